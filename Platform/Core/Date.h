@@ -1,0 +1,28 @@
+#pragma once
+// A point in time as seconds since 1 January 2001 UTC, read from the main run loop's clock.
+#include <string>
+
+namespace pf {
+
+struct Date {
+    static constexpr double kUnixOffset = 978307200.0; // 2001-01-01 in Unix seconds
+
+    double secondsSinceReference = 0;
+
+    static Date now();
+    static Date fromUnix(double unixSeconds) { return Date{unixSeconds - kUnixOffset}; }
+    static Date distantPast() { return Date{-63114076800.0}; }
+    double timeIntervalSince1970() const { return secondsSinceReference + kUnixOffset; }
+    double timeIntervalSinceNow() const { return secondsSinceReference - now().secondsSinceReference; }
+    double timeIntervalSinceDate(const Date& other) const { return secondsSinceReference - other.secondsSinceReference; }
+    Date addingTimeInterval(double s) const { return Date{secondsSinceReference + s}; }
+    // "2027-01-01T00:00:00Z", as property lists write dates.
+    std::string iso8601() const;
+    static bool parseIso8601(const std::string& text, Date& out);
+    // Offset of the local time zone from UTC at this instant, in seconds.
+    long localUtcOffset() const;
+
+    auto operator<=>(const Date&) const = default;
+};
+
+} // namespace pf

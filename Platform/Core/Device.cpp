@@ -1,0 +1,156 @@
+#include "Platform/Core/Device.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace pf {
+
+namespace {
+std::mutex g_mutex;
+DeviceFacts g_facts = Device::factsFor(DeviceProfile::Tablet);
+std::vector<std::string> g_languages;
+std::string g_country;
+bool g_countrySet = false;
+
+std::string localeEnv() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* v = std::getenv(name); v && *v)
+            return v;
+    return {};
+}
+
+// "de_DE.UTF-8" -> "de"; "zh_TW" -> "zh-Hant"; "pt_BR" -> "pt-BR"
+std::string languageFromLocale(std::string s) {
+    if (auto dot = s.find_first_of(".@"); dot != std::string::npos)
+        s = s.substr(0, dot);
+    if (s.empty() || s == "C" || s == "POSIX")
+        return {};
+    std::string lang = s, region;
+    if (auto us = s.find('_'); us != std::string::npos) {
+        lang = s.substr(0, us);
+        region = s.substr(us + 1);
+    }
+    if (lang == "zh")
+        return region == "TW" || region == "HK" ? "zh-Hant" : "zh-Hans";
+    if (lang == "pt" && region == "BR")
+        return "pt-BR";
+    return lang;
+}
+} // namespace
+
+DeviceFacts Device::factsFor(DeviceProfile profile) {
+    DeviceFacts f;
+    f.profile = profile;
+    switch (profile) {
+    case DeviceProfile::Tablet: break;
+    case DeviceProfile::Phone:
+        f.isPad = false;
+        f.screenWidth = 320;
+        f.screenHeight = 480;
+        f.scale = 1.0;
+        f.model = "iPhone";
+        f.machine = "iPhone2,1";
+        f.name = "Corvo Phone";
+        f.canEncodeVideo = false;
+        break;
+    case DeviceProfile::RetinaPhone:
+        f.isPad = false;
+        f.screenWidth = 320;
+        f.screenHeight = 480;
+        f.scale = 2.0;
+        f.model = "iPhone";
+        f.machine = "iPhone4,1";
+        f.name = "Corvo Phone";
+        break;
+    case DeviceProfile::TallPhone:
+        f.isPad = false;
+        f.screenWidth = 320;
+        f.screenHeight = 568;
+        f.scale = 2.0;
+        f.model = "iPhone";
+        f.machine = "iPhone6,1";
+        f.name = "Corvo Phone";
+        break;
+    }
+    return f;
+}
+
+const DeviceFacts& Device::current() {
+    std::lock_guard lock(g_mutex);
+    return g_facts;
+}
+
+void Device::setProfile(DeviceProfile profile) { setFacts(factsFor(profile)); }
+
+void Device::setFacts(const DeviceFacts& facts) {
+    std::lock_guard lock(g_mutex);
+    g_facts = facts;
+}
+
+bool Device::parseProfile(const std::string& name, DeviceProfile& out) {
+    if (name == "tablet")
+        out = DeviceProfile::Tablet;
+    else if (name == "phone")
+        out = DeviceProfile::Phone;
+    else if (name == "retina-phone")
+        out = DeviceProfile::RetinaPhone;
+    else if (name == "tall-phone")
+        out = DeviceProfile::TallPhone;
+    else
+        return false;
+    return true;
+}
+
+std::vector<std::string> Locale::preferredLanguages() {
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_languages.empty())
+            return g_languages;
+    }
+    std::vector<std::string> out;
+    if (const char* l = std::getenv("LANGUAGE"); l && *l) {
+        std::string s = l;
+        size_t start = 0;
+        while (start <= s.size()) {
+            size_t end = s.find(':', start);
+            std::string part = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (auto lang = languageFromLocale(part); !lang.empty())
+                out.push_back(lang);
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+    }
+    if (out.empty())
+        if (auto lang = languageFromLocale(localeEnv()); !lang.empty())
+            out.push_back(lang);
+    if (out.empty())
+        out.push_back("en");
+    return out;
+}
+
+void Locale::setPreferredLanguages(const std::vector<std::string>& languages) {
+    std::lock_guard lock(g_mutex);
+    g_languages = languages;
+}
+
+std::string Locale::countryCode() {
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_countrySet)
+            return g_country;
+    }
+    std::string s = localeEnv();
+    if (auto dot = s.find_first_of(".@"); dot != std::string::npos)
+        s = s.substr(0, dot);
+    auto us = s.find('_');
+    return us == std::string::npos ? std::string() : s.substr(us + 1);
+}
+
+void Locale::setCountryCode(const std::string& code) {
+    std::lock_guard lock(g_mutex);
+    g_country = code;
+    g_countrySet = true;
+}
+
+} // namespace pf

@@ -1,0 +1,46 @@
+#pragma once
+// Facts about the device the app believes it runs on. Linux has no tablet idiom, so the facts
+// come from a profile: the tablet by default, phones for tests and --device.
+#include <string>
+#include <vector>
+
+namespace pf {
+
+enum class DeviceProfile { Tablet, Phone, RetinaPhone, TallPhone };
+
+struct DeviceFacts {
+    DeviceProfile profile = DeviceProfile::Tablet;
+    bool isPad = true;
+    double screenWidth = 768;  // points, portrait
+    double screenHeight = 1024;
+    double scale = 1.0;        // 2.0 on retina screens
+    std::string model = "iPad";
+    std::string machine = "iPad2,1"; // hardware model identifier
+    std::string systemName = "iOS";
+    std::string systemVersion = "7.1";
+    std::string name = "Corvo Tablet";
+    bool canEncodeVideo = true;
+};
+
+class Device {
+public:
+    static const DeviceFacts& current();
+    static void setProfile(DeviceProfile profile);
+    static void setFacts(const DeviceFacts& facts); // tests: any combination
+    static DeviceFacts factsFor(DeviceProfile profile);
+    static bool parseProfile(const std::string& name, DeviceProfile& out); // "tablet", "phone", ...
+    static bool isPad() { return current().isPad; }
+    static bool isRetina() { return current().scale >= 2.0; }
+};
+
+// The user's preferred languages, most preferred first ("en", "de", "zh-Hans"...), from
+// LANGUAGE / LC_ALL / LANG, unless set.
+class Locale {
+public:
+    static std::vector<std::string> preferredLanguages();
+    static void setPreferredLanguages(const std::vector<std::string>& languages); // empty: environment
+    static std::string countryCode(); // "US" from en_US, else ""
+    static void setCountryCode(const std::string& code);
+};
+
+} // namespace pf

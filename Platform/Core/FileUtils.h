@@ -1,0 +1,30 @@
+#pragma once
+// File helpers: whole-file reads and writes (writes go to a temporary file then rename, so a
+// crash never leaves a half-written file), and the do-not-back-up flag (a user extended
+// attribute on the file).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pf {
+
+std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path);
+std::optional<std::string> readFileText(const std::string& path);
+bool writeFileAtomically(const std::string& path, const void* data, std::size_t size);
+bool writeFileAtomically(const std::string& path, const std::string& text);
+bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
+bool fileExists(const std::string& path);
+bool isDirectory(const std::string& path);
+bool createDirectories(const std::string& path);
+bool removeAll(const std::string& path);
+std::string joinPath(const std::string& a, const std::string& b);
+std::string lastPathComponent(const std::string& path);
+std::string deletingLastPathComponent(const std::string& path);
+std::string pathExtension(const std::string& path);
+std::string deletingPathExtension(const std::string& path);
+
+bool setExcludedFromBackup(const std::string& path, bool excluded);
+bool isExcludedFromBackup(const std::string& path);
+
+} // namespace pf

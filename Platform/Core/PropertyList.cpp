@@ -1,0 +1,349 @@
+#include "Platform/Core/PropertyList.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "Platform/Core/Base64.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Log.h"
+
+namespace pf {
+
+namespace {
+const Plist kNull;
+const Data kEmptyData;
+const PlistArray kEmptyArray;
+const PlistDict kEmptyDict;
+} // namespace
+
+bool Plist::asBool(bool fallback) const {
+    if (auto b = std::get_if<bool>(&m_v))
+        return *b;
+    if (auto i = std::get_if<std::int64_t>(&m_v))
+        return *i != 0;
+    if (auto d = std::get_if<double>(&m_v))
+        return *d != 0;
+    return fallback;
+}
+
+std::int64_t Plist::asInteger(std::int64_t fallback) const {
+    if (auto i = std::get_if<std::int64_t>(&m_v))
+        return *i;
+    if (auto d = std::get_if<double>(&m_v))
+        return std::isfinite(*d) ? static_cast<std::int64_t>(*d) : fallback;
+    if (auto b = std::get_if<bool>(&m_v))
+        return *b ? 1 : 0;
+    return fallback;
+}
+
+double Plist::asReal(double fallback) const {
+    if (auto d = std::get_if<double>(&m_v))
+        return *d;
+    if (auto i = std::get_if<std::int64_t>(&m_v))
+        return static_cast<double>(*i);
+    if (auto b = std::get_if<bool>(&m_v))
+        return *b ? 1 : 0;
+    return fallback;
+}
+
+std::string Plist::asString(const std::string& fallback) const {
+    if (auto s = std::get_if<std::string>(&m_v))
+        return *s;
+    return fallback;
+}
+
+pf::Date Plist::asDate(pf::Date fallback) const {
+    if (auto d = std::get_if<pf::Date>(&m_v))
+        return *d;
+    return fallback;
+}
+
+const Data& Plist::asData() const {
+    if (auto d = std::get_if<Data>(&m_v))
+        return *d;
+    return kEmptyData;
+}
+
+const PlistArray& Plist::asArray() const {
+    if (auto a = std::get_if<PlistArray>(&m_v))
+        return *a;
+    return kEmptyArray;
+}
+
+const PlistDict& Plist::asDict() const {
+    if (auto d = std::get_if<PlistDict>(&m_v))
+        return *d;
+    return kEmptyDict;
+}
+
+PlistArray& Plist::array() {
+    if (!isArray())
+        m_v = PlistArray{};
+    return std::get<PlistArray>(m_v);
+}
+
+PlistDict& Plist::dict() {
+    if (!isDict())
+        m_v = PlistDict{};
+    return std::get<PlistDict>(m_v);
+}
+
+const Plist& Plist::operator[](const std::string& key) const {
+    const auto& d = asDict();
+    auto it = d.find(key);
+    return it == d.end() ? kNull : it->second;
+}
+
+bool Plist::contains(const std::string& key) const { return asDict().count(key) != 0; }
+
+nlohmann::json Plist::toJson() const {
+    switch (type()) {
+    case Type::Null: return nullptr;
+    case Type::Bool: return std::get<bool>(m_v);
+    case Type::Integer: return std::get<std::int64_t>(m_v);
+    case Type::Real: return std::get<double>(m_v);
+    case Type::String: return std::get<std::string>(m_v);
+    case Type::Date: return std::get<pf::Date>(m_v).iso8601();
+    case Type::Data: return base64Encode(std::get<Data>(m_v));
+    case Type::Array: {
+        nlohmann::json a = nlohmann::json::array();
+        for (const auto& v : std::get<PlistArray>(m_v))
+            a.push_back(v.toJson());
+        return a;
+    }
+    case Type::Dict: {
+        nlohmann::json o = nlohmann::json::object();
+        for (const auto& [k, v] : std::get<PlistDict>(m_v))
+            o[k] = v.toJson();
+        return o;
+    }
+    }
+    return nullptr;
+}
+
+Plist Plist::fromJson(const nlohmann::json& j) {
+    switch (j.type()) {
+    case nlohmann::json::value_t::boolean: return Plist(j.get<bool>());
+    case nlohmann::json::value_t::number_integer: return Plist(static_cast<long long>(j.get<std::int64_t>()));
+    case nlohmann::json::value_t::number_unsigned: return Plist(static_cast<long long>(j.get<std::uint64_t>()));
+    case nlohmann::json::value_t::number_float: return Plist(j.get<double>());
+    case nlohmann::json::value_t::string: return Plist(j.get<std::string>());
+    case nlohmann::json::value_t::array: {
+        PlistArray a;
+        for (const auto& v : j)
+            a.push_back(fromJson(v));
+        return Plist(std::move(a));
+    }
+    case nlohmann::json::value_t::object: {
+        PlistDict d;
+        for (auto it = j.begin(); it != j.end(); ++it)
+            d[it.key()] = fromJson(it.value());
+        return Plist(std::move(d));
+    }
+    default: return Plist();
+    }
+}
+
+// --- XML
+
+namespace {
+
+void escapeInto(std::string& out, const std::string& s) {
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+        }
+    }
+}
+
+void writeValue(std::string& out, const Plist& v, int depth) {
+    const std::string ind(static_cast<size_t>(depth), '\t');
+    out += ind;
+    switch (v.type()) {
+    case Plist::Type::Null: out += "<string></string>\n"; break; // plists have no null
+    case Plist::Type::Bool: out += v.asBool() ? "<true/>\n" : "<false/>\n"; break;
+    case Plist::Type::Integer: out += "<integer>" + std::to_string(v.asInteger()) + "</integer>\n"; break;
+    case Plist::Type::Real: {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.17g", v.asReal());
+        out += std::string("<real>") + buf + "</real>\n";
+        break;
+    }
+    case Plist::Type::String:
+        out += "<string>";
+        escapeInto(out, v.asString());
+        out += "</string>\n";
+        break;
+    case Plist::Type::Date: out += "<date>" + v.asDate().iso8601() + "</date>\n"; break;
+    case Plist::Type::Data: out += "<data>" + base64Encode(v.asData()) + "</data>\n"; break;
+    case Plist::Type::Array:
+        if (v.asArray().empty()) {
+            out += "<array/>\n";
+            break;
+        }
+        out += "<array>\n";
+        for (const auto& e : v.asArray())
+            writeValue(out, e, depth + 1);
+        out += ind + "</array>\n";
+        break;
+    case Plist::Type::Dict:
+        if (v.asDict().empty()) {
+            out += "<dict/>\n";
+            break;
+        }
+        out += "<dict>\n";
+        for (const auto& [k, e] : v.asDict()) {
+            out += ind + "\t<key>";
+            escapeInto(out, k);
+            out += "</key>\n";
+            writeValue(out, e, depth + 1);
+        }
+        out += ind + "</dict>\n";
+        break;
+    }
+}
+
+std::string nodeText(xmlNode* n) {
+    xmlChar* c = xmlNodeGetContent(n);
+    std::string s = c ? reinterpret_cast<const char*>(c) : "";
+    xmlFree(c);
+    return s;
+}
+
+bool isElement(xmlNode* n) { return n && n->type == XML_ELEMENT_NODE; }
+
+bool parseValue(xmlNode* n, Plist& out, int depth) {
+    if (depth > 512)
+        return false;
+    const std::string name = reinterpret_cast<const char*>(n->name);
+    if (name == "string") {
+        out = Plist(nodeText(n));
+    } else if (name == "integer") {
+        const std::string t = nodeText(n);
+        try {
+            size_t used = 0;
+            long long v = std::stoll(t, &used);
+            if (used != t.size())
+                return false;
+            out = Plist(v);
+        } catch (...) {
+            return false;
+        }
+    } else if (name == "real") {
+        const std::string t = nodeText(n);
+        try {
+            size_t used = 0;
+            double v = std::stod(t, &used);
+            if (used != t.size())
+                return false;
+            out = Plist(v);
+        } catch (...) {
+            return false;
+        }
+    } else if (name == "true") {
+        out = Plist(true);
+    } else if (name == "false") {
+        out = Plist(false);
+    } else if (name == "date") {
+        Date d;
+        if (!Date::parseIso8601(nodeText(n), d))
+            return false;
+        out = Plist(d);
+    } else if (name == "data") {
+        auto bytes = base64Decode(nodeText(n));
+        if (!bytes)
+            return false;
+        out = Plist(std::move(*bytes));
+    } else if (name == "array") {
+        PlistArray a;
+        for (xmlNode* c = n->children; c; c = c->next) {
+            if (!isElement(c))
+                continue;
+            Plist v;
+            if (!parseValue(c, v, depth + 1))
+                return false;
+            a.push_back(std::move(v));
+        }
+        out = Plist(std::move(a));
+    } else if (name == "dict") {
+        PlistDict d;
+        for (xmlNode* c = n->children; c; c = c->next) {
+            if (!isElement(c))
+                continue;
+            if (std::string(reinterpret_cast<const char*>(c->name)) != "key")
+                return false;
+            const std::string key = nodeText(c);
+            xmlNode* v = c->next;
+            while (v && !isElement(v))
+                v = v->next;
+            if (!v)
+                return false;
+            Plist value;
+            if (!parseValue(v, value, depth + 1))
+                return false;
+            d[key] = std::move(value);
+            c = v;
+        }
+        out = Plist(std::move(d));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string PropertyList::toXml(const Plist& value) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                      "<plist version=\"1.0\">\n";
+    writeValue(out, value, 0);
+    out += "</plist>\n";
+    return out;
+}
+
+std::optional<Plist> PropertyList::fromXml(const std::string& xml) {
+    if (xml.empty())
+        return std::nullopt;
+    // No network, no entity expansion: the file is data, never instructions.
+    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "plist.xml", nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!doc)
+        return std::nullopt;
+    std::optional<Plist> result;
+    xmlNode* root = xmlDocGetRootElement(doc);
+    if (root && std::string(reinterpret_cast<const char*>(root->name)) == "plist") {
+        xmlNode* first = root->children;
+        while (first && !isElement(first))
+            first = first->next;
+        Plist v;
+        if (first && parseValue(first, v, 0))
+            result = std::move(v);
+    }
+    xmlFreeDoc(doc);
+    return result;
+}
+
+std::optional<Plist> PropertyList::readFile(const std::string& path) {
+    auto text = readFileText(path);
+    if (!text)
+        return std::nullopt;
+    auto v = fromXml(*text);
+    if (!v)
+        Log::warningOnce("plist:" + path, "unreadable property list ignored: " + path);
+    return v;
+}
+
+bool PropertyList::writeFile(const std::string& path, const Plist& value) {
+    return writeFileAtomically(path, toXml(value));
+}
+
+} // namespace pf

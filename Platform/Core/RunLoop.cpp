@@ -1,0 +1,361 @@
+#include "Platform/Core/RunLoop.h"
+
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <limits>
+
+namespace pf {
+
+namespace {
+RunLoop* g_main = nullptr;
+std::mutex g_mainMutex;
+} // namespace
+
+RunLoop::RunLoop() : m_clock(std::make_shared<SystemClock>()), m_owner(std::this_thread::get_id()) {}
+
+RunLoop& RunLoop::main() {
+    std::lock_guard lock(g_mainMutex);
+    if (!g_main)
+        g_main = new RunLoop(); // lives for the process: background threads may post at exit
+    return *g_main;
+}
+
+ManualClock& RunLoop::resetMainForTests(double start) {
+    RunLoop& loop = main();
+    auto clock = std::make_shared<ManualClock>(start);
+    {
+        std::lock_guard lock(loop.m_timerMutex);
+        loop.m_timers.clear();
+        loop.m_clock = clock;
+        loop.m_owner = std::this_thread::get_id();
+    }
+    {
+        std::lock_guard lock(loop.m_postMutex);
+        loop.m_posted.clear();
+        loop.m_stop = false;
+        ++loop.m_generation;
+    }
+    return *clock;
+}
+
+void RunLoop::resetMainWithSystemClock() {
+    RunLoop& loop = main();
+    std::lock_guard lock(loop.m_timerMutex);
+    loop.m_timers.clear();
+    loop.m_clock = std::make_shared<SystemClock>();
+    loop.m_owner = std::this_thread::get_id();
+}
+
+ManualClock* RunLoop::manualClock() const { return dynamic_cast<ManualClock*>(m_clock.get()); }
+
+void RunLoop::post(std::function<void()> fn) {
+    {
+        std::lock_guard lock(m_postMutex);
+        m_posted.push_back(std::move(fn));
+    }
+    m_postCv.notify_all();
+}
+
+void RunLoop::postAndWait(std::function<void()> fn) {
+    if (isMainThread()) {
+        fn();
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    auto fut = done->get_future();
+    post([fn = std::move(fn), done] {
+        fn();
+        done->set_value();
+    });
+    fut.wait();
+}
+
+void RunLoop::wake() {
+    {
+        std::lock_guard lock(m_postMutex);
+        m_woken = true;
+    }
+    m_postCv.notify_all();
+}
+
+RunLoop::TimerId RunLoop::schedule(double delay, std::function<void()> fn, double repeatInterval) {
+    TimerId id;
+    {
+        std::lock_guard lock(m_timerMutex);
+        id = m_nextId++;
+        m_timers.emplace(id, TimerEntry{now() + (delay > 0 ? delay : 0), repeatInterval, std::move(fn), nullptr, {}});
+    }
+    if (!isMainThread())
+        wake();
+    return id;
+}
+
+void RunLoop::cancel(TimerId id) {
+    std::function<void()> doomed; // destroyed outside the lock: it may own objects that cancel timers
+    std::lock_guard lock(m_timerMutex);
+    auto it = m_timers.find(id);
+    if (it != m_timers.end()) {
+        doomed = std::move(it->second.fn);
+        m_timers.erase(it);
+    }
+}
+
+bool RunLoop::isScheduled(TimerId id) const {
+    std::lock_guard lock(m_timerMutex);
+    return m_timers.count(id) != 0;
+}
+
+double RunLoop::fireTime(TimerId id) const {
+    std::lock_guard lock(m_timerMutex);
+    auto it = m_timers.find(id);
+    return it == m_timers.end() ? 0 : it->second.fire;
+}
+
+RunLoop::TimerId RunLoop::performAfterDelay(const void* target, const std::string& operation, double delay,
+                                            std::function<void()> fn) {
+    TimerId id = schedule(delay, std::move(fn));
+    std::lock_guard lock(m_timerMutex);
+    auto it = m_timers.find(id);
+    if (it != m_timers.end()) {
+        it->second.target = target;
+        it->second.operation = operation;
+    }
+    return id;
+}
+
+void RunLoop::cancelPreviousPerformRequests(const void* target) {
+    std::vector<std::function<void()>> doomed;
+    std::lock_guard lock(m_timerMutex);
+    for (auto it = m_timers.begin(); it != m_timers.end();) {
+        if (it->second.target == target && target) {
+            doomed.push_back(std::move(it->second.fn));
+            it = m_timers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void RunLoop::cancelPreviousPerformRequests(const void* target, const std::string& operation) {
+    std::vector<std::function<void()>> doomed;
+    std::lock_guard lock(m_timerMutex);
+    for (auto it = m_timers.begin(); it != m_timers.end();) {
+        if (target && it->second.target == target && it->second.operation == operation) {
+            doomed.push_back(std::move(it->second.fn));
+            it = m_timers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+double RunLoop::nextFireTime() const {
+    std::lock_guard lock(m_timerMutex);
+    double best = -1;
+    for (const auto& [id, t] : m_timers)
+        if (best < 0 || t.fire < best)
+            best = t.fire;
+    return best;
+}
+
+bool RunLoop::runOnePosted() {
+    std::function<void()> fn;
+    {
+        std::lock_guard lock(m_postMutex);
+        if (m_posted.empty())
+            return false;
+        fn = std::move(m_posted.front());
+        m_posted.pop_front();
+    }
+    fn();
+    return true;
+}
+
+bool RunLoop::fireOneDueTimer(double upTo) {
+    std::function<void()> fn;
+    {
+        std::lock_guard lock(m_timerMutex);
+        auto best = m_timers.end();
+        for (auto it = m_timers.begin(); it != m_timers.end(); ++it)
+            if (it->second.fire <= upTo && (best == m_timers.end() || it->second.fire < best->second.fire))
+                best = it;
+        if (best == m_timers.end())
+            return false;
+        if (best->second.interval > 0) {
+            fn = best->second.fn;
+            // A late repeating timer skips the beats it missed instead of firing in a burst.
+            double next = best->second.fire + best->second.interval;
+            const double t = now();
+            if (next <= t)
+                next += std::ceil((t - next) / best->second.interval + 1e-9) * best->second.interval;
+            if (next <= t)
+                next = t + best->second.interval;
+            best->second.fire = next;
+        } else {
+            fn = std::move(best->second.fn);
+            m_timers.erase(best);
+        }
+    }
+    fn();
+    return true;
+}
+
+int RunLoop::runOnce() {
+    int ran = 0;
+    size_t pending;
+    {
+        std::lock_guard lock(m_postMutex);
+        pending = m_posted.size();
+    }
+    // Only the tasks present now: a task that posts again runs at the next turn.
+    for (size_t i = 0; i < pending && runOnePosted(); ++i)
+        ++ran;
+    const double t = now();
+    while (fireOneDueTimer(t))
+        ++ran;
+    return ran;
+}
+
+void RunLoop::waitForWork(double maxSeconds) {
+    std::unique_lock lock(m_postMutex);
+    if (!m_posted.empty() || m_woken || m_stop) {
+        m_woken = false;
+        return;
+    }
+    if (maxSeconds <= 0)
+        return;
+    m_postCv.wait_for(lock, std::chrono::duration<double>(std::min(maxSeconds, 3600.0)),
+                      [&] { return !m_posted.empty() || m_woken || m_stop; });
+    m_woken = false;
+}
+
+void RunLoop::runFor(double seconds) {
+    if (ManualClock* mc = manualClock()) {
+        const double target = now() + seconds;
+        for (;;) {
+            while (runOnePosted()) {
+            }
+            double fire = nextFireTime();
+            if (fire < 0 || fire > target)
+                break;
+            if (fire > mc->now())
+                mc->set(fire);
+            fireOneDueTimer(mc->now());
+        }
+        mc->set(target);
+        while (runOnePosted()) {
+        }
+        return;
+    }
+    const double end = now() + seconds;
+    while (!m_stop) {
+        runOnce();
+        const double t = now();
+        if (t >= end)
+            break;
+        double wait = end - t;
+        double fire = nextFireTime();
+        if (fire >= 0)
+            wait = std::min(wait, std::max(0.0, fire - t));
+        waitForWork(wait);
+    }
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& pred, double realTimeout) {
+    using steady = std::chrono::steady_clock;
+    const auto deadline = steady::now() + std::chrono::duration_cast<steady::duration>(
+                                              std::chrono::duration<double>(realTimeout));
+    for (;;) {
+        runOnce();
+        if (pred())
+            return true;
+        const auto left = std::chrono::duration<double>(deadline - steady::now()).count();
+        if (left <= 0)
+            return pred();
+        double wait = left;
+        if (!manualClock()) {
+            double fire = nextFireTime();
+            if (fire >= 0)
+                wait = std::min(wait, std::max(0.0, fire - now()));
+        }
+        waitForWork(std::min(wait, 0.05));
+    }
+}
+
+void RunLoop::run() {
+    {
+        std::lock_guard lock(m_postMutex);
+        m_stop = false;
+    }
+    for (;;) {
+        {
+            std::lock_guard lock(m_postMutex);
+            if (m_stop)
+                break;
+        }
+        runOnce();
+        double wait = 1.0;
+        double fire = nextFireTime();
+        if (fire >= 0)
+            wait = std::max(0.0, fire - now());
+        if (manualClock() && fire >= 0) {
+            manualClock()->set(std::max(now(), fire));
+            wait = 0;
+        }
+        waitForWork(wait);
+    }
+}
+
+void RunLoop::stop() {
+    {
+        std::lock_guard lock(m_postMutex);
+        m_stop = true;
+    }
+    m_postCv.notify_all();
+}
+
+// --- Timer
+
+std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, std::function<void(Timer&)> fn) {
+    std::shared_ptr<Timer> t(new Timer());
+    t->m_interval = interval;
+    t->m_repeats = repeats;
+    t->m_fn = std::move(fn);
+    t->m_valid = true;
+    // The loop keeps the timer alive while it is scheduled, as a scheduled timer is retained by its loop.
+    t->m_id = RunLoop::main().schedule(
+        interval,
+        [t] {
+            if (!t->m_valid)
+                return;
+            t->fire();
+        },
+        repeats ? (interval > 0 ? interval : 0.0001) : 0);
+    return t;
+}
+
+Timer::~Timer() = default;
+
+void Timer::invalidate() {
+    if (!m_valid)
+        return;
+    m_valid = false;
+    auto keep = shared_from_this();
+    RunLoop::main().cancel(m_id);
+}
+
+double Timer::fireDate() const { return m_valid ? RunLoop::main().fireTime(m_id) : 0; }
+
+void Timer::fire() {
+    if (!m_valid)
+        return;
+    auto keep = shared_from_this();
+    auto fn = m_fn;
+    if (!m_repeats)
+        invalidate();
+    if (fn)
+        fn(*this);
+}
+
+} // namespace pf

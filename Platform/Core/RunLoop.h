@@ -1,0 +1,115 @@
+#pragma once
+// The main run loop: posted tasks, timers and delayed calls, all run on the main thread.
+// Any thread may post; only the main thread runs the loop. Under a ManualClock, runFor()
+// moves virtual time forward and fires due timers in time order.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "Platform/Core/Clock.h"
+
+namespace pf {
+
+class ManualClock;
+
+class RunLoop {
+public:
+    using TimerId = std::uint64_t;
+
+    static RunLoop& main();
+    // Tests: a fresh loop state (no tasks, no timers) on a new manual clock, owned by the calling thread.
+    static ManualClock& resetMainForTests(double start = ManualClock::kDefaultStart);
+    // The app: the system clock, owned by the calling thread.
+    static void resetMainWithSystemClock();
+
+    const Clock& clock() const { return *m_clock; }
+    double now() const { return m_clock->now(); }
+    ManualClock* manualClock() const; // null under the system clock
+    bool isMainThread() const { return std::this_thread::get_id() == m_owner; }
+
+    // From any thread: run fn on the main thread at the next turn of the loop.
+    void post(std::function<void()> fn);
+    // From any thread: run fn on the main thread and wait for it (runs inline on the main thread).
+    void postAndWait(std::function<void()> fn);
+
+    // Main thread: fn after delay seconds; repeating when interval > 0. Returns an id for cancel().
+    TimerId schedule(double delay, std::function<void()> fn, double repeatInterval = 0);
+    void cancel(TimerId id);
+    bool isScheduled(TimerId id) const;
+    double fireTime(TimerId id) const; // 0 when not scheduled
+
+    // Delayed calls with a target and an operation name, cancellable by target (and operation).
+    TimerId performAfterDelay(const void* target, const std::string& operation, double delay,
+                              std::function<void()> fn);
+    void cancelPreviousPerformRequests(const void* target);
+    void cancelPreviousPerformRequests(const void* target, const std::string& operation);
+
+    // Runs posted tasks and due timers once; returns how many callbacks ran.
+    int runOnce();
+    // Manual clock: advance virtual time by seconds, firing every due timer in order (and the
+    // tasks they post). System clock: run for that many real seconds.
+    void runFor(double seconds);
+    // Runs until pred() holds, waiting for posts from other threads (real time, bounded by
+    // realTimeout seconds; virtual timers do not advance). Returns pred().
+    bool runUntil(const std::function<bool()>& pred, double realTimeout = 10.0);
+    // Runs until stop() (the app's loop under the system clock).
+    void run();
+    void stop();
+    // Time of the earliest timer, or a negative number when none is scheduled.
+    double nextFireTime() const;
+    // Wakes a blocked run()/runUntil() (used by backends that feed the loop from outside).
+    void wake();
+
+private:
+    RunLoop();
+    struct TimerEntry {
+        double fire;
+        double interval;
+        std::function<void()> fn;
+        const void* target = nullptr;
+        std::string operation;
+    };
+    bool runOnePosted();
+    bool fireOneDueTimer(double upTo);
+    void waitForWork(double maxSeconds);
+
+    std::shared_ptr<Clock> m_clock;
+    std::thread::id m_owner;
+    mutable std::recursive_mutex m_timerMutex;
+    std::map<TimerId, TimerEntry> m_timers;
+    TimerId m_nextId = 1;
+    std::mutex m_postMutex;
+    std::condition_variable m_postCv;
+    std::deque<std::function<void()>> m_posted;
+    bool m_stop = false;
+    bool m_woken = false;
+    std::uint64_t m_generation = 0;
+};
+
+// A timer object for code that keeps and invalidates its timers (main thread only).
+class Timer : public std::enable_shared_from_this<Timer> {
+public:
+    static std::shared_ptr<Timer> scheduled(double interval, bool repeats, std::function<void(Timer&)> fn);
+    ~Timer();
+    void invalidate();
+    bool isValid() const { return m_valid; }
+    double interval() const { return m_interval; }
+    double fireDate() const;
+    void fire(); // runs the callback now; a one-shot timer is then invalid
+
+private:
+    Timer() = default;
+    RunLoop::TimerId m_id = 0;
+    double m_interval = 0;
+    bool m_repeats = false;
+    bool m_valid = false;
+    std::function<void(Timer&)> m_fn;
+};
+
+} // namespace pf

@@ -1,0 +1,145 @@
+#include "Platform/Core/UserDefaults.h"
+
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Sandbox.h"
+
+namespace pf {
+
+UserDefaults& UserDefaults::standard() {
+    static UserDefaults* d = new UserDefaults();
+    return *d;
+}
+
+UserDefaults::UserDefaults() = default;
+
+std::string UserDefaults::filePath() const {
+    return joinPath(Sandbox::preferencesPath(), Sandbox::bundleIdentifier() + ".plist");
+}
+
+void UserDefaults::loadLocked() const {
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    m_values.clear();
+    if (auto v = PropertyList::readFile(filePath()); v && v->isDict())
+        m_values = v->asDict();
+}
+
+std::optional<Plist> UserDefaults::objectForKey(const std::string& key) const {
+    std::lock_guard lock(m_mutex);
+    loadLocked();
+    auto it = m_values.find(key);
+    if (it == m_values.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
+    auto v = objectForKey(key);
+    if (!v || !v->isString())
+        return std::nullopt;
+    return v->asString();
+}
+
+std::int64_t UserDefaults::integerForKey(const std::string& key) const {
+    auto v = objectForKey(key);
+    if (!v)
+        return 0;
+    if (v->isString()) {
+        try {
+            return std::stoll(v->asString());
+        } catch (...) {
+            return 0;
+        }
+    }
+    return v->asInteger();
+}
+
+double UserDefaults::doubleForKey(const std::string& key) const {
+    auto v = objectForKey(key);
+    if (!v)
+        return 0;
+    if (v->isString()) {
+        try {
+            return std::stod(v->asString());
+        } catch (...) {
+            return 0;
+        }
+    }
+    return v->asReal();
+}
+
+bool UserDefaults::boolForKey(const std::string& key) const {
+    auto v = objectForKey(key);
+    if (!v)
+        return false;
+    if (v->isString()) {
+        const std::string s = v->asString();
+        if (s == "YES" || s == "yes" || s == "true" || s == "TRUE" || s == "Y" || s == "y")
+            return true;
+        try {
+            return std::stoll(s) != 0;
+        } catch (...) {
+            return false;
+        }
+    }
+    return v->asBool();
+}
+
+std::optional<Date> UserDefaults::dateForKey(const std::string& key) const {
+    auto v = objectForKey(key);
+    if (!v || !v->isDate())
+        return std::nullopt;
+    return v->asDate();
+}
+
+std::optional<PlistArray> UserDefaults::arrayForKey(const std::string& key) const {
+    auto v = objectForKey(key);
+    if (!v || !v->isArray())
+        return std::nullopt;
+    return v->asArray();
+}
+
+std::optional<PlistDict> UserDefaults::dictionaryForKey(const std::string& key) const {
+    auto v = objectForKey(key);
+    if (!v || !v->isDict())
+        return std::nullopt;
+    return v->asDict();
+}
+
+void UserDefaults::setObject(const std::string& key, const Plist& value) {
+    std::lock_guard lock(m_mutex);
+    loadLocked();
+    if (value.isNull())
+        m_values.erase(key);
+    else
+        m_values[key] = value;
+    m_dirty = true;
+}
+
+void UserDefaults::removeObjectForKey(const std::string& key) {
+    std::lock_guard lock(m_mutex);
+    loadLocked();
+    if (m_values.erase(key))
+        m_dirty = true;
+}
+
+bool UserDefaults::synchronize() {
+    std::lock_guard lock(m_mutex);
+    loadLocked();
+    if (!m_dirty && fileExists(filePath()))
+        return true;
+    if (!PropertyList::writeFile(filePath(), Plist(m_values)))
+        return false;
+    m_dirty = false;
+    return true;
+}
+
+void UserDefaults::reload() {
+    std::lock_guard lock(m_mutex);
+    m_loaded = false;
+    m_dirty = false;
+    m_values.clear();
+}
+
+} // namespace pf

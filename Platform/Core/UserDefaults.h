@@ -1,0 +1,46 @@
+#pragma once
+// The user-defaults store: typed values by key, kept in memory and saved as an XML property
+// list under Library/Preferences/<bundle id>.plist. Thread-safe. A damaged store reads as empty.
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "Platform/Core/PropertyList.h"
+
+namespace pf {
+
+class UserDefaults {
+public:
+    static UserDefaults& standard();
+
+    std::optional<Plist> objectForKey(const std::string& key) const;
+    std::optional<std::string> stringForKey(const std::string& key) const; // strings only
+    std::int64_t integerForKey(const std::string& key) const;              // 0 when absent
+    double doubleForKey(const std::string& key) const;                     // 0 when absent
+    bool boolForKey(const std::string& key) const; // numbers != 0, "YES"/"true"/non-zero text
+    std::optional<Date> dateForKey(const std::string& key) const;
+    std::optional<PlistArray> arrayForKey(const std::string& key) const;
+    std::optional<PlistDict> dictionaryForKey(const std::string& key) const;
+
+    void setObject(const std::string& key, const Plist& value);
+    void setString(const std::string& key, const std::string& v) { setObject(key, Plist(v)); }
+    void setInteger(const std::string& key, std::int64_t v) { setObject(key, Plist(static_cast<long long>(v))); }
+    void setDouble(const std::string& key, double v) { setObject(key, Plist(v)); }
+    void setBool(const std::string& key, bool v) { setObject(key, Plist(v)); }
+    void removeObjectForKey(const std::string& key);
+    bool synchronize(); // writes the store when changed; answers whether it is on disk
+
+    std::string filePath() const;
+    // Drops the in-memory state and reads the file again (tests: a fresh sandbox).
+    void reload();
+
+private:
+    UserDefaults();
+    void loadLocked() const;
+    mutable std::recursive_mutex m_mutex;
+    mutable bool m_loaded = false;
+    mutable PlistDict m_values;
+    bool m_dirty = false;
+};
+
+} // namespace pf

@@ -1,0 +1,48 @@
+#include "support/TestEnv.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "Platform/Core/Device.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
+#include "Platform/Core/UserDefaults.h"
+
+namespace corvo::test {
+
+std::string makeTempDir(const std::string& prefix) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (!mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed");
+    return tmpl;
+}
+
+void TestEnv::SetUp() {
+    m_home = makeTempDir("corvo-home");
+    pf::Sandbox::setHome(m_home);
+    m_clock = &pf::RunLoop::resetMainForTests();
+    pf::NotificationCenter::defaultCenter().resetForTests();
+    pf::UserDefaults::standard().reload();
+    pf::Device::setProfile(pf::DeviceProfile::Tablet);
+    pf::Locale::setPreferredLanguages({"en"});
+    pf::Log::resetOnceKeys();
+}
+
+void TestEnv::TearDown() {
+    pf::NotificationCenter::defaultCenter().resetForTests();
+    pf::RunLoop::resetMainForTests();
+    pf::UserDefaults::standard().reload();
+    pf::removeAll(m_home);
+}
+
+void TestEnv::runFor(double seconds) { pf::RunLoop::main().runFor(seconds); }
+
+std::string TestEnv::dataPath(const std::string& relative) {
+    const char* root = std::getenv("CORVO_TEST_DATA");
+    return pf::joinPath(root ? root : CORVO_SOURCE_DIR "/tests/data", relative);
+}
+
+} // namespace corvo::test

@@ -1,0 +1,33 @@
+#pragma once
+// Base fixture for tests: a fresh sandbox in a temporary folder, a manual clock on the main run
+// loop, no observers left from earlier tests, a fresh user-defaults store and the tablet profile.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Platform/Core/Clock.h"
+
+namespace corvo::test {
+
+class TestEnv : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Virtual time.
+    pf::ManualClock& clock() { return *m_clock; }
+    void runFor(double seconds);
+    // The sandbox root of this test (removed afterwards).
+    const std::string& home() const { return m_home; }
+    // Path of a test data file under tests/data.
+    static std::string dataPath(const std::string& relative);
+
+private:
+    pf::ManualClock* m_clock = nullptr;
+    std::string m_home;
+};
+
+// Makes a fresh temporary folder (removed by the caller).
+std::string makeTempDir(const std::string& prefix = "corvo-test");
+
+} // namespace corvo::test
