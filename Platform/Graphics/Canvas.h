@@ -1,0 +1,66 @@
+#pragma once
+// A drawing surface over Cairo: premultiplied ARGB32 pixels, coordinates in points (the
+// canvas scale maps points to pixels). Used by the view tree, the recording export and tools.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Platform/Graphics/Color.h"
+#include "Platform/Graphics/Geometry.h"
+#include "Platform/Graphics/Image.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace pf {
+
+class Canvas {
+public:
+    Canvas(int pixelWidth, int pixelHeight, double scale = 1.0);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    int pixelWidth() const { return m_width; }
+    int pixelHeight() const { return m_height; }
+    double scale() const { return m_scale; }
+    Size size() const { return {m_width / m_scale, m_height / m_scale}; }
+
+    void save();
+    void restore();
+    void translate(double x, double y);
+    void scaleBy(double sx, double sy);
+    void rotate(double radians);
+    void concat(const Transform& t);
+    void clipToRect(const Rect& r);
+    // Everything drawn until endLayer() is composited once with this opacity.
+    void beginLayer(double alpha);
+    void endLayer();
+
+    void clear(Color c = Color::clear());
+    void fillRect(const Rect& r, Color c);
+    void fillRoundedRect(const Rect& r, double radius, Color c);
+    void strokeRect(const Rect& r, Color c, double lineWidth);
+    void fillEllipse(const Rect& r, Color c);
+    void drawImage(const Image& image, const Rect& dest, double alpha = 1.0,
+                   InterpolationQuality quality = InterpolationQuality::Medium);
+    // Draws the pixel rectangle src of the image into dest.
+    void drawImagePart(const Image& image, const Rect& srcPixels, const Rect& dest, double alpha = 1.0);
+    // Draws the image through a mask image's alpha (the progress bar's fill).
+    void drawImageMasked(const Image& image, const Image& mask, const Rect& dest);
+
+    std::shared_ptr<Image> makeImage() const; // a snapshot of the pixels
+    const std::uint8_t* pixels() const;       // premultiplied ARGB32, stride pixelWidth*4
+    int stride() const;
+    bool writePng(const std::string& path) const;
+
+    cairo_t* native() { return m_cr; } // for text layout and custom drawing
+
+private:
+    int m_width, m_height;
+    double m_scale;
+    cairo_surface_t* m_surface = nullptr;
+    cairo_t* m_cr = nullptr;
+};
+
+} // namespace pf

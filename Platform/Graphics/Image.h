@@ -1,0 +1,58 @@
+#pragma once
+// An immutable bitmap: premultiplied 32-bit pixels in Cairo's ARGB32 layout (B, G, R, A bytes on
+// little-endian machines), a pixel size and a scale (1.0, or 2.0 for "@2x" images). Its size in
+// points is the pixel size divided by the scale. Shared freely between threads once made.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Graphics/Color.h"
+#include "Platform/Graphics/Geometry.h"
+
+namespace pf {
+
+enum class InterpolationQuality { None, Low, Medium, High };
+
+class Image {
+public:
+    // Decoding answers null for a missing, unreadable or truncated file (logged once per path).
+    static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 0); // 0: "@2x" in name -> 2
+    static std::shared_ptr<Image> fromData(const std::vector<std::uint8_t>& data, double scale = 1.0);
+    static std::shared_ptr<Image> fromData(const std::uint8_t* data, std::size_t size, double scale = 1.0);
+    // A bundle image by name ("button.png", "button"): the "@2x" variant on retina screens, else the plain one.
+    static std::shared_ptr<Image> named(const std::string& name);
+    // Takes premultiplied ARGB32 pixels; stride is width * 4.
+    static std::shared_ptr<Image> fromPixels(int pixelWidth, int pixelHeight, std::vector<std::uint8_t> argb32,
+                                             double scale = 1.0);
+    static std::shared_ptr<Image> filled(int pixelWidth, int pixelHeight, Color color, double scale = 1.0);
+
+    int pixelWidth() const { return m_width; }
+    int pixelHeight() const { return m_height; }
+    double scale() const { return m_scale; }
+    Size size() const { return {m_width / m_scale, m_height / m_scale}; }
+    const std::uint8_t* pixels() const { return m_pixels.data(); }
+    int stride() const { return m_width * 4; }
+    std::size_t byteCost() const { return m_pixels.size(); }
+    // Straight (not premultiplied) RGBA of one pixel.
+    Color pixelColor(int x, int y) const;
+
+    std::vector<std::uint8_t> pngData() const;
+    std::vector<std::uint8_t> jpegData(double quality) const; // quality 0..1
+    bool writePng(const std::string& path) const;
+    bool writeJpeg(const std::string& path, double quality) const;
+
+    std::shared_ptr<Image> resized(Size points, InterpolationQuality quality, double scale = 1.0) const;
+    std::shared_ptr<Image> cropped(const Rect& pixelRect) const;
+    // Opaque pixels filled with the colour, alpha kept.
+    std::shared_ptr<Image> tinted(Color color) const;
+
+private:
+    Image() = default;
+    int m_width = 0, m_height = 0;
+    double m_scale = 1.0;
+    std::vector<std::uint8_t> m_pixels;
+};
+
+} // namespace pf
