@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/RunLoop.h"
+#include "support/TestEnv.h"
+
+using pf::RunLoop;
+
+class RunLoopTest : public corvo::test::TestEnv {};
+
+TEST_F(RunLoopTest, RunForFiresDueTimersInTimeOrderOnVirtualTime) {
+    auto& loop = RunLoop::main();
+    std::vector<std::pair<int, double>> fired;
+    const double t0 = loop.now();
+    loop.schedule(0.3, [&] { fired.push_back({3, loop.now() - t0}); });
+    loop.schedule(0.1, [&] { fired.push_back({1, loop.now() - t0}); });
+    loop.schedule(0.2, [&] {
+        fired.push_back({2, loop.now() - t0});
+        loop.schedule(0.05, [&] { fired.push_back({25, loop.now() - t0}); });
+    });
+    loop.schedule(5.0, [&] { fired.push_back({9, 0}); });
+    runFor(1.0);
+    ASSERT_EQ(fired.size(), 4u);
+    EXPECT_EQ(fired[0].first, 1);
+    EXPECT_NEAR(fired[0].second, 0.1, 1e-6);
+    EXPECT_EQ(fired[1].first, 2);
+    EXPECT_EQ(fired[2].first, 25);
+    EXPECT_NEAR(fired[2].second, 0.25, 1e-6);
+    EXPECT_EQ(fired[3].first, 3);
+    EXPECT_NEAR(loop.now() - t0, 1.0, 1e-6);
+}
+
+TEST_F(RunLoopTest, RepeatingTimerAndCancel) {
+    auto& loop = RunLoop::main();
+    int count = 0;
+    auto id = loop.schedule(0.1, [&] { ++count; }, 0.1);
+    runFor(0.55);
+    EXPECT_EQ(count, 5);
+    loop.cancel(id);
+    runFor(1.0);
+    EXPECT_EQ(count, 5);
+    EXPECT_FALSE(loop.isScheduled(id));
+}
+
+TEST_F(RunLoopTest, LateRepeatingTimerSkipsMissedBeats) {
+    auto& loop = RunLoop::main();
+    int count = 0;
+    loop.schedule(0.1, [&] { ++count; }, 0.1);
+    clock().advance(1.0); // the loop did not turn for a second
+    loop.runOnce();
+    EXPECT_EQ(count, 1);
+    runFor(0.1);
+    EXPECT_EQ(count, 2);
+}
+
+TEST_F(RunLoopTest, PerformRequestsCancelByTargetAndOperation) {
+    auto& loop = RunLoop::main();
+    int a = 0, b = 0, other = 0;
+    int target, target2;
+    loop.performAfterDelay(&target, "a", 1, [&] { ++a; });
+    loop.performAfterDelay(&target, "b", 1, [&] { ++b; });
+    loop.performAfterDelay(&target2, "a", 1, [&] { ++other; });
+    loop.cancelPreviousPerformRequests(&target, "a");
+    runFor(2);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 1);
+    EXPECT_EQ(other, 1);
+    loop.performAfterDelay(&target, "a", 1, [&] { ++a; });
+    loop.performAfterDelay(&target, "b", 1, [&] { ++b; });
+    loop.cancelPreviousPerformRequests(&target);
+    runFor(2);
+    EXPECT_EQ(a + b, 1);
+}
+
+TEST_F(RunLoopTest, PostsFromOtherThreadsRunOnTheMainThread) {
+    auto& loop = RunLoop::main();
+    std::atomic<int> ranOnMain{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            for (int k = 0; k < 25; ++k)
+                loop.post([&] { ranOnMain += loop.isMainThread() ? 1 : 0; });
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_TRUE(loop.runUntil([&] { return ranOnMain == 100; }));
+}
+
+TEST_F(RunLoopTest, TimerObjectInvalidateAndOneShot) {
+    int fired = 0;
+    auto t = pf::Timer::scheduled(0.5, false, [&](pf::Timer&) { ++fired; });
+    EXPECT_TRUE(t->isValid());
+    runFor(0.6);
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(t->isValid());
+    auto r = pf::Timer::scheduled(0.1, true, [&](pf::Timer& self) {
+        if (++fired == 4)
+            self.invalidate();
+    });
+    runFor(1.0);
+    EXPECT_EQ(fired, 4);
+    EXPECT_FALSE(r->isValid());
+}
+
+TEST_F(RunLoopTest, QueuesRunWorkAndReportOnMain) {
+    auto q = pf::DispatchQueue::serial("test");
+    std::vector<int> order;
+    std::atomic<bool> done{false};
+    for (int i = 0; i < 10; ++i)
+        q->async([&, i] { order.push_back(i); });
+    q->async([&] { pf::DispatchQueue::main().async([&] { done = true; }); });
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return done.load(); }));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+
+    std::atomic<int> sum{0};
+    for (int i = 1; i <= 10; ++i)
+        pf::DispatchQueue::global(pf::QueuePriority::Low).async([&, i] { sum += i; });
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return sum == 55; }));
+}
