@@ -1,0 +1,39 @@
+#pragma once
+// Reads the first sound track of a media file (WAV, M4A, MP4, CAF ...) as interleaved 16-bit
+// samples at a chosen rate and channel count, in pieces. The caller owns the reader and uses it
+// from one thread at a time. A failure is kept as error() and ends the reading.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/Core/Error.h"
+
+namespace pf {
+
+class MediaAudioReader {
+public:
+    static constexpr const char* kErrorDomain = "pf.MediaAudioReader";
+
+    MediaAudioReader();
+    ~MediaAudioReader();
+    MediaAudioReader(const MediaAudioReader&) = delete;
+    MediaAudioReader& operator=(const MediaAudioReader&) = delete;
+
+    // sampleRate or channels 0: the file's own.
+    bool open(const std::string& path, int sampleRate = 0, int channels = 0);
+    // Up to maxFrames frames (channels() samples each) into out: the number read, 0 at the end,
+    // -1 on a failure.
+    std::int64_t read(std::int16_t* out, std::int64_t maxFrames);
+
+    int sampleRate() const;
+    int channels() const;
+    const std::optional<Error>& error() const { return m_error; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    std::optional<Error> m_error;
+};
+
+} // namespace pf

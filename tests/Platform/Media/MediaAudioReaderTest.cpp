@@ -1,0 +1,89 @@
+#include "Platform/Media/MediaAudioReader.h"
+
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Core/FileUtils.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+// A plain 44-byte-header WAV file of 16-bit mono samples.
+std::vector<std::uint8_t> wavFile(const std::vector<std::int16_t>& samples, int rate) {
+    std::vector<std::uint8_t> out;
+    const auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    const auto put16 = [&](std::uint16_t v) {
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    const auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(t[i]));
+    };
+    const std::uint32_t bytes = static_cast<std::uint32_t>(samples.size() * 2);
+    tag("RIFF");
+    put32(36 + bytes);
+    tag("WAVE");
+    tag("fmt ");
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(rate);
+    put32(rate * 2);
+    put16(2);
+    put16(16);
+    tag("data");
+    put32(bytes);
+    for (auto s : samples)
+        put16(static_cast<std::uint16_t>(s));
+    return out;
+}
+
+class MediaAudioReaderTest : public corvo::test::TestEnv {};
+
+TEST_F(MediaAudioReaderTest, ReadsEverySampleInPiecesAndConvertsTheRate) {
+    std::vector<std::int16_t> samples(5000);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>((i * 37) % 20000 - 10000);
+    const auto file = pf::joinPath(home(), "in.wav");
+    ASSERT_TRUE(pf::writeFileAtomically(file, wavFile(samples, 22050)));
+
+    pf::MediaAudioReader reader;
+    ASSERT_TRUE(reader.open(file)) << reader.error()->message;
+    EXPECT_EQ(reader.sampleRate(), 22050);
+    EXPECT_EQ(reader.channels(), 1);
+    std::vector<std::int16_t> got;
+    std::int16_t piece[777];
+    for (std::int64_t n; (n = reader.read(piece, 777)) > 0;)
+        got.insert(got.end(), piece, piece + n);
+    EXPECT_EQ(got, samples);
+    EXPECT_EQ(reader.read(piece, 777), 0);
+
+    ASSERT_TRUE(reader.open(file, 44100, 2));
+    EXPECT_EQ(reader.channels(), 2);
+    std::vector<std::int16_t> doubled(40000);
+    const auto frames = reader.read(doubled.data(), 20000);
+    EXPECT_NEAR(static_cast<double>(frames), 10000, 40);
+    EXPECT_EQ(doubled[2000], doubled[2001]); // both channels carry the mono sound
+}
+
+TEST_F(MediaAudioReaderTest, ReportsFilesItCannotRead) {
+    pf::MediaAudioReader reader;
+    EXPECT_FALSE(reader.open(pf::joinPath(home(), "missing.wav")));
+    ASSERT_TRUE(reader.error());
+    EXPECT_EQ(reader.error()->domain, pf::MediaAudioReader::kErrorDomain);
+    EXPECT_NE(reader.error()->message.find("avformat_open_input"), std::string::npos);
+
+    const auto junk = pf::joinPath(home(), "junk.wav");
+    ASSERT_TRUE(pf::writeFileAtomically(junk, std::string(3000, 'x')));
+    EXPECT_FALSE(reader.open(junk));
+    std::int16_t piece[16];
+    EXPECT_EQ(reader.read(piece, 16), -1);
+}
+
+} // namespace

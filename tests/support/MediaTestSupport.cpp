@@ -1,0 +1,149 @@
+#include "support/MediaTestSupport.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+namespace corvo::test {
+
+std::string shellQuote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string runCommand(const std::string& command, int* exitCode) {
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        if (exitCode)
+            *exitCode = -1;
+        return output;
+    }
+    std::array<char, 65536> buffer{};
+    std::size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        output.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    if (exitCode)
+        *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return output;
+}
+
+const ProbedStream* ProbedMedia::stream(const std::string& codecType) const {
+    for (const auto& s : streams)
+        if (s.codecType == codecType)
+            return &s;
+    return nullptr;
+}
+
+namespace {
+
+double number(const nlohmann::json& object, const char* key) {
+    if (!object.contains(key))
+        return 0;
+    const auto& v = object[key];
+    if (v.is_number())
+        return v.get<double>();
+    if (v.is_string()) {
+        const std::string text = v.get<std::string>();
+        const auto slash = text.find('/');
+        if (slash != std::string::npos) {
+            const double den = std::atof(text.c_str() + slash + 1);
+            return den == 0 ? 0 : std::atof(text.substr(0, slash).c_str()) / den;
+        }
+        return std::atof(text.c_str());
+    }
+    return 0;
+}
+
+std::string text(const nlohmann::json& object, const char* key) {
+    return object.contains(key) && object[key].is_string() ? object[key].get<std::string>() : std::string();
+}
+
+} // namespace
+
+ProbedMedia probeMedia(const std::string& path) {
+    ProbedMedia media;
+    int code = 0;
+    const std::string json =
+        runCommand("ffprobe -v error -count_packets -show_format -show_streams -of json " + shellQuote(path), &code);
+    if (code != 0)
+        return media;
+    const auto doc = nlohmann::json::parse(json, nullptr, false);
+    if (doc.is_discarded() || !doc.contains("format"))
+        return media;
+    media.ok = true;
+    media.formatName = text(doc["format"], "format_name");
+    media.duration = number(doc["format"], "duration");
+    for (const auto& s : doc.value("streams", nlohmann::json::array())) {
+        ProbedStream p;
+        p.codecType = text(s, "codec_type");
+        p.codecName = text(s, "codec_name");
+        p.codecTag = text(s, "codec_tag_string");
+        p.profile = text(s, "profile");
+        p.level = static_cast<int>(number(s, "level"));
+        p.width = static_cast<int>(number(s, "width"));
+        p.height = static_cast<int>(number(s, "height"));
+        p.frameRate = number(s, "r_frame_rate");
+        p.channels = static_cast<int>(number(s, "channels"));
+        p.sampleRate = static_cast<int>(number(s, "sample_rate"));
+        p.duration = number(s, "duration");
+        p.packets = static_cast<std::int64_t>(number(s, "nb_read_packets"));
+        p.frames = static_cast<std::int64_t>(number(s, "nb_frames"));
+        p.bitRate = static_cast<std::int64_t>(number(s, "bit_rate"));
+        media.streams.push_back(p);
+    }
+    return media;
+}
+
+std::vector<double> packetTimes(const std::string& path, const std::string& streamType) {
+    int code = 0;
+    const std::string csv = runCommand("ffprobe -v error -select_streams " + streamType +
+                                           ":0 -show_entries packet=pts_time -of csv=p=0 " + shellQuote(path),
+                                       &code);
+    std::vector<double> times;
+    if (code != 0)
+        return times;
+    std::size_t start = 0;
+    while (start < csv.size()) {
+        std::size_t end = csv.find('\n', start);
+        if (end == std::string::npos)
+            end = csv.size();
+        const std::string line = csv.substr(start, end - start);
+        if (!line.empty() && line != "N/A")
+            times.push_back(std::atof(line.c_str()));
+        start = end + 1;
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+std::vector<std::uint8_t> decodeFirstFrameRgb(const std::string& path) {
+    int code = 0;
+    const std::string raw =
+        runCommand("ffmpeg -v error -i " + shellQuote(path) + " -frames:v 1 -f rawvideo -pix_fmt rgb24 -", &code);
+    if (code != 0)
+        return {};
+    return {raw.begin(), raw.end()};
+}
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(std::uint64_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &m_saved);
+    m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = m_saved;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &m_saved);
+    std::signal(SIGXFSZ, m_savedHandler);
+}
+
+} // namespace corvo::test
