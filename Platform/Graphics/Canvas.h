@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Geometry.h"
@@ -33,11 +34,13 @@ public:
     void rotate(double radians);
     void concat(const Transform& t);
     void clipToRect(const Rect& r);
+    Transform currentTransform() const; // user space to canvas points
+    Rect clipBounds() const;            // the clip's extent in user space
     // Everything drawn until endLayer() is composited once with this opacity.
     void beginLayer(double alpha);
     void endLayer();
 
-    void clear(Color c = Color::clear());
+    void clear(Color c = Color::clear()); // replaces the pixels inside the clip
     void fillRect(const Rect& r, Color c);
     void fillRoundedRect(const Rect& r, double radius, Color c);
     void strokeRect(const Rect& r, Color c, double lineWidth);
@@ -61,6 +64,12 @@ private:
     double m_scale;
     cairo_surface_t* m_surface = nullptr;
     cairo_t* m_cr = nullptr;
+    struct Layer {
+        double alpha;
+        int saveDepth;
+    };
+    int m_saveDepth = 0;         // save() calls not yet restored
+    std::vector<Layer> m_layers; // open beginLayer() calls
 };
 
 } // namespace pf

@@ -35,6 +35,9 @@ public:
     const std::uint8_t* pixels() const { return m_pixels.data(); }
     int stride() const { return m_width * 4; }
     std::size_t byteCost() const { return m_pixels.size(); }
+    // True when every pixel is known to be fully opaque (JPEGs, PNGs without alpha); drawing
+    // such an image copies instead of blending.
+    bool isOpaque() const { return m_opaque; }
     // Straight (not premultiplied) RGBA of one pixel.
     Color pixelColor(int x, int y) const;
 
@@ -50,9 +53,14 @@ public:
 
 private:
     Image() = default;
+    static std::shared_ptr<Image> make(int pixelWidth, int pixelHeight, std::vector<std::uint8_t> argb32, double scale,
+                                       bool opaque);
     int m_width = 0, m_height = 0;
     double m_scale = 1.0;
     std::vector<std::uint8_t> m_pixels;
+    bool m_opaque = false;
+
+    friend class Canvas;
 };
 
 } // namespace pf

@@ -1,0 +1,269 @@
+#include "Platform/Graphics/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Platform/Graphics/CairoSupport.h"
+
+namespace pf {
+
+namespace {
+
+// Maps dest (user space) onto the pixel rectangle src of a pattern.
+void mapPattern(cairo_pattern_t* pattern, const Rect& src, const Rect& dest) {
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, src.x(), src.y());
+    cairo_matrix_scale(&m, src.width() / dest.width(), src.height() / dest.height());
+    cairo_matrix_translate(&m, -dest.x(), -dest.y());
+    cairo_pattern_set_matrix(pattern, &m);
+}
+
+bool drawable(const Rect& r) {
+    return r.width() != 0 && r.height() != 0 && std::isfinite(r.width() * r.height());
+}
+
+} // namespace
+
+Canvas::Canvas(int pixelWidth, int pixelHeight, double scale)
+    : m_width(std::max(0, pixelWidth)), m_height(std::max(0, pixelHeight)), m_scale(scale > 0 ? scale : 1.0) {
+    m_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, m_width, m_height);
+    m_cr = cairo_create(m_surface);
+    cairo_scale(m_cr, m_scale, m_scale);
+}
+
+Canvas::~Canvas() {
+    cairo_destroy(m_cr);
+    cairo_surface_destroy(m_surface);
+}
+
+void Canvas::save() {
+    cairo_save(m_cr);
+    ++m_saveDepth;
+}
+
+void Canvas::restore() {
+    // An unbalanced restore would put the Cairo context into a permanent error state.
+    const int floor = m_layers.empty() ? 0 : m_layers.back().saveDepth;
+    if (m_saveDepth <= floor)
+        return;
+    cairo_restore(m_cr);
+    --m_saveDepth;
+}
+
+void Canvas::translate(double x, double y) {
+    cairo_translate(m_cr, x, y);
+}
+
+void Canvas::scaleBy(double sx, double sy) {
+    if (sx == 0 || sy == 0)
+        return; // a singular matrix would put the context into an error state
+    cairo_scale(m_cr, sx, sy);
+}
+
+void Canvas::rotate(double radians) {
+    cairo_rotate(m_cr, radians);
+}
+
+void Canvas::concat(const Transform& t) {
+    if (t.a * t.d - t.b * t.c == 0)
+        return;
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_transform(m_cr, &m);
+}
+
+Transform Canvas::currentTransform() const {
+    cairo_matrix_t m;
+    cairo_get_matrix(m_cr, &m);
+    // Report in points: take the canvas's own point-to-pixel scale back out.
+    return Transform{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}.concat(Transform::scale(1 / m_scale, 1 / m_scale));
+}
+
+void Canvas::clipToRect(const Rect& r) {
+    cairo_rectangle(m_cr, r.x(), r.y(), r.width(), r.height());
+    cairo_clip(m_cr);
+}
+
+Rect Canvas::clipBounds() const {
+    double x0, y0, x1, y1;
+    cairo_clip_extents(m_cr, &x0, &y0, &x1, &y1);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void Canvas::beginLayer(double alpha) {
+    m_layers.push_back({std::clamp(alpha, 0.0, 1.0), m_saveDepth});
+    cairo_push_group(m_cr);
+}
+
+void Canvas::endLayer() {
+    if (m_layers.empty())
+        return;
+    const Layer layer = m_layers.back();
+    while (m_saveDepth > layer.saveDepth) {
+        cairo_restore(m_cr);
+        --m_saveDepth;
+    }
+    m_layers.pop_back();
+    cairo_pop_group_to_source(m_cr);
+    cairo_paint_with_alpha(m_cr, layer.alpha);
+}
+
+void Canvas::clear(Color c) {
+    cairo_save(m_cr);
+    cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
+    detail::setSourceColor(m_cr, c);
+    cairo_paint(m_cr);
+    cairo_restore(m_cr);
+}
+
+void Canvas::fillRect(const Rect& r, Color c) {
+    if (!drawable(r))
+        return;
+    detail::setSourceColor(m_cr, c);
+    cairo_rectangle(m_cr, r.x(), r.y(), r.width(), r.height());
+    cairo_fill(m_cr);
+}
+
+void Canvas::fillRoundedRect(const Rect& r, double radius, Color c) {
+    if (!drawable(r))
+        return;
+    const double x = r.minX(), y = r.minY(), w = r.maxX() - x, h = r.maxY() - y;
+    radius = std::clamp(radius, 0.0, std::min(w, h) / 2);
+    if (radius <= 0) {
+        fillRect(r, c);
+        return;
+    }
+    cairo_new_sub_path(m_cr);
+    cairo_arc(m_cr, x + w - radius, y + radius, radius, -M_PI / 2, 0);
+    cairo_arc(m_cr, x + w - radius, y + h - radius, radius, 0, M_PI / 2);
+    cairo_arc(m_cr, x + radius, y + h - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(m_cr, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(m_cr);
+    detail::setSourceColor(m_cr, c);
+    cairo_fill(m_cr);
+}
+
+void Canvas::strokeRect(const Rect& r, Color c, double lineWidth) {
+    if (lineWidth <= 0)
+        return;
+    detail::setSourceColor(m_cr, c);
+    cairo_set_line_width(m_cr, lineWidth);
+    cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_MITER);
+    cairo_rectangle(m_cr, r.x(), r.y(), r.width(), r.height());
+    cairo_stroke(m_cr);
+}
+
+void Canvas::fillEllipse(const Rect& r, Color c) {
+    if (!drawable(r))
+        return;
+    cairo_save(m_cr);
+    cairo_translate(m_cr, r.midX(), r.midY());
+    cairo_scale(m_cr, std::abs(r.width()) / 2, std::abs(r.height()) / 2);
+    cairo_new_sub_path(m_cr);
+    cairo_arc(m_cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(m_cr);
+    detail::setSourceColor(m_cr, c);
+    cairo_fill(m_cr);
+}
+
+void Canvas::drawImage(const Image& image, const Rect& dest, double alpha, InterpolationQuality quality) {
+    if (!drawable(dest) || image.pixelWidth() <= 0 || alpha <= 0)
+        return;
+    cairo_surface_t* surface = detail::surfaceForImage(image);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+    mapPattern(pattern, Rect(0, 0, image.pixelWidth(), image.pixelHeight()), dest);
+    // Padding keeps scaled edges from fading towards transparent.
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(pattern, detail::filterFor(quality));
+    cairo_set_source(m_cr, pattern);
+    cairo_rectangle(m_cr, dest.x(), dest.y(), dest.width(), dest.height());
+    if (alpha >= 1) {
+        cairo_fill(m_cr);
+    } else {
+        cairo_save(m_cr);
+        cairo_clip(m_cr);
+        cairo_paint_with_alpha(m_cr, alpha);
+        cairo_restore(m_cr);
+    }
+    cairo_pattern_destroy(pattern);
+    cairo_surface_destroy(surface);
+}
+
+void Canvas::drawImagePart(const Image& image, const Rect& srcPixels, const Rect& dest, double alpha) {
+    const Rect src = srcPixels.intersection(Rect(0, 0, image.pixelWidth(), image.pixelHeight()));
+    if (!drawable(dest) || src.isEmpty() || alpha <= 0)
+        return;
+    // A sub-surface, so filtering at the part's edges never samples its neighbours.
+    cairo_surface_t* surface = detail::surfaceForImage(image);
+    cairo_surface_t* part = cairo_surface_create_for_rectangle(surface, src.x(), src.y(), src.width(), src.height());
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(part);
+    // srcPixels may reach past the image; dest keeps the proportion of the part actually drawn.
+    const double sx = dest.width() / srcPixels.width(), sy = dest.height() / srcPixels.height();
+    const Rect target(dest.x() + (src.x() - srcPixels.x()) * sx, dest.y() + (src.y() - srcPixels.y()) * sy,
+                      src.width() * sx, src.height() * sy);
+    mapPattern(pattern, Rect(0, 0, src.width(), src.height()), target);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    cairo_save(m_cr);
+    cairo_set_source(m_cr, pattern);
+    cairo_rectangle(m_cr, target.x(), target.y(), target.width(), target.height());
+    cairo_clip(m_cr);
+    cairo_paint_with_alpha(m_cr, std::min(alpha, 1.0));
+    cairo_restore(m_cr);
+    cairo_pattern_destroy(pattern);
+    cairo_surface_destroy(part);
+    cairo_surface_destroy(surface);
+}
+
+void Canvas::drawImageMasked(const Image& image, const Image& mask, const Rect& dest) {
+    if (!drawable(dest) || image.pixelWidth() <= 0 || mask.pixelWidth() <= 0)
+        return;
+    cairo_surface_t* imageSurface = detail::surfaceForImage(image);
+    cairo_surface_t* maskSurface = detail::surfaceForImage(mask);
+    cairo_pattern_t* source = cairo_pattern_create_for_surface(imageSurface);
+    cairo_pattern_t* maskPattern = cairo_pattern_create_for_surface(maskSurface);
+    mapPattern(source, Rect(0, 0, image.pixelWidth(), image.pixelHeight()), dest);
+    mapPattern(maskPattern, Rect(0, 0, mask.pixelWidth(), mask.pixelHeight()), dest);
+    cairo_pattern_set_extend(source, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_extend(maskPattern, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(source, CAIRO_FILTER_GOOD);
+    cairo_pattern_set_filter(maskPattern, CAIRO_FILTER_GOOD);
+    cairo_save(m_cr);
+    cairo_rectangle(m_cr, dest.x(), dest.y(), dest.width(), dest.height());
+    cairo_clip(m_cr);
+    cairo_set_source(m_cr, source);
+    cairo_mask(m_cr, maskPattern);
+    cairo_restore(m_cr);
+    cairo_pattern_destroy(maskPattern);
+    cairo_pattern_destroy(source);
+    cairo_surface_destroy(maskSurface);
+    cairo_surface_destroy(imageSurface);
+}
+
+std::shared_ptr<Image> Canvas::makeImage() const {
+    const std::uint8_t* data = pixels();
+    if (!data || m_width <= 0 || m_height <= 0)
+        return nullptr;
+    const int srcStride = stride();
+    std::vector<std::uint8_t> copy(std::size_t(m_width) * m_height * 4);
+    for (int y = 0; y < m_height; ++y)
+        std::memcpy(&copy[std::size_t(y) * m_width * 4], data + std::size_t(y) * srcStride, std::size_t(m_width) * 4);
+    return Image::make(m_width, m_height, std::move(copy), m_scale, false);
+}
+
+const std::uint8_t* Canvas::pixels() const {
+    cairo_surface_flush(m_surface);
+    return cairo_image_surface_get_data(m_surface);
+}
+
+int Canvas::stride() const {
+    return cairo_image_surface_get_stride(m_surface);
+}
+
+bool Canvas::writePng(const std::string& path) const {
+    auto image = makeImage();
+    return image && image->writePng(path);
+}
+
+} // namespace pf

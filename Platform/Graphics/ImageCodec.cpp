@@ -1,0 +1,341 @@
+#include "Platform/Graphics/ImageCodec.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jerror.h>
+#include <jpeglib.h>
+#include <png.h>
+
+namespace pf::detail {
+
+namespace {
+
+bool dimensionsAcceptable(long width, long height) {
+    return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
+           std::size_t(width) * std::size_t(height) <= kMaxImagePixels;
+}
+
+// ---- PNG ----------------------------------------------------------------------------------
+
+struct PngReadCursor {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t offset;
+};
+
+struct PngErrorState {
+    char message[256];
+};
+
+// libpng's own jmp_buf carries the unwinding; these callbacks must hold no C++ objects with
+// destructors, since the longjmp skips their frames.
+void pngError(png_structp png, png_const_charp message) {
+    auto* state = static_cast<PngErrorState*>(png_get_error_ptr(png));
+    if (state)
+        std::snprintf(state->message, sizeof state->message, "%s", message ? message : "PNG error");
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+void pngRead(png_structp png, png_bytep out, png_size_t length) {
+    auto* cursor = static_cast<PngReadCursor*>(png_get_io_ptr(png));
+    if (length > cursor->size - cursor->offset)
+        png_error(png, "truncated PNG data");
+    std::memcpy(out, cursor->data + cursor->offset, length);
+    cursor->offset += length;
+}
+
+void pngWrite(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void pngFlush(png_structp) {}
+
+// ---- JPEG ---------------------------------------------------------------------------------
+
+struct JpegErrorState {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    bool truncated;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void jpegErrorExit(j_common_ptr cinfo) {
+    auto* state = reinterpret_cast<JpegErrorState*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, state->message);
+    std::longjmp(state->jump, 1);
+}
+
+// libjpeg treats a stream that ends early as a warning and pads the picture with grey; we
+// want a cut-off file to fail like any other unreadable one.
+void jpegEmitMessage(j_common_ptr cinfo, int level) {
+    auto* state = reinterpret_cast<JpegErrorState*>(cinfo->err);
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+        state->truncated = true;
+}
+
+void jpegOutputMessage(j_common_ptr) {}
+
+void installJpegErrors(JpegErrorState& state) {
+    jpeg_std_error(&state.mgr);
+    state.mgr.error_exit = jpegErrorExit;
+    state.mgr.emit_message = jpegEmitMessage;
+    state.mgr.output_message = jpegOutputMessage;
+    state.truncated = false;
+    state.message[0] = 0;
+}
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr J_COLOR_SPACE kJpegOutSpace = JCS_EXT_ARGB;
+constexpr J_COLOR_SPACE kJpegInSpace = JCS_EXT_XRGB;
+#else
+constexpr J_COLOR_SPACE kJpegOutSpace = JCS_EXT_BGRA;
+constexpr J_COLOR_SPACE kJpegInSpace = JCS_EXT_BGRX;
+#endif
+
+} // namespace
+
+bool isPngData(const std::uint8_t* data, std::size_t size) {
+    return size >= 8 && png_sig_cmp(const_cast<png_bytep>(data), 0, 8) == 0;
+}
+
+bool isJpegData(const std::uint8_t* data, std::size_t size) {
+    return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+void premultiply(std::uint8_t* p, std::size_t pixelCount) {
+    for (std::size_t i = 0; i < pixelCount; ++i, p += 4) {
+        const unsigned a = p[kAlphaByte];
+        if (a == 255)
+            continue;
+        if (a == 0) {
+            std::memset(p, 0, 4);
+            continue;
+        }
+        for (int c : {kRedByte, kGreenByte, kBlueByte}) {
+            const unsigned v = p[c] * a + 128;
+            p[c] = std::uint8_t((v + (v >> 8)) >> 8); // exact rounding of v / 255
+        }
+    }
+}
+
+bool decodePng(const std::uint8_t* data, std::size_t size, DecodedImage& out, std::string& error) {
+    PngReadCursor cursor{data, size, 0};
+    PngErrorState state{};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
+    if (!png) {
+        error = "out of memory";
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        error = "out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        error = state.message[0] ? state.message : "PNG error";
+        return false;
+    }
+    png_set_read_fn(png, &cursor, pngRead);
+    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    png_read_info(png, info);
+
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, colorType = 0;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+    if (!dimensionsAcceptable(long(width), long(height)))
+        png_error(png, "image too large");
+
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (hasTrns)
+        png_set_tRNS_to_alpha(png);
+    if (bitDepth == 16)
+        png_set_scale_16(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    const bool hasAlpha = hasTrns || (colorType & PNG_COLOR_MASK_ALPHA) != 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    if (hasAlpha)
+        png_set_swap_alpha(png);
+    else
+        png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
+#else
+    png_set_bgr(png);
+    if (!hasAlpha)
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+#endif
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != std::size_t(width) * 4)
+        png_error(png, "unsupported PNG layout");
+
+    out.width = int(width);
+    out.height = int(height);
+    out.opaque = !hasAlpha;
+    out.pixels.assign(std::size_t(width) * height * 4, 0);
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < height; ++y)
+            png_read_row(png, out.pixels.data() + std::size_t(y) * width * 4, nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+
+    if (hasAlpha)
+        premultiply(out.pixels.data(), std::size_t(width) * height);
+    return true;
+}
+
+bool decodeJpeg(const std::uint8_t* data, std::size_t size, DecodedImage& out, std::string& error) {
+    jpeg_decompress_struct cinfo;
+    JpegErrorState state;
+    installJpegErrors(state);
+    cinfo.err = &state.mgr;
+    jpeg_create_decompress(&cinfo);
+    if (setjmp(state.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        error = state.message[0] ? state.message : "JPEG error";
+        return false;
+    }
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    if (!dimensionsAcceptable(long(cinfo.image_width), long(cinfo.image_height))) {
+        std::snprintf(state.message, sizeof state.message, "image too large");
+        std::longjmp(state.jump, 1);
+    }
+    cinfo.out_color_space = kJpegOutSpace;
+    jpeg_start_decompress(&cinfo);
+
+    const std::size_t stride = std::size_t(cinfo.output_width) * 4;
+    out.width = int(cinfo.output_width);
+    out.height = int(cinfo.output_height);
+    out.opaque = true;
+    out.pixels.resize(stride * cinfo.output_height);
+    JSAMPROW rows[16];
+    while (cinfo.output_scanline < cinfo.output_height && !state.truncated) {
+        const JDIMENSION first = cinfo.output_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(16, cinfo.output_height - first);
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = out.pixels.data() + (first + i) * stride;
+        jpeg_read_scanlines(&cinfo, rows, count);
+    }
+    if (state.truncated) {
+        jpeg_destroy_decompress(&cinfo);
+        error = "truncated JPEG data";
+        return false;
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    if (state.truncated) {
+        error = "truncated JPEG data";
+        return false;
+    }
+    return true;
+}
+
+bool encodePng(const std::uint8_t* argb, int width, int height, std::vector<std::uint8_t>& out) {
+    if (width <= 0 || height <= 0)
+        return false;
+    const std::size_t pixelCount = std::size_t(width) * height;
+    bool opaque = true;
+    for (std::size_t i = 0; i < pixelCount && opaque; ++i)
+        opaque = argb[i * 4 + kAlphaByte] == 255;
+
+    std::vector<std::uint8_t> row(std::size_t(width) * 4);
+    out.clear();
+    PngErrorState state{};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        out.clear();
+        return false;
+    }
+    png_set_write_fn(png, &out, pngWrite, pngFlush);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
+                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    if (opaque)
+        png_set_filler(png, 0, PNG_FILLER_BEFORE);
+    else
+        png_set_swap_alpha(png);
+#else
+    png_set_bgr(png);
+    if (opaque)
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+#endif
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* src = argb + std::size_t(y) * width * 4;
+        std::uint8_t* dst = row.data();
+        std::memcpy(dst, src, row.size());
+        if (!opaque) {
+            // PNG stores straight alpha.
+            for (int x = 0; x < width; ++x, dst += 4) {
+                const unsigned a = dst[kAlphaByte];
+                if (a == 0 || a == 255)
+                    continue;
+                for (int c : {kRedByte, kGreenByte, kBlueByte})
+                    dst[c] = std::uint8_t(std::min(255u, (dst[c] * 255u + a / 2) / a));
+            }
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool encodeJpeg(const std::uint8_t* argb, int width, int height, int quality, std::vector<std::uint8_t>& out) {
+    if (width <= 0 || height <= 0)
+        return false;
+    out.clear();
+    jpeg_compress_struct cinfo;
+    JpegErrorState state;
+    installJpegErrors(state);
+    cinfo.err = &state.mgr;
+    unsigned char* buffer = nullptr;
+    unsigned long bufferSize = 0;
+    jpeg_create_compress(&cinfo);
+    if (setjmp(state.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        std::free(buffer);
+        return false;
+    }
+    jpeg_mem_dest(&cinfo, &buffer, &bufferSize);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = 4;
+    cinfo.in_color_space = kJpegInSpace;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, std::clamp(quality, 1, 100), TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(argb + std::size_t(cinfo.next_scanline) * width * 4);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    out.assign(buffer, buffer + bufferSize);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return true;
+}
+
+} // namespace pf::detail

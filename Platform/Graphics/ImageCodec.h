@@ -1,0 +1,40 @@
+#pragma once
+// PNG and JPEG decoding into Cairo's premultiplied ARGB32 layout and encoding back, for Image.
+// Internal to the graphics module. Every function is reentrant; hostile input fails cleanly.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pf::detail {
+
+// Byte offsets of the channels inside one native-endian ARGB32 pixel.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+inline constexpr int kAlphaByte = 0, kRedByte = 1, kGreenByte = 2, kBlueByte = 3;
+#else
+inline constexpr int kBlueByte = 0, kGreenByte = 1, kRedByte = 2, kAlphaByte = 3;
+#endif
+
+struct DecodedImage {
+    int width = 0, height = 0;
+    bool opaque = false; // no pixel has alpha below 255 by construction (JPEG, PNG without alpha)
+    std::vector<std::uint8_t> pixels;
+};
+
+// Bounds on what a decoder accepts, so a forged header cannot make us allocate gigabytes.
+inline constexpr int kMaxImageSide = 16384;
+inline constexpr std::size_t kMaxImagePixels = std::size_t(64) << 20;
+
+bool isPngData(const std::uint8_t* data, std::size_t size);
+bool isJpegData(const std::uint8_t* data, std::size_t size);
+
+bool decodePng(const std::uint8_t* data, std::size_t size, DecodedImage& out, std::string& error);
+bool decodeJpeg(const std::uint8_t* data, std::size_t size, DecodedImage& out, std::string& error);
+
+bool encodePng(const std::uint8_t* argb, int width, int height, std::vector<std::uint8_t>& out);
+bool encodeJpeg(const std::uint8_t* argb, int width, int height, int quality, std::vector<std::uint8_t>& out);
+
+// In-place conversions between straight and premultiplied ARGB32.
+void premultiply(std::uint8_t* argb, std::size_t pixelCount);
+
+} // namespace pf::detail

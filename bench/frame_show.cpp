@@ -1,0 +1,133 @@
+// Showing one animation frame: a 768x1024 JPEG read from disk, decoded and drawn into a
+// 768x1024 canvas, against plain libjpeg-turbo decoding the same file into a buffer. A frame
+// that is already decoded (cached) is drawn without any decoding.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "Platform/Graphics/Canvas.h"
+#include "Platform/Graphics/Image.h"
+
+namespace {
+
+constexpr int kWidth = 768, kHeight = 1024;
+
+// A frame with the content a scene frame has: gradients, soft shapes and fine detail, saved
+// the way frames are shipped (JPEG, quality 0.8).
+const std::string& framePath() {
+    static const std::string path = [] {
+        const std::string p = (std::filesystem::temp_directory_path() / "corvo-bench-frame.jpg").string();
+        pf::Canvas canvas(kWidth, kHeight);
+        for (int y = 0; y < kHeight; y += 8)
+            canvas.fillRect(pf::Rect(0, y, kWidth, 8), pf::Color{0.9 - y / 2048.0, 0.8, 0.5 + y / 4096.0, 1});
+        for (int i = 0; i < 60; ++i) {
+            const double x = std::fmod(i * 137.5, kWidth), y = std::fmod(i * 211.3, kHeight), r = 20 + (i * 7) % 90;
+            canvas.fillEllipse(pf::Rect(x - r, y - r, 2 * r, 2 * r),
+                               pf::Color{(i % 5) / 5.0, (i % 3) / 3.0, (i % 7) / 7.0, 0.7});
+        }
+        for (int x = 0; x < kWidth; x += 3)
+            canvas.fillRect(pf::Rect(x, 600, 1, 200), pf::Color::black(0.3));
+        if (!canvas.makeImage()->writeJpeg(p, 0.8)) {
+            std::fprintf(stderr, "cannot write %s\n", p.c_str());
+            std::exit(1);
+        }
+        return p;
+    }();
+    return path;
+}
+
+// Plain libjpeg-turbo: read the file with stdio, decode straight to 32-bit pixels.
+bool plainDecode(const std::string& path, std::vector<unsigned char>& pixels) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    std::fseek(file, 0, SEEK_END);
+    std::vector<unsigned char> bytes(std::size_t(std::ftell(file)));
+    std::fseek(file, 0, SEEK_SET);
+    const bool complete = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    std::fclose(file);
+    if (!complete)
+        return false;
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), bytes.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&cinfo);
+    const std::size_t stride = std::size_t(cinfo.output_width) * 4;
+    pixels.resize(stride * cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = pixels.data() + cinfo.output_scanline * stride;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+void BM_PlainLibjpegDecode(benchmark::State& state) {
+    const std::string& path = framePath();
+    for (auto _ : state) {
+        std::vector<unsigned char> pixels; // a fresh buffer per frame, as a decoded frame needs
+        if (!plainDecode(path, pixels))
+            state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+BENCHMARK(BM_PlainLibjpegDecode)->Unit(benchmark::kMillisecond);
+
+void BM_FrameShow(benchmark::State& state) {
+    const std::string& path = framePath();
+    pf::Canvas canvas(kWidth, kHeight);
+    for (auto _ : state) {
+        auto image = pf::Image::fromFile(path);
+        if (!image) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+        canvas.drawImage(*image, pf::Rect(0, 0, kWidth, kHeight));
+        benchmark::DoNotOptimize(canvas.pixels());
+    }
+}
+BENCHMARK(BM_FrameShow)->Unit(benchmark::kMillisecond);
+
+void BM_FrameDecodeOnly(benchmark::State& state) {
+    const std::string& path = framePath();
+    for (auto _ : state) {
+        auto image = pf::Image::fromFile(path);
+        benchmark::DoNotOptimize(image.get());
+    }
+}
+BENCHMARK(BM_FrameDecodeOnly)->Unit(benchmark::kMillisecond);
+
+void BM_CachedFrameShow(benchmark::State& state) {
+    const auto image = pf::Image::fromFile(framePath());
+    pf::Canvas canvas(kWidth, kHeight);
+    for (auto _ : state) {
+        canvas.drawImage(*image, pf::Rect(0, 0, kWidth, kHeight));
+        benchmark::DoNotOptimize(canvas.pixels());
+    }
+}
+BENCHMARK(BM_CachedFrameShow)->Unit(benchmark::kMillisecond);
+
+// The same frame drawn with a little transparency, as during fades: a blend, not a copy.
+void BM_CachedFrameShowFading(benchmark::State& state) {
+    const auto image = pf::Image::fromFile(framePath());
+    pf::Canvas canvas(kWidth, kHeight);
+    for (auto _ : state) {
+        canvas.drawImage(*image, pf::Rect(0, 0, kWidth, kHeight), 0.8);
+        benchmark::DoNotOptimize(canvas.pixels());
+    }
+}
+BENCHMARK(BM_CachedFrameShowFading)->Unit(benchmark::kMillisecond);
+
+} // namespace
