@@ -50,11 +50,15 @@ void RunLoop::resetMainWithSystemClock() {
 ManualClock* RunLoop::manualClock() const { return dynamic_cast<ManualClock*>(m_clock.get()); }
 
 void RunLoop::post(std::function<void()> fn) {
+    std::shared_ptr<std::function<void()>> handler;
     {
         std::lock_guard lock(m_postMutex);
         m_posted.push_back(std::move(fn));
+        handler = m_wakeHandler;
     }
     m_postCv.notify_all();
+    if (handler)
+        (*handler)();
 }
 
 void RunLoop::postAndWait(std::function<void()> fn) {
@@ -72,11 +76,20 @@ void RunLoop::postAndWait(std::function<void()> fn) {
 }
 
 void RunLoop::wake() {
+    std::shared_ptr<std::function<void()>> handler;
     {
         std::lock_guard lock(m_postMutex);
         m_woken = true;
+        handler = m_wakeHandler;
     }
     m_postCv.notify_all();
+    if (handler)
+        (*handler)();
+}
+
+void RunLoop::setWakeHandler(std::function<void()> handler) {
+    std::lock_guard lock(m_postMutex);
+    m_wakeHandler = handler ? std::make_shared<std::function<void()>>(std::move(handler)) : nullptr;
 }
 
 RunLoop::TimerId RunLoop::schedule(double delay, std::function<void()> fn, double repeatInterval) {

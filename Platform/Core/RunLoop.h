@@ -65,6 +65,9 @@ public:
     double nextFireTime() const;
     // Wakes a blocked run()/runUntil() (used by backends that feed the loop from outside).
     void wake();
+    // A backend that waits on its own event queue (a desktop window) hears of every post and
+    // wake, on the posting thread; an empty function removes it.
+    void setWakeHandler(std::function<void()> handler);
 
 private:
     RunLoop();
@@ -90,6 +93,7 @@ private:
     bool m_stop = false;
     bool m_woken = false;
     std::uint64_t m_generation = 0;
+    std::shared_ptr<std::function<void()>> m_wakeHandler; // under m_postMutex
 };
 
 // A timer object for code that keeps and invalidates its timers (main thread only).

@@ -26,6 +26,9 @@ public:
     void draw(Canvas& canvas, const Rect& rect) override;
     Size sizeThatFits(Size) const override;
 
+protected:
+    bool drawsWithDrawingAlpha() const override { return true; }
+
 private:
     std::shared_ptr<Image> m_image;
     ContentMode m_mode = ContentMode::ScaleToFill;

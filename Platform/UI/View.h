@@ -2,9 +2,16 @@
 // The view tree: a rectangle in its superview's coordinates with subviews drawn in order (later
 // subviews on top). Views are shared objects; a superview owns its subviews, a subview points
 // back weakly. Main thread only.
+//
+// Geometry follows the usual retained-view model: a view has a center (in its superview's
+// coordinates), bounds (its own coordinate space) and a transform applied about the center.
+// Animations change the model values at once (frame(), alpha()... answer the final values) and
+// show interpolated presentation values on screen until they end.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
+#include <variant>
 #include <vector>
 
 #include "Platform/Graphics/Color.h"
@@ -19,6 +26,18 @@ class Event;
 
 using TouchSet = std::vector<std::shared_ptr<Touch>>;
 
+// Options of View::animate, combined with |.
+namespace AnimationOption {
+constexpr unsigned None = 0;
+constexpr unsigned AllowUserInteraction = 1u << 1;  // the animated views keep receiving touches
+constexpr unsigned BeginFromCurrentState = 1u << 2; // accepted; animations always start from what is shown
+constexpr unsigned CurveEaseInOut = 0u << 16;       // the default curve
+constexpr unsigned CurveEaseIn = 1u << 16;
+constexpr unsigned CurveEaseOut = 2u << 16;
+constexpr unsigned CurveLinear = 3u << 16;
+constexpr unsigned CurveMask = 3u << 16;
+} // namespace AnimationOption
+
 class View : public std::enable_shared_from_this<View> {
 public:
     template <class T = View, class... Args> static std::shared_ptr<T> make(Args&&... args) {
@@ -27,8 +46,10 @@ public:
     View();
     explicit View(const Rect& frame);
     virtual ~View();
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
 
-    // Geometry. frame is derived from center, bounds size and transform, as a UIView-style tree does.
+    // Geometry. frame is derived from center, bounds size and transform.
     Rect frame() const;
     void setFrame(const Rect& frame);
     Rect bounds() const { return m_bounds; }
@@ -61,6 +82,9 @@ public:
     void setClipsToBounds(bool c);
     Color backgroundColor() const { return m_background; }
     void setBackgroundColor(Color c);
+    // A hint only: drawing does not depend on it.
+    bool isOpaque() const { return m_opaque; }
+    void setOpaque(bool o) { m_opaque = o; }
     int tag() const { return m_tag; }
     void setTag(int t) { m_tag = t; }
     bool isUserInteractionEnabled() const { return m_interaction; }
@@ -71,9 +95,12 @@ public:
     void setExclusiveTouch(bool e) { m_exclusiveTouch = e; }
 
     // Coordinates.
-    Point convertPointToView(Point p, const View* to) const;   // to == nullptr: window coordinates
+    Point convertPointToView(Point p, const View* to) const; // to == nullptr: window coordinates
     Point convertPointFromView(Point p, const View* from) const;
     Rect convertRectToView(const Rect& r, const View* to) const;
+    Rect convertRectFromView(const Rect& r, const View* from) const;
+    // Maps this view's bounds coordinates to its superview's (model values).
+    Transform transformToSuperview() const;
 
     // Hit testing: the deepest visible, interactive view under the point (in this view's bounds).
     virtual std::shared_ptr<View> hitTest(Point p);
@@ -88,24 +115,74 @@ public:
     // Drawing: draw() paints this view's own content in bounds coordinates; subviews follow.
     virtual void draw(Canvas& canvas, const Rect& rect);
     void setNeedsDisplay();
-    void setNeedsLayout() { m_needsLayout = true; }
+    void setNeedsLayout();
     void layoutIfNeeded();
     virtual void layoutSubviews() {}
-    virtual Size sizeThatFits(Size size) const { return bounds().size; }
+    virtual Size sizeThatFits(Size /*size*/) const { return bounds().size; }
     void sizeToFit();
+    // Draws this view and its subtree as shown now, its bounds origin at the canvas origin
+    // (a snapshot of the view; its own frame, transform and alpha are not applied).
+    void drawHierarchy(Canvas& canvas);
 
     // Called when the view enters or leaves a window or superview.
     virtual void didMoveToSuperview() {}
     virtual void didMoveToWindow() {}
     virtual void willRemoveSubview(View*) {}
 
+    // Animations. Changes of center, bounds, frame, alpha and transform made inside `animations`
+    // run over `duration` seconds after `delay` on the main run loop's clock; completion runs on
+    // the main loop with finished = false when another change of the same property (animated or
+    // not) replaced one of its animations, else true.
+    using AnimationCompletion = std::function<void(bool finished)>;
+    static void animate(double duration, double delay, unsigned options, const std::function<void()>& animations,
+                        AnimationCompletion completion = {});
+    static void animate(double duration, const std::function<void()>& animations, AnimationCompletion completion = {});
+    static void performWithoutAnimation(const std::function<void()>& changes);
+    // What is on screen now, mid-animation (equal to the model values when nothing runs).
+    Point presentationCenter() const;
+    Rect presentationBounds() const;
+    double presentationAlpha() const;
+    Transform presentationTransform() const;
+    Rect presentationFrame() const;
+    bool hasAnimations() const;
+    // Any view of the process animating (backends keep redrawing while it holds).
+    static bool anyAnimationsRunning();
+    // Grows with every change that alters what the view trees show (backends redraw on change).
+    static std::uint64_t displayGeneration();
+
 protected:
     friend class Window;
     void setWindow(Window* w);
     // Next responder for unhandled touches: the superview (a view controller may intercept).
     std::function<bool(const char* phase, const TouchSet&, const Event*)> m_touchForwarder;
+    // While draw() runs: the opacity its content should be painted with (1 when the view is drawn
+    // inside a layer that applies its alpha).
+    double drawingAlpha() const { return m_drawingAlpha; }
+    // Whether draw() paints with drawingAlpha() and paints only one thing on top of the
+    // background-free view, so a leaf view can skip the offscreen layer that alpha < 1 needs.
+    virtual bool drawsWithDrawingAlpha() const { return false; }
+    // After setHidden() changed the flag (windows register with the application here).
+    virtual void hiddenDidChange() {}
 
 private:
+    enum class AnimatedProperty { Center, Bounds, Alpha, Transform };
+    using AnimatedValue = std::variant<Point, Rect, double, Transform>;
+    struct AnimationState;
+    friend struct AnimationGroup;
+    friend class ViewAnimator;
+
+    void insertSubview(const std::shared_ptr<View>& view, std::size_t index);
+    void detachFromSuperview(bool notify);
+    void drawSubtree(Canvas& canvas);
+    void drawContent(Canvas& canvas, double alpha);
+    bool animationBlocksInteraction() const;
+    bool animates(AnimatedProperty p) const;
+    AnimatedValue modelValue(AnimatedProperty p) const;
+    AnimatedValue presentationValue(AnimatedProperty p) const;
+    // Before a model change: starts, replaces or cancels the property's animation.
+    void propertyWillChange(AnimatedProperty p, const AnimatedValue& newValue);
+    static void markDisplayChanged();
+
     Rect m_bounds;
     Point m_center;
     Transform m_transform;
@@ -121,6 +198,9 @@ private:
     bool m_multiTouch = false;
     bool m_exclusiveTouch = false;
     bool m_needsLayout = true;
+    bool m_opaque = false;
+    double m_drawingAlpha = 1;
+    std::unique_ptr<AnimationState> m_animation;
 
 public:
     // Forwards unhandled touches elsewhere (set by view controllers); answer true when handled.

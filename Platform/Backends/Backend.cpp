@@ -1,0 +1,21 @@
+#include "Platform/Backends/Backend.h"
+
+#include "Platform/Graphics/Canvas.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/Screen.h"
+#include "Platform/UI/Window.h"
+
+namespace pf {
+
+Size Backend::screenSize() {
+    return Screen::main().bounds().size;
+}
+
+void Backend::drawScreen(Canvas& canvas) {
+    canvas.clear(Color::black());
+    const auto windows = Application::shared().windows(); // drawing must not see the list change
+    for (const auto& w : windows)
+        w->render(canvas);
+}
+
+} // namespace pf

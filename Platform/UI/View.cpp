@@ -1,0 +1,451 @@
+#include "Platform/UI/View.h"
+
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+
+#include "Platform/Graphics/Canvas.h"
+#include "Platform/UI/ViewAnimationState.h"
+#include "Platform/UI/Window.h"
+
+namespace pf {
+
+namespace {
+std::atomic<std::uint64_t> g_displayGeneration{1};
+
+Transform transformToRoot(const View* v, const View** root) {
+    Transform t;
+    const View* cur = v;
+    std::shared_ptr<View> parent = cur->superview();
+    while (parent) {
+        t = t.concat(cur->transformToSuperview());
+        cur = parent.get();
+        parent = cur->superview();
+    }
+    if (root)
+        *root = cur;
+    return t;
+}
+
+// Maps from a view's coordinates to its root's; roots that differ meet in screen coordinates
+// (a root window's frame places it on the screen).
+Transform transformBetween(const View* from, const View* to) {
+    const View* rootFrom = nullptr;
+    const View* rootTo = nullptr;
+    Transform a = transformToRoot(from, &rootFrom);
+    if (!to)
+        return a;
+    Transform b = transformToRoot(to, &rootTo);
+    if (rootFrom != rootTo) {
+        a = a.concat(rootFrom->transformToSuperview());
+        b = b.concat(rootTo->transformToSuperview());
+    }
+    return a.concat(b.inverted());
+}
+} // namespace
+
+View::View() = default;
+
+View::View(const Rect& frame) {
+    m_center = {frame.midX(), frame.midY()};
+    m_bounds = {0, 0, std::abs(frame.width()), std::abs(frame.height())};
+}
+
+View::~View() {
+    if (m_animation)
+        ViewAnimator::forget(*m_animation);
+}
+
+void View::markDisplayChanged() {
+    g_displayGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t View::displayGeneration() {
+    return g_displayGeneration.load(std::memory_order_relaxed);
+}
+
+// --- Geometry
+
+Rect View::frame() const {
+    const double w = m_bounds.width(), h = m_bounds.height();
+    if (m_transform.isIdentity())
+        return {m_center.x - w / 2, m_center.y - h / 2, w, h};
+    return m_transform.apply(Rect(-w / 2, -h / 2, w, h)).offsetBy(m_center.x, m_center.y);
+}
+
+void View::setFrame(const Rect& frame) {
+    const double w = std::abs(frame.width()), h = std::abs(frame.height());
+    Size size{w, h};
+    if (!m_transform.isIdentity()) {
+        // Only an axis-aligned transform lets the frame's size say what the bounds must be.
+        const Transform& t = m_transform;
+        if (t.b == 0 && t.c == 0 && t.a != 0 && t.d != 0)
+            size = {w / std::abs(t.a), h / std::abs(t.d)};
+        else
+            size = m_bounds.size;
+    }
+    // The transformed, center-symmetric rectangle is centred on the transform's translation.
+    setCenter({frame.minX() + w / 2 - m_transform.tx, frame.minY() + h / 2 - m_transform.ty});
+    setBounds({m_bounds.origin, size});
+}
+
+void View::setBounds(const Rect& bounds) {
+    Rect b{bounds.origin, {std::abs(bounds.width()), std::abs(bounds.height())}};
+    if (b == m_bounds && !animates(AnimatedProperty::Bounds))
+        return;
+    propertyWillChange(AnimatedProperty::Bounds, b);
+    if (b.size != m_bounds.size)
+        m_needsLayout = true;
+    m_bounds = b;
+    markDisplayChanged();
+}
+
+void View::setCenter(Point center) {
+    if (center == m_center && !animates(AnimatedProperty::Center))
+        return;
+    propertyWillChange(AnimatedProperty::Center, center);
+    m_center = center;
+    markDisplayChanged();
+}
+
+void View::setTransform(const Transform& t) {
+    if (t == m_transform && !animates(AnimatedProperty::Transform))
+        return;
+    propertyWillChange(AnimatedProperty::Transform, t);
+    m_transform = t;
+    markDisplayChanged();
+}
+
+Transform View::transformToSuperview() const {
+    return Transform::translation(-(m_bounds.x() + m_bounds.width() / 2), -(m_bounds.y() + m_bounds.height() / 2))
+        .concat(m_transform)
+        .concat(Transform::translation(m_center.x, m_center.y));
+}
+
+// --- Tree
+
+void View::addSubview(const std::shared_ptr<View>& view) {
+    insertSubview(view, m_subviews.size() + 1);
+}
+
+void View::insertSubviewAtIndex(const std::shared_ptr<View>& view, std::size_t index) {
+    insertSubview(view, index);
+}
+
+void View::insertSubviewBelowSubview(const std::shared_ptr<View>& view, const std::shared_ptr<View>& sibling) {
+    auto it = std::find(m_subviews.begin(), m_subviews.end(), sibling);
+    insertSubview(view, it == m_subviews.end() ? m_subviews.size() : std::size_t(it - m_subviews.begin()));
+}
+
+void View::insertSubviewAboveSubview(const std::shared_ptr<View>& view, const std::shared_ptr<View>& sibling) {
+    auto it = std::find(m_subviews.begin(), m_subviews.end(), sibling);
+    insertSubview(view, it == m_subviews.end() ? m_subviews.size() : std::size_t(it - m_subviews.begin()) + 1);
+}
+
+// index counts positions in the current list (before the view leaves its old place here).
+void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
+    if (!view)
+        return;
+    if (view.get() == this || isDescendantOf(view.get()))
+        throw std::invalid_argument("a view cannot be added to itself or to one of its subviews");
+    std::shared_ptr<View> keep = view;
+    if (view->superview().get() == this) {
+        auto it = std::find(m_subviews.begin(), m_subviews.end(), view);
+        const std::size_t old = std::size_t(it - m_subviews.begin());
+        m_subviews.erase(it);
+        if (old < index)
+            --index;
+        m_subviews.insert(m_subviews.begin() + std::min(index, m_subviews.size()), view);
+        markDisplayChanged();
+        return;
+    }
+    if (view->superview())
+        view->detachFromSuperview(true);
+    m_subviews.insert(m_subviews.begin() + std::min(index, m_subviews.size()), view);
+    view->m_superview = weak_from_this();
+    view->m_needsLayout = true;
+    m_needsLayout = true;
+    view->setWindow(m_window);
+    view->didMoveToSuperview();
+    markDisplayChanged();
+}
+
+// Leaves the superview's list; the caller decides about the window.
+void View::detachFromSuperview(bool notify) {
+    auto sup = superview();
+    if (!sup)
+        return;
+    if (notify)
+        sup->willRemoveSubview(this);
+    auto& list = sup->m_subviews;
+    auto it = std::find_if(list.begin(), list.end(), [this](const auto& v) { return v.get() == this; });
+    if (it != list.end())
+        list.erase(it);
+    m_superview.reset();
+    markDisplayChanged();
+}
+
+void View::removeFromSuperview() {
+    if (!superview())
+        return;
+    std::shared_ptr<View> keep = weak_from_this().lock(); // the superview may hold the last reference
+    detachFromSuperview(true);
+    setWindow(nullptr);
+    didMoveToSuperview();
+}
+
+void View::bringSubviewToFront(const std::shared_ptr<View>& view) {
+    auto it = std::find(m_subviews.begin(), m_subviews.end(), view);
+    if (it == m_subviews.end())
+        return;
+    std::rotate(it, it + 1, m_subviews.end());
+    markDisplayChanged();
+}
+
+void View::sendSubviewToBack(const std::shared_ptr<View>& view) {
+    auto it = std::find(m_subviews.begin(), m_subviews.end(), view);
+    if (it == m_subviews.end())
+        return;
+    std::rotate(m_subviews.begin(), it, it + 1);
+    markDisplayChanged();
+}
+
+Window* View::window() const {
+    return m_window;
+}
+
+void View::setWindow(Window* w) {
+    if (m_window == w)
+        return;
+    // Every view of the subtree knows its new window before any of them hears of it.
+    std::vector<std::shared_ptr<View>> changed;
+    std::vector<View*> stack{this};
+    while (!stack.empty()) {
+        View* v = stack.back();
+        stack.pop_back();
+        if (v->m_window == w)
+            continue;
+        v->m_window = w;
+        if (auto s = v->weak_from_this().lock())
+            changed.push_back(s);
+        for (auto it = v->m_subviews.rbegin(); it != v->m_subviews.rend(); ++it)
+            stack.push_back(it->get());
+    }
+    for (auto& v : changed)
+        v->didMoveToWindow();
+    markDisplayChanged();
+}
+
+bool View::isDescendantOf(const View* other) const {
+    if (!other)
+        return false;
+    if (this == other)
+        return true;
+    for (auto v = superview(); v; v = v->superview())
+        if (v.get() == other)
+            return true;
+    return false;
+}
+
+std::shared_ptr<View> View::viewWithTag(int tag) {
+    if (m_tag == tag)
+        return shared_from_this();
+    for (auto& sub : m_subviews)
+        if (auto found = sub->viewWithTag(tag))
+            return found;
+    return nullptr;
+}
+
+// --- Appearance
+
+void View::setHidden(bool h) {
+    if (h == m_hidden)
+        return;
+    m_hidden = h;
+    markDisplayChanged();
+    hiddenDidChange();
+}
+
+void View::setAlpha(double a) {
+    a = std::clamp(a, 0.0, 1.0);
+    if (a == m_alpha && !animates(AnimatedProperty::Alpha))
+        return;
+    propertyWillChange(AnimatedProperty::Alpha, a);
+    m_alpha = a;
+    markDisplayChanged();
+}
+
+void View::setClipsToBounds(bool c) {
+    m_clips = c;
+    markDisplayChanged();
+}
+
+void View::setBackgroundColor(Color c) {
+    m_background = c;
+    markDisplayChanged();
+}
+
+// --- Coordinates
+
+Point View::convertPointToView(Point p, const View* to) const {
+    return transformBetween(this, to).apply(p);
+}
+
+Point View::convertPointFromView(Point p, const View* from) const {
+    if (!from)
+        return transformBetween(this, nullptr).inverted().apply(p);
+    return transformBetween(from, this).apply(p);
+}
+
+Rect View::convertRectToView(const Rect& r, const View* to) const {
+    return transformBetween(this, to).apply(r);
+}
+
+Rect View::convertRectFromView(const Rect& r, const View* from) const {
+    if (!from)
+        return transformBetween(this, nullptr).inverted().apply(r);
+    return transformBetween(from, this).apply(r);
+}
+
+// --- Hit testing and touches
+
+std::shared_ptr<View> View::hitTest(Point p) {
+    if (m_hidden || !m_interaction || m_alpha < 0.01 || animationBlocksInteraction())
+        return nullptr;
+    if (!pointInside(p))
+        return nullptr;
+    const auto subs = m_subviews; // a subview's hitTest may change the tree
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+        const Point q = (*it)->transformToSuperview().inverted().apply(p);
+        if (auto hit = (*it)->hitTest(q))
+            return hit;
+    }
+    return shared_from_this();
+}
+
+bool View::pointInside(Point p) const {
+    return m_bounds.contains(p);
+}
+
+void View::touchesBegan(const TouchSet& touches, const Event* event) {
+    if (m_touchForwarder && m_touchForwarder("began", touches, event))
+        return;
+    if (auto s = superview())
+        s->touchesBegan(touches, event);
+}
+
+void View::touchesMoved(const TouchSet& touches, const Event* event) {
+    if (m_touchForwarder && m_touchForwarder("moved", touches, event))
+        return;
+    if (auto s = superview())
+        s->touchesMoved(touches, event);
+}
+
+void View::touchesEnded(const TouchSet& touches, const Event* event) {
+    if (m_touchForwarder && m_touchForwarder("ended", touches, event))
+        return;
+    if (auto s = superview())
+        s->touchesEnded(touches, event);
+}
+
+void View::touchesCancelled(const TouchSet& touches, const Event* event) {
+    if (m_touchForwarder && m_touchForwarder("cancelled", touches, event))
+        return;
+    if (auto s = superview())
+        s->touchesCancelled(touches, event);
+}
+
+// --- Layout and drawing
+
+void View::draw(Canvas&, const Rect&) {}
+
+void View::setNeedsDisplay() {
+    markDisplayChanged();
+}
+
+void View::setNeedsLayout() {
+    m_needsLayout = true;
+    markDisplayChanged();
+}
+
+void View::layoutIfNeeded() {
+    if (m_needsLayout) {
+        m_needsLayout = false;
+        layoutSubviews();
+    }
+    const auto subs = m_subviews;
+    for (auto& sub : subs)
+        sub->layoutIfNeeded();
+}
+
+void View::sizeToFit() {
+    const Size s = sizeThatFits(m_bounds.size);
+    if (m_transform.isIdentity()) {
+        const Rect f = frame();
+        setFrame({f.origin, s});
+    } else {
+        setBounds({m_bounds.origin, s});
+    }
+}
+
+void View::drawHierarchy(Canvas& canvas) {
+    layoutIfNeeded();
+    const Rect b = presentationBounds();
+    canvas.save();
+    canvas.translate(-b.x(), -b.y());
+    drawContent(canvas, 1.0);
+    canvas.restore();
+}
+
+void View::drawSubtree(Canvas& canvas) {
+    const double alpha = presentationAlpha();
+    if (m_hidden || alpha <= 0)
+        return;
+    // Off the canvas: skip, unless subviews may reach out of the frame.
+    if ((m_clips || m_subviews.empty()) && !presentationFrame().intersects(canvas.clipBounds()))
+        return;
+    const Rect b = presentationBounds();
+    const Point c = presentationCenter();
+    canvas.save();
+    canvas.concat(Transform::translation(-(b.x() + b.width() / 2), -(b.y() + b.height() / 2))
+                      .concat(presentationTransform())
+                      .concat(Transform::translation(c.x, c.y)));
+    drawContent(canvas, alpha);
+    canvas.restore();
+}
+
+// Paints background, content and subviews in this view's bounds coordinates.
+void View::drawContent(Canvas& canvas, double alpha) {
+    const Rect b = presentationBounds();
+    const bool visibleSubviews =
+        std::any_of(m_subviews.begin(), m_subviews.end(), [](const auto& v) { return !v->isHidden(); });
+    // Group opacity needs an offscreen layer unless one paint operation can carry the alpha itself.
+    const bool layer = alpha < 1 && (visibleSubviews || !drawsWithDrawingAlpha() || m_background.a > 0);
+    canvas.save();
+    if (m_clips)
+        canvas.clipToRect(b);
+    if (layer) {
+        if (!visibleSubviews)
+            canvas.clipToRect(b); // own content never leaves the bounds: keeps the layer small
+        canvas.beginLayer(alpha);
+    }
+    const double own = layer ? 1.0 : alpha;
+    canvas.save();
+    canvas.clipToRect(b);
+    if (m_background.a > 0)
+        canvas.fillRect(b, m_background.withAlpha(m_background.a * own));
+    m_drawingAlpha = own;
+    draw(canvas, b);
+    m_drawingAlpha = 1;
+    canvas.restore();
+    if (visibleSubviews) {
+        const auto subs = m_subviews;
+        for (auto& sub : subs)
+            sub->drawSubtree(canvas);
+    }
+    if (layer)
+        canvas.endLayer();
+    canvas.restore();
+}
+
+} // namespace pf
