@@ -1,0 +1,248 @@
+#include "Classes/Utils/LZMASDK/Util/7z/7zExtract.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <nlohmann/json.hpp>
+
+#include "Classes/Utils/LZMASDK/Util/7z/LZMAExtractor.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "Y4Marketing/Classes/Utils/Zip/Y4ExtractTarget.h"
+
+namespace {
+
+constexpr double kProgressStep = 0.05;
+constexpr std::size_t kReadBlockSize = 1 << 16;
+
+void printError(const char *message) {
+    std::printf("\nERROR: %s\n", message);
+}
+
+// One pass over the archive with libarchive's 7z reader on its own descriptor.
+class SevenZipReader {
+public:
+    explicit SevenZipReader(int fd) : m_archive(archive_read_new()), m_fd(::dup(fd)) {}
+    ~SevenZipReader() {
+        archive_read_free(m_archive);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SevenZipReader(const SevenZipReader &) = delete;
+    SevenZipReader &operator=(const SevenZipReader &) = delete;
+
+    int open() {
+        if (!m_archive || m_fd < 0)
+            return SZ_ERROR_MEM;
+        ::lseek(m_fd, 0, SEEK_SET);
+        archive_read_support_format_7zip(m_archive);
+        if (archive_read_open_fd(m_archive, m_fd, kReadBlockSize) != ARCHIVE_OK)
+            return headerError();
+        return SZ_OK;
+    }
+    // SZ_OK with *entry set, SZ_OK with *entry null at the end, or an error.
+    int next(archive_entry **entry) {
+        const int r = archive_read_next_header(m_archive, entry);
+        if (r == ARCHIVE_EOF) {
+            *entry = nullptr;
+            return SZ_OK;
+        }
+        if (r == ARCHIVE_OK || r == ARCHIVE_WARN)
+            return SZ_OK; // a warning is about converting the name to the locale; the UTF-8 name is checked later
+        return headerError();
+    }
+    archive *get() const { return m_archive; }
+
+    int dataError() const {
+        const char *text = archive_error_string(m_archive);
+        const std::string message = text ? text : "";
+        pf::Log::warning("7z data error: " + message);
+        if (archive_errno(m_archive) == ENOMEM)
+            return SZ_ERROR_MEM;
+        if (message.find("CRC") != std::string::npos)
+            return SZ_ERROR_CRC;
+        if (message.find("Truncated") != std::string::npos || message.find("truncated") != std::string::npos)
+            return SZ_ERROR_INPUT_EOF;
+        if (message.find("nsupported") != std::string::npos || message.find("not supported") != std::string::npos)
+            return SZ_ERROR_UNSUPPORTED;
+        return SZ_ERROR_DATA;
+    }
+
+private:
+    int headerError() const {
+        const char *text = archive_error_string(m_archive);
+        pf::Log::warning(std::string("7z archive error: ") + (text ? text : ""));
+        if (archive_errno(m_archive) == ENOMEM)
+            return SZ_ERROR_MEM;
+        if (archive_format(m_archive) == 0)
+            return SZ_ERROR_NO_ARCHIVE;
+        return SZ_ERROR_ARCHIVE;
+    }
+
+    archive *m_archive;
+    int m_fd;
+};
+
+bool isFolderEntry(archive_entry *entry) {
+    return archive_entry_filetype(entry) == AE_IFDIR;
+}
+
+// Only plain files and folders with names that stay below the destination are accepted.
+bool isSafeEntry(archive_entry *entry) {
+    const char *name = archive_entry_pathname_utf8(entry);
+    if (!name || !Y4ExtractTarget::isSafeEntryName(name)) {
+        pf::Log::warning(std::string("7z entry refused, unsafe name: ") + (name ? name : "(unreadable)"));
+        return false;
+    }
+    const auto type = archive_entry_filetype(entry);
+    if ((type != AE_IFREG && type != AE_IFDIR) || archive_entry_symlink(entry) || archive_entry_hardlink(entry)) {
+        pf::Log::warning(std::string("7z entry refused, not a plain file or folder: ") + name);
+        return false;
+    }
+    return true;
+}
+
+// Pass one: the entry count for progress, and the refusal of hostile archives before any write.
+// libarchive skips whole solid blocks when no data is read, so this costs little.
+int countAndCheckEntries(int fd, std::size_t &count) {
+    SevenZipReader reader(fd);
+    int res = reader.open();
+    count = 0;
+    archive_entry *entry = nullptr;
+    while (res == SZ_OK) {
+        res = reader.next(&entry);
+        if (res != SZ_OK || !entry)
+            break;
+        if (!isSafeEntry(entry))
+            res = SZ_ERROR_UNSUPPORTED;
+        ++count;
+    }
+    return res;
+}
+
+// Copies the current entry's data to its target through a temporary file.
+int writeEntry(SevenZipReader &reader, const std::string &target) {
+    Y4PartialFile out;
+    if (!out.open(target)) {
+        printError("can not open output file");
+        return SZ_ERROR_FAIL;
+    }
+    la_int64_t expected = 0;
+    for (;;) {
+        const void *block = nullptr;
+        std::size_t size = 0;
+        la_int64_t offset = 0;
+        const int r = archive_read_data_block(reader.get(), &block, &size, &offset);
+        if (r == ARCHIVE_EOF)
+            break;
+        if (r != ARCHIVE_OK)
+            return reader.dataError();
+        if (offset != expected)
+            return SZ_ERROR_DATA; // 7z entries are never sparse
+        if (size > 0 && !out.write(block, size)) {
+            printError("can not write output file");
+            return SZ_ERROR_FAIL;
+        }
+        expected += static_cast<la_int64_t>(size);
+    }
+    if (out.commit() != Y4PartialFile::CommitResult::Ok) {
+        printError("can not close output file");
+        return SZ_ERROR_FAIL;
+    }
+    return SZ_OK;
+}
+
+void postProgress(float progress) {
+    pf::Notification n;
+    n.name = LZMAExtractor::kProgressNotification;
+    n.info = std::make_shared<const nlohmann::json>(nlohmann::json{{LZMAExtractor::kProgressKey, progress}});
+    LZMAExtractor::postNotification(n);
+}
+
+int extract(int fd, const char *entryName, const std::string &outPath, const std::atomic<bool> *cancel) {
+    std::size_t count = 0;
+    int res = countAndCheckEntries(fd, count);
+    if (res != SZ_OK)
+        return res;
+    if (!entryName && !pf::createDirectories(outPath))
+        return SZ_ERROR_FAIL;
+
+    SevenZipReader reader(fd);
+    res = reader.open();
+    float lastSent = 0;
+    std::size_t matched = 0;
+    for (std::size_t i = 0; i < count && res == SZ_OK; ++i) {
+        if (cancel && cancel->load())
+            return SZ_RESULT_CANCELLED;
+        archive_entry *entry = nullptr;
+        res = reader.next(&entry);
+        if (res != SZ_OK)
+            break;
+        if (!entry || !isSafeEntry(entry))
+            return SZ_ERROR_ARCHIVE; // the file changed between the two passes
+        const double f = static_cast<double>(i) / static_cast<double>(count);
+        if (f - lastSent > kProgressStep) {
+            lastSent = static_cast<float>(f);
+            postProgress(lastSent);
+        }
+        const std::string name = archive_entry_pathname_utf8(entry);
+        if (entryName) {
+            if (isFolderEntry(entry) || name != entryName)
+                continue;
+            ++matched;
+            res = writeEntry(reader, outPath);
+        } else if (isFolderEntry(entry)) {
+            Y4ExtractTarget::createFoldersBelow(outPath, name, true); // errors ignored, as for files' folders
+        } else {
+            Y4ExtractTarget::createFoldersBelow(outPath, name, false);
+            res = writeEntry(reader, outPath + "/" + name);
+        }
+    }
+    if (res == SZ_OK && entryName && matched == 0)
+        return SZ_ERROR_PARAM; // no file entry of that name: nothing was extracted
+    return res;
+}
+
+} // namespace
+
+int do7z_extract_entry_with_cancel(const char *archivePath, const char *entryName, const char *outPath,
+                                   const std::atomic<bool> *cancel) {
+    int res = SZ_OK;
+    if (!archivePath || !outPath || !*outPath || (entryName && !*entryName)) {
+        res = SZ_ERROR_PARAM;
+    } else {
+        const int fd = ::open(archivePath, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            printError("can not open input file");
+            return 1;
+        }
+        res = extract(fd, entryName, outPath, cancel);
+        ::close(fd);
+    }
+    if (res == SZ_OK)
+        return 0;
+    switch (res) {
+    case SZ_ERROR_MEM:
+        printError("can not allocate memory");
+        break;
+    case SZ_ERROR_CRC:
+        printError("CRC error");
+        break;
+    case SZ_ERROR_UNSUPPORTED:
+        printError("decoder doesn't support this archive");
+        break;
+    default:
+        std::printf("\nERROR #%d\n", res);
+        break;
+    }
+    std::fflush(stdout);
+    return 1;
+}

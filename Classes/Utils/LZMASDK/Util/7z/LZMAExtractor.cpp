@@ -1,0 +1,133 @@
+#include "Classes/Utils/LZMASDK/Util/7z/LZMAExtractor.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "Classes/Utils/LZMASDK/Util/7z/7zExtract.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/RunLoop.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// rename(), or a copy then a removal when source and destination lie on different file systems.
+bool moveOrCopy(const fs::path &source, const fs::path &destination) {
+    std::error_code ec;
+    fs::rename(source, destination, ec);
+    if (!ec)
+        return true;
+    if (ec != std::errc::cross_device_link)
+        return false;
+    fs::copy(source, destination, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (ec) {
+        fs::remove_all(destination, ec);
+        return false;
+    }
+    fs::remove_all(source, ec);
+    return true;
+}
+
+// Absolute, normalised, without a trailing "/", so two spellings of one folder compare equal.
+std::string absoluteFolder(const std::string &path) {
+    std::error_code ec;
+    std::string out = fs::absolute(path, ec).lexically_normal().string();
+    while (out.size() > 1 && out.back() == '/')
+        out.pop_back();
+    return out;
+}
+
+} // namespace
+
+int LZMAExtractor::extract7zArchiveTmpDirPathFinalDirPathShouldCancel(const std::string &archivePath,
+                                                                      const std::optional<std::string> &tmpDirPath,
+                                                                      const std::string &finalDirPath,
+                                                                      const std::atomic<bool> *shouldCancel) {
+    std::error_code ec;
+    const std::string finalDir = absoluteFolder(finalDirPath);
+    const std::string work = tmpDirPath ? absoluteFolder(*tmpDirPath) : finalDir;
+    if (!pf::fileExists(work))
+        pf::createDirectories(work);
+    if (!pf::isDirectory(work))
+        return 1;
+    pf::Log::debug("extract to " + work);
+
+    postNotification(kStartNotification);
+    const int r = do7z_extract_entry_with_cancel(archivePath.c_str(), nullptr, work.c_str(), shouldCancel);
+    if (r != 0)
+        return getY4Error(r);
+
+    for (fs::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec))
+        pf::Log::debug("found existing dir path: " + it->path().string());
+
+    const bool ok = work == finalDir || moveFileToPath(work, finalDir);
+    postNotification(ok ? kDoneNotification : kFailedNotification);
+    return ok ? 0 : 1;
+}
+
+int LZMAExtractor::extract7zArchiveTmpDirPathFinalDirPath(const std::string &archivePath,
+                                                          const std::optional<std::string> &tmpDirPath,
+                                                          const std::string &finalDirPath) {
+    return extract7zArchiveTmpDirPathFinalDirPathShouldCancel(archivePath, tmpDirPath, finalDirPath, nullptr);
+}
+
+int LZMAExtractor::extract7zArchiveFinalDirPathShouldCancel(const std::string &archivePath,
+                                                            const std::string &finalDirPath,
+                                                            const std::atomic<bool> *shouldCancel) {
+    return extract7zArchiveTmpDirPathFinalDirPathShouldCancel(archivePath, std::nullopt, finalDirPath, shouldCancel);
+}
+
+bool LZMAExtractor::extractArchiveEntryArchiveEntryOutPath(const std::string &archivePath, const std::string &entryName,
+                                                           const std::string &outPath) {
+    return do7z_extract_entry_with_cancel(archivePath.c_str(), entryName.c_str(), outPath.c_str(), nullptr) == 0;
+}
+
+bool LZMAExtractor::moveFileToPath(const std::string &source, const std::string &destination) {
+    std::error_code ec;
+    const fs::path dest(destination);
+    if (dest.has_parent_path() && !fs::exists(dest.parent_path(), ec))
+        fs::create_directories(dest.parent_path(), ec);
+    // Keep the old destination aside until the new one is in place, so a failed move loses nothing.
+    fs::path aside;
+    if (fs::symlink_status(dest, ec).type() != fs::file_type::not_found) {
+        aside = dest;
+        aside += ".old-" + std::to_string(::getpid());
+        fs::remove_all(aside, ec);
+        fs::rename(dest, aside, ec);
+        if (ec) {
+            // Cannot set it aside (another file system?): remove it, as the move requires.
+            aside.clear();
+            fs::remove_all(dest, ec);
+            if (ec)
+                return false;
+        }
+    }
+    if (!moveOrCopy(source, dest)) {
+        if (!aside.empty())
+            fs::rename(aside, dest, ec);
+        return false;
+    }
+    if (!aside.empty())
+        fs::remove_all(aside, ec);
+    return true;
+}
+
+void LZMAExtractor::postNotification(const std::string &name) {
+    pf::Notification n;
+    n.name = name;
+    postNotification(n);
+}
+
+void LZMAExtractor::postNotification(const pf::Notification &notification) {
+    pf::RunLoop::main().post([notification] { pf::NotificationCenter::defaultCenter().post(notification); });
+}
+
+int LZMAExtractor::getY4Error(int routineResult) {
+    if (routineResult == 0)
+        return 0;
+    return routineResult == 11 ? 2 : 3;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Unpacks a 7z archive into a folder: the first-start task unpacks the bundle's frame archive with
+// it. Class operations only, no state; they run on the caller's thread and block it until done,
+// while the start, progress, done and failed notices are posted to the main thread (not waited for),
+// so observers hear them there. Unpacking goes into a work folder that replaces the final folder
+// only when complete; the process's current folder is never changed.
+#include <atomic>
+#include <optional>
+#include <string>
+
+namespace pf {
+struct Notification;
+}
+
+class LZMAExtractor {
+public:
+    static constexpr const char *kStartNotification = "7zArchiveNotificationStart";
+    static constexpr const char *kProgressNotification = "7zArchiveNotificationProgress";
+    static constexpr const char *kDoneNotification = "7zArchiveNotificationDone";
+    static constexpr const char *kFailedNotification = "7zArchiveNotificationFailed";
+    static constexpr const char *kProgressKey = "7zprogress";
+
+    // Results: 0 success; 1 the work folder could not be made or the result not moved into place;
+    // 3 the 7z routine failed (damaged, hostile or missing archive, cancel, write failure).
+    static int extract7zArchiveTmpDirPathFinalDirPathShouldCancel(const std::string &archivePath,
+                                                                  const std::optional<std::string> &tmpDirPath,
+                                                                  const std::string &finalDirPath,
+                                                                  const std::atomic<bool> *shouldCancel);
+    static int extract7zArchiveTmpDirPathFinalDirPath(const std::string &archivePath,
+                                                      const std::optional<std::string> &tmpDirPath,
+                                                      const std::string &finalDirPath);
+    // No work folder: unpacks straight into the final folder.
+    static int extract7zArchiveFinalDirPathShouldCancel(const std::string &archivePath, const std::string &finalDirPath,
+                                                        const std::atomic<bool> *shouldCancel);
+    // One file entry, by its UTF-8 name, written to outPath.
+    static bool extractArchiveEntryArchiveEntryOutPath(const std::string &archivePath, const std::string &entryName,
+                                                       const std::string &outPath);
+    // Replaces whatever is at the destination by the source (its parent folders made when missing);
+    // the old destination comes back when the move fails.
+    static bool moveFileToPath(const std::string &source, const std::string &destination);
+    static void postNotification(const pf::Notification &notification);
+    static void postNotification(const std::string &name); // no object, no user info
+    static int getY4Error(int routineResult);
+};

@@ -1,0 +1,138 @@
+#include "Y4Marketing/Classes/Utils/Zip/Y4ExtractTarget.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "Platform/Core/FileUtils.h"
+
+bool Y4ExtractTarget::isSafeEntryName(std::string_view name) {
+    if (name.empty() || name.front() == '/' || name.front() == '\\')
+        return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        if (name.substr(start, end - start) == "..")
+            return false;
+        start = end + 1;
+    }
+    return name.find('\0') == std::string_view::npos;
+}
+
+bool Y4ExtractTarget::createFoldersBelow(const std::string &root, std::string_view relative, bool includeLast) {
+    std::string path = root;
+    std::size_t start = 0;
+    while (start < relative.size()) {
+        std::size_t end = relative.find('/', start);
+        const bool last = end == std::string_view::npos;
+        if (last) {
+            if (!includeLast)
+                break;
+            end = relative.size();
+        }
+        const std::string_view part = relative.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+            return false;
+        path += '/';
+        path += part;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                return false;
+            if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+                return false;
+            // Another writer may have raced us to it: look again rather than trust EEXIST.
+            if (::lstat(path.c_str(), &st) != 0)
+                return false;
+        }
+        if (!S_ISDIR(st.st_mode))
+            return false; // a symbolic link or a file stands in the way
+    }
+    return true;
+}
+
+Y4PartialFile::~Y4PartialFile() {
+    discard();
+}
+
+bool Y4PartialFile::open(const std::string &target) {
+    discard();
+    m_target = target;
+    const std::string folder = pf::deletingLastPathComponent(target);
+    m_tmp = (folder.empty() ? std::string(".") : folder) + "/.y4extract-XXXXXX";
+    m_fd = ::mkostemp(m_tmp.data(), O_CLOEXEC);
+    if (m_fd < 0) {
+        m_tmp.clear();
+        return false;
+    }
+    ::fchmod(m_fd, 0644);
+    return true;
+}
+
+bool Y4PartialFile::write(const void *data, std::size_t size) {
+    if (m_fd < 0)
+        return false;
+    const auto *p = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+Y4PartialFile::CommitResult Y4PartialFile::commit() {
+    if (m_fd < 0)
+        return CommitResult::WriteFailed;
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        ::unlink(m_tmp.c_str());
+        m_tmp.clear();
+        return CommitResult::WriteFailed;
+    }
+    if (::rename(m_tmp.c_str(), m_target.c_str()) != 0) {
+        // rename() replaces files and links but not a folder: remove what stands there and retry.
+        struct stat st {};
+        if (::lstat(m_target.c_str(), &st) == 0) {
+            std::error_code ec;
+            std::filesystem::remove_all(m_target, ec);
+            if (ec) {
+                ::unlink(m_tmp.c_str());
+                m_tmp.clear();
+                return CommitResult::CannotReplace;
+            }
+        }
+        if (::rename(m_tmp.c_str(), m_target.c_str()) != 0) {
+            ::unlink(m_tmp.c_str());
+            m_tmp.clear();
+            return CommitResult::CannotRename;
+        }
+    }
+    m_tmp.clear();
+    return CommitResult::Ok;
+}
+
+void Y4PartialFile::discard() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_tmp.empty()) {
+        ::unlink(m_tmp.c_str());
+        m_tmp.clear();
+    }
+}

@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "Classes/Utils/LZMASDK/Util/7z/LZMAExtractor.h"
+#include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/RunLoop.h"
+#include "SevenZipFixture.h"
+#include "Y4Marketing/Classes/Utils/Zip/TreeSnapshot.h"
+#include "support/TestEnv.h"
+
+namespace fs = std::filesystem;
+using corvo::test::readWholeFile;
+using corvo::test::SevenZipFixtureEntry;
+using corvo::test::snapshotTree;
+using corvo::test::writeSevenZipFixture;
+using corvo::test::writeWholeFile;
+
+namespace {
+
+bool hasTemporaryFiles(const std::string& root) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind(".y4extract-", 0) == 0)
+            return true;
+    return false;
+}
+
+std::string binaryData(std::size_t size, unsigned seed) {
+    std::string s(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        s[i] = static_cast<char>(seed >> 16);
+    }
+    return s;
+}
+
+std::string find7zTool() {
+    for (const char* dir : {"/usr/bin/", "/usr/local/bin/"})
+        for (const char* name : {"7zz", "7z"})
+            if (::access((std::string(dir) + name).c_str(), X_OK) == 0)
+                return std::string(dir) + name;
+    return {};
+}
+
+std::string currentFolder() {
+    std::error_code ec;
+    return fs::current_path(ec).string();
+}
+
+} // namespace
+
+class LZMAExtractorTest : public corvo::test::TestEnv {
+protected:
+    void SetUp() override {
+        TestEnv::SetUp();
+        m_root = home() + "/work";
+        fs::create_directories(m_root);
+        m_archive = m_root + "/a.7z";
+        m_final = m_root + "/final";
+        m_tmp = m_root + "/tmp";
+        auto& center = pf::NotificationCenter::defaultCenter();
+        for (const char* name : {LZMAExtractor::kStartNotification, LZMAExtractor::kProgressNotification,
+                                 LZMAExtractor::kDoneNotification, LZMAExtractor::kFailedNotification})
+            center.addObserver(this, name, nullptr, [this](const pf::Notification& n) {
+                m_allOnMain = m_allOnMain && pf::RunLoop::main().isMainThread();
+                if (n.name == LZMAExtractor::kProgressNotification)
+                    m_progress.push_back(n.userInfo().at(LZMAExtractor::kProgressKey).get<float>());
+                else
+                    m_notices.push_back(n.name);
+            });
+    }
+
+    // Runs an extraction on the calling (main) thread, then delivers the notices it posted.
+    int extract(const std::optional<std::string>& tmp, const std::atomic<bool>* cancel = nullptr) {
+        const int r =
+            LZMAExtractor::extract7zArchiveTmpDirPathFinalDirPathShouldCancel(m_archive, tmp, m_final, cancel);
+        pf::RunLoop::main().runFor(0);
+        return r;
+    }
+
+    std::string m_root, m_archive, m_final, m_tmp;
+    std::vector<std::string> m_notices;
+    std::vector<float> m_progress;
+    bool m_allOnMain = true;
+};
+
+TEST_F(LZMAExtractorTest, UnpacksStraightIntoTheFinalFolderWithoutChangingTheCurrentFolder) {
+    const std::string frame = binaryData(70000, 1);
+    ASSERT_TRUE(writeSevenZipFixture(m_archive, {{"a.txt", "alpha"},
+                                                 {"anim/frame0001.jpg", frame},
+                                                 {"anim/sub", "", SevenZipFixtureEntry::Folder},
+                                                 {"emptydir", "", SevenZipFixtureEntry::Folder},
+                                                 {"empty.bin", ""}}));
+    const std::string cwd = currentFolder();
+    EXPECT_EQ(extract(std::nullopt), 0);
+    EXPECT_EQ(currentFolder(), cwd);
+    EXPECT_EQ(readWholeFile(m_final + "/a.txt"), "alpha");
+    EXPECT_EQ(readWholeFile(m_final + "/anim/frame0001.jpg"), frame);
+    EXPECT_TRUE(fs::is_directory(m_final + "/anim/sub"));
+    EXPECT_TRUE(fs::is_directory(m_final + "/emptydir"));
+    EXPECT_EQ(fs::file_size(m_final + "/empty.bin"), 0u);
+    EXPECT_FALSE(hasTemporaryFiles(m_final));
+    EXPECT_EQ(m_notices, (std::vector<std::string>{"7zArchiveNotificationStart", "7zArchiveNotificationDone"}));
+    EXPECT_TRUE(fs::exists(m_archive)); // the caller decides what becomes of the archive
+}
+
+TEST_F(LZMAExtractorTest, WorkFolderReplacesTheFinalFolderAsAWholeAndNoticesReachTheMainThread) {
+    fs::create_directories(m_final);
+    writeWholeFile(m_final + "/stale.txt", "old");
+    ASSERT_TRUE(writeSevenZipFixture(m_archive, {{"x/new.txt", "new"}}));
+    std::atomic<int> result{-1};
+    pf::runOnNewThread([&] {
+        const int r = LZMAExtractor::extract7zArchiveTmpDirPathFinalDirPath(m_archive, m_tmp, m_final);
+        pf::RunLoop::main().post([&result, r] { result = r; }); // queued after the notices it posted
+    });
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return result.load() != -1; }));
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_TRUE(m_allOnMain);
+    EXPECT_EQ(m_notices, (std::vector<std::string>{"7zArchiveNotificationStart", "7zArchiveNotificationDone"}));
+    EXPECT_EQ(readWholeFile(m_final + "/x/new.txt"), "new");
+    EXPECT_FALSE(fs::exists(m_final + "/stale.txt"));
+    EXPECT_FALSE(fs::exists(m_tmp));
+}
+
+TEST_F(LZMAExtractorTest, ProgressIsPostedBeforeEveryFivePercentOfTheEntries) {
+    std::vector<SevenZipFixtureEntry> entries;
+    for (int i = 0; i < 100; ++i)
+        entries.push_back({"f" + std::to_string(i), "x"});
+    ASSERT_TRUE(writeSevenZipFixture(m_archive, entries));
+    EXPECT_EQ(extract(std::nullopt), 0);
+    std::vector<float> expected;
+    for (int i : {6, 11, 16, 21, 26, 31, 37, 43, 49, 55, 61, 67, 73, 79, 85, 91, 97})
+        expected.push_back(static_cast<float>(i / 100.0));
+    EXPECT_EQ(m_progress, expected);
+}
+
+TEST_F(LZMAExtractorTest, MissingArchiveFailsWithoutTouchingTheFinalFolder) {
+    fs::create_directories(m_final);
+    writeWholeFile(m_final + "/keep.txt", "keep");
+    testing::internal::CaptureStdout();
+    const int r = extract(m_tmp);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("\nERROR: can not open input file\n"), std::string::npos);
+    EXPECT_EQ(r, 3);
+    EXPECT_EQ(readWholeFile(m_final + "/keep.txt"), "keep");
+    EXPECT_EQ(m_notices, (std::vector<std::string>{"7zArchiveNotificationStart"}));
+}
+
+TEST_F(LZMAExtractorTest, CancelBeforeTheFirstEntryLeavesTheFinalFolderInPlace) {
+    fs::create_directories(m_final);
+    writeWholeFile(m_final + "/keep.txt", "keep");
+    ASSERT_TRUE(writeSevenZipFixture(m_archive, {{"a.txt", "alpha"}}));
+    std::atomic<bool> cancel{true};
+    testing::internal::CaptureStdout();
+    const int r = extract(m_tmp, &cancel);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("\nERROR #1000\n"), std::string::npos);
+    EXPECT_EQ(r, 3);
+    EXPECT_EQ(readWholeFile(m_final + "/keep.txt"), "keep");
+    EXPECT_FALSE(fs::exists(m_final + "/a.txt"));
+    EXPECT_EQ(std::count(m_notices.begin(), m_notices.end(), "7zArchiveNotificationFailed"), 0);
+}
+
+struct HostileCase {
+    const char* label;
+    std::string name; // "@" stands for the test's work folder
+    SevenZipFixtureEntry::Kind kind;
+};
+
+class LZMAExtractorHostileTest : public LZMAExtractorTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(LZMAExtractorHostileTest, IsRefusedAndNothingOutsideTheTargetChanges) {
+    writeWholeFile(m_root + "/victim.txt", "precious");
+    std::string name = GetParam().name;
+    if (auto at = name.find('@'); at != std::string::npos)
+        name.replace(at, 1, m_root);
+    const bool link = GetParam().kind == SevenZipFixtureEntry::Symlink;
+    ASSERT_TRUE(writeSevenZipFixture(
+        m_archive, {{"ok.txt", "fine"}, {name, link ? m_root + "/victim.txt" : "evil", GetParam().kind}}));
+    const auto before = snapshotTree(m_root, "final");
+    testing::internal::CaptureStdout();
+    const int r = extract(std::nullopt);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r, 3);
+    EXPECT_EQ(snapshotTree(m_root, "final"), before);
+    EXPECT_TRUE(fs::is_empty(m_final)); // refused before the first write
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, LZMAExtractorHostileTest,
+                         ::testing::Values(HostileCase{"parent", "../victim.txt", SevenZipFixtureEntry::File},
+                                           HostileCase{"nestedParent", "sub/../../victim.txt",
+                                                       SevenZipFixtureEntry::File},
+                                           HostileCase{"parentFolder", "..", SevenZipFixtureEntry::Folder},
+                                           HostileCase{"absolute", "@/victim.txt", SevenZipFixtureEntry::File},
+                                           HostileCase{"symlink", "link", SevenZipFixtureEntry::Symlink}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(LZMAExtractorTest, SymlinkStoredBy7ZipIsRefused) {
+    const std::string tool = find7zTool();
+    if (tool.empty())
+        GTEST_SKIP() << "no 7-Zip command line";
+    fs::create_directories(m_root + "/src");
+    writeWholeFile(m_root + "/src/plain.txt", "plain");
+    fs::create_symlink(m_root + "/victim.txt", m_root + "/src/link");
+    writeWholeFile(m_root + "/victim.txt", "precious");
+    const std::string cmd =
+        tool + " a -bd -y -snl " + m_archive + " " + m_root + "/src/plain.txt " + m_root + "/src/link > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const auto before = snapshotTree(m_root, "final");
+    testing::internal::CaptureStdout();
+    const int r = extract(std::nullopt);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r, 3);
+    EXPECT_EQ(snapshotTree(m_root, "final"), before);
+    EXPECT_TRUE(fs::is_empty(m_final));
+}
+
+TEST_F(LZMAExtractorTest, ArchiveMadeBy7ZipUnpacksToTheSameTree) {
+    const std::string tool = find7zTool();
+    if (tool.empty())
+        GTEST_SKIP() << "no 7-Zip command line";
+    const std::string src = m_root + "/src";
+    fs::create_directories(src + "/anim/idle");
+    fs::create_directories(src + "/empty");
+    for (int i = 0; i < 12; ++i)
+        writeWholeFile(src + "/anim/idle/f" + std::to_string(i) + ".jpg", binaryData(30000 + i * 1000, i));
+    writeWholeFile(src + "/coords.csv", "1,2,3,4\ndef\n");
+    const std::string cmd = tool + " a -bd -y " + m_archive + " " + src + "/* > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(extract(m_tmp), 0);
+    EXPECT_EQ(snapshotTree(m_final), snapshotTree(src));
+}
+
+enum class Damage { Truncated, Scrambled };
+
+class LZMAExtractorDamagedTest : public LZMAExtractorTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(LZMAExtractorDamagedTest, FailsCleanlyWithoutPartialFiles) {
+    fs::create_directories(m_final);
+    writeWholeFile(m_final + "/big.bin", "old content");
+    const std::string a = binaryData(40000, 3), big = binaryData(400000, 4);
+    ASSERT_TRUE(writeSevenZipFixture(m_archive, {{"a.bin", a}, {"big.bin", big}}));
+    if (GetParam() == Damage::Truncated) {
+        fs::resize_file(m_archive, fs::file_size(m_archive) * 2 / 3);
+    } else {
+        std::fstream f(m_archive, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(32 + 200000);
+        f.write(binaryData(64, 9).data(), 64);
+    }
+    testing::internal::CaptureStdout();
+    const int r = extract(std::nullopt);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r, 3);
+    EXPECT_EQ(readWholeFile(m_final + "/big.bin"), "old content");
+    if (fs::exists(m_final + "/a.bin")) {
+        EXPECT_EQ(readWholeFile(m_final + "/a.bin"), a);
+    }
+    EXPECT_FALSE(hasTemporaryFiles(m_final));
+    EXPECT_EQ(std::count(m_notices.begin(), m_notices.end(), "7zArchiveNotificationDone"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, LZMAExtractorDamagedTest, ::testing::Values(Damage::Truncated, Damage::Scrambled));
+
+TEST_F(LZMAExtractorTest, ExtractsOneEntryByName) {
+    ASSERT_TRUE(writeSevenZipFixture(
+        m_archive, {{"a.txt", "alpha"}, {"dir", "", SevenZipFixtureEntry::Folder}, {"dir/b.txt", "beta"}}));
+    const std::string out = m_root + "/one.txt";
+    EXPECT_TRUE(LZMAExtractor::extractArchiveEntryArchiveEntryOutPath(m_archive, "dir/b.txt", out));
+    EXPECT_EQ(readWholeFile(out), "beta");
+    testing::internal::CaptureStdout();
+    const bool unknown =
+        LZMAExtractor::extractArchiveEntryArchiveEntryOutPath(m_archive, "nothing.txt", m_root + "/none");
+    const bool folder = LZMAExtractor::extractArchiveEntryArchiveEntryOutPath(m_archive, "dir/", m_root + "/none");
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(unknown);
+    EXPECT_FALSE(folder);
+    EXPECT_FALSE(fs::exists(m_root + "/none"));
+}
+
+TEST_F(LZMAExtractorTest, MoveFileReplacesTheDestinationOrKeepsIt) {
+    fs::create_directories(m_root + "/src/inner");
+    writeWholeFile(m_root + "/src/inner/f", "new");
+    fs::create_directories(m_root + "/deep/dest");
+    writeWholeFile(m_root + "/deep/dest/old", "old");
+    EXPECT_TRUE(LZMAExtractor::moveFileToPath(m_root + "/src", m_root + "/deep/dest"));
+    EXPECT_EQ(readWholeFile(m_root + "/deep/dest/inner/f"), "new");
+    EXPECT_FALSE(fs::exists(m_root + "/deep/dest/old"));
+
+    EXPECT_FALSE(LZMAExtractor::moveFileToPath(m_root + "/missing", m_root + "/deep/dest"));
+    EXPECT_EQ(readWholeFile(m_root + "/deep/dest/inner/f"), "new");
+
+    EXPECT_TRUE(LZMAExtractor::moveFileToPath(m_root + "/deep/dest", m_root + "/new/parents/dest"));
+    EXPECT_EQ(readWholeFile(m_root + "/new/parents/dest/inner/f"), "new");
+}
+
+TEST_F(LZMAExtractorTest, Y4ErrorMapping) {
+    EXPECT_EQ(LZMAExtractor::getY4Error(0), 0);
+    EXPECT_EQ(LZMAExtractor::getY4Error(11), 2);
+    EXPECT_EQ(LZMAExtractor::getY4Error(1), 3);
+    EXPECT_EQ(LZMAExtractor::getY4Error(1000), 3);
+}
