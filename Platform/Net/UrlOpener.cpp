@@ -1,0 +1,63 @@
+#include "Platform/Net/UrlOpener.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <mutex>
+
+extern char** environ;
+
+namespace pf {
+
+namespace {
+
+std::mutex g_mutex;
+UrlOpener::Handler g_handler;
+
+std::string lowerScheme(const std::string& url) {
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos)
+        return {};
+    std::string s = url.substr(0, colon);
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool openWithDesktop(const std::string& url) {
+    const std::string scheme = lowerScheme(url);
+    if (scheme != "http" && scheme != "https" && scheme != "mailto")
+        return false;
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        return false;
+    // A leading "-" would read as an option; the schemes above rule that out.
+    char program[] = "xdg-open";
+    std::string arg = url;
+    char* argv[] = {program, arg.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0)
+        return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+bool UrlOpener::open(const std::string& url) {
+    Handler handler;
+    {
+        std::lock_guard lock(g_mutex);
+        handler = g_handler;
+    }
+    return handler ? handler(url) : openWithDesktop(url);
+}
+
+void UrlOpener::setHandler(Handler handler) {
+    std::lock_guard lock(g_mutex);
+    g_handler = std::move(handler);
+}
+
+} // namespace pf

@@ -1,0 +1,226 @@
+#include "Y4Marketing/Classes/Network/Y4HttpProxyHelper.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Core/Date.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/PropertyList.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Net/UrlOpener.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "Y4Marketing/Classes/Config/Y4ClientConfig.h"
+#include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
+#include "Y4Marketing/Classes/Promo/News/Y4News.h"
+#include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
+#include "Y4Marketing/Classes/Utils/Y4Utils.h"
+
+namespace {
+
+struct ProxyState {
+    double lastCheck = 0;
+    bool fallbackActive = false;
+    bool develSwitch = false;
+    bool loaded = false;
+};
+
+ProxyState& state() {
+    static ProxyState s;
+    return s;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string hostMarker(const std::string& host) {
+    return "://" + host + "/";
+}
+
+// An absolute URL: a scheme, then no blank or control character anywhere.
+bool looksLikeUrl(const std::string& url) {
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0])))
+        return false;
+    for (size_t i = 1; i < colon; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(url[i])) && url[i] != '+' && url[i] != '-' && url[i] != '.')
+            return false;
+    if (colon + 1 >= url.size())
+        return false;
+    return std::none_of(url.begin(), url.end(),
+                        [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; });
+}
+
+} // namespace
+
+std::shared_ptr<Y4HttpProxyHelper> Y4HttpProxyHelper::sharedProxy() {
+    static std::shared_ptr<Y4HttpProxyHelper> proxy(new Y4HttpProxyHelper());
+    return proxy;
+}
+
+// --- Rewriting
+
+std::string Y4HttpProxyHelper::rewriteHost(const std::string& url, const std::string& host) {
+    const std::string from = hostMarker(Y4ClientConfig::primaryBackendHost());
+    const std::string to = hostMarker(host);
+    if (from == to)
+        return url;
+    std::string out;
+    out.reserve(url.size());
+    size_t pos = 0;
+    for (;;) {
+        size_t hit = url.find(from, pos);
+        if (hit == std::string::npos)
+            break;
+        out.append(url, pos, hit - pos);
+        out += to;
+        pos = hit + from.size();
+    }
+    out.append(url, pos, std::string::npos);
+    return out;
+}
+
+std::string Y4HttpProxyHelper::getFallbackUrl(const std::string& url) {
+    return rewriteHost(url, Y4ClientConfig::fallbackBackendHost());
+}
+
+std::string Y4HttpProxyHelper::getDevelGAEUrl(const std::string& url) {
+    return rewriteHost(url, Y4ClientConfig::developmentBackendHost());
+}
+
+std::string Y4HttpProxyHelper::getUrl(const std::string& url) {
+    const std::string u = Y4URLUtils::changeURLStringSchemeToHTTPS(url);
+    if (isDevelGAEUsed())
+        return getDevelGAEUrl(u);
+    if (isProxyFallbackActive())
+        return getFallbackUrl(u);
+    return u;
+}
+
+bool Y4HttpProxyHelper::isY4HttpAddress(const std::optional<std::string>& url) {
+    if (!url)
+        return true;
+    const std::string text = lower(*url);
+    for (const std::string& host : {Y4ClientConfig::primaryBackendHost(), Y4ClientConfig::fallbackBackendHost(),
+                                    Y4ClientConfig::developmentBackendHost()})
+        if (text.find(lower(hostMarker(host))) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool Y4HttpProxyHelper::openUrl(const std::string& url) {
+    const std::string rewritten = getUrl(url);
+    if (!looksLikeUrl(rewritten))
+        return false;
+    return pf::UrlOpener::open(rewritten);
+}
+
+bool Y4HttpProxyHelper::areUrlsEqualSecondUrl(const std::string& first, const std::string& second) {
+    return getFallbackUrl(first) == getFallbackUrl(second);
+}
+
+// --- State
+
+void Y4HttpProxyHelper::loadIfNeeded() {
+    if (!state().loaded)
+        loadProxyState();
+}
+
+std::string Y4HttpProxyHelper::stateFilePath() {
+    return Y4Utils::documentsPath(kStateFileName);
+}
+
+void Y4HttpProxyHelper::loadProxyState() {
+    ProxyState& s = state();
+    s.lastCheck = 0;
+    s.fallbackActive = false;
+    if (auto plist = pf::PropertyList::readFile(stateFilePath()); plist && plist->isDict()) {
+        s.lastCheck = (*plist)["lastCheck"].asReal(0);
+        s.fallbackActive = (*plist)["isActive"].asBool(false);
+    }
+    s.develSwitch = pf::UserDefaults::standard().boolForKey(kDevelSwitchKey);
+    s.loaded = true;
+}
+
+void Y4HttpProxyHelper::saveProxyState() {
+    loadIfNeeded();
+    pf::PlistDict dict;
+    dict["lastCheck"] = pf::Plist(state().lastCheck);
+    dict["isActive"] = pf::Plist(state().fallbackActive);
+    if (!pf::PropertyList::writeFile(stateFilePath(), pf::Plist(std::move(dict))))
+        pf::Log::warning("Y4HttpProxyHelper: cannot write " + stateFilePath());
+}
+
+bool Y4HttpProxyHelper::isProxyFallbackActive() {
+    loadIfNeeded();
+    return state().fallbackActive;
+}
+
+void Y4HttpProxyHelper::setProxyFallbackActive(bool active) {
+    loadIfNeeded();
+    state().fallbackActive = active;
+    saveProxyState();
+}
+
+void Y4HttpProxyHelper::setLastPrimaryPingCheckToNow() {
+    loadIfNeeded();
+    state().lastCheck = pf::Date::now().secondsSinceReference;
+}
+
+double Y4HttpProxyHelper::lastPrimaryPingCheck() {
+    loadIfNeeded();
+    return state().lastCheck;
+}
+
+bool Y4HttpProxyHelper::isDevelGAEUsed() {
+    loadIfNeeded();
+    return state().develSwitch;
+}
+
+void Y4HttpProxyHelper::enableDevelGAE(bool enabled) {
+    loadIfNeeded();
+    state().develSwitch = enabled;
+    pf::UserDefaults::standard().setBool(kDevelSwitchKey, enabled);
+}
+
+void Y4HttpProxyHelper::resetForTests() {
+    state() = ProxyState();
+}
+
+// --- Ping
+
+void Y4HttpProxyHelper::checkIfPrimaryAddressReachable() {
+    loadIfNeeded();
+    ProxyState& s = state();
+    if (!s.fallbackActive)
+        return;
+    const double now = pf::Date::now().secondsSinceReference;
+    if (!(now - s.lastCheck > Y4AppsGrid::sharedAppsGrid()->appsGridRefreshInterval()))
+        return;
+    const char* path = Y4News::sharedNews()->debugMode() ? kDebugPingPath : kPingPath;
+    const std::string url = Y4URLUtils::urlStringWithParametersWithParams(
+        "http://" + Y4ClientConfig::primaryBackendHost() + path, Y4AppsGrid::genericProxyPingParams());
+    auto request = Y4AsyncHttpRequest::initWithURLHttpMethodUseProxy(url, "GET", false);
+    request->setIsContentTypeJSON(false);
+    request->setTimeoutInterval(60);
+    std::shared_ptr<Y4HttpProxyHelper> proxy = sharedProxy();
+    request->setCallbackSelectorTarget(
+        [weak = std::weak_ptr<Y4HttpProxyHelper>(proxy)](Y4AsyncHttpRequest& answer) {
+            if (auto target = weak.lock())
+                target->gotPrimaryAddressReachable(answer);
+        },
+        proxy);
+    request->sendRequest();
+    s.lastCheck = now;
+}
+
+void Y4HttpProxyHelper::gotPrimaryAddressReachable(Y4AsyncHttpRequest& request) {
+    if (request.isHTTPSuccess())
+        setProxyFallbackActive(false);
+    else
+        saveProxyState();
+}

@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Net/HttpClient.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestEnv.h"
+
+using corvo::test::LocalHttpServer;
+using pf::HttpClient;
+using pf::HttpErrorCode;
+using pf::HttpRequest;
+using pf::HttpResult;
+
+namespace {
+
+std::string gzipText(const std::string& text) {
+    z_stream zs{};
+    deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out(compressBound(text.size()) + 64, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    zs.avail_in = static_cast<uInt>(text.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+std::string makeFileContent(size_t size) {
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        s[i] = static_cast<char>('a' + (i * 7) % 26);
+    return s;
+}
+
+// Serves `content` with the Range rules a resuming client needs; `mode` picks the answer.
+void serveRanged(const httplib::Request& req, httplib::Response& res, const std::string& content,
+                 const std::string& mode) {
+    if (mode == "416") {
+        res.status = 416;
+        return;
+    }
+    if (mode == "404") {
+        res.status = 404;
+        res.set_content("no such file", "text/plain");
+        return;
+    }
+    const std::string range = req.get_header_value("Range");
+    size_t from = 0;
+    if (mode == "normal" && range.rfind("bytes=", 0) == 0)
+        from = std::stoul(range.substr(6));
+    if (from == 0 && mode != "partial-from-zero") {
+        res.status = 200;
+        res.set_content(content, "application/octet-stream");
+        return;
+    }
+    res.status = 206;
+    res.set_header("Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(content.size() - 1) + "/" +
+                                        std::to_string(content.size()));
+    res.set_content(content.substr(from), "application/octet-stream");
+}
+
+} // namespace
+
+class HttpClientTest : public corvo::test::TestEnv {
+protected:
+    void SetUp() override {
+        TestEnv::SetUp();
+        auto& s = m_server.server();
+        s.Get("/hello", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_header("X-Answer", "42");
+            res.set_content("hello " + req.get_header_value("X-Name"), "text/plain");
+        });
+        s.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.get_header_value("Content-Type") + "|" + req.body, "text/plain");
+        });
+        s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            m_server.gate().wait();
+            res.set_content("late", "text/plain");
+        });
+        s.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello", 302); });
+        s.Get("/gzip", [this](const httplib::Request& req, httplib::Response& res) {
+            remember(m_acceptEncoding, req.get_header_value("Accept-Encoding"));
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(gzipText(std::string(5000, 'z')), "text/plain");
+        });
+        s.Get("/file", [this](const httplib::Request& req, httplib::Response& res) {
+            remember(m_lastRange, req.get_header_value("Range"));
+            serveRanged(req, res, m_fileContent, m_fileMode);
+        });
+        m_server.handleRangesManually();
+        m_server.start();
+    }
+    void TearDown() override {
+        HttpClient::shared().cancelAll();
+        m_server.stop();
+        TestEnv::TearDown();
+    }
+
+    // Sends and runs the main loop until the completion arrives.
+    HttpResult fetch(HttpRequest request, std::vector<std::pair<std::int64_t, std::int64_t>>* progress = nullptr) {
+        HttpResult out;
+        bool done = false;
+        pf::HttpCallbacks cb;
+        cb.onComplete = [&](HttpResult& r) {
+            out = std::move(r);
+            done = true;
+        };
+        if (progress)
+            cb.onProgress = [progress](std::int64_t received, std::int64_t expected) {
+                progress->emplace_back(received, expected);
+            };
+        pf::Error refusal;
+        auto task = HttpClient::shared().send(std::move(request), std::move(cb), &refusal);
+        EXPECT_TRUE(task) << refusal.message;
+        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return done; }));
+        return out;
+    }
+
+    // Handlers run on the server's threads.
+    void remember(std::string& slot, const std::string& value) {
+        std::lock_guard lock(m_mutex);
+        slot = value;
+    }
+    std::string recalled(const std::string& slot) {
+        std::lock_guard lock(m_mutex);
+        return slot;
+    }
+
+    LocalHttpServer m_server;
+    std::mutex m_mutex;
+    std::string m_acceptEncoding;
+    std::string m_lastRange;
+    std::string m_fileContent = makeFileContent(2000);
+    std::string m_fileMode = "normal";
+};
+
+TEST_F(HttpClientTest, GetSendsHeadersAndDeliversResponseOnTheMainLoop) {
+    HttpRequest req;
+    req.url = m_server.url("/hello");
+    req.headers.set("X-Name", "corvo");
+    int order = 0;
+    int responseAt = 0, completeAt = 0;
+    std::string streamed;
+    bool onMain = true;
+    pf::HttpCallbacks cb;
+    cb.onResponse = [&](const pf::HttpResponseHead& head) {
+        responseAt = ++order;
+        onMain = onMain && pf::RunLoop::main().isMainThread();
+        EXPECT_EQ(head.status, 200);
+        EXPECT_EQ(head.headers.get("x-answer").value_or(""), "42");
+        EXPECT_EQ(head.contentLength, 11);
+    };
+    cb.onData = [&](const std::uint8_t* d, std::size_t n) { streamed.append(reinterpret_cast<const char*>(d), n); };
+    HttpResult result;
+    cb.onComplete = [&](HttpResult& r) {
+        completeAt = ++order;
+        onMain = onMain && pf::RunLoop::main().isMainThread();
+        result = std::move(r);
+    };
+    ASSERT_TRUE(HttpClient::shared().send(req, cb));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return completeAt > 0; }));
+    EXPECT_TRUE(onMain);
+    EXPECT_EQ(responseAt, 1);
+    EXPECT_EQ(completeAt, 2);
+    EXPECT_TRUE(result.isSuccess());
+    EXPECT_EQ(streamed, "hello corvo");
+    EXPECT_TRUE(result.body.empty()) << "streamed bodies are not kept twice";
+    EXPECT_EQ(HttpClient::shared().activeCount(), 0u);
+}
+
+TEST_F(HttpClientTest, PostSendsJsonBody) {
+    HttpRequest req;
+    req.url = m_server.url("/echo");
+    req.method = "POST";
+    req.headers.set("Content-Type", "application/json");
+    req.body = R"({"a":1})";
+    HttpResult r = fetch(req);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(std::string(r.body.begin(), r.body.end()), R"(application/json|{"a":1})");
+}
+
+struct RefusedUrl {
+    const char* url;
+    HttpErrorCode code;
+};
+
+class HttpClientRefusalTest : public corvo::test::TestEnv, public ::testing::WithParamInterface<RefusedUrl> {};
+
+TEST_P(HttpClientRefusalTest, RefusedAtOnceWithoutCallback) {
+    HttpRequest req;
+    req.url = GetParam().url;
+    bool called = false;
+    pf::HttpCallbacks cb;
+    cb.onComplete = [&](HttpResult&) { called = true; };
+    pf::Error refusal;
+    EXPECT_EQ(HttpClient::shared().send(req, cb, &refusal), nullptr);
+    EXPECT_EQ(refusal.domain, pf::kHttpErrorDomain);
+    EXPECT_EQ(refusal.code, static_cast<int>(GetParam().code));
+    EXPECT_FALSE(refusal.message.empty());
+    pf::RunLoop::main().runFor(0);
+    EXPECT_FALSE(called);
+}
+
+INSTANTIATE_TEST_SUITE_P(Urls, HttpClientRefusalTest,
+                         ::testing::Values(RefusedUrl{"ftp://127.0.0.1/file", HttpErrorCode::UnsupportedURL},
+                                           RefusedUrl{"file:///etc/passwd", HttpErrorCode::UnsupportedURL},
+                                           RefusedUrl{"javascript:alert(1)", HttpErrorCode::UnsupportedURL},
+                                           RefusedUrl{"not a url", HttpErrorCode::BadURL},
+                                           RefusedUrl{"", HttpErrorCode::BadURL},
+                                           RefusedUrl{"http://exa mple.com/", HttpErrorCode::BadURL}));
+
+TEST_F(HttpClientTest, TimeoutWhenNothingMoves) {
+    HttpRequest req;
+    req.url = m_server.url("/slow");
+    req.timeout = 0.3;
+    HttpResult r = fetch(req);
+    ASSERT_TRUE(r.error.has_value());
+    EXPECT_EQ(r.error->code, static_cast<int>(HttpErrorCode::TimedOut));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(r.isSuccess());
+}
+
+TEST_F(HttpClientTest, CancelledTransferNeverCallsBack) {
+    HttpRequest req;
+    req.url = m_server.url("/slow");
+    bool called = false;
+    pf::HttpCallbacks cb;
+    cb.onComplete = [&](HttpResult&) { called = true; };
+    auto task = HttpClient::shared().send(req, cb);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return m_server.gate().waiting() == 1; }));
+    task->cancel();
+    EXPECT_TRUE(task->isCancelled());
+    EXPECT_EQ(HttpClient::shared().activeCount(), 0u);
+    m_server.gate().open();
+    // A later transfer completes after the worker has dealt with the cancel.
+    HttpRequest other;
+    other.url = m_server.url("/slow");
+    EXPECT_TRUE(fetch(other).isSuccess());
+    EXPECT_FALSE(called);
+}
+
+TEST_F(HttpClientTest, RedirectsFollowedOrHandedBack) {
+    HttpRequest req;
+    req.url = m_server.url("/redirect");
+    req.headers.set("X-Name", "again");
+    HttpResult followed = fetch(req);
+    EXPECT_EQ(followed.status, 200);
+    EXPECT_EQ(std::string(followed.body.begin(), followed.body.end()), "hello again");
+    EXPECT_EQ(followed.url, m_server.url("/hello"));
+
+    req.followRedirects = false;
+    HttpResult stopped = fetch(req);
+    EXPECT_EQ(stopped.status, 302);
+    EXPECT_EQ(stopped.headers.get("Location").value_or(""), "/hello");
+    EXPECT_FALSE(stopped.error.has_value());
+}
+
+TEST_F(HttpClientTest, CompressedBodyArrivesDecoded) {
+    HttpRequest req;
+    req.url = m_server.url("/gzip");
+    req.acceptCompressed = true;
+    HttpResult r = fetch(req);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(std::string(r.body.begin(), r.body.end()), std::string(5000, 'z'));
+    EXPECT_EQ(r.expected, -1) << "the length on the wire is not the decoded length";
+    EXPECT_NE(recalled(m_acceptEncoding).find("gzip"), std::string::npos);
+}
+
+struct ResumeCase {
+    const char* name;
+    size_t partialBytes;    // already on disk
+    const char* serverMode; // how the server answers
+    int status;
+    std::optional<HttpErrorCode> error;
+    bool fileKept;
+    size_t fileSize;  // when kept
+    bool fileIsWhole; // the file equals the served content
+};
+
+class HttpClientResumeTest : public HttpClientTest, public ::testing::WithParamInterface<ResumeCase> {};
+
+TEST_P(HttpClientResumeTest, DownloadIntoFile) {
+    const ResumeCase& c = GetParam();
+    m_fileMode = c.serverMode;
+    const std::string path = home() + "/downloads/sub/file.bin";
+    if (c.partialBytes > 0) {
+        pf::createDirectories(pf::deletingLastPathComponent(path));
+        pf::writeFileAtomically(path, c.serverMode == std::string("partial-from-zero")
+                                          ? std::string(c.partialBytes, 'X')
+                                          : m_fileContent.substr(0, c.partialBytes));
+    }
+    HttpRequest req;
+    req.url = m_server.url("/file");
+    req.downloadPath = path;
+    std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+    HttpResult r = fetch(req, &progress);
+
+    EXPECT_EQ(recalled(m_lastRange), "bytes=" + std::to_string(c.partialBytes) + "-");
+    EXPECT_EQ(r.status, c.status);
+    if (c.error) {
+        ASSERT_TRUE(r.error.has_value());
+        EXPECT_EQ(r.error->code, static_cast<int>(*c.error));
+    } else {
+        EXPECT_FALSE(r.error.has_value()) << r.error->message;
+    }
+    EXPECT_EQ(pf::fileExists(path), c.fileKept);
+    if (c.fileKept) {
+        auto bytes = pf::readFileText(path).value_or("");
+        EXPECT_EQ(bytes.size(), c.fileSize);
+        if (c.fileIsWhole) {
+            EXPECT_EQ(bytes, m_fileContent);
+            EXPECT_EQ(r.received, 2000);
+            EXPECT_EQ(r.expected, 2000);
+            ASSERT_FALSE(progress.empty());
+            EXPECT_EQ(progress.back(), std::make_pair(std::int64_t(2000), std::int64_t(2000)));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HttpClientResumeTest,
+    ::testing::Values(ResumeCase{"NewFile", 0, "partial-from-zero", 206, {}, true, 2000, true},
+                      ResumeCase{"Resumed", 1000, "normal", 206, {}, true, 2000, true},
+                      ResumeCase{"ServerRestarts", 1000, "ignore-range", 200, {}, true, 2000, true},
+                      ResumeCase{"RangeFromZeroReplacesPartial", 700, "partial-from-zero", 206, {}, true, 2000, true},
+                      ResumeCase{"NotSatisfiable", 1000, "416", 416, HttpErrorCode::RangeNotSatisfiable, false, 0,
+                                 false},
+                      ResumeCase{"ErrorPageNotWritten", 1000, "404", 404, {}, true, 1000, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpClientTest, DownloadRefusedWhenFileCannotBeCreated) {
+    pf::writeFileAtomically(home() + "/blocker", std::string("x"));
+    HttpRequest req;
+    req.url = m_server.url("/file");
+    req.downloadPath = home() + "/blocker/inside.bin"; // a file stands where the folder should be
+    pf::Error refusal;
+    EXPECT_EQ(HttpClient::shared().send(req, {nullptr, nullptr, nullptr, [](HttpResult&) {}}, &refusal), nullptr);
+    EXPECT_EQ(refusal.code, static_cast<int>(HttpErrorCode::FileError));
+}

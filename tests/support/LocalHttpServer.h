@@ -1,0 +1,102 @@
+#pragma once
+// A real HTTP server on 127.0.0.1 for network tests: an ephemeral port, its own thread, enough worker
+// threads for many requests held open at once, and a Gate that holds handlers until the test lets
+// them go. Add routes through server() before start(); the destructor opens every gate and stops.
+#include <httplib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace corvo::test {
+
+// Handlers wait() until the test open()s the gate (or releases one waiter at a time).
+class Gate {
+public:
+    void wait() {
+        std::unique_lock lock(m_mutex);
+        ++m_waiting;
+        m_cv.notify_all();
+        m_cv.wait(lock, [&] { return m_open || m_passes > 0; });
+        if (!m_open)
+            --m_passes;
+        --m_waiting;
+    }
+    void open() {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_cv.notify_all();
+    }
+    void releaseOne() {
+        std::lock_guard lock(m_mutex);
+        ++m_passes;
+        m_cv.notify_all();
+    }
+    int waiting() {
+        std::lock_guard lock(m_mutex);
+        return m_waiting;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_open = false;
+    int m_passes = 0;
+    int m_waiting = 0;
+};
+
+class LocalHttpServer {
+public:
+    LocalHttpServer() {
+        m_server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+        // One request per connection: an idle kept-alive connection would hold stop() for seconds.
+        m_server.set_keep_alive_max_count(1);
+    }
+    ~LocalHttpServer() { stop(); }
+    LocalHttpServer(const LocalHttpServer&) = delete;
+    LocalHttpServer& operator=(const LocalHttpServer&) = delete;
+
+    httplib::Server& server() { return m_server; }
+    Gate& gate() { return m_gate; }
+
+    // Range headers reach the handlers untouched instead of being applied by the server.
+    void handleRangesManually() {
+        m_server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+            const_cast<httplib::Request&>(req).ranges.clear();
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+    }
+
+    void start() {
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        if (m_port <= 0)
+            throw std::runtime_error("cannot bind a test server on 127.0.0.1");
+        // The socket already listens: connections queue until the accept loop runs.
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // stop() is ignored until the accept loop runs, so wait for it (a few microseconds).
+        while (!m_server.is_running())
+            std::this_thread::yield();
+    }
+
+    void stop() {
+        m_gate.open();
+        if (m_thread.joinable()) {
+            m_server.stop();
+            m_thread.join();
+        }
+    }
+
+    int port() const { return m_port; }
+    std::string hostAndPort() const { return "127.0.0.1:" + std::to_string(m_port); }
+    std::string url(const std::string& path) const { return "http://" + hostAndPort() + path; }
+
+private:
+    httplib::Server m_server;
+    Gate m_gate;
+    std::thread m_thread;
+    int m_port = 0;
+};
+
+} // namespace corvo::test
