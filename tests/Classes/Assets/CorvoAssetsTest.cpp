@@ -1,0 +1,357 @@
+// The generated bundle (tools/corvo_assets): the frame archives hold every folder the parrot scene
+// plays with the frames it indexes, prop folders carry their coordinates, every named sound decodes
+// as mono audio, and the button images and the spoken sample are there.
+#include <gtest/gtest.h>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include "Platform/Graphics/Image.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBundle = CORVO_BUILD_BUNDLE;
+
+struct Archive {
+    bool opened = false;
+    std::string error;
+    std::set<std::string> folders;                         // folder entries
+    std::map<std::string, std::vector<std::string>> files; // folder -> file names in archive order
+    std::map<std::string, std::vector<std::uint8_t>> data; // "folder/name" -> bytes (csv and first frames)
+};
+
+// Reads the whole archive (7z decodes solid blocks anyway) and keeps the small files and first frames.
+Archive readArchive(const std::string& path) {
+    Archive out;
+    archive* a = archive_read_new();
+    archive_read_support_format_7zip(a);
+    if (archive_read_open_filename(a, path.c_str(), 1 << 16) != ARCHIVE_OK) {
+        out.error = archive_error_string(a) ? archive_error_string(a) : "cannot open";
+        archive_read_free(a);
+        return out;
+    }
+    archive_entry* entry = nullptr;
+    int rc = ARCHIVE_OK;
+    while ((rc = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
+        std::string name = archive_entry_pathname(entry);
+        if (archive_entry_filetype(entry) == AE_IFDIR) {
+            if (!name.empty() && name.back() == '/')
+                name.pop_back();
+            out.folders.insert(name);
+            archive_read_data_skip(a);
+            continue;
+        }
+        const auto slash = name.find('/');
+        const std::string folder = name.substr(0, slash), file = name.substr(slash + 1);
+        auto& list = out.files[folder];
+        const bool keep = file.ends_with(".csv") || list.empty();
+        list.push_back(file);
+        if (!keep) {
+            archive_read_data_skip(a);
+            continue;
+        }
+        std::vector<std::uint8_t> bytes(std::size_t(archive_entry_size(entry)));
+        if (!bytes.empty() && archive_read_data(a, bytes.data(), bytes.size()) != la_ssize_t(bytes.size())) {
+            out.error = "short read of " + name;
+            break;
+        }
+        out.data[name] = std::move(bytes);
+    }
+    if (rc != ARCHIVE_EOF && out.error.empty())
+        out.error = archive_error_string(a) ? archive_error_string(a) : "read error";
+    archive_read_free(a);
+    out.opened = out.error.empty();
+    return out;
+}
+
+struct Device {
+    const char* name;
+    const char* archive;
+    const char* coords;
+    int width, height; // frame pixels
+    int pixelsPerPoint;
+};
+const Device kTablet{"tablet", "AnimationsCorvoIpad.7z", "coordsIpad.csv", 768, 1024, 1};
+const Device kPhone{"phone", "AnimationsCorvo.7z", "coords.csv", 640, 960, 2};
+
+const Archive& archiveOf(const Device& d) {
+    static std::map<std::string, Archive> s_cache;
+    auto it = s_cache.find(d.archive);
+    if (it == s_cache.end())
+        it = s_cache.emplace(d.archive, readArchive(kBundle + "/" + d.archive)).first;
+    return it->second;
+}
+
+std::vector<std::string> splitLines(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::string> lines(1);
+    for (std::uint8_t c : bytes) {
+        if (c == '\n')
+            lines.emplace_back();
+        else
+            lines.back() += char(c);
+    }
+    return lines;
+}
+
+// x, y, w, h as the coordinates reader takes them; false for anything else.
+bool parseRect(const std::string& line, double (&v)[4]) {
+    std::stringstream in(line);
+    std::string field;
+    int n = 0;
+    while (std::getline(in, field, ',')) {
+        if (n == 4)
+            return false;
+        try {
+            std::size_t used = 0;
+            v[n++] = std::stod(field, &used);
+            if (used != field.size())
+                return false;
+        } catch (...) {
+            return false;
+        }
+    }
+    return n == 4;
+}
+
+struct Audio {
+    std::string error;
+    int channels = 0, sampleRate = 0;
+    long long samples = 0;
+};
+
+Audio decode(const std::string& path) {
+    Audio out;
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) {
+        out.error = "cannot open " + path;
+        return out;
+    }
+    AVCodecContext* ctx = nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const AVCodec* codec = nullptr;
+    const int stream = avformat_find_stream_info(fmt, nullptr) < 0
+                           ? -1
+                           : av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (stream < 0 || !codec || !(ctx = avcodec_alloc_context3(codec)) ||
+        avcodec_parameters_to_context(ctx, fmt->streams[stream]->codecpar) < 0 ||
+        avcodec_open2(ctx, codec, nullptr) < 0) {
+        out.error = "no audio decoder for " + path;
+    } else {
+        out.channels = ctx->ch_layout.nb_channels;
+        out.sampleRate = ctx->sample_rate;
+        auto drain = [&]() {
+            while (avcodec_receive_frame(ctx, frame) >= 0)
+                out.samples += frame->nb_samples;
+        };
+        while (av_read_frame(fmt, packet) >= 0) {
+            if (packet->stream_index == stream && avcodec_send_packet(ctx, packet) >= 0)
+                drain();
+            av_packet_unref(packet);
+        }
+        avcodec_send_packet(ctx, nullptr);
+        drain();
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&ctx);
+    avformat_close_input(&fmt);
+    return out;
+}
+
+} // namespace
+
+class CorvoAssetsTest : public ::testing::Test {};
+
+TEST_F(CorvoAssetsTest, ArchivesOpenWithOneFolderPerAnimation) {
+    for (const Device* d : {&kTablet, &kPhone}) {
+        SCOPED_TRACE(d->name);
+        const Archive& a = archiveOf(*d);
+        ASSERT_TRUE(a.opened) << kBundle << "/" << d->archive << ": " << a.error;
+        for (const auto& [folder, files] : a.files)
+            EXPECT_TRUE(a.folders.count(folder)) << folder << " has no folder entry";
+        // The guitar loops' seed folder exists and holds nothing.
+        EXPECT_TRUE(a.folders.count("empty"));
+        EXPECT_EQ(a.files.count("empty"), 0u);
+    }
+}
+
+TEST_F(CorvoAssetsTest, FramesHaveTheDeviceSizeAndPropsAreTransparent) {
+    for (const Device* d : {&kTablet, &kPhone}) {
+        SCOPED_TRACE(d->name);
+        const Archive& a = archiveOf(*d);
+        ASSERT_TRUE(a.opened) << a.error;
+        const auto talk = pf::Image::fromData(a.data.at("corvoTalk/0000.jpg"));
+        ASSERT_TRUE(talk);
+        EXPECT_EQ(talk->pixelWidth(), d->width);
+        EXPECT_EQ(talk->pixelHeight(), d->height);
+        EXPECT_TRUE(talk->isOpaque());
+
+        // A prop frame is as large as its rectangle in points times the screen scale.
+        const std::string first = a.files.at("tomato_right").front();
+        const auto prop = pf::Image::fromData(a.data.at("tomato_right/" + first));
+        ASSERT_TRUE(prop);
+        EXPECT_FALSE(prop->isOpaque());
+        double rect[4];
+        ASSERT_TRUE(parseRect(splitLines(a.data.at(std::string("tomato_right/") + d->coords)).front(), rect));
+        EXPECT_EQ(prop->pixelWidth(), int(rect[2]) * d->pixelsPerPoint);
+        EXPECT_EQ(prop->pixelHeight(), int(rect[3]) * d->pixelsPerPoint);
+        EXPECT_EQ(prop->pixelColor(0, 0).a, 0.0) << "the prop's corner is see-through";
+    }
+}
+
+TEST_F(CorvoAssetsTest, LoopingSoundsReachPastTheirLoopRegions) {
+    // The player loops "blender" over samples 12943 to 82548 and "corvo_sprays" over 24256 to 37486.
+    const std::pair<const char*, long long> loops[] = {{"blender", 82548}, {"corvo_sprays", 37486}};
+    for (const auto& [name, loopEnd] : loops) {
+        const Audio audio = decode(kBundle + "/SoundsM4A/" + name + ".m4a");
+        ASSERT_TRUE(audio.error.empty()) << audio.error;
+        EXPECT_GT(audio.samples, loopEnd + 2205) << name << " must play on after its loop region";
+    }
+}
+
+TEST_F(CorvoAssetsTest, ButtonImagesHaveTheirSizes) {
+    const std::pair<const char*, int> images[] = {{"pipeIpad.png", 120},       {"pipe.png", 60},
+                                                  {"pipe@2x.png", 120},        {"brokenCupIpad.png", 120},
+                                                  {"brokenCup.png", 60},       {"brokenCup@2x.png", 120},
+                                                  {"tomatoIpad.png", 120},     {"tomato.png", 60},
+                                                  {"tomato@2x.png", 120},      {"blenderIpad.png", 120},
+                                                  {"blender.png", 60},         {"blender@2x.png", 120},
+                                                  {"guitar_ipad.png", 120},    {"guitar.png", 60},
+                                                  {"guitar@2x.png", 120},      {"store_ad_button_ipad.png", 120},
+                                                  {"store_ad_button.png", 60}, {"store_ad_button@2x.png", 120}};
+    for (const auto& [name, px] : images) {
+        SCOPED_TRACE(name);
+        const auto image = pf::Image::fromFile(kBundle + "/" + name, 1.0);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), px);
+        EXPECT_EQ(image->pixelHeight(), px);
+    }
+}
+
+TEST_F(CorvoAssetsTest, SpokenSampleIsMonoSpeechOfAFewSeconds) {
+    const Audio audio = decode(kBundle + "/Samples/hello.wav");
+    ASSERT_TRUE(audio.error.empty()) << audio.error;
+    EXPECT_EQ(audio.channels, 1);
+    EXPECT_EQ(audio.sampleRate, 22050);
+    EXPECT_GT(audio.samples, 22050 * 2);
+}
+
+// ---- Every folder the scene plays, with the frames it indexes ----------------------------------------
+
+struct FolderCase {
+    const char* folder;
+    int minFrames;    // one past the highest frame index the scene uses
+    bool prop;        // PNG frames with the device's coordinates file
+    int coordsMargin; // coordinate lines needed past the frames (the views repeat their last frame)
+};
+
+std::ostream& operator<<(std::ostream& os, const FolderCase& c) {
+    return os << c.folder;
+}
+
+FolderCase frames(const char* folder, int minFrames) {
+    return {folder, minFrames, false, 0};
+}
+FolderCase props(const char* folder, int minFrames, int coordsMargin = 0) {
+    return {folder, minFrames, true, coordsMargin};
+}
+
+class CorvoAssetsFolderTest : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(CorvoAssetsFolderTest, HoldsTheFramesTheSceneUses) {
+    const FolderCase& c = GetParam();
+    for (const Device* d : {&kTablet, &kPhone}) {
+        SCOPED_TRACE(d->name);
+        const Archive& a = archiveOf(*d);
+        ASSERT_TRUE(a.opened) << a.error;
+        ASSERT_TRUE(a.folders.count(c.folder)) << "no folder " << c.folder;
+        std::vector<std::string> frames;
+        std::string coords;
+        for (const std::string& f : a.files.at(c.folder)) {
+            if (f.ends_with(".csv"))
+                coords = f;
+            else
+                frames.push_back(f);
+        }
+        EXPECT_GE(int(frames.size()), c.minFrames);
+        // The engine sorts paths case-insensitively: archive order must already be frame order.
+        for (std::size_t i = 1; i < frames.size(); ++i)
+            EXPECT_LT(frames[i - 1], frames[i]);
+        for (const std::string& f : frames)
+            EXPECT_TRUE(f.ends_with(c.prop ? ".png" : ".jpg")) << f;
+        if (!c.prop) {
+            EXPECT_TRUE(coords.empty());
+            continue;
+        }
+        ASSERT_EQ(coords, d->coords);
+        const std::vector<std::string> lines = splitLines(a.data.at(std::string(c.folder) + "/" + coords));
+        EXPECT_GE(lines.size(), frames.size() + std::size_t(c.coordsMargin));
+        for (const std::string& line : lines) {
+            double r[4];
+            ASSERT_TRUE(parseRect(line, r)) << "line \"" << line << "\"";
+            EXPECT_GT(r[2], 0);
+            EXPECT_GT(r[3], 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CorvoAssets, CorvoAssetsFolderTest,
+    ::testing::Values(frames("corvoBlink", 1), frames("corvoTalk", 16), frames("corvoListen", 2),
+                      frames("corvoNails", 1), frames("corvoPokeEnd", 12), frames("corvoPokeHead", 1),
+                      frames("corvoPokeRightFoot", 1), frames("corvoPokeLeftFoot", 1), frames("corvoPokeBody", 7),
+                      frames("corvoSwipeHeart", 23), frames("corvoSprays", 26), frames("corvoBlender", 9),
+                      frames("corvoPicksPot", 17), frames("corvoPicksPlate", 17), frames("corvoPicksSpoon", 17),
+                      frames("corvoPicksApple", 17), frames("corvoPicksBanana", 17), frames("corvoPicksCleaver", 17),
+                      frames("corvoPicksPan", 17), frames("corvoPicksRadish", 17), frames("corvoPicksTeapot", 17),
+                      frames("corvoPicksTomato", 17), frames("corvoPicksCloth", 15), frames("corvoGiggles", 10),
+                      frames("corvoTomatoMiss", 17), frames("corvoTomatoMissExtra", 24), frames("corvoTomatoHit", 54),
+                      frames("corvoTomatoFool", 11), frames("qozEnters", 4), frames("qozTalks", 16),
+                      frames("qozLeaves", 7), frames("corvoPlaysGuitarStart", 1), frames("corvoPlaysGuitarLowLoop", 5),
+                      frames("corvoPlaysGuitarHighLoop", 6), frames("corvoPlaysGuitarLowEnd", 1),
+                      frames("corvoPlaysGuitarHighEnd", 1), props("tomato_right", 4), props("tomato_left", 4),
+                      props("tomato_middle", 4), props("blender", 4), props("wall_right", 4), props("table_left", 4),
+                      props("sink", 4), props("breaking_stuff", 5, 10)),
+    [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.folder); });
+
+// ---- Every sound the scene names decodes as mono audio ------------------------------------------------
+
+class CorvoAssetsSoundTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CorvoAssetsSoundTest, DecodesAsMonoAudio) {
+    const Audio audio = decode(kBundle + "/SoundsM4A/" + GetParam() + ".m4a");
+    ASSERT_TRUE(audio.error.empty()) << audio.error;
+    EXPECT_EQ(audio.channels, 1);
+    EXPECT_EQ(audio.sampleRate, 22050);
+    EXPECT_GT(audio.samples, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(CorvoAssets, CorvoAssetsSoundTest,
+                         ::testing::Values("corvo_laughter", "horn", "corvo_poke_end", "corvo_poke_end2",
+                                           "corvo_poke_body", "swipe01", "swipe02", "swipe03", "corvo_sprays",
+                                           "corvo_blender", "corvo_blender_off", "blender", "corvo_cloth",
+                                           "corvo_giggling3", "tomato_hit", "nja_nja_nja_nja_njaaa_final", "qoz_leaves",
+                                           "QozNoNo", "guitar01", "guitar02", "guitar03", "guitar04", "guitar05",
+                                           "guitar06", "guitar07", "guitar08", "guitar09", "guitar10", "guitar11",
+                                           "guitar12", "spoon", "glass_breake", "break_plate", "apple", "bananaPeel",
+                                           "cleaver", "pan", "raddish", "teapot", "tomato_splat01", "tomato_splat02",
+                                           "tomato_splat03", "tomato_splat04", "corvoFoot", "corvoFoot3", "corvoFoot4",
+                                           "corvoFoot5", "pop4"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
