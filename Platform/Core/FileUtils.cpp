@@ -42,12 +42,16 @@ std::optional<std::string> readFileText(const std::string& path) {
 }
 
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size) {
+    return writeFileAtomically(path, data, size, 0644);
+}
+
+bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, unsigned mode) {
     std::error_code ec;
     const fs::path target(path);
     if (target.has_parent_path())
         fs::create_directories(target.parent_path(), ec);
     const std::string tmp = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(g_tmpCounter++);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0)
         return false;
     const auto* p = static_cast<const char*>(data);

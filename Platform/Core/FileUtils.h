@@ -14,6 +14,8 @@ std::optional<std::string> readFileText(const std::string& path);
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size);
 bool writeFileAtomically(const std::string& path, const std::string& text);
 bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// The same with the new file's permission bits (e.g. 0600 for files only the owner may read).
+bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, unsigned mode);
 bool fileExists(const std::string& path);
 bool isDirectory(const std::string& path);
 bool createDirectories(const std::string& path);

@@ -1,0 +1,109 @@
+#include "Platform/Services/Crypto.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace pf::crypto {
+
+Sha1Digest sha1(const void* data, std::size_t size) {
+    Sha1 s;
+    s.update(data, size);
+    return s.finish();
+}
+
+std::optional<Sha1Digest> sha1OfFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    Sha1 s;
+    std::vector<char> buffer(64 * 1024);
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        if (in.gcount() > 0)
+            s.update(buffer.data(), static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad())
+        return std::nullopt;
+    return s.finish();
+}
+
+struct Sha1::State {
+    EVP_MD_CTX* ctx = nullptr;
+};
+
+Sha1::Sha1() : m_state(std::make_unique<State>()) {
+    m_state->ctx = EVP_MD_CTX_new();
+    if (!m_state->ctx || EVP_DigestInit_ex(m_state->ctx, EVP_sha1(), nullptr) != 1)
+        std::abort();
+}
+
+Sha1::~Sha1() {
+    EVP_MD_CTX_free(m_state->ctx);
+}
+
+void Sha1::update(const void* data, std::size_t size) {
+    if (size > 0)
+        EVP_DigestUpdate(m_state->ctx, data, size);
+}
+
+Sha1Digest Sha1::finish() {
+    Sha1Digest d{};
+    unsigned len = 0;
+    EVP_DigestFinal_ex(m_state->ctx, d.data(), &len);
+    return d;
+}
+
+std::vector<std::uint8_t> hmacSha1(const std::string& key, const void* data, std::size_t size) {
+    std::vector<std::uint8_t> out(EVP_MAX_MD_SIZE);
+    unsigned len = 0;
+    HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), static_cast<const unsigned char*>(data), size,
+         out.data(), &len);
+    out.resize(len);
+    return out;
+}
+
+std::string hexString(const std::uint8_t* data, std::size_t size, bool upperCase) {
+    static const char* lower = "0123456789abcdef";
+    static const char* upper = "0123456789ABCDEF";
+    const char* digits = upperCase ? upper : lower;
+    std::string s;
+    s.reserve(size * 2);
+    for (std::size_t i = 0; i < size; ++i) {
+        s.push_back(digits[data[i] >> 4]);
+        s.push_back(digits[data[i] & 0x0f]);
+    }
+    return s;
+}
+
+void randomBytes(void* out, std::size_t size) {
+    if (size == 0)
+        return;
+    if (RAND_bytes(static_cast<unsigned char*>(out), static_cast<int>(size)) != 1) {
+        std::fputs("random generator unavailable\n", stderr);
+        std::abort();
+    }
+}
+
+std::uint32_t random32() {
+    std::uint32_t v = 0;
+    randomBytes(&v, sizeof v);
+    return v;
+}
+
+std::string randomUUIDString() {
+    std::uint8_t b[16];
+    randomBytes(b, sizeof b);
+    b[6] = static_cast<std::uint8_t>((b[6] & 0x0f) | 0x40); // version 4
+    b[8] = static_cast<std::uint8_t>((b[8] & 0x3f) | 0x80); // RFC 4122 variant
+    const std::string hex = hexString(b, sizeof b, true);
+    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
+           hex.substr(20);
+}
+
+} // namespace pf::crypto

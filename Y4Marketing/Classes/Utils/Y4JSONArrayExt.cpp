@@ -1,0 +1,104 @@
+#include "Y4Marketing/Classes/Utils/Y4JSONArrayExt.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Core/Log.h"
+
+namespace {
+
+const nlohmann::json* member(const nlohmann::json& dict, const std::string& key) {
+    if (!dict.is_object())
+        return nullptr;
+    auto it = dict.find(key);
+    return it == dict.end() ? nullptr : &*it;
+}
+
+// Deepest bracket nesting outside strings, without building anything.
+int nestingDepth(const std::string& text) {
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+            deepest = std::max(deepest, ++depth);
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+    return deepest;
+}
+
+} // namespace
+
+std::optional<nlohmann::json> Y4JSONArrayExt::getDictionaryFromJSONDictForKey(const nlohmann::json& dict,
+                                                                              const std::string& key) {
+    const auto* v = member(dict, key);
+    if (!v || !v->is_object())
+        return std::nullopt;
+    return *v;
+}
+
+std::optional<nlohmann::json> Y4JSONArrayExt::getArrayFromJSONDictForKey(const nlohmann::json& dict,
+                                                                         const std::string& key) {
+    const auto* v = member(dict, key);
+    if (!v)
+        return std::nullopt;
+    if (v->is_array())
+        return *v;
+    return nlohmann::json::array({*v});
+}
+
+std::optional<std::string> Y4JSONArrayExt::getStringFromJSONDictForKey(const nlohmann::json& dict,
+                                                                       const std::string& key) {
+    const auto* v = member(dict, key);
+    if (!v || !v->is_string())
+        return std::nullopt;
+    return v->get<std::string>();
+}
+
+std::optional<nlohmann::json> Y4JSONArrayExt::getNumberFromJSONDictForKey(const nlohmann::json& dict,
+                                                                          const std::string& key) {
+    const auto* v = member(dict, key);
+    if (!v)
+        return std::nullopt;
+    if (v->is_boolean())
+        return nlohmann::json(v->get<bool>() ? 1 : 0);
+    if (!v->is_number())
+        return std::nullopt;
+    return *v;
+}
+
+std::optional<nlohmann::json> Y4JSONArrayExt::getDictionaryFromJSONStr(const std::optional<std::string>& text) {
+    if (!text || text->empty() || *text == "null")
+        return std::nullopt;
+    if (nestingDepth(*text) > kMaxDepth) {
+        pf::Log::warningOnce("Y4JSONArrayExt:depth", "JSON text nested too deeply, ignored");
+        return std::nullopt;
+    }
+    nlohmann::json v = nlohmann::json::parse(*text, nullptr, false);
+    if (v.is_discarded() || !(v.is_object() || v.is_array())) {
+        pf::Log::warningOnce("Y4JSONArrayExt:parse", "text that is not a JSON object or array ignored");
+        return std::nullopt;
+    }
+    return v;
+}
+
+nlohmann::json Y4JSONArrayExt::getArrayFromJSONDictStrForKey(const std::optional<std::string>& text,
+                                                             const std::string& key) {
+    if (!text || text->empty() || *text == "null")
+        return nlohmann::json::array();
+    const auto parsed = getDictionaryFromJSONStr(text);
+    if (!parsed)
+        return nlohmann::json::array();
+    auto a = getArrayFromJSONDictForKey(*parsed, key);
+    return a ? *a : nlohmann::json::array();
+}
