@@ -1,0 +1,29 @@
+#pragma once
+// Converts sound files: to WAV (16-bit little-endian PCM at the source's rate and channel count)
+// or to AAC in an MPEG-4 audio file. The result is written under a temporary name and renamed into
+// place only when the whole conversion succeeded, so a failed conversion leaves no partial file
+// (and an earlier file at the destination stays as it was). Runs on the caller's thread.
+#include <cstdint>
+#include <string>
+
+#include "Platform/Audio/AudioFormat.h"
+
+namespace pf {
+
+enum class AudioFileType { WAVE, MPEG4Audio };
+
+struct AudioConversionResult {
+    enum class Step { None, OpenSource, CreateDestination, Read, Write, Finish };
+    AudioStatus status = kAudioNoError;
+    Step failedStep = Step::None;
+    bool ok() const { return status == kAudioNoError; }
+};
+
+// bitRate 0: the encoder's choice (AAC only).
+AudioConversionResult convertAudioFile(const std::string& source, const std::string& destination, AudioFileType type,
+                                       int bitRate = 0);
+
+// Whether an encoder for the format id exists here ('lpcm', 'aac ', 'ima4', 'alac', 'flac', 'opus').
+bool isAudioEncoderAvailable(std::uint32_t formatId, AudioStatus* status = nullptr);
+
+} // namespace pf

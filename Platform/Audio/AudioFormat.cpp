@@ -1,0 +1,37 @@
+#include "Platform/Audio/AudioFormat.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace pf {
+
+AudioStreamDescription AudioStreamDescription::linearPCM16(double sampleRate, std::uint32_t channels) {
+    AudioStreamDescription d;
+    d.mSampleRate = sampleRate;
+    d.mFormatID = kAudioFormatLinearPCM;
+    d.mFormatFlags = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked;
+    d.mBytesPerPacket = 2 * channels;
+    d.mFramesPerPacket = 1;
+    d.mBytesPerFrame = 2 * channels;
+    d.mChannelsPerFrame = channels;
+    d.mBitsPerChannel = 16;
+    return d;
+}
+
+std::string describeAudioStatus(AudioStatus status) {
+    const auto u = static_cast<std::uint32_t>(status);
+    const char c[4] = {char(u >> 24), char(u >> 16), char(u >> 8), char(u)};
+    bool printable = true;
+    for (char ch : c)
+        printable = printable && std::isprint(static_cast<unsigned char>(ch));
+    char text[32];
+    if (printable)
+        std::snprintf(text, sizeof text, "'%c%c%c%c'", c[0], c[1], c[2], c[3]);
+    else if (status > -200000 && status < 200000)
+        std::snprintf(text, sizeof text, "%d", status);
+    else
+        std::snprintf(text, sizeof text, "0x%x", u);
+    return text;
+}
+
+} // namespace pf

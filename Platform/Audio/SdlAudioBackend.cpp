@@ -1,0 +1,141 @@
+#include "Platform/Audio/SdlAudioBackend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/Core/Log.h"
+
+namespace pf {
+
+std::shared_ptr<SdlAudioBackend> SdlAudioBackend::create(const Options& options, std::string* error) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (error)
+            *error = SDL_GetError();
+        return nullptr;
+    }
+    return std::shared_ptr<SdlAudioBackend>(new SdlAudioBackend(options));
+}
+
+SdlAudioBackend::SdlAudioBackend(const Options& options) : m_options(options) {
+    if (m_options.sampleRate <= 0)
+        m_options.sampleRate = 22050;
+    if (m_options.bufferFrames <= 0)
+        m_options.bufferFrames = 512;
+}
+
+SdlAudioBackend::~SdlAudioBackend() {
+    std::lock_guard lock(m_deviceMutex);
+    if (m_outputDevice)
+        SDL_CloseAudioDevice(m_outputDevice);
+    if (m_inputDevice)
+        SDL_CloseAudioDevice(m_inputDevice);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::string SdlAudioBackend::driverName() const {
+    const char* d = SDL_GetCurrentAudioDriver();
+    return d ? d : "";
+}
+
+bool SdlAudioBackend::openOutputDevice() {
+    std::lock_guard lock(m_deviceMutex);
+    if (m_outputDevice)
+        return true;
+    SDL_AudioSpec want{}, have{};
+    want.freq = m_options.sampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = static_cast<Uint16>(m_options.bufferFrames);
+    want.callback = &SdlAudioBackend::playbackCallback;
+    want.userdata = this;
+    const char* name = m_options.outputDevice.empty() ? nullptr : m_options.outputDevice.c_str();
+    m_outputDevice = SDL_OpenAudioDevice(name, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (!m_outputDevice) {
+        Log::error(std::string("cannot open the speaker: ") + SDL_GetError());
+        return false;
+    }
+    m_outputRate = have.freq;
+    SDL_PauseAudioDevice(m_outputDevice, 0);
+    return true;
+}
+
+bool SdlAudioBackend::openInputDevice() {
+    std::lock_guard lock(m_deviceMutex);
+    if (m_inputDevice)
+        return true;
+    SDL_AudioSpec want{}, have{};
+    want.freq = m_options.sampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = static_cast<Uint16>(m_options.bufferFrames);
+    want.callback = &SdlAudioBackend::captureCallback;
+    want.userdata = this;
+    const char* name = m_options.inputDevice.empty() ? nullptr : m_options.inputDevice.c_str();
+    m_inputDevice = SDL_OpenAudioDevice(name, 1, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (!m_inputDevice) {
+        Log::error(std::string("cannot open the microphone: ") + SDL_GetError());
+        return false;
+    }
+    m_inputRate = have.freq;
+    SDL_PauseAudioDevice(m_inputDevice, 0);
+    return true;
+}
+
+AudioStatus SdlAudioBackend::attachOutput(const std::shared_ptr<AudioOutputStream>& stream) {
+    if (!openOutputDevice())
+        return kAudioQueueInvalidDeviceError;
+    std::lock_guard lock(m_streamMutex);
+    if (std::find(m_outputs.begin(), m_outputs.end(), stream) == m_outputs.end())
+        m_outputs.push_back(stream);
+    return kAudioNoError;
+}
+
+void SdlAudioBackend::detachOutput(const AudioOutputStream* stream) {
+    std::lock_guard lock(m_streamMutex);
+    std::erase_if(m_outputs, [&](const auto& s) { return s.get() == stream; });
+}
+
+AudioStatus SdlAudioBackend::attachInput(const std::shared_ptr<AudioInputStream>& stream) {
+    if (!openInputDevice())
+        return kAudioQueueInvalidDeviceError;
+    std::lock_guard lock(m_streamMutex);
+    if (std::find(m_inputs.begin(), m_inputs.end(), stream) == m_inputs.end())
+        m_inputs.push_back(stream);
+    return kAudioNoError;
+}
+
+void SdlAudioBackend::detachInput(const AudioInputStream* stream) {
+    std::lock_guard lock(m_streamMutex);
+    std::erase_if(m_inputs, [&](const auto& s) { return s.get() == stream; });
+}
+
+bool SdlAudioBackend::hasInputDevice() const {
+    return SDL_GetNumAudioDevices(1) > 0;
+}
+
+void SdlAudioBackend::playbackCallback(void* user, std::uint8_t* stream, int bytes) {
+    auto* self = static_cast<SdlAudioBackend*>(user);
+    auto* out = reinterpret_cast<std::int16_t*>(stream);
+    const std::size_t frames = std::size_t(bytes) / 2;
+    std::lock_guard lock(self->m_streamMutex);
+    if (self->m_mix.size() < frames)
+        self->m_mix.resize(frames); // once, for the device's block size
+    std::fill(self->m_mix.begin(), self->m_mix.begin() + std::ptrdiff_t(frames), 0.0f);
+    for (auto it = self->m_outputs.begin(); it != self->m_outputs.end();)
+        it = (*it)->render(self->m_mix.data(), frames, self->m_outputRate) ? it + 1 : self->m_outputs.erase(it);
+    for (std::size_t i = 0; i < frames; ++i)
+        out[i] = static_cast<std::int16_t>(std::clamp(std::lrint(self->m_mix[i]), -32768L, 32767L));
+}
+
+void SdlAudioBackend::captureCallback(void* user, std::uint8_t* stream, int bytes) {
+    auto* self = static_cast<SdlAudioBackend*>(user);
+    const auto* in = reinterpret_cast<const std::int16_t*>(stream);
+    const std::size_t frames = std::size_t(bytes) / 2;
+    std::lock_guard lock(self->m_streamMutex);
+    for (auto it = self->m_inputs.begin(); it != self->m_inputs.end();)
+        it = (*it)->capture(in, frames, self->m_inputRate) ? it + 1 : self->m_inputs.erase(it);
+}
+
+} // namespace pf

@@ -1,0 +1,89 @@
+#include "Classes/Engine/Audio/ConvertAudioUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Classes/Engine/Audio/AudioTestEnv.h"
+#include "Classes/Engine/Audio/EAFRead.h"
+#include "Platform/Audio/SyntheticSound.h"
+#include "Platform/Audio/WavFile.h"
+
+namespace corvo::test {
+namespace {
+
+class ConvertAudioUtilsTest : public AudioTestEnv {
+protected:
+    std::string m4a(const std::string& name, int rate, int channels, double seconds) {
+        Samples s;
+        const Samples mono = tone(std::size_t(seconds * rate), 441, 12000, rate);
+        for (auto x : mono)
+            for (int c = 0; c < channels; ++c)
+                s.push_back(x);
+        const std::string wav = tempPath(name + ".wav");
+        writeWav(wav, s, rate, channels);
+        const std::string out = tempPath(name + ".m4a");
+        EXPECT_TRUE(ConvertAudioUtils::ConvertToAACOutputPath(wav, out)) << logText();
+        return out;
+    }
+};
+
+TEST_F(ConvertAudioUtilsTest, AMonoCompressedSoundBecomesAWavAtTheSameRate) {
+    const std::string source = m4a("mono", 44100, 1, 1.0);
+    const std::string wav = tempPath("mono.out.wav");
+    ASSERT_TRUE(ConvertAudioUtils::ConvertToWAVOutputPath(source, wav));
+    const auto info = pf::readWavInfo(wav);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->channels, 1);
+    EXPECT_EQ(info->sampleRate, 44100u);
+    EXPECT_EQ(info->bitsPerSample, 16);
+    EXPECT_TRUE(ConvertAudioUtils::IsAACAudioEncoderAvailable());
+}
+
+TEST_F(ConvertAudioUtilsTest, AFailedConversionSaysWhereAndLeavesNoFile) {
+    const std::string junk = tempPath("junk.m4a");
+    std::FILE* f = std::fopen(junk.c_str(), "wb");
+    std::fputs("definitely not a sound", f);
+    std::fclose(f);
+    const std::string wav = tempPath("junk.wav");
+    EXPECT_FALSE(ConvertAudioUtils::ConvertToWAVOutputPath(junk, wav));
+    EXPECT_TRUE(logContains("Error in: ExtAudioFileOpen\nException thrown: ")) << logText();
+    EXPECT_FALSE(std::filesystem::exists(wav));
+    EXPECT_FALSE(ConvertAudioUtils::ConvertToAACOutputPath(tempPath("none.wav"), tempPath("none.m4a")));
+    EXPECT_FALSE(std::filesystem::exists(tempPath("none.m4a")));
+}
+
+TEST_F(ConvertAudioUtilsTest, ReadingFifteenSecondsOfATwoSecondFile) {
+    const std::string source = m4a("stereo", 44100, 2, 2.0);
+    EAFRead reader;
+    ASSERT_EQ(reader.openFileForReadSrChannels(source, 22050, 1), pf::kAudioNoError);
+    EXPECT_DOUBLE_EQ(reader.rateRatio(), 0.5);
+    const std::int64_t want = 15 * 22050;
+    Samples buffer(std::size_t(want), 7);
+    std::int16_t* channels[] = {buffer.data()};
+    const std::int64_t got = reader.readShortsConsecutiveIntoArray(want, channels);
+    EXPECT_NEAR(double(got), 2 * 22050, 2205);
+    EXPECT_TRUE(reader.reachedEOF());
+    EXPECT_GT(peakOf(buffer, 0, std::size_t(got)), 10000);
+    EXPECT_EQ(peakOf(buffer, std::size_t(got)), 0); // zeros after the sound
+    EXPECT_NEAR(double(reader.fileNumFrames()), 2 * 44100, 4410);
+    EXPECT_EQ(reader.closeFile(), 0);
+    EXPECT_EQ(reader.readShortsConsecutiveIntoArray(10, channels), -1);
+    EXPECT_EQ(reader.fileNumFrames(), 0);
+}
+
+TEST_F(ConvertAudioUtilsTest, ReaderStatuses) {
+    EAFRead reader;
+    EXPECT_EQ(reader.openFileForReadSrChannels(tempPath("missing.wav"), 22050, 1), pf::kAudioFileNotFoundError);
+    const std::string wav = tempPath("f.wav");
+    writeWav(wav, tone(2205, 300, 16384));
+    ASSERT_EQ(reader.openFileForReadSrChannels(wav, 22050, 1), pf::kAudioNoError);
+    std::vector<float> f(100);
+    float* channels[] = {f.data()};
+    EXPECT_EQ(reader.readFloatsConsecutiveIntoArray(100, channels), 100);
+    EXPECT_FALSE(reader.reachedEOF());
+    EXPECT_LE(*std::max_element(f.begin(), f.end()), 0.51f);
+}
+
+} // namespace
+} // namespace corvo::test

@@ -1,0 +1,171 @@
+#include "Platform/Audio/AudioFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Platform/Audio/AudioConverter.h"
+#include "Platform/Audio/SyntheticSound.h"
+#include "Platform/Audio/WavFile.h"
+#include "support/TestEnv.h"
+
+namespace corvo::test {
+namespace {
+
+class AudioFileTest : public TestEnv {
+protected:
+    std::string path(const std::string& name) const { return home() + "/" + name; }
+    void writeText(const std::string& p, const std::string& text) {
+        std::FILE* f = std::fopen(p.c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    // An AAC sound made from a tone, the way the bundle's compressed sounds are.
+    std::string makeM4a(const std::string& name, int rate, double seconds, double hz = 440) {
+        const std::string wav = path(name + ".src.wav");
+        writeWav(wav, tone(std::size_t(seconds * rate), hz, 12000, rate), rate);
+        const std::string m4a = path(name);
+        EXPECT_TRUE(pf::convertAudioFile(wav, m4a, pf::AudioFileType::MPEG4Audio).ok());
+        return m4a;
+    }
+};
+
+TEST_F(AudioFileTest, WavHeaderIsTheStandardFortyFourBytes) {
+    const Samples s = {1, -2, 3};
+    const auto data = pf::makeWavData(s.data(), s.size(), 22050);
+    ASSERT_EQ(data.size(), 44u + 6u);
+    const auto u32 = [&](int at) {
+        return std::uint32_t(data[at] | data[at + 1] << 8 | data[at + 2] << 16 | data[at + 3] << 24);
+    };
+    const auto u16 = [&](int at) { return std::uint16_t(data[at] | data[at + 1] << 8); };
+    EXPECT_EQ(std::string(data.begin(), data.begin() + 4), "RIFF");
+    EXPECT_EQ(u32(4), 6u + 36u);
+    EXPECT_EQ(std::string(data.begin() + 8, data.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(u32(16), 16u);
+    EXPECT_EQ(u16(20), 1);
+    EXPECT_EQ(u16(22), 1);
+    EXPECT_EQ(u32(24), 22050u);
+    EXPECT_EQ(u32(28), 44100u);
+    EXPECT_EQ(u16(32), 2);
+    EXPECT_EQ(u16(34), 16);
+    EXPECT_EQ(std::string(data.begin() + 36, data.begin() + 40), "data");
+    EXPECT_EQ(u32(40), 6u);
+    EXPECT_EQ(std::int16_t(u16(46)), -2);
+}
+
+TEST_F(AudioFileTest, AnAtomicWriterLeavesNothingUntilFinished) {
+    const std::string p = path("out.wav");
+    {
+        pf::WavWriter w;
+        ASSERT_TRUE(w.open(p, 22050, 1, true));
+        const Samples s = tone(1000, 300, 5000);
+        ASSERT_TRUE(w.write(s.data(), s.size()));
+        EXPECT_FALSE(std::filesystem::exists(p));
+    } // dropped unfinished
+    EXPECT_FALSE(std::filesystem::exists(p));
+    for (const auto& e : std::filesystem::directory_iterator(home()))
+        EXPECT_EQ(e.path().string().find(".part-"), std::string::npos) << e.path();
+    pf::WavWriter w;
+    ASSERT_TRUE(w.open(p, 22050, 1, true));
+    const Samples s = tone(1000, 300, 5000);
+    w.write(s.data(), s.size());
+    ASSERT_TRUE(w.finish());
+    EXPECT_EQ(pf::readWavSamples(p).value(), s);
+}
+
+TEST_F(AudioFileTest, OpensWavAndCompressedSoundsAsPcm) {
+    const std::string wav = path("a.wav");
+    const Samples s = tone(22050, 440, 10000);
+    writeWav(wav, s);
+    std::unique_ptr<pf::AudioFile> f;
+    ASSERT_EQ(pf::AudioFile::open(wav, f), pf::kAudioNoError);
+    EXPECT_EQ(f->dataFormat(), pf::AudioStreamDescription::linearPCM16(22050, 1));
+    EXPECT_EQ(f->numFrames(), 22050);
+    Samples block(100);
+    std::uint32_t n = 100;
+    ASSERT_EQ(f->readPackets(22000, n, block.data()), pf::kAudioNoError);
+    EXPECT_EQ(n, 50u);
+    EXPECT_TRUE(std::equal(block.begin(), block.begin() + 50, s.begin() + 22000));
+    n = 100;
+    f->readPackets(22050, n, block.data());
+    EXPECT_EQ(n, 0u);
+
+    // An AAC file at 44100 Hz, read at the app's rate.
+    const std::string m4a = makeM4a("b.m4a", 44100, 1.0, 441);
+    ASSERT_EQ(pf::AudioFile::open(m4a, f, 22050, 1), pf::kAudioNoError);
+    EXPECT_EQ(f->dataFormat().mSampleRate, 22050);
+    EXPECT_NEAR(double(f->numFrames()), 22050, 2100);
+    EXPECT_NEAR(dominantFrequency(f->samples(), 4000, 12000, 22050, 200, 1000), 441, 10);
+}
+
+TEST_F(AudioFileTest, MissingEmptyAndDamagedFilesAreRefused) {
+    std::unique_ptr<pf::AudioFile> f;
+    EXPECT_EQ(pf::AudioFile::open(path("missing.wav"), f), pf::kAudioFileNotFoundError);
+    writeText(path("empty.m4a"), "");
+    EXPECT_EQ(pf::AudioFile::open(path("empty.m4a"), f), pf::kAudioFileInvalidFileError);
+    writeText(path("junk.m4a"), std::string(5000, 'x'));
+    EXPECT_NE(pf::AudioFile::open(path("junk.m4a"), f), pf::kAudioNoError);
+    EXPECT_NE(pf::AudioFile::open(home(), f), pf::kAudioNoError);
+    EXPECT_EQ(f, nullptr);
+    // A WAV header with no sound is a file of no frames.
+    writeWav(path("none.wav"), {});
+    ASSERT_EQ(pf::AudioFile::open(path("none.wav"), f), pf::kAudioNoError);
+    EXPECT_EQ(f->numFrames(), 0);
+}
+
+TEST_F(AudioFileTest, ConvertsACompressedSoundToWavAtItsOwnRate) {
+    const std::string m4a = makeM4a("mono44.m4a", 44100, 1.0, 441);
+    const std::string wav = path("mono44.wav");
+    ASSERT_TRUE(pf::convertAudioFile(m4a, wav, pf::AudioFileType::WAVE).ok());
+    const auto info = pf::readWavInfo(wav);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->formatTag, 1);
+    EXPECT_EQ(info->channels, 1);
+    EXPECT_EQ(info->sampleRate, 44100u);
+    EXPECT_EQ(info->bitsPerSample, 16);
+    EXPECT_NEAR(double(info->dataBytes / 2), 44100, 4200);
+}
+
+TEST_F(AudioFileTest, AFailedConversionLeavesNoPartialFile) {
+    const std::string junk = path("junk.m4a");
+    writeText(junk, std::string(3000, 'j'));
+    const std::string out = path("out.wav");
+    auto r = pf::convertAudioFile(junk, out, pf::AudioFileType::WAVE);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.failedStep, pf::AudioConversionResult::Step::OpenSource);
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    // A destination that existed before stays as it was.
+    writeWav(out, tone(100, 300, 1000));
+    const auto before = std::filesystem::file_size(out);
+    EXPECT_FALSE(pf::convertAudioFile(path("missing.m4a"), out, pf::AudioFileType::WAVE).ok());
+    EXPECT_EQ(std::filesystem::file_size(out), before);
+    EXPECT_FALSE(pf::convertAudioFile(junk, path("nowhere/out.wav"), pf::AudioFileType::WAVE).ok());
+    for (const auto& e : std::filesystem::directory_iterator(home()))
+        EXPECT_EQ(e.path().string().find(".part-"), std::string::npos) << e.path();
+}
+
+TEST_F(AudioFileTest, EncoderAvailability) {
+    EXPECT_TRUE(pf::isAudioEncoderAvailable(pf::kAudioFormatLinearPCM));
+    EXPECT_TRUE(pf::isAudioEncoderAvailable(pf::kAudioFormatMPEG4AAC));
+    pf::AudioStatus status = 0;
+    EXPECT_FALSE(pf::isAudioEncoderAvailable(pf::fourCharCode("zzzz"), &status));
+    EXPECT_EQ(status, pf::kAudioFormatUnsupportedDataFormatError);
+}
+
+struct StatusCase {
+    pf::AudioStatus status;
+    const char* text;
+};
+class AudioStatusTextTest : public ::testing::TestWithParam<StatusCase> {};
+TEST_P(AudioStatusTextTest, Renders) {
+    EXPECT_EQ(pf::describeAudioStatus(GetParam().status), GetParam().text);
+}
+INSTANTIATE_TEST_SUITE_P(Statuses, AudioStatusTextTest,
+                         ::testing::Values(StatusCase{pf::kAudioFormatUnsupportedDataFormatError, "'fmt?'"},
+                                           StatusCase{-50, "-50"}, StatusCase{0, "0"}, StatusCase{199999, "199999"},
+                                           StatusCase{-66681, "-66681"}, StatusCase{200000, "0x30d40"},
+                                           StatusCase{-200000, "0xfffcf2c0"}));
+
+} // namespace
+} // namespace corvo::test
