@@ -1,0 +1,49 @@
+#pragma once
+// The app's server configuration client: the shared Y4AppsGrid of this app, set up with the app's
+// endpoint and intervals, reading the members of the document that only this app uses (Facebook
+// sharing switch, info page addresses, grid button position, sharing orders) and logging the first run.
+// Installed as the shared grid on first use; lives for the process. Main thread.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+
+class AppsGridNews : public Y4AppsGrid {
+public:
+    static constexpr double kRefreshInterval = 86400;
+    static constexpr double kPushTokenRefreshInterval = 604800;
+
+    // The shared grid, made and installed as an AppsGridNews on first use.
+    static std::shared_ptr<AppsGridNews> sharedAppsGridNews();
+    // The grid endpoint on the primary backend host for this device (tablet or phone).
+    static std::string gridBaseURL();
+
+    void updateAppsGridWithJSONDictIsCachedData(const nlohmann::json& dict, bool isCachedData) override;
+    void updateGridItemsCallbackSuccess(bool firstLoad) override;
+    void updateGridItemsCallbackFailed(bool firstLoad) override;
+
+    bool facebookSharingEnabled() const { return m_facebookSharingEnabled; }
+    // The Toys page and website addresses of the info screen.
+    const std::optional<std::string>& infoShopUrl() const { return m_infoShopUrl; }
+    const std::optional<std::string>& infoWebsiteUrl() const { return m_infoWebsiteUrl; }
+    bool mirroredGridButtonPosition() const { return m_mirroredGridButtonPosition; }
+    // The destinations for videos and images, in server order ("FB", "YT", ...); empty when the
+    // configuration never named any. An empty or missing list keeps the order before it.
+    const std::vector<std::string>& shareVideoPriorityList() const { return m_shareVideoPriorityList; }
+    const std::vector<std::string>& shareImagePriorityList() const { return m_shareImagePriorityList; }
+
+    // Tests only: no shared grid, so the next sharedAppsGridNews makes a new client.
+    static void resetSharedForTests();
+
+private:
+    bool m_facebookSharingEnabled = false;
+    std::optional<std::string> m_infoShopUrl;
+    std::optional<std::string> m_infoWebsiteUrl;
+    bool m_mirroredGridButtonPosition = false;
+    std::vector<std::string> m_shareVideoPriorityList;
+    std::vector<std::string> m_shareImagePriorityList;
+};

@@ -1,0 +1,87 @@
+#pragma once
+// The first screen of a launch, over the launch image: it makes sure the app may use the
+// microphone before the scene is built. On the very first start it shows the asking popup and
+// then the platform's permission request (storing "recPermPrompt" once answered); on later starts
+// it asks the platform again and, when access is denied, shows the warning popup whose "FIX IT"
+// opens the picture guide. When the flow is over it tells its delegate micPopupDialogDone. The
+// flow runs at most once per process. For Simplified Chinese a health advisory is shown over the
+// background and the popups wait 2 s. Shared object; main thread only (permission answers are
+// moved to the main loop).
+#include <memory>
+
+#include "Classes/Shell/Microphone/Y4MicFixItPopup.h"
+#include "Classes/Shell/Microphone/Y4MicWarningPopup.h"
+#include "Classes/Shell/Y4KeyOverlayView.h"
+#include "Classes/Shell/Y4ViewController.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/TextView.h"
+
+class Y4MicrophonePermissionPopupDialogDelegate {
+public:
+    virtual ~Y4MicrophonePermissionPopupDialogDelegate() = default;
+    virtual void micPopupDialogDone() {}
+};
+
+class Y4MicrophonePermissionPopupDialogViewController : public Y4ViewController,
+                                                        public Y4MicWarningPopupDelegate,
+                                                        public Y4MicFixItPopupDelegate {
+public:
+    static constexpr const char* kRecPermPromptKey = "recPermPrompt";
+    static constexpr double kChineseDelay = 2.0;
+    static constexpr const char* kHealthAdvisory =
+        "健康游戏忠告\n抵制不良游戏，拒绝盗版游戏。\n注意自我保护，谨防受骗上当。\n适度游戏益脑，沉迷游戏伤身。\n"
+        "合理安排时间，享受健康生活。";
+
+    // initWithBackgroundImage:
+    explicit Y4MicrophonePermissionPopupDialogViewController(std::shared_ptr<pf::Image> background);
+    ~Y4MicrophonePermissionPopupDialogViewController() override;
+
+    void viewDidLoad() override;
+
+    // Shows what is due, or reports done at once.
+    void handleMicPopupDialog();
+    bool showMicPopupDialogIfNeeded();
+    void showMicPopupDialogFirstStart();
+    void showMicPopupDialogWarning();
+    void showMicPopupDialogDelayed();
+    void showMicPopupDialog(bool ask);
+    void requestRecordPermissionFirstStartDone(bool granted);
+    void requestRecordPermissionNotFirstStartDone(bool granted);
+    bool getIsShowingMicPopup() const { return m_isShowingMicPopup; }
+
+    // From the popups.
+    void micPopupButtonPressed() override;
+    void closeMicPopup() override;
+    void closeMicFixView() override;
+
+    unsigned supportedInterfaceOrientations() const override;
+
+    // The delegate is not owned.
+    void setDelegate(std::weak_ptr<Y4MicrophonePermissionPopupDialogDelegate> d) { m_delegate = std::move(d); }
+    int micPopupState() const { return m_micPopupState; }
+    std::shared_ptr<Y4KeyOverlayView> micPopup() const { return m_micPopup; }
+    std::shared_ptr<pf::ImageView> backgroundView() const { return m_backgroundView; }
+    std::shared_ptr<pf::TextView> chineseInfo() const { return m_chineseInfo; }
+    std::shared_ptr<Y4MicWarningPopup> warningPopup() const { return m_warningPopup.lock(); }
+    std::shared_ptr<Y4MicFixItPopup> fixItPopup() const { return m_fixItPopup.lock(); }
+
+    // Whether the once-per-process flow has run (tests start it afresh).
+    static bool hasRunThisProcess();
+    static void resetForTests();
+
+private:
+    void putBackgroundOnScreen();
+    void removeMicPopup();
+    // Runs fn on the main loop after delay seconds (at the next turn for 0), unless the screen has gone.
+    void later(double delay, void (Y4MicrophonePermissionPopupDialogViewController::*fn)());
+
+    int m_micPopupState = 0;
+    bool m_isShowingMicPopup = false;
+    std::weak_ptr<Y4MicrophonePermissionPopupDialogDelegate> m_delegate;
+    std::shared_ptr<Y4KeyOverlayView> m_micPopup;
+    std::shared_ptr<pf::ImageView> m_backgroundView;
+    std::shared_ptr<pf::TextView> m_chineseInfo;
+    std::weak_ptr<Y4MicWarningPopup> m_warningPopup;
+    std::weak_ptr<Y4MicFixItPopup> m_fixItPopup;
+};

@@ -1,0 +1,6 @@
+#include "Classes/Shell/Y4UIWindow.h"
+
+void Y4UIWindow::makeKeyAndVisible() {
+    makeKeyWindow();
+    setHidden(false);
+}

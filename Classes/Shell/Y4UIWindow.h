@@ -1,0 +1,11 @@
+#pragma once
+// The app's window: showing it makes it the key window first and then visible, without the
+// platform's own showing step. Shared object; main thread only.
+#include "Platform/UI/Window.h"
+
+class Y4UIWindow : public pf::Window {
+public:
+    using pf::Window::Window;
+
+    void makeKeyAndVisible();
+};

@@ -1,0 +1,148 @@
+#include "Platform/UI/TextView.h"
+
+#include <cmath>
+
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Graphics/Canvas.h"
+#include "Platform/UI/Touch.h"
+
+namespace pf {
+
+TextView::TextView() = default;
+
+TextView::TextView(const Rect& frame) : View(frame) {}
+
+TextView::~TextView() {
+    if (m_editing)
+        Keyboard::shared().responderDidEnd(this);
+}
+
+void TextView::setText(const std::string& text) {
+    m_text = text;
+    setNeedsDisplay();
+}
+
+void TextView::setFont(const Font& f) {
+    m_font = f;
+    setNeedsDisplay();
+}
+
+void TextView::setTextColor(Color c) {
+    m_textColor = c;
+    setNeedsDisplay();
+}
+
+void TextView::setTextAlignment(TextAlignment a) {
+    m_alignment = a;
+    setNeedsDisplay();
+}
+
+void TextView::setEditable(bool e) {
+    m_editable = e;
+    if (!e)
+        resignFirstResponder();
+}
+
+void TextView::setTextContainerInset(EdgeInsets i) {
+    m_inset = i;
+    setNeedsDisplay();
+}
+
+bool TextView::becomeFirstResponder() {
+    if (m_editing)
+        return true;
+    if (!m_editable)
+        return false;
+    auto keep = shared_from_this();
+    auto d = m_delegate.lock();
+    if (d && !d->textViewShouldBeginEditing(*this))
+        return false;
+    m_editing = true;
+    Keyboard::shared().responderDidBegin(keep, this);
+    if (d)
+        d->textViewDidBeginEditing(*this);
+    return true;
+}
+
+bool TextView::resignFirstResponder() {
+    if (!m_editing)
+        return true;
+    auto keep = shared_from_this();
+    m_editing = false;
+    Keyboard::shared().responderDidEnd(this);
+    if (auto d = m_delegate.lock())
+        d->textViewDidEndEditing(*this);
+    return true;
+}
+
+void TextView::replace(std::size_t location, std::size_t length, const std::string& replacement) {
+    if (!m_editing)
+        return;
+    auto d = m_delegate.lock();
+    if (d && !d->textViewShouldChangeText(*this, location, length, replacement))
+        return;
+    m_text.replace(location, length, replacement);
+    setNeedsDisplay();
+    if (d)
+        d->textViewDidChange(*this);
+    NotificationCenter::defaultCenter().post(kTextDidChangeNotification, this);
+}
+
+void TextView::insertText(const std::string& text) {
+    replace(m_text.size(), 0, text);
+}
+
+void TextView::deleteBackward() {
+    if (m_text.empty())
+        return;
+    std::size_t i = m_text.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(m_text[i]) & 0xC0) == 0x80)
+        --i;
+    replace(i, m_text.size() - i, "");
+}
+
+void TextView::insertReturn() {
+    insertText("\n");
+}
+
+// An editable text view keeps its touches; a read-only one passes them on.
+void TextView::touchesBegan(const TouchSet& touches, const Event* event) {
+    if (!m_editable)
+        View::touchesBegan(touches, event);
+}
+
+void TextView::touchesEnded(const TouchSet& touches, const Event* event) {
+    if (m_editable) {
+        becomeFirstResponder();
+        return;
+    }
+    View::touchesEnded(touches, event);
+}
+
+TextStyle TextView::style() const {
+    TextStyle s(m_font, m_textColor);
+    s.alignment = m_alignment;
+    s.lineBreakMode = LineBreakMode::WordWrap;
+    return s;
+}
+
+void TextView::draw(Canvas& canvas, const Rect&) {
+    const Rect b = bounds();
+    const Rect r(b.x() + m_inset.left, b.y() + m_inset.top, b.width() - m_inset.left - m_inset.right,
+                 b.height() - m_inset.top - m_inset.bottom);
+    if (r.width() <= 0 || m_text.empty())
+        return;
+    canvas.save();
+    canvas.clipToRect(b);
+    TextLayout layout(m_text, style(), {r.width(), 0});
+    layout.draw(canvas, r.origin);
+    canvas.restore();
+}
+
+Size TextView::sizeThatFits(Size size) const {
+    const double w = (size.width > 0 ? size.width : bounds().width()) - m_inset.left - m_inset.right;
+    const Size s = TextLayout::measure(m_text, m_font, std::max(1.0, w));
+    return {size.width > 0 ? size.width : bounds().width(), std::ceil(s.height) + m_inset.top + m_inset.bottom};
+}
+
+} // namespace pf

@@ -1,0 +1,120 @@
+#pragma once
+// A screen: it owns a root view (made on first use by loadView(), then viewDidLoad()), hears of
+// its view appearing and disappearing, answers orientation questions, takes the touches its view
+// leaves unhandled, presents other screens modally over itself and contains child screens.
+//
+// Presentation: the presented screen's view covers the presenter's window (sliding up from
+// below over kTransitionDuration when animated); the presenter keeps its view underneath. The
+// will/did appear and disappear calls of both screens bracket the transition, and the
+// completion runs on the main run loop after it ends (at the next turn when not animated).
+// Dismissal runs the same way backwards. A screen whose view the default loadView() made (or
+// makeRootView()) also appears and disappears as its window's root view controller; containers
+// and presenters tell the screens they manage. Screens are shared objects; a presenter owns the
+// screen it presents, a container its children. Main thread only.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/UI/View.h"
+
+namespace pf {
+
+class NavigationController;
+
+class ViewController : public std::enable_shared_from_this<ViewController> {
+public:
+    static constexpr double kTransitionDuration = 0.35;
+    // Orientation numbers and masks: 1 portrait, 2 upside down, 3 landscape right, 4 landscape
+    // left; mask bit n for orientation n.
+    static constexpr unsigned kMaskPortrait = 1u << 1;
+    static constexpr unsigned kMaskPortraitUpsideDown = 1u << 2;
+    static constexpr unsigned kMaskLandscapeRight = 1u << 3;
+    static constexpr unsigned kMaskLandscapeLeft = 1u << 4;
+    static constexpr unsigned kMaskAll = 30;
+    static constexpr unsigned kMaskAllButUpsideDown = 26;
+
+    ViewController();
+    virtual ~ViewController();
+    ViewController(const ViewController&) = delete;
+    ViewController& operator=(const ViewController&) = delete;
+
+    // The root view, loaded on first use.
+    std::shared_ptr<View> view();
+    bool isViewLoaded() const { return static_cast<bool>(m_view); }
+    void setView(std::shared_ptr<View> view);
+
+    const std::string& title() const { return m_title; }
+    void setTitle(const std::string& t) { m_title = t; }
+
+    // Life cycle, for subclasses.
+    virtual void loadView(); // makeRootView() of the main screen's size
+    virtual void viewDidLoad() {}
+    virtual void viewWillAppear(bool /*animated*/) {}
+    virtual void viewDidAppear(bool /*animated*/) {}
+    virtual void viewWillDisappear(bool /*animated*/) {}
+    virtual void viewDidDisappear(bool /*animated*/) {}
+    // Containers and windows bracket a change of visibility with these; each pair calls the
+    // matching will/did operations once.
+    void beginAppearanceTransition(bool appearing, bool animated);
+    void endAppearanceTransition();
+    bool isVisible() const { return m_visible; }
+
+    // Orientation answers (defaults: every orientation on a tablet, all but upside down on a
+    // phone; rotation to portrait only through the older question).
+    virtual unsigned supportedInterfaceOrientations() const;
+    virtual bool shouldAutorotate() const { return true; }
+    virtual bool shouldAutorotateToInterfaceOrientation(int orientation) const { return orientation == 1; }
+    virtual int preferredInterfaceOrientationForPresentation() const { return 1; }
+    // The status bar's orientation.
+    int interfaceOrientation() const;
+
+    // Modal presentation.
+    void presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
+                               std::function<void()> completion = {});
+    // Dismisses what the receiver presents, or the receiver when it is itself presented.
+    void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
+    std::shared_ptr<ViewController> presentedViewController() const { return m_presented; }
+    std::shared_ptr<ViewController> presentingViewController() const { return m_presenting.lock(); }
+    bool isBeingPresented() const { return m_beingPresented; }
+    bool isBeingDismissed() const { return m_beingDismissed; }
+
+    // Containment.
+    std::shared_ptr<ViewController> parentViewController() const { return m_parent.lock(); }
+    NavigationController* navigationController() const;
+    const std::vector<std::shared_ptr<ViewController>>& childViewControllers() const { return m_children; }
+    void addChildViewController(const std::shared_ptr<ViewController>& child);
+    void removeFromParentViewController();
+
+    // Touches the view and its subviews leave unhandled; the default passes them on to the
+    // view's superview.
+    virtual void touchesBegan(const TouchSet& touches, const Event* event);
+    virtual void touchesMoved(const TouchSet& touches, const Event* event);
+    virtual void touchesEnded(const TouchSet& touches, const Event* event);
+    virtual void touchesCancelled(const TouchSet& touches, const Event* event);
+
+protected:
+    // A plain view that tells this screen when it becomes (or stops being) its window's root.
+    std::shared_ptr<View> makeRootView(const Rect& frame);
+
+private:
+    friend class ControllerRootView;
+    void rootViewDidMoveToWindow();
+    void dismissPresented(bool animated, std::function<void()> completion);
+    void forward(const char* phase, const TouchSet& touches, const Event* event);
+
+    std::shared_ptr<View> m_view;
+    std::string m_title;
+    bool m_visible = false;
+    int m_appearance = 0; // 0 none, 1 appearing, -1 disappearing
+    bool m_appearanceAnimated = false;
+    bool m_shownAsWindowRoot = false;
+    std::shared_ptr<ViewController> m_presented;
+    std::weak_ptr<ViewController> m_presenting;
+    bool m_beingPresented = false;
+    bool m_beingDismissed = false;
+    std::weak_ptr<ViewController> m_parent;
+    std::vector<std::shared_ptr<ViewController>> m_children;
+};
+
+} // namespace pf

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Graphics/Canvas.h"
+#include "Platform/UI/Label.h"
+#include "UiTestEnv.h"
+
+using namespace pf;
+
+namespace {
+
+class LabelTest : public corvo::test::UiTestEnv {};
+
+TEST_F(LabelTest, FittingShrinksTheDrawnFontDownToItsFloor) {
+    auto label = View::make<Label>(Rect(0, 0, 120, 30));
+    label->setFont(Font::boldSystemFont(30));
+    label->setText("Short");
+    label->setAdjustsFontSizeToFitWidth(true);
+    EXPECT_EQ(label->effectiveFont().pointSize(), 30);
+    label->setText("A much longer text than fits");
+    const double fitted = label->effectiveFont().pointSize();
+    EXPECT_LT(fitted, 30);
+    EXPECT_LE(TextLayout::measure(label->text(), label->effectiveFont()).width, 120);
+    EXPECT_EQ(label->font().pointSize(), 30) << "the font itself stays";
+    label->setMinimumScaleFactor(0.9); // a floor of 27 points: the text no longer fits
+    EXPECT_EQ(label->effectiveFont().pointSize(), 27);
+}
+
+TEST_F(LabelTest, WrappedLabelsFitTheirBoxAndLineLimit) {
+    auto label = View::make<Label>(Rect(0, 0, 200, 60));
+    label->setFont(Font::systemFont(30));
+    label->setNumberOfLines(2);
+    label->setLineBreakMode(LineBreakMode::WordWrap);
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setText("one two three four five six seven eight");
+    const Font f = label->effectiveFont();
+    TextStyle style(f);
+    TextLayout layout(label->text(), style, {200, 0});
+    EXPECT_LE(layout.lineCount(), 2);
+    EXPECT_LE(layout.size().height, 60);
+}
+
+TEST_F(LabelTest, SizeThatFitsWrapsAtTheWidth) {
+    auto label = View::make<Label>(Rect(0, 0, 100, 10));
+    label->setText("word word word word word");
+    const Size one = label->sizeThatFits({100, 0});
+    label->setNumberOfLines(0);
+    const Size wrapped = label->sizeThatFits({100, 0});
+    EXPECT_GT(one.width, 100);
+    EXPECT_LE(wrapped.width, 100);
+    EXPECT_GT(wrapped.height, one.height);
+    EXPECT_EQ(wrapped.height, std::ceil(wrapped.height));
+}
+
+// The text is centred vertically: ink in the middle rows, none at the top and bottom.
+TEST_F(LabelTest, DrawsTheTextCentredVertically) {
+    auto label = View::make<Label>(Rect(0, 0, 200, 100));
+    label->setText("Hello");
+    label->setTextAlignment(TextAlignment::Center);
+    Canvas canvas(200, 100);
+    canvas.clear(Color::white());
+    label->drawHierarchy(canvas);
+    auto image = canvas.makeImage();
+    auto rowHasInk = [&](int y) {
+        for (int x = 0; x < 200; ++x)
+            if (image->pixelColor(x, y).r < 0.5)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(rowHasInk(5));
+    EXPECT_FALSE(rowHasInk(95));
+    EXPECT_TRUE(rowHasInk(50));
+    EXPECT_FALSE(label->isUserInteractionEnabled());
+}
+
+} // namespace

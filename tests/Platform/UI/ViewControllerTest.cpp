@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/Backends/HeadlessBackend.h"
+#include "Platform/Core/Device.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/ViewController.h"
+#include "Platform/UI/Window.h"
+#include "UiTestEnv.h"
+
+using namespace pf;
+
+namespace {
+
+// Records its life cycle into a shared journal.
+class Screen : public ViewController {
+public:
+    Screen(std::string name, std::vector<std::string>& journal) : m_name(std::move(name)), m_journal(journal) {}
+    void viewDidLoad() override { note("load"); }
+    void viewWillAppear(bool) override { note("willAppear"); }
+    void viewDidAppear(bool) override { note("didAppear"); }
+    void viewWillDisappear(bool) override { note("willDisappear"); }
+    void viewDidDisappear(bool) override { note("didDisappear"); }
+    void touchesBegan(const TouchSet&, const Event*) override { note("touch"); }
+
+private:
+    void note(const std::string& what) { m_journal.push_back(m_name + "." + what); }
+    std::string m_name;
+    std::vector<std::string>& m_journal;
+};
+
+class ViewControllerTest : public corvo::test::UiTestEnv {
+protected:
+    void SetUp() override {
+        UiTestEnv::SetUp();
+        window = View::make<Window>();
+        root = std::make_shared<Screen>("root", journal);
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        journal.clear();
+    }
+    std::vector<std::string> journal;
+    std::shared_ptr<Window> window;
+    std::shared_ptr<Screen> root;
+};
+
+TEST_F(ViewControllerTest, AWindowsRootAppearsAndDisappearsWithIt) {
+    EXPECT_TRUE(root->isVisible());
+    auto other = std::make_shared<Screen>("other", journal);
+    window->setRootViewController(other);
+    EXPECT_EQ(journal, (std::vector<std::string>{"other.load", "root.willDisappear", "root.didDisappear",
+                                                 "other.willAppear", "other.didAppear"}));
+}
+
+TEST_F(ViewControllerTest, AnimatedPresentationSlidesUpThenCompletesOnTheRunLoop) {
+    auto modal = std::make_shared<Screen>("modal", journal);
+    bool done = false;
+    root->presentViewController(modal, true, [&] { done = true; });
+    EXPECT_EQ(root->presentedViewController(), modal);
+    EXPECT_EQ(modal->presentingViewController(), root);
+    EXPECT_EQ(journal, (std::vector<std::string>{"modal.load", "modal.willAppear", "root.willDisappear"}));
+    EXPECT_EQ(modal->view()->frame(), window->bounds()) << "the model value is the end of the slide";
+    runFor(ViewController::kTransitionDuration / 2);
+    EXPECT_GT(modal->view()->presentationFrame().y(), 0);
+    EXPECT_FALSE(done);
+    runFor(ViewController::kTransitionDuration);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(journal, (std::vector<std::string>{"modal.load", "modal.willAppear", "root.willDisappear",
+                                                 "modal.didAppear", "root.didDisappear"}));
+    EXPECT_TRUE(modal->isVisible());
+    EXPECT_FALSE(root->isVisible());
+}
+
+TEST_F(ViewControllerTest, DismissFromEitherSideRestoresThePresenter) {
+    for (bool fromPresented : {false, true}) {
+        SCOPED_TRACE(fromPresented);
+        auto modal = std::make_shared<Screen>("modal", journal);
+        root->presentViewController(modal, false);
+        runFor(0.01);
+        journal.clear();
+        bool done = false;
+        (fromPresented ? static_cast<ViewController&>(*modal) : *root).dismissViewControllerAnimated(false, [&] {
+            done = true;
+        });
+        EXPECT_FALSE(done) << "completions run at the next turn of the loop";
+        runFor(0.01);
+        EXPECT_TRUE(done);
+        EXPECT_FALSE(root->presentedViewController());
+        EXPECT_FALSE(modal->view()->superview());
+        EXPECT_EQ(journal, (std::vector<std::string>{"modal.willDisappear", "root.willAppear", "modal.didDisappear",
+                                                     "root.didAppear"}));
+    }
+}
+
+TEST_F(ViewControllerTest, PresentingTwiceOrFromOutsideAWindowIsIgnored) {
+    auto first = std::make_shared<Screen>("first", journal);
+    auto second = std::make_shared<Screen>("second", journal);
+    root->presentViewController(first, false);
+    root->presentViewController(second, false);
+    EXPECT_EQ(root->presentedViewController(), first);
+    auto loose = std::make_shared<Screen>("loose", journal);
+    loose->presentViewController(second, false);
+    EXPECT_FALSE(loose->presentedViewController());
+}
+
+TEST_F(ViewControllerTest, UnhandledTouchesReachTheController) {
+    HeadlessBackend backend;
+    auto plain = View::make<View>(Rect(0, 0, 100, 100));
+    root->view()->addSubview(plain);
+    backend.tap({50, 50});
+    EXPECT_EQ(journal, std::vector<std::string>{"root.touch"});
+}
+
+TEST_F(ViewControllerTest, DefaultOrientationAnswers) {
+    EXPECT_EQ(root->supportedInterfaceOrientations(), 30u);
+    Device::setProfile(DeviceProfile::Phone);
+    EXPECT_EQ(root->supportedInterfaceOrientations(), 26u);
+    EXPECT_TRUE(root->shouldAutorotateToInterfaceOrientation(1));
+    EXPECT_FALSE(root->shouldAutorotateToInterfaceOrientation(3));
+}
+
+class NavigationControllerTest : public ViewControllerTest {};
+
+TEST_F(NavigationControllerTest, PushAndPopSlideAndTellTheScreens) {
+    auto first = std::make_shared<Screen>("first", journal);
+    auto nav = std::make_shared<NavigationController>(first);
+    auto second = std::make_shared<Screen>("second", journal);
+    second->setTitle("Second");
+    window->setRootViewController(nav);
+    EXPECT_TRUE(first->isVisible());
+    journal.clear();
+    EXPECT_EQ(first->navigationController(), nav.get());
+
+    nav->pushViewController(second, true);
+    EXPECT_EQ(nav->topViewController(), second);
+    EXPECT_EQ(second->navigationController(), nav.get());
+    runFor(ViewController::kTransitionDuration + 0.01);
+    EXPECT_EQ(journal, (std::vector<std::string>{"second.load", "second.willAppear", "first.willDisappear",
+                                                 "second.didAppear", "first.didDisappear"}));
+    EXPECT_FALSE(first->view()->superview());
+    EXPECT_EQ(second->view()->frame(), nav->contentFrame());
+
+    journal.clear();
+    EXPECT_EQ(nav->popViewControllerAnimated(false), second);
+    EXPECT_EQ(journal, (std::vector<std::string>{"first.willAppear", "second.willDisappear", "first.didAppear",
+                                                 "second.didDisappear"}));
+    EXPECT_FALSE(nav->popViewControllerAnimated(false)) << "the root stays";
+    EXPECT_FALSE(second->parentViewController());
+}
+
+TEST_F(NavigationControllerTest, HiddenBarGivesTheWholeView) {
+    auto nav = std::make_shared<NavigationController>(std::make_shared<Screen>("only", journal));
+    window->setRootViewController(nav);
+    EXPECT_EQ(nav->contentFrame().y(), NavigationController::kBarHeight);
+    nav->setNavigationBarHidden(true);
+    EXPECT_EQ(nav->contentFrame(), nav->view()->bounds());
+    EXPECT_EQ(nav->topViewController()->view()->frame(), nav->view()->bounds());
+}
+
+} // namespace
