@@ -1,0 +1,67 @@
+#include "Classes/Engine/FirstStart/Y4AnimationExtractOperation.h"
+
+#include "Classes/Engine/Animation/SoundAnimation.h"
+#include "Classes/Utils/LZMASDK/Util/7z/LZMAExtractor.h"
+#include "Platform/Core/Device.h"
+#include "Platform/Core/FileUtils.h"
+#include <nlohmann/json.hpp>
+
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
+#include "Y4Marketing/Classes/Utils/Y4Utils.h"
+
+std::string Y4AnimationExtractOperation::getAnimationsFileName() {
+    return pf::Device::isPad() ? "AnimationsCorvoIpad.7z" : "AnimationsCorvo.7z";
+}
+
+std::string Y4AnimationExtractOperation::getExtractDestinationPath() {
+    std::string folder = SoundAnimation::getAnimationsFolder();
+    for (auto pos = folder.find("Low"); pos != std::string::npos; pos = folder.find("Low"))
+        folder.erase(pos, 3);
+    while (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    return pf::joinPath(SoundAnimation::animationsBundlePath(), folder);
+}
+
+bool Y4AnimationExtractOperation::executeTask() {
+    return extractAnimationFrames();
+}
+
+bool Y4AnimationExtractOperation::extractAnimationFrames() {
+    // The notification center belongs to the main thread, where the extractor's notices arrive
+    // too; posting keeps the observer in place before the first notice and after the last.
+    std::weak_ptr<Y4Operation> weak = weak_from_this();
+    const void* key = this;
+    pf::RunLoop::main().post([weak, key] {
+        pf::NotificationCenter::defaultCenter().addObserver(
+            key, LZMAExtractor::kProgressNotification, nullptr, [weak](const pf::Notification& n) {
+                if (auto self = std::static_pointer_cast<Y4AnimationExtractOperation>(weak.lock()))
+                    self->animationExtractProgress(n);
+            });
+    });
+    const std::string archive = pf::joinPath(pf::Sandbox::bundlePath(), getAnimationsFileName());
+    const std::string tmp = pf::joinPath(pf::Sandbox::tmpPath(), "Extract7z");
+    const std::string dest = getExtractDestinationPath();
+    const int r = LZMAExtractor::extract7zArchiveTmpDirPathFinalDirPath(archive, tmp, dest);
+    if (pf::fileExists(dest))
+        Y4Utils::addSkipBackupAttributeToItemAtPath(dest);
+    cleanAfterConvert();
+    return r == 0;
+}
+
+void Y4AnimationExtractOperation::animationExtractProgress(const pf::Notification& notification) {
+    const auto& info = notification.userInfo();
+    auto it = info.find(LZMAExtractor::kProgressKey);
+    if (it == info.end() || !it->is_number())
+        return;
+    // Notices can arrive on the main thread after the task ended; they no longer count.
+    if (isExecuting())
+        updateProgress(it->get<float>());
+}
+
+void Y4AnimationExtractOperation::cleanAfterConvert() {
+    const void* key = this;
+    pf::RunLoop::main().post(
+        [key] { pf::NotificationCenter::defaultCenter().removeObserver(key, LZMAExtractor::kProgressNotification); });
+}

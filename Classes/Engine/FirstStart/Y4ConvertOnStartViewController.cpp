@@ -1,0 +1,221 @@
+#include "Classes/Engine/FirstStart/Y4ConvertOnStartViewController.h"
+
+#include "Classes/Engine/Animation/SoundAnimation.h"
+#include "Classes/Engine/FirstStart/Y4AnimationConvertToLowResOperation.h"
+#include "Classes/Engine/FirstStart/Y4AnimationExtractOperation.h"
+#include "Classes/Engine/FirstStart/Y4OperationQueue.h"
+#include "Classes/Engine/FirstStart/Y4SoundsConvertOperation.h"
+#include "Classes/Engine/FirstStart/Y4StartupProgressViews.h"
+#include "Classes/Engine/Y4StorageUtil.h"
+#include "Classes/Shell/Dialogs/Y4AlertPopupDialog.h"
+#include "Classes/Shell/Y4CatUtils.h"
+#include "Platform/Core/Device.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/LocalizedStrings.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/UI/Application.h"
+#include "Y4Marketing/Classes/Utils/Y4Utils.h"
+
+Y4ConvertOnStartViewController::Y4ConvertOnStartViewController()
+    : m_alive(std::make_shared<Y4ConvertOnStartViewController*>(this)) {}
+
+Y4ConvertOnStartViewController::~Y4ConvertOnStartViewController() {
+    *m_alive = nullptr;
+    if (m_operationQueue) {
+        m_operationQueue->setProgressHandler({});
+        m_operationQueue->setFinishedHandler({});
+        m_operationQueue->setOperationsEmptyHandler({});
+        m_operationQueue->cancelAllOperations();
+    }
+}
+
+std::string Y4ConvertOnStartViewController::getAnimationResourcesFolderName() {
+    return "Animations";
+}
+
+bool Y4ConvertOnStartViewController::hasNative480Res() {
+    return !Y4Utils::isRetinaDisplay() && !pf::Device::isPad();
+}
+
+void Y4ConvertOnStartViewController::manageDoNotBackupState() {
+    Y4StorageUtil::migrateToCachesOrDocs(Y4SoundsConvertOperation::soundResourcesFileName());
+    Y4StorageUtil::migrateToCachesOrDocs(getAnimationResourcesFolderName());
+}
+
+void Y4ConvertOnStartViewController::deleteAnimationsFolder() {
+    pf::removeAll(pf::joinPath(pf::Sandbox::documentsPath(), getAnimationResourcesFolderName()));
+    pf::removeAll(pf::joinPath(pf::Sandbox::cachesPath(), getAnimationResourcesFolderName()));
+}
+
+std::string Y4ConvertOnStartViewController::getAnimationsFolder() const {
+    return Y4StorageUtil::storegePath(getAnimationResourcesFolderName());
+}
+
+void Y4ConvertOnStartViewController::setNewAnimationsFolderPath() {
+    const std::string folder =
+        hasNative480Res() ? Y4AnimationConvertToLowResOperation::getAnimationsLowFolder() : getAnimationsFolder();
+    if (!pf::fileExists(folder))
+        pf::createDirectories(folder);
+    SoundAnimation::setAnimationsBasePathOverride(folder);
+}
+
+void Y4ConvertOnStartViewController::viewDidLoad() {
+    Y4ViewController::viewDidLoad();
+    showPersonalizedProgressScreen();
+}
+
+void Y4ConvertOnStartViewController::showPersonalizedProgressScreen() {
+    auto bar = std::make_shared<Y4StartupCharacterBarView>(
+        pf::Rect{{0, 0}, {Y4CatUtils::realScreenWidth(), Y4CatUtils::realScreenHeight()}});
+    m_progressCharacterView = bar;
+    view()->addSubview(bar);
+}
+
+void Y4ConvertOnStartViewController::checkTasks() {
+    m_tasks.clear();
+    setNewAnimationsFolderPath();
+    const std::string animations = SoundAnimation::getAnimationsFolderFullPath();
+    auto& defaults = pf::UserDefaults::standard();
+    if (defaults.doubleForKey(kAnimationsVersionKey) < kAnimationsVersion) {
+        if (pf::fileExists(animations)) {
+            // A partial clean-up stores nothing, so the next start tries again.
+            if (pf::removeAll(animations) && pf::removeAll(Y4SoundsConvertOperation::soundResourcesPath())) {
+                defaults.setDouble(kAnimationsVersionKey, kAnimationsVersion);
+                defaults.synchronize();
+            }
+        } else {
+            defaults.setDouble(kAnimationsVersionKey, kAnimationsVersion);
+            defaults.synchronize();
+        }
+    }
+    if (!pf::fileExists(Y4SoundsConvertOperation::soundResourcesPath()))
+        m_tasks.push_back(std::make_shared<Y4SoundsConvertOperation>(kSoundTaskName, 0.3f));
+    if (!pf::fileExists(animations)) {
+        if (hasNative480Res()) {
+            auto extract = std::make_shared<Y4AnimationExtractOperation>(kExtractTaskName, 3.2f);
+            auto lowRes = std::make_shared<Y4AnimationConvertToLowResOperation>(kLowResTaskName, 12.0f);
+            lowRes->addDependency(extract);
+            m_tasks.push_back(extract);
+            m_tasks.push_back(lowRes);
+        } else {
+            m_tasks.push_back(std::make_shared<Y4AnimationExtractOperation>(kExtractTaskName));
+        }
+    }
+}
+
+bool Y4ConvertOnStartViewController::hasTasksToDo() {
+    checkTasks();
+    return !m_tasks.empty();
+}
+
+void Y4ConvertOnStartViewController::startTasks() {
+    pf::Application::shared().setIdleTimerDisabled(true);
+    m_allTasksCount = static_cast<int>(m_tasks.size());
+    m_allTaskWeight = 0;
+    for (const auto& t : m_tasks)
+        m_allTaskWeight += t->jobWeight();
+    m_operationQueue = std::make_shared<Y4OperationQueue>(kQueueName);
+    // Notices come on the tasks' threads; the counters and the screen are touched on the main thread only.
+    std::weak_ptr<Y4ConvertOnStartViewController*> alive = m_alive;
+    m_operationQueue->setProgressHandler([alive](Y4Operation&) {
+        pf::RunLoop::main().post([alive] {
+            if (auto a = alive.lock(); a && *a)
+                (*a)->taskProgressChanged();
+        });
+    });
+    m_operationQueue->setFinishedHandler([alive](Y4Operation& op) {
+        auto task = op.shared_from_this();
+        pf::RunLoop::main().post([alive, task] {
+            if (auto a = alive.lock(); a && *a)
+                (*a)->taskFinished(task);
+        });
+    });
+    m_operationQueue->setOperationsEmptyHandler([alive] {
+        pf::RunLoop::main().post([alive] {
+            if (auto a = alive.lock(); a && *a)
+                (*a)->checkIfDone();
+        });
+    });
+    m_operationQueue->addOperationsWaitUntilFinished(m_tasks);
+    if (m_tasks.empty())
+        checkIfDone();
+}
+
+void Y4ConvertOnStartViewController::taskProgressChanged() {
+    if (m_finished || !m_operationQueue)
+        return;
+    float p = m_doneTaskWeight;
+    for (const auto& op : m_operationQueue->operations())
+        if (op->isExecuting())
+            p += op->progress() * op->jobWeight();
+    if (p > 0 && m_allTaskWeight > 0)
+        p /= m_allTaskWeight;
+    updateProgressBar(p);
+}
+
+void Y4ConvertOnStartViewController::taskFinished(const std::shared_ptr<Y4Operation>& task) {
+    if (task->succeded()) {
+        ++m_doneTasksCount;
+        m_doneTaskWeight += task->jobWeight();
+        checkIfDone();
+        return;
+    }
+    if (m_operationQueue)
+        m_operationQueue->cancelAllOperations();
+    operationsFinishedWithFailure();
+}
+
+void Y4ConvertOnStartViewController::updateProgressBar(float progress) {
+    if (m_progressView)
+        m_progressView->setProgress(progress);
+    if (m_progressCharacterView)
+        m_progressCharacterView->setProgress(progress);
+}
+
+void Y4ConvertOnStartViewController::checkIfDone() {
+    if (m_doneTasksCount == m_allTasksCount)
+        operationsFinishedSuccessfully();
+}
+
+void Y4ConvertOnStartViewController::stopObserving() {
+    if (!m_operationQueue)
+        return;
+    m_operationQueue->setProgressHandler({});
+    m_operationQueue->setFinishedHandler({});
+}
+
+void Y4ConvertOnStartViewController::operationsFinishedSuccessfully() {
+    if (m_finished || m_failed)
+        return;
+    m_finished = true;
+    stopObserving();
+    pf::Application::shared().setIdleTimerDisabled(false);
+    std::weak_ptr<Y4ConvertOnStartDelegate> weak = m_delegate;
+    pf::RunLoop::main().post([weak] {
+        if (auto d = weak.lock(); d && d->respondsToY4ConvertOnStartDone())
+            d->Y4ConvertOnStartDone();
+    });
+}
+
+void Y4ConvertOnStartViewController::operationsFinishedWithFailure() {
+    // The tasks cancelled after the first failure end without success too; one alert is enough.
+    if (m_failed)
+        return;
+    m_failed = true;
+    std::weak_ptr<Y4ConvertOnStartViewController*> alive = m_alive;
+    pf::RunLoop::main().post([alive] {
+        if (auto a = alive.lock(); a && *a)
+            (*a)->notEnoughSpaceOnDeviceWarning();
+    });
+}
+
+void Y4ConvertOnStartViewController::notEnoughSpaceOnDeviceWarning() {
+    m_spaceAlert = std::make_shared<Y4AlertPopupDialog>(
+        std::string("Error"),
+        pf::localizedString("Please ensure you have enough space left on the device (25MB+) and start the app again."));
+    m_spaceAlert->setButtons({"OK"});
+    m_spaceAlert->showDialog();
+}

@@ -1,0 +1,63 @@
+#include "Classes/Engine/FirstStart/Y4SoundsConvertOperation.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "Classes/Engine/Animation/SoundAnimation.h"
+#include "Classes/Engine/Audio/ConvertAudioUtils.h"
+#include "Classes/Engine/Y4StorageUtil.h"
+#include "Classes/Utils/LZMASDK/Util/7z/LZMAExtractor.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Sandbox.h"
+#include "Y4Marketing/Classes/Utils/Y4Utils.h"
+
+namespace fs = std::filesystem;
+
+std::string Y4SoundsConvertOperation::soundResourcesFileName() {
+    return SoundAnimation::getFolderNameForUncompressedSound();
+}
+
+std::string Y4SoundsConvertOperation::soundResourcesPath() {
+    return SoundAnimation::getPathForUncompressedSound({});
+}
+
+bool Y4SoundsConvertOperation::moveFileToPath(const std::string& source, const std::string& destination) {
+    return LZMAExtractor::moveFileToPath(source, destination);
+}
+
+bool Y4SoundsConvertOperation::executeTask() {
+    return convertCompressedSoundsToWAVE("SoundsM4A");
+}
+
+bool Y4SoundsConvertOperation::convertCompressedSoundsToWAVE(const std::string& bundleFolder) {
+    return convertCompressedSoundsToWAVEAndAppend(bundleFolder, false);
+}
+
+bool Y4SoundsConvertOperation::convertCompressedSoundsToWAVEAndAppend(const std::string& bundleFolder, bool append) {
+    const std::string tmp = pf::joinPath(pf::Sandbox::tmpPath(), "tmpSoundConvert");
+    std::vector<std::string> files;
+    std::error_code ec;
+    const std::string source = pf::joinPath(pf::Sandbox::bundlePath(), bundleFolder);
+    for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec) && it->path().extension() == ".m4a")
+            files.push_back(it->path().string());
+    std::sort(files.begin(), files.end());
+    fs::create_directory(tmp, ec);
+    if (!pf::isDirectory(tmp))
+        return false;
+    const std::size_t n = files.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (isCancelled())
+            return false;
+        const std::string dest = pf::joinPath(tmp, pf::deletingPathExtension(pf::lastPathComponent(files[i])) + ".wav");
+        // The converter renames its result into place only when whole, so a file found here is complete.
+        if (!pf::fileExists(dest) && !ConvertAudioUtils::ConvertToWAVOutputPath(files[i], dest))
+            return false;
+        updateProgress(static_cast<float>(i) / static_cast<float>(n));
+    }
+    const bool moved = append ? Y4StorageUtil::moveAndReplaceFromTo(tmp, soundResourcesPath())
+                              : moveFileToPath(tmp, soundResourcesPath());
+    if (moved)
+        Y4Utils::addSkipBackupAttributeToItemAtPath(soundResourcesPath());
+    return moved;
+}

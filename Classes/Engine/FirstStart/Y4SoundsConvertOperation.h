@@ -1,0 +1,23 @@
+#pragma once
+// First-start task: converts every "m4a" sound of a bundle folder to WAV into the storage
+// folder's "Sounds". Files are converted into a temporary folder that replaces "Sounds" only when
+// every file converted, so a failed run never leaves a "Sounds" folder a later start takes as done.
+// Runs on its own thread (Y4Operation).
+#include <string>
+
+#include "Classes/Engine/FirstStart/Y4Operation.h"
+
+class Y4SoundsConvertOperation : public Y4Operation {
+public:
+    using Y4Operation::Y4Operation;
+
+    static std::string soundResourcesFileName(); // "Sounds"
+    static std::string soundResourcesPath();     // "Sounds" under the storage folder
+    static bool moveFileToPath(const std::string& source, const std::string& destination);
+
+    bool convertCompressedSoundsToWAVE(const std::string& bundleFolder);
+    bool convertCompressedSoundsToWAVEAndAppend(const std::string& bundleFolder, bool append);
+
+protected:
+    bool executeTask() override;
+};

@@ -1,0 +1,330 @@
+#include "Classes/Engine/FirstStart/Y4ConvertOnStartViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "Classes/Engine/FirstStart/Y4AnimationConvertToLowResOperation.h"
+#include "Classes/Engine/FirstStart/Y4OperationQueue.h"
+#include "Classes/Engine/FirstStart/Y4StartupProgressViews.h"
+#include "Classes/Shell/Dialogs/Y4AlertPopupDialog.h"
+#include "Classes/Utils/LZMASDK/Util/7z/SevenZipFixture.h"
+#include "Platform/Core/Device.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/UI/Application.h"
+#include "support/TestEnv.h"
+
+namespace fs = std::filesystem;
+
+namespace corvo::test {
+namespace {
+
+class RecordingDelegate : public Y4ConvertOnStartDelegate {
+public:
+    void Y4ConvertOnStartDone() override { ++done; }
+    int done = 0;
+};
+
+class RecordingProgressView : public Y4StartupProgressView {
+public:
+    RecordingProgressView() : Y4StartupProgressView({}) {}
+    void setProgress(float p) override { values.push_back(p); }
+    std::vector<float> values;
+};
+
+std::string readAll(const std::string& path) {
+    return pf::readFileText(path).value_or("");
+}
+
+class Y4ConvertOnStartViewControllerTest : public TestEnv {
+protected:
+    void SetUp() override {
+        TestEnv::SetUp();
+        m_bundle = makeTempDir("corvo-firststart-bundle");
+        pf::Sandbox::setBundlePath(m_bundle);
+        pf::createDirectories(pf::joinPath(m_bundle, "SoundsM4A"));
+    }
+    void TearDown() override {
+        m_controller.reset();
+        fs::remove_all(m_bundle);
+        TestEnv::TearDown();
+    }
+
+    void addSound(const std::string& name) {
+        const std::string out = pf::joinPath(m_bundle, "SoundsM4A/" + name + ".m4a");
+        const std::string cmd = "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=0.2 -c:a aac '" +
+                                out + "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    void addJunkSound(const std::string& name) {
+        ASSERT_TRUE(pf::writeFileAtomically(pf::joinPath(m_bundle, "SoundsM4A/" + name + ".m4a"), "not a sound"));
+    }
+    static std::string jpeg(int w, int h) {
+        auto data = pf::Image::filled(w, h, pf::Color{0.2, 0.4, 0.6, 1})->jpegData(0.8);
+        return std::string(data.begin(), data.end());
+    }
+    static std::string png(int w, int h, double alpha) {
+        auto data = pf::Image::filled(w, h, pf::Color{0.9, 0.1, 0.1, alpha})->pngData();
+        return std::string(data.begin(), data.end());
+    }
+    void writeArchive(const std::string& name, const std::vector<SevenZipFixtureEntry>& entries) {
+        ASSERT_TRUE(writeSevenZipFixture(pf::joinPath(m_bundle, name), entries));
+    }
+    std::vector<SevenZipFixtureEntry> frames() {
+        return {{"idle", "", SevenZipFixtureEntry::Folder}, {"idle/0001.jpg", jpeg(640, 1136)},
+                {"idle/coords.csv", "1,2\n3,4\n"},          {"props", "", SevenZipFixtureEntry::Folder},
+                {"props/promo_01.jpg", jpeg(200, 100)},     {"props/sink_01.png", png(60, 40, 0.5)},
+                {"props/line.png", png(1, 30, 1)}};
+    }
+    void writeDefaultBundle(const std::string& archive) {
+        addSound("hello");
+        addSound("bye");
+        writeArchive(archive, frames());
+    }
+
+    std::shared_ptr<Y4ConvertOnStartViewController> newStart() {
+        m_controller = std::make_shared<Y4ConvertOnStartViewController>();
+        m_delegate = std::make_shared<RecordingDelegate>();
+        m_controller->setDelegate(m_delegate);
+        m_progress = std::make_shared<RecordingProgressView>();
+        m_controller->setProgressCharacterView(m_progress);
+        return m_controller;
+    }
+    // Runs the preparation to its end; true on success.
+    bool runPreparation() {
+        m_controller->startTasks();
+        const bool ended = pf::RunLoop::main().runUntil(
+            [&] { return m_delegate->done > 0 || m_controller->spaceAlert() != nullptr; }, 30.0);
+        EXPECT_TRUE(ended);
+        // Let the cancelled tasks and late notices drain.
+        pf::RunLoop::main().runUntil(
+            [&] { return !m_controller->operationQueue() || m_controller->operationQueue()->operations().empty(); },
+            10.0);
+        pf::RunLoop::main().runFor(0.1);
+        return m_delegate->done == 1 && !m_controller->spaceAlert();
+    }
+    std::string docs(const std::string& sub) { return pf::joinPath(pf::Sandbox::documentsPath(), sub); }
+    std::vector<std::pair<std::string, float>> taskTable() {
+        std::vector<std::pair<std::string, float>> out;
+        for (const auto& t : m_controller->tasks())
+            out.emplace_back(t->opName(), t->jobWeight());
+        return out;
+    }
+
+    std::string m_bundle;
+    std::shared_ptr<Y4ConvertOnStartViewController> m_controller;
+    std::shared_ptr<RecordingDelegate> m_delegate;
+    std::shared_ptr<RecordingProgressView> m_progress;
+};
+
+using Tasks = std::vector<std::pair<std::string, float>>;
+
+TEST_F(Y4ConvertOnStartViewControllerTest, TabletFirstStartPreparesEverythingAndTheSecondStartHasNothingToDo) {
+    writeDefaultBundle("AnimationsCorvoIpad.7z");
+    auto c = newStart();
+    ASSERT_TRUE(c->hasTasksToDo());
+    EXPECT_EQ(taskTable(), (Tasks{{"Sound conversion aac to wav task", 0.3f}, {"Animation extract task", 1.0f}}));
+    c->startTasks();
+    EXPECT_TRUE(pf::Application::shared().isIdleTimerDisabled());
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return m_delegate->done > 0 || c->spaceAlert(); }, 30.0));
+    ASSERT_EQ(m_delegate->done, 1);
+    EXPECT_FALSE(c->spaceAlert());
+    EXPECT_FALSE(pf::Application::shared().isIdleTimerDisabled());
+
+    for (const char* s : {"Sounds/hello.wav", "Sounds/bye.wav"})
+        EXPECT_EQ(readAll(docs(s)).substr(0, 4), "RIFF") << s;
+    EXPECT_TRUE(pf::fileExists(docs("Animations/AnimationsCorvoIpad/idle/0001.jpg")));
+    EXPECT_EQ(readAll(docs("Animations/AnimationsCorvoIpad/idle/coords.csv")), "1,2\n3,4\n");
+    EXPECT_TRUE(pf::isExcludedFromBackup(docs("Sounds")));
+    EXPECT_TRUE(pf::isExcludedFromBackup(docs("Animations/AnimationsCorvoIpad")));
+    EXPECT_EQ(pf::UserDefaults::standard().doubleForKey("animations_version"), 3.0);
+
+    // Progress notices only move forward, within the bar.
+    ASSERT_FALSE(m_progress->values.empty());
+    for (std::size_t i = 0; i < m_progress->values.size(); ++i) {
+        EXPECT_GE(m_progress->values[i], 0.0f);
+        EXPECT_LE(m_progress->values[i], 1.0f);
+        if (i > 0) {
+            EXPECT_GE(m_progress->values[i], m_progress->values[i - 1]);
+        }
+    }
+
+    auto second = newStart();
+    EXPECT_FALSE(second->hasTasksToDo());
+}
+
+TEST_F(Y4ConvertOnStartViewControllerTest, AMissingVersionDeletesThePreparedFilesAndPreparesAgain) {
+    writeDefaultBundle("AnimationsCorvoIpad.7z");
+    auto c = newStart();
+    ASSERT_TRUE(c->hasTasksToDo());
+    ASSERT_TRUE(runPreparation());
+    ASSERT_TRUE(pf::writeFileAtomically(docs("Sounds/stale.wav"), "old"));
+    pf::UserDefaults::standard().removeObjectForKey("animations_version");
+
+    auto again = newStart();
+    ASSERT_TRUE(again->hasTasksToDo());
+    EXPECT_EQ(again->tasks().size(), 2u);
+    EXPECT_FALSE(pf::fileExists(docs("Sounds")));
+    EXPECT_FALSE(pf::fileExists(docs("Animations/AnimationsCorvoIpad")));
+    EXPECT_EQ(pf::UserDefaults::standard().doubleForKey("animations_version"), 3.0);
+    ASSERT_TRUE(runPreparation());
+    EXPECT_TRUE(pf::fileExists(docs("Sounds/hello.wav")));
+    EXPECT_FALSE(pf::fileExists(docs("Sounds/stale.wav")));
+}
+
+TEST_F(Y4ConvertOnStartViewControllerTest, APhoneWithoutRetinaMakesHalfSizeFramesAndDropsTheFullSizeOnes) {
+    pf::Device::setProfile(pf::DeviceProfile::Phone);
+    ASSERT_TRUE(Y4ConvertOnStartViewController::hasNative480Res());
+    writeDefaultBundle("AnimationsCorvo.7z");
+    auto c = newStart();
+    ASSERT_TRUE(c->hasTasksToDo());
+    EXPECT_EQ(taskTable(), (Tasks{{"Sound conversion aac to wav task", 0.3f},
+                                  {"Animation extract task", 3.2f},
+                                  {"Convert anim to low res task", 12.0f}}));
+    ASSERT_EQ(c->tasks()[2]->dependencies().size(), 1u);
+    EXPECT_EQ(c->tasks()[2]->dependencies()[0], c->tasks()[1]);
+    ASSERT_TRUE(runPreparation());
+
+    const std::string low = docs("Animations/AnimationsCorvoLow");
+    EXPECT_FALSE(pf::fileExists(docs("Animations/AnimationsCorvo")));
+    auto frame = pf::Image::fromFile(pf::joinPath(low, "idle/0001.jpg"));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->size(), (pf::Size{320, 568}));
+    EXPECT_EQ(readAll(pf::joinPath(low, "idle/0001.jpg")).substr(0, 2), "\xFF\xD8"); // JPEG
+    auto promo = pf::Image::fromFile(pf::joinPath(low, "props/promo_01.jpg"));
+    ASSERT_TRUE(promo);
+    EXPECT_EQ(promo->size(), (pf::Size{100, 50}));
+    auto sink = pf::Image::fromFile(pf::joinPath(low, "props/sink_01.png"));
+    ASSERT_TRUE(sink);
+    EXPECT_EQ(sink->size(), (pf::Size{30, 20}));
+    EXPECT_EQ(readAll(pf::joinPath(low, "props/sink_01.png")).substr(1, 3), "PNG");
+    EXPECT_NEAR(sink->pixelColor(15, 10).a, 0.5, 0.05);
+    auto line = pf::Image::fromFile(pf::joinPath(low, "props/line.png"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->size(), (pf::Size{1, 30}));
+    EXPECT_EQ(readAll(pf::joinPath(low, "idle/coords.csv")), "1,2\n3,4\n");
+
+    EXPECT_FALSE(newStart()->hasTasksToDo());
+}
+
+TEST_F(Y4ConvertOnStartViewControllerTest, ARetinaPhoneUnpacksFullSizeFramesOnly) {
+    pf::Device::setProfile(pf::DeviceProfile::RetinaPhone);
+    EXPECT_FALSE(Y4ConvertOnStartViewController::hasNative480Res());
+    writeDefaultBundle("AnimationsCorvo.7z");
+    auto c = newStart();
+    ASSERT_TRUE(c->hasTasksToDo());
+    EXPECT_EQ(taskTable(), (Tasks{{"Sound conversion aac to wav task", 0.3f}, {"Animation extract task", 1.0f}}));
+    ASSERT_TRUE(runPreparation());
+    EXPECT_EQ(pf::Image::fromFile(docs("Animations/AnimationsCorvo/idle/0001.jpg"))->pixelWidth(), 640);
+    EXPECT_FALSE(pf::fileExists(docs("Animations/AnimationsCorvoLow")));
+}
+
+// Bad input: each case fails the preparation with the alert, leaves nothing a later start takes
+// as done, and a later start with good input succeeds.
+struct FailureCase {
+    const char* name;
+    pf::DeviceProfile profile;
+    void (*spoil)(Y4ConvertOnStartViewControllerTest&, const std::string& bundle);
+};
+
+class Y4ConvertOnStartViewControllerFailureTest : public Y4ConvertOnStartViewControllerTest,
+                                                  public ::testing::WithParamInterface<FailureCase> {
+public:
+    using Y4ConvertOnStartViewControllerTest::addJunkSound;
+    using Y4ConvertOnStartViewControllerTest::writeArchive;
+};
+
+TEST_P(Y4ConvertOnStartViewControllerFailureTest, FailsCleanlyShowsTheAlertAndTheNextStartTriesAgain) {
+    const auto& param = GetParam();
+    pf::Device::setProfile(param.profile);
+    const std::string archive = pf::Device::isPad() ? "AnimationsCorvoIpad.7z" : "AnimationsCorvo.7z";
+    writeDefaultBundle(archive);
+    param.spoil(*this, m_bundle);
+
+    auto c = newStart();
+    ASSERT_TRUE(c->hasTasksToDo());
+    EXPECT_FALSE(runPreparation());
+    EXPECT_EQ(m_delegate->done, 0);
+    ASSERT_TRUE(c->spaceAlert());
+    EXPECT_EQ(c->spaceAlert()->title().value_or(""), "Error");
+    EXPECT_EQ(c->spaceAlert()->buttons(), std::vector<std::string>{"OK"});
+    EXPECT_FALSE(pf::fileExists(pf::joinPath(pf::Sandbox::home(), "evil.txt")));
+    EXPECT_FALSE(pf::fileExists(pf::joinPath(pf::Sandbox::documentsPath(), "evil.txt")));
+
+    // The next start sees the work still to do; with good input it succeeds.
+    fs::remove_all(m_bundle);
+    pf::createDirectories(pf::joinPath(m_bundle, "SoundsM4A"));
+    pf::removeAll(pf::joinPath(pf::Sandbox::tmpPath(), "tmpSoundConvert"));
+    pf::removeAll(docs("Animations"));
+    writeDefaultBundle(archive);
+    auto next = newStart();
+    ASSERT_TRUE(next->hasTasksToDo());
+    EXPECT_TRUE(runPreparation());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, Y4ConvertOnStartViewControllerFailureTest,
+    ::testing::Values(
+        FailureCase{"SoundDoesNotDecode", pf::DeviceProfile::Tablet,
+                    [](Y4ConvertOnStartViewControllerTest& t, const std::string&) {
+                        static_cast<Y4ConvertOnStartViewControllerFailureTest&>(t).addJunkSound("broken");
+                    }},
+        FailureCase{"TruncatedArchive", pf::DeviceProfile::Tablet,
+                    [](Y4ConvertOnStartViewControllerTest&, const std::string& bundle) {
+                        const std::string a = pf::joinPath(bundle, "AnimationsCorvoIpad.7z");
+                        fs::resize_file(a, fs::file_size(a) / 2);
+                    }},
+        FailureCase{"DamagedArchive", pf::DeviceProfile::Tablet,
+                    [](Y4ConvertOnStartViewControllerTest&, const std::string& bundle) {
+                        pf::writeFileAtomically(pf::joinPath(bundle, "AnimationsCorvoIpad.7z"),
+                                                std::string("7z\xBC\xAF\x27\x1C garbage", 14));
+                    }},
+        FailureCase{"EntryLeavesTheFolder", pf::DeviceProfile::Tablet,
+                    [](Y4ConvertOnStartViewControllerTest& t, const std::string&) {
+                        static_cast<Y4ConvertOnStartViewControllerFailureTest&>(t).writeArchive(
+                            "AnimationsCorvoIpad.7z", {{"idle/0001.jpg", "x"}, {"../../evil.txt", "boom"}});
+                    }},
+        FailureCase{"AbsoluteEntryName", pf::DeviceProfile::Tablet,
+                    [](Y4ConvertOnStartViewControllerTest& t, const std::string&) {
+                        static_cast<Y4ConvertOnStartViewControllerFailureTest&>(t).writeArchive(
+                            "AnimationsCorvoIpad.7z", {{"/tmp/corvo-firststart-evil.txt", "boom"}});
+                    }},
+        FailureCase{"LinkEntry", pf::DeviceProfile::Tablet,
+                    [](Y4ConvertOnStartViewControllerTest& t, const std::string&) {
+                        static_cast<Y4ConvertOnStartViewControllerFailureTest&>(t).writeArchive(
+                            "AnimationsCorvoIpad.7z", {{"idle", "", SevenZipFixtureEntry::Folder},
+                                                       {"idle/link", "/etc", SevenZipFixtureEntry::Symlink}});
+                    }},
+        FailureCase{"WriteErrorOnTheSoundFolder", pf::DeviceProfile::Tablet,
+                    [](Y4ConvertOnStartViewControllerTest&, const std::string&) {
+                        // A file where the work folder must go: writes there fail as on a full disk.
+                        pf::writeFileAtomically(pf::joinPath(pf::Sandbox::tmpPath(), "tmpSoundConvert"), "x");
+                    }},
+        FailureCase{"UnreadableFrameOnALowResPhone", pf::DeviceProfile::Phone,
+                    [](Y4ConvertOnStartViewControllerTest& t, const std::string&) {
+                        static_cast<Y4ConvertOnStartViewControllerFailureTest&>(t).writeArchive(
+                            "AnimationsCorvo.7z",
+                            {{"idle", "", SevenZipFixtureEntry::Folder}, {"idle/0001.jpg", "not an image"}});
+                    }}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Y4ConvertOnStartViewControllerTest, AFailedExtractionLeavesNoFolderAndSkipsTheHalfSizeTask) {
+    pf::Device::setProfile(pf::DeviceProfile::Phone);
+    addSound("hello");
+    ASSERT_TRUE(pf::writeFileAtomically(pf::joinPath(m_bundle, "AnimationsCorvo.7z"), "junk"));
+    auto c = newStart();
+    ASSERT_TRUE(c->hasTasksToDo());
+    EXPECT_FALSE(runPreparation());
+    EXPECT_FALSE(c->tasks()[2]->succeded());
+    EXPECT_TRUE(c->tasks()[2]->isFinished());
+    EXPECT_FALSE(pf::fileExists(docs("Animations/AnimationsCorvo")));
+    EXPECT_FALSE(pf::fileExists(docs("Animations/AnimationsCorvoLow")));
+}
+
+} // namespace
+} // namespace corvo::test
