@@ -16,11 +16,6 @@ namespace {
 constexpr double kTimeout = 60;
 constexpr long kConnectionsPerHost = 8;
 
-Y4ConnectivityTester::EventSink& eventSink() {
-    static Y4ConnectivityTester::EventSink sink;
-    return sink;
-}
-
 // The tests' own session: no cookies or cache, a few connections per host.
 pf::HttpClient& session() {
     static pf::HttpClient* client = new pf::HttpClient(pf::HttpClient::Options{kConnectionsPerHost});
@@ -32,10 +27,6 @@ pf::HttpClient& session() {
 std::shared_ptr<Y4ConnectivityTester> Y4ConnectivityTester::sharedTester() {
     static std::shared_ptr<Y4ConnectivityTester> tester(new Y4ConnectivityTester());
     return tester;
-}
-
-void Y4ConnectivityTester::setEventSinkForTests(EventSink sink) {
-    eventSink() = std::move(sink);
 }
 
 void Y4ConnectivityTester::testWithGridParameters(const nlohmann::json& gridParameters) {
@@ -105,10 +96,6 @@ void Y4ConnectivityTester::checkIfDone() {
     auto event = Y4EventManager::eventWithIdAndGroudId("connectivity", "connectivity");
     event->addParamForKey(Y4Utils::jsonStringWithObject(*m_results), std::string("data"));
     m_results.reset();
-    if (eventSink()) {
-        eventSink()(event);
-        return;
-    }
     Y4EventManager::addEventUseActiveEventGroupsListFilter(event, true);
     Y4EventManager::sendEventsNow();
 }

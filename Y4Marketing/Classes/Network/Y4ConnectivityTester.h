@@ -2,14 +2,11 @@
 // When a freshly fetched server configuration lists test URLs (its "cT"."us"), fetches each once,
 // times it, and reports the results as one analytics event "connectivity". One shared tester, used on
 // the main thread, where the fetches' answers arrive too.
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
-
-class Y4EventItem;
 
 class Y4ConnectivityTester {
 public:
@@ -23,10 +20,6 @@ public:
     int pendingTests() const { return m_pendingTests; }
     // The results list ({"u", "r", "rT"} objects), none between runs.
     const nlohmann::json* results() const { return m_results.get(); }
-
-    // Tests only: the finished event goes here instead of the event queue (empty: the event queue).
-    using EventSink = std::function<void(const std::shared_ptr<Y4EventItem>&)>;
-    static void setEventSinkForTests(EventSink sink);
 
 private:
     Y4ConnectivityTester() = default;

@@ -3,7 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Net/Reachability.h"
+#include "Y4Marketing/Classes/Events/Y4AppsGridAnalyticsAccess.h"
 #include "Y4Marketing/Classes/Events/Y4EventItem.h"
+#include "Y4Marketing/Classes/Events/Y4EventManager.h"
 #include "Y4Marketing/Classes/Network/Y4ConnectivityTester.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnv.h"
@@ -16,26 +19,41 @@ protected:
             "/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
         m_server.server().Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
         m_server.start();
-        Y4ConnectivityTester::setEventSinkForTests(
-            [this](const std::shared_ptr<Y4EventItem>& e) { m_events.push_back(e); });
+        // The results go to the real event queue; offline, so it keeps them instead of uploading.
+        pf::Reachability::setStandIn(pf::NetworkStatus::NotReachable);
+        Y4EventManager::resetForTests();
+        Y4AppsGridAnalyticsAccess::clear();
+        Y4AppsGridAnalyticsAccess::setActiveEventGroups(std::vector<std::string>{"session", "connectivity"});
+        Y4EventManager::startSession();
     }
     void TearDown() override {
-        Y4ConnectivityTester::setEventSinkForTests(nullptr);
         m_server.stop();
+        Y4EventManager::resetForTests();
+        Y4AppsGridAnalyticsAccess::clear();
+        pf::Reachability::setStandIn(std::nullopt);
         TestEnv::TearDown();
     }
-    nlohmann::json reported(size_t i) { return nlohmann::json::parse(m_events.at(i)->params().at("data")); }
+    // The queued "connectivity" events.
+    std::vector<std::shared_ptr<Y4EventItem>> events() const {
+        std::vector<std::shared_ptr<Y4EventItem>> out;
+        for (const auto& e : Y4EventManager::sharedManager()->eventsToSend())
+            if (e->eid() == "connectivity")
+                out.push_back(e);
+        return out;
+    }
+    nlohmann::json reported(size_t i) const {
+        return nlohmann::json::parse(events().at(i)->params().at("data").get<std::string>());
+    }
 
     corvo::test::LocalHttpServer m_server;
-    std::vector<std::shared_ptr<Y4EventItem>> m_events;
 };
 
 TEST_F(Y4ConnectivityTesterTest, OneUrlGivenAsText) {
     const std::string url = m_server.url("/missing");
     Y4ConnectivityTester::sharedTester()->testWithGridParameters({{"cT", {{"us", url}}}});
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !m_events.empty(); }));
-    EXPECT_EQ(m_events[0]->eid(), "connectivity");
-    EXPECT_EQ(m_events[0]->gid().value_or(""), "connectivity");
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !events().empty(); }));
+    EXPECT_EQ(events()[0]->eid(), "connectivity");
+    EXPECT_EQ(events()[0]->gid().value_or(""), "connectivity");
     nlohmann::json data = reported(0);
     ASSERT_EQ(data.size(), 1u);
     EXPECT_EQ(data[0]["u"], url);
@@ -46,12 +64,20 @@ TEST_F(Y4ConnectivityTesterTest, OneUrlGivenAsText) {
     EXPECT_EQ(Y4ConnectivityTester::sharedTester()->results(), nullptr) << "the list goes with the event";
 }
 
+TEST_F(Y4ConnectivityTesterTest, ReportKeptOnlyForActiveGroup) {
+    Y4AppsGridAnalyticsAccess::setActiveEventGroups(std::vector<std::string>{"session"});
+    Y4ConnectivityTester::sharedTester()->testUrls({m_server.url("/ok")});
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([] { return Y4ConnectivityTester::sharedTester()->results() == nullptr; }));
+    EXPECT_TRUE(events().empty()) << "the group filter drops it";
+}
+
 TEST_F(Y4ConnectivityTesterTest, SeveralUrlsMakeOneEvent) {
     Y4ConnectivityTester::sharedTester()->testUrls(
         {m_server.url("/ok"), "not a url", "ftp://127.0.0.1/file", 42, m_server.url("/missing")});
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !m_events.empty(); }));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !events().empty(); }));
     pf::RunLoop::main().runUntil([] { return false; }, 0.1);
-    ASSERT_EQ(m_events.size(), 1u);
+    ASSERT_EQ(events().size(), 1u);
     std::map<std::string, std::string> results;
     for (const auto& r : reported(0))
         results[r["u"]] = r["r"];
@@ -66,6 +92,6 @@ TEST_F(Y4ConnectivityTesterTest, NothingToReport) {
     tester->testWithGridParameters({{"other", 1}});
     tester->testWithGridParameters({{"cT", {{"us", {"not a url", ""}}}}});
     pf::RunLoop::main().runFor(0);
-    EXPECT_TRUE(m_events.empty());
+    EXPECT_TRUE(events().empty());
     EXPECT_EQ(tester->pendingTests(), 0);
 }

@@ -1,0 +1,58 @@
+// libFuzzer target for the server configuration parser: any bytes as a cached grid document, then the
+// reads a grid view makes of the result (pages, home page, grid button). Nothing here touches the
+// network: a cached parse hands nothing to news or the connectivity test, and no image is fetched.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "Platform/Core/Log.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
+
+namespace {
+
+std::shared_ptr<Y4AppsGrid>& grid() {
+    static std::shared_ptr<Y4AppsGrid> g = [] {
+        char dir[] = "/tmp/corvo-grid-fuzz-XXXXXX";
+        if (mkdtemp(dir))
+            pf::Sandbox::setHome(dir);
+        pf::Sandbox::setBundlePath(dir);
+        pf::RunLoop::resetMainForTests();
+        pf::Log::setSink([](pf::LogLevel, const std::string&) {});
+        auto made = std::make_shared<Y4AppsGrid>();
+        Y4AppsGrid::setSharedAppsGrid(made);
+        return made;
+    }();
+    return g;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    auto& g = grid();
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    g->updateAppsGridWithJSONStrIsCachedData(text, true);
+
+    const int pages = g->getGroupCount();
+    for (int page = 0; page < pages; ++page) {
+        const auto items = g->getGridItemsForPage(page);
+        if (!items)
+            __builtin_trap(); // every page below the count has items
+        for (const auto& item : *items) {
+            (void)item->getLongAppTitle();
+            (void)item->isFreeApp();
+            if (item->iconURL())
+                (void)Y4AppsGrid::imageCacheFileNameForUrl(*item->iconURL());
+        }
+    }
+    bool disabled = false;
+    if (const auto all = g->allGridItems())
+        (void)g->getGridButtonUrlIsGridDisabled(*all, &disabled);
+    if (const auto name = Y4AppsGrid::imageCacheFileNameForUrl(text))
+        if (name->find('/') != std::string::npos || *name == ".." || *name == ".")
+            __builtin_trap(); // a cache name never leaves its folder
+    return 0;
+}

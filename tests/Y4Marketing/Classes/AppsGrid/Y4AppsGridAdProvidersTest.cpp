@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Core/Date.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Net/Reachability.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
+#include "Y4Marketing/Classes/Network/Y4HttpProxyHelper.h"
+#include "Y4Marketing/Classes/Utils/Y4FileLib.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestEnv.h"
+
+// The ad-provider lists: their choice during a parse, and the smaller document fetched alone.
+class Y4AppsGridAdProvidersTest : public corvo::test::TestEnv {
+protected:
+    void SetUp() override {
+        TestEnv::SetUp();
+        m_server.server().Get("/rest/ads/providers/.*", [this](const httplib::Request&, httplib::Response& res) {
+            ++m_requests;
+            std::lock_guard lock(m_mutex);
+            res.set_content(m_body, "application/json");
+        });
+        m_server.start();
+        pf::Reachability::setStandIn(pf::NetworkStatus::ReachableViaWiFi);
+        Y4AsyncHttpRequest::resetForTests();
+        Y4HttpProxyHelper::resetForTests();
+        m_grid = std::make_shared<Y4AppsGrid>();
+        m_grid->setAppsGridBaseURL(m_server.url("/rest/brindleKin/v3/iPad/"));
+        Y4AppsGrid::setSharedAppsGrid(m_grid);
+        pf::NotificationCenter::defaultCenter().addObserver(this, Y4AppsGrid::kAdProvidersUpdatedNotification, nullptr,
+                                                            [this](const pf::Notification&) { ++m_updates; });
+    }
+    void TearDown() override {
+        m_server.stop();
+        Y4AsyncHttpRequest::resetForTests();
+        Y4AppsGrid::setSharedAppsGrid(nullptr);
+        pf::Reachability::setStandIn(std::nullopt);
+        TestEnv::TearDown();
+    }
+    void answer(const std::string& body) {
+        std::lock_guard lock(m_mutex);
+        m_body = body;
+    }
+    // Fetches the lists alone and waits for the answer to be applied (or dropped).
+    void fetch() {
+        const int before = m_requests;
+        m_grid->updateGridAdProviders();
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return m_requests > before; }));
+        pf::RunLoop::main().runUntil([] { return Y4AsyncHttpRequest::requestsInTableCount() == 0; });
+    }
+    static nlohmann::json list(const Y4AppsGrid::JsonPtr& p) { return p ? *p : nlohmann::json(); }
+    static void storeAnswer(double at) {
+        auto& d = pf::UserDefaults::standard();
+        d.setDouble("lastCheckedAdProviders", at);
+        d.setObject("adProvidersList", pf::Plist(pf::PlistArray{"storedBanner"}));
+        d.setObject("fullScreenAdProvidersList", pf::Plist(pf::PlistArray{"storedFull"}));
+        d.setString("my_WAN_IP", "10.0.0.9");
+    }
+    static nlohmann::json gridDocument(const std::string& refreshMinutes) {
+        return {{"ad", {{"adProvidersRefreshInMinutes", refreshMinutes}}},
+                {"adProviderPriority", {"gridBanner"}},
+                {"fullPageAdProviders", {"gridFull"}},
+                {"vastAdProviders", {"gridVast"}},
+                {"ip", "192.0.2.1"}};
+    }
+    // A cached grid file last written `ago` seconds before now.
+    static void cachedGridWritten(double ago) {
+        ASSERT_TRUE(pf::writeFileAtomically(Y4AppsGrid::dataFilePath(), std::string("{}")));
+        ASSERT_TRUE(Y4FileLib::setFileModificationDateDate(Y4AppsGrid::dataFilePath(),
+                                                           pf::Date::now().addingTimeInterval(-ago)));
+    }
+
+    corvo::test::LocalHttpServer m_server;
+    std::shared_ptr<Y4AppsGrid> m_grid;
+    std::mutex m_mutex;
+    std::string m_body = "{}";
+    std::atomic<int> m_requests{0};
+    int m_updates = 0;
+};
+
+TEST_F(Y4AppsGridAdProvidersTest, StoredAnswerNewerThanTheGridWins) {
+    cachedGridWritten(3600);
+    storeAnswer(pf::Date::now().secondsSinceReference - 60);
+    m_grid->updateAppsGridWithJSONDictIsCachedData(gridDocument("30"), true);
+    EXPECT_EQ(list(m_grid->adProvidersList()), nlohmann::json{"storedBanner"});
+    EXPECT_EQ(list(m_grid->fullScreenAdProvidersList()), nlohmann::json{"storedFull"});
+    EXPECT_EQ(list(m_grid->vastAdProvidersList()), nlohmann::json{"gridVast"}) << "not stored: the grid's";
+    EXPECT_EQ(m_grid->my_WAN_IP(), std::optional<std::string>("10.0.0.9"));
+}
+
+struct ChoiceCase {
+    const char* name;
+    double answerAgo; // seconds before now
+    double gridAgo;
+    const char* refreshMinutes;
+};
+
+class Y4AppsGridAdProvidersChoiceTest : public Y4AppsGridAdProvidersTest,
+                                        public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(Y4AppsGridAdProvidersChoiceTest, GridListsWin) {
+    const ChoiceCase& c = GetParam();
+    cachedGridWritten(c.gridAgo);
+    storeAnswer(pf::Date::now().secondsSinceReference - c.answerAgo);
+    m_grid->updateAppsGridWithJSONDictIsCachedData(gridDocument(c.refreshMinutes), true);
+    EXPECT_EQ(list(m_grid->adProvidersList()), nlohmann::json{"gridBanner"});
+    EXPECT_EQ(m_grid->my_WAN_IP(), std::optional<std::string>("192.0.2.1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Y4AppsGridAdProvidersChoiceTest,
+                         ::testing::Values(ChoiceCase{"AnswerOlderThanGrid", 7200, 3600, "30"},
+                                           ChoiceCase{"RefreshSwitchedOff", 60, 3600, "0"},
+                                           ChoiceCase{"RefreshMissing", 60, 3600, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Y4AppsGridAdProvidersTest, FetchedAloneOnlyWhenDueAndSwitchedOn) {
+    cachedGridWritten(10 * 60);
+    m_grid->updateAppsGridWithJSONDictIsCachedData(gridDocument("0"), true);
+    m_grid->checkAdProvidersRefresh();
+    m_grid->updateAppsGridWithJSONDictIsCachedData(gridDocument("30"), true);
+    m_grid->checkAdProvidersRefresh();
+    pf::RunLoop::main().runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(m_requests, 0) << "switched off, then not due after 10 of 30 minutes";
+    cachedGridWritten(31 * 60);
+    m_grid->checkAdProvidersRefresh();
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return m_requests == 1; }));
+}
+
+TEST_F(Y4AppsGridAdProvidersTest, AnswerReplacesAndStoresTheLists) {
+    answer(
+        R"({"adProviderPriority":["newBanner"],"vastAdProviders":["newVast"],"uD":{"aGG":"2"},"ip":"198.51.100.7"})");
+    fetch();
+    EXPECT_EQ(list(m_grid->adProvidersList()), nlohmann::json{"newBanner"});
+    EXPECT_EQ(list(m_grid->vastAdProvidersList()), nlohmann::json{"newVast"});
+    EXPECT_FALSE(m_grid->fullScreenAdProvidersList()) << "missing in the answer";
+    EXPECT_EQ(m_grid->my_WAN_IP(), std::optional<std::string>("198.51.100.7"));
+    auto& d = pf::UserDefaults::standard();
+    EXPECT_DOUBLE_EQ(d.doubleForKey("lastCheckedAdProviders"), pf::Date::now().secondsSinceReference);
+    EXPECT_EQ(d.stringForKey("my_WAN_IP"), std::optional<std::string>("198.51.100.7"));
+    EXPECT_FALSE(d.objectForKey("fullScreenAdProvidersList"));
+    EXPECT_EQ(m_updates, 1);
+}
+
+TEST_F(Y4AppsGridAdProvidersTest, SuccessThatIsNotJsonChangesNothing) {
+    answer(R"({"adProviderPriority":["kept"],"ip":"198.51.100.7"})");
+    fetch();
+    ASSERT_EQ(m_updates, 1);
+    runFor(60);
+    auto& d = pf::UserDefaults::standard();
+    const double checked = d.doubleForKey("lastCheckedAdProviders");
+    for (const char* body : {"<html>maintenance</html>", "", "[\"a\"]"}) {
+        answer(body);
+        fetch();
+        EXPECT_EQ(list(m_grid->adProvidersList()), nlohmann::json{"kept"}) << body;
+        EXPECT_EQ(m_grid->my_WAN_IP(), std::optional<std::string>("198.51.100.7")) << body;
+        EXPECT_DOUBLE_EQ(d.doubleForKey("lastCheckedAdProviders"), checked) << body;
+        EXPECT_EQ(d.stringForKey("my_WAN_IP"), std::optional<std::string>("198.51.100.7")) << body;
+        EXPECT_EQ(m_updates, 1) << body;
+    }
+}
