@@ -344,16 +344,9 @@ void Y4AppsGrid::gridLoadDoneZipExtractPathZipExtractDataGridViaWifi(const OptSt
     }
     // Only a document that is whole, UTF-8 JSON and an object replaces the grid; anything else leaves
     // the cached grid and its file as they are.
-    std::optional<nlohmann::json> dict;
-    std::string text;
-    if (data && !data->empty()) {
-        text.assign(data->begin(), data->end());
-        if (y4grid::isValidUtf8(text))
-            dict = Y4JSONArrayExt::getDictionaryFromJSONStr(text);
-        if (dict && !dict->is_object())
-            dict.reset();
-    }
-    if (!dict) {
+    const std::string text = data ? std::string(data->begin(), data->end()) : std::string();
+    const auto notice = makeGridJsonUpdateNotice(text, false);
+    if (!notice) {
         Y4EventReporting::logEventErrorForNewsItemWithReasonOnlyIfNetConnection(Y4News::getNewsSplashItem(),
                                                                                 "grid-parse-dl", false);
         bqPromoNewsEventUseFilterAndForceSendAndErrorStr("data-parse-error", false, true, std::nullopt);
@@ -362,7 +355,7 @@ void Y4AppsGrid::gridLoadDoneZipExtractPathZipExtractDataGridViaWifi(const OptSt
     }
 
     defaults().setBool(kViaWifiKey, viaWifi);
-    updateAppsGridWithJSONStrIsCachedDataWithJSONDict(text, false, &*dict);
+    parseGridJsonUpdateNotice(text, false, notice);
     saveGridData(*data);
 
     rollGridButtonIndexChange();

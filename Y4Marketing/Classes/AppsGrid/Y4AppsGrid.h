@@ -441,6 +441,11 @@ public:
     bool isStartUpGridLoadSequenceDone() const { return m_isStartUpGridLoadSequenceDone; }
 
 private:
+    // The "Y4GridJsonUpdate" payload of a text that holds a grid document (null for any other text), and
+    // the parse of that document.
+    static std::shared_ptr<nlohmann::json> makeGridJsonUpdateNotice(const std::string& text, bool isCachedData);
+    void parseGridJsonUpdateNotice(const std::string& text, bool isCachedData,
+                                   const std::shared_ptr<nlohmann::json>& notice);
     // The values the event queue reads go to its access point while this is the shared instance.
     void publishAnalyticsValues();
     bool isShared() const;

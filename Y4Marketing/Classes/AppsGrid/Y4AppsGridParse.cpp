@@ -78,26 +78,35 @@ JsonPtr storedDictionary(const char* key) {
 
 // --- The parse
 
-void Y4AppsGrid::updateAppsGridWithJSONStrIsCachedData(const std::string& text, bool isCachedData) {
-    std::optional<nlohmann::json> parsed;
-    if (y4grid::isValidUtf8(text))
-        parsed = Y4JSONArrayExt::getDictionaryFromJSONStr(text);
-    if (!parsed || !parsed->is_object()) {
-        updateAppsGridWithJSONStrIsCachedDataWithJSONDict(text, isCachedData, nullptr);
-        return;
-    }
-    // The document lives once, inside the notice's payload; the stored root shares it, so a large
-    // grid is never copied.
-    auto info = std::make_shared<nlohmann::json>(nlohmann::json::object());
-    (*info)["jsonDict"] = std::move(*parsed);
-    (*info)["jsonStr"] = text;
-    (*info)["isCached"] = isCachedData;
-    const nlohmann::json& dict = (*info)["jsonDict"];
-    m_documentInParse = JsonPtr(info, &dict);
-    m_noticeInParse = info;
+std::shared_ptr<nlohmann::json> Y4AppsGrid::makeGridJsonUpdateNotice(const std::string& text, bool isCachedData) {
+    // The JSON reader refuses text that is not UTF-8 as well as text that is not JSON.
+    auto parsed = Y4JSONArrayExt::getDictionaryFromJSONStr(text);
+    if (!parsed || !parsed->is_object())
+        return nullptr;
+    // The document lives once, inside the notice's payload; the stored root shares it, so a large grid
+    // is never copied.
+    auto notice = std::make_shared<nlohmann::json>(nlohmann::json::object());
+    (*notice)["jsonDict"] = std::move(*parsed);
+    (*notice)["jsonStr"] = text;
+    (*notice)["isCached"] = isCachedData;
+    return notice;
+}
+
+void Y4AppsGrid::parseGridJsonUpdateNotice(const std::string& text, bool isCachedData,
+                                           const std::shared_ptr<nlohmann::json>& notice) {
+    const nlohmann::json& dict = (*notice)["jsonDict"];
+    m_documentInParse = JsonPtr(notice, &dict);
+    m_noticeInParse = notice;
     updateAppsGridWithJSONStrIsCachedDataWithJSONDict(text, isCachedData, &dict);
     m_documentInParse.reset();
     m_noticeInParse.reset();
+}
+
+void Y4AppsGrid::updateAppsGridWithJSONStrIsCachedData(const std::string& text, bool isCachedData) {
+    if (auto notice = makeGridJsonUpdateNotice(text, isCachedData))
+        parseGridJsonUpdateNotice(text, isCachedData, notice);
+    else
+        updateAppsGridWithJSONStrIsCachedDataWithJSONDict(text, isCachedData, nullptr);
 }
 
 void Y4AppsGrid::updateAppsGridWithJSONStrIsCachedDataWithJSONDict(const std::string& text, bool isCachedData,
