@@ -29,7 +29,8 @@ std::string makeDocument(std::size_t targetBytes) {
         {"adLoadTimeout", "30"},
         {"adProviderPriority", {"HouseAds", "NetA", "NetB"}},
         {"fullPageAdProviders", {"NetC", "NetA"}},
-        {"grid", {{"fullScreenNewsHtmlUrl", "http://grid.example/full.html"}, {"buttons", {"http://cdn.example/b120.png"}}}},
+        {"grid",
+         {{"fullScreenNewsHtmlUrl", "http://grid.example/full.html"}, {"buttons", {"http://cdn.example/b120.png"}}}},
         {"nUB", {{"id", "p3"}, {"t", "Privacy"}, {"u", "http://privacy.example/3"}}},
         {"giftUrl", "http://apps.example/gift?id=%@"},
         {"sharingPromoText",
@@ -50,8 +51,8 @@ std::string makeDocument(std::size_t targetBytes) {
                              {"price", i % 3 ? "0" : "1.99"},
                              {"appClassId", "class" + std::to_string(i / 2)}});
         }
-        groups.push_back({{"id", "g" + std::to_string(g)}, {"title", "Group"}, {"color", "#ffffff"},
-                          {"appGroupItems", items}});
+        groups.push_back(
+            {{"id", "g" + std::to_string(g)}, {"title", "Group"}, {"color", "#ffffff"}, {"appGroupItems", items}});
     }
     doc["appGroups"] = groups;
     return doc.dump();
@@ -89,6 +90,25 @@ void BM_GridParse50KB(benchmark::State& state) {
     state.counters["items"] = static_cast<double>(s.grid->allGridItems()->size());
 }
 BENCHMARK(BM_GridParse50KB)->Unit(benchmark::kMicrosecond);
+
+// The same document parsed into a client that holds none yet (the start-up parse of the cached grid):
+// nothing of an earlier grid is released.
+void BM_GridFirstParse50KB(benchmark::State& state) {
+    Setup& s = setup();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto grid = std::make_shared<Y4AppsGrid>();
+        Y4AppsGrid::setSharedAppsGrid(grid);
+        state.ResumeTiming();
+        grid->updateAppsGridWithJSONStrIsCachedData(s.text, true);
+        state.PauseTiming();
+        Y4AppsGrid::setSharedAppsGrid(s.grid);
+        grid.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.text.size()));
+}
+BENCHMARK(BM_GridFirstParse50KB)->Unit(benchmark::kMicrosecond);
 
 // The JSON library alone reading the same text: the floor under the grid parse.
 void BM_JsonReadOnly50KB(benchmark::State& state) {

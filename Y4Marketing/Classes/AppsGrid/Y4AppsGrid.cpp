@@ -50,10 +50,8 @@ constexpr const char* kViaWifiKey = "gViaWifi";
 constexpr const char* kAgeGateYearKey = "y4agyear";
 constexpr const char* kUsersGenderKey = "y4usersgender";
 constexpr const char* kAgeGateResponseKey = "y4agresponse";
-constexpr const char* kAdTrackingDisabledKey = "y4adtrackingdisabled";
 constexpr const char* kLastGridPidKey = "lastGridPID";
 constexpr const char* kLastApnRegStatKey = "lastAPNRegStat";
-constexpr const char* kLastGridRollTsKey = "lastGridRollTs";
 
 // The ids of the first grid requests of a run, each retried with the next one after a failure.
 constexpr const char* kRetryIds[] = {"1st_req", "2nd_req", "3rd_req", "4th_req"};
@@ -466,7 +464,7 @@ void Y4AppsGrid::bqPromoNewsEventUseFilterAndForceSendAndErrorStr(const std::str
         event->addStringParamForKey(gts, std::string("res"));
     if (forceSend)
         Y4EventManager::addEventAndSendAfterDelayUseActiveEventGroupsListFilter(event, kForcedPromoNewsSendDelay,
-                                                                               useFilter);
+                                                                                useFilter);
     else
         Y4EventManager::addEventUseActiveEventGroupsListFilter(event, useFilter);
 }
@@ -542,7 +540,8 @@ void Y4AppsGrid::setAgeGateYearParameter(const OptString& year) {
 
 int Y4AppsGrid::getUsersGender() const {
     const auto v = defaults().integerForKey(kUsersGenderKey);
-    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 void Y4AppsGrid::setUsersGender(int gender) {
@@ -559,9 +558,9 @@ nlohmann::json Y4AppsGrid::genericVideoParameters() {
 
 std::string Y4AppsGrid::getShareVideoUrlWithAppNameWithVideoUrl(const std::string& format, const std::string& appName,
                                                                 const std::string& videoUrl) {
-    const std::string filled = y4grid::fillFormat(
-        format, {Y4URLUtils::URL_UTF8EncodedString(appName), Y4URLUtils::URL_UTF8EncodedString(videoUrl),
-                 Y4URLUtils::URL_UTF8EncodedString(Y4Utils::appUUID())});
+    const std::string filled = y4grid::fillFormat(format, {Y4URLUtils::URL_UTF8EncodedString(appName),
+                                                           Y4URLUtils::URL_UTF8EncodedString(videoUrl),
+                                                           Y4URLUtils::URL_UTF8EncodedString(Y4Utils::appUUID())});
     return Y4HttpProxyHelper::getUrl(Y4URLUtils::urlStringWithParametersWithParams(filled, genericVideoParameters()));
 }
 

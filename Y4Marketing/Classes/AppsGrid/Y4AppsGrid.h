@@ -187,7 +187,9 @@ public:
     // All items for a negative page, else the page's items; none beyond the last page. Loads the cached
     // grid first when no groups are loaded.
     std::optional<ItemList> getGridItemsLoadNotifyPage(bool load, bool notify, int page);
-    std::optional<ItemList> getGridItemsPage(bool load, int page) { return getGridItemsLoadNotifyPage(load, false, page); }
+    std::optional<ItemList> getGridItemsPage(bool load, int page) {
+        return getGridItemsLoadNotifyPage(load, false, page);
+    }
     std::optional<ItemList> getGridItemsForPage(int page) { return getGridItemsLoadNotifyPage(false, false, page); }
     std::optional<ItemList> getGridItemsLoadNotify(bool load, bool notify) {
         return getGridItemsLoadNotifyPage(load, notify, -1);
@@ -211,11 +213,11 @@ public:
                                                                                  std::weak_ptr<const void> target,
                                                                                  ImageCallback callback) {
         return getGridImageCallbackTargetCallbackSelectorReadImageFromDisk(url, std::move(target), std::move(callback),
-                                                                          true);
+                                                                           true);
     }
     OptString getGridButtonUrlIsGridDisabled(const ItemList& items, bool* isGridDisabled);
     std::shared_ptr<pf::Image> getGridItemButtonImageReadImageFromDiskIsGridDisabled(const ItemList& items, bool read,
-                                                                                    bool* isGridDisabled);
+                                                                                     bool* isGridDisabled);
     std::shared_ptr<pf::Image> getGridItemButtonImageReadImageFromDisk(const ItemList& items, bool read) {
         return getGridItemButtonImageReadImageFromDiskIsGridDisabled(items, read, nullptr);
     }

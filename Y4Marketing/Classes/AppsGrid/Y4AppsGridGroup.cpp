@@ -74,7 +74,7 @@ std::shared_ptr<Y4AppsGridGroup> Y4AppsGridGroup::initWithY4AppsGridGroup(const 
 }
 
 std::shared_ptr<Y4AppsGridGroup> Y4AppsGridGroup::initWithDictionaryAndThisAppUrl(const nlohmann::json& element,
-                                                                                 const std::string& thisAppUrl) {
+                                                                                  const std::string& thisAppUrl) {
     auto group = std::make_shared<Y4AppsGridGroup>();
     if (!element.is_object())
         return group;

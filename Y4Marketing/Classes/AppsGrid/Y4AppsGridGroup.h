@@ -19,7 +19,7 @@ public:
     // A group from one element of "appGroups": its items with their install rules applied, sorted by
     // position. thisAppUrl is this app's own URL scheme.
     static std::shared_ptr<Y4AppsGridGroup> initWithDictionaryAndThisAppUrl(const nlohmann::json& element,
-                                                                          const std::string& thisAppUrl);
+                                                                            const std::string& thisAppUrl);
 
     // The document's values, unchanged (null pointers when absent).
     const std::shared_ptr<const nlohmann::json>& groupId() const { return m_groupId; }

@@ -143,8 +143,10 @@ void Y4AppsGridItem::setAppGridButtonUrl(const nlohmann::json* value) {
     m_appGridButtonUrl = value && !value->is_null() ? std::make_shared<const nlohmann::json>(*value) : nullptr;
 }
 
-void Y4AppsGridItem::setIconURL(const std::optional<std::string>& url) {
-    m_iconURL = url ? std::optional<std::string>(Y4AppsGrid::getRetinaImageUrlIsAppIcon(*url, true)) : std::nullopt;
+void Y4AppsGridItem::setIconURL(std::optional<std::string> url) {
+    if (url)
+        url = Y4AppsGrid::getRetinaImageUrlIsAppIcon(*url, true);
+    m_iconURL = std::move(url);
 }
 
 void Y4AppsGridItem::setGiftIconEnabled(bool enabled) {
@@ -185,7 +187,8 @@ bool Y4AppsGridItem::openAppStoreGiftUrl() const {
         return false;
     const std::size_t start = at + 3;
     const std::size_t end = m_appStoreURL->find('&', start);
-    const std::string storeId = m_appStoreURL->substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string storeId =
+        m_appStoreURL->substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (storeId.empty())
         return false;
     // The gift link is server text: only its "%@" is filled, nothing else in it is interpreted.

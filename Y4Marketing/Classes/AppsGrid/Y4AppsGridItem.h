@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -38,7 +39,7 @@ public:
     const std::string& appId() const { return m_appId; }
     const std::string& appDeviceURL() const { return m_appDeviceURL; }
     const std::optional<std::string>& appStoreURL() const { return m_appStoreURL; }
-    void setAppStoreURL(const std::optional<std::string>& v) { m_appStoreURL = v; }
+    void setAppStoreURL(std::optional<std::string> v) { m_appStoreURL = std::move(v); }
     // The grid button image URL offered by this app: a string, or a value of another type (which the
     // button lookup takes and turns down), or none.
     std::optional<std::string> appGridButtonUrl() const;
@@ -46,13 +47,13 @@ public:
     void setAppGridButtonUrl(const nlohmann::json* value); // null: none
     const std::optional<std::string>& iconURL() const { return m_iconURL; }
     // Stores the URL after the image URL rule for icons.
-    void setIconURL(const std::optional<std::string>& url);
+    void setIconURL(std::optional<std::string> url);
 
     // Texts and numbers.
     const std::optional<std::string>& title() const { return m_title; }
-    void setTitle(const std::optional<std::string>& v) { m_title = v; }
+    void setTitle(std::optional<std::string> v) { m_title = std::move(v); }
     const std::optional<std::string>& description() const { return m_description; }
-    void setDescription(const std::optional<std::string>& v) { m_description = v; }
+    void setDescription(std::optional<std::string> v) { m_description = std::move(v); }
     float price() const { return m_price; }
     void setPrice(float v) { m_price = v; }
     int positionInGrid() const { return m_positionInGrid; }
@@ -60,7 +61,7 @@ public:
     const std::optional<pf::Date>& releaseDate() const { return m_releaseDate; }
     void setReleaseDate(const std::optional<pf::Date>& v) { m_releaseDate = v; }
     const std::optional<std::string>& appClassId() const { return m_appClassId; }
-    void setAppClassId(const std::optional<std::string>& v) { m_appClassId = v; }
+    void setAppClassId(std::optional<std::string> v) { m_appClassId = std::move(v); }
 
     // Flags.
     bool giftIconEnabled() const { return m_giftIconEnabled; }

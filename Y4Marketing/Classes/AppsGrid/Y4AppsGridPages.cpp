@@ -281,8 +281,8 @@ std::shared_ptr<pf::Image> Y4AppsGrid::getGridImageCallbackTargetCallbackSelecto
 }
 
 std::shared_ptr<pf::Image> Y4AppsGrid::getGridItemButtonImageReadImageFromDiskIsGridDisabled(const ItemList& items,
-                                                                                              bool read,
-                                                                                              bool* isGridDisabled) {
+                                                                                             bool read,
+                                                                                             bool* isGridDisabled) {
     const auto url = getGridButtonUrlIsGridDisabled(items, isGridDisabled);
     if (!url)
         return nullptr;

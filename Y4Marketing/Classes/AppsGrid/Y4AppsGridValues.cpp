@@ -44,8 +44,7 @@ std::int64_t leadingInteger(const std::string& s) {
     if (negative)
         return magnitude >= kMaxMagnitude ? std::numeric_limits<std::int64_t>::min()
                                           : -static_cast<std::int64_t>(magnitude);
-    return magnitude >= kMaxMagnitude ? std::numeric_limits<std::int64_t>::max()
-                                      : static_cast<std::int64_t>(magnitude);
+    return magnitude >= kMaxMagnitude ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(magnitude);
 }
 
 template <class T> T clampToType(double d) {
@@ -281,7 +280,8 @@ bool isValidUtf8(const std::string& bytes) {
                 return false;
             cp = (cp << 6) | (p[i + k] & 0x3F);
         }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
             return false;
         i += len;
     }

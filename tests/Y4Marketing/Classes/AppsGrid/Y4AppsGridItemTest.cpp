@@ -9,9 +9,9 @@
 #include "Platform/Graphics/Image.h"
 #include "Platform/Net/UrlOpener.h"
 #include "Platform/UI/Application.h"
+#include "Y4AppsGridTestSupport.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridInstalls.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
-#include "Y4AppsGridTestSupport.h"
 
 namespace {
 
@@ -38,14 +38,13 @@ TEST_P(Y4AppsGridItemSchemeTest, OwnScheme) {
     EXPECT_EQ(Y4AppsGridItem::getAppURLScheme(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Y4AppsGrid, Y4AppsGridItemSchemeTest,
-    ::testing::Values(SchemeCase{"MakersSchemeAfterTheSocialOne", {"fb123", "y4corvo"}, "y4corvo"},
-                      SchemeCase{"OnlyTheSocialOne", {"fb123"}, "com.y4vontal.corvo"},
-                      SchemeCase{"FirstThatIsNotSocial", {"fbx", "corvoapp", "other"}, "corvoapp"},
-                      SchemeCase{"MakersSchemeWins", {"fbx", "corvoapp", "y4z"}, "y4z"},
-                      SchemeCase{"NoSchemes", {}, "com.y4vontal.corvo"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Y4AppsGrid, Y4AppsGridItemSchemeTest,
+                         ::testing::Values(SchemeCase{"MakersSchemeAfterTheSocialOne", {"fb123", "y4corvo"}, "y4corvo"},
+                                           SchemeCase{"OnlyTheSocialOne", {"fb123"}, "com.y4vontal.corvo"},
+                                           SchemeCase{"FirstThatIsNotSocial", {"fbx", "corvoapp", "other"}, "corvoapp"},
+                                           SchemeCase{"MakersSchemeWins", {"fbx", "corvoapp", "y4z"}, "y4z"},
+                                           SchemeCase{"NoSchemes", {}, "com.y4vontal.corvo"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Y4AppsGridItemTest, WithoutInfoPlistTheBundleIdentifierNamesTheApp) {
     pf::removeAll(pf::joinPath(home(), "Info.plist"));

@@ -9,14 +9,13 @@
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Application.h"
+#include "Y4AppsGridTestSupport.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridGroup.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
-#include "Y4AppsGridTestSupport.h"
 
 using nlohmann::json;
 
 namespace {
-
 
 json item(const std::string& id, int position, const json& extra = json::object()) {
     json j{{"friendId", id}, {"position", std::to_string(position)}};
@@ -57,7 +56,6 @@ protected:
     }
 };
 
-
 class Y4AppsGridPagesTest : public Y4AppsGridPagesFixture {};
 
 TEST_F(Y4AppsGridPagesTest, LargeGroupsAreCutIntoPagesOfVisibleApps) {
@@ -68,8 +66,8 @@ TEST_F(Y4AppsGridPagesTest, LargeGroupsAreCutIntoPagesOfVisibleApps) {
         nineWithHidden.push_back(item("y4nine" + std::to_string(i), i, {{"hidden", i < 3 ? "1" : "0"}}));
     for (int i = 0; i < 11; ++i)
         elevenWithHidden.push_back(item("y4eleven" + std::to_string(i), i, {{"hidden", i < 3 ? "1" : "0"}}));
-    auto grid = parse({{"appGroups", {groupOf("ten", ten), groupOf("nine", nineWithHidden),
-                                      groupOf("eleven", elevenWithHidden)}}});
+    auto grid = parse(
+        {{"appGroups", {groupOf("ten", ten), groupOf("nine", nineWithHidden), groupOf("eleven", elevenWithHidden)}}});
 
     EXPECT_EQ(pageSizes(*grid), (std::vector<size_t>{9, 1, 9, 8}))
         << "ten visible: 9 + 1; nine fit one page with their hidden apps; eleven with three hidden: 8";
@@ -89,17 +87,18 @@ TEST_F(Y4AppsGridPagesTest, LargeGroupsAreCutIntoPagesOfVisibleApps) {
 
 TEST_F(Y4AppsGridPagesTest, HomePageAndEditions) {
     pf::Application::shared().registerURLScheme("y4paidinstalled");
-    auto grid = parse({{"appGroups",
-                        {groupOf("first", {item("y4other", 1)}),
-                         groupOf("second", {item("y4a", 1), item("y4corvopaid", 5, {{"price", "2.99"}, {"appClassId", "corvo"}}),
-                                            item("y4corvo", 9, {{"price", "0"}, {"appClassId", "corvo"}}),
-                                            item("y4paidinstalled", 2, {{"price", "0.99"}, {"appClassId", "x"}}),
-                                            item("y4freeofinstalled", 3, {{"price", "0"}, {"appClassId", "x"}})})}}});
+    auto grid = parse(
+        {{"appGroups",
+          {groupOf("first", {item("y4other", 1)}),
+           groupOf("second", {item("y4a", 1), item("y4corvopaid", 5, {{"price", "2.99"}, {"appClassId", "corvo"}}),
+                              item("y4corvo", 9, {{"price", "0"}, {"appClassId", "corvo"}}),
+                              item("y4paidinstalled", 2, {{"price", "0.99"}, {"appClassId", "x"}}),
+                              item("y4freeofinstalled", 3, {{"price", "0"}, {"appClassId", "x"}})})}}});
     EXPECT_EQ(grid->getGroupCount(), 2);
     EXPECT_EQ(grid->homeGroup(), 1) << "the page of this app's own item";
     const auto page = grid->getGridItemsForPage(1);
-    EXPECT_EQ(ids(page), (std::vector<std::string>{"y4corvo", "y4corvopaid", "y4a", "y4paidinstalled",
-                                                   "y4freeofinstalled"}));
+    EXPECT_EQ(ids(page),
+              (std::vector<std::string>{"y4corvo", "y4corvopaid", "y4a", "y4paidinstalled", "y4freeofinstalled"}));
     const auto& items = *page;
     EXPECT_EQ(items[0]->positionInGrid(), -100);
     EXPECT_EQ(items[1]->positionInGrid(), -99) << "a paid edition of this app's class moves up";
@@ -135,7 +134,8 @@ const json kHtmlGrid = {{"fullScreenNewsHtmlUrl", "http://grid.example/"}};
 json htmlButtons(const json& buttons) {
     json grid = kHtmlGrid;
     grid["buttons"] = buttons;
-    return json{{"grid", grid}, {"appGroups", {groupOf("g", {item("y4corvo", 1, {{"gridButtonUrl", "http://b/own.png"}})})}}};
+    return json{{"grid", grid},
+                {"appGroups", {groupOf("g", {item("y4corvo", 1, {{"gridButtonUrl", "http://b/own.png"}})})}}};
 }
 
 json itemButtons(const json& items) {
@@ -147,11 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ButtonCase{"RolledHtmlButton", htmlButtons({"http://b/one.png", "http://b/two.png"}), 1, "http://b/two.png",
                    false},
-        ButtonCase{"RollBeyondTheListPicksTheFirst", htmlButtons({"http://b/1.png", "http://b/2.png", "http://b/3.png"}),
-                   7, "http://b/1.png", false},
+        ButtonCase{"RollBeyondTheListPicksTheFirst",
+                   htmlButtons({"http://b/1.png", "http://b/2.png", "http://b/3.png"}), 7, "http://b/1.png", false},
         ButtonCase{"DisabledButton", htmlButtons(json::array({"disabled"})), 0, std::nullopt, true},
         ButtonCase{"BlankButton", htmlButtons(json::array({" "})), 0, std::nullopt, true},
-        ButtonCase{"DictionaryGivesNeither", htmlButtons(json::array({json{{"u", "http://b/x.png"}}})), 0, std::nullopt, false},
+        ButtonCase{"DictionaryGivesNeither", htmlButtons(json::array({json{{"u", "http://b/x.png"}}})), 0, std::nullopt,
+                   false},
         ButtonCase{"NoHtmlGridDisables",
                    json{{"appGroups", {groupOf("g", {item("y4corvo", 1, {{"gridButtonUrl", "http://b/own.png"}})})}}},
                    0, std::nullopt, true},
@@ -235,27 +236,26 @@ TEST_P(Y4AppsGridImageUrlTest, Rule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Y4AppsGrid, Y4AppsGridImageUrlTest,
-    ::testing::Values(
-        ImageUrlCase{"RetinaPhoneIcon", facts(pf::DeviceProfile::Phone, 2, "iPhone"), true, false, false,
-                     "http://c/57/icon57.png", "http://c/57/icon114.png"},
-        ImageUrlCase{"RetinaPhoneIconWithoutItsSize", facts(pf::DeviceProfile::Phone, 2, "iPhone"), true, false,
-                     false, "http://c/icon72.png", "http://c/icon72.png"},
-        ImageUrlCase{"RetinaPhoneButton", facts(pf::DeviceProfile::Phone, 2, "iPhone"), false, false, false,
-                     "http://c/b60_60.png", "http://c/b120_120.png"},
-        ImageUrlCase{"PhoneInterfaceOnAnIPad", facts(pf::DeviceProfile::Phone, 1, "iPad"), false, false, false,
-                     "http://c/b120.png", "http://c/b60.png"},
-        ImageUrlCase{"PhoneInterfaceOnAnIPadIcon", facts(pf::DeviceProfile::Phone, 1, "iPad"), true, false, false,
-                     "http://c/i120.png", "http://c/i120.png"},
-        ImageUrlCase{"RetinaTabletButton", facts(pf::DeviceProfile::Tablet, 2, "iPad"), false, false, false,
-                     "http://c/b120.png", "http://c/b240.png"},
-        ImageUrlCase{"RetinaTabletIconNeedsTheGridsSwitch", facts(pf::DeviceProfile::Tablet, 2, "iPad"), true, false,
-                     false, "http://c/i72.png", "http://c/i72.png"},
-        ImageUrlCase{"RetinaTabletIcon", facts(pf::DeviceProfile::Tablet, 2, "iPad"), true, true, false,
-                     "http://c/i72.png", "http://c/i144.png"},
-        ImageUrlCase{"RetinaButtonsSwitchedOff", facts(pf::DeviceProfile::Tablet, 2, "iPad"), false, false, true,
-                     "http://c/b120.png", "http://c/b120.png"},
-        ImageUrlCase{"PlainTablet", facts(pf::DeviceProfile::Tablet, 1, "iPad"), false, false, false,
-                     "http://c/b120.png", "http://c/b120.png"}),
+    ::testing::Values(ImageUrlCase{"RetinaPhoneIcon", facts(pf::DeviceProfile::Phone, 2, "iPhone"), true, false, false,
+                                   "http://c/57/icon57.png", "http://c/57/icon114.png"},
+                      ImageUrlCase{"RetinaPhoneIconWithoutItsSize", facts(pf::DeviceProfile::Phone, 2, "iPhone"), true,
+                                   false, false, "http://c/icon72.png", "http://c/icon72.png"},
+                      ImageUrlCase{"RetinaPhoneButton", facts(pf::DeviceProfile::Phone, 2, "iPhone"), false, false,
+                                   false, "http://c/b60_60.png", "http://c/b120_120.png"},
+                      ImageUrlCase{"PhoneInterfaceOnAnIPad", facts(pf::DeviceProfile::Phone, 1, "iPad"), false, false,
+                                   false, "http://c/b120.png", "http://c/b60.png"},
+                      ImageUrlCase{"PhoneInterfaceOnAnIPadIcon", facts(pf::DeviceProfile::Phone, 1, "iPad"), true,
+                                   false, false, "http://c/i120.png", "http://c/i120.png"},
+                      ImageUrlCase{"RetinaTabletButton", facts(pf::DeviceProfile::Tablet, 2, "iPad"), false, false,
+                                   false, "http://c/b120.png", "http://c/b240.png"},
+                      ImageUrlCase{"RetinaTabletIconNeedsTheGridsSwitch", facts(pf::DeviceProfile::Tablet, 2, "iPad"),
+                                   true, false, false, "http://c/i72.png", "http://c/i72.png"},
+                      ImageUrlCase{"RetinaTabletIcon", facts(pf::DeviceProfile::Tablet, 2, "iPad"), true, true, false,
+                                   "http://c/i72.png", "http://c/i144.png"},
+                      ImageUrlCase{"RetinaButtonsSwitchedOff", facts(pf::DeviceProfile::Tablet, 2, "iPad"), false,
+                                   false, true, "http://c/b120.png", "http://c/b120.png"},
+                      ImageUrlCase{"PlainTablet", facts(pf::DeviceProfile::Tablet, 1, "iPad"), false, false, false,
+                                   "http://c/b120.png", "http://c/b120.png"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,17 +7,16 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/UserDefaults.h"
+#include "Y4AppsGridTestSupport.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridGroup.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
 #include "Y4Marketing/Classes/Events/Y4AppsGridAnalyticsAccess.h"
-#include "Y4AppsGridTestSupport.h"
 
 using gridtest::Notices;
 using gridtest::readData;
 using nlohmann::json;
 
 namespace {
-
 
 pf::UserDefaults& defaults() {
     return pf::UserDefaults::standard();
@@ -33,7 +32,6 @@ std::vector<std::string> ids(const Y4AppsGrid::ItemList& items) {
         out.push_back(item->appId());
     return out;
 }
-
 
 TEST_F(Y4AppsGridTest, FullDocumentFillsEveryProperty) {
     auto grid = makeGrid();

@@ -7,11 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/UserDefaults.h"
+#include "Y4AppsGridTestSupport.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
 #include "Y4Marketing/Classes/Events/Y4AppsGridAnalyticsAccess.h"
 #include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
-#include "Y4AppsGridTestSupport.h"
 
 using gridtest::Answer;
 using gridtest::kGridPath;
@@ -19,7 +19,6 @@ using gridtest::Notices;
 using gridtest::readData;
 
 namespace {
-
 
 nlohmann::json queryOf(const std::string& url) {
     const auto q = url.find('?');
@@ -29,7 +28,6 @@ nlohmann::json queryOf(const std::string& url) {
 pf::UserDefaults& defaults() {
     return pf::UserDefaults::standard();
 }
-
 
 TEST_F(Y4AppsGridTest, FirstLaunchRequestsAtOnceAndCachesTheAnswer) {
     const std::string full = readData("full.json");
@@ -50,10 +48,11 @@ TEST_F(Y4AppsGridTest, FirstLaunchRequestsAtOnceAndCachesTheAnswer) {
     EXPECT_EQ(r.host, "primary");
     EXPECT_EQ(r.path, kGridPath);
     const std::map<std::string, std::string> expected = {
-        {"v", "3.1.0"},        {"lv", "5.7.1"},     {"lc", "en"},          {"y4msg", "0"},
-        {"wifi", "true"},      {"appname", "y4corvo"}, {"last_update", "0"}, {"h", "1024"},
-        {"w", "768"},          {"ssc", "1.0"},      {"agp", "false"},      {"vsg", "false"},
-        {"ts", "1798761600000"}, {"ut", "0"},       {"newsTs", "0"}};
+        {"v", "3.1.0"},          {"lv", "5.7.1"},  {"lc", "en"},
+        {"y4msg", "0"},          {"wifi", "true"}, {"appname", "y4corvo"},
+        {"last_update", "0"},    {"h", "1024"},    {"w", "768"},
+        {"ssc", "1.0"},          {"agp", "false"}, {"vsg", "false"},
+        {"ts", "1798761600000"}, {"ut", "0"},      {"newsTs", "0"}};
     for (const auto& [key, value] : expected) {
         ASSERT_TRUE(r.query.count(key)) << key;
         EXPECT_EQ(r.query.at(key), value) << key;
@@ -67,7 +66,8 @@ TEST_F(Y4AppsGridTest, FirstLaunchRequestsAtOnceAndCachesTheAnswer) {
     EXPECT_NE(r.headers.at("Accept-Encoding").find("gzip"), std::string::npos);
     EXPECT_EQ(r.headers.at("User-Agent"), "y4corvo 3.1.0 gzip");
     const auto body = nlohmann::json::parse(r.body);
-    EXPECT_EQ(body["sAs"], nlohmann::json::parse(R"([{"id":"y4friendone"},{"id":"fb"},{"id":"y4friendtwo"},{"id":"y4corvo"}])"));
+    EXPECT_EQ(body["sAs"],
+              nlohmann::json::parse(R"([{"id":"y4friendone"},{"id":"fb"},{"id":"y4friendtwo"},{"id":"y4corvo"}])"));
     EXPECT_EQ(body["iAs"], nlohmann::json::parse(R"([{"id":"y4corvo"}])"));
     EXPECT_FALSE(body.contains("uD")) << "no birth year and no gender stored";
 
@@ -98,9 +98,9 @@ TEST_F(Y4AppsGridTest, QueryAndBodyFollowTheirSettings) {
     defaults().setString("lastGridRollTs", "123");
     defaults().setInteger("y4agresponse", 1);
     grid->addOptionalUrlParameterForKey("1", "cm");
-    grid->addOptionalUrlParameterForKey("mine", "ts");  // replaces the generated one
-    grid->addOptionalUrlParameterForKey("999", "ut");   // does not survive
-    grid->addOptionalUrlParameterForKey("fr", "lc");    // replaces a standard one
+    grid->addOptionalUrlParameterForKey("mine", "ts"); // replaces the generated one
+    grid->addOptionalUrlParameterForKey("999", "ut");  // does not survive
+    grid->addOptionalUrlParameterForKey("fr", "lc");   // replaces a standard one
     pf::Reachability::setStandIn(pf::NetworkStatus::ReachableViaWWAN);
     runFor(42);
 
@@ -152,7 +152,7 @@ TEST_P(Y4AppsGridDueTest, Rule) {
         writeGridFile("{}", c.fileAge);
     if (c.nextGridInSeconds != 0)
         defaults().setString("y4nsgts", std::to_string(static_cast<long long>(
-                                             (pf::Date::now().timeIntervalSince1970() + c.nextGridInSeconds) * 1000)));
+                                            (pf::Date::now().timeIntervalSince1970() + c.nextGridInSeconds) * 1000)));
     if (c.lastCheckAgo >= 0)
         grid->setLastDateCheck(pf::Date::now().secondsSinceReference - c.lastCheckAgo);
     grid->setForceGridRefreshFlag(c.force);
@@ -162,27 +162,26 @@ TEST_P(Y4AppsGridDueTest, Rule) {
     grid->updateGridItemsIfNeeded();
     EXPECT_EQ(grid->gridUpdateInProgress() != nullptr, c.requested);
     EXPECT_FALSE(grid->forceGridRefreshFlag());
-    const Y4AppsGrid::OptString error =
-        c.requested ? std::nullopt
-                    : std::optional<std::string>(c.online ? Y4AppsGrid::kGridUpdateNotNeeded
-                                                          : Y4AppsGrid::kNoInternetConnection);
+    const Y4AppsGrid::OptString error = c.requested
+                                            ? std::nullopt
+                                            : std::optional<std::string>(c.online ? Y4AppsGrid::kGridUpdateNotNeeded
+                                                                                  : Y4AppsGrid::kNoInternetConnection);
     EXPECT_EQ(grid->gridLoadErrorString(), error);
     grid->cancelGridRequest();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Y4AppsGrid, Y4AppsGridDueTest,
-    ::testing::Values(DueCase{"NoGridFile", -1, 0, -1, false, true, true},
-                      DueCase{"OneSecondYoungerThanTheInterval", 86399, 0, -1, false, true, false},
-                      DueCase{"OlderThanTheInterval", 86401, 0, -1, false, true, true},
-                      DueCase{"NextGridTimePassed", 100, -10, -1, false, true, true},
-                      DueCase{"NextGridTimeAhead", 100, 7200, -1, false, true, false},
-                      DueCase{"HeldBackNineteenSecondsAfterACheck", -1, 0, 19, false, true, false},
-                      DueCase{"TwentySecondsAfterACheck", -1, 0, 20, false, true, true},
-                      DueCase{"ForcedWhileFresh", 100, 0, -1, true, true, true},
-                      DueCase{"ForcedWhileHeldBack", -1, 0, 5, true, true, true},
-                      DueCase{"NoConnection", -1, 0, -1, false, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Y4AppsGrid, Y4AppsGridDueTest,
+                         ::testing::Values(DueCase{"NoGridFile", -1, 0, -1, false, true, true},
+                                           DueCase{"OneSecondYoungerThanTheInterval", 86399, 0, -1, false, true, false},
+                                           DueCase{"OlderThanTheInterval", 86401, 0, -1, false, true, true},
+                                           DueCase{"NextGridTimePassed", 100, -10, -1, false, true, true},
+                                           DueCase{"NextGridTimeAhead", 100, 7200, -1, false, true, false},
+                                           DueCase{"HeldBackNineteenSecondsAfterACheck", -1, 0, 19, false, true, false},
+                                           DueCase{"TwentySecondsAfterACheck", -1, 0, 20, false, true, true},
+                                           DueCase{"ForcedWhileFresh", 100, 0, -1, true, true, true},
+                                           DueCase{"ForcedWhileHeldBack", -1, 0, 5, true, true, true},
+                                           DueCase{"NoConnection", -1, 0, -1, false, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Retries over the fallback host
 
@@ -220,32 +219,32 @@ TEST_P(Y4AppsGridRetryTest, Hosts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Y4AppsGrid, Y4AppsGridRetryTest,
-    ::testing::Values(
-        RetryCase{"FourFailuresFromThePrimary",
-                  false,
-                  {{500, "down"}, {500, "down"}, {500, "down"}, {500, "down"}},
-                  {"primary", "fallback", "primary", "fallback"},
-                  false,
-                  false},
-        RetryCase{"FourFailuresFromTheFallback",
-                  true,
-                  {{503, ""}, {503, ""}, {503, ""}, {503, ""}},
-                  {"fallback", "primary", "fallback", "primary"},
-                  true,
-                  false},
-        RetryCase{"SecondAttemptAnswers", false, {{500, ""}, {200, "{}"}}, {"primary", "fallback"}, true, true},
-        RetryCase{"DroppedConnectionTakesTheFallback",
-                  false,
-                  {{200, "", true}, {200, "{}"}},
-                  {"primary", "fallback"},
-                  true,
-                  true},
-        RetryCase{"ClientErrorsAreRetriedToo",
-                  false,
-                  {{404, ""}, {401, ""}, {200, "{}"}},
-                  {"primary", "fallback", "primary"},
-                  false,
-                  true}),
+    ::testing::Values(RetryCase{"FourFailuresFromThePrimary",
+                                false,
+                                {{500, "down"}, {500, "down"}, {500, "down"}, {500, "down"}},
+                                {"primary", "fallback", "primary", "fallback"},
+                                false,
+                                false},
+                      RetryCase{"FourFailuresFromTheFallback",
+                                true,
+                                {{503, ""}, {503, ""}, {503, ""}, {503, ""}},
+                                {"fallback", "primary", "fallback", "primary"},
+                                true,
+                                false},
+                      RetryCase{
+                          "SecondAttemptAnswers", false, {{500, ""}, {200, "{}"}}, {"primary", "fallback"}, true, true},
+                      RetryCase{"DroppedConnectionTakesTheFallback",
+                                false,
+                                {{200, "", true}, {200, "{}"}},
+                                {"primary", "fallback"},
+                                true,
+                                true},
+                      RetryCase{"ClientErrorsAreRetriedToo",
+                                false,
+                                {{404, ""}, {401, ""}, {200, "{}"}},
+                                {"primary", "fallback", "primary"},
+                                false,
+                                true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Y4AppsGridTest, UnreachableFallbackHostTakesTheNextRetry) {
@@ -415,10 +414,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadAnswerCase{"Truncated", gridtest::readData("full.json").substr(0, 1500)},
                       BadAnswerCase{"NotJson", "<html><body>502 Bad Gateway</body></html>"},
                       BadAnswerCase{"TopLevelArray", "[{\"appGroups\":[]}]"},
-                      BadAnswerCase{"TopLevelString", "\"grid\""},
-                      BadAnswerCase{"TopLevelNull", "null"},
-                      BadAnswerCase{"Empty", ""},
-                      BadAnswerCase{"InvalidUtf8", "{\"promoText\":\"\xff\xfe\"}"},
+                      BadAnswerCase{"TopLevelString", "\"grid\""}, BadAnswerCase{"TopLevelNull", "null"},
+                      BadAnswerCase{"Empty", ""}, BadAnswerCase{"InvalidUtf8", "{\"promoText\":\"\xff\xfe\"}"},
                       BadAnswerCase{"NestedTooDeep", std::string(100000, '[') + std::string(100000, ']')},
                       BadAnswerCase{"TrailingGarbage", "{} {}"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -522,9 +519,9 @@ TEST_F(Y4AppsGridTest, ShareVideoUrlFillsOnlyItsPlaces) {
     Y4HttpProxyHelper::setProxyFallbackActive(true);
     const std::string url = grid->getShareVideoUrlWithAppNameWithVideoUrl(
         "http://" + m_backend.primaryHost() + "/v/%@/%@?u=%@&x=%s%n%d", "Corvo App", "http://v.example/a b");
-    const std::string expectedStart =
-        "http://" + m_backend.fallbackHost() + "/v/Corvo%20App/http%3A%2F%2Fv.example%2Fa%20b?u=" + Y4Utils::appUUID() +
-        "&x=%s%n%d&";
+    const std::string expectedStart = "http://" + m_backend.fallbackHost() +
+                                      "/v/Corvo%20App/http%3A%2F%2Fv.example%2Fa%20b?u=" + Y4Utils::appUUID() +
+                                      "&x=%s%n%d&";
     EXPECT_EQ(url.rfind(expectedStart, 0), 0u) << url;
     const auto q = queryOf(url);
     EXPECT_EQ(q["languageCode"], "en");

@@ -130,11 +130,10 @@ private:
             if (answer.hold)
                 m_hold.wait();
             if (answer.drop) {
-                res.set_content_provider(100000, "application/json",
-                                         [](size_t, size_t, httplib::DataSink& sink) {
-                                             sink.write("{\"appGroups\":[", 14);
-                                             return false; // the connection goes down mid-body
-                                         });
+                res.set_content_provider(100000, "application/json", [](size_t, size_t, httplib::DataSink& sink) {
+                    sink.write("{\"appGroups\":[", 14);
+                    return false; // the connection goes down mid-body
+                });
                 return;
             }
             res.status = answer.status;
@@ -177,9 +176,8 @@ class Notices {
 public:
     Notices() {
         for (const char* name : {Y4AppsGrid::kGridHasBeenLoadedNotification, Y4AppsGrid::kGridJsonUpdateNotification})
-            pf::NotificationCenter::defaultCenter().addObserver(this, name, nullptr, [this](const pf::Notification& n) {
-                m_list.emplace_back(n.name, n.userInfo());
-            });
+            pf::NotificationCenter::defaultCenter().addObserver(
+                this, name, nullptr, [this](const pf::Notification& n) { m_list.emplace_back(n.name, n.userInfo()); });
     }
     ~Notices() { pf::NotificationCenter::defaultCenter().removeObserver(this); }
     const std::vector<std::pair<std::string, nlohmann::json>>& list() const { return m_list; }
