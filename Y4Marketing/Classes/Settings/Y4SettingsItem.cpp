@@ -3,6 +3,7 @@
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/UserDefaults.h"
 
 std::shared_ptr<Y4SettingsItem> Y4SettingsItem::settingWithKeyAndTypeAndName(const std::string& key, std::int32_t type,
                                                                              const std::string& name) {
@@ -23,6 +24,17 @@ std::string Y4SettingsItem::questionTextYes() const {
 
 std::string Y4SettingsItem::questionTextNo() const {
     return m_questionTextNo ? *m_questionTextNo : pf::localizedString("NO");
+}
+
+bool Y4SettingsItem::hasStoredScalar() const {
+    const auto stored = pf::UserDefaults::standard().objectForKey(m_settKey);
+    if (!stored)
+        return false;
+    if (!stored->isNumber() && !stored->isString()) {
+        warnWrongType();
+        return false;
+    }
+    return true;
 }
 
 void Y4SettingsItem::warnWrongType() const {

@@ -40,6 +40,9 @@ public:
 protected:
     // Logs once per key that a stored value of the wrong type is ignored.
     void warnWrongType() const;
+    // Whether the store holds a number or text under this item's key; any other stored type is
+    // warned about and counts as absent, so the caller answers its default.
+    bool hasStoredScalar() const;
 
 private:
     std::string m_settName;

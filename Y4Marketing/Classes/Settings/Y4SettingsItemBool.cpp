@@ -12,15 +12,9 @@ Y4SettingsItemBool::Y4SettingsItemBool(const std::string& key, bool defaultValue
     : Y4SettingsItem(key, kTypeBool, name), m_defaultValue(defaultValue) {}
 
 bool Y4SettingsItemBool::value() const {
-    auto& defaults = pf::UserDefaults::standard();
-    const auto stored = defaults.objectForKey(settingKey());
-    if (!stored)
+    if (!hasStoredScalar())
         return m_defaultValue;
-    if (!stored->isNumber() && !stored->isString()) {
-        warnWrongType();
-        return m_defaultValue;
-    }
-    return defaults.boolForKey(settingKey());
+    return pf::UserDefaults::standard().boolForKey(settingKey());
 }
 
 void Y4SettingsItemBool::setValueWithChangeEvent(bool value, bool announce) {

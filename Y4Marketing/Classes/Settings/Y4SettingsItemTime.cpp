@@ -48,15 +48,9 @@ Y4SettingsItemTime::Y4SettingsItemTime(const std::string& key, double defaultVal
     : Y4SettingsItem(key, kTypeTime, name), m_defaultValue(defaultValue) {}
 
 double Y4SettingsItemTime::value() const {
-    auto& defaults = pf::UserDefaults::standard();
-    const auto stored = defaults.objectForKey(settingKey());
-    if (!stored)
+    if (!hasStoredScalar())
         return m_defaultValue;
-    if (!stored->isNumber() && !stored->isString()) {
-        warnWrongType();
-        return m_defaultValue;
-    }
-    return defaults.doubleForKey(settingKey());
+    return pf::UserDefaults::standard().doubleForKey(settingKey());
 }
 
 void Y4SettingsItemTime::setValueWithChangeEvent(double value, bool announce) {
