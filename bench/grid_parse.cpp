@@ -110,7 +110,8 @@ void BM_GridFirstParse50KB(benchmark::State& state) {
 }
 BENCHMARK(BM_GridFirstParse50KB)->Unit(benchmark::kMicrosecond);
 
-// The JSON library alone reading the same text: the floor under the grid parse.
+// The general JSON reader alone on the same text: the yardstick for the grid's own reader, which reads
+// the plain form of the document directly.
 void BM_JsonReadOnly50KB(benchmark::State& state) {
     Setup& s = setup();
     for (auto _ : state) {

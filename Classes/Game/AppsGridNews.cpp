@@ -9,6 +9,7 @@
 #include "Y4Marketing/Classes/Config/Y4ClientConfig.h"
 #include "Y4Marketing/Classes/Events/Y4CatAnalitics.h"
 #include "Y4Marketing/Classes/Utils/Y4JSONArrayExt.h"
+#include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
 namespace {
 
@@ -35,6 +36,12 @@ std::string AppsGridNews::gridBaseURL() {
     const bool tablet = pf::Device::isPad() || Y4AppsGrid::isIPad();
     return "http://" + Y4ClientConfig::primaryBackendHost() +
            (tablet ? "/rest/brindleKin/v3/iPad/" : "/rest/brindleKin/v3/iPhone/");
+}
+
+std::string AppsGridNews::getDisplayResolutionStr() {
+    if (pf::Device::isPad())
+        return "1024";
+    return Y4Utils::isRetinaDisplay() ? "960" : "480";
 }
 
 std::shared_ptr<AppsGridNews> AppsGridNews::sharedAppsGridNews() {

@@ -21,15 +21,20 @@ public:
     static std::shared_ptr<AppsGridNews> sharedAppsGridNews();
     // The grid endpoint on the primary backend host for this device (tablet or phone).
     static std::string gridBaseURL();
+    // The display class the launch compares with the last one: "1024" on a tablet, "960" on a phone
+    // with a retina display, "480" otherwise.
+    static std::string getDisplayResolutionStr();
 
     void updateAppsGridWithJSONDictIsCachedData(const nlohmann::json& dict, bool isCachedData) override;
     void updateGridItemsCallbackSuccess(bool firstLoad) override;
     void updateGridItemsCallbackFailed(bool firstLoad) override;
 
+    bool isiOSFBSharingEnabled() const { return m_facebookSharingEnabled; }
     bool facebookSharingEnabled() const { return m_facebookSharingEnabled; }
     // The Toys page and website addresses of the info screen.
     const std::optional<std::string>& infoShopUrl() const { return m_infoShopUrl; }
     const std::optional<std::string>& infoWebsiteUrl() const { return m_infoWebsiteUrl; }
+    bool isGridButtonPosMirrored() const { return m_mirroredGridButtonPosition; }
     bool mirroredGridButtonPosition() const { return m_mirroredGridButtonPosition; }
     // The destinations for videos and images, in server order ("FB", "YT", ...); empty when the
     // configuration never named any. An empty or missing list keeps the order before it.

@@ -14,7 +14,13 @@ constexpr double kIdleWait = 5.0;
 } // namespace
 
 std::shared_ptr<FileAudioBackend> FileAudioBackend::create(const Options& options) {
-    return std::shared_ptr<FileAudioBackend>(new FileAudioBackend(options));
+    std::shared_ptr<FileAudioBackend> backend(new FileAudioBackend(options));
+    if (options.speakerFromStart) {
+        std::lock_guard lock(backend->m_mutex);
+        backend->m_speakerOrigin = RunLoop::main().now();
+        backend->ensureTimer();
+    }
+    return backend;
 }
 
 FileAudioBackend::FileAudioBackend(const Options& options)
@@ -161,7 +167,7 @@ void FileAudioBackend::tick() {
             m_microphoneDelivered += std::int64_t(n);
             due -= std::int64_t(n);
         }
-        if (m_outputs.empty() && m_inputs.empty() && m_timer) {
+        if (m_outputs.empty() && m_inputs.empty() && m_timer && !m_options.speakerFromStart) {
             RunLoop::main().cancel(m_timer);
             m_timer = 0;
         }

@@ -30,6 +30,9 @@ public:
         bool loopMicrophone = false; // start the file again at its end instead of silence
         double tickSeconds = 0.01;
         std::string routeName = "SpeakerAndMicrophone";
+        // The speaker's timeline starts when the backend is made, not at the first output start,
+        // so the file lines up with the run (scripted runs).
+        bool speakerFromStart = false;
     };
 
     static std::shared_ptr<FileAudioBackend> create(const Options& options);

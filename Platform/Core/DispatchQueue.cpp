@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/RunLoop.h"
 
 namespace pf {
@@ -22,6 +23,7 @@ public:
             std::thread([this] { loop(); }).detach();
     }
     void async(std::function<void()> fn) override {
+        BackgroundWork::begin();
         {
             std::lock_guard lock(m_mutex);
             m_tasks.push_back(std::move(fn));
@@ -40,6 +42,8 @@ private:
                 m_tasks.pop_front();
             }
             fn();
+            fn = nullptr; // what the task holds goes before it counts as done
+            BackgroundWork::end();
         }
     }
     std::mutex m_mutex;
@@ -92,6 +96,7 @@ SerialQueue::~SerialQueue() {
 }
 
 void SerialQueue::async(std::function<void()> fn) {
+    BackgroundWork::begin();
     {
         std::lock_guard lock(m_mutex);
         m_tasks.push_back(std::move(fn));
@@ -125,15 +130,20 @@ void SerialQueue::loop() {
             m_tasks.pop_front();
         }
         fn();
+        fn = nullptr;
+        BackgroundWork::end();
     }
 }
 
 void runOnNewThread(std::function<void()> fn, double priority) {
-    std::thread([fn = std::move(fn), priority] {
+    BackgroundWork::begin();
+    std::thread([fn = std::move(fn), priority]() mutable {
         // Map the 0..1 thread priority onto nice values; lowering needs no privilege.
         if (priority < 0.5)
             setpriority(PRIO_PROCESS, 0, static_cast<int>((0.5 - priority) * 20));
         fn();
+        fn = nullptr;
+        BackgroundWork::end();
     }).detach();
 }
 

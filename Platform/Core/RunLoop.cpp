@@ -22,6 +22,10 @@ RunLoop& RunLoop::main() {
 }
 
 ManualClock& RunLoop::resetMainForTests(double start) {
+    return resetMainWithManualClock(start);
+}
+
+ManualClock& RunLoop::resetMainWithManualClock(double start) {
     RunLoop& loop = main();
     auto clock = std::make_shared<ManualClock>(start);
     {

@@ -27,6 +27,8 @@ public:
     static ManualClock& resetMainForTests(double start = ManualClock::kDefaultStart);
     // The app: the system clock, owned by the calling thread.
     static void resetMainWithSystemClock();
+    // Scripted runs on virtual time: a fresh loop state on a new manual clock, owned by the calling thread.
+    static ManualClock& resetMainWithManualClock(double start);
 
     const Clock& clock() const { return *m_clock; }
     double now() const { return m_clock->now(); }

@@ -105,7 +105,8 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
         if (from)
             from->beginAppearanceTransition(false, animated);
     }
-    auto finish = [shown, from, to, fromView, toView](bool) {
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto finish = [shown, from, to, fromView, toView, weakSelf, animated](bool) {
         if (fromView && (!to || fromView != toView))
             fromView->removeFromSuperview();
         if (shown) {
@@ -113,6 +114,8 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
                 to->endAppearanceTransition();
             if (from)
                 from->endAppearanceTransition();
+            if (auto self = std::static_pointer_cast<NavigationController>(weakSelf.lock()); self && to)
+                self->didShow(to, animated);
         }
     };
     if (toView) {
@@ -190,9 +193,16 @@ void NavigationController::viewWillAppear(bool animated) {
         top->beginAppearanceTransition(true, animated);
 }
 
-void NavigationController::viewDidAppear(bool) {
-    if (auto top = topViewController())
+void NavigationController::viewDidAppear(bool animated) {
+    if (auto top = topViewController()) {
         top->endAppearanceTransition();
+        didShow(top, animated);
+    }
+}
+
+void NavigationController::didShow(const std::shared_ptr<ViewController>& shown, bool animated) {
+    if (auto d = m_delegate.lock())
+        d->navigationControllerDidShowViewControllerAnimated(*this, shown, animated);
 }
 
 void NavigationController::viewWillDisappear(bool animated) {

@@ -13,6 +13,17 @@
 
 namespace pf {
 
+class NavigationController;
+
+// Told when a screen has been shown (its appearance finished); every operation is optional. Not owned.
+class NavigationControllerDelegate {
+public:
+    virtual ~NavigationControllerDelegate() = default;
+    virtual void navigationControllerDidShowViewControllerAnimated(NavigationController& /*nav*/,
+                                                                   const std::shared_ptr<ViewController>& /*shown*/,
+                                                                   bool /*animated*/) {}
+};
+
 class NavigationController : public ViewController {
 public:
     static constexpr double kBarHeight = 44;
@@ -42,17 +53,22 @@ public:
     // The frame the top screen's view takes.
     Rect contentFrame();
 
+    void setDelegate(std::weak_ptr<NavigationControllerDelegate> delegate) { m_delegate = std::move(delegate); }
+    std::shared_ptr<NavigationControllerDelegate> delegate() const { return m_delegate.lock(); }
+
 private:
     void transition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
                     bool animated, bool forward);
     void updateBar();
     bool inWindow() const;
+    void didShow(const std::shared_ptr<ViewController>& shown, bool animated);
 
     std::vector<std::shared_ptr<ViewController>> m_stack;
     bool m_barHidden = false;
     std::shared_ptr<View> m_bar;
     std::shared_ptr<Label> m_barTitle;
     std::shared_ptr<Button> m_backButton;
+    std::weak_ptr<NavigationControllerDelegate> m_delegate;
 };
 
 } // namespace pf

@@ -82,6 +82,9 @@ public:
     std::uint32_t mIsRunning() const { return m_isRunning; }
     bool loopingStartEndEnabled() const { return m_loopingStartEndEnabled; }
     void setLoopingStartEndEnabled(bool v) { m_loopingStartEndEnabled = v; }
+    // The animation now playing may listen while its sound plays (the game screen keeps it).
+    bool listenWhilePlaying() const { return m_listenWhilePlaying; }
+    void setListenWhilePlaying(bool v) { m_listenWhilePlaying = v; }
     AQRecorder* recorder() const { return m_recorder; }
     void setRecorder(AQRecorder* recorder) { m_recorder = recorder; }
     SoundProcessing* soundProcessing() const { return m_soundProcessing; }
@@ -106,6 +109,7 @@ private:
     SoundProcessing* m_soundProcessing = nullptr;
     AQBufferSource* m_bufferSource = nullptr;
     std::atomic<bool> m_loopingStartEndEnabled{false};
+    std::atomic<bool> m_listenWhilePlaying{false};
     AQRecorder* m_recorder = nullptr;
     std::vector<std::shared_ptr<AQPlayerFile>> m_sources;
     mutable std::recursive_mutex m_sourcesLock;

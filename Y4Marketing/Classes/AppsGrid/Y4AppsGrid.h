@@ -54,7 +54,6 @@ public:
     static constexpr const char* kGridWillBeSavedNotification = "gridWillBeSaved";
     static constexpr const char* kGridWasSavedNotification = "gridWasSaved";
     static constexpr const char* kGridWillBeLoadedNotification = "gridWillBeLoaded";
-    static constexpr const char* kLibraryVersion = "5.7.1";
     static constexpr const char* kGridUpdateNotNeeded = "Grid update not yet needed";
     static constexpr const char* kNoInternetConnection = "No internet connection";
 

@@ -10,6 +10,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridGroup.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGridJsonReader.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridValues.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4RewardTargetGame.h"
 #include "Y4Marketing/Classes/Events/Y4MediaGoogleAnalytics.h"
@@ -18,7 +19,6 @@
 #include "Y4Marketing/Classes/Promo/News/Y4EventReporting.h"
 #include "Y4Marketing/Classes/Promo/News/Y4News.h"
 #include "Y4Marketing/Classes/Utils/Y4FileLib.h"
-#include "Y4Marketing/Classes/Utils/Y4JSONArrayExt.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
 using y4grid::arrayMember;
@@ -80,7 +80,7 @@ JsonPtr storedDictionary(const char* key) {
 
 std::shared_ptr<nlohmann::json> Y4AppsGrid::makeGridJsonUpdateNotice(const std::string& text, bool isCachedData) {
     // The JSON reader refuses text that is not UTF-8 as well as text that is not JSON.
-    auto parsed = Y4JSONArrayExt::getDictionaryFromJSONStr(text);
+    auto parsed = y4grid::readGridDocument(text);
     if (!parsed || !parsed->is_object())
         return nullptr;
     // The document lives once, inside the notice's payload; the stored root shares it, so a large grid
@@ -118,7 +118,9 @@ void Y4AppsGrid::updateAppsGridWithJSONStrIsCachedDataWithJSONDict(const std::st
                                                                                 "grid-parse", false);
         bqPromoNewsEventUseFilterAndForceSendAndErrorStr("data-parse-error", false, true, std::nullopt);
     }
-    updateAppsGridWithJSONDictIsCachedData(dict ? *dict : nlohmann::json(), isCachedData);
+    // Both branches are lvalues: a temporary in either would copy the whole document.
+    static const nlohmann::json kNoDocument;
+    updateAppsGridWithJSONDictIsCachedData(dict ? *dict : kNoDocument, isCachedData);
     if (!isCachedData && dict) {
         Y4News::sharedNews()->setWaitLongerAtStartup(false);
         sharedAppsGrid()->setSendRewardedPushParam(false);

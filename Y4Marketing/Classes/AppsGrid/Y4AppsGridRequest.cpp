@@ -9,6 +9,7 @@
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridInstalls.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridValues.h"
+#include "Y4Marketing/Classes/Core/Y4Velhaven.h"
 #include "Y4Marketing/Classes/Events/Y4EventManager.h"
 #include "Y4Marketing/Classes/Network/Y4ReachabilityObserver.h"
 #include "Y4Marketing/Classes/Promo/News/Y4News.h"
@@ -65,7 +66,7 @@ nlohmann::ordered_json Y4AppsGrid::genericUrlParameters() {
     const auto reach = Y4ReachabilityObserver::sharedObserver();
     nlohmann::ordered_json p = nlohmann::ordered_json::object();
     p["v"] = Y4AppsGridItem::getAppVersion();
-    p["lv"] = kLibraryVersion;
+    p["lv"] = Y4Velhaven::getLibVersion();
     p["model"] = Y4UIDeviceHardware::platform();
     p["uid"] = Y4Utils::appUUID();
     p["os"] = pf::Device::current().systemVersion;

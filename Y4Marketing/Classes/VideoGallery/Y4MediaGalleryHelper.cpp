@@ -11,6 +11,11 @@ std::shared_ptr<Y4MediaGalleryHelper> Y4MediaGalleryHelper::sharedGalleryHelper(
 
 void Y4MediaGalleryHelper::prepareGalleryDirectory() {}
 
+void Y4MediaGalleryHelper::downloadNewContentAndGalleryIfNeeded(const std::function<void()>& completion) {
+    if (completion)
+        completion();
+}
+
 void Y4MediaGalleryHelper::resetVideoGalleryButtonImpression() {
     s_impressionReported = false;
 }

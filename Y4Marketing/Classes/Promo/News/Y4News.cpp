@@ -22,6 +22,10 @@ std::shared_ptr<Y4News> Y4News::sharedNews() {
     return sharedSlot();
 }
 
+bool Y4News::hasSharedNews() {
+    return sharedSlot() != nullptr;
+}
+
 void Y4News::resetSharedForTests() {
     sharedSlot().reset();
 }

@@ -24,6 +24,8 @@ public:
 
     virtual ~Y4News();
     static std::shared_ptr<Y4News> sharedNews();
+    // Whether a shared news object exists (installed or made on first use).
+    static bool hasSharedNews();
 
     // The promotion library's debug flag; off unless the library core starts in debug mode.
     bool debugMode() const { return m_debugMode; }
@@ -71,6 +73,7 @@ public:
     // Makes the delegate the news object's (not owned) and notes when the check started.
     void checkForNewsIfNeeded(const std::weak_ptr<Y4NewsDelegate>& delegate);
     std::shared_ptr<Y4NewsDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(const std::weak_ptr<Y4NewsDelegate>& delegate) { m_delegate = delegate; }
     double checkStartTime() const { return m_checkStartTime; }
     // Clears the request and shown flags and the load step, notes the app's start time.
     void resetNewsDisplayState();

@@ -14,6 +14,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Services/Crypto.h"
 #include "Platform/UI/Application.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
 #include "Y4Marketing/Classes/Config/Y4ClientConfig.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 #include "support/LogCapture.h"
@@ -166,8 +167,8 @@ TEST_F(Y4EventManagerTest, UploadQueryAndBody) {
     const std::string signature =
         pf::crypto::hexString(pf::crypto::sha1(uid + ts + Y4ClientConfig::eventUploadSignatureSalt()));
     const std::string expectedTarget = std::string(Y4EventManager::kEventsPath) + "?uid=" + uid +
-                                       "&platform=ipad&appId=" + pf::Sandbox::bundleIdentifier() +
-                                       "&appVersion=" + pf::Sandbox::bundleVersion() +
+                                       "&platform=ipad&appId=" + Y4AppsGridItem::getAppURLScheme() +
+                                       "&appVersion=" + Y4AppsGridItem::getAppVersion() +
                                        "&reportingId=rep-7&cc=SI&lv=5.7.1&model=iPad2%2C1&os=7.1&ts=" + ts +
                                        "&pid=p%261&s=" + signature + "&etid=11111111-2222-3333-4444-555555555555";
     EXPECT_EQ(up.target, expectedTarget);

@@ -10,6 +10,7 @@
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Net/HttpClient.h"
 #include "Platform/Net/NetworkActivityIndicator.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
 #include "Y4Marketing/Classes/Network/Y4HttpProxyHelper.h"
 #include "Y4Marketing/Classes/Network/Y4NetworkActivityIndicator.h"
@@ -186,9 +187,9 @@ TEST_F(Y4AsyncHttpRequestTest, HeadersAreAppliedInTheirOrder) {
     ASSERT_TRUE(runUntil([&] { return called("plain"); }));
     const std::string body = plain->getDataAsString().value_or("");
     EXPECT_NE(body.find("Content-Type=\n"), std::string::npos) << "no JSON headers";
-    EXPECT_NE(
-        body.find("User-Agent=" + pf::Sandbox::bundleIdentifier() + " " + pf::Sandbox::bundleVersion() + " gzip\n"),
-        std::string::npos);
+    EXPECT_NE(body.find("User-Agent=" + Y4AppsGridItem::getAppURLScheme() + " " + Y4AppsGridItem::getAppVersion() +
+                        " gzip\n"),
+              std::string::npos);
     EXPECT_EQ(Y4AsyncHttpRequest::userAgentWithGzip(), Y4AsyncHttpRequest::userAgent() + " gzip");
 }
 

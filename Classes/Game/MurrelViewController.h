@@ -1,0 +1,523 @@
+#pragma once
+// The base game screen: it owns the voice controller, the full-screen animated view and the
+// character's animations, runs the listen-and-repeat loop (two 0.1 s polls), the idle loop, touch
+// tracking with the 0.2 s tap, the record button with its 0.5 s timer, and the screen's buttons.
+// The character scene derives from it and overrides the hook operations (marked "hook").
+//
+// Ownership: held by std::shared_ptr (build it with MurrelViewController::make<T>(), which runs the
+// construction step); the navigation controller owns it. It owns the voice controller, the
+// animations, the views and the touch records. Threads: main thread only; the player's
+// "playbackQueueStarted" notice arrives on the audio thread and is moved to the main loop.
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Classes/Engine/Animation/SoundAnimation.h"
+#include "Classes/Engine/Audio/SpeakHereController.h"
+#include "Classes/Game/TouchS.h"
+#include "Classes/Shell/Y4ViewController.h"
+#include "Platform/Graphics/Geometry.h"
+#include "Platform/UI/ImageView.h"
+
+namespace pf {
+class Button;
+class Label;
+class Timer;
+class Touch;
+class Event;
+class View;
+struct Notification;
+} // namespace pf
+
+class TalkAnimation;
+class RecordingAnimation;
+class AQPlayerFile;
+class Y4PromoGridButtonController;
+
+class MurrelViewController : public Y4ViewController,
+                             public SoundAnimationDelegate,
+                             public SpeakHereControllerDelegate {
+public:
+    // Builds the screen and runs its construction step (observers, initCharacterController), which
+    // needs the object's final type and a shared owner.
+    template <class T = MurrelViewController, class... Args> static std::shared_ptr<T> make(Args&&... args) {
+        auto controller = std::make_shared<T>(std::forward<Args>(args)...);
+        controller->initWithNibNameBundle({}, {});
+        return controller;
+    }
+
+    MurrelViewController();
+    ~MurrelViewController() override;
+
+    // ---- Constants ------------------------------------------------------------------------------
+    static int getRecordSampleRate() { return 22050; }
+    static int getAppAudioUpSampleFactor() { return 1; }
+    // Hands both to the voice pipeline; the application delegate calls it before building the screen.
+    static void setAppRecordSampleRate();
+
+    // ---- Construction and view life cycle (MurrelViewController.cpp) ----------------------------
+    virtual void initWithNibNameBundle(const std::string& nibName, const std::string& bundle);
+    void viewDidLoad() override;
+    virtual void initViews();
+    virtual void initViewsAfterMic();
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    bool canMakeAction() const { return !m_isDisappearing; }
+    virtual void navigationControllerDidShowMe();
+    virtual void didReceiveMemoryWarning() {}
+    virtual void unloadView();
+
+    // ---- Listening -------------------------------------------------------------------------------
+    virtual void startAudioRecordingSession();
+    virtual void startAudioRecording();
+    virtual void startRecordingLoop();
+    virtual void cancelRecordingLoop();
+    virtual void stopAudioRecording();
+    void record() { recordAudio(true); }
+    virtual void recordAudio(bool runIdleCheck);
+    virtual void checkIfDoneRecording();
+    virtual void checkIfDonePlaying();
+    virtual bool playListenAnimation();
+    virtual bool playTalkAnimation();
+    virtual void setShouldListenFlag(bool listen);
+    bool shouldListenFlag() const { return m_shouldListenFlag; }
+    void stopListening(bool stop) { setShouldListenFlag(!stop); }
+    virtual void resumeListeningFlag();
+    virtual void checkForListeningAnimationInteruption(const std::shared_ptr<SoundAnimation>& next);
+    virtual void startRecordingAfterInt();
+    void audioInputChanged(SpeakHereController& controller) override;
+    bool didDetectTalk() const;
+    virtual void stopListeningUntilNextSoundStops();
+    virtual void resumeListeningAfterDelay();
+    virtual void audioControllerShouldStopRecording(SpeakHereController* controller);
+    virtual void setSoundMode(int mode);
+    // The clear signal shared with the input thread.
+    void signalClearSoundProcessingBuffer();
+    bool isPendinglClearSoundProcessingBuffer() const;
+    void clearSoundProcesingBuffer() { signalClearSoundProcessingBuffer(); }
+    void stopPlayingListeningAnimation() { signalClearSoundProcessingBuffer(); }
+
+    // ---- Animation dispatch ----------------------------------------------------------------------
+    virtual bool canPlayAnimation(const std::shared_ptr<SoundAnimation>& animation);
+    void playAnimation(const std::shared_ptr<SoundAnimation>& animation) { playAnimationAndForce(animation, false); }
+    virtual void playAnimationAndForce(const std::shared_ptr<SoundAnimation>& animation, bool force);
+    // SoundAnimationDelegate (main thread).
+    bool answersAnimationPlaySound() const override { return true; }
+    void animationPlaySound(const std::string& soundPath) override;
+    void animationDidFinish(SoundAnimation& animation) override;
+    void animationWillPlayFrame(SoundAnimation& /*animation*/) override {} // hook
+    bool animationIsAudioPlaying() override;
+    bool animationIsAudioFinishingStage() override;
+    // The player's start notice; `startTime` is the instant the queue started (any thread).
+    virtual void playbackQueueStarted(double startTime);
+    virtual void doAnimationSoundSyncIfAudioPlayerRunning();
+    virtual void stopPlayingAudio();
+    virtual void stopPlayingAllAudioTracks();
+    virtual void play();
+    virtual void playAdditionalSound(const std::shared_ptr<AQPlayerFile>& source);
+    virtual void stopPlayingAdditionalSound(const std::shared_ptr<AQPlayerFile>& source);
+    virtual void setLoopingStartEndEnabled(bool enabled);
+    virtual void loadAnimations();
+    virtual std::string getAnimationStartImagePath();
+    virtual void resetAnimationStartImage();
+    virtual void resetAnimatedViewWithAnimationStartImage();
+    virtual std::shared_ptr<pf::Image> getBackgroundImage();
+    virtual std::shared_ptr<pf::Image> createImageFromCurrentAnimatedView();
+    const std::shared_ptr<pf::ImageView>& myAnimatedView() const { return m_myAnimatedView; }
+
+    // Setters for the subclass: replacing the current animation pauses it and makes the new one
+    // current without playing it.
+    const std::shared_ptr<TalkAnimation>& talkAnimation() const { return m_talkAnimation; }
+    void setTalkAnimation(const std::shared_ptr<TalkAnimation>& animation);
+    const std::shared_ptr<SoundAnimation>& listeningAnim() const { return m_listeningAnim; }
+    void setListeningAnim(const std::shared_ptr<SoundAnimation>& animation);
+    const std::shared_ptr<RecordingAnimation>& recAnimation() const { return m_recAnimation; }
+    void setRecAnimation(const std::shared_ptr<RecordingAnimation>& animation) { m_recAnimation = animation; }
+    // The animation on screen now (not owned), or null.
+    std::shared_ptr<SoundAnimation> currAnimation() const { return m_currAnimation.lock(); }
+    void setCurrAnimation(const std::shared_ptr<SoundAnimation>& animation) { m_currAnimation = animation; }
+    std::vector<std::shared_ptr<SoundAnimation>>& animations() { return m_animations; }
+    bool animationsCreated() const { return m_animationsCreated; }
+
+    // ---- Idle loop -------------------------------------------------------------------------------
+    virtual bool resetIdleAnimationTimer(bool checkOnly);
+    virtual void scheduleAppLoop();
+    virtual void appLoop();
+    virtual bool appLoopIsRootAudioFileRunning();
+    virtual double getIdleAnimationDelay() { return m_randomAnimationDelay; }
+    virtual void playRandomAnimation();
+    virtual void resetIdleTimer();
+
+    // ---- Pause and resume ------------------------------------------------------------------------
+    virtual void pauseAnimations(bool deactivateAudioSession);
+    void pauseAnimations() { pauseAnimations(true); }
+    virtual void resumeAnimations();
+    virtual void pauseForFullScreenAdDisplay();
+    virtual void processNotificationBecameActive(const pf::Notification& notification);
+    virtual void processNotificationResignActive(const pf::Notification& notification);
+    virtual void processNotificationWillTerminate(const pf::Notification& notification);
+
+    // ---- Hooks (defaults of the base screen) ----------------------------------------------------
+    virtual void initCharacterController() {}
+    virtual void loadCharacterAnimations() {}
+    virtual void loadCharacterAnimationsEnd() {}
+    virtual bool willInitViewsAndStartAnimations() { return true; }
+    virtual void initCharacterViews() {}
+    virtual void initCharacterViewsFinished() {}
+    virtual bool characterWillStartListening() { return true; }
+    virtual void characterCheckIfDoneRecording() {}
+    virtual bool characterTalkDidFinish() { return true; }
+    virtual bool canPlayCharacterAnimation(const std::shared_ptr<SoundAnimation>& /*animation*/) { return true; }
+    virtual std::shared_ptr<SoundAnimation> playCharacterAnimation(const std::shared_ptr<SoundAnimation>& animation) {
+        return animation;
+    }
+    virtual bool stopCharacterAnimation(const std::shared_ptr<SoundAnimation>& /*animation*/) { return true; }
+    virtual bool shouldListenDuringAnimation(const std::shared_ptr<SoundAnimation>& /*animation*/) { return true; }
+    virtual bool shouldResetIdleAnimationTimer(const std::shared_ptr<SoundAnimation>& /*animation*/) { return false; }
+    // false keeps the last frame; true shows the start image.
+    virtual bool characterAnimationDidFinish(SoundAnimation& /*animation*/) { return false; }
+    virtual bool shouldStopPlayingAudioAfterAnimation(SoundAnimation& /*animation*/) { return true; }
+    virtual bool shouldSetListeningFlag() { return true; }
+    virtual void playCharacterRandomAnimation(bool /*idleIntervalExpired*/) {}
+    virtual void pauseCharacterAnimations() {}
+    virtual void resumeCharacterAnimations() {}
+    virtual void toggleCharacterControls(bool /*show*/) {}
+    virtual void processCharacterTouchWithPoint(pf::Point /*point*/) {}
+    virtual void processCharacterTouchWithPointForTouch(pf::Point /*point*/, const std::shared_ptr<TouchS>& /*touch*/) {
+    }
+    virtual void touchesInCharacterMovedTouchTsPoint(pf::Touch& /*touch*/, const std::shared_ptr<TouchS>& /*touchS*/,
+                                                     pf::Point /*point*/) {}
+    virtual void touchesInCharacterEndedAfterMovedTouchTsPoint(pf::Touch& /*touch*/,
+                                                               const std::shared_ptr<TouchS>& /*touchS*/,
+                                                               pf::Point /*point*/) {}
+    virtual void startCharacterAnimationRecording() {}
+    virtual void stopCharacterAnimationRecording() {}
+    virtual void showCountDown() {}
+    virtual void resetCountDown() {}
+    virtual bool isCountDownPlateVisible() { return false; }
+    virtual void updateStatus() {}
+    virtual void updateGlassVisible() {}
+    virtual void applicationWillTerminate(const pf::Notification& /*notification*/) {}
+    virtual bool introAnimationInProgress() { return false; }
+    virtual void handleRichMediaAdOnResumeAnimations() {}
+    virtual void handleInterstitialAdOnResumeAnimations() {}
+    virtual pf::ContentMode getBackgroundViewContentMode();
+    virtual pf::Rect getBackgroundImageFrame();
+    virtual pf::Rect getMyAnimatedViewFrame();
+
+    // ---- Touches (MurrelViewControllerTouches.cpp) ----------------------------------------------
+    void touchesBegan(const pf::TouchSet& touches, const pf::Event* event) override;
+    void touchesMoved(const pf::TouchSet& touches, const pf::Event* event) override;
+    void touchesEnded(const pf::TouchSet& touches, const pf::Event* event) override;
+    void touchesCancelled(const pf::TouchSet& touches, const pf::Event* event) override;
+    virtual void checkIfHitTouch();
+    std::shared_ptr<TouchS> getTouchByUITouch(const pf::Touch* touch) const;
+    void doTouchesCleanup();
+    void processTouchForTouchS(const pf::Touch& touch, const std::shared_ptr<TouchS>& touchS);
+    void processTouchWithPointForTouch(pf::Point point, const std::shared_ptr<TouchS>& touchS);
+    void processTouchWithPoint(pf::Point point);
+    static float pointDistanceSquaredToTouch(pf::Point a, pf::Point b);
+    float touchDistanceSquaredToTouch(const pf::Touch& a, const pf::Touch& b);
+    bool isTouchInViewTouch(const pf::View& view, const pf::Touch& touch);
+    void playAnimtionWithTouchSWithTouchCurrentPos(const std::shared_ptr<SoundAnimation>& animation,
+                                                   const std::shared_ptr<TouchS>& touchS, pf::Point point);
+    const std::vector<std::shared_ptr<TouchS>>& touchesArray() const { return m_touchesArray; }
+    bool checkIfHitTouchDoesNotRemovesTouches() const { return m_checkIfHitTouchDoesNotRemovesTouches; }
+    void setCheckIfHitTouchDoesNotRemovesTouches(bool v) { m_checkIfHitTouchDoesNotRemovesTouches = v; }
+
+    // ---- Record button and scene recording (MurrelViewControllerRecording.cpp) ------------------
+    virtual void toggleRecording();
+    void recordAndConvertAnimationToVideo() { toggleRecording(); }
+    virtual void startAnimationRecording();
+    virtual void animationRecordingLoop();
+    void stopAnimationRecording() { stopAnimationRecording(true); }
+    virtual void stopAnimationRecording(bool openSharing);
+    virtual void stopAnimationRecordingStopAudio(bool openSharing, bool stopAudio);
+    virtual void stopRecording();
+    virtual void stopRecAndPauseAnimations();
+    virtual void processBufferedAnimationRecording(const std::shared_ptr<SoundAnimation>& animation);
+    virtual int handleAnimationRecordingExtraImages();
+    virtual void addRecordingEndingFrame();
+    virtual void updateRecButtonAnimImages();
+    virtual void setRecButtonDefaultImage();
+    virtual void setRecButtonImageAnimated(const std::string& imageName, bool animated);
+    virtual void animateRecButtonImage();
+    virtual void stopRecButtonAnimation();
+    virtual void startRecButtonAnimation();
+    virtual void animatedButtonFlipFromFileForViewAnimID(const std::string& imageName,
+                                                         const std::shared_ptr<pf::Button>& button,
+                                                         const std::string& animationId);
+    const std::shared_ptr<pf::Button>& recordVideoButton() const { return m_recordVideoButton; }
+    const std::shared_ptr<pf::Label>& countDownLabel() const { return m_countDownLabel; }
+    const std::vector<std::string>& recButtonAnimImages() const { return m_recButtonAnimImages; }
+    int recButtonAnimImageIndex() const { return m_recButtonAnimImageIndex; }
+    bool isRecTimerRunning() const { return m_recTimer != nullptr; }
+
+    // ---- Screen controls and layout (MurrelViewControllerControls.cpp) --------------------------
+    virtual void createMediaView();
+    virtual void positionRecordAndAboutButton();
+    virtual void mirrorButtonsPosIfNeeded();
+    void mirrorViewXPosIfNeededIsDefaultPosLeftShouldMirror(const std::shared_ptr<pf::View>& view, bool defaultLeft,
+                                                            bool mirror);
+    virtual bool canPlaceInfoButtonOnGridButtonsPlaceIfGridButtonHidden() { return true; }
+    virtual bool areMediaAndInfoButtonBelowRecAndGridButton() { return false; }
+    virtual void setGridButton();
+    void showGridButton() { showGridButton(true); }
+    virtual void showGridButton(bool mayShow);
+    virtual bool isGridButtonHidden(bool childMode);
+    bool isGridButtonHidden();
+    virtual void gridIconChanged();
+    virtual void gridHasBeenLoaded();
+    virtual void toggleControls(bool show);
+    virtual void toggleAllControls(bool show);
+    void updateControls() { toggleAllControls(!m_basicControlsHidden); }
+    void hideControls() { toggleControls(false); }
+    void showControls() { toggleControls(true); }
+    virtual void showBtnMediaPreview(bool show);
+    virtual bool canShowMediaPreview();
+    virtual void mediaGalleryReady() { showBtnMediaPreview(true); }
+    virtual void addVideoGalleryBadge();
+    virtual void showUpdateBanner();
+    virtual void closeUpdateBanner();
+    virtual pf::ContentMode getAnimatedViewContentMode();
+    int preferredInterfaceOrientationForPresentation() const override;
+    virtual void scheduleAboutButtonImageRotation();
+    virtual void scheduleAboutButtonSwitch();
+    virtual void changeAboutButtonImage();
+    const std::shared_ptr<pf::Button>& aboutButton() const { return m_aboutButton; }
+    const std::shared_ptr<pf::Button>& btnGrid() const { return m_btnGrid; }
+    void setBtnGrid(std::shared_ptr<pf::Button> button) { m_btnGrid = std::move(button); }
+    const std::shared_ptr<pf::Button>& btnMedia() const { return m_btnMedia; }
+    const std::shared_ptr<pf::ImageView>& vgBadge() const { return m_vgBadge; }
+    const std::vector<std::string>& aboutImagesArray() const { return m_aboutImagesArray; }
+    int aboutImagesArrayIndex() const { return m_aboutImagesArrayIndex; }
+
+    // ---- Hooks of the ad, gallery, news, dialog and settings companions (later work) -------------
+    // The base gives them no visible behaviour yet.
+    virtual void appSettingsInit() {}
+    virtual void appSettingChange(const pf::Notification& /*notification*/) {}
+    virtual bool showAgeScreeningViewIfNeeded() { return false; }
+    virtual bool showMicPopupDialogIfNeeded() { return false; }
+    virtual void showInitialChildModeAlert() {}
+    virtual void initAds() {}
+    virtual void removeAds() {}
+    virtual void refreshAdProvidersFromGrid() {}
+    // Lets the application delegate start precaching ads (it waits for the grid).
+    virtual void startPrecachingAds();
+    virtual void TarvoltNewsNewSplashScreenReady() {}
+    virtual void openAppUrlWithDelay(const std::string& /*url*/) {}
+    virtual void doGridHasBeenLoaded(const pf::Notification& /*notification*/) {}
+    virtual void doUpdateAppProviderOffers(const pf::Notification& /*notification*/) {}
+    virtual void Y4PremiumAdManagerAdModalDismissed(const pf::Notification& /*notification*/) {}
+    virtual void Y4PremiumAdManagerAdModalWillShow(const pf::Notification& /*notification*/) {}
+    virtual void Y4PremiumAdManagerAdRemoved(const pf::Notification& /*notification*/) {}
+    virtual void showMedia() {}
+    virtual void showAbout() {}
+    virtual void closeAbout() {}
+    virtual void closeAboutBubble() {}
+    virtual void closeCharacterAboutBubble() {}
+    virtual void logChildModeFlurryEventFirstStart(bool /*selected*/) {}
+    virtual void logChildModeFlurryEventSwitch(bool /*on*/) {}
+    virtual void childModeSelected() {}
+    virtual void childModeNotSelected() {}
+    virtual void reloadInterstitalAd() {}
+    virtual void didShowMediaPreview(bool /*shown*/) {}
+    virtual bool willShowMediaPreview(bool show) { return show; }
+    virtual std::vector<std::string> getRichMediaAdHtmlSearchQueries() { return {}; }
+    virtual std::string getRichMediaAdHtmlDefaultPos() { return {}; }
+    virtual bool isRichMediaFloaterAdPos(const std::string& /*pos*/) { return false; }
+
+    // ---- Stubs with no caller in this app -----------------------------------------------------
+    virtual void animIntroBlockingDidFinish() {}
+    virtual void encodeAnimationRecording() {}
+    virtual void convertCompressedSoundsToWAVE() {}
+    static bool convertCompressedSoundsToWAVE(bool /*force*/) { return true; }
+    virtual void shakeCharacter() {}
+    virtual void gamewallShowRequest() {}
+    template <class T> static void permutateArray(std::vector<T>& list);
+
+    // ---- Fields read by the subclass and the application delegate ------------------------------
+    SpeakHereController* audioController() const { return m_audioController.get(); }
+    bool animationsPaused() const { return m_animationsPaused; }
+    bool isInitViewsDone() const { return m_isInitViewsDone; }
+    bool basicControlsHidden() const { return m_basicControlsHidden; }
+    bool isViewControllerVisible() const { return m_isViewControllerVisible; }
+    bool isDisappearing() const { return m_isDisappearing; }
+    bool didPlayNewAnimation() const { return m_didPlayNewAnimation; }
+    void setDidPlayNewAnimation(bool v) { m_didPlayNewAnimation = v; }
+    bool didStartViaOpenURL() const { return m_didStartViaOpenURL; }
+    void setDidStartViaOpenURL(bool v) { m_didStartViaOpenURL = v; }
+    bool wasShownByNavigationController() const { return m_wasShownByNavigationController; }
+    bool hasPendingNewsToShowWhenShown() const { return m_hasPendingNewsToShowWhenShown; }
+    void setHasPendingNewsToShowWhenShown(bool v) { m_hasPendingNewsToShowWhenShown = v; }
+    bool violenceEnabled() const { return m_violenceEnabled; }
+    void setViolenceEnabled(bool v) { m_violenceEnabled = v; }
+    bool mediaPreviewEnabled() const { return m_mediaPreviewEnabled; }
+    void setMediaPreviewEnabled(bool v) { m_mediaPreviewEnabled = v; }
+    bool updateBannerDisabled() const { return m_updateBannerDisabled; }
+    void setUpdateBannerDisabled(bool v) { m_updateBannerDisabled = v; }
+    bool audioRecordingDisabled() const { return m_audioRecordingDisabled; }
+    void setAudioRecordingDisabled(bool v) { m_audioRecordingDisabled = v; }
+    bool inInitialChildModeScene() const { return m_inInitialChildModeScene; }
+    void setInInitialChildModeScene(bool v) { m_inInitialChildModeScene = v; }
+    bool isSwitchingAppID() const { return m_isSwitchingAppID; }
+    void setIsSwitchingAppID(bool v) { m_isSwitchingAppID = v; }
+    bool isShowingMicPopup() const { return m_isShowingMicPopup; }
+    void setIsShowingMicPopup(bool v) { m_isShowingMicPopup = v; }
+    bool isShowingAgeScreeningPopup() const { return m_isShowingAgeScreeningPopup; }
+    void setIsShowingAgeScreeningPopup(bool v) { m_isShowingAgeScreeningPopup = v; }
+    bool isRichMediaAdDisplayed() const { return m_isRichMediaAdDisplayed; }
+    void setIsRichMediaAdDisplayed(bool v) { m_isRichMediaAdDisplayed = v; }
+    bool startWithNoNewsOrGrid() const { return m_startWithNoNewsOrGrid; }
+    bool talkBufferReadyToPlay() const { return m_talkBufferReadyToPlay; }
+    bool didAppResignActive() const { return m_didAppResignActive; }
+    bool animationsPausedBeforeSleep() const { return m_animationsPausedBeforeSleep; }
+    float randomAnimationDelay() const { return m_randomAnimationDelay; }
+    void setRandomAnimationDelay(float v) { m_randomAnimationDelay = v; }
+    std::int32_t randomAnimationDelayAddedTime() const { return m_randomAnimationDelayAddedTime; }
+    void setRandomAnimationDelayAddedTime(std::int32_t v) { m_randomAnimationDelayAddedTime = v; }
+    std::int32_t randomAnimationDelayVariableTime() const { return m_randomAnimationDelayVariableTime; }
+    void setRandomAnimationDelayVariableTime(std::int32_t v) { m_randomAnimationDelayVariableTime = v; }
+    double idleAnimTime() const { return m_idleAnimTime; }
+    std::int32_t idleNextInterval() const { return m_idleNextInterval; }
+    const std::shared_ptr<AQPlayerFile>& rootSoundFile() const { return m_rootSoundFile; }
+    void setRootSoundFile(std::shared_ptr<AQPlayerFile> file) { m_rootSoundFile = std::move(file); }
+    const std::shared_ptr<SoundAnimation>& animIntroBlocking() const { return m_animIntroBlocking; }
+    const std::shared_ptr<Y4PromoGridButtonController>& promoGridButtonController() const {
+        return m_promoGridButtonController;
+    }
+    bool shouldShowBannerAd() const { return m_shouldShowBannerAd; }
+    void setShouldShowBannerAd(bool v) { m_shouldShowBannerAd = v; }
+    bool didLoadBannerAd() const { return m_didLoadBannerAd; }
+    void setDidLoadBannerAd(bool v) { m_didLoadBannerAd = v; }
+    bool didPostponeInitViewsSkipAdam() const { return m_didPostponeInitViewsSkipAdam; }
+    void setDidPostponeInitViewsSkipAdam(bool v) { m_didPostponeInitViewsSkipAdam = v; }
+    bool showingModalViewOnStartup() const { return m_showingModalViewOnStartup; }
+    void setShowingModalViewOnStartup(bool v) { m_showingModalViewOnStartup = v; }
+    std::int32_t shownInterstitialsCount() const { return m_shownInterstitialsCount; }
+    void setShownInterstitialsCount(std::int32_t v) { m_shownInterstitialsCount = v; }
+    const std::string& lastRichMediaAdPos() const { return m_lastRichMediaAdPos; }
+    void setLastRichMediaAdPos(const std::string& v) { m_lastRichMediaAdPos = v; }
+    std::shared_ptr<pf::View> backgroundImage() const { return m_backgroundImage; }
+
+protected:
+    // This screen as the animations' delegate (shares ownership with the screen).
+    std::shared_ptr<SoundAnimationDelegate> animationDelegate();
+    // The recorder and the player of the voice controller, or null.
+    AQRecorder* recorder() const;
+    AQPlayer* player() const;
+    bool isRecorderRunning() const;
+    bool isPlayerBusy() const;
+    // Delayed calls aimed at this screen; pausing cancels them all.
+    void performAfterDelay(const std::string& operation, double delay, void (MurrelViewController::*fn)());
+    void cancelPerform(const std::string& operation);
+    void cancelAllPerforms();
+    static bool isTablet();
+
+    // ---- Fields, in the order of the data model -------------------------------------------------
+    std::unique_ptr<SpeakHereController> m_audioController;
+    bool m_startWithNoNewsOrGrid = false;
+    std::shared_ptr<pf::ImageView> m_backgroundImage;
+    std::string m_backgroundImagePath;
+    bool m_alreadyShowerUpdateBanner = false;
+    bool m_bannerIsVisible = false;
+    bool m_showGridAfterIntro = false;
+    std::shared_ptr<pf::Label> m_lblStatus;
+    std::shared_ptr<pf::ImageView> m_myAnimatedView;
+    std::vector<std::shared_ptr<SoundAnimation>> m_animations;
+    bool m_animationsCreated = false; // the list exists (the source's nil test)
+    bool m_pianoKeyUnpressedDelayedFlag = false;
+    bool m_isPianoKeyPressed = false;
+    std::shared_ptr<TalkAnimation> m_talkAnimation;
+    std::shared_ptr<RecordingAnimation> m_recAnimation;
+    std::weak_ptr<SoundAnimation> m_currAnimation;
+    std::shared_ptr<SoundAnimation> m_listeningAnim;
+    std::shared_ptr<pf::Button> m_btnGrid;
+    float m_randomAnimationDelay = 0;
+    std::int32_t m_randomAnimationDelayAddedTime = 10;
+    std::int32_t m_randomAnimationDelayVariableTime = 15;
+    std::int32_t m_modelType = 0;
+    bool m_violenceEnabled = false;
+    bool m_mediaPreviewEnabled = false;
+    bool m_basicControlsHidden = false;
+    bool m_checkIfHitTouchDoesNotRemovesTouches = false;
+    std::vector<std::string> m_aboutImagesArray;
+    std::int32_t m_aboutImagesArrayIndex = 0;
+    bool m_showingModalViewOnStartup = false;
+    std::shared_ptr<SoundAnimation> m_animIntroBlocking;
+    bool m_isSwitchingAppID = false;
+    bool m_wasShownByNavigationController = false;
+    bool m_hasPendingNewsToShowWhenShown = false;
+    std::shared_ptr<pf::Button> m_btnMedia;
+    double m_idleAnimTime = 0;
+    std::int32_t m_idleNextInterval = 0;
+    bool m_animationsPaused = false;
+    bool m_animationsPausedBeforeSleep = false;
+    bool m_didAppResignActive = false;
+    bool m_shouldListenFlag = false;
+    std::shared_ptr<pf::Button> m_aboutButton;
+    std::shared_ptr<pf::View> m_aboutView;
+    std::shared_ptr<pf::View> m_deleteVideoView;
+    std::shared_ptr<pf::Button> m_recordVideoButton;
+    std::shared_ptr<pf::Label> m_countDownLabel;
+    std::vector<std::string> m_recButtonAnimImages;
+    std::int32_t m_recButtonAnimImageIndex = 0;
+    double m_lastTouchStartTime = 0;
+    pf::Point m_lastTouchStartPoint{};
+    std::shared_ptr<pf::Timer> m_recTimer;
+    std::vector<std::shared_ptr<TouchS>> m_touchesArray;
+    std::shared_ptr<pf::View> m_aboutTextView;
+    bool m_didStartViaOpenURL = false;
+    bool m_talkBufferReadyToPlay = false;
+    bool m_didViewUnload = false;
+    std::shared_ptr<pf::View> m_childModeBubbleBlockingButton;
+    bool m_isViewControllerVisible = false;
+    bool m_isDisappearing = false;
+    bool m_isRichMediaAdDisplayed = false;
+    std::shared_ptr<AQPlayerFile> m_rootSoundFile;
+    bool m_inInitialChildModeScene = false;
+    bool m_audioRecordingDisabled = false;
+    bool m_shouldShowBannerAd = false;
+    bool m_didLoadBannerAd = false;
+    bool m_didStartAudioRecording = false;
+    std::int32_t m_micPopupState = 0;
+    bool m_isShowingMicPopup = false;
+    bool m_isShowingAgeScreeningPopup = false;
+    bool m_didPostponeInitViewsSkipAdam = false;
+    bool m_shouldShowChildModeInstruction = false;
+    bool m_didShowNewsWhenY4NewsReady = false;
+    bool m_didPlayNewAnimation = false;
+    bool m_isInitViewsDone = false;
+    bool m_updateBannerDisabled = false;
+    bool m_wasChildModeActive = false;
+    std::string m_lastRichMediaAdPos;
+    std::int32_t m_shownInterstitialsCount = 0;
+    std::shared_ptr<pf::ImageView> m_vgBadge;
+    std::shared_ptr<Y4PromoGridButtonController> m_promoGridButtonController;
+
+private:
+    void observeAfterFirstSetUp();
+    // The application delegate's sign-on-start flag (a social sign-on return is in progress).
+    static bool isSingleSignOnStart();
+    // Guards the main-loop hop of the audio thread's start notice against a destroyed screen.
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
+    bool m_constructed = false;
+};
+
+template <class T> void MurrelViewController::permutateArray(std::vector<T>& list) {
+    const std::size_t n = list.size();
+    if (n == 0)
+        return;
+    for (std::size_t k = 0; k < 3 * n; ++k) {
+        const std::size_t a = static_cast<std::size_t>(std::rand()) % n;
+        const std::size_t b = static_cast<std::size_t>(std::rand()) % n;
+        if (a != b)
+            std::swap(list[a], list[b]);
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+// A process-wide count of background tasks that have been handed to a queue or a new thread and
+// have not finished yet (global and serial queues, runOnNewThread). A runner on virtual time reads
+// it to let the app's background work finish before app time moves on, so a scripted run does the
+// same thing however fast the machine is. Long-lived threads of their own (audio queues, the HTTP
+// worker, watchers) are not counted. Thread-safe.
+#include <cstdint>
+
+namespace pf {
+
+class BackgroundWork {
+public:
+    // A task is counted from its hand-over until it returns; the end wakes the main run loop.
+    static void begin();
+    static void end();
+    static std::int64_t pending();
+    static bool isIdle() { return pending() == 0; }
+
+    // Counts one task for the life of the object.
+    class Scope {
+    public:
+        Scope() { begin(); }
+        ~Scope() { end(); }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+    };
+};
+
+} // namespace pf

@@ -1,0 +1,32 @@
+#pragma once
+// The app's scheduled local notifications and its icon's badge number, as the tablet OS keeps them
+// for an app. Linux shows neither: the schedule and the badge are kept here (process-wide) so that the
+// app and tests see what the system would hold. Main thread only.
+#include <string>
+#include <vector>
+
+namespace pf {
+
+struct LocalNotification {
+    double fireDate = 0; // seconds since 2001-01-01 UTC
+    std::string alertBody;
+    std::string soundName;
+    int badgeNumber = 0;
+};
+
+class LocalNotifications {
+public:
+    static void scheduleLocalNotification(const LocalNotification& notification);
+    static void cancelAllLocalNotifications();
+    static const std::vector<LocalNotification>& scheduledLocalNotifications();
+
+    // The number on the app's icon (0: none).
+    static int applicationIconBadgeNumber();
+    static void setApplicationIconBadgeNumber(int number);
+    // Every value the badge was set to, oldest first (tests and scripted runs).
+    static const std::vector<int>& badgeNumberHistory();
+
+    static void resetForTests();
+};
+
+} // namespace pf

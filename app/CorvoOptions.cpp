@@ -1,0 +1,156 @@
+#include "app/CorvoOptions.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+namespace corvo {
+
+namespace {
+
+std::optional<double> parseNumber(const std::string& text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// Empty when the file can be read; otherwise why not.
+std::string readableFileProblem(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return "it is a folder";
+    if (::access(path.c_str(), R_OK) != 0)
+        return std::strerror(errno);
+    return {};
+}
+
+std::string writableFileProblem(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return "it is a folder";
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty())
+        folder = ".";
+    if (!std::filesystem::is_directory(folder, ec))
+        return "the folder " + folder.string() + " does not exist";
+    if (::access(folder.c_str(), W_OK) != 0)
+        return std::strerror(errno);
+    return {};
+}
+
+} // namespace
+
+OptionsResult parseOptions(const std::vector<std::string>& args) {
+    OptionsResult result;
+    CorvoOptions& o = result.options;
+    const auto fail = [&](std::string message) {
+        result.error = std::move(message);
+        return result;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inlineValue;
+        if (name.rfind("--", 0) == 0) {
+            if (const auto eq = name.find('='); eq != std::string::npos) {
+                inlineValue = name.substr(eq + 1);
+                name.resize(eq);
+            }
+        }
+        const bool takesValue =
+            name == "--mic" || name == "--speaker" || name == "--script" || name == "--seconds" || name == "--device";
+        if (inlineValue && !takesValue)
+            return fail("option " + name + " takes no value");
+        std::string value;
+        if (takesValue) {
+            if (inlineValue) {
+                value = *inlineValue;
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                return fail("option " + name + " needs a value");
+            }
+            if (value.empty())
+                return fail("option " + name + " needs a value");
+        }
+
+        if (name == "--help" || name == "-h") {
+            o.help = true;
+            return result; // the rest does not matter
+        } else if (name == "--version") {
+            o.version = true;
+            return result;
+        } else if (name == "--headless") {
+            o.headless = true;
+        } else if (name == "--mic") {
+            o.microphonePath = value;
+        } else if (name == "--speaker") {
+            o.speakerPath = value;
+        } else if (name == "--script") {
+            o.scriptPath = value;
+        } else if (name == "--seconds") {
+            const auto seconds = parseNumber(value);
+            if (!seconds || *seconds <= 0)
+                return fail("--seconds needs a positive number of seconds, not '" + value + "'");
+            o.seconds = *seconds;
+        } else if (name == "--device") {
+            if (!pf::Device::parseProfile(value, o.device))
+                return fail("unknown device '" + value + "' (use tablet, phone, retina-phone or tall-phone)");
+        } else if (name.rfind("-", 0) == 0) {
+            return fail("unknown option '" + name + "' (see --help)");
+        } else {
+            return fail("unexpected argument '" + name + "' (see --help)");
+        }
+    }
+
+    if (!o.headless) {
+        for (const auto& [given, option] :
+             {std::pair{!o.microphonePath.empty(), "--mic"}, std::pair{!o.speakerPath.empty(), "--speaker"},
+              std::pair{!o.scriptPath.empty(), "--script"}})
+            if (given)
+                return fail(std::string(option) + " works only with --headless");
+    }
+    if (!o.microphonePath.empty())
+        if (const auto problem = readableFileProblem(o.microphonePath); !problem.empty())
+            return fail("cannot read the microphone file " + o.microphonePath + ": " + problem);
+    if (!o.scriptPath.empty())
+        if (const auto problem = readableFileProblem(o.scriptPath); !problem.empty())
+            return fail("cannot read the script " + o.scriptPath + ": " + problem);
+    if (!o.speakerPath.empty())
+        if (const auto problem = writableFileProblem(o.speakerPath); !problem.empty())
+            return fail("cannot write the speaker file " + o.speakerPath + ": " + problem);
+    return result;
+}
+
+std::string usageText() {
+    return R"(Usage: corvo [options]
+
+Runs Corvo, the talking parrot. With a display (X11 or Wayland) the app opens a window at the
+tablet's size with the real microphone and speaker.
+
+Options:
+  --headless          run without a display, on app time (see README: "Running the app")
+  --mic FILE          headless: the microphone hears this sound file (silence without it)
+  --speaker FILE.wav  headless: write what the speaker plays to this WAV file
+  --script FILE       headless: timed taps, drags, holds, screenshots and quit (see README)
+  --seconds N         stop after N seconds (of app time when headless)
+  --device NAME       tablet (default), phone, retina-phone or tall-phone
+  --help              show this text
+  --version           show the version
+
+The app's folders live under CORVO_HOME (default $XDG_DATA_HOME/corvo, else
+~/.local/share/corvo); the bundle is the build's Resources unless CORVO_BUNDLE names another.
+)";
+}
+
+std::string versionText() {
+    return std::string("corvo ") + CORVO_VERSION + "\n";
+}
+
+} // namespace corvo

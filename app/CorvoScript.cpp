@@ -1,0 +1,200 @@
+#include "app/CorvoScript.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <sstream>
+
+#include "Platform/Core/FileUtils.h"
+
+namespace corvo {
+
+namespace {
+
+using Kind = ScriptAction::Kind;
+
+std::optional<double> number(const std::string& text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::string formatSeconds(double s) {
+    std::ostringstream out;
+    out << s;
+    return out.str();
+}
+
+// The line without its comment: '#' at the start of a word begins one.
+std::string stripComment(const std::string& line) {
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (line[i] == '#' && (i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1]))))
+            return line.substr(0, i);
+    return line;
+}
+
+std::string trim(const std::string& s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
+    return s.substr(b, e - b);
+}
+
+struct Command {
+    const char* name;
+    Kind kind;
+    const char* usage;
+};
+
+constexpr Command kCommands[] = {
+    {"tap", Kind::Tap, "tap X Y"},
+    {"hold", Kind::Hold, "hold X Y SECONDS"},
+    {"drag", Kind::Drag, "drag X1 Y1 X2 Y2 [SECONDS]"},
+    {"screenshot", Kind::Screenshot, "screenshot FILE.png"},
+    {"background", Kind::Background, "background"},
+    {"foreground", Kind::Foreground, "foreground"},
+    {"quit", Kind::Quit, "quit"},
+};
+
+// Reads one line into action; answers the problem, empty when it is good.
+std::string parseLine(const std::string& text, pf::Size screen, ScriptAction& action) {
+    std::istringstream in(text);
+    std::string timeWord, name;
+    in >> timeWord >> name;
+    const auto time = number(timeWord);
+    if (!time)
+        return "'" + timeWord + "' is not a time in seconds";
+    if (*time < 0)
+        return "the time " + timeWord + " lies before the launch";
+    if (name.empty())
+        return "a command must follow the time";
+    const Command* command = nullptr;
+    for (const auto& c : kCommands)
+        if (name == c.name)
+            command = &c;
+    if (!command)
+        return "unknown command '" + name + "' (tap, hold, drag, screenshot, background, foreground, quit)";
+    action.kind = command->kind;
+    action.time = *time;
+
+    if (action.kind == Kind::Screenshot) {
+        const std::string rest = trim(text.substr(text.find(name, timeWord.size()) + name.size()));
+        if (rest.empty())
+            return "usage: TIME " + std::string(command->usage);
+        action.path = rest;
+        return {};
+    }
+
+    std::vector<double> args;
+    for (std::string word; in >> word;) {
+        const auto v = number(word);
+        if (!v)
+            return "'" + word + "' is not a number (usage: TIME " + command->usage + ")";
+        args.push_back(*v);
+    }
+    std::size_t wanted = 0, optional = 0;
+    switch (action.kind) {
+    case Kind::Tap:
+        wanted = 2;
+        break;
+    case Kind::Hold:
+        wanted = 3;
+        break;
+    case Kind::Drag:
+        wanted = 4;
+        optional = 1;
+        break;
+    default:
+        break;
+    }
+    if (args.size() < wanted || args.size() > wanted + optional)
+        return "usage: TIME " + std::string(command->usage);
+
+    const auto onScreen = [&](double x, double y, pf::Point& p) {
+        if (x < 0 || y < 0 || x > screen.width || y > screen.height)
+            return false;
+        p = {x, y};
+        return true;
+    };
+    const std::string screenText = formatSeconds(screen.width) + "x" + formatSeconds(screen.height);
+    if (wanted >= 2 && !onScreen(args[0], args[1], action.from))
+        return "the point (" + formatSeconds(args[0]) + ", " + formatSeconds(args[1]) + ") is off the " + screenText +
+               " screen";
+    if (action.kind == Kind::Drag && !onScreen(args[2], args[3], action.to))
+        return "the point (" + formatSeconds(args[2]) + ", " + formatSeconds(args[3]) + ") is off the " + screenText +
+               " screen";
+    switch (action.kind) {
+    case Kind::Tap:
+        action.to = action.from;
+        action.duration = ScriptAction::kTapSeconds;
+        break;
+    case Kind::Hold:
+        action.to = action.from;
+        action.duration = args[2];
+        break;
+    case Kind::Drag:
+        action.duration = args.size() > 4 ? args[4] : ScriptAction::kDefaultDragSeconds;
+        break;
+    default:
+        break;
+    }
+    if ((action.kind == Kind::Hold || action.kind == Kind::Drag) && action.duration <= 0)
+        return "the finger must stay down for more than 0 seconds";
+    return {};
+}
+
+} // namespace
+
+ScriptResult parseScript(const std::string& text, pf::Size screen) {
+    ScriptResult result;
+    std::istringstream in(text);
+    int lineNumber = 0;
+    const ScriptAction* previous = nullptr;
+    for (std::string raw; std::getline(in, raw);) {
+        ++lineNumber;
+        const std::string line = trim(stripComment(raw));
+        if (line.empty())
+            continue;
+        ScriptAction action;
+        action.line = lineNumber;
+        std::string problem = parseLine(line, screen, action);
+        if (problem.empty() && previous) {
+            if (previous->kind == Kind::Quit)
+                problem = "nothing can follow the quit of line " + std::to_string(previous->line);
+            else if (action.time < previous->endTime() - 1e-9)
+                problem = "starts at " + formatSeconds(action.time) + " s, before line " +
+                          std::to_string(previous->line) + " is over (" + formatSeconds(previous->endTime()) +
+                          " s); events come in time order, one finger at a time";
+        }
+        if (!problem.empty()) {
+            result.actions.clear();
+            result.errorLine = lineNumber;
+            result.error = "line " + std::to_string(lineNumber) + ": " + problem;
+            return result;
+        }
+        result.actions.push_back(std::move(action));
+        previous = &result.actions.back();
+    }
+    return result;
+}
+
+ScriptResult loadScript(const std::string& path, pf::Size screen) {
+    const auto text = pf::readFileText(path);
+    if (!text) {
+        ScriptResult result;
+        result.error = "cannot read the script " + path;
+        return result;
+    }
+    ScriptResult result = parseScript(*text, screen);
+    if (!result.ok())
+        result.error = path + ": " + result.error;
+    return result;
+}
+
+} // namespace corvo

@@ -1,0 +1,40 @@
+#pragma once
+// The headless run's script: one timed event a line, read and checked whole before the run starts
+// so a bad line is refused with its number. Times are seconds of app time since launch, points are
+// screen points of the device's portrait screen. The format is described in the README
+// ("Running the app"). Plain data; any thread.
+#include <string>
+#include <vector>
+
+#include "Platform/Graphics/Geometry.h"
+
+namespace corvo {
+
+struct ScriptAction {
+    enum class Kind { Tap, Hold, Drag, Screenshot, Background, Foreground, Quit };
+    static constexpr double kTapSeconds = 0.05;
+    static constexpr double kDefaultDragSeconds = 0.3;
+
+    Kind kind = Kind::Tap;
+    int line = 0;
+    double time = 0;     // when it starts
+    pf::Point from, to;  // tap and hold: from
+    double duration = 0; // how long the finger stays down
+    std::string path;    // screenshot
+
+    double endTime() const { return time + duration; }
+};
+
+struct ScriptResult {
+    std::vector<ScriptAction> actions;
+    std::string error; // "line N: ..." (with the file's name when read from a file)
+    int errorLine = 0;
+    bool ok() const { return error.empty(); }
+    bool quits() const { return !actions.empty() && actions.back().kind == ScriptAction::Kind::Quit; }
+};
+
+// screen: the device's screen in points; every point must lie on it.
+ScriptResult parseScript(const std::string& text, pf::Size screen);
+ScriptResult loadScript(const std::string& path, pf::Size screen);
+
+} // namespace corvo

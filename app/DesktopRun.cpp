@@ -1,0 +1,48 @@
+#include "app/DesktopRun.h"
+
+#include "Platform/Audio/AudioBackend.h"
+#include "Platform/Audio/FileAudioBackend.h"
+#include "Platform/Audio/SdlAudioBackend.h"
+#include "Platform/Backends/DesktopBackend.h"
+#include "Platform/Core/Device.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/UI/Application.h"
+
+namespace corvo {
+
+int runDesktop(const CorvoOptions& options, std::shared_ptr<pf::ApplicationDelegate> delegate, std::string* error) {
+    pf::Device::setProfile(options.device);
+    pf::RunLoop::resetMainWithSystemClock();
+
+    pf::DesktopBackend window;
+    std::string reason;
+    if (!window.open(&reason)) {
+        if (error)
+            *error = reason + "\nRun 'corvo --headless' to go without a window (see --help).";
+        return 1;
+    }
+
+    std::string audioError;
+    if (auto sdl = pf::SdlAudioBackend::create({}, &audioError)) {
+        pf::AudioBackend::setCurrent(sdl);
+    } else {
+        // The app still runs, silent and deaf, as a tablet with its sound hardware gone would.
+        pf::Log::warning("no sound device (" + audioError + "); running without speaker and microphone");
+        pf::FileAudioBackend::Options silent;
+        silent.hasMicrophone = false;
+        pf::AudioBackend::setCurrent(pf::FileAudioBackend::create(silent));
+    }
+
+    pf::Application& app = pf::Application::shared();
+    app.setDelegate(std::move(delegate));
+    if (options.seconds)
+        pf::RunLoop::main().schedule(*options.seconds, [&window] { window.quit(); });
+    app.finishLaunching();
+    const int status = window.run();
+    app.terminate();
+    pf::RunLoop::main().runOnce();
+    return status;
+}
+
+} // namespace corvo

@@ -1,0 +1,70 @@
+#pragma once
+// A run of the app without a display: the screen is the headless backend's picture, the
+// microphone and speaker are files (FileAudioBackend), and the script's events are delivered as a
+// finger would make them, at their app times. Owned by main (or a test) on the main thread.
+//
+// Time: a run with an end (--seconds, or quit in the script) goes on virtual time (the main run
+// loop's manual clock). App time only moves on when the main thread has nothing left to do now
+// and the app's background tasks (pf::BackgroundWork) have finished, so slow work such as the
+// first-start preparation takes no app time and a run does the same on any machine; the audio
+// queues' threads keep pace through the file backend's ticks. Network answers are the exception:
+// they arrive at whatever app time the run has reached. A run without an end goes on the system
+// clock until it is stopped (requestStop, e.g. from a signal).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CorvoOptions.h"
+#include "app/CorvoScript.h"
+
+namespace pf {
+class ApplicationDelegate;
+class FileAudioBackend;
+class HeadlessBackend;
+} // namespace pf
+
+namespace corvo {
+
+class HeadlessRun {
+public:
+    // Real seconds the run waits for background work before letting app time move on anyway.
+    static constexpr double kBackgroundStallSeconds = 60;
+
+    HeadlessRun(CorvoOptions options, std::vector<ScriptAction> script,
+                std::shared_ptr<pf::ApplicationDelegate> delegate);
+    ~HeadlessRun();
+
+    // Device profile, clock, screen and sound files. False and the reason when the microphone
+    // file cannot be read as sound.
+    bool prepare(std::string* error);
+    // Launches the app, plays the script and ends at its quit, after --seconds, or on
+    // requestStop(); the app is then terminated and the speaker file finished. Answers the exit
+    // status: 0, or 1 when a screenshot could not be written.
+    int run();
+
+    // Safe from a signal handler.
+    static void requestStop();
+
+    bool isOnVirtualTime() const { return m_virtualTime; }
+    pf::HeadlessBackend& screen() { return *m_screen; }
+    const std::shared_ptr<pf::FileAudioBackend>& audio() const { return m_audio; }
+    const std::vector<std::string>& failures() const { return m_failures; }
+
+private:
+    void schedule(double launch);
+    void perform(const ScriptAction& action, int phase, int phases);
+    void stepVirtualTime();
+
+    CorvoOptions m_options;
+    std::vector<ScriptAction> m_script;
+    std::shared_ptr<pf::ApplicationDelegate> m_delegate;
+    std::unique_ptr<pf::HeadlessBackend> m_screen;
+    std::shared_ptr<pf::FileAudioBackend> m_audio;
+    bool m_virtualTime = false;
+    bool m_prepared = false;
+    bool m_quit = false;
+    bool m_waitForBackground = true;
+    std::vector<std::string> m_failures;
+};
+
+} // namespace corvo

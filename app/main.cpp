@@ -1,0 +1,72 @@
+// The corvo program: reads the command line and runs the app in a window or headless.
+#include <csignal>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Classes/Game/MurrelAppDelegate.h"
+#include "Platform/Core/Device.h"
+#include "Platform/UI/Application.h"
+#include "app/CorvoOptions.h"
+#include "app/CorvoScript.h"
+#include "app/DesktopRun.h"
+#include "app/HeadlessRun.h"
+
+namespace {
+
+void stopOnSignal(int) {
+    corvo::HeadlessRun::requestStop();
+}
+
+int fail(const std::string& message, int status) {
+    std::cerr << "corvo: " << message << "\n";
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const corvo::OptionsResult parsed = corvo::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.ok())
+        return fail(parsed.error, 2);
+    const corvo::CorvoOptions& options = parsed.options;
+    if (options.help) {
+        std::cout << corvo::usageText();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << corvo::versionText();
+        return 0;
+    }
+
+    std::vector<corvo::ScriptAction> script;
+    if (!options.scriptPath.empty()) {
+        const pf::DeviceFacts facts = pf::Device::factsFor(options.device);
+        corvo::ScriptResult loaded = corvo::loadScript(options.scriptPath, {facts.screenWidth, facts.screenHeight});
+        if (!loaded.ok())
+            return fail(loaded.error, 2);
+        script = std::move(loaded.actions);
+    }
+
+    // The profile comes first: the delegate and everything it makes read the device's facts.
+    pf::Device::setProfile(options.device);
+    // The app quiets the console at launch, as a tablet app has none; this program reports on it.
+    MurrelAppDelegate::setDiscardsConsoleOutput(false);
+    std::shared_ptr<pf::ApplicationDelegate> delegate = MurrelAppDelegate::getDelegate();
+
+    std::string error;
+    if (!options.headless) {
+        const int status = corvo::runDesktop(options, delegate, &error);
+        if (!error.empty())
+            return fail(error, status);
+        return status;
+    }
+
+    corvo::HeadlessRun run(options, std::move(script), delegate);
+    if (!run.prepare(&error))
+        return fail(error, 1);
+    std::signal(SIGINT, stopOnSignal);
+    std::signal(SIGTERM, stopOnSignal);
+    return run.run();
+}

@@ -1,0 +1,121 @@
+#include "app/CorvoScript.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/TestEnv.h"
+
+namespace corvo {
+namespace {
+
+using Kind = ScriptAction::Kind;
+const pf::Size kTablet{768, 1024};
+
+struct GoodCase {
+    const char* line;
+    Kind kind;
+    double time;
+    pf::Point from, to;
+    double duration;
+    const char* path;
+};
+
+void PrintTo(const GoodCase& c, std::ostream* os) {
+    *os << c.line;
+}
+
+class CorvoScriptGoodLineTest : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(CorvoScriptGoodLineTest, ReadsTheLine) {
+    const GoodCase& c = GetParam();
+    const ScriptResult r = parseScript(std::string("# a comment\n\n") + c.line + "\n", kTablet);
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_EQ(r.actions.size(), 1u);
+    const ScriptAction& a = r.actions[0];
+    EXPECT_EQ(a.kind, c.kind);
+    EXPECT_EQ(a.line, 3);
+    EXPECT_DOUBLE_EQ(a.time, c.time);
+    EXPECT_EQ(a.from, c.from);
+    EXPECT_EQ(a.to, c.to);
+    EXPECT_DOUBLE_EQ(a.duration, c.duration);
+    EXPECT_EQ(a.path, c.path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CorvoScriptGoodLineTest,
+    ::testing::Values(
+        GoodCase{"0.5 tap 384 600", Kind::Tap, 0.5, {384, 600}, {384, 600}, 0.05, ""},
+        GoodCase{"  2\ttap 0 1024   # the corner", Kind::Tap, 2, {0, 1024}, {0, 1024}, 0.05, ""},
+        GoodCase{"1 hold 10.5 20 1.5", Kind::Hold, 1, {10.5, 20}, {10.5, 20}, 1.5, ""},
+        GoodCase{"3 drag 100 200 300 400", Kind::Drag, 3, {100, 200}, {300, 400}, 0.3, ""},
+        GoodCase{"3 drag 100 200 300 400 2", Kind::Drag, 3, {100, 200}, {300, 400}, 2, ""},
+        GoodCase{"4 screenshot out/my shot#1.png # comment", Kind::Screenshot, 4, {}, {}, 0, "out/my shot#1.png"},
+        GoodCase{"5 background", Kind::Background, 5, {}, {}, 0, ""},
+        GoodCase{"6 foreground", Kind::Foreground, 6, {}, {}, 0, ""},
+        GoodCase{"1e1 quit", Kind::Quit, 10, {}, {}, 0, ""}));
+
+struct BadCase {
+    const char* text;
+    int line;
+    const char* message; // a part of the error
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.text;
+}
+
+class CorvoScriptBadLineTest : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(CorvoScriptBadLineTest, RefusesTheScriptWithTheLineNumber) {
+    const BadCase& c = GetParam();
+    const ScriptResult r = parseScript(c.text, kTablet);
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.actions.empty());
+    EXPECT_EQ(r.errorLine, c.line);
+    EXPECT_EQ(r.error.rfind("line " + std::to_string(c.line) + ": ", 0), 0u) << r.error;
+    EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CorvoScriptBadLineTest,
+    ::testing::Values(
+        BadCase{"1 tap 1 1\nsoon tap 1 1\n", 2, "'soon' is not a time"}, BadCase{"-1 tap 1 1", 1, "before the launch"},
+        BadCase{"nan tap 1 1", 1, "not a time"}, BadCase{"1", 1, "a command must follow"},
+        BadCase{"# c\n1 tapp 1 1", 2, "unknown command 'tapp'"}, BadCase{"1 tap 1", 1, "usage: TIME tap X Y"},
+        BadCase{"1 tap 1 2 3", 1, "usage: TIME tap X Y"}, BadCase{"1 tap 1 y", 1, "'y' is not a number"},
+        BadCase{"1 tap 769 10", 1, "off the 768x1024 screen"}, BadCase{"1 drag 1 1 1 -1", 1, "(1, -1) is off"},
+        BadCase{"1 hold 1 1 0", 1, "more than 0 seconds"}, BadCase{"1 drag 1 1 2 2 -0.5", 1, "more than 0 seconds"},
+        BadCase{"1 screenshot", 1, "usage: TIME screenshot FILE.png"}, BadCase{"1 quit now", 1, "usage: TIME quit"},
+        BadCase{"2 tap 1 1\n\n1 tap 1 1", 3, "before line 1 is over"},
+        BadCase{"1 hold 1 1 2\n2.5 screenshot a.png", 2, "before line 1 is over (3 s)"},
+        BadCase{"1 quit\n2 tap 1 1", 2, "nothing can follow the quit of line 1"}));
+
+TEST(CorvoScriptTest, KeepsTheOrderAndKnowsWhetherItQuits) {
+    const ScriptResult r = parseScript("0 tap 1 1\n0.05 tap 2 2\n1 screenshot a.png\n1 quit\n", kTablet);
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_EQ(r.actions.size(), 4u);
+    EXPECT_EQ(r.actions[1].from, (pf::Point{2, 2})); // a tap may start as the one before ends
+    EXPECT_TRUE(r.quits());
+    EXPECT_FALSE(parseScript("1 tap 1 1", kTablet).quits());
+    EXPECT_TRUE(parseScript("", kTablet).ok());
+}
+
+TEST(CorvoScriptTest, PointsAreCheckedAgainstTheGivenScreen) {
+    EXPECT_TRUE(parseScript("1 tap 700 900", kTablet).ok());
+    EXPECT_FALSE(parseScript("1 tap 700 900", {320, 480}).ok());
+}
+
+TEST(CorvoScriptTest, AFileNamesItselfInItsError) {
+    const std::string dir = corvo::test::makeTempDir("corvo-script");
+    const std::string path = dir + "/run.txt";
+    std::ofstream(path) << "1 tap 1 1\n2 wave\n";
+    const ScriptResult r = loadScript(path, kTablet);
+    EXPECT_EQ(r.error.rfind(path + ": line 2: unknown command 'wave'", 0), 0u) << r.error;
+    EXPECT_FALSE(loadScript(dir + "/missing.txt", kTablet).ok());
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace corvo

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "Classes/Game/MurrelAppDelegate.h"
+#include "Classes/Game/MurrelViewController.h"
+#include "Classes/Game/MurrelViewControllerTestSupport.h"
+#include "Classes/Settings/Y4CorvoSettingsController.h"
+#include "Classes/Shell/Y4CatUtils.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Y4Marketing/Classes/Settings/Y4SettingsController.h"
+
+namespace murreltest {
+namespace {
+
+bool sameRect(const pf::Rect& a, const pf::Rect& b) {
+    return a.origin == b.origin && a.size == b.size;
+}
+
+std::string str(const pf::Rect& r) {
+    return "(" + std::to_string(r.origin.x) + ", " + std::to_string(r.origin.y) + ", " + std::to_string(r.size.width) +
+           ", " + std::to_string(r.size.height) + ")";
+}
+
+class MurrelViewControllerControlsTest : public MurrelFixture {};
+
+struct LayoutCase {
+    const char* name;
+    pf::DeviceProfile profile;
+    double button;   // record and gallery buttons' side
+    double infoLeft; // info x from the right edge, with the grid button hidden (shifted)
+    double infoTop;
+    double infoSide;
+    double labelRise; // the countdown label starts this far above the record button's bottom
+    double labelHeight;
+    pf::ContentMode contentMode;
+};
+
+class MurrelViewControllerLayoutTest : public MurrelFixture, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(MurrelViewControllerLayoutTest, ButtonsPerDevice) {
+    const LayoutCase c = GetParam();
+    pf::Device::setProfile(c.profile);
+    start();
+    const double w = Y4CatUtils::realScreenWidth();
+    const double b = c.button;
+    EXPECT_TRUE(sameRect(screen->recordVideoButton()->frame(), pf::Rect(0, 0, b, b)))
+        << str(screen->recordVideoButton()->frame());
+    EXPECT_TRUE(sameRect(screen->btnMedia()->frame(), pf::Rect(b, 0, b, b))) << str(screen->btnMedia()->frame());
+    ASSERT_TRUE(screen->isGridButtonHidden());
+    EXPECT_TRUE(sameRect(screen->aboutButton()->frame(), pf::Rect(w - c.infoLeft, c.infoTop, c.infoSide, c.infoSide)))
+        << str(screen->aboutButton()->frame());
+    EXPECT_TRUE(sameRect(screen->countDownLabel()->frame(), pf::Rect(0, b - c.labelRise, b, c.labelHeight)))
+        << str(screen->countDownLabel()->frame());
+    EXPECT_EQ(screen->getAnimatedViewContentMode(), c.contentMode);
+    EXPECT_EQ(screen->myAnimatedView()->contentMode(), c.contentMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, MurrelViewControllerLayoutTest,
+                         ::testing::Values(LayoutCase{"Tablet", pf::DeviceProfile::Tablet, 120, 190 - 116, 40, 40, 20,
+                                                      24, pf::ContentMode::Top},
+                                           LayoutCase{"Phone", pf::DeviceProfile::Phone, 60, 100 - 53, 17, 30, 5, 20,
+                                                      pf::ContentMode::Center},
+                                           LayoutCase{"TallPhone", pf::DeviceProfile::TallPhone, 60, 100 - 53, 17, 30,
+                                                      5, 20, pf::ContentMode::Top}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A view moves to the other half only when it is on the wrong side for its default and mirroring.
+struct MirrorCase {
+    const char* name;
+    double x;
+    bool defaultLeft;
+    bool mirror;
+    double expectedX;
+};
+
+class MurrelViewControllerMirrorTest : public MurrelFixture, public ::testing::WithParamInterface<MirrorCase> {};
+
+TEST_P(MurrelViewControllerMirrorTest, CornerMirroring) {
+    const MirrorCase c = GetParam();
+    start();
+    auto v = std::make_shared<pf::View>(pf::Rect(c.x, 7, 120, 120));
+    screen->mirrorViewXPosIfNeededIsDefaultPosLeftShouldMirror(v, c.defaultLeft, c.mirror);
+    EXPECT_TRUE(sameRect(v->frame(), pf::Rect(c.expectedX, 7, 120, 120))) << str(v->frame());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MurrelViewControllerMirrorTest,
+                         ::testing::Values(MirrorCase{"LeftStaysLeft", 0, true, false, 0},
+                                           MirrorCase{"LeftGoesRight", 0, true, true, 768 - 120},
+                                           MirrorCase{"RightGoesLeft", 768 - 120, false, true, 0},
+                                           MirrorCase{"RightStaysRight", 768 - 120, false, false, 768 - 120},
+                                           MirrorCase{"AlreadyMirroredStays", 768 - 120, true, true, 768 - 120}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MurrelViewControllerControlsTest, HidingControlsKeepsTheRecordButtonUnlessAllAreHidden) {
+    start();
+    screen->hideControls();
+    EXPECT_TRUE(screen->basicControlsHidden());
+    EXPECT_FALSE(screen->recordVideoButton()->isHidden());
+    EXPECT_TRUE(screen->aboutButton()->isHidden());
+    EXPECT_TRUE(screen->btnGrid()->isHidden());
+    screen->toggleAllControls(false);
+    EXPECT_TRUE(screen->recordVideoButton()->isHidden());
+    screen->showControls();
+    EXPECT_FALSE(screen->aboutButton()->isHidden());
+    screen->updateControls();
+    EXPECT_FALSE(screen->recordVideoButton()->isHidden());
+}
+
+TEST_F(MurrelViewControllerControlsTest, ChildModeHidesTheRecordButton) {
+    Y4SettingsController::resetSharedControllerForTests();
+    Y4CorvoSettingsController::install();
+    start();
+    auto delegate = MurrelAppDelegate::getDelegate();
+    delegate->setChildMode(true);
+    ASSERT_TRUE(delegate->childMode());
+    screen->toggleAllControls(true);
+    EXPECT_TRUE(screen->recordVideoButton()->isHidden());
+    EXPECT_FALSE(screen->aboutButton()->isHidden());
+    delegate->setChildMode(false);
+    screen->toggleAllControls(true);
+    EXPECT_FALSE(screen->recordVideoButton()->isHidden());
+}
+
+TEST_F(MurrelViewControllerControlsTest, GalleryBadgeFollowsItsTextAndTimestamps) {
+    start();
+    auto& defaults = pf::UserDefaults::standard();
+    defaults.setObject("video_gallery_badge", pf::Plist(std::string("1")));
+    defaults.setInteger("video_gallery_badge_timestamp", 20);
+    defaults.setInteger("video_gallery_badge_timestamp_shown", 20);
+    screen->showBtnMediaPreview(true);
+    EXPECT_FALSE(screen->vgBadge()); // seen already
+
+    defaults.setInteger("video_gallery_badge_timestamp_shown", 19);
+    screen->showBtnMediaPreview(true);
+    ASSERT_TRUE(screen->vgBadge());
+    EXPECT_EQ(screen->vgBadge()->superview(), screen->btnMedia()); // even on the hidden button
+    EXPECT_TRUE(screen->btnMedia()->isHidden());
+    const pf::Rect shortBadge = screen->vgBadge()->frame();
+    EXPECT_EQ(shortBadge.size.width, 40); // the image's width
+    EXPECT_EQ(shortBadge.origin.x, std::floor(120 - 1.5 * 40));
+    EXPECT_EQ(shortBadge.origin.y, 20);
+
+    defaults.setObject("video_gallery_badge", pf::Plist(std::string("A MUCH LONGER BADGE TEXT")));
+    screen->showBtnMediaPreview(true);
+    ASSERT_TRUE(screen->vgBadge());
+    EXPECT_GT(screen->vgBadge()->frame().size.width, 40);
+
+    defaults.setObject("video_gallery_badge", pf::Plist(std::string("")));
+    screen->showBtnMediaPreview(true);
+    EXPECT_FALSE(screen->vgBadge());
+    EXPECT_TRUE(screen->btnMedia()->subviews().empty() ||
+                std::none_of(screen->btnMedia()->subviews().begin(), screen->btnMedia()->subviews().end(),
+                             [](const auto& v) { return std::dynamic_pointer_cast<pf::ResizableImageView>(v); }));
+}
+
+} // namespace
+} // namespace murreltest
