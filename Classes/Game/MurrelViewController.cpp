@@ -29,6 +29,9 @@
 #include "Platform/UI/NavigationController.h"
 #include "Y4Ads/Classes/Mediation/Y4PremiumAdManager.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NativePromoManager.h"
+#include "Y4Marketing/Classes/Settings/Y4CommonSettings.h"
+#include "Y4Marketing/Classes/Settings/Y4SettingsController.h"
+#include "Y4Marketing/Classes/Settings/Y4SettingsItemBool.h"
 
 namespace {
 
@@ -587,4 +590,11 @@ void MurrelViewController::processNotificationWillTerminate(const pf::Notificati
     applicationWillTerminate(notification);
     if (auto grid = AppsGridNews::sharedAppsGridNews())
         grid->updateUsageTime(true);
+}
+
+void MurrelViewController::appSettingsInit() {
+    const auto violence =
+        std::dynamic_pointer_cast<Y4SettingsItemBool>(Y4SettingsController::settingForKey(Y4CommonSettings::kViolenceEnabled));
+    m_violenceEnabled = violence ? violence->value() : true;
+    m_mediaPreviewEnabled = true;
 }

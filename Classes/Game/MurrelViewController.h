@@ -300,7 +300,8 @@ public:
 
     // ---- Hooks of the ad, gallery, news, dialog and settings companions (later work) -------------
     // The base gives them no visible behaviour yet.
-    virtual void appSettingsInit() {}
+    // Mirrors the settings the scene reads: violence on unless the registry says otherwise.
+    virtual void appSettingsInit();
     virtual void appSettingChange(const pf::Notification& /*notification*/) {}
     virtual bool showAgeScreeningViewIfNeeded() { return false; }
     virtual bool showMicPopupDialogIfNeeded() { return false; }

@@ -14,5 +14,9 @@ struct NamedImage {
 };
 
 std::vector<NamedImage> renderButtons();
+// The game screen's controls: record, info (and its link images), video gallery and its badge.
+std::vector<NamedImage> renderControls();
+// The first start's progress screen: background, empty and filled figure, text panel.
+std::vector<NamedImage> renderStartScreen();
 
 } // namespace assets

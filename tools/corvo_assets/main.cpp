@@ -66,6 +66,10 @@ int generate(const fs::path& out, int threads, int level) {
     t = Clock::now();
     for (const NamedImage& image : renderButtons())
         writeFileAtomically((out / image.name).string(), image.png);
+    for (const NamedImage& image : renderControls())
+        writeFileAtomically((out / image.name).string(), image.png);
+    for (const NamedImage& image : renderStartScreen())
+        writeFileAtomically((out / image.name).string(), image.png);
 
     const std::vector<const Layout*> layouts = {&tabletLayout(), &phoneLayout()};
     RenderStats stats;

@@ -245,6 +245,31 @@ TEST_F(CorvoAssetsTest, ButtonImagesHaveTheirSizes) {
     }
 }
 
+TEST_F(CorvoAssetsTest, GameScreenControlsAndStartScreenImagesExist) {
+    const std::pair<const char*, int> controls[] = {
+        {"RecButton0-120.png", 120}, {"RecButton1-120.png", 120}, {"RecButton2-120.png", 120},
+        {"RecButton1.png", 60},      {"RecButton1@2x.png", 120},  {"Info2Ipad.png", 40},
+        {"Info2.png", 30},           {"facebookT25Ipad.png", 40}, {"twitterT25.png", 30},
+        {"movieBlackIpad.png", 120}, {"movieBlack.png", 60},      {"vg_badge_ipad.png", 30},
+        {"vg_badge.png", 20},        {"buybtn_background_ipad.png", 120}};
+    for (const auto& [name, px] : controls) {
+        SCOPED_TRACE(name);
+        const auto image = pf::Image::fromFile(kBundle + "/" + name, 1.0);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), px);
+    }
+    // The progress figures stand between the top and the text panel (y 140 to 700 on a tablet).
+    const auto empty = pf::Image::fromFile(kBundle + "/extractfigure1_corvo.png", 1.0);
+    const auto filled = pf::Image::fromFile(kBundle + "/extractfigure2_corvo.png", 1.0);
+    ASSERT_TRUE(empty && filled);
+    EXPECT_EQ(empty->pixelWidth(), filled->pixelWidth());
+    EXPECT_EQ(empty->pixelHeight(), filled->pixelHeight());
+    EXPECT_LE(filled->pixelHeight(), 560);
+    const auto background = pf::Image::fromFile(kBundle + "/extractbackground_corvo.jpg", 1.0);
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->pixelWidth(), 768);
+}
+
 TEST_F(CorvoAssetsTest, SpokenSampleIsMonoSpeechOfAFewSeconds) {
     const Audio audio = decode(kBundle + "/Samples/hello.wav");
     ASSERT_TRUE(audio.error.empty()) << audio.error;

@@ -5,6 +5,9 @@
 #include "Classes/Game/MurrelViewControllerTestSupport.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Classes/Settings/Y4CorvoSettingsController.h"
+#include "Y4Marketing/Classes/Settings/Y4SettingsController.h"
 
 namespace murreltest {
 namespace {
@@ -35,6 +38,20 @@ TEST_F(MurrelViewControllerTest, SetUpBuildsTheSceneAndStartsListening) {
     EXPECT_FALSE(screen->showingModalViewOnStartup());
     EXPECT_EQ(screen->myAnimatedView(), animated);
     EXPECT_EQ(screen->audioController(), controller);
+}
+
+TEST_F(MurrelViewControllerTest, SetUpMirrorsTheViolenceSetting) {
+    Y4SettingsController::resetSharedControllerForTests();
+    ASSERT_TRUE(Y4CorvoSettingsController::install());
+    pf::UserDefaults::standard().setBool("violence_enabled", false);
+    start();
+    EXPECT_FALSE(screen->violenceEnabled());
+    EXPECT_TRUE(screen->mediaPreviewEnabled());
+
+    pf::UserDefaults::standard().setBool("violence_enabled", true);
+    screen->appSettingsInit();
+    EXPECT_TRUE(screen->violenceEnabled());
+    Y4SettingsController::resetSharedControllerForTests();
 }
 
 TEST_F(MurrelViewControllerTest, IdleIntervalIsStrictlyExceeded) {

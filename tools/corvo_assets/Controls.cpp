@@ -1,0 +1,132 @@
+// The game screen's own controls: the record button (idle and its two blinking states), the info
+// button and the two link images it alternates with, the video-gallery button and its badge.
+#include <cmath>
+#include <functional>
+
+#include "Buttons.h"
+#include "Draw.h"
+
+namespace assets {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Every picture is drawn on a 100-unit square centred on the origin.
+using Picture = std::function<void(cairo_t*)>;
+
+void disc(cairo_t* cr, double r, std::uint32_t fill, std::uint32_t ring, double ringWidth) {
+    cairo_arc(cr, 0, 2, r, 0, 2 * kPi);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
+    cairo_fill(cr);
+    cairo_arc(cr, 0, 0, r, 0, 2 * kPi);
+    fillOutline(cr, fill, ring, ringWidth);
+}
+
+void recordButton(cairo_t* cr, std::uint32_t dot, double glow) {
+    disc(cr, 44, 0xf4f1ea, 0x3a3a3a, 6);
+    if (glow > 0) {
+        cairo_arc(cr, 0, 0, 30, 0, 2 * kPi);
+        cairo_set_source_rgba(cr, 1, 0.3, 0.25, glow);
+        cairo_fill(cr);
+    }
+    cairo_arc(cr, 0, 0, 22, 0, 2 * kPi);
+    fillOutline(cr, dot, 0x5a0d08, 3);
+}
+
+void letterBadge(cairo_t* cr, std::uint32_t fill, const char* letter, double size) {
+    roundedRect(cr, -46, -46, 92, 92, 20);
+    fillOutline(cr, fill, 0xffffff, 5);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, letter, &e);
+    cairo_move_to(cr, -e.x_bearing - e.width / 2, -e.y_bearing - e.height / 2);
+    setColor(cr, 0xffffff);
+    cairo_show_text(cr, letter);
+}
+
+void infoButton(cairo_t* cr) {
+    disc(cr, 44, 0x2f7fd0, 0xffffff, 6);
+    cairo_arc(cr, 0, -20, 7, 0, 2 * kPi);
+    setColor(cr, 0xffffff);
+    cairo_fill(cr);
+    roundedRect(cr, -6, -6, 12, 34, 4);
+    cairo_fill(cr);
+}
+
+void galleryButton(cairo_t* cr) {
+    disc(cr, 44, 0xf4f1ea, 0x3a3a3a, 6);
+    // A clapperboard: the board, then its striped arm raised a little.
+    roundedRect(cr, -26, -8, 52, 34, 4);
+    fillOutline(cr, 0x2b2b2b, 0x111111, 2);
+    cairo_save(cr);
+    cairo_translate(cr, -26, -10);
+    cairo_rotate(cr, -0.3);
+    cairo_rectangle(cr, 0, -10, 54, 10);
+    fillOutline(cr, 0x2b2b2b, 0x111111, 2);
+    setColor(cr, 0xffffff);
+    for (int i = 0; i < 4; ++i) {
+        cairo_move_to(cr, 6 + i * 13, -10);
+        cairo_line_to(cr, 12 + i * 13, -10);
+        cairo_line_to(cr, 6 + i * 13, 0);
+        cairo_line_to(cr, 0 + i * 13, 0);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+    cairo_move_to(cr, -6, 0);
+    cairo_line_to(cr, 10, 9);
+    cairo_line_to(cr, -6, 18);
+    cairo_close_path(cr);
+    setColor(cr, 0xffffff);
+    cairo_fill(cr);
+}
+
+void galleryBadge(cairo_t* cr) {
+    cairo_arc(cr, 0, 0, 46, 0, 2 * kPi);
+    fillOutline(cr, 0xd42a1c, 0xffffff, 8);
+}
+
+NamedImage render(const std::string& name, int px, const Picture& picture) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, px, px);
+    cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, px / 2.0, px / 2.0);
+    cairo_scale(cr, px / 100.0, px / 100.0);
+    picture(cr);
+    cairo_destroy(cr);
+    NamedImage image{name, encodePng(surface)};
+    cairo_surface_destroy(surface);
+    return image;
+}
+
+} // namespace
+
+std::vector<NamedImage> renderControls() {
+    struct Set {
+        Picture picture;
+        std::string tablet;
+        int tabletPx;
+        std::string phone; // plus its "@2x" twin
+        int phonePx;
+    };
+    const Set sets[] = {
+        {[](cairo_t* cr) { recordButton(cr, 0x8a1a12, 0); }, "RecButton1-120.png", 120, "RecButton1", 60},
+        {[](cairo_t* cr) { recordButton(cr, 0xe8281c, 0.35); }, "RecButton0-120.png", 120, "RecButton0", 60},
+        {[](cairo_t* cr) { recordButton(cr, 0xa8201a, 0); }, "RecButton2-120.png", 120, "RecButton2", 60},
+        {infoButton, "Info2Ipad.png", 40, "Info2", 30},
+        {[](cairo_t* cr) { letterBadge(cr, 0x3b5998, "f", 70); }, "facebookT25Ipad.png", 40, "facebookT25", 30},
+        {[](cairo_t* cr) { letterBadge(cr, 0x1da1f2, "t", 70); }, "twitterT25Ipad.png", 40, "twitterT25", 30},
+        {galleryButton, "movieBlackIpad.png", 120, "movieBlack", 60},
+        {galleryBadge, "vg_badge_ipad.png", 30, "vg_badge", 20},
+    };
+    std::vector<NamedImage> out;
+    for (const Set& s : sets) {
+        out.push_back(render(s.tablet, s.tabletPx, s.picture));
+        out.push_back(render(s.phone + ".png", s.phonePx, s.picture));
+        out.push_back(render(s.phone + "@2x.png", s.phonePx * 2, s.picture));
+    }
+    return out;
+}
+
+} // namespace assets
