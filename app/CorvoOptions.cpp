@@ -111,8 +111,7 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
 
     if (!o.headless) {
         for (const auto& [given, option] :
-             {std::pair{!o.microphonePath.empty(), "--mic"}, std::pair{!o.speakerPath.empty(), "--speaker"},
-              std::pair{!o.scriptPath.empty(), "--script"}})
+             {std::pair{!o.microphonePath.empty(), "--mic"}, std::pair{!o.speakerPath.empty(), "--speaker"}})
             if (given)
                 return fail(std::string(option) + " works only with --headless");
     }
@@ -138,7 +137,7 @@ Options:
   --headless          run without a display, on app time (see README: "Running the app")
   --mic FILE          headless: the microphone hears this sound file (silence without it)
   --speaker FILE.wav  headless: write what the speaker plays to this WAV file
-  --script FILE       headless: timed taps, drags, holds, screenshots and quit (see README)
+  --script FILE       timed taps, drags, holds, screenshots and quit (see README)
   --seconds N         stop after N seconds (of app time when headless)
   --device NAME       tablet (default), phone, retina-phone or tall-phone
   --help              show this text

@@ -8,10 +8,12 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/Application.h"
+#include "app/ScriptPlayer.h"
 
 namespace corvo {
 
-int runDesktop(const CorvoOptions& options, std::shared_ptr<pf::ApplicationDelegate> delegate, std::string* error) {
+int runDesktop(const CorvoOptions& options, std::vector<ScriptAction> script,
+               std::shared_ptr<pf::ApplicationDelegate> delegate, std::string* error) {
     pf::Device::setProfile(options.device);
     pf::RunLoop::resetMainWithSystemClock();
 
@@ -38,11 +40,13 @@ int runDesktop(const CorvoOptions& options, std::shared_ptr<pf::ApplicationDeleg
     app.setDelegate(std::move(delegate));
     if (options.seconds)
         pf::RunLoop::main().schedule(*options.seconds, [&window] { window.quit(); });
+    ScriptPlayer player(std::move(script), window, [&window] { window.quit(); });
+    player.schedule(pf::RunLoop::main().now());
     app.finishLaunching();
     const int status = window.run();
     app.terminate();
     pf::RunLoop::main().runOnce();
-    return status;
+    return status != 0 ? status : (player.failures().empty() ? 0 : 1);
 }
 
 } // namespace corvo

@@ -3,8 +3,10 @@
 // display), SDL's speaker and microphone, the system clock. Called by main on the main thread.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/CorvoOptions.h"
+#include "app/CorvoScript.h"
 
 namespace pf {
 class ApplicationDelegate;
@@ -12,8 +14,11 @@ class ApplicationDelegate;
 
 namespace corvo {
 
-// Answers the exit status; when the window cannot open (no display) it answers 1 and error says
-// so and points to --headless.
-int runDesktop(const CorvoOptions& options, std::shared_ptr<pf::ApplicationDelegate> delegate, std::string* error);
+// Plays the script (if any) on the wall clock: its touches reach the app as the mouse's would, its
+// screenshots are what the window shows. Answers the exit status (1 when a screenshot could not be
+// written); when the window cannot open (no display) it answers 1 and error says so and points to
+// --headless.
+int runDesktop(const CorvoOptions& options, std::vector<ScriptAction> script,
+               std::shared_ptr<pf::ApplicationDelegate> delegate, std::string* error);
 
 } // namespace corvo

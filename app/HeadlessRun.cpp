@@ -14,15 +14,13 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/Application.h"
+#include "app/ScriptPlayer.h"
 
 namespace corvo {
 
 namespace {
 
 volatile std::sig_atomic_t g_stopRequested = 0;
-
-constexpr double kDragStepsPerSecond = 60; // a finger reports its moves at the display's rate
-constexpr std::uint64_t kFinger = 1;
 
 } // namespace
 
@@ -39,8 +37,8 @@ void HeadlessRun::requestStop() {
 bool HeadlessRun::prepare(std::string* error) {
     pf::Device::setProfile(m_options.device);
     pf::RunLoop& loop = pf::RunLoop::main();
-    const bool hasEnd =
-        m_options.seconds.has_value() || (!m_script.empty() && m_script.back().kind == ScriptAction::Kind::Quit);
+    const bool hasEnd = m_options.seconds.has_value() ||
+                        (!m_script.empty() && m_script.back().kind == ScriptAction::Kind::Quit);
     if (hasEnd && !loop.manualClock())
         pf::RunLoop::resetMainWithManualClock(pf::SystemClock().now()); // app dates stay real dates
     m_virtualTime = loop.manualClock() != nullptr;
@@ -58,64 +56,14 @@ bool HeadlessRun::prepare(std::string* error) {
     }
     pf::AudioBackend::setCurrent(m_audio);
     m_screen = std::make_unique<pf::HeadlessBackend>();
+    m_player = std::make_unique<ScriptPlayer>(m_script, *m_screen, [this] { m_quit = true; });
     m_prepared = true;
     return true;
 }
 
-void HeadlessRun::schedule(double launch) {
-    pf::RunLoop& loop = pf::RunLoop::main();
-    const auto at = [&](double time, std::function<void()> fn) {
-        loop.schedule(launch + time - loop.now(), std::move(fn));
-    };
-    pf::HeadlessBackend* screen = m_screen.get();
-    for (const ScriptAction& a : m_script) {
-        switch (a.kind) {
-        case ScriptAction::Kind::Tap:
-        case ScriptAction::Kind::Hold:
-        case ScriptAction::Kind::Drag: {
-            at(a.time, [screen, p = a.from] { screen->touchDown(p, kFinger); });
-            if (a.kind == ScriptAction::Kind::Drag) {
-                const int steps = std::max(1, int(std::ceil(a.duration * kDragStepsPerSecond)));
-                for (int i = 1; i < steps; ++i) {
-                    const double f = double(i) / steps;
-                    const pf::Point p{a.from.x + (a.to.x - a.from.x) * f, a.from.y + (a.to.y - a.from.y) * f};
-                    at(a.time + a.duration * f, [screen, p] { screen->touchMove(p, kFinger); });
-                }
-                at(a.endTime(), [screen, p = a.to] { screen->touchMove(p, kFinger); });
-            }
-            at(a.endTime(), [screen, p = a.to] { screen->touchUp(p, kFinger); });
-            break;
-        }
-        case ScriptAction::Kind::Screenshot:
-            at(a.time, [this, path = a.path, line = a.line] {
-                std::error_code ec;
-                const auto folder = std::filesystem::path(path).parent_path();
-                if (!folder.empty())
-                    std::filesystem::create_directories(folder, ec);
-                if (!m_screen->savePng(path)) {
-                    const std::string failure =
-                        "line " + std::to_string(line) + ": cannot write the screenshot " + path;
-                    pf::Log::error(failure);
-                    m_failures.push_back(failure);
-                }
-            });
-            break;
-        case ScriptAction::Kind::Background:
-            at(a.time, [] { pf::Application::shared().enterBackground(); });
-            break;
-        case ScriptAction::Kind::Foreground:
-            at(a.time, [] {
-                pf::Application::shared().enterForeground();
-                pf::Application::shared().becomeActive();
-            });
-            break;
-        case ScriptAction::Kind::Quit:
-            at(a.time, [this] { m_quit = true; });
-            break;
-        }
-    }
-    if (m_options.seconds)
-        at(*m_options.seconds, [this] { m_quit = true; });
+const std::vector<std::string>& HeadlessRun::failures() const {
+    static const std::vector<std::string> none;
+    return m_player ? m_player->failures() : none;
 }
 
 void HeadlessRun::stepVirtualTime() {
@@ -147,11 +95,12 @@ int HeadlessRun::run() {
         return 1;
     g_stopRequested = 0;
     m_quit = false;
-    m_failures.clear();
     pf::RunLoop& loop = pf::RunLoop::main();
     pf::Application& app = pf::Application::shared();
     app.setDelegate(m_delegate);
-    schedule(loop.now());
+    m_player->schedule(loop.now());
+    if (m_options.seconds)
+        loop.schedule(*m_options.seconds, [this] { m_quit = true; });
     app.finishLaunching();
 
     while (!m_quit && !g_stopRequested) {
@@ -165,7 +114,7 @@ int HeadlessRun::run() {
     loop.runOnce();
     m_audio->tick(); // the speaker's sound up to the end
     m_audio->finishSpeaker();
-    return m_failures.empty() ? 0 : 1;
+    return m_player->failures().empty() ? 0 : 1;
 }
 
 } // namespace corvo

@@ -25,6 +25,8 @@ class HeadlessBackend;
 
 namespace corvo {
 
+class ScriptPlayer;
+
 class HeadlessRun {
 public:
     // Real seconds the run waits for background work before letting app time move on anyway.
@@ -48,11 +50,9 @@ public:
     bool isOnVirtualTime() const { return m_virtualTime; }
     pf::HeadlessBackend& screen() { return *m_screen; }
     const std::shared_ptr<pf::FileAudioBackend>& audio() const { return m_audio; }
-    const std::vector<std::string>& failures() const { return m_failures; }
+    const std::vector<std::string>& failures() const;
 
 private:
-    void schedule(double launch);
-    void perform(const ScriptAction& action, int phase, int phases);
     void stepVirtualTime();
 
     CorvoOptions m_options;
@@ -64,7 +64,7 @@ private:
     bool m_prepared = false;
     bool m_quit = false;
     bool m_waitForBackground = true;
-    std::vector<std::string> m_failures;
+    std::unique_ptr<ScriptPlayer> m_player;
 };
 
 } // namespace corvo

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
 
     std::string error;
     if (!options.headless) {
-        const int status = corvo::runDesktop(options, delegate, &error);
+        const int status = corvo::runDesktop(options, std::move(script), delegate, &error);
         if (!error.empty())
             return fail(error, status);
         return status;

@@ -1,4 +1,5 @@
-// libFuzzer target for the server configuration parser: any bytes as a cached grid document, then the
+// libFuzzer target for the server configuration parser: any bytes read by the quick and the general JSON
+// reader (they must agree), then as a cached grid document, then the
 // reads a grid view makes of the result (pages, home page, grid button). Nothing here touches the
 // network: a cached parse hands nothing to news or the connectivity test, and no image is fetched.
 #include <cstddef>
@@ -11,6 +12,8 @@
 #include "Platform/Core/Sandbox.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGridJsonReader.h"
+#include "Y4Marketing/Classes/Utils/Y4JSONArrayExt.h"
 
 namespace {
 
@@ -34,6 +37,12 @@ std::shared_ptr<Y4AppsGrid>& grid() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto& g = grid();
     const std::string text(reinterpret_cast<const char*>(data), size);
+    // The grid's quick reader must read exactly what the general reader reads, or leave the text to it.
+    if (const auto quick = y4grid::readPlainGridDocumentForTests(text)) {
+        const auto general = Y4JSONArrayExt::getDictionaryFromJSONStr(text);
+        if (!general || *general != *quick)
+            std::abort();
+    }
     g->updateAppsGridWithJSONStrIsCachedData(text, true);
 
     const int pages = g->getGroupCount();

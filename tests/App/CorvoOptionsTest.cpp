@@ -95,8 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"--headless", "--mic", "@"}, "it is a folder"},
         BadLine{{"--headless", "--script", "@/nope.txt"}, "cannot read the script @/nope.txt"},
         BadLine{{"--headless", "--speaker", "@/no/such/out.wav"}, "the folder @/no/such does not exist"},
-        BadLine{{"--mic", "@/mic.wav"}, "--mic works only with --headless"},
-        BadLine{{"--script", "@/script.txt"}, "--script works only with --headless"}));
+        BadLine{{"--mic", "@/mic.wav"}, "--mic works only with --headless"}));
 
 } // namespace
 } // namespace corvo

@@ -48,7 +48,7 @@ private:
 TEST_F(DesktopRunTest, WithoutADisplayItSaysSoAndPointsToHeadless) {
     auto app = std::make_shared<Launches>();
     std::string error;
-    EXPECT_EQ(runDesktop({}, app, &error), 1);
+    EXPECT_EQ(runDesktop({}, {}, app, &error), 1);
     EXPECT_NE(error.find("cannot open a window"), std::string::npos) << error;
     EXPECT_NE(error.find("corvo --headless"), std::string::npos) << error;
     EXPECT_FALSE(app->launched);

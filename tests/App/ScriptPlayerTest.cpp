@@ -1,0 +1,99 @@
+#include "app/ScriptPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "Platform/Backends/DesktopBackend.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/Touch.h"
+#include "Platform/UI/View.h"
+#include "Platform/UI/Window.h"
+#include "support/TestEnv.h"
+
+namespace corvo {
+namespace {
+
+const pf::Color kBlue = pf::Color::rgb(0, 0, 255);
+const pf::Color kOrange = pf::Color::rgb(255, 128, 0);
+
+bool sameColor(pf::Color a, pf::Color b) {
+    return std::abs(a.r - b.r) < 0.02 && std::abs(a.g - b.g) < 0.02 && std::abs(a.b - b.b) < 0.02;
+}
+
+// A blue square that turns orange when a finger lifts from it.
+class Swatch : public pf::View {
+public:
+    using pf::View::View;
+    void touchesEnded(const pf::TouchSet&, const pf::Event*) override { setBackgroundColor(kOrange); }
+};
+
+class SwatchApp : public pf::ApplicationDelegate {
+public:
+    bool didFinishLaunching(pf::Application&, const nlohmann::json&) override {
+        window = pf::View::make<pf::Window>();
+        window->setBackgroundColor(pf::Color::black());
+        auto swatch = pf::View::make<Swatch>(pf::Rect(100, 100, 200, 200));
+        swatch->setBackgroundColor(kBlue);
+        window->addSubview(swatch);
+        window->makeKeyAndVisible();
+        return true;
+    }
+    std::shared_ptr<pf::Window> window;
+};
+
+class ScriptPlayerTest : public corvo::test::TestEnv {
+protected:
+    void SetUp() override {
+        TestEnv::SetUp();
+        pf::Application::resetForTests();
+    }
+    void TearDown() override {
+        pf::Application::resetForTests();
+        TestEnv::TearDown();
+    }
+
+    // Launches the swatch app, plays the script on the given backend, driving it with `turn` after
+    // every tenth of a second of app time, until quit or 5 s.
+    bool play(pf::Backend& screen, const std::string& text, const std::function<void()>& turn) {
+        const ScriptResult script = parseScript(text, {768, 1024});
+        EXPECT_TRUE(script.ok()) << script.error;
+        bool quit = false;
+        ScriptPlayer player(script.actions, screen, [&quit] { quit = true; });
+        pf::Application::shared().setDelegate(m_app);
+        player.schedule(pf::RunLoop::main().now());
+        pf::Application::shared().finishLaunching();
+        for (int i = 0; i < 50 && !quit; ++i) {
+            runFor(0.1);
+            turn();
+        }
+        m_failures = player.failures();
+        return quit;
+    }
+
+    std::shared_ptr<SwatchApp> m_app = std::make_shared<SwatchApp>();
+    std::vector<std::string> m_failures;
+};
+
+// The window plays a script as the headless run does (under a display, e.g. Xvfb in CI).
+TEST_F(ScriptPlayerTest, TapsAndScreenshotsInTheWindow) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display";
+    pf::DesktopBackend window;
+    std::string error;
+    ASSERT_TRUE(window.open(&error)) << error;
+    const std::string shot = home() + "/window.png";
+    ASSERT_TRUE(play(window, "1 tap 200 200\n1.5 screenshot " + shot + "\n2 quit\n", [&window] { window.runOnce(0); }));
+    const auto image = pf::Image::fromFile(shot);
+    ASSERT_TRUE(image);
+    const double s = double(image->pixelWidth()) / 768;
+    EXPECT_TRUE(sameColor(image->pixelColor(int(200 * s), int(200 * s)), kOrange));
+    EXPECT_TRUE(sameColor(image->pixelColor(int(20 * s), int(20 * s)), pf::Color::black()));
+    EXPECT_TRUE(m_failures.empty());
+}
+
+} // namespace
+} // namespace corvo
