@@ -8,18 +8,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/CorvoScript.h"
+
 namespace corvo {
 
 namespace {
-
-std::optional<double> parseNumber(const std::string& text) {
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
 
 // Empty when the file can be read; otherwise why not.
 std::string readableFileProblem(const std::string& path) {
@@ -95,7 +88,7 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
         } else if (name == "--script") {
             o.scriptPath = value;
         } else if (name == "--seconds") {
-            const auto seconds = parseNumber(value);
+            const auto seconds = parseFiniteNumber(value);
             if (!seconds || *seconds <= 0)
                 return fail("--seconds needs a positive number of seconds, not '" + value + "'");
             o.seconds = *seconds;

@@ -14,15 +14,6 @@ namespace {
 
 using Kind = ScriptAction::Kind;
 
-std::optional<double> number(const std::string& text) {
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 std::string formatSeconds(double s) {
     std::ostringstream out;
     out << s;
@@ -67,7 +58,7 @@ std::string parseLine(const std::string& text, pf::Size screen, ScriptAction& ac
     std::istringstream in(text);
     std::string timeWord, name;
     in >> timeWord >> name;
-    const auto time = number(timeWord);
+    const auto time = parseFiniteNumber(timeWord);
     if (!time)
         return "'" + timeWord + "' is not a time in seconds";
     if (*time < 0)
@@ -93,7 +84,7 @@ std::string parseLine(const std::string& text, pf::Size screen, ScriptAction& ac
 
     std::vector<double> args;
     for (std::string word; in >> word;) {
-        const auto v = number(word);
+        const auto v = parseFiniteNumber(word);
         if (!v)
             return "'" + word + "' is not a number (usage: TIME " + command->usage + ")";
         args.push_back(*v);
@@ -150,6 +141,15 @@ std::string parseLine(const std::string& text, pf::Size screen, ScriptAction& ac
 }
 
 } // namespace
+
+std::optional<double> parseFiniteNumber(const std::string& text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
 
 ScriptResult parseScript(const std::string& text, pf::Size screen) {
     ScriptResult result;

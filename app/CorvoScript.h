@@ -3,6 +3,7 @@
 // so a bad line is refused with its number. Times are seconds of app time since launch, points are
 // screen points of the device's portrait screen. The format is described in the README
 // ("Running the app"). Plain data; any thread.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct ScriptResult {
 };
 
 // screen: the device's screen in points; every point must lie on it.
+// The whole text as a finite decimal number, or none.
+std::optional<double> parseFiniteNumber(const std::string& text);
+
 ScriptResult parseScript(const std::string& text, pf::Size screen);
 ScriptResult loadScript(const std::string& path, pf::Size screen);
 
