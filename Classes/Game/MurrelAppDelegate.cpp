@@ -17,6 +17,7 @@
 #include "Classes/Sharing/Y4FacebookSsoManager.h"
 #include "Classes/Sharing/Y4YouTubeSessionManager.h"
 #include "Classes/Shell/Y4UINavigationController.h"
+#include "Classes/Shell/Y4RateThisApp.h"
 #include "Classes/Shell/Y4UIWindow.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
@@ -515,6 +516,14 @@ void MurrelAppDelegate::initY4InterstitialAds() {
         s_interstitialLoadingStarted = true;
         controller->startLoadingNewAd();
     }
+}
+
+bool MurrelAppDelegate::canShowPopUpAlert() {
+    return Y4RateApp::canShowPopUpAlert();
+}
+
+void MurrelAppDelegate::resetPopUpAlertTime() {
+    Y4RateApp::resetPopUpAlertTime();
 }
 
 bool MurrelAppDelegate::canShowInterstitialAd() {

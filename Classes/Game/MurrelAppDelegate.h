@@ -113,6 +113,9 @@ public:
     void initY4InterstitialAds();
     static bool canShowInterstitialAd();
     static void resetInterstitialAdTime();
+    // The spacing of the game screen's popups (the rate dialog's gate).
+    static bool canShowPopUpAlert();
+    static void resetPopUpAlertTime();
 
     // ---- Registry ---------------------------------------------------------------------------------
     const std::shared_ptr<MurrelViewController>& appViewController() const { return m_appViewController; }
