@@ -421,7 +421,7 @@ const std::map<std::string, Spec>& catalogue() {
         m["niceButtonIpad"] = {300, 64, lightButton};
         m["niceButtonResizable"] = {45, 44, lightButton};
         m["niceButtonResizableIpad"] = {47, 64, lightButton};
-        m["mic_push_popup"] = {380, 170, micCard};
+        m["mic_push_popup"] = {300, 170, micCard}; // fits a phone's 320 points
         m["mic_push_button"] = {120, 48, micButton};
         m["mic_character_icon"] = {100, 100, characterIcon, true};
         m["mic_popup_cross"] = {100, 100, crossSign};

@@ -46,15 +46,27 @@ Layout makeTablet() {
     return l;
 }
 
+// Moves every vertical position of a 960-pixel-high phone layout 88 pixels down.
+Layout framedForTallScreen(Layout l) {
+    constexpr double d = 88;
+    for (double* y : {&l.counterBackY, &l.groundY, &l.sinkBasin.y, &l.faucetBase.y, &l.faucetSpout.y,
+                      &l.blenderJar.y, &l.blenderBase.y, &l.guitarHook.y, &l.window.y, &l.shelfY, &l.knifeStrip.y,
+                      &l.crock.y, &l.towel.y, &l.panHook.y, &l.thrower.y, &l.targetTomatoRight.y,
+                      &l.targetTomatoLeft.y, &l.targetTomatoMiddle.y, &l.targetWallRight.y, &l.targetTableLeft.y,
+                      &l.targetSink.y, &l.targetBlender.y})
+        *y += d;
+    return l;
+}
+
 // Phone zones in points (x2 for pixels): head 101,80,83,120; body 94,199,112,116; feet from y 314 to 401;
 // tap 15,254,40,60; sink 0,314,80,56; blender switch 242,299,49,49; blender jar 220,164,83,100.
 Layout makePhone() {
     Layout l;
     l.name = "phone";
     l.width = 640;
-    l.height = 960;
+    l.height = 1136;
     l.pixelsPerPoint = 2;
-    l.coordsYShift = -14;
+    l.coordsYShift = 30;
     l.unit = 0.82;
     l.counterBackY = 735;
     l.groundY = 795;
@@ -85,7 +97,10 @@ Layout makePhone() {
     l.targetTableLeft = {192, 762};
     l.targetSink = {84, 764};
     l.targetBlender = {525, 450};
-    return l;
+    // Drawn for the 480-point screen above, then framed for the 568-point one: the frames are
+    // 640 x 1136, the scene 44 points below their top, so a 480-point phone (content centred) sees
+    // exactly the scene and a 568-point one (content at the top) sees 44 more points above and below.
+    return framedForTallScreen(l);
 }
 
 } // namespace

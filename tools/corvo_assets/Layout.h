@@ -1,6 +1,6 @@
 #pragma once
 // Where the kitchen, the parrot and the props stand in the frames of one device (tablet 768 x 1024
-// pixels, retina phone 640 x 960 pixels). The places follow the scene's touch zones, so a tap on the
+// pixels, retina phone 640 x 1136 pixels). The places follow the scene's touch zones, so a tap on the
 // head zone lands on the drawn head. Plain values, shared read-only by the render threads.
 #include <string>
 

@@ -88,7 +88,7 @@ struct Device {
     int pixelsPerPoint;
 };
 const Device kTablet{"tablet", "AnimationsCorvoIpad.7z", "coordsIpad.csv", 768, 1024, 1};
-const Device kPhone{"phone", "AnimationsCorvo.7z", "coords.csv", 640, 960, 2};
+const Device kPhone{"phone", "AnimationsCorvo.7z", "coords.csv", 640, 1136, 2};
 
 const Archive& archiveOf(const Device& d) {
     static std::map<std::string, Archive> s_cache;

@@ -134,7 +134,7 @@ TEST_F(Y4MicrophonePermissionPopupDialogViewControllerTest, FixItOpensTheGuide) 
     ASSERT_EQ(guide->labels().size(), 3u);
     EXPECT_EQ(guide->labels()[0]->text(), "Settings");
     EXPECT_EQ(guide->labels()[2]->text(), "Microphone");
-    EXPECT_EQ(guide->panel()->frame().size, Size(380, 340));
+    EXPECT_EQ(guide->panel()->frame().size, Size(300, 340));
     backend.savePng("/tmp/shell_mic_fixit.png");
     tapView(backend, *guide->button(), {20, 20});
     EXPECT_FALSE(overlay->window());
