@@ -39,52 +39,33 @@ std::string SdlAudioBackend::driverName() const {
     return d ? d : "";
 }
 
-bool SdlAudioBackend::openOutputDevice() {
+bool SdlAudioBackend::openDevice(bool capture) {
     std::lock_guard lock(m_deviceMutex);
-    if (m_outputDevice)
+    std::uint32_t& device = capture ? m_inputDevice : m_outputDevice;
+    if (device)
         return true;
     SDL_AudioSpec want{}, have{};
     want.freq = m_options.sampleRate;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = static_cast<Uint16>(m_options.bufferFrames);
-    want.callback = &SdlAudioBackend::playbackCallback;
+    want.callback = capture ? &SdlAudioBackend::captureCallback : &SdlAudioBackend::playbackCallback;
     want.userdata = this;
-    const char* name = m_options.outputDevice.empty() ? nullptr : m_options.outputDevice.c_str();
-    m_outputDevice = SDL_OpenAudioDevice(name, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (!m_outputDevice) {
-        Log::error(std::string("cannot open the speaker: ") + SDL_GetError());
+    const std::string& named = capture ? m_options.inputDevice : m_options.outputDevice;
+    device = SDL_OpenAudioDevice(named.empty() ? nullptr : named.c_str(), capture ? 1 : 0, &want, &have,
+                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (!device) {
+        Log::error(std::string(capture ? "cannot open the microphone: " : "cannot open the speaker: ") +
+                   SDL_GetError());
         return false;
     }
-    m_outputRate = have.freq;
-    SDL_PauseAudioDevice(m_outputDevice, 0);
-    return true;
-}
-
-bool SdlAudioBackend::openInputDevice() {
-    std::lock_guard lock(m_deviceMutex);
-    if (m_inputDevice)
-        return true;
-    SDL_AudioSpec want{}, have{};
-    want.freq = m_options.sampleRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = static_cast<Uint16>(m_options.bufferFrames);
-    want.callback = &SdlAudioBackend::captureCallback;
-    want.userdata = this;
-    const char* name = m_options.inputDevice.empty() ? nullptr : m_options.inputDevice.c_str();
-    m_inputDevice = SDL_OpenAudioDevice(name, 1, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (!m_inputDevice) {
-        Log::error(std::string("cannot open the microphone: ") + SDL_GetError());
-        return false;
-    }
-    m_inputRate = have.freq;
-    SDL_PauseAudioDevice(m_inputDevice, 0);
+    (capture ? m_inputRate : m_outputRate) = have.freq;
+    SDL_PauseAudioDevice(device, 0);
     return true;
 }
 
 AudioStatus SdlAudioBackend::attachOutput(const std::shared_ptr<AudioOutputStream>& stream) {
-    if (!openOutputDevice())
+    if (!openDevice(false))
         return kAudioQueueInvalidDeviceError;
     std::lock_guard lock(m_streamMutex);
     if (std::find(m_outputs.begin(), m_outputs.end(), stream) == m_outputs.end())
@@ -98,7 +79,7 @@ void SdlAudioBackend::detachOutput(const AudioOutputStream* stream) {
 }
 
 AudioStatus SdlAudioBackend::attachInput(const std::shared_ptr<AudioInputStream>& stream) {
-    if (!openInputDevice())
+    if (!openDevice(true))
         return kAudioQueueInvalidDeviceError;
     std::lock_guard lock(m_streamMutex);
     if (std::find(m_inputs.begin(), m_inputs.end(), stream) == m_inputs.end())

@@ -37,8 +37,8 @@ public:
 
 private:
     explicit SdlAudioBackend(const Options& options);
-    bool openOutputDevice();
-    bool openInputDevice();
+    // Opens the speaker (or with capture the microphone) once; false when SDL cannot.
+    bool openDevice(bool capture);
     static void playbackCallback(void* user, std::uint8_t* stream, int bytes);
     static void captureCallback(void* user, std::uint8_t* stream, int bytes);
 
