@@ -1,19 +1,10 @@
 #pragma once
 // The second character's fight animation: restarted while it plays, it goes back to its sound
 // frame 4 (shown twice) and plays its sound there again. Main thread only.
-#include "Classes/Engine/Animation/SoundAnimation.h"
+#include "Classes/Engine/Animation/RestartAtSoundFrameAnimation.h"
 
-class GruskFightAnimation : public SoundAnimation {
+class GruskFightAnimation : public RestartAtSoundFrameAnimation<4> {
 public:
-    static constexpr int kSoundFrame = 4;
     static std::shared_ptr<GruskFightAnimation> animationWithFolderWithSounds(const std::string& name,
-                                                                              const SoundList& sounds);
-
-    void play(const std::shared_ptr<pf::ImageView>& view) override;
-    std::optional<std::string> nextFramePath() override;
-
-    bool isRepeatedAnimation() const { return m_isRepeatedAnimation; }
-
-private:
-    bool m_isRepeatedAnimation = false;
+                                                                             const SoundList& sounds);
 };

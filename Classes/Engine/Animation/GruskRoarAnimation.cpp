@@ -4,20 +4,3 @@ std::shared_ptr<GruskRoarAnimation> GruskRoarAnimation::animationWithFolderWithS
                                                                                       const SoundList& sounds) {
     return makeWith<GruskRoarAnimation>([&](GruskRoarAnimation& a) { a.initWithFolderWithSounds(name, sounds); });
 }
-
-void GruskRoarAnimation::play(const std::shared_ptr<pf::ImageView>& view) {
-    // Where the previous run left the index: in the middle means a restart.
-    m_isRepeatedAnimation = m_currentFrame >= 1 && m_currentFrame <= frameCount() - 1;
-    SoundAnimation::play(view);
-}
-
-std::optional<std::string> GruskRoarAnimation::nextFramePath() {
-    if (m_isRepeatedAnimation) {
-        if (m_currentFrame == kSoundFrame + 1)
-            m_isRepeatedAnimation = false;
-        m_currentFrame = kSoundFrame;
-    }
-    if (m_currentFrame == kSoundFrame)
-        playSound();
-    return frameAt(m_currentFrame);
-}
