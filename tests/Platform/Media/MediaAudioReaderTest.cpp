@@ -5,44 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Audio/WavFile.h"
 #include "Platform/Core/FileUtils.h"
 #include "support/TestEnv.h"
 
 namespace {
-
-// A plain 44-byte-header WAV file of 16-bit mono samples.
-std::vector<std::uint8_t> wavFile(const std::vector<std::int16_t>& samples, int rate) {
-    std::vector<std::uint8_t> out;
-    const auto put32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    const auto put16 = [&](std::uint16_t v) {
-        out.push_back(static_cast<std::uint8_t>(v));
-        out.push_back(static_cast<std::uint8_t>(v >> 8));
-    };
-    const auto tag = [&](const char* t) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(static_cast<std::uint8_t>(t[i]));
-    };
-    const std::uint32_t bytes = static_cast<std::uint32_t>(samples.size() * 2);
-    tag("RIFF");
-    put32(36 + bytes);
-    tag("WAVE");
-    tag("fmt ");
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(rate);
-    put32(rate * 2);
-    put16(2);
-    put16(16);
-    tag("data");
-    put32(bytes);
-    for (auto s : samples)
-        put16(static_cast<std::uint16_t>(s));
-    return out;
-}
 
 class MediaAudioReaderTest : public corvo::test::TestEnv {};
 
@@ -51,7 +18,7 @@ TEST_F(MediaAudioReaderTest, ReadsEverySampleInPiecesAndConvertsTheRate) {
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<std::int16_t>((i * 37) % 20000 - 10000);
     const auto file = pf::joinPath(home(), "in.wav");
-    ASSERT_TRUE(pf::writeFileAtomically(file, wavFile(samples, 22050)));
+    ASSERT_TRUE(pf::writeFileAtomically(file, pf::makeWavData(samples.data(), samples.size(), 22050)));
 
     pf::MediaAudioReader reader;
     ASSERT_TRUE(reader.open(file)) << reader.error()->message;

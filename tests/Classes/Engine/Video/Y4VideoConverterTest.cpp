@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Audio/WavFile.h"
+
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Media/MediaAudioReader.h"
@@ -55,34 +57,10 @@ protected:
     // A WAV file of a 440 Hz tone.
     std::string writeSound(double seconds, int rate) const {
         const auto n = static_cast<std::uint32_t>(seconds * rate);
-        std::vector<std::uint8_t> out;
-        const auto put32 = [&](std::uint32_t v) {
-            for (int i = 0; i < 4; ++i)
-                out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-        };
-        const auto put16 = [&](std::uint16_t v) {
-            out.push_back(static_cast<std::uint8_t>(v));
-            out.push_back(static_cast<std::uint8_t>(v >> 8));
-        };
-        const auto tag = [&](const char* t) {
-            for (int i = 0; i < 4; ++i)
-                out.push_back(static_cast<std::uint8_t>(t[i]));
-        };
-        tag("RIFF");
-        put32(36 + n * 2);
-        tag("WAVE");
-        tag("fmt ");
-        put32(16);
-        put16(1);
-        put16(1);
-        put32(rate);
-        put32(rate * 2);
-        put16(2);
-        put16(16);
-        tag("data");
-        put32(n * 2);
+        std::vector<std::int16_t> samples(n);
         for (std::uint32_t i = 0; i < n; ++i)
-            put16(static_cast<std::uint16_t>(static_cast<std::int16_t>(7000 * std::sin(2 * M_PI * 440.0 * i / rate))));
+            samples[i] = static_cast<std::int16_t>(7000 * std::sin(2 * M_PI * 440.0 * i / rate));
+        const auto out = pf::makeWavData(samples.data(), samples.size(), static_cast<std::uint32_t>(rate));
         const auto file = path("AR_Audio.wav");
         EXPECT_TRUE(pf::writeFileAtomically(file, out));
         return file;
