@@ -540,6 +540,39 @@ namespace pf {
 
 using detail::AudioQueueCore;
 
+// ---- Both ----------------------------------------------------------------------------------------
+
+namespace detail {
+
+AudioQueueHandle::~AudioQueueHandle() {
+    if (m_core)
+        m_core->dispose();
+}
+AudioStatus AudioQueueHandle::enqueueBuffer(AudioQueueBuffer* buffer) {
+    return m_core->enqueue(buffer);
+}
+AudioStatus AudioQueueHandle::start() {
+    return m_core->start();
+}
+AudioStatus AudioQueueHandle::pause() {
+    return m_core->pause();
+}
+AudioStatus AudioQueueHandle::stop(bool immediate) {
+    return m_core->stop(immediate);
+}
+AudioStatus AudioQueueHandle::getIsRunning(std::uint32_t& running) const {
+    running = m_core->isRunning();
+    return kAudioNoError;
+}
+const AudioStreamDescription& AudioQueueHandle::format() const {
+    return m_core->format();
+}
+bool AudioQueueHandle::isQueueThread() const {
+    return m_core->isWorkerThread();
+}
+
+} // namespace detail
+
 // ---- Output ---------------------------------------------------------------------------------------
 
 AudioStatus AudioOutputQueue::create(const AudioStreamDescription& format, Callback callback, void* userData,
@@ -557,26 +590,9 @@ AudioStatus AudioOutputQueue::create(const AudioStreamDescription& format, Callb
     return kAudioNoError;
 }
 
-AudioOutputQueue::~AudioOutputQueue() {
-    if (m_core)
-        m_core->dispose();
-}
-
 AudioStatus AudioOutputQueue::allocateBuffer(std::uint32_t bytes, AudioQueueBuffer** out,
                                              std::uint32_t packetDescriptions) {
     return m_core->allocate(bytes, out, packetDescriptions);
-}
-AudioStatus AudioOutputQueue::enqueueBuffer(AudioQueueBuffer* buffer) {
-    return m_core->enqueue(buffer);
-}
-AudioStatus AudioOutputQueue::start() {
-    return m_core->start();
-}
-AudioStatus AudioOutputQueue::pause() {
-    return m_core->pause();
-}
-AudioStatus AudioOutputQueue::stop(bool immediate) {
-    return m_core->stop(immediate);
 }
 AudioStatus AudioOutputQueue::setVolume(float volume) {
     m_core->setVolume(volume);
@@ -590,16 +606,6 @@ AudioStatus AudioOutputQueue::addRunningListener(RunningListener listener, void*
 }
 AudioStatus AudioOutputQueue::removeRunningListener(RunningListener listener, void* userData) {
     return m_core->removeListener(listener, userData);
-}
-AudioStatus AudioOutputQueue::getIsRunning(std::uint32_t& running) const {
-    running = m_core->isRunning();
-    return kAudioNoError;
-}
-const AudioStreamDescription& AudioOutputQueue::format() const {
-    return m_core->format();
-}
-bool AudioOutputQueue::isQueueThread() const {
-    return m_core->isWorkerThread();
 }
 
 // ---- Input ----------------------------------------------------------------------------------------
@@ -622,35 +628,8 @@ AudioStatus AudioInputQueue::create(const AudioStreamDescription& format, Callba
     return kAudioNoError;
 }
 
-AudioInputQueue::~AudioInputQueue() {
-    if (m_core)
-        m_core->dispose();
-}
-
 AudioStatus AudioInputQueue::allocateBuffer(std::uint32_t bytes, AudioQueueBuffer** out) {
     return m_core->allocate(bytes, out, 0);
-}
-AudioStatus AudioInputQueue::enqueueBuffer(AudioQueueBuffer* buffer) {
-    return m_core->enqueue(buffer);
-}
-AudioStatus AudioInputQueue::start() {
-    return m_core->start();
-}
-AudioStatus AudioInputQueue::pause() {
-    return m_core->pause();
-}
-AudioStatus AudioInputQueue::stop(bool immediate) {
-    return m_core->stop(immediate);
-}
-AudioStatus AudioInputQueue::getIsRunning(std::uint32_t& running) const {
-    running = m_core->isRunning();
-    return kAudioNoError;
-}
-const AudioStreamDescription& AudioInputQueue::format() const {
-    return m_core->format();
-}
-bool AudioInputQueue::isQueueThread() const {
-    return m_core->isWorkerThread();
 }
 
 } // namespace pf

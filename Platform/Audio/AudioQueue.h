@@ -24,9 +24,34 @@ struct AudioQueueBuffer {
 
 namespace detail {
 class AudioQueueCore;
-}
 
-class AudioOutputQueue {
+// What output and input queues do alike; destroying it disposes of the queue's core.
+class AudioQueueHandle {
+public:
+    ~AudioQueueHandle();
+    AudioQueueHandle(const AudioQueueHandle&) = delete;
+    AudioQueueHandle& operator=(const AudioQueueHandle&) = delete;
+
+    // Output: the buffer's first mAudioDataByteSize bytes are played after the buffers enqueued
+    // before it. Input: the buffer is filled again.
+    AudioStatus enqueueBuffer(AudioQueueBuffer* buffer);
+    AudioStatus start();
+    AudioStatus pause();
+    // immediate: silence now and drop the enqueued buffers; otherwise play them out first.
+    AudioStatus stop(bool immediate);
+    // Output: 1 while the queue is heard (from the first sound after start until the stop).
+    AudioStatus getIsRunning(std::uint32_t& running) const;
+    // The format the queue plays or delivers.
+    const AudioStreamDescription& format() const;
+    bool isQueueThread() const;
+
+protected:
+    AudioQueueHandle() = default;
+    std::shared_ptr<AudioQueueCore> m_core;
+};
+} // namespace detail
+
+class AudioOutputQueue : public detail::AudioQueueHandle {
 public:
     // Runs on the queue's thread: fill the buffer, set mAudioDataByteSize and enqueue it again.
     using Callback = void (*)(void* userData, AudioOutputQueue* queue, AudioQueueBuffer* buffer);
@@ -36,32 +61,18 @@ public:
     // Linear PCM only (16-bit signed or 32-bit float, interleaved, 1 to 8 channels).
     static AudioStatus create(const AudioStreamDescription& format, Callback callback, void* userData,
                               std::unique_ptr<AudioOutputQueue>& out);
-    ~AudioOutputQueue();
-    AudioOutputQueue(const AudioOutputQueue&) = delete;
-    AudioOutputQueue& operator=(const AudioOutputQueue&) = delete;
 
     AudioStatus allocateBuffer(std::uint32_t bytes, AudioQueueBuffer** out, std::uint32_t packetDescriptions = 0);
-    // The buffer's first mAudioDataByteSize bytes are played after the buffers enqueued before it.
-    AudioStatus enqueueBuffer(AudioQueueBuffer* buffer);
-    AudioStatus start();
-    AudioStatus pause();
-    // immediate: silence now and drop the enqueued buffers; otherwise play them out first.
-    AudioStatus stop(bool immediate);
     AudioStatus setVolume(float volume);
     float volume() const;
     AudioStatus addRunningListener(RunningListener listener, void* userData);
     AudioStatus removeRunningListener(RunningListener listener, void* userData);
-    // 1 while the queue is heard (from the first sound after start until the stop).
-    AudioStatus getIsRunning(std::uint32_t& running) const;
-    const AudioStreamDescription& format() const;
-    bool isQueueThread() const;
 
 private:
     AudioOutputQueue() = default;
-    std::shared_ptr<detail::AudioQueueCore> m_core;
 };
 
-class AudioInputQueue {
+class AudioInputQueue : public detail::AudioQueueHandle {
 public:
     // Runs on the queue's thread with a full buffer (numPackets frames); enqueue it again to reuse it.
     using Callback = void (*)(void* userData, AudioInputQueue* queue, AudioQueueBuffer* buffer,
@@ -70,23 +81,11 @@ public:
     // Fails with kAudioQueueInvalidDeviceError when the backend has no microphone.
     static AudioStatus create(const AudioStreamDescription& format, Callback callback, void* userData,
                               std::unique_ptr<AudioInputQueue>& out);
-    ~AudioInputQueue();
-    AudioInputQueue(const AudioInputQueue&) = delete;
-    AudioInputQueue& operator=(const AudioInputQueue&) = delete;
 
     AudioStatus allocateBuffer(std::uint32_t bytes, AudioQueueBuffer** out);
-    AudioStatus enqueueBuffer(AudioQueueBuffer* buffer);
-    AudioStatus start();
-    AudioStatus pause();
-    AudioStatus stop(bool immediate);
-    AudioStatus getIsRunning(std::uint32_t& running) const;
-    // The format the queue delivers.
-    const AudioStreamDescription& format() const;
-    bool isQueueThread() const;
 
 private:
     AudioInputQueue() = default;
-    std::shared_ptr<detail::AudioQueueCore> m_core;
 };
 
 } // namespace pf
