@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Classes/Game/NSString_Y4Additions.h"
+#include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
 
 namespace {
 
@@ -29,16 +30,6 @@ std::string foldForComparison(const std::string& s) {
 
 bool isSpaceOrLineBreak(gunichar c) {
     return c == 0x0B || c == 0x85 || g_unichar_isspace(c);
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -86,8 +77,8 @@ std::optional<std::string> NSString_Utils::stringByUnescapingFromURLQuery(const 
         } else if (c == '%') {
             if (i + 2 >= text.size())
                 return std::nullopt;
-            const int hi = hexValue(text[i + 1]);
-            const int lo = hexValue(text[i + 2]);
+            const int hi = Y4URLUtils::hexDigitValue(text[i + 1]);
+            const int lo = Y4URLUtils::hexDigitValue(text[i + 2]);
             if (hi < 0 || lo < 0)
                 return std::nullopt;
             out += static_cast<char>(hi * 16 + lo);

@@ -25,6 +25,8 @@ public:
     // Percent escapes decoded as UTF-8; a malformed escape stays as written, and text whose
     // escapes do not decode to UTF-8 comes back unchanged.
     static std::string decodeURL_UTF8EncodedString(const std::string& s);
+    // The value of one hexadecimal digit of a percent escape, -1 for any other character.
+    static int hexDigitValue(char c);
     // A JSON object of the query's "key=value" items (values decoded); other items are skipped.
     static nlohmann::json dictionaryWithUrlQueryString(const std::string& query);
     static std::optional<std::string> getUrlParamsString(const std::string& url);
