@@ -642,6 +642,11 @@ std::shared_ptr<HttpTask> HttpClient::send(HttpRequest request, HttpCallbacks ca
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
+    // curl silently sends a request again when the kept-alive connection it reused turns out dead, so a
+    // server can count a POST twice; a request that is not a plain read goes out on a connection of its own.
+    if (method != "HEAD" && !(method == "GET" && !req.body))
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+
     for (const auto& h : req.headers.fields()) {
         std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
         st->headerList = curl_slist_append(st->headerList, line.c_str());

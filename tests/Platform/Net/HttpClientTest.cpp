@@ -1,8 +1,14 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Core/FileUtils.h"
@@ -66,6 +72,100 @@ void serveRanged(const httplib::Request& req, httplib::Response& res, const std:
                                         std::to_string(content.size()));
     res.set_content(content.substr(from), "application/octet-stream");
 }
+
+// A loopback server that keeps connections alive and answers GETs, but reads each POST and hangs up
+// without answering, as a peer whose idle connection dies just as a request goes out. The HTTP server
+// library cannot drop a connection from a handler, so this one speaks just enough HTTP by hand.
+class DroppingServer {
+public:
+    DroppingServer() {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(m_listen, 8) != 0 ||
+            ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        m_port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~DroppingServer() {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listen);
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    int posts() const { return m_posts; }
+    int connections() const { return m_connections; }
+
+private:
+    struct Connection {
+        int fd;
+        std::string pending;
+    };
+
+    void serve() {
+        std::vector<Connection> open;
+        while (!m_stop) {
+            std::vector<pollfd> fds{{m_listen, POLLIN, 0}};
+            for (const auto& c : open)
+                fds.push_back({c.fd, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), 20) <= 0)
+                continue;
+            if (fds[0].revents & POLLIN) {
+                open.push_back({::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC), {}});
+                ++m_connections;
+            }
+            for (size_t i = 1; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP)))
+                    continue;
+                Connection& c = open[i - 1];
+                char buf[4096];
+                ssize_t n = ::read(c.fd, buf, sizeof buf);
+                if (n > 0)
+                    c.pending.append(buf, static_cast<size_t>(n));
+                if (n <= 0 || !answer(c)) {
+                    ::close(c.fd);
+                    c.fd = -1;
+                }
+            }
+            std::erase_if(open, [](const Connection& c) { return c.fd < 0; });
+        }
+        for (const auto& c : open)
+            ::close(c.fd);
+    }
+
+    // Answers every whole request in c.pending; false when the connection is to be dropped.
+    bool answer(Connection& c) {
+        for (;;) {
+            size_t end = c.pending.find("\r\n\r\n");
+            if (end == std::string::npos)
+                return true;
+            std::string head = c.pending.substr(0, end);
+            size_t bodyLength = 0;
+            if (size_t at = head.find("Content-Length: "); at != std::string::npos)
+                bodyLength = std::stoul(head.substr(at + 16));
+            if (c.pending.size() < end + 4 + bodyLength)
+                return true;
+            c.pending.erase(0, end + 4 + bodyLength);
+            if (head.rfind("POST ", 0) == 0) {
+                ++m_posts;
+                return false;
+            }
+            const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+            if (::write(c.fd, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size()))
+                return false;
+        }
+    }
+
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_posts{0};
+    std::atomic<int> m_connections{0};
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -185,6 +285,29 @@ TEST_F(HttpClientTest, PostSendsJsonBody) {
     HttpResult r = fetch(req);
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(std::string(r.body.begin(), r.body.end()), R"(application/json|{"a":1})");
+}
+
+// An event upload or a grid request must not be counted twice by the server when the connection it
+// went out on dies: the failure reaches the caller, whose own retry rules decide what happens next.
+TEST_F(HttpClientTest, PostReachesTheServerOnceWhenItsConnectionDies) {
+    DroppingServer server;
+    HttpRequest warmUp;
+    warmUp.url = server.url("/warm");
+    ASSERT_TRUE(fetch(warmUp).isSuccess()); // leaves a kept-alive connection for reuse
+
+    HttpRequest post;
+    post.url = server.url("/events");
+    post.method = "POST";
+    post.body = "ts=1";
+    HttpResult r = fetch(post);
+    EXPECT_TRUE(r.error.has_value());
+    EXPECT_EQ(server.posts(), 1);
+
+    // Reads still reuse the kept-alive connection.
+    const int connections = server.connections();
+    ASSERT_TRUE(fetch(warmUp).isSuccess());
+    ASSERT_TRUE(fetch(warmUp).isSuccess());
+    EXPECT_LE(server.connections(), connections + 1);
 }
 
 struct RefusedUrl {
