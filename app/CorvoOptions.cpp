@@ -56,8 +56,8 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
                 name.resize(eq);
             }
         }
-        const bool takesValue =
-            name == "--mic" || name == "--speaker" || name == "--script" || name == "--seconds" || name == "--device";
+        const bool takesValue = name == "--mic" || name == "--speaker" || name == "--script" || name == "--seconds" ||
+                                name == "--device" || name == "--seed";
         if (inlineValue && !takesValue)
             return fail("option " + name + " takes no value");
         std::string value;
@@ -92,6 +92,12 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             if (!seconds || *seconds <= 0)
                 return fail("--seconds needs a positive number of seconds, not '" + value + "'");
             o.seconds = *seconds;
+        } else if (name == "--seed") {
+            std::uint64_t seed = 0;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
+            if (ec != std::errc() || end != value.data() + value.size())
+                return fail("--seed needs a whole number from 0 to 18446744073709551615, not '" + value + "'");
+            o.seed = seed;
         } else if (name == "--device") {
             if (!pf::Device::parseProfile(value, o.device))
                 return fail("unknown device '" + value + "' (use tablet, phone, retina-phone or tall-phone)");
@@ -133,6 +139,8 @@ Options:
   --script FILE       timed taps, drags, holds, screenshots and quit (see README)
   --seconds N         stop after N seconds (of app time when headless)
   --device NAME       tablet (default), phone, retina-phone or tall-phone
+  --seed N            seed of the app's random choices (animations, answers); a headless run
+                      with an end uses 1 unless told, so it repeats exactly
   --help              show this text
   --version           show the version
 

@@ -1,8 +1,10 @@
 #pragma once
 // The corvo program's command line: window or headless run, the headless run's microphone,
-// speaker and script files, its length in app seconds, the device profile, --help and --version.
+// speaker and script files, its length in app seconds, the device profile, the random seed, --help
+// and --version.
 // Parsed once by main on the main thread; files are checked here so a bad path is refused before
 // anything starts.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +22,11 @@ struct CorvoOptions {
     std::string scriptPath;        // headless: timed touches and events
     std::optional<double> seconds; // the run ends after this much app time
     pf::DeviceProfile device = pf::DeviceProfile::Tablet;
+    std::optional<std::uint64_t> seed; // the app's random source; headless runs with an end use kDefaultSeed
 };
+
+// The seed of a headless run with an end when none is given, so the same run gives the same files.
+inline constexpr std::uint64_t kDefaultSeed = 1;
 
 struct OptionsResult {
     CorvoOptions options;

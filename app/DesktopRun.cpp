@@ -6,6 +6,7 @@
 #include "Platform/Backends/DesktopBackend.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/Random.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/Application.h"
 #include "app/ScriptPlayer.h"
@@ -16,6 +17,8 @@ int runDesktop(const CorvoOptions& options, std::vector<ScriptAction> script,
                std::shared_ptr<pf::ApplicationDelegate> delegate, std::string* error) {
     pf::Device::setProfile(options.device);
     pf::RunLoop::resetMainWithSystemClock();
+    if (options.seed)
+        pf::Random::seed(*options.seed);
 
     pf::DesktopBackend window;
     std::string reason;

@@ -12,6 +12,7 @@
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/Random.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/Application.h"
 #include "app/ScriptPlayer.h"
@@ -37,11 +38,14 @@ void HeadlessRun::requestStop() {
 bool HeadlessRun::prepare(std::string* error) {
     pf::Device::setProfile(m_options.device);
     pf::RunLoop& loop = pf::RunLoop::main();
-    const bool hasEnd = m_options.seconds.has_value() ||
-                        (!m_script.empty() && m_script.back().kind == ScriptAction::Kind::Quit);
+    const bool hasEnd =
+        m_options.seconds.has_value() || (!m_script.empty() && m_script.back().kind == ScriptAction::Kind::Quit);
     if (hasEnd && !loop.manualClock())
         pf::RunLoop::resetMainWithManualClock(pf::SystemClock().now()); // app dates stay real dates
     m_virtualTime = loop.manualClock() != nullptr;
+    // A run with an end repeats exactly: its random choices start from a known seed.
+    if (hasEnd || m_options.seed)
+        pf::Random::seed(m_options.seed.value_or(kDefaultSeed));
 
     pf::FileAudioBackend::Options audio;
     audio.microphonePath = m_options.microphonePath;

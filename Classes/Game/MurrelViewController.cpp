@@ -1,7 +1,5 @@
 #include "Classes/Game/MurrelViewController.h"
 
-#include <random>
-
 #include "Classes/Engine/Animation/TalkAnimation.h"
 #include "Classes/Engine/Audio/AQPlayer.h"
 #include "Classes/Engine/Audio/AQPlayerFile.h"
@@ -17,6 +15,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/Random.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Canvas.h"
@@ -34,11 +33,6 @@
 #include "Y4Marketing/Classes/Settings/Y4SettingsItemBool.h"
 
 namespace {
-
-std::uint32_t randomUInt32() {
-    static std::mt19937 engine{std::random_device{}()};
-    return static_cast<std::uint32_t>(engine());
-}
 
 double nowSinceReference() {
     return pf::Date::now().secondsSinceReference;
@@ -476,7 +470,7 @@ bool MurrelViewController::resetIdleAnimationTimer(bool checkOnly) {
         m_idleAnimTime = now;
         const std::uint32_t modulus = static_cast<std::uint32_t>(m_randomAnimationDelayVariableTime);
         // A zero modulus would divide by zero: the interval is then the fixed part alone.
-        const std::uint32_t variable = modulus == 0 ? 0 : randomUInt32() % modulus;
+        const std::uint32_t variable = modulus == 0 ? 0 : pf::Random::below(modulus);
         m_idleNextInterval = m_randomAnimationDelayAddedTime + static_cast<std::int32_t>(variable);
     }
     return expired;
@@ -593,8 +587,8 @@ void MurrelViewController::processNotificationWillTerminate(const pf::Notificati
 }
 
 void MurrelViewController::appSettingsInit() {
-    const auto violence =
-        std::dynamic_pointer_cast<Y4SettingsItemBool>(Y4SettingsController::settingForKey(Y4CommonSettings::kViolenceEnabled));
+    const auto violence = std::dynamic_pointer_cast<Y4SettingsItemBool>(
+        Y4SettingsController::settingForKey(Y4CommonSettings::kViolenceEnabled));
     m_violenceEnabled = violence ? violence->value() : true;
     m_mediaPreviewEnabled = true;
 }

@@ -20,6 +20,7 @@
 #include "Classes/Engine/Audio/SpeakHereController.h"
 #include "Classes/Game/TouchS.h"
 #include "Classes/Shell/Y4ViewController.h"
+#include "Platform/Core/Random.h"
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/UI/ImageView.h"
 
@@ -516,8 +517,8 @@ template <class T> void MurrelViewController::permutateArray(std::vector<T>& lis
     if (n == 0)
         return;
     for (std::size_t k = 0; k < 3 * n; ++k) {
-        const std::size_t a = static_cast<std::size_t>(std::rand()) % n;
-        const std::size_t b = static_cast<std::size_t>(std::rand()) % n;
+        const std::size_t a = pf::Random::below(static_cast<std::uint32_t>(n));
+        const std::size_t b = pf::Random::below(static_cast<std::uint32_t>(n));
         if (a != b)
             std::swap(list[a], list[b]);
     }

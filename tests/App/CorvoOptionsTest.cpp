@@ -25,7 +25,7 @@ protected:
 
 TEST_F(CorvoOptionsTest, ReadsAHeadlessRun) {
     const auto r = parseOptions({"--headless", "--mic", mic, "--speaker=" + dir + "/out.wav", "--script", script,
-                                 "--seconds", "12.5", "--device", "retina-phone"});
+                                 "--seconds", "12.5", "--device", "retina-phone", "--seed", "42"});
     ASSERT_TRUE(r.ok()) << r.error;
     const CorvoOptions& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -35,6 +35,7 @@ TEST_F(CorvoOptionsTest, ReadsAHeadlessRun) {
     ASSERT_TRUE(o.seconds);
     EXPECT_DOUBLE_EQ(*o.seconds, 12.5);
     EXPECT_EQ(o.device, pf::DeviceProfile::RetinaPhone);
+    EXPECT_EQ(o.seed, 42u);
 }
 
 TEST_F(CorvoOptionsTest, DefaultsToAWindowOnTheTablet) {
@@ -91,6 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"--seconds", "0"}, "--seconds needs a positive number"},
         BadLine{{"--seconds", "ten"}, "--seconds needs a positive number"},
         BadLine{{"--seconds", "inf"}, "--seconds needs a positive number"},
+        BadLine{{"--seed", "-1"}, "--seed needs a whole number"},
+        BadLine{{"--seed", "1.5"}, "--seed needs a whole number"},
         BadLine{{"--headless", "--mic", "@/missing.wav"}, "cannot read the microphone file @/missing.wav"},
         BadLine{{"--headless", "--mic", "@"}, "it is a folder"},
         BadLine{{"--headless", "--script", "@/nope.txt"}, "cannot read the script @/nope.txt"},

@@ -1,6 +1,6 @@
 #pragma once
-// The random source of the animation engine: uniform 32-bit numbers, reduced modulo a count by the
-// callers. Main thread only. Tests may seed it to make a sequence repeatable.
+// The animation engine's draws from the app's one random source (pf::Random): uniform 32-bit numbers,
+// reduced modulo a count by the callers. Tests may seed it to make a sequence repeatable.
 #include <cstdint>
 
 namespace anim {

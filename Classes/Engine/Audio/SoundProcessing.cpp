@@ -14,6 +14,7 @@
 #include "Classes/Engine/Audio/SampleLoops.h"
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/Random.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ std::unique_ptr<soundtouch::SoundTouch> SoundProcessing::createVoiceSoundTouch(f
 SoundProcessing::SoundProcessing(int sampleCapacity, int blockSize)
     : m_sampleCapacity(std::max(sampleCapacity, 1)), m_blockSize(std::max(blockSize, 1)),
       m_mouthLevelCapacity(std::max(1, int(std::int64_t(m_sampleCapacity) * 10 / std::max(appSampleRate(), 1)))),
-      m_random(std::random_device{}()) {
+      m_random(pf::Random::next()) {
     const int second = std::max(appSampleRate(), 1);
     for (auto& p : m_phrases)
         p.assign(std::size_t(m_sampleCapacity), 0.0f);

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/Services/Crypto.h"
+#include "Platform/Core/Random.h"
 
 template <class T> class Y4PermutationGenerator {
 public:
@@ -25,7 +25,7 @@ public:
         if (repermutateNow)
             repermutate();
         if (randomStart && !m_array.empty())
-            m_lastIndex = static_cast<std::int32_t>(pf::crypto::random32() % m_array.size());
+            m_lastIndex = static_cast<std::int32_t>(pf::Random::next() % m_array.size());
     }
 
     void repermutate() {
@@ -34,8 +34,8 @@ public:
             return;
         const std::size_t lastId = m_ids[n - 1];
         for (std::size_t k = 0; k < 2 * n; ++k) {
-            const std::size_t a = pf::crypto::random32() % n;
-            const std::size_t b = pf::crypto::random32() % n;
+            const std::size_t a = pf::Random::next() % n;
+            const std::size_t b = pf::Random::next() % n;
             if (a != b)
                 swapAt(a, b);
         }

@@ -1,0 +1,124 @@
+// The corvo program as a user starts it: a process of its own, its exit status and what it says.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "Platform/Core/FileUtils.h"
+#include "support/TestEnv.h"
+
+extern char** environ;
+
+namespace corvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+    int status = -1;
+    std::string output; // standard output and error together
+};
+
+// Runs the program with the given arguments in the test's environment changed by `env` ("NAME=value",
+// a later entry wins; "NAME=" unsets it), its output going to outputFile.
+ProgramRun runCorvo(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                    const std::string& outputFile) {
+    std::map<std::string, std::string> variables;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        variables[entry.substr(0, entry.find('='))] = entry;
+    }
+    for (const auto& c : env) {
+        const std::string name = c.substr(0, c.find('='));
+        if (c.size() == name.size() + 1)
+            variables.erase(name);
+        else
+            variables[name] = c;
+    }
+    std::vector<std::string> environment;
+    for (const auto& [name, entry] : variables)
+        environment.push_back(entry);
+    std::vector<std::string> argv{CORVO_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> argvp, envp;
+    for (auto& a : argv)
+        argvp.push_back(a.data());
+    argvp.push_back(nullptr);
+    for (auto& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    ProgramRun run;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, CORVO_PROGRAM, &actions, nullptr, argvp.data(), envp.data()) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.output = pf::readFileText(outputFile).value_or("");
+    return run;
+}
+
+std::string bundle() {
+    return CORVO_BUILD_BUNDLE;
+}
+
+class CorvoProgramTest : public corvo::test::TestEnv {
+protected:
+    ProgramRun runProgram(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+        std::vector<std::string> all{"CORVO_HOME=" + home() + "/app", "CORVO_BUNDLE="};
+        all.insert(all.end(), env.begin(), env.end());
+        return runCorvo(args, all, home() + "/output.txt");
+    }
+    void requireBundle() {
+        if (!fs::exists(bundle() + "/AnimationsCorvoIpad.7z"))
+            GTEST_SKIP() << "the bundle in " << bundle() << " has not been generated";
+    }
+};
+
+// The same sandbox, script and sound give the same screenshots and speaker file, byte for byte.
+TEST_F(CorvoProgramTest, AHeadlessRunRepeatsExactly) {
+    requireBundle();
+    const std::string script = home() + "/script.txt";
+    std::ofstream(script) << "1 tap 514 583\n" // OK to the microphone question
+                             "3 tap 350 330\n" // the parrot's head
+                             "4 screenshot @/1.png\n"
+                             "6 tap 380 700\n" // his belly
+                             "7 screenshot @/2.png\n"
+                             "12 screenshot @/3.png\n"
+                             "30 screenshot @/4.png\n"
+                             "45 screenshot @/5.png\n"
+                             "46 quit\n";
+    std::vector<std::string> runs;
+    for (const char* name : {"first", "second"}) {
+        const std::string out = home() + "/" + name;
+        fs::create_directories(out);
+        std::string text = pf::readFileText(script).value_or("");
+        for (std::size_t at; (at = text.find('@')) != std::string::npos;)
+            text.replace(at, 1, out);
+        pf::writeFileAtomically(out + "/script.txt", text);
+        const ProgramRun run = runProgram({"--headless", "--script", out + "/script.txt", "--mic",
+                                           bundle() + "/Samples/hello.wav", "--speaker", out + "/speaker.wav"},
+                                          {"CORVO_HOME=" + out + "/home"});
+        ASSERT_EQ(run.status, 0) << run.output;
+        runs.push_back(out);
+    }
+    for (const char* file : {"1.png", "2.png", "3.png", "4.png", "5.png", "speaker.wav"})
+        EXPECT_EQ(pf::readFileText(runs[0] + "/" + file).value_or("a"),
+                  pf::readFileText(runs[1] + "/" + file).value_or("b"))
+            << file << " differs between the runs";
+}
+
+} // namespace
+} // namespace corvo
