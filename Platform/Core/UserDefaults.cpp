@@ -1,6 +1,12 @@
 #include "Platform/Core/UserDefaults.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "Platform/Core/Date.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Core/Sandbox.h"
 
 namespace pf {
@@ -21,8 +27,38 @@ void UserDefaults::loadLocked() const {
         return;
     m_loaded = true;
     m_values.clear();
-    if (auto v = PropertyList::readFile(filePath()); v && v->isDict())
-        m_values = v->asDict();
+    const std::string path = filePath();
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+        return; // a first start
+    const auto text = readFileText(path);
+    const std::string reason = text ? "not a property list of settings" : std::strerror(errno);
+    if (text)
+        if (auto v = PropertyList::fromXml(*text); v && v->isDict()) {
+            m_values = v->asDict();
+            return;
+        }
+    setAsideLocked(path, std::filesystem::is_directory(path, ec) ? "it is a folder" : reason);
+}
+
+// An unreadable store starts empty, but is kept for a look and moved out of the way so that the next
+// save succeeds and the next start does not meet it again.
+void UserDefaults::setAsideLocked(const std::string& path, const std::string& reason) const {
+    const std::string folder = joinPath(Sandbox::preferencesPath(), "Unreadable");
+    const std::string stem = std::to_string(static_cast<long long>(Date::now().timeIntervalSince1970()));
+    std::string target = joinPath(folder, stem + "-" + lastPathComponent(path));
+    for (int n = 2; fileExists(target); ++n)
+        target = joinPath(folder, stem + "-" + std::to_string(n) + "-" + lastPathComponent(path));
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!ec)
+        std::filesystem::rename(path, target, ec);
+    if (ec)
+        Log::error("the preferences " + path + " cannot be read (" + reason + ") and cannot be set aside (" +
+                   ec.message() + "); every setting starts afresh");
+    else
+        Log::warning("the preferences " + path + " cannot be read (" + reason + "); set aside as " + target +
+                     ", every setting starts afresh");
 }
 
 std::optional<Plist> UserDefaults::objectForKey(const std::string& key) const {
@@ -129,8 +165,14 @@ bool UserDefaults::synchronize() {
     loadLocked();
     if (!m_dirty && fileExists(filePath()))
         return true;
-    if (!PropertyList::writeFile(filePath(), Plist(m_values)))
+    if (!PropertyList::writeFile(filePath(), Plist(m_values))) {
+        // Said once until a save succeeds again, as the app saves often.
+        if (!m_saveFailed)
+            Log::error("cannot save the preferences " + filePath() + ": " + std::strerror(errno));
+        m_saveFailed = true;
         return false;
+    }
+    m_saveFailed = false;
     m_dirty = false;
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The user-defaults store: typed values by key, kept in memory and saved as an XML property
-// list under Library/Preferences/<bundle id>.plist. Thread-safe. A damaged store reads as empty.
+// list under Library/Preferences/<bundle id>.plist. Thread-safe. A store that cannot be read is set aside
+// (Library/Preferences/Unreadable) and reads as empty; both, and a save that fails, are logged once.
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,7 +18,7 @@ public:
     std::optional<std::string> stringForKey(const std::string& key) const; // strings only
     std::int64_t integerForKey(const std::string& key) const;              // 0 when absent
     double doubleForKey(const std::string& key) const;                     // 0 when absent
-    bool boolForKey(const std::string& key) const; // numbers != 0, "YES"/"true"/non-zero text
+    bool boolForKey(const std::string& key) const;                         // numbers != 0, "YES"/"true"/non-zero text
     std::optional<Date> dateForKey(const std::string& key) const;
     std::optional<PlistArray> arrayForKey(const std::string& key) const;
     std::optional<PlistDict> dictionaryForKey(const std::string& key) const;
@@ -37,10 +38,12 @@ public:
 private:
     UserDefaults();
     void loadLocked() const;
+    void setAsideLocked(const std::string& path, const std::string& reason) const;
     mutable std::recursive_mutex m_mutex;
     mutable bool m_loaded = false;
     mutable PlistDict m_values;
     bool m_dirty = false;
+    bool m_saveFailed = false;
 };
 
 } // namespace pf

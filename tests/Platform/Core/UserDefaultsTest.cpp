@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/UserDefaults.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 using pf::UserDefaults;
@@ -59,4 +62,69 @@ TEST_F(UserDefaultsTest, DamagedStoreReadsAsEmptyAndFailedWriteKeepsTheOldFile) 
     EXPECT_TRUE(d.synchronize());
     d.reload();
     EXPECT_TRUE(d.boolForKey("fresh"));
+}
+
+// How a store can be found damaged: its bytes, or a folder where the file should be.
+struct DamagedStore {
+    const char* name;
+    const char* bytes; // nullptr: a folder in its place
+};
+
+class UserDefaultsDamagedTest : public UserDefaultsTest, public ::testing::WithParamInterface<DamagedStore> {};
+
+TEST_P(UserDefaultsDamagedTest, IsSetAsideOnceAndTheNextSaveSticks) {
+    auto& d = UserDefaults::standard();
+    const std::string path = d.filePath();
+    if (GetParam().bytes) {
+        ASSERT_TRUE(pf::writeFileAtomically(path, std::string(GetParam().bytes)));
+    } else {
+        ASSERT_TRUE(pf::createDirectories(path + "/inside"));
+    }
+    d.reload();
+    corvo::test::LogCapture log;
+    EXPECT_FALSE(d.objectForKey("keep"));
+    EXPECT_FALSE(d.boolForKey("other"));
+    d.setBool("fresh", true);
+    EXPECT_TRUE(d.synchronize());
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u) << "said once";
+    EXPECT_EQ(lines[0].first, pf::LogLevel::Warning);
+    EXPECT_NE(lines[0].second.find("cannot be read"), std::string::npos) << lines[0].second;
+
+    // The damaged store is kept, whole, out of the way.
+    const std::string aside = pf::joinPath(pf::deletingLastPathComponent(path), "Unreadable");
+    std::vector<std::string> kept;
+    for (const auto& e : std::filesystem::directory_iterator(aside))
+        kept.push_back(e.path().string());
+    ASSERT_EQ(kept.size(), 1u);
+    if (GetParam().bytes)
+        EXPECT_EQ(pf::readFileText(kept[0]).value_or(""), GetParam().bytes);
+    else
+        EXPECT_TRUE(pf::isDirectory(kept[0] + "/inside"));
+
+    // The next start reads what was saved.
+    d.reload();
+    EXPECT_TRUE(d.boolForKey("fresh"));
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UserDefaultsDamagedTest,
+                         ::testing::Values(DamagedStore{"Truncated", "<?xml version=\"1.0\"?><plist><dict><key>ke"},
+                                           DamagedStore{"RandomBytes", "\x8f\x01\xfe\x7f garbage \xc3\x28"},
+                                           DamagedStore{"NotASettingsDictionary", "<plist><array/></plist>"},
+                                           DamagedStore{"Folder", nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UserDefaultsTest, AFailedSaveIsReportedWithTheReasonOnce) {
+    auto& d = UserDefaults::standard();
+    const std::string prefs = pf::deletingLastPathComponent(d.filePath());
+    std::filesystem::remove_all(prefs);
+    ASSERT_TRUE(pf::writeFileAtomically(prefs, std::string("a file where the folder goes")));
+    corvo::test::LogCapture log;
+    d.setBool("a", true);
+    EXPECT_FALSE(d.synchronize());
+    d.setBool("b", true);
+    EXPECT_FALSE(d.synchronize());
+    ASSERT_EQ(log.count(pf::LogLevel::Error), 1);
+    EXPECT_TRUE(log.contains("cannot save the preferences " + d.filePath() + ": Not a directory"));
 }
