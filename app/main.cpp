@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "Classes/Engine/FirstStart/Y4AnimationExtractOperation.h"
 #include "Classes/Game/MurrelAppDelegate.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/Sandbox.h"
 #include "Platform/UI/Application.h"
 #include "app/CorvoOptions.h"
 #include "app/CorvoScript.h"
@@ -51,6 +53,11 @@ int main(int argc, char** argv) {
 
     // The profile comes first: the delegate and everything it makes read the device's facts.
     pf::Device::setProfile(options.device);
+    // The app would only meet these later as a black screen or a "no space" alert.
+    for (const std::string& problem :
+         {pf::Sandbox::homeProblem(), pf::Sandbox::bundleProblem(Y4AnimationExtractOperation::getAnimationsFileName())})
+        if (!problem.empty())
+            return fail(problem, 1);
     // The app quiets the console at launch, as a tablet app has none; this program reports on it.
     MurrelAppDelegate::setDiscardsConsoleOutput(false);
     std::shared_ptr<pf::ApplicationDelegate> delegate = MurrelAppDelegate::getDelegate();

@@ -1,6 +1,12 @@
 #include "Platform/Core/Sandbox.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "Platform/Core/FileUtils.h"
@@ -14,6 +20,14 @@ std::string g_bundle;
 std::string g_bundleId = "com.y4vontal.corvo";
 std::string g_version = CORVO_VERSION;
 
+// How a folder chosen by an environment variable is named in a message.
+std::string settingName(const char* variable, const std::string& path, const std::string& otherwise) {
+    const char* value = std::getenv(variable);
+    return value && *value && path == value ? std::string(variable) + " (" + path + ")" : otherwise + " " + path;
+}
+
+const char* const kFolders[] = {"Documents", "Library/Caches", "Library/Preferences", "tmp"};
+
 std::string defaultHome() {
     if (const char* h = std::getenv("CORVO_HOME"); h && *h)
         return h;
@@ -24,10 +38,8 @@ std::string defaultHome() {
 }
 
 void makeFolders(const std::string& home) {
-    createDirectories(joinPath(home, "Documents"));
-    createDirectories(joinPath(home, "Library/Caches"));
-    createDirectories(joinPath(home, "Library/Preferences"));
-    createDirectories(joinPath(home, "tmp"));
+    for (const char* folder : kFolders)
+        createDirectories(joinPath(home, folder));
 }
 } // namespace
 
@@ -40,11 +52,21 @@ std::string Sandbox::home() {
     return g_home;
 }
 
-std::string Sandbox::documentsPath() { return joinPath(home(), "Documents"); }
-std::string Sandbox::libraryPath() { return joinPath(home(), "Library"); }
-std::string Sandbox::cachesPath() { return joinPath(home(), "Library/Caches"); }
-std::string Sandbox::preferencesPath() { return joinPath(home(), "Library/Preferences"); }
-std::string Sandbox::tmpPath() { return joinPath(home(), "tmp"); }
+std::string Sandbox::documentsPath() {
+    return joinPath(home(), "Documents");
+}
+std::string Sandbox::libraryPath() {
+    return joinPath(home(), "Library");
+}
+std::string Sandbox::cachesPath() {
+    return joinPath(home(), "Library/Caches");
+}
+std::string Sandbox::preferencesPath() {
+    return joinPath(home(), "Library/Preferences");
+}
+std::string Sandbox::tmpPath() {
+    return joinPath(home(), "tmp");
+}
 
 std::string Sandbox::bundlePath() {
     std::lock_guard lock(g_mutex);
@@ -74,7 +96,44 @@ std::string Sandbox::bundleVersion() {
     return g_version;
 }
 
-std::string Sandbox::bundleDisplayName() { return "Corvo"; }
+std::string Sandbox::bundleDisplayName() {
+    return "Corvo";
+}
+
+std::string Sandbox::homeProblem() {
+    namespace fs = std::filesystem;
+    const std::string root = home();
+    const std::string name = settingName("CORVO_HOME", root, "the app's folder");
+    std::error_code ec;
+    if (fs::exists(root, ec) && !fs::is_directory(root, ec))
+        return name + " is a file, not a folder";
+    for (const char* folder : kFolders) {
+        fs::create_directories(joinPath(root, folder), ec);
+        if (ec)
+            return name + ": cannot make " + folder + ": " + ec.message();
+    }
+    const std::string probe = joinPath(root, "tmp/.write-check-" + std::to_string(::getpid()));
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return name + " is not writable: " + std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
+}
+
+std::string Sandbox::bundleProblem(const std::string& requiredResource) {
+    namespace fs = std::filesystem;
+    const std::string root = bundlePath();
+    const std::string name = settingName("CORVO_BUNDLE", root, "the bundle");
+    std::error_code ec;
+    if (!fs::exists(root, ec))
+        return name + " does not exist";
+    if (!fs::is_directory(root, ec))
+        return name + " is not a folder";
+    if (pathForResource(requiredResource).empty())
+        return name + " holds no " + requiredResource + ": it is not the app's bundle";
+    return {};
+}
 
 void Sandbox::setHome(const std::string& path) {
     makeFolders(path);

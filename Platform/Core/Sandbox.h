@@ -17,9 +17,16 @@ public:
     // A file in the bundle: "name.ext" or ("name", "ext"); empty when missing.
     static std::string pathForResource(const std::string& name, const std::string& ext = {},
                                        const std::string& subdirectory = {});
-    static std::string bundleIdentifier();  // "com.y4vontal.corvo" unless set
-    static std::string bundleVersion();     // the build's version unless set
+    static std::string bundleIdentifier(); // "com.y4vontal.corvo" unless set
+    static std::string bundleVersion();    // the build's version unless set
     static std::string bundleDisplayName();
+
+    // Why the app cannot keep its files under home() (not a folder, not writable...), naming the setting
+    // that chose it; empty when it can.
+    static std::string homeProblem();
+    // Why bundlePath() is not a bundle holding requiredResource, naming the setting that chose it; empty
+    // when it is.
+    static std::string bundleProblem(const std::string& requiredResource);
 
     static void setHome(const std::string& path); // creates the folders
     static void setBundlePath(const std::string& path);

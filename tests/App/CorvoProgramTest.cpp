@@ -87,6 +87,44 @@ protected:
     }
 };
 
+// Settings the app cannot run with are named before anything starts; the run ends with status 1.
+struct BadSetting {
+    const char* name;
+    std::vector<std::string> env; // "@" stands for the test's folder
+    const char* says;
+};
+
+class CorvoProgramSettingTest : public CorvoProgramTest, public ::testing::WithParamInterface<BadSetting> {};
+
+TEST_P(CorvoProgramSettingTest, IsNamedAndTheRunEnds) {
+    requireBundle();
+    pf::writeFileAtomically(home() + "/a-file", std::string("not a folder"));
+    fs::create_directories(home() + "/empty");
+    std::vector<std::string> env;
+    std::string says = GetParam().says;
+    for (std::string e : GetParam().env) {
+        for (std::size_t at; (at = e.find('@')) != std::string::npos;)
+            e.replace(at, 1, home());
+        env.push_back(e);
+    }
+    for (std::size_t at; (at = says.find('@')) != std::string::npos;)
+        says.replace(at, 1, home());
+    const ProgramRun run = runProgram({"--headless", "--seconds", "1"}, env);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(says), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, CorvoProgramSettingTest,
+    ::testing::Values(
+        BadSetting{"HomeIsAFile", {"CORVO_HOME=@/a-file"}, "CORVO_HOME (@/a-file) is a file, not a folder"},
+        BadSetting{"HomeBelowAFile",
+                   {"CORVO_HOME=@/a-file/corvo"},
+                   "CORVO_HOME (@/a-file/corvo): cannot make Documents: Not a directory"},
+        BadSetting{"BundleMissing", {"CORVO_BUNDLE=@/nowhere"}, "CORVO_BUNDLE (@/nowhere) does not exist"},
+        BadSetting{"BundleEmpty", {"CORVO_BUNDLE=@/empty"}, "CORVO_BUNDLE (@/empty) holds no AnimationsCorvoIpad.7z"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The same sandbox, script and sound give the same screenshots and speaker file, byte for byte.
 TEST_F(CorvoProgramTest, AHeadlessRunRepeatsExactly) {
     requireBundle();

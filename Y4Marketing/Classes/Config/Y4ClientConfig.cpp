@@ -1,5 +1,7 @@
 #include "Y4Marketing/Classes/Config/Y4ClientConfig.h"
 
+#include "Platform/Core/Log.h"
+
 #include <cctype>
 #include <cstdlib>
 
@@ -97,6 +99,10 @@ std::string hostSetting(const char* variable, const char* builtIn) {
     const char* value = std::getenv(variable);
     if (value && isHostWithOptionalPort(value))
         return value;
+    if (value && *value)
+        pf::Log::warningOnce(std::string("host setting ") + variable,
+                             std::string(variable) + "='" + value +
+                                 "' is not a host name or address with an optional port; using " + builtIn);
     return builtIn;
 }
 

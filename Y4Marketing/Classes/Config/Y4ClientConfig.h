@@ -32,7 +32,7 @@ public:
     // The maker's backend hosts by role, each "host" or "host:port" (Y4HttpProxyHelper). The
     // environment variables CORVO_PRIMARY_HOST, CORVO_FALLBACK_HOST and CORVO_DEVELOPMENT_HOST
     // replace the built-in values, so the app can be pointed at a local backend; a value that is
-    // not a host name or address with an optional port is ignored.
+    // not a host name or address with an optional port is ignored, with a warning.
     static std::string primaryBackendHost();
     static std::string fallbackBackendHost();
     static std::string developmentBackendHost();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -13,6 +14,7 @@
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
 #include "Y4Marketing/Classes/Network/Y4HttpProxyHelper.h"
 #include "support/LocalHttpServer.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -90,10 +92,19 @@ TEST_F(Y4HttpProxyHelperTest, BackendAddresses) {
 TEST_F(Y4HttpProxyHelperTest, HostsComeFromTheEnvironment) {
     setenv("CORVO_PRIMARY_HOST", "127.0.0.1:8080", 1);
     setenv("CORVO_FALLBACK_HOST", "localhost:9090", 1);
-    setenv("CORVO_DEVELOPMENT_HOST", "evil.example/steal?x=", 1); // not a host: ignored
+    setenv("CORVO_DEVELOPMENT_HOST", "evil.example/steal?x=", 1); // not a host: ignored, and said once
     Y4HttpProxyHelper::setProxyFallbackActive(true);
+    corvo::test::LogCapture log;
     EXPECT_EQ(Y4HttpProxyHelper::getUrl("http://127.0.0.1:8080/rest/a"), "http://localhost:9090/rest/a");
     EXPECT_EQ(Y4HttpProxyHelper::getDevelGAEUrl("http://127.0.0.1:8080/rest/a"), "http://" + kDevel + "/rest/a");
+    EXPECT_EQ(Y4HttpProxyHelper::getDevelGAEUrl("http://127.0.0.1:8080/rest/b"), "http://" + kDevel + "/rest/b");
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const auto& l) { return l.second.find("CORVO_DEVELOPMENT_HOST") != std::string::npos; }),
+              1);
+    EXPECT_TRUE(log.contains("CORVO_DEVELOPMENT_HOST='evil.example/steal?x=' is not a host name or address with an "
+                             "optional port; using " +
+                             kDevel));
     unsetenv("CORVO_PRIMARY_HOST");
     unsetenv("CORVO_FALLBACK_HOST");
     unsetenv("CORVO_DEVELOPMENT_HOST");

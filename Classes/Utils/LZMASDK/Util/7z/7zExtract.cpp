@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <archive.h>
@@ -23,8 +24,33 @@ namespace {
 constexpr double kProgressStep = 0.05;
 constexpr std::size_t kReadBlockSize = 1 << 16;
 
-void printError(const char *message) {
-    std::printf("\nERROR: %s\n", message);
+void printError(const std::string &message) {
+    std::printf("\nERROR: %s\n", message.c_str());
+}
+
+// A failure to write names the file and the system's reason (errno as the failed call left it).
+void printWriteError(const char *what, const std::string &path) {
+    printError(std::string(what) + " " + path + ": " + std::strerror(errno));
+}
+
+// Results that no earlier line explained, in words a user can act on.
+std::string describeResult(int res) {
+    switch (res) {
+    case SZ_ERROR_DATA:
+        return "the archive's data is damaged";
+    case SZ_ERROR_PARAM:
+        return "no such entry in the archive";
+    case SZ_ERROR_INPUT_EOF:
+        return "the archive ends early";
+    case SZ_ERROR_ARCHIVE:
+        return "the archive is damaged or changed while it was unpacked";
+    case SZ_ERROR_NO_ARCHIVE:
+        return "not a 7z archive";
+    case SZ_RESULT_CANCELLED:
+        return "cancelled";
+    default:
+        return "unpacking failed";
+    }
 }
 
 // One pass over the archive with libarchive's 7z reader on its own descriptor.
@@ -132,7 +158,7 @@ int countAndCheckEntries(int fd, std::size_t &count) {
 int writeEntry(SevenZipReader &reader, const std::string &target) {
     Y4PartialFile out;
     if (!out.open(target)) {
-        printError("can not open output file");
+        printWriteError("can not open output file", target);
         return SZ_ERROR_FAIL;
     }
     la_int64_t expected = 0;
@@ -148,13 +174,13 @@ int writeEntry(SevenZipReader &reader, const std::string &target) {
         if (offset != expected)
             return SZ_ERROR_DATA; // 7z entries are never sparse
         if (size > 0 && !out.write(block, size)) {
-            printError("can not write output file");
+            printWriteError("can not write output file", out.target());
             return SZ_ERROR_FAIL;
         }
         expected += static_cast<la_int64_t>(size);
     }
     if (out.commit() != Y4PartialFile::CommitResult::Ok) {
-        printError("can not close output file");
+        printWriteError("can not close output file", out.target());
         return SZ_ERROR_FAIL;
     }
     return SZ_OK;
@@ -172,7 +198,7 @@ int extract(int fd, const char *entryName, const std::string &outPath, const std
     int res = countAndCheckEntries(fd, count);
     if (res != SZ_OK)
         return res;
-    if (!entryName && !pf::createDirectories(outPath))
+    if (!entryName && !make7zOutputFolder(outPath))
         return SZ_ERROR_FAIL;
 
     SevenZipReader reader(fd);
@@ -213,6 +239,16 @@ int extract(int fd, const char *entryName, const std::string &outPath, const std
 
 } // namespace
 
+bool make7zOutputFolder(const std::string &path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (!ec && std::filesystem::is_directory(path))
+        return true;
+    printError("can not make the folder " + path + ": " + (ec ? ec.message() : "a file is in the way"));
+    std::fflush(stdout);
+    return false;
+}
+
 int do7z_extract_entry_with_cancel(const char *archivePath, const char *entryName, const char *outPath,
                                    const std::atomic<bool> *cancel) {
     int res = SZ_OK;
@@ -239,8 +275,10 @@ int do7z_extract_entry_with_cancel(const char *archivePath, const char *entryNam
     case SZ_ERROR_UNSUPPORTED:
         printError("decoder doesn't support this archive");
         break;
+    case SZ_ERROR_FAIL:
+        break; // the failed write said why
     default:
-        std::printf("\nERROR #%d\n", res);
+        printError(describeResult(res) + " (#" + std::to_string(res) + ")");
         break;
     }
     std::fflush(stdout);

@@ -4,6 +4,7 @@
 // every byte written is this routine's own, always below the given folder or to the given file, never
 // relative to the process's current folder (which it does not change). Runs on the caller's thread.
 #include <atomic>
+#include <string>
 
 // Result codes inside the routine (the 7z decoder's own numbering).
 enum SevenZipResult : int {
@@ -29,3 +30,6 @@ enum SevenZipResult : int {
 // file is written under a temporary name and renamed into place when whole.
 int do7z_extract_entry_with_cancel(const char *archivePath, const char *entryName, const char *outPath,
                                    const std::atomic<bool> *cancel);
+
+// Makes the folder (and its parents) to unpack into; false, with the reason printed, when it cannot.
+bool make7zOutputFolder(const std::string &path);

@@ -50,9 +50,7 @@ int LZMAExtractor::extract7zArchiveTmpDirPathFinalDirPathShouldCancel(const std:
     std::error_code ec;
     const std::string finalDir = absoluteFolder(finalDirPath);
     const std::string work = tmpDirPath ? absoluteFolder(*tmpDirPath) : finalDir;
-    if (!pf::fileExists(work))
-        pf::createDirectories(work);
-    if (!pf::isDirectory(work))
+    if (!make7zOutputFolder(work))
         return 1;
     pf::Log::debug("extract to " + work);
 

@@ -154,6 +154,19 @@ TEST_F(LZMAExtractorTest, MissingArchiveFailsWithoutTouchingTheFinalFolder) {
     EXPECT_EQ(m_notices, (std::vector<std::string>{"7zArchiveNotificationStart"}));
 }
 
+TEST_F(LZMAExtractorTest, AFolderThatCannotBeMadeIsNamedWithTheReason) {
+    ASSERT_TRUE(writeSevenZipFixture(m_archive, {{"a.txt", "alpha"}}));
+    writeWholeFile(m_root + "/blocker", "a file where a folder goes");
+    m_final = m_root + "/blocker/final";
+    testing::internal::CaptureStdout();
+    const int r = extract(std::nullopt);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(r, 0);
+    EXPECT_NE(out.find("\nERROR: can not make the folder " + m_final + ": Not a directory\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("ERROR #"), std::string::npos) << out;
+}
+
 TEST_F(LZMAExtractorTest, CancelBeforeTheFirstEntryLeavesTheFinalFolderInPlace) {
     fs::create_directories(m_final);
     writeWholeFile(m_final + "/keep.txt", "keep");
@@ -161,7 +174,7 @@ TEST_F(LZMAExtractorTest, CancelBeforeTheFirstEntryLeavesTheFinalFolderInPlace) 
     std::atomic<bool> cancel{true};
     testing::internal::CaptureStdout();
     const int r = extract(m_tmp, &cancel);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("\nERROR #1000\n"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("\nERROR: cancelled (#1000)\n"), std::string::npos);
     EXPECT_EQ(r, 3);
     EXPECT_EQ(readWholeFile(m_final + "/keep.txt"), "keep");
     EXPECT_FALSE(fs::exists(m_final + "/a.txt"));
