@@ -54,7 +54,8 @@ bool HeadlessRun::prepare(std::string* error) {
     m_audio = pf::FileAudioBackend::create(audio);
     if (m_audio->microphoneFailed()) {
         if (error)
-            *error = "cannot read the microphone file " + m_options.microphonePath + " as sound";
+            *error = "cannot read the microphone file " + m_options.microphonePath + " as sound (" +
+                     m_audio->microphoneError() + ")";
         m_audio.reset();
         return false;
     }
@@ -118,7 +119,7 @@ int HeadlessRun::run() {
     loop.runOnce();
     m_audio->tick(); // the speaker's sound up to the end
     m_audio->finishSpeaker();
-    return m_player->failures().empty() ? 0 : 1;
+    return m_player->failures().empty() && m_audio->speakerError().empty() ? 0 : 1;
 }
 
 } // namespace corvo

@@ -1,7 +1,9 @@
 #include "app/ScriptPlayer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "Platform/Backends/Backend.h"
@@ -56,9 +58,11 @@ void ScriptPlayer::schedule(double launch) {
                 if (!folder.empty())
                     std::filesystem::create_directories(folder, ec);
                 const auto picture = m_screen.renderScreen();
+                errno = 0;
                 if (!picture || !picture->writePng(path)) {
+                    const std::string reason = errno ? std::strerror(errno) : "the screen could not be drawn";
                     const std::string failure =
-                        "line " + std::to_string(line) + ": cannot write the screenshot " + path;
+                        "line " + std::to_string(line) + ": cannot write the screenshot " + path + ": " + reason;
                     pf::Log::error(failure);
                     m_failures.push_back(failure);
                 }

@@ -8,6 +8,7 @@
 #include "Classes/Engine/FirstStart/Y4AnimationExtractOperation.h"
 #include "Classes/Game/MurrelAppDelegate.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/UI/Application.h"
 #include "app/CorvoOptions.h"
@@ -58,8 +59,10 @@ int main(int argc, char** argv) {
          {pf::Sandbox::homeProblem(), pf::Sandbox::bundleProblem(Y4AnimationExtractOperation::getAnimationsFileName())})
         if (!problem.empty())
             return fail(problem, 1);
-    // The app quiets the console at launch, as a tablet app has none; this program reports on it.
+    // The app quiets the console at launch, as a tablet app has none; this program reports on it, but
+    // only what a user may need: warnings and errors, not the libraries' notes on their progress.
     MurrelAppDelegate::setDiscardsConsoleOutput(false);
+    pf::Log::setMinimumLevel(pf::LogLevel::Warning);
     std::shared_ptr<pf::ApplicationDelegate> delegate = MurrelAppDelegate::getDelegate();
 
     std::string error;

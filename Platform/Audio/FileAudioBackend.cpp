@@ -1,7 +1,9 @@
 #include "Platform/Audio/FileAudioBackend.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Core/Log.h"
@@ -34,10 +36,9 @@ FileAudioBackend::FileAudioBackend(const Options& options)
         const AudioStatus status =
             decodeAudioFile(m_options.microphonePath, m_options.sampleRate, 1, m_microphone, rate, channels);
         if (status != kAudioNoError) {
-            m_microphoneFailed = true;
+            // The owner decides whether a run goes on with a silent microphone, and says so.
+            m_microphoneError = describeAudioStatus(status);
             m_microphone.clear();
-            Log::error("microphone file " + m_options.microphonePath + " cannot be read (" +
-                       describeAudioStatus(status) + "); the microphone is silent");
         }
     }
     m_mix.resize(kBlockFrames);
@@ -139,12 +140,10 @@ void FileAudioBackend::tick() {
                 m_block[i] = static_cast<std::int16_t>(std::clamp(std::lrint(m_mix[i]), -32768L, 32767L));
             if (!m_options.speakerPath.empty() && !m_speakerFinished) {
                 if (!m_speaker.isOpen() &&
-                    !m_speaker.open(m_options.speakerPath, std::uint32_t(m_options.sampleRate), 1)) {
-                    Log::error("speaker file " + m_options.speakerPath + " cannot be written");
-                    m_speakerFinished = true;
-                }
-                if (m_speaker.isOpen())
-                    m_speaker.write(m_block.data(), n);
+                    !m_speaker.open(m_options.speakerPath, std::uint32_t(m_options.sampleRate), 1))
+                    failSpeakerLocked();
+                else if (!m_speaker.write(m_block.data(), n))
+                    failSpeakerLocked();
             }
             if (m_keepSpeaker)
                 m_speakerCopy.insert(m_speakerCopy.end(), m_block.begin(), m_block.begin() + std::ptrdiff_t(n));
@@ -184,9 +183,25 @@ void FileAudioBackend::tick() {
 
 void FileAudioBackend::finishSpeaker() {
     std::lock_guard lock(m_mutex);
-    if (m_speaker.isOpen())
-        m_speaker.finish();
+    if (m_speaker.isOpen() && !m_speaker.finish())
+        failSpeakerLocked();
     m_speakerFinished = true;
+}
+
+void FileAudioBackend::failSpeakerLocked() {
+    const int error = errno; // as the failed write left it
+    m_speaker.cancel();
+    m_speakerFinished = true;
+    if (!m_speakerError.empty())
+        return;
+    m_speakerError = "cannot write the speaker file " + m_options.speakerPath + ": " +
+                     (error ? std::strerror(error) : "the file is too large");
+    Log::error(m_speakerError);
+}
+
+std::string FileAudioBackend::speakerError() const {
+    std::lock_guard lock(m_mutex);
+    return m_speakerError;
 }
 
 std::int64_t FileAudioBackend::speakerFramesWritten() const {

@@ -56,8 +56,11 @@ public:
     int sampleRate() const { return m_options.sampleRate; }
     std::int64_t speakerFramesWritten() const;
     std::int64_t microphoneFramesDelivered() const;
-    // The microphone file could not be read (it is then silent).
-    bool microphoneFailed() const { return m_microphoneFailed; }
+    // The microphone file could not be read (it is then silent); microphoneError() says why.
+    bool microphoneFailed() const { return !m_microphoneError.empty(); }
+    const std::string& microphoneError() const { return m_microphoneError; }
+    // Why the speaker file could not be written (logged once when it happened); empty when all went well.
+    std::string speakerError() const;
     // Everything written to the speaker, kept in memory too when asked (tests).
     void setKeepSpeakerSamples(bool keep);
     std::vector<std::int16_t> speakerSamples() const;
@@ -66,6 +69,7 @@ private:
     explicit FileAudioBackend(const Options& options);
     void ensureTimer();
     std::int64_t dueFrames(double origin, std::int64_t done, double now) const;
+    void failSpeakerLocked();
 
     Options m_options;
     mutable std::mutex m_mutex;
@@ -74,7 +78,8 @@ private:
     std::vector<std::shared_ptr<AudioOutputStream>> m_touchedOutputs;
     std::vector<std::shared_ptr<AudioInputStream>> m_touchedInputs;
     std::vector<std::int16_t> m_microphone;
-    bool m_microphoneFailed = false;
+    std::string m_microphoneError;
+    std::string m_speakerError;
     bool m_hasMicrophone = true;
     double m_speakerOrigin = -1;
     double m_microphoneOrigin = -1;

@@ -1,20 +1,61 @@
 #include "Platform/Audio/SdlAudioBackend.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 
 #include "Platform/Core/Log.h"
 
 namespace pf {
 
+namespace {
+
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// libasound prints a line to standard error for every device it fails to probe, many where there is no
+// sound card; the backend's failure says it once instead. SDL loads the same library later and keeps
+// the handler, as the library is loaded once per process.
+void quietAlsa() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+        if (!alsa)
+            return;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        if (auto set = reinterpret_cast<int (*)(Handler)>(::dlsym(alsa, "snd_lib_error_set_handler")))
+            set(&ignoreAlsaMessage);
+    });
+}
+
+} // namespace
+
 std::shared_ptr<SdlAudioBackend> SdlAudioBackend::create(const Options& options, std::string* error) {
+    quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (error)
             *error = SDL_GetError();
         return nullptr;
     }
+    // A driver can start without any device behind it: find out now, once, rather than at every sound.
+    SDL_AudioSpec want{}, have{};
+    want.freq = options.sampleRate > 0 ? options.sampleRate : 22050;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = [](void*, Uint8* stream, int len) { std::memset(stream, 0, std::size_t(len)); };
+    const char* named = options.outputDevice.empty() ? nullptr : options.outputDevice.c_str();
+    const SDL_AudioDeviceID probe = SDL_OpenAudioDevice(named, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (!probe) {
+        if (error)
+            *error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    SDL_CloseAudioDevice(probe);
     return std::shared_ptr<SdlAudioBackend>(new SdlAudioBackend(options));
 }
 

@@ -150,6 +150,7 @@ TEST_F(CorvoProgramTest, AHeadlessRunRepeatsExactly) {
                                            bundle() + "/Samples/hello.wav", "--speaker", out + "/speaker.wav"},
                                           {"CORVO_HOME=" + out + "/home"});
         ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output, "") << "a normal run has nothing to say";
         runs.push_back(out);
     }
     for (const char* file : {"1.png", "2.png", "3.png", "4.png", "5.png", "speaker.wav"})

@@ -18,6 +18,7 @@
 #include "Platform/UI/Touch.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/Window.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 namespace corvo {
@@ -259,9 +260,24 @@ TEST_F(HeadlessRunTest, AMicrophoneFileThatIsNoSoundIsRefusedBeforeTheRun) {
     options.microphonePath = dir + "/notes.wav";
     HeadlessRun run(options, script("1 quit"), app);
     std::string error;
+    corvo::test::LogCapture log;
     EXPECT_FALSE(run.prepare(&error));
-    EXPECT_EQ(error, "cannot read the microphone file " + dir + "/notes.wav as sound");
+    EXPECT_EQ(error.rfind("cannot read the microphone file " + dir + "/notes.wav as sound (", 0), 0u) << error;
+    EXPECT_TRUE(log.lines().empty()) << "one error, from the caller: " << log.lines()[0].second;
     EXPECT_LT(app->launchedAt, 0); // nothing was launched
+}
+
+TEST_F(HeadlessRunTest, ASpeakerFileThatCannotBeWrittenFailsTheRunWithTheReason) {
+    CorvoOptions options;
+    options.headless = true;
+    options.speakerPath = "/dev/full";
+    HeadlessRun run(options, script("1 tap 150 150\n2 quit"), app);
+    ASSERT_TRUE(run.prepare(nullptr));
+    corvo::test::LogCapture log;
+    EXPECT_EQ(run.run(), 1);
+    EXPECT_EQ(run.audio()->speakerError(), "cannot write the speaker file /dev/full: No space left on device");
+    EXPECT_EQ(log.count(pf::LogLevel::Error), 1);
+    EXPECT_EQ(app->swatch->entries.size(), 2u); // the run went on
 }
 
 TEST_F(HeadlessRunTest, AScreenshotThatCannotBeWrittenFailsTheRunButNotTheRest) {
@@ -272,7 +288,7 @@ TEST_F(HeadlessRunTest, AScreenshotThatCannotBeWrittenFailsTheRunButNotTheRest) 
     ASSERT_TRUE(run.prepare(nullptr));
     EXPECT_EQ(run.run(), 1);
     ASSERT_EQ(run.failures().size(), 1u);
-    EXPECT_EQ(run.failures()[0], "line 1: cannot write the screenshot " + dir + "/file/shot.png");
+    EXPECT_EQ(run.failures()[0], "line 1: cannot write the screenshot " + dir + "/file/shot.png: Not a directory");
     EXPECT_EQ(app->swatch->entries.size(), 2u); // the run went on
 }
 

@@ -21,7 +21,9 @@ using namespace synth;
 
 namespace {
 
-constexpr const char* kPhrase = "Hello Corvo! How are you today?";
+// One breath, without a sentence break: a pause inside it would end the parrot's take early and he
+// would answer only its first words.
+constexpr const char* kPhrase = "Hello Corvo how are you today";
 
 std::uint32_t le32(const std::uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
@@ -101,7 +103,7 @@ Buf espeak(const std::string& tmpWav) {
     return b;
 }
 
-// "Hello Corvo, how are you?" in a plain male voice.
+// "Hello Corvo how are you" in a plain male voice, in one breath as above.
 Buf synthesisedPhrase() {
     using V = Vowel;
     using O = Onset;
@@ -110,9 +112,9 @@ Buf synthesisedPhrase() {
          {.start = 0.2, .duration = 0.3, .f0Start = 165, .f0End = 130, .from = V::O, .to = V::U},
          {.start = 0.62, .duration = 0.2, .f0Start = 150, .f0End = 145, .from = V::O, .to = V::Er, .onset = O::K},
          {.start = 0.82, .duration = 0.32, .f0Start = 145, .f0End = 110, .from = V::O, .to = V::U, .onset = O::W},
-         {.start = 1.35, .duration = 0.22, .f0Start = 130, .f0End = 150, .from = V::A, .to = V::U, .onset = O::H},
-         {.start = 1.57, .duration = 0.18, .f0Start = 150, .f0End = 140, .from = V::A, .to = V::A},
-         {.start = 1.75, .duration = 0.35, .f0Start = 145, .f0End = 185, .from = V::I, .to = V::U, .onset = O::W}},
+         {.start = 1.16, .duration = 0.22, .f0Start = 130, .f0End = 150, .from = V::A, .to = V::U, .onset = O::H},
+         {.start = 1.38, .duration = 0.18, .f0Start = 150, .f0End = 140, .from = V::A, .to = V::A},
+         {.start = 1.56, .duration = 0.35, .f0Start = 145, .f0End = 185, .from = V::I, .to = V::U, .onset = O::W}},
         1.0, 99);
 }
 

@@ -87,8 +87,11 @@ std::vector<std::string> SoundAnimation::getImagesFromFolderAndImageTypeForAppID
             paths.push_back(it->path().string());
     }
     if (paths.empty()) {
-        pf::Log::warningOnce("anim-folder:" + dir + "|" + type, "no ." + type + " frames in animation folder " + dir +
-                                                                    (ec ? " (" + ec.message() + ")" : ""));
+        // A folder left empty is the catalogue's frameless animation (its sound alone plays); only a folder
+        // that cannot be read is worth a word.
+        if (ec)
+            pf::Log::warningOnce("anim-folder:" + dir + "|" + type,
+                                 "no ." + type + " frames in animation folder " + dir + " (" + ec.message() + ")");
         return paths;
     }
     std::stable_sort(paths.begin(), paths.end(),

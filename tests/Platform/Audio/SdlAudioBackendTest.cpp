@@ -1,6 +1,8 @@
 #include "Platform/Audio/SdlAudioBackend.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 
 #include "Platform/Audio/AudioQueue.h"
 #include "Platform/Audio/SyntheticSound.h"
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
 #include "support/TestEnv.h"
 
@@ -34,6 +37,28 @@ protected:
     }
     std::shared_ptr<pf::SdlAudioBackend> backend;
 };
+
+// Where there is no sound card the backend is refused once, with the reason, and the sound library's
+// own complaints stay off the console.
+TEST(SdlAudioBackendNoCardTest, IsRefusedQuietlyWhereThereIsNoSoundCard) {
+    const std::string captured = pf::joinPath(makeTempDir("corvo-stderr"), "stderr.txt");
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int file = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(file, 2);
+    std::string error;
+    auto backend = pf::SdlAudioBackend::create({}, &error);
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::close(file);
+    const std::string said = pf::readFileText(captured).value_or("");
+    pf::removeAll(pf::deletingLastPathComponent(captured));
+    if (backend)
+        GTEST_SKIP() << "this machine has a sound device";
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(said, "") << "the sound library spoke for itself";
+}
 
 struct Feeder {
     std::atomic<int> filled{0};

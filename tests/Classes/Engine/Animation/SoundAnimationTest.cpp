@@ -344,7 +344,8 @@ TEST_F(SoundAnimationTest, PlayingAnimationOutlivesItsOwnerUntilTheRunEnds) {
     EXPECT_TRUE(weak.expired());
 }
 
-TEST_F(SoundAnimationTest, MissingOrEmptyFolderEndsTheRunAtOnceAndLogsOnce) {
+// An empty folder is the catalogue's frameless animation: only a missing one is worth a warning.
+TEST_F(SoundAnimationTest, MissingOrEmptyFolderEndsTheRunAtOnceAndOnlyAMissingOneIsLogged) {
     pf::createDirectories(folderPath("empty"));
     for (const char* name : {"missing", "empty"}) {
         auto probe = std::make_shared<ProbeDelegate>();
@@ -357,7 +358,7 @@ TEST_F(SoundAnimationTest, MissingOrEmptyFolderEndsTheRunAtOnceAndLogsOnce) {
         a->play(m_view);
         EXPECT_EQ(probe->finished, 1) << name;
         EXPECT_FALSE(a->isRunning());
-        EXPECT_EQ(warningsContaining(folderPath(name)), 1) << name;
+        EXPECT_EQ(warningsContaining(folderPath(name)), name == std::string("missing") ? 1 : 0) << name;
     }
 }
 
