@@ -294,7 +294,8 @@ TEST_F(AnimRecordingExportTest, AClosingImageAddsThreeSecondsToTheMp4AndProgress
     auto delegate = std::make_shared<ProgressDelegate>();
     exportVideo(rec, delegate);
     ASSERT_EQ(rec->videoConvertStatus(), AnimRecording::kConvertFinished);
-    const auto* video = probeMedia(rec->videoRecordingPath()).stream("video");
+    const auto media = probeMedia(rec->videoRecordingPath()); // the streams live in it
+    const auto* video = media.stream("video");
     ASSERT_TRUE(video);
     EXPECT_EQ(video->packets, 40);
     ASSERT_EQ(delegate->values.size(), 41u);

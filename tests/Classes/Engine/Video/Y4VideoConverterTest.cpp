@@ -140,7 +140,8 @@ TEST_P(Y4VideoConverterBitRateTest, AacBitRateFollowsTheSampleRate) {
     recording.records.assign(20, {frame, false});
     const auto out = path("rate.mp4");
     ASSERT_TRUE(convert(recording, writeSound(2.0, GetParam().sampleRate), out, {160, 120}, GetParam().sampleRate));
-    const auto* audio = probeMedia(out).stream("audio");
+    const auto media = probeMedia(out); // the streams live in it
+    const auto* audio = media.stream("audio");
     ASSERT_NE(audio, nullptr);
     EXPECT_EQ(audio->sampleRate, GetParam().sampleRate);
     EXPECT_NEAR(static_cast<double>(audio->bitRate), GetParam().bitRate, GetParam().bitRate * 0.25);
