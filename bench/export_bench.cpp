@@ -1,15 +1,19 @@
 // export_bench [--mp4 FILE] [--avi FILE] [--repeat N] [--no-reference]
 //
-// Exports a synthetic 45 s scene recording the way the sharing flow does (AnimRecording::
-// writeFilesForVideoEncoding) and reports the time it took: 450 ticks of 768 x 1024 JPEG frames
-// (a 60-frame animation cycle, no overlays) with a tone handed over tick by tick, stopped at 45 s,
-// which gives the 46 s timeline of 460 frames. --mp4 writes the H.264 + AAC file at the tablet's
-// 480 x 640, --avi the MJPEG + PCM file at 270 x 360; the last run's file is copied to FILE.
+// Exports a synthetic scene recording the way the sharing flow does (AnimRecording::
+// writeFilesForVideoEncoding) and reports the time it took. The recording is as long as the app lets
+// one be, fed tick by tick (768 x 1024 JPEG frames of a 60-frame animation cycle, no overlays, and a
+// tone) and stopped at its limit: with the H.264 encoder (--mp4) 450 ticks, stopped at 45 s, give the
+// 46 s timeline of 460 frames, written as H.264 + AAC at the tablet's 480 x 640; without it (--avi)
+// the app stops at 20 s, so 200 ticks give a 21 s timeline of 210 frames, written as MJPEG + PCM at
+// 270 x 360. The report names the frame count and length. The last run's file is copied to FILE.
 //
-// Unless --no-reference is given, the ffmpeg command line encodes the same 460 frames (read
+// Unless --no-reference is given, the ffmpeg command line encodes the same timeline frames (read
 // through links in timeline order) and the same WAV file with the same codecs and settings, in
 // turns with the export so a busy machine slows both alike; both run at the export's thread
-// priority (nice 8). Reports the best of N runs of each.
+// priority (nice 8). The export runs inside this process, so ffmpeg's own start-up (starting the
+// program and loading its libraries, measured on a one-frame run) is taken off its time. Reports
+// the best of N runs of each.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -33,7 +37,6 @@
 namespace {
 
 constexpr int kRate = 22050;
-constexpr int kTicks = 450;         // 45 s
 constexpr int kDistinctFrames = 60; // one 6 s animation cycle
 constexpr int kWidth = 768, kHeight = 1024;
 
@@ -104,7 +107,8 @@ std::shared_ptr<AnimRecording> makeRecording(const std::vector<std::string>& fra
     rec->setRecordingTransform(1);
     rec->startRecording();
     std::vector<std::int16_t> tick(kRate / 10);
-    for (int i = 0; i < kTicks; ++i) {
+    const int ticks = AnimRecording::recordingMaxSeconds() * 10; // where the app stops the recording
+    for (int i = 0; i < ticks; ++i) {
         rec->addImage(frames[std::size_t(i % kDistinctFrames)]);
         for (std::size_t s = 0; s < tick.size(); ++s)
             tick[s] = std::int16_t(6000 * std::sin(2 * M_PI * 330 * double(std::size_t(i) * tick.size() + s) / kRate));
@@ -126,6 +130,24 @@ Timing exportOnce(AnimRecording& rec) {
                      rec.videoConvertError() ? rec.videoConvertError()->description().c_str() : "?");
         std::exit(1);
     }
+    return seconds;
+}
+
+// What starting ffmpeg costs before it encodes anything: a one-frame run of the same program, best of 5.
+double ffmpegStartUp() {
+    static const double seconds = [] {
+        double best = 1e30;
+        for (int i = 0; i < 5; ++i) {
+            const auto t0 = Clock::now();
+            if (std::system("ffmpeg -v error -nostdin -f lavfi -i color=size=16x16:rate=10 -frames:v 1 -f null -") !=
+                0) {
+                std::fprintf(stderr, "ffmpeg failed to start\n");
+                std::exit(1);
+            }
+            best = std::min(best, since(t0));
+        }
+        return best;
+    }();
     return seconds;
 }
 
@@ -184,9 +206,13 @@ void bench(const char* label, bool mp4, const std::string& out, const std::vecto
                 rec->videoFrameSize().width, rec->videoFrameSize().height);
     std::printf("  export        %7.3f s  (%5.1fx real time, %6.2f s CPU)\n", ours.wall, videoSeconds / ours.wall,
                 ours.cpu);
-    if (reference)
-        std::printf("  ffmpeg        %7.3f s  (%5.1fx real time, %6.2f s CPU)\n  export/ffmpeg %7.2f\n", theirs.wall,
-                    videoSeconds / theirs.wall, theirs.cpu, ours.wall / theirs.wall);
+    if (reference) {
+        const double startUp = ffmpegStartUp();
+        const double work = std::max(theirs.wall - startUp, 1e-6);
+        std::printf("  ffmpeg        %7.3f s  (%5.1fx real time, %6.2f s CPU; start-up %.3f s taken off: %.3f s)\n"
+                    "  export/ffmpeg %7.2f\n",
+                    theirs.wall, videoSeconds / work, theirs.cpu, startUp, work, ours.wall / work);
+    }
     std::fflush(stdout);
 }
 

@@ -1,6 +1,9 @@
 // Showing one animation frame: a 768x1024 JPEG read from disk, decoded and drawn into a
 // 768x1024 canvas, against plain libjpeg-turbo decoding the same file into a buffer. A frame
-// that is already decoded (cached) is drawn without any decoding.
+// that is already decoded (cached) is drawn without any decoding. The cases warm the caches each
+// other uses (the file's pages, the allocator, the CPU's), so they run interleaved in random order,
+// several times each, and the report gives their mean and spread (--benchmark_repetitions and
+// --benchmark_enable_random_interleaving on the command line replace the defaults).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -131,3 +134,19 @@ void BM_CachedFrameShowFading(benchmark::State& state) {
 BENCHMARK(BM_CachedFrameShowFading)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> args{argv[0]};
+    std::string repetitions = "--benchmark_repetitions=5", interleaved = "--benchmark_enable_random_interleaving=true",
+                aggregates = "--benchmark_report_aggregates_only=true";
+    for (std::string* flag : {&repetitions, &interleaved, &aggregates})
+        args.push_back(flag->data());
+    args.insert(args.end(), argv + 1, argv + argc); // given later, the caller's own flags win
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

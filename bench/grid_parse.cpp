@@ -2,6 +2,7 @@
 // against reading the same text with the JSON library alone.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -58,11 +59,16 @@ std::string makeDocument(std::size_t targetBytes) {
     return doc.dump();
 }
 
+// The sandbox folder the grid writes its caches to is the process's own and goes with it.
 struct Setup {
     Setup() {
-        char dir[] = "/tmp/corvo-grid-bench-XXXXXX";
-        if (mkdtemp(dir))
-            pf::Sandbox::setHome(dir);
+        char tmpl[] = "/tmp/corvo-grid-bench-XXXXXX";
+        if (!mkdtemp(tmpl)) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        dir = tmpl;
+        pf::Sandbox::setHome(dir);
         pf::Sandbox::setBundlePath(dir);
         pf::RunLoop::resetMainForTests();
         pf::Log::setSink([](pf::LogLevel, const std::string&) {});
@@ -70,6 +76,12 @@ struct Setup {
         Y4AppsGrid::setSharedAppsGrid(grid);
         text = makeDocument(50 * 1024);
     }
+    ~Setup() {
+        Y4AppsGrid::setSharedAppsGrid(nullptr);
+        grid.reset();
+        pf::removeAll(dir);
+    }
+    std::string dir;
     std::shared_ptr<Y4AppsGrid> grid;
     std::string text;
 };

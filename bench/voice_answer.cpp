@@ -8,8 +8,8 @@
 // WAV file. Reports the time the processor took per second of input, best of N runs (the file is
 // read and written outside the timing). With --reference it also times, in the same process and on
 // the same samples, the plain pitch and rate change that `soundstretch in.wav out.wav -pitch=3.6
-// -rate=25` does (SoundTouch with its default settings, in its 6720-frame blocks), so the two can be
-// compared without the programs' start-up.
+// -rate=25` does, at the app's SoundTouch settings (in soundstretch's 6720-frame blocks), so the two
+// compare the processor's own work around the same SoundTouch, without the programs' start-up.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -67,18 +67,13 @@ Run runOnce(const std::vector<std::int16_t>& speech) {
     return run;
 }
 
-// What soundstretch does with -pitch=3.6 -rate=25: default settings (anti-alias filter on, automatic
-// sequence and seek window), blocks of 6720 frames, then a flush.
+// The plain pitch and rate change that `soundstretch in.wav out.wav -pitch=3.6 -rate=25` does, at the
+// app's own SoundTouch settings (no anti-alias filter, 40 ms sequences, 15 ms seek window, 8 ms overlap:
+// the same SoundTouch the processor makes), in soundstretch's 6720-frame blocks, then a flush.
 double referenceOnce(const std::vector<std::int16_t>& speech, std::size_t& produced) {
     const auto t0 = std::chrono::steady_clock::now();
-    soundtouch::SoundTouch st;
-    st.setSampleRate(kRate);
-    st.setChannels(1);
-    st.setTempoChange(0);
-    st.setPitchSemiTones(3.6f);
-    st.setRateChange(25);
-    st.setSetting(SETTING_USE_QUICKSEEK, 0);
-    st.setSetting(SETTING_USE_AA_FILTER, 1);
+    const auto made = SoundProcessing::createVoiceSoundTouch(0.0f, 3.6f, 25.0f);
+    soundtouch::SoundTouch& st = *made;
     constexpr std::size_t kBlock = 6720;
     std::vector<float> in(kBlock), out(kBlock);
     produced = 0;
@@ -166,7 +161,8 @@ int main(int argc, char** argv) {
                 repeat);
     std::printf("time per second of audio: %.3f ms\n", inputSeconds > 0 ? best.seconds * 1e3 / inputSeconds : 0.0);
     if (reference) {
-        std::printf("reference (soundstretch's pitch and rate change): best %.3f ms for %.2f s, %.3f ms per second "
+        std::printf("reference (soundstretch's pitch and rate change at the app's settings): best %.3f ms for %.2f s, "
+                    "%.3f ms per second "
                     "of audio\n",
                     bestRef * 1e3, fileSeconds, bestRef * 1e3 / fileSeconds);
         std::printf("ratio voice processor / reference: %.2f\n",
