@@ -17,6 +17,7 @@
 
 #include "Classes/Engine/Audio/ConvertAudioUtils.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/Sandbox.h"
 
 namespace fs = std::filesystem;
 
@@ -89,7 +90,7 @@ const std::vector<std::string>& bundleSet() {
         std::vector<fs::path> bundles;
         if (const char* bundle = std::getenv("CORVO_BUNDLE"); bundle && *bundle)
             bundles.emplace_back(bundle);
-        bundles.emplace_back(CORVO_BUILD_BUNDLE);
+        bundles.emplace_back(pf::Sandbox::buildBundlePath());
         for (const auto& b : bundles) {
             auto found = m4aFilesIn(b / "SoundsM4A");
             if (!found.empty()) {

@@ -72,10 +72,12 @@ std::string Sandbox::bundlePath() {
     std::lock_guard lock(g_mutex);
     if (g_bundle.empty()) {
         const char* b = std::getenv("CORVO_BUNDLE");
-        g_bundle = b && *b ? b : CORVO_BUILD_BUNDLE;
+        g_bundle = b && *b ? b : buildBundlePath();
     }
     return g_bundle;
 }
+
+std::string Sandbox::buildBundlePath() { return CORVO_BUILD_BUNDLE; }
 
 std::string Sandbox::pathForResource(const std::string& name, const std::string& ext, const std::string& subdirectory) {
     if (name.empty() || name.find("..") != std::string::npos)

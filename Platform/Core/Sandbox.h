@@ -14,6 +14,8 @@ public:
     static std::string preferencesPath();
     static std::string tmpPath();
     static std::string bundlePath();
+    // The bundle this build generated (what bundlePath() is when CORVO_BUNDLE is not set).
+    static std::string buildBundlePath();
     // A file in the bundle: "name.ext" or ("name", "ext"); empty when missing.
     static std::string pathForResource(const std::string& name, const std::string& ext = {},
                                        const std::string& subdirectory = {});

@@ -40,7 +40,9 @@ void TestEnv::TearDown() {
 
 void TestEnv::runFor(double seconds) { pf::RunLoop::main().runFor(seconds); }
 
-std::string TestEnv::dataPath(const std::string& relative) {
+std::string TestEnv::dataPath(const std::string& relative) { return testDataPath(relative); }
+
+std::string testDataPath(const std::string& relative) {
     const char* root = std::getenv("CORVO_TEST_DATA");
     return pf::joinPath(root ? root : CORVO_SOURCE_DIR "/tests/data", relative);
 }

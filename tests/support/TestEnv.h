@@ -27,6 +27,9 @@ private:
     std::string m_home;
 };
 
+// Path of a test data file under tests/data (also for helpers outside a fixture).
+std::string testDataPath(const std::string& relative);
+
 // Makes a fresh temporary folder (removed by the caller).
 std::string makeTempDir(const std::string& prefix = "corvo-test");
 

@@ -20,13 +20,14 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Image.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBundle = CORVO_BUILD_BUNDLE;
+const std::string kBundle = pf::Sandbox::buildBundlePath();
 
 struct Archive {
     bool opened = false;

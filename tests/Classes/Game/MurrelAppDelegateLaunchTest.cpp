@@ -494,7 +494,7 @@ class MurrelAppDelegateBundleTest : public corvo::test::TestEnv {};
 TEST_F(MurrelAppDelegateBundleTest, InfoPlistNamesVersionAndScheme) {
     const std::string previous = pf::Sandbox::bundlePath();
     const std::string previousVersion = pf::Sandbox::bundleVersion();
-    pf::Sandbox::setBundlePath(CORVO_BUILD_BUNDLE);
+    pf::Sandbox::setBundlePath(pf::Sandbox::buildBundlePath());
     pf::Sandbox::setBundleVersion("0.0.0-fallback");
     EXPECT_EQ(Y4AppsGridItem::getAppVersion(), CORVO_VERSION);
     EXPECT_EQ(Y4AppsGridItem::getAppURLScheme(), "y4corvo");

@@ -35,8 +35,7 @@ inline const char* kGridPath = "/rest/brindleKin/v3/iPad/";
 
 // A grid document of tests/data/grid.
 inline std::string dataFile(const std::string& name) {
-    const char* root = std::getenv("CORVO_TEST_DATA");
-    return pf::joinPath(root ? root : CORVO_SOURCE_DIR "/tests/data", "grid/" + name);
+    return corvo::test::testDataPath("grid/" + name);
 }
 inline std::string readData(const std::string& name) {
     return pf::readFileText(dataFile(name)).value_or("");
