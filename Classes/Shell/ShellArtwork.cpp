@@ -169,6 +169,43 @@ void lightButton(cairo_t* cr, double w, double h) {
     cairo_stroke(cr);
 }
 
+// --- Info web page and video pages -------------------------------------------------------------
+
+void headerStrip(cairo_t* cr, double w, double h) {
+    cairo_rectangle(cr, 0, 0, w, h);
+    verticalGradient(cr, 0, h, hex(0x4FB23A), hex(0x2C7A1C));
+    cairo_fill(cr);
+}
+
+void closeCircle(cairo_t* cr, double w, double h) {
+    const double cx = w / 2, cy = h / 2, r = w * 0.36, line = w * 0.08;
+    cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
+    source(cr, hex(0xE0262B));
+    cairo_fill_preserve(cr);
+    source(cr, hex(0xFFFFFF));
+    cairo_set_line_width(cr, line);
+    cairo_stroke(cr);
+    cairo_move_to(cr, cx - r * 0.45, cy - r * 0.45);
+    cairo_line_to(cr, cx + r * 0.45, cy + r * 0.45);
+    cairo_move_to(cr, cx + r * 0.45, cy - r * 0.45);
+    cairo_line_to(cr, cx - r * 0.45, cy + r * 0.45);
+    cairo_stroke(cr);
+}
+
+void backArrow(cairo_t* cr, double w, double h) {
+    greenButton(cr, w, h);
+    cairo_move_to(cr, w * 0.62, h * 0.25);
+    cairo_line_to(cr, w * 0.36, h * 0.5);
+    cairo_line_to(cr, w * 0.62, h * 0.75);
+    source(cr, hex(0xFFFFFF));
+    cairo_set_line_width(cr, h * 0.1);
+    cairo_stroke(cr);
+}
+
+void plainSky(cairo_t* cr, double w, double h) {
+    skyBackground(cr, 0, 0, w, h, 0);
+}
+
 // --- Microphone popups -------------------------------------------------------------------------
 
 void micCard(cairo_t* cr, double w, double h) {
@@ -459,6 +496,23 @@ const std::map<std::string, Spec>& catalogue() {
         m["pb-layer2-tovik_iPad"] = {800, 28, [](cairo_t* cr, double w, double h) { barFill(cr, w, h, kTovikFill); }};
         m["pb-layer1-tovik_iPad"] = {400, 28,
                                      [](cairo_t* cr, double w, double h) { barRim(cr, 0, 0, w, h, hex(0xF6C445)); }};
+        // Info web page, video page and the media list's segments (phone and tablet sizes).
+        m["general_about_background"] = {384, 512, plainSky, true};
+        m["about_bg"] = {320, 480, plainSky};
+        m["about_bg_ipad"] = {768, 1024, plainSky};
+        m["about_header"] = {320, 50, headerStrip};
+        m["about_header_ipad"] = {768, 100, headerStrip};
+        m["about_close_button"] = {44, 44, closeCircle};
+        m["about_close_button_ipad"] = {88, 88, closeCircle};
+        m["back_button"] = {60, 40, backArrow};
+        m["back_button_ipad"] = {120, 80, backArrow};
+        for (const char* n : {"1", "2", "3"}) {
+            const std::string base = std::string("media-button-") + n;
+            m[base] = {100, 36, lightButton};
+            m[base + "Ipad"] = {200, 72, lightButton};
+            m[base + "-press"] = {100, 36, greenButton};
+            m[base + "-pressIpad"] = {200, 72, greenButton};
+        }
         return m;
     }();
     return specs;

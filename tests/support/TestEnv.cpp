@@ -10,6 +10,7 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/UI/WebView.h"
 
 namespace corvo::test {
 
@@ -29,6 +30,8 @@ void TestEnv::SetUp() {
     pf::Device::setProfile(pf::DeviceProfile::Tablet);
     pf::Locale::setPreferredLanguages({"en"});
     pf::Log::resetOnceKeys();
+    // Pages keep nothing on disk, so tests may run side by side.
+    pf::WebView::setUsesEphemeralStorage(true);
 }
 
 void TestEnv::TearDown() {
@@ -38,7 +41,9 @@ void TestEnv::TearDown() {
     pf::removeAll(m_home);
 }
 
-void TestEnv::runFor(double seconds) { pf::RunLoop::main().runFor(seconds); }
+void TestEnv::runFor(double seconds) {
+    pf::RunLoop::main().runFor(seconds);
+}
 
 std::string TestEnv::dataPath(const std::string& relative) { return testDataPath(relative); }
 

@@ -1,0 +1,134 @@
+#include "Classes/Shell/Info/Y4AboutWebViewController.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "Classes/Shell/Widgets/Y4Label.h"
+#include "Classes/Shell/Y4CatUtils.h"
+#include "Platform/Core/Device.h"
+#include "Platform/Core/LocalizedStrings.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Net/Reachability.h"
+#include "Platform/Net/UrlOpener.h"
+#include "Platform/UI/ActivityIndicatorView.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/ImageView.h"
+
+namespace {
+
+std::string imageName(const std::string& base, const std::string& ext = ".png") {
+    return base + (pf::Device::isPad() ? "_ipad" : "") + ext;
+}
+
+double imageHeight(const std::shared_ptr<pf::Image>& image) {
+    return image ? image->size().height : 0;
+}
+
+bool containsIgnoringCase(const std::string& text, const std::string& needle) {
+    auto it = std::search(text.begin(), text.end(), needle.begin(), needle.end(), [](char a, char b) {
+        return std::tolower((unsigned char)a) == std::tolower((unsigned char)b);
+    });
+    return it != text.end();
+}
+
+} // namespace
+
+std::shared_ptr<Y4AboutWebViewController> Y4AboutWebViewController::initWithTitle(const std::string& title) {
+    auto page = std::make_shared<Y4AboutWebViewController>();
+    page->setTitle(title);
+    return page;
+}
+
+Y4AboutWebViewController::~Y4AboutWebViewController() {
+    if (m_webView)
+        m_webView->setDelegate(nullptr);
+}
+
+void Y4AboutWebViewController::viewDidLoad() {
+    Y4ViewController::viewDidLoad();
+    const double width = Y4CatUtils::realScreenWidth(), height = Y4CatUtils::realScreenHeight();
+    const double inset = pf::Device::isPad() ? 10 : 5;
+
+    auto background = std::make_shared<pf::ImageView>(pf::Image::named("general_about_background.jpg"));
+    background->setFrame({{0, 0}, {width, height}});
+    background->setUserInteractionEnabled(true);
+
+    auto closeImage = pf::Image::named(imageName("about_close_button"));
+    auto closeButton = pf::Button::custom();
+    closeButton->setImage(closeImage);
+    const pf::Size closeSize = closeImage ? closeImage->size() : pf::Size{44, 44};
+    closeButton->setFrame({{width - closeSize.width, 0}, closeSize});
+    std::weak_ptr<Y4AboutWebViewController> weak =
+        std::static_pointer_cast<Y4AboutWebViewController>(shared_from_this());
+    closeButton->addTarget(this, pf::ControlEvent::TouchUpInside, [weak] {
+        if (auto self = weak.lock())
+            self->close();
+    });
+
+    // The header image gives only the strip's height.
+    const double headerHeight = imageHeight(pf::Image::named(imageName("about_header")));
+    auto header = std::make_shared<pf::ImageView>(pf::Rect{{0, 0}, {width, headerHeight}});
+
+    auto titleLabel = std::make_shared<Y4Label>(pf::Rect{{-inset, 0}, {width, headerHeight - inset}});
+    titleLabel->setText(title());
+    titleLabel->setFont(pf::Font::boldSystemFont(pf::Device::isPad() ? 48 : 24));
+    titleLabel->setBackgroundColor(pf::Color::clear());
+    titleLabel->setTextColor(m_webTitleColor);
+    titleLabel->setShadowOffset({1, 1});
+    titleLabel->setTextAlignment(pf::TextAlignment::Center);
+    titleLabel->setLineBreakMode(pf::LineBreakMode::WordWrap);
+    titleLabel->setNumberOfLines(0);
+    titleLabel->adjustFontSizeToFit();
+
+    m_webView = pf::WebView::make({{0, headerHeight - inset}, {width, height - headerHeight + inset}});
+    m_webView->setDelegate(this);
+    m_webView->setBackgroundColor(pf::Color::clear());
+    m_webView->setOpaque(false);
+
+    m_loadIndicator = std::make_shared<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
+    m_loadIndicator->setCenter(m_webView->center());
+    m_loadIndicator->startAnimating();
+
+    header->addSubview(titleLabel);
+    background->addSubview(header);
+    background->addSubview(m_webView);
+    background->addSubview(closeButton);
+    background->addSubview(m_loadIndicator);
+    view()->addSubview(background);
+}
+
+void Y4AboutWebViewController::close() {
+    auto keepAlive = shared_from_this();
+    if (auto block = m_onCloseBlock) {
+        block();
+        m_onCloseBlock = nullptr;
+    }
+}
+
+void Y4AboutWebViewController::webViewDidFinishLoad(pf::WebView& webView) {
+    if (m_loadIndicator) {
+        m_loadIndicator->stopAnimating();
+        m_loadIndicator->removeFromSuperview();
+        m_loadIndicator.reset();
+    }
+    if (m_htmlColor)
+        webView.evaluateJavaScript("var divs = document.getElementsByTagName('a');for(var i = 0; i < divs.length; "
+                                   "i++){divs[i].setAttribute('style', 'color:#" +
+                                   *m_htmlColor + "');}");
+    if (pf::Device::isPad() && m_isAboutScreen)
+        webView.evaluateJavaScript("document.getElementsByTagName('body')[0].className='ipad'");
+}
+
+bool Y4AboutWebViewController::webViewShouldStartLoadWithRequestNavigationType(pf::WebView&, const std::string& url,
+                                                                               pf::WebNavigationType type) {
+    const bool marked = containsIgnoringCase(url, "y4browser=true");
+    if (!marked && (type != pf::WebNavigationType::LinkClicked || !m_isAboutScreen))
+        return true;
+    if (pf::Reachability::internet().currentStatus() != pf::NetworkStatus::NotReachable) {
+        pf::UrlOpener::open(url);
+    } else {
+        pf::AlertView::make("", pf::localizedString("No internet connection"), {}, {pf::localizedString("OK")})->show();
+    }
+    return false;
+}

@@ -1,0 +1,748 @@
+#include "Platform/Media/VideoPlayer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Platform/Audio/AudioQueue.h"
+#include "Platform/Core/BackgroundWork.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Graphics/Canvas.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Media/FFmpegSupport.h"
+
+namespace pf {
+
+namespace {
+
+constexpr std::size_t kMaxFrames = 24;  // decoded pictures kept ahead
+constexpr double kMaxAudioAhead = 4.0;  // seconds of decoded sound kept ahead
+constexpr double kWaitForDecoder = 5.0; // real seconds the main thread waits under a manual clock
+constexpr std::uint32_t kAudioBufferFrames = 1024;
+
+struct Frame {
+    double time;
+    std::shared_ptr<Image> picture;
+};
+
+} // namespace
+
+// State shared by the main thread, the worker and the audio queue's thread; `mutex` guards the
+// decoded data and the worker's requests, the rest is the main thread's.
+struct VideoPlayer::Impl : std::enable_shared_from_this<VideoPlayer::Impl> {
+    std::string url;
+    VideoPlayer* owner = nullptr; // main thread; null once the player is gone
+
+    // Main thread.
+    VideoPlayerStatus status = VideoPlayerStatus::Unknown;
+    std::optional<Error> error;
+    double duration = 0;
+    Size naturalSize;
+    bool hasVideo = false, hasAudio = false;
+    float rate = 0;
+    double anchorMedia = 0, anchorClock = 0; // media time = anchorMedia + (clock - anchorClock) * rate
+    float volume = 1;
+    bool likelyToKeepUp = false, bufferEmpty = true;
+    bool ended = false;
+    std::shared_ptr<Image> picture;
+    double pictureTime = -1;
+    RunLoop::TimerId tick = 0;
+    std::uint64_t nextObserverId = 1;
+    std::map<std::uint64_t, std::function<void(VideoPlayer&, VideoPlayerEvent)>> observers;
+    struct TimeObserver {
+        double interval;
+        double next;
+        std::function<void(double)> fn;
+    };
+    std::map<std::uint64_t, TimeObserver> timeObservers;
+    std::function<void(bool)> seekCompletion;
+    bool seekPending = false;
+    double seekTarget = 0;
+    std::unique_ptr<AudioOutputQueue> queue;
+    AudioStreamDescription audioFormat;
+
+    // Shared under mutex.
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<Frame> frames;
+    std::deque<std::int16_t> audio; // interleaved
+    bool eof = false;
+    bool stop = false;
+    bool hasSeekRequest = false;
+    double requestedSeek = 0;
+    std::uint64_t seekGeneration = 0;      // grows with each seek the worker carried out
+    std::uint64_t requestedGeneration = 0; // the seek the main thread waits for
+    bool readError = false;
+    std::string readErrorText;
+    double wantedTime = 0;     // the media time the main thread shows next
+    bool soundConsumed = true; // an output queue takes the sound (else it is not kept)
+    int audioChannels = 0, audioRate = 0;
+    std::thread worker;
+
+    double clockNow() const { return RunLoop::main().now(); }
+    double mediaTime() const {
+        if (rate == 0)
+            return anchorMedia;
+        return anchorMedia + (clockNow() - anchorClock) * rate;
+    }
+    void reanchor(double media) {
+        anchorMedia = media;
+        anchorClock = clockNow();
+    }
+    double frameInterval() const { return 1.0 / 30; }
+
+    void emit(VideoPlayerEvent event) {
+        if (!owner)
+            return;
+        auto copy = observers;
+        for (auto& [id, fn] : copy)
+            if (owner && observers.count(id))
+                fn(*owner, event);
+    }
+    void fireTimeObservers(bool always) {
+        const double t = mediaTime();
+        auto copy = timeObservers;
+        for (auto& [id, o] : copy) {
+            if (!timeObservers.count(id))
+                continue;
+            if (always || t + 1e-9 >= o.next) {
+                timeObservers[id].next = (std::floor(t / o.interval + 1e-9) + 1) * o.interval;
+                o.fn(t);
+            }
+        }
+    }
+
+    // Worker thread.
+    void run();
+    // Audio queue thread.
+    void fillAudio(AudioOutputQueue* q, AudioQueueBuffer* buffer);
+
+    // Main thread.
+    void startTicking();
+    void stopTicking();
+    void onTick();
+    void setBuffer(bool keepUp, bool empty) {
+        if (keepUp == likelyToKeepUp && empty == bufferEmpty)
+            return;
+        likelyToKeepUp = keepUp;
+        bufferEmpty = empty;
+        emit(VideoPlayerEvent::BufferChanged);
+    }
+    void applyRate(float r);
+    void opened(bool ok, const std::string& message, double dur, Size size, bool video, int channels, int sampleRate);
+};
+
+// ---- Worker ---------------------------------------------------------------------------------------
+
+void VideoPlayer::Impl::run() {
+    ffmpegQuietLogs();
+    AVFormatContext* format = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* sound = nullptr;
+    SwsContext* scaler = nullptr;
+    SwrContext* resampler = nullptr;
+    int videoIndex = -1, audioIndex = -1;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    double discardBefore = 0;
+    std::optional<Frame> held;
+    std::weak_ptr<Impl> weak = weak_from_this();
+
+    auto fail = [&](const std::string& message) {
+        RunLoop::main().post([weak, message] {
+            if (auto self = weak.lock())
+                self->opened(false, message, 0, {}, false, 0, 0);
+        });
+    };
+    auto openCodec = [](AVStream* stream) -> AVCodecContext* {
+        const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        if (!codec)
+            return nullptr;
+        AVCodecContext* ctx = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(ctx, stream->codecpar);
+        ctx->thread_count = 2;
+        if (avcodec_open2(ctx, codec, nullptr) < 0)
+            avcodec_free_context(&ctx);
+        return ctx;
+    };
+
+    {
+        BackgroundWork::Scope opening; // a run on virtual time waits for the answer
+        std::string path = url;
+        if (path.rfind("file://", 0) == 0)
+            path = path.substr(7);
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "rw_timeout", "15000000", 0);
+        int rc = avformat_open_input(&format, path.c_str(), nullptr, &options);
+        av_dict_free(&options);
+        if (rc < 0) {
+            fail(ffmpegErrorText(rc));
+            format = nullptr;
+        } else if ((rc = avformat_find_stream_info(format, nullptr)) < 0) {
+            fail(ffmpegErrorText(rc));
+        } else {
+            videoIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+            audioIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+            if (videoIndex >= 0 && !(video = openCodec(format->streams[videoIndex])))
+                videoIndex = -1;
+            if (audioIndex >= 0 && !(sound = openCodec(format->streams[audioIndex])))
+                audioIndex = -1;
+            if (videoIndex < 0 && audioIndex < 0) {
+                fail("no playable video or sound");
+            } else {
+                int channels = 0, rate = 0;
+                if (sound) {
+                    channels = std::min(2, sound->ch_layout.nb_channels);
+                    rate = sound->sample_rate;
+                    AVChannelLayout outLayout;
+                    av_channel_layout_default(&outLayout, channels);
+                    if (swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, rate, &sound->ch_layout,
+                                            sound->sample_fmt, sound->sample_rate, 0, nullptr) < 0 ||
+                        swr_init(resampler) < 0) {
+                        swr_free(&resampler);
+                        avcodec_free_context(&sound);
+                        audioIndex = -1;
+                        channels = rate = 0;
+                    }
+                }
+                double dur = format->duration > 0 ? format->duration / double(AV_TIME_BASE) : 0;
+                Size size = video ? Size{double(video->width), double(video->height)} : Size{};
+                {
+                    std::lock_guard lock(mutex);
+                    audioChannels = channels;
+                    audioRate = rate;
+                }
+                const bool hasPictures = video != nullptr;
+                RunLoop::main().post([weak, dur, size, hasPictures, channels, rate] {
+                    if (auto self = weak.lock())
+                        self->opened(true, "", dur, size, hasPictures, channels, rate);
+                });
+            }
+        }
+    }
+    const bool usable = format && (video || sound);
+
+    auto pushPicture = [&](AVFrame* f) {
+        const AVStream* stream = format->streams[videoIndex];
+        const std::int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+        const double t = pts == AV_NOPTS_VALUE ? 0 : pts * av_q2d(stream->time_base);
+        scaler = sws_getCachedContext(scaler, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
+                                      AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!scaler)
+            return;
+        std::vector<std::uint8_t> pixels(std::size_t(f->width) * f->height * 4);
+        std::uint8_t* dst[1] = {pixels.data()};
+        int dstStride[1] = {f->width * 4};
+        sws_scale(scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
+        auto image = Image::fromPixels(f->width, f->height, std::move(pixels));
+        // Before a seek's target only the last picture counts: it is the one shown at the target.
+        if (t < discardBefore - 1e-6) {
+            held = Frame{discardBefore, std::move(image)};
+            return;
+        }
+        std::unique_lock lock(mutex);
+        if (held && t > discardBefore + 1e-6)
+            frames.push_back(std::move(*held));
+        held.reset();
+        discardBefore = -1;
+        frames.push_back({t, std::move(image)});
+        cv.notify_all();
+    };
+    auto pushSound = [&](AVFrame* f) {
+        const AVStream* stream = format->streams[audioIndex];
+        const std::int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+        double t = pts == AV_NOPTS_VALUE ? -1 : pts * av_q2d(stream->time_base);
+        const int outCount = swr_get_out_samples(resampler, f->nb_samples);
+        std::vector<std::int16_t> out(std::size_t(std::max(outCount, 0)) * audioChannels);
+        std::uint8_t* outData[1] = {reinterpret_cast<std::uint8_t*>(out.data())};
+        const int got = swr_convert(resampler, outData, outCount, const_cast<const std::uint8_t**>(f->extended_data),
+                                    f->nb_samples);
+        if (got <= 0)
+            return;
+        std::size_t skip = 0;
+        if (t >= 0 && t < discardBefore)
+            skip = std::min<std::size_t>(got, std::size_t((discardBefore - t) * audioRate));
+        std::unique_lock lock(mutex);
+        if (!soundConsumed)
+            return;
+        audio.insert(audio.end(), out.begin() + skip * audioChannels, out.begin() + std::size_t(got) * audioChannels);
+        cv.notify_all();
+    };
+    auto drain = [&](AVCodecContext* ctx, bool isVideo) {
+        while (avcodec_receive_frame(ctx, frame) == 0) {
+            if (isVideo)
+                pushPicture(frame);
+            else
+                pushSound(frame);
+            av_frame_unref(frame);
+        }
+    };
+    auto audioSeconds = [&] { return audioRate ? double(audio.size()) / audioChannels / audioRate : 0.0; };
+
+    while (usable) {
+        {
+            std::unique_lock lock(mutex);
+            // Wait while enough is decoded ahead; a starving side lets the other run over its bound,
+            // since the file interleaves them.
+            cv.wait(lock, [&] {
+                if (stop || hasSeekRequest)
+                    return true;
+                if (eof)
+                    return false;
+                const bool videoHungry = video && (frames.empty() || frames.back().time <= wantedTime);
+                const bool audioHungry = sound && audioSeconds() < 0.5;
+                return videoHungry || audioHungry ||
+                       ((!video || frames.size() < kMaxFrames) && (!sound || audioSeconds() < kMaxAudioAhead));
+            });
+            if (stop)
+                break;
+            if (hasSeekRequest) {
+                hasSeekRequest = false;
+                discardBefore = requestedSeek;
+                held.reset();
+                frames.clear();
+                audio.clear();
+                eof = false;
+                readError = false;
+                const std::int64_t ts = std::int64_t(requestedSeek * AV_TIME_BASE);
+                lock.unlock();
+                av_seek_frame(format, -1, ts, AVSEEK_FLAG_BACKWARD);
+                if (video)
+                    avcodec_flush_buffers(video);
+                if (sound) {
+                    avcodec_flush_buffers(sound);
+                    swr_init(resampler);
+                }
+                lock.lock();
+                ++seekGeneration;
+                cv.notify_all();
+                continue;
+            }
+        }
+        const int rc = av_read_frame(format, packet);
+        if (rc < 0) {
+            if (video) {
+                avcodec_send_packet(video, nullptr);
+                drain(video, true);
+                avcodec_flush_buffers(video);
+            }
+            if (sound) {
+                avcodec_send_packet(sound, nullptr);
+                drain(sound, false);
+                avcodec_flush_buffers(sound);
+            }
+            std::lock_guard lock(mutex);
+            if (held)
+                frames.push_back(std::move(*held));
+            held.reset();
+            eof = true;
+            if (rc != AVERROR_EOF) {
+                readError = true;
+                readErrorText = ffmpegErrorText(rc);
+            }
+            cv.notify_all();
+            continue;
+        }
+        if (packet->stream_index == videoIndex && avcodec_send_packet(video, packet) >= 0)
+            drain(video, true);
+        else if (packet->stream_index == audioIndex && avcodec_send_packet(sound, packet) >= 0)
+            drain(sound, false);
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    sws_freeContext(scaler);
+    swr_free(&resampler);
+    avcodec_free_context(&video);
+    avcodec_free_context(&sound);
+    avformat_close_input(&format);
+}
+
+// ---- Sound ----------------------------------------------------------------------------------------
+
+void VideoPlayer::Impl::fillAudio(AudioOutputQueue* q, AudioQueueBuffer* buffer) {
+    auto* out = static_cast<std::int16_t*>(buffer->mAudioData);
+    const std::size_t wanted = buffer->mAudioDataBytesCapacity / sizeof(std::int16_t);
+    std::size_t got = 0;
+    {
+        std::unique_lock lock(mutex);
+        // On virtual time the sound waits for the decoder as the pictures do; on the system clock a
+        // late decoder gives silence.
+        if (RunLoop::main().manualClock())
+            cv.wait_for(lock, std::chrono::duration<double>(kWaitForDecoder),
+                        [&] { return stop || eof || audio.size() >= wanted || hasSeekRequest; });
+        got = std::min(wanted, audio.size());
+        std::copy(audio.begin(), audio.begin() + got, out);
+        audio.erase(audio.begin(), audio.begin() + got);
+        cv.notify_all();
+    }
+    std::fill(out + got, out + wanted, std::int16_t(0));
+    buffer->mAudioDataByteSize = std::uint32_t(wanted * sizeof(std::int16_t));
+    q->enqueueBuffer(buffer);
+}
+
+// ---- Main thread ----------------------------------------------------------------------------------
+
+void VideoPlayer::Impl::opened(bool ok, const std::string& message, double dur, Size size, bool video, int channels,
+                               int sampleRate) {
+    if (!ok) {
+        status = VideoPlayerStatus::Failed;
+        error = Error{kErrorDomain, 1, message};
+        emit(VideoPlayerEvent::StatusChanged);
+        return;
+    }
+    duration = dur;
+    naturalSize = size;
+    hasVideo = video;
+    hasAudio = channels > 0;
+    if (hasAudio) {
+        audioFormat = AudioStreamDescription::linearPCM16(sampleRate, channels);
+        auto callback = [](void* user, AudioOutputQueue* q, AudioQueueBuffer* b) {
+            static_cast<Impl*>(user)->fillAudio(q, b);
+        };
+        if (AudioOutputQueue::create(audioFormat, callback, this, queue) != 0) {
+            Log::error("VideoPlayer: no sound output; playing without sound");
+            queue.reset();
+            std::lock_guard lock(mutex);
+            soundConsumed = false;
+            audio.clear();
+        } else {
+            for (int i = 0; i < 3; ++i) {
+                AudioQueueBuffer* b = nullptr;
+                if (queue->allocateBuffer(kAudioBufferFrames * channels * sizeof(std::int16_t), &b) == 0)
+                    fillAudio(queue.get(), b);
+            }
+            queue->setVolume(volume);
+        }
+    }
+    status = VideoPlayerStatus::ReadyToPlay;
+    emit(VideoPlayerEvent::StatusChanged);
+    // The first picture shows before playback starts.
+    onTick();
+    if (rate != 0)
+        applyRate(rate);
+    else if (seekPending)
+        startTicking();
+}
+
+void VideoPlayer::Impl::startTicking() {
+    if (tick)
+        return;
+    std::weak_ptr<Impl> weak = weak_from_this();
+    tick = RunLoop::main().schedule(
+        frameInterval(),
+        [weak] {
+            if (auto self = weak.lock())
+                self->onTick();
+        },
+        frameInterval());
+}
+
+void VideoPlayer::Impl::stopTicking() {
+    if (tick)
+        RunLoop::main().cancel(tick);
+    tick = 0;
+}
+
+void VideoPlayer::Impl::applyRate(float r) {
+    const double now = mediaTime();
+    rate = r;
+    reanchor(now);
+    if (status != VideoPlayerStatus::ReadyToPlay)
+        return;
+    if (r != 0) {
+        ended = false;
+        startTicking();
+        if (queue)
+            queue->setVolume(r == 1 ? volume : 0);
+        if (queue)
+            queue->start();
+    } else {
+        stopTicking();
+        if (queue)
+            queue->pause();
+    }
+    fireTimeObservers(true);
+}
+
+void VideoPlayer::Impl::onTick() {
+    if (status != VideoPlayerStatus::ReadyToPlay)
+        return;
+    double t = mediaTime();
+    if (duration > 0 && t > duration)
+        t = duration;
+    std::shared_ptr<Image> next;
+    double nextTime = pictureTime;
+    bool atEnd = false, failed = false, starving = false;
+    std::string failure;
+    {
+        std::unique_lock lock(mutex);
+        auto decided = [&] {
+            if (seekGeneration < requestedGeneration)
+                return false;
+            if (eof || !hasVideo)
+                return true;
+            return !frames.empty() && frames.back().time > t;
+        };
+        wantedTime = t;
+        cv.notify_all();
+        // Under a manual clock the picture for this time must be known before time moves on.
+        if (RunLoop::main().manualClock())
+            cv.wait_for(lock, std::chrono::duration<double>(kWaitForDecoder), decided);
+        if (seekGeneration >= requestedGeneration) {
+            while (!frames.empty() && frames.front().time <= t + 1e-6) {
+                next = frames.front().picture;
+                nextTime = frames.front().time;
+                frames.pop_front();
+            }
+            cv.notify_all();
+            atEnd = eof && frames.empty() && (!hasAudio || audio.empty() || !queue || rate != 1);
+            failed = eof && readError;
+            failure = readErrorText;
+            starving = !decided();
+        } else {
+            starving = true;
+        }
+    }
+    if (next) {
+        picture = next;
+        pictureTime = nextTime;
+        emit(VideoPlayerEvent::PictureChanged);
+    }
+    if (seekPending && !starving) {
+        seekPending = false;
+        reanchor(seekTarget);
+        fireTimeObservers(true);
+        if (auto done = std::move(seekCompletion)) {
+            seekCompletion = nullptr;
+            done(true);
+        }
+    }
+    // On the system clock a starving decoder holds media time where it is (a stall).
+    if (starving && rate != 0 && !RunLoop::main().manualClock())
+        reanchor(std::max(pictureTime, anchorMedia));
+    setBuffer(!starving || atEnd, starving && !atEnd);
+    if (rate == 0) {
+        if (!seekPending)
+            stopTicking();
+        return;
+    }
+    fireTimeObservers(false);
+    const double end = duration > 0 ? duration : pictureTime;
+    if (atEnd && t + 1e-6 >= end) {
+        ended = true;
+        rate = 0;
+        reanchor(end);
+        stopTicking();
+        if (queue)
+            queue->pause();
+        fireTimeObservers(true);
+        emit(VideoPlayerEvent::RateChanged);
+        if (failed) {
+            error = Error{kErrorDomain, 2, failure};
+            emit(VideoPlayerEvent::FailedToPlayToEnd);
+        } else {
+            emit(VideoPlayerEvent::PlayedToEnd);
+        }
+    }
+}
+
+// ---- Interface ------------------------------------------------------------------------------------
+
+VideoPlayer::VideoPlayer() : m_impl(std::make_shared<Impl>()) {}
+
+std::shared_ptr<VideoPlayer> VideoPlayer::create(const std::string& urlOrPath) {
+    std::shared_ptr<VideoPlayer> player(new VideoPlayer());
+    player->m_impl->url = urlOrPath;
+    player->m_impl->owner = player.get();
+    auto impl = player->m_impl;
+    impl->worker = std::thread([impl] { impl->run(); });
+    return player;
+}
+
+VideoPlayer::~VideoPlayer() {
+    m_impl->owner = nullptr;
+    m_impl->stopTicking();
+    {
+        std::lock_guard lock(m_impl->mutex);
+        m_impl->stop = true;
+        m_impl->cv.notify_all();
+    }
+    m_impl->queue.reset(); // waits for a callback in progress
+    if (m_impl->worker.joinable())
+        m_impl->worker.join();
+}
+
+const std::string& VideoPlayer::url() const {
+    return m_impl->url;
+}
+VideoPlayerStatus VideoPlayer::status() const {
+    return m_impl->status;
+}
+const std::optional<Error>& VideoPlayer::error() const {
+    return m_impl->error;
+}
+double VideoPlayer::duration() const {
+    return m_impl->duration;
+}
+Size VideoPlayer::naturalSize() const {
+    return m_impl->naturalSize;
+}
+bool VideoPlayer::hasVideo() const {
+    return m_impl->hasVideo;
+}
+bool VideoPlayer::hasAudio() const {
+    return m_impl->hasAudio;
+}
+float VideoPlayer::rate() const {
+    return m_impl->rate;
+}
+float VideoPlayer::volume() const {
+    return m_impl->volume;
+}
+bool VideoPlayer::isPlaybackLikelyToKeepUp() const {
+    return m_impl->likelyToKeepUp;
+}
+bool VideoPlayer::isPlaybackBufferEmpty() const {
+    return m_impl->bufferEmpty;
+}
+std::shared_ptr<Image> VideoPlayer::currentPicture() const {
+    return m_impl->picture;
+}
+
+void VideoPlayer::setRate(float rate) {
+    rate = std::max(0.0f, rate);
+    if (rate == m_impl->rate)
+        return;
+    // Playing again after the end starts from the beginning.
+    if (rate != 0 && m_impl->ended)
+        seekToTime(0);
+    m_impl->applyRate(rate);
+    m_impl->emit(VideoPlayerEvent::RateChanged);
+}
+
+double VideoPlayer::currentTime() const {
+    const double t = m_impl->seekPending ? m_impl->seekTarget : m_impl->mediaTime();
+    return m_impl->duration > 0 ? std::min(t, m_impl->duration) : t;
+}
+
+void VideoPlayer::seekToTime(double seconds, std::function<void(bool)> completion) {
+    auto& impl = *m_impl;
+    seconds = std::max(0.0, impl.duration > 0 ? std::min(seconds, impl.duration) : seconds);
+    if (auto previous = std::move(impl.seekCompletion)) {
+        impl.seekCompletion = nullptr;
+        previous(false);
+    }
+    impl.seekCompletion = std::move(completion);
+    impl.seekPending = true;
+    impl.seekTarget = seconds;
+    impl.ended = false;
+    impl.reanchor(seconds);
+    {
+        std::lock_guard lock(impl.mutex);
+        impl.hasSeekRequest = true;
+        impl.requestedSeek = seconds;
+        impl.requestedGeneration = impl.seekGeneration + 1;
+        impl.frames.clear();
+        impl.audio.clear();
+        impl.cv.notify_all();
+    }
+    // Paused players finish the seek on the next tick too.
+    if (impl.status == VideoPlayerStatus::ReadyToPlay)
+        impl.startTicking();
+}
+
+void VideoPlayer::setVolume(float volume) {
+    m_impl->volume = std::clamp(volume, 0.0f, 1.0f);
+    if (m_impl->queue && m_impl->rate == 1)
+        m_impl->queue->setVolume(m_impl->volume);
+}
+
+VideoPlayer::ObserverId VideoPlayer::addObserver(std::function<void(VideoPlayer&, VideoPlayerEvent)> observer) {
+    const auto id = m_impl->nextObserverId++;
+    m_impl->observers[id] = std::move(observer);
+    return id;
+}
+
+VideoPlayer::ObserverId VideoPlayer::addPeriodicTimeObserver(double interval, std::function<void(double)> observer) {
+    const auto id = m_impl->nextObserverId++;
+    interval = std::max(interval, 0.01);
+    m_impl->timeObservers[id] = {interval, 0, std::move(observer)};
+    return id;
+}
+
+void VideoPlayer::removeObserver(ObserverId id) {
+    m_impl->observers.erase(id);
+    m_impl->timeObservers.erase(id);
+}
+
+// ---- View -----------------------------------------------------------------------------------------
+
+VideoPlayerView::VideoPlayerView(const Rect& frame) : View(frame) {
+    setClipsToBounds(true);
+}
+
+VideoPlayerView::~VideoPlayerView() {
+    if (m_player)
+        m_player->removeObserver(m_observer);
+}
+
+void VideoPlayerView::setPlayer(std::shared_ptr<VideoPlayer> player) {
+    if (m_player)
+        m_player->removeObserver(m_observer);
+    m_player = std::move(player);
+    if (m_player)
+        m_observer = m_player->addObserver([this](VideoPlayer&, VideoPlayerEvent e) {
+            if (e == VideoPlayerEvent::PictureChanged)
+                setNeedsDisplay();
+        });
+    setNeedsDisplay();
+}
+
+void VideoPlayerView::setVideoGravity(VideoGravity g) {
+    m_gravity = g;
+    setNeedsDisplay();
+}
+
+Rect VideoPlayerView::videoRect() const {
+    const Rect b = bounds();
+    if (!m_player || m_gravity == VideoGravity::Resize)
+        return b;
+    const Size n = m_player->naturalSize();
+    if (n.width <= 0 || n.height <= 0)
+        return b;
+    const double sx = b.size.width / n.width, sy = b.size.height / n.height;
+    const double s = m_gravity == VideoGravity::ResizeAspect ? std::min(sx, sy) : std::max(sx, sy);
+    const Size size{n.width * s, n.height * s};
+    return {{b.origin.x + (b.size.width - size.width) / 2, b.origin.y + (b.size.height - size.height) / 2}, size};
+}
+
+void VideoPlayerView::draw(Canvas& canvas, const Rect& rect) {
+    View::draw(canvas, rect);
+    if (!m_player)
+        return;
+    if (auto picture = m_player->currentPicture()) {
+        canvas.save();
+        canvas.clipToRect(bounds());
+        canvas.drawImage(*picture, videoRect(), drawingAlpha());
+        canvas.restore();
+    }
+}
+
+} // namespace pf

@@ -1,0 +1,108 @@
+#pragma once
+// Plays a video file or an http(s) URL: a worker thread demuxes and decodes it with FFmpeg, the
+// pictures are shown by VideoPlayerViews of our tree and the sound is played through an output
+// audio queue of the app's audio backend (the speaker, or the speaker file of headless runs).
+// Media time follows the main run loop's clock, so under a manual clock (tests, headless runs with
+// an end) the same frames show at the same times however fast the machine is: the main thread then
+// waits for the decoder rather than skip a picture. Rates other than 1 play without sound.
+//
+// Shared (std::shared_ptr) by its owners; the operations and every observer call run on the main
+// thread, on the main run loop. Destroying the player stops the worker and the sound.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/Core/Error.h"
+#include "Platform/Graphics/Geometry.h"
+#include "Platform/UI/View.h"
+
+namespace pf {
+
+class Image;
+
+enum class VideoPlayerStatus { Unknown, ReadyToPlay, Failed };
+
+enum class VideoPlayerEvent {
+    StatusChanged,     // ready to play, or failed (error())
+    RateChanged,       // play, pause, the end
+    BufferChanged,     // isPlaybackLikelyToKeepUp() / isPlaybackBufferEmpty() changed
+    PlayedToEnd,       // media time reached the end; the player paused there
+    FailedToPlayToEnd, // reading or decoding broke off (error())
+    PictureChanged     // a new picture is current (views redraw)
+};
+
+class VideoPlayer : public std::enable_shared_from_this<VideoPlayer> {
+public:
+    static constexpr const char* kErrorDomain = "pf.VideoPlayer";
+
+    // A file path, a file:// URL or an http(s) URL; opening starts at once on the worker.
+    static std::shared_ptr<VideoPlayer> create(const std::string& urlOrPath);
+    ~VideoPlayer();
+    VideoPlayer(const VideoPlayer&) = delete;
+    VideoPlayer& operator=(const VideoPlayer&) = delete;
+
+    const std::string& url() const;
+    VideoPlayerStatus status() const;
+    const std::optional<Error>& error() const;
+    // Seconds; 0 until ready (and for streams of unknown length).
+    double duration() const;
+    Size naturalSize() const;
+    bool hasVideo() const;
+    bool hasAudio() const;
+
+    void play() { setRate(1); }
+    void pause() { setRate(0); }
+    float rate() const;
+    void setRate(float rate);
+    double currentTime() const;
+    // Exact seek: the picture and sound go on from that time; the completion runs (finished = true)
+    // once the picture at that time is shown, or with false when a later seek replaced this one.
+    void seekToTime(double seconds, std::function<void(bool finished)> completion = {});
+    float volume() const;
+    void setVolume(float volume);
+
+    bool isPlaybackLikelyToKeepUp() const;
+    bool isPlaybackBufferEmpty() const;
+
+    // Observers; the id removes one. Time observers run every `interval` seconds of media time
+    // while playing, and once when playback starts, stops or jumps.
+    using ObserverId = std::uint64_t;
+    ObserverId addObserver(std::function<void(VideoPlayer&, VideoPlayerEvent)> observer);
+    ObserverId addPeriodicTimeObserver(double interval, std::function<void(double seconds)> observer);
+    void removeObserver(ObserverId id);
+
+    // The picture at the current time (null before the first).
+    std::shared_ptr<Image> currentPicture() const;
+
+    struct Impl;
+
+private:
+    VideoPlayer();
+    std::shared_ptr<Impl> m_impl;
+};
+
+enum class VideoGravity { ResizeAspect, ResizeAspectFill, Resize };
+
+// Shows a player's pictures in its bounds (black bars where the aspect leaves room: none drawn,
+// the view's own background shows). Main thread only.
+class VideoPlayerView : public View {
+public:
+    explicit VideoPlayerView(const Rect& frame = {});
+    ~VideoPlayerView() override;
+    std::shared_ptr<VideoPlayer> player() const { return m_player; }
+    void setPlayer(std::shared_ptr<VideoPlayer> player);
+    VideoGravity videoGravity() const { return m_gravity; }
+    void setVideoGravity(VideoGravity g);
+    // Where the picture lies in the bounds.
+    Rect videoRect() const;
+    void draw(Canvas& canvas, const Rect& rect) override;
+
+private:
+    std::shared_ptr<VideoPlayer> m_player;
+    VideoPlayer::ObserverId m_observer = 0;
+    VideoGravity m_gravity = VideoGravity::ResizeAspect;
+};
+
+} // namespace pf

@@ -1,0 +1,600 @@
+// The web engine module over WebKitGTK: one thread runs GTK's main loop and owns every GTK and
+// WebKit object; callers' commands reach it as idle sources attached to its context (never
+// g_main_context_invoke, which may run the closure on the caller's thread). The thread never
+// exits: WebKit's clean-up at thread exit can hang, so at process exit it only stops its loop.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "Platform/UI/WebEngine.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace pf::webengine;
+
+// Runs fn on the engine's thread at its next iteration.
+void postToEngine(std::function<void()> fn) {
+    auto* boxed = new std::function<void()>(std::move(fn));
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(
+        source,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    g_source_attach(source, g_main_context_default());
+    g_source_unref(source);
+}
+
+// Starts a private X server for a process without a display; it ends by itself when the last
+// client (this process) disconnects.
+bool startPrivateXvfb(std::string& display, std::string& error) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        error = "pipe failed";
+        return false;
+    }
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> args = {"Xvfb",         "-displayfd", fd,    "-screen",   "0",
+                                     "1280x1024x24", "-nolisten",  "tcp", "-terminate"};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        error = "no display, and Xvfb could not be started: " + std::string(strerror(rc));
+        return false;
+    }
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (number.empty()) {
+        waitpid(pid, nullptr, WNOHANG);
+        error = "no display, and Xvfb did not start";
+        return false;
+    }
+    display = ":" + number;
+    return true;
+}
+
+struct PageState;
+
+class WebKitEngine final : public Engine {
+public:
+    bool start(std::string& error);
+    std::unique_ptr<Page> createPage(const PageOptions& options, PageEvents events) override;
+    std::string display() const override { return m_display; }
+    bool ownsDisplay() const override { return m_ownsDisplay; }
+
+    // Engine thread.
+    WebKitWebContext* context(const std::string& dataDirectory);
+
+private:
+    std::string m_display;
+    bool m_ownsDisplay = false;
+    std::map<std::string, WebKitWebContext*> m_contexts; // "" is the ephemeral one
+};
+
+WebKitEngine* s_engine = nullptr;
+std::mutex s_parkMutex;
+std::condition_variable s_parkCv;
+bool s_parked = false;
+
+// Lives on the engine thread; the Page object only posts to it.
+struct PageState : std::enable_shared_from_this<PageState> {
+    PageEvents events;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    WebKitUserContentManager* content = nullptr;
+    bool closed = false;
+    bool failedThisLoad = false;
+    bool picturesOn = false;
+    bool pictureInFlight = false;
+    bool scrollEnabled = true;
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> lastPicture;
+    int lastWidth = 0, lastHeight = 0;
+
+    void build(const PageOptions& options);
+    void close();
+    void reportHistory() {
+        if (events.history)
+            events.history(webkit_web_view_can_go_back(view), webkit_web_view_can_go_forward(view));
+    }
+    void requestPicture();
+    void pointer(PointerPhase phase, double x, double y);
+};
+
+NavigationKind kindOf(WebKitNavigationType type) {
+    switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+        return NavigationKind::LinkClicked;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+        return NavigationKind::FormSubmitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+        return NavigationKind::BackForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD:
+        return NavigationKind::Reload;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+        return NavigationKind::FormResubmitted;
+    default:
+        return NavigationKind::Other;
+    }
+}
+
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+    auto* state = static_cast<PageState*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE || state->closed || !state->events.navigation)
+        return FALSE;
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    Navigation nav;
+    nav.url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    nav.kind = kindOf(webkit_navigation_action_get_navigation_type(action));
+    const char* frame = webkit_navigation_action_get_frame_name(action);
+    nav.mainFrame = !frame || !*frame;
+    nav.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    g_object_ref(decision);
+    std::weak_ptr<PageState> weak = state->weak_from_this();
+    const bool newWindow = nav.newWindow;
+    const std::string url = nav.url;
+    state->events.navigation(nav, [decision, weak, newWindow, url](bool allow) {
+        postToEngine([decision, weak, newWindow, url, allow] {
+            // A page opens no second window here: an allowed one loads in place.
+            if (allow && !newWindow)
+                webkit_policy_decision_use(decision);
+            else
+                webkit_policy_decision_ignore(decision);
+            g_object_unref(decision);
+            if (allow && newWindow)
+                if (auto s = weak.lock(); s && !s->closed)
+                    webkit_web_view_load_uri(s->view, url.c_str());
+        });
+    });
+    return TRUE;
+}
+
+// window.open from a script comes here, not to the policy decision.
+GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer) {
+    webkit_web_view_load_request(view, webkit_navigation_action_get_request(action));
+    return nullptr;
+}
+
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* state = static_cast<PageState*>(data);
+    if (state->closed)
+        return;
+    switch (event) {
+    case WEBKIT_LOAD_STARTED:
+        state->failedThisLoad = false;
+        if (state->events.started)
+            state->events.started();
+        break;
+    case WEBKIT_LOAD_COMMITTED:
+        if (state->events.committed) {
+            const char* uri = webkit_web_view_get_uri(view);
+            state->events.committed(uri ? uri : "");
+        }
+        state->reportHistory();
+        break;
+    case WEBKIT_LOAD_FINISHED:
+        // A failed load also ends here; its failure was the report.
+        if (!state->failedThisLoad && state->events.finished)
+            state->events.finished();
+        state->reportHistory();
+        break;
+    default:
+        break;
+    }
+}
+
+gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+    auto* state = static_cast<PageState*>(data);
+    state->failedThisLoad = true;
+    // Refused navigations and loads replaced by newer ones are no failures of the page.
+    const bool refused = error->domain == WEBKIT_POLICY_ERROR &&
+                         error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE;
+    const bool cancelled = error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED;
+    if (!state->closed && !refused && !cancelled && state->events.failed)
+        state->events.failed(error->code, g_quark_to_string(error->domain), error->message ? error->message : "",
+                             uri ? uri : "");
+    return TRUE; // no error page of the engine's own
+}
+
+void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    auto* pair = static_cast<std::pair<PageState*, std::string>*>(data);
+    if (pair->first->closed || !pair->first->events.message)
+        return;
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    char* json = jsc_value_to_json(value, 0);
+    pair->first->events.message(pair->second, json ? json : "null");
+    g_free(json);
+}
+
+void PageState::build(const PageOptions& options) {
+    width = options.width;
+    height = options.height;
+    content = webkit_user_content_manager_new();
+    for (const auto& name : options.messageHandlers) {
+        auto* pair = new std::pair<PageState*, std::string>(this, name);
+        g_signal_connect_data(
+            content, ("script-message-received::" + name).c_str(), G_CALLBACK(onScriptMessage), pair,
+            [](gpointer p, GClosure*) { delete static_cast<std::pair<PageState*, std::string>*>(p); },
+            GConnectFlags(0));
+        webkit_user_content_manager_register_script_message_handler(content, name.c_str());
+    }
+    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                        s_engine->context(options.ephemeral ? "" : options.dataDirectory),
+                                        "user-content-manager", content, nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
+    if (!options.userAgent.empty())
+        webkit_settings_set_user_agent(settings, options.userAgent.c_str());
+    g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+    g_signal_connect(view, "create", G_CALLBACK(onCreate), this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), this);
+    g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), this);
+    // An off-screen popup rather than an offscreen window: only a mapped window plays media.
+    window = gtk_window_new(GTK_WINDOW_POPUP);
+    gtk_window_set_default_size(GTK_WINDOW(window), width, height);
+    gtk_widget_set_size_request(GTK_WIDGET(view), width, height);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_window_move(GTK_WINDOW(window), -5000, -5000);
+    gtk_widget_show_all(window);
+}
+
+void PageState::close() {
+    closed = true;
+    picturesOn = false;
+    if (window) {
+        webkit_web_view_stop_loading(view);
+        gtk_widget_destroy(window);
+        window = nullptr;
+    }
+    if (content) {
+        g_object_unref(content);
+        content = nullptr;
+    }
+}
+
+void PageState::requestPicture() {
+    if (closed || !picturesOn || pictureInFlight)
+        return;
+    pictureInFlight = true;
+    std::shared_ptr<PageState>* keep = new std::shared_ptr<PageState>(shared_from_this());
+    webkit_web_view_get_snapshot(
+        view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        [](GObject* source, GAsyncResult* res, gpointer data) {
+            std::shared_ptr<PageState> state = std::move(*static_cast<std::shared_ptr<PageState>*>(data));
+            delete static_cast<std::shared_ptr<PageState>*>(data);
+            GError* error = nullptr;
+            cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), res, &error);
+            state->pictureInFlight = false;
+            if (error)
+                g_error_free(error);
+            if (surface && !state->closed) {
+                const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+                cairo_surface_t* image = surface;
+                if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+                    cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
+                    image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+                    cairo_t* cr = cairo_create(image);
+                    cairo_set_source_surface(cr, surface, 0, 0);
+                    cairo_paint(cr);
+                    cairo_destroy(cr);
+                }
+                cairo_surface_flush(image);
+                std::vector<std::uint8_t> pixels(std::size_t(w) * h * 4);
+                const unsigned char* data = cairo_image_surface_get_data(image);
+                const int stride = cairo_image_surface_get_stride(image);
+                for (int y = 0; y < h; ++y)
+                    std::memcpy(pixels.data() + std::size_t(y) * w * 4, data + std::size_t(y) * stride,
+                                std::size_t(w) * 4);
+                if (image != surface)
+                    cairo_surface_destroy(image);
+                // An unchanged page sends nothing, so a still page costs the app no redraws.
+                if (w != state->lastWidth || h != state->lastHeight || pixels != state->lastPicture) {
+                    state->lastWidth = w;
+                    state->lastHeight = h;
+                    state->lastPicture = pixels;
+                    if (state->events.picture)
+                        state->events.picture(w, h, std::move(pixels));
+                }
+            }
+            if (surface)
+                cairo_surface_destroy(surface);
+            if (state->picturesOn && !state->closed) {
+                auto* again = new std::weak_ptr<PageState>(state);
+                g_timeout_add_full(
+                    G_PRIORITY_DEFAULT_IDLE, 20,
+                    [](gpointer d) -> gboolean {
+                        if (auto s = static_cast<std::weak_ptr<PageState>*>(d)->lock())
+                            s->requestPicture();
+                        return G_SOURCE_REMOVE;
+                    },
+                    again, [](gpointer d) { delete static_cast<std::weak_ptr<PageState>*>(d); });
+            }
+        },
+        keep);
+}
+
+void PageState::pointer(PointerPhase phase, double x, double y) {
+    if (closed)
+        return;
+    GtkWidget* widget = GTK_WIDGET(view);
+    GdkWindow* gdkWindow = gtk_widget_get_window(widget);
+    if (!gdkWindow)
+        return;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdkWindow));
+    GdkDevice* device = gdk_seat_get_pointer(seat);
+    auto send = [&](GdkEventType type) {
+        GdkEvent* event = gdk_event_new(type);
+        if (type == GDK_MOTION_NOTIFY) {
+            event->motion.window = GDK_WINDOW(g_object_ref(gdkWindow));
+            event->motion.time = GDK_CURRENT_TIME;
+            event->motion.x = x;
+            event->motion.y = y;
+            event->motion.x_root = x;
+            event->motion.y_root = y;
+            event->motion.state = phase == PointerPhase::Move ? GDK_BUTTON1_MASK : 0;
+        } else {
+            event->button.window = GDK_WINDOW(g_object_ref(gdkWindow));
+            event->button.time = GDK_CURRENT_TIME;
+            event->button.x = x;
+            event->button.y = y;
+            event->button.x_root = x;
+            event->button.y_root = y;
+            event->button.button = 1;
+            event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+        }
+        gdk_event_set_device(event, device);
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    };
+    send(GDK_MOTION_NOTIFY);
+    if (phase == PointerPhase::Down)
+        send(GDK_BUTTON_PRESS);
+    else if (phase == PointerPhase::Up)
+        send(GDK_BUTTON_RELEASE);
+}
+
+class WebKitPage final : public Page {
+public:
+    explicit WebKitPage(std::shared_ptr<PageState> state) : m_state(std::move(state)) {}
+    ~WebKitPage() override {
+        on([](PageState& s) { s.close(); });
+    }
+    void loadHtml(const std::string& html, const std::string& baseUrl) override {
+        on([html, baseUrl](PageState& s) {
+            webkit_web_view_load_html(s.view, html.c_str(), baseUrl.empty() ? nullptr : baseUrl.c_str());
+        });
+    }
+    void loadUrl(const std::string& url) override {
+        on([url](PageState& s) { webkit_web_view_load_uri(s.view, url.c_str()); });
+    }
+    void stopLoading() override {
+        on([](PageState& s) { webkit_web_view_stop_loading(s.view); });
+    }
+    void reload() override {
+        on([](PageState& s) { webkit_web_view_reload(s.view); });
+    }
+    void goBack() override {
+        on([](PageState& s) { webkit_web_view_go_back(s.view); });
+    }
+    void goForward() override {
+        on([](PageState& s) { webkit_web_view_go_forward(s.view); });
+    }
+    void evaluate(const std::string& script, ScriptCompletion completion) override {
+        auto pending = std::make_shared<ScriptCompletion>(std::move(completion));
+        postToEngine([state = m_state, script, pending] {
+            if (state->closed) {
+                if (*pending)
+                    (*pending)(false, "the page was closed");
+                return;
+            }
+            webkit_web_view_evaluate_javascript(
+                state->view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                [](GObject* source, GAsyncResult* res, gpointer data) {
+                    std::unique_ptr<std::shared_ptr<ScriptCompletion>> done(
+                        static_cast<std::shared_ptr<ScriptCompletion>*>(data));
+                    GError* error = nullptr;
+                    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, &error);
+                    std::string text;
+                    bool ok = value != nullptr;
+                    if (value) {
+                        char* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+                        text = json ? json : "null";
+                        g_free(json);
+                        g_object_unref(value);
+                    } else {
+                        text = error && error->message ? error->message : "script failed";
+                    }
+                    if (error)
+                        g_error_free(error);
+                    if (**done)
+                        (**done)(ok, text);
+                },
+                new std::shared_ptr<ScriptCompletion>(pending));
+        });
+    }
+    void addUserScript(const std::string& source) override {
+        on([source](PageState& s) {
+            WebKitUserScript* script =
+                webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+            webkit_user_content_manager_add_script(s.content, script);
+            webkit_user_script_unref(script);
+        });
+    }
+    void setSize(int width, int height) override {
+        on([width, height](PageState& s) {
+            if (width == s.width && height == s.height)
+                return;
+            s.width = width;
+            s.height = height;
+            gtk_widget_set_size_request(GTK_WIDGET(s.view), width, height);
+            gtk_window_resize(GTK_WINDOW(s.window), width, height);
+        });
+    }
+    void setUserAgent(const std::string& userAgent) override {
+        on([userAgent](PageState& s) {
+            webkit_settings_set_user_agent(webkit_web_view_get_settings(s.view),
+                                           userAgent.empty() ? nullptr : userAgent.c_str());
+        });
+    }
+    void setZoom(double zoom) override {
+        on([zoom](PageState& s) { webkit_web_view_set_zoom_level(s.view, zoom); });
+    }
+    void setMediaPlaybackInline(bool allowsInline, bool requiresUserGesture) override {
+        on([allowsInline, requiresUserGesture](PageState& s) {
+            WebKitSettings* settings = webkit_web_view_get_settings(s.view);
+            webkit_settings_set_media_playback_allows_inline(settings, allowsInline);
+            webkit_settings_set_media_playback_requires_user_gesture(settings, requiresUserGesture);
+        });
+    }
+    void setScrollEnabled(bool enabled) override {
+        on([enabled](PageState& s) {
+            if (enabled == s.scrollEnabled)
+                return;
+            s.scrollEnabled = enabled;
+            webkit_user_content_manager_remove_all_style_sheets(s.content);
+            if (!enabled) {
+                WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+                    "html,body{overflow:hidden !important}", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                    WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+                webkit_user_content_manager_add_style_sheet(s.content, sheet);
+                webkit_user_style_sheet_unref(sheet);
+            }
+        });
+    }
+    void pointer(PointerPhase phase, double x, double y) override {
+        on([phase, x, y](PageState& s) { s.pointer(phase, x, y); });
+    }
+    void setPicturesEnabled(bool enabled) override {
+        on([enabled](PageState& s) {
+            s.picturesOn = enabled;
+            s.requestPicture();
+        });
+    }
+
+private:
+    void on(std::function<void(PageState&)> fn) {
+        postToEngine([state = m_state, fn = std::move(fn)] {
+            if (!state->closed)
+                fn(*state);
+        });
+    }
+    std::shared_ptr<PageState> m_state;
+};
+
+WebKitWebContext* WebKitEngine::context(const std::string& dataDirectory) {
+    auto it = m_contexts.find(dataDirectory);
+    if (it != m_contexts.end())
+        return it->second;
+    WebKitWebContext* context = nullptr;
+    if (dataDirectory.empty()) {
+        context = webkit_web_context_new_ephemeral();
+    } else {
+        // Our own folders, not the engine's default ones named after the program.
+        WebKitWebsiteDataManager* data =
+            webkit_website_data_manager_new("base-data-directory", (dataDirectory + "/data").c_str(),
+                                            "base-cache-directory", (dataDirectory + "/cache").c_str(), nullptr);
+        context = webkit_web_context_new_with_website_data_manager(data);
+        g_object_unref(data);
+    }
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+    m_contexts[dataDirectory] = context;
+    return context;
+}
+
+bool WebKitEngine::start(std::string& error) {
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) {
+        if (!startPrivateXvfb(m_display, error))
+            return false;
+        setenv("DISPLAY", m_display.c_str(), 1);
+        m_ownsDisplay = true;
+    } else {
+        m_display = display;
+    }
+    // GTK must not pick another backend (a Wayland session would bring no off-screen windows).
+    setenv("GDK_BACKEND", "x11", 1);
+    std::promise<std::string> started;
+    auto result = started.get_future();
+    std::thread([&started] {
+        if (!gtk_init_check(nullptr, nullptr)) {
+            started.set_value("the display could not be opened");
+            return;
+        }
+        started.set_value("");
+        gtk_main();
+        // Stopped at process exit: park here for good.
+        std::unique_lock<std::mutex> lock(s_parkMutex);
+        s_parked = true;
+        s_parkCv.notify_all();
+        s_parkCv.wait(lock, [] { return false; });
+    }).detach();
+    error = result.get();
+    if (!error.empty())
+        return false;
+    std::atexit([] {
+        postToEngine([] { gtk_main_quit(); });
+        std::unique_lock<std::mutex> lock(s_parkMutex);
+        s_parkCv.wait_for(lock, std::chrono::seconds(2), [] { return s_parked; });
+    });
+    return true;
+}
+
+std::unique_ptr<Page> WebKitEngine::createPage(const PageOptions& options, PageEvents events) {
+    auto state = std::make_shared<PageState>();
+    state->events = std::move(events);
+    postToEngine([state, options] { state->build(options); });
+    return std::make_unique<WebKitPage>(state);
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) pf::webengine::Engine* corvo_web_engine(std::string* error) {
+    static std::once_flag once;
+    static std::string startError;
+    std::call_once(once, [] {
+        auto* engine = new WebKitEngine;
+        s_engine = engine;
+        if (!engine->start(startError))
+            s_engine = nullptr; // kept allocated: its thread may still hold it
+    });
+    if (!s_engine && error)
+        *error = startError;
+    return s_engine;
+}

@@ -1,0 +1,450 @@
+#include "Platform/UI/WebView.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <regex>
+
+#include "Platform/Core/Log.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
+#include "Platform/Graphics/Canvas.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/UI/Touch.h"
+#include "Platform/UI/WebEngine.h"
+
+namespace pf {
+
+namespace {
+
+WebView::Factory& factory() {
+    static WebView::Factory f;
+    return f;
+}
+std::atomic<bool> s_ephemeral{false};
+std::atomic<bool> s_engineLoaded{false};
+
+// Where the engine module lies: CORVO_MODULE_DIR, the build's module folder, or beside the program.
+std::vector<std::string> moduleCandidates(const std::string& file) {
+    std::vector<std::string> out;
+    if (const char* dir = std::getenv("CORVO_MODULE_DIR"); dir && *dir)
+        out.push_back(std::string(dir) + "/" + file);
+#ifdef CORVO_MODULE_DIR
+    out.push_back(std::string(CORVO_MODULE_DIR) + "/" + file);
+#endif
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec)
+        out.push_back((exe.parent_path() / file).string());
+    return out;
+}
+
+// Loads the engine module once; null (with the reason) where it cannot run.
+webengine::Engine* engine(std::string& error) {
+    static std::mutex mutex;
+    static webengine::Engine* loaded = nullptr;
+    static std::string loadError;
+    static bool tried = false;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!tried) {
+        tried = true;
+        void* handle = nullptr;
+        std::string dlError;
+        for (const auto& path : moduleCandidates("libcorvo_webkit.so")) {
+            if (!std::filesystem::exists(path))
+                continue;
+            handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+            if (handle)
+                break;
+            dlError = dlerror();
+        }
+        if (!handle) {
+            loadError = "the web engine module is missing" + (dlError.empty() ? "" : ": " + dlError);
+        } else if (auto entry = reinterpret_cast<decltype(&corvo_web_engine)>(dlsym(handle, "corvo_web_engine"))) {
+            loaded = entry(&loadError);
+            s_engineLoaded = true;
+        } else {
+            loadError = "the web engine module has no entry point";
+        }
+        if (!loaded)
+            Log::error("WebView: " + loadError);
+    }
+    error = loadError;
+    return loaded;
+}
+
+bool looksLikeUrl(const std::string& s) {
+    static const std::regex url("^[A-Za-z][A-Za-z0-9+.-]*:.*");
+    return std::regex_match(s, url);
+}
+
+WebNavigationType navigationType(webengine::NavigationKind k) {
+    switch (k) {
+    case webengine::NavigationKind::LinkClicked:
+        return WebNavigationType::LinkClicked;
+    case webengine::NavigationKind::FormSubmitted:
+        return WebNavigationType::FormSubmitted;
+    case webengine::NavigationKind::BackForward:
+        return WebNavigationType::BackForward;
+    case webengine::NavigationKind::Reload:
+        return WebNavigationType::Reload;
+    case webengine::NavigationKind::FormResubmitted:
+        return WebNavigationType::FormResubmitted;
+    default:
+        return WebNavigationType::Other;
+    }
+}
+
+// The real web view: a page of the engine, created at the first thing asked of it.
+class EngineWebView final : public WebView {
+public:
+    explicit EngineWebView(const Rect& frame) : WebView(frame), m_link(std::make_shared<Link>(this)) {}
+    ~EngineWebView() override { m_link->view = nullptr; }
+
+    void loadHTMLStringBaseURL(const std::string& html, const std::string& baseUrl) override {
+        setRequestedUrl(baseUrl.empty() ? "about:blank" : baseUrl);
+        if (auto* p = page())
+            p->loadHtml(html, baseUrl);
+    }
+    void loadRequest(const std::string& url) override {
+        setRequestedUrl(url);
+        if (!looksLikeUrl(url)) {
+            failSoon({kWebViewErrorDomain, WebViewErrorBadUrl, "not a URL: " + url});
+            return;
+        }
+        if (auto* p = page())
+            p->loadUrl(url);
+    }
+    void stopLoading() override {
+        if (m_page)
+            m_page->stopLoading();
+    }
+    void reload() override {
+        if (auto* p = page())
+            p->reload();
+    }
+    void goBack() override {
+        if (m_page)
+            m_page->goBack();
+    }
+    void goForward() override {
+        if (m_page)
+            m_page->goForward();
+    }
+    void evaluateJavaScript(const std::string& script, ScriptCompletion completion) override {
+        auto* p = page();
+        if (!p) {
+            if (completion)
+                RunLoop::main().post([completion, error = m_engineError] {
+                    completion(std::nullopt, Error{kWebViewErrorDomain, WebViewErrorEngineUnavailable, error});
+                });
+            return;
+        }
+        p->evaluate(script, [completion](bool ok, const std::string& text) {
+            if (!completion)
+                return;
+            RunLoop::main().post([completion, ok, text] {
+                if (ok)
+                    completion(text, std::nullopt);
+                else
+                    completion(std::nullopt, Error{"WebKitJavascriptError", 699, text});
+            });
+        });
+    }
+    void addUserScript(const std::string& source) override {
+        if (auto* p = page())
+            p->addUserScript(source);
+    }
+    void addScriptMessageHandler(const std::string& name) override {
+        if (m_page)
+            Log::error("WebView: message handler " + name + " added after the page was made; it is not heard");
+        else
+            m_handlers.push_back(name);
+    }
+
+    void draw(Canvas& canvas, const Rect& rect) override {
+        syncSize();
+        WebView::draw(canvas, rect);
+    }
+    void layoutSubviews() override { syncSize(); }
+    void didMoveToWindow() override { syncPictures(); }
+
+protected:
+    void settingsChanged() override {
+        if (!m_page)
+            return;
+        m_page->setUserAgent(customUserAgent());
+        m_page->setMediaPlaybackInline(allowsInlineMediaPlayback(), mediaPlaybackRequiresUserAction());
+        m_page->setScrollEnabled(isScrollEnabled());
+    }
+    void deliverPointer(PointerPhase phase, Point p) override {
+        if (!m_page)
+            return;
+        const auto phaseOut = phase == PointerPhase::Down ? webengine::PointerPhase::Down
+                              : phase == PointerPhase::Up ? webengine::PointerPhase::Up
+                                                          : webengine::PointerPhase::Move;
+        m_page->pointer(phaseOut, p.x - bounds().origin.x, p.y - bounds().origin.y);
+    }
+    void hiddenDidChange() override { syncPictures(); }
+
+private:
+    struct Link {
+        explicit Link(EngineWebView* v) : view(v) {}
+        EngineWebView* view; // main thread: null once the view is gone
+    };
+
+    // Runs fn with the view on the main thread, unless the view is gone by then.
+    template <class Fn> static void onMain(const std::shared_ptr<Link>& link, Fn fn) {
+        RunLoop::main().post([link, fn = std::move(fn)]() mutable {
+            if (link->view)
+                fn(*link->view);
+        });
+    }
+    template <class Fn> void onMain(Fn fn) { onMain(m_link, std::move(fn)); }
+    void failSoon(const Error& error) {
+        onMain([error](EngineWebView& v) {
+            v.reportStarted();
+            v.reportFailed(error);
+        });
+    }
+    std::pair<int, int> pixelSize() const {
+        return {std::max(1, int(std::lround(bounds().size.width))),
+                std::max(1, int(std::lround(bounds().size.height)))};
+    }
+    void syncSize() {
+        if (!m_page)
+            return;
+        const auto size = pixelSize();
+        if (size != m_sentSize) {
+            m_sentSize = size;
+            m_page->setSize(size.first, size.second);
+        }
+    }
+    void syncPictures() {
+        if (!m_page)
+            return;
+        const bool on = window() && !isHidden();
+        if (on != m_picturesOn) {
+            m_picturesOn = on;
+            m_page->setPicturesEnabled(on);
+        }
+    }
+
+    webengine::Page* page() {
+        if (m_page || m_engineFailed)
+            return m_page.get();
+        webengine::Engine* e = engine(m_engineError);
+        if (!e) {
+            m_engineFailed = true;
+            failSoon({kWebViewErrorDomain, WebViewErrorEngineUnavailable, m_engineError});
+            return nullptr;
+        }
+        webengine::PageOptions options;
+        m_sentSize = pixelSize();
+        options.width = m_sentSize.first;
+        options.height = m_sentSize.second;
+        options.ephemeral = WebView::usesEphemeralStorage();
+        if (!options.ephemeral)
+            options.dataDirectory = Sandbox::cachesPath() + "/WebKit";
+        options.userAgent = customUserAgent();
+        options.messageHandlers = m_handlers;
+
+        webengine::PageEvents events;
+        std::weak_ptr<Link> weak = m_link;
+        events.navigation = [weak](const webengine::Navigation& nav, std::function<void(bool)> decide) {
+            RunLoop::main().post([weak, nav, decide] {
+                auto link = weak.lock();
+                if (!link || !link->view) {
+                    decide(false);
+                    return;
+                }
+                decide(link->view->reportShouldStart(nav.url, navigationType(nav.kind)));
+            });
+        };
+        auto link = m_link;
+        events.started = [link] { onMain(link, [](EngineWebView& v) { v.reportStarted(); }); };
+        events.committed = [link](const std::string& url) {
+            onMain(link, [url](EngineWebView& v) { v.reportCommitted(url); });
+        };
+        events.finished = [link] {
+            onMain(link, [](EngineWebView& v) {
+                v.fitPageIfAsked();
+                v.reportFinished();
+            });
+        };
+        events.failed = [link](int code, const std::string& domain, const std::string& message, const std::string&) {
+            onMain(link, [=](EngineWebView& v) { v.reportFailed({domain, code, message}); });
+        };
+        events.message = [link](const std::string& name, const std::string& json) {
+            onMain(link, [=](EngineWebView& v) { v.reportMessage(name, json); });
+        };
+        events.history = [link](bool back, bool forward) {
+            onMain(link, [=](EngineWebView& v) { v.reportHistory(back, forward); });
+        };
+        events.picture = [link](int w, int h, std::vector<std::uint8_t> argb) {
+            auto image = Image::fromPixels(w, h, std::move(argb));
+            onMain(link, [image](EngineWebView& v) { v.reportPicture(image); });
+        };
+        m_page = e->createPage(options, std::move(events));
+        settingsChanged();
+        syncPictures();
+        return m_page.get();
+    }
+
+    // Scale-to-fit: a page wider than the view is zoomed out to the view's width.
+    void fitPageIfAsked() {
+        if (!scalesPageToFit() || !m_page)
+            return;
+        const double width = bounds().size.width;
+        m_page->evaluate("document.documentElement.scrollWidth",
+                         [link = m_link, width](bool ok, const std::string& text) {
+                             if (!ok)
+                                 return;
+                             const double pageWidth = std::atof(text.c_str());
+                             if (pageWidth > width + 1)
+                                 onMain(link, [zoom = width / pageWidth](EngineWebView& v) {
+                                     if (v.m_page)
+                                         v.m_page->setZoom(zoom);
+                                 });
+                         });
+    }
+
+    std::shared_ptr<Link> m_link;
+    std::unique_ptr<webengine::Page> m_page;
+    bool m_engineFailed = false;
+    std::string m_engineError;
+    std::vector<std::string> m_handlers;
+    std::pair<int, int> m_sentSize{0, 0};
+    bool m_picturesOn = false;
+};
+
+} // namespace
+
+std::shared_ptr<WebView> WebView::make(const Rect& frame) {
+    if (factory())
+        return factory()(frame);
+    return std::make_shared<EngineWebView>(frame);
+}
+
+void WebView::setFactory(Factory f) {
+    factory() = std::move(f);
+}
+
+void WebView::setUsesEphemeralStorage(bool ephemeral) {
+    s_ephemeral = ephemeral;
+}
+
+bool WebView::usesEphemeralStorage() {
+    return s_ephemeral;
+}
+
+bool WebView::isEngineLoaded() {
+    return s_engineLoaded;
+}
+
+WebView::WebView(const Rect& frame) : View(frame) {
+    setClipsToBounds(true);
+}
+
+WebView::~WebView() = default;
+
+void WebView::setScalesPageToFit(bool s) {
+    m_scalesPageToFit = s;
+}
+
+void WebView::setAllowsInlineMediaPlayback(bool a) {
+    m_inlineMedia = a;
+    settingsChanged();
+}
+
+void WebView::setMediaPlaybackRequiresUserAction(bool r) {
+    m_mediaNeedsGesture = r;
+    settingsChanged();
+}
+
+void WebView::setScrollEnabled(bool e) {
+    m_scrollEnabled = e;
+    settingsChanged();
+}
+
+void WebView::setCustomUserAgent(const std::string& ua) {
+    m_userAgent = ua;
+    settingsChanged();
+}
+
+void WebView::draw(Canvas& canvas, const Rect& rect) {
+    View::draw(canvas, rect);
+    if (m_picture)
+        canvas.drawImage(*m_picture, Rect{bounds().origin, m_picture->size()}, drawingAlpha());
+}
+
+namespace {
+Point firstLocation(const TouchSet& touches, const View* view) {
+    return touches.empty() ? Point{} : touches.front()->locationInView(view);
+}
+} // namespace
+
+void WebView::touchesBegan(const TouchSet& touches, const Event*) {
+    deliverPointer(PointerPhase::Down, firstLocation(touches, this));
+}
+
+void WebView::touchesMoved(const TouchSet& touches, const Event*) {
+    deliverPointer(PointerPhase::Move, firstLocation(touches, this));
+}
+
+void WebView::touchesEnded(const TouchSet& touches, const Event*) {
+    deliverPointer(PointerPhase::Up, firstLocation(touches, this));
+}
+
+void WebView::touchesCancelled(const TouchSet& touches, const Event*) {
+    deliverPointer(PointerPhase::Up, firstLocation(touches, this));
+}
+
+bool WebView::reportShouldStart(const std::string& url, WebNavigationType type) {
+    return !m_delegate || m_delegate->webViewShouldStartLoadWithRequestNavigationType(*this, url, type);
+}
+
+void WebView::reportStarted() {
+    m_loading = true;
+    if (m_delegate)
+        m_delegate->webViewDidStartLoad(*this);
+}
+
+void WebView::reportCommitted(const std::string& url) {
+    m_url = url;
+}
+
+void WebView::reportFinished() {
+    m_loading = false;
+    if (m_delegate)
+        m_delegate->webViewDidFinishLoad(*this);
+}
+
+void WebView::reportFailed(const Error& error) {
+    m_loading = false;
+    if (m_delegate)
+        m_delegate->webViewDidFailLoadWithError(*this, error);
+}
+
+void WebView::reportMessage(const std::string& name, const std::string& json) {
+    if (m_delegate)
+        m_delegate->webViewDidReceiveScriptMessage(*this, name, json);
+}
+
+void WebView::reportHistory(bool canGoBack, bool canGoForward) {
+    m_canGoBack = canGoBack;
+    m_canGoForward = canGoForward;
+}
+
+void WebView::reportPicture(std::shared_ptr<Image> picture) {
+    m_picture = std::move(picture);
+    ++m_pictureCount;
+    setNeedsDisplay();
+}
+
+} // namespace pf

@@ -1,0 +1,108 @@
+// web_snapshot FILE-OR-URL OUT.png [WIDTHxHEIGHT]: loads a page in the app's web view (starting a
+// private X server where no display is set), writes its picture as PNG and prints the start-up,
+// load and picture times and the memory of the process tree (the app and the engine's processes).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/UI/WebView.h"
+#include "Platform/UI/Window.h"
+
+namespace {
+
+double seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Proportional set size in kB of a process and everything it started.
+long treePss(const std::string& pid) {
+    long total = 0;
+    std::ifstream rollup("/proc/" + pid + "/smaps_rollup");
+    for (std::string line; std::getline(rollup, line);)
+        if (line.rfind("Pss:", 0) == 0)
+            total += std::stol(line.substr(4));
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + pid + "/task", ec)) {
+        std::ifstream children(task.path() / "children");
+        for (std::string child; children >> child;)
+            total += treePss(child);
+    }
+    return total;
+}
+
+struct Delegate : pf::WebViewDelegate {
+    bool finished = false;
+    std::optional<pf::Error> error;
+    void webViewDidFinishLoad(pf::WebView&) override { finished = true; }
+    void webViewDidFailLoadWithError(pf::WebView&, const pf::Error& e) override { error = e; }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s FILE-OR-URL OUT.png [WIDTHxHEIGHT]\n", argv[0]);
+        return 2;
+    }
+    std::string target = argv[1];
+    const std::string out = argv[2];
+    int width = 768, height = 1024;
+    if (argc > 3 && std::sscanf(argv[3], "%dx%d", &width, &height) != 2) {
+        std::fprintf(stderr, "size must be WIDTHxHEIGHT, not %s\n", argv[3]);
+        return 2;
+    }
+    if (target.find("://") == std::string::npos) {
+        std::error_code ec;
+        const auto path = std::filesystem::absolute(target, ec);
+        if (!std::filesystem::exists(path)) {
+            std::fprintf(stderr, "no such file: %s\n", target.c_str());
+            return 1;
+        }
+        target = "file://" + path.string();
+    }
+
+    pf::RunLoop::resetMainWithSystemClock();
+    pf::WebView::setUsesEphemeralStorage(true);
+    const double t0 = seconds();
+    auto window = std::make_shared<pf::Window>(pf::Rect{{0, 0}, {double(width), double(height)}});
+    auto web = pf::WebView::make({{0, 0}, {double(width), double(height)}});
+    Delegate delegate;
+    web->setDelegate(&delegate);
+    window->addSubview(web);
+    web->loadRequest(target); // starts the engine
+    const double t1 = seconds();
+    pf::RunLoop::main().runUntil([&] { return delegate.finished || delegate.error; }, 120);
+    const double t2 = seconds();
+    if (!delegate.finished) {
+        std::fprintf(stderr, "load failed: %s\n",
+                     delegate.error ? delegate.error->description().c_str() : "no answer in 120 s");
+        return 1;
+    }
+    // The first picture taken after the load ended (pictures taken while loading may come first).
+    const auto before = web->pictureCount();
+    pf::RunLoop::main().runUntil([&] { return web->pictureCount() > before; }, 60);
+    pf::RunLoop::main().runFor(0.3);
+    const double t3 = seconds();
+    auto picture = web->pagePicture();
+    if (!picture || !picture->writePng(out)) {
+        std::fprintf(stderr, "no picture could be written to %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("engine start %.0f ms, load %.0f ms, picture %.0f ms, %dx%d -> %s\n", (t1 - t0) * 1000,
+                (t2 - t1) * 1000, (t3 - t2) * 1000, picture->pixelWidth(), picture->pixelHeight(), out.c_str());
+    std::printf("memory (PSS of the process tree): %.0f MB\n", treePss("self") / 1024.0);
+    web->setDelegate(nullptr);
+    // The engine's clean-up at exit can hang; a tool that is done has nothing left to keep.
+    std::fflush(stdout);
+    std::_Exit(0);
+}

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "Classes/Shell/Media/Y4YouTubeController.h"
+#include "Classes/Shell/ShellTestEnv.h"
+#include "Platform/Core/Device.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/UI/ActivityIndicatorView.h"
+#include "support/LocalHttpServer.h"
+#include "support/RecordingWebView.h"
+
+using namespace pf;
+
+namespace {
+
+struct Owner : Y4YouTubeControllerDelegate {
+    int closes = 0;
+    void closeYoutubePreveiew() override { ++closes; }
+};
+
+class Y4YouTubeControllerTest : public corvo::test::ShellTestEnv {};
+
+TEST_F(Y4YouTubeControllerTest, ShowsTheVideoPageKeepsLinksInsideAndBlanksOnClose) {
+    corvo::test::LocalHttpServer server;
+    server.server().Get("/watch", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<a id=l href='/related'>related</a>", "text/html");
+    });
+    server.server().Get("/related", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<p>related</p>", "text/html");
+    });
+    server.start();
+    auto owner = std::make_shared<Owner>();
+    auto page = Y4YouTubeController::initURL(server.url("/watch"));
+    page->setLabelTitle("My video");
+    page->setDelegate(owner);
+    window->addSubview(page->view());
+    ASSERT_TRUE(page->loadIndicator());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !page->loadIndicator()->superview(); }, 60));
+    EXPECT_FALSE(page->loadIndicator()->isAnimating());
+
+    page->web()->evaluateJavaScript("document.getElementById('l').click()");
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return page->web()->url() == server.url("/related"); }, 60));
+
+    page->closeYoutubePreveiew();
+    EXPECT_EQ(owner->closes, 1);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return page->web()->url() == "about:blank"; }, 60));
+}
+
+TEST_F(Y4YouTubeControllerTest, AnAddressThatIsNoUrlLoadsNothing) {
+    corvo::test::RecordingWebView::Install doubles;
+    auto page = Y4YouTubeController::initURL("not a url");
+    page->view();
+    EXPECT_TRUE(doubles.last()->loads.empty());
+    EXPECT_TRUE(page->loadIndicator()->isAnimating()); // nothing reported, the spinner turns on
+}
+
+TEST_F(Y4YouTubeControllerTest, PhonesDoNotTurnUpsideDown) {
+    auto page = Y4YouTubeController::initURL("http://x.test/");
+    Device::setProfile(DeviceProfile::Phone);
+    EXPECT_FALSE(page->shouldAutorotateToInterfaceOrientation(2));
+    EXPECT_TRUE(page->shouldAutorotateToInterfaceOrientation(3));
+    EXPECT_EQ(page->supportedInterfaceOrientations(), 26u);
+    Device::setProfile(DeviceProfile::Tablet);
+    EXPECT_TRUE(page->shouldAutorotateToInterfaceOrientation(2));
+    EXPECT_EQ(page->supportedInterfaceOrientations(), 30u);
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Platform/Audio/AudioBackend.h"
+#include "Platform/Audio/FileAudioBackend.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Media/VideoPlayer.h"
+#include "Platform/Media/VideoWriter.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestEnv.h"
+
+using namespace pf;
+
+namespace {
+
+constexpr int kFrames = 30; // 3 s at 10 frames a second
+constexpr int kRate = 22050;
+
+// Frame i is a flat colour whose red is 8 * i, so a picture tells which frame it is.
+int frameOf(const Image& picture) {
+    return int(std::lround(picture.pixelColor(picture.pixelWidth() / 2, picture.pixelHeight() / 2).r * 255 / 8));
+}
+
+class VideoPlayerTest : public corvo::test::TestEnv {
+protected:
+    void SetUp() override {
+        TestEnv::SetUp();
+        backend = FileAudioBackend::create({});
+        backend->setKeepSpeakerSamples(true);
+        AudioBackend::setCurrent(backend);
+        path = home() + "/clip.mp4";
+        VideoWriter writer;
+        VideoWriterSettings settings;
+        settings.width = 640;
+        settings.height = 480;
+        settings.framesPerSecond = 10;
+        settings.audioSampleRate = kRate;
+        ASSERT_TRUE(writer.open(path, settings));
+        for (int i = 0; i < kFrames; ++i)
+            ASSERT_TRUE(writer.appendFrame(*Image::filled(640, 480, Color{8 * i / 255.0, 0.5, 0.2, 1}), i));
+        std::vector<std::int16_t> tone(kRate * kFrames / 10);
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            tone[i] = std::int16_t(8000 * std::sin(2 * M_PI * 440 * double(i) / kRate));
+        ASSERT_TRUE(writer.appendAudio(tone.data(), tone.size()));
+        ASSERT_TRUE(writer.finish());
+    }
+    void TearDown() override {
+        player.reset();
+        AudioBackend::setCurrent(FileAudioBackend::create({}));
+        TestEnv::TearDown();
+    }
+    void open(const std::string& url) {
+        player = VideoPlayer::create(url);
+        player->addObserver([this](VideoPlayer&, VideoPlayerEvent e) { events.push_back(e); });
+        RunLoop::main().runUntil([&] { return player->status() != VideoPlayerStatus::Unknown; }, 30);
+    }
+    int count(VideoPlayerEvent e) const { return int(std::count(events.begin(), events.end(), e)); }
+
+    std::shared_ptr<FileAudioBackend> backend;
+    std::string path;
+    std::shared_ptr<VideoPlayer> player;
+    std::vector<VideoPlayerEvent> events;
+};
+
+TEST_F(VideoPlayerTest, PlaysToItsEndOnAppTimeWithTheRightFramesAndItsSound) {
+    open(path);
+    ASSERT_EQ(player->status(), VideoPlayerStatus::ReadyToPlay);
+    EXPECT_NEAR(player->duration(), 3.0, 0.1);
+    EXPECT_EQ(player->naturalSize(), (Size{640, 480}));
+    ASSERT_TRUE(player->currentPicture());
+    EXPECT_EQ(frameOf(*player->currentPicture()), 0); // shown before playing
+
+    std::vector<double> ticks;
+    player->addPeriodicTimeObserver(0.5, [&](double t) { ticks.push_back(t); });
+    player->play();
+    // Each checkpoint: the frame due at that media time.
+    double at = 0;
+    for (const auto& [time, frame] :
+         std::vector<std::pair<double, int>>{{0.05, 0}, {1.25, 12}, {2.05, 20}, {2.95, 29}}) {
+        runFor(time - at);
+        at = time;
+        EXPECT_NEAR(player->currentTime(), time, 1e-6);
+        EXPECT_EQ(frameOf(*player->currentPicture()), frame) << "at " << time;
+    }
+    EXPECT_EQ(count(VideoPlayerEvent::PlayedToEnd), 0);
+    runFor(1.0);
+    EXPECT_EQ(count(VideoPlayerEvent::PlayedToEnd), 1);
+    EXPECT_EQ(player->rate(), 0);
+    EXPECT_NEAR(player->currentTime(), player->duration(), 1e-6);
+    // Half-second observer calls on the way (and at start and end).
+    ASSERT_GE(ticks.size(), 6u);
+    EXPECT_NEAR(ticks[1], 0.5, 0.05);
+
+    // The tone reached the speaker over the clip's length, loud where it played.
+    const auto speaker = backend->speakerSamples();
+    ASSERT_GE(speaker.size(), std::size_t(kRate * 2.5));
+    double energy = 0;
+    for (std::size_t i = kRate / 2; i < std::size_t(kRate * 2.5); ++i)
+        energy += double(speaker[i]) * speaker[i];
+    EXPECT_GT(std::sqrt(energy / (kRate * 2)), 3000);
+}
+
+TEST_F(VideoPlayerTest, ExactSeekShowsTheFrameOfThatTimeAndPlaysOnFromThere) {
+    open(path);
+    ASSERT_EQ(player->status(), VideoPlayerStatus::ReadyToPlay);
+    std::vector<bool> done;
+    player->seekToTime(1.0, [&](bool finished) { done.push_back(finished); });
+    player->seekToTime(1.55, [&](bool finished) { done.push_back(finished); }); // replaces the first
+    runFor(0.1); // the seek ends on the player's next tick
+    EXPECT_EQ(done, (std::vector<bool>{false, true}));
+    EXPECT_EQ(frameOf(*player->currentPicture()), 15);
+    EXPECT_NEAR(player->currentTime(), 1.55, 1e-6);
+    player->play();
+    runFor(0.5);
+    EXPECT_EQ(frameOf(*player->currentPicture()), 20);
+}
+
+TEST_F(VideoPlayerTest, PlaysOverHttpAndReportsWhatCannotBeOpened) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string body = bytes.str();
+    corvo::test::LocalHttpServer server;
+    server.server().Get("/clip.mp4",
+                        [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "video/mp4"); });
+    server.start();
+    open(server.url("/clip.mp4"));
+    ASSERT_EQ(player->status(), VideoPlayerStatus::ReadyToPlay);
+    player->play();
+    runFor(1.05);
+    EXPECT_EQ(frameOf(*player->currentPicture()), 10);
+
+    events.clear();
+    for (const std::string& bad : {home() + "/missing.mp4", server.url("/nothing.mp4")}) {
+        open(bad);
+        EXPECT_EQ(player->status(), VideoPlayerStatus::Failed) << bad;
+        ASSERT_TRUE(player->error()) << bad;
+        EXPECT_FALSE(player->error()->message.empty());
+    }
+    EXPECT_EQ(count(VideoPlayerEvent::StatusChanged), 2);
+}
+
+} // namespace

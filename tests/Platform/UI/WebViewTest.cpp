@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/Core/RunLoop.h"
+#include "Platform/UI/WebView.h"
+#include "Platform/UI/Window.h"
+#include "UiTestEnv.h"
+#include "support/LocalHttpServer.h"
+
+using namespace pf;
+using corvo::test::Rgb;
+using corvo::test::rgbAt;
+
+namespace {
+
+// Generous: the engine's first start takes seconds on a loaded machine.
+constexpr double kWait = 60;
+
+class WebViewTest : public corvo::test::UiTestEnv, public WebViewDelegate {
+protected:
+    void SetUp() override {
+        UiTestEnv::SetUp();
+        server.server().Get("/one", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html><body><a id=next href='/two'>next</a>"
+                            "<a id=out href='y4ad://open?x=1'>out</a>"
+                            "<form id=f action='y4ad://form'><input name=q value=1></form></body></html>",
+                            "text/html");
+        });
+        server.server().Get("/two", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html><body><p id=p>second</p></body></html>", "text/html");
+        });
+        server.start();
+        web = WebView::make({{0, 0}, {320, 240}});
+        web->setDelegate(this);
+    }
+    void TearDown() override {
+        web->setDelegate(nullptr);
+        web.reset();
+        UiTestEnv::TearDown();
+    }
+
+    bool webViewShouldStartLoadWithRequestNavigationType(WebView&, const std::string& url,
+                                                         WebNavigationType type) override {
+        asked.push_back({url, type});
+        return url.rfind("y4ad:", 0) != 0;
+    }
+    void webViewDidFinishLoad(WebView&) override { ++finished; }
+    void webViewDidFailLoadWithError(WebView&, const Error& error) override { failures.push_back(error); }
+    void webViewDidReceiveScriptMessage(WebView&, const std::string& name, const std::string& json) override {
+        messages.push_back(name + " " + json);
+    }
+
+    bool waitFinished(int count = 1) {
+        return RunLoop::main().runUntil([&] { return finished >= count || !failures.empty(); }, kWait) &&
+               finished >= count;
+    }
+    // Runs a script to its end; the JSON result, or "error: ..." .
+    std::string run(const std::string& script) {
+        std::optional<std::string> out;
+        web->evaluateJavaScript(script, [&](std::optional<std::string> json, std::optional<Error> error) {
+            out = json ? *json : "error: " + error->message;
+        });
+        RunLoop::main().runUntil([&] { return out.has_value(); }, kWait);
+        return out.value_or("timeout");
+    }
+
+    corvo::test::LocalHttpServer server;
+    std::shared_ptr<WebView> web;
+    std::vector<std::pair<std::string, WebNavigationType>> asked;
+    int finished = 0;
+    std::vector<Error> failures;
+    std::vector<std::string> messages;
+};
+
+TEST_F(WebViewTest, ScriptsReturnTheirValueOrTheirError) {
+    web->loadHTMLStringBaseURL("<p id=x>hi</p>", "http://example.invalid/");
+    ASSERT_TRUE(waitFinished());
+    EXPECT_EQ(run("document.getElementById('x').textContent + 1"), "\"hi1\"");
+    EXPECT_EQ(run("({a: [1, 2], b: null})"), "{\"a\":[1,2],\"b\":null}");
+    EXPECT_EQ(run("undefined"), "null");
+    EXPECT_NE(run("throw new Error('boom')").find("error: "), std::string::npos);
+    EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(WebViewTest, LinksAreAskedWithTheirTypeAndRefusedCustomSchemesGoNowhere) {
+    web->loadRequest(server.url("/one"));
+    ASSERT_TRUE(waitFinished());
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), std::make_pair(server.url("/one"), WebNavigationType::Other));
+
+    asked.clear();
+    run("document.getElementById('out').click()");
+    run("document.getElementById('f').submit()");
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return asked.size() >= 2; }, kWait));
+    EXPECT_EQ(asked[0], std::make_pair(std::string("y4ad://open?x=1"), WebNavigationType::LinkClicked));
+    EXPECT_EQ(asked[1], std::make_pair(std::string("y4ad://form?q=1"), WebNavigationType::FormSubmitted));
+    EXPECT_EQ(run("location.href"), "\"" + server.url("/one") + "\"");
+
+    // A link the delegate lets through loads in place and leaves history behind.
+    run("document.getElementById('next').click()");
+    ASSERT_TRUE(waitFinished(2));
+    EXPECT_EQ(run("document.getElementById('p').textContent"), "\"second\"");
+    EXPECT_EQ(web->url(), server.url("/two"));
+    EXPECT_TRUE(web->canGoBack());
+    EXPECT_TRUE(failures.empty()) << failures.front().description();
+}
+
+TEST_F(WebViewTest, PageMessagesAndUserScriptsReachEachOther) {
+    web->addScriptMessageHandler("app");
+    web->addUserScript("window.fromApp = 'set before the page';");
+    web->loadHTMLStringBaseURL("<script>window.webkit.messageHandlers.app.postMessage({seen: window.fromApp})"
+                               "</script>",
+                               "");
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !messages.empty(); }, kWait));
+    EXPECT_EQ(messages.front(), "app {\"seen\":\"set before the page\"}");
+}
+
+TEST_F(WebViewTest, FailedLoadsAreReported) {
+    // A closed high port: very low ones may give no failure at all.
+    web->loadRequest("http://127.0.0.1:" + std::to_string(server.port()) + "9/x");
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !failures.empty(); }, kWait));
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_EQ(finished, 0);
+
+    failures.clear();
+    web->loadRequest("not a url");
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !failures.empty(); }, kWait));
+    EXPECT_EQ(failures.front().domain, kWebViewErrorDomain);
+    EXPECT_EQ(failures.front().code, WebViewErrorBadUrl);
+}
+
+TEST_F(WebViewTest, ATapOnAPageButtonChangesThePictureInTheWindow) {
+    auto window = std::make_shared<Window>(Rect{{0, 0}, {320, 240}});
+    window->makeKeyAndVisible();
+    web->setFrame({{0, 0}, {320, 240}});
+    window->addSubview(web);
+    web->loadHTMLStringBaseURL("<body style='margin:0;background:#0000ff'>"
+                               "<button style='width:320px;height:240px;border:0;background:transparent' "
+                               "onclick=\"document.body.style.background='#ff0000'\">tap</button></body>",
+                               "");
+    ASSERT_TRUE(waitFinished());
+    auto windowPixel = [&] {
+        Canvas canvas(320, 240);
+        window->render(canvas);
+        return rgbAt(*canvas.makeImage(), 10, 200);
+    };
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return windowPixel() == Rgb{0, 0, 255}; }, kWait));
+
+    window->sendTouch(1, TouchPhase::Began, {160, 120}, 0);
+    window->sendTouch(1, TouchPhase::Ended, {160, 120}, 0.1);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return windowPixel() == Rgb{255, 0, 0}; }, kWait));
+}
+
+} // namespace
