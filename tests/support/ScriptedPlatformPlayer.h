@@ -1,0 +1,81 @@
+#pragma once
+// A platform player for tests: the test sets its status, rate, position and duration and fires its
+// notices; it records seeks and time observers.
+#include <cmath>
+#include <map>
+
+#include "Platform/Core/RunLoop.h"
+#include "Platform/UI/View.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastPlatformPlayer.h"
+
+namespace corvo::test {
+
+class ScriptedPlatformPlayer : public Y4VastPlatformPlayer {
+public:
+    explicit ScriptedPlatformPlayer(std::optional<std::string> url) : url(std::move(url)) {}
+
+    void setObserver(Observer o) override {
+        observer = std::move(o);
+        if (observer.statusChanged)
+            observer.statusChanged(m_status);
+    }
+    Status status() const override { return m_status; }
+    double rate() const override { return m_rate; }
+    void setRate(double r) override {
+        const bool changed = r != m_rate;
+        m_rate = r;
+        // Like the platform's, the notice comes on a later turn of the main loop.
+        if (changed)
+            pf::RunLoop::main().post([o = observer.rateChanged, r] {
+                if (o)
+                    o(r);
+            });
+    }
+    bool hasItem() const override { return url.has_value(); }
+    double currentTime() const override { return time; }
+    double duration() const override { return m_duration; }
+    bool isPlaybackBufferEmpty() const override { return false; }
+    bool isPlaybackLikelyToKeepUp() const override { return true; }
+    void seekToTime(double seconds, std::function<void(bool)> completion) override {
+        seeks.push_back(seconds);
+        time = seconds;
+        if (completion)
+            completion(true);
+    }
+    TimeObserverToken addPeriodicTimeObserver(double interval, std::function<void(double)> fn) override {
+        timeObservers[++m_next] = {interval, std::move(fn)};
+        return m_next;
+    }
+    void removeTimeObserver(TimeObserverToken token) override { timeObservers.erase(token); }
+    std::shared_ptr<pf::View> pictureView() override {
+        if (!view)
+            view = std::make_shared<pf::View>();
+        return view;
+    }
+
+    void becomeReady() {
+        m_status = Status::ReadyToPlay;
+        if (observer.statusChanged)
+            observer.statusChanged(m_status);
+    }
+    void setDuration(double d) { m_duration = d; }
+    void finish(std::optional<pf::Error> error = std::nullopt) {
+        if (observer.didPlayToEnd)
+            observer.didPlayToEnd(error);
+    }
+
+    std::optional<std::string> url;
+    Observer observer;
+    double time = 0;
+    std::vector<double> seeks;
+    std::map<TimeObserverToken, std::pair<double, std::function<void(double)>>> timeObservers;
+    std::shared_ptr<pf::View> view;
+
+private:
+    Status m_status = Status::Unknown;
+    double m_rate = 0;
+    double m_duration = std::nan("");
+    TimeObserverToken m_next = 0;
+};
+
+} // namespace corvo::test
