@@ -64,7 +64,7 @@ void Y4VASTEventProcessor::sendVASTUrlsWithId(const std::vector<Y4QXVASTUrlWithI
 void Y4VASTEventProcessor::sendTrackingRequest(const std::string& url) {
     pf::HttpRequest request;
     request.url = Y4URLUtils::changeURLSchemeToHTTPS(url);
-    request.timeout = kRequestTimeout;
+    request.timeout = m_requestTimeout;
     if (m_overwrittenUserAgent)
         request.headers.set("User-Agent", *m_overwrittenUserAgent);
     // The transfer runs on the HTTP client's own worker; only starting it needs the main thread.

@@ -31,6 +31,8 @@ public:
 
     const std::optional<std::string>& overwrittenUserAgent() const { return m_overwrittenUserAgent; }
     void setOverwrittenUserAgent(std::optional<std::string> v) { m_overwrittenUserAgent = std::move(v); }
+    double requestTimeout() const { return m_requestTimeout; }
+    void setRequestTimeout(double seconds) { m_requestTimeout = seconds; }
     const Y4QXVASTTrackingEvents& trackingEvents() const { return m_trackingEvents; }
     const std::shared_ptr<Y4VastMoviePlayerDelegate>& delegate() const { return m_delegate; }
 
@@ -40,6 +42,7 @@ public:
 
 private:
     std::optional<std::string> m_overwrittenUserAgent;
+    double m_requestTimeout = kRequestTimeout;
     Y4QXVASTTrackingEvents m_trackingEvents;
     std::shared_ptr<Y4VastMoviePlayerDelegate> m_delegate;
 };

@@ -76,6 +76,10 @@ void Y4VastMoviePlayer::setPlatformPlayerFactory(Y4VastPlatformPlayer::Factory f
         factorySlot() = [](const std::optional<std::string>&) { return std::make_shared<NoPlatformPlayer>(); };
 }
 
+std::shared_ptr<Y4VastPlatformPlayer> Y4VastMoviePlayer::makePlatformPlayer(const std::optional<std::string>& url) {
+    return factorySlot()(url);
+}
+
 std::shared_ptr<Y4VastMoviePlayer>
 Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(std::weak_ptr<Y4VastMoviePlayerDelegate> delegate,
                                                               const void*, std::optional<Y4VastSource> data) {
@@ -238,7 +242,7 @@ void Y4VastMoviePlayer::adoptModel(const std::shared_ptr<Y4QXVASTModel>& model) 
 
 void Y4VastMoviePlayer::createPlatformPlayer(const std::vector<Y4QXVASTMediaFile>& files, double width, double height) {
     m_mediaFile = Y4VASTMediaFilePicker::pickForSize(files, width, height);
-    m_avPlayer = factorySlot()(m_mediaFile ? m_mediaFile->url() : std::nullopt);
+    m_avPlayer = makePlatformPlayer(m_mediaFile ? m_mediaFile->url() : std::nullopt);
     addObserversAvPlayer();
 }
 

@@ -64,6 +64,7 @@ public:
 
     // How platform players are made; the default makes the platform's own.
     static void setPlatformPlayerFactory(Y4VastPlatformPlayer::Factory factory);
+    static std::shared_ptr<Y4VastPlatformPlayer> makePlatformPlayer(const std::optional<std::string>& url);
 
     // Content.
     void updateContent(const Y4VastSource& source);
