@@ -53,19 +53,10 @@ public:
     bool hasItem() const override { return m_url.has_value(); }
     double currentTime() const override { return m_time; }
     double duration() const override { return m_duration; }
-    bool isPlaybackBufferEmpty() const override { return false; }
-    bool isPlaybackLikelyToKeepUp() const override { return true; }
     void seekToTime(double seconds, std::function<void(bool)> completion) override {
         m_time = std::clamp(seconds, 0.0, m_duration);
         if (completion)
             completion(true);
-    }
-    TimeObserverToken addPeriodicTimeObserver(double, std::function<void(double)>) override { return 0; }
-    void removeTimeObserver(TimeObserverToken) override {}
-    std::shared_ptr<pf::View> pictureView() override {
-        if (!m_view)
-            m_view = std::make_shared<pf::View>();
-        return m_view;
     }
 
 private:
@@ -101,7 +92,6 @@ private:
     double m_rate = 0;
     pf::RunLoop::TimerId m_timer = 0;
     Observer m_observer;
-    std::shared_ptr<pf::View> m_view;
 };
 
 struct Printer : Y4VastMoviePlayerDelegate {

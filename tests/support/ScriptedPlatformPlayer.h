@@ -1,11 +1,13 @@
 #pragma once
 // A platform player for tests: the test sets its status, rate, position and duration and fires its
-// notices; it records seeks and time observers.
+// notices; it records seeks and time observers. Rate notices come on a later turn of the main loop,
+// as the platform's do.
 #include <cmath>
 #include <map>
 
 #include "Platform/Core/RunLoop.h"
-#include "Platform/UI/View.h"
+#include "Platform/Net/Reachability.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastPlatformPlayer.h"
 
 namespace corvo::test {
@@ -34,8 +36,6 @@ public:
     bool hasItem() const override { return url.has_value(); }
     double currentTime() const override { return time; }
     double duration() const override { return m_duration; }
-    bool isPlaybackBufferEmpty() const override { return false; }
-    bool isPlaybackLikelyToKeepUp() const override { return true; }
     void seekToTime(double seconds, std::function<void(bool)> completion) override {
         seeks.push_back(seconds);
         time = seconds;
@@ -47,11 +47,6 @@ public:
         return m_next;
     }
     void removeTimeObserver(TimeObserverToken token) override { timeObservers.erase(token); }
-    std::shared_ptr<pf::View> pictureView() override {
-        if (!view)
-            view = std::make_shared<pf::View>();
-        return view;
-    }
 
     void becomeReady() {
         m_status = Status::ReadyToPlay;
@@ -69,13 +64,33 @@ public:
     double time = 0;
     std::vector<double> seeks;
     std::map<TimeObserverToken, std::pair<double, std::function<void(double)>>> timeObservers;
-    std::shared_ptr<pf::View> view;
 
 private:
     Status m_status = Status::Unknown;
     double m_rate = 0;
     double m_duration = std::nan("");
     TimeObserverToken m_next = 0;
+};
+
+// For the life of a test: the network reachable over Wi-Fi and every platform player a scripted
+// one, the last made in `latest`.
+class ScriptedPlayers {
+public:
+    ScriptedPlayers() {
+        pf::Reachability::setStandIn(pf::NetworkStatus::ReachableViaWiFi);
+        Y4VastMoviePlayer::setPlatformPlayerFactory([this](const std::optional<std::string>& url) {
+            latest = std::make_shared<ScriptedPlatformPlayer>(url);
+            return latest;
+        });
+    }
+    ~ScriptedPlayers() {
+        Y4VastMoviePlayer::setPlatformPlayerFactory({});
+        pf::Reachability::setStandIn(std::nullopt);
+    }
+    ScriptedPlayers(const ScriptedPlayers&) = delete;
+    ScriptedPlayers& operator=(const ScriptedPlayers&) = delete;
+
+    std::shared_ptr<ScriptedPlatformPlayer> latest;
 };
 
 } // namespace corvo::test

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTViewController.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastTimers.h"
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
 
 namespace {
@@ -78,17 +79,12 @@ void Y4QXVASTControls::stopButtonTouched() {
 
 void Y4QXVASTControls::startControlsTimer() {
     stopControlsTimer();
-    std::weak_ptr<Y4QXVASTControls> weak = std::static_pointer_cast<Y4QXVASTControls>(shared_from_this());
-    m_controlsTimer = pf::Timer::scheduled(kHideDelay, false, [weak](pf::Timer&) {
-        if (auto self = weak.lock())
-            self->hideControls();
-    });
+    m_controlsTimer = vastScheduleTimer(std::static_pointer_cast<Y4QXVASTControls>(shared_from_this()), kHideDelay,
+                                        false, &Y4QXVASTControls::hideControls);
 }
 
 void Y4QXVASTControls::stopControlsTimer() {
-    if (m_controlsTimer)
-        m_controlsTimer->invalidate();
-    m_controlsTimer.reset();
+    vastStopTimer(m_controlsTimer);
 }
 
 void Y4QXVASTControls::showControls() {

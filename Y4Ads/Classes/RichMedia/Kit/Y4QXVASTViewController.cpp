@@ -14,6 +14,7 @@
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVAST2Parser.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTResultCode.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTEventProcessor.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastTimers.h"
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
 
 namespace {
@@ -92,7 +93,7 @@ void Y4QXVASTViewController::loadVideoUsingSource(const Y4VastSource& source) {
         return;
     }
     m_isLoadCalled = true;
-    std::weak_ptr<Y4QXVASTViewController> weak = std::static_pointer_cast<Y4QXVASTViewController>(shared_from_this());
+    std::weak_ptr<Y4QXVASTViewController> weak = self();
     auto completion = [weak](std::shared_ptr<Y4QXVASTModel> model, int code) {
         auto self = weak.lock();
         if (!self)
@@ -162,7 +163,7 @@ void Y4QXVASTViewController::play() {
     m_currentPlayedPercentage = 0;
     startVideoLoadTimeoutTimer();
     m_moviePlayer = Y4VastMoviePlayer::makePlatformPlayer(m_mediaFileURL);
-    std::weak_ptr<Y4QXVASTViewController> weak = std::static_pointer_cast<Y4QXVASTViewController>(shared_from_this());
+    std::weak_ptr<Y4QXVASTViewController> weak = self();
     Y4VastPlatformPlayer::Observer observer;
     observer.statusChanged = [weak](Y4VastPlatformPlayer::Status status) {
         if (auto self = weak.lock())
@@ -239,17 +240,11 @@ void Y4QXVASTViewController::showAndPlayVideo() {
     picture->setFrame(view()->bounds());
     view()->insertSubviewAtIndex(picture, 0);
     debug("initializing player controls");
-    m_controls = Y4QXVASTControls::initWithVASTPlayer(
-        std::static_pointer_cast<Y4QXVASTViewController>(shared_from_this()), m_clickThrough.has_value());
+    m_controls = Y4QXVASTControls::initWithVASTPlayer(self(), m_clickThrough.has_value());
     m_controls->setHidden(true);
     view()->addSubview(m_controls);
-    std::weak_ptr<Y4QXVASTViewController> weak = std::static_pointer_cast<Y4QXVASTViewController>(shared_from_this());
-    m_initialDelayTimer = pf::Timer::scheduled(kControlsDelay, false, [weak](pf::Timer&) {
-        if (auto self = weak.lock()) {
-            self->m_controlsDelayPassed = true;
-            self->showControls();
-        }
-    });
+    m_initialDelayTimer =
+        vastScheduleTimer(self(), kControlsDelay, false, &Y4QXVASTViewController::controlsDelayPassed);
     m_moviePlayer->play();
     m_hasPlayerStarted = true;
     if (m_eventProcessor) {
@@ -257,6 +252,15 @@ void Y4QXVASTViewController::showAndPlayVideo() {
         m_eventProcessor->sendVASTUrlsWithId(m_impressions);
         m_eventProcessor->trackEvent(Y4VASTEventProcessor::kStart);
     }
+}
+
+void Y4QXVASTViewController::controlsDelayPassed() {
+    m_controlsDelayPassed = true;
+    showControls();
+}
+
+std::shared_ptr<Y4QXVASTViewController> Y4QXVASTViewController::self() {
+    return std::static_pointer_cast<Y4QXVASTViewController>(shared_from_this());
 }
 
 void Y4QXVASTViewController::handleTouches() {
@@ -412,35 +416,24 @@ void Y4QXVASTViewController::close() {
 void Y4QXVASTViewController::startPlaybackTimer() {
     std::lock_guard lock(m_lock);
     stopPlaybackTimer();
-    std::weak_ptr<Y4QXVASTViewController> weak = std::static_pointer_cast<Y4QXVASTViewController>(shared_from_this());
-    m_playbackTimer = pf::Timer::scheduled(kPlaybackTick, true, [weak](pf::Timer&) {
-        if (auto self = weak.lock())
-            self->updatePlayedSeconds();
-    });
+    m_playbackTimer = vastScheduleTimer(self(), kPlaybackTick, true, &Y4QXVASTViewController::updatePlayedSeconds);
 }
 
 void Y4QXVASTViewController::stopPlaybackTimer() {
-    if (m_playbackTimer)
-        m_playbackTimer->invalidate();
-    m_playbackTimer.reset();
+    vastStopTimer(m_playbackTimer);
 }
 
 void Y4QXVASTViewController::startVideoLoadTimeoutTimer() {
     Y4QXLogger::errorWithMessage(kTag, "Start Video Load Timer");
     stopVideoLoadTimeoutTimer();
-    std::weak_ptr<Y4QXVASTViewController> weak = std::static_pointer_cast<Y4QXVASTViewController>(shared_from_this());
-    m_videoLoadTimeoutTimer = pf::Timer::scheduled(Y4VASTSettings::vastVideoLoadTimeout(), false, [weak](pf::Timer&) {
-        if (auto self = weak.lock())
-            self->videoLoadTimerFired();
-    });
+    m_videoLoadTimeoutTimer = vastScheduleTimer(self(), Y4VASTSettings::vastVideoLoadTimeout(), false,
+                                                &Y4QXVASTViewController::videoLoadTimerFired);
 }
 
 void Y4QXVASTViewController::stopVideoLoadTimeoutTimer() {
-    if (m_videoLoadTimeoutTimer) {
+    if (m_videoLoadTimeoutTimer)
         Y4QXLogger::errorWithMessage(kTag, "Stop Video Load Timer");
-        m_videoLoadTimeoutTimer->invalidate();
-    }
-    m_videoLoadTimeoutTimer.reset();
+    vastStopTimer(m_videoLoadTimeoutTimer);
 }
 
 void Y4QXVASTViewController::videoLoadTimerFired() {
@@ -454,7 +447,5 @@ void Y4QXVASTViewController::videoLoadTimerFired() {
 void Y4QXVASTViewController::killTimers() {
     stopPlaybackTimer();
     stopVideoLoadTimeoutTimer();
-    if (m_initialDelayTimer)
-        m_initialDelayTimer->invalidate();
-    m_initialDelayTimer.reset();
+    vastStopTimer(m_initialDelayTimer);
 }

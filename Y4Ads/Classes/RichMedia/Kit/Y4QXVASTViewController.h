@@ -78,6 +78,8 @@ private:
     void videoLoadTimerFired();
     void killTimers();
     void showControls();
+    void controlsDelayPassed();
+    std::shared_ptr<Y4QXVASTViewController> self();
     void handlePauseState();
     void handleResumeState();
 

@@ -69,26 +69,32 @@ VAST_XML_HANDLER(vastXmlSchemaValidationErrorHandler, errorWithMessage, "Schema 
 VAST_XML_HANDLER(vastXmlSchemaValidationWarningHandler, warningWithMessage, "Schema validation warning: ")
 #undef VAST_XML_HANDLER
 
-bool vastXmlValidateSyntax(const VastXmlData& data) {
+namespace {
+
+// Parses with this module's error handler (libxml2 keeps one per thread); logs a failure.
+xmlDocPtr readDocumentLogged(const VastXmlData& data) {
     initLibxml();
     xmlSetGenericErrorFunc(nullptr, vastXmlDocumentErrorHandler);
     xmlDocPtr doc = readDocument(data);
-    if (!doc) {
+    if (!doc)
         Y4QXLogger::errorWithMessage(kTag, "Unable to parse.");
+    return doc;
+}
+
+} // namespace
+
+bool vastXmlValidateSyntax(const VastXmlData& data) {
+    xmlDocPtr doc = readDocumentLogged(data);
+    if (!doc)
         return false;
-    }
     xmlFreeDoc(doc);
     return true;
 }
 
 bool vastXmlValidateAgainstSchema(const VastXmlData& data, const VastXmlData& schema) {
-    initLibxml();
-    xmlSetGenericErrorFunc(nullptr, vastXmlDocumentErrorHandler);
-    xmlDocPtr doc = readDocument(data);
-    if (!doc) {
-        Y4QXLogger::errorWithMessage(kTag, "Unable to parse.");
+    xmlDocPtr doc = readDocumentLogged(data);
+    if (!doc)
         return false;
-    }
     xmlLineNumbersDefault(1);
     xmlSchemaPtr parsedSchema = nullptr;
     if (xmlSchemaParserCtxtPtr parserCtxt =
@@ -118,14 +124,11 @@ bool vastXmlValidateAgainstSchema(const VastXmlData& data, const VastXmlData& sc
 }
 
 std::optional<nlohmann::json> vastXmlQueryData(const VastXmlData& data, const std::string& query) {
-    // libxml2's handler is per thread: a worker that never ran a check would print to standard error.
-    initLibxml();
-    xmlSetGenericErrorFunc(nullptr, vastXmlDocumentErrorHandler);
-    xmlDocPtr doc = readDocument(data);
-    if (!doc) {
-        Y4QXLogger::errorWithMessage(kTag, "Unable to parse.");
+    // The handler is installed here too: a worker thread that never ran a check would print to
+    // standard error.
+    xmlDocPtr doc = readDocumentLogged(data);
+    if (!doc)
         return std::nullopt;
-    }
     auto result = vastXmlPerformXPathQuery(doc, query);
     xmlFreeDoc(doc);
     return result;

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+class Y4AsyncHttpRequest;
 class Y4VASTAdProvider;
 
 class Y4VASTAdsDelegate {
@@ -40,6 +41,9 @@ public:
     void setParameters(nlohmann::ordered_json parameters) { m_parameters = std::move(parameters); }
 
 protected:
+    // Reports an answered request: ready with its body for a 2xx status, else failed. Answers
+    // whether it was ready.
+    bool reportHttpResult(const Y4AsyncHttpRequest& request);
     void reportReady(const std::vector<std::uint8_t>& data);
     void reportFailed();
     void reportCanceled();

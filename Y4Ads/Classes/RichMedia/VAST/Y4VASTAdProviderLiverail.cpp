@@ -113,14 +113,8 @@ void Y4VASTAdProviderLiverail::didRecieveContent(Y4AsyncHttpRequest& request) {
     auto keep = shared_from_this();
     // Only a request in flight can be given up.
     pf::NotificationCenter::defaultCenter().removeObserver(this, pf::Application::kDidEnterBackgroundNotification);
-    if (request.isHTTPSuccess() && !request.httpError()) {
-        m_isAdReady = true;
-        const auto& body = request.receivedData();
-        reportReady(body ? *body : std::vector<std::uint8_t>{});
-    } else {
-        m_isAdReady = false;
-        reportFailed();
-    }
+    m_isAdReady = request.isHTTPSuccess() && !request.httpError();
+    reportHttpResult(request);
     m_request.reset();
 }
 

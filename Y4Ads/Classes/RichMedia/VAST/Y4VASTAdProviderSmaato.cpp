@@ -39,12 +39,6 @@ bool Y4VASTAdProviderSmaato::requestNewAd() {
 }
 
 void Y4VASTAdProviderSmaato::didRecieveContent(Y4AsyncHttpRequest& request) {
-    if (request.isHTTPSuccess() && !request.httpError()) {
-        m_isAdReady = true;
-        const auto& body = request.receivedData();
-        reportReady(body ? *body : std::vector<std::uint8_t>{});
-    } else {
-        m_isAdReady = false;
-        reportFailed();
-    }
+    m_isAdReady = request.isHTTPSuccess() && !request.httpError();
+    reportHttpResult(request);
 }

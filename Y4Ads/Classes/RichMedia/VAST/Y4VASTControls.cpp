@@ -12,6 +12,7 @@
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastTimers.h"
 #include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
 
 using Item = Y4VASTControls::Item;
@@ -296,17 +297,12 @@ void Y4VASTControls::hideControls() {
 
 void Y4VASTControls::startControlsTimer() {
     stopControlsTimer();
-    std::weak_ptr<Y4VASTControls> weak = std::static_pointer_cast<Y4VASTControls>(shared_from_this());
-    m_controlsTimer = pf::Timer::scheduled(m_controlTimerInterval, false, [weak](pf::Timer&) {
-        if (auto self = weak.lock())
-            self->hideControls();
-    });
+    m_controlsTimer = vastScheduleTimer(std::static_pointer_cast<Y4VASTControls>(shared_from_this()),
+                                        m_controlTimerInterval, false, &Y4VASTControls::hideControls);
 }
 
 void Y4VASTControls::stopControlsTimer() {
-    if (m_controlsTimer)
-        m_controlsTimer->invalidate();
-    m_controlsTimer.reset();
+    vastStopTimer(m_controlsTimer);
 }
 
 // ---- buttons ------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTEventProcessor.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTMediaFilePicker.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayerDelegate.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastTimers.h"
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Events/Y4MediaGoogleAnalytics.h"
@@ -48,16 +49,6 @@ public:
         if (completion)
             completion(false);
     }
-    TimeObserverToken addPeriodicTimeObserver(double, std::function<void(double)>) override { return 0; }
-    void removeTimeObserver(TimeObserverToken) override {}
-    std::shared_ptr<pf::View> pictureView() override {
-        if (!m_view)
-            m_view = std::make_shared<pf::View>();
-        return m_view;
-    }
-
-private:
-    std::shared_ptr<pf::View> m_view;
 };
 
 Y4VastPlatformPlayer::Factory& factorySlot() {
@@ -68,6 +59,12 @@ Y4VastPlatformPlayer::Factory& factorySlot() {
 }
 
 } // namespace
+
+std::shared_ptr<pf::View> Y4VastPlatformPlayer::pictureView() {
+    if (!m_pictureView)
+        m_pictureView = std::make_shared<pf::View>();
+    return m_pictureView;
+}
 
 void Y4VastMoviePlayer::setPlatformPlayerFactory(Y4VastPlatformPlayer::Factory factory) {
     if (factory)
@@ -537,33 +534,23 @@ void Y4VastMoviePlayer::applicationDidBecomeActive() {
 
 void Y4VastMoviePlayer::startVideoLoadTimeoutTimer() {
     stopVideoLoadTimeoutTimer();
-    std::weak_ptr<Y4VastMoviePlayer> weak = weak_from_this();
-    m_videoLoadTimeoutTimer = pf::Timer::scheduled(kLoadTimeout, false, [weak](pf::Timer&) {
-        if (auto self = weak.lock())
-            self->videoLoadTimerFired();
-    });
+    m_videoLoadTimeoutTimer =
+        vastScheduleTimer(shared_from_this(), kLoadTimeout, false, &Y4VastMoviePlayer::videoLoadTimerFired);
 }
 
 void Y4VastMoviePlayer::stopVideoLoadTimeoutTimer() {
-    if (m_videoLoadTimeoutTimer)
-        m_videoLoadTimeoutTimer->invalidate();
-    m_videoLoadTimeoutTimer.reset();
+    vastStopTimer(m_videoLoadTimeoutTimer);
 }
 
 void Y4VastMoviePlayer::startPlaybackTimer() {
     std::lock_guard lock(m_lock);
     stopPlaybackTimer();
-    std::weak_ptr<Y4VastMoviePlayer> weak = weak_from_this();
-    m_playbackTimer = pf::Timer::scheduled(kPlaybackTick, true, [weak](pf::Timer&) {
-        if (auto self = weak.lock())
-            self->updatePlayedSeconds();
-    });
+    m_playbackTimer =
+        vastScheduleTimer(shared_from_this(), kPlaybackTick, true, &Y4VastMoviePlayer::updatePlayedSeconds);
 }
 
 void Y4VastMoviePlayer::stopPlaybackTimer() {
-    if (m_playbackTimer)
-        m_playbackTimer->invalidate();
-    m_playbackTimer.reset();
+    vastStopTimer(m_playbackTimer);
 }
 
 void Y4VastMoviePlayer::killTimers() {

@@ -8,6 +8,7 @@
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTControls.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayerDelegate.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastTimers.h"
 #include "Y4Marketing/Classes/Events/Y4MediaGoogleAnalytics.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
 
@@ -166,11 +167,8 @@ void Y4VastMoviePlayer::openWithSRTStringCompletionFailure(const std::string& sr
         }
         if (!completion)
             return;
-        std::weak_ptr<Y4VastMoviePlayer> weak = weak_from_this();
-        m_subtitleTimer = pf::Timer::scheduled(kSubtitleRefresh, true, [weak](pf::Timer&) {
-            if (auto self = weak.lock())
-                self->searchAndShowSubtitle();
-        });
+        m_subtitleTimer =
+            vastScheduleTimer(shared_from_this(), kSubtitleRefresh, true, &Y4VastMoviePlayer::searchAndShowSubtitle);
         searchAndShowSubtitle();
         completion(true);
     });
@@ -193,9 +191,7 @@ void Y4VastMoviePlayer::searchAndShowSubtitle() {
 }
 
 void Y4VastMoviePlayer::invalidateSubtitleTimer() {
-    if (m_subtitleTimer)
-        m_subtitleTimer->invalidate();
-    m_subtitleTimer.reset();
+    vastStopTimer(m_subtitleTimer);
 }
 
 void Y4VastMoviePlayer::showSubtitles(bool show) {

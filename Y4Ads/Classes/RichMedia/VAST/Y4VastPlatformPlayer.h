@@ -43,13 +43,20 @@ public:
     virtual double currentTime() const = 0;
     // Not a number while unknown; infinite for an open-ended stream.
     virtual double duration() const = 0;
-    virtual bool isPlaybackBufferEmpty() const = 0;
-    virtual bool isPlaybackLikelyToKeepUp() const = 0;
+    virtual bool isPlaybackBufferEmpty() const { return false; }
+    virtual bool isPlaybackLikelyToKeepUp() const { return true; }
     virtual void seekToTime(double seconds, std::function<void(bool finished)> completion) = 0;
-    virtual TimeObserverToken addPeriodicTimeObserver(double interval, std::function<void(double time)> fn) = 0;
-    virtual void removeTimeObserver(TimeObserverToken token) = 0;
-    // The picture, laid into the owner's view (the player's "layer").
-    virtual std::shared_ptr<pf::View> pictureView() = 0;
+    // A player without periodic observers answers 0 and ignores the removal.
+    virtual TimeObserverToken addPeriodicTimeObserver(double /*interval*/, std::function<void(double time)>) {
+        return 0;
+    }
+    virtual void removeTimeObserver(TimeObserverToken) {}
+    // The picture, laid into the owner's view (the player's "layer"); a plain view where nothing is drawn.
+    virtual std::shared_ptr<pf::View> pictureView();
 
+private:
+    std::shared_ptr<pf::View> m_pictureView;
+
+public:
     using Factory = std::function<std::shared_ptr<Y4VastPlatformPlayer>(const std::optional<std::string>& url)>;
 };

@@ -43,11 +43,6 @@ class Y4QXVASTViewControllerTest : public corvo::test::TestEnv {
 protected:
     void SetUp() override {
         TestEnv::SetUp();
-        pf::Reachability::setStandIn(pf::NetworkStatus::ReachableViaWiFi);
-        Y4VastMoviePlayer::setPlatformPlayerFactory([this](const std::optional<std::string>& url) {
-            platform = std::make_shared<ScriptedPlatformPlayer>(url);
-            return platform;
-        });
         Y4VASTEventProcessor::setRequestObserver([this](const std::string& url) { requests.push_back(url); });
         owner = std::make_shared<Owner>();
         screen = Y4QXVASTViewController::initWithDelegateWithViewController(owner, nullptr);
@@ -55,8 +50,6 @@ protected:
     void TearDown() override {
         screen.reset();
         Y4VASTEventProcessor::setRequestObserver({});
-        Y4VastMoviePlayer::setPlatformPlayerFactory({});
-        pf::Reachability::setStandIn(std::nullopt);
         TestEnv::TearDown();
     }
     void loadAndPlay(double duration) {
@@ -76,7 +69,8 @@ protected:
         }
     }
 
-    std::shared_ptr<ScriptedPlatformPlayer> platform;
+    corvo::test::ScriptedPlayers players;
+    std::shared_ptr<ScriptedPlatformPlayer>& platform = players.latest;
     std::shared_ptr<Owner> owner;
     std::shared_ptr<Y4QXVASTViewController> screen;
     std::vector<std::string> requests;

@@ -29,18 +29,11 @@ class Y4VASTControlsTest : public corvo::test::TestEnv {
 protected:
     void SetUp() override {
         TestEnv::SetUp();
-        pf::Reachability::setStandIn(pf::NetworkStatus::ReachableViaWiFi);
-        Y4VastMoviePlayer::setPlatformPlayerFactory([this](const std::optional<std::string>& url) {
-            platform = std::make_shared<ScriptedPlatformPlayer>(url);
-            return platform;
-        });
         owner = std::make_shared<Owner>();
         view = std::make_shared<pf::View>(pf::Rect(0, 0, 640, 360));
     }
     void TearDown() override {
         player.reset();
-        Y4VastMoviePlayer::setPlatformPlayerFactory({});
-        pf::Reachability::setStandIn(std::nullopt);
         pf::Application::shared().setStatusBarOrientation(1);
         TestEnv::TearDown();
     }
@@ -58,7 +51,8 @@ protected:
         return player->controls();
     }
 
-    std::shared_ptr<ScriptedPlatformPlayer> platform;
+    corvo::test::ScriptedPlayers players;
+    std::shared_ptr<ScriptedPlatformPlayer>& platform = players.latest;
     std::shared_ptr<Owner> owner;
     std::shared_ptr<pf::View> view;
     std::shared_ptr<Y4VastMoviePlayer> player;

@@ -52,11 +52,6 @@ class Y4VastMoviePlayerTest : public corvo::test::TestEnv {
 protected:
     void SetUp() override {
         TestEnv::SetUp();
-        pf::Reachability::setStandIn(pf::NetworkStatus::ReachableViaWiFi);
-        Y4VastMoviePlayer::setPlatformPlayerFactory([this](const std::optional<std::string>& url) {
-            platform = std::make_shared<ScriptedPlatformPlayer>(url);
-            return platform;
-        });
         Y4VASTEventProcessor::setRequestObserver([this](const std::string& url) { requests.push_back(url); });
         owner = std::make_shared<Owner>();
         view = std::make_shared<pf::View>(pf::Rect(0, 0, 640, 360));
@@ -65,8 +60,6 @@ protected:
     void TearDown() override {
         player.reset();
         Y4VASTEventProcessor::setRequestObserver({});
-        Y4VastMoviePlayer::setPlatformPlayerFactory({});
-        pf::Reachability::setStandIn(std::nullopt);
         TestEnv::TearDown();
     }
 
@@ -93,7 +86,8 @@ protected:
         }
     }
 
-    std::shared_ptr<ScriptedPlatformPlayer> platform;
+    corvo::test::ScriptedPlayers players;
+    std::shared_ptr<ScriptedPlatformPlayer>& platform = players.latest;
     std::shared_ptr<Owner> owner;
     std::shared_ptr<pf::View> view;
     std::shared_ptr<Y4VastMoviePlayer> player;
