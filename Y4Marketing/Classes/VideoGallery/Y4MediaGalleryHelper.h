@@ -4,6 +4,7 @@
 // was reported; preparing the gallery's folder does nothing yet. Shared instance; main thread.
 #include <functional>
 #include <memory>
+#include <string>
 
 class Y4MediaGalleryHelper {
 public:
@@ -18,6 +19,11 @@ public:
     static void resetVideoGalleryButtonImpression();
     static bool videoGalleryButtonImpressionReported();
     static void setVideoGalleryButtonImpressionReported(bool reported);
+
+    // The cached gallery content file, "data.json" in the "y4gallery" folder of the caches; it may be missing.
+    static std::string getCachedGalleryJSON();
+    // An integer of the content file's "settings" object, 0 when the file, the key or the number is missing.
+    static long gallerySettingInteger(const std::string& key);
 
 private:
     Y4MediaGalleryHelper() = default;

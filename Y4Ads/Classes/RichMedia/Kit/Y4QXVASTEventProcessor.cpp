@@ -1,0 +1,52 @@
+#include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTEventProcessor.h"
+
+#include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTViewControllerDelegate.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VASTEventProcessor.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayerDelegate.h"
+#include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
+
+namespace {
+
+constexpr const char* kTag = "VAST - Event Processor";
+
+// Hands the movie player's event names on to the screen's delegate.
+class Forwarder : public Y4VastMoviePlayerDelegate {
+public:
+    explicit Forwarder(std::weak_ptr<Y4QXVASTViewControllerDelegate> d) : m_delegate(std::move(d)) {}
+    void vastTrackingEvent(const std::string& name) override {
+        if (auto d = m_delegate.lock())
+            d->vastTrackingEvent(name);
+    }
+
+private:
+    std::weak_ptr<Y4QXVASTViewControllerDelegate> m_delegate;
+};
+
+} // namespace
+
+Y4QXVASTEventProcessor::Y4QXVASTEventProcessor(Y4QXVASTTrackingEvents trackingEvents,
+                                               std::weak_ptr<Y4QXVASTViewControllerDelegate> delegate)
+    : m_processor(Y4VASTEventProcessor::initWithTrackingEventsWithDelegate(
+          std::move(trackingEvents), std::make_shared<Forwarder>(std::move(delegate)))) {
+    m_processor->setRequestTimeout(kRequestTimeout);
+}
+
+void Y4QXVASTEventProcessor::trackEvent(int event) {
+    m_processor->trackEvent(event);
+}
+
+void Y4QXVASTEventProcessor::sendVASTUrlsWithId(const std::vector<Y4QXVASTUrlWithId>& records) {
+    for (const auto& record : records) {
+        if (!record.url())
+            continue;
+        m_processor->sendTrackingRequest(*record.url());
+        Y4QXLogger::debugWithMessage(kTag, record.id_()
+                                               ? "Sent http request " + *record.id_() + " to url: " + *record.url()
+                                               : "Sent http request to url: " + *record.url());
+    }
+}
+
+void Y4QXVASTEventProcessor::sendTrackingRequest(const std::string& url) {
+    Y4QXLogger::debugWithMessage(kTag, "Event processor sending request to url: " + url);
+    m_processor->sendTrackingRequest(url);
+}

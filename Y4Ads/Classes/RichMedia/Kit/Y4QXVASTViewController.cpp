@@ -1,0 +1,451 @@
+#include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTViewController.h"
+
+#include <cmath>
+
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/UI/ActivityIndicatorView.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/View.h"
+#include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTControls.h"
+#include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTEventProcessor.h"
+#include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTMediaFilePicker.h"
+#include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTViewControllerDelegate.h"
+#include "Y4Ads/Classes/RichMedia/Kit/Y4VASTSettings.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4QXVAST2Parser.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTResultCode.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VASTEventProcessor.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastTimers.h"
+#include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
+
+namespace {
+constexpr const char* kTag = "VAST - View Controller";
+void debug(const std::string& line) {
+    Y4QXLogger::debugWithMessage(kTag, line);
+}
+} // namespace
+
+std::shared_ptr<Y4QXVASTViewController>
+Y4QXVASTViewController::initWithDelegateWithViewController(std::weak_ptr<Y4QXVASTViewControllerDelegate> delegate,
+                                                           std::shared_ptr<pf::ViewController> presenting) {
+    std::shared_ptr<Y4QXVASTViewController> screen(new Y4QXVASTViewController());
+    screen->m_delegate = std::move(delegate);
+    screen->m_presentingViewController = presenting;
+    auto& reachability = pf::Reachability::internet();
+    std::weak_ptr<Y4QXVASTViewController> weak = screen;
+    screen->m_reachabilityToken = reachability.addChangeHandler([weak](pf::NetworkStatus status) {
+        if (auto self = weak.lock()) {
+            self->m_networkCurrentlyReachable = status != pf::NetworkStatus::NotReachable;
+            debug(self->m_networkCurrentlyReachable ? "Network reachable" : "Network not reachable");
+        }
+    });
+    reachability.startNotifier();
+    screen->m_networkCurrentlyReachable = reachability.currentStatus() != pf::NetworkStatus::NotReachable;
+    debug("Network is reachable " + std::to_string(screen->m_networkCurrentlyReachable ? 1 : 0));
+    pf::NotificationCenter::defaultCenter().addObserver(screen.get(), pf::Application::kDidBecomeActiveNotification,
+                                                        nullptr, [weak](const pf::Notification&) {
+                                                            if (auto self = weak.lock())
+                                                                self->applicationDidBecomeActive();
+                                                        });
+    return screen;
+}
+
+Y4QXVASTViewController::~Y4QXVASTViewController() {
+    pf::NotificationCenter::defaultCenter().removeObserver(this);
+    if (m_reachabilityToken)
+        pf::Reachability::internet().removeChangeHandler(m_reachabilityToken);
+    if (m_moviePlayer)
+        m_moviePlayer->setObserver({});
+    killTimers();
+}
+
+bool Y4QXVASTViewController::delegateTakesErrors() const {
+    auto d = m_delegate.lock();
+    return d && d->respondsToVastError();
+}
+
+void Y4QXVASTViewController::reportError(int code) {
+    if (auto d = m_delegate.lock(); d && d->respondsToVastError())
+        d->vastErrorError(*this, code);
+}
+
+void Y4QXVASTViewController::sendErrors() {
+    if (m_eventProcessor && !m_vastErrors.empty()) {
+        debug("Sending Error requests");
+        m_eventProcessor->sendVASTUrlsWithId(m_vastErrors);
+    }
+}
+
+// ---- loading ------------------------------------------------------------------------------------
+
+void Y4QXVASTViewController::loadVideoWithURL(const std::string& url) {
+    debug("Starting loadVideoWithURL");
+    loadVideoUsingSource(url);
+}
+
+void Y4QXVASTViewController::loadVideoWithData(const std::vector<std::uint8_t>& data) {
+    debug("Starting loadVideoWithData");
+    loadVideoUsingSource(data);
+}
+
+void Y4QXVASTViewController::loadVideoUsingSource(const Y4VastSource& source) {
+    if (m_isLoadCalled) {
+        debug("Ignoring loadVideo because a load is in progress.");
+        return;
+    }
+    m_isLoadCalled = true;
+    std::weak_ptr<Y4QXVASTViewController> weak = self();
+    auto completion = [weak](std::shared_ptr<Y4QXVASTModel> model, int code) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        debug("back from block in loadVideoFromData");
+        if (!model) {
+            debug("parser error");
+            self->reportError(code);
+            return;
+        }
+        self->m_eventProcessor = std::make_shared<Y4QXVASTEventProcessor>(
+            model->trackingEvents().value_or(Y4QXVASTTrackingEvents{}), self->m_delegate);
+        self->m_impressions = model->impressions().value_or(std::vector<Y4QXVASTUrlWithId>{});
+        self->m_vastErrors = model->errors().value_or(std::vector<Y4QXVASTUrlWithId>{});
+        auto click = model->clickThrough();
+        self->m_clickThrough = click ? click->url() : std::nullopt;
+        self->m_clickTracking = model->clickTracking().value_or(std::vector<Y4QXVASTUrlWithId>{});
+        auto picked = Y4QXVASTMediaFilePicker::pick(model->mediaFiles().value_or(std::vector<Y4QXVASTMediaFile>{}));
+        if (picked && picked->url()) {
+            self->m_mediaFileURL = picked->url();
+            debug("Sending vastReady: callback");
+            self->m_vastReady = true;
+            if (auto d = self->m_delegate.lock())
+                d->vastReady(*self);
+        } else {
+            Y4QXLogger::errorWithMessage(kTag, "Error - VASTMediaFilePicker did not find a compatible mediaFile - "
+                                               "VASTViewcontroller will not be presented");
+            self->reportError(vastResultNoPlayableMediaFile);
+            self->sendErrors();
+        }
+    };
+    auto parser = Y4QXVAST2Parser::init();
+    if (const auto* url = std::get_if<std::string>(&source)) {
+        if (!m_networkCurrentlyReachable) {
+            debug("No network available - VASTViewcontroller will not be presented");
+            reportError(vastResultNoNetwork);
+            return;
+        }
+        parser->parseWithUrlCompletion(*url, completion);
+    } else {
+        parser->parseWithDataCompletion(std::get<std::vector<std::uint8_t>>(source), completion);
+    }
+}
+
+// ---- playing ------------------------------------------------------------------------------------
+
+void Y4QXVASTViewController::play() {
+    std::lock_guard lock(m_lock);
+    debug("playVideo");
+    if (!m_vastReady && delegateTakesErrors()) {
+        reportError(vastResultPlayBeforeReady);
+        debug("Ignoring call to playVideo before the player has sent vastReady.");
+        return;
+    }
+    if (m_isViewOnScreen && delegateTakesErrors()) {
+        reportError(vastResultAlreadyPlaying);
+        debug("Ignoring call to playVideo while playback is already in progress");
+        return;
+    }
+    if (!m_networkCurrentlyReachable) {
+        debug("No network available - VASTViewcontroller will not be presented");
+        reportError(vastResultNoNetwork);
+        return;
+    }
+    debug("initializing player");
+    m_playedSeconds = 0;
+    m_currentPlayedPercentage = 0;
+    startVideoLoadTimeoutTimer();
+    m_moviePlayer = Y4VastMoviePlayer::makePlatformPlayer(m_mediaFileURL);
+    std::weak_ptr<Y4QXVASTViewController> weak = self();
+    Y4VastPlatformPlayer::Observer observer;
+    observer.statusChanged = [weak](Y4VastPlatformPlayer::Status status) {
+        if (auto self = weak.lock())
+            self->observeStatus(status);
+    };
+    observer.rateChanged = [weak](double rate) {
+        if (auto self = weak.lock())
+            self->observeRate(rate);
+    };
+    observer.playbackLikelyToKeepUpChanged = [weak](bool likely) {
+        auto self = weak.lock();
+        if (self && likely && !self->m_hasPlayerStarted)
+            self->showAndPlayVideo();
+    };
+    observer.didPlayToEnd = [weak](const std::optional<pf::Error>& error) {
+        if (auto self = weak.lock())
+            self->moviePlayBackDidFinish(error);
+    };
+    m_moviePlayer->setObserver(std::move(observer));
+    presentPlayer();
+}
+
+void Y4QXVASTViewController::presentPlayer() {
+    if (auto d = m_delegate.lock())
+        d->vastWillPresentFullScreen(*this);
+    if (auto presenting = m_presentingViewController.lock())
+        presenting->presentViewController(shared_from_this(), false);
+    else
+        viewDidAppear(false);
+}
+
+void Y4QXVASTViewController::viewDidAppear(bool) {
+    m_isViewOnScreen = true;
+    if (m_hasPlayerStarted) {
+        resume();
+        return;
+    }
+    if (!m_loadingIndicator) {
+        m_loadingIndicator = std::make_shared<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
+        m_loadingIndicator->setFrame(pf::Rect(0, 0, 50, 50));
+    }
+    const pf::Rect bounds = view()->bounds();
+    m_loadingIndicator->setCenter(pf::Point(bounds.size.width / 2, bounds.size.height / 2));
+    view()->addSubview(m_loadingIndicator);
+    m_loadingIndicator->startAnimating();
+    // A player that is ready at once starts here.
+    if (m_moviePlayer && m_moviePlayer->isPlaybackLikelyToKeepUp() &&
+        m_moviePlayer->status() == Y4VastPlatformPlayer::Status::ReadyToPlay)
+        showAndPlayVideo();
+}
+
+void Y4QXVASTViewController::observeStatus(Y4VastPlatformPlayer::Status status) {
+    if (status == Y4VastPlatformPlayer::Status::ReadyToPlay)
+        movieDuration();
+}
+
+void Y4QXVASTViewController::movieDuration() {
+    m_movieDuration = m_moviePlayer ? m_moviePlayer->duration() : std::nan("");
+    debug("playback duration is " + std::to_string(m_movieDuration));
+    if (std::isnan(m_movieDuration) || m_movieDuration < kMinimumDuration) {
+        stopVideoLoadTimeoutTimer();
+        Y4QXLogger::warningWithMessage(kTag, "Movie too short - will dismiss player");
+        reportError(vastResultVideoTooShort);
+        sendErrors();
+        close();
+    }
+}
+
+void Y4QXVASTViewController::showAndPlayVideo() {
+    if (m_hasPlayerStarted || !m_moviePlayer || !m_isViewOnScreen)
+        return;
+    debug("adding player to on screen view and starting play sequence");
+    auto picture = m_moviePlayer->pictureView();
+    picture->setFrame(view()->bounds());
+    view()->insertSubviewAtIndex(picture, 0);
+    debug("initializing player controls");
+    m_controls = Y4QXVASTControls::initWithVASTPlayer(self(), m_clickThrough.has_value());
+    m_controls->setHidden(true);
+    view()->addSubview(m_controls);
+    m_initialDelayTimer =
+        vastScheduleTimer(self(), kControlsDelay, false, &Y4QXVASTViewController::controlsDelayPassed);
+    m_moviePlayer->play();
+    m_hasPlayerStarted = true;
+    if (m_eventProcessor) {
+        debug("Sending Impressions requests");
+        m_eventProcessor->sendVASTUrlsWithId(m_impressions);
+        m_eventProcessor->trackEvent(Y4VASTEventProcessor::kStart);
+    }
+}
+
+void Y4QXVASTViewController::controlsDelayPassed() {
+    m_controlsDelayPassed = true;
+    showControls();
+}
+
+std::shared_ptr<Y4QXVASTViewController> Y4QXVASTViewController::self() {
+    return std::static_pointer_cast<Y4QXVASTViewController>(shared_from_this());
+}
+
+void Y4QXVASTViewController::handleTouches() {
+    if (m_controlsDelayPassed)
+        showControls();
+}
+
+void Y4QXVASTViewController::showControls() {
+    if (m_controls)
+        m_controls->showControls();
+}
+
+void Y4QXVASTViewController::observeRate(double rate) {
+    std::lock_guard lock(m_lock);
+    debug(std::string("playback state change to ") + (rate != 0 ? "1" : "2"));
+    if (rate != 0) {
+        m_isPlaying = true;
+        stopVideoLoadTimeoutTimer();
+        if (m_loadingIndicator) {
+            m_loadingIndicator->removeFromSuperview();
+            m_loadingIndicator.reset();
+        }
+        if (m_isViewOnScreen) {
+            debug("video is playing");
+            startPlaybackTimer();
+        }
+    } else {
+        stopPlaybackTimer();
+        m_isPlaying = false;
+        debug("video paused");
+    }
+}
+
+void Y4QXVASTViewController::updatePlayedSeconds() {
+    m_playedSeconds = m_moviePlayer ? m_moviePlayer->currentTime() : 0;
+    m_videoHangTest.push_back(static_cast<int>(m_playedSeconds * 10));
+    if (m_videoHangTest.size() > kHangTestCapacity) {
+        if (m_videoHangTest.front() == m_videoHangTest.back()) {
+            Y4QXLogger::errorWithMessage(kTag, "Video error - video player hung at playedSeconds: " +
+                                                   std::to_string(m_playedSeconds));
+            reportError(vastResultPlayerStalled);
+            sendErrors();
+            close();
+            return;
+        }
+        m_videoHangTest.erase(m_videoHangTest.begin());
+    }
+    m_currentPlayedPercentage = static_cast<float>(m_playedSeconds / m_movieDuration * 100);
+    if (m_controls)
+        m_controls->updateProgressBarWithPlayedSecondsWithTotalDuration(m_currentPlayedPercentage / 100,
+                                                                        m_playedSeconds, m_movieDuration);
+    static const float kThresholds[] = {25, 50, 75};
+    if (m_currentQuartile < 3 && m_currentPlayedPercentage > kThresholds[m_currentQuartile]) {
+        ++m_currentQuartile;
+        if (m_eventProcessor)
+            m_eventProcessor->trackEvent(m_currentQuartile);
+    }
+}
+
+void Y4QXVASTViewController::moviePlayBackDidFinish(const std::optional<pf::Error>& error) {
+    std::lock_guard lock(m_lock);
+    debug("playback did finish");
+    if (error) {
+        stopVideoLoadTimeoutTimer();
+        Y4QXLogger::errorWithMessage(kTag, "playback error:  " + error->message);
+        reportError(vastResultPlaybackFailed);
+        sendErrors();
+        close();
+        return;
+    }
+    if (m_eventProcessor)
+        m_eventProcessor->trackEvent(Y4VASTEventProcessor::kComplete);
+    updatePlayedSeconds();
+    if (m_controls) {
+        m_controls->showControls();
+        m_controls->toggleToPlayButton(true);
+    }
+}
+
+// ---- pause, resume, click, close ----------------------------------------------------------------
+
+void Y4QXVASTViewController::pause() {
+    handlePauseState();
+}
+
+void Y4QXVASTViewController::handlePauseState() {
+    std::lock_guard lock(m_lock);
+    if (m_isPlaying && m_moviePlayer) {
+        m_moviePlayer->pause();
+        m_isPlaying = false;
+        if (m_eventProcessor)
+            m_eventProcessor->trackEvent(Y4VASTEventProcessor::kPause);
+    }
+    stopPlaybackTimer();
+}
+
+void Y4QXVASTViewController::resume() {
+    handleResumeState();
+}
+
+void Y4QXVASTViewController::handleResumeState() {
+    std::lock_guard lock(m_lock);
+    if (m_hasPlayerStarted) {
+        if (m_controls && m_controls->controlsPaused())
+            return; // the user paused
+        if (m_moviePlayer)
+            m_moviePlayer->play();
+        m_isPlaying = true;
+        if (m_eventProcessor)
+            m_eventProcessor->trackEvent(Y4VASTEventProcessor::kResume);
+        startPlaybackTimer();
+    } else if (m_moviePlayer) {
+        showAndPlayVideo();
+    }
+}
+
+void Y4QXVASTViewController::applicationDidBecomeActive() {
+    if (m_isViewOnScreen)
+        resume();
+}
+
+void Y4QXVASTViewController::info() {
+    if (m_eventProcessor && !m_clickTracking.empty()) {
+        debug("Sending clickTracking requests");
+        m_eventProcessor->sendVASTUrlsWithId(m_clickTracking);
+    }
+    if (auto d = m_delegate.lock())
+        d->vastOpenBrowseWithUrl(m_clickThrough);
+}
+
+void Y4QXVASTViewController::close() {
+    std::lock_guard lock(m_lock);
+    if (m_moviePlayer) {
+        m_moviePlayer->setObserver({});
+        m_moviePlayer->pause();
+        m_moviePlayer.reset();
+    }
+    killTimers();
+    if (!m_isViewOnScreen)
+        return;
+    m_isViewOnScreen = false;
+    if (m_eventProcessor)
+        m_eventProcessor->trackEvent(Y4VASTEventProcessor::kClose);
+    debug("Dismissing VASTViewController");
+    if (presentingViewController())
+        dismissViewControllerAnimated(false);
+    if (auto d = m_delegate.lock())
+        d->vastDidDismissFullScreen(*this);
+}
+
+// ---- timers -------------------------------------------------------------------------------------
+
+void Y4QXVASTViewController::startPlaybackTimer() {
+    std::lock_guard lock(m_lock);
+    stopPlaybackTimer();
+    m_playbackTimer = vastScheduleTimer(self(), kPlaybackTick, true, &Y4QXVASTViewController::updatePlayedSeconds);
+}
+
+void Y4QXVASTViewController::stopPlaybackTimer() {
+    vastStopTimer(m_playbackTimer);
+}
+
+void Y4QXVASTViewController::startVideoLoadTimeoutTimer() {
+    Y4QXLogger::errorWithMessage(kTag, "Start Video Load Timer");
+    stopVideoLoadTimeoutTimer();
+    m_videoLoadTimeoutTimer = vastScheduleTimer(self(), Y4VASTSettings::vastVideoLoadTimeout(), false,
+                                                &Y4QXVASTViewController::videoLoadTimerFired);
+}
+
+void Y4QXVASTViewController::stopVideoLoadTimeoutTimer() {
+    if (m_videoLoadTimeoutTimer)
+        Y4QXLogger::errorWithMessage(kTag, "Stop Video Load Timer");
+    vastStopTimer(m_videoLoadTimeoutTimer);
+}
+
+void Y4QXVASTViewController::videoLoadTimerFired() {
+    Y4QXLogger::errorWithMessage(kTag, "Video Load Timeout");
+    m_videoLoadTimeoutTimer.reset();
+    close();
+    sendErrors();
+    reportError(vastResultVideoLoadTimeout);
+}
+
+void Y4QXVASTViewController::killTimers() {
+    stopPlaybackTimer();
+    stopVideoLoadTimeoutTimer();
+    vastStopTimer(m_initialDelayTimer);
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The kit's own full-screen player for one VAST video ad, which the app builds but never starts:
+// it loads and parses the ad, picks a media file for the screen, and when told to play presents
+// itself over its presenting screen, plays the file under a small control bar and sends the ad's
+// impression, tracking, click-tracking and error requests, reporting to its delegate. One load per
+// screen. Main thread; play, close and the pause and resume steps hold the screen's recursive lock.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Net/Reachability.h"
+#include "Platform/UI/ViewController.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTModel.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastPlatformPlayer.h"
+
+namespace pf {
+class ActivityIndicatorView;
+}
+class Y4QXVASTControls;
+class Y4QXVASTEventProcessor;
+class Y4QXVASTViewControllerDelegate;
+
+class Y4QXVASTViewController : public pf::ViewController {
+public:
+    static constexpr double kPlaybackTick = 0.25;
+    static constexpr double kControlsDelay = 4.0;
+    static constexpr std::size_t kHangTestCapacity = 20;
+    static constexpr double kMinimumDuration = 0.5;
+
+    static std::shared_ptr<Y4QXVASTViewController>
+    initWithDelegateWithViewController(std::weak_ptr<Y4QXVASTViewControllerDelegate> delegate,
+                                       std::shared_ptr<pf::ViewController> presentingViewController);
+    ~Y4QXVASTViewController() override;
+
+    void loadVideoWithURL(const std::string& url);
+    void loadVideoWithData(const std::vector<std::uint8_t>& data);
+    void play();
+    void pause();
+    void resume();
+    void info();
+    void close();
+    bool isPlaying() const { return m_isPlaying; }
+
+    void viewDidAppear(bool animated) override;
+    void applicationDidBecomeActive();
+    void handleTouches();
+
+    bool vastReady() const { return m_vastReady; }
+    bool isViewOnScreen() const { return m_isViewOnScreen; }
+    const std::optional<std::string>& mediaFileURL() const { return m_mediaFileURL; }
+    const std::shared_ptr<Y4QXVASTControls>& controls() const { return m_controls; }
+    const std::shared_ptr<Y4VastPlatformPlayer>& moviePlayer() const { return m_moviePlayer; }
+    int currentQuartile() const { return m_currentQuartile; }
+    bool isVideoLoadTimeoutRunning() const { return m_videoLoadTimeoutTimer && m_videoLoadTimeoutTimer->isValid(); }
+
+private:
+    Y4QXVASTViewController() = default;
+    void loadVideoUsingSource(const Y4VastSource& source);
+    void reportError(int code);
+    bool delegateTakesErrors() const;
+    void sendErrors();
+    void showAndPlayVideo();
+    void presentPlayer();
+    void observeStatus(Y4VastPlatformPlayer::Status status);
+    void observeRate(double rate);
+    void movieDuration();
+    void moviePlayBackDidFinish(const std::optional<pf::Error>& error);
+    void updatePlayedSeconds();
+    void startPlaybackTimer();
+    void stopPlaybackTimer();
+    void startVideoLoadTimeoutTimer();
+    void stopVideoLoadTimeoutTimer();
+    void videoLoadTimerFired();
+    void killTimers();
+    void showControls();
+    void controlsDelayPassed();
+    std::shared_ptr<Y4QXVASTViewController> self();
+    void handlePauseState();
+    void handleResumeState();
+
+    std::optional<std::string> m_mediaFileURL;
+    std::vector<Y4QXVASTUrlWithId> m_clickTracking;
+    std::vector<Y4QXVASTUrlWithId> m_vastErrors;
+    std::vector<Y4QXVASTUrlWithId> m_impressions;
+    std::shared_ptr<pf::Timer> m_playbackTimer;
+    std::shared_ptr<pf::Timer> m_initialDelayTimer;
+    std::shared_ptr<pf::Timer> m_videoLoadTimeoutTimer;
+    double m_movieDuration = 0;
+    double m_playedSeconds = 0;
+    std::shared_ptr<Y4QXVASTControls> m_controls;
+    float m_currentPlayedPercentage = 0;
+    bool m_isPlaying = false;
+    bool m_isViewOnScreen = false;
+    bool m_hasPlayerStarted = false;
+    bool m_isLoadCalled = false;
+    bool m_vastReady = false;
+    bool m_controlsDelayPassed = false;
+    int m_currentQuartile = 0;
+    std::shared_ptr<pf::ActivityIndicatorView> m_loadingIndicator;
+    std::weak_ptr<pf::ViewController> m_presentingViewController;
+    pf::Reachability::Token m_reachabilityToken = 0;
+    std::atomic<bool> m_networkCurrentlyReachable{false};
+    std::weak_ptr<Y4QXVASTViewControllerDelegate> m_delegate;
+    std::optional<std::string> m_clickThrough;
+    std::shared_ptr<Y4VastPlatformPlayer> m_moviePlayer;
+    std::shared_ptr<Y4QXVASTEventProcessor> m_eventProcessor;
+    std::vector<int> m_videoHangTest;
+    std::recursive_mutex m_lock;
+};

@@ -1,0 +1,92 @@
+#include "Y4Ads/Classes/RichMedia/VAST/Y4QXVAST2Parser.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Net/BlockingFetch.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTResultCode.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTXMLUtil.h"
+#include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
+
+namespace {
+constexpr const char* kTag = "VAST-Parser";
+}
+
+std::shared_ptr<Y4QXVAST2Parser> Y4QXVAST2Parser::init() {
+    return std::shared_ptr<Y4QXVAST2Parser>(new Y4QXVAST2Parser());
+}
+
+std::optional<std::vector<std::uint8_t>> Y4QXVAST2Parser::fetchData(const std::string& url) {
+    pf::BlockingFetchOptions options;
+    options.timeout = kFetchTimeout;
+    pf::BlockingFetchResult result = pf::fetchBlocking(url, options);
+    if (!result.isSuccess())
+        return std::nullopt;
+    return std::vector<std::uint8_t>(result.body.begin(), result.body.end());
+}
+
+void Y4QXVAST2Parser::run(std::function<int()> work, Completion completion) {
+    auto self = shared_from_this();
+    pf::DispatchQueue::global(pf::QueuePriority::Default)
+        .async([self, work = std::move(work), completion = std::move(completion)]() mutable {
+            const int code = work();
+            auto model = self->m_vastModel;
+            pf::RunLoop::main().post([self, model, code, completion = std::move(completion)] {
+                if (completion)
+                    completion(model, code);
+            });
+        });
+}
+
+void Y4QXVAST2Parser::parseWithUrlCompletion(const std::string& url, Completion completion) {
+    auto self = shared_from_this();
+    run([self, url] { return self->parseRecursivelyWithDataDepth(fetchData(url), 0); }, std::move(completion));
+}
+
+void Y4QXVAST2Parser::parseWithDataCompletion(std::vector<std::uint8_t> data, Completion completion) {
+    auto self = shared_from_this();
+    run([self, data = std::move(data)] { return self->parseRecursivelyWithDataDepth(data, 0); }, std::move(completion));
+}
+
+std::optional<std::string> Y4QXVAST2Parser::content(const nlohmann::json& node) {
+    auto own = node.find("nodeContent");
+    if (own != node.end() && own->is_string() && !own->get<std::string>().empty())
+        return own->get<std::string>();
+    auto children = node.find("nodeChildArray");
+    if (children != node.end() && children->is_array() && !children->empty()) {
+        auto first = children->front().find("nodeContent");
+        if (first != children->front().end() && first->is_string())
+            return first->get<std::string>();
+    }
+    return std::nullopt;
+}
+
+int Y4QXVAST2Parser::parseRecursivelyWithDataDepth(const std::optional<std::vector<std::uint8_t>>& data, int depth) {
+    if (depth >= kWrapperDepthLimit) {
+        m_vastModel.reset();
+        return vastResultWrapperDepthExceeded;
+    }
+    if (Y4QXLogger::logLevel() >= Y4QXLogger::kLevelDebug)
+        Y4QXLogger::debugWithMessage(kTag, "VAST file\n" + (data ? std::string(data->begin(), data->end()) : ""));
+    if (!data || !vastXmlValidateSyntax(*data)) {
+        m_vastModel.reset();
+        return vastResultNotWellFormed;
+    }
+    if constexpr (kSchemaValidationEnabled) {
+        Y4QXLogger::debugWithMessage(kTag, "Validating against schema");
+        if (!vastXmlValidateAgainstSchema(*data, vastSchemaData())) {
+            m_vastModel.reset();
+            return vastResultSchemaInvalid;
+        }
+    }
+    if (m_vastModel)
+        m_vastModel->addVASTDocument(*data);
+    auto matches = vastXmlQueryData(*data, "//VASTAdTagURI");
+    if (!matches || matches->empty())
+        return vastResultOK;
+    std::optional<std::vector<std::uint8_t>> next;
+    if (auto url = vastUrlWithString(content(matches->front())))
+        next = fetchData(*url);
+    return parseRecursivelyWithDataDepth(next, depth + 1);
+}

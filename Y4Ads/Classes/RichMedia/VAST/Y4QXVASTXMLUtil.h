@@ -1,0 +1,38 @@
+#pragma once
+// Well-formedness and schema checks and XPath queries over VAST documents, on libxml2. Each entry
+// takes the document's raw bytes, parses them itself and frees what it parsed; matches come back in
+// the node dictionary form, so no other VAST code touches libxml2 types:
+//   "nodeName", "nodeContent", "nodeAttributeArray" (of {"attributeName", "nodeContent",
+//   "attributeContent"}) and "nodeChildArray".
+// An element's direct text children are trimmed and joined into its "nodeContent"; CDATA and
+// comments stay children. Free functions with no state of their own; any thread.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+struct _xmlDoc;
+struct _xmlNode;
+
+using VastXmlData = std::vector<std::uint8_t>;
+
+bool vastXmlValidateSyntax(const VastXmlData& data);
+bool vastXmlValidateAgainstSchema(const VastXmlData& data, const VastXmlData& schema);
+// The array of matches (empty when nothing matches), or nothing when the data does not parse or the
+// query fails.
+std::optional<nlohmann::json> vastXmlQueryData(const VastXmlData& data, const std::string& query);
+std::optional<nlohmann::json> vastXmlPerformXPathQuery(_xmlDoc* doc, const std::string& query);
+// Nothing when the node is a text node folded into parent.
+std::optional<nlohmann::json> vastXmlDictionaryForNode(_xmlNode* node, nlohmann::json* parent);
+
+// libxml2's callbacks: each logs the message under the tag "VAST - XML Util".
+void vastXmlDocumentErrorHandler(void* ctx, const char* msg, ...);
+void vastXmlSchemaParserErrorHandler(void* ctx, const char* msg, ...);
+void vastXmlSchemaParserWarningHandler(void* ctx, const char* msg, ...);
+void vastXmlSchemaValidationErrorHandler(void* ctx, const char* msg, ...);
+void vastXmlSchemaValidationWarningHandler(void* ctx, const char* msg, ...);
+
+// The text with white space and line ends taken off both ends.
+std::string vastXmlTrim(const std::string& text);

@@ -1,0 +1,83 @@
+#pragma once
+// Finds one VAST video ad for the video gallery: asks the configured providers one at a time, each
+// under a time limit, and keeps the first response whose parsed model has a media file. Posts one
+// debug line per step on "y4_ad_debug_view_post_notification" (a string payload). One shared
+// instance for the process; main thread.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Graphics/Geometry.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VASTAdProvider.h"
+
+inline constexpr const char* kY4AdDebugViewPostNotification = "y4_ad_debug_view_post_notification";
+
+// The manager's user; every operation is optional.
+class Y4VASTADsManagerDelegate {
+public:
+    virtual ~Y4VASTADsManagerDelegate() = default;
+    virtual void Y4VASTAdReady() {}
+    virtual void Y4VASTAdFailed() {}
+    virtual void Y4VASTAdCanceled() {}
+};
+
+class Y4VASTAdManager : public Y4VASTAdsDelegate, public std::enable_shared_from_this<Y4VASTAdManager> {
+public:
+    static constexpr int kDefaultAdLoadTimeout = 5;
+
+    static std::shared_ptr<Y4VASTAdManager> sharedManager();
+    static std::shared_ptr<Y4VASTAdManager> init();
+    ~Y4VASTAdManager() override;
+
+    void setVastAdProviders(std::vector<std::string> names) { m_adProviders = std::move(names); }
+    const std::vector<std::string>& adProviders() const { return m_adProviders; }
+    void setDelegate(std::weak_ptr<Y4VASTADsManagerDelegate> delegate) { m_delegate = std::move(delegate); }
+    std::shared_ptr<Y4VASTADsManagerDelegate> delegate() const { return m_delegate.lock(); }
+
+    void startLoadingNewAdWithTimeout(const pf::Rect& adFrame, int timeoutSeconds);
+    void cancelLoadingAds();
+    std::optional<std::vector<std::uint8_t>> getAdProviderResponse() const;
+    void clearAdProviderResponse() { m_currentProviderData.reset(); }
+
+    bool isAdReady() const { return m_isAdReady; }
+    bool isAdLoading() const { return m_isAdLoading; }
+    bool hasFill() const { return m_hasFill; }
+    int adLoadTimeout() const { return m_adLoadTimeout; }
+    const std::shared_ptr<Y4VASTAdProvider>& currentProvider() const { return m_currentProvider; }
+    const std::deque<std::shared_ptr<Y4VASTAdProvider>>& adProvidersQueue() const { return m_adProvidersQueue; }
+
+    // The provider a configured name stands for, or nothing for a name no provider serves.
+    static std::shared_ptr<Y4VASTAdProvider> providerForName(const std::string& name, const pf::Rect& adFrame);
+
+    // Y4VASTAdsDelegate
+    void vastAdReadyWithVASTResponseData(const std::shared_ptr<Y4VASTAdProvider>& provider,
+                                         const std::vector<std::uint8_t>& data) override;
+    void vastAdFailed(const std::shared_ptr<Y4VASTAdProvider>& provider) override;
+    void vastAdCanceled(const std::shared_ptr<Y4VASTAdProvider>& provider) override;
+
+    // The steps of a loading pass.
+    void loadNextAdProviderInQueue(int timeoutSeconds);
+    void scheduleAdLoadTimeout(int timeoutSeconds);
+    void cancelAdLoadTimeout();
+    void adProviderLoadAdTimeout();
+    void vastHasFill(const std::vector<std::uint8_t>& data);
+    void vastHasNoFill();
+
+private:
+    Y4VASTAdManager() = default;
+    void postDebugLine(const std::string& line);
+    std::string currentId() const;
+
+    std::weak_ptr<Y4VASTADsManagerDelegate> m_delegate;
+    bool m_isAdReady = false;
+    bool m_hasFill = false;
+    bool m_isAdLoading = false;
+    int m_adLoadTimeout = 0;
+    std::shared_ptr<Y4VASTAdProvider> m_currentProvider;
+    std::optional<std::vector<std::uint8_t>> m_currentProviderData;
+    std::vector<std::string> m_adProviders;
+    std::deque<std::shared_ptr<Y4VASTAdProvider>> m_adProvidersQueue;
+};

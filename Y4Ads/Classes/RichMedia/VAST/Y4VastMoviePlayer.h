@@ -1,0 +1,251 @@
+#pragma once
+// Plays one video inside a view its owner provides: a VAST ad (bytes or a URL, parsed into a model)
+// or a gallery video (ready-made media files and tracking). It picks the media file, makes the
+// platform player, tells its delegate when it is ready, starts playback when told and then tracks
+// it: impressions and "start" once, one quartile per tick, "complete", "pause", "resume", "close";
+// a stalled or failed playback and a load that does not finish in time are reported through
+// vastErrorError. It also shows SRT subtitles and lays its screen elements (tap button, play symbol,
+// spinner, control bar) over the owner's view. Owned by its creator, which calls close() once before
+// dropping it. Main thread; the steps that the control bar and the notices can interleave hold one
+// recursive lock.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "Platform/Core/Error.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Graphics/Geometry.h"
+#include "Platform/Net/Reachability.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTModel.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastPlatformPlayer.h"
+
+namespace pf {
+class View;
+class Button;
+class ImageView;
+class ActivityIndicatorView;
+class Label;
+} // namespace pf
+
+class Y4AsyncHttpRequest;
+class Y4VASTControls;
+class Y4VASTEventProcessor;
+class Y4VastMoviePlayerDelegate;
+
+// A VAST source: the response's bytes or the URL to fetch it from.
+using Y4VastSource = std::variant<std::vector<std::uint8_t>, std::string>;
+
+// One SRT cue.
+struct Y4VastSubtitleCue {
+    std::string index;
+    double start = 0;
+    double end = 0;
+    std::string text;
+};
+
+class Y4VastMoviePlayer : public std::enable_shared_from_this<Y4VastMoviePlayer> {
+public:
+    static constexpr double kLoadTimeout = 15;
+    static constexpr double kPlaybackTick = 0.25;
+    static constexpr int kDefaultHangTestSeconds = 10;
+    static constexpr double kSubtitleRefresh = 1.0;
+
+    static std::shared_ptr<Y4VastMoviePlayer>
+    initWithDelegateWithViewControllerWithData(std::weak_ptr<Y4VastMoviePlayerDelegate> delegate,
+                                               const void* viewController, std::optional<Y4VastSource> data);
+    ~Y4VastMoviePlayer();
+
+    // How platform players are made; the default makes the platform's own.
+    static void setPlatformPlayerFactory(Y4VastPlatformPlayer::Factory factory);
+    static std::shared_ptr<Y4VastPlatformPlayer> makePlatformPlayer(const std::optional<std::string>& url);
+
+    // Content.
+    void updateContent(const Y4VastSource& source);
+    void updateContentUsingMediaFilesImpressionsTrackingEvents(const std::vector<Y4QXVASTMediaFile>& mediaFiles,
+                                                               const std::vector<Y4QXVASTUrlWithId>& impressions,
+                                                               const Y4QXVASTTrackingEvents& trackingEvents);
+    void loadVideoUsingSource(const Y4VastSource& source);
+    void loadVideoUsingMediaFilesImpressionsTrackingEvents(const std::vector<Y4QXVASTMediaFile>& mediaFiles,
+                                                           const std::vector<Y4QXVASTUrlWithId>& impressions,
+                                                           const Y4QXVASTTrackingEvents& trackingEvents);
+    void parseVAST(const std::vector<std::uint8_t>& data);
+    static std::string getUserAgent();
+
+    // Playback.
+    void playVideoContent();
+    void pauseClicked();
+    void resumeClicked();
+    void handlePauseState();
+    void handleResumeState();
+    bool isPlaying() const { return m_isPlaying; }
+    bool hasStarted() const { return m_hasPlayerStarted; }
+    void videoStartedPlaying();
+    void updatePlayedSeconds();
+    void addObserversAvPlayer();
+    void removeObservers();
+    void moviePlayBackDidFinish(const std::optional<pf::Error>& error);
+    void applicationDidBecomeActive();
+    void applicationDidEnterBackground();
+    void processNotificationResignActive();
+    void setupReachability();
+    void startVideoLoadTimeoutTimer();
+    void stopVideoLoadTimeoutTimer();
+    void videoLoadTimerFired();
+    void startPlaybackTimer();
+    void stopPlaybackTimer();
+    void killTimers();
+    void close();
+
+    // Screen.
+    void addPlayer();
+    void prepareVideo();
+    void updateElementLayouts();
+    void clearScreen();
+    void showActivityIndicator();
+    void hideActivityIndicator();
+    void screenTapped();
+    void setFullscreen(bool fullscreen);
+    void eventFullScreenEnabled();
+
+    // Subtitles.
+    void fetchSubtitles(const std::string& url);
+    void gotSubtitlesFromCDN(Y4AsyncHttpRequest& request);
+    void openWithSRTStringCompletionFailure(const std::string& srt, const std::function<void(bool)>& completion,
+                                            const std::function<void(const pf::Error&)>& failure);
+    void parseStringParsed(const std::string& srt,
+                           const std::function<void(bool, const std::optional<pf::Error>&)>& parsed);
+    static double timeFromString(const std::string& text);
+    void searchAndShowSubtitle();
+    void invalidateSubtitleTimer();
+    void showSubtitles(bool show);
+    void showSubtitles() { showSubtitles(true); }
+    void hideSubtitles() { showSubtitles(false); }
+    void updateLabelConstraints(double offset);
+    void updateLabelConstraints();
+    void setSubtitles(const std::optional<std::string>& languageKey);
+    void eventForSubtitles(bool on);
+
+    // Properties.
+    bool controlsHidden() const { return m_controlsHidden; }
+    void setControlsHidden(bool v) { m_controlsHidden = v; }
+    bool isSeeking() const { return m_isSeeking; }
+    void setIsSeeking(bool v) { m_isSeeking = v; }
+    bool isPlayingAd() const { return m_isPlayingAd; }
+    void setIsPlayingAd(bool v) { m_isPlayingAd = v; }
+    bool isLoadCalled() const { return m_isLoadCalled; }
+    bool enableControls() const { return m_enableControls; }
+    bool isFullscreen() const { return m_isFullscreen; }
+    bool blockVideoPlay() const { return m_blockVideoPlay; }
+    void setBlockVideoPlay(bool v) { m_blockVideoPlay = v; }
+    bool networkCurrentlyReachable() const { return m_networkCurrentlyReachable.load(); }
+    bool disabledAutoplay() const { return m_disabledAutoplay; }
+    void setDisabledAutoplay(bool v) { m_disabledAutoplay = v; }
+    bool usePercentageToEnableClick() const { return m_usePercentageToEnableClick; }
+    void setUsePercentageToEnableClick(bool v) { m_usePercentageToEnableClick = v; }
+    int percentageToEnableClick() const { return m_percentageToEnableClick; }
+    void setPercentageToEnableClick(int v) { m_percentageToEnableClick = v; }
+    int videoHangTestDurationSeconds() const { return m_videoHangTestDurationSeconds; }
+    void setVideoHangTestDurationSeconds(int v) { m_videoHangTestDurationSeconds = v; }
+    bool disableUserAgentOverride() const { return m_disableUserAgentOverride; }
+    const std::shared_ptr<Y4VastPlatformPlayer>& avPlayer() const { return m_avPlayer; }
+    const std::shared_ptr<pf::View>& avPlayerLayer() const { return m_avPlayerLayer; }
+    std::shared_ptr<pf::View> playerView() const { return m_playerView.lock(); }
+    void setPlayerView(const std::shared_ptr<pf::View>& view) { m_playerView = view; }
+    std::shared_ptr<Y4VastMoviePlayerDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<Y4VastMoviePlayerDelegate> d) { m_delegate = std::move(d); }
+    const std::optional<std::string>& clickThrough() const { return m_clickThrough; }
+    const std::shared_ptr<Y4VASTControls>& controls() const { return m_controls; }
+    const std::shared_ptr<pf::Button>& screenTapButton() const { return m_screenTapButton; }
+    const std::shared_ptr<pf::ActivityIndicatorView>& activityIndicator() const { return m_activityIndicator; }
+    const std::shared_ptr<pf::ImageView>& playImageView() const { return m_playImageView; }
+    const std::shared_ptr<pf::Label>& subtitleLabel() const { return m_subtitleLabel; }
+    const std::map<std::string, std::string>& subtitlesDict() const { return m_subtitlesDict; }
+    void setSubtitlesDict(std::map<std::string, std::string> v) { m_subtitlesDict = std::move(v); }
+    // The gallery video's chosen subtitle language (its video container's only field read here).
+    const std::optional<std::string>& selectedSubtitle() const { return m_selectedSubtitle; }
+    void setSelectedSubtitle(std::optional<std::string> v) { m_selectedSubtitle = std::move(v); }
+    const std::optional<Y4QXVASTMediaFile>& mediaFile() const { return m_mediaFile; }
+    const std::shared_ptr<Y4VASTEventProcessor>& eventProcessor() const { return m_eventProcessor; }
+    const std::map<std::string, Y4VastSubtitleCue>& subtitlesParts() const { return m_subtitlesParts; }
+    double controlsOffset() const { return m_controlsOffset; }
+    double movieDuration() const { return m_movieDuration; }
+    double playedSeconds() const { return m_playedSeconds; }
+    float currentPlayedPercentage() const { return m_currentPlayedPercentage; }
+    int currentQuartile() const { return m_currentQuartile; }
+    bool vastReady() const { return m_vastReady; }
+    bool isPlaybackTimerRunning() const;
+    bool isVideoLoadTimeoutRunning() const;
+    bool isSubtitleTimerRunning() const;
+    // Bottom distance of the subtitle label from the player view's bottom edge.
+    double subtitleBottomDistance() const { return m_subtitleBottom; }
+
+private:
+    Y4VastMoviePlayer() = default;
+    void reportError(int code);
+    bool delegateTakesErrors() const;
+    void adoptModel(const std::shared_ptr<Y4QXVASTModel>& model);
+    void createPlatformPlayer(const std::vector<Y4QXVASTMediaFile>& files, double width, double height);
+    void finishLoad();
+    void observeStatus(Y4VastPlatformPlayer::Status status);
+    void observeRate(double rate);
+    int hangWindow() const;
+
+    std::vector<Y4QXVASTUrlWithId> m_clickTracking;
+    std::vector<Y4QXVASTUrlWithId> m_vastErrors;
+    std::vector<Y4QXVASTUrlWithId> m_impressions;
+    std::shared_ptr<pf::Timer> m_playbackTimer;
+    std::shared_ptr<pf::Timer> m_videoLoadTimeoutTimer;
+    double m_movieDuration = 0;
+    double m_playedSeconds = 0;
+    float m_currentPlayedPercentage = 0;
+    bool m_isPlaying = false;
+    bool m_hasPlayerStarted = false;
+    bool m_pauseAftetBecameActive = false;
+    bool m_vastReady = false;
+    int m_currentQuartile = 0;
+    std::optional<Y4VastSource> m_videoData;
+    pf::Reachability::Token m_reachabilityToken = 0;
+
+    bool m_controlsHidden = false;
+    bool m_isSeeking = false;
+    bool m_isPlayingAd = false;
+    bool m_isLoadCalled = false;
+    bool m_enableControls = false;
+    bool m_isFullscreen = false;
+    bool m_blockVideoPlay = false;
+    std::atomic<bool> m_networkCurrentlyReachable{false};
+    bool m_disabledAutoplay = false;
+    bool m_usePercentageToEnableClick = false;
+    bool m_disableUserAgentOverride = false;
+    std::shared_ptr<Y4VastPlatformPlayer> m_avPlayer;
+    std::shared_ptr<pf::View> m_avPlayerLayer;
+    std::weak_ptr<pf::View> m_playerView;
+    std::weak_ptr<Y4VastMoviePlayerDelegate> m_delegate;
+    std::optional<std::string> m_clickThrough;
+    std::shared_ptr<Y4VASTControls> m_controls;
+    std::shared_ptr<pf::Button> m_screenTapButton;
+    std::shared_ptr<pf::ActivityIndicatorView> m_activityIndicator;
+    std::map<std::string, std::string> m_subtitlesDict;
+    std::optional<std::string> m_selectedSubtitle;
+    std::shared_ptr<pf::ImageView> m_playImageView;
+    int m_percentageToEnableClick = 0;
+    int m_videoHangTestDurationSeconds = 0;
+    std::optional<Y4QXVASTMediaFile> m_mediaFile;
+    std::shared_ptr<Y4VASTEventProcessor> m_eventProcessor;
+    std::vector<int> m_videoHangTest;
+    std::shared_ptr<Y4AsyncHttpRequest> m_req;
+    std::shared_ptr<pf::Label> m_subtitleLabel;
+    double m_controlsOffset = 0;
+    double m_subtitleBottom = 0;
+    std::map<std::string, Y4VastSubtitleCue> m_subtitlesParts;
+    std::shared_ptr<pf::Timer> m_subtitleTimer;
+
+    mutable std::recursive_mutex m_lock;
+};

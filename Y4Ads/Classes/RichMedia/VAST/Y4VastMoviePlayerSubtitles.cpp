@@ -1,0 +1,230 @@
+// Y4VastMoviePlayer: SRT subtitles of gallery videos.
+#include <regex>
+
+#include "Platform/Core/Device.h"
+#include "Platform/Graphics/Font.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/View.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VASTControls.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayerDelegate.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastTimers.h"
+#include "Y4Marketing/Classes/Events/Y4MediaGoogleAnalytics.h"
+#include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
+
+namespace {
+
+constexpr double kSideMargin = 15;
+constexpr double kBottomMargin = 10;
+
+// Reads up to the delimiter (or to the end) after skipping blanks and line breaks, and moves past
+// what it read (not past the delimiter).
+std::string readUpTo(const std::string& text, std::size_t& pos, const std::string& delimiter) {
+    pos = text.find_first_not_of(" \t\r\n", pos);
+    if (pos == std::string::npos) {
+        pos = text.size();
+        return {};
+    }
+    std::size_t end = text.find(delimiter, pos);
+    if (end == std::string::npos)
+        end = text.size();
+    std::string out = text.substr(pos, end - pos);
+    pos = end;
+    return out;
+}
+
+// Line breaks inside the text stay; those around it (the file's last line end) would show as an
+// empty line.
+std::string trimCueText(const std::string& s) {
+    const char* blank = " \t\r\n";
+    const auto first = s.find_first_not_of(blank);
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(blank) - first + 1);
+}
+
+// Reads an integer after skipping blanks; 0 when there is none.
+long readInt(const std::string& s, std::size_t& pos, bool& ok) {
+    while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t' || s[pos] == '\n' || s[pos] == '\r'))
+        ++pos;
+    std::size_t start = pos;
+    if (pos < s.size() && (s[pos] == '-' || s[pos] == '+'))
+        ++pos;
+    while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos])))
+        ++pos;
+    if (pos == start || (pos == start + 1 && !std::isdigit(static_cast<unsigned char>(s[start])))) {
+        pos = start;
+        ok = false;
+        return 0;
+    }
+    return std::stol(s.substr(start, pos - start));
+}
+
+} // namespace
+
+double Y4VastMoviePlayer::timeFromString(const std::string& text) {
+    std::size_t pos = 0;
+    bool ok = true;
+    long parts[4] = {0, 0, 0, 0};
+    const char separators[3] = {':', ':', ','};
+    for (int i = 0; i < 4 && ok; ++i) {
+        parts[i] = readInt(text, pos, ok);
+        if (!ok) {
+            parts[i] = 0;
+            break;
+        }
+        if (i < 3) {
+            if (pos < text.size() && text[pos] == separators[i])
+                ++pos;
+            else
+                break;
+        }
+    }
+    return parts[0] * 3600.0 + parts[1] * 60.0 + parts[2] + parts[3] / 1000.0;
+}
+
+void Y4VastMoviePlayer::parseStringParsed(const std::string& srt,
+                                          const std::function<void(bool, const std::optional<pf::Error>&)>& parsed) {
+    m_subtitlesParts.clear();
+    static const std::regex tags(R"([<|\{][^>|\^}]*[>|\}])", std::regex::icase);
+    std::size_t pos = 0;
+    while (srt.find_first_not_of(" \t\r\n", pos) != std::string::npos) {
+        Y4VastSubtitleCue cue;
+        cue.index = readUpTo(srt, pos, "\n");
+        const std::string start = readUpTo(srt, pos, " --> ");
+        if (srt.compare(pos, 4, " -->") == 0)
+            pos += 4;
+        else if (srt.compare(pos, 3, "-->") == 0)
+            pos += 3;
+        const std::string end = readUpTo(srt, pos, "\n");
+        cue.text = std::regex_replace(trimCueText(readUpTo(srt, pos, "\n\n")), tags, "");
+        cue.start = timeFromString(start);
+        cue.end = timeFromString(end);
+        m_subtitlesParts[cue.index] = std::move(cue);
+    }
+    if (parsed)
+        parsed(true, std::nullopt);
+}
+
+void Y4VastMoviePlayer::fetchSubtitles(const std::string& url) {
+    eventForSubtitles(true);
+    invalidateSubtitleTimer();
+    m_req = Y4AsyncHttpRequest::initWithStringURL(url);
+    m_req->setDoNotAutoreleaseInCallback(true);
+    std::weak_ptr<Y4VastMoviePlayer> weak = weak_from_this();
+    m_req->setCallbackSelector([weak](Y4AsyncHttpRequest& request) {
+        if (auto self = weak.lock())
+            self->gotSubtitlesFromCDN(request);
+    });
+    m_req->setIsContentTypeJSON(false);
+    m_req->sendRequest();
+}
+
+void Y4VastMoviePlayer::gotSubtitlesFromCDN(Y4AsyncHttpRequest& request) {
+    auto keep = shared_from_this();
+    if (request.isHTTPSuccess() && !request.httpError()) {
+        const auto& data = request.receivedData();
+        const std::string text = data ? std::string(data->begin(), data->end()) : std::string();
+        openWithSRTStringCompletionFailure(
+            text,
+            [this](bool) {
+                if (m_controls && m_controls->isHidden() && !m_controlsHidden)
+                    m_controls->showControls();
+                updateLabelConstraints(m_controls ? Y4VASTControls::kBarHeight : 0);
+                showSubtitles(true);
+                if (!m_blockVideoPlay && m_avPlayer)
+                    m_avPlayer->play();
+            },
+            [this](const pf::Error&) {
+                if (!m_blockVideoPlay && m_avPlayer)
+                    m_avPlayer->play();
+            });
+    }
+    m_req.reset();
+}
+
+void Y4VastMoviePlayer::openWithSRTStringCompletionFailure(const std::string& srt,
+                                                           const std::function<void(bool)>& completion,
+                                                           const std::function<void(const pf::Error&)>& failure) {
+    if (!m_subtitleLabel) {
+        m_subtitleLabel = std::make_shared<pf::Label>();
+        m_subtitleLabel->setFont(pf::Font::boldSystemFont(pf::Device::isPad() ? 30 : 15));
+        m_subtitleLabel->setTextColor(pf::Color::white());
+        m_subtitleLabel->setBackgroundColor(pf::Color::clear());
+        m_subtitleLabel->setNumberOfLines(0);
+        m_subtitleLabel->setTextAlignment(pf::TextAlignment::Center);
+        m_subtitleLabel->setShadowColor(pf::Color::black(0.9));
+        m_subtitleLabel->setShadowOffset(pf::Size(6, 6));
+        if (auto view = playerView())
+            view->addSubview(m_subtitleLabel);
+        updateLabelConstraints();
+    }
+    parseStringParsed(srt, [&](bool ok, const std::optional<pf::Error>& error) {
+        if (!ok) {
+            if (failure)
+                failure(error.value_or(pf::Error{"Y4VastMoviePlayer", 1, "subtitles could not be read"}));
+            return;
+        }
+        if (!completion)
+            return;
+        m_subtitleTimer =
+            vastScheduleTimer(shared_from_this(), kSubtitleRefresh, true, &Y4VastMoviePlayer::searchAndShowSubtitle);
+        searchAndShowSubtitle();
+        completion(true);
+    });
+}
+
+void Y4VastMoviePlayer::searchAndShowSubtitle() {
+    const double position = m_avPlayer && m_avPlayer->hasItem() ? m_avPlayer->currentTime() : 0;
+    const Y4VastSubtitleCue* shown = nullptr;
+    for (const auto& [index, cue] : m_subtitlesParts)
+        if (position >= cue.start && position <= cue.end)
+            shown = &cue;
+    if (!m_subtitleLabel)
+        return;
+    if (shown) {
+        m_subtitleLabel->setText(shown->text);
+        updateLabelConstraints();
+    } else {
+        m_subtitleLabel->setText("");
+    }
+}
+
+void Y4VastMoviePlayer::invalidateSubtitleTimer() {
+    vastStopTimer(m_subtitleTimer);
+}
+
+void Y4VastMoviePlayer::showSubtitles(bool show) {
+    if (m_subtitleLabel)
+        m_subtitleLabel->setHidden(!show);
+}
+
+void Y4VastMoviePlayer::updateLabelConstraints(double offset) {
+    if (!m_subtitleLabel)
+        return;
+    m_controlsOffset = offset;
+    updateLabelConstraints();
+}
+
+void Y4VastMoviePlayer::updateLabelConstraints() {
+    auto view = m_subtitleLabel ? m_subtitleLabel->superview() : nullptr;
+    if (!view)
+        return;
+    m_subtitleBottom = m_controlsOffset != 0 ? m_controlsOffset + kBottomMargin : kBottomMargin;
+    const pf::Rect bounds = view->bounds();
+    const double width = std::max(0.0, bounds.size.width - 2 * kSideMargin);
+    const pf::Size fits = m_subtitleLabel->sizeThatFits(pf::Size(width, bounds.size.height));
+    m_subtitleLabel->setFrame(
+        pf::Rect(kSideMargin, bounds.size.height - m_subtitleBottom - fits.height, width, fits.height));
+}
+
+void Y4VastMoviePlayer::setSubtitles(const std::optional<std::string>& languageKey) {
+    if (auto d = delegate())
+        d->subtitlesChanged(languageKey);
+}
+
+void Y4VastMoviePlayer::eventForSubtitles(bool on) {
+    if (!m_isPlayingAd)
+        Y4MediaGoogleAnalytics::reportGAEventForVideoWithVideoContainer(on ? "subtitles_on" : "subtitles_off",
+                                                                        std::any());
+}

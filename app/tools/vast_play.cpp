@@ -1,0 +1,199 @@
+// vast_play: plays one VAST ad headless and prints the tracking requests it fired, in order.
+//   vast_play [--duration SECONDS] [--pause-at SECONDS] [--click] URL|FILE
+// The ad is fetched and unwrapped (wrapper chains over http/https), its media file is picked and
+// played on virtual time for the given duration (30 s unless set) by a player that follows the
+// clock and shows no picture; every impression, tracking, click and error request is printed as it
+// is sent, with the player's reports.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "Platform/Core/Clock.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
+#include "Platform/Net/HttpClient.h"
+#include "Platform/UI/View.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VASTEventProcessor.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayerDelegate.h"
+
+namespace {
+
+// Plays its item on the run loop's clock: ready at once, the position moves while the rate is 1,
+// and the item ends at its duration.
+class ClockPlayer : public Y4VastPlatformPlayer, public std::enable_shared_from_this<ClockPlayer> {
+public:
+    ClockPlayer(std::optional<std::string> url, double duration) : m_url(std::move(url)), m_duration(duration) {}
+    ~ClockPlayer() override { stopClock(); }
+
+    void setObserver(Observer o) override {
+        m_observer = std::move(o);
+        if (m_observer.statusChanged)
+            m_observer.statusChanged(status());
+    }
+    Status status() const override { return m_url ? Status::ReadyToPlay : Status::Failed; }
+    double rate() const override { return m_rate; }
+    void setRate(double r) override {
+        if (r == m_rate || !m_url)
+            return;
+        m_rate = r;
+        if (r != 0)
+            startClock();
+        else
+            stopClock();
+        pf::RunLoop::main().post([o = m_observer.rateChanged, r] {
+            if (o)
+                o(r);
+        });
+    }
+    bool hasItem() const override { return m_url.has_value(); }
+    double currentTime() const override { return m_time; }
+    double duration() const override { return m_duration; }
+    void seekToTime(double seconds, std::function<void(bool)> completion) override {
+        m_time = std::clamp(seconds, 0.0, m_duration);
+        if (completion)
+            completion(true);
+    }
+
+private:
+    static constexpr double kStep = 0.05;
+    void startClock() {
+        stopClock();
+        std::weak_ptr<ClockPlayer> weak = weak_from_this();
+        m_timer = pf::RunLoop::main().schedule(
+            kStep,
+            [weak] {
+                if (auto self = weak.lock())
+                    self->step();
+            },
+            kStep);
+    }
+    void stopClock() {
+        if (m_timer)
+            pf::RunLoop::main().cancel(m_timer);
+        m_timer = 0;
+    }
+    void step() {
+        m_time = std::min(m_duration, m_time + kStep);
+        if (m_time >= m_duration) {
+            setRate(0);
+            if (m_observer.didPlayToEnd)
+                m_observer.didPlayToEnd(std::nullopt);
+        }
+    }
+
+    std::optional<std::string> m_url;
+    double m_duration;
+    double m_time = 0;
+    double m_rate = 0;
+    pf::RunLoop::TimerId m_timer = 0;
+    Observer m_observer;
+};
+
+struct Printer : Y4VastMoviePlayerDelegate {
+    bool ready = false;
+    bool done = false;
+    int error = -1;
+    void vastReady(Y4VastMoviePlayer& player) override {
+        ready = true;
+        std::printf("ready: %s\n", player.mediaFile() && player.mediaFile()->url() ? player.mediaFile()->url()->c_str()
+                                                                                   : "(no playable media file)");
+    }
+    bool respondsToVastError() const override { return true; }
+    void vastErrorError(Y4VastMoviePlayer&, int code) override {
+        error = code;
+        done = true;
+        std::printf("error: %d\n", code);
+    }
+    void vastTrackingEvent(const std::string& name) override { std::printf("event: %s\n", name.c_str()); }
+    void vastOpenBrowseWithUrl(const std::optional<std::string>& url) override {
+        std::printf("click-through: %s\n", url.value_or("(none)").c_str());
+    }
+    void vastVideoDidFinish() override { done = true; }
+};
+
+int usage() {
+    std::fprintf(stderr, "usage: vast_play [--duration SECONDS] [--pause-at SECONDS] [--click] URL|FILE\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    double duration = 30;
+    double pauseAt = -1;
+    bool click = false;
+    std::string source;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--duration" && i + 1 < argc)
+            duration = std::atof(argv[++i]);
+        else if (arg == "--pause-at" && i + 1 < argc)
+            pauseAt = std::atof(argv[++i]);
+        else if (arg == "--click")
+            click = true;
+        else if (arg == "--help" || arg == "-h" || (!arg.empty() && arg[0] == '-'))
+            return usage();
+        else
+            source = arg;
+    }
+    if (source.empty() || !(duration > 0))
+        return usage();
+
+    pf::RunLoop::resetMainWithManualClock(pf::ManualClock::kDefaultStart);
+    if (!std::getenv("CORVO_HOME"))
+        pf::Sandbox::setHome(std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/vast_play");
+    Y4VastMoviePlayer::setPlatformPlayerFactory(
+        [duration](const std::optional<std::string>& url) { return std::make_shared<ClockPlayer>(url, duration); });
+    Y4VASTEventProcessor::setRequestObserver([](const std::string& url) { std::printf("request: %s\n", url.c_str()); });
+
+    Y4VastSource vast;
+    if (source.rfind("http://", 0) == 0 || source.rfind("https://", 0) == 0) {
+        vast = source;
+    } else {
+        std::ifstream in(source, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "vast_play: cannot read %s\n", source.c_str());
+            return 1;
+        }
+        vast = std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+
+    auto printer = std::make_shared<Printer>();
+    auto view = std::make_shared<pf::View>(pf::Rect(0, 0, 640, 360));
+    auto player = Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(printer, nullptr, std::nullopt);
+    auto& loop = pf::RunLoop::main();
+    player->updateContent(vast);
+    // Parsing and wrapper fetches take real time.
+    loop.runUntil([&] { return printer->ready || printer->done; }, 120);
+    if (printer->ready) {
+        player->setPlayerView(view);
+        player->setIsPlayingAd(true);
+        player->setControlsHidden(true);
+        player->addPlayer();
+        player->playVideoContent();
+        double played = 0;
+        while (!printer->done && played < duration + 20) {
+            loop.runFor(0.25);
+            played += 0.25;
+            if (pauseAt >= 0 && played >= pauseAt) {
+                pauseAt = -1;
+                player->pauseClicked();
+                loop.runFor(1);
+                player->resumeClicked();
+            }
+        }
+        if (click)
+            player->screenTapped();
+        player->killTimers();
+        player->close();
+    }
+    // Let the tracking requests go out before the process ends.
+    loop.runFor(0);
+    loop.runUntil([] { return pf::HttpClient::shared().activeCount() == 0; }, 5);
+    return printer->error > 0 ? 1 : 0;
+}

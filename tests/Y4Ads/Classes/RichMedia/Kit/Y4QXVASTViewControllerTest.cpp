@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Net/Reachability.h"
+#include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTControls.h"
+#include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTMediaFilePicker.h"
+#include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTViewController.h"
+#include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTViewControllerDelegate.h"
+#include "Y4Ads/Classes/RichMedia/Kit/Y4VASTSettings.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTResultCode.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VASTEventProcessor.h"
+#include "support/ScriptedPlatformPlayer.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+using corvo::test::ScriptedPlatformPlayer;
+
+struct Owner : Y4QXVASTViewControllerDelegate {
+    int ready = 0;
+    std::vector<int> errors;
+    std::vector<std::string> events;
+    std::optional<std::string> clicked;
+    void vastReady(Y4QXVASTViewController&) override { ++ready; }
+    bool respondsToVastError() const override { return true; }
+    void vastErrorError(Y4QXVASTViewController&, int code) override { errors.push_back(code); }
+    void vastWillPresentFullScreen(Y4QXVASTViewController&) override { events.push_back("present"); }
+    void vastDidDismissFullScreen(Y4QXVASTViewController&) override { events.push_back("dismiss"); }
+    void vastOpenBrowseWithUrl(const std::optional<std::string>& url) override { clicked = url; }
+    void vastTrackingEvent(const std::string& name) override { events.push_back(name); }
+};
+
+const std::string kAd = R"(<VAST version="2.0"><Ad><InLine><Impression>http://t.example/imp</Impression>
+  <Error>http://t.example/err</Error><Creatives><Creative><Linear>
+  <TrackingEvents><Tracking event="start">http://t.example/start</Tracking></TrackingEvents>
+  <VideoClicks><ClickThrough>http://click.example/</ClickThrough></VideoClicks>
+  <MediaFiles>
+    <MediaFile type="video/mp4" width="320" height="240">http://m.example/small.mp4</MediaFile>
+    <MediaFile type="video/mp4" width="1280" height="720">http://m.example/large.mp4</MediaFile>
+    <MediaFile type="video/x-flv" width="1024" height="768">http://m.example/exact.flv</MediaFile>
+  </MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>)";
+
+class Y4QXVASTViewControllerTest : public corvo::test::TestEnv {
+protected:
+    void SetUp() override {
+        TestEnv::SetUp();
+        Y4VASTEventProcessor::setRequestObserver([this](const std::string& url) { requests.push_back(url); });
+        owner = std::make_shared<Owner>();
+        screen = Y4QXVASTViewController::initWithDelegateWithViewController(owner, nullptr);
+    }
+    void TearDown() override {
+        screen.reset();
+        Y4VASTEventProcessor::setRequestObserver({});
+        TestEnv::TearDown();
+    }
+    void loadAndPlay(double duration) {
+        screen->loadVideoWithData({kAd.begin(), kAd.end()});
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return owner->ready == 1; }, 10));
+        screen->play();
+        platform->setDuration(duration);
+        platform->becomeReady();
+        if (platform->observer.playbackLikelyToKeepUpChanged) // a screen that closed has let go
+            platform->observer.playbackLikelyToKeepUpChanged(true);
+        runFor(0);
+    }
+    void play(double seconds) {
+        for (int i = 0; i < static_cast<int>(std::lround(seconds / 0.25)); ++i) {
+            platform->time += 0.25;
+            runFor(0.25);
+        }
+    }
+
+    corvo::test::ScriptedPlayers players;
+    std::shared_ptr<ScriptedPlatformPlayer>& platform = players.latest;
+    std::shared_ptr<Owner> owner;
+    std::shared_ptr<Y4QXVASTViewController> screen;
+    std::vector<std::string> requests;
+};
+
+TEST_F(Y4QXVASTViewControllerTest, PicksForTheScreenPlaysAndTracks) {
+    loadAndPlay(20);
+    EXPECT_EQ(screen->mediaFileURL(), "http://m.example/large.mp4"); // closest playable to the screen's area
+    EXPECT_EQ(owner->events, (std::vector<std::string>{"present", "start"}));
+    EXPECT_EQ(requests, (std::vector<std::string>{"http://t.example/imp", "http://t.example/start"}));
+    play(20);
+    EXPECT_EQ(owner->events,
+              (std::vector<std::string>{"present", "start", "firstQuartile", "midpoint", "thirdQuartile"}));
+    EXPECT_EQ(screen->controls()->playbackTimeText(), "00:20 / 00:20");
+    platform->finish();
+    EXPECT_EQ(owner->events.back(), "complete");
+    EXPECT_TRUE(screen->controls()->controlsPaused());
+    screen->info();
+    EXPECT_EQ(owner->clicked, "http://click.example/");
+    screen->close();
+    EXPECT_EQ(owner->events.back(), "dismiss");
+    EXPECT_EQ(owner->events[owner->events.size() - 2], "close");
+}
+
+TEST_F(Y4QXVASTViewControllerTest, RefusalsAndFailures) {
+    screen->play();
+    EXPECT_EQ(owner->errors, (std::vector<int>{vastResultPlayBeforeReady}));
+    owner->errors.clear();
+    loadAndPlay(0.3); // too short: dismissed before it plays
+    EXPECT_EQ(owner->errors, (std::vector<int>{vastResultVideoTooShort}));
+    runFor(0);
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "http://t.example/err"), requests.end());
+
+    auto second = Y4QXVASTViewController::initWithDelegateWithViewController(owner, nullptr);
+    owner->errors.clear();
+    second->loadVideoWithData({kAd.begin(), kAd.end()});
+    second->loadVideoWithData({kAd.begin(), kAd.end()}); // refused for good
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return owner->ready == 2; }, 10));
+    second->play();
+    second->play();
+    EXPECT_EQ(owner->errors, (std::vector<int>{vastResultAlreadyPlaying}));
+    runFor(Y4VASTSettings::vastVideoLoadTimeout());
+    EXPECT_EQ(owner->errors.back(), vastResultVideoLoadTimeout);
+}
+
+TEST_F(Y4QXVASTViewControllerTest, HangsAfterFiveStillSeconds) {
+    loadAndPlay(60);
+    play(1);
+    runFor(19 * 0.25);
+    EXPECT_TRUE(owner->errors.empty());
+    runFor(0.25);
+    EXPECT_EQ(owner->errors, (std::vector<int>{vastResultPlayerStalled}));
+}
+
+TEST(Y4VASTSettingsTest, LoadTimeoutNeverBelowTen) {
+    EXPECT_EQ(Y4VASTSettings::vastVideoLoadTimeout(), 10.0);
+    Y4VASTSettings::setVastVideoLoadTimeout(4);
+    EXPECT_EQ(Y4VASTSettings::vastVideoLoadTimeout(), 10.0);
+    Y4VASTSettings::setVastVideoLoadTimeout(12);
+    EXPECT_EQ(Y4VASTSettings::vastVideoLoadTimeout(), 12.0);
+    Y4VASTSettings::setVastVideoLoadTimeout(10);
+    EXPECT_EQ(Y4VASTSettings::vastVideoLoadTimeout(), 10.0);
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "Y4Ads/Classes/RichMedia/VAST/Y4QXVAST2Parser.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTXMLUtil.h"
+#include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+VastXmlData bytes(const std::string& s) {
+    return VastXmlData(s.begin(), s.end());
+}
+
+nlohmann::json queryOne(const std::string& xml, const std::string& query) {
+    auto result = vastXmlQueryData(bytes(xml), query);
+    EXPECT_TRUE(result.has_value());
+    EXPECT_EQ(result->size(), 1u);
+    return result->at(0);
+}
+
+TEST(Y4QXVASTXMLUtilTest, FoldsTextKeepsCdataAndComments) {
+    auto a = queryOne("<r><a> x <![CDATA[ y ]]> z <!--note--></a></r>", "//a");
+    EXPECT_EQ(a["nodeName"], "a");
+    EXPECT_EQ(a["nodeContent"], "xz");
+    ASSERT_EQ(a["nodeChildArray"].size(), 2u);
+    EXPECT_EQ(a["nodeChildArray"][0]["nodeContent"], " y ");
+    EXPECT_FALSE(a["nodeChildArray"][0].contains("nodeName"));
+    EXPECT_EQ(a["nodeChildArray"][1], (nlohmann::json{{"nodeName", "comment"}, {"nodeContent", "note"}}));
+}
+
+TEST(Y4QXVASTXMLUtilTest, AttributesInOrderTrimmedAndEmptyElement) {
+    auto t = queryOne("<r><Tracking id=\" 7 \" event=\"start\"/></r>", "//Tracking");
+    EXPECT_EQ(t, (nlohmann::json{{"nodeName", "Tracking"},
+                                 {"nodeAttributeArray",
+                                  {{{"attributeName", "id"}, {"nodeContent", "7"}},
+                                   {{"attributeName", "event"}, {"nodeContent", "start"}}}}}));
+    EXPECT_EQ(queryOne("<r><e/></r>", "//e"), (nlohmann::json{{"nodeName", "e"}}));
+    // An element with only blank text still gets its (empty) text.
+    EXPECT_EQ(queryOne("<r><e>\n  </e></r>", "//e")["nodeContent"], "");
+}
+
+TEST(Y4QXVASTXMLUtilTest, AttributeQueryMatchesTheAttributeNode) {
+    auto v = queryOne("<VAST version=\"2.0\"><Ad/></VAST>", "/VAST/@version");
+    EXPECT_EQ(v, (nlohmann::json{{"nodeName", "version"}, {"nodeContent", "2.0"}}));
+    // Other node kinds that XPath can answer do not break the conversion.
+    EXPECT_TRUE(vastXmlQueryData(bytes("<r xmlns:p=\"urn:x\"/>"), "//namespace::*").has_value());
+    EXPECT_TRUE(vastXmlQueryData(bytes("<r/>"), "/").has_value());
+}
+
+TEST(Y4QXVASTXMLUtilTest, NoMatchIsEmptyBrokenDataIsNothing) {
+    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelError);
+    corvo::test::LogCapture log;
+    auto none = vastXmlQueryData(bytes("<r/>"), "//Missing");
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(none->empty());
+    EXPECT_FALSE(vastXmlQueryData(bytes("<r><unclosed></r>"), "//r").has_value());
+    EXPECT_TRUE(log.contains("VAST - XML Util: (E) Unable to parse."));
+    EXPECT_FALSE(vastXmlQueryData(bytes("<r/>"), "//[").has_value());
+    EXPECT_TRUE(log.contains("Unable to evaluate XPath."));
+    EXPECT_FALSE(vastXmlQueryData({}, "//r").has_value());
+    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelNone);
+}
+
+TEST(Y4QXVASTXMLUtilTest, SyntaxAndSchemaChecks) {
+    EXPECT_TRUE(vastXmlValidateSyntax(bytes("<VAST version=\"2.0\"/>")));
+    EXPECT_FALSE(vastXmlValidateSyntax(bytes("not xml")));
+    EXPECT_FALSE(vastXmlValidateSyntax({}));
+
+    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelWarning);
+    corvo::test::LogCapture log;
+    EXPECT_TRUE(
+        vastXmlValidateAgainstSchema(bytes("<VAST version=\"2.0\"><Ad><InLine/></Ad></VAST>"), vastSchemaData()));
+    EXPECT_TRUE(log.contains("document is valid"));
+    EXPECT_FALSE(vastXmlValidateAgainstSchema(bytes("<VAST><Ad><InLine/></Ad></VAST>"), vastSchemaData()));
+    EXPECT_TRUE(log.contains("document is invalid"));
+    EXPECT_TRUE(log.contains("Schema validation error: "));
+    EXPECT_FALSE(vastXmlValidateAgainstSchema(bytes("<VAST version=\"2.0\"/>"), bytes("<not-a-schema/>")));
+    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelNone);
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
+#include "Platform/UI/Application.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VASTAdManager.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VASTAdProviderLiverail.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VASTAdProviderSmaato.h"
+#include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
+#include "Y4Marketing/Classes/Utils/Y4Utils.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+const char* kWithMedia = R"(<VAST version="2.0"><Ad><InLine><Creatives><Creative><Linear><MediaFiles>
+<MediaFile type="video/mp4" width="320" height="180">http://m.example/a.mp4</MediaFile>
+</MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>)";
+const char* kWithoutMedia =
+    R"(<VAST version="2.0"><Ad><InLine><Impression>http://t/</Impression></InLine></Ad></VAST>)";
+
+struct Recorder : Y4VASTADsManagerDelegate {
+    std::vector<std::string> events;
+    void Y4VASTAdReady() override { events.push_back("ready"); }
+    void Y4VASTAdFailed() override { events.push_back("failed"); }
+    void Y4VASTAdCanceled() override { events.push_back("canceled"); }
+};
+
+class Y4VASTAdManagerTest : public corvo::test::TestEnv {
+protected:
+    void SetUp() override {
+        TestEnv::SetUp();
+        manager = Y4VASTAdManager::init();
+        recorder = std::make_shared<Recorder>();
+        manager->setDelegate(recorder);
+        pf::NotificationCenter::defaultCenter().addObserver(
+            this, kY4AdDebugViewPostNotification, nullptr,
+            [this](const pf::Notification& n) { lines.push_back(std::any_cast<std::string>(n.payload)); });
+        auto& s = server.server();
+        s.Get("/fill", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            res.set_content(kWithMedia, "text/xml");
+        });
+        s.Get("/fill2",
+              [](const httplib::Request&, httplib::Response& res) { res.set_content(kWithMedia, "text/xml"); });
+        s.Get("/nomedia",
+              [](const httplib::Request&, httplib::Response& res) { res.set_content(kWithoutMedia, "text/xml"); });
+        s.Get("/error", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
+        s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            server.gate().wait();
+            res.set_content(kWithMedia, "text/xml");
+        });
+        server.start();
+    }
+    void TearDown() override {
+        server.stop();
+        Y4AsyncHttpRequest::resetForTests();
+        unsetenv("CORVO_SMAATO_URL");
+        TestEnv::TearDown();
+    }
+
+    void record(const httplib::Request& req) {
+        std::lock_guard lock(mutex);
+        lastQuery.clear();
+        for (const auto& [k, v] : req.params)
+            lastQuery[k] = v;
+        lastUserAgent = req.get_header_value("User-Agent");
+    }
+
+    std::string liverail(const std::string& path) {
+        return "liverail:{\"LR_BASE_URL\":\"" + server.url(path) + "\",\"LR_PUBLISHER_ID\":\"42\"}";
+    }
+    bool waitFor(const std::vector<std::string>& expected) {
+        return pf::RunLoop::main().runUntil([&] { return recorder->events == expected; }, 20);
+    }
+    void writeGallerySettings(const std::string& json) {
+        const std::string folder = Y4Utils::cachesPath("y4gallery");
+        pf::createDirectories(folder);
+        std::ofstream(folder + "/data.json") << json;
+    }
+
+    corvo::test::LocalHttpServer server;
+    std::shared_ptr<Y4VASTAdManager> manager;
+    std::shared_ptr<Recorder> recorder;
+    std::vector<std::string> lines;
+    std::mutex mutex;
+    std::map<std::string, std::string> lastQuery;
+    std::string lastUserAgent;
+};
+
+TEST_F(Y4VASTAdManagerTest, TimeoutThenNoMediaThenFill) {
+    manager->setVastAdProviders({liverail("/slow"), liverail("/nomedia"), liverail("/fill")});
+    manager->startLoadingNewAdWithTimeout(pf::Rect(0, 0, 320, 180), 7);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 1; }, 10));
+    EXPECT_TRUE(manager->isAdLoading());
+    runFor(6.9);
+    EXPECT_EQ(lines, (std::vector<std::string>{"vastLoad: liverail"}));
+    runFor(0.2);
+    ASSERT_TRUE(waitFor({"ready"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"vastLoad: liverail", "vastTimeout: liverail", "vastFailed: liverail",
+                                               "vastLoad: liverail", "vastNoFill: liverail", "vastLoad: liverail",
+                                               "vastLoaded: liverail"}));
+    auto response = manager->getAdProviderResponse();
+    ASSERT_TRUE(response);
+    EXPECT_EQ(std::string(response->begin(), response->end()), kWithMedia);
+    EXPECT_FALSE(manager->isAdLoading());
+
+    // The request carried the provider's and the manager's parameters and the app's User-Agent.
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(lastQuery["LR_PUBLISHER_ID"], "42");
+    EXPECT_EQ(lastQuery["LR_WIDTH"], "320");
+    EXPECT_EQ(lastQuery["LR_HEIGHT"], "180");
+    EXPECT_EQ(lastQuery["LR_SCHEMA"], "vast2");
+    EXPECT_EQ(lastQuery["LR_DURATION"], "30");
+    EXPECT_EQ(lastQuery["LR_BUNDLE"], Y4Utils::getBundleID());
+    EXPECT_EQ(lastUserAgent, Y4VASTAdProviderLiverail::getDefaultUserAgentString().value_or(""));
+
+    // The late answer of the timed-out provider changes nothing.
+    server.gate().open();
+    runFor(1);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"ready"}));
+
+    manager->clearAdProviderResponse();
+    EXPECT_FALSE(manager->getAdProviderResponse());
+    EXPECT_TRUE(manager->isAdReady());
+}
+
+TEST_F(Y4VASTAdManagerTest, TimeLimitsFirstGetsTheArgumentLaterOnesTheSetting) {
+    manager->setVastAdProviders({liverail("/slow"), liverail("/slow"), liverail("/slow")});
+    manager->startLoadingNewAdWithTimeout({}, 7);
+    EXPECT_EQ(manager->adLoadTimeout(), 7);
+    runFor(7);
+    EXPECT_EQ(manager->adLoadTimeout(), Y4VASTAdManager::kDefaultAdLoadTimeout);
+    writeGallerySettings(R"({"settings":{"vastDownloadLimitSeconds":3}})");
+    runFor(5);
+    EXPECT_EQ(manager->adLoadTimeout(), 3);
+    runFor(3);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"failed"}));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "vastTimeout: liverail"), 3);
+}
+
+TEST_F(Y4VASTAdManagerTest, FailuresMoveOnAndEmptyListFailsSilently) {
+    manager->setVastAdProviders({});
+    manager->startLoadingNewAdWithTimeout({}, 0);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"failed"}));
+    EXPECT_TRUE(lines.empty());
+
+    recorder->events.clear();
+    // Unknown names and the server-to-server provider (not built yet) are skipped; a LiveRail name
+    // without JSON or without a base URL fails at once.
+    manager->setVastAdProviders(
+        {"unknown", "s2s:prov:1:x", "liverail", "liverail:[1]", liverail("/error"), liverail("/fill")});
+    manager->startLoadingNewAdWithTimeout({}, 0);
+    ASSERT_TRUE(waitFor({"ready"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"vastLoad: prov:1:x", "vastLoad: liverail", "vastFailed: liverail",
+                                               "vastLoad: liverail", "vastFailed: liverail", "vastLoad: liverail",
+                                               "vastFailed: liverail", "vastLoad: liverail", "vastLoaded: liverail"}));
+}
+
+TEST_F(Y4VASTAdManagerTest, ProviderTable) {
+    EXPECT_TRUE(std::dynamic_pointer_cast<Y4VASTAdProviderSmaato>(Y4VASTAdManager::providerForName("SMAATO", {})));
+    EXPECT_TRUE(std::dynamic_pointer_cast<Y4VASTAdProviderSmaato>(Y4VASTAdManager::providerForName("smaato", {})));
+    EXPECT_FALSE(Y4VASTAdManager::providerForName("SmaatoX", {}));
+    EXPECT_FALSE(Y4VASTAdManager::providerForName("LiveRail", {})); // case-sensitive
+    auto lr = Y4VASTAdManager::providerForName("liverail:{}", pf::Rect(0, 0, 100.4, 50.6));
+    ASSERT_TRUE(lr);
+    EXPECT_EQ(lr->parameters().size(), pf::Sandbox::bundleDisplayName().empty() ? 3u : 4u);
+    EXPECT_EQ(lr->parameters()["LR_WIDTH"], "100");
+    EXPECT_EQ(lr->parameters()["LR_HEIGHT"], "51");
+    auto s2s = Y4VASTAdManager::providerForName("s2s:p:2:a=b", {});
+    ASSERT_TRUE(s2s);
+    EXPECT_EQ(s2s->providerId(), "p:2:a=b");
+}
+
+TEST_F(Y4VASTAdManagerTest, SmaatoRequest) {
+    setenv("CORVO_SMAATO_URL", server.url("/fill?").c_str(), 1);
+    manager->setVastAdProviders({"Smaato"});
+    manager->startLoadingNewAdWithTimeout({}, 0);
+    ASSERT_TRUE(waitFor({"ready"}));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(lastQuery["format"], "vast");
+    EXPECT_EQ(lastQuery["vastver"], "2");
+    EXPECT_EQ(lastQuery["response"], "XML");
+    EXPECT_EQ(lastQuery["apiver"], "500");
+    EXPECT_TRUE(lastQuery.count("adspace"));
+}
+
+TEST_F(Y4VASTAdManagerTest, BackgroundCancelStopsThePass) {
+    manager->setVastAdProviders({liverail("/slow"), liverail("/fill")});
+    manager->startLoadingNewAdWithTimeout({}, 0);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 1; }, 10));
+    pf::NotificationCenter::defaultCenter().post(pf::Application::kDidEnterBackgroundNotification);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"canceled"}));
+    EXPECT_FALSE(manager->isAdLoading());
+    runFor(10);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"canceled"}));
+    EXPECT_EQ(manager->adProvidersQueue().size(), 1u);
+}
+
+TEST_F(Y4VASTAdManagerTest, CancelLoadingIgnoresTheLateAnswer) {
+    manager->setVastAdProviders({liverail("/slow"), liverail("/fill2")});
+    manager->startLoadingNewAdWithTimeout({}, 0);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 1; }, 10));
+    manager->cancelLoadingAds();
+    EXPECT_FALSE(manager->currentProvider());
+    server.gate().open();
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return std::count(lines.begin(), lines.end(), "vastLoaded: ") == 1; }, 10));
+    runFor(10);
+    EXPECT_TRUE(recorder->events.empty());
+    EXPECT_FALSE(manager->isAdReady());
+}
+
+} // namespace

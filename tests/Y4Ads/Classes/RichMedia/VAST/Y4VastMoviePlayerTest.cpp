@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Net/Reachability.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Label.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTResultCode.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VASTControls.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VASTEventProcessor.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayerDelegate.h"
+#include "support/ScriptedPlatformPlayer.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+using corvo::test::ScriptedPlatformPlayer;
+
+struct Owner : Y4VastMoviePlayerDelegate {
+    bool takesErrors = true;
+    std::vector<std::string> events; // tracking events and notices in order
+    std::vector<int> errors;
+    std::vector<int> countdown;
+    int ready = 0;
+    std::optional<std::string> clicked;
+    int clicks = 0;
+
+    void vastReady(Y4VastMoviePlayer&) override { ++ready; }
+    bool respondsToVastError() const override { return takesErrors; }
+    void vastErrorError(Y4VastMoviePlayer&, int code) override { errors.push_back(code); }
+    void vastTrackingEvent(const std::string& name) override { events.push_back(name); }
+    void vastTrackTimeToFinish(int s) override { countdown.push_back(s); }
+    void vastOpenBrowseWithUrl(const std::optional<std::string>& url) override {
+        clicked = url;
+        ++clicks;
+    }
+    void willEnterFullscreen() override { events.push_back("enterFullscreen"); }
+    void willExitFullscreen() override { events.push_back("exitFullscreen"); }
+    void subtitlesChanged(const std::optional<std::string>& key) override {
+        events.push_back("subtitles:" + key.value_or("none"));
+    }
+};
+
+Y4QXVASTMediaFile mp4(int w, int h) {
+    return Y4QXVASTMediaFile(std::nullopt, "progressive", "video/mp4", std::nullopt, std::to_string(w),
+                             std::to_string(h), std::nullopt, std::nullopt, std::nullopt,
+                             "http://m.example/" + std::to_string(w) + ".mp4");
+}
+
+class Y4VastMoviePlayerTest : public corvo::test::TestEnv {
+protected:
+    void SetUp() override {
+        TestEnv::SetUp();
+        Y4VASTEventProcessor::setRequestObserver([this](const std::string& url) { requests.push_back(url); });
+        owner = std::make_shared<Owner>();
+        view = std::make_shared<pf::View>(pf::Rect(0, 0, 640, 360));
+        player = Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(owner, nullptr, std::nullopt);
+    }
+    void TearDown() override {
+        player.reset();
+        Y4VASTEventProcessor::setRequestObserver({});
+        TestEnv::TearDown();
+    }
+
+    // A gallery video of the given duration, loaded, ready and playing.
+    void startGalleryVideo(double duration) {
+        player->updateContentUsingMediaFilesImpressionsTrackingEvents(
+            {mp4(1280, 720), mp4(320, 180)}, {Y4QXVASTUrlWithId("i", "http://t.example/imp")},
+            {{"start", {"http://t.example/start"}}, {"complete", {"http://t.example/complete"}}});
+        ASSERT_EQ(owner->ready, 1);
+        ASSERT_TRUE(platform);
+        platform->setDuration(duration);
+        platform->becomeReady();
+        player->setPlayerView(view);
+        player->addPlayer();
+        player->playVideoContent();
+        runFor(0); // the tracking requests go out on the next turn
+    }
+    // Moves the position with the clock, tick by tick.
+    void play(double seconds) {
+        const int ticks = static_cast<int>(std::lround(seconds / Y4VastMoviePlayer::kPlaybackTick));
+        for (int i = 0; i < ticks; ++i) {
+            platform->time += Y4VastMoviePlayer::kPlaybackTick;
+            runFor(Y4VastMoviePlayer::kPlaybackTick);
+        }
+    }
+
+    corvo::test::ScriptedPlayers players;
+    std::shared_ptr<ScriptedPlatformPlayer>& platform = players.latest;
+    std::shared_ptr<Owner> owner;
+    std::shared_ptr<pf::View> view;
+    std::shared_ptr<Y4VastMoviePlayer> player;
+    std::vector<std::string> requests;
+};
+
+TEST_F(Y4VastMoviePlayerTest, GalleryVideoTracksOnceAndCountsDown) {
+    startGalleryVideo(20);
+    EXPECT_EQ(platform->url, "http://m.example/320.mp4"); // the smallest file for gallery videos
+    EXPECT_EQ(platform->rate(), 1);
+    EXPECT_TRUE(player->isPlaybackTimerRunning());
+    EXPECT_EQ(requests, (std::vector<std::string>{"http://t.example/imp", "http://t.example/start"}));
+    EXPECT_EQ(owner->events, (std::vector<std::string>{"start"}));
+
+    play(5.0); // 25 % is reached, not exceeded
+    EXPECT_EQ(owner->events.size(), 1u);
+    EXPECT_EQ(owner->countdown.front(), 20); // 0.25 s into 20 s
+    play(0.25);
+    EXPECT_EQ(owner->events.back(), "firstQuartile");
+    play(14.75);
+    EXPECT_EQ(owner->events, (std::vector<std::string>{"start", "firstQuartile", "midpoint", "thirdQuartile"}));
+    EXPECT_EQ(player->controls()->playbackTimeLabel()->text(), "00:20");
+
+    platform->finish();
+    EXPECT_EQ(owner->events.back(), "complete");
+    EXPECT_EQ(owner->countdown.back(), 1);
+    // A replay sends "complete" again, nothing else again.
+    player->controls()->replay();
+    platform->setRate(0);
+    platform->setRate(1);
+    platform->finish();
+    runFor(0);
+    EXPECT_EQ(std::count(owner->events.begin(), owner->events.end(), "start"), 1);
+    EXPECT_EQ(std::count(owner->events.begin(), owner->events.end(), "complete"), 2);
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "http://t.example/imp"), 1);
+
+    player->close();
+    player->close();
+    EXPECT_EQ(std::count(owner->events.begin(), owner->events.end(), "close"), 1);
+    EXPECT_FALSE(player->controls());
+    EXPECT_FALSE(player->isPlaybackTimerRunning());
+}
+
+TEST_F(Y4VastMoviePlayerTest, OneQuartilePerTickAfterASeek) {
+    startGalleryVideo(20);
+    play(0.25);
+    platform->time = 18; // 10 % to 90 % in one go
+    runFor(0.25);
+    runFor(0.25);
+    runFor(0.25);
+    EXPECT_EQ(owner->events, (std::vector<std::string>{"start", "firstQuartile", "midpoint", "thirdQuartile"}));
+    runFor(0.25);
+    EXPECT_EQ(owner->events.size(), 4u);
+}
+
+TEST_F(Y4VastMoviePlayerTest, HangTestWindow) {
+    player->setVideoHangTestDurationSeconds(3);
+    startGalleryVideo(60);
+    play(1);
+    runFor(11 * 0.25); // the position stands for one window: now compared with one window ago
+    EXPECT_TRUE(owner->errors.empty());
+    runFor(0.25);
+    EXPECT_EQ(owner->errors, (std::vector<int>{vastResultPlayerStalled}));
+    EXPECT_FALSE(player->isPlaybackTimerRunning());
+}
+
+TEST_F(Y4VastMoviePlayerTest, UnknownDurationSendsNoQuartile) {
+    startGalleryVideo(std::nan(""));
+    play(3);
+    EXPECT_EQ(owner->events, (std::vector<std::string>{"start"}));
+}
+
+TEST_F(Y4VastMoviePlayerTest, PauseResumeAndActivity) {
+    startGalleryVideo(30);
+    player->pauseClicked();
+    EXPECT_FALSE(player->isPlaybackTimerRunning());
+    player->resumeClicked();
+    EXPECT_EQ(owner->events, (std::vector<std::string>{"start", "pause", "resume"}));
+    // Resigning active pauses without an event; becoming active resumes.
+    pf::NotificationCenter::defaultCenter().post(pf::Application::kWillResignActiveNotification);
+    EXPECT_EQ(platform->rate(), 0);
+    pf::NotificationCenter::defaultCenter().post(pf::Application::kDidBecomeActiveNotification);
+    EXPECT_EQ(platform->rate(), 1);
+    EXPECT_EQ(owner->events.size(), 3u);
+}
+
+TEST_F(Y4VastMoviePlayerTest, LoadTimeoutAndOfflineUrl) {
+    player->updateContent(std::vector<std::uint8_t>{});
+    pf::RunLoop::main().runUntil([&] { return !owner->errors.empty(); }, 10);
+    EXPECT_EQ(owner->errors, (std::vector<int>{vastResultNotWellFormed}));
+    runFor(15);
+    EXPECT_EQ(owner->errors, (std::vector<int>{vastResultNotWellFormed, vastResultVideoLoadTimeout}));
+
+    // Offline: a URL load is reported once, and its time-out stops with it.
+    owner->errors.clear();
+    pf::Reachability::setStandIn(pf::NetworkStatus::NotReachable);
+    runFor(0);
+    auto other = Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(
+        owner, nullptr, Y4VastSource(std::string("http://ads.example/vast")));
+    EXPECT_EQ(owner->errors, (std::vector<int>{vastResultNoNetwork}));
+    EXPECT_FALSE(other->isVideoLoadTimeoutRunning());
+    runFor(20);
+    EXPECT_EQ(owner->errors.size(), 1u);
+    // A content update offline is refused at once when the owner takes errors.
+    other->updateContent(std::string("http://ads.example/vast"));
+    EXPECT_EQ(owner->errors.size(), 2u);
+}
+
+TEST_F(Y4VastMoviePlayerTest, AdTapIsAClick) {
+    const std::string vast = R"(<VAST version="2.0"><Ad><InLine><Creatives><Creative><Linear>
+      <VideoClicks><ClickThrough>http://click.example/</ClickThrough>
+      <ClickTracking>http://t.example/ct</ClickTracking></VideoClicks>
+      <MediaFiles><MediaFile type="video/mp4" width="320" height="180">http://m.example/ad.mp4</MediaFile></MediaFiles>
+      </Linear></Creative></Creatives></InLine></Ad></VAST>)";
+    player->updateContent(std::vector<std::uint8_t>(vast.begin(), vast.end()));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return owner->ready == 1; }, 10));
+    player->setIsPlayingAd(true);
+    player->setControlsHidden(true);
+    platform->setDuration(30);
+    platform->becomeReady();
+    player->setPlayerView(view);
+    player->addPlayer();
+    player->playVideoContent();
+    runFor(0);
+    EXPECT_FALSE(player->controls()->superview()); // an ad's bar is never in the view
+    EXPECT_FALSE(player->screenTapButton()->isEnabled());
+    player->screenTapped();
+    player->screenTapped();
+    runFor(0);
+    EXPECT_EQ(owner->clicks, 2);
+    EXPECT_EQ(owner->clicked, "http://click.example/");
+    EXPECT_EQ(platform->rate(), 0);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "http://t.example/ct"), 2);
+    EXPECT_EQ(std::count(owner->events.begin(), owner->events.end(), "pause"), 0);
+}
+
+TEST_F(Y4VastMoviePlayerTest, GalleryTapShowsThenPausesAndFullScreen) {
+    startGalleryVideo(30);
+    player->controls()->setHidden(true);
+    player->screenTapped();
+    EXPECT_FALSE(player->isPlaybackTimerRunning()); // a tap stops the tick
+    runFor(Y4VASTControls::kShowDelay);
+    EXPECT_FALSE(player->controls()->isHidden());
+    player->screenTapped();
+    EXPECT_TRUE(player->blockVideoPlay());
+    EXPECT_TRUE(player->controls()->controlsPaused());
+    EXPECT_EQ(owner->events.back(), "pause");
+    player->controls()->fullscreenButtonTouched();
+    EXPECT_TRUE(player->isFullscreen());
+    player->controls()->fullscreenButtonTouched();
+    EXPECT_EQ(owner->events.back(), "exitFullscreen");
+}
+
+TEST_F(Y4VastMoviePlayerTest, SubtitlesFollowThePosition) {
+    startGalleryVideo(30);
+    bool done = false;
+    player->openWithSRTStringCompletionFailure("1\n00:00:01,000 --> 00:00:02,500\n<i>Hello</i>\nworld\n\n"
+                                               "2\n00:00:03,000 --> 00:00:04,000\n{\\an8}Top\n",
+                                               [&](bool ok) { done = ok; }, {});
+    ASSERT_TRUE(done);
+    auto label = player->subtitleLabel();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), "");
+    platform->time = 2.5; // the end is inclusive
+    runFor(1);
+    EXPECT_EQ(label->text(), "Hello\nworld");
+    platform->time = 3.5;
+    runFor(1);
+    EXPECT_EQ(label->text(), "Top");
+    player->updateLabelConstraints(Y4VASTControls::kBarHeight);
+    EXPECT_EQ(player->subtitleBottomDistance(), 50);
+    player->updateLabelConstraints(0);
+    EXPECT_EQ(player->subtitleBottomDistance(), 10);
+    player->hideSubtitles();
+    EXPECT_TRUE(player->isSubtitleTimerRunning());
+    player->close();
+    EXPECT_FALSE(player->isSubtitleTimerRunning());
+}
+
+struct SrtCase {
+    const char* name;
+    const char* srt;
+    std::vector<std::tuple<std::string, double, double, std::string>> cues;
+};
+
+class Y4VastMoviePlayerSrtTest : public Y4VastMoviePlayerTest, public ::testing::WithParamInterface<SrtCase> {};
+
+TEST_P(Y4VastMoviePlayerSrtTest, Parses) {
+    player->parseStringParsed(GetParam().srt, {});
+    std::vector<std::tuple<std::string, double, double, std::string>> got;
+    for (const auto& [key, cue] : player->subtitlesParts())
+        got.emplace_back(cue.index, cue.start, cue.end, cue.text);
+    EXPECT_EQ(got, GetParam().cues);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Y4VastMoviePlayer, Y4VastMoviePlayerSrtTest,
+    ::testing::Values(
+        SrtCase{"TwoCues",
+                "1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\n00:01:02,500 --> 01:00:00,000\nB\n",
+                {{"1", 1, 2, "A"}, {"2", 62.5, 3600, "B"}}},
+        SrtCase{"CrLfIsOneCue", "1\r\n00:00:01,000 --> 00:00:02,000\r\nA\r\n\r\n2\r\n", {{"1\r", 1, 2, "A\r\n\r\n2"}}},
+        SrtCase{"PointBeforeMillisecondsDropsThem", "1\n00:01:02.500 --> 00:01:03,250\nx\n", {{"1", 62, 63.25, "x"}}},
+        SrtCase{"DuplicateNumberKeepsTheLater",
+                "7\n00:00:01,000 --> 00:00:02,000\nold\n\n7\n00:00:05,000 --> "
+                "00:00:06,000\n<font color=\"red\">new</font>\n",
+                {{"7", 5, 6, "new"}}},
+        SrtCase{"Empty", " \n\n ", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

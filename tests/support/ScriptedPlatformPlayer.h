@@ -1,0 +1,96 @@
+#pragma once
+// A platform player for tests: the test sets its status, rate, position and duration and fires its
+// notices; it records seeks and time observers. Rate notices come on a later turn of the main loop,
+// as the platform's do.
+#include <cmath>
+#include <map>
+
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Net/Reachability.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastPlatformPlayer.h"
+
+namespace corvo::test {
+
+class ScriptedPlatformPlayer : public Y4VastPlatformPlayer {
+public:
+    explicit ScriptedPlatformPlayer(std::optional<std::string> url) : url(std::move(url)) {}
+
+    void setObserver(Observer o) override {
+        observer = std::move(o);
+        if (observer.statusChanged)
+            observer.statusChanged(m_status);
+    }
+    Status status() const override { return m_status; }
+    double rate() const override { return m_rate; }
+    void setRate(double r) override {
+        const bool changed = r != m_rate;
+        m_rate = r;
+        // Like the platform's, the notice comes on a later turn of the main loop.
+        if (changed)
+            pf::RunLoop::main().post([o = observer.rateChanged, r] {
+                if (o)
+                    o(r);
+            });
+    }
+    bool hasItem() const override { return url.has_value(); }
+    double currentTime() const override { return time; }
+    double duration() const override { return m_duration; }
+    void seekToTime(double seconds, std::function<void(bool)> completion) override {
+        seeks.push_back(seconds);
+        time = seconds;
+        if (completion)
+            completion(true);
+    }
+    TimeObserverToken addPeriodicTimeObserver(double interval, std::function<void(double)> fn) override {
+        timeObservers[++m_next] = {interval, std::move(fn)};
+        return m_next;
+    }
+    void removeTimeObserver(TimeObserverToken token) override { timeObservers.erase(token); }
+
+    void becomeReady() {
+        m_status = Status::ReadyToPlay;
+        if (observer.statusChanged)
+            observer.statusChanged(m_status);
+    }
+    void setDuration(double d) { m_duration = d; }
+    void finish(std::optional<pf::Error> error = std::nullopt) {
+        if (observer.didPlayToEnd)
+            observer.didPlayToEnd(error);
+    }
+
+    std::optional<std::string> url;
+    Observer observer;
+    double time = 0;
+    std::vector<double> seeks;
+    std::map<TimeObserverToken, std::pair<double, std::function<void(double)>>> timeObservers;
+
+private:
+    Status m_status = Status::Unknown;
+    double m_rate = 0;
+    double m_duration = std::nan("");
+    TimeObserverToken m_next = 0;
+};
+
+// For the life of a test: the network reachable over Wi-Fi and every platform player a scripted
+// one, the last made in `latest`.
+class ScriptedPlayers {
+public:
+    ScriptedPlayers() {
+        pf::Reachability::setStandIn(pf::NetworkStatus::ReachableViaWiFi);
+        Y4VastMoviePlayer::setPlatformPlayerFactory([this](const std::optional<std::string>& url) {
+            latest = std::make_shared<ScriptedPlatformPlayer>(url);
+            return latest;
+        });
+    }
+    ~ScriptedPlayers() {
+        Y4VastMoviePlayer::setPlatformPlayerFactory({});
+        pf::Reachability::setStandIn(std::nullopt);
+    }
+    ScriptedPlayers(const ScriptedPlayers&) = delete;
+    ScriptedPlayers& operator=(const ScriptedPlayers&) = delete;
+
+    std::shared_ptr<ScriptedPlatformPlayer> latest;
+};
+
+} // namespace corvo::test
