@@ -21,24 +21,19 @@ Y4SharingViewController::Y4SharingViewController()
       m_authorizingState(std::make_shared<Y4SharingAuthorizingState>()),
       m_publishingState(std::make_shared<Y4SharingPublishingState>()),
       m_afterPublishState(std::make_shared<Y4SharingAfterPublishState>()) {
-    for (Y4SharingCommonState* state : {static_cast<Y4SharingCommonState*>(m_mainState.get()),
-                                        static_cast<Y4SharingCommonState*>(m_convertingState.get()),
-                                        static_cast<Y4SharingCommonState*>(m_editMessageState.get()),
-                                        static_cast<Y4SharingCommonState*>(m_authorizingState.get()),
-                                        static_cast<Y4SharingCommonState*>(m_publishingState.get()),
-                                        static_cast<Y4SharingCommonState*>(m_afterPublishState.get())})
-        state->setViewController(this);
+    bindStates(this);
 }
 
 Y4SharingViewController::~Y4SharingViewController() {
     // The states outlive nothing of the screen: a feedback still held by a flow must find no screen.
-    for (Y4SharingCommonState* state : {static_cast<Y4SharingCommonState*>(m_mainState.get()),
-                                        static_cast<Y4SharingCommonState*>(m_convertingState.get()),
-                                        static_cast<Y4SharingCommonState*>(m_editMessageState.get()),
-                                        static_cast<Y4SharingCommonState*>(m_authorizingState.get()),
-                                        static_cast<Y4SharingCommonState*>(m_publishingState.get()),
-                                        static_cast<Y4SharingCommonState*>(m_afterPublishState.get())})
-        state->setViewController(nullptr);
+    bindStates(nullptr);
+}
+
+void Y4SharingViewController::bindStates(Y4SharingViewController* controller) {
+    for (Y4SharingCommonState* state : std::initializer_list<Y4SharingCommonState*>{
+             m_mainState.get(), m_convertingState.get(), m_editMessageState.get(), m_authorizingState.get(),
+             m_publishingState.get(), m_afterPublishState.get()})
+        state->setViewController(controller);
 }
 
 Y4SharingEventObserver& Y4SharingViewController::eventObserver() {

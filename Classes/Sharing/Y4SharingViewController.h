@@ -111,6 +111,7 @@ public:
 
 private:
     std::vector<Y4SharingView*> pages() const;
+    void bindStates(Y4SharingViewController* controller);
     void showNextViewForwardCompletion(Y4SharingView* next, bool forward, std::function<void()> completion);
     void swapWithoutAnimation(Y4SharingView* next);
     static bool isSignOnStart();

@@ -30,14 +30,6 @@ bool hasText(const std::optional<std::string>& s) {
     return false;
 }
 
-std::size_t characterCount(const std::string& s) {
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80)
-            ++n;
-    return n;
-}
-
 // The system-account flow when the server switch is on and it is available, else the client one.
 template <class System, class Client, class... Args>
 std::shared_ptr<Y4SharingFlow> facebookFlow(bool systemSwitch, Args&&... clientArgs) {
@@ -197,7 +189,7 @@ FlowList Y4ImageSharingFlowsFactory::
     };
     auto shortOr = [&](const std::string& key, std::size_t limit) {
         const std::string m = messageOf(key);
-        return characterCount(m) <= limit ? m : substitute.value_or(std::string());
+        return y4CharacterCount(m) <= limit ? m : substitute.value_or(std::string());
     };
     FlowList flows;
     for (const auto& id : ids) {

@@ -14,6 +14,14 @@
 class Y4TaskFeedback;
 class Y4ViewController;
 
+// Characters (code points) of UTF-8 text, as the sharing texts' length limits count them.
+inline std::size_t y4CharacterCount(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 enum Y4ShareType : unsigned { Y4ShareTypeImage = 0, Y4ShareTypeVideo = 1, Y4ShareTypeLink = 2 };
 
 // Raised by an operation the flow does not support (no reason).

@@ -15,15 +15,7 @@
 
 using pf::localizedString;
 
-namespace {
-std::size_t characterCount(const std::string& s) {
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80)
-            ++n;
-    return n;
-}
-} // namespace
+namespace {} // namespace
 
 // ---- Message editor --------------------------------------------------------------------------------
 
@@ -252,7 +244,7 @@ std::size_t Y4SharingEditTitleAndMessageView::getMaxMessageLengthForFlow(const Y
 
 std::size_t Y4SharingEditTitleAndMessageView::calculateLengthForFlow(const std::string& text,
                                                                      const Y4SharingFlow& flow) {
-    return flow.id() == "YT" ? text.size() : characterCount(text);
+    return flow.id() == "YT" ? text.size() : y4CharacterCount(text);
 }
 
 bool Y4SharingEditTitleAndMessageView::shouldBlockReplacementForFlow(const std::string& current, std::size_t location,
