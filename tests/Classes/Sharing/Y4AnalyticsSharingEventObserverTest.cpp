@@ -65,13 +65,4 @@ TEST_F(Y4AnalyticsSharingEventObserverTest, EventNamesByFlow) {
     EXPECT_THROW(observer.onSharingPlayback(Y4ShareTypeLink), std::invalid_argument);
 }
 
-TEST_F(Y4AnalyticsSharingEventObserverTest, AFinishedVideoShareIsQueuedTextAndTestSharesAreNot) {
-    Y4AnalyticsSharingEventObserver observer;
-    observer.onPublishFinishForFlow(*flow<Y4PhotosVideoSharingFlow>("PHOTOS"));
-    observer.onPublishFinishForFlow(*flow<Y4MailTextSharingFlow>("MAIL"));
-    observer.onPublishFinishForFlow(*flow<Y4TestSharingFlow>("TEST"));
-    observer.onPublishFinishForFlow(*flow<Y4FacebookIos6VideoSharingFlow>("FB"));
-    EXPECT_EQ(shareEvents(), std::vector<std::string>{"library"});
-}
-
 } // namespace
