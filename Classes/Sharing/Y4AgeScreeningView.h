@@ -1,9 +1,108 @@
 #pragma once
-// The age screen of the sharing subsystem. Only its age-gate answer is here; the screen itself
-// comes with the sharing work. Class operations; any thread.
-class Y4AgeScreeningView {
+// The age screen: asks once for the year of birth over another screen and records the answer for
+// the whole app ("user_selected_age", "user_selected_birth_year", the ads' age gate, the grid's
+// year parameter). Under 14, sharing keeps only the photo library: at the sharing screen (location
+// 0) the panel turns into a notice with a "Photos" button; elsewhere it closes. Its class
+// operations read the stored answer. A view added over its caller's view; the delegate (not owned)
+// removes it. Main thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/UI/Button.h"
+#include "Platform/UI/ImageView.h"
+
+class Y4Label;
+class Y4AgeScreeningView;
+
+class Y4AgeScreeningViewDelegate {
+public:
+    virtual ~Y4AgeScreeningViewDelegate() = default;
+    virtual void okButtonPressed(Y4AgeScreeningView& /*screen*/) {}
+    virtual void shareToPhotos(Y4AgeScreeningView& /*screen*/) {}
+    virtual void removeAgeScreenView(Y4AgeScreeningView& /*screen*/) {}
+};
+
+// The year wheel: one column of rows, the chosen one in the middle band. A tap on a row or a drag
+// chooses. Main thread.
+class Y4YearPickerView : public pf::View {
+public:
+    static constexpr int kRowCount = 120;
+    using Titles = std::function<std::string(int row)>;
+    using Selection = std::function<void(int row)>;
+
+    Y4YearPickerView(const pf::Rect& frame, Titles titles, Selection selection);
+    // Rows outside the wheel are ignored.
+    void selectRow(int row, bool animated);
+    int selectedRow() const { return m_selected; }
+    double rowHeight() const;
+    void touchesBegan(const pf::TouchSet& touches, const pf::Event* event) override;
+    void touchesMoved(const pf::TouchSet& touches, const pf::Event* event) override;
+    void touchesEnded(const pf::TouchSet& touches, const pf::Event* event) override;
+
+private:
+    void layoutRows();
+    Titles m_titles;
+    Selection m_selection;
+    int m_selected = 0;
+    double m_startY = 0;
+    int m_startRow = 0;
+    bool m_dragged = false;
+    std::vector<std::shared_ptr<pf::View>> m_rows;
+};
+
+class Y4AgeScreeningView : public pf::View {
 public:
     static constexpr const char* kUserSelectedAgeKey = "user_selected_age";
-    // YES when the stored age is above 13 (0, not asked yet, answers NO).
+    static constexpr const char* kUserSelectedBirthYearKey = "user_selected_birth_year";
+    static constexpr int kEmptyRow = 16;
+
+    // location: 0 sharing screen, 1 newsletter dialog, 2 game screen. Records "sharing-question".
+    Y4AgeScreeningView(const pf::Rect& frame, const std::shared_ptr<pf::Image>& image,
+                       const std::shared_ptr<pf::Button>& button, int location);
+
+    static bool showAgeScren() { return true; }
+    static int getUserSelectedAge();
+    static int getUserSelectedBirthYear();
+    // The stored age is above 13 (0, never asked, answers NO).
     static bool hasUserPassedAgeGate();
+    // The age of a picker row (0 for the empty row) and the year it shows.
+    static int ageForRow(int row);
+
+    void setDelegate(std::weak_ptr<Y4AgeScreeningViewDelegate> d) { m_delegate = std::move(d); }
+    void pickerViewDidSelectRow(int row);
+    void okPressed();
+    void photosButtonPressed();
+    void closePressed();
+    void privacyClicked();
+
+    std::shared_ptr<pf::Button> selectedButton() const { return m_selectedButton.lock(); }
+    std::int32_t selectedAge() const { return m_selectedAge; }
+    std::int32_t selectedBirthYear() const { return m_selectedBirthYear; }
+    std::int32_t currentYear() const { return m_currentYear; }
+    const std::shared_ptr<Y4Label>& titleLabel() const { return m_titleLabel; }
+    const std::shared_ptr<Y4YearPickerView>& picker() const { return m_picker; }
+    const std::shared_ptr<pf::Button>& button() const { return m_button; }
+    const std::shared_ptr<pf::Button>& closeButton() const { return m_closeButton; }
+    const std::shared_ptr<pf::ImageView>& background() const { return m_background; }
+
+private:
+    void viewSetUp(const std::shared_ptr<pf::Image>& image);
+    void showUnderAgeNotice();
+    void enableOk(bool on);
+
+    std::weak_ptr<pf::Button> m_selectedButton;
+    std::weak_ptr<Y4AgeScreeningViewDelegate> m_delegate;
+    std::int32_t m_selectedAge = 0;
+    std::int32_t m_selectedBirthYear = 0;
+    std::shared_ptr<pf::ImageView> m_background;
+    std::shared_ptr<Y4Label> m_titleLabel;
+    std::shared_ptr<Y4YearPickerView> m_picker;
+    std::shared_ptr<pf::Button> m_button;
+    std::shared_ptr<pf::Button> m_privacy;
+    std::shared_ptr<pf::Button> m_closeButton;
+    std::int32_t m_currentYear = 0;
+    std::int32_t m_loc = 0;
 };

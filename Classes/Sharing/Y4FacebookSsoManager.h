@@ -32,6 +32,9 @@ public:
     void saveLastLinkFlowClass(const std::optional<std::string>& flowClass);
 
     static bool isSignOnReturnUrl(const std::string& url);
+    // Whether the app offers the social network at all; its flows still answer whether they can
+    // be used now.
+    static bool isFacebookSupported() { return true; }
 
 private:
     void clearLastLinkFlowClass();

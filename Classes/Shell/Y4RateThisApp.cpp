@@ -18,3 +18,8 @@ bool Y4RateThisApp::canShowPopUpAlert() {
     const double interval = news && news->debugMode() ? kDebugPopupInterval : kPopupInterval;
     return last + interval < pf::Date::now().secondsSinceReference;
 }
+
+Y4RateApp& Y4RateApp::sharedRateApp() {
+    static Y4RateApp shared;
+    return shared;
+}

@@ -2,6 +2,8 @@
 // The rate-this-app controller and its product subclass. What the app has of them so far is the
 // popup spacing: the game screen's popups (the rate dialog, a news alert, the newsletter question)
 // stay at least 18 hours apart, through the time of the last one kept in user defaults. Main thread.
+#include <memory>
+
 class Y4RateThisApp {
 public:
     static constexpr const char* kPopupTimeKey = "popupTime";
@@ -15,4 +17,32 @@ public:
     static bool canShowPopUpAlert();
 };
 
-class Y4RateApp : public Y4RateThisApp {};
+// Told when the rate dialog closes.
+class Y4RateAppDelegate {
+public:
+    virtual ~Y4RateAppDelegate() = default;
+    virtual void userFinishedRatingApp() {}
+};
+
+// Entry point until the rate dialog is built: the sharing screen and the scene ask for the dialog
+// through it; the request is only counted (no dialog shows) and the user has never rated.
+class Y4RateApp : public Y4RateThisApp {
+public:
+    static Y4RateApp& sharedRateApp();
+    bool hasUserRatedApplication() const { return false; }
+    void showUserApplicationRateDialog(std::weak_ptr<Y4RateAppDelegate> delegate) {
+        m_delegate = std::move(delegate);
+        ++m_dialogRequests;
+    }
+    void setDelegate(std::weak_ptr<Y4RateAppDelegate> delegate) { m_delegate = std::move(delegate); }
+    std::shared_ptr<Y4RateAppDelegate> delegate() const { return m_delegate.lock(); }
+    int dialogRequests() const { return m_dialogRequests; }
+    void resetForTests() {
+        m_delegate.reset();
+        m_dialogRequests = 0;
+    }
+
+private:
+    std::weak_ptr<Y4RateAppDelegate> m_delegate;
+    int m_dialogRequests = 0;
+};

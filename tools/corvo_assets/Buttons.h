@@ -18,5 +18,7 @@ std::vector<NamedImage> renderButtons();
 std::vector<NamedImage> renderControls();
 // The first start's progress screen: background, empty and filled figure, text panel.
 std::vector<NamedImage> renderStartScreen();
+// The sharing screen's panel, buttons, icons, logos, close and stop buttons and text boxes.
+std::vector<NamedImage> renderSharing();
 
 } // namespace assets

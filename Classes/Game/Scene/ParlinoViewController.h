@@ -17,6 +17,8 @@
 
 #include "Classes/Game/MurrelViewController.h"
 #include "Classes/Game/Props/ZivaZuvadoriVure.h"
+#include "Classes/Sharing/Y4SharingViewController.h"
+#include "Classes/Shell/Y4RateThisApp.h"
 
 class AQPlayerBuffer;
 class AQPlayerSilenceLoop;
@@ -29,7 +31,10 @@ class PettingAnimation;
 class TalkAnimationFromBuffer;
 class TomatoAnimatedView;
 
-class ParlinoViewController : public MurrelViewController, public ZivaZuvadoriVureDelegate {
+class ParlinoViewController : public MurrelViewController,
+                              public ZivaZuvadoriVureDelegate,
+                              public Y4SharingViewControllerDelegate,
+                              public Y4RateAppDelegate {
 public:
     // Every random draw of the scene goes through one source (uniform 32-bit numbers).
     using RandomSource = std::function<std::uint32_t()>;
@@ -146,20 +151,37 @@ public:
     virtual bool showPremiumAd(const std::string& /*position*/) { return false; }
     virtual void showNewsletterOrNewsAlert() {}
 
-    // ---- Scene services for sharing, reminders and ads (later work: no behaviour yet) ------------
-    virtual void openSharing(std::function<void()> /*completion*/) {}
-    virtual void onSharingViewClose() {}
-    virtual void pauseBeforeMainControllerExit() {}
+    // ---- Scene services for sharing, reminders and the rate prompt (ParlinoViewControllerSharing.cpp)
+    static constexpr const char* kNiceVideoFileName = "Parlino.mp4";
+    static constexpr const char* kYouTubeKeywords = "Corvo, Vontal Corvo, talking parrot, funny parrot, parrot";
+    // A stop with the record button or at the limit opens sharing; every way out of it (closed,
+    // cancelled, or a screen that could not be shown) resumes the scene.
+    void stopAnimationRecordingStopAudio(bool openSharing, bool stopAudio) override;
+    void startAnimationRecording() override;
+    bool willInitViewsAndStartAnimations() override;
+    virtual void openSharing(std::function<void()> completion);
+    virtual void onSharingViewClose();
+    bool openLinkSharingForFlowBySharingCompletion(const std::shared_ptr<Y4SharingFlow>& flow,
+                                                   Y4SharingViewController& sharing,
+                                                   std::function<void()> completion) override;
+    virtual void pauseBeforeMainControllerExit();
     virtual void pauseAfterMainControllerExit() {}
-    virtual void resumeBeforeMainControllerEnter() {}
-    virtual void resumeAfterMainControllerEnter() {}
+    virtual void resumeBeforeMainControllerEnter();
+    virtual void resumeAfterMainControllerEnter();
+    // The ten reminders at 19:00 local time, 7, 15, 30, 60, ... 240 days from today.
+    virtual void didEnterBackground();
+    void scheduleLocalNotificationWithText(int days, const std::string& text);
+    static const std::vector<std::string>& reminderTexts();
+    virtual void showRateThisApp();
+    void userFinishedRatingApp() override;
+    std::vector<std::string> getRichMediaAdHtmlSearchQueries() override;
+    bool isRichMediaFloaterAdPos(const std::string& pos) override;
+    // The screen on show while sharing, or null.
+    std::shared_ptr<Y4SharingViewController> sharingViewController() const;
     virtual void closeTarvoltAbout() {}
     virtual void touchStoreAd() {}
     virtual void updateBtnStoreAdVisibility() {}
     virtual void touchDefaultAd() {}
-    virtual void didEnterBackground() {}
-    virtual void showRateThisApp() {}
-    virtual void userFinishedRatingApp() {}
     virtual void TarvoltNewsDisplayAlertWithTextAndCancelButtonAndConfirmButton(const std::string& /*text*/,
                                                                                 const std::string& /*cancel*/,
                                                                                 const std::string& /*confirm*/) {}

@@ -1,0 +1,11 @@
+#include "Classes/Sharing/Flows/Y4AbstractImageSharingFlow.h"
+
+void Y4AbstractImageSharingFlow::saveDataToDictionary(pf::PlistDict& dictionary) const {
+    Y4AbstractSharingFlow::saveDataToDictionary(dictionary);
+    saveProperty(pf::Plist(m_shareFile), "shareFile", dictionary);
+}
+
+void Y4AbstractImageSharingFlow::restoreDataFromDictionary(const pf::PlistDict& dictionary) {
+    Y4AbstractSharingFlow::restoreDataFromDictionary(dictionary);
+    m_shareFile = loadStringForKey("shareFile", dictionary).value_or(std::string());
+}

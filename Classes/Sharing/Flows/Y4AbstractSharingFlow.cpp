@@ -1,0 +1,70 @@
+#include "Classes/Sharing/Flows/Y4AbstractSharingFlow.h"
+
+void Y4AbstractSharingFlow::saveDataToDictionary(pf::PlistDict& dictionary) const {
+    saveProperty(pf::Plist(m_id), "id", dictionary);
+    saveProperty(pf::Plist(m_message), "message", dictionary);
+}
+
+void Y4AbstractSharingFlow::restoreDataFromDictionary(const pf::PlistDict& dictionary) {
+    m_id = loadStringForKey("id", dictionary).value_or(std::string());
+    m_message = loadStringForKey("message", dictionary).value_or(std::string());
+}
+
+unsigned Y4AbstractSharingFlow::shareType() const {
+    throw std::logic_error("Not implemented");
+}
+
+void Y4AbstractSharingFlow::convertWithFeedback(const std::shared_ptr<Y4TaskFeedback>& /*feedback*/) {
+    throw Y4SharingFlowUnsupportedOperationException();
+}
+
+void Y4AbstractSharingFlow::authorizeWithFeedbackAndViewController(
+    const std::shared_ptr<Y4TaskFeedback>& /*feedback*/, const std::shared_ptr<Y4ViewController>& /*controller*/) {
+    throw Y4SharingFlowUnsupportedOperationException();
+}
+
+void Y4AbstractSharingFlow::cancelAuthorizing() {
+    throw Y4SharingFlowUnsupportedOperationException();
+}
+
+void Y4AbstractSharingFlow::setShareFile(const std::string& /*path*/) {
+    throw Y4SharingFlowUnsupportedOperationException();
+}
+
+void Y4AbstractSharingFlow::publishWithFeedbackAndViewController(
+    const std::shared_ptr<Y4TaskFeedback>& /*feedback*/, const std::shared_ptr<Y4ViewController>& /*controller*/) {
+    throw std::logic_error("Not implemented");
+}
+
+void Y4AbstractSharingFlow::cancelPublishing() {
+    throw Y4SharingFlowUnsupportedOperationException();
+}
+
+std::optional<std::string> Y4AbstractSharingFlow::shareLink() const {
+    throw Y4SharingFlowUnsupportedOperationException();
+}
+
+void Y4AbstractSharingFlow::saveProperty(const std::optional<pf::Plist>& value, const std::string& key,
+                                         pf::PlistDict& dictionary) const {
+    const std::string full = className() + "." + key;
+    if (value && !value->isNull())
+        dictionary[full] = *value;
+    else
+        dictionary.erase(full);
+}
+
+std::optional<pf::Plist> Y4AbstractSharingFlow::loadPropertyForKey(const std::string& key,
+                                                                   const pf::PlistDict& dictionary) const {
+    const auto it = dictionary.find(className() + "." + key);
+    if (it == dictionary.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::string> Y4AbstractSharingFlow::loadStringForKey(const std::string& key,
+                                                                   const pf::PlistDict& dictionary) const {
+    auto value = loadPropertyForKey(key, dictionary);
+    if (!value || !value->isString())
+        return std::nullopt;
+    return value->asString();
+}

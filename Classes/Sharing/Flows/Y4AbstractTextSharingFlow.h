@@ -1,0 +1,17 @@
+#pragma once
+// The base of the link flows: the link to share, saved as its absolute text. Shared object; main
+// thread.
+#include "Classes/Sharing/Flows/Y4AbstractSharingFlow.h"
+
+class Y4AbstractTextSharingFlow : public Y4AbstractSharingFlow {
+public:
+    std::string className() const override { return "Y4AbstractTextSharingFlow"; }
+    unsigned shareType() const override { return Y4ShareTypeLink; }
+    std::optional<std::string> shareLink() const override { return m_shareLink; }
+    void setShareLink(std::optional<std::string> link) { m_shareLink = std::move(link); }
+    void saveDataToDictionary(pf::PlistDict& dictionary) const override;
+    void restoreDataFromDictionary(const pf::PlistDict& dictionary) override;
+
+private:
+    std::optional<std::string> m_shareLink;
+};

@@ -1,0 +1,101 @@
+#pragma once
+// The online destinations (YouTube, Facebook through its client library or the system account,
+// Twitter, Sina Weibo) as the factories name them. Their sign-in and upload clients are not built
+// yet, so each answers "not available" and the factories leave it out; the classes exist so the
+// factories, the analytics names and the main view's button rules can already tell them apart.
+// Shared objects; main thread.
+#include <memory>
+
+#include "Classes/Sharing/Flows/Y4AbstractImageSharingFlow.h"
+#include "Classes/Sharing/Flows/Y4AbstractTextSharingFlow.h"
+#include "Classes/Sharing/Flows/Y4AbstractVideoSharingFlow.h"
+
+class Y4FacebookSsoManager;
+
+template <class Base> class Y4UnavailableSharingFlow : public Base {
+public:
+    bool isAvailable() const override { return false; }
+};
+
+class Y4YouTubeVideoSharingFlow : public Y4UnavailableSharingFlow<Y4AbstractVideoSharingFlow> {
+public:
+    std::string className() const override { return "Y4YouTubeVideoSharingFlow"; }
+    const std::string& keywords() const { return m_keywords; }
+    void setKeywords(const std::string& k) { m_keywords = k; }
+    const std::string& category() const { return m_category; }
+    void setCategory(const std::string& c) { m_category = c; }
+    bool hasGaeReporter() const { return m_hasGaeReporter; }
+    void setGaeReporter() { m_hasGaeReporter = true; }
+    bool shouldOpenLinkSharing() const override { return true; }
+
+private:
+    std::string m_keywords, m_category;
+    bool m_hasGaeReporter = false;
+};
+
+// Flows over the social network's client library, made with the app's sign-on manager.
+template <class Base> class Y4FacebookClientFlow : public Y4UnavailableSharingFlow<Base> {
+public:
+    explicit Y4FacebookClientFlow(std::shared_ptr<Y4FacebookSsoManager> manager) : m_manager(std::move(manager)) {}
+    const std::shared_ptr<Y4FacebookSsoManager>& facebookSsoManager() const { return m_manager; }
+    std::optional<std::string> messagePlaceholder() const override { return m_placeholder; }
+    void setMessagePlaceholder(std::optional<std::string> p) { m_placeholder = std::move(p); }
+
+private:
+    std::shared_ptr<Y4FacebookSsoManager> m_manager;
+    std::optional<std::string> m_placeholder;
+};
+
+class Y4FacebookVideoSharingFlow : public Y4FacebookClientFlow<Y4AbstractVideoSharingFlow> {
+public:
+    using Y4FacebookClientFlow::Y4FacebookClientFlow;
+    std::string className() const override { return "Y4FacebookVideoSharingFlow"; }
+};
+class Y4FacebookTextSharingFlow : public Y4FacebookClientFlow<Y4AbstractTextSharingFlow> {
+public:
+    using Y4FacebookClientFlow::Y4FacebookClientFlow;
+    std::string className() const override { return "Y4FacebookTextSharingFlow"; }
+    std::string linkName, linkDescription;
+    std::optional<std::string> linkPictureUrl;
+};
+class Y4FacebookImageSharingFlow : public Y4FacebookClientFlow<Y4AbstractImageSharingFlow> {
+public:
+    using Y4FacebookClientFlow::Y4FacebookClientFlow;
+    std::string className() const override { return "Y4FacebookImageSharingFlow"; }
+};
+class Y4FacebookIos6VideoSharingFlow : public Y4UnavailableSharingFlow<Y4AbstractVideoSharingFlow> {
+public:
+    std::string className() const override { return "Y4FacebookIos6VideoSharingFlow"; }
+};
+class Y4FacebookIos6TextSharingFlow : public Y4UnavailableSharingFlow<Y4AbstractTextSharingFlow> {
+public:
+    std::string className() const override { return "Y4FacebookIos6TextSharingFlow"; }
+};
+class Y4FacebookIos6ImageSharingFlow : public Y4UnavailableSharingFlow<Y4AbstractImageSharingFlow> {
+public:
+    std::string className() const override { return "Y4FacebookIos6ImageSharingFlow"; }
+};
+class Y4TwitterIos6TextSharingFlow : public Y4UnavailableSharingFlow<Y4AbstractTextSharingFlow> {
+public:
+    std::string className() const override { return "Y4TwitterIos6TextSharingFlow"; }
+};
+class Y4TwitterIos5TextSharingFlow : public Y4UnavailableSharingFlow<Y4AbstractTextSharingFlow> {
+public:
+    std::string className() const override { return "Y4TwitterIos5TextSharingFlow"; }
+};
+class Y4TwitterIos6ImageSharingFlow : public Y4UnavailableSharingFlow<Y4AbstractImageSharingFlow> {
+public:
+    std::string className() const override { return "Y4TwitterIos6ImageSharingFlow"; }
+};
+class Y4TwitterIos5ImageSharingFlow : public Y4UnavailableSharingFlow<Y4AbstractImageSharingFlow> {
+public:
+    std::string className() const override { return "Y4TwitterIos5ImageSharingFlow"; }
+};
+class Y4SinaWeiboTextSharingFlow : public Y4UnavailableSharingFlow<Y4AbstractTextSharingFlow> {
+public:
+    std::string className() const override { return "Y4SinaWeiboTextSharingFlow"; }
+};
+class Y4SinaWeiboImageSharingFlow : public Y4UnavailableSharingFlow<Y4AbstractImageSharingFlow> {
+public:
+    std::string className() const override { return "Y4SinaWeiboImageSharingFlow"; }
+};

@@ -1,0 +1,284 @@
+#include "Classes/Sharing/Views/Y4SharingEditMessageView.h"
+#include <cctype>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "Classes/Game/MurrelAppDelegate.h"
+#include "Classes/Sharing/Flows/Y4SharingFlow.h"
+#include "Classes/Sharing/States/Y4UiStateManager.h"
+#include "Classes/Sharing/Views/Y4SharingButtonFactory.h"
+#include "Classes/Sharing/Views/Y4SharingLabel.h"
+#include "Classes/Sharing/Y4FacebookSsoManager.h"
+#include "Platform/Core/LocalizedStrings.h"
+#include "Platform/Graphics/Image.h"
+
+using pf::localizedString;
+
+namespace {} // namespace
+
+// ---- Message editor --------------------------------------------------------------------------------
+
+void Y4SharingEditMessageView::loadViewWithFrame(const pf::Rect& frame) {
+    Y4SharingCommonView::loadViewWithFrame(frame);
+    const bool pad = isPad(), landscape = isLandscape();
+    const pf::Rect bg = backgroundView()->frame();
+    auto backgroundButton = pf::View::make<pf::Button>(frame);
+    backgroundButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { hideKeyboard(); });
+    insertSubviewAtIndex(backgroundButton, 0);
+    m_iconView = pf::View::make<pf::ImageView>();
+    addSubview(m_iconView);
+
+    auto boxImage = pf::Image::named(pad ? "share_textview_background_ipad.png" : "share_textview_background.png");
+    const pf::Size box = boxImage ? boxImage->size() : pf::Size{frame.width() * 0.6, 120};
+    const double f = landscape ? 0.7 : 0.5;
+    const double e = pad ? 260 : isTallPhone() && !landscape ? 204 : landscape ? 80 : 160;
+    m_messageLabel = pf::View::make<Y4SharingLabel>(
+        whole({f * (frame.width() - box.width), bg.y() + e, box.width, pad ? 30.0 : 20.0}), pad ? 20 : 16);
+    m_messageLabel->setText("[Change me]");
+    m_messageLabel->setTextAlignment(pf::TextAlignment::Left);
+    addSubview(m_messageLabel);
+    const pf::Rect boxFrame =
+        whole({f * (frame.width() - box.width), m_messageLabel->frame().maxY() + 4, box.width, box.height});
+    m_messageBackgroundView = pf::View::make<pf::ImageView>(boxFrame);
+    m_messageBackgroundView->setImage(boxImage);
+    addSubview(m_messageBackgroundView);
+    m_messageView = pf::View::make<pf::TextView>(boxFrame);
+    m_messageView->setFont(pf::Font::systemFont(pad ? 20 : 16));
+    m_messageView->setTextColor(pf::Color{0.85, 0.85, 0.85, 1});
+    m_messageView->setBackgroundColor(pf::Color::clear());
+    m_messageView->setDelegate(std::dynamic_pointer_cast<pf::TextViewDelegate>(shared_from_this()));
+    addSubview(m_messageView);
+    m_placeholder = pf::View::make<pf::TextView>(boxFrame);
+    m_placeholder->setUserInteractionEnabled(false);
+    m_placeholder->setBackgroundColor(pf::Color::clear());
+    m_placeholder->setTextColor(pf::Color::rgb(170, 170, 170));
+    m_placeholder->setFont(pf::Font::systemFont(pad ? 20 : 16));
+    addSubview(m_placeholder);
+
+    m_okButton = Y4SharingButtonFactory::buttonWithTextIsPlayIsSpecial("[Change me]", true, false);
+    m_okButton->setCenter({bg.midX(), landscape ? 270 : bg.y() + (pad ? 570 : isTallPhone() ? 480 : 430)});
+    m_okButton->setExclusiveTouch(true);
+    m_okButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { onOkPress(); });
+    addSubview(m_okButton);
+    bringSubviewToFront(closeButton());
+}
+
+std::string Y4SharingEditMessageView::findIconForFlowId(const std::string& id) {
+    if (id == "FB" || id == "FBMESSENGER" || id == "TEST")
+        return deviceImageName("share_progress_facebook_logo.png");
+    if (id == "YT")
+        return deviceImageName("share_progress_youtube_logo.png");
+    if (id == "RR")
+        return deviceImageName("share_progress_renren_logo.png");
+    throw std::invalid_argument("Unknown icon ID: " + id);
+}
+
+std::string Y4SharingEditMessageView::findMessageLabelStringForFlow(const Y4SharingFlow& flow) const {
+    if (flow.shareType() == Y4ShareTypeLink && flow.id() == "FB")
+        return localizedString("Add your comment:");
+    throw std::invalid_argument("Unknown message-label for flow: " + flow.id());
+}
+
+std::string Y4SharingEditMessageView::findOkStringForFlow(const Y4SharingFlow& flow) const {
+    if (flow.shareType() == Y4ShareTypeLink && flow.id() == "FB")
+        return localizedString("Post to Facebook");
+    throw std::invalid_argument("Unknown OK-string for flow: " + flow.id());
+}
+
+void Y4SharingEditMessageView::updateView(const std::shared_ptr<Y4SharingFlow>& flow) {
+    m_flow = flow;
+    auto icon = pf::Image::named(findIconForFlowId(flow->id()));
+    m_iconView->setImage(icon);
+    const pf::Size s = icon ? icon->size() : pf::Size{};
+    const double cy = backgroundView()->frame().y() + (isPad() || isTallPhone() ? 130 : 86);
+    m_iconView->setFrame(whole({(frame().width() - s.width) / 2, cy - s.height / 2, s.width, s.height}));
+    m_messageLabel->setText(findMessageLabelStringForFlow(*flow));
+    m_messageView->setText(flow->message());
+    m_placeholder->setText(flow->messagePlaceholder().value_or(std::string()));
+    m_placeholder->setHidden(!m_messageView->text().empty());
+    m_okButton->setTitle(findOkStringForFlow(*flow));
+}
+
+void Y4SharingEditMessageView::viewWillAppear() {
+    m_okButton->setEnabled(true);
+    closeButton()->setEnabled(true);
+}
+
+void Y4SharingEditMessageView::viewDidAppear() {
+    restartIdleTimer();
+}
+
+void Y4SharingEditMessageView::fillFlowWithData(const std::shared_ptr<Y4SharingFlow>& flow) {
+    flow->setMessage(m_messageView->text());
+}
+
+void Y4SharingEditMessageView::hideKeyboard() {
+    m_messageView->resignFirstResponder();
+}
+
+void Y4SharingEditMessageView::onOkPress() {
+    hideKeyboard();
+    if (auto* manager = stateManager())
+        manager->fireAction(Y4SharingActionEditDone);
+}
+
+void Y4SharingEditMessageView::onClosePress() {
+    hideKeyboard();
+    if (auto delegate = MurrelAppDelegate::getDelegate(); delegate && delegate->facebookSsoManager())
+        delegate->facebookSsoManager()->clearLastFlowClass();
+    Y4SharingCommonView::onClosePress();
+}
+
+void Y4SharingEditMessageView::textViewDidBeginEditing(pf::TextView& view) {
+    if (&view == m_messageView.get())
+        m_placeholder->setHidden(true);
+}
+
+void Y4SharingEditMessageView::textViewDidEndEditing(pf::TextView& view) {
+    if (&view == m_messageView.get())
+        m_placeholder->setHidden(!m_messageView->text().empty());
+}
+
+bool Y4SharingEditMessageView::textViewShouldChangeText(pf::TextView& view, std::size_t location, std::size_t length,
+                                                        const std::string& replacement) {
+    if (&view != m_messageView.get())
+        return true;
+    return !shouldBlockMessageReplacement(view.text(), location, length, replacement);
+}
+
+bool Y4SharingEditMessageView::shouldBlockMessageReplacement(const std::string& /*current*/, std::size_t /*location*/,
+                                                             std::size_t /*length*/,
+                                                             const std::string& /*replacement*/) const {
+    return false;
+}
+
+// ---- Title and message -----------------------------------------------------------------------------
+
+void Y4SharingEditTitleAndMessageView::loadViewWithFrame(const pf::Rect& frame) {
+    Y4SharingEditMessageView::loadViewWithFrame(frame);
+    const bool pad = isPad(), landscape = isLandscape();
+    const pf::Rect bg = backgroundView()->frame();
+    auto fieldImage = pf::Image::named(pad ? "share_textfield_background_ipad.png" : "share_textfield_background.png");
+    const pf::Size t = fieldImage ? fieldImage->size() : pf::Size{messageView()->frame().width(), 40};
+    const double f = landscape ? 0.7 : 0.5;
+    const double e = landscape && isTallPhone() ? 40 : 0;
+    const double top = landscape ? 30 : pad ? 200 : isTallPhone() ? 174 : 130;
+    m_titleLabel = pf::View::make<Y4SharingLabel>(
+        whole({f * (frame.width() - t.width - e), bg.y() + top, t.width + e, pad ? 30.0 : 20.0}), pad ? 20 : 16);
+    m_titleLabel->setTextAlignment(pf::TextAlignment::Left);
+    m_titleLabel->setText(localizedString("Title:"));
+    addSubview(m_titleLabel);
+    const pf::Rect fieldFrame =
+        whole({f * (frame.width() - e - t.width), m_titleLabel->frame().maxY() + 4, t.width, t.height});
+    m_titleBackgroundView = pf::View::make<pf::ImageView>(fieldFrame);
+    m_titleBackgroundView->setImage(fieldImage);
+    addSubview(m_titleBackgroundView);
+    m_titleField = pf::View::make<pf::TextField>(fieldFrame);
+    m_titleField->setFont(pf::Font::systemFont(pad ? 20 : 16));
+    m_titleField->setTextColor(pf::Color{0.85, 0.85, 0.85, 1});
+    m_titleField->setBackgroundColor(pf::Color::clear());
+    m_titleField->setDelegate(std::dynamic_pointer_cast<pf::TextFieldDelegate>(shared_from_this()));
+    m_titleField->addTarget(this, pf::ControlEvent::EditingChanged, [this] { updateOkButtonForTitle(); });
+    addSubview(m_titleField);
+    // The message parts move below the title.
+    pf::Rect label = messageLabel()->frame();
+    label.origin.y = fieldFrame.maxY() + 16;
+    messageLabel()->setFrame(label);
+    pf::Rect box = messageView()->frame();
+    box.origin.y = label.maxY() + 4;
+    for (const auto& v : {std::static_pointer_cast<pf::View>(messageView()),
+                          std::static_pointer_cast<pf::View>(messageBackgroundView()),
+                          std::static_pointer_cast<pf::View>(messageViewPlaceholderLabel())})
+        v->setFrame(box);
+}
+
+void Y4SharingEditTitleAndMessageView::updateView(const std::shared_ptr<Y4SharingFlow>& flow) {
+    Y4SharingEditMessageView::updateView(flow);
+    m_titleField->setText(flow->videoTitle().value_or(std::string()));
+    updateOkButtonForTitle();
+}
+
+void Y4SharingEditTitleAndMessageView::updateOkButtonForTitle() {
+    bool hasText = false;
+    for (unsigned char c : m_titleField->text())
+        hasText = hasText || !std::isspace(c);
+    okButton()->setEnabled(hasText);
+}
+
+void Y4SharingEditTitleAndMessageView::fillFlowWithData(const std::shared_ptr<Y4SharingFlow>& flow) {
+    Y4SharingEditMessageView::fillFlowWithData(flow);
+    flow->setVideoTitle(m_titleField->text());
+}
+
+std::string Y4SharingEditTitleAndMessageView::findMessageLabelStringForFlow(const Y4SharingFlow& flow) const {
+    if (flow.shareType() == Y4ShareTypeVideo && (flow.id() == "FB" || flow.id() == "YT" || flow.id() == "RR"))
+        return localizedString("Description:");
+    return Y4SharingEditMessageView::findMessageLabelStringForFlow(flow);
+}
+
+std::string Y4SharingEditTitleAndMessageView::findOkStringForFlow(const Y4SharingFlow& flow) const {
+    if (flow.shareType() == Y4ShareTypeVideo) {
+        if (flow.id() == "FB")
+            return localizedString("Upload to Facebook");
+        if (flow.id() == "YT")
+            return localizedString("Upload to YouTube");
+        if (flow.id() == "RR")
+            return localizedString("Upload to Renren");
+    }
+    return Y4SharingEditMessageView::findOkStringForFlow(flow);
+}
+
+void Y4SharingEditTitleAndMessageView::hideKeyboard() {
+    Y4SharingEditMessageView::hideKeyboard();
+    m_titleField->resignFirstResponder();
+}
+
+std::size_t Y4SharingEditTitleAndMessageView::getMaxTitleLengthForFlow(const Y4SharingFlow& flow) {
+    return flow.id() == "YT" ? 100 : 0;
+}
+
+std::size_t Y4SharingEditTitleAndMessageView::getMaxMessageLengthForFlow(const Y4SharingFlow& flow) {
+    return flow.id() == "YT" ? 5000 : 0;
+}
+
+std::size_t Y4SharingEditTitleAndMessageView::calculateLengthForFlow(const std::string& text,
+                                                                     const Y4SharingFlow& flow) {
+    return flow.id() == "YT" ? text.size() : y4CharacterCount(text);
+}
+
+bool Y4SharingEditTitleAndMessageView::shouldBlockReplacementForFlow(const std::string& current, std::size_t location,
+                                                                     std::size_t length, const std::string& replacement,
+                                                                     const Y4SharingFlow& flow, std::size_t limit) {
+    if (flow.id() == "YT" && replacement.find_first_of("<>") != std::string::npos)
+        return true;
+    if (limit == 0)
+        return false;
+    location = std::min(location, current.size());
+    length = std::min(length, current.size() - location);
+    const std::size_t replaced = calculateLengthForFlow(current.substr(location, length), flow);
+    return calculateLengthForFlow(current, flow) + calculateLengthForFlow(replacement, flow) - replaced > limit;
+}
+
+bool Y4SharingEditTitleAndMessageView::textFieldShouldChangeCharacters(pf::TextField& field, std::size_t location,
+                                                                       std::size_t length,
+                                                                       const std::string& replacement) {
+    if (!m_flow || &field != m_titleField.get())
+        return true;
+    return !shouldBlockReplacementForFlow(field.text(), location, length, replacement, *m_flow,
+                                          getMaxTitleLengthForFlow(*m_flow));
+}
+
+bool Y4SharingEditTitleAndMessageView::textFieldShouldReturn(pf::TextField& /*field*/) {
+    messageView()->becomeFirstResponder();
+    return false;
+}
+
+bool Y4SharingEditTitleAndMessageView::shouldBlockMessageReplacement(const std::string& current, std::size_t location,
+                                                                     std::size_t length,
+                                                                     const std::string& replacement) const {
+    if (!m_flow)
+        return false;
+    return shouldBlockReplacementForFlow(current, location, length, replacement, *m_flow,
+                                         getMaxMessageLengthForFlow(*m_flow));
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The message editor of the sharing screen: the destination's logo, a caption, the message box
+// (with a placeholder while it is empty) and an OK button; OK writes the text into the flow. The
+// video screen uses the title-and-message variant, which adds a title field and, for YouTube, its
+// limits (title 100 and message 5000 UTF-8 bytes, no "<" or ">"). Shared views of the screen's
+// tree; main thread.
+#include <memory>
+#include <string>
+
+#include "Classes/Sharing/Views/Y4SharingCommonView.h"
+#include "Platform/UI/TextField.h"
+#include "Platform/UI/TextView.h"
+
+class Y4SharingLabel;
+
+class Y4SharingEditMessageView : public Y4SharingCommonView, public pf::TextViewDelegate, public pf::TextFieldDelegate {
+public:
+    void loadViewWithFrame(const pf::Rect& frame) override;
+    void updateView(const std::shared_ptr<Y4SharingFlow>& flow) override;
+    void viewWillAppear() override;
+    void viewDidAppear() override;
+    // The flow's message becomes the message box's text.
+    virtual void fillFlowWithData(const std::shared_ptr<Y4SharingFlow>& flow);
+    // "Add your comment:" / "Post to Facebook" for the Facebook link flow; std::invalid_argument
+    // "Unknown message-label for flow: X" / "Unknown OK-string for flow: X" otherwise.
+    virtual std::string findMessageLabelStringForFlow(const Y4SharingFlow& flow) const;
+    virtual std::string findOkStringForFlow(const Y4SharingFlow& flow) const;
+    // "share_progress_<service>_logo.png" for "FB", "FBMESSENGER", "TEST", "YT", "RR".
+    static std::string findIconForFlowId(const std::string& id);
+    virtual void hideKeyboard();
+    void onOkPress();
+    void onClosePress() override;
+
+    void textViewDidBeginEditing(pf::TextView& view) override;
+    void textViewDidEndEditing(pf::TextView& view) override;
+    bool textViewShouldChangeText(pf::TextView& view, std::size_t location, std::size_t length,
+                                  const std::string& replacement) override;
+
+    const std::shared_ptr<pf::TextView>& messageView() const { return m_messageView; }
+    const std::shared_ptr<Y4SharingLabel>& messageLabel() const { return m_messageLabel; }
+    const std::shared_ptr<pf::TextView>& messageViewPlaceholderLabel() const { return m_placeholder; }
+    const std::shared_ptr<pf::Button>& okButton() const { return m_okButton; }
+    const std::shared_ptr<pf::ImageView>& messageBackgroundView() const { return m_messageBackgroundView; }
+    const std::shared_ptr<Y4SharingFlow>& flow() const { return m_flow; }
+
+protected:
+    // Whether a change of text to the message box passes the flow's limit.
+    virtual bool shouldBlockMessageReplacement(const std::string& current, std::size_t location, std::size_t length,
+                                               const std::string& replacement) const;
+
+    std::shared_ptr<Y4SharingFlow> m_flow;
+    std::shared_ptr<pf::ImageView> m_iconView;
+
+private:
+    std::shared_ptr<Y4SharingLabel> m_messageLabel;
+    std::shared_ptr<pf::ImageView> m_messageBackgroundView;
+    std::shared_ptr<pf::TextView> m_messageView;
+    std::shared_ptr<pf::TextView> m_placeholder;
+    std::shared_ptr<pf::Button> m_okButton;
+};
+
+class Y4SharingEditTitleAndMessageView : public Y4SharingEditMessageView {
+public:
+    void loadViewWithFrame(const pf::Rect& frame) override;
+    void updateView(const std::shared_ptr<Y4SharingFlow>& flow) override;
+    // Then the flow's video title becomes the title field's text.
+    void fillFlowWithData(const std::shared_ptr<Y4SharingFlow>& flow) override;
+    std::string findMessageLabelStringForFlow(const Y4SharingFlow& flow) const override;
+    std::string findOkStringForFlow(const Y4SharingFlow& flow) const override;
+    void hideKeyboard() override;
+    bool textFieldShouldChangeCharacters(pf::TextField& field, std::size_t location, std::size_t length,
+                                         const std::string& replacement) override;
+    bool textFieldShouldReturn(pf::TextField& field) override;
+
+    // Limits by flow (0 = none) and the length unit: UTF-8 bytes for "YT", characters otherwise.
+    static std::size_t getMaxTitleLengthForFlow(const Y4SharingFlow& flow);
+    static std::size_t getMaxMessageLengthForFlow(const Y4SharingFlow& flow);
+    static std::size_t calculateLengthForFlow(const std::string& text, const Y4SharingFlow& flow);
+    // Whether replacing [location, location + length) (byte offsets) of current with replacement is
+    // refused for the flow under the limit.
+    static bool shouldBlockReplacementForFlow(const std::string& current, std::size_t location, std::size_t length,
+                                              const std::string& replacement, const Y4SharingFlow& flow,
+                                              std::size_t limit);
+
+    const std::shared_ptr<pf::TextField>& titleField() const { return m_titleField; }
+
+protected:
+    bool shouldBlockMessageReplacement(const std::string& current, std::size_t location, std::size_t length,
+                                       const std::string& replacement) const override;
+
+private:
+    void updateOkButtonForTitle();
+    std::shared_ptr<Y4SharingLabel> m_titleLabel;
+    std::shared_ptr<pf::ImageView> m_titleBackgroundView;
+    std::shared_ptr<pf::TextField> m_titleField;
+};

@@ -1,0 +1,13 @@
+#pragma once
+// The text of the sharing pages: dark grey, bold, centred, any number of lines, with a soft white
+// shadow. Shared view; main thread.
+#include "Classes/Shell/Widgets/Y4Label.h"
+
+class Y4SharingLabel : public Y4Label {
+public:
+    // 28 points on the pad, 20 elsewhere.
+    explicit Y4SharingLabel(const pf::Rect& frame);
+    Y4SharingLabel(const pf::Rect& frame, double fontSize);
+    // Sets the text and shrinks the font until it fits.
+    void updateTextWithFontSizeAdjustment(const std::string& text);
+};

@@ -1,0 +1,243 @@
+#include "Platform/Services/MailComposer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "Platform/Core/Base64.h"
+#include "Platform/Core/Date.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
+#include "Platform/Graphics/Font.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/Screen.h"
+
+namespace pf {
+
+namespace {
+struct Scripted {
+    MailComposeResult result;
+    std::optional<Error> error;
+};
+std::deque<Scripted> g_script;
+bool g_canSend = true;
+
+// Header text cannot carry line breaks (they would start new headers).
+std::string oneLine(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        out += (c == '\r' || c == '\n') ? ' ' : c;
+    return out;
+}
+
+bool isAscii(const std::string& s) {
+    for (unsigned char c : s)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
+// RFC 2047 encoded word for text that is not plain ASCII.
+std::string headerText(const std::string& s) {
+    const std::string line = oneLine(s);
+    return isAscii(line) ? line : "=?UTF-8?B?" + base64Encode(line) + "?=";
+}
+
+std::string quotedFileName(const std::string& name) {
+    std::string out;
+    for (char c : oneLine(name))
+        if (c != '"' && c != '\\')
+            out += c;
+    return "\"" + headerText(out) + "\"";
+}
+
+// Base64 in lines of 76 characters.
+std::string wrapped(const std::string& b64) {
+    std::string out;
+    for (std::size_t i = 0; i < b64.size(); i += 76)
+        out += b64.substr(i, 76) + "\r\n";
+    return out;
+}
+
+std::string dateHeader() {
+    const std::time_t t = static_cast<std::time_t>(Date::now().timeIntervalSince1970());
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S +0000", &utc);
+    return buf;
+}
+} // namespace
+
+bool MailComposeViewController::canSendMail() {
+    return g_canSend;
+}
+
+std::string MailComposeViewController::outboxPath() {
+    return joinPath(Sandbox::home(), "Outbox");
+}
+
+std::string MailComposeViewController::draftsPath() {
+    return joinPath(Sandbox::home(), "Drafts");
+}
+
+void MailComposeViewController::addAttachmentDataMimeTypeFileName(std::vector<std::uint8_t> data,
+                                                                  const std::string& mimeType,
+                                                                  const std::string& fileName) {
+    m_attachments.push_back({std::move(data), mimeType, fileName});
+}
+
+std::string MailComposeViewController::mimeMessage() const {
+    std::string to;
+    for (const auto& r : m_to)
+        to += (to.empty() ? "" : ", ") + oneLine(r);
+    std::string m = "Date: " + dateHeader() + "\r\n";
+    if (!to.empty())
+        m += "To: " + to + "\r\n";
+    m += "Subject: " + headerText(m_subject) + "\r\nMIME-Version: 1.0\r\n";
+    const std::string bodyType = std::string(m_isHtml ? "text/html" : "text/plain") + "; charset=UTF-8";
+    const std::string body = "Content-Transfer-Encoding: base64\r\n\r\n" + wrapped(base64Encode(m_body));
+    if (m_attachments.empty())
+        return m + "Content-Type: " + bodyType + "\r\n" + body;
+    const std::string boundary = "corvo-part-boundary-7f3a9c";
+    m += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+    m += "--" + boundary + "\r\nContent-Type: " + bodyType + "\r\n" + body;
+    for (const auto& a : m_attachments) {
+        m += "--" + boundary + "\r\nContent-Type: " + oneLine(a.mimeType) + "\r\n";
+        m += "Content-Disposition: attachment; filename=" + quotedFileName(a.fileName) + "\r\n";
+        m += "Content-Transfer-Encoding: base64\r\n\r\n" + wrapped(base64Encode(a.data));
+    }
+    return m + "--" + boundary + "--\r\n";
+}
+
+bool MailComposeViewController::writeInto(const std::string& folder, std::optional<Error>& error) {
+    if (!createDirectories(folder)) {
+        error = Error{kErrorDomain, errno, "cannot create " + folder + ": " + std::strerror(errno)};
+        return false;
+    }
+    const std::time_t t = static_cast<std::time_t>(Date::now().timeIntervalSince1970());
+    std::string path;
+    for (int n = 1;; ++n) {
+        path = joinPath(folder, "mail-" + std::to_string(t) + (n > 1 ? "-" + std::to_string(n) : "") + ".eml");
+        if (!fileExists(path))
+            break;
+    }
+    if (!writeFileAtomically(path, mimeMessage())) {
+        error = Error{kErrorDomain, errno, "cannot write " + path + ": " + std::strerror(errno)};
+        return false;
+    }
+    m_writtenPath = path;
+    return true;
+}
+
+void MailComposeViewController::send() {
+    std::optional<Error> error;
+    if (writeInto(outboxPath(), error))
+        finish(MailComposeResult::Sent, std::nullopt);
+    else
+        finish(MailComposeResult::Failed, error);
+}
+
+void MailComposeViewController::saveDraft() {
+    std::optional<Error> error;
+    if (writeInto(draftsPath(), error))
+        finish(MailComposeResult::Saved, std::nullopt);
+    else
+        finish(MailComposeResult::Failed, error);
+}
+
+void MailComposeViewController::cancel() {
+    finish(MailComposeResult::Cancelled, std::nullopt);
+}
+
+void MailComposeViewController::finish(MailComposeResult result, std::optional<Error> error) {
+    if (m_finished)
+        return;
+    m_finished = true;
+    auto self = std::static_pointer_cast<MailComposeViewController>(shared_from_this());
+    RunLoop::main().post([self, result, error] {
+        if (auto d = self->m_delegate.lock())
+            d->mailComposeControllerDidFinishWithResultError(*self, result, error);
+    });
+}
+
+void MailComposeViewController::loadView() {
+    ViewController::loadView();
+    auto root = view();
+    root->setBackgroundColor(Color::rgb(246, 246, 246));
+    const double w = root->bounds().width();
+    auto title = View::make<Label>(Rect{0, 20, w, 40});
+    title->setText("New Message");
+    title->setFont(Font::boldSystemFont(22));
+    title->setTextAlignment(TextAlignment::Center);
+    root->addSubview(title);
+    std::string details = "Subject: " + oneLine(m_subject);
+    for (const auto& a : m_attachments)
+        details += "\nAttachment: " + a.fileName + " (" + std::to_string(a.data.size() / 1024) + " KB)";
+    auto info = View::make<Label>(Rect{20, 70, w - 40, 90});
+    info->setText(details);
+    info->setNumberOfLines(0);
+    info->setFont(Font::systemFont(18));
+    root->addSubview(info);
+    auto body = View::make<Label>(Rect{20, 170, w - 40, 200});
+    body->setText(m_body);
+    body->setNumberOfLines(0);
+    body->setFont(Font::systemFont(16));
+    body->setTextColor(Color::rgb(60, 60, 60));
+    root->addSubview(body);
+    const struct {
+        const char* text;
+        double x;
+        void (MailComposeViewController::*action)();
+    } buttons[] = {{"Cancel", 20, &MailComposeViewController::cancel},
+                   {"Save Draft", w / 2 - 70, &MailComposeViewController::saveDraft},
+                   {"Send", w - 160, &MailComposeViewController::send}};
+    for (const auto& b : buttons) {
+        auto button = View::make<Button>(Rect{b.x, 380, 140, 50});
+        button->setTitle(b.text);
+        button->setTitleColor(Color::rgb(20, 110, 230));
+        button->titleLabel()->setFont(Font::boldSystemFont(20));
+        auto action = b.action;
+        button->addTarget(this, ControlEvent::TouchUpInside, [this, action] { (this->*action)(); });
+        root->addSubview(button);
+    }
+}
+
+void MailComposeViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    if (g_script.empty() || m_finished)
+        return;
+    const Scripted next = g_script.front();
+    g_script.pop_front();
+    switch (next.result) {
+    case MailComposeResult::Sent:
+        send();
+        break;
+    case MailComposeResult::Saved:
+        saveDraft();
+        break;
+    case MailComposeResult::Cancelled:
+        cancel();
+        break;
+    case MailComposeResult::Failed:
+        finish(MailComposeResult::Failed, next.error ? next.error : Error{kErrorDomain, 1, "The mail failed."});
+        break;
+    }
+}
+
+void MailComposeViewController::scriptResult(MailComposeResult result, std::optional<Error> error) {
+    g_script.push_back({result, std::move(error)});
+}
+
+void MailComposeViewController::setCanSendMailForTests(bool can) {
+    g_canSend = can;
+}
+
+void MailComposeViewController::resetForTests() {
+    g_script.clear();
+    g_canSend = true;
+}
+
+} // namespace pf

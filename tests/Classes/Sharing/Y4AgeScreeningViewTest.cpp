@@ -1,0 +1,100 @@
+// The age screen: the wheel's rows, the stored answer and its effects, and where an under-age
+// answer leads.
+#include "Classes/Sharing/Y4AgeScreeningView.h"
+
+#include "Classes/Game/AppsGridNews.h"
+#include "Classes/Shell/ShellTestEnv.h"
+#include "Classes/Shell/Widgets/Y4Label.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Y4Ads/Classes/Mediation/Y4AdManager.h"
+
+namespace {
+
+struct Recorder : Y4AgeScreeningViewDelegate {
+    void okButtonPressed(Y4AgeScreeningView&) override { calls.push_back("ok"); }
+    void shareToPhotos(Y4AgeScreeningView&) override { calls.push_back("photos"); }
+    void removeAgeScreenView(Y4AgeScreeningView&) override { calls.push_back("remove"); }
+    std::vector<std::string> calls;
+};
+
+struct RowCase {
+    int row;
+    int age;    // stored
+    int offset; // years before now
+    bool passes;
+};
+
+class Y4AgeScreeningViewTest : public corvo::test::ShellTestEnv, public ::testing::WithParamInterface<RowCase> {
+protected:
+    void SetUp() override {
+        ShellTestEnv::SetUp();
+        AppsGridNews::resetSharedForTests();
+        delegate = std::make_shared<Recorder>();
+    }
+    void TearDown() override {
+        AppsGridNews::resetSharedForTests();
+        ShellTestEnv::TearDown();
+    }
+    std::shared_ptr<Y4AgeScreeningView> screen(int location) {
+        auto s = pf::View::make<Y4AgeScreeningView>(window->bounds(), nullptr, nullptr, location);
+        s->setDelegate(delegate);
+        window->addSubview(s);
+        return s;
+    }
+    static std::int64_t stored(const char* key) { return pf::UserDefaults::standard().integerForKey(key); }
+
+    std::shared_ptr<Recorder> delegate;
+};
+
+TEST_P(Y4AgeScreeningViewTest, RowGivesAgeYearAndGate) {
+    const RowCase& c = GetParam();
+    auto s = screen(1);
+    EXPECT_FALSE(s->button()->isEnabled()) << "nothing chosen yet";
+    s->pickerViewDidSelectRow(c.row);
+    EXPECT_TRUE(s->button()->isEnabled());
+    s->okPressed();
+    EXPECT_EQ(stored("user_selected_age"), c.age);
+    EXPECT_EQ(stored("user_selected_birth_year"), s->currentYear() - c.offset);
+    EXPECT_EQ(Y4AgeScreeningView::hasUserPassedAgeGate(), c.passes);
+    EXPECT_EQ(stored("y4agresponse"), c.passes ? 1 : 2);
+    const auto year = AppsGridNews::sharedAppsGridNews()->getAgeGateYearParameter();
+    if (c.passes) {
+        EXPECT_EQ(year, std::to_string(s->currentYear() - c.offset));
+        EXPECT_EQ(delegate->calls, std::vector<std::string>{"ok"});
+    } else {
+        EXPECT_FALSE(year) << "no year for an under-age answer";
+        EXPECT_EQ(delegate->calls, std::vector<std::string>{"remove"}) << "outside sharing the screen closes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Y4AgeScreeningViewTest,
+                         ::testing::Values(RowCase{0, 1, 0, false}, RowCase{13, 13, 13, false},
+                                           RowCase{14, 14, 14, true}, RowCase{15, 15, 15, true},
+                                           RowCase{17, 16, 16, true}, RowCase{119, 118, 118, true}),
+                         [](const ::testing::TestParamInfo<RowCase>& info) {
+                             return "Row" + std::to_string(info.param.row);
+                         });
+
+TEST_F(Y4AgeScreeningViewTest, TheEmptyRowCannotBeConfirmed) {
+    auto s = screen(2);
+    EXPECT_EQ(s->picker()->selectedRow(), Y4AgeScreeningView::kEmptyRow);
+    s->pickerViewDidSelectRow(20);
+    s->pickerViewDidSelectRow(Y4AgeScreeningView::kEmptyRow);
+    EXPECT_FALSE(s->button()->isEnabled());
+    EXPECT_TRUE(s->closeButton()->isHidden()) << "the game screen's question cannot be closed";
+    EXPECT_FALSE(Y4AgeScreeningView::hasUserPassedAgeGate()) << "never asked";
+}
+
+TEST_F(Y4AgeScreeningViewTest, UnderAgeAtTheSharingScreenOffersOnlyPhotos) {
+    auto s = screen(0);
+    s->pickerViewDidSelectRow(10);
+    s->okPressed();
+    EXPECT_TRUE(delegate->calls.empty()) << "the screen stays with its notice";
+    EXPECT_FALSE(s->picker()->superview());
+    EXPECT_EQ(s->titleLabel()->text(), "Sharing is not available but you can save your video to:");
+    EXPECT_EQ(s->button()->currentTitle(), "Photos");
+    s->button()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    EXPECT_EQ(delegate->calls, std::vector<std::string>{"photos"});
+}
+
+} // namespace

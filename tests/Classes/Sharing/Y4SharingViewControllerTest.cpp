@@ -1,0 +1,274 @@
+// The sharing screen's state machine on virtual time: the roads of a flow through the steps, the
+// feedbacks that move it, the table of actions no state takes, the flows data file and closing.
+#include <stdexcept>
+#include <thread>
+
+#include "Classes/Sharing/SharingTestSupport.h"
+#include "Classes/Shell/Y4ProgressBar.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Media/PhotoLibrary.h"
+#include "Platform/UI/Button.h"
+
+using namespace sharingtest;
+
+class Y4SharingViewControllerTest : public SharingFixture {};
+
+TEST_F(Y4SharingViewControllerTest, OpensOnTheMainView) {
+    auto flow = std::make_shared<ScriptedFlow>("PHOTOS");
+    open({flow});
+    EXPECT_EQ(current(), sharing->mainState());
+    EXPECT_EQ(page(), static_cast<Y4SharingView*>(sharing->mainView().get()));
+    EXPECT_EQ(sharing->view()->frame().size, (pf::Size{768, 1024}));
+}
+
+TEST_F(Y4SharingViewControllerTest, AFlowWithoutStepsGoesStraightToPublishingAndBackAfterTwoSeconds) {
+    auto flow = std::make_shared<ScriptedFlow>("PHOTOS");
+    open({flow});
+    fire(Y4SharingActionFlowChosen, flow);
+    EXPECT_EQ(current(), sharing->publishingState());
+    EXPECT_EQ(page(), static_cast<Y4SharingView*>(sharing->publishingView().get()));
+    ASSERT_TRUE(flow->publication);
+    flow->publication->onFinish({});
+    EXPECT_EQ(current(), sharing->afterPublishState());
+    EXPECT_EQ(page(), static_cast<Y4SharingView*>(sharing->afterPublishView().get()));
+    runFor(1.9);
+    EXPECT_EQ(current(), sharing->afterPublishState());
+    runFor(0.2);
+    EXPECT_EQ(current(), sharing->mainState());
+    EXPECT_EQ((std::vector<std::string>{"select PHOTOS", "publish finish"}), observer->events);
+    EXPECT_FALSE(sharing->mainView()->buttonForId("PHOTOS")->isEnabled()) << "a saved video is not saved twice";
+}
+
+TEST_F(Y4SharingViewControllerTest, CloseOnTheDonePageReturnsOnceAndThePendingReturnDoesNothing) {
+    auto flow = std::make_shared<ScriptedFlow>("PHOTOS");
+    open({flow});
+    fire(Y4SharingActionFlowChosen, flow);
+    flow->publication->onFinish({});
+    fire(Y4SharingActionCancel);
+    EXPECT_EQ(current(), sharing->mainState());
+    // Choosing again within the old 2 s: the cancelled return must not pull the screen back.
+    fire(Y4SharingActionFlowChosen, flow);
+    EXPECT_EQ(current(), sharing->publishingState());
+    runFor(3);
+    EXPECT_EQ(current(), sharing->publishingState());
+}
+
+TEST_F(Y4SharingViewControllerTest, AComposerFlowReturnsToTheMainViewAtOnce) {
+    auto flow = std::make_shared<ScriptedFlow>("MAIL");
+    flow->publishingView = false;
+    open({flow});
+    fire(Y4SharingActionFlowChosen, flow);
+    EXPECT_TRUE(sharing->publishingView()->isHidden());
+    flow->publication->onFinish(2);
+    runFor(1);
+    EXPECT_EQ(current(), sharing->mainState());
+    EXPECT_EQ(page(), static_cast<Y4SharingView*>(sharing->mainView().get()));
+}
+
+TEST_F(Y4SharingViewControllerTest, ConversionProgressFinishAndCancel) {
+    auto flow = std::make_shared<ScriptedFlow>("PHOTOS");
+    flow->convert = true;
+    open({flow});
+    fire(Y4SharingActionFlowChosen, flow);
+    EXPECT_EQ(current(), sharing->convertingState());
+    EXPECT_EQ(page(), static_cast<Y4SharingView*>(sharing->convertingView().get()));
+    ASSERT_TRUE(flow->conversion);
+    flow->conversion->onProgressChange(0.5f);
+    EXPECT_FLOAT_EQ(sharing->convertingView()->progressBar()->progress(), 0.5f);
+
+    fire(Y4SharingActionCancel);
+    EXPECT_EQ(flow->cancels, 1) << "a cancel only asks the flow";
+    EXPECT_EQ(current(), sharing->convertingState());
+    flow->conversion->onCancel();
+    runFor(1);
+    EXPECT_EQ(current(), sharing->mainState());
+
+    fire(Y4SharingActionFlowChosen, flow);
+    flow->conversion->onFinish({});
+    runFor(1);
+    EXPECT_EQ(current(), sharing->publishingState());
+    EXPECT_EQ((std::vector<std::string>{"select PHOTOS", "convert cancel", "select PHOTOS", "convert finish"}),
+              observer->events);
+}
+
+TEST_F(Y4SharingViewControllerTest, AFailedConversionShowsItsAlertWhoseOkReturnsToTheMainView) {
+    auto flow = std::make_shared<ScriptedFlow>("PHOTOS");
+    flow->convert = true;
+    open({flow});
+    fire(Y4SharingActionFlowChosen, flow);
+    flow->conversion->onError({"x", 1, {}});
+    ASSERT_EQ(pf::AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(pf::AlertView::visibleAlerts()[0]->title(), "Video converting failed");
+    EXPECT_EQ(current(), sharing->convertingState());
+    answerAlert();
+    runFor(1);
+    EXPECT_EQ(current(), sharing->mainState());
+    EXPECT_FALSE(flow->publication) << "nothing is published after a failed conversion";
+}
+
+TEST_F(Y4SharingViewControllerTest, APublishErrorStepsBackThroughEveryStateToTheMainView) {
+    auto flow = std::make_shared<ScriptedFlow>("PHOTOS");
+    open({flow});
+    fire(Y4SharingActionFlowChosen, flow);
+    flow->publication->onError({pf::PhotoLibrary::kErrorDomain, pf::PhotoLibrary::kErrorAccessDenied, "denied"});
+    const auto alerts = pf::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "Cannot Save to Photos");
+    EXPECT_EQ(alerts[0]->message(), "Go to Settings -> Privacy -> Photos and enable Photos for this app.\n\n"
+                                    "Error: PhotoLibrary (-3311)");
+    EXPECT_FALSE(sharing->mainView()->buttonForId("PHOTOS")->isEnabled());
+    answerAlert();
+    runFor(1);
+    EXPECT_EQ(current(), sharing->mainState());
+    EXPECT_EQ(page(), static_cast<Y4SharingView*>(sharing->mainView().get()));
+}
+
+TEST_F(Y4SharingViewControllerTest, SignInThenPublishWithTheCloseButtonHiddenAtTheEnd) {
+    auto flow = std::make_shared<ScriptedFlow>("TEST", Y4ShareTypeImage);
+    flow->authorize = flow->authorizingView = true;
+    flow->cancelPublish = true;
+    open({flow});
+    fire(Y4SharingActionFlowChosen, flow);
+    EXPECT_EQ(current(), sharing->authorizingState());
+    EXPECT_EQ(page(), static_cast<Y4SharingView*>(sharing->authorizingView().get()));
+    ASSERT_TRUE(flow->authorization);
+    flow->authorization->onFinish({});
+    runFor(1);
+    EXPECT_EQ(current(), sharing->publishingState());
+    EXPECT_EQ(page(), static_cast<Y4SharingView*>(sharing->publishingView().get()));
+    flow->publication->onProgressChange(0.5f);
+    EXPECT_FALSE(sharing->publishingView()->closeButton()->isHidden());
+    flow->publication->onProgressChange(1.0f);
+    EXPECT_TRUE(sharing->publishingView()->closeButton()->isHidden());
+    flow->publication->onCancel();
+    runFor(1);
+    // Back through the sign-in step, which passes the flow on back, to the main view.
+    EXPECT_EQ(current(), sharing->mainState());
+    EXPECT_EQ(observer->events.back(), "publish cancel");
+}
+
+TEST_F(Y4SharingViewControllerTest, LinkSharingReplacesTheDonePageWhenTheDelegateOpensIt) {
+    struct Delegate : Y4SharingViewControllerDelegate {
+        bool openLinkSharingForFlowBySharingCompletion(const std::shared_ptr<Y4SharingFlow>&, Y4SharingViewController&,
+                                                       std::function<void()> completion) override {
+            ++asks;
+            pending = completion;
+            return answer;
+        }
+        bool answer = true;
+        int asks = 0;
+        std::function<void()> pending;
+    };
+    auto delegate = std::make_shared<Delegate>();
+    auto flow = std::make_shared<ScriptedFlow>("PHOTOS");
+    flow->linkSharing = true;
+    open({flow});
+    sharing->setDelegate(delegate);
+    fire(Y4SharingActionFlowChosen, flow);
+    flow->publication->onFinish({});
+    EXPECT_EQ(delegate->asks, 1);
+    EXPECT_EQ(current(), sharing->afterPublishState());
+    EXPECT_NE(page(), static_cast<Y4SharingView*>(sharing->afterPublishView().get()));
+    delegate->pending();
+    runFor(1);
+    EXPECT_EQ(current(), sharing->mainState());
+    EXPECT_TRUE(pf::fileExists(Y4SharingViewController::flowsDataPath())) << "saved before leaving for link sharing";
+
+    delegate->answer = false;
+    fire(Y4SharingActionFlowChosen, flow);
+    flow->publication->onFinish({});
+    EXPECT_EQ(page(), static_cast<Y4SharingView*>(sharing->afterPublishView().get()));
+    runFor(2.1);
+    EXPECT_EQ(current(), sharing->mainState());
+}
+
+// ---- Actions no state takes ------------------------------------------------------------------------
+
+struct UnknownCase {
+    const char* state;
+    unsigned action;
+};
+
+class Y4SharingViewControllerUnknownActionTest : public SharingFixture,
+                                                 public ::testing::WithParamInterface<UnknownCase> {};
+
+TEST_P(Y4SharingViewControllerUnknownActionTest, RaisesTheUnknownActionError) {
+    auto flow = std::make_shared<ScriptedFlow>("PHOTOS");
+    open({flow});
+    const std::string name = GetParam().state;
+    std::shared_ptr<Y4UiState> state;
+    for (std::shared_ptr<Y4UiState> s : {std::static_pointer_cast<Y4UiState>(sharing->mainState()),
+                                         std::static_pointer_cast<Y4UiState>(sharing->convertingState()),
+                                         std::static_pointer_cast<Y4UiState>(sharing->editMessageState()),
+                                         std::static_pointer_cast<Y4UiState>(sharing->authorizingState()),
+                                         std::static_pointer_cast<Y4UiState>(sharing->publishingState()),
+                                         std::static_pointer_cast<Y4UiState>(sharing->afterPublishState())})
+        if (s->name() == name)
+            state = s;
+    ASSERT_TRUE(state);
+    try {
+        manager().fireActionInStateWithObject(GetParam().action, state, flow);
+        FAIL() << "no error";
+    } catch (const std::logic_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Unknown action = " + std::to_string(GetParam().action) +
+                                                  ", state = " + name + ", callerState = Y4SharingMainState",
+                                              0),
+                  0u)
+            << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, Y4SharingViewControllerUnknownActionTest,
+    ::testing::Values(UnknownCase{"Y4SharingMainState", 2}, UnknownCase{"Y4SharingMainState", 6},
+                      UnknownCase{"Y4SharingMainState", 7}, UnknownCase{"Y4SharingMainState", 8},
+                      UnknownCase{"Y4SharingConvertingState", 2}, UnknownCase{"Y4SharingConvertingState", 4},
+                      UnknownCase{"Y4SharingConvertingState", 5}, UnknownCase{"Y4SharingConvertingState", 7},
+                      UnknownCase{"Y4SharingEditMessageState", 4}, UnknownCase{"Y4SharingEditMessageState", 7},
+                      UnknownCase{"Y4SharingAuthorizingState", 2}, UnknownCase{"Y4SharingAuthorizingState", 5},
+                      UnknownCase{"Y4SharingPublishingState", 2}, UnknownCase{"Y4SharingPublishingState", 7},
+                      UnknownCase{"Y4SharingAfterPublishState", 0}, UnknownCase{"Y4SharingAfterPublishState", 6}),
+    [](const ::testing::TestParamInfo<UnknownCase>& info) {
+        return std::string(info.param.state).substr(9) + std::to_string(info.param.action);
+    });
+
+// ---- Flows data, sign-on resume and closing -------------------------------------------------------
+
+TEST_F(Y4SharingViewControllerTest, FlowsDataRoundTripUnderClassKeysAndKeepOtherEntries) {
+    pf::PlistDict other{{"Y4OtherFlow.message", pf::Plist("kept")}};
+    ASSERT_TRUE(pf::PropertyList::writeFile(Y4SharingViewController::flowsDataPath(), pf::Plist(other)));
+    auto flow = std::make_shared<ScriptedFlow>("PHOTOS");
+    flow->setMessage("héllo <b>");
+    open({flow});
+    sharing->saveFlowsData();
+    const auto saved = pf::PropertyList::readFile(Y4SharingViewController::flowsDataPath());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ((*saved)["ScriptedFlow.message"].asString(), "héllo <b>");
+    EXPECT_EQ((*saved)["ScriptedFlow.id"].asString(), "PHOTOS");
+    EXPECT_EQ((*saved)["Y4OtherFlow.message"].asString(), "kept");
+    flow->setMessage("changed");
+    sharing->restoreFlowsData();
+    EXPECT_EQ(flow->message(), "héllo <b>");
+}
+
+TEST_F(Y4SharingViewControllerTest, CloseFromTheMainViewRunsTheCloseBlockOnce) {
+    open({std::make_shared<ScriptedFlow>("PHOTOS")});
+    sharing->mainView()->closeButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(observer->events, std::vector<std::string>{"close"});
+    sharing->close();
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(Y4SharingViewControllerTest, ActionsOffTheMainThreadAreRefused) {
+    open({std::make_shared<ScriptedFlow>("PHOTOS")});
+    std::string error;
+    std::thread([&] {
+        try {
+            manager().fireAction(Y4SharingActionForward);
+        } catch (const std::logic_error& e) {
+            error = e.what();
+        }
+    }).join();
+    EXPECT_EQ(error, "Not running on main thread");
+}

@@ -1,0 +1,79 @@
+// The photo library: whole files under fresh names in the sandbox's pictures folder, and refusals.
+#include "Platform/Media/PhotoLibrary.h"
+
+#include <filesystem>
+
+#include "Platform/Core/FileUtils.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+class PhotoLibraryTest : public corvo::test::TestEnv {
+protected:
+    void TearDown() override {
+        pf::PhotoLibrary::setRefusesAccessForTests(false);
+        TestEnv::TearDown();
+    }
+    struct Answer {
+        std::optional<std::string> url;
+        std::optional<pf::Error> error;
+        bool done = false;
+    };
+    static pf::PhotoLibrary::Completion into(Answer& a) {
+        return [&a](const std::optional<std::string>& url, const std::optional<pf::Error>& error) {
+            a = {url, error, true};
+        };
+    }
+};
+
+TEST_F(PhotoLibraryTest, SavesCopiesUnderFreshNamesInsideTheSandbox) {
+    const std::string video = pf::joinPath(home(), "v.mp4");
+    ASSERT_TRUE(pf::writeFileAtomically(video, std::string("video bytes")));
+    Answer first, second;
+    pf::PhotoLibrary::writeVideoAtPath(video, into(first));
+    pf::PhotoLibrary::writeVideoAtPath(video, into(second));
+    EXPECT_FALSE(first.done) << "never answered inside the call";
+    runFor(0.1);
+    ASSERT_TRUE(first.url && second.url);
+    EXPECT_NE(*first.url, *second.url);
+    const std::string saved = first.url->substr(7);
+    EXPECT_EQ(pf::deletingLastPathComponent(saved), pf::joinPath(home(), "Pictures/Corvo"));
+    EXPECT_EQ(pf::pathExtension(saved), "mp4");
+    EXPECT_EQ(pf::readFileText(saved), "video bytes");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(pf::PhotoLibrary::folder()))
+        ++files;
+    EXPECT_EQ(files, 2u) << "no temporary file is left";
+
+    Answer image;
+    pf::PhotoLibrary::writeImageData({0x89, 'P', 'N', 'G', 0}, into(image));
+    runFor(0.1);
+    ASSERT_TRUE(image.url);
+    EXPECT_EQ(pf::pathExtension(*image.url), "png");
+}
+
+TEST_F(PhotoLibraryTest, RefusalMissingFilesAndFolderProblemsAreErrors) {
+    Answer missing;
+    pf::PhotoLibrary::writeVideoAtPath(pf::joinPath(home(), "none.mp4"), into(missing));
+    runFor(0.1);
+    ASSERT_TRUE(missing.error);
+    EXPECT_FALSE(missing.url);
+
+    pf::PhotoLibrary::setRefusesAccessForTests(true);
+    Answer refused;
+    pf::PhotoLibrary::writeImageData({1, 2, 3}, into(refused));
+    runFor(0.1);
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->code, pf::PhotoLibrary::kErrorAccessDenied);
+    pf::PhotoLibrary::setRefusesAccessForTests(false);
+
+    pf::createDirectories(pf::joinPath(home(), "Pictures"));
+    ASSERT_TRUE(pf::writeFileAtomically(pf::PhotoLibrary::folder(), std::string("a file in the way")));
+    Answer blocked;
+    pf::PhotoLibrary::writeImageData({1, 2, 3}, into(blocked));
+    runFor(0.1);
+    ASSERT_TRUE(blocked.error);
+    EXPECT_EQ(blocked.error->code, pf::PhotoLibrary::kErrorWriteFailed);
+}
+
+} // namespace

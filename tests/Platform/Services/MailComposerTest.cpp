@@ -1,0 +1,81 @@
+// The mail composer: the MIME message it writes, where each answer puts it, and header safety.
+#include "Platform/Services/MailComposer.h"
+
+#include <filesystem>
+
+#include "Platform/Core/Base64.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/UI/UiTestEnv.h"
+#include "Platform/UI/Window.h"
+
+namespace {
+
+struct Listener : pf::MailComposeDelegate {
+    void mailComposeControllerDidFinishWithResultError(pf::MailComposeViewController&, pf::MailComposeResult r,
+                                                       const std::optional<pf::Error>& e) override {
+        results.push_back(r);
+        error = e;
+    }
+    std::vector<pf::MailComposeResult> results;
+    std::optional<pf::Error> error;
+};
+
+class MailComposerTest : public corvo::test::UiTestEnv {
+protected:
+    void SetUp() override {
+        UiTestEnv::SetUp();
+        pf::MailComposeViewController::resetForTests();
+        listener = std::make_shared<Listener>();
+        composer = std::make_shared<pf::MailComposeViewController>();
+        composer->setMailComposeDelegate(listener);
+    }
+    void TearDown() override {
+        pf::MailComposeViewController::resetForTests();
+        UiTestEnv::TearDown();
+    }
+    std::shared_ptr<Listener> listener;
+    std::shared_ptr<pf::MailComposeViewController> composer;
+};
+
+TEST_F(MailComposerTest, SendWritesAMultipartMessageIntoTheOutbox) {
+    composer->setSubject("Größe\r\nBcc: victim@example.test");
+    composer->setMessageBodyIsHTML("<b>hi</b>", true);
+    composer->addAttachmentDataMimeTypeFileName({1, 2, 3, 250}, "video/mp4", "a\"b\r\n.mp4");
+    composer->send();
+    EXPECT_TRUE(listener->results.empty()) << "the answer comes on the run loop";
+    runFor(0.1);
+    ASSERT_EQ(listener->results, std::vector<pf::MailComposeResult>{pf::MailComposeResult::Sent});
+    const std::string path = composer->writtenPath();
+    EXPECT_EQ(pf::deletingLastPathComponent(path), pf::joinPath(home(), "Outbox"));
+    const std::string eml = pf::readFileText(path).value_or("");
+    EXPECT_EQ(eml.find("\r\nBcc:"), std::string::npos) << "a line break cannot start a header";
+    EXPECT_NE(eml.find("Subject: =?UTF-8?B?"), std::string::npos);
+    EXPECT_NE(eml.find("Content-Type: multipart/mixed; boundary="), std::string::npos);
+    EXPECT_NE(eml.find("Content-Type: text/html; charset=UTF-8"), std::string::npos);
+    EXPECT_NE(eml.find("filename=\"ab  .mp4\""), std::string::npos);
+    EXPECT_NE(eml.find(pf::base64Encode(std::vector<std::uint8_t>{1, 2, 3, 250})), std::string::npos);
+}
+
+TEST_F(MailComposerTest, ScriptedAnswersComeOnceTheComposerHasAppeared) {
+    pf::MailComposeViewController::scriptResult(pf::MailComposeResult::Saved);
+    auto window = pf::View::make<pf::Window>();
+    window->makeKeyAndVisible();
+    window->setRootViewController(std::static_pointer_cast<pf::ViewController>(composer));
+    runFor(0.5);
+    ASSERT_EQ(listener->results, std::vector<pf::MailComposeResult>{pf::MailComposeResult::Saved});
+    EXPECT_EQ(pf::deletingLastPathComponent(composer->writtenPath()), pf::joinPath(home(), "Drafts"));
+    composer->send();
+    runFor(0.1);
+    EXPECT_EQ(listener->results.size(), 1u) << "a composer answers once";
+}
+
+TEST_F(MailComposerTest, AnOutboxThatCannotBeMadeFailsWithTheReason) {
+    ASSERT_TRUE(pf::writeFileAtomically(pf::joinPath(home(), "Outbox"), std::string("a file in the way")));
+    composer->send();
+    runFor(0.1);
+    ASSERT_EQ(listener->results, std::vector<pf::MailComposeResult>{pf::MailComposeResult::Failed});
+    ASSERT_TRUE(listener->error);
+    EXPECT_NE(listener->error->message.find("Outbox"), std::string::npos);
+}
+
+} // namespace
