@@ -16,9 +16,7 @@
 #include "Classes/Settings/Y4CorvoSettingsController.h"
 #include "Classes/Sharing/Y4FacebookSsoManager.h"
 #include "Classes/Sharing/Y4YouTubeSessionManager.h"
-#include "Classes/Shell/Y4UINavigationController.h"
 #include "Classes/Shell/Y4RateThisApp.h"
-#include "Classes/Shell/Y4UIWindow.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
@@ -48,6 +46,8 @@
 #include "Y4Marketing/Classes/Promo/News/Y4NewsDelegate.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsController.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItemBool.h"
+#include "Y4Marketing/Classes/UI/Y4UINavigationController.h"
+#include "Y4Marketing/Classes/UI/Y4UIWindow.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 #include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
 
@@ -90,8 +90,10 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
 // ---- Process-wide instance ------------------------------------------------------------------------
 
 std::shared_ptr<MurrelAppDelegate> MurrelAppDelegate::getDelegate() {
-    if (!s_delegate)
+    if (!s_delegate) {
         s_delegate = std::make_shared<MurrelAppDelegate>();
+        Y4ShellHost::install(s_delegate);
+    }
     return s_delegate;
 }
 

@@ -10,7 +10,6 @@
 #include "Classes/Engine/Recording/RecordingAnimation.h"
 #include "Classes/Game/AppsGridNews.h"
 #include "Classes/Game/MurrelAppDelegate.h"
-#include "Classes/Shell/Y4CatUtils.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/LocalizedStrings.h"
@@ -31,6 +30,7 @@
 #include "Y4Marketing/Classes/Settings/Y4CommonSettings.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsController.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItemBool.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include "Classes/Engine/Animation/SoundAnimation.h"
 #include "Classes/Engine/Audio/SpeakHereController.h"
 #include "Classes/Game/TouchS.h"
-#include "Classes/Shell/Y4ViewController.h"
 #include "Platform/Core/Random.h"
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/UI/ImageView.h"
+#include "Y4Marketing/Classes/UI/Y4ViewController.h"
 
 namespace pf {
 class Button;
