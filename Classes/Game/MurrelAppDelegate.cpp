@@ -148,10 +148,11 @@ void MurrelAppDelegate::didReceiveMemoryWarning(pf::Application&) {
     SoundAnimation::clearStaticContent();
 }
 
-bool MurrelAppDelegate::openURL(pf::Application&, const std::string&, const std::string&) {
-    // Neither the social network's client library nor the sign-in library is part of this build
-    // yet, so no URL is taken while the app runs.
-    return false;
+bool MurrelAppDelegate::openURL(pf::Application&, const std::string& url, const std::string&) {
+    // The social network's client library takes its own sign-on returns; the sign-in library's
+    // handler (which would take the rest of its links) is not part of this build, so nothing else
+    // is taken. Neither reaches the main screen or the launch URL.
+    return Y4FacebookSsoManager::isSignOnReturnUrl(url);
 }
 
 bool MurrelAppDelegate::openURLSourceApplicationAnnotation(const std::string&, const std::string&,
@@ -263,7 +264,8 @@ bool MurrelAppDelegate::launchTheAppDidFinishLaunchingWithOptions(pf::Applicatio
     checkIfDisplayTypeChanged();
 
     TarvoltNews::sharedNews();
-    auto grid = AppsGridNews::sharedAppsGridNews();
+    AppsGridNews::sharedAppsGridNews();
+    auto grid = Y4AppsGrid::sharedAppsGrid();
     Y4NativePromoManager::enableNativePromo();
     if (Y4Analitics::analyticsOptOut())
         Y4EventManager::disableReporting();
@@ -591,6 +593,10 @@ bool MurrelAppDelegate::shouldAutorotateToInterfaceOrientation(int orientation) 
 
 unsigned MurrelAppDelegate::supportedInterfaceOrientations() const {
     return pf::Device::isPad() ? 6u : 2u;
+}
+
+std::shared_ptr<pf::Image> MurrelAppDelegate::mainViewBackgroundImage() const {
+    return m_appViewController ? m_appViewController->getBackgroundImage() : nullptr;
 }
 
 std::optional<std::string> MurrelAppDelegate::getVendorId() {

@@ -135,6 +135,7 @@ public:
     bool isSingleSignOnStart() const { return m_isSingleSignOnStart; }
     void setIsSingleSignOnStart(bool v) { m_isSingleSignOnStart = v; }
     // True after a social sign-on return; the microphone flow then leaves its fix-it popup away.
+    std::shared_ptr<pf::Image> mainViewBackgroundImage() const override;
     bool dontShowMicFixItDialog() const override { return m_dontShowMicFixItDialog; }
     void setDontShowMicFixItDialog(bool on) { m_dontShowMicFixItDialog = on; }
     const std::shared_ptr<Y4ReachabilityObserver>& reachObserver() const { return m_reachObserver; }

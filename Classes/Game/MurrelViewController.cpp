@@ -10,6 +10,7 @@
 #include "Classes/Engine/Recording/RecordingAnimation.h"
 #include "Classes/Game/AppsGridNews.h"
 #include "Classes/Game/MurrelAppDelegate.h"
+#include "Classes/Shell/Y4AppUrlUtils.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/LocalizedStrings.h"
@@ -151,8 +152,15 @@ void MurrelViewController::viewDidLoad() {
     }
     if (!m_didViewUnload)
         m_basicControlsHidden = true;
+    if (!m_startWithNoNewsOrGrid) {
+        auto delegate = MurrelAppDelegate::getDelegate();
+        if (delegate->startUrl() && Y4AppUrlUtils::isValidAppUrl(*delegate->startUrl()))
+            m_startWithNoNewsOrGrid = true;
+    }
     m_randomAnimationDelayAddedTime = 10;
     m_randomAnimationDelayVariableTime = 15;
+    if (auto grid = AppsGridNews::sharedAppsGridNews())
+        grid->setDelegate(std::static_pointer_cast<MurrelViewController>(shared_from_this()));
     appSettingsInit();
     Y4ViewController::viewDidLoad();
     auto root = view();
@@ -173,9 +181,11 @@ void MurrelViewController::viewDidLoad() {
         m_lblStatus->setHidden(true);
     if (m_touchesArray.capacity() < 10)
         m_touchesArray.reserve(10);
-    if (m_didViewUnload || willInitViewsAndStartAnimations())
+    if (m_didViewUnload || willInitViewsAndStartAnimations()) {
         initViews();
-    else
+        if (auto promo = Y4NativePromoManager::sharedManager())
+            promo->onFirstSceneInit();
+    } else
         m_didPostponeInitViewsSkipAdam = true;
 }
 
@@ -329,10 +339,39 @@ void MurrelViewController::initViewsAfterMic() {
     if (!m_didViewUnload && !MurrelViewController::isSingleSignOnStart())
         initCharacterViewsFinished();
     m_didViewUnload = false;
+    if (m_startWithNoNewsOrGrid) {
+        auto delegate = MurrelAppDelegate::getDelegate();
+        if (const auto url = delegate->startUrl(); url && Y4AppUrlUtils::isValidAppUrl(*url)) {
+            openAppUrlWithDelay(*url);
+            delegate->setStartUrl(std::nullopt);
+        }
+    }
     m_isInitViewsDone = true;
     if (!m_animIntroBlocking)
         showInitialChildModeAlert();
     performAfterDelay("TarvoltNewsNewSplashScreenReady", 0.01, &MurrelViewController::TarvoltNewsNewSplashScreenReady);
+}
+
+bool MurrelViewController::canPresentNewModalView() const {
+    return !m_animationsPaused && !presentedViewController();
+}
+
+bool MurrelViewController::openAppUrl(const std::string& url) {
+    if (!canPresentNewModalView())
+        return false;
+    return Y4AppUrlUtils::openAppUrlWithParentOnWillOpen(url, shared_from_this(), [this] {
+        pauseAnimations(true);
+        showAds(false);
+    });
+}
+
+void MurrelViewController::openAppUrlWithDelay(const std::string& url) {
+    const double delay = canPresentNewModalView() ? 0.01 : 1.0;
+    auto alive = m_alive;
+    pf::RunLoop::main().performAfterDelay(this, "openAppUrl", delay, [this, alive, url] {
+        if (*alive && canPresentNewModalView())
+            openAppUrl(url);
+    });
 }
 
 bool MurrelViewController::isSingleSignOnStart() {

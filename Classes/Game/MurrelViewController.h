@@ -22,6 +22,7 @@
 #include "Platform/Core/Random.h"
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/UI/ImageView.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/UI/Y4ViewController.h"
 
 namespace pf {
@@ -40,6 +41,7 @@ class AQPlayerFile;
 class Y4PromoGridButtonController;
 
 class MurrelViewController : public Y4ViewController,
+                             public Y4AppsGridDelegate,
                              public SoundAnimationDelegate,
                              public SpeakHereControllerDelegate {
 public:
@@ -309,11 +311,17 @@ public:
     virtual void showInitialChildModeAlert() {}
     virtual void initAds() {}
     virtual void removeAds() {}
+    virtual void showAds(bool /*show*/) {}
     virtual void refreshAdProvidersFromGrid() {}
     // Lets the application delegate start precaching ads (it waits for the grid).
     virtual void startPrecachingAds();
     virtual void TarvoltNewsNewSplashScreenReady() {}
-    virtual void openAppUrlWithDelay(const std::string& /*url*/) {}
+    // The app's own links: opened over this screen only while it can present (the scene runs and
+    // nothing is presented); the delayed form tries once more after 1 s and then drops the link.
+    virtual bool canPresentNewModalView() const;
+    virtual bool openAppUrl(const std::string& url);
+    virtual void openAppUrlWithDelay(const std::string& url);
+    void openNewsLinkInApp(const std::string& url) { openAppUrlWithDelay(url); }
     virtual void doGridHasBeenLoaded(const pf::Notification& /*notification*/) {}
     virtual void doUpdateAppProviderOffers(const pf::Notification& /*notification*/) {}
     virtual void Y4PremiumAdManagerAdModalDismissed(const pf::Notification& /*notification*/) {}

@@ -5,6 +5,10 @@
 // owned: an installed host that has gone counts as none. Main thread only.
 #include <memory>
 
+namespace pf {
+class Image;
+}
+
 class Y4ShellHost {
 public:
     virtual ~Y4ShellHost() = default;
@@ -13,6 +17,8 @@ public:
     virtual unsigned supportedInterfaceOrientations() const = 0;
     // The user asked not to see the microphone fix-it dialog again during this run.
     virtual bool dontShowMicFixItDialog() const { return false; }
+    // The game scene's current background (behind the info screen); none without a scene.
+    virtual std::shared_ptr<pf::Image> mainViewBackgroundImage() const { return nullptr; }
 
     static void install(const std::shared_ptr<Y4ShellHost>& host);
     // The installed host, or null when none is (or it has gone).
