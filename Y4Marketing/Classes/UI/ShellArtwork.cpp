@@ -169,6 +169,60 @@ void lightButton(cairo_t* cr, double w, double h) {
     cairo_stroke(cr);
 }
 
+// --- Parental gate, child-mode bubble and info screen ------------------------------------------
+
+// An X of half-size d centred in the image, in the current colour and line width.
+void strokeCross(cairo_t* cr, double w, double h, double d) {
+    cairo_move_to(cr, w / 2 - d, h / 2 - d);
+    cairo_line_to(cr, w / 2 + d, h / 2 + d);
+    cairo_move_to(cr, w / 2 + d, h / 2 - d);
+    cairo_line_to(cr, w / 2 - d, h / 2 + d);
+    cairo_stroke(cr);
+}
+
+void closeButton(cairo_t* cr, double w, double h) {
+    const double r = std::min(w, h) / 2 - 1, line = std::max(1.5, r * 0.22);
+    cairo_arc(cr, w / 2, h / 2, r, 0, 2 * kPi);
+    verticalGradient(cr, 0, h, hex(0xF25A4E), hex(0xB8231B));
+    cairo_fill_preserve(cr);
+    source(cr, hex(0xFFFFFF));
+    cairo_set_line_width(cr, line * 0.6);
+    cairo_stroke(cr);
+    cairo_set_line_width(cr, line);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    strokeCross(cr, w, h, r * 0.42);
+}
+
+void textField(cairo_t* cr, double w, double h) {
+    roundedRect(cr, 0.5, 0.5, w - 1, h - 1, h * 0.25);
+    verticalGradient(cr, 0, h, hex(0x3A3F45), hex(0x62686F));
+    cairo_fill(cr);
+}
+
+void clearGlyph(cairo_t* cr, double w, double h) {
+    cairo_arc(cr, w / 2, h / 2, std::min(w, h) / 2 - 1, 0, 2 * kPi);
+    source(cr, hex(0xC9CDD2));
+    cairo_fill(cr);
+    source(cr, hex(0x3A3F45));
+    cairo_set_line_width(cr, std::max(1.0, w * 0.1));
+    strokeCross(cr, w, h, w * 0.2);
+}
+
+void speechBubble(cairo_t* cr, double w, double h) {
+    roundedRect(cr, 1, 1, w - 2, h - 2, h * 0.3);
+    verticalGradient(cr, 0, h, hex(0x5FB6F0), hex(0x2677B8));
+    cairo_fill_preserve(cr);
+    source(cr, hex(0xFFFFFF));
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+}
+
+void darkCard(cairo_t* cr, double w, double h) {
+    roundedRect(cr, 0.5, 0.5, w - 1, h - 1, std::min(w, h) * 0.12);
+    source(cr, hex(0x000000), 0.75);
+    cairo_fill(cr);
+}
+
 // --- Microphone popups -------------------------------------------------------------------------
 
 void micCard(cairo_t* cr, double w, double h) {
@@ -421,6 +475,26 @@ const std::map<std::string, Spec>& catalogue() {
         m["niceButtonIpad"] = {300, 64, lightButton};
         m["niceButtonResizable"] = {45, 44, lightButton};
         m["niceButtonResizableIpad"] = {47, 64, lightButton};
+        m["about_close_button"] = {30, 30, closeButton};
+        m["about_close_button_ipad"] = {44, 44, closeButton};
+        m["parental_textfield"] = {60, 40, textField};
+        m["input_clear_btn"] = {24, 24, clearGlyph};
+        m["square_btn"] = {50, 44, lightButton};
+        m["childlock_bubble"] = {260, 70, speechBubble};
+        m["childlock_bubble_ipad"] = {420, 110, speechBubble};
+        m["tapalertview_background"] = {280, 120, darkCard};
+        m["tapalertview_background_ipad"] = {480, 200, darkCard};
+        m["general_about_background"] = {320, 480, popupCard, true};
+        m["about_small_button"] = {300, 54, lightButton};
+        m["about_small_button_ipad"] = {500, 80, lightButton};
+        m["about_arrow"] = {16, 12, arrowDown};
+        m["about_arrow_ipad"] = {24, 18, arrowDown};
+        m["about_toys"] = {300, 90, greenButton};
+        m["about_toys_ipad"] = {500, 120, greenButton};
+        m["about_website"] = {300, 90, lightButton};
+        m["about_website_ipad"] = {500, 120, lightButton};
+        m["about_htp"] = {300, 90, greenButton};
+        m["about_htp_ipad"] = {500, 120, greenButton};
         m["mic_push_popup"] = {300, 170, micCard}; // fits a phone's 320 points
         m["mic_push_button"] = {120, 48, micButton};
         m["mic_character_icon"] = {100, 100, characterIcon, true};
