@@ -595,6 +595,16 @@ unsigned MurrelAppDelegate::supportedInterfaceOrientations() const {
     return pf::Device::isPad() ? 6u : 2u;
 }
 
+std::optional<std::string> MurrelAppDelegate::infoShopUrl() const {
+    auto grid = AppsGridNews::sharedAppsGridNews();
+    return grid ? grid->infoShopUrl() : std::nullopt;
+}
+
+std::optional<std::string> MurrelAppDelegate::infoWebsiteUrl() const {
+    auto grid = AppsGridNews::sharedAppsGridNews();
+    return grid ? grid->infoWebsiteUrl() : std::nullopt;
+}
+
 std::shared_ptr<pf::Image> MurrelAppDelegate::mainViewBackgroundImage() const {
     return m_appViewController ? m_appViewController->getBackgroundImage() : nullptr;
 }

@@ -123,13 +123,15 @@ public:
     const std::shared_ptr<MurrelViewController>& appViewController() const { return m_appViewController; }
     const std::shared_ptr<MurrelViewController>& getMainViewController() const { return m_appViewController; }
     // The value of the child-mode setting (off when there is no such item).
-    bool childMode() const;
+    bool childMode() const override;
     bool isChildModeActive() const { return childMode(); }
     // Writes and announces the setting only when the value differs.
-    void setChildMode(bool on);
+    void setChildMode(bool on) override;
     // The current app id, empty in this app; the talk animation and the info screen pick their
     // variants by it.
-    const std::string& currentAppID() const { return m_currentAppID; }
+    std::string currentAppID() const override { return m_currentAppID; }
+    std::optional<std::string> infoShopUrl() const override;
+    std::optional<std::string> infoWebsiteUrl() const override;
     const std::shared_ptr<Y4FacebookSsoManager>& facebookSsoManager() const { return m_facebookSsoManager; }
     void setFacebookSsoManager(std::shared_ptr<Y4FacebookSsoManager> m) { m_facebookSsoManager = std::move(m); }
     bool isSingleSignOnStart() const { return m_isSingleSignOnStart; }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "Classes/Engine/Animation/SoundAnimation.h"
 #include "Classes/Engine/Audio/SpeakHereController.h"
 #include "Classes/Game/TouchS.h"
+#include "Classes/Shell/Y4AboutViewController.h"
 #include "Platform/Core/Random.h"
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/UI/ImageView.h"
@@ -39,9 +41,11 @@ class TalkAnimation;
 class RecordingAnimation;
 class AQPlayerFile;
 class Y4PromoGridButtonController;
+class Y4ChildModeBubbleDelegate;
 
 class MurrelViewController : public Y4ViewController,
                              public Y4AppsGridDelegate,
+                             public Y4AboutViewControllerDelegate,
                              public SoundAnimationDelegate,
                              public SpeakHereControllerDelegate {
 public:
@@ -328,9 +332,17 @@ public:
     virtual void Y4PremiumAdManagerAdModalWillShow(const pf::Notification& /*notification*/) {}
     virtual void Y4PremiumAdManagerAdRemoved(const pf::Notification& /*notification*/) {}
     virtual void showMedia() {}
-    virtual void showAbout() {}
+    // The info button: the info screen, or in child mode the child-mode bubble.
+    virtual void showAbout() { showTarvoltAbout(); }
+    virtual void showTarvoltAbout();
+    void closeTarvoltAbout() override { closeTarvoltAboutWithCompletion({}); }
+    virtual void closeTarvoltAboutWithCompletion(std::function<void()> completion);
+    void showInfoInstructionAlert() override;
+    virtual void showAboutChildModeBubble();
+    bool isChildModeActive() const;
+    const std::shared_ptr<pf::View>& childModeBubbleBlockingButton() const { return m_childModeBubbleBlockingButton; }
     virtual void closeAbout() {}
-    virtual void closeAboutBubble() {}
+    virtual void closeAboutBubble();
     virtual void closeCharacterAboutBubble() {}
     virtual void logChildModeFlurryEventFirstStart(bool /*selected*/) {}
     virtual void logChildModeFlurryEventSwitch(bool /*on*/) {}
@@ -487,6 +499,7 @@ protected:
     bool m_talkBufferReadyToPlay = false;
     bool m_didViewUnload = false;
     std::shared_ptr<pf::View> m_childModeBubbleBlockingButton;
+    std::shared_ptr<Y4ChildModeBubbleDelegate> m_bubbleOwner; // the bubble's way back to this screen
     bool m_isViewControllerVisible = false;
     bool m_isDisappearing = false;
     bool m_isRichMediaAdDisplayed = false;

@@ -153,7 +153,6 @@ public:
     virtual void pauseAfterMainControllerExit() {}
     virtual void resumeBeforeMainControllerEnter() {}
     virtual void resumeAfterMainControllerEnter() {}
-    virtual void closeTarvoltAbout() {}
     virtual void touchStoreAd() {}
     virtual void updateBtnStoreAdVisibility() {}
     virtual void touchDefaultAd() {}

@@ -4,6 +4,8 @@
 // (and in the libraries' own tests) every question gets the plain screen's answer. The host is not
 // owned: an installed host that has gone counts as none. Main thread only.
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace pf {
 class Image;
@@ -17,6 +19,13 @@ public:
     virtual unsigned supportedInterfaceOrientations() const = 0;
     // The user asked not to see the microphone fix-it dialog again during this run.
     virtual bool dontShowMicFixItDialog() const { return false; }
+    // The app's child mode (the "child_mode" setting); off without an app.
+    virtual bool childMode() const { return false; }
+    virtual void setChildMode(bool /*on*/) {}
+    // The running character content ("" for the app's own) and the info screen's two addresses.
+    virtual std::string currentAppID() const { return {}; }
+    virtual std::optional<std::string> infoShopUrl() const { return std::nullopt; }
+    virtual std::optional<std::string> infoWebsiteUrl() const { return std::nullopt; }
     // The game scene's current background (behind the info screen); none without a scene.
     virtual std::shared_ptr<pf::Image> mainViewBackgroundImage() const { return nullptr; }
 
