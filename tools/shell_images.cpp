@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Classes/Shell/ShellArtwork.h"
+#include "Y4Marketing/Classes/UI/ShellArtwork.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

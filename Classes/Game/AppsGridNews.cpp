@@ -46,8 +46,7 @@ std::string AppsGridNews::getDisplayResolutionStr() {
 
 std::shared_ptr<AppsGridNews> AppsGridNews::sharedAppsGridNews() {
     if (hasSharedAppsGrid())
-        if (auto grid = std::dynamic_pointer_cast<AppsGridNews>(sharedAppsGrid()))
-            return grid;
+        return std::dynamic_pointer_cast<AppsGridNews>(sharedAppsGrid());
     auto grid = std::make_shared<AppsGridNews>();
     grid->setAppsGridBaseURL(gridBaseURL());
     grid->setAppsGridRefreshInterval(kRefreshInterval);

@@ -17,7 +17,8 @@ public:
     static constexpr double kRefreshInterval = 86400;
     static constexpr double kPushTokenRefreshInterval = 604800;
 
-    // The shared grid, made and installed as an AppsGridNews on first use.
+    // The app's shared grid, made and installed on first use. A plain grid that was installed before
+    // stays the shared one (it is not replaced); there is no app grid then and the answer is null.
     static std::shared_ptr<AppsGridNews> sharedAppsGridNews();
     // The grid endpoint on the primary backend host for this device (tablet or phone).
     static std::string gridBaseURL();

@@ -16,9 +16,7 @@
 #include "Classes/Settings/Y4CorvoSettingsController.h"
 #include "Classes/Sharing/Y4FacebookSsoManager.h"
 #include "Classes/Sharing/Y4YouTubeSessionManager.h"
-#include "Classes/Shell/Y4UINavigationController.h"
 #include "Classes/Shell/Y4RateThisApp.h"
-#include "Classes/Shell/Y4UIWindow.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
@@ -48,6 +46,8 @@
 #include "Y4Marketing/Classes/Promo/News/Y4NewsDelegate.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsController.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItemBool.h"
+#include "Y4Marketing/Classes/UI/Y4UINavigationController.h"
+#include "Y4Marketing/Classes/UI/Y4UIWindow.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 #include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
 
@@ -90,8 +90,10 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
 // ---- Process-wide instance ------------------------------------------------------------------------
 
 std::shared_ptr<MurrelAppDelegate> MurrelAppDelegate::getDelegate() {
-    if (!s_delegate)
+    if (!s_delegate) {
         s_delegate = std::make_shared<MurrelAppDelegate>();
+        Y4ShellHost::install(s_delegate);
+    }
     return s_delegate;
 }
 
@@ -146,10 +148,11 @@ void MurrelAppDelegate::didReceiveMemoryWarning(pf::Application&) {
     SoundAnimation::clearStaticContent();
 }
 
-bool MurrelAppDelegate::openURL(pf::Application&, const std::string&, const std::string&) {
-    // Neither the social network's client library nor the sign-in library is part of this build
-    // yet, so no URL is taken while the app runs.
-    return false;
+bool MurrelAppDelegate::openURL(pf::Application&, const std::string& url, const std::string&) {
+    // The social network's client library takes its own sign-on returns; the sign-in library's
+    // handler (which would take the rest of its links) is not part of this build, so nothing else
+    // is taken. Neither reaches the main screen or the launch URL.
+    return Y4FacebookSsoManager::isSignOnReturnUrl(url);
 }
 
 bool MurrelAppDelegate::openURLSourceApplicationAnnotation(const std::string&, const std::string&,
@@ -261,7 +264,8 @@ bool MurrelAppDelegate::launchTheAppDidFinishLaunchingWithOptions(pf::Applicatio
     checkIfDisplayTypeChanged();
 
     TarvoltNews::sharedNews();
-    auto grid = AppsGridNews::sharedAppsGridNews();
+    AppsGridNews::sharedAppsGridNews();
+    auto grid = Y4AppsGrid::sharedAppsGrid();
     Y4NativePromoManager::enableNativePromo();
     if (Y4Analitics::analyticsOptOut())
         Y4EventManager::disableReporting();
@@ -589,6 +593,20 @@ bool MurrelAppDelegate::shouldAutorotateToInterfaceOrientation(int orientation) 
 
 unsigned MurrelAppDelegate::supportedInterfaceOrientations() const {
     return pf::Device::isPad() ? 6u : 2u;
+}
+
+std::optional<std::string> MurrelAppDelegate::infoShopUrl() const {
+    auto grid = AppsGridNews::sharedAppsGridNews();
+    return grid ? grid->infoShopUrl() : std::nullopt;
+}
+
+std::optional<std::string> MurrelAppDelegate::infoWebsiteUrl() const {
+    auto grid = AppsGridNews::sharedAppsGridNews();
+    return grid ? grid->infoWebsiteUrl() : std::nullopt;
+}
+
+std::shared_ptr<pf::Image> MurrelAppDelegate::mainViewBackgroundImage() const {
+    return m_appViewController ? m_appViewController->getBackgroundImage() : nullptr;
 }
 
 std::optional<std::string> MurrelAppDelegate::getVendorId() {

@@ -17,6 +17,7 @@
 #include "Classes/Shell/Microphone/Y4MicrophonePermissionPopupDialogViewController.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
+#include "Y4Marketing/Classes/UI/Y4ShellHost.h"
 
 class MurrelViewController;
 class Y4FacebookSsoManager;
@@ -34,6 +35,7 @@ class MurrelAppDelegate : public pf::ApplicationDelegate,
                           public Y4MicrophonePermissionPopupDialogDelegate,
                           public Y4ConvertOnStartDelegate,
                           public pf::NavigationControllerDelegate,
+                          public Y4ShellHost,
                           public std::enable_shared_from_this<MurrelAppDelegate> {
 public:
     static constexpr const char* kLibVersion = "5.7.1";
@@ -121,19 +123,22 @@ public:
     const std::shared_ptr<MurrelViewController>& appViewController() const { return m_appViewController; }
     const std::shared_ptr<MurrelViewController>& getMainViewController() const { return m_appViewController; }
     // The value of the child-mode setting (off when there is no such item).
-    bool childMode() const;
+    bool childMode() const override;
     bool isChildModeActive() const { return childMode(); }
     // Writes and announces the setting only when the value differs.
-    void setChildMode(bool on);
+    void setChildMode(bool on) override;
     // The current app id, empty in this app; the talk animation and the info screen pick their
     // variants by it.
-    const std::string& currentAppID() const { return m_currentAppID; }
+    std::string currentAppID() const override { return m_currentAppID; }
+    std::optional<std::string> infoShopUrl() const override;
+    std::optional<std::string> infoWebsiteUrl() const override;
     const std::shared_ptr<Y4FacebookSsoManager>& facebookSsoManager() const { return m_facebookSsoManager; }
     void setFacebookSsoManager(std::shared_ptr<Y4FacebookSsoManager> m) { m_facebookSsoManager = std::move(m); }
     bool isSingleSignOnStart() const { return m_isSingleSignOnStart; }
     void setIsSingleSignOnStart(bool v) { m_isSingleSignOnStart = v; }
     // True after a social sign-on return; the microphone flow then leaves its fix-it popup away.
-    bool dontShowMicFixItDialog() const { return m_dontShowMicFixItDialog; }
+    std::shared_ptr<pf::Image> mainViewBackgroundImage() const override;
+    bool dontShowMicFixItDialog() const override { return m_dontShowMicFixItDialog; }
     void setDontShowMicFixItDialog(bool on) { m_dontShowMicFixItDialog = on; }
     const std::shared_ptr<Y4ReachabilityObserver>& reachObserver() const { return m_reachObserver; }
     const std::optional<std::string>& startUrl() const { return m_startUrl; }
@@ -157,8 +162,8 @@ public:
 
     // The app-wide orientation policy (orientations 1 to 4, mask bit n for orientation n): on a
     // tablet portrait and upside down (mask 6), elsewhere portrait only (mask 2).
-    bool shouldAutorotateToInterfaceOrientation(int orientation) const;
-    unsigned supportedInterfaceOrientations() const;
+    bool shouldAutorotateToInterfaceOrientation(int orientation) const override;
+    unsigned supportedInterfaceOrientations() const override;
     bool shouldAutorotate() const { return true; }
 
     // No developer ad-provider list in this app.

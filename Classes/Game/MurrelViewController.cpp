@@ -10,7 +10,9 @@
 #include "Classes/Engine/Recording/RecordingAnimation.h"
 #include "Classes/Game/AppsGridNews.h"
 #include "Classes/Game/MurrelAppDelegate.h"
-#include "Classes/Shell/Y4CatUtils.h"
+#include "Classes/Shell/Y4AboutUtils.h"
+#include "Classes/Shell/Y4AppUrlUtils.h"
+#include "Classes/Shell/Y4ChildModeBubble.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/LocalizedStrings.h"
@@ -27,10 +29,12 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
 #include "Y4Ads/Classes/Mediation/Y4PremiumAdManager.h"
+#include "Y4Marketing/Classes/Events/Y4CatAnalitics.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NativePromoManager.h"
 #include "Y4Marketing/Classes/Settings/Y4CommonSettings.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsController.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItemBool.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
 namespace {
 
@@ -151,8 +155,15 @@ void MurrelViewController::viewDidLoad() {
     }
     if (!m_didViewUnload)
         m_basicControlsHidden = true;
+    if (!m_startWithNoNewsOrGrid) {
+        auto delegate = MurrelAppDelegate::getDelegate();
+        if (delegate->startUrl() && Y4AppUrlUtils::isValidAppUrl(*delegate->startUrl()))
+            m_startWithNoNewsOrGrid = true;
+    }
     m_randomAnimationDelayAddedTime = 10;
     m_randomAnimationDelayVariableTime = 15;
+    if (auto grid = AppsGridNews::sharedAppsGridNews())
+        grid->setDelegate(std::static_pointer_cast<MurrelViewController>(shared_from_this()));
     appSettingsInit();
     Y4ViewController::viewDidLoad();
     auto root = view();
@@ -173,9 +184,11 @@ void MurrelViewController::viewDidLoad() {
         m_lblStatus->setHidden(true);
     if (m_touchesArray.capacity() < 10)
         m_touchesArray.reserve(10);
-    if (m_didViewUnload || willInitViewsAndStartAnimations())
+    if (m_didViewUnload || willInitViewsAndStartAnimations()) {
         initViews();
-    else
+        if (auto promo = Y4NativePromoManager::sharedManager())
+            promo->onFirstSceneInit();
+    } else
         m_didPostponeInitViewsSkipAdam = true;
 }
 
@@ -329,10 +342,39 @@ void MurrelViewController::initViewsAfterMic() {
     if (!m_didViewUnload && !MurrelViewController::isSingleSignOnStart())
         initCharacterViewsFinished();
     m_didViewUnload = false;
+    if (m_startWithNoNewsOrGrid) {
+        auto delegate = MurrelAppDelegate::getDelegate();
+        if (const auto url = delegate->startUrl(); url && Y4AppUrlUtils::isValidAppUrl(*url)) {
+            openAppUrlWithDelay(*url);
+            delegate->setStartUrl(std::nullopt);
+        }
+    }
     m_isInitViewsDone = true;
     if (!m_animIntroBlocking)
         showInitialChildModeAlert();
     performAfterDelay("TarvoltNewsNewSplashScreenReady", 0.01, &MurrelViewController::TarvoltNewsNewSplashScreenReady);
+}
+
+bool MurrelViewController::canPresentNewModalView() const {
+    return !m_animationsPaused && !presentedViewController();
+}
+
+bool MurrelViewController::openAppUrl(const std::string& url) {
+    if (!canPresentNewModalView())
+        return false;
+    return Y4AppUrlUtils::openAppUrlWithParentOnWillOpen(url, shared_from_this(), [this] {
+        pauseAnimations(true);
+        showAds(false);
+    });
+}
+
+void MurrelViewController::openAppUrlWithDelay(const std::string& url) {
+    const double delay = canPresentNewModalView() ? 0.01 : 1.0;
+    auto alive = m_alive;
+    pf::RunLoop::main().performAfterDelay(this, "openAppUrl", delay, [this, alive, url] {
+        if (*alive && canPresentNewModalView())
+            openAppUrl(url);
+    });
 }
 
 bool MurrelViewController::isSingleSignOnStart() {
@@ -591,4 +633,99 @@ void MurrelViewController::appSettingsInit() {
         Y4SettingsController::settingForKey(Y4CommonSettings::kViolenceEnabled));
     m_violenceEnabled = violence ? violence->value() : true;
     m_mediaPreviewEnabled = true;
+}
+
+// ---- Info screen and child-mode bubble --------------------------------------------------------------
+
+namespace {
+
+// The bubble's calls, handed to the screen while it lives.
+class BubbleOwner : public Y4ChildModeBubbleDelegate {
+public:
+    explicit BubbleOwner(std::weak_ptr<pf::ViewController> screen) : m_screen(std::move(screen)) {}
+    void closeAboutBubble() override {
+        if (auto s = screen())
+            s->closeAboutBubble();
+    }
+    void pauseAnimations() override {
+        if (auto s = screen())
+            s->pauseAnimations(true);
+    }
+    void resumeAnimations() override {
+        if (auto s = screen())
+            s->resumeAnimations();
+    }
+
+private:
+    std::shared_ptr<MurrelViewController> screen() const {
+        return std::static_pointer_cast<MurrelViewController>(m_screen.lock());
+    }
+    std::weak_ptr<pf::ViewController> m_screen;
+};
+
+} // namespace
+
+bool MurrelViewController::isChildModeActive() const {
+    return MurrelAppDelegate::getDelegate()->childMode();
+}
+
+void MurrelViewController::showTarvoltAbout() {
+    stopRecording();
+    m_wasChildModeActive = isChildModeActive();
+    if (m_wasChildModeActive) {
+        if (m_childModeBubbleBlockingButton)
+            closeAboutBubble();
+        else
+            showAboutChildModeBubble();
+        return;
+    }
+    pauseAnimations(true);
+    Y4AboutUtils::showAboutViewOnControllerWithBackgroundWithItemid(shared_from_this(), getBackgroundImage(),
+                                                                    std::nullopt);
+    showAds(false);
+}
+
+void MurrelViewController::closeTarvoltAboutWithCompletion(std::function<void()> completion) {
+    Y4CatAnalitics::logY4EventWithEidAndGidAndIsOnDemand("screen-exit", "screen-info", true);
+    if (isChildModeActive() != m_wasChildModeActive)
+        logChildModeFlurryEventSwitch(true);
+    resumeAnimations();
+    Y4AboutUtils::closeAboutViewControllerWithCompletition(shared_from_this(), std::move(completion));
+    positionRecordAndAboutButton();
+    showAds(true);
+    toggleAllControls(true);
+}
+
+void MurrelViewController::showInfoInstructionAlert() {
+    m_shouldShowChildModeInstruction = false;
+    Y4AboutUtils::showInfoInstructionAlertOnView(view());
+}
+
+void MurrelViewController::showAboutChildModeBubble() {
+    if (!m_bubbleOwner)
+        m_bubbleOwner = std::make_shared<BubbleOwner>(weak_from_this());
+    const pf::Rect frame = m_aboutButton ? m_aboutButton->frame() : pf::Rect();
+    m_childModeBubbleBlockingButton =
+        Y4AboutUtils::showAboutChildModeBubbleOnControllerAndAboutButtonFrame(shared_from_this(), m_bubbleOwner, frame);
+    positionRecordAndAboutButton();
+}
+
+void MurrelViewController::closeAboutBubble() {
+    if (!m_childModeBubbleBlockingButton)
+        return;
+    for (const auto& subview : m_childModeBubbleBlockingButton->subviews()) {
+        if (auto bubble = std::dynamic_pointer_cast<Y4ChildModeBubble>(subview)) {
+            // The gate is sliding in: the bubble stays until it has answered.
+            if (bubble->loadingGW())
+                return;
+            bubble->setDoNotShowParental(true);
+        }
+    }
+    m_childModeBubbleBlockingButton->removeFromSuperview();
+    m_childModeBubbleBlockingButton.reset();
+    positionRecordAndAboutButton();
+    toggleAllControls(true);
+    if (isChildModeActive() != m_wasChildModeActive)
+        logChildModeFlurryEventSwitch(false);
+    closeCharacterAboutBubble();
 }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,10 +20,12 @@
 #include "Classes/Engine/Animation/SoundAnimation.h"
 #include "Classes/Engine/Audio/SpeakHereController.h"
 #include "Classes/Game/TouchS.h"
-#include "Classes/Shell/Y4ViewController.h"
+#include "Classes/Shell/Y4AboutViewController.h"
 #include "Platform/Core/Random.h"
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/UI/ImageView.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "Y4Marketing/Classes/UI/Y4ViewController.h"
 
 namespace pf {
 class Button;
@@ -38,8 +41,11 @@ class TalkAnimation;
 class RecordingAnimation;
 class AQPlayerFile;
 class Y4PromoGridButtonController;
+class Y4ChildModeBubbleDelegate;
 
 class MurrelViewController : public Y4ViewController,
+                             public Y4AppsGridDelegate,
+                             public Y4AboutViewControllerDelegate,
                              public SoundAnimationDelegate,
                              public SpeakHereControllerDelegate {
 public:
@@ -309,20 +315,34 @@ public:
     virtual void showInitialChildModeAlert() {}
     virtual void initAds() {}
     virtual void removeAds() {}
+    virtual void showAds(bool /*show*/) {}
     virtual void refreshAdProvidersFromGrid() {}
     // Lets the application delegate start precaching ads (it waits for the grid).
     virtual void startPrecachingAds();
     virtual void TarvoltNewsNewSplashScreenReady() {}
-    virtual void openAppUrlWithDelay(const std::string& /*url*/) {}
+    // The app's own links: opened over this screen only while it can present (the scene runs and
+    // nothing is presented); the delayed form tries once more after 1 s and then drops the link.
+    virtual bool canPresentNewModalView() const;
+    virtual bool openAppUrl(const std::string& url);
+    virtual void openAppUrlWithDelay(const std::string& url);
+    void openNewsLinkInApp(const std::string& url) { openAppUrlWithDelay(url); }
     virtual void doGridHasBeenLoaded(const pf::Notification& /*notification*/) {}
     virtual void doUpdateAppProviderOffers(const pf::Notification& /*notification*/) {}
     virtual void Y4PremiumAdManagerAdModalDismissed(const pf::Notification& /*notification*/) {}
     virtual void Y4PremiumAdManagerAdModalWillShow(const pf::Notification& /*notification*/) {}
     virtual void Y4PremiumAdManagerAdRemoved(const pf::Notification& /*notification*/) {}
     virtual void showMedia() {}
-    virtual void showAbout() {}
+    // The info button: the info screen, or in child mode the child-mode bubble.
+    virtual void showAbout() { showTarvoltAbout(); }
+    virtual void showTarvoltAbout();
+    void closeTarvoltAbout() override { closeTarvoltAboutWithCompletion({}); }
+    virtual void closeTarvoltAboutWithCompletion(std::function<void()> completion);
+    void showInfoInstructionAlert() override;
+    virtual void showAboutChildModeBubble();
+    bool isChildModeActive() const;
+    const std::shared_ptr<pf::View>& childModeBubbleBlockingButton() const { return m_childModeBubbleBlockingButton; }
     virtual void closeAbout() {}
-    virtual void closeAboutBubble() {}
+    virtual void closeAboutBubble();
     virtual void closeCharacterAboutBubble() {}
     virtual void logChildModeFlurryEventFirstStart(bool /*selected*/) {}
     virtual void logChildModeFlurryEventSwitch(bool /*on*/) {}
@@ -479,6 +499,7 @@ protected:
     bool m_talkBufferReadyToPlay = false;
     bool m_didViewUnload = false;
     std::shared_ptr<pf::View> m_childModeBubbleBlockingButton;
+    std::shared_ptr<Y4ChildModeBubbleDelegate> m_bubbleOwner; // the bubble's way back to this screen
     bool m_isViewControllerVisible = false;
     bool m_isDisappearing = false;
     bool m_isRichMediaAdDisplayed = false;

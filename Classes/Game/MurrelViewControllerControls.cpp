@@ -5,9 +5,6 @@
 #include "Classes/Game/AppsGridNews.h"
 #include "Classes/Game/MurrelAppDelegate.h"
 #include "Classes/Game/MurrelViewController.h"
-#include "Classes/Game/NSString_Y4Additions.h"
-#include "Classes/Shell/Widgets/Y4Label.h"
-#include "Classes/Shell/Y4CatUtils.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Font.h"
@@ -18,6 +15,9 @@
 #include "Platform/UI/ResizableImageView.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4HTMLAppsGridViewController.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NativePromoManager.h"
+#include "Y4Marketing/Classes/UI/NSString_Y4Additions.h"
+#include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
 namespace {
 

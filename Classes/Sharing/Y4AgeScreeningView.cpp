@@ -4,11 +4,11 @@
 #include <ctime>
 
 #include "Classes/Game/AppsGridNews.h"
-#include "Classes/Game/UIImage_Y4UniversalResources.h"
+#include "Y4Marketing/Classes/UI/UIImage_Y4UniversalResources.h"
 #include "Classes/Sharing/Views/Y4SharingButtonFactory.h"
-#include "Classes/Shell/Widgets/Y4Label.h"
-#include "Classes/Shell/Widgets/Y4NiceButton.h"
-#include "Classes/Shell/Y4CatUtils.h"
+#include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
+#include "Y4Marketing/Classes/UI/Widgets/Y4NiceButton.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/LocalizedStrings.h"

@@ -5,7 +5,7 @@
 #include "Classes/Engine/Audio/SpeakHereController.h"
 #include "Classes/Engine/Recording/AnimRecording.h"
 #include "Classes/Engine/Recording/RecordingAnimation.h"
-#include "Classes/Shell/Y4CatUtils.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/NotificationCenter.h"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "Classes/Engine/Animation/SoundAnimation.h"
-#include "Classes/Shell/Y4ViewController.h"
+#include "Y4Marketing/Classes/UI/Y4ViewController.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 

@@ -10,7 +10,7 @@
 #include "Classes/Sharing/Y4AnalyticsSharingEventObserver.h"
 #include "Classes/Sharing/Y4FacebookSsoManager.h"
 #include "Classes/Sharing/Y4SharingPlaybackViewController.h"
-#include "Classes/Shell/Y4CatUtils.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Shell/Y4ViewController.h"
+#include "Y4Marketing/Classes/UI/Y4ViewController.h"
 #include "Platform/UI/ImageView.h"
 
 class Y4FacebookSsoManager;

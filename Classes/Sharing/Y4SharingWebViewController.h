@@ -5,7 +5,7 @@
 // the page after the screen appeared and dismisses it. Main thread only.
 #include <memory>
 
-#include "Classes/Shell/Y4ViewController.h"
+#include "Y4Marketing/Classes/UI/Y4ViewController.h"
 #include "Platform/UI/WebView.h"
 
 namespace pf {

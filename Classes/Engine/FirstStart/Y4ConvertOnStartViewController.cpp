@@ -7,8 +7,6 @@
 #include "Classes/Engine/FirstStart/Y4SoundsConvertOperation.h"
 #include "Classes/Engine/FirstStart/Y4StartupProgressViews.h"
 #include "Classes/Engine/Y4StorageUtil.h"
-#include "Classes/Shell/Dialogs/Y4AlertPopupDialog.h"
-#include "Classes/Shell/Y4CatUtils.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/LocalizedStrings.h"
@@ -17,6 +15,8 @@
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/Application.h"
+#include "Y4Marketing/Classes/UI/Dialogs/Y4AlertPopupDialog.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
 Y4ConvertOnStartViewController::Y4ConvertOnStartViewController()

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Classes/Engine/FirstStart/Y4Operation.h"
-#include "Classes/Shell/Y4ViewController.h"
+#include "Y4Marketing/Classes/UI/Y4ViewController.h"
 
 class Y4OperationQueue;
 class Y4StartupProgressView;

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "Classes/Shell/Y4CatUtils.h"
-#include "Classes/Shell/Y4ProgressBar.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/Sandbox.h"
@@ -14,6 +12,8 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/ResizableImageView.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
+#include "Y4Marketing/Classes/UI/Y4ProgressBar.h"
 #include "Y4Marketing/Classes/Utils/Y4LocalizationLib.h"
 
 namespace {

@@ -178,7 +178,6 @@ public:
     bool isRichMediaFloaterAdPos(const std::string& pos) override;
     // The screen on show while sharing, or null.
     std::shared_ptr<Y4SharingViewController> sharingViewController() const;
-    virtual void closeTarvoltAbout() {}
     virtual void touchStoreAd() {}
     virtual void updateBtnStoreAdVisibility() {}
     virtual void touchDefaultAd() {}

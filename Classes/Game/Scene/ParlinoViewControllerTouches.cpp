@@ -11,13 +11,13 @@
 #include "Classes/Game/Props/BlenderSwitchAnimation.h"
 #include "Classes/Game/Props/BulletAnimatedView.h"
 #include "Classes/Game/Scene/ParlinoViewController.h"
-#include "Classes/Shell/Y4CatUtils.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/Touch.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "Classes/Game/NSString_Y4Additions.h"
+#include "Y4Marketing/Classes/UI/NSString_Y4Additions.h"
 #include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
 
 namespace {

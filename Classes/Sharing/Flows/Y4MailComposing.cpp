@@ -1,6 +1,6 @@
 #include "Classes/Sharing/Flows/Y4MailComposing.h"
 
-#include "Classes/Shell/Y4ViewController.h"
+#include "Y4Marketing/Classes/UI/Y4ViewController.h"
 #include "Y4Marketing/Classes/Utils/task/Y4TaskFeedback.h"
 
 void Y4MailComposing::publish(const std::shared_ptr<Y4TaskFeedback>& feedback,

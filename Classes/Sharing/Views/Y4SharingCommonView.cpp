@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Classes/Sharing/States/Y4UiStateManager.h"
-#include "Classes/Shell/Y4CatUtils.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Application.h"

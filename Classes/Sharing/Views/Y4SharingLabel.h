@@ -1,7 +1,7 @@
 #pragma once
 // The text of the sharing pages: dark grey, bold, centred, any number of lines, with a soft white
 // shadow. Shared view; main thread.
-#include "Classes/Shell/Widgets/Y4Label.h"
+#include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
 
 class Y4SharingLabel : public Y4Label {
 public:

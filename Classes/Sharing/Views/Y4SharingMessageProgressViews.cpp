@@ -5,7 +5,7 @@
 
 #include "Classes/Sharing/Flows/Y4SharingFlow.h"
 #include "Classes/Sharing/States/Y4UiStateManager.h"
-#include "Classes/Shell/Y4ProgressBar.h"
+#include "Y4Marketing/Classes/UI/Y4ProgressBar.h"
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Media/PhotoLibrary.h"
 #include "Platform/UI/ActivityIndicatorView.h"

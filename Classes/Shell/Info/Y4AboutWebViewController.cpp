@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "Classes/Shell/Widgets/Y4Label.h"
-#include "Classes/Shell/Y4CatUtils.h"
+#include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Graphics/Image.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "Classes/Shell/Y4ViewController.h"
+#include "Y4Marketing/Classes/UI/Y4ViewController.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/UI/WebView.h"
 

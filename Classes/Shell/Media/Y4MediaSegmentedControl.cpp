@@ -1,6 +1,6 @@
 #include "Classes/Shell/Media/Y4MediaSegmentedControl.h"
 
-#include "Classes/Shell/Y4CatUtils.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Graphics/Font.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <regex>
 
-#include "Classes/Shell/Widgets/Y4Label.h"
-#include "Classes/Shell/Y4CatUtils.h"
+#include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/ActivityIndicatorView.h"

@@ -3,14 +3,14 @@
 #include <cmath>
 
 #include "Classes/Shell/Microphone/Y4MicWarningPopup.h"
-#include "Classes/Shell/Widgets/Y4Label.h"
-#include "Classes/Shell/Y4BaseViewController.h"
-#include "Classes/Shell/Y4CatUtils.h"
-#include "Classes/Shell/Y4ImageMask.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/ImageView.h"
+#include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
+#include "Y4Marketing/Classes/UI/Y4BaseViewController.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
+#include "Y4Marketing/Classes/UI/Y4ImageMask.h"
 
 namespace {
 pf::Size sizeOf(const std::shared_ptr<pf::Image>& image) {

@@ -1,9 +1,9 @@
 #include "Classes/Shell/Microphone/Y4MicWarningPopup.h"
 
-#include "Classes/Shell/Widgets/Y4Label.h"
-#include "Classes/Shell/Y4CatUtils.h"
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/RunLoop.h"
+#include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
 std::shared_ptr<pf::Button> makeMicPopupButton(const pf::Rect& panel, const std::string& title) {
     auto image = pf::Image::named("mic_push_button.png");

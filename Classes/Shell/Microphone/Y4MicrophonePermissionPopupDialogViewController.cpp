@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 
-#include "Classes/Game/MurrelAppDelegate.h"
-#include "Classes/Shell/Y4CatUtils.h"
 #include "Platform/Audio/AudioSession.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
+#include "Y4Marketing/Classes/UI/Y4ShellHost.h"
 #include "Y4Marketing/Classes/Utils/Y4LocalizationLib.h"
 
 namespace {
@@ -86,7 +86,7 @@ bool Self::showMicPopupDialogIfNeeded() {
     if (g_flowStarted)
         return false;
     g_flowStarted = true;
-    if (MurrelAppDelegate::getDelegate()->dontShowMicFixItDialog())
+    if (auto host = Y4ShellHost::installed(); host && host->dontShowMicFixItDialog())
         return false;
     if (!hasRecordPermissionRequest())
         return false;

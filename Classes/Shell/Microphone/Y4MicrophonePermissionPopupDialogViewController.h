@@ -11,11 +11,11 @@
 
 #include "Classes/Shell/Microphone/Y4MicFixItPopup.h"
 #include "Classes/Shell/Microphone/Y4MicWarningPopup.h"
-#include "Classes/Shell/Y4KeyOverlayView.h"
-#include "Classes/Shell/Y4ViewController.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/TextView.h"
+#include "Y4Marketing/Classes/UI/Y4KeyOverlayView.h"
+#include "Y4Marketing/Classes/UI/Y4ViewController.h"
 
 class Y4MicrophonePermissionPopupDialogDelegate {
 public:

@@ -22,12 +22,8 @@ protected:
 };
 
 TEST_F(AppsGridNewsTest, SharedClientIsTheAppsOwn) {
-    auto plain = std::make_shared<Y4AppsGrid>();
-    Y4AppsGrid::setSharedAppsGrid(plain);
     auto grid = AppsGridNews::sharedAppsGridNews();
     ASSERT_TRUE(grid);
-    EXPECT_NE(static_cast<void*>(grid.get()), static_cast<void*>(plain.get()))
-        << "a plain client installed before is replaced";
     EXPECT_EQ(Y4AppsGrid::sharedAppsGrid(), grid);
     EXPECT_EQ(AppsGridNews::sharedAppsGridNews(), grid);
     EXPECT_EQ(grid->appsGridBaseURL(), "http://" + m_backend.primaryHost() + "/rest/brindleKin/v3/iPad/");
@@ -40,6 +36,13 @@ TEST_F(AppsGridNewsTest, SharedClientIsTheAppsOwn) {
     pf::Device::setProfile(pf::DeviceProfile::RetinaPhone);
     EXPECT_EQ(AppsGridNews::sharedAppsGridNews()->appsGridBaseURL(),
               "http://" + m_backend.primaryHost() + "/rest/brindleKin/v3/iPhone/");
+}
+
+TEST_F(AppsGridNewsTest, PlainClientInstalledBeforeStaysShared) {
+    auto plain = std::make_shared<Y4AppsGrid>();
+    Y4AppsGrid::setSharedAppsGrid(plain);
+    EXPECT_FALSE(AppsGridNews::sharedAppsGridNews()) << "no app client is made over it";
+    EXPECT_EQ(Y4AppsGrid::sharedAppsGrid(), plain);
 }
 
 TEST_F(AppsGridNewsTest, ReadsTheMembersOnlyThisAppUses) {

@@ -15,8 +15,6 @@
 #include "Classes/Settings/Y4CorvoSettingsController.h"
 #include "Classes/Sharing/Y4FacebookSsoManager.h"
 #include "Classes/Sharing/Y4YouTubeSessionManager.h"
-#include "Classes/Shell/Y4UINavigationController.h"
-#include "Classes/Shell/Y4UIWindow.h"
 #include "Classes/Utils/LZMASDK/Util/7z/SevenZipFixture.h"
 #include "Platform/Audio/AudioSession.h"
 #include "Platform/Core/Date.h"
@@ -42,6 +40,8 @@
 #include "Y4Marketing/Classes/Events/Y4SessionCounter.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NativePromoManager.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsController.h"
+#include "Y4Marketing/Classes/UI/Y4UINavigationController.h"
+#include "Y4Marketing/Classes/UI/Y4UIWindow.h"
 
 namespace {
 

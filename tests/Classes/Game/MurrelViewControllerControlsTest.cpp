@@ -4,9 +4,9 @@
 #include "Classes/Game/MurrelViewController.h"
 #include "Classes/Game/MurrelViewControllerTestSupport.h"
 #include "Classes/Settings/Y4CorvoSettingsController.h"
-#include "Classes/Shell/Y4CatUtils.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsController.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
 namespace murreltest {
 namespace {

@@ -15,7 +15,7 @@
 #include "Classes/Sharing/Views/Y4SharingMessageProgressViews.h"
 #include "Classes/Sharing/Y4SharingEventObserver.h"
 #include "Classes/Sharing/Y4SharingViewController.h"
-#include "Classes/Shell/ShellTestEnv.h"
+#include "support/ShellTestEnv.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/AlertView.h"
 #include "Y4Marketing/Classes/Utils/task/Y4TaskFeedback.h"

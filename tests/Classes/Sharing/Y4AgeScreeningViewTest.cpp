@@ -3,8 +3,8 @@
 #include "Classes/Sharing/Y4AgeScreeningView.h"
 
 #include "Classes/Game/AppsGridNews.h"
-#include "Classes/Shell/ShellTestEnv.h"
-#include "Classes/Shell/Widgets/Y4Label.h"
+#include "support/ShellTestEnv.h"
+#include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "Classes/Sharing/SharingTestSupport.h"
-#include "Classes/Shell/Y4ProgressBar.h"
+#include "Y4Marketing/Classes/UI/Y4ProgressBar.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Media/PhotoLibrary.h"
 #include "Platform/UI/Button.h"

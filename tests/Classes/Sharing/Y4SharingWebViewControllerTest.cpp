@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/Sharing/Y4SharingWebViewController.h"
-#include "Classes/Shell/ShellTestEnv.h"
+#include "support/ShellTestEnv.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/ActivityIndicatorView.h"

@@ -1,6 +1,8 @@
 #include "Y4Marketing/Classes/Promo/News/Y4NativePromoManager.h"
 
+#include "Platform/Core/DispatchQueue.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "Y4Marketing/Classes/Events/Y4EventManager.h"
 #include "Y4Marketing/Classes/Promo/News/Y4PromoGridButtonController.h"
 
 namespace {
@@ -32,6 +34,11 @@ void Y4NativePromoManager::enableNativePromo() {
 std::shared_ptr<Y4PromoGridButtonController>
 Y4NativePromoManager::promoGridButtonControllerForButton(const std::shared_ptr<pf::Button>& button) {
     return std::make_shared<Y4PromoGridButtonController>(button);
+}
+
+void Y4NativePromoManager::onFirstSceneInit() {
+    auto event = Y4EventManager::eventWithIdAndGroudId("app-scene", "promo-unity");
+    pf::DispatchQueue::main().async([event] { Y4EventManager::addEventUseActiveEventGroupsListFilter(event, true); });
 }
 
 bool Y4NativePromoManager::isNativeGridReady() const {

@@ -21,6 +21,8 @@ public:
 
     std::shared_ptr<Y4PromoGridButtonController>
     promoGridButtonControllerForButton(const std::shared_ptr<pf::Button>& button);
+    // The game has built its first scene: reported as "app-scene" / "promo-unity".
+    void onFirstSceneInit();
     bool isNativeGridReady() const;
     bool showNativeGridCanShowExternalLinks(const std::shared_ptr<pf::ViewController>& parent,
                                             bool canShowExternalLinks);

@@ -8,7 +8,6 @@
 #include "Classes/Engine/FirstStart/Y4AnimationConvertToLowResOperation.h"
 #include "Classes/Engine/FirstStart/Y4OperationQueue.h"
 #include "Classes/Engine/FirstStart/Y4StartupProgressViews.h"
-#include "Classes/Shell/Dialogs/Y4AlertPopupDialog.h"
 #include "Classes/Utils/LZMASDK/Util/7z/SevenZipFixture.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
@@ -17,6 +16,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Application.h"
+#include "Y4Marketing/Classes/UI/Dialogs/Y4AlertPopupDialog.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include "Classes/Shell/Y4ProgressBar.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/LocalizedStrings.h"
@@ -14,6 +13,7 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/ResizableImageView.h"
+#include "Y4Marketing/Classes/UI/Y4ProgressBar.h"
 #include "support/TestEnv.h"
 
 namespace corvo::test {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Classes/Shell/Info/Y4AboutWebViewController.h"
-#include "Classes/Shell/ShellTestEnv.h"
+#include "support/ShellTestEnv.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Net/Reachability.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/Shell/Media/Y4MediaSegmentedControl.h"
-#include "Classes/Shell/ShellTestEnv.h"
+#include "support/ShellTestEnv.h"
 #include "Platform/Core/Device.h"
 
 using namespace pf;

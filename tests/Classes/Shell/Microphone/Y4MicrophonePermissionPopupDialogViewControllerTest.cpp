@@ -2,11 +2,11 @@
 
 #include "Classes/Game/MurrelAppDelegate.h"
 #include "Classes/Shell/Microphone/Y4MicrophonePermissionPopupDialogViewController.h"
-#include "Classes/Shell/ShellTestEnv.h"
-#include "Classes/Shell/Widgets/Y4Label.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsController.h"
+#include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
+#include "support/ShellTestEnv.h"
 
 using namespace pf;
 

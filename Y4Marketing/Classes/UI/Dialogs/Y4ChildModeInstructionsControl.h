@@ -1,0 +1,47 @@
+#pragma once
+// A full-screen control holding a parental gate, for a link that would leave the app while child mode
+// is on: a right answer runs the confirm block, a failure the cancel block (numbersDidNotMatch tells a
+// wrong answer from a closed gate). It answers once; the blocks remove it. Held by its superview;
+// main thread only.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Platform/UI/Control.h"
+#include "Y4Marketing/Classes/UI/Dialogs/Y4ParentalGateView.h"
+
+namespace pf {
+class Image;
+}
+
+class Y4ChildModeInstructionsControl : public pf::Control, public Y4ParentalGateViewDelegate {
+public:
+    Y4ChildModeInstructionsControl() = default;
+    // The image and text the control keeps (for the platform's looks), then the gate at full size.
+    static std::shared_ptr<Y4ChildModeInstructionsControl> initWithUniversalSettings();
+    static std::shared_ptr<Y4ChildModeInstructionsControl> initWithCornerImageAndText(std::shared_ptr<pf::Image> image,
+                                                                                      std::string text);
+
+    void setOnConfirmBlock(std::function<void()> b) { m_onConfirmBlock = std::move(b); }
+    void setOnCancelBlock(std::function<void()> b) { m_onCancelBlock = std::move(b); }
+    bool numbersDidNotMatch() const { return m_numbersDidNotMatch; }
+    const std::string& switchText() const { return m_switchText; }
+    const std::shared_ptr<pf::Image>& cornerImage() const { return m_cornerImage; }
+    const std::shared_ptr<Y4ParentalGateView>& gate() const { return m_gate; }
+
+    void close(bool confirmed);
+    void onConfirm() { close(true); }
+    void onCancel() { close(false); }
+    void positionInFrame();
+
+    void gateWaySuccess() override { onConfirm(); }
+    void gateWayFailiureWithGate(Y4ParentalGateView& gate) override;
+
+private:
+    std::function<void()> m_onConfirmBlock;
+    std::function<void()> m_onCancelBlock;
+    bool m_numbersDidNotMatch = false;
+    std::shared_ptr<pf::Image> m_cornerImage;
+    std::string m_switchText;
+    std::shared_ptr<Y4ParentalGateView> m_gate;
+};

@@ -1,0 +1,87 @@
+#include "Y4Marketing/Classes/Utils/Y4LogSystem.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <mutex>
+
+#include "Platform/Core/Date.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Log.h"
+#include "Y4Marketing/Classes/Utils/Y4Utils.h"
+
+namespace {
+
+struct LogState {
+    std::recursive_mutex lock;
+    bool closedForGood = false;
+    std::unique_ptr<std::ofstream> file;
+};
+
+LogState& state() {
+    static LogState s;
+    return s;
+}
+
+// "yy/dd/MM HH:mm:ss.SSS" in the device's time zone (day before month, as the log has always had it).
+std::string timeStamp(const pf::Date& date) {
+    const double unix = date.timeIntervalSince1970();
+    const double whole = std::floor(unix);
+    const int millis = static_cast<int>(std::lround((unix - whole) * 1000.0)) % 1000;
+    const std::time_t t = static_cast<std::time_t>(whole);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%02d %02d:%02d:%02d.%03d", tm.tm_year % 100, tm.tm_mday, tm.tm_mon + 1,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, millis);
+    return buf;
+}
+
+bool openLog(LogState& s) {
+    const std::string folder = Y4LogSystem::logStorePath();
+    if (!pf::isDirectory(folder) && !pf::createDirectories(folder))
+        return false;
+    const std::string path = pf::joinPath(folder, "app.log");
+    if (!pf::fileExists(path) && !pf::writeFileAtomically(path, std::string("Y4Logging started\n")))
+        return false;
+    auto file = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::app);
+    if (!*file)
+        return false;
+    s.file = std::move(file);
+    return true;
+}
+
+} // namespace
+
+std::string Y4LogSystem::logStorePath() {
+    return Y4Utils::documentsPath("Y4AppLogs");
+}
+
+void Y4LogSystem::LogToFile(const std::string& message) {
+    auto& s = state();
+    std::lock_guard<std::recursive_mutex> guard(s.lock);
+    if (s.closedForGood)
+        return;
+    pf::Log::info(message);
+    // A log that cannot be opened keeps echoing; the next entry tries again.
+    if (!s.file && !openLog(s))
+        return;
+    *s.file << timeStamp(pf::Date::now()) << ":\t" << message << "\n";
+    s.file->flush();
+}
+
+void Y4LogSystem::cleanup() {
+    auto& s = state();
+    std::lock_guard<std::recursive_mutex> guard(s.lock);
+    s.file.reset();
+    s.closedForGood = true;
+}
+
+void Y4LogSystem::resetForTests() {
+    auto& s = state();
+    std::lock_guard<std::recursive_mutex> guard(s.lock);
+    s.file.reset();
+    s.closedForGood = false;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// A developer's file log: time-stamped lines appended to "Y4AppLogs/app.log" in the documents folder,
+// each echoed to the system log. Class operations; any thread (one lock serialises opening and
+// every write). After cleanup the log stays closed for the rest of the process.
+#include <string>
+
+class Y4LogSystem {
+public:
+    static std::string logStorePath();
+    static void LogToFile(const std::string& message);
+    static void cleanup();
+
+    // Tests only: open again, as in a new process.
+    static void resetForTests();
+};

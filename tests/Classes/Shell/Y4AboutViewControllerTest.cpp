@@ -1,0 +1,168 @@
+#include "Classes/Shell/Y4AboutViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Classes/Shell/Y4AboutUtils.h"
+#include "Platform/Net/Reachability.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Switch.h"
+#include "Y4Marketing/Classes/UI/Y4KeyOverlayView.h"
+#include "Y4Marketing/Classes/UI/Y4ShellHost.h"
+#include "support/ShellTestEnv.h"
+
+namespace {
+
+struct Host : Y4ShellHost {
+    bool on = false;
+    std::optional<std::string> shop, web;
+    bool shouldAutorotateToInterfaceOrientation(int) const override { return true; }
+    unsigned supportedInterfaceOrientations() const override { return 2u; }
+    bool childMode() const override { return on; }
+    void setChildMode(bool v) override { on = v; }
+    std::optional<std::string> infoShopUrl() const override { return shop; }
+    std::optional<std::string> infoWebsiteUrl() const override { return web; }
+};
+
+// The presenting screen: it closes the info screen the way the game screen does.
+struct Presenter : pf::ViewController, Y4AboutViewControllerDelegate {
+    std::vector<std::string> calls;
+    void closeTarvoltAbout() override {
+        calls.push_back("close");
+        Y4AboutUtils::closeAboutViewControllerWithCompletition(shared_from_this());
+    }
+    void showInfoInstructionAlert() override { calls.push_back("hint"); }
+};
+
+class Y4AboutViewControllerTest : public corvo::test::ShellTestEnv {
+protected:
+    void SetUp() override {
+        ShellTestEnv::SetUp();
+        pf::Reachability::setStandIn(pf::NetworkStatus::ReachableViaWiFi);
+        pf::AlertView::resetForTests();
+        Y4ShellHost::install(host);
+        Y4ParentalGateView::setRandomSource([] { return 3u; }); // "Three Three Three"
+        presenter = std::make_shared<Presenter>();
+        window->setRootViewController(presenter);
+        Y4AboutViewController::setPageMaker([this](const Y4AboutPageRequest& r, std::function<void()> onClose) {
+            pages.push_back(r.title);
+            closePage = std::move(onClose);
+            return std::make_shared<pf::ViewController>();
+        });
+    }
+    void TearDown() override {
+        Y4AboutViewController::setPageMaker({});
+        Y4ParentalGateView::setRandomSource({});
+        pf::Reachability::setStandIn(std::nullopt);
+        pf::AlertView::resetForTests();
+        ShellTestEnv::TearDown();
+    }
+    std::shared_ptr<Y4AboutViewController> open(std::optional<std::string> page = std::nullopt) {
+        Y4AboutUtils::showAboutViewOnControllerWithBackgroundWithItemid(presenter, nullptr, page);
+        runFor(1.0);
+        auto nav = std::dynamic_pointer_cast<pf::NavigationController>(presenter->presentedViewController());
+        return nav ? std::dynamic_pointer_cast<Y4AboutViewController>(nav->topViewController()) : nullptr;
+    }
+    static void flip(Y4AboutViewController& about) {
+        auto& s = *about.childModeSwitch();
+        s.setOn(!s.isOn());
+        s.sendActionsForControlEvents(pf::ControlEvent::ValueChanged);
+    }
+
+    std::shared_ptr<Host> host = std::make_shared<Host>();
+    std::shared_ptr<Presenter> presenter;
+    std::vector<std::string> pages;
+    std::function<void()> closePage;
+};
+
+TEST_F(Y4AboutViewControllerTest, BigButtonsFollowTheGridAddresses) {
+    auto only = open();
+    ASSERT_TRUE(only);
+    ASSERT_EQ(only->bigButtons().size(), 1u) << "How to play is always there";
+    const double lowered = only->bigButtons()[0]->frame().y();
+    only->close();
+    runFor(1.0);
+
+    host->shop = "https://shop.example";
+    host->web = "https://web.example";
+    auto all = open();
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->bigButtons().size(), 3u);
+    const double step = all->bigButtons()[1]->frame().y() - all->bigButtons()[0]->frame().y();
+    EXPECT_GT(step, 0);
+    EXPECT_DOUBLE_EQ(lowered, all->bigButtons()[0]->frame().y() + all->bigButtons()[2]->frame().height())
+        << "two missing addresses move How to play down by one button height";
+    pf::Reachability::setStandIn(pf::NetworkStatus::NotReachable);
+    all->toysButtonTouched();
+    EXPECT_TRUE(pages.empty());
+    EXPECT_EQ(pf::AlertView::visibleAlerts().size(), 1u) << "offline: no page, an alert";
+    all->htpButtonTouched();
+    EXPECT_EQ(pages, std::vector<std::string>{"How to play"}) << "How to play is local";
+}
+
+TEST_F(Y4AboutViewControllerTest, SwitchingChildModeOnNeedsNoGateAndCloses) {
+    auto about = open();
+    ASSERT_TRUE(about);
+    flip(*about);
+    EXPECT_TRUE(host->on);
+    EXPECT_FALSE(about->popUp());
+    EXPECT_EQ(presenter->calls, (std::vector<std::string>{"hint", "close"}));
+}
+
+TEST_F(Y4AboutViewControllerTest, SwitchingChildModeOffNeedsTheGateAndTheScreenStays) {
+    host->on = true;
+    auto about = open();
+    ASSERT_TRUE(about);
+    flip(*about);
+    ASSERT_TRUE(about->popUp());
+    about->close();
+    EXPECT_TRUE(presenter->calls.empty()) << "no closing while the gate is up";
+    runFor(0.5);
+    std::shared_ptr<Y4ParentalGateView> gate;
+    for (const auto& v : about->popUp()->subviews())
+        if (auto g = std::dynamic_pointer_cast<Y4ParentalGateView>(v))
+            gate = g;
+    ASSERT_TRUE(gate);
+    for (int i = 0; i < 3; ++i)
+        gate->btnPressed("3");
+    EXPECT_FALSE(host->on);
+    EXPECT_FALSE(about->popUp()->superview());
+    EXPECT_TRUE(presenter->calls.empty());
+
+    host->on = true; // a failed gate puts the switch back
+    about->childModeSwitch()->setOn(true);
+    flip(*about);
+    runFor(0.5);
+    for (const auto& v : about->popUp()->subviews())
+        if (auto g = std::dynamic_pointer_cast<Y4ParentalGateView>(v))
+            g->closePressed();
+    EXPECT_TRUE(host->on);
+    EXPECT_TRUE(about->childModeSwitch()->isOn());
+}
+
+TEST_F(Y4AboutViewControllerTest, PageIdOpensItsPageOnceAndClosingThePageClosesTheScreen) {
+    host->on = true;
+    host->web = "https://web.example";
+    auto about = open("web");
+    ASSERT_TRUE(about);
+    EXPECT_EQ(pages, std::vector<std::string>{"My website"});
+    EXPECT_TRUE(about->itemIdWasSpecified());
+    EXPECT_FALSE(about->itemIdToOpen());
+    ASSERT_TRUE(closePage);
+    closePage();
+    runFor(1.0);
+    EXPECT_EQ(presenter->calls, std::vector<std::string>{"close"}) << "opened onto a page: no child-mode hint";
+    EXPECT_FALSE(presenter->presentedViewController());
+
+    pages.clear();
+    auto shop = open("shop"); // no Toys address: nothing opens
+    ASSERT_TRUE(shop);
+    EXPECT_TRUE(pages.empty());
+    EXPECT_TRUE(shop->itemIdWasSpecified());
+}
+
+} // namespace
