@@ -61,6 +61,10 @@ PlumoOperationQueue::PlumoOperationQueue(PassKey, const std::string& name, int m
 }
 
 PlumoOperationQueue::~PlumoOperationQueue() {
+    shutdown();
+}
+
+void PlumoOperationQueue::shutdown() {
     std::deque<std::function<void()>> dropped;
     {
         std::lock_guard lock(m_state->mutex);
@@ -75,10 +79,12 @@ PlumoOperationQueue::~PlumoOperationQueue() {
 }
 
 void PlumoOperationQueue::addOperation(std::function<void()> fn) {
-    pf::BackgroundWork::begin();
     bool spawn = false;
     {
         std::lock_guard lock(m_state->mutex);
+        if (m_state->stopping)
+            return;
+        pf::BackgroundWork::begin();
         m_state->operations.push_back(std::move(fn));
         if (m_state->threads < m_state->maxConcurrent) {
             ++m_state->threads;

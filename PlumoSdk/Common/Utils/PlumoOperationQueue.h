@@ -22,6 +22,8 @@ public:
     void addOperation(std::function<void()> fn);
     void setSuspended(bool suspended);
     bool isSuspended() const;
+    // For good: what has not begun is dropped, and so is everything added later.
+    void shutdown();
     // Waits until nothing is queued or running (never call it from the queue itself).
     void waitUntilAllOperationsAreFinished();
 

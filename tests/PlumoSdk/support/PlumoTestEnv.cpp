@@ -7,6 +7,7 @@
 #include "Platform/Net/Reachability.h"
 #include "Platform/Services/DeviceIdentifiers.h"
 #include "Platform/UI/Application.h"
+#include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 
@@ -20,6 +21,7 @@ void PlumoTestEnv::SetUp() {
     pf::Reachability::setStandIn(pf::NetworkStatus::ReachableViaWiFi);
     pf::DeviceIdentifiers::reset();
     pf::Application::resetForTests();
+    PlumoBackendUrls::resetForTests();
     writeInfoPlist({{"y4corvo"}});
 }
 
@@ -28,6 +30,7 @@ void PlumoTestEnv::TearDown() {
     PlumoLogger::setDebugEnabled(false);
     pf::Reachability::setStandIn(std::nullopt);
     pf::Sandbox::setBundlePath({});
+    PlumoBackendUrls::resetForTests();
     TestEnv::TearDown();
 }
 
