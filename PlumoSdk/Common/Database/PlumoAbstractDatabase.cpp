@@ -1,0 +1,51 @@
+#include "PlumoSdk/Common/Database/PlumoAbstractDatabase.h"
+
+PlumoAbstractDatabase::PlumoAbstractDatabase(const std::string& name, int version, const std::string& hash)
+    : PlumoDatabaseSupport(name, version), m_stateTable("state", hash), m_eventTable("events") {}
+
+std::optional<pf::Error> PlumoAbstractDatabase::onCreateDatabase(sqlite3* db) {
+    if (auto error = PlumoDatabaseSupport::onCreateDatabase(db))
+        return error;
+    if (!m_stateTable.createTableInDatabase(db) || !m_eventTable.createTableInDatabase(db))
+        return prepareLastError();
+    return std::nullopt;
+}
+
+std::optional<pf::Error> PlumoAbstractDatabase::onUpgradeDatabase(sqlite3* db, int oldVersion, int newVersion) {
+    if (auto error = PlumoDatabaseSupport::onUpgradeDatabase(db, oldVersion, newVersion))
+        return error;
+    // Every set of a step runs even after an earlier one failed; the step fails with the first failure.
+    std::optional<pf::Error> failure;
+    auto run = [&](bool ok) {
+        if (!ok && !failure)
+            failure = prepareLastError();
+    };
+    if (newVersion > oldVersion) {
+        switch (oldVersion) {
+        case 1:
+            run(m_eventTable.createTableInDatabase(db));
+            break;
+        case 2:
+            run(m_eventTable.updateTableInDatabase(db));
+            [[fallthrough]];
+        case 3:
+            run(m_eventTable.updateTableInDatabase1(db));
+            [[fallthrough]];
+        case 4:
+            run(m_eventTable.updateTableInDatabase2(db));
+            [[fallthrough]];
+        case 5:
+            run(m_eventTable.updateTableInDatabase3(db));
+            break;
+        default:
+            break;
+        }
+    }
+    return failure;
+}
+
+PlumoPublisherDatabase::PlumoPublisherDatabase(const std::string& apiKey)
+    : PlumoAbstractDatabase("publisher", kCurrentVersion, apiKey + kHashSuffix) {}
+
+PlumoAdvertiserDatabase::PlumoAdvertiserDatabase(const std::string& apiKey)
+    : PlumoAbstractDatabase("advertiser", kCurrentVersion, apiKey + kHashSuffix) {}

@@ -1,0 +1,75 @@
+#pragma once
+// Typed durable state of a side, kept as text values in its database's hashed "state" table, each
+// operation one exclusive transaction. A value edited outside the SDK (or written under another API
+// key) fails its load with …TamperedStoreError code 1. Used on the worker's serial queue only.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "PlumoSdk/Common/Core/PlumoRewardedSession.h"
+#include "PlumoSdk/Common/Database/PlumoAbstractDatabase.h"
+
+class PlumoAbstractStateStore {
+public:
+    explicit PlumoAbstractStateStore(std::shared_ptr<PlumoAbstractDatabase> database);
+    virtual ~PlumoAbstractStateStore() = default;
+
+    std::optional<nlohmann::json> loadConfiguration(std::optional<pf::Error>& error);
+    std::optional<pf::Error> saveConfiguration(const nlohmann::json& configuration);
+    std::optional<pf::Error> clearConfiguration();
+    std::int64_t loadConfigurationFetchTimestamp(std::optional<pf::Error>& error);
+    std::optional<pf::Error> saveConfigurationFetchTimestamp(std::int64_t timestamp);
+    std::int64_t loadTrackingEventsSendTimestamp(std::optional<pf::Error>& error);
+    std::optional<pf::Error> saveTrackingEventsSendTimestamp(std::int64_t timestamp);
+    std::optional<nlohmann::json> loadPromoConfiguration(std::optional<pf::Error>& error);
+    std::optional<pf::Error> savePromoConfiguration(const nlohmann::json& configuration);
+
+    const std::shared_ptr<PlumoAbstractDatabase>& database() const { return m_database; }
+
+protected:
+    // Inside a unit of work: the checked value of a key; none when absent; error on tampering.
+    std::optional<std::string> loadChecked(sqlite3* db, const std::string& key, std::optional<pf::Error>& error);
+    void put(sqlite3* db, const std::string& key, const std::optional<std::string>& value,
+             std::optional<pf::Error>& error);
+    void remove(sqlite3* db, const std::string& key, std::optional<pf::Error>& error);
+
+    std::optional<std::string> loadText(const std::string& key, std::optional<pf::Error>& error);
+    std::optional<nlohmann::json> loadJson(const std::string& key, std::optional<pf::Error>& error);
+    std::optional<pf::Error> saveText(const std::string& key, const std::string& value);
+    std::optional<pf::Error> saveJson(const std::string& key, const nlohmann::json& value);
+    std::optional<pf::Error> removeKeys(const std::vector<std::string>& keys);
+    std::int64_t loadNumber(const std::string& key, std::optional<pf::Error>& error);
+
+    std::shared_ptr<PlumoAbstractDatabase> m_database;
+};
+
+class PlumoPublisherStateStore : public PlumoAbstractStateStore {
+public:
+    using PlumoAbstractStateStore::PlumoAbstractStateStore;
+
+    std::optional<nlohmann::json> loadPendingInstallAppIds(std::optional<pf::Error>& error);
+    std::optional<pf::Error> savePendingInstallAppIds(const nlohmann::json& ids);
+    std::optional<pf::Error> clearPendingInstallAppIds();
+    std::optional<nlohmann::json> loadUnInstallAppIds(std::optional<pf::Error>& error);
+    std::optional<pf::Error> saveUnInstallAppIds(const nlohmann::json& ids);
+    std::optional<pf::Error> clearUnInstallAppIds();
+    std::optional<nlohmann::json> loadRewardingClickApps(std::optional<pf::Error>& error);
+    std::optional<pf::Error> saveRewardingClickApp(const std::string& appId);
+    std::optional<pf::Error> removeRewardingClickApps(const std::vector<std::string>& appIds);
+};
+
+class PlumoAdvertiserStateStore : public PlumoAbstractStateStore {
+public:
+    using PlumoAbstractStateStore::PlumoAbstractStateStore;
+
+    bool loadRejectedStatus(std::optional<pf::Error>& error);
+    std::optional<pf::Error> saveRejectedStatus(bool rejected);
+    std::optional<std::string> loadAdvertisingId(std::optional<pf::Error>& error);
+    std::optional<pf::Error> saveAdvertisingId(const std::string& advertisingId);
+    std::shared_ptr<PlumoRewardedSession> loadSession(std::optional<pf::Error>& error);
+    std::optional<pf::Error> saveSession(const PlumoRewardedSession& session);
+};

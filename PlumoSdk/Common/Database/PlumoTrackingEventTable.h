@@ -1,0 +1,38 @@
+#pragma once
+// Maps PlumoTrackingEvent records to the "events" table of a side's database: creates the current
+// layout, adds the columns of later schema versions, inserts one event, reads all events back and
+// deletes sent ones by sequence number. Operations take the open connection and run inside a unit
+// of work of PlumoDatabaseSupport, on the worker's serial queue.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Core/Error.h"
+#include "PlumoSdk/Common/Events/PlumoTrackingEvent.h"
+
+struct sqlite3;
+
+class PlumoTrackingEventTable {
+public:
+    explicit PlumoTrackingEventTable(const std::string& tableName);
+    ~PlumoTrackingEventTable();
+
+    bool createTableInDatabase(sqlite3* db) const;
+    bool updateTableInDatabase(sqlite3* db) const;  // set A (version 3 columns)
+    bool updateTableInDatabase1(sqlite3* db) const; // set B: lo, lu, lx, ly
+    bool updateTableInDatabase2(sqlite3* db) const; // set C: adUnitId
+    bool updateTableInDatabase3(sqlite3* db) const; // set D: pt
+    bool putValue(const PlumoTrackingEvent& event, sqlite3* db) const;
+    // None for an empty table (no error) or a failed query (error set).
+    std::optional<std::vector<PlumoTrackingEvent>> getAllValuesFromDatabase(sqlite3* db,
+                                                                            std::optional<pf::Error>& error) const;
+    bool removeEventsFromDatabase(sqlite3* db, const std::vector<PlumoTrackingEvent>& events) const;
+    bool removeAllFromDatabase(sqlite3* db) const;
+    // The DELETE statement removeEventsFromDatabase runs (empty for no events).
+    std::string removeStatementFor(const std::vector<PlumoTrackingEvent>& events) const;
+
+    const std::string& tableName() const { return m_tableName; }
+
+private:
+    std::string m_tableName;
+};

@@ -1,0 +1,129 @@
+#pragma once
+// Builds the SDK's tracking events, drops those whose group the configuration has not switched on,
+// stores the rest in the side's events table and sends them to the backend in batches: when a batch
+// is full, when the send interval has passed, when forced, or at once for ad-unit events when the
+// caller asks for priority. One per worker, called only on the worker's serial queue.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "PlumoSdk/Common/Database/PlumoAbstractStateStore.h"
+#include "PlumoSdk/Common/Events/PlumoTrackingEvent.h"
+
+class PlumoAbstractBackendCommunication;
+
+// What an event needs of a reward (its points, its app id and campaign id).
+struct PlumoEventReward {
+    std::uint32_t plumoPoints = 0;
+    std::string appId;
+    std::int64_t campaignId = 0;
+};
+
+class PlumoTrackingEventHelper {
+public:
+    PlumoTrackingEventHelper(std::shared_ptr<PlumoAbstractDatabase> database,
+                             std::shared_ptr<PlumoAbstractStateStore> stateStore,
+                             std::shared_ptr<PlumoAbstractBackendCommunication> backendCommunication, bool testMode);
+    ~PlumoTrackingEventHelper();
+
+    void setPublisherId(const std::string& id);
+    void setAdvertiserId(const std::string& id);
+
+    // Reward events.
+    void addAdvertiserRewardEarn(const PlumoEventReward& reward);
+    void addAdvertiserRewardEarnFailAndReason(const std::optional<PlumoEventReward>& reward, const std::string& reason);
+    void addAdvertiserAppSessionStartTimeEndTime(const std::string& publisherId, std::int64_t start, std::int64_t end);
+    void addPublisherRewardClaimedAndIsHidden(const PlumoEventReward& reward, bool hidden);
+    void addPublisherRewardClaimedFailAndReason(const std::optional<PlumoEventReward>& reward,
+                                                const std::string& reason);
+    // Offer and game-wall events; `offer` is the offer's app id.
+    void addPublisherImpresionAndResAndServingIdAndPosAndCampaignId(const std::string& offer, std::int64_t res,
+                                                                    const std::string& servingId, std::int64_t pos,
+                                                                    std::int64_t campaignId);
+    void addPublisherImpresion(const std::string& offer, std::int64_t res, const std::string& servingId,
+                               std::int64_t campaignId, bool video, std::int32_t lo, std::int32_t lu, std::int32_t lx,
+                               std::int32_t ly, const std::string& adUnitId);
+    void addPublisherGWImpression();
+    void addPublisherGWCloseImpression();
+    void addPublisherGWButtonImpression();
+    void addPublisherGWOpen(const std::string& source);
+    void addPublisherAppImpression();
+    void addPublisherAppSessionEndTimeDuration(std::int64_t start, std::int64_t end, std::uint64_t duration);
+    void addPublisherClickUrlFailed(const std::string& offer, const std::string& servingId, std::int64_t campaignId,
+                                    const std::string& reason, std::int64_t errorCode, const std::string& errorMsg,
+                                    const std::string& clickUrl, const std::string& adUnitId);
+    void addPublisherVideoWatchedEvent(const std::string& offer, const std::string& adUnitId, std::int64_t progress,
+                                       std::int64_t reward, const std::string& servingId, std::int64_t campaignId);
+    void addPublisherVideoStartEvent(const std::string& offer, const std::string& adUnitId, bool autoPlay,
+                                     const std::string& servingId, std::int64_t campaignId);
+    void addPublisherVideoFailedEvent(const std::string& offer, const std::string& adUnitId,
+                                      const std::string& errorStr, const std::string& servingId,
+                                      std::int64_t campaignId);
+    void addpublisherVideoMuteEvent(const std::string& offer, const std::string& adUnitId, bool muted,
+                                    const std::string& servingId, std::int64_t campaignId);
+    void addPublisherVideoFullscreenEvent(const std::string& offer, const std::string& servingId,
+                                          std::int64_t campaignId);
+    void addPublisherVideoReplayEvent(const std::string& offer, const std::string& adUnitId,
+                                      const std::string& servingId, std::int64_t campaignId);
+    void addPublisherVideoPausedEvent(std::int64_t played, const std::string& appId, const std::string& adUnitId,
+                                      const std::string& servingId, std::int64_t campaignId);
+    void addPublisherVideoClosedEvent(const std::string& offer, const std::string& adUnitId,
+                                      const std::string& servingId, std::int64_t campaignId);
+    void addPublisherBannerNotificationActionEvent(int bannerType, int layoutType, int action);
+    void addPublisherNotificationsEnabledEventOnSchedule(bool enabled, bool onSchedule);
+
+    // The full general add, which every add above calls.
+    void addEvent(const std::string& type, int group, const std::string& publisherId, const std::string& advertiserId,
+                  std::int64_t p4, const std::string& p1, const std::string& p2, std::int64_t p3,
+                  const std::string& servingId, std::int64_t campaignId, const std::string& p5 = {},
+                  const std::string& p6 = {}, std::int32_t lo = -1, std::int32_t lu = -1, std::int32_t lx = -1,
+                  std::int32_t ly = -1, const std::string& adUnitId = {});
+    void addEvent(const PlumoTrackingEvent& event);
+
+    std::optional<std::vector<PlumoTrackingEvent>> getAllEvents();
+    // YES when stored events remain after a successful send of one batch.
+    bool sendEventsToBackEnd(bool force, bool checkPriority);
+    bool sendTime();
+    bool sendEvents(const std::vector<PlumoTrackingEvent>& events);
+    bool isEventGroupEnabled(int group) const;
+    bool hasBeenEnabledAndSetup() const;
+
+    unsigned appType() const { return m_appType; }
+    const std::string& appId() const { return m_appId; }
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool v) { m_enabled = v; }
+    std::uint32_t eventIntervalSeconds() const { return m_eventIntervalSeconds; }
+    void setEventIntervalSeconds(std::uint32_t v) { m_eventIntervalSeconds = v; }
+    const std::optional<std::set<int>>& activeEventGroups() const { return m_activeEventGroups; }
+    void setActiveEventGroups(std::optional<std::set<int>> v) { m_activeEventGroups = std::move(v); }
+    const std::string& reportingId() const { return m_reportingId; }
+    void setReportingId(const std::string& v) { m_reportingId = v; }
+    std::uint32_t eventsBatchSize() const { return m_eventsBatchSize; }
+    void setEventsBatchSize(std::uint32_t v) { m_eventsBatchSize = v; }
+    void setPassThrough(std::optional<std::map<std::string, std::string>> v) { m_passThrough = std::move(v); }
+    const std::string& advertisingId() const { return m_advertisingId; }
+    void setAdvertisingId(const std::string& v) { m_advertisingId = v; }
+    const std::string& appVersion() const { return m_appVersion; }
+    const std::string& sdkVersion() const { return m_sdkVersion; }
+
+private:
+    std::shared_ptr<PlumoAbstractDatabase> m_database;
+    std::shared_ptr<PlumoAbstractStateStore> m_stateStore;
+    std::shared_ptr<PlumoAbstractBackendCommunication> m_backendCommunication;
+    bool m_testModeEnabled;
+    unsigned m_appType = 0;
+    std::string m_appId;
+    std::string m_appVersion;
+    std::string m_sdkVersion;
+    bool m_enabled = false;
+    std::uint32_t m_eventIntervalSeconds = 0;
+    std::optional<std::set<int>> m_activeEventGroups;
+    std::string m_reportingId;
+    std::uint32_t m_eventsBatchSize = 50;
+    std::optional<std::map<std::string, std::string>> m_passThrough;
+    std::string m_advertisingId;
+};

@@ -1,0 +1,115 @@
+#include "PlumoSdk/Common/Images/PlumoImageCache.h"
+
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
+#include "PlumoSdk/Common/Network/PlumoHttpConnection.h"
+#include "PlumoSdk/Common/Utils/PlumoLogger.h"
+#include "PlumoSdk/Common/Utils/PlumoUtils.h"
+
+namespace {
+PlumoImageCache* g_shared = nullptr;
+
+std::shared_ptr<pf::Image> imageFromFile(const std::string& path) {
+    const auto bytes = pf::readFileBytes(path);
+    if (!bytes || bytes->empty())
+        return nullptr;
+    return pf::Image::fromData(*bytes);
+}
+} // namespace
+
+PlumoImageCache& PlumoImageCache::sharedCache() {
+    if (!g_shared)
+        g_shared = new PlumoImageCache();
+    return *g_shared;
+}
+
+void PlumoImageCache::resetForTests() {
+    // The old cache's queue may still hand results to the main loop; keep it alive for the process.
+    g_shared = nullptr;
+}
+
+PlumoImageCache::PlumoImageCache()
+    : m_cachePath(cachesPath("plumocache")), m_opQueue(PlumoOperationQueue::make("PlumoImageCache", 3)) {
+    pf::createDirectories(m_cachePath);
+}
+
+std::string PlumoImageCache::cachesPath(const std::string& name) {
+    return pf::joinPath(pf::Sandbox::cachesPath(), name);
+}
+
+std::string PlumoImageCache::getCacheKeyForUrl(const std::optional<std::string>& url) {
+    return PlumoUtils::encodeToSha1(url ? *url : "e");
+}
+
+std::string PlumoImageCache::getCachePathForUrl(const std::optional<std::string>& url) const {
+    return pf::joinPath(m_cachePath, getCacheKeyForUrl(url));
+}
+
+std::optional<std::string> PlumoImageCache::getImagePathFromCache(const std::optional<std::string>& url) const {
+    if (!url)
+        return std::nullopt;
+    const std::string path = getCachePathForUrl(url);
+    if (!pf::fileExists(path))
+        return std::nullopt;
+    return path;
+}
+
+void PlumoImageCache::imageFromCacheOrDownloadIt(const std::optional<std::string>& url, Completion completion) {
+    if (!url)
+        return;
+    if (auto image = imageFromFile(getCachePathForUrl(url))) {
+        if (completion)
+            completion(image, url);
+        return;
+    }
+    downloadImage(url, std::move(completion));
+}
+
+void PlumoImageCache::precacheImage(const std::string& url) {
+    if (!getImagePathFromCache(url))
+        downloadImage(url, nullptr);
+}
+
+void PlumoImageCache::downloadImage(const std::optional<std::string>& url, Completion completion) {
+    if (!url) {
+        if (completion)
+            completion(nullptr, std::nullopt);
+        return;
+    }
+    const std::string key = getCacheKeyForUrl(url);
+    if (auto it = m_opsInProgress.find(key); it != m_opsInProgress.end()) {
+        if (completion)
+            it->second.completions.push_back(std::move(completion));
+        return;
+    }
+    Download download{*url, {}};
+    if (completion)
+        download.completions.push_back(std::move(completion));
+    m_opsInProgress.emplace(key, std::move(download));
+    const std::string path = getCachePathForUrl(url);
+    m_opQueue->addOperation([this, key, path, target = *url] {
+        PlumoHttpRequest request;
+        request.url = target;
+        request.timeout = 30;
+        const auto response = PlumoHttpConnection::send(request);
+        std::shared_ptr<pf::Image> image;
+        if (!response.error && !response.body.empty()) {
+            // Whatever came back is kept; an answer that is no image is fetched again next time.
+            pf::writeFileAtomically(path, response.body);
+            image =
+                pf::Image::fromData(reinterpret_cast<const std::uint8_t*>(response.body.data()), response.body.size());
+        }
+        pf::RunLoop::main().post([this, key, image] { downloadDone(key, image); });
+    });
+}
+
+void PlumoImageCache::downloadDone(const std::string& key, std::shared_ptr<pf::Image> image) {
+    auto it = m_opsInProgress.find(key);
+    if (it == m_opsInProgress.end())
+        return;
+    Download download = std::move(it->second);
+    m_opsInProgress.erase(it);
+    for (auto& completion : download.completions)
+        completion(image, download.url);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The SDK's process-wide image cache: downloads each remote image once, keeps every download as a
+// file named by the SHA-1 of its URL in the caches folder "plumocache", and joins concurrent
+// requests for one URL into one download. Requests and completions run on the main thread;
+// downloads run on the cache's own queue, three at a time.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Graphics/Image.h"
+#include "PlumoSdk/Common/Utils/PlumoOperationQueue.h"
+
+class PlumoImageCache {
+public:
+    // The image (none on failure) and the URL it was asked for.
+    using Completion = std::function<void(std::shared_ptr<pf::Image>, const std::optional<std::string>& url)>;
+
+    static PlumoImageCache& sharedCache();
+    static void resetForTests();
+
+    static std::string cachesPath(const std::string& name);
+    std::string getCachePath() const { return m_cachePath; }
+    static std::string getCacheKeyForUrl(const std::optional<std::string>& url);
+    std::string getCachePathForUrl(const std::optional<std::string>& url) const;
+    std::optional<std::string> getImagePathFromCache(const std::optional<std::string>& url) const;
+
+    // A cached image is handed over at once, on the calling thread; otherwise downloaded.
+    void imageFromCacheOrDownloadIt(const std::optional<std::string>& url, Completion completion);
+    void precacheImage(const std::string& url);
+    void downloadImage(const std::optional<std::string>& url, Completion completion);
+    // Downloads in flight (tests).
+    size_t downloadsInProgress() const { return m_opsInProgress.size(); }
+
+private:
+    PlumoImageCache();
+    struct Download {
+        std::string url;
+        std::vector<Completion> completions;
+    };
+    void downloadDone(const std::string& key, std::shared_ptr<pf::Image> image);
+
+    std::string m_cachePath;
+    std::shared_ptr<PlumoOperationQueue> m_opQueue;
+    std::map<std::string, Download> m_opsInProgress;
+};

@@ -1,0 +1,182 @@
+#include "PlumoSdk/Common/Images/PlumoImageView.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "Platform/Core/Device.h"
+#include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
+#include "PlumoSdk/Common/Images/PlumoImageCache.h"
+#include "PlumoSdk/Common/Images/PlumoImageFilters.h"
+#include "PlumoSdk/Common/Utils/PlumoLogger.h"
+
+namespace {
+std::mutex g_maskMutex;
+bool g_maskSet = false;
+std::shared_ptr<pf::Image> g_mask;
+
+pf::ContentMode modeFor(int mode) {
+    switch (mode) {
+    case 1:
+        return pf::ContentMode::ScaleAspectFit;
+    case 2:
+        return pf::ContentMode::ScaleAspectFill;
+    case 4:
+        return pf::ContentMode::Center;
+    default:
+        return pf::ContentMode::ScaleToFill;
+    }
+}
+} // namespace
+
+PlumoImageView::PlumoImageView(const pf::Rect& frame, bool withMask, bool withBlur)
+    : pf::View(frame), m_retinaImages(pf::Device::isRetina() && pf::Device::current().scale == 2.0),
+      m_withMask(withMask), m_withBlur(withBlur) {
+    setUserInteractionEnabled(false);
+}
+
+PlumoImageView::~PlumoImageView() {
+    *m_alive = false;
+}
+
+void PlumoImageView::setMaskImage(const std::string& name) {
+    std::lock_guard lock(g_maskMutex);
+    if (g_maskSet)
+        return;
+    g_maskSet = true;
+    g_mask = pf::Image::fromFile(pf::joinPath(pf::Sandbox::bundlePath(), name), 1.0);
+}
+
+std::shared_ptr<pf::Image> PlumoImageView::maskImage() {
+    std::lock_guard lock(g_maskMutex);
+    return g_mask;
+}
+
+void PlumoImageView::resetMaskForTests() {
+    std::lock_guard lock(g_maskMutex);
+    g_maskSet = false;
+    g_mask.reset();
+}
+
+void PlumoImageView::setImageUrlWithContentMode(const std::optional<std::string>& url, int contentMode) {
+    m_imgUrl = url;
+    setImageWithContentMode(nullptr, contentMode);
+    if (!url) {
+        showSpinner(false);
+        return;
+    }
+    showSpinner(true);
+    auto self = std::static_pointer_cast<PlumoImageView>(shared_from_this());
+    std::weak_ptr<PlumoImageView> weak = self;
+    PlumoImageCache::sharedCache().imageFromCacheOrDownloadIt(
+        url, [weak, contentMode](std::shared_ptr<pf::Image> image, const std::optional<std::string>& asked) {
+            auto view = weak.lock();
+            if (!view || view->m_imgUrl != asked)
+                return; // the view moved on to another URL
+            view->setImageWithContentMode(image, contentMode);
+            if (image)
+                view->showSpinner(false);
+            PlumoLogger::debug("Got image for urlstr: " + asked.value_or("") + ", path = " +
+                               PlumoImageCache::sharedCache().getImagePathFromCache(asked).value_or("(null)"));
+        });
+}
+
+void PlumoImageView::setImageWithContentMode(std::shared_ptr<pf::Image> image, int contentMode) {
+    if (image && !m_imgView) {
+        if (contentMode == kModeAspectFit) {
+            const pf::Rect b = bounds();
+            const double width =
+                std::min(b.size.width * 16.0 / 9.0, b.size.height * image->size().width / image->size().height);
+            m_imgView = std::make_shared<pf::ImageView>(pf::Rect{{0, 0}, {width, b.size.height}});
+            m_imgView->setContentMode(pf::ContentMode::ScaleAspectFit);
+        } else {
+            m_imgView = std::make_shared<pf::ImageView>(bounds());
+            m_imgView->setContentMode(contentMode == kModeCenter ? pf::ContentMode::ScaleAspectFit
+                                                                 : modeFor(contentMode));
+        }
+        m_imgView->setUserInteractionEnabled(false);
+        addSubview(m_imgView);
+    }
+    if (image && m_withMask) {
+        const auto mask = maskImage();
+        if (mask) {
+            image = PlumoImageFilters::applyMask(*image, *mask);
+            if (!image) {
+                if (m_imgView) {
+                    m_imgView->setImage(nullptr);
+                    m_imgView->setHidden(true);
+                }
+                return;
+            }
+        }
+    }
+    if (image && m_withBlur) {
+        std::weak_ptr<PlumoImageView> weak = std::static_pointer_cast<PlumoImageView>(shared_from_this());
+        pf::DispatchQueue::global().async([weak, image] {
+            auto blurred = blurImageWithStrength(*image, 8.0);
+            pf::RunLoop::main().postAndWait([weak, blurred] {
+                auto view = weak.lock();
+                if (!view || !view->m_imgView)
+                    return;
+                view->m_imgView->setImage(blurred);
+                view->m_imgView->setHidden(!blurred);
+                view->m_imgView->setAlpha(0);
+                auto inner = view->m_imgView;
+                pf::View::animate(0.5, [inner] { inner->setAlpha(1); });
+            });
+        });
+        return;
+    }
+    if (image && m_retinaImages && image->scale() != 2.0)
+        image = pf::Image::fromPixels(
+            image->pixelWidth(), image->pixelHeight(),
+            std::vector<std::uint8_t>(image->pixels(), image->pixels() + image->stride() * image->pixelHeight()), 2.0);
+    if (m_imgView) {
+        m_imgView->setImage(image);
+        m_imgView->setHidden(!image);
+    }
+}
+
+void PlumoImageView::show(std::shared_ptr<pf::Image> image) {
+    setImageWithContentMode(std::move(image), 2);
+}
+
+void PlumoImageView::showSpinner(bool show) {
+    if (!m_spinner && show) {
+        m_spinner = std::make_shared<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::Gray);
+        m_spinner->setFrame(bounds());
+        addSubview(m_spinner);
+    }
+    if (!m_spinner)
+        return;
+    if (show)
+        m_spinner->startAnimating();
+    else
+        m_spinner->stopAnimating();
+    m_spinner->setHidden(!show);
+}
+
+std::shared_ptr<pf::Image> PlumoImageView::blurImageWithStrength(const pf::Image& image, double strength) {
+    return PlumoImageFilters::gaussianBlur(image, strength);
+}
+
+std::shared_ptr<pf::Image> PlumoUniversalResources::plumoUniversalImageNamed(const std::string& path,
+                                                                             bool skipRetinaCheck) {
+    if (!pf::Device::isPad())
+        return pf::Image::named(path);
+    const std::string ext = pf::pathExtension(path);
+    const std::string base = pf::deletingPathExtension(path);
+    // A name without an extension cannot take the variant suffixes: the plain image then.
+    if (ext.empty())
+        return pf::Image::named(path);
+    const bool retina = pf::Device::isRetina() && pf::Device::current().scale == 2.0;
+    if (skipRetinaCheck || retina)
+        if (auto image = pf::Image::named(base + "_ipad." + ext))
+            return image;
+    const auto bytes = pf::readFileBytes(pf::joinPath(pf::Sandbox::bundlePath(), base + "@2x." + ext));
+    if (!bytes)
+        return nullptr;
+    return pf::Image::fromData(*bytes, 1.0);
+}

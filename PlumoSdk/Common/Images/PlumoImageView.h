@@ -1,0 +1,59 @@
+#pragma once
+// A view that shows an image loaded from a URL through the shared image cache, with a grey spinner
+// while it loads and, optionally, the shared icon mask or a blur (strength 8, faded in over 0.5 s).
+// It takes no touches. An answer for a URL the view no longer shows is ignored. Main thread only.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/UI/ActivityIndicatorView.h"
+#include "Platform/UI/ImageView.h"
+
+class PlumoImageView : public pf::View {
+public:
+    // Content modes as the callers number them: 1 aspect fit, 2 aspect fill, 4 centred.
+    static constexpr int kModeAspectFit = 1;
+    static constexpr int kModeAspectFill = 2;
+    static constexpr int kModeCenter = 4;
+
+    explicit PlumoImageView(const pf::Rect& frame, bool withMask = false, bool withBlur = false);
+    ~PlumoImageView() override;
+
+    // The first call loads the named bundle image and makes it the mask of every masked view.
+    static void setMaskImage(const std::string& name);
+    static std::shared_ptr<pf::Image> maskImage();
+    static void resetMaskForTests();
+
+    void setImageUrl(const std::optional<std::string>& url) { setImageUrlWithContentMode(url, kModeAspectFill); }
+    void setImageUrlWithContentMode(const std::optional<std::string>& url, int contentMode);
+    void setImage(std::shared_ptr<pf::Image> image) { setImageWithContentMode(std::move(image), kModeAspectFill); }
+    void setImageWithContentMode(std::shared_ptr<pf::Image> image, int contentMode);
+    void showSpinner(bool show);
+    static std::shared_ptr<pf::Image> blurImageWithStrength(const pf::Image& image, double strength);
+
+    std::shared_ptr<pf::ImageView> imgView() const { return m_imgView; }
+    std::shared_ptr<pf::ActivityIndicatorView> spinner() const { return m_spinner; }
+    const std::optional<std::string>& imgUrl() const { return m_imgUrl; }
+    bool retinaImages() const { return m_retinaImages; }
+    bool withMask() const { return m_withMask; }
+    bool withBlur() const { return m_withBlur; }
+
+private:
+    void show(std::shared_ptr<pf::Image> image);
+
+    bool m_retinaImages;
+    bool m_withMask;
+    bool m_withBlur;
+    std::shared_ptr<pf::ImageView> m_imgView;
+    std::shared_ptr<pf::ActivityIndicatorView> m_spinner;
+    std::optional<std::string> m_imgUrl;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// Picks the tablet or high-resolution variant of a bundle image.
+class PlumoUniversalResources {
+public:
+    // On a phone the named image; on a tablet "<base>_ipad.<ext>" first (on retina screens, or
+    // always when skipRetinaCheck), then "<base>@2x.<ext>" read at scale 1. None when nothing is found.
+    static std::shared_ptr<pf::Image> plumoUniversalImageNamed(const std::string& path, bool skipRetinaCheck = false);
+};

@@ -1,0 +1,50 @@
+#pragma once
+// Synchronous HTTP for the SDK's workers: one request on the calling thread, never following
+// redirects by itself (the redirect follower decides each hop), bypassing caches, decoding gzip
+// when asked. Transport failures come back as errors of the platform's HTTP domain. Any thread.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Platform/Core/Error.h"
+
+struct PlumoHttpRequest {
+    std::string url;
+    std::optional<std::string> method; // none: GET
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::optional<std::string> body;
+    double timeout = 30;
+
+    std::optional<std::string> header(const std::string& name) const;
+    void setHeader(const std::string& name, const std::string& value);
+};
+
+struct PlumoHttpResponse {
+    int status = 0; // 0 when no response arrived
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::optional<pf::Error> error; // transport failures only
+
+    std::optional<std::string> header(const std::string& name) const;
+};
+
+class PlumoHttpConnection {
+public:
+    // With skipRedirectBodies, the body of a 3xx answer is not loaded.
+    static PlumoHttpResponse send(const PlumoHttpRequest& request, bool skipRedirectBodies = false);
+    // The standard reason phrase of a status ("Not Found").
+    static std::string reasonPhrase(int status);
+};
+
+// The parts of a URL the SDK needs: scheme, host (lower case), path and query.
+struct PlumoUrlParts {
+    std::string scheme;
+    std::string host;
+    std::string path;
+    std::string query;
+    static PlumoUrlParts parse(const std::string& url);
+    // A relative reference resolved against a base URL (the root "/" relative to base, etc.).
+    static std::string resolve(const std::string& base, const std::string& reference);
+};

@@ -1,0 +1,38 @@
+#pragma once
+// An operation queue of the SDK: runs its operations in the order they were added, at most
+// maxConcurrent at a time, on threads of its own, and can be suspended (operations not begun by
+// then never run). While an operation runs, currentQueue() on its thread answers this queue, so
+// feedback wrappers made there deliver back to it. Operations are counted as background work.
+// Shared object; add from any thread.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Platform/Core/DispatchQueue.h"
+
+class PlumoOperationQueue : public pf::DispatchQueue, public std::enable_shared_from_this<PlumoOperationQueue> {
+    struct PassKey {};
+
+public:
+    static std::shared_ptr<PlumoOperationQueue> make(const std::string& name, int maxConcurrent = 1);
+    PlumoOperationQueue(PassKey, const std::string& name, int maxConcurrent);
+    ~PlumoOperationQueue() override; // drops operations not begun; waits for running ones off their threads
+
+    void async(std::function<void()> fn) override { addOperation(std::move(fn)); }
+    void addOperation(std::function<void()> fn);
+    void setSuspended(bool suspended);
+    bool isSuspended() const;
+    // For good: what has not begun is dropped, and so is everything added later.
+    void shutdown();
+    // Waits until nothing is queued or running (never call it from the queue itself).
+    void waitUntilAllOperationsAreFinished();
+
+    // The queue the calling code runs on: an SDK queue, else the main queue on the main thread,
+    // else the default global queue.
+    static std::shared_ptr<pf::DispatchQueue> currentQueue();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "Platform/Core/FileUtils.h"
+#include "PlumoSdk/Common/Utils/PlumoLogger.h"
+#include "PlumoSdk/support/PlumoTestEnv.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+class PlumoLoggerTest : public plumo::test::PlumoTestEnv {
+protected:
+    std::string logFile() const { return pf::joinPath(PlumoLogger::logStorePath(), "plumo.log"); }
+    std::string fileText() const { return pf::readFileText(logFile()).value_or(""); }
+};
+
+TEST_F(PlumoLoggerTest, FirstLineCreatesTheFolderAndFileWithTheStartLineThenStampedLines) {
+    PlumoLogger::normal("hello");
+    EXPECT_TRUE(pf::isDirectory(PlumoLogger::logStorePath()));
+    const std::string text = fileText();
+    const std::regex pattern("PlumoLogging started\n\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}:\thello\n");
+    EXPECT_TRUE(std::regex_match(text, pattern)) << text;
+}
+
+TEST_F(PlumoLoggerTest, TimestampIsYearDayMonth) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    // 2026-03-07 08:09:10.250 UTC
+    EXPECT_EQ(PlumoLogger::formatTimestamp(1772870950.25), "26/07/03 08:09:10.250");
+}
+
+TEST_F(PlumoLoggerTest, CleanupClosesTheFileAndTheNextLineAppends) {
+    PlumoLogger::normal("one");
+    PlumoLogger::cleanup();
+    PlumoLogger::normal("two");
+    const std::string text = fileText();
+    EXPECT_NE(text.find("one\n"), std::string::npos);
+    EXPECT_NE(text.find("two\n"), std::string::npos);
+    EXPECT_EQ(text.find("PlumoLogging started"), text.rfind("PlumoLogging started"));
+}
+
+TEST_F(PlumoLoggerTest, DebugLinesOnlyWhileDebugIsOnAndErrorsReachTheConsoleOnly) {
+    corvo::test::LogCapture console;
+    PlumoLogger::debug("quiet line");
+    PlumoLogger::logDealloc("Thing", this);
+    EXPECT_FALSE(console.contains("quiet line"));
+    EXPECT_FALSE(pf::fileExists(logFile()));
+
+    PlumoLogger::error(pf::Error{"d", 7, "broken"}, "Failed thing");
+    EXPECT_TRUE(console.contains("Failed thing -- d 7: broken"));
+    EXPECT_FALSE(pf::fileExists(logFile()));
+
+    PlumoLogger::setDebugEnabled(true);
+    PlumoLogger::debug("loud line");
+    PlumoLogger::logDealloc("Thing", this);
+    EXPECT_TRUE(console.contains("loud line"));
+    EXPECT_NE(fileText().find("loud line"), std::string::npos);
+    EXPECT_NE(fileText().find("Dealloc <Thing: 0x"), std::string::npos);
+}
+
+} // namespace

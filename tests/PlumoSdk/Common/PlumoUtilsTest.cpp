@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "Platform/Core/Device.h"
+#include "Platform/Core/Sandbox.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Net/Reachability.h"
+#include "Platform/Services/Keychain.h"
+#include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
+#include "PlumoSdk/Common/Utils/PlumoUtils.h"
+#include "PlumoSdk/support/PlumoTestEnv.h"
+
+namespace {
+
+class PlumoUtilsTest : public plumo::test::PlumoTestEnv {};
+
+struct SchemeCase {
+    std::vector<std::vector<std::string>> types;
+    std::string appId;
+    std::string promoAppId;
+};
+
+class PlumoUtilsSchemeTest : public PlumoUtilsTest, public ::testing::WithParamInterface<SchemeCase> {};
+
+TEST_P(PlumoUtilsSchemeTest, AppIdsComeFromTheFirstUrlTypeOnly) {
+    pf::Sandbox::setBundleIdentifier("com.example.host");
+    writeInfoPlist(GetParam().types);
+    EXPECT_EQ(PlumoUtils::getAppId(), GetParam().appId);
+    EXPECT_EQ(PlumoUtils::getPromoAppId(), GetParam().promoAppId);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, PlumoUtilsSchemeTest,
+    ::testing::Values(SchemeCase{{{"fb123", "plumoabc"}}, "plumoabc", "plumoabc"},
+                      SchemeCase{{{"y4corvo", "plumoabc"}}, "plumoabc", "y4corvo"},
+                      SchemeCase{{{"fb123"}, {"plumoabc", "y4other"}}, "com.example.host", "com.example.host"},
+                      SchemeCase{{}, "com.example.host", "com.example.host"}));
+
+TEST_F(PlumoUtilsTest, LanguageCodeIsTheFirstPreferredLanguageCutToTwoCharacters) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"pt-BR", "en"}, "pt"}, {{"en"}, "en"}, {{"zh-Hans"}, "zh"}, {{"de-DE"}, "de"}};
+    for (const auto& [languages, code] : cases) {
+        pf::Locale::setPreferredLanguages(languages);
+        EXPECT_EQ(PlumoUtils::getLanguageCode(), code) << languages.front();
+    }
+    pf::Locale::setPreferredLanguages({"zh-Hans-CN"});
+    EXPECT_TRUE(PlumoUtils::isZhSimple());
+    pf::Locale::setPreferredLanguages({"zh-Hant"});
+    EXPECT_FALSE(PlumoUtils::isZhSimple());
+}
+
+TEST_F(PlumoUtilsTest, DeviceFactsAndVersionGates) {
+    auto facts = pf::Device::current();
+    facts.machine = "iPad4,1";
+    facts.systemVersion = "8.4";
+    pf::Device::setFacts(facts);
+    EXPECT_EQ(PlumoUtils::deviceModel(), "ipad4.1");
+    EXPECT_EQ(PlumoUtils::getPlatform(), "IPAD");
+    EXPECT_TRUE(PlumoUtils::isCanOpenUrlSupported());
+    EXPECT_TRUE(PlumoUtils::isUserNotificationsSupported());
+    EXPECT_FALSE(PlumoUtils::isVendorIdSupported());
+    facts.systemVersion = "10.0";
+    facts.isPad = false;
+    pf::Device::setFacts(facts);
+    EXPECT_FALSE(PlumoUtils::isCanOpenUrlSupported());
+    EXPECT_TRUE(PlumoUtils::isVendorIdSupported());
+    EXPECT_EQ(PlumoUtils::getPlatform(), "IPHONE");
+}
+
+TEST_F(PlumoUtilsTest, CorrectHttpUrlReplacesOnlyTheLowerCasePrefix) {
+    EXPECT_EQ(PlumoUtils::correctHttpUrl(std::string("http://a.example/x?y=http:")), "https://a.example/x?y=http:");
+    EXPECT_EQ(PlumoUtils::correctHttpUrl(std::string("HTTP://a.example/")), "HTTP://a.example/");
+    EXPECT_EQ(PlumoUtils::correctHttpUrl(std::string("https://a.example/")), "https://a.example/");
+    EXPECT_FALSE(PlumoUtils::correctHttpUrl(std::optional<std::string>()).has_value());
+}
+
+TEST_F(PlumoUtilsTest, HashesAndWebSafeBase64) {
+    EXPECT_EQ(PlumoUtils::encodeToSha1("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    // 0xFB 0xFF encodes to "+/8=" in the standard alphabet.
+    EXPECT_EQ(PlumoUtils::encodeToBase64("\xfb\xff"), "-_8");
+    EXPECT_EQ(PlumoUtils::decodeFromBase64("-_8"), std::string("\xfb\xff"));
+    EXPECT_FALSE(PlumoUtils::decodeFromBase64("***").has_value());
+}
+
+TEST_F(PlumoUtilsTest, JsonConversionsReportErrors) {
+    std::optional<pf::Error> error;
+    EXPECT_FALSE(PlumoUtils::convertStringToJson("{\"a\":", error).has_value());
+    ASSERT_TRUE(error.has_value());
+    error.reset();
+    EXPECT_EQ(PlumoUtils::convertJsonToString(nlohmann::json{{"a", 1}}, error), "{\"a\":1}");
+    EXPECT_FALSE(PlumoUtils::convertJsonToString(nlohmann::json("\xff"), error).has_value());
+    EXPECT_TRUE(error.has_value());
+    const nlohmann::json dict = {{"list", {1, 2}}, {"one", "x"}};
+    EXPECT_EQ(*PlumoUtils::getArrayFromJSONDict(dict, "list"), nlohmann::json({1, 2}));
+    EXPECT_EQ(*PlumoUtils::getArrayFromJSONDict(dict, "one"), nlohmann::json({"x"}));
+    EXPECT_FALSE(PlumoUtils::getArrayFromJSONDict(dict, "none").has_value());
+}
+
+TEST_F(PlumoUtilsTest, DevelopmentBackendSwitchAndBaseUrlChoice) {
+    auto& defaults = pf::UserDefaults::standard();
+    defaults.setString("plumo_dgaeeee", "");
+    EXPECT_FALSE(PlumoUtils::isDevBackendEnabled());
+    EXPECT_EQ(PlumoUtils::getBackendUrl("https://default", "https://prod", true, true), "https://prod");
+
+    defaults.setString("plumo_dgaeeee", "dev");
+    EXPECT_TRUE(PlumoUtils::isDevBackendEnabled());
+    EXPECT_EQ(defaults.stringForKey("plumo_dgaeeeePub"), PlumoUtils::devPublisherUrlForInstance("dev"));
+    EXPECT_EQ(PlumoUtils::getBackendUrl("https://default", "https://prod", true, true),
+              PlumoUtils::devEventUrlForInstance("dev"));
+    EXPECT_EQ(PlumoUtils::getBackendUrl("https://default", "https://prod", false, false),
+              PlumoUtils::devAdvertiserUrlForInstance("dev"));
+}
+
+TEST_F(PlumoUtilsTest, KeychainItemsRoundTripInTheSharedGroupReadableByTheOwnerOnly) {
+    EXPECT_EQ(PlumoUtils::getKeychainBaseID(), "");
+    EXPECT_TRUE(PlumoUtils::setKeychainBaseID("BASE-1"));
+    EXPECT_TRUE(PlumoUtils::setKeychainConnections("{\"a\":1}"));
+    EXPECT_EQ(PlumoUtils::getKeychainBaseID(), "BASE-1");
+    EXPECT_EQ(PlumoUtils::getKeychainConnections(), "{\"a\":1}");
+    EXPECT_TRUE(PlumoUtils::setKeychainBaseID("BASE-2"));
+    EXPECT_EQ(PlumoUtils::getKeychainBaseID(), "BASE-2");
+
+    const std::string path =
+        pf::Keychain::itemPath(PlumoUtils::getKeychainAccessGroup(), PlumoUtils::getKeychainServiceId(), "plumoBase");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(PlumoUtilsTest, NetworkStateFollowsReachability) {
+    pf::Reachability::setStandIn(pf::NetworkStatus::ReachableViaWWAN);
+    EXPECT_TRUE(PlumoUtils::isOnline());
+    EXPECT_FALSE(PlumoUtils::isBroadbandNetwork());
+    EXPECT_EQ(PlumoUtils::networkValue(), 1);
+    pf::Reachability::setStandIn(pf::NetworkStatus::NotReachable);
+    EXPECT_FALSE(PlumoUtils::isOnline());
+    EXPECT_EQ(PlumoUtils::networkValue(), 0);
+}
+
+TEST_F(PlumoUtilsTest, CurrentTimeMillisFollowsTheRunLoopClock) {
+    const auto before = PlumoUtils::currentTimeMillis();
+    runFor(1.5);
+    EXPECT_EQ(PlumoUtils::currentTimeMillis() - before, 1500);
+}
+
+TEST(PlumoStringUtils, FormQueryParsing) {
+    const auto q = PlumoString::queryDictionaryFromFormEncodedString("a=1&b=&&c&d=x%3Dy+z&e=%zz&a=2");
+    EXPECT_EQ(q, (std::map<std::string, std::string>{{"a", "2"}, {"b", ""}, {"c", ""}, {"d", "x=y z"}}));
+    EXPECT_EQ(PlumoString::queryDictionaryFromFormEncodedString("a=1&b=&&c"),
+              (std::map<std::string, std::string>{{"a", "1"}, {"b", ""}, {"c", ""}}));
+    EXPECT_FALSE(PlumoString::stringByUnescapingFromURLQuery("%C3").has_value());
+    EXPECT_EQ(PlumoString::stringByEscapingToURLQuery("a b&c/é"), "a%20b%26c%2F%C3%A9");
+    EXPECT_TRUE(PlumoString::hasText(" x\n"));
+    EXPECT_FALSE(PlumoString::hasText(" \t\n"));
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "PlumoSdk/Common/Database/PlumoAbstractStateStore.h"
+#include "PlumoSdk/Database/PlumoDatabaseTestSupport.h"
+#include "PlumoSdk/support/PlumoTestEnv.h"
+
+using plumo::test::querySql;
+using plumo::test::runSql;
+
+namespace {
+
+class PlumoPublisherStateStoreTest : public plumo::test::PlumoTestEnv {
+protected:
+    std::shared_ptr<PlumoPublisherStateStore> store(const std::string& apiKey = "api-key") {
+        return std::make_shared<PlumoPublisherStateStore>(std::make_shared<PlumoPublisherDatabase>(apiKey));
+    }
+    std::string path() const { return PlumoDatabaseSupport::databasePathForName("publisher"); }
+};
+
+TEST_F(PlumoPublisherStateStoreTest, ConfigurationRoundTripsAndAnEditedRowIsTampered) {
+    const nlohmann::json config = {{"enabled", true}, {"refreshInterval", 600}};
+    auto s = store();
+    EXPECT_FALSE(s->saveConfiguration(config));
+    EXPECT_FALSE(s->saveConfigurationFetchTimestamp(1798761600123LL));
+    std::optional<pf::Error> error;
+    EXPECT_EQ(s->loadConfiguration(error), config);
+    EXPECT_EQ(s->loadConfigurationFetchTimestamp(error), 1798761600123LL);
+    EXPECT_FALSE(error);
+    EXPECT_EQ(querySql(path(), "SELECT value FROM state WHERE key = 'configFetchTimestamp'"), "1798761600123");
+
+    const std::string stored = querySql(path(), "SELECT value FROM state WHERE key = 'config'");
+    std::string edited = stored;
+    edited[edited.find("600")] = '9';
+    ASSERT_TRUE(runSql(path(), {"UPDATE state SET value = '" + edited + "' WHERE key = 'config'"}));
+    s = store();
+    EXPECT_FALSE(s->loadConfiguration(error).has_value());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain, "com.plumo.sdk.TamperedStoreError");
+    EXPECT_EQ(error->code, 1);
+    EXPECT_EQ(querySql(path(), "SELECT value FROM state WHERE key = 'config'"), edited) << "the row is left as it was";
+}
+
+TEST_F(PlumoPublisherStateStoreTest, AValueWrittenUnderAnotherApiKeyIsTampered) {
+    store("first")->savePendingInstallAppIds(nlohmann::json{"a", "b"});
+    std::optional<pf::Error> error;
+    EXPECT_EQ(store("first")->loadPendingInstallAppIds(error), (nlohmann::json{"a", "b"}));
+    EXPECT_FALSE(store("second")->loadPendingInstallAppIds(error).has_value());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain, "com.plumo.sdk.TamperedStoreError");
+}
+
+TEST_F(PlumoPublisherStateStoreTest, AbsentValuesReadAsNothingWithoutError) {
+    auto s = store();
+    std::optional<pf::Error> error;
+    EXPECT_EQ(s->loadConfigurationFetchTimestamp(error), 0);
+    EXPECT_EQ(s->loadTrackingEventsSendTimestamp(error), 0);
+    EXPECT_FALSE(s->loadConfiguration(error).has_value());
+    EXPECT_FALSE(s->loadRewardingClickApps(error).has_value());
+    EXPECT_FALSE(error);
+    EXPECT_FALSE(s->saveUnInstallAppIds(nlohmann::json::array()));
+    EXPECT_FALSE(s->clearUnInstallAppIds());
+    EXPECT_FALSE(s->loadUnInstallAppIds(error).has_value());
+    EXPECT_FALSE(error);
+}
+
+TEST_F(PlumoPublisherStateStoreTest, RewardingClicksAreKeptPerAppWithTheirTime) {
+    auto s = store();
+    std::optional<pf::Error> error;
+    EXPECT_FALSE(s->removeRewardingClickApps({"x"}));
+    EXPECT_EQ(querySql(path(), "SELECT COUNT(*) FROM state WHERE key = 'rewardingClickApps'"), "0");
+
+    const auto t0 = nowMillis();
+    EXPECT_FALSE(s->saveRewardingClickApp("plumoa"));
+    runFor(2);
+    EXPECT_FALSE(s->saveRewardingClickApp("plumob"));
+    runFor(3);
+    EXPECT_FALSE(s->saveRewardingClickApp("plumoa"));
+    EXPECT_EQ(s->loadRewardingClickApps(error), (nlohmann::json{{"plumoa", t0 + 5000}, {"plumob", t0 + 2000}}));
+
+    EXPECT_FALSE(s->removeRewardingClickApps({"plumoz"}));
+    EXPECT_EQ(s->loadRewardingClickApps(error)->size(), 2u);
+    EXPECT_FALSE(s->removeRewardingClickApps({"plumoa"}));
+    EXPECT_EQ(s->loadRewardingClickApps(error), (nlohmann::json{{"plumob", t0 + 2000}}));
+
+    ASSERT_TRUE(runSql(path(), {"UPDATE state SET redherring = 'x' WHERE key = 'rewardingClickApps'"}));
+    const auto tampered = s->saveRewardingClickApp("plumoc");
+    ASSERT_TRUE(tampered);
+    EXPECT_EQ(tampered->domain, "com.plumo.sdk.TamperedStoreError");
+    EXPECT_EQ(querySql(path(), "SELECT redherring FROM state WHERE key = 'rewardingClickApps'"), "x");
+}
+
+class PlumoAdvertiserStateStoreTest : public plumo::test::PlumoTestEnv {};
+
+TEST_F(PlumoAdvertiserStateStoreTest, RejectedSessionAndAdvertisingId) {
+    auto db = std::make_shared<PlumoAdvertiserDatabase>("adv-key");
+    PlumoAdvertiserStateStore s(db);
+    std::optional<pf::Error> error;
+    EXPECT_FALSE(s.loadRejectedStatus(error));
+    s.saveRejectedStatus(true);
+    EXPECT_TRUE(s.loadRejectedStatus(error));
+    // A hand-written "TRUE" with a valid hash is still not "true".
+    s.saveAdvertisingId("TRUE");
+    const std::string hash = querySql(db->databasePath(), "SELECT redherring FROM state WHERE key = 'advertisingId'");
+    ASSERT_TRUE(runSql(db->databasePath(),
+                       {"UPDATE state SET value = 'TRUE', redherring = '" + hash + "' WHERE key = 'rejected'"}));
+    EXPECT_FALSE(s.loadRejectedStatus(error));
+    EXPECT_FALSE(error);
+    EXPECT_EQ(s.loadAdvertisingId(error), "TRUE");
+
+    s.saveSession(PlumoRewardedSession(120, 33.5, true));
+    const auto session = s.loadSession(error);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->totalPoints(), 120u);
+    EXPECT_DOUBLE_EQ(session->sessionTime(), 33.5);
+    EXPECT_TRUE(session->firstRun());
+}
+
+} // namespace

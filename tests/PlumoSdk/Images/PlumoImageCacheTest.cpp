@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Core/Device.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
+#include "PlumoSdk/Common/Images/PlumoImageCache.h"
+#include "PlumoSdk/Common/Images/PlumoImageFilters.h"
+#include "PlumoSdk/Common/Images/PlumoImageView.h"
+#include "PlumoSdk/support/LoopbackBackend.h"
+#include "PlumoSdk/support/PlumoTestEnv.h"
+
+namespace {
+
+std::string pngOf(int w, int h, pf::Color c) {
+    const auto png = pf::Image::filled(w, h, c)->pngData();
+    return std::string(png.begin(), png.end());
+}
+
+class PlumoImageCacheTest : public plumo::test::PlumoTestEnv {
+protected:
+    void SetUp() override {
+        PlumoTestEnv::SetUp();
+        PlumoImageCache::resetForTests();
+        PlumoImageView::resetMaskForTests();
+    }
+    plumo::test::LoopbackBackend server;
+};
+
+TEST_F(PlumoImageCacheTest, TwoRequestsForOneUncachedUrlMakeOneDownloadAnsweredInOrder) {
+    server.on("/a.png", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(pngOf(4, 3, pf::Color::rgb(255, 0, 0)), "image/png");
+    });
+    auto& cache = PlumoImageCache::sharedCache();
+    std::vector<std::string> heard;
+    const std::string url = server.url("/a.png");
+    cache.imageFromCacheOrDownloadIt(url, [&](auto image, auto) { heard.push_back(image ? "first" : "none"); });
+    cache.imageFromCacheOrDownloadIt(url, [&](auto image, auto) { heard.push_back(image ? "second" : "none"); });
+    EXPECT_TRUE(heard.empty());
+    pf::RunLoop::main().runUntil([&] { return heard.size() == 2; });
+    EXPECT_EQ(heard, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(server.requestsTo("/a.png").size(), 1u);
+    EXPECT_EQ(cache.getImagePathFromCache(url),
+              pf::joinPath(pf::Sandbox::cachesPath(), "plumocache/" + PlumoUtils::encodeToSha1(url)));
+
+    // Cached now: delivered before the call returns, without the network.
+    bool now = false;
+    cache.imageFromCacheOrDownloadIt(url, [&](auto image, auto) { now = image != nullptr; });
+    EXPECT_TRUE(now);
+    EXPECT_EQ(server.requestsTo("/a.png").size(), 1u);
+    EXPECT_NE(PlumoImageCache::getCacheKeyForUrl(std::string("http://a/x.png")),
+              PlumoImageCache::getCacheKeyForUrl(std::string("https://a/x.png")));
+}
+
+TEST_F(PlumoImageCacheTest, AnAnswerThatIsNoImageIsKeptButFetchedAgain) {
+    server.answer("/bad.png", 200, "not an image", "image/png");
+    auto& cache = PlumoImageCache::sharedCache();
+    int answers = 0;
+    bool gotImage = true;
+    for (int i = 0; i < 2; ++i) {
+        cache.imageFromCacheOrDownloadIt(server.url("/bad.png"), [&](auto image, auto) {
+            gotImage = image != nullptr;
+            ++answers;
+        });
+        pf::RunLoop::main().runUntil([&] { return answers == i + 1; });
+    }
+    EXPECT_FALSE(gotImage);
+    EXPECT_EQ(server.requestsTo("/bad.png").size(), 2u);
+    EXPECT_TRUE(cache.getImagePathFromCache(server.url("/bad.png")).has_value());
+}
+
+TEST_F(PlumoImageCacheTest, AViewShowsOnlyTheImageOfItsLatestUrl) {
+    corvo::test::Gate gate;
+    server.on("/slow.png", [&](const httplib::Request&, httplib::Response& res) {
+        gate.wait();
+        res.set_content(pngOf(2, 2, pf::Color::rgb(255, 0, 0)), "image/png");
+    });
+    server.on("/fast.png", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(pngOf(2, 2, pf::Color::rgb(0, 0, 255)), "image/png");
+    });
+    auto view = std::make_shared<PlumoImageView>(pf::Rect{{0, 0}, {20, 20}});
+    view->setImageUrl(server.url("/slow.png"));
+    ASSERT_TRUE(view->spinner());
+    EXPECT_TRUE(view->spinner()->isAnimating());
+    view->setImageUrl(server.url("/fast.png"));
+    pf::RunLoop::main().runUntil([&] { return view->imgView() && view->imgView()->image(); });
+    EXPECT_NEAR(view->imgView()->image()->pixelColor(0, 0).b, 1.0, 0.01);
+    gate.open();
+    pf::RunLoop::main().runUntil([&] { return PlumoImageCache::sharedCache().downloadsInProgress() == 0; });
+    EXPECT_NEAR(view->imgView()->image()->pixelColor(0, 0).b, 1.0, 0.01) << "the older answer is ignored";
+    EXPECT_TRUE(view->spinner()->isHidden());
+}
+
+TEST_F(PlumoImageCacheTest, AspectFitInnerViewWidth) {
+    auto view = std::make_shared<PlumoImageView>(pf::Rect{{0, 0}, {90, 100}});
+    view->setImageWithContentMode(pf::Image::filled(400, 100, pf::Color::white()), PlumoImageView::kModeAspectFit);
+    ASSERT_TRUE(view->imgView());
+    EXPECT_DOUBLE_EQ(view->imgView()->frame().size.width, 160);
+    EXPECT_DOUBLE_EQ(view->imgView()->frame().size.height, 100);
+    EXPECT_FALSE(view->isUserInteractionEnabled());
+}
+
+TEST(PlumoImageFilters, BlurSmoothsAnEdgeAndCropsByTheRadius) {
+    std::vector<std::uint8_t> px(40 * 20 * 4, 0);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) {
+            std::uint8_t* p = &px[(y * 40 + x) * 4];
+            const std::uint8_t v = x < 20 ? 0 : 255;
+            p[0] = p[1] = p[2] = v;
+            p[3] = 255;
+        }
+    const auto image = pf::Image::fromPixels(40, 20, px);
+    const auto blurred = PlumoImageFilters::gaussianBlur(*image, 4);
+    ASSERT_TRUE(blurred);
+    EXPECT_EQ(blurred->pixelWidth(), 32);
+    EXPECT_EQ(blurred->pixelHeight(), 12);
+    // Column 16 of the result is column 20 of the input: the edge, now grey; far columns unchanged.
+    const double edge = blurred->pixelColor(16, 6).r;
+    EXPECT_GT(edge, 0.3);
+    EXPECT_LT(edge, 0.8);
+    EXPECT_NEAR(blurred->pixelColor(0, 6).r, 0.0, 0.02);
+    EXPECT_NEAR(blurred->pixelColor(31, 6).r, 1.0, 0.02);
+    EXPECT_DOUBLE_EQ(blurred->pixelColor(16, 6).a, 1.0);
+    EXPECT_FALSE(PlumoImageFilters::gaussianBlur(*pf::Image::filled(8, 8, pf::Color::white()), 4));
+}
+
+TEST(PlumoImageFilters, MaskCutsWhereTheMaskIsWhite) {
+    std::vector<std::uint8_t> maskPx(2 * 1 * 4, 255); // left black, right white
+    maskPx[0] = maskPx[1] = maskPx[2] = 0;
+    const auto mask = pf::Image::fromPixels(2, 1, maskPx);
+    const auto image = pf::Image::filled(4, 4, pf::Color::rgb(255, 0, 0));
+    const auto cut = PlumoImageFilters::applyMask(*image, *mask);
+    ASSERT_TRUE(cut);
+    EXPECT_DOUBLE_EQ(cut->pixelColor(0, 2).a, 1.0);
+    EXPECT_DOUBLE_EQ(cut->pixelColor(3, 2).a, 0.0);
+}
+
+TEST_F(PlumoImageCacheTest, UniversalImagesPickTheTabletVariants) {
+    const std::string bundle = pf::Sandbox::bundlePath();
+    pf::createDirectories(pf::joinPath(bundle, "Res.bundle"));
+    pf::Image::filled(10, 10, pf::Color::white())->writePng(pf::joinPath(bundle, "Res.bundle/icon_ipad.png"));
+    pf::Image::filled(40, 40, pf::Color::white())->writePng(pf::joinPath(bundle, "Res.bundle/icon@2x.png"));
+    // A non-retina tablet never looks for "_ipad" and reads "@2x" at scale 1.
+    auto image = PlumoUniversalResources::plumoUniversalImageNamed("Res.bundle/icon.png");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->scale(), 1.0);
+    EXPECT_EQ(image->size().width, 40);
+    image = PlumoUniversalResources::plumoUniversalImageNamed("Res.bundle/icon.png", true);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 10);
+    EXPECT_FALSE(PlumoUniversalResources::plumoUniversalImageNamed("Res.bundle/missing.png"));
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Core/RunLoop.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/Window.h"
+#include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
+#include "PlumoSdk/Common/Task/PlumoBlockTaskFeedback.h"
+#include "PlumoSdk/Common/UI/PlumoAppStoreViewManager.h"
+#include "PlumoSdk/support/PlumoTestEnv.h"
+
+namespace {
+
+class PlumoAppStoreViewManagerTest : public plumo::test::PlumoTestEnv {
+protected:
+    void TearDown() override {
+        PlumoAppStoreViewManager::sharedManager().cleanUp();
+        PlumoStoreProductSheet::setScript({});
+        PlumoTestEnv::TearDown();
+    }
+    std::string store(const std::string& rest) { return "https://" + PlumoBackendUrls::storeWebHost() + rest; }
+    std::shared_ptr<PlumoBlockTaskFeedback> feedback() {
+        return std::make_shared<PlumoBlockTaskFeedback>([this] { heard.push_back("start"); },
+                                                        [this] { heard.push_back("cancel"); }, nullptr,
+                                                        [this](const std::any&) { heard.push_back("finish"); },
+                                                        [this](const pf::Error&) { heard.push_back("error"); });
+    }
+    std::vector<std::string> heard;
+};
+
+TEST_F(PlumoAppStoreViewManagerTest, StoreIdsFromUrls) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {store("/us/app/name/id284417350"), "284417350"},
+        {store("/app/name?id=42"), "42"},
+        {store("/app/name?mt=8&id=43"), "43"},
+        {store("/app/id12a4"), std::nullopt},
+        {store("/app/id"), std::nullopt},
+        {"https://" + PlumoBackendUrls::storeOlderWebHost() + "/x/viewSoftware?id=77", "77"},
+        {"https://other.example/app/id55?id=55", std::nullopt},
+    };
+    for (const auto& [url, id] : cases)
+        EXPECT_EQ(PlumoAppStoreViewManager::appStoreIdentifierFromUrl(url), id) << url;
+    EXPECT_FALSE(PlumoAppStoreViewManager::canOpenUrl(store("/app/id1"))) << "no store sheet on this platform";
+    PlumoStoreProductSheet::setScript({true, true, 0});
+    EXPECT_TRUE(PlumoAppStoreViewManager::canOpenUrl(store("/app/id1")));
+    EXPECT_FALSE(PlumoAppStoreViewManager::canOpenUrl("https://other.example/?id=1"));
+}
+
+TEST_F(PlumoAppStoreViewManagerTest, APageThatDoesNotLoadInTimeOpensOutsideTheApp) {
+    PlumoStoreProductSheet::setScript({true, std::nullopt, 0});
+    auto parent = std::make_shared<pf::ViewController>();
+    PlumoAppStoreViewManager::presentAppStoreViewForUrlWithTimeout(store("/app/id9"), 5, feedback(), parent);
+    runFor(4.9);
+    EXPECT_EQ(heard, std::vector<std::string>{"start"});
+    runFor(0.2);
+    EXPECT_EQ(heard, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_EQ(pf::Application::shared().openedURLs(), std::vector<std::string>{store("/app/id9")});
+    EXPECT_FALSE(parent->presentedViewController());
+}
+
+TEST_F(PlumoAppStoreViewManagerTest, WithoutSupportOrAStoreIdTheRequestEndsAtOnce) {
+    auto parent = std::make_shared<pf::ViewController>();
+    PlumoAppStoreViewManager::presentAppStoreViewForUrlWithTimeout("https://other.example/", 5, feedback(), parent);
+    runFor(0.1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"start", "cancel"}));
+    heard.clear();
+    PlumoAppStoreViewManager::presentAppStoreViewForUrlWithTimeout(store("/app/id3"), 5, feedback(), parent);
+    runFor(0.1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_EQ(pf::Application::shared().openedURLs().back(), store("/app/id3"));
+}
+
+TEST_F(PlumoAppStoreViewManagerTest, ALoadedSheetIsShownAndClosingItFinishesOnce) {
+    PlumoStoreProductSheet::setScript({true, true, 1});
+    auto parent = std::make_shared<pf::ViewController>();
+    auto window = std::make_shared<pf::Window>();
+    window->setRootViewController(parent);
+    window->makeKeyAndVisible();
+    PlumoAppStoreViewManager::presentAppStoreViewForUrlWithTimeout(store("/app/id9"), 5, feedback(), parent);
+    runFor(1.5);
+    auto sheet = parent->presentedViewController();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(std::static_pointer_cast<PlumoStoreProductSheet>(sheet)->storeId(), "9");
+    runFor(10);
+    EXPECT_EQ(heard, std::vector<std::string>{"start"}) << "the time-out was cancelled";
+    PlumoAppStoreViewManager::sharedManager().productViewControllerDidFinish();
+    runFor(0.1);
+    EXPECT_EQ(heard, std::vector<std::string>{"start"}) << "not before the dismissal is done";
+    runFor(1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_TRUE(pf::Application::shared().openedURLs().empty());
+}
+
+} // namespace
