@@ -33,7 +33,7 @@ void removeRoot() {
 // The bundle's frames unpacked once per process (removed at exit); the name of the longest animation.
 const std::string& animationName() {
     static const std::string name = [] {
-        const std::string archive = pf::joinPath(CORVO_BUILD_BUNDLE, "AnimationsCorvoIpad.7z");
+        const std::string archive = pf::joinPath(pf::Sandbox::buildBundlePath(), "AnimationsCorvoIpad.7z");
         char tmpl[] = "/tmp/corvo-bench-anim-XXXXXX";
         if (!pf::fileExists(archive) || !mkdtemp(tmpl)) {
             std::fprintf(stderr, "no %s: build the corvo_bundle target first\n", archive.c_str());

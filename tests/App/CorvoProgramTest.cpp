@@ -11,6 +11,7 @@
 #include <map>
 
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Sandbox.h"
 #include "support/TestEnv.h"
 
 extern char** environ;
@@ -71,7 +72,7 @@ ProgramRun runCorvo(const std::vector<std::string>& args, const std::vector<std:
 }
 
 std::string bundle() {
-    return CORVO_BUILD_BUNDLE;
+    return pf::Sandbox::buildBundlePath();
 }
 
 class CorvoProgramTest : public corvo::test::TestEnv {

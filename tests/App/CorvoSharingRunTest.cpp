@@ -66,7 +66,7 @@ TEST_F(CorvoSharingRunTest, RecordsPokesStopsAndSharesToThePhotoLibraryAndMail) 
         GTEST_SKIP() << "the bundle in " << pf::Sandbox::bundlePath() << " has not been generated";
     const std::string out = home() + "/run";
     fs::create_directories(out);
-    const std::string script = pf::readFileText(std::string(CORVO_SOURCE_DIR) + "/scripts/share.txt").value_or("");
+    const std::string script = pf::readFileText(corvo::test::sourcePath("scripts/share.txt")).value_or("");
     ASSERT_FALSE(script.empty());
     std::string text;
     // The script's screenshots go to this test's folder.

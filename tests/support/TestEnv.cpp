@@ -47,6 +47,8 @@ void TestEnv::runFor(double seconds) {
 
 std::string TestEnv::dataPath(const std::string& relative) { return testDataPath(relative); }
 
+std::string sourcePath(const std::string& relative) { return pf::joinPath(CORVO_SOURCE_DIR, relative); }
+
 std::string testDataPath(const std::string& relative) {
     const char* root = std::getenv("CORVO_TEST_DATA");
     return pf::joinPath(root ? root : CORVO_SOURCE_DIR "/tests/data", relative);

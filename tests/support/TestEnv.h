@@ -30,6 +30,9 @@ private:
 // Path of a test data file under tests/data (also for helpers outside a fixture).
 std::string testDataPath(const std::string& relative);
 
+// Path of a file of the source tree (scripts, samples).
+std::string sourcePath(const std::string& relative);
+
 // Makes a fresh temporary folder (removed by the caller).
 std::string makeTempDir(const std::string& prefix = "corvo-test");
 
