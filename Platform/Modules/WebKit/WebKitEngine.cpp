@@ -106,8 +106,10 @@ private:
 };
 
 WebKitEngine* s_engine = nullptr;
-std::mutex s_parkMutex;
-std::condition_variable s_parkCv;
+// Never destroyed: the parked engine thread waits on them for good, and destroying a condition
+// variable that still has a waiter blocks the process's exit.
+std::mutex& s_parkMutex = *new std::mutex;
+std::condition_variable& s_parkCv = *new std::condition_variable;
 bool s_parked = false;
 
 // Lives on the engine thread; the Page object only posts to it.
