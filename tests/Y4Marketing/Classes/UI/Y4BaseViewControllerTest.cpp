@@ -3,6 +3,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/UI/Application.h"
 #include "Y4Marketing/Classes/UI/Y4BaseViewController.h"
+#include "Y4Marketing/Classes/UI/Y4ShellHost.h"
 #include "Y4Marketing/Classes/UI/Y4UINavigationController.h"
 #include "Y4Marketing/Classes/UI/Y4UIWindow.h"
 #include "Y4Marketing/Classes/UI/Y4ViewController.h"
@@ -60,7 +61,18 @@ TEST_F(Y4BaseViewControllerTest, KeepsTheOrientationItWasMadeIn) {
     EXPECT_FALSE(portrait->shouldAutorotateToInterfaceOrientation(2));
 }
 
+// The app's own policy: portrait both ways on the tablet, upright only on a phone.
+class PortraitAppHost : public Y4ShellHost {
+public:
+    bool shouldAutorotateToInterfaceOrientation(int orientation) const override {
+        return orientation >= 0 && orientation < 32 && ((supportedInterfaceOrientations() >> orientation) & 1u);
+    }
+    unsigned supportedInterfaceOrientations() const override { return Device::isPad() ? 6u : 2u; }
+};
+
 TEST_F(Y4BaseViewControllerTest, ScreensFollowTheAppWidePolicy) {
+    auto host = std::make_shared<PortraitAppHost>();
+    Y4ShellHost::install(host);
     auto screen = std::make_shared<Y4ViewController>();
     EXPECT_EQ(screen->supportedInterfaceOrientations(), 6u);
     EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(2));
