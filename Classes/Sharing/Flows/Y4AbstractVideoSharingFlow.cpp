@@ -67,25 +67,24 @@ void Y4AbstractVideoSharingFlow::doneConvertingVideo(std::uint64_t conversion) {
     });
 }
 
-void Y4AbstractVideoSharingFlow::finishedConvertingVideo() {
+std::shared_ptr<Y4TaskFeedback> Y4AbstractVideoSharingFlow::takeConvertingFeedbackUnlessCanceled() {
     auto feedback = std::move(m_convertingTaskFeedback);
     m_convertingTaskFeedback.reset();
-    if (!feedback)
-        return;
-    if (m_convertingCanceled)
+    // A cancelled conversion hears onCancel whichever way it ended.
+    if (feedback && m_convertingCanceled) {
         feedback->onCancel();
-    else
+        return nullptr;
+    }
+    return feedback;
+}
+
+void Y4AbstractVideoSharingFlow::finishedConvertingVideo() {
+    if (auto feedback = takeConvertingFeedbackUnlessCanceled())
         feedback->onFinish(m_shareFile);
 }
 
 void Y4AbstractVideoSharingFlow::failedConvertingVideo() {
-    auto feedback = std::move(m_convertingTaskFeedback);
-    m_convertingTaskFeedback.reset();
-    if (!feedback)
-        return;
-    if (m_convertingCanceled)
-        feedback->onCancel();
-    else
+    if (auto feedback = takeConvertingFeedbackUnlessCanceled())
         feedback->onError(pf::Error{kNotEncodedDomain, 1, {}});
 }
 

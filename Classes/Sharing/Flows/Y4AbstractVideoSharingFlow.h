@@ -40,6 +40,7 @@ protected:
     void doneConvertingVideo(std::uint64_t conversion);
     void finishedConvertingVideo();
     void failedConvertingVideo();
+    std::shared_ptr<Y4TaskFeedback> takeConvertingFeedbackUnlessCanceled();
 
 private:
     bool m_convertingCanceled = false;
