@@ -97,13 +97,13 @@ TEST_F(MurrelViewControllerLinksTest, ScreenIsTheGridsDelegate) {
 }
 
 TEST_F(MurrelViewControllerLinksTest, FirstSceneIsReportedToNativePromo) {
-    GTEST_SKIP() << "the queued app-scene event does not reach the event queue here yet";
     Y4NativePromoManager::enableNativePromo();
     Y4EventManager::resetForTests();
     Y4EventManager::startSession();
-    Y4AppsGridAnalyticsAccess::setActiveEventGroups(std::vector<std::string>{"promo-unity"});
     runFor(0.01);
     startLinks();
+    // The screen installs the app's own shared grid, which carries the groups the report is filtered by.
+    Y4AppsGridAnalyticsAccess::setActiveEventGroups(std::vector<std::string>{"promo-unity"});
     runFor(0.01);
     ASSERT_TRUE(Y4EventManager::sharedManager());
     int scenes = 0;
