@@ -1,9 +1,10 @@
 // vast_play: plays one VAST ad headless and prints the tracking requests it fired, in order.
-//   vast_play [--duration SECONDS] [--pause-at SECONDS] [--click] URL|FILE
-// The ad is fetched and unwrapped (wrapper chains over http/https), its media file is picked and
-// played on virtual time for the given duration (30 s unless set) by a player that follows the
-// clock and shows no picture; every impression, tracking, click and error request is printed as it
-// is sent, with the player's reports.
+//   vast_play [--duration SECONDS] [--pause-at SECONDS] [--picture-at SECONDS PNG] [--click] URL|FILE
+// The ad is fetched and unwrapped (wrapper chains over http/https), its media file is picked,
+// decoded and played on virtual time by the platform's video player; with --duration a player that
+// only follows the clock for that long stands in for the media file (for ads whose file cannot be
+// reached). Every impression, tracking, click and error request is printed as it is sent, with the
+// player's reports; --picture-at writes what the player's view shows at that time.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Graphics/Canvas.h"
 #include "Platform/Net/HttpClient.h"
 #include "Platform/UI/View.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTEventProcessor.h"
@@ -117,15 +119,18 @@ struct Printer : Y4VastMoviePlayerDelegate {
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: vast_play [--duration SECONDS] [--pause-at SECONDS] [--click] URL|FILE\n");
+    std::fprintf(stderr, "usage: vast_play [--duration SECONDS] [--pause-at SECONDS] [--picture-at SECONDS PNG] "
+                         "[--click] URL|FILE\n");
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    double duration = 30;
+    double duration = 0;
     double pauseAt = -1;
+    double pictureAt = -1;
+    std::string picturePath;
     bool click = false;
     std::string source;
     for (int i = 1; i < argc; ++i) {
@@ -134,21 +139,25 @@ int main(int argc, char** argv) {
             duration = std::atof(argv[++i]);
         else if (arg == "--pause-at" && i + 1 < argc)
             pauseAt = std::atof(argv[++i]);
-        else if (arg == "--click")
+        else if (arg == "--picture-at" && i + 2 < argc) {
+            pictureAt = std::atof(argv[++i]);
+            picturePath = argv[++i];
+        } else if (arg == "--click")
             click = true;
         else if (arg == "--help" || arg == "-h" || (!arg.empty() && arg[0] == '-'))
             return usage();
         else
             source = arg;
     }
-    if (source.empty() || !(duration > 0))
+    if (source.empty() || duration < 0)
         return usage();
 
     pf::RunLoop::resetMainWithManualClock(pf::ManualClock::kDefaultStart);
     if (!std::getenv("CORVO_HOME"))
         pf::Sandbox::setHome(std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/vast_play");
-    Y4VastMoviePlayer::setPlatformPlayerFactory(
-        [duration](const std::optional<std::string>& url) { return std::make_shared<ClockPlayer>(url, duration); });
+    if (duration > 0)
+        Y4VastMoviePlayer::setPlatformPlayerFactory(
+            [duration](const std::optional<std::string>& url) { return std::make_shared<ClockPlayer>(url, duration); });
     Y4VASTEventProcessor::setRequestObserver([](const std::string& url) { std::printf("request: %s\n", url.c_str()); });
 
     Y4VastSource vast;
@@ -175,11 +184,25 @@ int main(int argc, char** argv) {
         player->setIsPlayingAd(true);
         player->setControlsHidden(true);
         player->addPlayer();
+        // The media file opens on a worker; its load time-out is the player's own.
+        loop.runUntil([&] { return player->enableControls() || printer->done; }, 60);
         player->playVideoContent();
         double played = 0;
-        while (!printer->done && played < duration + 20) {
+        const double limit = (duration > 0 ? duration : 600) + 20;
+        while (!printer->done && played < limit) {
             loop.runFor(0.25);
             played += 0.25;
+            if (pictureAt >= 0 && played >= pictureAt) {
+                pictureAt = -1;
+                pf::Canvas canvas(static_cast<int>(view->frame().size.width),
+                                  static_cast<int>(view->frame().size.height));
+                view->drawHierarchy(canvas);
+                if (canvas.writePng(picturePath))
+                    std::printf("picture: %s at %.2f s of the ad\n", picturePath.c_str(),
+                                player->avPlayer() ? player->avPlayer()->currentTime() : 0.0);
+                else
+                    std::fprintf(stderr, "vast_play: cannot write %s\n", picturePath.c_str());
+            }
             if (pauseAt >= 0 && played >= pauseAt) {
                 pauseAt = -1;
                 player->pauseClicked();

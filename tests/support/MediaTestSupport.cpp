@@ -2,13 +2,39 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
+#include "Platform/Graphics/Image.h"
+#include "Platform/Media/VideoWriter.h"
+
 namespace corvo::test {
+
+bool writeTestClip(const std::string& path, int frames, int sampleRate) {
+    pf::VideoWriter writer;
+    pf::VideoWriterSettings settings;
+    settings.width = 640;
+    settings.height = 480;
+    settings.framesPerSecond = 10;
+    settings.audioSampleRate = sampleRate;
+    if (!writer.open(path, settings))
+        return false;
+    for (int i = 0; i < frames; ++i)
+        if (!writer.appendFrame(*pf::Image::filled(640, 480, pf::Color{8 * i / 255.0, 0.5, 0.2, 1}), i))
+            return false;
+    std::vector<std::int16_t> tone(static_cast<std::size_t>(sampleRate) * frames / 10);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = std::int16_t(8000 * std::sin(2 * M_PI * 440 * double(i) / sampleRate));
+    return writer.appendAudio(tone.data(), tone.size()) && writer.finish();
+}
+
+int testClipFrameOf(const pf::Image& picture) {
+    return int(std::lround(picture.pixelColor(picture.pixelWidth() / 2, picture.pixelHeight() / 2).r * 255 / 8));
+}
 
 std::string shellQuote(const std::string& text) {
     std::string quoted = "'";

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace pf {
+class Image;
+}
+
 namespace corvo::test {
 
 struct ProbedStream {
@@ -45,6 +49,11 @@ std::vector<std::uint8_t> decodeFirstFrameRgb(const std::string& path);
 std::string runCommand(const std::string& command, int* exitCode = nullptr);
 // Quotes a path for the shell.
 std::string shellQuote(const std::string& text);
+
+// Writes a 640x480 H.264/AAC clip at 10 frames a second whose frame i is a flat colour with red
+// 8 * i (testClipFrameOf reads it back) over a 440 Hz tone; false when it cannot be written.
+bool writeTestClip(const std::string& path, int frames, int sampleRate = 22050);
+int testClipFrameOf(const pf::Image& picture);
 
 // While it lives, files of this process cannot grow past the given size: a write beyond it fails
 // with "File too large", as on a full disk (the signal that would end the process is ignored).

@@ -11,8 +11,8 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Media/VideoPlayer.h"
-#include "Platform/Media/VideoWriter.h"
 #include "support/LocalHttpServer.h"
+#include "support/MediaTestSupport.h"
 #include "support/TestEnv.h"
 
 using namespace pf;
@@ -24,7 +24,7 @@ constexpr int kRate = 22050;
 
 // Frame i is a flat colour whose red is 8 * i, so a picture tells which frame it is.
 int frameOf(const Image& picture) {
-    return int(std::lround(picture.pixelColor(picture.pixelWidth() / 2, picture.pixelHeight() / 2).r * 255 / 8));
+    return corvo::test::testClipFrameOf(picture);
 }
 
 class VideoPlayerTest : public corvo::test::TestEnv {
@@ -35,20 +35,7 @@ protected:
         backend->setKeepSpeakerSamples(true);
         AudioBackend::setCurrent(backend);
         path = home() + "/clip.mp4";
-        VideoWriter writer;
-        VideoWriterSettings settings;
-        settings.width = 640;
-        settings.height = 480;
-        settings.framesPerSecond = 10;
-        settings.audioSampleRate = kRate;
-        ASSERT_TRUE(writer.open(path, settings));
-        for (int i = 0; i < kFrames; ++i)
-            ASSERT_TRUE(writer.appendFrame(*Image::filled(640, 480, Color{8 * i / 255.0, 0.5, 0.2, 1}), i));
-        std::vector<std::int16_t> tone(kRate * kFrames / 10);
-        for (std::size_t i = 0; i < tone.size(); ++i)
-            tone[i] = std::int16_t(8000 * std::sin(2 * M_PI * 440 * double(i) / kRate));
-        ASSERT_TRUE(writer.appendAudio(tone.data(), tone.size()));
-        ASSERT_TRUE(writer.finish());
+        ASSERT_TRUE(corvo::test::writeTestClip(path, kFrames, kRate));
     }
     void TearDown() override {
         player.reset();

@@ -20,6 +20,7 @@
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTMediaFilePicker.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayerDelegate.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastTimers.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastVideoPlayer.h"
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Events/Y4MediaGoogleAnalytics.h"
@@ -29,8 +30,8 @@ namespace {
 
 constexpr const char* kViewTag = "VAST - View Controller";
 
-// Until the platform's video player is installed there is nothing that plays: a player that never
-// becomes ready, so a load ends in the load time-out.
+// Without a media file there is nothing that plays: a player that never becomes ready, so a load
+// ends in the load time-out.
 class NoPlatformPlayer : public Y4VastPlatformPlayer {
 public:
     void setObserver(Observer observer) override {
@@ -51,10 +52,14 @@ public:
     }
 };
 
+std::shared_ptr<Y4VastPlatformPlayer> makeDefaultPlayer(const std::optional<std::string>& url) {
+    if (url && !url->empty())
+        return std::make_shared<Y4VastVideoPlayer>(*url);
+    return std::make_shared<NoPlatformPlayer>();
+}
+
 Y4VastPlatformPlayer::Factory& factorySlot() {
-    static Y4VastPlatformPlayer::Factory factory = [](const std::optional<std::string>&) {
-        return std::make_shared<NoPlatformPlayer>();
-    };
+    static Y4VastPlatformPlayer::Factory factory = makeDefaultPlayer;
     return factory;
 }
 
@@ -70,7 +75,7 @@ void Y4VastMoviePlayer::setPlatformPlayerFactory(Y4VastPlatformPlayer::Factory f
     if (factory)
         factorySlot() = std::move(factory);
     else
-        factorySlot() = [](const std::optional<std::string>&) { return std::make_shared<NoPlatformPlayer>(); };
+        factorySlot() = makeDefaultPlayer;
 }
 
 std::shared_ptr<Y4VastPlatformPlayer> Y4VastMoviePlayer::makePlatformPlayer(const std::optional<std::string>& url) {

@@ -1,0 +1,119 @@
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastVideoPlayer.h"
+
+#include <cmath>
+#include <limits>
+
+#include "Platform/Media/VideoPlayer.h"
+
+Y4VastVideoPlayer::Y4VastVideoPlayer(const std::string& url) : m_player(pf::VideoPlayer::create(url)) {}
+
+Y4VastVideoPlayer::~Y4VastVideoPlayer() {
+    if (m_observerId)
+        m_player->removeObserver(m_observerId);
+}
+
+void Y4VastVideoPlayer::setObserver(Observer observer) {
+    if (m_observerId)
+        m_player->removeObserver(m_observerId);
+    m_observerId = 0;
+    m_observer = std::move(observer);
+    if (!m_observer.statusChanged && !m_observer.rateChanged && !m_observer.playbackBufferEmptyChanged &&
+        !m_observer.playbackLikelyToKeepUpChanged && !m_observer.didPlayToEnd)
+        return;
+    // The platform player outlives no owner of ours; the observer is removed with this object.
+    m_observerId = m_player->addObserver([this](pf::VideoPlayer& player, pf::VideoPlayerEvent event) {
+        const Observer observer = m_observer; // a call may replace it
+        switch (event) {
+        case pf::VideoPlayerEvent::StatusChanged:
+            if (observer.statusChanged)
+                observer.statusChanged(status());
+            break;
+        case pf::VideoPlayerEvent::RateChanged:
+            if (observer.rateChanged)
+                observer.rateChanged(player.rate());
+            break;
+        case pf::VideoPlayerEvent::BufferChanged:
+            if (observer.playbackBufferEmptyChanged)
+                observer.playbackBufferEmptyChanged(player.isPlaybackBufferEmpty());
+            if (observer.playbackLikelyToKeepUpChanged)
+                observer.playbackLikelyToKeepUpChanged(player.isPlaybackLikelyToKeepUp());
+            break;
+        case pf::VideoPlayerEvent::PlayedToEnd:
+            if (observer.didPlayToEnd)
+                observer.didPlayToEnd(std::nullopt);
+            break;
+        case pf::VideoPlayerEvent::FailedToPlayToEnd:
+            if (observer.didPlayToEnd)
+                observer.didPlayToEnd(player.error()
+                                          ? *player.error()
+                                          : pf::Error{pf::VideoPlayer::kErrorDomain, 1, "playback broke off"});
+            break;
+        case pf::VideoPlayerEvent::PictureChanged:
+            break;
+        }
+    });
+    if (m_observer.statusChanged)
+        m_observer.statusChanged(status());
+}
+
+Y4VastPlatformPlayer::Status Y4VastVideoPlayer::status() const {
+    switch (m_player->status()) {
+    case pf::VideoPlayerStatus::ReadyToPlay:
+        return Status::ReadyToPlay;
+    case pf::VideoPlayerStatus::Failed:
+        return Status::Failed;
+    case pf::VideoPlayerStatus::Unknown:
+        break;
+    }
+    return Status::Unknown;
+}
+
+double Y4VastVideoPlayer::rate() const {
+    return m_player->rate();
+}
+
+void Y4VastVideoPlayer::setRate(double rate) {
+    m_player->setRate(static_cast<float>(rate));
+}
+
+double Y4VastVideoPlayer::currentTime() const {
+    return m_player->currentTime();
+}
+
+double Y4VastVideoPlayer::duration() const {
+    if (m_player->status() != pf::VideoPlayerStatus::ReadyToPlay)
+        return std::nan("");
+    // The platform answers 0 for a stream whose length it cannot know.
+    const double d = m_player->duration();
+    return d > 0 ? d : std::numeric_limits<double>::infinity();
+}
+
+bool Y4VastVideoPlayer::isPlaybackBufferEmpty() const {
+    return m_player->isPlaybackBufferEmpty();
+}
+
+bool Y4VastVideoPlayer::isPlaybackLikelyToKeepUp() const {
+    return m_player->isPlaybackLikelyToKeepUp();
+}
+
+void Y4VastVideoPlayer::seekToTime(double seconds, std::function<void(bool finished)> completion) {
+    m_player->seekToTime(seconds, std::move(completion));
+}
+
+Y4VastPlatformPlayer::TimeObserverToken
+Y4VastVideoPlayer::addPeriodicTimeObserver(double interval, std::function<void(double)> observer) {
+    return m_player->addPeriodicTimeObserver(interval, std::move(observer));
+}
+
+void Y4VastVideoPlayer::removeTimeObserver(TimeObserverToken token) {
+    if (token)
+        m_player->removeObserver(token);
+}
+
+std::shared_ptr<pf::View> Y4VastVideoPlayer::pictureView() {
+    if (!m_view) {
+        m_view = std::make_shared<pf::VideoPlayerView>();
+        m_view->setPlayer(m_player);
+    }
+    return m_view;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The VAST players' platform player over pf::VideoPlayer: the media file decoded and shown by the
+// platform, its events turned into the observer calls the movie player expects. Main thread.
+#include <memory>
+#include <string>
+
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastPlatformPlayer.h"
+
+namespace pf {
+class VideoPlayer;
+class VideoPlayerView;
+} // namespace pf
+
+class Y4VastVideoPlayer : public Y4VastPlatformPlayer {
+public:
+    explicit Y4VastVideoPlayer(const std::string& url);
+    ~Y4VastVideoPlayer() override;
+
+    void setObserver(Observer observer) override;
+    Status status() const override;
+    double rate() const override;
+    void setRate(double rate) override;
+    bool hasItem() const override { return true; }
+    double currentTime() const override;
+    double duration() const override;
+    bool isPlaybackBufferEmpty() const override;
+    bool isPlaybackLikelyToKeepUp() const override;
+    void seekToTime(double seconds, std::function<void(bool finished)> completion) override;
+    TimeObserverToken addPeriodicTimeObserver(double interval, std::function<void(double time)> observer) override;
+    void removeTimeObserver(TimeObserverToken token) override;
+    std::shared_ptr<pf::View> pictureView() override;
+
+    const std::shared_ptr<pf::VideoPlayer>& videoPlayer() const { return m_player; }
+
+private:
+    std::shared_ptr<pf::VideoPlayer> m_player;
+    std::shared_ptr<pf::VideoPlayerView> m_view;
+    std::uint64_t m_observerId = 0;
+    Observer m_observer;
+};

@@ -1,0 +1,117 @@
+// The VAST movie player over the platform's own video player: a real clip from a loopback server,
+// decoded and shown, with its tracking events at the right places.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Media/VideoPlayer.h"
+#include "Platform/Net/Reachability.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTResultCode.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VASTEventProcessor.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayerDelegate.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VastVideoPlayer.h"
+#include "support/LocalHttpServer.h"
+#include "support/MediaTestSupport.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+struct Owner : Y4VastMoviePlayerDelegate {
+    std::vector<std::string> events;
+    std::vector<int> errors;
+    int ready = 0;
+    void vastReady(Y4VastMoviePlayer&) override { ++ready; }
+    bool respondsToVastError() const override { return true; }
+    void vastErrorError(Y4VastMoviePlayer&, int code) override { errors.push_back(code); }
+    void vastTrackingEvent(const std::string& name) override { events.push_back(name); }
+};
+
+std::string vastFor(const std::string& mediaUrl) {
+    return R"(<VAST version="2.0"><Ad><InLine><Impression>http://t.example/imp</Impression><Creatives><Creative>
+      <Linear><Duration>00:00:03</Duration><MediaFiles>
+      <MediaFile type="video/mp4" delivery="progressive" width="640" height="480">)" +
+           mediaUrl + R"(</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>)";
+}
+
+class Y4VastVideoPlayerTest : public corvo::test::TestEnv {
+protected:
+    void SetUp() override {
+        TestEnv::SetUp();
+        pf::Reachability::setStandIn(pf::NetworkStatus::ReachableViaWiFi);
+        Y4VASTEventProcessor::setRequestObserver([](const std::string&) {});
+        const std::string path = home() + "/ad.mp4";
+        ASSERT_TRUE(corvo::test::writeTestClip(path, 30));
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        clip = bytes.str();
+        server.server().Get(
+            "/ad.mp4", [this](const httplib::Request&, httplib::Response& res) { res.set_content(clip, "video/mp4"); });
+        server.start();
+        owner = std::make_shared<Owner>();
+        view = std::make_shared<pf::View>(pf::Rect(0, 0, 640, 480));
+        player = Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(owner, nullptr, std::nullopt);
+    }
+    void TearDown() override {
+        player.reset();
+        Y4VASTEventProcessor::setRequestObserver({});
+        pf::Reachability::setStandIn(std::nullopt);
+        TestEnv::TearDown();
+    }
+    void load(const std::string& mediaUrl) {
+        const std::string vast = vastFor(mediaUrl);
+        player->updateContent(std::vector<std::uint8_t>(vast.begin(), vast.end()));
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return owner->ready == 1; }, 10));
+        player->setIsPlayingAd(true);
+        player->setPlayerView(view);
+        player->addPlayer();
+    }
+
+    std::string clip;
+    corvo::test::LocalHttpServer server;
+    std::shared_ptr<Owner> owner;
+    std::shared_ptr<pf::View> view;
+    std::shared_ptr<Y4VastMoviePlayer> player;
+};
+
+TEST_F(Y4VastVideoPlayerTest, AdPlaysItsClipToTheEndWithEveryQuartileAndShowsItsPictures) {
+    load(server.url("/ad.mp4"));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return player->enableControls(); }, 30)) << "never ready";
+    player->playVideoContent();
+    runFor(1.55);
+    auto* picture = view->subviews().empty() ? nullptr : dynamic_cast<pf::VideoPlayerView*>(view->subviews()[0].get());
+    ASSERT_TRUE(picture) << "the platform's picture lies under the player's view";
+    ASSERT_TRUE(picture->player()->currentPicture());
+    EXPECT_NEAR(corvo::test::testClipFrameOf(*picture->player()->currentPicture()), 15, 1);
+
+    runFor(2.0);
+    EXPECT_EQ(owner->events,
+              (std::vector<std::string>{"start", "firstQuartile", "midpoint", "thirdQuartile", "complete"}));
+    EXPECT_TRUE(owner->errors.empty());
+}
+
+TEST_F(Y4VastVideoPlayerTest, MediaFileThatCannotBeOpenedEndsInTheLoadTimeOut) {
+    load(server.url("/gone.mp4"));
+    runFor(20);
+    EXPECT_EQ(owner->errors, (std::vector<int>{vastResultVideoLoadTimeout}));
+    EXPECT_TRUE(owner->events.empty());
+}
+
+TEST_F(Y4VastVideoPlayerTest, DurationIsUnknownUntilReady) {
+    Y4VastVideoPlayer platform(server.url("/ad.mp4"));
+    EXPECT_TRUE(std::isnan(platform.duration()));
+    std::vector<Y4VastPlatformPlayer::Status> statuses;
+    Y4VastPlatformPlayer::Observer observer;
+    observer.statusChanged = [&](Y4VastPlatformPlayer::Status s) { statuses.push_back(s); };
+    platform.setObserver(observer);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return statuses.size() == 2; }, 30));
+    EXPECT_EQ(statuses[0], Y4VastPlatformPlayer::Status::Unknown) << "reported once on attaching";
+    EXPECT_EQ(statuses[1], Y4VastPlatformPlayer::Status::ReadyToPlay);
+    EXPECT_NEAR(platform.duration(), 3.0, 0.1);
+}
+
+} // namespace
