@@ -1,8 +1,10 @@
 #include "Platform/Services/MailComposer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include "Platform/Core/Base64.h"
 #include "Platform/Core/Date.h"
@@ -87,6 +89,26 @@ void MailComposeViewController::addAttachmentDataMimeTypeFileName(std::vector<st
                                                                   const std::string& mimeType,
                                                                   const std::string& fileName) {
     m_attachments.push_back({std::move(data), mimeType, fileName});
+}
+
+std::vector<std::string> MailComposeViewController::addFolderFilesAsAttachments(const std::string& folder,
+                                                                                const std::string& mimeType) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec))
+            names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> attached;
+    for (const auto& name : names) {
+        const std::string path = joinPath(folder, name);
+        if (auto data = readFileBytes(path)) {
+            addAttachmentDataMimeTypeFileName(std::move(*data), mimeType, name);
+            attached.push_back(path);
+        }
+    }
+    return attached;
 }
 
 std::string MailComposeViewController::mimeMessage() const {

@@ -57,6 +57,9 @@ public:
     void addAttachmentDataMimeTypeFileName(std::vector<std::uint8_t> data, const std::string& mimeType,
                                            const std::string& fileName);
     const std::vector<Attachment>& attachments() const { return m_attachments; }
+    // Attaches every readable file of a folder under its own name, in name order (a listing's own
+    // order is the file system's); gives the paths attached. A missing folder attaches nothing.
+    std::vector<std::string> addFolderFilesAsAttachments(const std::string& folder, const std::string& mimeType);
 
     // The user's buttons.
     void send();

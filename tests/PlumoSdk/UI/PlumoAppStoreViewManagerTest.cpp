@@ -90,4 +90,39 @@ TEST_F(PlumoAppStoreViewManagerTest, ALoadedSheetIsShownAndClosingItFinishesOnce
     EXPECT_TRUE(pf::Application::shared().openedURLs().empty());
 }
 
+TEST_F(PlumoAppStoreViewManagerTest, AFailedLoadOpensOutsideAtOnceAndALateAnswerShowsNothing) {
+    auto parent = std::make_shared<pf::ViewController>();
+    PlumoStoreProductSheet::setScript({true, false, 1});
+    PlumoAppStoreViewManager::presentAppStoreViewForUrlWithTimeout(store("/app/id4"), 5, feedback(), parent);
+    runFor(1.1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_EQ(pf::Application::shared().openedURLs(), std::vector<std::string>{store("/app/id4")});
+
+    heard.clear();
+    PlumoStoreProductSheet::setScript({true, true, 3});
+    PlumoAppStoreViewManager::presentAppStoreViewForUrlWithTimeout(store("/app/id5"), 2, feedback(), parent);
+    runFor(4);
+    EXPECT_EQ(heard, (std::vector<std::string>{"start", "finish"})) << "the time-out ends it; the late page is dropped";
+    EXPECT_FALSE(parent->presentedViewController());
+}
+
+TEST_F(PlumoAppStoreViewManagerTest, ASheetThatGoesAwayWithoutTheCloseCallFinishesOnceAndNeverRotates) {
+    PlumoStoreProductSheet::setScript({true, true, 0});
+    auto parent = std::make_shared<pf::ViewController>();
+    auto window = std::make_shared<pf::Window>();
+    window->setRootViewController(parent);
+    window->makeKeyAndVisible();
+    PlumoAppStoreViewManager::presentAppStoreViewForUrlWithTimeout(store("/app/id9"), 5, feedback(), parent);
+    runFor(0.5);
+    auto sheet = std::dynamic_pointer_cast<PlumoStoreProductSheet>(parent->presentedViewController());
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->shouldAutorotate());
+    parent->dismissViewControllerAnimated(false);
+    runFor(0.5);
+    EXPECT_EQ(heard, (std::vector<std::string>{"start", "finish"}));
+    sheet->viewDidDisappear(false);
+    runFor(0.5);
+    EXPECT_EQ(heard.size(), 2u) << "reported once";
+}
+
 } // namespace

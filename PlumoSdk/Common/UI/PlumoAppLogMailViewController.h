@@ -1,0 +1,30 @@
+#pragma once
+// Mails the SDK's log folder, every file as a plain-text attachment, through the system mail
+// composer presented over the parent screen. The caller keeps the mailer until the composer has
+// finished. Main thread.
+#include <memory>
+
+#include "Platform/Services/MailComposer.h"
+#include "Platform/UI/AlertView.h"
+
+namespace pf {
+class ViewController;
+}
+
+class PlumoAppLogMailViewController : public pf::MailComposeDelegate,
+                                      public pf::AlertViewDelegate,
+                                      public std::enable_shared_from_this<PlumoAppLogMailViewController> {
+public:
+    explicit PlumoAppLogMailViewController(std::weak_ptr<pf::ViewController> parent) : m_parent(std::move(parent)) {}
+
+    void emailLogs() { sendMailWithLogs(); }
+    void sendMailWithLogs();
+    void mailComposeControllerDidFinishWithResultError(pf::MailComposeViewController& composer,
+                                                       pf::MailComposeResult result,
+                                                       const std::optional<pf::Error>& error) override;
+
+    std::shared_ptr<pf::ViewController> parent() const { return m_parent.lock(); }
+
+private:
+    std::weak_ptr<pf::ViewController> m_parent;
+};
