@@ -102,7 +102,5 @@ int main(int argc, char** argv) {
                 (t2 - t1) * 1000, (t3 - t2) * 1000, picture->pixelWidth(), picture->pixelHeight(), out.c_str());
     std::printf("memory (PSS of the process tree): %.0f MB\n", treePss("self") / 1024.0);
     web->setDelegate(nullptr);
-    // The engine's clean-up at exit can hang; a tool that is done has nothing left to keep.
-    std::fflush(stdout);
-    std::_Exit(0);
+    return 0;
 }
