@@ -1,16 +1,15 @@
 #include "Platform/UI/WebView.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <regex>
 
 #include "Platform/Core/Log.h"
+#include "Platform/Core/Module.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Canvas.h"
@@ -29,22 +28,7 @@ WebView::Factory& factory() {
 std::atomic<bool> s_ephemeral{false};
 std::atomic<bool> s_engineLoaded{false};
 
-// Where the engine module lies: CORVO_MODULE_DIR, the build's module folder, or beside the program.
-std::vector<std::string> moduleCandidates(const std::string& file) {
-    std::vector<std::string> out;
-    if (const char* dir = std::getenv("CORVO_MODULE_DIR"); dir && *dir)
-        out.push_back(std::string(dir) + "/" + file);
-#ifdef CORVO_MODULE_DIR
-    out.push_back(std::string(CORVO_MODULE_DIR) + "/" + file);
-#endif
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec)
-        out.push_back((exe.parent_path() / file).string());
-    return out;
-}
-
-// Loads the engine module once; null (with the reason) where it cannot run.
+// Opens the engine module once; null (with the reason) where it cannot run.
 webengine::Engine* engine(std::string& error) {
     static std::mutex mutex;
     static webengine::Engine* loaded = nullptr;
@@ -53,23 +37,16 @@ webengine::Engine* engine(std::string& error) {
     std::lock_guard<std::mutex> lock(mutex);
     if (!tried) {
         tried = true;
-        void* handle = nullptr;
-        std::string dlError;
-        for (const auto& path : moduleCandidates("libcorvo_webkit.so")) {
-            if (!std::filesystem::exists(path))
-                continue;
-            handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-            if (handle)
-                break;
-            dlError = dlerror();
-        }
-        if (!handle) {
-            loadError = "the web engine module is missing" + (dlError.empty() ? "" : ": " + dlError);
-        } else if (auto entry = reinterpret_cast<decltype(&corvo_web_engine)>(dlsym(handle, "corvo_web_engine"))) {
-            loaded = entry(&loadError);
-            s_engineLoaded = true;
+        std::optional<Error> why;
+        if (auto module = Module::load("corvo_webkit", &why)) {
+            if (auto entry = reinterpret_cast<decltype(&corvo_web_engine)>(module->symbol("corvo_web_engine"))) {
+                loaded = entry(&loadError);
+                s_engineLoaded = true;
+            } else {
+                loadError = "the web engine module has no entry point";
+            }
         } else {
-            loadError = "the web engine module has no entry point";
+            loadError = "the web engine module is missing: " + why->message;
         }
         if (!loaded)
             Log::error("WebView: " + loadError);
