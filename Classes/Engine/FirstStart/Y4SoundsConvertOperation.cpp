@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "Classes/Engine/Animation/SoundAnimation.h"
 #include "Classes/Engine/Audio/ConvertAudioUtils.h"
@@ -46,6 +47,17 @@ bool Y4SoundsConvertOperation::convertCompressedSoundsToWAVEAndAppend(const std:
     if (!pf::isDirectory(tmp))
         return false;
     const std::size_t n = files.size();
+    std::set<std::string> results;
+    for (const std::string& file : files)
+        results.insert(pf::deletingPathExtension(pf::lastPathComponent(file)) + ".wav");
+    // WAV files of this bundle's sounds left by an interrupted run are whole (the converter renames
+    // only finished files into place) and count as converted; anything else there (a killed
+    // conversion's partial file, a sound the bundle no longer has) would be moved with the folder.
+    for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        if (!results.count(it->path().filename().string()) || !it->is_regular_file(ignored))
+            fs::remove_all(it->path(), ignored);
+    }
     for (std::size_t i = 0; i < n; ++i) {
         if (isCancelled())
             return false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -222,6 +223,36 @@ TEST_F(Y4ConvertOnStartViewControllerTest, ARetinaPhoneUnpacksFullSizeFramesOnly
     ASSERT_TRUE(runPreparation());
     EXPECT_EQ(pf::Image::fromFile(docs("Animations/AnimationsCorvo/idle/0001.jpg"))->pixelWidth(), 640);
     EXPECT_FALSE(pf::fileExists(docs("Animations/AnimationsCorvoLow")));
+}
+
+TEST_F(Y4ConvertOnStartViewControllerTest, AStartAfterAKilledOneMovesNoLeftoversIntoPlace) {
+    writeDefaultBundle("AnimationsCorvoIpad.7z");
+    // What a start killed halfway leaves in the work folders: files unpacked so far, a partial
+    // file of each kind, a sound converted whole, and one from an older bundle.
+    const std::string extract = pf::joinPath(pf::Sandbox::tmpPath(), "Extract7z");
+    const std::string sounds = pf::joinPath(pf::Sandbox::tmpPath(), "tmpSoundConvert");
+    ASSERT_TRUE(pf::writeFileAtomically(extract + "/idle/0001.jpg", jpeg(640, 1136)));
+    ASSERT_TRUE(pf::writeFileAtomically(extract + "/idle/.y4extract-Ab12Cd", "half a frame"));
+    ASSERT_TRUE(pf::writeFileAtomically(extract + "/gone/0001.jpg", "frame of an older bundle"));
+    ASSERT_TRUE(pf::writeFileAtomically(sounds + "/hello.wav.part-Xy34Zw", "RIFF half"));
+    ASSERT_TRUE(pf::writeFileAtomically(sounds + "/old.wav", "RIFF old"));
+    const std::string converted = "RIFF kept because it is whole";
+    ASSERT_TRUE(pf::writeFileAtomically(sounds + "/bye.wav", converted));
+
+    ASSERT_TRUE(newStart()->hasTasksToDo());
+    ASSERT_TRUE(runPreparation());
+    std::vector<std::string> files;
+    for (fs::recursive_directory_iterator it(pf::Sandbox::documentsPath()), end; it != end; ++it)
+        if (it->is_regular_file())
+            files.push_back(fs::relative(it->path(), pf::Sandbox::documentsPath()).string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files,
+              (std::vector<std::string>{
+                  "Animations/AnimationsCorvoIpad/idle/0001.jpg", "Animations/AnimationsCorvoIpad/idle/coords.csv",
+                  "Animations/AnimationsCorvoIpad/props/line.png", "Animations/AnimationsCorvoIpad/props/promo_01.jpg",
+                  "Animations/AnimationsCorvoIpad/props/sink_01.png", "Sounds/bye.wav", "Sounds/hello.wav"}));
+    EXPECT_EQ(readAll(docs("Sounds/bye.wav")), converted); // a whole WAV is not converted again
+    EXPECT_EQ(readAll(docs("Sounds/hello.wav")).substr(0, 4), "RIFF");
 }
 
 // Bad input: each case fails the preparation with the alert, leaves nothing a later start takes

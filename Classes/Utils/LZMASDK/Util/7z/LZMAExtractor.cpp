@@ -50,6 +50,10 @@ int LZMAExtractor::extract7zArchiveTmpDirPathFinalDirPathShouldCancel(const std:
     std::error_code ec;
     const std::string finalDir = absoluteFolder(finalDirPath);
     const std::string work = tmpDirPath ? absoluteFolder(*tmpDirPath) : finalDir;
+    // A work folder of its own starts empty: what a killed run left there would otherwise be moved
+    // into the final folder with the new tree.
+    if (work != finalDir)
+        fs::remove_all(work, ec);
     if (!make7zOutputFolder(work))
         return 1;
     pf::Log::debug("extract to " + work);
