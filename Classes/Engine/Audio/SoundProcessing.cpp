@@ -48,10 +48,11 @@ SoundProcessing::SoundProcessing(int sampleCapacity, int blockSize)
       m_mouthLevelCapacity(std::max(1, int(std::int64_t(m_sampleCapacity) * 10 / std::max(appSampleRate(), 1)))),
       m_random(pf::Random::next()) {
     const int second = std::max(appSampleRate(), 1);
+    // Sized for the longest answer; their pages become real only as an answer fills them.
     for (auto& p : m_phrases)
-        p.assign(std::size_t(m_sampleCapacity), 0.0f);
-    m_rawSamples.assign(std::size_t(m_sampleCapacity) * 2, 0);
-    m_outputSamples.assign(std::size_t(m_sampleCapacity), 0.0f);
+        p = pf::ZeroFilledBuffer<float>(std::size_t(m_sampleCapacity));
+    m_rawSamples = pf::ZeroFilledBuffer<std::int16_t>(std::size_t(m_sampleCapacity) * 2);
+    m_outputSamples = pf::ZeroFilledBuffer<float>(std::size_t(m_sampleCapacity));
     m_floatScratch.assign(std::size_t(second), 0.0f);
     m_preRoll.assign(std::size_t(second), 0);
     m_mouthLevels.assign(std::size_t(m_mouthLevelCapacity), -1);

@@ -12,7 +12,8 @@
 // buildRepetition() run on the input thread or the main thread, also under lock(), so a take
 // finished from the main thread never meets a buffer still coming in; readOutput() runs on the
 // output queue's thread after the answer is built. The flags the main thread and the
-// audio threads share are atomic. Nothing is allocated after construction.
+// audio threads share are atomic. Nothing is allocated after construction; the sample buffers
+// cost memory only as far as an answer fills them.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "Platform/Core/ZeroFilledBuffer.h"
 
 namespace soundtouch {
 class SoundTouch;
@@ -143,15 +146,15 @@ private:
     int m_soundMode = -1;
     float m_speedFactor = 1.0f;
 
-    std::vector<float> m_phrases[kPhraseSlots];
+    pf::ZeroFilledBuffer<float> m_phrases[kPhraseSlots];
     int m_phraseLengths[kPhraseSlots] = {0, 0, 0};
     int m_phraseCount = 0;
 
-    std::vector<std::int16_t> m_rawSamples;
+    pf::ZeroFilledBuffer<std::int16_t> m_rawSamples;
     std::atomic<int> m_rawCount{0};
     std::atomic<int> m_splitPoint{0};
     std::atomic<bool> m_outputConsumed{false};
-    std::vector<float> m_outputSamples;
+    pf::ZeroFilledBuffer<float> m_outputSamples;
     int m_preRollCount = 0;
     int m_outputCount = 0;
     int m_silentSamples = 0;

@@ -43,7 +43,7 @@ AnimRecording::AnimRecording() {
     const int rate = std::max(1, appSampleRate());
     m_isFFmpegVideo = encoder;
     m_numberOfFramesMax = rate * (maxSeconds + 11);
-    m_audioBuffer.assign(static_cast<std::size_t>(m_numberOfFramesMax), 0);
+    m_audioBuffer = pf::ZeroFilledBuffer<std::int16_t>(static_cast<std::size_t>(m_numberOfFramesMax));
     m_imagePaths.reserve(static_cast<std::size_t>(maxSeconds * 11 + 33));
 }
 

@@ -26,6 +26,7 @@
 #include "Classes/Engine/Recording/AnimLayeredImage.h"
 #include "Classes/Engine/Recording/AnimRecordingImage.h"
 #include "Platform/Core/Error.h"
+#include "Platform/Core/ZeroFilledBuffer.h"
 #include "Platform/Graphics/Geometry.h"
 
 namespace pf {
@@ -287,7 +288,7 @@ private:
     // Sound.
     int m_numberOfFramesMax = 0; // fixed when built
     std::atomic<int> m_currentAudioFrame{0};
-    std::vector<std::int16_t> m_audioBuffer;
+    pf::ZeroFilledBuffer<std::int16_t> m_audioBuffer; // pages made real as a recording fills them
     double m_preRecSoundStartTime = 0;
 
     std::atomic<bool> m_isRecording{false};
