@@ -7,8 +7,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/TextCoding.h"
 #include "Y4Marketing/Classes/UI/NSString_Y4Additions.h"
-#include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
 
 namespace {
 
@@ -68,48 +68,13 @@ bool NSString_Utils::hasText(const std::string& text) {
 }
 
 std::optional<std::string> NSString_Utils::stringByUnescapingFromURLQuery(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%') {
-            if (i + 2 >= text.size())
-                return std::nullopt;
-            const int hi = Y4URLUtils::hexDigitValue(text[i + 1]);
-            const int lo = Y4URLUtils::hexDigitValue(text[i + 2]);
-            if (hi < 0 || lo < 0)
-                return std::nullopt;
-            out += static_cast<char>(hi * 16 + lo);
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    if (!isUtf8(out))
-        return std::nullopt;
-    return out;
+    return pf::formUnescape(text);
 }
 
 nlohmann::json NSString_Utils::queryDictionaryFromFormEncodedString(const std::string& text) {
     nlohmann::json dict = nlohmann::json::object();
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t amp = text.find('&', start);
-        if (amp == std::string::npos)
-            amp = text.size();
-        const std::string part = text.substr(start, amp - start);
-        start = amp + 1;
-        if (part.empty())
-            continue;
-        const std::size_t eq = part.find('=');
-        const auto key = stringByUnescapingFromURLQuery(part.substr(0, eq));
-        const auto value = eq == std::string::npos ? std::optional<std::string>("")
-                                                   : stringByUnescapingFromURLQuery(part.substr(eq + 1));
-        if (key && value)
-            dict[*key] = *value;
-    }
+    for (auto& [key, value] : pf::formFields(text))
+        dict[key] = value;
     return dict;
 }
 

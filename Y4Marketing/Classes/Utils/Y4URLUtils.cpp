@@ -134,13 +134,7 @@ std::string Y4URLUtils::URL_UTF8EncodedString(const std::string& s) {
 }
 
 int Y4URLUtils::hexDigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return pf::hexDigitValue(c);
 }
 
 std::string Y4URLUtils::decodeURL_UTF8EncodedString(const std::string& s) {
