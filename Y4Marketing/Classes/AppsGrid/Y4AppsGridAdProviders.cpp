@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/TextCoding.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridValues.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
@@ -78,7 +79,7 @@ void Y4AppsGrid::updateGridAdProvidersCallback(Y4AsyncHttpRequest& request) {
     if (!request.isHTTPSuccess())
         return;
     std::optional<nlohmann::json> answer;
-    if (const auto text = request.getDataAsString(); text && y4grid::isValidUtf8(*text))
+    if (const auto text = request.getDataAsString(); text && pf::isValidUtf8(*text))
         answer = Y4JSONArrayExt::getDictionaryFromJSONStr(*text);
     // A maintenance page or a damaged answer is not an empty list: the lists in force stay.
     if (!answer || !answer->is_object())

@@ -7,6 +7,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Core/TextCoding.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridGroup.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
@@ -364,7 +365,7 @@ bool Y4AppsGrid::updateAppsGridFromFile() {
     if (!box.gData)
         return false;
     const std::string text(box.gData->begin(), box.gData->end());
-    if (text.empty() || !y4grid::isValidUtf8(text))
+    if (text.empty() || !pf::isValidUtf8(text))
         return false;
     updateAppsGridWithJSONStrIsCachedData(text, true);
     return true;

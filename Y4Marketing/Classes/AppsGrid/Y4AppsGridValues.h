@@ -55,8 +55,6 @@ namespace y4grid {
 double doubleValue(const std::string& text);
 // The local time zone's name ("Europe/Berlin"), "UTC" when the system names none.
 std::string localTimeZoneName();
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
-bool isValidUtf8(const std::string& bytes);
 // printf-style formatting of one number for the query texts.
 std::string formatNumber(const char* format, double value);
 } // namespace y4grid
