@@ -21,9 +21,9 @@ struct ArchiveEntry {
     std::string path;                  // "folder/" for a folder, "folder/name" for a file
     std::shared_ptr<const Bytes> data; // null for a folder
 };
-// A 7z archive with LZMA2-compressed contents; every entry carries the same fixed time.
-// Throws std::runtime_error on failure.
-void write7z(const std::string& path, const std::vector<ArchiveEntry>& entries, int level);
+// A 7z archive of several LZMA2 blocks (so it unpacks in parallel); every entry carries the same
+// fixed time. Throws std::runtime_error on failure.
+void write7z(const std::string& path, const std::vector<ArchiveEntry>& entries, int level, unsigned threads);
 
 // Mono 16-bit PCM as AAC (FFmpeg's own encoder) in an MPEG-4 audio file. Throws std::runtime_error.
 void writeM4a(const std::string& path, const std::vector<float>& samples, int sampleRate);

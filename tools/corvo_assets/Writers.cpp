@@ -1,7 +1,5 @@
-// Files of the bundle: 7z archives (libarchive), AAC in MPEG-4 (FFmpeg), WAV, plain files.
+// Files of the bundle: 7z archives (several LZMA2 blocks), AAC in MPEG-4 (FFmpeg), WAV, plain files.
 #include <algorithm>
-#include <archive.h>
-#include <archive_entry.h>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,14 +12,12 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include "Classes/Utils/LZMASDK/Util/7z/7zWriter.h"
 #include "Output.h"
 
 namespace assets {
 
 namespace {
-
-// Every archive entry carries this time (1 January 2001, UTC), so a rebuild gives the same bytes.
-constexpr time_t kFixedTime = 978307200;
 
 void replaceWith(const std::string& tmp, const std::string& path) {
     std::error_code ec;
@@ -58,46 +54,25 @@ void writeFileAtomically(const std::string& path, const Bytes& data) {
     replaceWith(tmp, path);
 }
 
-void write7z(const std::string& path, const std::vector<ArchiveEntry>& entries, int level) {
-    const std::string tmp = path + ".tmp";
-    archive* a = archive_write_new();
-    auto fail = [&](const std::string& what) {
-        const std::string message = what + ": " + (archive_error_string(a) ? archive_error_string(a) : "?");
-        archive_write_free(a);
-        std::remove(tmp.c_str());
-        throw std::runtime_error(path + ": " + message);
-    };
-    if (archive_write_set_format_7zip(a) != ARCHIVE_OK)
-        fail("7z format");
-    if (archive_write_set_format_option(a, "7zip", "compression", "lzma2") != ARCHIVE_OK)
-        fail("lzma2 compression");
-    if (archive_write_set_format_option(a, "7zip", "compression-level", std::to_string(level).c_str()) != ARCHIVE_OK)
-        fail("compression level");
-    if (archive_write_open_filename(a, tmp.c_str()) != ARCHIVE_OK)
-        fail("open");
+void write7z(const std::string& path, const std::vector<ArchiveEntry>& entries, int level, unsigned threads) {
+    std::vector<SevenZipWriterEntry> out;
+    out.reserve(entries.size());
     for (const ArchiveEntry& e : entries) {
-        archive_entry* entry = archive_entry_new();
-        const bool dir = !e.data;
         std::string name = e.path;
-        if (dir && !name.empty() && name.back() == '/')
-            name.pop_back();
-        archive_entry_set_pathname(entry, name.c_str());
-        archive_entry_set_filetype(entry, dir ? AE_IFDIR : AE_IFREG);
-        archive_entry_set_perm(entry, dir ? 0755 : 0644);
-        archive_entry_set_size(entry, dir ? 0 : la_int64_t(e.data->size()));
-        archive_entry_set_mtime(entry, kFixedTime, 0);
-        const int rc = archive_write_header(a, entry);
-        archive_entry_free(entry);
-        if (rc != ARCHIVE_OK)
-            fail("header of " + e.path);
-        if (!dir && !e.data->empty() &&
-            archive_write_data(a, e.data->data(), e.data->size()) != la_ssize_t(e.data->size()))
-            fail("data of " + e.path);
+        if (!e.data) {
+            if (!name.empty() && name.back() == '/')
+                name.pop_back();
+            out.push_back({name, std::nullopt});
+        } else {
+            out.push_back({name, std::string_view(reinterpret_cast<const char*>(e.data->data()), e.data->size())});
+        }
     }
-    if (archive_write_close(a) != ARCHIVE_OK)
-        fail("close");
-    archive_write_free(a);
-    replaceWith(tmp, path);
+    SevenZipWriterOptions options;
+    options.level = level;
+    options.threads = threads;
+    std::string error;
+    if (!writeSevenZipArchive(path, out, options, &error))
+        throw std::runtime_error(path + ": " + error);
 }
 
 void writeM4a(const std::string& path, const std::vector<float>& samples, int sampleRate) {

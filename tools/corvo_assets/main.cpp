@@ -80,7 +80,8 @@ int generate(const fs::path& out, int threads, int level) {
 
     t = Clock::now();
     const std::string names[] = {"AnimationsCorvoIpad.7z", "AnimationsCorvo.7z"};
-    parallelFor(2, threads, [&](std::size_t i) { write7z((out / names[i]).string(), archives[i], level); });
+    for (std::size_t i = 0; i < 2; ++i)
+        write7z((out / names[i]).string(), archives[i], level, unsigned(threads));
     std::printf("corvo_assets: archives %s (%.1f MB), %s (%.1f MB) in %.1f s\n", names[0].c_str(),
                 double(fs::file_size(out / names[0])) / 1e6, names[1].c_str(),
                 double(fs::file_size(out / names[1])) / 1e6, since(t));

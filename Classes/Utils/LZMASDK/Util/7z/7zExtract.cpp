@@ -3,21 +3,27 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <nlohmann/json.hpp>
 
+#include "Classes/Utils/LZMASDK/Util/7z/7zDatabase.h"
 #include "Classes/Utils/LZMASDK/Util/7z/LZMAExtractor.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Y4Marketing/Classes/Utils/Zip/Y4ExtractTarget.h"
+#include <lzma.h>
 
 namespace {
 
@@ -193,7 +199,141 @@ void postProgress(float progress) {
     LZMAExtractor::postNotification(n);
 }
 
+std::atomic<unsigned> s_maxThreads{0};
+std::atomic<bool> s_generalReader{false};
+
+// Progress and cancel shared by the threads of one extraction. Entries are counted as they are
+// begun, whichever thread begins them, so the notices are the same as a front-to-back pass sends.
+class SharedProgress {
+public:
+    SharedProgress(std::size_t count, const std::atomic<bool> *cancel) : m_count(count), m_cancel(cancel) {}
+
+    // Before an entry: false when the extraction is to stop (cancelled, or another thread failed).
+    bool begin() {
+        if (m_cancel && m_cancel->load()) {
+            fail(SZ_RESULT_CANCELLED);
+            return false;
+        }
+        if (m_result.load() != SZ_OK)
+            return false;
+        std::lock_guard<std::mutex> guard(m_lock);
+        const double f = static_cast<double>(m_begun++) / static_cast<double>(m_count);
+        if (f - m_lastSent > kProgressStep) {
+            m_lastSent = static_cast<float>(f);
+            postProgress(m_lastSent);
+        }
+        return true;
+    }
+    // The first failure is the result.
+    void fail(int result) {
+        int expected = SZ_OK;
+        m_result.compare_exchange_strong(expected, result);
+    }
+    int result() const { return m_result.load(); }
+
+private:
+    std::mutex m_lock;
+    std::size_t m_begun = 0;
+    float m_lastSent = 0;
+    const std::size_t m_count;
+    const std::atomic<bool> *m_cancel;
+    std::atomic<int> m_result{SZ_OK};
+};
+
+// Writes the block's entries in order, streaming them out of the decoder.
+void extractBlock(int fd, const SevenZipDatabase &db, const SevenZipBlock &block, const std::string &outPath,
+                  SharedProgress &progress) {
+    SevenZipBlockReader reader(fd, block);
+    std::vector<std::uint8_t> buffer(kReadBlockSize * 4);
+    for (std::size_t index : block.entries) {
+        if (!progress.begin())
+            return;
+        const SevenZipEntry &entry = db.entries()[index];
+        Y4ExtractTarget::createFoldersBelow(outPath, entry.name, false);
+        Y4PartialFile out;
+        const std::string target = outPath + "/" + entry.name;
+        if (!out.open(target)) {
+            printWriteError("can not open output file", target);
+            return progress.fail(SZ_ERROR_FAIL);
+        }
+        std::uint32_t crc = 0;
+        for (std::uint64_t left = entry.size; left > 0;) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+            if (const int r = reader.read(buffer.data(), n); r != SZ_OK)
+                return progress.fail(r);
+            crc = lzma_crc32(buffer.data(), n, crc);
+            if (!out.write(buffer.data(), n)) {
+                printWriteError("can not write output file", target);
+                return progress.fail(SZ_ERROR_FAIL);
+            }
+            left -= n;
+        }
+        if (entry.crc && *entry.crc != crc)
+            return progress.fail(SZ_ERROR_CRC);
+        if (out.commit() != Y4PartialFile::CommitResult::Ok) {
+            printWriteError("can not close output file", target);
+            return progress.fail(SZ_ERROR_FAIL);
+        }
+    }
+}
+
+// The whole archive, its blocks unpacked side by side: one thread per block, up to the number of
+// cores; folders and empty files are made first, on the calling thread.
+int extractAllInParallel(int fd, const SevenZipDatabase &db, const std::string &outPath,
+                         const std::atomic<bool> *cancel) {
+    for (const SevenZipEntry &entry : db.entries()) {
+        if (entry.isAnti)
+            return SZ_ERROR_UNSUPPORTED;
+        if (entry.isLink || !Y4ExtractTarget::isSafeEntryName(entry.name)) {
+            pf::Log::warning("7z entry refused: " + entry.name);
+            return SZ_ERROR_UNSUPPORTED;
+        }
+    }
+    if (!make7zOutputFolder(outPath))
+        return SZ_ERROR_FAIL;
+    SharedProgress progress(db.entries().size(), cancel);
+    for (const SevenZipEntry &entry : db.entries()) {
+        if (entry.block >= 0)
+            continue;
+        if (!progress.begin())
+            return progress.result();
+        if (entry.isFolder) {
+            Y4ExtractTarget::createFoldersBelow(outPath, entry.name, true); // errors ignored, as for files' folders
+            continue;
+        }
+        Y4ExtractTarget::createFoldersBelow(outPath, entry.name, false);
+        Y4PartialFile out;
+        const std::string target = outPath + "/" + entry.name;
+        if (!out.open(target) || out.commit() != Y4PartialFile::CommitResult::Ok) {
+            printWriteError("can not open output file", target);
+            return SZ_ERROR_FAIL;
+        }
+    }
+    const auto &blocks = db.blocks();
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t b = next++; b < blocks.size() && progress.result() == SZ_OK; b = next++)
+            extractBlock(fd, db, blocks[b], outPath, progress);
+    };
+    unsigned cores = s_maxThreads.load() ? s_maxThreads.load() : std::thread::hardware_concurrency();
+    const std::size_t threads = std::clamp<std::size_t>(cores, 1, std::max<std::size_t>(blocks.size(), 1));
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (auto &helper : helpers)
+        helper.join();
+    return progress.result();
+}
+
 int extract(int fd, const char *entryName, const std::string &outPath, const std::atomic<bool> *cancel) {
+    if (!entryName && !s_generalReader.load()) {
+        SevenZipDatabase db;
+        std::string reason;
+        if (db.open(fd, &reason))
+            return extractAllInParallel(fd, db, outPath, cancel);
+        pf::Log::debug("7z: the general reader takes over (" + reason + ")");
+    }
     std::size_t count = 0;
     int res = countAndCheckEntries(fd, count);
     if (res != SZ_OK)
@@ -247,6 +387,14 @@ bool make7zOutputFolder(const std::string &path) {
     printError("can not make the folder " + path + ": " + (ec ? ec.message() : "a file is in the way"));
     std::fflush(stdout);
     return false;
+}
+
+void do7z_set_max_threads(unsigned threads) {
+    s_maxThreads = threads;
+}
+
+void do7z_use_general_reader(bool general) {
+    s_generalReader = general;
 }
 
 int do7z_extract_entry_with_cancel(const char *archivePath, const char *entryName, const char *outPath,

@@ -1,7 +1,9 @@
 #pragma once
 // The 7z extraction routine under LZMAExtractor: the whole archive or one entry, a cancel flag read
-// before every entry, progress notices every 5 % of the entries. Decoding is libarchive's 7z reader;
-// every byte written is this routine's own, always below the given folder or to the given file, never
+// before every entry, progress notices every 5 % of the entries. A whole archive of LZMA2, LZMA or
+// stored blocks is unpacked with its blocks side by side on as many threads as there are cores
+// (liblzma decoding); other archives, and single entries, go through libarchive's 7z reader. Every
+// byte written is this routine's own, always below the given folder or to the given file, never
 // relative to the process's current folder (which it does not change). Runs on the caller's thread.
 #include <atomic>
 #include <string>
@@ -28,6 +30,11 @@ enum SevenZipResult : int {
 // Returns 0 on success, 1 on failure (the reason printed to standard output). An archive holding an
 // entry whose name would leave the folder, or a link, is refused before anything is written; every
 // file is written under a temporary name and renamed into place when whole.
+// For comparisons: caps the threads of a whole-archive extraction (0: the number of cores), and
+// sends every archive through the general reader.
+void do7z_set_max_threads(unsigned threads);
+void do7z_use_general_reader(bool general);
+
 int do7z_extract_entry_with_cancel(const char *archivePath, const char *entryName, const char *outPath,
                                    const std::atomic<bool> *cancel);
 

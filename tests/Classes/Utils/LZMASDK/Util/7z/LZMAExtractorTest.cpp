@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +10,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "Classes/Utils/LZMASDK/Util/7z/7zDatabase.h"
+#include "Classes/Utils/LZMASDK/Util/7z/7zExtract.h"
+#include "Classes/Utils/LZMASDK/Util/7z/7zWriter.h"
 #include "Classes/Utils/LZMASDK/Util/7z/LZMAExtractor.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/NotificationCenter.h"
@@ -50,6 +54,39 @@ std::string find7zTool() {
                 return std::string(dir) + name;
     return {};
 }
+
+// Frames in animation folders, an empty file, an empty folder and (for readers that take any name
+// whatever the locale) a name outside ASCII, packed in blocks of about 60 kB by the writer the
+// bundle uses.
+struct MultiBlockArchive {
+    std::vector<std::string> data;
+    std::vector<SevenZipWriterEntry> entries;
+
+    explicit MultiBlockArchive(bool nonAsciiName = false) {
+        data.reserve(64);
+        for (int a = 0; a < 4; ++a) {
+            const std::string folder = "anim" + std::to_string(a);
+            entries.push_back({folder, std::nullopt});
+            for (int f = 0; f < 9; ++f) {
+                data.push_back(binaryData(9000 + 1000 * f, unsigned(a * 100 + f)) + std::string(4000, 'x'));
+                entries.push_back({folder + "/frame" + std::to_string(f) + ".jpg", std::string_view(data.back())});
+            }
+        }
+        data.push_back("");
+        entries.push_back({"anim0/empty.csv", std::string_view(data.back())});
+        entries.push_back({"unused", std::nullopt});
+        data.push_back("1,2\n");
+        entries.push_back(
+            {nonAsciiName ? "anim3/co\u00f6rds \u6e2c.csv" : "anim3/coords.csv", std::string_view(data.back())});
+    }
+    bool write(const std::string& path) const {
+        SevenZipWriterOptions options;
+        options.blockBytes = 60000;
+        options.level = 1;
+        options.threads = 2;
+        return writeSevenZipArchive(path, entries, options);
+    }
+};
 
 std::string currentFolder() {
     std::error_code ec;
@@ -129,6 +166,65 @@ TEST_F(LZMAExtractorTest, WorkFolderReplacesTheFinalFolderAsAWholeAndNoticesReac
     EXPECT_EQ(readWholeFile(m_final + "/x/new.txt"), "new");
     EXPECT_FALSE(fs::exists(m_final + "/stale.txt"));
     EXPECT_FALSE(fs::exists(m_tmp));
+}
+
+TEST_F(LZMAExtractorTest, BlocksUnpackedSideBySideGiveTheTreeAndNoticesOfASequentialReader) {
+    const MultiBlockArchive fixture;
+    ASSERT_TRUE(fixture.write(m_archive));
+    {
+        const int fd = ::open(m_archive.c_str(), O_RDONLY);
+        SevenZipDatabase db;
+        ASSERT_TRUE(db.open(fd));
+        ::close(fd);
+        EXPECT_GE(db.blocks().size(), 4u);
+        EXPECT_EQ(db.entries().size(), fixture.entries.size());
+    }
+    // Sequential: the general reader, front to back.
+    do7z_use_general_reader(true);
+    EXPECT_EQ(extract(m_tmp), 0);
+    do7z_use_general_reader(false);
+    const auto sequential = snapshotTree(m_final);
+    const auto sequentialProgress = m_progress;
+    ASSERT_EQ(sequential.size(), fixture.entries.size());
+
+    for (unsigned threads : {1u, 4u}) {
+        m_progress.clear();
+        m_notices.clear();
+        fs::remove_all(m_final);
+        do7z_set_max_threads(threads);
+        EXPECT_EQ(extract(m_tmp), 0) << threads;
+        do7z_set_max_threads(0);
+        EXPECT_EQ(snapshotTree(m_final), sequential) << threads;
+        EXPECT_EQ(m_progress, sequentialProgress) << threads;
+        EXPECT_EQ(m_notices, (std::vector<std::string>{"7zArchiveNotificationStart", "7zArchiveNotificationDone"}));
+    }
+    EXPECT_TRUE(m_allOnMain);
+}
+
+TEST_F(LZMAExtractorTest, ADamagedBlockFailsTheWholeArchiveWithoutPartialFiles) {
+    const MultiBlockArchive fixture;
+    ASSERT_TRUE(fixture.write(m_archive));
+    const int fd = ::open(m_archive.c_str(), O_RDONLY);
+    SevenZipDatabase db;
+    ASSERT_TRUE(db.open(fd));
+    ::close(fd);
+    const SevenZipBlock& block = db.blocks()[2];
+    {
+        std::fstream f(m_archive, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(block.packOffset + block.packSize / 2));
+        f.write(binaryData(16, 77).data(), 16);
+    }
+    fs::create_directories(m_final);
+    writeWholeFile(m_final + "/keep.txt", "keep");
+    do7z_set_max_threads(4);
+    testing::internal::CaptureStdout();
+    const int r = extract(m_tmp);
+    testing::internal::GetCapturedStdout();
+    do7z_set_max_threads(0);
+    EXPECT_EQ(r, 3);
+    EXPECT_EQ(snapshotTree(m_final), (std::map<std::string, std::string>{{"keep.txt", "F:keep"}}));
+    EXPECT_FALSE(hasTemporaryFiles(m_tmp));
+    EXPECT_EQ(std::count(m_notices.begin(), m_notices.end(), "7zArchiveNotificationDone"), 0);
 }
 
 TEST_F(LZMAExtractorTest, ProgressIsPostedBeforeEveryFivePercentOfTheEntries) {
@@ -233,6 +329,18 @@ TEST_F(LZMAExtractorTest, SymlinkStoredBy7ZipIsRefused) {
     EXPECT_EQ(r, 3);
     EXPECT_EQ(snapshotTree(m_root, "final"), before);
     EXPECT_TRUE(fs::is_empty(m_final));
+}
+
+TEST_F(LZMAExtractorTest, MultiBlockArchiveReadsIn7Zip) {
+    const std::string tool = find7zTool();
+    if (tool.empty())
+        GTEST_SKIP() << "no 7-Zip command line";
+    const MultiBlockArchive fixture(true);
+    ASSERT_TRUE(fixture.write(m_archive));
+    const std::string out = m_root + "/by7zip";
+    ASSERT_EQ(std::system((tool + " x -bd -y -bso0 -o" + out + " " + m_archive).c_str()), 0);
+    EXPECT_EQ(extract(std::nullopt), 0);
+    EXPECT_EQ(snapshotTree(m_final), snapshotTree(out));
 }
 
 TEST_F(LZMAExtractorTest, ArchiveMadeBy7ZipUnpacksToTheSameTree) {

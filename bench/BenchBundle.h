@@ -1,0 +1,72 @@
+#pragma once
+// The build's bundle for the first-start benchmarks, and the reference the bundle was before: its
+// tablet frames packed as one solid LZMA2 block by libarchive's 7z writer at level 3 (made once,
+// kept in the temporary folder).
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include "Platform/Core/Sandbox.h"
+
+namespace corvo::bench {
+
+inline std::filesystem::path benchRoot(const std::string& name) {
+    return std::filesystem::temp_directory_path() / ("corvo-bench-" + name);
+}
+
+inline const std::string& bundleTabletArchive() {
+    static const std::string path = [] {
+        const std::filesystem::path archive =
+            std::filesystem::path(pf::Sandbox::buildBundlePath()) / "AnimationsCorvoIpad.7z";
+        if (!std::filesystem::exists(archive)) {
+            std::fprintf(stderr, "%s is missing: build the corvo_bundle target first\n", archive.c_str());
+            std::exit(1);
+        }
+        return archive.string();
+    }();
+    return path;
+}
+
+inline const std::string& singleBlockTabletArchive() {
+    namespace fs = std::filesystem;
+    static const std::string path = [] {
+        const fs::path root = benchRoot("bundle");
+        fs::create_directories(root);
+        const fs::path out = root / ("single-" + std::to_string(fs::file_size(bundleTabletArchive())) + ".7z");
+        if (fs::exists(out))
+            return out.string();
+        archive* in = archive_read_new();
+        archive_read_support_format_7zip(in);
+        archive* a = archive_write_new();
+        archive_write_set_format_7zip(a);
+        archive_write_set_format_option(a, "7zip", "compression", "lzma2");
+        archive_write_set_format_option(a, "7zip", "compression-level", "3");
+        const std::string partial = out.string() + ".part";
+        bool ok = archive_read_open_filename(in, bundleTabletArchive().c_str(), 1 << 16) == ARCHIVE_OK &&
+                  archive_write_open_filename(a, partial.c_str()) == ARCHIVE_OK;
+        archive_entry* entry = nullptr;
+        std::string data;
+        while (ok && archive_read_next_header(in, &entry) == ARCHIVE_OK) {
+            data.resize(static_cast<std::size_t>(archive_entry_size(entry)));
+            ok = data.empty() || archive_read_data(in, data.data(), data.size()) == la_ssize_t(data.size());
+            ok = ok && archive_write_header(a, entry) == ARCHIVE_OK;
+            ok = ok && (data.empty() || archive_write_data(a, data.data(), data.size()) == la_ssize_t(data.size()));
+        }
+        ok = archive_write_close(a) == ARCHIVE_OK && ok;
+        archive_write_free(a);
+        archive_read_free(in);
+        if (!ok) {
+            std::fprintf(stderr, "cannot repack the bundle's archive as one block\n");
+            std::exit(1);
+        }
+        fs::rename(partial, out);
+        return out.string();
+    }();
+    return path;
+}
+
+} // namespace corvo::bench

@@ -1,0 +1,111 @@
+// A second start: `corvo --headless --seconds 0.1` on a sandbox whose first start is done, from
+// process start to its exit after the first frames, beside /bin/true (what starting any process
+// costs here). The shared libraries the run loads are counted once (LD_DEBUG=files) and reported
+// as `libraries`.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "BenchBundle.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the program with the extra environment; its exit status, or -1.
+int run(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> argv, envp;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int r = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (r != 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::vector<std::string>& corvoArgs() {
+    static const std::vector<std::string> args = {CORVO_APP, "--headless", "--seconds", "0.1"};
+    return args;
+}
+
+// A sandbox whose first start has been made: the microphone question answered (its OK button on
+// the tablet screen), the frames and sounds prepared.
+const std::string& preparedHome() {
+    static const std::string home = [] {
+        const fs::path root = corvo::bench::benchRoot("launch");
+        const fs::path path = root / "home";
+        fs::remove_all(path);
+        fs::create_directories(path);
+        const std::string script = (root / "first-start.txt").string();
+        std::ofstream(script) << "0.5 tap 474 582\n";
+        if (run({CORVO_APP, "--headless", "--seconds", "8", "--script", script}, {"CORVO_HOME=" + path.string()}) !=
+                0 ||
+            !fs::exists(path / "Documents" / "Sounds"))
+            std::fprintf(stderr, "the first start failed\n");
+        return path.string();
+    }();
+    return home;
+}
+
+int loadedLibraries() {
+    const fs::path log = corvo::bench::benchRoot("launch") / "ld";
+    fs::remove_all(log);
+    fs::create_directories(log);
+    run(corvoArgs(), {"CORVO_HOME=" + preparedHome(), "LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + (log / "files").string()});
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(log)) {
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);)
+            if (line.find("generating link map") != std::string::npos)
+                ++count;
+    }
+    fs::remove_all(log);
+    return count;
+}
+
+void BM_SecondStart(benchmark::State& state) {
+    const std::string home = preparedHome();
+    for (auto _ : state)
+        if (run(corvoArgs(), {"CORVO_HOME=" + home}) != 0)
+            state.SkipWithError("corvo failed");
+    state.counters["libraries"] = loadedLibraries();
+}
+
+void BM_ProcessStart(benchmark::State& state) {
+    for (auto _ : state)
+        if (run({"/bin/true"}, {}) != 0)
+            state.SkipWithError("/bin/true failed");
+}
+
+} // namespace
+
+BENCHMARK(BM_SecondStart)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+BENCHMARK(BM_ProcessStart)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
