@@ -64,9 +64,10 @@ bool compress(const std::vector<SevenZipWriterEntry>& entries, Block& block, int
     lzma_options_lzma options;
     if (lzma_lzma_preset(&options, static_cast<std::uint32_t>(level)))
         return false;
-    // A window larger than the block finds nothing more.
+    // The window spans the whole block, whatever the level: frames repeat within an animation, and
+    // a block starts without the window a solid archive would carry over.
     options.dict_size =
-        static_cast<std::uint32_t>(std::clamp<std::uint64_t>(block.unpackSize, LZMA_DICT_SIZE_MIN, options.dict_size));
+        static_cast<std::uint32_t>(std::clamp<std::uint64_t>(block.unpackSize, LZMA_DICT_SIZE_MIN, 64u << 20));
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
     std::uint8_t props[1];
     std::uint32_t propsSize = 0;

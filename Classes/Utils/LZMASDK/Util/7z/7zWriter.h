@@ -16,7 +16,7 @@ struct SevenZipWriterEntry {
 };
 
 struct SevenZipWriterOptions {
-    std::uint64_t blockBytes = 4u << 20;
+    std::uint64_t blockBytes = 12u << 20;
     int level = 3; // LZMA2 preset, 0 to 9
     unsigned threads = 1;
 };
