@@ -69,7 +69,9 @@ public:
     std::int64_t audioFramesWritten() const;
 
 private:
-    struct Impl;
+    template <class Operation> bool forward(Operation operation, bool closes);
+
+    struct Impl; // the media module's writer
     std::unique_ptr<Impl> m_impl;
     std::optional<Error> m_error;
 };

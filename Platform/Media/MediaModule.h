@@ -1,0 +1,71 @@
+#pragma once
+// The media libraries (FFmpeg) live behind a module of ours, "corvo_media", opened on first use
+// (pf::Module): launches that decode, convert and export nothing never load them. These are the
+// objects the module makes; MediaAudioReader, VideoWriter and convertAudioFile hold them and are
+// what the rest of the app uses. An engine belongs to its holder and is used from one thread at a
+// time; the module itself may be asked from any thread.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/Audio/AudioConverter.h"
+#include "Platform/Core/Error.h"
+
+namespace pf {
+
+struct VideoWriterSettings;
+enum class PixelFormat;
+
+// See MediaAudioReader: the same operations, the same errors.
+class MediaAudioReaderEngine {
+public:
+    virtual ~MediaAudioReaderEngine() = default;
+    virtual bool open(const std::string& path, int sampleRate, int channels) = 0;
+    virtual std::int64_t read(std::int16_t* out, std::int64_t maxFrames) = 0;
+    virtual int sampleRate() const = 0;
+    virtual int channels() const = 0;
+    virtual const std::optional<Error>& error() const = 0;
+};
+
+// See VideoWriter: the same operations, the same errors.
+class VideoWriterEngine {
+public:
+    virtual ~VideoWriterEngine() = default;
+    virtual bool open(const std::string& path, const VideoWriterSettings& settings) = 0;
+    virtual bool appendFrame(const std::uint8_t* pixels, int stride, PixelFormat format, std::int64_t frameIndex) = 0;
+    virtual bool appendAudio(const std::int16_t* samples, std::size_t frameCount) = 0;
+    virtual bool finish() = 0;
+    virtual void cancel() = 0;
+    virtual bool isOpen() const = 0;
+    virtual std::int64_t framesWritten() const = 0;
+    virtual std::int64_t audioFramesWritten() const = 0;
+    virtual const std::optional<Error>& error() const = 0;
+};
+
+class MediaModule {
+public:
+    static constexpr const char* kName = "corvo_media";
+    static constexpr const char* kEntry = "corvo_media_module";
+
+    // Opens the module on first use. Null when it, or a media library it needs, is missing; the
+    // reason (with the module's name) in *error.
+    static MediaModule* shared(std::optional<Error>* error = nullptr);
+    // Whether this process has opened the module (tests and benchmarks).
+    static bool isLoaded();
+
+    virtual std::unique_ptr<MediaAudioReaderEngine> newAudioReader() = 0;
+    virtual std::unique_ptr<VideoWriterEngine> newVideoWriter() = 0;
+    // The H.264 and AAC encoders and the MPEG-4 muxer are all there.
+    virtual bool videoEncodingAvailable() = 0;
+    // The sound of source as AAC in an MPEG-4 audio file (see convertAudioFile).
+    virtual AudioConversionResult convertToAac(const std::string& source, const std::string& destination,
+                                               int bitRate) = 0;
+    virtual bool audioEncoderAvailable(std::uint32_t formatId, AudioStatus* status) = 0;
+
+protected:
+    ~MediaModule() = default;
+};
+
+} // namespace pf

@@ -1,0 +1,227 @@
+#include "Platform/Modules/Media/FFmpegMedia.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+#include "Platform/Media/MediaAudioReader.h"
+
+namespace pf {
+
+struct FFmpegAudioReader::Impl {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* decoder = nullptr;
+    SwrContext* resampler = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    int streamIndex = -1;
+    int outRate = 0;
+    int outChannels = 0;
+    std::vector<std::int16_t> ready; // converted samples not handed out yet
+    std::size_t readyOffset = 0;
+    bool demuxerDone = false;
+    bool decoderDone = false;
+    bool finished = false;
+
+    ~Impl() {
+        swr_free(&resampler);
+        avcodec_free_context(&decoder);
+        avformat_close_input(&format);
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+    }
+
+    // Converts a decoded frame (or, with null, what the resampler still holds) onto the ready list.
+    int convert(const AVFrame* in) {
+        const int inSamples = in ? in->nb_samples : 0;
+        const int room = swr_get_out_samples(resampler, inSamples);
+        if (room < 0)
+            return room;
+        if (room == 0)
+            return 0;
+        const std::size_t base = ready.size();
+        ready.resize(base + static_cast<std::size_t>(room) * outChannels);
+        std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(ready.data() + base)};
+        const int made = swr_convert(resampler, out, room,
+                                     in ? const_cast<const std::uint8_t**>(in->extended_data) : nullptr, inSamples);
+        if (made < 0) {
+            ready.resize(base);
+            return made;
+        }
+        ready.resize(base + static_cast<std::size_t>(made) * outChannels);
+        return 0;
+    }
+
+    // Decodes until something is ready or the file has ended.
+    int refill(std::string& step) {
+        while (ready.size() == readyOffset && !finished) {
+            ready.clear();
+            readyOffset = 0;
+            step = "avcodec_receive_frame";
+            int rc = avcodec_receive_frame(decoder, frame);
+            if (rc == 0) {
+                step = "swr_convert";
+                rc = convert(frame);
+                av_frame_unref(frame);
+                if (rc < 0)
+                    return rc;
+                continue;
+            }
+            if (rc == AVERROR_EOF) {
+                step = "swr_convert";
+                rc = convert(nullptr);
+                finished = true;
+                if (rc < 0)
+                    return rc;
+                continue;
+            }
+            if (rc != AVERROR(EAGAIN))
+                return rc;
+            if (demuxerDone) {
+                // The decoder was drained already yet asks for more: nothing else will come.
+                finished = true;
+                continue;
+            }
+            step = "av_read_frame";
+            rc = av_read_frame(format, packet);
+            if (rc == AVERROR_EOF) {
+                demuxerDone = true;
+                step = "avcodec_send_packet";
+                rc = avcodec_send_packet(decoder, nullptr);
+                if (rc < 0 && rc != AVERROR_EOF)
+                    return rc;
+                continue;
+            }
+            if (rc < 0)
+                return rc;
+            if (packet->stream_index == streamIndex) {
+                step = "avcodec_send_packet";
+                rc = avcodec_send_packet(decoder, packet);
+                // A damaged packet is skipped, as players do; anything else ends the reading.
+                if (rc < 0 && rc != AVERROR_INVALIDDATA) {
+                    av_packet_unref(packet);
+                    return rc;
+                }
+            }
+            av_packet_unref(packet);
+        }
+        return 0;
+    }
+};
+
+FFmpegAudioReader::FFmpegAudioReader() = default;
+FFmpegAudioReader::~FFmpegAudioReader() = default;
+
+int FFmpegAudioReader::sampleRate() const {
+    return m_impl ? m_impl->outRate : 0;
+}
+int FFmpegAudioReader::channels() const {
+    return m_impl ? m_impl->outChannels : 0;
+}
+
+bool FFmpegAudioReader::open(const std::string& path, int sampleRate, int channels) {
+    m_impl.reset();
+    m_error.reset();
+    ffmpegQuietLogs();
+    auto impl = std::make_unique<Impl>();
+    std::string step;
+    const auto fail = [&](int averror) {
+        m_error = Error{MediaAudioReader::kErrorDomain, averror,
+                        step + " failed for " + path + ": " + ffmpegErrorText(averror)};
+        return false;
+    };
+    if (sampleRate < 0 || channels < 0 || channels > 8) {
+        step = "open";
+        return fail(AVERROR(EINVAL));
+    }
+    step = "avformat_open_input";
+    int rc = avformat_open_input(&impl->format, path.c_str(), nullptr, nullptr);
+    if (rc < 0)
+        return fail(rc);
+    step = "avformat_find_stream_info";
+    rc = avformat_find_stream_info(impl->format, nullptr);
+    if (rc < 0)
+        return fail(rc);
+    step = "av_find_best_stream";
+    const AVCodec* codec = nullptr;
+    rc = av_find_best_stream(impl->format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (rc < 0)
+        return fail(rc);
+    impl->streamIndex = rc;
+    step = "avcodec_alloc_context3";
+    impl->decoder = avcodec_alloc_context3(codec);
+    impl->packet = av_packet_alloc();
+    impl->frame = av_frame_alloc();
+    if (!impl->decoder || !impl->packet || !impl->frame)
+        return fail(AVERROR(ENOMEM));
+    step = "avcodec_parameters_to_context";
+    rc = avcodec_parameters_to_context(impl->decoder, impl->format->streams[impl->streamIndex]->codecpar);
+    if (rc < 0)
+        return fail(rc);
+    step = "avcodec_open2";
+    rc = avcodec_open2(impl->decoder, codec, nullptr);
+    if (rc < 0)
+        return fail(rc);
+    if (impl->decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&impl->decoder->ch_layout, impl->decoder->ch_layout.nb_channels);
+
+    impl->outRate = sampleRate > 0 ? sampleRate : impl->decoder->sample_rate;
+    impl->outChannels = channels > 0 ? channels : impl->decoder->ch_layout.nb_channels;
+    if (impl->outRate <= 0 || impl->outChannels <= 0 || impl->outChannels > 8) {
+        step = "reading the sound format";
+        return fail(AVERROR_INVALIDDATA);
+    }
+    AVChannelLayout outLayout;
+    av_channel_layout_default(&outLayout, impl->outChannels);
+    step = "swr_alloc_set_opts2";
+    rc = swr_alloc_set_opts2(&impl->resampler, &outLayout, AV_SAMPLE_FMT_S16, impl->outRate, &impl->decoder->ch_layout,
+                             impl->decoder->sample_fmt, impl->decoder->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&outLayout);
+    if (rc < 0)
+        return fail(rc);
+    step = "swr_init";
+    rc = swr_init(impl->resampler);
+    if (rc < 0)
+        return fail(rc);
+    m_impl = std::move(impl);
+    return true;
+}
+
+std::int64_t FFmpegAudioReader::read(std::int16_t* out, std::int64_t maxFrames) {
+    if (!m_impl) {
+        if (!m_error)
+            m_error = Error{MediaAudioReader::kErrorDomain, AVERROR(EINVAL), "the reader is not open"};
+        return -1;
+    }
+    if (!out || maxFrames <= 0)
+        return 0;
+    Impl& impl = *m_impl;
+    std::int64_t done = 0;
+    while (done < maxFrames) {
+        std::string step;
+        const int rc = impl.refill(step);
+        if (rc < 0) {
+            m_error = Error{MediaAudioReader::kErrorDomain, rc, step + " failed: " + ffmpegErrorText(rc)};
+            m_impl.reset();
+            return -1;
+        }
+        const std::size_t available = (impl.ready.size() - impl.readyOffset) / impl.outChannels;
+        if (available == 0)
+            break;
+        const std::size_t take = std::min<std::size_t>(available, static_cast<std::size_t>(maxFrames - done));
+        std::memcpy(out + done * impl.outChannels, impl.ready.data() + impl.readyOffset,
+                    take * impl.outChannels * sizeof(std::int16_t));
+        impl.readyOffset += take * impl.outChannels;
+        done += static_cast<std::int64_t>(take);
+    }
+    return done;
+}
+
+} // namespace pf

@@ -1,0 +1,58 @@
+#pragma once
+// Inside the media module: the FFmpeg implementations of the engines the Platform's media classes
+// hold (Platform/Media/MediaModule.h), and their shared helpers. Nothing here is seen outside the
+// module but through the module's entry.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/Media/MediaModule.h"
+
+namespace pf {
+
+// The library's text for an error code ("No space left on device", "Invalid argument" ...).
+std::string ffmpegErrorText(int averror);
+// Keeps the libraries' own log to errors: the encoders' notices are not the app's business.
+void ffmpegQuietLogs();
+
+class FFmpegAudioReader final : public MediaAudioReaderEngine {
+public:
+    FFmpegAudioReader();
+    ~FFmpegAudioReader() override;
+    bool open(const std::string& path, int sampleRate, int channels) override;
+    std::int64_t read(std::int16_t* out, std::int64_t maxFrames) override;
+    int sampleRate() const override;
+    int channels() const override;
+    const std::optional<Error>& error() const override { return m_error; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    std::optional<Error> m_error;
+};
+
+class FFmpegVideoWriter final : public VideoWriterEngine {
+public:
+    FFmpegVideoWriter();
+    ~FFmpegVideoWriter() override;
+    bool open(const std::string& path, const VideoWriterSettings& settings) override;
+    bool appendFrame(const std::uint8_t* pixels, int stride, PixelFormat format, std::int64_t frameIndex) override;
+    bool appendAudio(const std::int16_t* samples, std::size_t frameCount) override;
+    bool finish() override;
+    void cancel() override;
+    bool isOpen() const override;
+    std::int64_t framesWritten() const override;
+    std::int64_t audioFramesWritten() const override;
+    const std::optional<Error>& error() const override { return m_error; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    std::optional<Error> m_error;
+};
+
+bool ffmpegVideoEncodingAvailable();
+AudioConversionResult ffmpegConvertToAac(const std::string& source, const std::string& destination, int bitRate);
+bool ffmpegAudioEncoderAvailable(std::uint32_t formatId, AudioStatus* status);
+
+} // namespace pf

@@ -1,0 +1,103 @@
+#include "Platform/Media/MediaModule.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "Platform/Audio/AudioConverter.h"
+#include "Platform/Audio/AudioFile.h"
+#include "Platform/Audio/WavFile.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Module.h"
+#include "Platform/Core/Sandbox.h"
+#include "Platform/Media/MediaAudioReader.h"
+#include "Platform/Media/VideoWriter.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+// Each case needs a process that has not opened the media module yet (ctest runs one test per
+// process; a whole-binary run may have opened it already).
+class MediaModuleTest : public corvo::test::TestEnv {
+protected:
+    void SetUp() override {
+        TestEnv::SetUp();
+        if (pf::MediaModule::isLoaded())
+            GTEST_SKIP() << "the media module is open already in this process";
+        m_wav = pf::joinPath(home(), "tone.wav");
+        std::vector<std::int16_t> tone(2205);
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            tone[i] = static_cast<std::int16_t>((i % 50) * 400 - 10000);
+        const auto data = pf::makeWavData(tone.data(), tone.size(), 22050);
+        ASSERT_TRUE(pf::writeFileAtomically(m_wav, std::string(data.begin(), data.end())));
+    }
+    std::string m_wav;
+};
+
+TEST_F(MediaModuleTest, WavSoundsAreReadWithoutTheMediaLibrariesWhichComeOnFirstCompressedSound) {
+    std::unique_ptr<pf::AudioFile> file;
+    ASSERT_EQ(pf::AudioFile::open(m_wav, file), pf::kAudioNoError);
+    EXPECT_EQ(file->numFrames(), 2205);
+    EXPECT_FALSE(pf::MediaModule::isLoaded());
+
+    const std::string m4a = pf::joinPath(home(), "tone.m4a");
+    ASSERT_TRUE(pf::convertAudioFile(m_wav, m4a, pf::AudioFileType::MPEG4Audio).ok());
+    EXPECT_TRUE(pf::MediaModule::isLoaded());
+    ASSERT_EQ(pf::AudioFile::open(m4a, file), pf::kAudioNoError);
+    EXPECT_NEAR(static_cast<double>(file->numFrames()), 2205.0, 2048.0);
+}
+
+TEST_F(MediaModuleTest, AKeptEncoderAnswerIsTrustedOnlyWhileTheLibrariesAreUnchanged) {
+    const std::string module = pf::joinPath(pf::Module::moduleFolder(), "libcorvo_media.so");
+    const std::string cache = pf::joinPath(pf::Sandbox::cachesPath(), "media-encoders");
+    struct stat st {};
+    ASSERT_EQ(::stat(module.c_str(), &st), 0);
+    const std::string identity =
+        std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    // An answer no library could give here (a real check would load the module): it is believed.
+    ASSERT_TRUE(pf::writeFileAtomically(cache, module + "\t" + identity + "\navailable 0\n"));
+    EXPECT_FALSE(pf::VideoWriter::isAvailable());
+    EXPECT_FALSE(pf::MediaModule::isLoaded());
+
+    // The module changed since: the libraries are asked, and the answer is kept anew.
+    ASSERT_TRUE(pf::writeFileAtomically(cache, module + "\t1 2.3\navailable 0\n"));
+    const bool available = pf::VideoWriter::isAvailable();
+    EXPECT_TRUE(pf::MediaModule::isLoaded());
+    const std::string kept = pf::readFileText(cache).value_or("");
+    EXPECT_NE(kept.find(module + "\t" + identity), std::string::npos) << kept;
+    EXPECT_NE(kept.find("libavcodec"), std::string::npos) << kept;
+    EXPECT_NE(kept.find(available ? "available 1" : "available 0"), std::string::npos) << kept;
+}
+
+TEST_F(MediaModuleTest, WithoutTheModuleEveryMediaOperationFailsNamingIt) {
+    const std::string empty = corvo::test::makeTempDir("corvo-no-modules");
+    ::setenv("CORVO_MODULE_DIR", empty.c_str(), 1);
+
+    pf::MediaAudioReader reader;
+    EXPECT_FALSE(reader.open(m_wav));
+    ASSERT_TRUE(reader.error());
+    EXPECT_NE(reader.error()->message.find("corvo_media"), std::string::npos) << reader.error()->message;
+
+    pf::VideoWriter writer;
+    pf::VideoWriterSettings settings;
+    settings.width = 64;
+    settings.height = 48;
+    EXPECT_FALSE(writer.open(pf::joinPath(home(), "v.mp4"), settings));
+    ASSERT_TRUE(writer.error());
+    EXPECT_NE(writer.error()->message.find("corvo_media"), std::string::npos) << writer.error()->message;
+    EXPECT_FALSE(pf::VideoWriter::isAvailable());
+    EXPECT_FALSE(pf::isAudioEncoderAvailable(pf::kAudioFormatMPEG4AAC));
+    EXPECT_FALSE(pf::convertAudioFile(m_wav, pf::joinPath(home(), "a.m4a"), pf::AudioFileType::MPEG4Audio).ok());
+    EXPECT_FALSE(pf::fileExists(pf::joinPath(home(), "a.m4a")));
+
+    // What needs no media library still works.
+    std::unique_ptr<pf::AudioFile> file;
+    EXPECT_EQ(pf::AudioFile::open(m_wav, file), pf::kAudioNoError);
+    ::unsetenv("CORVO_MODULE_DIR");
+    pf::removeAll(empty);
+}
+
+} // namespace
