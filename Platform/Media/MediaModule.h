@@ -1,7 +1,7 @@
 #pragma once
 // The media libraries (FFmpeg) live behind a module of ours, "corvo_media", opened on first use
 // (pf::Module): launches that decode, convert and export nothing never load them. These are the
-// objects the module makes; MediaAudioReader, VideoWriter and convertAudioFile hold them and are
+// objects the module makes; MediaAudioReader, VideoWriter, VideoPlayer and convertAudioFile hold them and are
 // what the rest of the app uses. An engine belongs to its holder and is used from one thread at a
 // time; the module itself may be asked from any thread.
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Audio/AudioConverter.h"
 #include "Platform/Core/Error.h"
@@ -44,6 +45,39 @@ public:
     virtual const std::optional<Error>& error() const = 0;
 };
 
+// See VideoPlayer: a file's or URL's best video and sound streams, read and decoded one packet at a
+// time on the player's worker thread. Pictures come as BGRA rows of width*4 bytes, sound as
+// interleaved 16-bit samples at the stream's rate, stereo at most.
+class VideoDecoderEngine {
+public:
+    class Sink {
+    public:
+        virtual void picture(double seconds, int width, int height, std::vector<std::uint8_t> bgra) = 0;
+        // seconds < 0: the sound carries no time.
+        virtual void sound(double seconds, const std::int16_t* samples, std::size_t frames) = 0;
+
+    protected:
+        ~Sink() = default;
+    };
+    enum class Step { More, End, Failed };
+
+    virtual ~VideoDecoderEngine() = default;
+    // False (errorText()) when it cannot be read or holds nothing playable.
+    virtual bool open(const std::string& urlOrPath) = 0;
+    virtual double duration() const = 0; // 0 when unknown
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    virtual bool hasVideo() const = 0;
+    virtual int channels() const = 0; // 0: no sound
+    virtual int sampleRate() const = 0;
+    // Reads one packet and hands what it decodes to sink. At the end, or when reading breaks off
+    // (Failed, errorText()), what the decoders still held is handed over first.
+    virtual Step step(Sink& sink) = 0;
+    // The next step goes on from the key frame at or before `seconds`.
+    virtual void seek(double seconds) = 0;
+    virtual const std::string& errorText() const = 0;
+};
+
 class MediaModule {
 public:
     static constexpr const char* kName = "corvo_media";
@@ -57,6 +91,7 @@ public:
 
     virtual std::unique_ptr<MediaAudioReaderEngine> newAudioReader() = 0;
     virtual std::unique_ptr<VideoWriterEngine> newVideoWriter() = 0;
+    virtual std::unique_ptr<VideoDecoderEngine> newVideoDecoder() = 0;
     // The H.264 and AAC encoders and the MPEG-4 muxer are all there.
     virtual bool videoEncodingAvailable() = 0;
     // The sound of source as AAC in an MPEG-4 audio file (see convertAudioFile).

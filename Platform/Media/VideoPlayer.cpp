@@ -1,14 +1,5 @@
 #include "Platform/Media/VideoPlayer.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -25,7 +16,7 @@ extern "C" {
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Image.h"
-#include "Platform/Media/FFmpegSupport.h"
+#include "Platform/Media/MediaModule.h"
 
 namespace pf {
 
@@ -150,152 +141,106 @@ struct VideoPlayer::Impl : std::enable_shared_from_this<VideoPlayer::Impl> {
 
 // ---- Worker ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Takes the decoder's pictures and sound into the player's queues, on the worker thread.
+class Intake final : public VideoDecoderEngine::Sink {
+public:
+    explicit Intake(VideoPlayer::Impl& player) : m_player(player) {}
+
+    void picture(double t, int width, int height, std::vector<std::uint8_t> bgra) override {
+        auto image = Image::fromPixels(width, height, std::move(bgra));
+        // Before a seek's target only the last picture counts: it is the one shown at the target.
+        if (t < m_discardBefore - 1e-6) {
+            m_held = Frame{m_discardBefore, std::move(image)};
+            return;
+        }
+        std::unique_lock lock(m_player.mutex);
+        if (m_held && t > m_discardBefore + 1e-6)
+            m_player.frames.push_back(std::move(*m_held));
+        m_held.reset();
+        m_discardBefore = -1;
+        m_player.frames.push_back({t, std::move(image)});
+        m_player.cv.notify_all();
+    }
+
+    void sound(double t, const std::int16_t* samples, std::size_t count) override {
+        const int channels = m_player.audioChannels;
+        std::size_t skip = 0;
+        if (t >= 0 && t < m_discardBefore)
+            skip = std::min<std::size_t>(count, std::size_t((m_discardBefore - t) * m_player.audioRate));
+        std::unique_lock lock(m_player.mutex);
+        if (!m_player.soundConsumed)
+            return;
+        m_player.audio.insert(m_player.audio.end(), samples + skip * channels, samples + count * channels);
+        m_player.cv.notify_all();
+    }
+
+    // After a seek, what lies before `seconds` is dropped.
+    void restartAt(double seconds) {
+        m_discardBefore = seconds;
+        m_held.reset();
+    }
+    // At the end the held picture is the last one (the caller holds the player's mutex).
+    void endReached() {
+        if (m_held)
+            m_player.frames.push_back(std::move(*m_held));
+        m_held.reset();
+    }
+
+private:
+    VideoPlayer::Impl& m_player;
+    double m_discardBefore = 0;
+    std::optional<Frame> m_held;
+};
+
+} // namespace
+
 void VideoPlayer::Impl::run() {
-    ffmpegQuietLogs();
-    AVFormatContext* format = nullptr;
-    AVCodecContext* video = nullptr;
-    AVCodecContext* sound = nullptr;
-    SwsContext* scaler = nullptr;
-    SwrContext* resampler = nullptr;
-    int videoIndex = -1, audioIndex = -1;
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    double discardBefore = 0;
-    std::optional<Frame> held;
     std::weak_ptr<Impl> weak = weak_from_this();
-
-    auto fail = [&](const std::string& message) {
-        RunLoop::main().post([weak, message] {
-            if (auto self = weak.lock())
-                self->opened(false, message, 0, {}, false, 0, 0);
-        });
-    };
-    auto openCodec = [](AVStream* stream) -> AVCodecContext* {
-        const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-        if (!codec)
-            return nullptr;
-        AVCodecContext* ctx = avcodec_alloc_context3(codec);
-        avcodec_parameters_to_context(ctx, stream->codecpar);
-        ctx->thread_count = 2;
-        if (avcodec_open2(ctx, codec, nullptr) < 0)
-            avcodec_free_context(&ctx);
-        return ctx;
-    };
-
+    std::unique_ptr<VideoDecoderEngine> decoder;
     {
         BackgroundWork::Scope opening; // a run on virtual time waits for the answer
         std::string path = url;
         if (path.rfind("file://", 0) == 0)
             path = path.substr(7);
-        AVDictionary* options = nullptr;
-        av_dict_set(&options, "rw_timeout", "15000000", 0);
-        int rc = avformat_open_input(&format, path.c_str(), nullptr, &options);
-        av_dict_free(&options);
-        if (rc < 0) {
-            fail(ffmpegErrorText(rc));
-            format = nullptr;
-        } else if ((rc = avformat_find_stream_info(format, nullptr)) < 0) {
-            fail(ffmpegErrorText(rc));
-        } else {
-            videoIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-            audioIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-            if (videoIndex >= 0 && !(video = openCodec(format->streams[videoIndex])))
-                videoIndex = -1;
-            if (audioIndex >= 0 && !(sound = openCodec(format->streams[audioIndex])))
-                audioIndex = -1;
-            if (videoIndex < 0 && audioIndex < 0) {
-                fail("no playable video or sound");
-            } else {
-                int channels = 0, rate = 0;
-                if (sound) {
-                    channels = std::min(2, sound->ch_layout.nb_channels);
-                    rate = sound->sample_rate;
-                    AVChannelLayout outLayout;
-                    av_channel_layout_default(&outLayout, channels);
-                    if (swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, rate, &sound->ch_layout,
-                                            sound->sample_fmt, sound->sample_rate, 0, nullptr) < 0 ||
-                        swr_init(resampler) < 0) {
-                        swr_free(&resampler);
-                        avcodec_free_context(&sound);
-                        audioIndex = -1;
-                        channels = rate = 0;
-                    }
-                }
-                double dur = format->duration > 0 ? format->duration / double(AV_TIME_BASE) : 0;
-                Size size = video ? Size{double(video->width), double(video->height)} : Size{};
-                {
-                    std::lock_guard lock(mutex);
-                    audioChannels = channels;
-                    audioRate = rate;
-                }
-                const bool hasPictures = video != nullptr;
-                RunLoop::main().post([weak, dur, size, hasPictures, channels, rate] {
-                    if (auto self = weak.lock())
-                        self->opened(true, "", dur, size, hasPictures, channels, rate);
-                });
+        std::optional<Error> why;
+        std::string failure;
+        if (MediaModule* media = MediaModule::shared(&why)) {
+            decoder = media->newVideoDecoder();
+            if (!decoder->open(path)) {
+                failure = decoder->errorText();
+                decoder.reset();
             }
+        } else {
+            failure = why->message;
         }
+        if (!decoder) {
+            RunLoop::main().post([weak, failure] {
+                if (auto self = weak.lock())
+                    self->opened(false, failure, 0, {}, false, 0, 0);
+            });
+            return;
+        }
+        const double dur = decoder->duration();
+        const Size size{double(decoder->width()), double(decoder->height())};
+        const bool hasPictures = decoder->hasVideo();
+        const int channels = decoder->channels(), rate = decoder->sampleRate();
+        {
+            std::lock_guard lock(mutex);
+            audioChannels = channels;
+            audioRate = rate;
+        }
+        RunLoop::main().post([weak, dur, size, hasPictures, channels, rate] {
+            if (auto self = weak.lock())
+                self->opened(true, "", dur, size, hasPictures, channels, rate);
+        });
     }
-    const bool usable = format && (video || sound);
 
-    auto pushPicture = [&](AVFrame* f) {
-        const AVStream* stream = format->streams[videoIndex];
-        const std::int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
-        const double t = pts == AV_NOPTS_VALUE ? 0 : pts * av_q2d(stream->time_base);
-        scaler = sws_getCachedContext(scaler, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
-                                      AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!scaler)
-            return;
-        std::vector<std::uint8_t> pixels(std::size_t(f->width) * f->height * 4);
-        std::uint8_t* dst[1] = {pixels.data()};
-        int dstStride[1] = {f->width * 4};
-        sws_scale(scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
-        auto image = Image::fromPixels(f->width, f->height, std::move(pixels));
-        // Before a seek's target only the last picture counts: it is the one shown at the target.
-        if (t < discardBefore - 1e-6) {
-            held = Frame{discardBefore, std::move(image)};
-            return;
-        }
-        std::unique_lock lock(mutex);
-        if (held && t > discardBefore + 1e-6)
-            frames.push_back(std::move(*held));
-        held.reset();
-        discardBefore = -1;
-        frames.push_back({t, std::move(image)});
-        cv.notify_all();
-    };
-    auto pushSound = [&](AVFrame* f) {
-        const AVStream* stream = format->streams[audioIndex];
-        const std::int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
-        double t = pts == AV_NOPTS_VALUE ? -1 : pts * av_q2d(stream->time_base);
-        const int outCount = swr_get_out_samples(resampler, f->nb_samples);
-        std::vector<std::int16_t> out(std::size_t(std::max(outCount, 0)) * audioChannels);
-        std::uint8_t* outData[1] = {reinterpret_cast<std::uint8_t*>(out.data())};
-        const int got = swr_convert(resampler, outData, outCount, const_cast<const std::uint8_t**>(f->extended_data),
-                                    f->nb_samples);
-        if (got <= 0)
-            return;
-        std::size_t skip = 0;
-        if (t >= 0 && t < discardBefore)
-            skip = std::min<std::size_t>(got, std::size_t((discardBefore - t) * audioRate));
-        std::unique_lock lock(mutex);
-        if (!soundConsumed)
-            return;
-        audio.insert(audio.end(), out.begin() + skip * audioChannels, out.begin() + std::size_t(got) * audioChannels);
-        cv.notify_all();
-    };
-    auto drain = [&](AVCodecContext* ctx, bool isVideo) {
-        while (avcodec_receive_frame(ctx, frame) == 0) {
-            if (isVideo)
-                pushPicture(frame);
-            else
-                pushSound(frame);
-            av_frame_unref(frame);
-        }
-    };
+    const bool video = decoder->hasVideo(), sound = decoder->channels() > 0;
+    Intake intake(*this);
     auto audioSeconds = [&] { return audioRate ? double(audio.size()) / audioChannels / audioRate : 0.0; };
-
-    while (usable) {
+    for (;;) {
         {
             std::unique_lock lock(mutex);
             // Wait while enough is decoded ahead; a starving side lets the other run over its bound,
@@ -314,64 +259,32 @@ void VideoPlayer::Impl::run() {
                 break;
             if (hasSeekRequest) {
                 hasSeekRequest = false;
-                discardBefore = requestedSeek;
-                held.reset();
+                const double target = requestedSeek;
+                intake.restartAt(target);
                 frames.clear();
                 audio.clear();
                 eof = false;
                 readError = false;
-                const std::int64_t ts = std::int64_t(requestedSeek * AV_TIME_BASE);
                 lock.unlock();
-                av_seek_frame(format, -1, ts, AVSEEK_FLAG_BACKWARD);
-                if (video)
-                    avcodec_flush_buffers(video);
-                if (sound) {
-                    avcodec_flush_buffers(sound);
-                    swr_init(resampler);
-                }
+                decoder->seek(target);
                 lock.lock();
                 ++seekGeneration;
                 cv.notify_all();
                 continue;
             }
         }
-        const int rc = av_read_frame(format, packet);
-        if (rc < 0) {
-            if (video) {
-                avcodec_send_packet(video, nullptr);
-                drain(video, true);
-                avcodec_flush_buffers(video);
-            }
-            if (sound) {
-                avcodec_send_packet(sound, nullptr);
-                drain(sound, false);
-                avcodec_flush_buffers(sound);
-            }
-            std::lock_guard lock(mutex);
-            if (held)
-                frames.push_back(std::move(*held));
-            held.reset();
-            eof = true;
-            if (rc != AVERROR_EOF) {
-                readError = true;
-                readErrorText = ffmpegErrorText(rc);
-            }
-            cv.notify_all();
+        const VideoDecoderEngine::Step step = decoder->step(intake);
+        if (step == VideoDecoderEngine::Step::More)
             continue;
+        std::lock_guard lock(mutex);
+        intake.endReached();
+        eof = true;
+        if (step == VideoDecoderEngine::Step::Failed) {
+            readError = true;
+            readErrorText = decoder->errorText();
         }
-        if (packet->stream_index == videoIndex && avcodec_send_packet(video, packet) >= 0)
-            drain(video, true);
-        else if (packet->stream_index == audioIndex && avcodec_send_packet(sound, packet) >= 0)
-            drain(sound, false);
-        av_packet_unref(packet);
+        cv.notify_all();
     }
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    sws_freeContext(scaler);
-    swr_free(&resampler);
-    avcodec_free_context(&video);
-    avcodec_free_context(&sound);
-    avformat_close_input(&format);
 }
 
 // ---- Sound ----------------------------------------------------------------------------------------

@@ -51,6 +51,27 @@ private:
     std::optional<Error> m_error;
 };
 
+class FFmpegVideoDecoder final : public VideoDecoderEngine {
+public:
+    FFmpegVideoDecoder();
+    ~FFmpegVideoDecoder() override;
+    bool open(const std::string& urlOrPath) override;
+    double duration() const override;
+    int width() const override;
+    int height() const override;
+    bool hasVideo() const override;
+    int channels() const override;
+    int sampleRate() const override;
+    Step step(Sink& sink) override;
+    void seek(double seconds) override;
+    const std::string& errorText() const override { return m_error; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    std::string m_error;
+};
+
 bool ffmpegVideoEncodingAvailable();
 AudioConversionResult ffmpegConvertToAac(const std::string& source, const std::string& destination, int bitRate);
 bool ffmpegAudioEncoderAvailable(std::uint32_t formatId, AudioStatus* status);

@@ -8,6 +8,7 @@ class FFmpegMediaModule final : public MediaModule {
 public:
     std::unique_ptr<MediaAudioReaderEngine> newAudioReader() override { return std::make_unique<FFmpegAudioReader>(); }
     std::unique_ptr<VideoWriterEngine> newVideoWriter() override { return std::make_unique<FFmpegVideoWriter>(); }
+    std::unique_ptr<VideoDecoderEngine> newVideoDecoder() override { return std::make_unique<FFmpegVideoDecoder>(); }
     bool videoEncodingAvailable() override { return ffmpegVideoEncodingAvailable(); }
     AudioConversionResult convertToAac(const std::string& source, const std::string& destination,
                                        int bitRate) override {

@@ -12,8 +12,10 @@
 #include "Platform/Audio/WavFile.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Module.h"
+#include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Media/MediaAudioReader.h"
+#include "Platform/Media/VideoPlayer.h"
 #include "Platform/Media/VideoWriter.h"
 #include "support/TestEnv.h"
 
@@ -92,6 +94,11 @@ TEST_F(MediaModuleTest, WithoutTheModuleEveryMediaOperationFailsNamingIt) {
     EXPECT_FALSE(pf::isAudioEncoderAvailable(pf::kAudioFormatMPEG4AAC));
     EXPECT_FALSE(pf::convertAudioFile(m_wav, pf::joinPath(home(), "a.m4a"), pf::AudioFileType::MPEG4Audio).ok());
     EXPECT_FALSE(pf::fileExists(pf::joinPath(home(), "a.m4a")));
+    auto player = pf::VideoPlayer::create(m_wav);
+    pf::RunLoop::main().runUntil([&] { return player->status() != pf::VideoPlayerStatus::Unknown; }, 10);
+    EXPECT_EQ(player->status(), pf::VideoPlayerStatus::Failed);
+    ASSERT_TRUE(player->error());
+    EXPECT_NE(player->error()->message.find("corvo_media"), std::string::npos) << player->error()->message;
 
     // What needs no media library still works.
     std::unique_ptr<pf::AudioFile> file;

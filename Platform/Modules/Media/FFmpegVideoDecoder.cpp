@@ -1,0 +1,195 @@
+#include "Platform/Modules/Media/FFmpegMedia.h"
+
+#include <algorithm>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace pf {
+
+namespace {
+
+AVCodecContext* openDecoder(const AVStream* stream) {
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        return nullptr;
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(ctx, stream->codecpar);
+    ctx->thread_count = 2;
+    if (avcodec_open2(ctx, codec, nullptr) < 0)
+        avcodec_free_context(&ctx);
+    return ctx;
+}
+
+// Seconds, or `unknown` where the frame carries no time.
+double frameTime(const AVFrame* f, const AVStream* stream, double unknown) {
+    const std::int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+    return pts == AV_NOPTS_VALUE ? unknown : pts * av_q2d(stream->time_base);
+}
+
+} // namespace
+
+struct FFmpegVideoDecoder::Impl {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* sound = nullptr;
+    SwsContext* scaler = nullptr;
+    SwrContext* resampler = nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    int videoIndex = -1, audioIndex = -1;
+    int channels = 0, sampleRate = 0;
+    std::vector<std::int16_t> samples;
+
+    ~Impl() {
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        sws_freeContext(scaler);
+        swr_free(&resampler);
+        avcodec_free_context(&video);
+        avcodec_free_context(&sound);
+        avformat_close_input(&format);
+    }
+
+    void takePicture(AVFrame* f, Sink& sink) {
+        scaler = sws_getCachedContext(scaler, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
+                                      AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!scaler)
+            return;
+        std::vector<std::uint8_t> pixels(std::size_t(f->width) * f->height * 4);
+        std::uint8_t* dst[1] = {pixels.data()};
+        int dstStride[1] = {f->width * 4};
+        sws_scale(scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
+        sink.picture(frameTime(f, format->streams[videoIndex], 0), f->width, f->height, std::move(pixels));
+    }
+    void takeSound(AVFrame* f, Sink& sink) {
+        const int room = swr_get_out_samples(resampler, f->nb_samples);
+        samples.resize(std::size_t(std::max(room, 0)) * channels);
+        std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(samples.data())};
+        const int got =
+            swr_convert(resampler, out, room, const_cast<const std::uint8_t**>(f->extended_data), f->nb_samples);
+        if (got > 0)
+            sink.sound(frameTime(f, format->streams[audioIndex], -1), samples.data(), std::size_t(got));
+    }
+    void drain(AVCodecContext* ctx, Sink& sink) {
+        while (avcodec_receive_frame(ctx, frame) == 0) {
+            if (ctx == video)
+                takePicture(frame, sink);
+            else
+                takeSound(frame, sink);
+            av_frame_unref(frame);
+        }
+    }
+};
+
+FFmpegVideoDecoder::FFmpegVideoDecoder() : m_impl(std::make_unique<Impl>()) {}
+FFmpegVideoDecoder::~FFmpegVideoDecoder() = default;
+
+bool FFmpegVideoDecoder::open(const std::string& path) {
+    ffmpegQuietLogs();
+    auto& d = *m_impl;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "rw_timeout", "15000000", 0);
+    int rc = avformat_open_input(&d.format, path.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (rc < 0) {
+        d.format = nullptr;
+        m_error = ffmpegErrorText(rc);
+        return false;
+    }
+    if ((rc = avformat_find_stream_info(d.format, nullptr)) < 0) {
+        m_error = ffmpegErrorText(rc);
+        return false;
+    }
+    d.videoIndex = av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    d.audioIndex = av_find_best_stream(d.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (d.videoIndex >= 0 && !(d.video = openDecoder(d.format->streams[d.videoIndex])))
+        d.videoIndex = -1;
+    if (d.audioIndex >= 0 && !(d.sound = openDecoder(d.format->streams[d.audioIndex])))
+        d.audioIndex = -1;
+    if (d.sound) {
+        // Sound plays as 16-bit stereo at most: a surround track is mixed down.
+        const int channels = std::min(2, d.sound->ch_layout.nb_channels);
+        AVChannelLayout outLayout;
+        av_channel_layout_default(&outLayout, channels);
+        if (swr_alloc_set_opts2(&d.resampler, &outLayout, AV_SAMPLE_FMT_S16, d.sound->sample_rate, &d.sound->ch_layout,
+                                d.sound->sample_fmt, d.sound->sample_rate, 0, nullptr) < 0 ||
+            swr_init(d.resampler) < 0) {
+            swr_free(&d.resampler);
+            avcodec_free_context(&d.sound);
+            d.audioIndex = -1;
+        } else {
+            d.channels = channels;
+            d.sampleRate = d.sound->sample_rate;
+        }
+    }
+    if (d.videoIndex < 0 && d.audioIndex < 0) {
+        m_error = "no playable video or sound";
+        return false;
+    }
+    return true;
+}
+
+double FFmpegVideoDecoder::duration() const {
+    return m_impl->format->duration > 0 ? m_impl->format->duration / double(AV_TIME_BASE) : 0;
+}
+int FFmpegVideoDecoder::width() const {
+    return m_impl->video ? m_impl->video->width : 0;
+}
+int FFmpegVideoDecoder::height() const {
+    return m_impl->video ? m_impl->video->height : 0;
+}
+bool FFmpegVideoDecoder::hasVideo() const {
+    return m_impl->video != nullptr;
+}
+int FFmpegVideoDecoder::channels() const {
+    return m_impl->channels;
+}
+int FFmpegVideoDecoder::sampleRate() const {
+    return m_impl->sampleRate;
+}
+
+VideoDecoderEngine::Step FFmpegVideoDecoder::step(Sink& sink) {
+    auto& d = *m_impl;
+    const int rc = av_read_frame(d.format, d.packet);
+    if (rc < 0) {
+        // What the decoders still hold comes out before the end.
+        for (AVCodecContext* ctx : {d.video, d.sound}) {
+            if (!ctx)
+                continue;
+            avcodec_send_packet(ctx, nullptr);
+            d.drain(ctx, sink);
+            avcodec_flush_buffers(ctx);
+        }
+        if (rc == AVERROR_EOF)
+            return Step::End;
+        m_error = ffmpegErrorText(rc);
+        return Step::Failed;
+    }
+    if (d.packet->stream_index == d.videoIndex && avcodec_send_packet(d.video, d.packet) >= 0)
+        d.drain(d.video, sink);
+    else if (d.packet->stream_index == d.audioIndex && avcodec_send_packet(d.sound, d.packet) >= 0)
+        d.drain(d.sound, sink);
+    av_packet_unref(d.packet);
+    return Step::More;
+}
+
+void FFmpegVideoDecoder::seek(double seconds) {
+    auto& d = *m_impl;
+    av_seek_frame(d.format, -1, std::int64_t(seconds * AV_TIME_BASE), AVSEEK_FLAG_BACKWARD);
+    if (d.video)
+        avcodec_flush_buffers(d.video);
+    if (d.sound) {
+        avcodec_flush_buffers(d.sound);
+        swr_init(d.resampler);
+    }
+}
+
+} // namespace pf
