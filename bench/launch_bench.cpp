@@ -1,7 +1,9 @@
 // A second start: `corvo --headless --seconds 0.1` on a sandbox whose first start is done, from
-// process start to its exit after the first frames, beside /bin/true (what starting any process
-// costs here). The shared libraries the run loads are counted once (LD_DEBUG=files) and reported
-// as `libraries`.
+// process start to its exit after the first frames, beside
+// - the same start with the media module and FFmpeg preloaded (LD_PRELOAD), as every launch loaded
+//   them before they moved behind the module: the reference;
+// - /bin/true: what starting any process costs here.
+// The shared libraries each run loads are counted once (LD_DEBUG=files) and reported as `libraries`.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "BenchBundle.h"
+#include "Platform/Core/Module.h"
 
 extern char** environ;
 
@@ -75,11 +78,18 @@ const std::string& preparedHome() {
     return home;
 }
 
-int loadedLibraries() {
+std::string preloadMedia() {
+    return "LD_PRELOAD=" + pf::Module::moduleFolder() + "/libcorvo_media.so";
+}
+
+int loadedLibraries(const std::vector<std::string>& extraEnv) {
     const fs::path log = corvo::bench::benchRoot("launch") / "ld";
     fs::remove_all(log);
     fs::create_directories(log);
-    run(corvoArgs(), {"CORVO_HOME=" + preparedHome(), "LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + (log / "files").string()});
+    std::vector<std::string> env = extraEnv;
+    env.insert(env.end(),
+               {"CORVO_HOME=" + preparedHome(), "LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + (log / "files").string()});
+    run(corvoArgs(), env);
     int count = 0;
     for (const auto& entry : fs::directory_iterator(log)) {
         std::ifstream in(entry.path());
@@ -91,12 +101,21 @@ int loadedLibraries() {
     return count;
 }
 
-void BM_SecondStart(benchmark::State& state) {
-    const std::string home = preparedHome();
+void runSecondStart(benchmark::State& state, const std::vector<std::string>& extraEnv) {
+    std::vector<std::string> env = extraEnv;
+    env.push_back("CORVO_HOME=" + preparedHome());
     for (auto _ : state)
-        if (run(corvoArgs(), {"CORVO_HOME=" + home}) != 0)
+        if (run(corvoArgs(), env) != 0)
             state.SkipWithError("corvo failed");
-    state.counters["libraries"] = loadedLibraries();
+    state.counters["libraries"] = loadedLibraries(extraEnv);
+}
+
+void BM_SecondStart(benchmark::State& state) {
+    runSecondStart(state, {});
+}
+
+void BM_SecondStart_MediaPreloaded(benchmark::State& state) {
+    runSecondStart(state, {preloadMedia()});
 }
 
 void BM_ProcessStart(benchmark::State& state) {
@@ -108,4 +127,5 @@ void BM_ProcessStart(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_SecondStart)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+BENCHMARK(BM_SecondStart_MediaPreloaded)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 BENCHMARK(BM_ProcessStart)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
