@@ -18,6 +18,7 @@ PlumoAdvertiserConfigurationPublisher::PlumoAdvertiserConfigurationPublisher(con
     const nlohmann::json* assets = d.contains("assets") ? &d["assets"] : nullptr;
     m_assets = std::make_unique<PlumoAdvertiserConfigurationPublisherAssets>(assets, urlFallbackEnabled);
     m_startUri = C::readString(d, "startURI");
+    m_claimSecret = C::readString(d, "claimSecret");
 }
 
 PlumoAdvertiserConfigurationPublisher::~PlumoAdvertiserConfigurationPublisher() {

@@ -24,6 +24,8 @@ public:
     float exchangeRate() const { return m_exchangeRate; }
     const PlumoAdvertiserConfigurationPublisherAssets& assets() const { return *m_assets; }
     const std::optional<std::string>& startUri() const { return m_startUri; }
+    // The publisher's claim key ("claimSecret"): claims are signed with it.
+    const std::optional<std::string>& claimSecret() const { return m_claimSecret; }
 
     std::string description() const;
 
@@ -37,4 +39,5 @@ private:
     float m_exchangeRate = 0;
     std::unique_ptr<PlumoAdvertiserConfigurationPublisherAssets> m_assets;
     std::optional<std::string> m_startUri;
+    std::optional<std::string> m_claimSecret;
 };

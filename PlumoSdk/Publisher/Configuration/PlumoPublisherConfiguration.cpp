@@ -58,6 +58,8 @@ PlumoPublisherConfiguration::PlumoPublisherConfiguration(const nlohmann::json* d
     m_sessionMinTimeout = d.contains("sessionMinTimeoutSecs") ? readInt(d, "sessionMinTimeoutSecs") * 1000 : 30000;
     m_customNotificationsMargin = static_cast<int>(readInt(d, "customNotificationsOffset", 10));
     m_extCrossPromoEnabled = readBool(d, "extCrossPromoEnabled", false);
+    m_claimSecret = readString(d, "claimSecret");
+    m_claimTimeout = d.contains("claimTimeoutSecs") ? readInt(d, "claimTimeoutSecs") * 1000 : 86400000;
 }
 
 std::shared_ptr<PlumoPublisherConfiguration> PlumoPublisherConfiguration::emptyConfiguration() {

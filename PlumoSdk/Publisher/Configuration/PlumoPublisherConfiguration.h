@@ -66,6 +66,10 @@ public:
     std::int64_t sessionMinTimeout() const { return m_sessionMinTimeout; }
     int customNotificationsMargin() const { return m_customNotificationsMargin; }
     bool extCrossPromoEnabled() const { return m_extCrossPromoEnabled; }
+    // The key of the claims advertisers hand back ("claimSecret"), and how long a claim stays
+    // payable ("claimTimeoutSecs", milliseconds from seconds, one day when missing).
+    const std::optional<std::string>& claimSecret() const { return m_claimSecret; }
+    std::int64_t claimTimeout() const { return m_claimTimeout; }
 
     void setGameWallFallback(bool v) { m_gameWallFallback = v; }
 
@@ -101,4 +105,6 @@ private:
     std::int64_t m_sessionMinTimeout = 0;
     int m_customNotificationsMargin = 0;
     bool m_extCrossPromoEnabled = false;
+    std::optional<std::string> m_claimSecret;
+    std::int64_t m_claimTimeout = 0;
 };

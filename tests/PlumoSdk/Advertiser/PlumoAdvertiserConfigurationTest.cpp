@@ -22,6 +22,7 @@ TEST(PlumoAdvertiserConfiguration, FullFixtureWithAndWithoutIconFallback) {
     EXPECT_EQ(p.maxPointsPerReward(), 100u);
     EXPECT_FLOAT_EQ(p.exchangeRate(), 2.0f);
     EXPECT_EQ(p.startUri(), "y4corvo://plumo");
+    EXPECT_EQ(p.claimSecret(), "corvo-claims-2014");
     EXPECT_EQ(p.assets().l10nVirtualCurrencyNames()->at("de"), "Samen");
     EXPECT_EQ(p.assets().sizeIconUrls()->at("small"), "https://icons.plumo-storage.example/c_s.png");
     EXPECT_EQ(p.assets().sizeIconUrls()->at("large"), "https://cdn.plumo-sdk.example/c_l.png");

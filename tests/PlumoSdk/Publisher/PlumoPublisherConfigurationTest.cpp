@@ -79,6 +79,8 @@ TEST_F(PlumoPublisherConfigurationTest, FullFixture) {
     EXPECT_TRUE(c->extCrossPromoEnabled());
     EXPECT_TRUE(c->testMode());
     EXPECT_EQ(c->gameWallConfig()->numberOfWatchedOffers(), 4);
+    EXPECT_EQ(c->claimSecret(), "corvo-claims-2014");
+    EXPECT_EQ(c->claimTimeout(), 3600000);
 }
 
 TEST_F(PlumoPublisherConfigurationTest, MinimalFixtureGivesTheDefaults) {
@@ -114,6 +116,8 @@ TEST_F(PlumoPublisherConfigurationTest, MinimalFixtureGivesTheDefaults) {
     EXPECT_EQ(c->videoAdUnitConfig()->offerDailyCap(), 1);
     EXPECT_TRUE(c->gameWallConfig()->showFooter());
     EXPECT_FALSE(c->gameWallConfig()->slotPlan());
+    EXPECT_FALSE(c->claimSecret());
+    EXPECT_EQ(c->claimTimeout(), 86400000);
 }
 
 TEST_F(PlumoPublisherConfigurationTest, DisabledRootReadsNothingAndEmptyConfigurationMatches) {
