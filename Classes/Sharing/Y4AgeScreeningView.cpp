@@ -20,6 +20,7 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/Touch.h"
+#include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Marketing/Classes/Config/Y4ClientConfig.h"
 #include "Y4Marketing/Classes/Events/Y4CatAnalitics.h"
@@ -265,6 +266,7 @@ void Y4AgeScreeningView::okPressed() {
     if (m_selectedAge < 14) {
         event->addStringParamForKey("no", "p1");
         Y4AdManager::setAgeGateResponse(2);
+        PlumoDefaultPublisher::sharedInstance().setAgeGateWithYear(false, -1);
         grid->analiticsSharingEnabled(false);
         Y4EventManager::addEvent(event);
         Y4EventManager::sendEventsNow();
@@ -276,6 +278,7 @@ void Y4AgeScreeningView::okPressed() {
     }
     event->addStringParamForKey("yes", "p1");
     Y4AdManager::setAgeGateResponse(1);
+    PlumoDefaultPublisher::sharedInstance().setAgeGateWithYear(true, m_selectedBirthYear);
     grid->setAgeGateYearParameter(std::to_string(m_selectedBirthYear));
     grid->analiticsSharingEnabled(true);
     Y4EventManager::addEvent(event);

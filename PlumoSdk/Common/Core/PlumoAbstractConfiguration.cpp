@@ -136,3 +136,62 @@ std::vector<int> PlumoAbstractConfiguration::parseEventGroups(const nlohmann::js
 std::optional<std::string> PlumoAbstractConfiguration::correctHttpUrl(const std::optional<std::string>& url) {
     return PlumoUtils::correctHttpUrl(url);
 }
+
+const char* PlumoAbstractConfiguration::cloudStorageOrigin() {
+    return "https://icons.plumo-storage.example";
+}
+
+const char* PlumoAbstractConfiguration::stagingProxyOrigin() {
+    return "https://plumoproxy.plumo-sdk.example/icons";
+}
+
+std::optional<nlohmann::json>
+PlumoAbstractConfiguration::correctIconsHostHttpUrl(const std::optional<nlohmann::json>& icons) {
+    if (!icons || !icons->is_object())
+        return icons;
+    nlohmann::json out = nlohmann::json::object();
+    for (auto it = icons->begin(); it != icons->end(); ++it)
+        out[it.key()] = it.value().is_string()
+                            ? nlohmann::json(PlumoUtils::correctHttpUrl(it.value().get<std::string>()))
+                            : it.value();
+    return out;
+}
+
+std::optional<nlohmann::json>
+PlumoAbstractConfiguration::correctIconsHostUrl(const std::optional<nlohmann::json>& icons) {
+    if (!icons || !icons->is_object())
+        return icons;
+    const std::string origin = cloudStorageOrigin();
+    nlohmann::json out = nlohmann::json::object();
+    for (auto it = icons->begin(); it != icons->end(); ++it) {
+        const auto& v = it.value();
+        // Only the origin itself, not a longer host that merely starts with the same letters.
+        if (v.is_string()) {
+            const std::string url = v.get<std::string>();
+            if (url.compare(0, origin.size(), origin) == 0 &&
+                (url.size() == origin.size() || url[origin.size()] == '/')) {
+                out[it.key()] = stagingProxyOrigin() + url.substr(origin.size());
+                continue;
+            }
+        }
+        out[it.key()] = v;
+    }
+    return out;
+}
+
+std::optional<nlohmann::json> PlumoAbstractConfiguration::readValue(const nlohmann::json& d, const char* key) {
+    if (!d.is_object() || !d.contains(key))
+        return std::nullopt;
+    return d[key];
+}
+
+const nlohmann::json& PlumoAbstractConfiguration::objectOrEmpty(const nlohmann::json* d, const char* key) {
+    static const nlohmann::json empty = nlohmann::json::object();
+    if (!d || !d->is_object())
+        return empty;
+    if (!key)
+        return *d;
+    if (!d->contains(key) || !(*d)[key].is_object())
+        return empty;
+    return (*d)[key];
+}

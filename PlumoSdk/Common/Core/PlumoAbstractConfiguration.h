@@ -66,13 +66,23 @@ public:
     static std::vector<int> parseRewardStrategies(const nlohmann::json* names);
     static std::vector<int> parseEventGroups(const nlohmann::json* names);
     static std::optional<std::string> correctHttpUrl(const std::optional<std::string>& url);
+    // Icon maps (size name to URL text): every value through correctHttpUrl; nullopt stays nullopt.
+    static std::optional<nlohmann::json> correctIconsHostHttpUrl(const std::optional<nlohmann::json>& icons);
+    // Icon maps: values on the public cloud-storage origin move to the staging proxy origin while the
+    // backend client runs on its fallback URLs.
+    static std::optional<nlohmann::json> correctIconsHostUrl(const std::optional<nlohmann::json>& icons);
+    static const char* cloudStorageOrigin();
+    static const char* stagingProxyOrigin();
 
-protected:
     // Typed reads shared by the family: a missing key (or a value of another type) gives the fallback.
     static std::int64_t readInt(const nlohmann::json& d, const char* key, std::int64_t fallback = 0);
     static double readDouble(const nlohmann::json& d, const char* key, double fallback = 0);
     static bool readBool(const nlohmann::json& d, const char* key, bool fallback = false);
     static std::optional<std::string> readString(const nlohmann::json& d, const char* key);
+    // The value under key when d is an object holding it, else nullopt ("stored as received").
+    static std::optional<nlohmann::json> readValue(const nlohmann::json& d, const char* key);
+    // The object under key, or an empty object, for reading a section.
+    static const nlohmann::json& objectOrEmpty(const nlohmann::json* d, const char* key = nullptr);
 
 private:
     std::int64_t m_fetchTimestamp = 0;

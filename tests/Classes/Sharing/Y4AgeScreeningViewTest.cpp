@@ -57,6 +57,9 @@ TEST_P(Y4AgeScreeningViewTest, RowGivesAgeYearAndGate) {
     EXPECT_EQ(stored("user_selected_birth_year"), s->currentYear() - c.offset);
     EXPECT_EQ(Y4AgeScreeningView::hasUserPassedAgeGate(), c.passes);
     EXPECT_EQ(stored("y4agresponse"), c.passes ? 1 : 2);
+    // The cross-promotion publisher hears the same answer.
+    EXPECT_EQ(pf::UserDefaults::standard().boolForKey("plumoAgeGate"), c.passes);
+    EXPECT_EQ(stored("plumoAgeGateYear"), c.passes ? s->currentYear() - c.offset : -1);
     const auto year = AppsGridNews::sharedAppsGridNews()->getAgeGateYearParameter();
     if (c.passes) {
         EXPECT_EQ(year, std::to_string(s->currentYear() - c.offset));

@@ -1,0 +1,24 @@
+#include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfigurationQuery.h"
+
+#include "PlumoSdk/Common/Core/PlumoAbstractConfiguration.h"
+
+PlumoPublisherConfigurationQuery::PlumoPublisherConfigurationQuery(const nlohmann::json* dictionary) {
+    const nlohmann::json& d = PlumoAbstractConfiguration::objectOrEmpty(dictionary);
+    if (d.empty())
+        return;
+    m_advertisers = PlumoAbstractConfiguration::readValue(d, "advertisers");
+    m_details.emplace();
+    if (d.contains("details") && d["details"].is_array())
+        for (const auto& name : d["details"])
+            if (name == "STATE") {
+                m_details->push_back(0);
+                break;
+            }
+    const bool hasAdvertisers = m_advertisers && !m_advertisers->empty() && !m_advertisers->is_null();
+    m_enabled = hasAdvertisers && !m_details->empty();
+}
+
+std::string PlumoPublisherConfigurationQuery::description() const {
+    return "<PlumoPublisherConfigurationQuery: enabled=" + std::to_string(m_enabled) +
+           ", advertisers=" + (m_advertisers ? m_advertisers->dump() : std::string("nil")) + ">";
+}

@@ -1,0 +1,52 @@
+#pragma once
+// A reward claim handed from an advertiser app to the publisher app in the publisher's start URL:
+// the source app, a time stamp, the amount and a signature binding them to the publisher. The
+// signature is an HMAC keyed with the publisher's claim secret (both sides get it from their
+// configuration), so nobody who only knows the public ids can forge a claim; a claim older than its
+// time-out is refused. A value object; the workers make and read it on their queues.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Core/Error.h"
+
+class PlumoClaimData {
+public:
+    // How long a claim stays payable when the configuration does not say.
+    static constexpr std::int64_t kDefaultTimeoutMillis = 86400000;
+
+    // The advertiser side: a claim made now.
+    PlumoClaimData(std::string advertiserId, const std::string& publisherId, std::uint32_t points,
+                   const std::string& secret);
+
+    // The publisher side: the verified claim, or nullptr with the error set: the JSON parser's error
+    // for text that is not a claim object, SignatureError 1 when the signature matches neither this
+    // app's promo app id nor its SDK app id (or no secret is known), ClaimRewardError 2 "Claim data
+    // timeout" when the claim is older than timeoutMillis.
+    static std::shared_ptr<PlumoClaimData>
+    initWithJsonAndPublisherId(const std::string& json, const std::string& publisherId, const std::string& secret,
+                               std::int64_t timeoutMillis, std::optional<pf::Error>& error);
+
+    // HMAC-SHA1 of "%@%@%lld%u" (source, publisher id, time stamp, amount), lower-case hexadecimal.
+    static std::string signature(const std::string& secret, const std::string& source, const std::string& publisherId,
+                                 std::int64_t timestamp, std::uint32_t points);
+
+    const std::string& appId() const { return m_appId; }
+    std::int64_t timestamp() const { return m_timestamp; }
+    std::uint32_t points() const { return m_points; }
+    const std::string& signature() const { return m_signature; }
+
+    nlohmann::json toDictionary() const;
+    std::string description() const { return toDictionary().dump(); }
+
+private:
+    PlumoClaimData() = default;
+
+    std::string m_appId;
+    std::int64_t m_timestamp = 0;
+    std::uint32_t m_points = 0;
+    std::string m_signature;
+};
