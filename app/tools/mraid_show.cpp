@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
         else if (line.find("MRAID - View: (I) Suppressing") != std::string::npos ||
                  line.find("MRAID - View: (W) invalid command") != std::string::npos ||
                  line.find("MRAID - View: (E)") != std::string::npos)
-            std::printf("view: %s\n", line.substr(line.find(": (") + 5).c_str());
+            std::printf("view: %s\n", line.substr(line.find(": (") + 6).c_str());
     });
     Y4QXLogger::setLogLevel(Y4QXLogger::kLevelDebug);
 
@@ -213,7 +213,10 @@ int main(int argc, char** argv) {
         } else if (verb == "shot") {
             std::string name;
             in >> name;
-            runFor(0.5, ad, lastState);
+            // A render lays the views out, so the pages take their sizes and send their pictures.
+            pf::Canvas layout(int(window->frame().width()), int(window->frame().height()));
+            window->render(layout);
+            runFor(1.0, ad, lastState);
             const std::string path = shots + "/" + name;
             if (!shot(window, path)) {
                 std::fprintf(stderr, "cannot write %s\n", path.c_str());
