@@ -1,7 +1,10 @@
 #include "Platform/Core/Device.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
+
+#include "Platform/Core/NotificationCenter.h"
 
 namespace pf {
 
@@ -42,7 +45,8 @@ DeviceFacts Device::factsFor(DeviceProfile profile) {
     DeviceFacts f;
     f.profile = profile;
     switch (profile) {
-    case DeviceProfile::Tablet: break;
+    case DeviceProfile::Tablet:
+        break;
     case DeviceProfile::Phone:
         f.isPad = false;
         f.screenWidth = 320;
@@ -80,11 +84,26 @@ const DeviceFacts& Device::current() {
     return g_facts;
 }
 
-void Device::setProfile(DeviceProfile profile) { setFacts(factsFor(profile)); }
+void Device::setProfile(DeviceProfile profile) {
+    setFacts(factsFor(profile));
+}
 
 void Device::setFacts(const DeviceFacts& facts) {
     std::lock_guard lock(g_mutex);
     g_facts = facts;
+}
+
+namespace {
+std::atomic<int> g_orientation{1};
+}
+
+int Device::orientation() {
+    return g_orientation.load();
+}
+
+void Device::setOrientation(int orientation) {
+    if (g_orientation.exchange(orientation) != orientation)
+        NotificationCenter::defaultCenter().post(kOrientationDidChangeNotification);
 }
 
 bool Device::parseProfile(const std::string& name, DeviceProfile& out) {

@@ -11,9 +11,9 @@ enum class DeviceProfile { Tablet, Phone, RetinaPhone, TallPhone };
 struct DeviceFacts {
     DeviceProfile profile = DeviceProfile::Tablet;
     bool isPad = true;
-    double screenWidth = 768;  // points, portrait
+    double screenWidth = 768; // points, portrait
     double screenHeight = 1024;
-    double scale = 1.0;        // 2.0 on retina screens
+    double scale = 1.0; // 2.0 on retina screens
     std::string model = "iPad";
     std::string machine = "iPad2,1"; // hardware model identifier
     std::string systemName = "iOS";
@@ -30,6 +30,13 @@ public:
     static DeviceFacts factsFor(DeviceProfile profile);
     static bool parseProfile(const std::string& name, DeviceProfile& out); // "tablet", "phone", ...
     static bool isPad() { return current().isPad; }
+
+    // The device's physical orientation: 0 unknown, 1 portrait, 2 upside down, 3 landscape left,
+    // 4 landscape right, 5 face up, 6 face down. Fed by backends and tests (portrait until then);
+    // each change posts kOrientationDidChangeNotification on the calling thread.
+    static constexpr const char* kOrientationDidChangeNotification = "pf.device.orientationDidChange";
+    static int orientation();
+    static void setOrientation(int orientation);
     static bool isRetina() { return current().scale >= 2.0; }
 };
 
@@ -39,7 +46,7 @@ class Locale {
 public:
     static std::vector<std::string> preferredLanguages();
     static void setPreferredLanguages(const std::vector<std::string>& languages); // empty: environment
-    static std::string countryCode(); // "US" from en_US, else ""
+    static std::string countryCode();                                             // "US" from en_US, else ""
     static void setCountryCode(const std::string& code);
 };
 

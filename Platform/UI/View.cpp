@@ -74,6 +74,13 @@ Rect View::frame() const {
 }
 
 void View::setFrame(const Rect& frame) {
+    const Rect old = this->frame();
+    setFrameWithoutNotice(frame);
+    if (this->frame() != old)
+        frameDidChange(old);
+}
+
+void View::setFrameWithoutNotice(const Rect& frame) {
     const double w = std::abs(frame.width()), h = std::abs(frame.height());
     Size size{w, h};
     if (!m_transform.isIdentity()) {

@@ -128,6 +128,8 @@ public:
     virtual void didMoveToSuperview() {}
     virtual void didMoveToWindow() {}
     virtual void willRemoveSubview(View*) {}
+    // After setFrame() changed the frame (observers of a view's frame hook in here).
+    virtual void frameDidChange(const Rect& /*oldFrame*/) {}
 
     // Animations. Changes of center, bounds, frame, alpha and transform made inside `animations`
     // run over `duration` seconds after `delay` on the main run loop's clock; completion runs on
@@ -172,6 +174,7 @@ private:
     friend class ViewAnimator;
 
     void insertSubview(const std::shared_ptr<View>& view, std::size_t index);
+    void setFrameWithoutNotice(const Rect& frame);
     void detachFromSuperview(bool notify);
     void drawSubtree(Canvas& canvas);
     void drawContent(Canvas& canvas, double alpha);

@@ -28,6 +28,7 @@ void TestEnv::SetUp() {
     pf::NotificationCenter::defaultCenter().resetForTests();
     pf::UserDefaults::standard().reload();
     pf::Device::setProfile(pf::DeviceProfile::Tablet);
+    pf::Device::setOrientation(1);
     pf::Locale::setPreferredLanguages({"en"});
     pf::Log::resetOnceKeys();
     // Pages keep nothing on disk, so tests may run side by side.
@@ -45,9 +46,13 @@ void TestEnv::runFor(double seconds) {
     pf::RunLoop::main().runFor(seconds);
 }
 
-std::string TestEnv::dataPath(const std::string& relative) { return testDataPath(relative); }
+std::string TestEnv::dataPath(const std::string& relative) {
+    return testDataPath(relative);
+}
 
-std::string sourcePath(const std::string& relative) { return pf::joinPath(CORVO_SOURCE_DIR, relative); }
+std::string sourcePath(const std::string& relative) {
+    return pf::joinPath(CORVO_SOURCE_DIR, relative);
+}
 
 std::string testDataPath(const std::string& relative) {
     const char* root = std::getenv("CORVO_TEST_DATA");

@@ -1,0 +1,253 @@
+// mraid_show: shows one MRAID ad headless and prints what passes over its bridge.
+//   mraid_show [--size WxH] [--frame X,Y,W,H] [--interstitial] [--base URL] [--page URL]
+//              [--script FILE] [--shots DIR] AD.html
+// The ad is loaded into an MRAID view of the given frame (an inline 320x50 banner at the bottom of
+// a 768x1024 screen unless set), over a root screen that shows --page when given (a loopback page,
+// say). The script's lines are replayed in order:
+//   tap X Y          a finger taps the screen at that point
+//   wait SECONDS     the app runs that long
+//   shot NAME.png    the screen is written to DIR/NAME.png
+//   js CODE          the code runs in the ad's page; its value is printed
+//   resize yes|no    how the app answers the ad's resize requests (yes unless set)
+// Without a script the ad is shown and one shot "ad.png" is taken. Every bridge command, delegate
+// call and state change is printed as it happens.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Platform/Core/Log.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Graphics/Canvas.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/ViewController.h"
+#include "Platform/UI/WebView.h"
+#include "Platform/UI/Window.h"
+#include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDView.h"
+#include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
+
+namespace {
+
+struct Printer : Y4QXMRAIDViewDelegate, Y4QXMRAIDServiceDelegate {
+    bool grantResize = true;
+    bool ready = false;
+    void mraidViewAdReady(Y4QXMRAIDView&) override {
+        ready = true;
+        std::printf("delegate: ad ready\n");
+    }
+    void mraidViewAdFailed(Y4QXMRAIDView&) override { std::printf("delegate: ad failed (HTML refused)\n"); }
+    void mraidViewWillExpand(Y4QXMRAIDView&) override { std::printf("delegate: will expand\n"); }
+    void mraidViewDidClose(Y4QXMRAIDView&) override { std::printf("delegate: did close\n"); }
+    void mraidViewNavigateWithURL(Y4QXMRAIDView&, const std::string& url) override {
+        std::printf("delegate: navigate %s\n", url.c_str());
+    }
+    std::optional<bool> mraidViewShouldResizeToPositionAllowOffscreen(Y4QXMRAIDView&, const pf::Rect& r,
+                                                                      bool offscreen) override {
+        std::printf("delegate: resize to (%g, %g, %g, %g)%s? %s\n", r.x(), r.y(), r.width(), r.height(),
+                    offscreen ? " offscreen allowed" : "", grantResize ? "yes" : "no");
+        return grantResize;
+    }
+    void mraidServiceCreateCalendarEventWithEventJSON(const std::string& json) override {
+        std::printf("service: calendar event %s\n", json.c_str());
+    }
+    void mraidServicePlayVideoWithUrlString(const std::string& url) override {
+        std::printf("service: play video %s\n", url.c_str());
+    }
+    void mraidServiceOpenBrowserWithUrlString(const std::string& url) override {
+        std::printf("service: open %s\n", url.c_str());
+    }
+    void mraidServiceStorePictureWithUrlString(const std::string& url) override {
+        std::printf("service: store picture %s\n", url.c_str());
+    }
+};
+
+// Runs the app for a while (real time), printing state changes as they come.
+void runFor(double seconds, const std::shared_ptr<Y4QXMRAIDView>& ad, int& lastState) {
+    pf::RunLoop::main().runUntil(
+        [&] {
+            if (ad->state() != lastState) {
+                lastState = ad->state();
+                std::printf("state: %s\n", Y4QXMRAIDView::stateName(lastState));
+            }
+            return false;
+        },
+        seconds);
+}
+
+bool shot(const std::shared_ptr<pf::Window>& window, const std::string& path) {
+    pf::Canvas canvas(int(window->frame().width()), int(window->frame().height()));
+    window->render(canvas);
+    return canvas.writePng(path);
+}
+
+int usage(const char* self) {
+    std::fprintf(stderr,
+                 "usage: %s [--size WxH] [--frame X,Y,W,H] [--interstitial] [--base URL] [--page URL] "
+                 "[--script FILE] [--shots DIR] AD.html\n",
+                 self);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    double width = 768, height = 1024;
+    pf::Rect frame;
+    bool frameGiven = false, interstitial = false;
+    std::string base, page, scriptPath, shots = ".", adPath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (arg == "--size") {
+            if (std::sscanf(value().c_str(), "%lfx%lf", &width, &height) != 2)
+                return usage(argv[0]);
+        } else if (arg == "--frame") {
+            double x, y, w, h;
+            if (std::sscanf(value().c_str(), "%lf,%lf,%lf,%lf", &x, &y, &w, &h) != 4)
+                return usage(argv[0]);
+            frame = {x, y, w, h};
+            frameGiven = true;
+        } else if (arg == "--interstitial") {
+            interstitial = true;
+        } else if (arg == "--base") {
+            base = value();
+        } else if (arg == "--page") {
+            page = value();
+        } else if (arg == "--script") {
+            scriptPath = value();
+        } else if (arg == "--shots") {
+            shots = value();
+        } else if (!arg.empty() && arg[0] != '-' && adPath.empty()) {
+            adPath = arg;
+        } else {
+            return usage(argv[0]);
+        }
+    }
+    if (adPath.empty())
+        return usage(argv[0]);
+    std::ifstream adFile(adPath);
+    if (!adFile) {
+        std::fprintf(stderr, "cannot read %s\n", adPath.c_str());
+        return 1;
+    }
+    const std::string html((std::istreambuf_iterator<char>(adFile)), std::istreambuf_iterator<char>());
+    std::vector<std::string> script;
+    if (!scriptPath.empty()) {
+        std::ifstream in(scriptPath);
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s\n", scriptPath.c_str());
+            return 1;
+        }
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && line[0] != '#')
+                script.push_back(line);
+    } else {
+        script = {"wait 1", "shot ad.png"};
+    }
+    std::filesystem::create_directories(shots);
+    if (!frameGiven)
+        frame = interstitial ? pf::Rect{0, 0, width, height} : pf::Rect{(width - 320) / 2, height - 50, 320, 50};
+
+    pf::RunLoop::resetMainWithSystemClock();
+    pf::WebView::setUsesEphemeralStorage(true);
+    // Bridge commands and the view's notes come from the kit's own log lines.
+    pf::Log::setSink([](pf::LogLevel, const std::string& line) {
+        if (line.find("MRAID - Parser: (D) parseCommandUrl: ") != std::string::npos)
+            std::printf("bridge: %s\n", line.substr(line.find("mraid://")).c_str());
+        else if (line.find("MRAID - View: (I) Suppressing") != std::string::npos ||
+                 line.find("MRAID - View: (W) invalid command") != std::string::npos ||
+                 line.find("MRAID - View: (E)") != std::string::npos)
+            std::printf("view: %s\n", line.substr(line.find(": (") + 6).c_str());
+    });
+    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelDebug);
+
+    auto window = std::make_shared<pf::Window>(pf::Rect{0, 0, width, height});
+    auto root = std::make_shared<pf::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    root->view()->setBackgroundColor(pf::Color::rgb(235, 235, 235));
+    std::shared_ptr<pf::WebView> background;
+    if (!page.empty()) {
+        background = pf::WebView::make({0, 0, width, height});
+        root->view()->addSubview(background);
+        background->loadRequest(page);
+    }
+
+    Printer printer;
+    auto ad = Y4QXMRAIDView::
+        initWithFrameWithHtmlDataWithBaseURLAsInterstitialSupportedFeaturesDelegateServiceDelegateRootViewController(
+            frame, html, base, interstitial, {"calendar", "storePicture"}, &printer, &printer, root);
+    if (!interstitial)
+        root->view()->addSubview(ad);
+    int lastState = -1;
+    pf::RunLoop::main().runUntil([&] { return printer.ready; }, 60);
+    runFor(0.5, ad, lastState);
+    if (interstitial && printer.ready)
+        ad->showAsInterstitial();
+
+    int status = 0;
+    for (const auto& line : script) {
+        std::istringstream in(line);
+        std::string verb;
+        in >> verb;
+        std::printf("> %s\n", line.c_str());
+        if (verb == "tap") {
+            double x, y;
+            if (!(in >> x >> y)) {
+                std::fprintf(stderr, "tap needs X Y: %s\n", line.c_str());
+                status = 2;
+                break;
+            }
+            window->sendTouch(1, pf::TouchPhase::Began, {x, y}, pf::RunLoop::main().now());
+            window->sendTouch(1, pf::TouchPhase::Ended, {x, y}, pf::RunLoop::main().now() + 0.05);
+            runFor(0.7, ad, lastState);
+        } else if (verb == "wait") {
+            double s = 0;
+            in >> s;
+            runFor(s, ad, lastState);
+        } else if (verb == "shot") {
+            std::string name;
+            in >> name;
+            // A render lays the views out, so the pages take their sizes and send their pictures.
+            pf::Canvas layout(int(window->frame().width()), int(window->frame().height()));
+            window->render(layout);
+            runFor(1.0, ad, lastState);
+            const std::string path = shots + "/" + name;
+            if (!shot(window, path)) {
+                std::fprintf(stderr, "cannot write %s\n", path.c_str());
+                status = 1;
+            } else {
+                std::printf("shot: %s\n", path.c_str());
+            }
+        } else if (verb == "js") {
+            std::string code;
+            std::getline(in, code);
+            std::optional<std::string> out;
+            if (auto web = ad->currentWebView())
+                web->evaluateJavaScript(code, [&](std::optional<std::string> json, std::optional<pf::Error> e) {
+                    out = json ? *json : "error: " + (e ? e->message : std::string("none"));
+                });
+            pf::RunLoop::main().runUntil([&] { return out.has_value(); }, 30);
+            std::printf("js: %s\n", out.value_or("no answer").c_str());
+            runFor(0.3, ad, lastState);
+        } else if (verb == "resize") {
+            std::string answer;
+            in >> answer;
+            printer.grantResize = answer != "no";
+        } else {
+            std::fprintf(stderr, "unknown script line: %s\n", line.c_str());
+            status = 2;
+            break;
+        }
+    }
+    ad->setDelegate(nullptr);
+    ad->setServiceDelegate(nullptr);
+    std::fflush(stdout);
+    // The engine's clean-up at exit can hang; a tool that is done has nothing left to keep.
+    std::_Exit(status);
+}

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "MRAIDTestSupport.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Net/UrlOpener.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/Application.h"
+#include "Y4Ads/Classes/RichMedia/MRAID/Y4QXBrowser.h"
+#include "Y4Ads/Classes/RichMedia/MRAID/Y4QXBrowserControlsView.h"
+#include "support/RecordingWebView.h"
+
+using corvo::test::RecordingWebView;
+
+namespace {
+
+struct BrowserRecorder : Y4QXBrowserDelegate {
+    std::vector<std::string> calls;
+    void vandrelBrowserClosed(Y4QXBrowser&) override { calls.push_back("closed"); }
+    void vandrelBrowserWillExitApp(Y4QXBrowser&) override { calls.push_back("exit"); }
+};
+
+class Y4QXBrowserTest : public corvo::test::MRAIDTestEnv {
+protected:
+    void SetUp() override {
+        MRAIDTestEnv::SetUp();
+        pf::UrlOpener::setHandler([this](const std::string& url) {
+            desktop.push_back(url);
+            return true;
+        });
+    }
+    void TearDown() override {
+        pf::UrlOpener::setHandler({});
+        pf::AlertView::resetForTests();
+        MRAIDTestEnv::TearDown();
+    }
+    std::shared_ptr<Y4QXBrowser> make(const std::vector<std::string>& features = {"disableStatusBar",
+                                                                                  "scalePagesToFit"}) {
+        return Y4QXBrowser::initWithDelegateWithFeatures(&delegate, features);
+    }
+    // Shows a page in a new browser, on screen with its web view.
+    std::shared_ptr<Y4QXBrowser> shown(const std::string& url) {
+        auto browser = make();
+        browser->loadRequest(url);
+        pf::RunLoop::main().runFor(1);
+        return browser;
+    }
+    const std::vector<std::string>& opened() { return pf::Application::shared().openedURLs(); }
+
+    RecordingWebView::Install install;
+    BrowserRecorder delegate;
+    std::vector<std::string> desktop;
+};
+
+TEST_F(Y4QXBrowserTest, FeaturesSetTheirFlagsAndPlainInitialisersAreRefused) {
+    auto browser = make({"scalePagesToFit", "supportInlineMediaPlayback", "other"});
+    EXPECT_TRUE(browser->scalePagesToFit());
+    EXPECT_TRUE(browser->supportInlineMediaPlayback());
+    EXPECT_FALSE(browser->disableStatusBar());
+    EXPECT_FALSE(browser->prefersStatusBarHidden());
+    EXPECT_THROW(Y4QXBrowser::init(), std::logic_error);
+    EXPECT_THROW(Y4QXBrowserControlsView::initWithFrame({}), std::logic_error);
+}
+
+TEST_F(Y4QXBrowserTest, AWebPageIsShownOverTheTopScreenWithItsBar) {
+    auto browser = shown("https://shop.test/item");
+    EXPECT_EQ(root->presentedViewController(), browser);
+    ASSERT_TRUE(browser->browserWebView());
+    EXPECT_EQ(install.last()->loads, std::vector<std::string>{"https://shop.test/item"});
+    EXPECT_TRUE(browser->browserWebView()->scalesPageToFit());
+    auto bar = browser->browserControlsView();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->frame(), (pf::Rect{0, 980, 768, 44}));
+    EXPECT_FALSE(bar->backButton()->isEnabled());
+    EXPECT_FALSE(bar->forwardButton()->isEnabled());
+
+    // Back becomes usable once a page with history behind it has loaded.
+    install.last()->start();
+    EXPECT_TRUE(browser->loadingIndicator()->isAnimating());
+    install.last()->finish();
+    EXPECT_FALSE(browser->loadingIndicator()->isAnimating());
+    EXPECT_FALSE(bar->backButton()->isEnabled());
+
+    // The stop item closes it.
+    bar->stopButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    EXPECT_EQ(delegate.calls, std::vector<std::string>{"closed"});
+    EXPECT_FALSE(browser->browserWebView());
+    EXPECT_FALSE(browser->delegate());
+    pf::RunLoop::main().runFor(1);
+    EXPECT_FALSE(root->presentedViewController());
+}
+
+TEST_F(Y4QXBrowserTest, TelephoneStoreAndOtherSchemeLinksAreNotShown) {
+    make()->loadRequest("tel:555");
+    pf::RunLoop::main().runFor(1);
+    EXPECT_FALSE(root->presentedViewController());
+    EXPECT_TRUE(delegate.calls.empty());
+
+    make()->loadRequest("itms-apps://store/app/1");
+    pf::RunLoop::main().runFor(1);
+    EXPECT_TRUE(delegate.calls.empty()) << "an app the system cannot open is dropped";
+
+    pf::Application::shared().registerURLScheme("itms-apps");
+    make()->loadRequest("itms-apps://store/app/1");
+    EXPECT_EQ(delegate.calls, std::vector<std::string>{"exit"});
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !opened().empty(); }, 5));
+    EXPECT_EQ(opened().back(), "itms-apps://store/app/1");
+    EXPECT_FALSE(root->presentedViewController());
+}
+
+TEST_F(Y4QXBrowserTest, AStoreLinkInsideTheBrowserClosesItAndOpensInTheSystem) {
+    auto browser = shown("https://shop.test/");
+    const std::string store = std::string("https://") + Y4QXBrowser::kAppStoreHost + "/app/1";
+    EXPECT_FALSE(install.last()->navigate(store, pf::WebNavigationType::LinkClicked));
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"exit", "closed"}));
+    EXPECT_EQ(opened().back(), store);
+    EXPECT_EQ(desktop.back(), store);
+
+    delegate.calls.clear();
+    pf::RunLoop::main().runFor(1);
+    browser = shown("https://shop.test/");
+    EXPECT_TRUE(install.last()->navigate("about:blank", pf::WebNavigationType::Other));
+    EXPECT_TRUE(install.last()->navigate("https://shop.test/next", pf::WebNavigationType::LinkClicked));
+    EXPECT_FALSE(install.last()->navigate("tel:555", pf::WebNavigationType::LinkClicked));
+    EXPECT_EQ(delegate.calls, std::vector<std::string>{"closed"});
+}
+
+TEST_F(Y4QXBrowserTest, LaunchingTheSystemBrowserAsksFirst) {
+    auto browser = shown("https://shop.test/page");
+    browser->browserControlsView()->launchSafariButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    auto sheets = pf::AlertView::visibleAlerts();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0]->tag(), Y4QXBrowser::kLaunchSheetTag);
+    EXPECT_EQ(sheets[0]->buttonTitles(), (std::vector<std::string>{"Launch Safari", "Cancel"}));
+    sheets[0]->dismissWithClickedButtonIndex(0, false);
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"exit", "closed"}));
+    EXPECT_EQ(opened().back(), "https://shop.test/page");
+}
+
+TEST_F(Y4QXBrowserTest, TheFingerprintBarCarriesIndexAndTypeBits) {
+    auto browser = make();
+    browser->setFingerprintIndexForAdType(5, 1);
+    browser->loadRequest("https://shop.test/");
+    pf::RunLoop::main().runFor(1);
+    auto bar = browser->fingerprintRegion();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->frame(), (pf::Rect{0, 0, 768, 1}));
+    // From the right: dotted, plain, dotted; from the left: one dotted type cell.
+    ASSERT_EQ(bar->subviews().size(), 4u);
+    const double xs[] = {765, 761, 757, 0};
+    const bool dotted[] = {true, false, true, true};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(bar->subviews()[i]->frame().x(), xs[i]);
+        EXPECT_EQ(!bar->subviews()[i]->subviews().empty(), dotted[i]);
+    }
+    auto none = make();
+    none->setFingerprintIndexForAdType(0, 3);
+    none->loadRequest("https://shop.test/");
+    EXPECT_FALSE(none->fingerprintRegion());
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "MRAIDTestSupport.h"
+#include "Platform/Core/Device.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
+#include "Platform/UI/Application.h"
+#include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDModalViewController.h"
+
+namespace {
+
+struct RotationRecorder : Y4QXMRAIDModalViewControllerDelegate {
+    int rotations = 0;
+    void mraidModalViewControllerDidRotate(Y4QXMRAIDModalViewController&) override { ++rotations; }
+};
+
+class Y4QXMRAIDModalViewControllerTest : public corvo::test::MRAIDTestEnv {
+protected:
+    void TearDown() override {
+        pf::Application::shared().setStatusBarOrientation(1);
+        if (!oldBundle.empty())
+            pf::Sandbox::setBundlePath(oldBundle);
+        MRAIDTestEnv::TearDown();
+    }
+    static std::shared_ptr<Y4QXMRAIDOrientationProperties> props(bool allow, int force) {
+        auto p = std::make_shared<Y4QXMRAIDOrientationProperties>();
+        p->setAllowOrientationChange(allow);
+        p->setForceOrientation(force);
+        return p;
+    }
+    // The bundle of this test: a fresh folder with an Info.plist declaring these orientations.
+    void declare(const std::vector<std::string>& names) {
+        const std::string bundle = pf::Sandbox::home() + "/Bundle";
+        std::filesystem::create_directories(bundle);
+        oldBundle = pf::Sandbox::bundlePath();
+        pf::Sandbox::setBundlePath(bundle);
+        std::ofstream out(bundle + "/Info.plist");
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+               "<key>UISupportedInterfaceOrientations</key><array>";
+        for (const auto& n : names)
+            out << "<string>" << n << "</string>";
+        out << "</array></dict></plist>";
+    }
+    std::string oldBundle;
+};
+
+TEST_F(Y4QXMRAIDModalViewControllerTest, PreferredAndAllowedOrientationsFollowTheRecord) {
+    pf::Application::shared().setStatusBarOrientation(3);
+    Y4QXMRAIDModalViewController free(props(true, 2));
+    EXPECT_EQ(free.preferredOrientation(), 3);
+    EXPECT_EQ(free.supportedInterfaceOrientations(), pf::ViewController::kMaskAll);
+    EXPECT_TRUE(free.shouldAutorotate());
+
+    Y4QXMRAIDModalViewController portrait(props(false, 0));
+    EXPECT_EQ(portrait.preferredOrientation(), 1);
+    EXPECT_EQ(portrait.supportedInterfaceOrientations(),
+              pf::ViewController::kMaskPortrait | pf::ViewController::kMaskPortraitUpsideDown);
+    EXPECT_TRUE(portrait.shouldAutorotate()) << "the app declares all four when it declares none";
+
+    Y4QXMRAIDModalViewController fixed(props(false, 2));
+    EXPECT_EQ(fixed.supportedInterfaceOrientations(),
+              pf::ViewController::kMaskLandscapeLeft | pf::ViewController::kMaskLandscapeRight);
+    EXPECT_EQ(Y4QXMRAIDModalViewController().preferredOrientation(), 3);
+    EXPECT_EQ(Y4QXMRAIDModalViewController::stringfromUIInterfaceOrientation(4), "landscape left");
+    EXPECT_EQ(Y4QXMRAIDModalViewController::stringfromUIInterfaceOrientation(9), "unknown");
+}
+
+TEST_F(Y4QXMRAIDModalViewControllerTest, AutorotationAsksWhatTheAppDeclares) {
+    declare({"UIInterfaceOrientationPortrait", "UIInterfaceOrientationLandscapeRight"});
+    EXPECT_FALSE(Y4QXMRAIDModalViewController(props(false, 0)).shouldAutorotate());
+    EXPECT_FALSE(Y4QXMRAIDModalViewController(props(false, 1)).shouldAutorotate());
+    EXPECT_TRUE(Y4QXMRAIDModalViewController(props(true, 2)).shouldAutorotate());
+    EXPECT_FALSE(Y4QXMRAIDModalViewController(props(false, 2)).shouldAutorotate());
+}
+
+TEST_F(Y4QXMRAIDModalViewControllerTest, ForcingAnOrientationPresentsTheScreenAgainAndTellsTheViewOnce) {
+    auto modal = std::make_shared<Y4QXMRAIDModalViewController>(props(false, 2));
+    RotationRecorder rotations;
+    modal->setDelegate(&rotations);
+    root->presentViewController(modal, false);
+    pf::RunLoop::main().runFor(1);
+
+    modal->forceToOrientation(props(false, 1));
+    EXPECT_EQ(modal->preferredOrientation(), 4);
+    EXPECT_TRUE(modal->hasRotated());
+    pf::RunLoop::main().runFor(1);
+    EXPECT_EQ(root->presentedViewController(), modal);
+    EXPECT_EQ(pf::Application::shared().statusBarOrientation(), 4);
+    EXPECT_EQ(rotations.rotations, 1);
+    EXPECT_FALSE(modal->hasRotated());
+
+    // Already in landscape: nothing is presented again.
+    modal->forceToOrientation(props(false, 1));
+    EXPECT_FALSE(modal->hasRotated());
+    // A later turn of the interface tells the view too.
+    pf::Application::shared().setStatusBarOrientation(3);
+    EXPECT_EQ(rotations.rotations, 2);
+    modal->setDelegate(nullptr);
+}
+
+TEST_F(Y4QXMRAIDModalViewControllerTest, NothingForcedFollowsTheDeviceWithinTheDeclaredOrientations) {
+    Y4QXMRAIDModalViewController modal(props(true, 2));
+    pf::Device::setOrientation(5); // face up
+    modal.forceToOrientation(props(true, 2));
+    EXPECT_EQ(modal.preferredOrientation(), 1);
+
+    declare({"UIInterfaceOrientationLandscapeRight"});
+    pf::Device::setOrientation(1);
+    modal.forceToOrientation(props(true, 2));
+    EXPECT_EQ(modal.preferredOrientation(), 3);
+}
+
+} // namespace

@@ -1,0 +1,418 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "MRAIDTestSupport.h"
+#include "Platform/Core/Device.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/UI/Application.h"
+#include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDPageScript.h"
+#include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
+#include "support/LocalHttpServer.h"
+#include "support/LogCapture.h"
+#include "support/RecordingWebView.h"
+
+using corvo::test::RecordingWebView;
+using pf::WebNavigationType;
+
+namespace {
+
+const std::string kAd = "<div>ad</div>";
+
+class Y4QXMRAIDViewTest : public corvo::test::MRAIDTestEnv {
+protected:
+    void TearDown() override {
+        Y4QXLogger::setLogLevel(Y4QXLogger::kLevelNone);
+        pf::Application::shared().setStatusBarOrientation(1);
+        MRAIDTestEnv::TearDown();
+    }
+    std::shared_ptr<RecordingWebView> web(std::size_t i = 0) { return install.made().at(i); }
+    // An inline ad at (0, 430) of the root view, loaded.
+    std::shared_ptr<Y4QXMRAIDView> loadedBanner(std::vector<std::string> features = {}) {
+        auto view = makeAd({0, 430, 320, 50}, kAd, false, features);
+        web()->finish();
+        web()->scripts.clear();
+        recorder.calls.clear();
+        return view;
+    }
+    std::vector<std::string> scriptsOf(const std::shared_ptr<RecordingWebView>& w) {
+        std::vector<std::string> out;
+        // Page housekeeping is not what these tests look at.
+        for (const auto& s : w->scripts)
+            if (s.rfind("mraid.", 0) == 0)
+                out.push_back(s);
+        return out;
+    }
+
+    RecordingWebView::Install install;
+};
+
+TEST_F(Y4QXMRAIDViewTest, RefusedHtmlFailsDuringCreationAndLoadsNothing) {
+    auto view = makeAd({0, 0, 320, 50}, "<body>ad</body>");
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"failed"});
+    EXPECT_TRUE(web()->loads.empty());
+    EXPECT_EQ(view->state(), Y4QXMRAIDView::kLoading);
+}
+
+TEST_F(Y4QXMRAIDViewTest, TheFirstLoadTellsThePageItsSetupOnce) {
+    auto view = makeAd({0, 430, 320, 50}, kAd, false, {"calendar"});
+    ASSERT_EQ(web()->loads, std::vector<std::string>{"html:http://ads.test/dir/"});
+    EXPECT_NE(web()->lastHtml.find("min-height:50; min-width:320"), std::string::npos);
+    EXPECT_EQ(web()->userScripts.front(), Y4QXMRAIDPageScript::text());
+
+    web()->finish();
+    EXPECT_EQ(scriptsOf(web()),
+              (std::vector<std::string>{
+                  "mraid.setPlacementType('inline');", "mraid.setSupports('sms',false);",
+                  "mraid.setSupports('tel',false);", "mraid.setSupports('calendar',true);",
+                  "mraid.setSupports('storePicture',false);", "mraid.setSupports('inlineVideo',false);",
+                  "mraid.setDefaultPosition(0.000000,430.000000,320.000000,50.000000);", "mraid.setMaxSize(768,1024);",
+                  "mraid.setScreenSize(320,50);", "mraid.fireStateChangeEvent('default');",
+                  "mraid.setCurrentPosition(0,430,320,50);", "mraid.fireReadyEvent()"}));
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"ready"});
+    EXPECT_EQ(view->state(), Y4QXMRAIDView::kDefault);
+
+    // Later loads (a link followed inside the ad) tell nothing again.
+    web()->scripts.clear();
+    web()->finish();
+    EXPECT_TRUE(scriptsOf(web()).empty());
+    EXPECT_EQ(recorder.calls.size(), 1u);
+}
+
+TEST_F(Y4QXMRAIDViewTest, UnknownFeaturesOrNoServiceDelegateGrantNothing) {
+    corvo::test::LogCapture log;
+    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelWarning);
+    auto view = makeAd({0, 0, 0, 0}, kAd, false, {"sms", "video"});
+    web()->finish();
+    EXPECT_TRUE(log.contains("feature video is unknown, no supports set"));
+    const auto scripts = scriptsOf(web());
+    EXPECT_EQ(std::count_if(scripts.begin(), scripts.end(),
+                            [](const std::string& s) { return s.find(",false);") != std::string::npos; }),
+              5);
+    // The screen size of a zero-sized frame equals the (0, 0) taken as sent.
+    EXPECT_TRUE(std::none_of(scripts.begin(), scripts.end(),
+                             [](const std::string& s) { return s.rfind("mraid.setScreenSize", 0) == 0; }));
+
+    auto noService =
+        Y4QXMRAIDView::initWithFrameWithHtmlDataWithBaseURLSupportedFeaturesDelegateServiceDelegateRootViewController(
+            {0, 0, 10, 10}, kAd, "", {"sms"}, &recorder, nullptr, root);
+    EXPECT_TRUE(noService->supportedFeatures().empty());
+}
+
+TEST_F(Y4QXMRAIDViewTest, OutsideRequestsWaitForARealTap) {
+    corvo::test::LogCapture log;
+    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelInfo);
+    auto view = loadedBanner({"calendar"});
+    const std::vector<std::string> requests = {"mraid://open?url=http%3A%2F%2Fx.test%2F%3Fa%3D1",
+                                               "mraid://playVideo?url=v%20.mp4",
+                                               "mraid://storePicture?url=p.png",
+                                               "mraid://createCalendarEvent?eventJSON=%7B%22d%22%3A%22a%26b%3Dc%22%7D",
+                                               "mraid://expand",
+                                               "mraid://resize"};
+    for (const auto& r : requests)
+        EXPECT_FALSE(web()->navigate(r, WebNavigationType::Other));
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_TRUE(recorder.resizeAsks.empty());
+    EXPECT_TRUE(log.contains("Suppressing an attempt to programmatically call mraid.open() when no UI touch event"));
+    EXPECT_TRUE(log.contains("Suppressing an attempt to programmatically call mraid.resize when no UI touch event"));
+    EXPECT_EQ(view->state(), Y4QXMRAIDView::kDefault);
+
+    tap({100, 450});
+    EXPECT_TRUE(view->bonafideTapObserved());
+    for (int i = 0; i < 4; ++i)
+        web()->navigate(requests[i], WebNavigationType::Other);
+    EXPECT_EQ(recorder.calls,
+              (std::vector<std::string>{"open http://x.test/?a=1", "video v .mp4", "calendar {\"d\":\"a&b=c\"}"}));
+    EXPECT_TRUE(log.contains("No MRAIDSupportsStorePicture feature has been included"));
+}
+
+TEST_F(Y4QXMRAIDViewTest, AnInterstitialMayUseEveryCommandAtOnce) {
+    auto ad = makeAd({0, 0, 768, 1024}, kAd, true);
+    web()->finish();
+    web()->navigate("mraid://open?url=http%3A%2F%2Fx.test%2F", WebNavigationType::Other);
+    EXPECT_EQ(recorder.calls.back(), "open http://x.test/");
+}
+
+TEST_F(Y4QXMRAIDViewTest, LinksLeaveTheAdAndScriptRedirectsOnlyAfterATap) {
+    loadedBanner();
+    EXPECT_FALSE(web()->navigate("http://shop.test/a", WebNavigationType::LinkClicked));
+    EXPECT_TRUE(web()->navigate("http://shop.test/b", WebNavigationType::Other));
+    EXPECT_TRUE(web()->navigate("https://shop.test/form", WebNavigationType::FormSubmitted));
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"navigate http://shop.test/a"});
+
+    tap({10, 440});
+    EXPECT_FALSE(web()->navigate("http://shop.test/c", WebNavigationType::Other));
+    EXPECT_TRUE(web()->navigate("itms-apps://store/1", WebNavigationType::Other));
+    EXPECT_FALSE(web()->navigate("console-log://(D)%20hi", WebNavigationType::Other));
+    EXPECT_EQ(recorder.calls.back(), "navigate http://shop.test/c");
+}
+
+TEST_F(Y4QXMRAIDViewTest, OnePartExpansionShowsTheAdFullScreenAndCloseBringsItBack) {
+    auto view = loadedBanner();
+    tap({10, 440});
+    web()->navigate("mraid://expand", WebNavigationType::Other);
+    EXPECT_EQ(view->state(), Y4QXMRAIDView::kExpanded);
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"willExpand"});
+    ASSERT_TRUE(view->modalVC());
+    EXPECT_EQ(root->presentedViewController(), view->modalVC());
+    EXPECT_EQ(web()->superview(), view->modalVC()->view());
+    ASSERT_TRUE(view->closeEventRegion());
+    // The ad fills the screen's view, its close button at the top right.
+    EXPECT_EQ(web()->frame(), (pf::Rect{0, 0, 768, 1024}));
+    EXPECT_EQ(view->closeEventRegion()->frame(), (pf::Rect{718, 0, 50, 50}));
+    EXPECT_TRUE(view->closeEventRegion()->currentBackgroundImage());
+    EXPECT_EQ(scriptsOf(web()), (std::vector<std::string>{"mraid.fireStateChangeEvent('expanded');",
+                                                          "mraid.setCurrentPosition(0,0,768,1024);",
+                                                          "mraid.fireViewableChangeEvent(true);"}));
+    // Expanding again changes nothing.
+    web()->navigate("mraid://expand", WebNavigationType::Other);
+    EXPECT_EQ(recorder.calls.size(), 1u);
+
+    pf::RunLoop::main().runFor(1);
+    web()->scripts.clear();
+    view->closeEventRegion()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    EXPECT_EQ(view->state(), Y4QXMRAIDView::kDefault);
+    EXPECT_EQ(web()->superview(), view);
+    EXPECT_EQ(web()->frame(), (pf::Rect{0, 0, 320, 50}));
+    EXPECT_FALSE(view->modalVC());
+    EXPECT_EQ(scriptsOf(web()), (std::vector<std::string>{"mraid.setCurrentPosition(0,430,320,50);",
+                                                          "mraid.fireStateChangeEvent('default');"}));
+    EXPECT_EQ(recorder.calls.back(), "didClose");
+    pf::RunLoop::main().runFor(1);
+    EXPECT_FALSE(root->presentedViewController());
+
+    // A closed inline ad in the default state ignores close.
+    recorder.calls.clear();
+    view->close();
+    EXPECT_TRUE(recorder.calls.empty());
+}
+
+TEST_F(Y4QXMRAIDViewTest, TwoPartExpansionReadsARelativeUrlAgainstTheBaseOffTheMainThread) {
+    corvo::test::LocalHttpServer server;
+    server.server().Get("/dir/part2.html", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<p>second part</p>", "text/html");
+    });
+    server.start();
+    auto view = makeAd({0, 0, 320, 50}, kAd, false, {}, server.url("/dir/"));
+    web()->finish();
+    tap({10, 10});
+    web()->navigate("mraid://expand?url=part2.html", WebNavigationType::Other);
+    ASSERT_EQ(install.made().size(), 2u);
+    EXPECT_EQ(view->currentWebView(), web(1));
+    EXPECT_EQ(view->state(), Y4QXMRAIDView::kDefault) << "waits for the second part";
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return view->state() == Y4QXMRAIDView::kExpanded; }, 30));
+    EXPECT_EQ(web(1)->lastHtml, "<p>second part</p>");
+    EXPECT_EQ(web(1)->loads, std::vector<std::string>{"html:" + server.url("/dir/")});
+    EXPECT_EQ(web(1)->superview(), view->modalVC()->view());
+    EXPECT_EQ(web()->superview(), view) << "the first part stays where it was";
+
+    view->close();
+    EXPECT_EQ(view->currentWebView(), web());
+    EXPECT_FALSE(view->webViewPart2());
+    EXPECT_EQ(view->state(), Y4QXMRAIDView::kDefault);
+}
+
+TEST_F(Y4QXMRAIDViewTest, ASecondPartThatCannotBeReadAbandonsTheExpansion) {
+    corvo::test::LogCapture log;
+    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelError);
+    corvo::test::LocalHttpServer server;
+    server.start();
+    auto view = makeAd({0, 0, 320, 50}, kAd, true, {}, server.url("/"));
+    web()->finish();
+    const std::vector<std::string> urls = {"missing.html", "file%3A%2F%2F%2Fetc%2Fpasswd"};
+    for (const auto& url : urls) {
+        web()->scripts.clear();
+        web()->navigate("mraid://expand?url=" + url, WebNavigationType::Other);
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !view->webViewPart2(); }, 30));
+        EXPECT_FALSE(view->modalVC());
+        EXPECT_EQ(view->currentWebView(), web());
+        EXPECT_TRUE(web()->scripts.empty());
+        EXPECT_EQ(view->state(), Y4QXMRAIDView::kDefault);
+    }
+    EXPECT_TRUE(log.contains("Could not load part 2 expanded content for URL: " + server.url("/missing.html")));
+    EXPECT_TRUE(log.contains("Could not load part 2 expanded content for URL: file:///etc/passwd"));
+    EXPECT_TRUE(recorder.calls.size() == 1 && recorder.calls[0] == "ready");
+}
+
+struct ClosePositionCase {
+    const char* position;
+    pf::Rect frame;
+};
+
+class Y4QXMRAIDViewResizeTest : public Y4QXMRAIDViewTest, public ::testing::WithParamInterface<ClosePositionCase> {};
+
+TEST_P(Y4QXMRAIDViewResizeTest, TheCloseAreaSitsWhereThePageAsks) {
+    auto view = loadedBanner();
+    tap({10, 440});
+    recorder.grantResize = true;
+    web()->navigate(std::string("mraid://setResizeProperties?width=300&height=200&offsetX=10&offsetY=-150&"
+                                "customClosePosition=") +
+                        GetParam().position + "&allowOffscreen=false",
+                    WebNavigationType::Other);
+    web()->navigate("mraid://resize", WebNavigationType::Other);
+    ASSERT_TRUE(view->resizeCloseRegion());
+    EXPECT_EQ(view->resizeCloseRegion()->frame(), GetParam().frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, Y4QXMRAIDViewResizeTest,
+                         ::testing::Values(ClosePositionCase{"top-left", {0, 0, 50, 50}},
+                                           ClosePositionCase{"top-center", {125, 0, 50, 50}},
+                                           ClosePositionCase{"top-right", {250, 0, 50, 50}},
+                                           ClosePositionCase{"center", {125, 75, 50, 50}},
+                                           ClosePositionCase{"bottom-left", {0, 150, 50, 50}},
+                                           ClosePositionCase{"bottom-right", {250, 150, 50, 50}},
+                                           ClosePositionCase{"nowhere", {250, 0, 50, 50}}));
+
+TEST_F(Y4QXMRAIDViewTest, ResizeAsksTheDelegateAndKeepsOneContainer) {
+    auto view = loadedBanner();
+    tap({10, 440});
+    web()->navigate("mraid://setResizeProperties?width=320&height=100&offsetX=0&offsetY=-50&"
+                    "customClosePosition=bottom-right&allowOffscreen=true",
+                    WebNavigationType::Other);
+    // Without an answer, or with a refusal, nothing happens and the page hears nothing.
+    web()->navigate("mraid://resize", WebNavigationType::Other);
+    recorder.grantResize = false;
+    web()->navigate("mraid://resize", WebNavigationType::Other);
+    EXPECT_EQ(recorder.resizeAsks, (std::vector<pf::Rect>(2, {0, 380, 320, 100})));
+    EXPECT_EQ(view->state(), Y4QXMRAIDView::kDefault);
+    EXPECT_TRUE(scriptsOf(web()).empty());
+
+    recorder.grantResize = true;
+    web()->navigate("mraid://resize", WebNavigationType::Other);
+    EXPECT_EQ(view->state(), Y4QXMRAIDView::kResized);
+    ASSERT_TRUE(view->resizeView());
+    EXPECT_EQ(view->resizeView()->superview(), root->view());
+    EXPECT_EQ(view->resizeView()->frame(), (pf::Rect{0, 380, 320, 100}));
+    EXPECT_EQ(web()->superview(), view->resizeView());
+    EXPECT_EQ(web()->frame(), (pf::Rect{0, 0, 320, 100}));
+    EXPECT_EQ(view->resizeCloseRegion()->frame(), (pf::Rect{270, 50, 50, 50}));
+    EXPECT_EQ(scriptsOf(web()), (std::vector<std::string>{"mraid.fireStateChangeEvent('resized');",
+                                                          "mraid.setCurrentPosition(0,380,320,100);"}));
+
+    // Granted again: the same container and close area, moved.
+    auto container = view->resizeView();
+    auto closeArea = view->resizeCloseRegion();
+    web()->navigate("mraid://setResizeProperties?width=200&height=60&offsetX=0&offsetY=0&"
+                    "customClosePosition=center&allowOffscreen=true",
+                    WebNavigationType::Other);
+    web()->navigate("mraid://resize", WebNavigationType::Other);
+    EXPECT_EQ(view->resizeView(), container);
+    EXPECT_EQ(view->resizeCloseRegion(), closeArea);
+    EXPECT_EQ(container->frame(), (pf::Rect{0, 430, 200, 60}));
+    EXPECT_EQ(closeArea->frame(), (pf::Rect{75, 5, 50, 50}));
+
+    // A move of the ad moves its container.
+    view->setFrame({0, 400, 320, 50});
+    EXPECT_EQ(container->frame(), (pf::Rect{0, 400, 200, 60}));
+
+    // A tap on the close area puts the ad back.
+    web()->scripts.clear();
+    recorder.calls.clear();
+    closeArea->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    EXPECT_EQ(view->state(), Y4QXMRAIDView::kDefault);
+    EXPECT_FALSE(view->resizeView());
+    EXPECT_FALSE(container->superview());
+    EXPECT_EQ(web()->superview(), view);
+    EXPECT_EQ(web()->frame(), (pf::Rect{0, 0, 320, 50}));
+    EXPECT_EQ(scriptsOf(web()), (std::vector<std::string>{"mraid.fireStateChangeEvent('default');",
+                                                          "mraid.setCurrentPosition(0,400,320,50);"}));
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"didClose"});
+}
+
+TEST_F(Y4QXMRAIDViewTest, ExpandingAResizedAdClearsItsContainer) {
+    auto view = loadedBanner();
+    tap({10, 440});
+    recorder.grantResize = true;
+    web()->navigate("mraid://setResizeProperties?width=320&height=100&offsetX=0&offsetY=0&"
+                    "customClosePosition=top-right&allowOffscreen=true",
+                    WebNavigationType::Other);
+    web()->navigate("mraid://resize", WebNavigationType::Other);
+    auto container = view->resizeView();
+    web()->navigate("mraid://expand", WebNavigationType::Other);
+    EXPECT_EQ(view->state(), Y4QXMRAIDView::kExpanded);
+    EXPECT_FALSE(container->superview());
+    EXPECT_FALSE(view->resizeCloseRegion());
+    view->close();
+    EXPECT_EQ(view->state(), Y4QXMRAIDView::kDefault);
+    EXPECT_EQ(web()->superview(), view);
+}
+
+TEST_F(Y4QXMRAIDViewTest, AnInterstitialClosesForGoodAndSendsItsPositionTurnedInLandscape) {
+    auto device = pf::Device::current();
+    device.systemVersion = "8.1";
+    pf::Device::setFacts(device);
+    auto ad = makeAd({0, 0, 768, 1024}, kAd, true);
+    web()->finish();
+    EXPECT_EQ(ad->state(), Y4QXMRAIDView::kDefault);
+    auto scripts = scriptsOf(web());
+    EXPECT_NE(std::find(scripts.begin(), scripts.end(), "mraid.setDefaultPosition(0,0,768,1024);"), scripts.end());
+
+    pf::Application::shared().setStatusBarOrientation(3);
+    web()->scripts.clear();
+    ad->showAsInterstitial();
+    EXPECT_EQ(ad->state(), Y4QXMRAIDView::kDefault);
+    EXPECT_EQ(scriptsOf(web()), (std::vector<std::string>{"mraid.setCurrentPosition(0,0,1024,768);",
+                                                          "mraid.fireViewableChangeEvent(true);"}));
+    web()->scripts.clear();
+    ad->close();
+    EXPECT_EQ(ad->state(), Y4QXMRAIDView::kHidden);
+    EXPECT_EQ(scriptsOf(web()), (std::vector<std::string>{"mraid.fireViewableChangeEvent(false);",
+                                                          "mraid.fireStateChangeEvent('hidden');"}));
+    EXPECT_EQ(recorder.calls.back(), "didClose");
+    ad->close();
+    ad->showAsInterstitial();
+    EXPECT_EQ(ad->state(), Y4QXMRAIDView::kHidden);
+}
+
+TEST_F(Y4QXMRAIDViewTest, OrientationAndCustomCloseSettingsReachTheExpandedScreen) {
+    auto view = loadedBanner();
+    tap({10, 440});
+    web()->navigate("mraid://useCustomClose?useCustomClose=true", WebNavigationType::Other);
+    web()->navigate("mraid://expand", WebNavigationType::Other);
+    EXPECT_FALSE(view->closeEventRegion()->currentBackgroundImage());
+    pf::RunLoop::main().runFor(1);
+
+    web()->navigate("mraid://setOrientationProperties?allowOrientationChange=false&forceOrientation=landscape",
+                    WebNavigationType::Other);
+    EXPECT_FALSE(view->orientationProperties()->allowOrientationChange());
+    EXPECT_EQ(view->modalVC()->preferredOrientation(), 4);
+    // The screen is presented again in landscape and the page hears the new position once.
+    web()->scripts.clear();
+    pf::RunLoop::main().runFor(1);
+    EXPECT_EQ(pf::Application::shared().statusBarOrientation(), 4);
+    EXPECT_EQ(root->presentedViewController(), view->modalVC());
+    EXPECT_EQ(scriptsOf(web()),
+              (std::vector<std::string>{"mraid.setScreenSize(50,320);", "mraid.setCurrentPosition(0,0,768,1024);"}));
+}
+
+TEST_F(Y4QXMRAIDViewTest, TheFingerprintBarDrawsTheIndexBitsFromTheRight) {
+    auto view = loadedBanner();
+    view->setFingerprintIndex(6);
+    view->setFrame({0, 430, 320, 60});
+    auto bar = view->fingerprintRegion();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->superview(), web());
+    EXPECT_EQ(bar->frame(), (pf::Rect{0, 0, 320, 1}));
+    ASSERT_EQ(bar->subviews().size(), 3u);
+    const double xs[] = {317, 313, 309};
+    const bool dotted[] = {false, true, true};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(bar->subviews()[i]->frame(), (pf::Rect{xs[i], 0, 3, 1}));
+        EXPECT_EQ(!bar->subviews()[i]->subviews().empty(), dotted[i]);
+    }
+    view->setFingerprintIndex(0);
+    view->setFrame({0, 430, 320, 50});
+    EXPECT_FALSE(view->fingerprintRegion());
+    EXPECT_FALSE(bar->superview());
+}
+
+TEST_F(Y4QXMRAIDViewTest, PlainInitialisersAreRefused) {
+    EXPECT_THROW(Y4QXMRAIDView::init(), std::logic_error);
+    try {
+        Y4QXMRAIDView::initWithFrame({});
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "-initWithFrame is not a valid initializer for the class MRAIDView");
+    }
+}
+
+} // namespace

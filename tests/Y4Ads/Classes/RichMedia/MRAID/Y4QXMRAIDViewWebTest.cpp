@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "MRAIDTestSupport.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/UI/WebView.h"
+
+namespace {
+
+constexpr double kWait = 60;
+
+// An inline ad in the real web engine: its page script, its taps and its commands end to end.
+const std::string kAdPage = R"(<div id=ad style='width:320px;height:50px;background:#0000ff'>
+<a id=lnk href='http://shop.test/item'>shop</a></div>
+<script>
+window.events = [];
+mraid.addEventListener('error', function(m, a) { events.push('error ' + m); });
+mraid.addEventListener('stateChange', function(s) { events.push('state ' + s); });
+document.getElementById('ad').addEventListener('click', function(e) {
+    if (e.target.id !== 'lnk' && mraid.getState() === 'default') mraid.expand();
+});
+</script>)";
+
+class Y4QXMRAIDViewWebTest : public corvo::test::MRAIDTestEnv {
+protected:
+    std::string run(const std::string& script) {
+        std::optional<std::string> out;
+        ad->currentWebView()->evaluateJavaScript(script,
+                                                 [&](std::optional<std::string> json, std::optional<pf::Error> error) {
+                                                     out = json ? *json : "error: " + error->message;
+                                                 });
+        pf::RunLoop::main().runUntil([&] { return out.has_value(); }, kWait);
+        return out.value_or("timeout");
+    }
+    // Runs a script that sends requests, then waits until the view has handled them: a custom-close
+    // flip sent last arrives after them.
+    void send(const std::string& script) {
+        const bool flip = !ad->customClose();
+        run(script + ";mraid.useCustomClose(" + (flip ? "true" : "false") + ");");
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return ad->customClose() == flip; }, kWait));
+    }
+    void tapCenterOf(const std::shared_ptr<pf::View>& view) {
+        const pf::Rect r = view->convertRectToView(view->bounds(), nullptr);
+        tap({r.x() + r.width() / 2, r.y() + r.height() / 2});
+    }
+    std::shared_ptr<Y4QXMRAIDView> ad;
+};
+
+TEST_F(Y4QXMRAIDViewWebTest, AnAdExpandsResizesClosesAndOpensLinksOnlyAfterATap) {
+    ad = makeAd({0, 430, 320, 50}, kAdPage);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !recorder.calls.empty(); }, kWait));
+    ASSERT_EQ(recorder.calls.front(), "ready");
+    EXPECT_EQ(
+        run("var p = mraid.getCurrentPosition(), m = mraid.getMaxSize();"
+            "[mraid.getState(), mraid.getPlacementType(), m.width, m.height, p.x, p.y, p.width, p.height].join()"),
+        R"("default,inline,768,1024,0,430,320,50")");
+
+    // Before a real tap, links and expansion are refused.
+    recorder.calls.clear();
+    send("mraid.open('http://x.test/?a=1&b=2'); mraid.expand()");
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_EQ(ad->state(), Y4QXMRAIDView::kDefault);
+
+    // A tap on the ad reaches the page, whose click handler expands it.
+    tap({100, 440});
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return ad->state() == Y4QXMRAIDView::kExpanded; }, kWait));
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"willExpand"});
+    EXPECT_EQ(run("[mraid.getState(), mraid.isViewable()]"), R"(["expanded",true])");
+    send("mraid.open('http://x.test/?a=1&b=2')");
+    EXPECT_EQ(recorder.calls.back(), "open http://x.test/?a=1&b=2");
+
+    pf::RunLoop::main().runFor(1);
+    tapCenterOf(ad->closeEventRegion());
+    EXPECT_EQ(ad->state(), Y4QXMRAIDView::kDefault);
+    EXPECT_EQ(recorder.calls.back(), "didClose");
+
+    // A link in the ad leaves it through the delegate and does not load inside.
+    run("document.getElementById('lnk').click()");
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return recorder.calls.back().rfind("navigate", 0) == 0; }, kWait));
+    EXPECT_EQ(recorder.calls.back(), "navigate http://shop.test/item");
+
+    // A size below 50 is refused by the page; a granted one moves the ad into its container.
+    recorder.grantResize = true;
+    send("mraid.setResizeProperties({width: 40, height: 100, offsetX: 0, offsetY: 0}); mraid.resize()");
+    EXPECT_EQ(ad->state(), Y4QXMRAIDView::kDefault);
+    send("mraid.setResizeProperties({width: 320, height: 100, offsetX: 0, offsetY: 0, allowOffscreen: false,"
+         " customClosePosition: 'bottom-right'}); mraid.resize()");
+    ASSERT_EQ(ad->state(), Y4QXMRAIDView::kResized);
+    EXPECT_EQ(recorder.resizeAsks.back(), (pf::Rect{0, 430, 320, 100}));
+    EXPECT_EQ(run("var p = mraid.getCurrentPosition(); [mraid.getState(), p.x, p.y, p.width, p.height].join()"),
+              R"("resized,0,430,320,100")");
+
+    tapCenterOf(ad->resizeCloseRegion());
+    EXPECT_EQ(ad->state(), Y4QXMRAIDView::kDefault);
+    EXPECT_EQ(run("events"),
+              R"(["state default","state expanded","state default","error Value of property width (40) is invalid",)"
+              R"("error failed validation","error mraid.resize is not ready to be called",)"
+              R"("state resized","state default"])");
+}
+
+} // namespace
