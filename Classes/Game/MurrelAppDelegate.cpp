@@ -16,6 +16,7 @@
 #include "Classes/Settings/Y4CorvoSettingsController.h"
 #include "Classes/Sharing/Y4FacebookSsoManager.h"
 #include "Classes/Sharing/Y4YouTubeSessionManager.h"
+#include "Classes/Shell/Info/Y4AboutWebViewController.h"
 #include "Classes/Shell/Y4RateThisApp.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
@@ -136,6 +137,7 @@ bool MurrelAppDelegate::interstitialLoadingStarted() {
 bool MurrelAppDelegate::didFinishLaunching(pf::Application&, const nlohmann::json& options) {
     pf::LocalNotifications::cancelAllLocalNotifications();
     *m_appLaunchOptions = options.is_object() ? options : nlohmann::json::object();
+    Y4AboutWebViewController::installAsInfoScreenPages();
     startWithMicPopup();
     return true;
 }

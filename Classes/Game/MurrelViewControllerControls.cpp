@@ -5,6 +5,8 @@
 #include "Classes/Game/AppsGridNews.h"
 #include "Classes/Game/MurrelAppDelegate.h"
 #include "Classes/Game/MurrelViewController.h"
+#include "Classes/Shell/Y4AppsGridUtils.h"
+#include "Classes/Shell/Y4UpdateAppBanner.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Font.h"
@@ -136,8 +138,13 @@ void MurrelViewController::showGridButton(bool mayShow) {
 void MurrelViewController::setGridButton() {
     if (m_myAnimatedView)
         positionRecordAndAboutButton();
-    // The grid button's image and child-mode rule come with the apps-grid utilities; until then
-    // the button keeps the image it was given.
+    if (childMode() && Y4AppsGridUtils::shouldHideGridButtonIfChildMode()) {
+        if (m_btnGrid)
+            m_btnGrid->setHidden(true);
+        return;
+    }
+    if (!Y4NativePromoManager::isEnabledAndActive())
+        Y4AppsGridUtils::setGridButtonStyleAndImage(m_btnGrid, Y4AppsGridUtils::getGridButtonImage());
     if (m_basicControlsHidden && m_btnGrid)
         m_btnGrid->setHidden(true);
     showGridButton();
@@ -241,10 +248,15 @@ void MurrelViewController::addVideoGalleryBadge() {
     m_btnMedia->addSubview(badge);
 }
 
-// The update banner belongs to the shell's later work; nothing shows until it exists.
-void MurrelViewController::showUpdateBanner() {}
+void MurrelViewController::showUpdateBanner() {
+    if (m_updateBannerDisabled || m_isShowingMicPopup || m_isShowingAgeScreeningPopup)
+        return;
+    Y4UpdateAppBanner::showUpdateBannerOnViewShouldSwapViewSizesWithTopOffsetWithDelay(view(), false, 0, 0.2);
+}
 
-void MurrelViewController::closeUpdateBanner() {}
+void MurrelViewController::closeUpdateBanner() {
+    Y4UpdateAppBanner::removeUpdateBanner();
+}
 
 pf::ContentMode MurrelViewController::getAnimatedViewContentMode() {
     const pf::Rect b = view()->bounds();

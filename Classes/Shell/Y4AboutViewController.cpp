@@ -16,6 +16,7 @@
 #include "Platform/UI/Switch.h"
 #include "Y4Marketing/Classes/Events/Y4CatAnalitics.h"
 #include "Y4Marketing/Classes/Network/Y4ReachabilityObserver.h"
+#include "Y4Marketing/Classes/Settings/Y4SettingsViewController.h"
 #include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
 #include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 #include "Y4Marketing/Classes/UI/Y4KeyOverlayView.h"
@@ -319,6 +320,11 @@ void Y4AboutViewController::htpButtonTouched() {
 
 void Y4AboutViewController::settingsPressed() {
     logScreen("screen-enter", "screen-settings");
+    auto* nav = navigationController();
+    if (!nav)
+        return;
+    nav->pushViewController(std::make_shared<Y4SettingsViewController>(), true);
+    nav->setNavigationBarHidden(false, true);
 }
 
 void Y4AboutViewController::childModeChanged() {

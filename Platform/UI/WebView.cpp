@@ -8,6 +8,7 @@
 #include <mutex>
 #include <regex>
 
+#include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Module.h"
 #include "Platform/Core/RunLoop.h"
@@ -81,12 +82,17 @@ WebNavigationType navigationType(webengine::NavigationKind k) {
 class EngineWebView final : public WebView {
 public:
     explicit EngineWebView(const Rect& frame) : WebView(frame), m_link(std::make_shared<Link>(this)) {}
-    ~EngineWebView() override { m_link->view = nullptr; }
+    ~EngineWebView() override {
+        m_link->view = nullptr;
+        releaseAppTime();
+    }
 
     void loadHTMLStringBaseURL(const std::string& html, const std::string& baseUrl) override {
         setRequestedUrl(baseUrl.empty() ? "about:blank" : baseUrl);
-        if (auto* p = page())
+        if (auto* p = page()) {
+            holdAppTime();
             p->loadHtml(html, baseUrl);
+        }
     }
     void loadRequest(const std::string& url) override {
         setRequestedUrl(url);
@@ -94,8 +100,10 @@ public:
             failSoon({kWebViewErrorDomain, WebViewErrorBadUrl, "not a URL: " + url});
             return;
         }
-        if (auto* p = page())
+        if (auto* p = page()) {
+            holdAppTime();
             p->loadUrl(url);
+        }
     }
     void stopLoading() override {
         if (m_page)
@@ -183,6 +191,29 @@ private:
         });
     }
     template <class Fn> void onMain(Fn fn) { onMain(m_link, std::move(fn)); }
+    // A run on app time waits for a page being loaded, and for its first picture where the view
+    // is shown, so a screenshot taken afterwards shows the page (the headless run gives up on
+    // background work that stalls).
+    void holdAppTime() {
+        m_awaitPicture = false;
+        if (m_holdingAppTime)
+            return;
+        m_holdingAppTime = true;
+        BackgroundWork::begin();
+    }
+    void releaseAppTime() {
+        m_awaitPicture = false;
+        if (!m_holdingAppTime)
+            return;
+        m_holdingAppTime = false;
+        BackgroundWork::end();
+    }
+    void loadEnded(bool finished) {
+        if (finished && m_picturesOn)
+            m_awaitPicture = true;
+        else
+            releaseAppTime();
+    }
     void failSoon(const Error& error) {
         onMain([error](EngineWebView& v) {
             v.reportStarted();
@@ -209,6 +240,8 @@ private:
         if (on != m_picturesOn) {
             m_picturesOn = on;
             m_page->setPicturesEnabled(on);
+            if (!on && m_awaitPicture)
+                releaseAppTime();
         }
     }
 
@@ -252,10 +285,14 @@ private:
             onMain(link, [](EngineWebView& v) {
                 v.fitPageIfAsked();
                 v.reportFinished();
+                v.loadEnded(true);
             });
         };
         events.failed = [link](int code, const std::string& domain, const std::string& message, const std::string&) {
-            onMain(link, [=](EngineWebView& v) { v.reportFailed({domain, code, message}); });
+            onMain(link, [=](EngineWebView& v) {
+                v.reportFailed({domain, code, message});
+                v.loadEnded(false);
+            });
         };
         events.message = [link](const std::string& name, const std::string& json) {
             onMain(link, [=](EngineWebView& v) { v.reportMessage(name, json); });
@@ -265,7 +302,11 @@ private:
         };
         events.picture = [link](int w, int h, std::vector<std::uint8_t> argb) {
             auto image = Image::fromPixels(w, h, std::move(argb));
-            onMain(link, [image](EngineWebView& v) { v.reportPicture(image); });
+            onMain(link, [image](EngineWebView& v) {
+                v.reportPicture(image);
+                if (v.m_awaitPicture)
+                    v.releaseAppTime();
+            });
         };
         m_page = e->createPage(options, std::move(events));
         settingsChanged();
@@ -298,6 +339,8 @@ private:
     std::vector<std::string> m_handlers;
     std::pair<int, int> m_sentSize{0, 0};
     bool m_picturesOn = false;
+    bool m_holdingAppTime = false;
+    bool m_awaitPicture = false;
 };
 
 } // namespace

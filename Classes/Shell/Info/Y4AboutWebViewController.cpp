@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
-#include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
-#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
+#include "Classes/Shell/Y4AboutViewController.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/LocalizedStrings.h"
+#include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Net/UrlOpener.h"
@@ -14,6 +15,8 @@
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
+#include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
 namespace {
 
@@ -38,6 +41,26 @@ std::shared_ptr<Y4AboutWebViewController> Y4AboutWebViewController::initWithTitl
     auto page = std::make_shared<Y4AboutWebViewController>();
     page->setTitle(title);
     return page;
+}
+
+void Y4AboutWebViewController::installAsInfoScreenPages() {
+    Y4AboutViewController::setPageMaker([](const Y4AboutPageRequest& request, std::function<void()> onClose) {
+        auto page = initWithTitle(request.title);
+        page->setWebTitleColor(pf::Color::black());
+        page->setIsAboutScreen(request.isAboutScreen);
+        if (!request.linkColor.empty())
+            page->setHtmlColor(request.linkColor);
+        page->setOnCloseBlock(std::move(onClose));
+        const auto& webView = page->webView();
+        if (request.url) {
+            webView->loadRequest(*request.url);
+        } else if (request.htmlFile) {
+            // A missing page still opens (empty), so the close button takes the user back.
+            const auto html = pf::readFileText(*request.htmlFile);
+            webView->loadHTMLStringBaseURL(html.value_or(""), "file://" + pf::Sandbox::bundlePath() + "/");
+        }
+        return std::static_pointer_cast<pf::ViewController>(page);
+    });
 }
 
 Y4AboutWebViewController::~Y4AboutWebViewController() {

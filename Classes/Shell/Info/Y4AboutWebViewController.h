@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "Y4Marketing/Classes/UI/Y4ViewController.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/UI/WebView.h"
+#include "Y4Marketing/Classes/UI/Y4ViewController.h"
 
 namespace pf {
 class ActivityIndicatorView;
@@ -20,6 +20,9 @@ class ActivityIndicatorView;
 class Y4AboutWebViewController : public Y4ViewController, public pf::WebViewDelegate {
 public:
     static std::shared_ptr<Y4AboutWebViewController> initWithTitle(const std::string& title);
+    // Makes the info screen open its pages (Toys, My website, How to play) as this page; the app
+    // calls it at launch.
+    static void installAsInfoScreenPages();
     ~Y4AboutWebViewController() override;
 
     void viewDidLoad() override;

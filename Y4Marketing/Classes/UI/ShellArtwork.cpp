@@ -544,6 +544,14 @@ const std::map<std::string, Spec>& catalogue() {
         m["mic_push_appicon_mask"] = {40, 40, iconMask};
         m["Icon-76"] = {76, 76, appIcon};
         m["Icon-60"] = {60, 60, appIcon};
+        m["Icon-Small-50"] = {50, 50, appIcon};
+        // The update and privacy banner.
+        m["updatebanner_bg"] = {310, 80, darkCard};
+        m["updatebanner_bg_ipad"] = {620, 156, darkCard};
+        m["updatebanner_button"] = {150, 30, lightButton};
+        m["updatebanner_button_ipad"] = {300, 56, lightButton};
+        m["updatebanner_arrow"] = {24, 22, arrowDown};
+        m["updatebanner_arrow_ipad"] = {46, 44, arrowDown};
         // Progress bars: style 0 on a plate, the list, detail and "tovik" bars with a rim.
         m["pb-mask"] = {200, 20, barMask};
         m["pb-layer2"] = {400, 20, [](cairo_t* cr, double w, double h) { barFill(cr, w, h, kSharingFill); }};

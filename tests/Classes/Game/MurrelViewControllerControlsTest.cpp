@@ -4,7 +4,10 @@
 #include "Classes/Game/MurrelViewController.h"
 #include "Classes/Game/MurrelViewControllerTestSupport.h"
 #include "Classes/Settings/Y4CorvoSettingsController.h"
+#include "Classes/Shell/Y4UpdateAppBanner.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Net/Reachability.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsController.h"
 #include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
@@ -150,6 +153,62 @@ TEST_F(MurrelViewControllerControlsTest, GalleryBadgeFollowsItsTextAndTimestamps
     EXPECT_TRUE(screen->btnMedia()->subviews().empty() ||
                 std::none_of(screen->btnMedia()->subviews().begin(), screen->btnMedia()->subviews().end(),
                              [](const auto& v) { return std::dynamic_pointer_cast<pf::ResizableImageView>(v); }));
+}
+
+// The grid's update banner comes on the screen's view 0.2 s after the grid loads, unless the
+// screen's banner is off or one of its popups shows; the screen can take it away.
+TEST_F(MurrelViewControllerControlsTest, GridLoadBringsTheUpdateBanner) {
+    pf::Reachability::setStandIn(pf::NetworkStatus::ReachableViaWiFi);
+    start();
+    Y4UpdateAppBanner::resetForTests();
+    auto grid = std::make_shared<Y4AppsGrid>();
+    grid->setUpdateUrl(std::string("https://store.example/corvo"));
+    Y4AppsGrid::setSharedAppsGrid(grid);
+
+    screen->setIsShowingMicPopup(true);
+    screen->gridHasBeenLoaded();
+    EXPECT_FALSE(Y4UpdateAppBanner::getUpdateBannerView()) << "not over a microphone popup";
+    screen->setIsShowingMicPopup(false);
+    screen->setUpdateBannerDisabled(true);
+    screen->gridHasBeenLoaded();
+    EXPECT_FALSE(Y4UpdateAppBanner::getUpdateBannerView());
+    screen->setUpdateBannerDisabled(false);
+
+    screen->gridHasBeenLoaded();
+    auto banner = Y4UpdateAppBanner::getUpdateBannerView();
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->superview(), screen->view());
+    const double hiddenY = -banner->frame().height();
+    runFor(0.19);
+    EXPECT_DOUBLE_EQ(banner->presentationFrame().origin.y, hiddenY) << "waits 0.2 s";
+    runFor(1.6);
+    EXPECT_DOUBLE_EQ(banner->presentationFrame().origin.y, 0);
+    screen->closeUpdateBanner();
+    EXPECT_FALSE(banner->superview());
+
+    Y4UpdateAppBanner::resetForTests();
+    Y4AppsGrid::setSharedAppsGrid(nullptr);
+    pf::Reachability::setStandIn(std::nullopt);
+}
+
+// In child mode the grid button leads nowhere without native promo or an HTML grid, so it hides;
+// without a grid image it hides as well.
+TEST_F(MurrelViewControllerControlsTest, GridButtonFollowsTheGridImageAndChildMode) {
+    Y4SettingsController::resetSharedControllerForTests();
+    Y4CorvoSettingsController::install();
+    start();
+    auto image = pf::Image::filled(240, 240, pf::Color::rgb(0, 0, 200), 2.0);
+    screen->btnGrid()->setBackgroundImage(image);
+    screen->btnGrid()->setHidden(false);
+    MurrelAppDelegate::getDelegate()->setChildMode(true);
+    screen->setGridButton();
+    EXPECT_TRUE(screen->btnGrid()->isHidden());
+    EXPECT_EQ(screen->btnGrid()->backgroundImageForState(pf::ControlState::Normal), image) << "left as it was";
+
+    MurrelAppDelegate::getDelegate()->setChildMode(false);
+    screen->setGridButton();
+    EXPECT_TRUE(screen->btnGrid()->isHidden()) << "no grid, no image";
+    EXPECT_FALSE(screen->btnGrid()->backgroundImageForState(pf::ControlState::Normal));
 }
 
 } // namespace

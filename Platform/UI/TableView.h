@@ -1,0 +1,141 @@
+#pragma once
+// A list of rows in sections, each row a cell the data source makes (reusing cells by identifier),
+// laid out one under the other inside a scroll view: plain, or grouped with section titles and
+// inset rows. A tap on a row selects it and tells the delegate. Every row is laid out at reload
+// (the app's lists are short). Owned by its superview or its controller; main thread only.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/UI/ScrollView.h"
+#include "Platform/UI/ViewController.h"
+
+namespace pf {
+
+class Label;
+class TableView;
+
+struct IndexPath {
+    int section = 0;
+    int row = 0;
+    bool operator==(const IndexPath&) const = default;
+};
+
+enum class TableViewStyle { Plain, Grouped };
+enum class TableViewCellStyle { Default, Value1, Subtitle };
+enum class TableViewCellAccessory { None, DisclosureIndicator };
+enum class TableViewCellSelectionStyle { None, Blue, Gray };
+
+class TableViewCell : public View {
+public:
+    static constexpr double kRowHeight = 44;
+
+    TableViewCell(TableViewCellStyle style, std::string reuseIdentifier);
+
+    TableViewCellStyle style() const { return m_style; }
+    const std::string& reuseIdentifier() const { return m_reuseIdentifier; }
+    const std::shared_ptr<Label>& textLabel() const { return m_textLabel; }
+    // None for the default style.
+    const std::shared_ptr<Label>& detailTextLabel() const { return m_detailTextLabel; }
+    const std::shared_ptr<View>& accessoryView() const { return m_accessoryView; }
+    void setAccessoryView(std::shared_ptr<View> view);
+    TableViewCellAccessory accessoryType() const { return m_accessory; }
+    void setAccessoryType(TableViewCellAccessory a);
+    TableViewCellSelectionStyle selectionStyle() const { return m_selectionStyle; }
+    void setSelectionStyle(TableViewCellSelectionStyle s) { m_selectionStyle = s; }
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected, bool animated = false);
+
+    void layoutSubviews() override;
+    void draw(Canvas& canvas, const Rect& rect) override;
+    void touchesBegan(const TouchSet& touches, const Event* event) override;
+    void touchesEnded(const TouchSet& touches, const Event* event) override;
+    void touchesCancelled(const TouchSet& touches, const Event* event) override;
+
+private:
+    friend class TableView;
+    TableViewCellStyle m_style;
+    std::string m_reuseIdentifier;
+    std::shared_ptr<Label> m_textLabel;
+    std::shared_ptr<Label> m_detailTextLabel;
+    std::shared_ptr<View> m_accessoryView;
+    TableViewCellAccessory m_accessory = TableViewCellAccessory::None;
+    TableViewCellSelectionStyle m_selectionStyle = TableViewCellSelectionStyle::Blue;
+    bool m_selected = false;
+    bool m_touched = false;
+    std::weak_ptr<TableView> m_table;
+    IndexPath m_indexPath;
+};
+
+class TableViewDataSource {
+public:
+    virtual ~TableViewDataSource() = default;
+    virtual int numberOfSectionsInTableView(TableView& /*table*/) { return 1; }
+    virtual int tableViewNumberOfRowsInSection(TableView& table, int section) = 0;
+    virtual std::optional<std::string> tableViewTitleForHeaderInSection(TableView& /*table*/, int /*section*/) {
+        return std::nullopt;
+    }
+    virtual std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView& table, IndexPath path) = 0;
+};
+
+class TableViewDelegate {
+public:
+    virtual ~TableViewDelegate() = default;
+    virtual void tableViewDidSelectRowAtIndexPath(TableView& /*table*/, IndexPath /*path*/) {}
+};
+
+class TableView : public ScrollView {
+public:
+    TableView(const Rect& frame, TableViewStyle style);
+
+    TableViewStyle style() const { return m_style; }
+    void setDataSource(std::weak_ptr<TableViewDataSource> d) { m_dataSource = std::move(d); }
+    void setDelegate(std::weak_ptr<TableViewDelegate> d) { m_delegate = std::move(d); }
+
+    // Asks the data source for everything again; the cells shown before become reusable.
+    void reloadData();
+    // A cell set aside by the last reload with this identifier, or none.
+    std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);
+    // The cell shown at the path, or none.
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(IndexPath path) const;
+    std::optional<IndexPath> indexPathForSelectedRow() const { return m_selected; }
+    // Selects as a tap does, and tells the delegate.
+    void selectRowAtIndexPathByUser(IndexPath path);
+    void deselectRowAtIndexPathAnimated(IndexPath path, bool animated);
+    // Section titles as laid out (tests).
+    const std::vector<std::shared_ptr<Label>>& headerLabels() const { return m_headers; }
+
+    void layoutSubviews() override;
+
+private:
+    TableViewStyle m_style;
+    std::weak_ptr<TableViewDataSource> m_dataSource;
+    std::weak_ptr<TableViewDelegate> m_delegate;
+    std::vector<std::vector<std::shared_ptr<TableViewCell>>> m_cells;
+    std::vector<std::shared_ptr<Label>> m_headers;
+    std::multimap<std::string, std::shared_ptr<TableViewCell>> m_reusable;
+    std::optional<IndexPath> m_selected;
+    double m_laidOutWidth = -1;
+};
+
+// A screen whose view is a table it serves as data source and delegate; the rows are read again
+// each time it is about to appear.
+class TableViewController : public ViewController, public TableViewDataSource, public TableViewDelegate {
+public:
+    explicit TableViewController(TableViewStyle style = TableViewStyle::Plain) : m_style(style) {}
+    void loadView() override;
+    void viewWillAppear(bool animated) override;
+    std::shared_ptr<TableView> tableView();
+    TableViewStyle tableStyle() const { return m_style; }
+
+protected:
+    void setTableStyle(TableViewStyle s) { m_style = s; }
+
+private:
+    TableViewStyle m_style;
+    std::shared_ptr<TableView> m_tableView;
+};
+
+} // namespace pf
