@@ -25,9 +25,9 @@ LogState& state() {
     return s;
 }
 
-// "yy/dd/MM HH:mm:ss.SSS" in the device's time zone (day before month, as the log has always had it).
-std::string timeStamp(const pf::Date& date) {
-    const double unix = date.timeIntervalSince1970();
+} // namespace
+
+std::string Y4LogSystem::timeStamp(double unix) {
     const double whole = std::floor(unix);
     const int millis = static_cast<int>(std::lround((unix - whole) * 1000.0)) % 1000;
     const std::time_t t = static_cast<std::time_t>(whole);
@@ -38,6 +38,8 @@ std::string timeStamp(const pf::Date& date) {
                   tm.tm_hour, tm.tm_min, tm.tm_sec, millis);
     return buf;
 }
+
+namespace {
 
 bool openLog(LogState& s) {
     const std::string folder = Y4LogSystem::logStorePath();
@@ -68,7 +70,7 @@ void Y4LogSystem::LogToFile(const std::string& message) {
     // A log that cannot be opened keeps echoing; the next entry tries again.
     if (!s.file && !openLog(s))
         return;
-    *s.file << timeStamp(pf::Date::now()) << ":\t" << message << "\n";
+    *s.file << timeStamp(pf::Date::now().timeIntervalSince1970()) << ":\t" << message << "\n";
     s.file->flush();
 }
 

@@ -7,6 +7,8 @@
 class Y4LogSystem {
 public:
     static std::string logStorePath();
+    // "yy/dd/MM HH:mm:ss.SSS" in the device's time zone (day before month, as the logs have always had it).
+    static std::string timeStamp(double unixSeconds);
     static void LogToFile(const std::string& message);
     static void cleanup();
 
