@@ -25,14 +25,8 @@ AdLogState& state() {
 }
 
 bool openLog(AdLogState& s) {
-    const std::string folder = Y4Utils::documentsPath("Y4AdLogs");
-    if (!pf::isDirectory(folder) && !pf::createDirectories(folder))
-        return false;
-    const std::string path = Y4AdLogSystem::logFilePath();
-    if (!pf::fileExists(path) && !pf::writeFileAtomically(path, std::string("Y4Logging started\n")))
-        return false;
-    auto file = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::app);
-    if (!*file)
+    auto file = Y4LogSystem::openAppendingLog(Y4Utils::documentsPath("Y4AdLogs"), "ad.log");
+    if (!file)
         return false;
     *file << "\n\nAPP COLD START " << pf::Sandbox::bundleIdentifier() << ": " << pf::Sandbox::bundleVersion() << "\n\n";
     s.file = std::move(file);

@@ -42,20 +42,23 @@ std::string Y4LogSystem::timeStamp(double unix) {
 namespace {
 
 bool openLog(LogState& s) {
-    const std::string folder = Y4LogSystem::logStorePath();
-    if (!pf::isDirectory(folder) && !pf::createDirectories(folder))
-        return false;
-    const std::string path = pf::joinPath(folder, "app.log");
-    if (!pf::fileExists(path) && !pf::writeFileAtomically(path, std::string("Y4Logging started\n")))
-        return false;
-    auto file = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::app);
-    if (!*file)
-        return false;
-    s.file = std::move(file);
-    return true;
+    s.file = Y4LogSystem::openAppendingLog(Y4LogSystem::logStorePath(), "app.log");
+    return s.file != nullptr;
 }
 
 } // namespace
+
+std::unique_ptr<std::ofstream> Y4LogSystem::openAppendingLog(const std::string& folder, const std::string& fileName) {
+    if (!pf::isDirectory(folder) && !pf::createDirectories(folder))
+        return nullptr;
+    const std::string path = pf::joinPath(folder, fileName);
+    if (!pf::fileExists(path) && !pf::writeFileAtomically(path, std::string("Y4Logging started\n")))
+        return nullptr;
+    auto file = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::app);
+    if (!*file)
+        return nullptr;
+    return file;
+}
 
 std::string Y4LogSystem::logStorePath() {
     return Y4Utils::documentsPath("Y4AppLogs");

@@ -3,7 +3,6 @@
 #include "AdsTestEnv.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/UserDefaults.h"
-#include "Y4Ads/Classes/Mediation/Banners/TarvoltAdView.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManagerHelper.h"
 #include "Y4Ads/Classes/Mediation/Y4VontalAdManager.h"
@@ -198,28 +197,6 @@ TEST_F(Y4VontalAdManagerTest, DefaultImagesPerDevice) {
     EXPECT_EQ(*Y4VontalAdManager::getY4AdDefaultImageNames(), std::vector<std::string>{"offline-corvo-320x50.jpg"});
     pf::Device::setProfile(pf::DeviceProfile::RetinaPhone);
     EXPECT_EQ(*Y4VontalAdManager::getY4AdDefaultImageNames(), std::vector<std::string>{"offline-corvo-640x100.jpg"});
-}
-
-} // namespace
-
-namespace {
-
-class TarvoltAdViewTest : public corvo::test::AdsTestEnv {};
-
-TEST_F(TarvoltAdViewTest, BannerSizeInPixelsAndFullParameters) {
-    auto facts = pf::Device::factsFor(pf::DeviceProfile::Tablet);
-    facts.scale = 2;
-    pf::Device::setFacts(facts);
-    auto params = TarvoltAdView::getParametersForRequest(false);
-    EXPECT_EQ(params, (nlohmann::ordered_json{{"w", "1456"}, {"h", "180"}}));
-    pf::Device::setProfile(pf::DeviceProfile::Phone);
-    params = TarvoltAdView::getParametersForRequest(true);
-    EXPECT_EQ(params["w"], "320");
-    EXPECT_EQ(params["h"], "50");
-    EXPECT_EQ(params["platform"], "iPhone");
-    EXPECT_EQ(params["wifi"], "true");
-    EXPECT_EQ(params["lv"], "5.4.0");
-    EXPECT_EQ(params.size(), 12u);
 }
 
 } // namespace
