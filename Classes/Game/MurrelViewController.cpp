@@ -50,6 +50,7 @@ MurrelViewController::MurrelViewController() = default;
 
 MurrelViewController::~MurrelViewController() {
     m_alive->store(false);
+    pf::NotificationCenter::defaultCenter().removeObserver(&m_bannerAd);
     unloadView();
     m_lastRichMediaAdPos.clear();
     cancelAllPerforms();

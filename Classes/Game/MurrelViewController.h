@@ -24,6 +24,8 @@
 #include "Platform/Core/Random.h"
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/UI/ImageView.h"
+#include "Y4Ads/Classes/Mediation/Banners/Y4AdView.h"
+#include "Y4Ads/Classes/Mediation/Y4InterstitialAdsController.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/UI/Y4ViewController.h"
 
@@ -47,7 +49,9 @@ class MurrelViewController : public Y4ViewController,
                              public Y4AppsGridDelegate,
                              public Y4AboutViewControllerDelegate,
                              public SoundAnimationDelegate,
-                             public SpeakHereControllerDelegate {
+                             public SpeakHereControllerDelegate,
+                             public Y4InterstitialAdsControllerDelegate,
+                             public Y4AdViewDelegate {
 public:
     // Builds the screen and runs its construction step (observers, initCharacterController), which
     // needs the object's final type and a shared owner.
@@ -313,10 +317,52 @@ public:
     virtual bool showAgeScreeningViewIfNeeded() { return false; }
     virtual bool showMicPopupDialogIfNeeded() { return false; }
     virtual void showInitialChildModeAlert() {}
-    virtual void initAds() {}
-    virtual void removeAds() {}
-    virtual void showAds(bool /*show*/) {}
-    virtual void refreshAdProvidersFromGrid() {}
+    // ---- Banner, interstitial and premium-ad hooks (MurrelViewControllerAds.cpp) ----------------
+    virtual void initAds();
+    virtual void initAdsWithProviders(const nlohmann::json& providers);
+    // The grid's banner providers; "adam" stays out until the first-start child-mode question was asked.
+    nlohmann::json getAdProvidersList();
+    virtual void removeAds();
+    virtual void showAds(bool show);
+    void setAdParentViewVisible(bool visible);
+    void updateBannerAdVisibility();
+    void repositionTheBannerAd();
+    virtual void refreshAdProvidersFromGrid();
+    const std::shared_ptr<Y4AdView>& bannerAd() const { return m_bannerAd; }
+    bool bannerIsVisible() const { return m_bannerIsVisible; }
+    void prepareForY4AdWillPresentModalView(bool hideBanner);
+    void resumeAfterY4AdDidDismissModalView(bool showBanner);
+    void Y4AdWillAppear(Y4AdView& view) override;
+    void Y4AdDidLoad(Y4AdView& view) override;
+    void Y4AdWillPresentModalView(Y4AdView& view) override;
+    void Y4AdDidDismissModalView(Y4AdView& view) override;
+    std::optional<std::vector<std::string>> Y4AdDefaultImageNames(Y4AdView& view) override;
+    void Y4AdDefaultAction(Y4AdView& view) override;
+    void Y4AdClickWithAppLinkView(const std::string& url, Y4AdView& view) override;
+    std::optional<nlohmann::json> Y4AdRequestParameters(Y4AdView& view) override;
+    bool Y4AdIsChildDirected(Y4AdView& view) override;
+    bool Y4AdShouldShowAdLabel(Y4AdView& view) override;
+    // The house banner's default action (the parrot scene has one).
+    virtual void touchDefaultAd() {}
+    // Interstitials over this screen.
+    bool displayInterstitalAdWithDelegate(const std::shared_ptr<pf::ViewController>& presenting,
+                                          std::weak_ptr<Y4InterstitialAdsControllerDelegate> delegate);
+    bool displayInterstitalAd(const std::shared_ptr<pf::ViewController>& presenting);
+    // This screen as the interstitial controller's delegate.
+    std::weak_ptr<Y4InterstitialAdsControllerDelegate> interstitialDelegate();
+    bool displayInterstitalAdCheck();
+    void resetInterstitalAdDelegateToSelf();
+    bool childModeAdsEnabled() const;
+    void pauseForY4InterstitialAdDisplay() override;
+    void resumeAfterY4InterstitialAdDisplay() override;
+    bool Y4InterstitialIsChildDirected() override { return childModeAdsEnabled(); }
+    // The premium ad at one of this screen's positions.
+    bool displayRichMediaAdForPosition(const std::string& position);
+    // The premium ad at a position; the full one pauses the scene while it shows.
+    virtual bool showPremiumAd(const std::string& position);
+    virtual bool showFloaterAd(const std::string& position);
+    virtual void Y4PremiumAdManagerWillShowAd(bool floater);
+    void removePremiumAds();
     // Lets the application delegate start precaching ads (it waits for the grid).
     virtual void startPrecachingAds();
     virtual void TarvoltNewsNewSplashScreenReady() {}
@@ -328,9 +374,9 @@ public:
     void openNewsLinkInApp(const std::string& url) { openAppUrlWithDelay(url); }
     virtual void doGridHasBeenLoaded(const pf::Notification& /*notification*/) {}
     virtual void doUpdateAppProviderOffers(const pf::Notification& /*notification*/) {}
-    virtual void Y4PremiumAdManagerAdModalDismissed(const pf::Notification& /*notification*/) {}
-    virtual void Y4PremiumAdManagerAdModalWillShow(const pf::Notification& /*notification*/) {}
-    virtual void Y4PremiumAdManagerAdRemoved(const pf::Notification& /*notification*/) {}
+    virtual void Y4PremiumAdManagerAdModalDismissed(const pf::Notification& notification);
+    virtual void Y4PremiumAdManagerAdModalWillShow(const pf::Notification& notification);
+    virtual void Y4PremiumAdManagerAdRemoved(const pf::Notification& notification);
     virtual void showMedia() {}
     // The info button: the info screen, or in child mode the child-mode bubble.
     virtual void showAbout() { showTarvoltAbout(); }
@@ -449,6 +495,7 @@ protected:
     std::string m_backgroundImagePath;
     bool m_alreadyShowerUpdateBanner = false;
     bool m_bannerIsVisible = false;
+    std::shared_ptr<Y4AdView> m_bannerAd;
     bool m_showGridAfterIntro = false;
     std::shared_ptr<pf::Label> m_lblStatus;
     std::shared_ptr<pf::ImageView> m_myAnimatedView;

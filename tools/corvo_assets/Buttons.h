@@ -20,5 +20,7 @@ std::vector<NamedImage> renderControls();
 std::vector<NamedImage> renderStartScreen();
 // The sharing screen's panel, buttons, icons, logos, close and stop buttons and text boxes.
 std::vector<NamedImage> renderSharing();
+// The house ad's built-in banners ("offline-corvo-*.jpg").
+std::vector<NamedImage> renderHouseAds();
 
 } // namespace assets

@@ -151,4 +151,17 @@ std::vector<NamedImage> renderSharing() {
     return out;
 }
 
+std::vector<NamedImage> renderHouseAds() {
+    // The house ad's built-in banners, shown while offline: one per banner size.
+    const Paint banner = [](cairo_t* cr, double w, double h) {
+        gradientBox(cr, w, h, h * 0.12, 0x5fc3e4, 0x2a7ab0, 0x1d5a85, std::max(1.0, h * 0.03));
+        letter(cr, w / 2, h / 2, "Corvo - more parrot fun!", h * 0.42, 0xffffff);
+    };
+    std::vector<NamedImage> out;
+    out.push_back(draw("offline-corvo-729x90.jpg", 729, 90, 1, banner));
+    out.push_back(draw("offline-corvo-640x100.jpg", 320, 50, 2, banner));
+    out.push_back(draw("offline-corvo-320x50.jpg", 320, 50, 1, banner));
+    return out;
+}
+
 } // namespace assets

@@ -72,6 +72,8 @@ int generate(const fs::path& out, int threads, int level) {
         writeFileAtomically((out / image.name).string(), image.png);
     for (const NamedImage& image : renderSharing())
         writeFileAtomically((out / image.name).string(), image.png);
+    for (const NamedImage& image : renderHouseAds())
+        writeFileAtomically((out / image.name).string(), image.png);
 
     const std::vector<const Layout*> layouts = {&tabletLayout(), &phoneLayout()};
     RenderStats stats;

@@ -143,12 +143,8 @@ public:
     // bits not both 0.
     static bool qozMayCome(int splitPoint, int rawCount, int sampleRate, std::uint32_t random);
 
-    // ---- Ad and news entry points the scene calls on the base screen ----------------------------
-    // The base screen's ad and news companions are later work: these answer as if no ad or popup
-    // were shown.
-    virtual void showFloaterAd(const std::string& /*position*/) {}
-    // True when a full ad was shown (the base then pauses the scene).
-    virtual bool showPremiumAd(const std::string& /*position*/) { return false; }
+    // ---- News entry point the scene calls on the base screen ------------------------------------
+    // The base screen's news companion is later work: this answers as if no popup were shown.
     virtual void showNewsletterOrNewsAlert() {}
 
     // ---- Scene services for sharing, reminders and the rate prompt (ParlinoViewControllerSharing.cpp)
@@ -180,7 +176,9 @@ public:
     std::shared_ptr<Y4SharingViewController> sharingViewController() const;
     virtual void touchStoreAd() {}
     virtual void updateBtnStoreAdVisibility() {}
-    virtual void touchDefaultAd() {}
+    void touchDefaultAd() override {}
+    // Closes the info screen, then asks for an interstitial over the scene.
+    void closeTarvoltAbout() override;
     virtual void TarvoltNewsDisplayAlertWithTextAndCancelButtonAndConfirmButton(const std::string& /*text*/,
                                                                                 const std::string& /*cancel*/,
                                                                                 const std::string& /*confirm*/) {}

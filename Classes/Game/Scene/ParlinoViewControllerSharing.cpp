@@ -129,9 +129,11 @@ void ParlinoViewController::onSharingViewClose() {
     std::weak_ptr<pf::ViewController> weak = weak_from_this();
     auto afterDismiss = [weak, signOnReturn] {
         auto self = std::static_pointer_cast<ParlinoViewController>(weak.lock());
-        if (self && !signOnReturn)
+        if (!self)
+            return;
+        if (!signOnReturn)
             self->resumeAfterMainControllerEnter();
-        // The interstitial after sharing comes with the ad layer.
+        self->displayInterstitalAdWithDelegate(self, self->interstitialDelegate());
     };
     if (presentedViewController())
         dismissCompatibleViewControllerAnimatedCompletion(true, afterDismiss);
@@ -259,4 +261,12 @@ std::vector<std::string> ParlinoViewController::getRichMediaAdHtmlSearchQueries(
 
 bool ParlinoViewController::isRichMediaFloaterAdPos(const std::string& pos) {
     return pos == kIdleAdPosition;
+}
+
+void ParlinoViewController::closeTarvoltAbout() {
+    std::weak_ptr<pf::ViewController> weak = weak_from_this();
+    closeTarvoltAboutWithCompletion([weak] {
+        if (auto self = std::static_pointer_cast<ParlinoViewController>(weak.lock()))
+            self->displayInterstitalAdWithDelegate(self, self->interstitialDelegate());
+    });
 }

@@ -25,9 +25,9 @@ LogState& state() {
     return s;
 }
 
-// "yy/dd/MM HH:mm:ss.SSS" in the device's time zone (day before month, as the log has always had it).
-std::string timeStamp(const pf::Date& date) {
-    const double unix = date.timeIntervalSince1970();
+} // namespace
+
+std::string Y4LogSystem::timeStamp(double unix) {
     const double whole = std::floor(unix);
     const int millis = static_cast<int>(std::lround((unix - whole) * 1000.0)) % 1000;
     const std::time_t t = static_cast<std::time_t>(whole);
@@ -39,21 +39,26 @@ std::string timeStamp(const pf::Date& date) {
     return buf;
 }
 
+namespace {
+
 bool openLog(LogState& s) {
-    const std::string folder = Y4LogSystem::logStorePath();
-    if (!pf::isDirectory(folder) && !pf::createDirectories(folder))
-        return false;
-    const std::string path = pf::joinPath(folder, "app.log");
-    if (!pf::fileExists(path) && !pf::writeFileAtomically(path, std::string("Y4Logging started\n")))
-        return false;
-    auto file = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::app);
-    if (!*file)
-        return false;
-    s.file = std::move(file);
-    return true;
+    s.file = Y4LogSystem::openAppendingLog(Y4LogSystem::logStorePath(), "app.log");
+    return s.file != nullptr;
 }
 
 } // namespace
+
+std::unique_ptr<std::ofstream> Y4LogSystem::openAppendingLog(const std::string& folder, const std::string& fileName) {
+    if (!pf::isDirectory(folder) && !pf::createDirectories(folder))
+        return nullptr;
+    const std::string path = pf::joinPath(folder, fileName);
+    if (!pf::fileExists(path) && !pf::writeFileAtomically(path, std::string("Y4Logging started\n")))
+        return nullptr;
+    auto file = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::app);
+    if (!*file)
+        return nullptr;
+    return file;
+}
 
 std::string Y4LogSystem::logStorePath() {
     return Y4Utils::documentsPath("Y4AppLogs");
@@ -68,7 +73,7 @@ void Y4LogSystem::LogToFile(const std::string& message) {
     // A log that cannot be opened keeps echoing; the next entry tries again.
     if (!s.file && !openLog(s))
         return;
-    *s.file << timeStamp(pf::Date::now()) << ":\t" << message << "\n";
+    *s.file << timeStamp(pf::Date::now().timeIntervalSince1970()) << ":\t" << message << "\n";
     s.file->flush();
 }
 

@@ -48,7 +48,7 @@ namespace {
 using nlohmann::json;
 
 // The main screen without its voice controller and scene: it only counts the delegate's calls.
-class TestScreen : public MurrelViewController, public Y4InterstitialAdsControllerDelegate {
+class TestScreen : public MurrelViewController {
 public:
     void initWithNibNameBundle(const std::string&, const std::string&) override {}
     void viewDidLoad() override { Y4ViewController::viewDidLoad(); }

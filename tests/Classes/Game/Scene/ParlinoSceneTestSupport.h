@@ -103,7 +103,10 @@ inline const std::string& bundlePath() {
 // The scene with its outward entry points recorded and its random draws scripted.
 class TestScene : public ParlinoViewController {
 public:
-    void showFloaterAd(const std::string& position) override { floaterAds.push_back(position); }
+    bool showFloaterAd(const std::string& position) override {
+        floaterAds.push_back(position);
+        return false;
+    }
     bool showPremiumAd(const std::string& position) override {
         premiumAds.push_back(position);
         return premiumAdShown;

@@ -1,0 +1,104 @@
+#pragma once
+// The house-ad banner ("house ad"): the app's built-in banner images in a random order that goes
+// through all of them before repeating, or an ad described by the maker's server ("tarvolt:" and
+// "tarvoltp:" names) whose image it downloads. A tap opens the ad's action URL (following the
+// maker's redirect service first), a link into the app through its delegate, or the built-in ad's
+// default action. Also builds the common query parameters of the ads library's own requests.
+// Owned by its adapter; main thread.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/UI/View.h"
+#include "Y4Marketing/Classes/Utils/Y4PermutationGenerator.h"
+
+namespace pf {
+class Image;
+class ImageView;
+} // namespace pf
+class Y4AdProvider;
+class Y4AsyncHttpRequest;
+
+class TarvoltAdViewDelegate {
+public:
+    virtual ~TarvoltAdViewDelegate() = default;
+    virtual void TarvoltAdRequestSucceeded(class TarvoltAdView& view) = 0;
+    virtual void TarvoltAdRequestFailed(class TarvoltAdView& view, const std::string& reason) = 0;
+    virtual std::optional<std::vector<std::string>> TarvoltAdDefaultImages(class TarvoltAdView&) {
+        return std::nullopt;
+    }
+    virtual std::optional<nlohmann::json> TarvoltAdRequestParameters() { return std::nullopt; }
+    virtual void TarvoltAdClickOnDefaultAd(class TarvoltAdView&) {}
+    // Whether the link was taken.
+    virtual bool TarvoltAdClickWithAppLink(const std::string& /*url*/) { return false; }
+    virtual void TarvoltAdWillPresentFullScreen(class TarvoltAdView&) {}
+    virtual void TarvoltAdDidDismissFullScreen(class TarvoltAdView&) {}
+};
+
+class TarvoltAdView : public pf::View {
+public:
+    static constexpr double kServerRequestInterval = 20;
+    static constexpr int kMaxRedirects = 5;
+
+    // "w" and "h" (the banner's pixel size) always; with full every parameter of the device and app.
+    static nlohmann::ordered_json getParametersForRequest(bool full);
+    static pf::Rect getRectForFormat(int format);
+
+    TarvoltAdView(std::shared_ptr<Y4AdProvider> provider, int format, TarvoltAdViewDelegate* delegate);
+    ~TarvoltAdView() override;
+
+    void setAdProvider(std::shared_ptr<Y4AdProvider> provider);
+    const std::shared_ptr<Y4AdProvider>& adProvider() const { return m_adProvider; }
+    void setDelegate(TarvoltAdViewDelegate* d) { m_delegate = d; }
+    void refreshAd();
+    // The query text of this view's provider.
+    std::string getParametersForRequest();
+
+    bool isAdLoaded() const { return m_isAdLoaded; }
+    const std::optional<std::string>& adImageUrl() const { return m_adImageUrl; }
+    const std::optional<std::string>& adActionUrl() const { return m_adActionUrl; }
+    const std::shared_ptr<pf::Image>& adImage() const { return m_adImage; }
+    const std::shared_ptr<pf::ImageView>& adView() const { return m_adView; }
+    int adLoadStart() const { return m_adLoadStart; }
+    bool isBusy() const { return m_activityView != nullptr; }
+
+    void touchesBegan(const pf::TouchSet& touches, const pf::Event* event) override;
+    // A tap's action: the redirect service, the app's own link, or another page.
+    void openUrlWithY4InAppRedirect(const std::string& url);
+
+private:
+    void loadDefaultAdFromDisk();
+    void getNewAdFromServer();
+    void gotNewAdFromServer(Y4AsyncHttpRequest& request);
+    void getNewAdImage(int requestId);
+    void gotNewAdImage(Y4AsyncHttpRequest& request);
+    void displayNewAdImage(const std::shared_ptr<pf::Image>& image,
+                           const std::function<std::shared_ptr<pf::Image>()>& atScale2);
+    void succeed();
+    void fail(const std::string& reason);
+    void followRedirect(const std::string& url);
+    void openUrlAndCloseView(const std::string& url);
+    void addActivityView();
+    void removeActivityView();
+
+    std::shared_ptr<Y4AdProvider> m_adProvider;
+    int m_adFormat;
+    TarvoltAdViewDelegate* m_delegate;
+    std::optional<std::string> m_adImageUrl;
+    std::optional<std::string> m_adActionUrl;
+    std::optional<nlohmann::json> m_pendingAd;
+    bool m_isAdLoaded = false;
+    int m_adLoadStart = 0;
+    std::shared_ptr<pf::ImageView> m_adView;
+    std::shared_ptr<pf::Image> m_adImage;
+    std::unique_ptr<Y4PermutationGenerator<std::string>> m_imgNames;
+    std::shared_ptr<pf::View> m_activityView;
+    std::string m_iTunesURL;
+    int m_redirectCount = 0;
+    std::shared_ptr<Y4AsyncHttpRequest> m_request;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,240 @@
+#include "Y4Ads/Classes/Mediation/Banners/Y4BannerAdapters.h"
+
+#include <cstdlib>
+
+#include "Platform/Core/Device.h"
+#include "Platform/Core/RunLoop.h"
+#include "Y4Ads/Classes/Mediation/Banners/Y4AdAdapterTarvolt.h"
+#include "Y4Ads/Classes/Mediation/Banners/Y4AdProvider.h"
+#include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
+#include "Y4Ads/Classes/Mediation/Y4AdManager.h"
+#include "Y4Ads/Classes/Mediation/Y4AdManagerHelper.h"
+
+namespace {
+
+using Family = Y4BannerFamily;
+
+Y4BannerAdapterSpec row(std::string network, std::string tag, std::string appKey, int index, Family family,
+                        bool plus13 = false, std::string siteAppKey = {}) {
+    Y4BannerAdapterSpec s;
+    s.network = std::move(network);
+    s.logTag = std::move(tag);
+    s.appKey = std::move(appKey);
+    s.fingerprintIndex = index;
+    s.family = family;
+    s.needs13Plus = plus13;
+    s.siteAppKey = std::move(siteAppKey);
+    return s;
+}
+
+} // namespace
+
+Y4NetworkBannerAdapter::Y4NetworkBannerAdapter(Y4AdAdapterDelegate* delegate, Y4BannerAdapterSpec spec)
+    : Y4BaseAdAdapter(delegate), m_spec(std::move(spec)) {}
+
+Y4NetworkBannerAdapter::~Y4NetworkBannerAdapter() {
+    if (m_view) {
+        m_view->setDelegate(nullptr);
+        m_view->removeFromSuperview();
+    }
+}
+
+void Y4NetworkBannerAdapter::log(const std::string& line) const {
+    Y4AdLogSystem::logToFile(m_spec.logTag + line);
+}
+
+std::optional<std::string> Y4NetworkBannerAdapter::getSiteIdKey() const {
+    if (m_spec.needs13Plus && !Y4AdManager::are13PlusAdsEnabled())
+        return std::nullopt;
+    return Y4AdManager::siteIdFromParamsOrApp(dynamicParams(), "placement", m_spec.appKey);
+}
+
+std::optional<std::string> Y4NetworkBannerAdapter::getSiteId() const {
+    if (m_spec.siteAppKey.empty())
+        return std::nullopt;
+    return Y4AdManager::siteIdFromParamsOrApp(dynamicParams(), "dcn", m_spec.siteAppKey);
+}
+
+pf::Rect Y4NetworkBannerAdapter::getMaxAdSizeForOrientation(bool isTablet, bool isLandscape) {
+    if (m_spec.family == Family::Facebook)
+        return isTablet ? pf::Rect{0, 0, 768, 90} : pf::Rect{0, 0, 320, 50};
+    if (m_spec.family == Family::IAd && m_view)
+        return pf::Rect{0, 0, m_view->frame().size.width, m_view->frame().size.height};
+    return Y4BaseAdAdapter::getMaxAdSizeForOrientation(isTablet, isLandscape);
+}
+
+std::string Y4NetworkBannerAdapter::keywords() {
+    return {};
+}
+
+bool Y4NetworkBannerAdapter::loadNewAd() {
+    std::optional<std::string> id;
+    if (m_spec.family == Family::IAd) {
+        id = "iad";
+    } else {
+        if (m_spec.needs13Plus && !Y4AdManager::are13PlusAdsEnabled()) {
+            log("Age gate FAILED");
+            return false;
+        }
+        id = getSiteIdKey();
+        if (!id)
+            return false;
+    }
+    if (m_spec.family == Family::InMobi) {
+        char* end = nullptr;
+        if (std::strtoll(id->c_str(), &end, 10) == 0 || end == id->c_str()) {
+            Y4AdLogSystem::logToFile("WRONG INMOBI POS ID!!!");
+            return false;
+        }
+        Y4AdManager::initInMobiWithAccountId(std::nullopt);
+    }
+    const bool tablet = pf::Device::isPad();
+    if (!m_view) {
+        const auto size = getMaxAdSizeForOrientation(tablet, false);
+        const double width = m_spec.family == Family::Facebook ? (tablet ? 728.0 : 320.0) : size.size.width;
+        m_view = std::make_shared<Y4SimulatedBannerView>(pf::Rect{0, 0, width, size.size.height}, m_spec.network, *id);
+        m_view->setDelegate(this);
+    } else if (m_spec.family == Family::IAd && m_view->hasAd()) {
+        // The view holds an ad already: it is reported as it stands.
+        pf::RunLoop::main().performAfterDelay(this, "iAdLoaded", 0.1, [this] {
+            if (m_delegate)
+                m_delegate->Y4AdDidLoad(*this);
+        });
+        return true;
+    }
+    std::string text = keywords();
+    addGenderAndAgeToKeywords(text);
+    if (auto site = getSiteId())
+        text += (text.empty() ? "" : ",") + std::string("site:") + *site;
+    m_view->setKeywords(text);
+    m_view->setChildDirected(m_delegate && m_delegate->Y4AdRequestIsChildDirected(*this));
+    m_view->loadAd();
+    log("banner request start with keywords: " + text);
+    return true;
+}
+
+std::shared_ptr<pf::View> Y4NetworkBannerAdapter::getAdView() {
+    addFingerprint(m_spec.fingerprintIndex);
+    return m_view;
+}
+
+void Y4NetworkBannerAdapter::simBannerDidLoad(Y4SimulatedBannerView&) {
+    log("adViewDidLoadAd");
+    if (m_delegate)
+        m_delegate->Y4AdDidLoad(*this);
+}
+
+void Y4NetworkBannerAdapter::simBannerDidFail(Y4SimulatedBannerView&, int code, bool noFill) {
+    log("adViewDidFailToLoadAd " + std::to_string(code));
+    if (m_delegate)
+        m_delegate->Y4AdDidFailToLoadWithError(
+            *this, buildY4NoFillLoadErrorIsNoFill(pf::Error{m_spec.network, code, ""}, noFill));
+}
+
+void Y4NetworkBannerAdapter::simBannerWillPresentModal(Y4SimulatedBannerView&) {
+    log("willPresentModalViewForAd");
+    if (m_delegate)
+        m_delegate->Y4AdWillPresentModalView(*this);
+}
+
+void Y4NetworkBannerAdapter::simBannerDidDismissModal(Y4SimulatedBannerView&) {
+    log("didDismissModalViewForAd");
+    if (m_delegate)
+        m_delegate->Y4AdDidDismissModalView(*this);
+}
+
+Y4AdAdapterMoPub::Y4AdAdapterMoPub(Y4AdAdapterDelegate* d)
+    : Y4AdAdapterMoPub(d, row("mopub", "MoPub: ", "mopub_id", 14, Family::MoPub)) {}
+Y4AdAdapterMoPub::Y4AdAdapterMoPub(Y4AdAdapterDelegate* d, Y4BannerAdapterSpec spec)
+    : Y4NetworkBannerAdapter(d, std::move(spec)) {}
+
+std::string Y4AdAdapterMoPub::keywords() {
+    auto params = Y4AdManager::getAdRequestParams();
+    params["y4mopubfirst"] = m_moPubIsFirstSequenceRequest ? "1" : "0";
+    m_moPubIsFirstSequenceRequest = false;
+    params["y4seqcount"] = std::to_string(m_adSeqCount);
+    return Y4AdManager::getKeywordsWithParams(params);
+}
+
+Y4AdAdapterMoPubTwitter::Y4AdAdapterMoPubTwitter(Y4AdAdapterDelegate* d)
+    : Y4AdAdapterMoPub(d, row("mopub", "MoPub: ", "mopub_twitter_id", 49, Family::MoPub, true)) {}
+
+bool Y4AdAdapterMoPubTwitter::loadNewAd() {
+    if (!Y4AdManager::are13PlusAdsEnabled()) {
+        Y4AdLogSystem::logToFile("Y4AdAdapterMoPubTwitter: Age gate FAILED");
+        return false;
+    }
+    return Y4AdAdapterMoPub::loadNewAd();
+}
+
+void Y4AdAdapterMoPubTwitter::addGenderAndAgeToKeywords(std::string& keywords) {
+    Y4AdManagerHelper::addGenderAndAgeToKeywords(keywords);
+}
+
+Y4AdAdapterAdMob::Y4AdAdapterAdMob(Y4AdAdapterDelegate* d)
+    : Y4NetworkBannerAdapter(d, row("admob", "GoogleAdMob: ", "admob_id", 12, Family::AdMob)) {}
+Y4AdAdapterAdX::Y4AdAdapterAdX(Y4AdAdapterDelegate* d)
+    : Y4NetworkBannerAdapter(d, row("adx", "GoogleAdMob: ", "adx_id", 46, Family::AdMob)) {}
+Y4AdAdapterAdX2nd::Y4AdAdapterAdX2nd(Y4AdAdapterDelegate* d)
+    : Y4NetworkBannerAdapter(d, row("adx", "GoogleAdMob: ", "adx2nd_id", 47, Family::AdMob)) {}
+Y4AdAdapterAdX13Plus::Y4AdAdapterAdX13Plus(Y4AdAdapterDelegate* d)
+    : Y4NetworkBannerAdapter(d, row("adx", "GoogleAdMob: ", "adx13plus_id", 48, Family::AdMob, true)) {}
+Y4AdAdapterMMedia::Y4AdAdapterMMedia(Y4AdAdapterDelegate* d)
+    : Y4NetworkBannerAdapter(d, row("millenialmedia", "MMedia: ", "mmedia_id", 13, Family::MMedia)) {}
+Y4AdAdapterMMediaPremium::Y4AdAdapterMMediaPremium(Y4AdAdapterDelegate* d)
+    : Y4NetworkBannerAdapter(d, row("millenialmedia", "MMedia: ", "mmedia_premium_id", 13, Family::MMedia)) {}
+Y4AdAdapterMMediaNexage::Y4AdAdapterMMediaNexage(Y4AdAdapterDelegate* d)
+    : Y4NetworkBannerAdapter(d,
+                             row("nexage", "MMedia: ", "nexage_banner_pos", 19, Family::MMedia, false, "nexage_dcn")) {}
+Y4AdAdapterMMediaNexageRTB::Y4AdAdapterMMediaNexageRTB(Y4AdAdapterDelegate* d)
+    : Y4NetworkBannerAdapter(
+          d, row("nexage", "MMedia: ", "nexage_rtb_banner_pos", 19, Family::MMedia, false, "nexage_dcn")) {}
+Y4AdAdapterInMobi::Y4AdAdapterInMobi(Y4AdAdapterDelegate* d)
+    : Y4NetworkBannerAdapter(d, row("inmobi", "InMobi: ", "inmobi_pos_id", 16, Family::InMobi)) {}
+Y4AdAdapterInMobi13Plus::Y4AdAdapterInMobi13Plus(Y4AdAdapterDelegate* d)
+    : Y4NetworkBannerAdapter(d, row("inmobi", "InMobi: ", "inmobi_13plus_pos_id", 50, Family::InMobi, true)) {}
+Y4AdAdapteriAds::Y4AdAdapteriAds(Y4AdAdapterDelegate* d)
+    : Y4NetworkBannerAdapter(d, row("iad", "iAd ", "", 17, Family::IAd)) {}
+Y4AdAdapterFB::Y4AdAdapterFB(Y4AdAdapterDelegate* d)
+    : Y4NetworkBannerAdapter(d, row("facebook", "FacebookBannerAd: ", "fb_id", 21, Family::Facebook, true)) {}
+
+std::shared_ptr<Y4BaseAdAdapter> Y4BannerAdapters::adapterForProviderId(int id, Y4AdAdapterDelegate* d) {
+    switch (id) {
+    case Y4AdProvider::kAdMob:
+        return std::make_shared<Y4AdAdapterAdMob>(d);
+    case Y4AdProvider::kAdX:
+        return std::make_shared<Y4AdAdapterAdX>(d);
+    case Y4AdProvider::kAdX2nd:
+        return std::make_shared<Y4AdAdapterAdX2nd>(d);
+    case Y4AdProvider::kAdX13Plus:
+        return std::make_shared<Y4AdAdapterAdX13Plus>(d);
+    case Y4AdProvider::kNexage:
+        return std::make_shared<Y4AdAdapterMMediaNexage>(d);
+    case Y4AdProvider::kNexageRTB:
+        return std::make_shared<Y4AdAdapterMMediaNexageRTB>(d);
+    case Y4AdProvider::kFacebook:
+        return std::make_shared<Y4AdAdapterFB>(d);
+    case Y4AdProvider::kIAd:
+        return std::make_shared<Y4AdAdapteriAds>(d);
+    case Y4AdProvider::kInMobi:
+        return std::make_shared<Y4AdAdapterInMobi>(d);
+    case Y4AdProvider::kInMobi13Plus:
+        return std::make_shared<Y4AdAdapterInMobi13Plus>(d);
+    case Y4AdProvider::kMoPub:
+        return std::make_shared<Y4AdAdapterMoPub>(d);
+    case Y4AdProvider::kMoPubTwitter:
+        return std::make_shared<Y4AdAdapterMoPubTwitter>(d);
+    case Y4AdProvider::kMMedia:
+        return std::make_shared<Y4AdAdapterMMedia>(d);
+    case Y4AdProvider::kMMediaPremium:
+        return std::make_shared<Y4AdAdapterMMediaPremium>(d);
+    case Y4AdProvider::kDefault:
+    case Y4AdProvider::kTarvolt:
+    case Y4AdProvider::kTarvoltP:
+        return std::make_shared<Y4AdAdapterTarvolt>(d);
+    case Y4AdProvider::kS2S:
+        return std::make_shared<Y4S2SAdAdapterEntry>(d);
+    default:
+        return nullptr;
+    }
+}

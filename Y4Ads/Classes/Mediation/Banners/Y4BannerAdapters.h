@@ -1,0 +1,112 @@
+#pragma once
+// The banner network adapters: one class per network and id variant over the network's banner view
+// (here the simulated network's). They share one implementation that the network's row tunes: id
+// key, gates, fingerprint index, keywords. The banner view creates them through adapterForProviderId.
+// Main thread.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Y4Ads/Classes/Mediation/Banners/Y4BaseAdAdapter.h"
+#include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedAdNetwork.h"
+
+enum class Y4BannerFamily { MoPub, AdMob, MMedia, InMobi, IAd, Facebook };
+
+struct Y4BannerAdapterSpec {
+    std::string network;
+    std::string logTag;
+    std::string appKey;
+    int fingerprintIndex = 0;
+    Y4BannerFamily family = Y4BannerFamily::AdMob;
+    bool needs13Plus = false;
+    std::string siteAppKey; // Nexage's site id
+};
+
+class Y4NetworkBannerAdapter : public Y4BaseAdAdapter, public Y4SimulatedBannerView::Delegate {
+public:
+    Y4NetworkBannerAdapter(Y4AdAdapterDelegate* delegate, Y4BannerAdapterSpec spec);
+    ~Y4NetworkBannerAdapter() override;
+
+    bool loadNewAd() override;
+    std::shared_ptr<pf::View> getAdView() override;
+    pf::Rect getMaxAdSizeForOrientation(bool isTablet, bool isLandscape) override;
+    std::optional<std::string> getSiteIdKey() const;
+    std::optional<std::string> getSiteId() const;
+    int getFingerprintIndex() const { return m_spec.fingerprintIndex; }
+    virtual void addGenderAndAgeToKeywords(std::string&) {}
+    const Y4BannerAdapterSpec& spec() const { return m_spec; }
+    const std::shared_ptr<Y4SimulatedBannerView>& networkView() const { return m_view; }
+
+    void simBannerDidLoad(Y4SimulatedBannerView&) override;
+    void simBannerDidFail(Y4SimulatedBannerView&, int code, bool noFill) override;
+    void simBannerWillPresentModal(Y4SimulatedBannerView&) override;
+    void simBannerDidDismissModal(Y4SimulatedBannerView&) override;
+
+protected:
+    virtual std::string keywords();
+    void log(const std::string& line) const;
+
+    Y4BannerAdapterSpec m_spec;
+    std::shared_ptr<Y4SimulatedBannerView> m_view;
+};
+
+class Y4AdAdapterMoPub : public Y4NetworkBannerAdapter {
+public:
+    explicit Y4AdAdapterMoPub(Y4AdAdapterDelegate* delegate);
+    bool moPubIsFirstSequenceRequest() const { return m_moPubIsFirstSequenceRequest; }
+    void setMoPubIsFirstSequenceRequest(bool v) { m_moPubIsFirstSequenceRequest = v; }
+    int adSeqCount() const { return m_adSeqCount; }
+    void setAdSeqCount(int v) { m_adSeqCount = v; }
+
+protected:
+    Y4AdAdapterMoPub(Y4AdAdapterDelegate* delegate, Y4BannerAdapterSpec spec);
+    std::string keywords() override;
+
+private:
+    bool m_moPubIsFirstSequenceRequest = false;
+    int m_adSeqCount = 0;
+};
+
+class Y4AdAdapterMoPubTwitter : public Y4AdAdapterMoPub {
+public:
+    explicit Y4AdAdapterMoPubTwitter(Y4AdAdapterDelegate* delegate);
+    bool loadNewAd() override;
+    void addGenderAndAgeToKeywords(std::string& keywords) override;
+};
+
+#define Y4_BANNER_ADAPTER(Name)                                                                                        \
+    class Name : public Y4NetworkBannerAdapter {                                                                       \
+    public:                                                                                                            \
+        explicit Name(Y4AdAdapterDelegate* delegate);                                                                  \
+    };
+Y4_BANNER_ADAPTER(Y4AdAdapterAdMob)
+Y4_BANNER_ADAPTER(Y4AdAdapterAdX)
+Y4_BANNER_ADAPTER(Y4AdAdapterAdX2nd)
+Y4_BANNER_ADAPTER(Y4AdAdapterAdX13Plus)
+Y4_BANNER_ADAPTER(Y4AdAdapterMMedia)
+Y4_BANNER_ADAPTER(Y4AdAdapterMMediaPremium)
+Y4_BANNER_ADAPTER(Y4AdAdapterMMediaNexage)
+Y4_BANNER_ADAPTER(Y4AdAdapterMMediaNexageRTB)
+Y4_BANNER_ADAPTER(Y4AdAdapterInMobi)
+Y4_BANNER_ADAPTER(Y4AdAdapterInMobi13Plus)
+Y4_BANNER_ADAPTER(Y4AdAdapteriAds)
+Y4_BANNER_ADAPTER(Y4AdAdapterFB)
+#undef Y4_BANNER_ADAPTER
+
+// Entry point until the server-to-server ads are built: it never loads, so the banner view counts it
+// as refused.
+class Y4S2SAdAdapterEntry : public Y4BaseAdAdapter {
+public:
+    using Y4BaseAdAdapter::Y4BaseAdAdapter;
+    void setS2sParams(const std::optional<std::string>& v) { m_s2sParams = v; }
+    const std::optional<std::string>& s2sParams() const { return m_s2sParams; }
+
+private:
+    std::optional<std::string> m_s2sParams;
+};
+
+class Y4BannerAdapters {
+public:
+    // The adapter class of a provider id, or null for ids no adapter serves.
+    static std::shared_ptr<Y4BaseAdAdapter> adapterForProviderId(int providerId, Y4AdAdapterDelegate* delegate);
+};

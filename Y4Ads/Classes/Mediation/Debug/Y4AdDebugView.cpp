@@ -1,0 +1,363 @@
+#include <nlohmann/json.hpp>
+
+#include "Y4Ads/Classes/Mediation/Debug/Y4AdDebugView.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+
+#include "Platform/Core/Date.h"
+#include "Platform/Core/Device.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/PropertyList.h"
+#include "Platform/Core/Sandbox.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/Screen.h"
+#include "Platform/UI/Window.h"
+#include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
+#include "Y4Ads/Classes/Mediation/Y4AdManager.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+
+namespace {
+
+std::shared_ptr<Y4AdDebugView>& slot() {
+    static std::shared_ptr<Y4AdDebugView> view;
+    return view;
+}
+
+using NameList = Y4AdDebugView::NameList;
+
+std::string s2s(const std::string& network, int version) {
+    return "s2s:" + network + ":" + std::to_string(version) + ":{}";
+}
+
+NameList selectionOrAll(const char* key, const NameList& all) {
+    const auto chosen = pf::UserDefaults::standard().stringForKey(key);
+    if (!chosen || *chosen == "All")
+        return all;
+    return {*chosen};
+}
+
+bool internalSource() {
+    return pf::UserDefaults::standard().stringForKey(Y4AdDebugView::kSourceSelectionKey) ==
+           std::string(Y4AdDebugView::kInternalSource);
+}
+
+std::string houseAdEntry() {
+    std::string found = "no-house-ad";
+    if (auto grid = Y4AppsGrid::sharedAppsGrid())
+        if (auto list = grid->adProvidersList(); list && list->is_array())
+            for (const auto& name : *list)
+                if (name.is_string() && name.get<std::string>().rfind("tarvolt", 0) == 0)
+                    found = name.get<std::string>();
+    return found;
+}
+
+NameList fileOrBuiltIn(const char* section, NameList builtIn) {
+    if (auto overwritten = Y4AdDebugView::getOverwrittenProviders(section); overwritten && !overwritten->empty())
+        return *overwritten;
+    return builtIn;
+}
+
+NameList storedGrid(NameList Y4AdDebugView::*field) {
+    auto view = slot();
+    return view ? (*view).*field : NameList{};
+}
+
+} // namespace
+
+Y4AdDebugView::Y4AdDebugView(const pf::Rect& frame) : pf::View(frame) {
+    setBackgroundColor(pf::Color::clear());
+    m_logTextView = pf::View::make<pf::Label>(bounds());
+    m_logTextView->setTextColor(pf::Color{1, 0, 0, 1});
+    m_logTextView->setNumberOfLines(0);
+    m_logTextView->setUserInteractionEnabled(false);
+    addSubview(m_logTextView);
+}
+
+bool Y4AdDebugView::isDebugEnabled() {
+    return Y4AdManager::isDebugMode() || Y4AdManager::isDebugViewEnabled();
+}
+
+std::shared_ptr<Y4AdDebugView> Y4AdDebugView::sharedView() {
+    if (!isDebugEnabled())
+        return nullptr;
+    if (!slot()) {
+        const bool pad = pf::Device::isPad();
+        slot() =
+            pf::View::make<Y4AdDebugView>(pf::Rect{0, 0, pf::Screen::main().bounds().size.width, pad ? 160.0 : 120.0});
+    }
+    if (auto window = pf::Application::shared().keyWindow()) {
+        if (slot()->superview().get() != window.get())
+            window->addSubview(slot());
+        else
+            window->bringSubviewToFront(slot());
+    }
+    return slot();
+}
+
+void Y4AdDebugView::logEvent(const std::string& text) {
+    auto view = sharedView();
+    if (!view)
+        return;
+    const std::time_t t = static_cast<std::time_t>(std::floor(pf::Date::now().timeIntervalSince1970()));
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char stamp[16];
+    std::strftime(stamp, sizeof stamp, "%H:%M:%S", &tm);
+    view->setLogText(std::string(stamp) + ": " + text);
+}
+
+void Y4AdDebugView::setLogText(const std::string& line) {
+    m_textLines.push_back(line);
+    while (static_cast<int>(m_textLines.size()) > kMaxLogLines)
+        m_textLines.erase(m_textLines.begin());
+    std::string joined;
+    for (const auto& l : m_textLines)
+        joined += (joined.empty() ? "" : "\n") + l;
+    // The newest lines stay in view.
+    std::string visible;
+    int shown = 0;
+    for (auto it = m_textLines.rbegin(); it != m_textLines.rend() && shown < 8; ++it, ++shown)
+        visible = *it + (visible.empty() ? "" : "\n") + visible;
+    m_logTextView->setText(visible);
+    m_logTextView->setHidden(!m_isDebugLogEnabled);
+    if (pf::UserDefaults::standard().stringForKey(kLogDebugEntriesKey) == std::string("yes"))
+        Y4AdLogSystem::logToFile("== DEBUG VIEW LOG == " + joined);
+}
+
+void Y4AdDebugView::setIsDebugLogEnabled(bool v) {
+    m_isDebugLogEnabled = v;
+    m_logTextView->setHidden(!v);
+}
+
+void Y4AdDebugView::setGridBannerAdProviders(const NameList& list) {
+    if (auto v = slot())
+        v->m_gridBannerAdProviders = list;
+}
+void Y4AdDebugView::setGridInterstitialAdProviders(const NameList& list) {
+    if (auto v = slot())
+        v->m_gridInterstitialAdProviders = list;
+}
+void Y4AdDebugView::setGridRewardsAdProviders(const NameList& list) {
+    if (auto v = slot())
+        v->m_gridRewardsAdProviders = list;
+}
+void Y4AdDebugView::setGridVASTAdProviders(const NameList& list) {
+    if (auto v = slot())
+        v->m_gridVASTAdProviders = list;
+}
+void Y4AdDebugView::setAllAdRewardsProviders(const NameList& list) {
+    if (auto v = slot())
+        v->m_allAdRewardsProviders = list;
+}
+void Y4AdDebugView::setAllVASTAdProviders(const NameList& list) {
+    if (auto v = slot())
+        v->m_allVASTAdProviders = list;
+}
+
+NameList Y4AdDebugView::getDevelBannerAdProviders() {
+    return selectionOrAll(kBannerSelectionKey, getAllDevelBannerAdProviders());
+}
+NameList Y4AdDebugView::getDevelInterstitialAdProviders() {
+    return selectionOrAll(kInterstitialSelectionKey, getAllDevelInterstitialAdProviders());
+}
+NameList Y4AdDebugView::getDevelAdRewardsProviders() {
+    return selectionOrAll(kRewardsSelectionKey, getAllDevelAdRewardsProviders());
+}
+NameList Y4AdDebugView::getDevelVASTAdProviders() {
+    return selectionOrAll(kVastSelectionKey, getAllVASTAdProviders());
+}
+
+NameList Y4AdDebugView::getAllDevelBannerAdProviders() {
+    if (!internalSource())
+        return storedGrid(&Y4AdDebugView::m_gridBannerAdProviders);
+    auto list = fileOrBuiltIn("Banners", builtInBannerProviders());
+    list.push_back(houseAdEntry());
+    return list;
+}
+NameList Y4AdDebugView::getAllDevelInterstitialAdProviders() {
+    if (!internalSource())
+        return storedGrid(&Y4AdDebugView::m_gridInterstitialAdProviders);
+    return fileOrBuiltIn("Interstitials", builtInInterstitialProviders());
+}
+NameList Y4AdDebugView::getAllDevelAdRewardsProviders() {
+    if (!internalSource())
+        return storedGrid(&Y4AdDebugView::m_gridRewardsAdProviders);
+    return fileOrBuiltIn("Rewards", builtInRewardsProviders());
+}
+NameList Y4AdDebugView::getAllVASTAdProviders() {
+    if (!internalSource())
+        return storedGrid(&Y4AdDebugView::m_gridVASTAdProviders);
+    return fileOrBuiltIn("VideoGallery", builtInVASTProviders());
+}
+
+std::optional<NameList> Y4AdDebugView::getOverwrittenProviders(const std::string& section) {
+    std::string path = pf::joinPath(pf::Sandbox::documentsPath(), kTestProvidersFile);
+    if (!pf::fileExists(path))
+        path = pf::joinPath(pf::Sandbox::bundlePath(), kTestProvidersFile);
+    auto plist = pf::PropertyList::readFile(path);
+    if (!plist || !plist->isDict())
+        return std::nullopt;
+    const auto json = plist->toJson();
+    auto it = json.find(section);
+    if (it == json.end() || !it->is_array())
+        return std::nullopt;
+    NameList names;
+    for (const auto& n : *it)
+        if (n.is_string())
+            names.push_back(n.get<std::string>());
+    return names;
+}
+
+NameList Y4AdDebugView::builtInBannerProviders() {
+    return {s2s("inneractive_13plus", 3),
+            s2s("mytarget", 2),
+            s2s("openx", 1),
+            s2s("zplay", 3),
+            "adx-13plus",
+            s2s("inneractive", 3),
+            s2s("nasmedia", 2),
+            s2s("smaato", 3),
+            s2s("smaato_2nd", 3),
+            s2s("tapsense", 3),
+            s2s("taptica", 4),
+            s2s("vserv", 2),
+            s2s("cheetah", 1),
+            "inmobi-13plus",
+            "adx-2nd",
+            "mopub-twitter",
+            "AdX",
+            "MillenialMedia-premium",
+            "MillenialMedia",
+            "nexage-rtb",
+            "facebook",
+            "nexage",
+            "mopub",
+            "admob",
+            "inmobi"};
+}
+
+NameList Y4AdDebugView::builtInInterstitialProviders() {
+    return {s2s("loopme", 1),
+            "ChartBoost",
+            s2s("nasmedia", 2),
+            "appOnboard-13plus",
+            s2s("mytarget", 2),
+            s2s("inneractive_13plus", 3),
+            "vungle",
+            "DoMob",
+            "MoPub",
+            s2s("smaato_2nd", 3),
+            s2s("openx", 1),
+            s2s("machinezone_13plus", 2),
+            s2s("smaato_clip", 3),
+            "InMobi",
+            "AdMob",
+            s2s("zplay", 3),
+            s2s("thirdpresence_clip", 2),
+            s2s("ironsource_clip", 3),
+            s2s("tremor_clip", 4),
+            s2s("vserv", 2),
+            s2s("smaato", 3),
+            s2s("superawesome_clip", 3),
+            s2s("tapsense", 3),
+            s2s("taptica", 4),
+            "adx-13plus",
+            "Applovin-13plus",
+            s2s("inneractive_clip", 3),
+            s2s("inneractive", 3),
+            s2s("vdopia_clip", 1),
+            s2s("vdopia", 1),
+            s2s("madhouse", 1),
+            s2s("mobvista", 1),
+            "MillenialMedia-premium",
+            "MillenialMedia",
+            "Leadbolt",
+            "Facebook",
+            "mopub-twitter",
+            "MoPub-First",
+            "MoPub-Video",
+            "AdX",
+            "adx-2nd",
+            "Nexage",
+            "Applifier",
+            "AppLovin",
+            s2s("cheetah", 1),
+            "Nexage-RTB",
+            "Supersonic",
+            "inmobi-13plus"};
+}
+
+NameList Y4AdDebugView::builtInRewardsProviders() {
+    const std::string mz = pf::Device::isPad() ? "s2s:machinezone_13plus:2:{\"device\":\"tablet\"}"
+                                               : "s2s:machinezone_13plus:2:{\"device\":\"phone\"}";
+    return {"AppOnboardClips-13plus",
+            "AdMobClips-2nd",
+            "MopubClips-first",
+            mz,
+            s2s("pubnative", 1),
+            "s2s:machinezone_13plus:1:",
+            s2s("demo003", 1),
+            "AdMobClips",
+            "FacebookClips",
+            "MopubClips-13plus",
+            s2s("inmobi", 2),
+            s2s("ironsource", 9),
+            s2s("pokkt_2nd", 2),
+            s2s("pokkt", 2),
+            s2s("smaato", 3),
+            s2s("smartstream", 1),
+            s2s("superawesome", 3),
+            s2s("tremor", 4),
+            "ApplovinClips-13plus",
+            "InmobiClips-13plus",
+            "InmobiClips",
+            "DomobClips",
+            "MopubClips",
+            "SupersonicClips",
+            "PlumoClips",
+            "ApplovinClips",
+            "ChartboostClips",
+            "LeadboltClips",
+            "ApplifierClips",
+            "VungleClips"};
+}
+
+NameList Y4AdDebugView::builtInVASTProviders() {
+    return {s2s("thirdpresence", 2), s2s("smartstream", 2), s2s("smaato", 2), s2s("nativex", 3), s2s("ironsource", 3),
+            s2s("dmg", 3),           s2s("liverail", 1),    s2s("loopme", 2), s2s("spotx", 3),   s2s("tremor", 4)};
+}
+
+int Y4AdDebugView::clearCacheFilesContaining(const std::string& text) {
+    // An empty text is contained in every name: it would wipe the whole cache.
+    if (text.empty())
+        return 0;
+    auto lower = [](std::string s) {
+        for (auto& c : s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const std::string needle = lower(text);
+    int deleted = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(pf::Sandbox::cachesPath(), ec)) {
+        if (!entry.is_regular_file(ec))
+            continue;
+        if (lower(entry.path().filename().string()).find(needle) == std::string::npos)
+            continue;
+        if (std::filesystem::remove(entry.path(), ec))
+            ++deleted;
+    }
+    return deleted;
+}
+
+void Y4AdDebugView::resetForTests() {
+    if (slot())
+        slot()->removeFromSuperview();
+    slot().reset();
+}

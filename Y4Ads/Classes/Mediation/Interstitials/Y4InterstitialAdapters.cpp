@@ -1,0 +1,422 @@
+#include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdapters.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <map>
+
+#include "Platform/Core/RunLoop.h"
+#include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
+#include "Y4Ads/Classes/Mediation/Y4AdManager.h"
+#include "Y4Ads/Classes/Mediation/Y4AdManagerHelper.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "Y4Marketing/Classes/Utils/Y4Utils.h"
+
+namespace {
+
+using Family = Y4InterstitialFamily;
+
+Y4InterstitialAdapterSpec makeSpec(std::string providerId, std::string network, std::string tag, std::string dynamicKey,
+                                   std::string appKey, Family family) {
+    Y4InterstitialAdapterSpec s;
+    s.providerId = std::move(providerId);
+    s.network = std::move(network);
+    s.logTag = std::move(tag);
+    s.dynamicKey = std::move(dynamicKey);
+    s.appKey = std::move(appKey);
+    s.family = family;
+    s.sharedLibrary = family == Family::SharedLibrary;
+    return s;
+}
+
+Y4InterstitialAdapterSpec admob(std::string id, std::string network, std::string appKey, bool plus13 = false) {
+    auto s = makeSpec(std::move(id), std::move(network), "AdMobInt: ", "placement", std::move(appKey), Family::AdMob);
+    s.needsAdId = true;
+    s.needs13Plus = plus13;
+    return s;
+}
+
+Y4InterstitialAdapterSpec mopub(std::string id, std::string appKey, bool plus13 = false) {
+    auto s = makeSpec(std::move(id), "mopub", "MoPub: ", "placement", std::move(appKey), Family::MoPub);
+    s.needs13Plus = plus13;
+    return s;
+}
+
+Y4InterstitialAdapterSpec mmedia(std::string id, std::string network, std::string appKey, bool nexage) {
+    auto s = makeSpec(std::move(id), std::move(network), "MMedia: ", "placement", std::move(appKey), Family::MMedia);
+    if (nexage) {
+        s.siteDynamicKey = "dcn";
+        s.siteAppKey = "nexage_dcn";
+    }
+    return s;
+}
+
+Y4InterstitialAdapterSpec shared(std::string id, std::string network, std::string tag, std::string dynamicKey,
+                                 std::string appKey) {
+    return makeSpec(std::move(id), std::move(network), std::move(tag), std::move(dynamicKey), std::move(appKey),
+                    Family::SharedLibrary);
+}
+
+// Ids held by a network's delegate fan-out come from the dynamic placements of its names.
+std::optional<std::string> placementFromLists(const std::string& prefix) {
+    const auto ids = Y4AdManagerHelper::getInterstitialIDsForProvider(prefix);
+    if (!ids || !ids->contains("placement") || !(*ids)["placement"].is_string())
+        return std::nullopt;
+    return (*ids)["placement"].get<std::string>();
+}
+
+} // namespace
+
+Y4NetworkInterstitialAdapter::Y4NetworkInterstitialAdapter(Y4InterstitialAdapterSpec s) : m_spec(std::move(s)) {
+    m_providerId = m_spec.providerId;
+}
+
+Y4NetworkInterstitialAdapter::~Y4NetworkInterstitialAdapter() {
+    pf::RunLoop::main().cancelPreviousPerformRequests(this);
+    if (m_ad)
+        m_ad->setDelegate(nullptr);
+}
+
+void Y4NetworkInterstitialAdapter::log(const std::string& callback) const {
+    Y4AdLogSystem::logToFile(m_spec.logTag + callback);
+}
+
+std::optional<std::string> Y4NetworkInterstitialAdapter::getSiteIdKey() const {
+    if (m_spec.needs13Plus && !Y4AdManager::are13PlusAdsEnabled())
+        return std::nullopt;
+    if (m_spec.providerId == "vungle")
+        return placementFromLists("vungle");
+    if (m_spec.providerId == "appOnboard-13plus")
+        return placementFromLists("apponboard");
+    auto id = Y4AdManager::siteIdFromParamsOrApp(dynamicParams(), m_spec.dynamicKey, m_spec.appKey);
+    if (!id && !m_spec.defaultId.empty())
+        return m_spec.defaultId;
+    return id;
+}
+
+std::optional<std::string> Y4NetworkInterstitialAdapter::getSiteId() const {
+    if (m_spec.siteDynamicKey.empty())
+        return std::nullopt;
+    return Y4AdManager::siteIdFromParamsOrApp(dynamicParams(), m_spec.siteDynamicKey, m_spec.siteAppKey);
+}
+
+bool Y4NetworkInterstitialAdapter::gatesPass() const {
+    // The network libraries needed a system with an advertising-identifier manager (never iOS 5).
+    if (m_spec.needsAdId && Y4AdManagerHelper::isiOSVersionBelowSupported(6.0)) {
+        log("iOS5 not supported");
+        return false;
+    }
+    if (m_spec.needs13Plus && !Y4AdManager::are13PlusAdsEnabled()) {
+        Y4AdLogSystem::logToFile("Y4InterstitialAds" + m_spec.providerId + ": Age gate FAILED");
+        return false;
+    }
+    return true;
+}
+
+void Y4NetworkInterstitialAdapter::dropNetworkAd() {
+    if (m_ad)
+        m_ad->setDelegate(nullptr);
+    m_ad.reset();
+}
+
+void Y4NetworkInterstitialAdapter::reportReadySoon() {
+    pf::RunLoop::main().performAfterDelay(this, "reportReady", 0.01, [this] {
+        if (m_delegate)
+            m_delegate->interstitalAdReady(*this);
+    });
+}
+
+bool Y4NetworkInterstitialAdapter::requestNewAd() {
+    if (!gatesPass())
+        return false;
+    const auto id = getSiteIdKey();
+    if (!id)
+        return false;
+    if (m_spec.family == Family::InMobi) {
+        char* end = nullptr;
+        const long long number = std::strtoll(id->c_str(), &end, 10);
+        if (number == 0 || end == id->c_str()) {
+            Y4AdLogSystem::logToFile("WRONG INMOBI INT POS ID!!!");
+            return false;
+        }
+        Y4AdManager::initInMobiWithAccountId(std::nullopt);
+    }
+    if (!m_spec.secondAppKey.empty() &&
+        !Y4AdManager::siteIdFromParamsOrApp(dynamicParams(), m_spec.secondDynamicKey, m_spec.secondAppKey))
+        return false;
+
+    // A library that holds one cache for the process answers from it at once.
+    if (m_spec.sharedLibrary && m_ad && m_ad->isReady()) {
+        log("already loaded");
+        reportReadySoon();
+        return true;
+    }
+    const bool newObjectPerRequest =
+        m_spec.family == Family::AdMob || m_spec.family == Family::MoPub || m_spec.family == Family::SharedLibrary;
+    if (newObjectPerRequest || !m_ad) {
+        dropNetworkAd();
+        m_ad = std::make_shared<Y4SimulatedInterstitial>(m_spec.network, *id);
+        m_ad->setDelegate(this);
+    }
+    m_wasShown = false;
+    if (m_spec.family == Family::MoPub) {
+        std::string keywords = Y4AdManager::getKeywordsWithParams(Y4AdManager::getAdRequestParams());
+        addGenderAndAgeToKeywords(keywords);
+        m_ad->setKeywords(keywords);
+    }
+    if (m_spec.family == Family::AdMob || m_spec.family == Family::Facebook)
+        m_ad->setChildDirected(m_delegate && m_delegate->interstitalAdIsChildDirected(*this));
+    if (auto site = getSiteId())
+        m_ad->setKeywords("site:" + *site);
+    m_ad->load();
+    log("loadRequest with site id: " + *id);
+    return true;
+}
+
+bool Y4NetworkInterstitialAdapter::isAdReady() {
+    return m_ad && m_ad->isReady();
+}
+
+bool Y4NetworkInterstitialAdapter::displayAd() {
+    if (!isAdReady())
+        return false;
+    return m_ad->showFromViewController(parentController());
+}
+
+void Y4NetworkInterstitialAdapter::releaseAd() {
+    if (m_spec.family == Family::AppLovin)
+        dropNetworkAd();
+}
+
+void Y4NetworkInterstitialAdapter::simInterstitialDidLoad(Y4SimulatedInterstitial&) {
+    log("interstitialDidLoad");
+    if (!m_delegate)
+        return;
+    if (isAdReady())
+        m_delegate->interstitalAdReady(*this);
+    else
+        m_delegate->interstitalAdFailed(*this);
+}
+
+void Y4NetworkInterstitialAdapter::simInterstitialDidFail(Y4SimulatedInterstitial&, int code, bool) {
+    log("interstitialDidFailToLoad: " + std::to_string(code));
+    if (!m_delegate)
+        return;
+    // A load failure after the ad was shown closes it, so the app resumes.
+    if (m_spec.family == Family::MMedia && m_wasShown) {
+        m_wasShown = false;
+        m_delegate->interstitalAdWasDismissed(*this);
+        return;
+    }
+    m_delegate->interstitalAdFailed(*this);
+}
+
+void Y4NetworkInterstitialAdapter::simInterstitialWillPresent(Y4SimulatedInterstitial&) {
+    log("interstitialWillPresent");
+    m_wasShown = true;
+    if (m_delegate)
+        m_delegate->interstitalAdWillBeShown(*this);
+}
+
+void Y4NetworkInterstitialAdapter::simInterstitialDidDismiss(Y4SimulatedInterstitial&) {
+    log("interstitialDidDismiss");
+    switch (m_spec.family) {
+    case Family::MoPub:
+        // The library finishes its own clean-up first.
+        pf::RunLoop::main().performAfterDelay(this, "cleanUpMoPubAndInvokeAdDismissed", 0.2, [this] {
+            dropNetworkAd();
+            if (m_delegate)
+                m_delegate->interstitalAdWasDismissed(*this);
+        });
+        return;
+    case Family::MMedia:
+    case Family::AppLovin:
+        m_wasShown = false;
+        dropNetworkAd();
+        break;
+    default:
+        break;
+    }
+    if (m_delegate)
+        m_delegate->interstitalAdWasDismissed(*this);
+}
+
+// ---- the table ------------------------------------------------------------------------------
+
+Y4InterstitialAdsAdMob::Y4InterstitialAdsAdMob()
+    : Y4InterstitialAdsAdMob(admob("AdMob", "admob", "admob_interstitial_id")) {}
+Y4InterstitialAdsAdX::Y4InterstitialAdsAdX() : Y4InterstitialAdsAdX(admob("AdX", "adx", "adx_interstitial_id")) {}
+Y4InterstitialAdsAdX2nd::Y4InterstitialAdsAdX2nd()
+    : Y4InterstitialAdsAdX2nd(admob("adx-2nd", "adx", "adx2nd_interstitial_id")) {}
+Y4InterstitialAdsAdX13Plus::Y4InterstitialAdsAdX13Plus()
+    : Y4InterstitialAdsAdX13Plus(admob("adx-13plus", "adx", "adx13plus_interstitial_id", true)) {}
+Y4InterstitialAdsMoPub::Y4InterstitialAdsMoPub() : Y4InterstitialAdsMoPub(mopub("MoPub", "mopub_interstitial_id")) {}
+Y4InterstitialAdsMoPubVideo::Y4InterstitialAdsMoPubVideo()
+    : Y4InterstitialAdsMoPubVideo(mopub("MoPub-Video", "mopub_video_interstitial_id")) {}
+Y4InterstitialAdsMoPubFirstLook::Y4InterstitialAdsMoPubFirstLook()
+    : Y4InterstitialAdsMoPubFirstLook(mopub("MoPub-First", "mopub_first_interstitial_id")) {}
+Y4InterstitialAdsMoPubTwitter::Y4InterstitialAdsMoPubTwitter()
+    : Y4InterstitialAdsMoPub(mopub("mopub-twitter", "mopub_twitter_interstitial_id", true)) {}
+void Y4InterstitialAdsMoPubTwitter::addGenderAndAgeToKeywords(std::string& keywords) {
+    Y4AdManagerHelper::addGenderAndAgeToKeywords(keywords);
+}
+Y4InterstitialAdsMMedia::Y4InterstitialAdsMMedia()
+    : Y4InterstitialAdsMMedia(mmedia("MillenialMedia", "millenialmedia", "millenialmedia_interstitial_id", false)) {}
+Y4InterstitialAdsMMediaPremium::Y4InterstitialAdsMMediaPremium()
+    : Y4InterstitialAdsMMediaPremium(
+          mmedia("MillenialMedia-premium", "millenialmedia", "millenialmedia_interstitial_premium_id", false)) {}
+Y4InterstitialAdsMMediaNexage::Y4InterstitialAdsMMediaNexage()
+    : Y4InterstitialAdsMMediaNexage(mmedia("Nexage", "nexage", "nexage_interstitial_pos", true)) {}
+Y4InterstitialAdsMMediaNexageRTB::Y4InterstitialAdsMMediaNexageRTB()
+    : Y4InterstitialAdsMMediaNexageRTB(mmedia("Nexage-RTB", "nexage", "nexage_rtb_interstitial_pos", true)) {}
+Y4InterstitialAdsAppLovin::Y4InterstitialAdsAppLovin()
+    : Y4InterstitialAdsAppLovin(
+          makeSpec("AppLovin", "applovin", "AppLovin: ", "sdkKey", "applovin_sdk_key", Family::AppLovin)) {}
+Y4InterstitialAdsAppLovin13Plus::Y4InterstitialAdsAppLovin13Plus()
+    : Y4InterstitialAdsAppLovin13Plus([] {
+          auto s = makeSpec("Applovin-13plus", "applovin", "AppLovin: ", "sdkKey", "applovin_13plus_sdk_key",
+                            Family::AppLovin);
+          s.needs13Plus = true;
+          return s;
+      }()) {}
+Y4InterstitialAdsFB::Y4InterstitialAdsFB()
+    : Y4InterstitialAdsFB([] {
+          auto s = makeSpec("Facebook", "facebook", "FBIntAds: ", "placement", "fb_interstitial_id", Family::Facebook);
+          s.needsAdId = true;
+          s.needs13Plus = true;
+          return s;
+      }()) {}
+Y4InterstitialAdsInMobi::Y4InterstitialAdsInMobi()
+    : Y4InterstitialAdsInMobi(
+          makeSpec("InMobi", "inmobi", "InMobiInt: ", "placement", "inmobi_interstitial_pos_id", Family::InMobi)) {}
+Y4InterstitialAdsInMobi13Plus::Y4InterstitialAdsInMobi13Plus()
+    : Y4InterstitialAdsInMobi13Plus([] {
+          auto s = makeSpec("inmobi-13plus", "inmobi", "InMobiInt: ", "placement", "inmobi_interstitial_13plus_pos_id",
+                            Family::InMobi);
+          s.needs13Plus = true;
+          return s;
+      }()) {}
+Y4InterstitialAdsChartBoost::Y4InterstitialAdsChartBoost()
+    : Y4InterstitialAdsChartBoost([] {
+          auto s = shared("ChartBoost", "chartboost", "Chartboost: ", "appId", "chartboost_appid");
+          s.secondDynamicKey = "appSignature";
+          s.secondAppKey = "chartboost_signature";
+          return s;
+      }()) {}
+Y4InterstitialAdsDoMob::Y4InterstitialAdsDoMob()
+    : Y4InterstitialAdsDoMob(shared("DoMob", "domob", "DomobInterstitial: ", "publisherId", "domob_interstitial_id")) {}
+Y4InterstitialAdsLeadboltDirectDeal::Y4InterstitialAdsLeadboltDirectDeal()
+    : Y4InterstitialAdsLeadboltDirectDeal([] {
+          auto s = shared("Leadbolt", "leadbolt", "Leadbolt: ", "appId", "leadbolt_directdeal_id");
+          s.needsAdId = true;
+          return s;
+      }()) {}
+Y4InterstitialAdsSupersonic::Y4InterstitialAdsSupersonic()
+    : Y4InterstitialAdsSupersonic(shared("Supersonic", "supersonic", "Supersonic: ", "appId", "supersonic_key")) {}
+Y4InterstitialAdsVungle::Y4InterstitialAdsVungle()
+    : Y4InterstitialAdsVungle(shared("vungle", "vungle", "Vungle interstitial: ", "placement", "")) {}
+Y4InterstitialAdsAppOnboard::Y4InterstitialAdsAppOnboard()
+    : Y4InterstitialAdsAppOnboard([] {
+          auto s = shared("appOnboard-13plus", "apponboard", "AppOnboard: ", "placement", "");
+          s.needs13Plus = true;
+          return s;
+      }()) {}
+Y4InterstitialAdsUnityAds::Y4InterstitialAdsUnityAds()
+    : Y4InterstitialAdsUnityAds([] {
+          auto s =
+              makeSpec("Applifier", "unityads", "UnityAds (IS): ", "appId", "applifier_app_id", Family::SharedLibrary);
+          s.sharedLibrary = false;
+          return s;
+      }()) {}
+
+namespace {
+
+std::map<std::string, std::shared_ptr<Y4InterstitialAdsProviderBase>>& sharedAdapters() {
+    static std::map<std::string, std::shared_ptr<Y4InterstitialAdsProviderBase>> adapters; // for the process
+    return adapters;
+}
+
+template <class T> std::shared_ptr<Y4InterstitialAdsProviderBase> sharedAdapter(const std::string& key) {
+    auto& slot = sharedAdapters()[key];
+    if (!slot)
+        slot = std::make_shared<T>();
+    return slot;
+}
+
+template <class T> std::shared_ptr<Y4InterstitialAdsProviderBase> fresh() {
+    return std::make_shared<T>();
+}
+
+std::string lower(std::string s) {
+    for (auto& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+} // namespace
+
+std::shared_ptr<Y4InterstitialAdsProviderBase> Y4InterstitialAdapters::adapterForProvider(const std::string& provider) {
+    using Maker = std::shared_ptr<Y4InterstitialAdsProviderBase> (*)();
+    static const std::pair<const char*, Maker> table[] = {
+        {"chartboost", [] { return sharedAdapter<Y4InterstitialAdsChartBoost>("ChartBoost"); }},
+        {"millenialmedia", fresh<Y4InterstitialAdsMMedia>},
+        {"millenialmedia-premium", fresh<Y4InterstitialAdsMMediaPremium>},
+        {"nexage", fresh<Y4InterstitialAdsMMediaNexage>},
+        {"admob", fresh<Y4InterstitialAdsAdMob>},
+        {"adx", fresh<Y4InterstitialAdsAdX>},
+        {"adx-2nd", fresh<Y4InterstitialAdsAdX2nd>},
+        {"mopub", fresh<Y4InterstitialAdsMoPub>},
+        {"mopub-video", fresh<Y4InterstitialAdsMoPubVideo>},
+        {"mopub-first", fresh<Y4InterstitialAdsMoPubFirstLook>},
+        {"mopub-twitter", fresh<Y4InterstitialAdsMoPubTwitter>},
+        {"applovin", fresh<Y4InterstitialAdsAppLovin>},
+        {"domob", [] { return sharedAdapter<Y4InterstitialAdsDoMob>("DoMob"); }},
+        {"inmobi", fresh<Y4InterstitialAdsInMobi>},
+        {"inmobi-13plus", fresh<Y4InterstitialAdsInMobi13Plus>},
+        {"leadbolt", [] { return sharedAdapter<Y4InterstitialAdsLeadboltDirectDeal>("Leadbolt"); }},
+        {"facebook", fresh<Y4InterstitialAdsFB>},
+        {"applifier", fresh<Y4InterstitialAdsUnityAds>},
+        {"supersonic", [] { return sharedAdapter<Y4InterstitialAdsSupersonic>("Supersonic"); }},
+        {"nexage-rtb", fresh<Y4InterstitialAdsMMediaNexageRTB>},
+        {"adx-13plus", fresh<Y4InterstitialAdsAdX13Plus>},
+        {"applovin-13plus", fresh<Y4InterstitialAdsAppLovin13Plus>},
+        {"vungle", [] { return sharedAdapter<Y4InterstitialAdsVungle>("vungle"); }},
+        {"apponboard-13plus", [] { return sharedAdapter<Y4InterstitialAdsAppOnboard>("appOnboard-13plus"); }},
+    };
+    const auto key = lower(provider);
+    for (const auto& [name, make] : table)
+        if (key == name)
+            return make();
+    return nullptr;
+}
+
+std::shared_ptr<Y4InterstitialAdsProviderBase>
+Y4InterstitialAdapters::serverToServerAdapterForName(const std::string& name) {
+    const std::string rest = name.substr(4);
+    const auto colon = rest.find(':');
+    const std::string provider = rest.substr(0, colon);
+    std::shared_ptr<Y4InterstitialAdsProviderBase> adapter;
+    if (provider.find("_clip") != std::string::npos) {
+        adapter = std::make_shared<Y4InterstitialAdsS2SEntry>(Y4InterstitialAdsS2SEntry::Kind::Clip);
+        std::string params = rest;
+        if (auto at = params.find("_clip:"); at != std::string::npos)
+            params.replace(at, 6, ":");
+        adapter->setS2sParams(params);
+    } else {
+        auto grid = Y4AppsGrid::sharedAppsGrid();
+        auto ad = grid ? grid->adAttributes() : nullptr;
+        bool nexage = false;
+        if (ad && ad->is_object())
+            if (auto c = ad->find("s2SC"); c != ad->end() && c->is_object())
+                nexage = c->value("e", std::string()) == "nexage";
+        adapter = std::make_shared<Y4InterstitialAdsS2SEntry>(nexage ? Y4InterstitialAdsS2SEntry::Kind::Nexage
+                                                                     : Y4InterstitialAdsS2SEntry::Kind::MoPub);
+        adapter->setS2sParams(rest);
+    }
+    adapter->setProviderId(name);
+    adapter->setProviderName(Y4AdManager::normalizeProviderName(name));
+    return adapter;
+}
+
+void Y4InterstitialAdapters::resetSharedAdaptersForTests() {
+    sharedAdapters().clear();
+}

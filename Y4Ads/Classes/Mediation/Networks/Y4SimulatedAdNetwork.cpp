@@ -1,0 +1,274 @@
+#include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedAdNetwork.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
+#include "Platform/Graphics/Font.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/Touch.h"
+#include "Platform/UI/ViewController.h"
+
+namespace {
+
+std::vector<Y4SimulatedAdNetwork::Request>& requestLog() {
+    static std::vector<Y4SimulatedAdNetwork::Request> log;
+    return log;
+}
+
+std::string lower(std::string s) {
+    for (auto& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void applyEntry(Y4SimulatedAdAnswer& a, const nlohmann::json& e) {
+    if (!e.is_object())
+        return;
+    if (auto r = e.find("result"); r != e.end() && r->is_string()) {
+        const auto v = lower(r->get<std::string>());
+        a.result = v == "fill"    ? Y4SimulatedAdAnswer::Result::Fill
+                   : v == "error" ? Y4SimulatedAdAnswer::Result::Error
+                                  : Y4SimulatedAdAnswer::Result::NoFill;
+    }
+    auto number = [&](const char* key, double& out) {
+        if (auto it = e.find(key); it != e.end() && it->is_number())
+            out = std::max(0.0, it->get<double>());
+    };
+    number("delay", a.delay);
+    number("expiry", a.expiry);
+    number("duration", a.duration);
+    if (auto it = e.find("code"); it != e.end() && it->is_number_integer())
+        a.code = it->get<int>();
+    if (auto it = e.find("title"); it != e.end() && it->is_string())
+        a.title = it->get<std::string>();
+    if (auto it = e.find("color"); it != e.end() && it->is_array() && it->size() == 3) {
+        auto c = [&](int i) { return (*it)[i].is_number() ? std::clamp((*it)[i].get<double>(), 0.0, 1.0) : 0.0; };
+        a.color = {c(0), c(1), c(2), 1};
+    }
+}
+
+constexpr double kCloseBox = 44;
+
+} // namespace
+
+std::string Y4SimulatedAdNetwork::configPath() {
+    return pf::joinPath(pf::Sandbox::libraryPath(), kConfigFileName);
+}
+
+Y4SimulatedAdAnswer Y4SimulatedAdNetwork::answerFor(const std::string& network, const std::string& kind) {
+    Y4SimulatedAdAnswer answer;
+    answer.title = network;
+    const auto text = pf::readFileText(configPath());
+    if (!text)
+        return answer;
+    const auto config = nlohmann::json::parse(*text, nullptr, false);
+    if (!config.is_object()) {
+        pf::Log::warningOnce("ad-networks-json", "AdNetworks.json is not a JSON object: every network has no fill");
+        return answer;
+    }
+    // A network's entry, then its entry for the ad kind, override the "*" entry.
+    for (auto it = config.begin(); it != config.end(); ++it) {
+        if (it.key() == "*")
+            applyEntry(answer, it.value());
+    }
+    for (auto it = config.begin(); it != config.end(); ++it) {
+        if (lower(it.key()) != lower(network))
+            continue;
+        applyEntry(answer, it.value());
+        if (it.value().is_object())
+            if (auto k = it.value().find(kind); k != it.value().end())
+                applyEntry(answer, *k);
+    }
+    return answer;
+}
+
+void Y4SimulatedAdNetwork::noteRequest(Request request) {
+    requestLog().push_back(std::move(request));
+}
+
+const std::vector<Y4SimulatedAdNetwork::Request>& Y4SimulatedAdNetwork::requests() {
+    return requestLog();
+}
+
+void Y4SimulatedAdNetwork::resetForTests() {
+    requestLog().clear();
+}
+
+// ---- creative -------------------------------------------------------------------------------
+
+Y4SimulatedCreativeView::Y4SimulatedCreativeView(const pf::Rect& frame, const std::string& network,
+                                                 const Y4SimulatedAdAnswer& answer, bool fullScreen)
+    : pf::View(frame), m_fullScreen(fullScreen) {
+    setBackgroundColor(answer.color);
+    setClipsToBounds(true);
+    auto label = pf::View::make<pf::Label>(bounds());
+    label->setText((fullScreen ? "Test ad\n" : "Test ad: ") + (answer.title.empty() ? network : answer.title));
+    label->setTextColor(pf::Color::white());
+    label->setTextAlignment(pf::TextAlignment::Center);
+    label->setNumberOfLines(0);
+    label->setFont(pf::Font::boldSystemFont(fullScreen ? 40 : std::max(12.0, frame.size.height * 0.35)));
+    label->setUserInteractionEnabled(false);
+    addSubview(label);
+    if (fullScreen) {
+        auto box = pf::View::make<pf::Label>(pf::Rect{frame.size.width - kCloseBox - 10, 10, kCloseBox, kCloseBox});
+        box->setText("X");
+        box->setTextAlignment(pf::TextAlignment::Center);
+        box->setTextColor(pf::Color::white());
+        box->setBackgroundColor(pf::Color::black(0.6));
+        box->setFont(pf::Font::boldSystemFont(24));
+        box->setUserInteractionEnabled(false);
+        addSubview(box);
+    }
+}
+
+bool Y4SimulatedCreativeView::closeBoxContains(pf::Point p) const {
+    return m_fullScreen && p.x >= bounds().size.width - kCloseBox - 10 && p.y <= kCloseBox + 10;
+}
+
+void Y4SimulatedCreativeView::touchesEnded(const pf::TouchSet& touches, const pf::Event*) {
+    if (touches.empty())
+        return;
+    const auto p = (*touches.begin())->locationInView(this);
+    if (closeBoxContains(p)) {
+        if (auto close = onClose)
+            close();
+    } else if (auto tap = onTap) {
+        tap();
+    }
+}
+
+// ---- interstitial ---------------------------------------------------------------------------
+
+Y4SimulatedInterstitial::Y4SimulatedInterstitial(std::string network, std::string unitId)
+    : m_network(std::move(network)), m_unitId(std::move(unitId)) {}
+
+Y4SimulatedInterstitial::~Y4SimulatedInterstitial() {
+    pf::RunLoop::main().cancelPreviousPerformRequests(this);
+    if (m_view)
+        m_view->removeFromSuperview();
+}
+
+void Y4SimulatedInterstitial::load() {
+    Y4SimulatedAdNetwork::noteRequest({m_network, "interstitial", m_unitId, m_keywords, m_childDirected});
+    const auto a = Y4SimulatedAdNetwork::answerFor(m_network, "interstitial");
+    m_loading = true;
+    m_loaded = false;
+    std::weak_ptr<Y4SimulatedInterstitial> weak = weak_from_this();
+    pf::RunLoop::main().performAfterDelay(this, "answer", a.delay, [weak, a] {
+        if (auto self = weak.lock())
+            self->answer(a);
+    });
+}
+
+void Y4SimulatedInterstitial::answer(const Y4SimulatedAdAnswer& a) {
+    m_loading = false;
+    m_answer = a;
+    if (a.result == Y4SimulatedAdAnswer::Result::Fill) {
+        m_loaded = true;
+        m_used = false;
+        m_expiresAt = pf::RunLoop::main().now() + a.expiry;
+        if (m_delegate)
+            m_delegate->simInterstitialDidLoad(*this);
+    } else if (m_delegate) {
+        m_delegate->simInterstitialDidFail(*this, a.code, a.result == Y4SimulatedAdAnswer::Result::NoFill);
+    }
+}
+
+bool Y4SimulatedInterstitial::isReady() const {
+    return m_loaded && !m_used && pf::RunLoop::main().now() < m_expiresAt;
+}
+
+bool Y4SimulatedInterstitial::showFromViewController(const std::shared_ptr<pf::ViewController>& controller) {
+    if (!isReady() || !controller)
+        return false;
+    auto host = controller->view();
+    if (!host)
+        return false;
+    m_used = true;
+    m_view = std::make_shared<Y4SimulatedCreativeView>(host->bounds(), m_network, m_answer, true);
+    std::weak_ptr<Y4SimulatedInterstitial> weak = weak_from_this();
+    m_view->onClose = [weak] {
+        if (auto self = weak.lock())
+            self->close();
+    };
+    if (m_delegate)
+        m_delegate->simInterstitialWillPresent(*this);
+    host->addSubview(m_view);
+    if (m_answer.duration > 0)
+        pf::RunLoop::main().performAfterDelay(this, "close", m_answer.duration, [weak] {
+            if (auto self = weak.lock())
+                self->close();
+        });
+    return true;
+}
+
+void Y4SimulatedInterstitial::close() {
+    if (!m_view)
+        return;
+    pf::RunLoop::main().cancelPreviousPerformRequests(this, "close");
+    m_view->removeFromSuperview();
+    m_view.reset();
+    if (m_delegate)
+        m_delegate->simInterstitialDidDismiss(*this);
+}
+
+// ---- banner ---------------------------------------------------------------------------------
+
+Y4SimulatedBannerView::Y4SimulatedBannerView(const pf::Rect& frame, std::string network, std::string unitId)
+    : pf::View(frame), m_network(std::move(network)), m_unitId(std::move(unitId)) {
+    setClipsToBounds(true);
+}
+
+Y4SimulatedBannerView::~Y4SimulatedBannerView() {
+    pf::RunLoop::main().cancelPreviousPerformRequests(this);
+    if (m_landing)
+        m_landing->removeFromSuperview();
+}
+
+void Y4SimulatedBannerView::loadAd() {
+    Y4SimulatedAdNetwork::noteRequest({m_network, "banner", m_unitId, m_keywords, m_childDirected});
+    const auto a = Y4SimulatedAdNetwork::answerFor(m_network, "banner");
+    // The view is owned by its adapter, which cancels this call when it goes.
+    pf::RunLoop::main().performAfterDelay(this, "answer", a.delay, [this, a] {
+        if (a.result == Y4SimulatedAdAnswer::Result::Fill) {
+            if (m_creative)
+                m_creative->removeFromSuperview();
+            m_creative = std::make_shared<Y4SimulatedCreativeView>(bounds(), m_network, a, false);
+            m_creative->setUserInteractionEnabled(false);
+            addSubview(m_creative);
+            if (m_delegate)
+                m_delegate->simBannerDidLoad(*this);
+        } else if (m_delegate) {
+            m_delegate->simBannerDidFail(*this, a.code, a.result == Y4SimulatedAdAnswer::Result::NoFill);
+        }
+    });
+}
+
+void Y4SimulatedBannerView::touchesEnded(const pf::TouchSet&, const pf::Event*) {
+    if (!m_creative || m_landing)
+        return;
+    auto top = superview();
+    while (top && top->superview())
+        top = top->superview();
+    if (!top)
+        return;
+    auto answer = Y4SimulatedAdNetwork::answerFor(m_network, "banner");
+    m_landing = std::make_shared<Y4SimulatedCreativeView>(top->bounds(), m_network, answer, true);
+    m_landing->onClose = [this] { closeLanding(); };
+    if (m_delegate)
+        m_delegate->simBannerWillPresentModal(*this);
+    top->addSubview(m_landing);
+}
+
+void Y4SimulatedBannerView::closeLanding() {
+    if (!m_landing)
+        return;
+    m_landing->removeFromSuperview();
+    m_landing.reset();
+    if (m_delegate)
+        m_delegate->simBannerDidDismissModal(*this);
+}

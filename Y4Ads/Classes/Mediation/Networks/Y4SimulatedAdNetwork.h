@@ -1,0 +1,145 @@
+#pragma once
+// The ad networks as this build knows them: their client libraries exist only for the tablet OS, so
+// every adapter talks to a simulated network configured per network from "AdNetworks.json" in the
+// sandbox's Library folder. Per network (and optionally per ad kind) the file says what a request
+// gets: "fill", "nofill" or "error", with an error "code", an answer "delay" in seconds, an
+// "expiry" of a loaded ad, how long a shown interstitial stays ("duration", 0: until closed) and the
+// drawn test creative's "title" and "color". Without a file or an entry every request gets no fill.
+// No real network is reached. Main thread; answers arrive as delayed calls on the main run loop.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Graphics/Color.h"
+#include "Platform/UI/View.h"
+
+namespace pf {
+class ViewController;
+class Label;
+} // namespace pf
+
+struct Y4SimulatedAdAnswer {
+    enum class Result { Fill, NoFill, Error };
+    Result result = Result::NoFill;
+    int code = 0;
+    double delay = 0.5;
+    double expiry = 3600;
+    double duration = 0;
+    std::string title;
+    pf::Color color{0.1, 0.3, 0.6, 1};
+};
+
+class Y4SimulatedAdNetwork {
+public:
+    static constexpr const char* kConfigFileName = "AdNetworks.json";
+    static std::string configPath();
+    // kind: "banner", "interstitial" or "premium".
+    static Y4SimulatedAdAnswer answerFor(const std::string& network, const std::string& kind);
+
+    // Every request made, in order (what a network would have been sent).
+    struct Request {
+        std::string network;
+        std::string kind;
+        std::string unitId;
+        std::string keywords;
+        bool childDirected = false;
+    };
+    static void noteRequest(Request request);
+    static const std::vector<Request>& requests();
+    static void resetForTests();
+};
+
+// The drawn test creative: a coloured page with the network's name and a close box. Full screen for
+// interstitials and landing pages, banner-sized in a banner.
+class Y4SimulatedCreativeView : public pf::View {
+public:
+    Y4SimulatedCreativeView(const pf::Rect& frame, const std::string& network, const Y4SimulatedAdAnswer& answer,
+                            bool fullScreen);
+    void touchesEnded(const pf::TouchSet& touches, const pf::Event* event) override;
+    std::function<void()> onClose;
+    std::function<void()> onTap;
+    bool closeBoxContains(pf::Point p) const;
+
+private:
+    bool m_fullScreen;
+};
+
+// A network's interstitial object: one load, then shown once over a view controller.
+class Y4SimulatedInterstitial : public std::enable_shared_from_this<Y4SimulatedInterstitial> {
+public:
+    class Delegate {
+    public:
+        virtual ~Delegate() = default;
+        virtual void simInterstitialDidLoad(Y4SimulatedInterstitial&) {}
+        virtual void simInterstitialDidFail(Y4SimulatedInterstitial&, int /*code*/, bool /*noFill*/) {}
+        virtual void simInterstitialWillPresent(Y4SimulatedInterstitial&) {}
+        virtual void simInterstitialDidDismiss(Y4SimulatedInterstitial&) {}
+    };
+
+    Y4SimulatedInterstitial(std::string network, std::string unitId);
+    ~Y4SimulatedInterstitial();
+    // Not owned; the owner clears it before it goes.
+    void setDelegate(Delegate* delegate) { m_delegate = delegate; }
+    void setKeywords(const std::string& keywords) { m_keywords = keywords; }
+    void setChildDirected(bool v) { m_childDirected = v; }
+    const std::string& unitId() const { return m_unitId; }
+    const std::string& network() const { return m_network; }
+
+    void load();
+    bool isLoading() const { return m_loading; }
+    bool isReady() const;
+    bool wasUsed() const { return m_used; }
+    // NO unless ready; otherwise the creative covers the controller's view.
+    bool showFromViewController(const std::shared_ptr<pf::ViewController>& controller);
+    void close();
+    const std::shared_ptr<Y4SimulatedCreativeView>& shownView() const { return m_view; }
+
+private:
+    void answer(const Y4SimulatedAdAnswer& a);
+
+    std::string m_network, m_unitId, m_keywords;
+    bool m_childDirected = false;
+    Delegate* m_delegate = nullptr;
+    bool m_loading = false;
+    bool m_loaded = false;
+    bool m_used = false;
+    double m_expiresAt = 0;
+    Y4SimulatedAdAnswer m_answer;
+    std::shared_ptr<Y4SimulatedCreativeView> m_view;
+};
+
+// A network's banner view: each load replaces its creative; a tap opens the landing page.
+class Y4SimulatedBannerView : public pf::View {
+public:
+    class Delegate {
+    public:
+        virtual ~Delegate() = default;
+        virtual void simBannerDidLoad(Y4SimulatedBannerView&) {}
+        virtual void simBannerDidFail(Y4SimulatedBannerView&, int /*code*/, bool /*noFill*/) {}
+        virtual void simBannerWillPresentModal(Y4SimulatedBannerView&) {}
+        virtual void simBannerDidDismissModal(Y4SimulatedBannerView&) {}
+    };
+
+    Y4SimulatedBannerView(const pf::Rect& frame, std::string network, std::string unitId);
+    ~Y4SimulatedBannerView() override;
+    void setDelegate(Delegate* delegate) { m_delegate = delegate; }
+    void setKeywords(const std::string& keywords) { m_keywords = keywords; }
+    void setChildDirected(bool v) { m_childDirected = v; }
+    const std::string& network() const { return m_network; }
+    void loadAd();
+    bool hasAd() const { return m_creative != nullptr; }
+    void touchesEnded(const pf::TouchSet& touches, const pf::Event* event) override;
+    // Closes an open landing page.
+    void closeLanding();
+
+private:
+    std::string m_network, m_unitId, m_keywords;
+    bool m_childDirected = false;
+    Delegate* m_delegate = nullptr;
+    std::shared_ptr<Y4SimulatedCreativeView> m_creative;
+    std::shared_ptr<Y4SimulatedCreativeView> m_landing;
+};

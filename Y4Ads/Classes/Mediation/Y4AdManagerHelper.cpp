@@ -1,0 +1,161 @@
+#include <nlohmann/json.hpp>
+
+#include "Y4Ads/Classes/Mediation/Y4AdManagerHelper.h"
+
+#include <ctime>
+
+#include "Y4Ads/Classes/Mediation/Y4AdManager.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "Y4Marketing/Classes/Utils/Y4Utils.h"
+
+namespace {
+
+std::optional<int> userDataInt(const char* key) {
+    auto grid = Y4AppsGrid::sharedAppsGrid();
+    if (!grid)
+        return std::nullopt;
+    auto data = grid->userDataFromGrid();
+    if (!data || !data->is_object() || !data->contains(key))
+        return std::nullopt;
+    return Y4Utils::getIntFromDictForKey(*data, key);
+}
+
+int currentUtcYear() {
+    const std::time_t t = static_cast<std::time_t>(pf::Date::now().timeIntervalSince1970());
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    return tm.tm_year + 1900;
+}
+
+} // namespace
+
+std::optional<int> Y4AdManagerHelper::getUserYearOfBirth() {
+    if (!Y4AdManager::areAgeGateAdsEnabled())
+        return std::nullopt;
+    const auto year = userDataInt("aGBY");
+    if (!year)
+        return std::nullopt;
+    auto grid = Y4AppsGrid::sharedAppsGrid();
+    if (auto held = grid->getAgeGateYearParameter(); held && !held->empty())
+        return std::atoi(held->c_str());
+    grid->setAgeGateYearParameter(std::to_string(*year));
+    return year;
+}
+
+int Y4AdManagerHelper::getUserAge() {
+    const auto year = getUserYearOfBirth();
+    return year ? currentUtcYear() - *year : 0;
+}
+
+pf::Date Y4AdManagerHelper::buildDateFromInt(int year) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = 0;
+    tm.tm_mday = 1;
+    return pf::Date::fromUnix(static_cast<double>(timegm(&tm)));
+}
+
+std::optional<pf::Date> Y4AdManagerHelper::getUserDateOfBirth() {
+    const auto year = getUserYearOfBirth();
+    if (!year)
+        return std::nullopt;
+    return buildDateFromInt(*year);
+}
+
+int Y4AdManagerHelper::getUserGenderInt() {
+    if (!Y4AdManager::areAgeGateAdsEnabled())
+        return -1;
+    const int fromData = userDataInt("aGG").value_or(0);
+    if (fromData == 0)
+        return -1;
+    auto grid = Y4AppsGrid::sharedAppsGrid();
+    if (grid->getUsersGender() != 0)
+        return grid->getUsersGender();
+    grid->setUsersGender(fromData);
+    return fromData;
+}
+
+std::optional<std::string> Y4AdManagerHelper::getUserGenderString() {
+    switch (getUserGenderInt()) {
+    case 0:
+        return "other";
+    case 1:
+        return "male";
+    case 2:
+        return "female";
+    default:
+        return std::nullopt;
+    }
+}
+
+void Y4AdManagerHelper::addGenderAndAgeToKeywords(std::string& keywords) {
+    const auto gender = getUserGenderString();
+    if (gender == "male")
+        keywords += ",m_gender:m";
+    else if (gender == "female")
+        keywords += ",m_gender:f";
+    const int age = getUserAge();
+    if (age != 0 && age != -1)
+        keywords += ",m_age:" + std::to_string(age);
+}
+
+std::optional<nlohmann::json> Y4AdManagerHelper::getIdsForProviderFromList(const std::string& prefix,
+                                                                           const nlohmann::json* list) {
+    nlohmann::json result = nlohmann::json::object();
+    if (list && list->is_array()) {
+        for (const auto& entry : *list) {
+            if (!entry.is_string())
+                continue;
+            std::string name = entry.get<std::string>();
+            std::string lower = name;
+            for (auto& c : lower)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (lower.rfind(prefix, 0) != 0)
+                continue;
+            const auto record = Y4AdManager::extractDynamicPlacements(name);
+            if (!record.contains(Y4AdManager::kParamsKey))
+                continue;
+            const auto& params = record[Y4AdManager::kParamsKey];
+            if (auto p = getPlacementIDFromDict(params))
+                result["placement"] = *p;
+            if (auto a = getAppIDFromDict(params))
+                result["appId"] = *a;
+        }
+    }
+    if (result.empty())
+        return std::nullopt;
+    return result;
+}
+
+std::optional<nlohmann::json> Y4AdManagerHelper::getRewardedVideoIDsForProvider(const std::string& prefix) {
+    auto grid = Y4AppsGrid::sharedAppsGrid();
+    auto list = grid ? grid->adRewardsProvidersList() : nullptr;
+    return getIdsForProviderFromList(prefix, list.get());
+}
+
+std::optional<nlohmann::json> Y4AdManagerHelper::getInterstitialIDsForProvider(const std::string& prefix) {
+    auto grid = Y4AppsGrid::sharedAppsGrid();
+    auto list = grid ? grid->fullScreenAdProvidersList() : nullptr;
+    return getIdsForProviderFromList(prefix, list.get());
+}
+
+std::optional<nlohmann::json> Y4AdManagerHelper::getPlacementIDFromDict(const nlohmann::json& dict) {
+    if (dict.is_object() && dict.contains("placement"))
+        return dict["placement"];
+    return std::nullopt;
+}
+
+std::optional<nlohmann::json> Y4AdManagerHelper::getAppIDFromDict(const nlohmann::json& dict) {
+    if (dict.is_object() && dict.contains("appId"))
+        return dict["appId"];
+    return std::nullopt;
+}
+
+int Y4AdManagerHelper::getCustomProviderTimeoutFromDynamicParams(const nlohmann::json* params) {
+    if (!params || !params->is_object())
+        return 0;
+    auto it = params->find("_c");
+    if (it == params->end() || !it->is_object())
+        return 0;
+    return Y4Utils::getIntFromDictForKey(*it, "t");
+}

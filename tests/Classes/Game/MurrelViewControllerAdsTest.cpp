@@ -1,0 +1,98 @@
+// The game screen as host of the ad layer: the banner's providers and place, its visibility around
+// full-screen ads, and interstitials over the screen.
+#include <gtest/gtest.h>
+
+#include "Classes/Game/AppsGridNews.h"
+#include "Classes/Game/MurrelAppDelegate.h"
+#include "Classes/Game/MurrelViewControllerTestSupport.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Net/Reachability.h"
+#include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedAdNetwork.h"
+#include "Y4Ads/Classes/Mediation/Y4AdManager.h"
+#include "Y4Ads/Classes/Mediation/Y4InterstitialAdsController.h"
+#include "Y4Ads/Classes/Mediation/Y4VontalAdManager.h"
+#include "Y4Marketing/Classes/UI/Y4BaseViewController.h"
+
+namespace murreltest {
+namespace {
+
+using nlohmann::json;
+
+class MurrelViewControllerAdsTest : public MurrelFixture {
+protected:
+    void SetUp() override {
+        MurrelFixture::SetUp();
+        MurrelAppDelegate::resetForTests();
+        AppsGridNews::resetSharedForTests();
+        Y4AdManager::resetForTests();
+        Y4InterstitialAdsController::resetForTests();
+        Y4SimulatedAdNetwork::resetForTests();
+        Y4VontalAdManager::initAds();
+        pf::Reachability::setStandIn(pf::NetworkStatus::ReachableViaWiFi);
+        pf::createDirectories(pf::Sandbox::libraryPath());
+        pf::writeFileAtomically(Y4SimulatedAdNetwork::configPath(),
+                                json{{"mopub", {{"result", "fill"}, {"delay", 0.5}}}}.dump());
+        auto grid = AppsGridNews::sharedAppsGridNews();
+        grid->setAdProvidersList(std::make_shared<const json>(json{"Adam", "mopub"}));
+        grid->setFullScreenAdsTimespan(30);
+    }
+    void TearDown() override {
+        MurrelFixture::TearDown();
+        Y4InterstitialAdsController::resetForTests();
+        pf::Reachability::setStandIn(std::nullopt);
+        AppsGridNews::resetSharedForTests();
+        MurrelAppDelegate::resetForTests();
+    }
+};
+
+TEST_F(MurrelViewControllerAdsTest, BannerShowsAtTheBottomOnceLoadedAndAdamWaitsForTheChildModeQuestion) {
+    start();
+    auto banner = screen->bannerAd();
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(banner->isHidden()) << "hidden until an ad loaded";
+    json names = json::array();
+    for (const auto& n : banner->adProviders())
+        names.push_back(n);
+    EXPECT_EQ(names.front(), "mopub") << "adam stays out before the child-mode question";
+
+    // The house ad goes first; this bundle has no house images, so the networks come with the next
+    // sequence, after the refresh interval.
+    runFor(31.5);
+    ASSERT_TRUE(banner->isAdLoaded());
+    EXPECT_FALSE(banner->isHidden());
+    EXPECT_TRUE(screen->bannerIsVisible());
+    const double screenHeight = Y4BaseViewController::currentOrientationScreenSize().height;
+    EXPECT_EQ(banner->frame(), (pf::Rect{20, screenHeight - 90, 728, 90})) << "centred at the bottom";
+
+    screen->showAds(false);
+    EXPECT_TRUE(banner->isHidden());
+    EXPECT_TRUE(banner->adsPaused());
+    screen->showAds(true);
+    EXPECT_FALSE(banner->isHidden());
+
+    pf::UserDefaults::standard().setBool("y4_did_ask_for_child_mode", true);
+    EXPECT_EQ(screen->getAdProvidersList(), (json{"Adam", "mopub"}));
+    EXPECT_TRUE(Y4SimulatedAdNetwork::requests().at(0).childDirected) << "child-directed unless the grid says no";
+}
+
+TEST_F(MurrelViewControllerAdsTest, InterstitialPausesTheSceneAndHidesTheBannerWhileItShows) {
+    start();
+    auto interstitials = Y4InterstitialAdsController::sharedController();
+    interstitials->setAdProviders({"MoPub"});
+    interstitials->setDelegate(screen->interstitialDelegate());
+    interstitials->startLoadingNewAd();
+    runFor(1);
+    ASSERT_TRUE(interstitials->isAdReady());
+    ASSERT_TRUE(screen->displayInterstitalAdWithDelegate(screen, screen->interstitialDelegate()));
+    EXPECT_EQ(screen->shownInterstitialsCount(), 1);
+    EXPECT_TRUE(screen->animationsPaused());
+    EXPECT_TRUE(screen->bannerAd()->isHidden());
+    EXPECT_FALSE(screen->displayInterstitalAd(screen)) << "the time floor holds the next one back";
+
+    MurrelAppDelegate::getDelegate()->setChildMode(true);
+    EXPECT_FALSE(MurrelAppDelegate::canShowInterstitialAd()) << "none in child mode";
+}
+
+} // namespace
+} // namespace murreltest

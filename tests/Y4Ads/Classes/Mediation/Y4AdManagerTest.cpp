@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include "AdsTestEnv.h"
+#include "Platform/Core/Device.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Y4Ads/Classes/Mediation/Y4AdManager.h"
+#include "Y4Ads/Classes/Mediation/Y4AdManagerHelper.h"
+#include "Y4Ads/Classes/Mediation/Y4VontalAdManager.h"
+
+namespace {
+
+using corvo::test::AdsTestEnv;
+
+class Y4AdManagerTest : public AdsTestEnv {};
+
+struct GateCase {
+    bool optIn;
+    int stored; // -1: none stored
+    bool ageGateAds;
+};
+
+class Y4AdManagerGateTest : public AdsTestEnv, public ::testing::WithParamInterface<GateCase> {};
+
+TEST_P(Y4AdManagerGateTest, OptInTruthTable) {
+    const auto c = GetParam();
+    m_grid->setAdsAgeGateOptInEnabled(c.optIn);
+    if (c.stored >= 0)
+        Y4AdManager::setAgeGateResponse(c.stored);
+    EXPECT_EQ(Y4AdManager::areAgeGateAdsEnabled(), c.ageGateAds);
+    EXPECT_EQ(Y4AdManager::are13PlusAdsEnabled(), c.ageGateAds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, Y4AdManagerGateTest,
+                         ::testing::Values(GateCase{false, -1, true}, GateCase{false, 1, true},
+                                           GateCase{false, 2, false}, GateCase{false, 3, true},
+                                           GateCase{true, -1, false}, GateCase{true, 1, true}, GateCase{true, 2, false},
+                                           GateCase{true, 3, false}));
+
+TEST_F(Y4AdManagerTest, ThreeIsTakenOnlyWhileNoAnswerIsStored) {
+    Y4AdManager::setAgeGateResponse(3);
+    EXPECT_EQ(Y4AdManager::getAgeGateResponse(), 3);
+    Y4AdManager::setAgeGateResponse(1);
+    Y4AdManager::setAgeGateResponse(3);
+    EXPECT_EQ(Y4AdManager::getAgeGateResponse(), 1);
+    pf::UserDefaults::standard().reload();
+    EXPECT_EQ(Y4AdManager::getAgeGateResponse(), 1) << "written to the store at once";
+}
+
+TEST_F(Y4AdManagerTest, ThirteenPlusNeedsTrackingAndNoOptOut) {
+    EXPECT_TRUE(Y4AdManager::are13PlusAdsEnabled());
+    Y4AdManager::setAdTrackingDisabled(true);
+    EXPECT_TRUE(Y4AdManager::areAgeGateAdsEnabled());
+    EXPECT_FALSE(Y4AdManager::are13PlusAdsEnabled());
+    Y4AdManager::setAdTrackingDisabled(false);
+    pf::DeviceIdentifiers::setAdvertising(true, "ABCD", false);
+    EXPECT_FALSE(Y4AdManager::are13PlusAdsEnabled());
+}
+
+struct PlacementCase {
+    std::string name;
+    std::string provider;
+    nlohmann::json params; // null: no parameters record
+};
+
+class Y4AdManagerPlacementTest : public AdsTestEnv, public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(Y4AdManagerPlacementTest, ExtractsProviderAndCleanedParameters) {
+    const auto& c = GetParam();
+    const auto record = Y4AdManager::extractDynamicPlacements(c.name);
+    EXPECT_EQ(record[Y4AdManager::kProviderKey], c.provider);
+    if (c.params.is_null())
+        EXPECT_FALSE(record.contains(Y4AdManager::kParamsKey));
+    else
+        EXPECT_EQ(record[Y4AdManager::kParamsKey], c.params);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Y4AdManagerPlacementTest,
+    ::testing::Values(PlacementCase{"AdMob", "AdMob", nullptr},
+                      PlacementCase{R"(AdMob:{"placement":"x","appId":" "})", "AdMob", {{"placement", "x"}}},
+                      PlacementCase{R"(MoPub:{"placement":""})", "MoPub", nullptr},
+                      PlacementCase{"MoPub:not json", "MoPub", nullptr},
+                      PlacementCase{R"(tarvoltp:http://h/a:b?{"x":1})", R"(tarvoltp:http://h/a:b?{"x":1})", nullptr},
+                      PlacementCase{"TARVOLT:http://h/x", "TARVOLT", nullptr},
+                      PlacementCase{R"(AdMob:{"_c":{"t":8},"placement":"p:q"})",
+                                    "AdMob",
+                                    {{"_c", {{"t", 8}}}, {"placement", "p:q"}}}));
+
+TEST_F(Y4AdManagerTest, NormalisesProviderNames) {
+    EXPECT_EQ(Y4AdManager::normalizeProviderName(std::nullopt), "unknown");
+    EXPECT_EQ(Y4AdManager::normalizeProviderName("AdMob"), "AdMob");
+    EXPECT_EQ(Y4AdManager::normalizeProviderName("s2s:nexage:1:{\"a\":\"b:c\"}"), "s2s:nexage");
+    EXPECT_EQ(Y4AdManager::substringOfStringUntilNthOccurrenceOfString("a,b,c", 1, ","), "a");
+}
+
+TEST_F(Y4AdManagerTest, SiteIdsMergeAndHardcodedIdsCanBeSwitchedOff) {
+    EXPECT_FALSE(Y4AdManager::getMoPubInterstitialId());
+    Y4AdManager::setAdsSiteIds({{"mopub_interstitial_id", "a"}, {"admob_id", "b"}});
+    Y4AdManager::setAdsSiteIds({{"mopub_interstitial_id", "c"}});
+    EXPECT_EQ(Y4AdManager::getMoPubInterstitialId(), "c");
+    EXPECT_EQ(Y4AdManager::getAdsSiteId("admob_id"), "b");
+    EXPECT_FALSE(Y4AdManager::getAdMobSiteId()) << "this getter never answers";
+
+    const nlohmann::json params = {{"placement", "dyn"}};
+    EXPECT_EQ(Y4AdManager::siteIdFromParamsOrApp(&params, "placement", "admob_id"), "dyn");
+    EXPECT_EQ(Y4AdManager::siteIdFromParamsOrApp(nullptr, "placement", "admob_id"), "b");
+    pf::UserDefaults::standard().setString(Y4AdManager::kDisableHardcodedIdsKey, "yes");
+    EXPECT_FALSE(Y4AdManager::siteIdFromParamsOrApp(nullptr, "placement", "admob_id"));
+    EXPECT_EQ(Y4AdManager::siteIdFromParamsOrApp(&params, "placement", "admob_id"), "dyn");
+}
+
+TEST_F(Y4AdManagerTest, RequestParamsArePrefixedAndJoinedAsKeywords) {
+    const auto params = Y4AdManager::getAdRequestParams();
+    EXPECT_EQ(params["y4w"], "728");
+    EXPECT_EQ(params["y4platform"], "iPad");
+    EXPECT_EQ(params["y4adlv"], "3.8.2");
+    EXPECT_TRUE(params.contains("y4uid"));
+    EXPECT_FALSE(params.contains("w"));
+
+    EXPECT_EQ(Y4AdManager::getKeywordsWithParams(nlohmann::ordered_json::object()), "");
+    nlohmann::ordered_json two;
+    two["b"] = "1";
+    two["a"] = "x";
+    EXPECT_EQ(Y4AdManager::getKeywordsWithParams(two), "b:1,a:x");
+    EXPECT_EQ(Y4AdManager::getAdLibVersion(), "3.8.2 (VH: 5.4.0)");
+}
+
+TEST_F(Y4AdManagerTest, LeadboltNeedsAKeyOnce) {
+    EXPECT_FALSE(Y4AdManager::initLeadbolt(std::nullopt));
+    EXPECT_TRUE(Y4AdManager::initLeadbolt("k"));
+    EXPECT_TRUE(Y4AdManager::initLeadbolt(std::nullopt));
+}
+
+class Y4AdManagerHelperTest : public AdsTestEnv {
+protected:
+    void setUserData(const nlohmann::json& data) {
+        m_grid->setUserDataFromGrid(std::make_shared<nlohmann::json>(data));
+    }
+};
+
+TEST_F(Y4AdManagerHelperTest, AgeAndGenderFollowTheAgeGate) {
+    setUserData({{"aGBY", "2000"}, {"aGG", 2}});
+    EXPECT_EQ(Y4AdManagerHelper::getUserYearOfBirth(), 2000);
+    EXPECT_GT(Y4AdManagerHelper::getUserAge(), 20);
+    EXPECT_EQ(Y4AdManagerHelper::getUserGenderString(), "female");
+    EXPECT_EQ(Y4AdManagerHelper::getUserDateOfBirth()->timeIntervalSince1970(), 946684800.0);
+    std::string keywords = "k:v";
+    Y4AdManagerHelper::addGenderAndAgeToKeywords(keywords);
+    EXPECT_EQ(keywords.rfind("k:v,m_gender:f,m_age:", 0), 0u);
+
+    m_grid->setAdsAgeGateOptInEnabled(true);
+    EXPECT_FALSE(Y4AdManagerHelper::getUserYearOfBirth());
+    EXPECT_EQ(Y4AdManagerHelper::getUserAge(), 0);
+    EXPECT_EQ(Y4AdManagerHelper::getUserGenderInt(), -1);
+    keywords = "k:v";
+    Y4AdManagerHelper::addGenderAndAgeToKeywords(keywords);
+    EXPECT_EQ(keywords, "k:v");
+}
+
+TEST_F(Y4AdManagerHelperTest, CustomTimeoutAndIdsFromLists) {
+    const nlohmann::json eight = {{"_c", {{"t", "8"}}}};
+    const nlohmann::json none = {{"placement", "x"}};
+    EXPECT_EQ(Y4AdManagerHelper::getCustomProviderTimeoutFromDynamicParams(&eight), 8);
+    EXPECT_EQ(Y4AdManagerHelper::getCustomProviderTimeoutFromDynamicParams(&none), 0);
+    EXPECT_EQ(Y4AdManagerHelper::getCustomProviderTimeoutFromDynamicParams(nullptr), 0);
+
+    const nlohmann::json list = {"AdMob", R"(vungle:{"placement":"p1"})", 7,
+                                 R"(Vungle:{"appId":"a","placement":"p2"})"};
+    const auto ids = Y4AdManagerHelper::getIdsForProviderFromList("vungle", &list);
+    ASSERT_TRUE(ids);
+    EXPECT_EQ(*ids, (nlohmann::json{{"placement", "p2"}, {"appId", "a"}}));
+    EXPECT_FALSE(Y4AdManagerHelper::getIdsForProviderFromList("apponboard", &list));
+}
+
+class Y4VontalAdManagerTest : public AdsTestEnv {};
+
+TEST_F(Y4VontalAdManagerTest, DerivesTheAgeAnswerOnlyWhenNoneIsStored) {
+    const std::pair<int, int> cases[] = {{0, 0}, {13, 2}, {14, 1}};
+    for (const auto& [age, expected] : cases) {
+        pf::UserDefaults::standard().removeObjectForKey(Y4AdManager::kAgeGateResponseKey);
+        if (age)
+            pf::UserDefaults::standard().setInteger(Y4VontalAdManager::kUserSelectedAgeKey, age);
+        Y4VontalAdManager::initAds();
+        EXPECT_EQ(Y4AdManager::getAgeGateResponse(), expected) << "age " << age;
+    }
+    pf::UserDefaults::standard().setInteger(Y4VontalAdManager::kUserSelectedAgeKey, 30);
+    Y4AdManager::setAgeGateResponse(2);
+    Y4VontalAdManager::initAds();
+    EXPECT_EQ(Y4AdManager::getAgeGateResponse(), 2);
+    EXPECT_EQ(Y4AdManager::getAdsSiteId("nexage_interstitial_pos"), "interstitial");
+    EXPECT_FALSE(Y4AdManager::getAdsSiteId("fb_id")) << "keys without a value are left out";
+}
+
+TEST_F(Y4VontalAdManagerTest, DefaultImagesPerDevice) {
+    EXPECT_EQ(*Y4VontalAdManager::getY4AdDefaultImageNames(), std::vector<std::string>{"offline-corvo-729x90.jpg"});
+    pf::Device::setProfile(pf::DeviceProfile::Phone);
+    EXPECT_EQ(*Y4VontalAdManager::getY4AdDefaultImageNames(), std::vector<std::string>{"offline-corvo-320x50.jpg"});
+    pf::Device::setProfile(pf::DeviceProfile::RetinaPhone);
+    EXPECT_EQ(*Y4VontalAdManager::getY4AdDefaultImageNames(), std::vector<std::string>{"offline-corvo-640x100.jpg"});
+}
+
+} // namespace

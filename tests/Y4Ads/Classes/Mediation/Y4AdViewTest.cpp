@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include "AdsTestEnv.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/ViewController.h"
+#include "Y4Ads/Classes/Mediation/Banners/Y4AdView.h"
+#include "Y4Ads/Classes/Mediation/Banners/Y4BannerAdapters.h"
+#include "Y4Ads/Classes/Mediation/Y4VontalAdManager.h"
+
+namespace {
+
+using corvo::test::AdsTestEnv;
+using nlohmann::json;
+
+struct RecordingHost : Y4AdViewDelegate {
+    int loads = 0, failures = 0, willPresent = 0, didDismiss = 0, defaultActions = 0;
+    std::optional<std::vector<std::string>> images;
+    void Y4AdDidLoad(Y4AdView&) override { ++loads; }
+    void Y4AdDidFailToLoadWithError(Y4AdView&, const pf::Error&) override { ++failures; }
+    void Y4AdWillPresentModalView(Y4AdView&) override { ++willPresent; }
+    void Y4AdDidDismissModalView(Y4AdView&) override { ++didDismiss; }
+    std::optional<std::vector<std::string>> Y4AdDefaultImageNames(Y4AdView&) override { return images; }
+    void Y4AdDefaultAction(Y4AdView&) override { ++defaultActions; }
+};
+
+class Y4AdViewTest : public AdsTestEnv {
+protected:
+    void SetUp() override {
+        AdsTestEnv::SetUp();
+        Y4VontalAdManager::initAds();
+        m_host = std::make_shared<RecordingHost>();
+        m_root = std::make_shared<pf::ViewController>();
+        m_grid->setAdLoadTimeoutInterval(10);
+        m_grid->setAdRefreshInterval(30);
+    }
+    void TearDown() override {
+        m_view.reset();
+        AdsTestEnv::TearDown();
+    }
+    std::shared_ptr<Y4AdView> make(const json& providers, bool house = false) {
+        m_view = Y4AdView::create(m_host, m_root, providers, house);
+        m_root->view()->addSubview(m_view);
+        return m_view;
+    }
+    std::string shownNetwork() const {
+        auto d = m_view->displayedAd();
+        return d ? d->providerName() : "";
+    }
+    std::vector<std::string> queueNames() const {
+        std::vector<std::string> names;
+        for (const auto& r : m_view->adProvidersQueue())
+            names.push_back(r->providerName());
+        for (const auto& r : m_view->adsLoading())
+            names.insert(names.begin(), r->providerName());
+        return names;
+    }
+    void setWeights(const json& weights) { m_grid->setAdProviderWeights(std::make_shared<json>(weights)); }
+
+    std::shared_ptr<RecordingHost> m_host;
+    std::shared_ptr<pf::ViewController> m_root;
+    std::shared_ptr<Y4AdView> m_view;
+};
+
+struct ServerValuesCase {
+    int adLoadTimeout, refresh, parallelRequests, parallelWait;
+    json ad;
+    bool wifi;
+    int expTimeout, expRefresh, expParallel, expWait, expNext, expInitial;
+};
+
+class Y4AdViewServerValuesTest : public Y4AdViewTest, public ::testing::WithParamInterface<ServerValuesCase> {};
+
+TEST_P(Y4AdViewServerValuesTest, ReadAtTheStartOfASequence) {
+    const auto& c = GetParam();
+    m_grid->setAdLoadTimeoutInterval(c.adLoadTimeout);
+    m_grid->setAdRefreshInterval(c.refresh);
+    m_grid->setAdParallelRequests(c.parallelRequests);
+    m_grid->setAdParallelWaitTime(c.parallelWait);
+    setAdAttributes(c.ad);
+    pf::Reachability::setStandIn(c.wifi ? pf::NetworkStatus::ReachableViaWiFi : pf::NetworkStatus::ReachableViaWWAN);
+    make(json::array())->loadNewAd();
+    EXPECT_EQ(m_view->adLoadTimeoutInterval(), c.expTimeout);
+    EXPECT_EQ(m_view->adRefreshInterval(), c.expRefresh);
+    EXPECT_EQ(m_view->adParallelRequests(), c.expParallel);
+    EXPECT_EQ(m_view->adParallelWaitTime(), c.expWait);
+    EXPECT_EQ(m_view->adNextLoadInterval(), c.expNext);
+    EXPECT_EQ(m_view->adInitialLoadInterval(), c.expInitial);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Y4AdViewServerValuesTest,
+    ::testing::Values(ServerValuesCase{1, 10, 3, 1, json::object(), true, 10, 30, 3, 5, 0, 0},
+                      ServerValuesCase{2, 11, 3, 2, json::object(), false, 2, 11, 1, 2, 0, 0},
+                      ServerValuesCase{1, 30, 0, 5, {{"bLTS", "1"}}, true, 10, 30, 1, 5, 0, 0},
+                      ServerValuesCase{20, 30, 1, 5, {{"bLTS", 7}}, true, 7, 30, 1, 5, 0, 0},
+                      ServerValuesCase{
+                          5,
+                          30,
+                          1,
+                          5,
+                          {{"adSkipInitially", "admob"}, {"adInitialLoadInterval", 30}, {"adNextLoadInterval", "10"}},
+                          true,
+                          5,
+                          30,
+                          1,
+                          5,
+                          10,
+                          0},
+                      ServerValuesCase{5, 30, 1, 5, {{"adInitialLoadInterval", 12}}, true, 5, 30, 1, 5, 0, 0}));
+
+TEST_F(Y4AdViewTest, WeightsCountOnlyAsTextAndPickBySeededChance) {
+    setWeights({"3", "0", "-2"});
+    make(json{"admob", "mopub", "inmobi"})->loadNewAd();
+    ASSERT_TRUE(m_view->adProviderWeights());
+    EXPECT_EQ(*m_view->adProviderWeights(), (std::vector<int>{3, 0, 0}));
+    std::vector<std::shared_ptr<Y4AdProvider>> records;
+    for (int w : {3, 0, 0}) {
+        records.push_back(std::make_shared<Y4AdProvider>(7, std::nullopt));
+        records.back()->setProviderWeight(w);
+    }
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(m_view->getAdProviderViaWeights(records), records[0]);
+
+    setWeights({3, 5});
+    m_view->setNewAdProviders(json{"admob", "mopub"});
+    m_view->loadNewAd();
+    EXPECT_EQ(*m_view->adProviderWeights(), (std::vector<int>{0, 0})) << "numbers count as 0";
+    records[0]->setProviderWeight(0);
+    EXPECT_EQ(m_view->getAdProviderViaWeights(records), records[0]) << "all 0: the head";
+    EXPECT_FALSE(m_view->getAdProviderViaWeights({}));
+}
+
+TEST_F(Y4AdViewTest, ShowsTheFirstNetworkThatFillsAndSchedulesTheNextSequence) {
+    scriptNetworks({{"admob", {{"result", "nofill"}, {"delay", 0.5}}}, {"mopub", {{"result", "fill"}, {"delay", 1}}}});
+    recordAdEvents();
+    make(json{"admob", 17, "mopub"}); // a malformed entry is skipped, not the end of the list
+    m_view->loadNewAd();
+    runFor(2);
+    EXPECT_EQ(shownNetwork(), "mopub");
+    EXPECT_EQ(m_host->loads, 1);
+    EXPECT_TRUE(m_view->isAdLoaded());
+    ASSERT_FALSE(m_view->subviews().empty());
+    EXPECT_EQ(m_view->frame().size, (pf::Size{728, 90}));
+    EXPECT_EQ(adEventNames(), (std::vector<std::string>{"banner/ads", "banner/ads", "banner/ads-show"}));
+    const auto events = adEvents();
+    EXPECT_EQ(events[0]->params()["p1"], "fail-nofill");
+    EXPECT_EQ(events[0]->params()["p2"], "admob");
+    EXPECT_EQ(events[1]->params()["p1"], "ok");
+    EXPECT_EQ(events[1]->params()["p3"], 1);
+    EXPECT_EQ(events[1]->params()["res"], "1010");
+
+    const auto& requests = Y4SimulatedAdNetwork::requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[1].keywords.find("y4mopubfirst:1"), std::string::npos)
+        << "the first MoPub request of its sequence";
+    EXPECT_NE(requests[1].keywords.find("y4seqcount:1"), std::string::npos);
+
+    runFor(30);
+    EXPECT_EQ(m_view->adSeqCount(), 2) << "the next sequence after the refresh interval";
+    runFor(2);
+    EXPECT_EQ(Y4SimulatedAdNetwork::requests().size(), 4u);
+}
+
+TEST_F(Y4AdViewTest, ExhaustedSequenceTellsTheHostOnlyBeforeAnyAdAndTimeoutsCount) {
+    scriptNetworks({{"admob", {{"result", "fill"}, {"delay", 60}}}});
+    recordAdEvents();
+    make(json{"admob"})->loadNewAd();
+    runFor(10.5);
+    EXPECT_EQ(m_host->failures, 1);
+    ASSERT_EQ(adEvents().size(), 1u);
+    EXPECT_EQ(adEvents()[0]->params()["p1"], "fail-timeout");
+}
+
+TEST_F(Y4AdViewTest, OfflineOnlyTheHouseAdIsQueued) {
+    pf::Reachability::setStandIn(pf::NetworkStatus::NotReachable);
+    m_host->images = std::vector<std::string>{"ButtonClose.png"};
+    make(json{"admob", "mopub"}, true)->loadNewAd();
+    EXPECT_EQ(queueNames(), std::vector<std::string>{"y4default"});
+    runFor(1);
+    EXPECT_EQ(shownNetwork(), "y4default");
+    EXPECT_TRUE(Y4SimulatedAdNetwork::requests().empty());
+}
+
+TEST_F(Y4AdViewTest, NilListWithTheHouseAdStillShowsIt) {
+    m_host->images = std::vector<std::string>{"ButtonClose.png"};
+    make(nullptr, true)->loadNewAd();
+    runFor(1);
+    EXPECT_EQ(shownNetwork(), "y4default");
+}
+
+TEST_F(Y4AdViewTest, SkipListAppliesToTheFirstSequences) {
+    setAdAttributes({{"adSkipInitially", json::array({"admob"})}});
+    scriptNetworks({{"*", {{"result", "nofill"}}}});
+    make(json{"admob", "mopub"})->loadNewAd();
+    runFor(1);
+    ASSERT_EQ(Y4SimulatedAdNetwork::requests().size(), 1u);
+    EXPECT_EQ(Y4SimulatedAdNetwork::requests()[0].network, "mopub");
+}
+
+TEST_F(Y4AdViewTest, SameNetworkWaitsForTheFullRefreshIntervalUnderAShorterOne) {
+    setAdAttributes({{"adNextLoadInterval", 10}});
+    scriptNetworks({{"mopub", {{"result", "fill"}, {"delay", 0.1}}}});
+    make(json{"mopub"})->loadNewAd();
+    runFor(0.5);
+    EXPECT_EQ(shownNetwork(), "mopub");
+    EXPECT_EQ(Y4SimulatedAdNetwork::requests().size(), 1u);
+    runFor(10);
+    EXPECT_EQ(m_view->adSeqCount(), 2);
+    EXPECT_EQ(Y4SimulatedAdNetwork::requests().size(), 1u) << "postponed";
+    runFor(20);
+    EXPECT_EQ(Y4SimulatedAdNetwork::requests().size(), 2u) << "30 s after the ad was shown";
+}
+
+TEST_F(Y4AdViewTest, ParallelStartOnWifiShowsTheWeightedPickAndCountsBoth) {
+    m_grid->setAdParallelRequests(2);
+    setWeights({"1", "1", "1", "1"});
+    scriptNetworks({{"*", {{"result", "fill"}, {"delay", 0.5}}}});
+    recordAdEvents();
+    make(json{"admob", "mopub", "inmobi", "facebook"})->loadNewAd();
+    EXPECT_TRUE(m_view->adParallelMode());
+    EXPECT_EQ(Y4SimulatedAdNetwork::requests().size(), 2u);
+    runFor(1);
+    EXPECT_FALSE(m_view->adParallelMode());
+    const auto shown = shownNetwork();
+    EXPECT_TRUE(shown == "admob" || shown == "mopub") << shown;
+    int showEvents = 0;
+    for (const auto& n : adEventNames())
+        showEvents += n == "banner/ads-show";
+    EXPECT_EQ(showEvents, 2);
+}
+
+TEST_F(Y4AdViewTest, HouseAdFirstThenARealSequence) {
+    m_host->images = std::vector<std::string>{"ButtonClose.png"};
+    scriptNetworks({{"mopub", {{"result", "fill"}, {"delay", 1}}}});
+    auto view = make(json{"mopub"}, true);
+    view->setShouldLoadDefaultAdFirst(true);
+    view->loadNewAd();
+    runFor(0.3);
+    EXPECT_EQ(shownNetwork(), "y4default");
+    runFor(1.5);
+    EXPECT_EQ(shownNetwork(), "mopub");
+}
+
+TEST_F(Y4AdViewTest, PausesAroundFullScreenPagesAndInactiveApp) {
+    scriptNetworks({{"mopub", {{"result", "fill"}, {"delay", 0.1}}}});
+    make(json{"mopub"})->loadNewAd();
+    runFor(0.5);
+    auto adapter = std::dynamic_pointer_cast<Y4NetworkBannerAdapter>(m_view->displayedAd()->adAdapter());
+    ASSERT_TRUE(adapter);
+    adapter->simBannerWillPresentModal(*adapter->networkView());
+    EXPECT_TRUE(m_view->adsPaused());
+    EXPECT_EQ(m_host->willPresent, 1);
+    runFor(60);
+    EXPECT_EQ(m_view->adSeqCount(), 1) << "nothing runs while paused";
+    adapter->simBannerDidDismissModal(*adapter->networkView());
+    EXPECT_FALSE(m_view->adsPaused());
+    runFor(0.05);
+    EXPECT_EQ(m_view->adSeqCount(), 2);
+
+    pf::NotificationCenter::defaultCenter().post(pf::Application::kWillResignActiveNotification);
+    EXPECT_TRUE(m_view->adsPaused());
+    runFor(5);
+    pf::NotificationCenter::defaultCenter().post(pf::Application::kDidBecomeActiveNotification);
+    EXPECT_FALSE(m_view->adsPaused());
+    EXPECT_EQ(m_view->adSeqCount(), 2) << "a delayed refresh for the rest of the interval";
+    runFor(26);
+    EXPECT_EQ(m_view->adSeqCount(), 3);
+}
+
+TEST_F(Y4AdViewTest, FingerprintOfTheShownAdHidesWhileAFullScreenAdIsUp) {
+    setAdAttributes({{"useBannerFingerPrinting", true}});
+    scriptNetworks({{"admob", {{"result", "fill"}, {"delay", 0.1}}}});
+    make(json{"admob"})->loadNewAd();
+    runFor(0.5);
+    auto strip = m_view->displayedAd()->adAdapter()->fingerprintView();
+    ASSERT_TRUE(strip);
+    pf::NotificationCenter::defaultCenter().post("y4_banner_fingerprint_hide");
+    EXPECT_TRUE(strip->isHidden());
+    pf::NotificationCenter::defaultCenter().post("y4_banner_fingerprint_show");
+    EXPECT_FALSE(strip->isHidden());
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "AdsTestEnv.h"
+#include "Platform/Core/Device.h"
+#include "Platform/UI/View.h"
+#include "Y4Ads/Classes/Mediation/Y4AdManager.h"
+#include "Y4Ads/Classes/Mediation/Y4FingerprintUtil.h"
+
+namespace {
+
+using corvo::test::AdsTestEnv;
+
+// Reads a number field back: cell k (from the right) is set when its right point is dark blue.
+std::int64_t fieldValue(const pf::View& field) {
+    const int cells = static_cast<int>(field.bounds().size.width / 2);
+    std::int64_t value = 0;
+    for (const auto& cell : field.subviews()) {
+        const int k = static_cast<int>((field.bounds().size.width - cell->frame().origin.x) / 2);
+        if (cell->subviews().at(0)->backgroundColor() == Y4FingerprintUtil::darkBlue())
+            value |= std::int64_t{1} << (k - 1);
+    }
+    EXPECT_EQ(static_cast<int>(field.subviews().size()), cells);
+    return value;
+}
+
+// Legacy cells: (x, has a black point) in order of drawing.
+std::vector<std::pair<double, bool>> legacyCells(const pf::View& bar) {
+    std::vector<std::pair<double, bool>> cells;
+    for (const auto& c : bar.subviews())
+        cells.emplace_back(c->frame().origin.x, !c->subviews().empty());
+    return cells;
+}
+
+class Y4FingerprintUtilTest : public AdsTestEnv {};
+
+TEST_F(Y4FingerprintUtilTest, OnlyWhenSwitchedOnAndLegacyOnExplicitFalse) {
+    EXPECT_FALSE(Y4FingerprintUtil::getFingerprintForType(12, 0));
+    setAdAttributes({{"useBannerFingerPrinting", false}});
+    EXPECT_FALSE(Y4FingerprintUtil::getFingerprintForType(12, 0));
+    setAdAttributes({{"useBannerFingerPrinting", true}, {"bFPUEB", true}});
+    EXPECT_EQ(Y4FingerprintUtil::getFingerprintForType(12, 0)->subviews().size(), 10u);
+    setAdAttributes({{"useBannerFingerPrinting", true}, {"bFPUEB", false}});
+    EXPECT_FALSE(Y4FingerprintUtil::getFingerprintForType(0, 0)) << "legacy strip needs an index";
+    EXPECT_EQ(legacyCells(*Y4FingerprintUtil::getFingerprintForType(5, 0)).size(), 3u);
+}
+
+TEST_F(Y4FingerprintUtilTest, CurrentStripFieldsFromTheRight) {
+    setAdAttributes({{"useBannerFingerPrinting", true}});
+    m_grid->setClientCountryCode("DE");
+    const double width = 768;
+    clock().set(pf::ManualClock::kDefaultStart + 2.5); // 1 January 00:00:02.5 UTC
+    auto strip = Y4FingerprintUtil::getFingerprintForType(12, 0);
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->frame().size.width, width);
+    const auto& f = strip->subviews();
+    ASSERT_EQ(f.size(), 10u);
+    EXPECT_EQ(f[0]->frame().origin.x, width - 12) << "check field at the right edge";
+    EXPECT_EQ(fieldValue(*f[1]), 1) << "barcode version";
+    EXPECT_EQ(fieldValue(*f[2]), 0) << "store";
+    EXPECT_EQ(fieldValue(*f[3]), 2) << "platform: tablet";
+    EXPECT_EQ(fieldValue(*f[4]), 0) << "ad type: banner";
+    EXPECT_EQ(fieldValue(*f[5]), 12) << "provider";
+    EXPECT_EQ(fieldValue(*f[6]), 2500) << "milliseconds since 1 January UTC";
+    EXPECT_EQ(fieldValue(*f[7]), 4) << "second letter E";
+    EXPECT_EQ(fieldValue(*f[8]), 3) << "first letter D";
+    EXPECT_EQ(f[9]->frame().origin.x, width - 202);
+
+    m_grid->setClientCountryCode(std::nullopt);
+    strip = Y4FingerprintUtil::getFingerprintForType(12, 0);
+    EXPECT_EQ(fieldValue(*strip->subviews()[7]), 0);
+    EXPECT_EQ(fieldValue(*strip->subviews()[8]), 0);
+}
+
+TEST_F(Y4FingerprintUtilTest, LegacyStripDrawsIndexFromTheRightAndTypeFromTheLeft) {
+    pf::View base(pf::Rect{0, 0, 100, 1});
+    auto bar = Y4AdManager::fingerprintForViewWithIndexForType(&base, 5, 2);
+    ASSERT_TRUE(bar);
+    const std::vector<std::pair<double, bool>> expected = {{97, true}, {93, false}, {89, true}, {0, true}, {4, false}};
+    EXPECT_EQ(legacyCells(*bar), expected);
+    EXPECT_FALSE(Y4AdManager::fingerprintForViewWithIndexForType(&base, 0, 2));
+}
+
+} // namespace

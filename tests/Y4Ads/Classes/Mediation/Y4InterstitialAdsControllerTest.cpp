@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include "AdsTestEnv.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/UI/ViewController.h"
+#include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdapters.h"
+#include "Y4Ads/Classes/Mediation/Y4InterstitialAdsController.h"
+#include "Y4Ads/Classes/Mediation/Y4VontalAdManager.h"
+
+namespace {
+
+using corvo::test::AdsTestEnv;
+
+struct RecordingScreen : Y4InterstitialAdsControllerDelegate {
+    std::vector<std::string> calls;
+    bool childDirected = false;
+    void Y4InterstitialAdReady() override { calls.push_back("ready"); }
+    void Y4InterstitialAdFailed() override { calls.push_back("failed"); }
+    void pauseForY4InterstitialAdDisplay() override { calls.push_back("pause"); }
+    void resumeAfterY4InterstitialAdDisplay() override { calls.push_back("resume"); }
+    bool Y4InterstitialIsChildDirected() override { return childDirected; }
+};
+
+class Y4InterstitialAdsControllerTest : public AdsTestEnv {
+protected:
+    void SetUp() override {
+        AdsTestEnv::SetUp();
+        Y4InterstitialAdsController::resetForTests();
+        Y4VontalAdManager::initAds();
+        m_screen = std::make_shared<RecordingScreen>();
+        m_presenter = std::make_shared<pf::ViewController>();
+        m_presenter->view()->setFrame(pf::Rect{0, 0, 768, 1024});
+        controller()->setDelegate(m_screen);
+    }
+    void TearDown() override {
+        Y4InterstitialAdsController::resetForTests();
+        AdsTestEnv::TearDown();
+    }
+    static std::shared_ptr<Y4InterstitialAdsController> controller() {
+        return Y4InterstitialAdsController::sharedController();
+    }
+    void start(const std::vector<std::string>& names) {
+        controller()->setAdProviders(names);
+        controller()->startLoadingNewAd();
+    }
+    std::vector<std::string> queuedIds() const {
+        std::vector<std::string> ids;
+        if (auto c = controller()->currentProvider())
+            ids.push_back(c->providerId());
+        for (const auto& a : controller()->adProvidersQueue())
+            ids.push_back(a->providerId());
+        return ids;
+    }
+    std::shared_ptr<RecordingScreen> m_screen;
+    std::shared_ptr<pf::ViewController> m_presenter;
+};
+
+TEST_F(Y4InterstitialAdsControllerTest, QueueSkipsUnknownNamesAndMatchesIgnoringCase) {
+    start({"NoSuchNet", "admob", "ADMOB", "vungle", "ChartBoost", "chartboost"});
+    EXPECT_EQ(queuedIds(), (std::vector<std::string>{"AdMob", "AdMob", "vungle", "ChartBoost", "ChartBoost"}));
+    EXPECT_EQ(controller()->currentProvider()->priorityIndexInList(), 0);
+    auto shared = controller()->adProvidersQueue().back();
+    EXPECT_EQ(shared, controller()->adProvidersQueue()[2]) << "a shared adapter is queued twice";
+    EXPECT_EQ(shared->priorityIndexInList(), 4) << "with its last entry's index";
+}
+
+TEST_F(Y4InterstitialAdsControllerTest, ServerToServerNamesKeepTheirParameters) {
+    const auto clip = Y4InterstitialAdsController::adapterForName("s2s:prov_clip:1:{}");
+    const auto plain = Y4InterstitialAdsController::adapterForName("s2s:prov:1:{}");
+    EXPECT_EQ(clip->s2sParams(), "prov:1:{}");
+    EXPECT_EQ(plain->s2sParams(), "prov:1:{}");
+    EXPECT_EQ(std::dynamic_pointer_cast<Y4InterstitialAdsS2SEntry>(clip)->kind(),
+              Y4InterstitialAdsS2SEntry::Kind::Clip);
+    EXPECT_EQ(std::dynamic_pointer_cast<Y4InterstitialAdsS2SEntry>(plain)->kind(),
+              Y4InterstitialAdsS2SEntry::Kind::MoPub);
+    EXPECT_EQ(plain->providerId(), "s2s:prov:1:{}");
+    EXPECT_EQ(plain->providerName(), "s2s:prov");
+}
+
+struct TimeoutCase {
+    nlohmann::json iLTS; // null: absent
+    std::string name;
+    double expected;
+};
+
+class Y4InterstitialAdsControllerTimeoutTest : public Y4InterstitialAdsControllerTest,
+                                               public ::testing::WithParamInterface<TimeoutCase> {};
+
+TEST_P(Y4InterstitialAdsControllerTimeoutTest, LoadTimeoutMovesOnWithReasonTimeout) {
+    const auto& c = GetParam();
+    nlohmann::json ad = nlohmann::json::object();
+    if (!c.iLTS.is_null())
+        ad["iLTS"] = c.iLTS;
+    setAdAttributes(ad);
+    scriptNetworks({{"admob", {{"result", "fill"}, {"delay", 100}}}});
+    recordAdEvents();
+    start({c.name, "MoPub"});
+    EXPECT_TRUE(controller()->isAdLoading());
+    runFor(c.expected - 0.1);
+    EXPECT_EQ(controller()->currentAdProviderName(), "AdMob");
+    runFor(0.2);
+    EXPECT_EQ(controller()->currentAdProviderName(), "MoPub");
+    const auto events = adEvents();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[1]->eid(), "interstitial-load-failed");
+    EXPECT_EQ(events[1]->params()["p5"], "timeout");
+    EXPECT_EQ(events[1]->params()["p3"], std::to_string(static_cast<int>(c.expected * 1000)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Y4InterstitialAdsControllerTimeoutTest,
+                         ::testing::Values(TimeoutCase{nullptr, "AdMob", 15}, TimeoutCase{1, "AdMob", 15},
+                                           TimeoutCase{"30", "AdMob", 30},
+                                           TimeoutCase{30, R"(AdMob:{"_c":{"t":8}})", 8}));
+
+TEST_F(Y4InterstitialAdsControllerTest, ReadyShowPauseDismissResumeWithEvents) {
+    scriptNetworks({{"admob", {{"result", "nofill"}}}, {"mopub", {{"result", "fill"}, {"delay", 1}}}});
+    recordAdEvents();
+    int hides = 0, shows = 0;
+    pf::NotificationCenter::defaultCenter().addObserver(this, "y4_banner_fingerprint_hide", nullptr,
+                                                        [&](const pf::Notification&) { ++hides; });
+    pf::NotificationCenter::defaultCenter().addObserver(this, "y4_banner_fingerprint_show", nullptr,
+                                                        [&](const pf::Notification&) { ++shows; });
+    start({"AdMob", "MoPub"});
+    EXPECT_FALSE(controller()->displayLoadedAd(m_presenter)) << "nothing ready yet";
+    runFor(2);
+    ASSERT_TRUE(controller()->isAdReady());
+    EXPECT_EQ(m_screen->calls, std::vector<std::string>{"ready"});
+
+    ASSERT_TRUE(controller()->displayLoadedAd(m_presenter));
+    EXPECT_TRUE(controller()->isAdShown());
+    EXPECT_FALSE(controller()->adWillBeShown());
+    EXPECT_FALSE(controller()->activityView()) << "the cover goes when the ad shows";
+    EXPECT_EQ(hides, 1);
+    EXPECT_EQ(m_screen->calls, (std::vector<std::string>{"ready", "pause"}));
+    EXPECT_EQ(m_presenter->view()->subviews().size(), 1u) << "the creative covers the screen";
+
+    controller()->startLoadingNewAd();
+    EXPECT_EQ(controller()->loadRequestCount(), 1) << "no new load while shown";
+    runFor(3);
+    auto adapter = std::dynamic_pointer_cast<Y4NetworkInterstitialAdapter>(controller()->currentProvider());
+    adapter->networkAd()->close();
+    runFor(0.15);
+    EXPECT_EQ(shows, 0);
+    EXPECT_EQ(m_screen->calls.back(), "pause") << "MoPub reports the close 0.2 s later";
+    runFor(0.1);
+    EXPECT_EQ(m_screen->calls, (std::vector<std::string>{"ready", "pause", "resume"}));
+    EXPECT_EQ(shows, 1);
+    EXPECT_FALSE(controller()->isAdShown());
+    EXPECT_FALSE(controller()->isAdReady());
+
+    EXPECT_EQ(adEventNames(), (std::vector<std::string>{"interstitial-requested/ads", "interstitial-load-failed/ads",
+                                                        "interstitial-requested/ads", "interstitial-loaded/ads",
+                                                        "interstitial-shown/ads", "interstitial-shown/ads-show",
+                                                        "interstitial-closed/ads"}));
+    const auto events = adEvents();
+    EXPECT_EQ(events[1]->params()["p5"], "other");
+    EXPECT_EQ(events[3]->params()["p2"], "MoPub");
+    EXPECT_EQ(events[3]->params()["p4"], 1);
+    EXPECT_EQ(events[3]->params()["p3"], "1000");
+    EXPECT_EQ(events[6]->params()["p3"], "3210");
+    EXPECT_FALSE(events[0]->params().contains("p1")) << "no carrier on a desktop";
+    pf::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+TEST_F(Y4InterstitialAdsControllerTest, StaleReportsAreIgnoredAndAllFailingTellsTheAppOnce) {
+    scriptNetworks({{"admob", {{"result", "fill"}, {"delay", 20}}}, {"mopub", {{"result", "error"}, {"delay", 1}}}});
+    start({"AdMob", "MoPub"});
+    runFor(15.5);
+    EXPECT_EQ(controller()->currentAdProviderName(), "MoPub");
+    runFor(10);
+    EXPECT_FALSE(controller()->isAdReady()) << "the timed-out AdMob fill came too late";
+    EXPECT_EQ(m_screen->calls, std::vector<std::string>{"failed"});
+    EXPECT_FALSE(controller()->currentProvider());
+}
+
+TEST_F(Y4InterstitialAdsControllerTest, RefusingAdaptersAreSkippedWithoutARequestEvent) {
+    scriptNetworks({{"mopub", {{"result", "fill"}}}});
+    recordAdEvents();
+    pf::UserDefaults::standard().setString(Y4AdManager::kDisableHardcodedIdsKey, "yes");
+    Y4AdManager::setAdTrackingDisabled(true);
+    start({"AdMob", "mopub-twitter", "InMobi:{\"placement\":\"0\"}", "MoPub:{\"placement\":\"dyn\"}"});
+    runFor(1);
+    EXPECT_TRUE(controller()->isAdReady());
+    EXPECT_EQ(adEventNames(), (std::vector<std::string>{"interstitial-requested/ads", "interstitial-loaded/ads"}));
+    ASSERT_EQ(Y4SimulatedAdNetwork::requests().size(), 1u);
+    EXPECT_EQ(Y4SimulatedAdNetwork::requests()[0].unitId, "dyn");
+    EXPECT_NE(Y4SimulatedAdNetwork::requests()[0].keywords.find("y4platform:iPad"), std::string::npos);
+}
+
+TEST_F(Y4InterstitialAdsControllerTest, OfflineDisplayIsRefused) {
+    scriptNetworks({{"admob", {{"result", "fill"}}}});
+    start({"AdMob"});
+    runFor(1);
+    ASSERT_TRUE(controller()->isAdReady());
+    pf::Reachability::setStandIn(pf::NetworkStatus::NotReachable);
+    EXPECT_FALSE(controller()->displayLoadedAd(m_presenter));
+    EXPECT_FALSE(controller()->adWillBeShown());
+}
+
+TEST_F(Y4InterstitialAdsControllerTest, RefusedDisplayClearsTheWaitAndAllowsANewLoad) {
+    scriptNetworks({{"admob", {{"result", "fill"}}}});
+    recordAdEvents();
+    start({"AdMob"});
+    runFor(1);
+    EXPECT_FALSE(controller()->displayLoadedAd(nullptr)) << "nothing to present over";
+    EXPECT_FALSE(controller()->adWillBeShown());
+    EXPECT_FALSE(controller()->activityView());
+    EXPECT_EQ(adEventNames().back(), "interstitial-failed/ads");
+    controller()->startLoadingNewAd();
+    EXPECT_EQ(controller()->loadRequestCount(), 2);
+}
+
+TEST_F(Y4InterstitialAdsControllerTest, ChildDirectedFlagReachesTheNetwork) {
+    scriptNetworks({{"admob", {{"result", "fill"}}}});
+    m_screen->childDirected = true;
+    start({"AdMob"});
+    ASSERT_EQ(Y4SimulatedAdNetwork::requests().size(), 1u);
+    EXPECT_TRUE(Y4SimulatedAdNetwork::requests()[0].childDirected);
+}
+
+TEST_F(Y4InterstitialAdsControllerTest, SharedAdapterReportsACachedAdAgainFromTheNextQueue) {
+    scriptNetworks({{"supersonic", {{"result", "fill"}}}});
+    Y4AdManager::setAdsSiteIds({{"supersonic_key", "key"}});
+    start({"Supersonic"});
+    runFor(1);
+    ASSERT_TRUE(controller()->isAdReady());
+    controller()->startLoadingNewAd();
+    EXPECT_FALSE(controller()->isAdReady());
+    runFor(0.02);
+    EXPECT_TRUE(controller()->isAdReady());
+    EXPECT_EQ(Y4SimulatedAdNetwork::requests().size(), 1u) << "answered from the cache";
+}
+
+} // namespace
