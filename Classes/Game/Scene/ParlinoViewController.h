@@ -181,10 +181,6 @@ public:
     virtual void touchStoreAd() {}
     virtual void updateBtnStoreAdVisibility() {}
     virtual void touchDefaultAd() {}
-    virtual void TarvoltNewsDisplayAlertWithTextAndCancelButtonAndConfirmButton(const std::string& /*text*/,
-                                                                                const std::string& /*cancel*/,
-                                                                                const std::string& /*confirm*/) {}
-    virtual bool didReceivePushNotification() { return false; }
 
     // ---- Fields, read by tests and the neighbouring services -------------------------------------
     const std::vector<std::shared_ptr<TomatoAnimatedView>>& tomatoViews() const { return m_tomatoViews; }
