@@ -159,10 +159,12 @@ protected:
             auto q = Y4EventReporting::sharedQueue();
             if (!q || q->eventsToSend().empty() || q->retryLimitReached())
                 break;
-            if (q->isSendingEvent())
+            if (q->isSendingEvent()) {
                 pf::RunLoop::main().runUntil([q] { return !q->isSendingEvent(); }, 5);
-            else
+            } else {
+                q->sendNextEventToGAE();
                 runFor(0.01);
+            }
         }
         runFor(0.05);
     }

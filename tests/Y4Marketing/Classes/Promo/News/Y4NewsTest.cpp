@@ -210,6 +210,7 @@ TEST_P(Y4NewsDecisionTest, FirstMatchingConditionDecides) {
     const size_t before = reasons().size();
     GetParam().arrange(*this);
     EXPECT_EQ(news->hasPendingNewsToShow(), GetParam().answer);
+    pf::Reachability::setStandIn(pf::NetworkStatus::ReachableViaWiFi); // the reasons go out
     drainQueue();
     auto all = reasons();
     std::vector<std::string> added(all.begin() + std::min(before, all.size()), all.end());
