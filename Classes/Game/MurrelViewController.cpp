@@ -30,7 +30,9 @@
 #include "Platform/UI/NavigationController.h"
 #include "Y4Ads/Classes/Mediation/Y4PremiumAdManager.h"
 #include "Y4Marketing/Classes/Events/Y4CatAnalitics.h"
+#include "Y4Marketing/Classes/Promo/News/Y4EventReporting.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NativePromoManager.h"
+#include "Y4Marketing/Classes/Promo/News/Y4News.h"
 #include "Y4Marketing/Classes/Settings/Y4CommonSettings.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsController.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItemBool.h"
@@ -381,6 +383,44 @@ void MurrelViewController::openAppUrlWithDelay(const std::string& url) {
 bool MurrelViewController::isSingleSignOnStart() {
     auto delegate = MurrelAppDelegate::getDelegate();
     return delegate && delegate->isSingleSignOnStart();
+}
+
+bool MurrelViewController::didReceivePushNotification() {
+    auto delegate = MurrelAppDelegate::getDelegate();
+    return delegate && delegate->didReceivePushNotification();
+}
+
+void MurrelViewController::TarvoltNewsNewSplashScreenReady() {
+    if (!m_wasShownByNavigationController) {
+        Y4EventReporting::logEventNoImpForCacheNews("not-wasShownByNavigationController");
+        m_hasPendingNewsToShowWhenShown = true;
+        return;
+    }
+    if (presentedViewController()) {
+        Y4EventReporting::logEventNoImpForNewsItemWithParams(
+            Y4News::getNewsSplashItem(), nlohmann::json{{"reason", "not-main-screen"}, {"desc", "unknown"}});
+        return;
+    }
+    if (!pf::AlertView::visibleAlerts().empty()) {
+        Y4EventReporting::logEventNoImpForCacheNews("alert-view-shown");
+        return;
+    }
+    auto news = Y4News::sharedNews();
+    if (!news->hasPendingNewsToShow())
+        return;
+    if (!m_animationsPaused)
+        pauseAnimations(false);
+    if (m_didAppResignActive)
+        m_animationsPausedBeforeSleep = true;
+    news->showPendingNews(shared_from_this());
+    m_showingModalViewOnStartup = true;
+    m_didShowNewsWhenY4NewsReady = true;
+}
+
+void MurrelViewController::TarvoltNewsDidClose() {
+    initViews();
+    if (m_animationsPaused)
+        resumeAnimations();
 }
 
 void MurrelViewController::startPrecachingAds() {

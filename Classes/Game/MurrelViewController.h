@@ -27,6 +27,7 @@
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdView.h"
 #include "Y4Ads/Classes/Mediation/Y4InterstitialAdsController.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "Y4Marketing/Classes/Promo/News/Y4NewsDelegate.h"
 #include "Y4Marketing/Classes/UI/Y4ViewController.h"
 
 namespace pf {
@@ -51,7 +52,8 @@ class MurrelViewController : public Y4ViewController,
                              public SoundAnimationDelegate,
                              public SpeakHereControllerDelegate,
                              public Y4InterstitialAdsControllerDelegate,
-                             public Y4AdViewDelegate {
+                             public Y4AdViewDelegate,
+                             public Y4NewsDelegate {
 public:
     // Builds the screen and runs its construction step (observers, initCharacterController), which
     // needs the object's final type and a shared owner.
@@ -365,13 +367,19 @@ public:
     void removePremiumAds();
     // Lets the application delegate start precaching ads (it waits for the grid).
     virtual void startPrecachingAds();
-    virtual void TarvoltNewsNewSplashScreenReady() {}
+    // The news gate: shows pending server news over this screen when nothing else holds it back.
+    void TarvoltNewsNewSplashScreenReady() override;
+    void TarvoltNewsDidClose() override;
+    // The application delegate's push and sign-on-start flags.
+    bool didReceivePushNotification() override;
+    bool isSingleSignOnStart() override;
+    bool answersOpenNewsLinkInApp() const override { return true; }
     // The app's own links: opened over this screen only while it can present (the scene runs and
     // nothing is presented); the delayed form tries once more after 1 s and then drops the link.
     virtual bool canPresentNewModalView() const;
     virtual bool openAppUrl(const std::string& url);
     virtual void openAppUrlWithDelay(const std::string& url);
-    void openNewsLinkInApp(const std::string& url) { openAppUrlWithDelay(url); }
+    void openNewsLinkInApp(const std::string& url) override { openAppUrlWithDelay(url); }
     virtual void doGridHasBeenLoaded(const pf::Notification& /*notification*/) {}
     virtual void doUpdateAppProviderOffers(const pf::Notification& /*notification*/) {}
     virtual void Y4PremiumAdManagerAdModalDismissed(const pf::Notification& notification);
@@ -573,8 +581,6 @@ protected:
 
 private:
     void observeAfterFirstSetUp();
-    // The application delegate's sign-on-start flag (a social sign-on return is in progress).
-    static bool isSingleSignOnStart();
     // Guards the main-loop hop of the audio thread's start notice against a destroyed screen.
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     bool m_constructed = false;

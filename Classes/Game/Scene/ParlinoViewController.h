@@ -179,10 +179,6 @@ public:
     void touchDefaultAd() override {}
     // Closes the info screen, then asks for an interstitial over the scene.
     void closeTarvoltAbout() override;
-    virtual void TarvoltNewsDisplayAlertWithTextAndCancelButtonAndConfirmButton(const std::string& /*text*/,
-                                                                                const std::string& /*cancel*/,
-                                                                                const std::string& /*confirm*/) {}
-    virtual bool didReceivePushNotification() { return false; }
 
     // ---- Fields, read by tests and the neighbouring services -------------------------------------
     const std::vector<std::shared_ptr<TomatoAnimatedView>>& tomatoViews() const { return m_tomatoViews; }

@@ -104,10 +104,22 @@ std::string Y4HttpProxyHelper::getUrl(const std::string& url) {
 bool Y4HttpProxyHelper::isY4HttpAddress(const std::optional<std::string>& url) {
     if (!url)
         return true;
+    // The URL's own authority, not any text inside it: a backend address in a query or path of
+    // another host's link is no backend link.
     const std::string text = lower(*url);
+    const size_t schemeEnd = text.find("://");
+    if (schemeEnd == std::string::npos)
+        return false;
+    const size_t start = schemeEnd + 3;
+    size_t end = text.find_first_of("/?#", start);
+    if (end == std::string::npos)
+        end = text.size();
+    std::string authority = text.substr(start, end - start);
+    if (const size_t at = authority.rfind('@'); at != std::string::npos)
+        authority = authority.substr(at + 1);
     for (const std::string& host : {Y4ClientConfig::primaryBackendHost(), Y4ClientConfig::fallbackBackendHost(),
                                     Y4ClientConfig::developmentBackendHost()})
-        if (text.find(lower(hostMarker(host))) != std::string::npos)
+        if (authority == lower(host))
             return true;
     return false;
 }

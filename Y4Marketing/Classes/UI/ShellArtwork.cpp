@@ -586,6 +586,9 @@ const std::map<std::string, Spec>& catalogue() {
         m["about_header_ipad"] = {768, 100, headerStrip};
         m["about_close_button"] = {44, 44, closeCircle};
         m["about_close_button_ipad"] = {88, 88, closeCircle};
+        // The news screens' close buttons.
+        m["Y4Resources.bundle/images/y4newsClose"] = {30, 30, closeCircle};
+        m["Y4Resources.bundle/images/y4newsCloseIpad"] = {60, 60, closeCircle};
         m["back_button"] = {60, 40, backArrow};
         m["back_button_ipad"] = {120, 80, backArrow};
         for (const char* n : {"1", "2", "3"}) {
@@ -657,6 +660,7 @@ bool ShellArtwork::writeAll(const std::string& folder, std::string* error) {
     }
     for (const auto& item : makeAll()) {
         const std::string path = pf::joinPath(folder, item.fileName);
+        pf::createDirectories(pf::deletingLastPathComponent(path));
         const bool ok = item.image && (pf::pathExtension(item.fileName) == "jpg" ? item.image->writeJpeg(path, 0.92)
                                                                                  : item.image->writePng(path));
         if (!ok) {

@@ -29,6 +29,9 @@ public:
     // The game scene's current background (behind the info screen); none without a scene.
     virtual std::shared_ptr<pf::Image> mainViewBackgroundImage() const { return nullptr; }
 
+    // The rate-this-app dialog is on screen (news then wait).
+    virtual bool isRateAppShown() const { return false; }
+
     static void install(const std::shared_ptr<Y4ShellHost>& host);
     // The installed host, or null when none is (or it has gone).
     static std::shared_ptr<Y4ShellHost> installed();

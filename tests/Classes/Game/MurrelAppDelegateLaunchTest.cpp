@@ -38,6 +38,7 @@
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridPush.h"
 #include "Y4Marketing/Classes/Core/Y4Velhaven.h"
 #include "Y4Marketing/Classes/Events/Y4SessionCounter.h"
+#include "Y4Marketing/Classes/Promo/News/Y4EventReporting.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NativePromoManager.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsController.h"
 #include "Y4Marketing/Classes/UI/Y4UINavigationController.h"
@@ -103,6 +104,7 @@ protected:
         Y4SettingsController::resetSharedControllerForTests();
         Y4MicrophonePermissionPopupDialogViewController::resetForTests();
         Y4News::resetSharedForTests();
+        Y4EventReporting::resetForTests();
         AppsGridNews::resetSharedForTests();
         Y4NativePromoManager::resetForTests();
         Y4SessionCounter::resetForTests();

@@ -3,6 +3,7 @@
 // exists once enabled and then turns on the grid's "promo-news" events; its native grid is never ready
 // yet, so showing it shows nothing. Shared instance made by enableNativePromo; main thread.
 #include <memory>
+#include <string>
 
 class Y4PromoGridButtonController;
 namespace pf {
@@ -24,6 +25,11 @@ public:
     // The game has built its first scene: reported as "app-scene" / "promo-unity".
     void onFirstSceneInit();
     bool isNativeGridReady() const;
+    // The news side of native promotion as the server news manager calls it: never ready yet, so
+    // nothing shows, and a skipped item's reason is dropped.
+    bool isNativeNewsReady() const { return false; }
+    void showNativeNews(const std::shared_ptr<pf::ViewController>& /*parent*/) {}
+    void reportNativeNewsNoImpEvent(const std::string& /*reason*/) {}
     bool showNativeGridCanShowExternalLinks(const std::shared_ptr<pf::ViewController>& parent,
                                             bool canShowExternalLinks);
 

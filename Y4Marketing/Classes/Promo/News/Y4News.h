@@ -1,101 +1,187 @@
 #pragma once
-// Entry point only, until news are built: the shared news object with the flags, the load step and
-// the class operations that the server configuration client and the host-fallback ping call. The
-// operations keep what they are given and announce the news check's start and end; choosing,
-// fetching and showing news come with the news subsystem. Shared instance; main thread.
+// The server news manager: one news item at a time from the grid's "news" node. It decides whether
+// the item may ever be shown, stores it ("<lang>.newsSplash.plist"), prepares its screen in the
+// background (HTML or video news), and when the game screen asks runs the ordered checks that say
+// whether it may be shown now, then presents it. Every decision not to show is reported as a
+// "no-imp" event. It also owns the in-app news alert, the shown alert URLs ("newsurl.plist") and
+// the text-message links. One shared instance for the process (the app installs its subclass
+// first); main thread only.
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Platform/UI/AlertView.h"
+
 class Y4NewsItem;
 class Y4NewsDelegate;
+class Y4HTMLNewsViewController;
+class Y4VideoNewsViewController;
 namespace pf {
 class ViewController;
-}
+class MessageComposeDelegate;
+} // namespace pf
 
-class Y4News {
+class Y4News : public pf::AlertViewDelegate, public std::enable_shared_from_this<Y4News> {
 public:
+    using OptString = std::optional<std::string>;
     static constexpr const char* kNewsCheckStartedNotification = "Y4NewsCheckStarted";
     static constexpr const char* kNewsCheckEndedNotification = "Y4NewsCheckEnded";
+    static constexpr const char* kNewsFileName = "news.plist";
+    static constexpr const char* kNewsSplashFileName = "newsSplash.plist";
+    static constexpr const char* kShownUrlsFileName = "newsurl.plist";
+    static constexpr const char* kCustomNewsTsKey = "y4cunewsts";
+    static constexpr const char* kNativeImpNewsTsKey = "y4nimpnewsts";
+    static constexpr int kNewsAlertTag = 6876;
+    static constexpr const char* kSmsScheme = "y4msg://";
 
-    virtual ~Y4News();
+    Y4News(); // links may leave news screens; the display state is reset
+    ~Y4News() override;
     static std::shared_ptr<Y4News> sharedNews();
-    // Whether a shared news object exists (installed or made on first use).
     static bool hasSharedNews();
+    // Installs the app's news object (a subclass) as the shared one.
+    static void setSharedNews(std::shared_ptr<Y4News> news);
+    // Tests only: the next sharedNews makes a new object.
+    static void resetSharedForTests();
 
-    // The promotion library's debug flag; off unless the library core starts in debug mode.
-    bool debugMode() const { return m_debugMode; }
-    void setDebugMode(bool on) { m_debugMode = on; }
-
-    // The current load step ("grid-check" while the grid is checked); none when unset. Atomic.
-    std::optional<std::string> newsLoadStep() const;
-    void setNewsLoadStep(const std::optional<std::string>& step);
-
-    // Mark the shared object's check as in progress or not and post "Y4NewsCheckStarted" /
-    // "Y4NewsCheckEnded" (no object, no payload).
+    // ---- Class operations -------------------------------------------------------------------
     static void setNewsCheckStarted();
     static void setNewsCheckEnded();
-    bool isNewsCheckInProgress() const { return m_checkInProgress; }
+    // Back-dates "<lang>.news.plist" so that the next check fetches again.
+    static void invalidateLastCheckDate();
+    static std::string dataFilePath();
+    static std::string dataSplashFilePath();
+    static bool hasNewsSplashDict();
+    static std::optional<nlohmann::json> getNewsSplashDict();
+    // The stored item, its received time the splash file's modification time; none without one.
+    static std::shared_ptr<Y4NewsItem> getNewsSplashItem();
+    static std::string getNewsLastTimeUpdatedStr();
+    static std::string getNewsURLWithUserLanguageAndWithAppName(const std::string& format, const std::string& appName);
+    static std::int64_t getNewsTimestamp();
+    static std::int64_t getCustomNewsTs();
+    static void setCustomNewsTs(std::int64_t ts);
+    static void removeCustomNewsTs();
+    static std::int64_t getNativeImpNewsTs();
+    static void setNativeImpNewsTs(std::int64_t ts);
+    static void removeNativeImpNewsTs();
 
+    // ---- Text-message links -----------------------------------------------------------------
+    static bool canUseSmsView();
+    // The message of a "y4msg://" link, given directly or as an http link's "redirectUrl=".
+    static OptString getSmsMsgFromUrl(const std::string& url);
+    static bool mustDoClickCountRequest(const std::string& url);
+    static void showSmsWithMSgAndViewControllerAndDelegateAndAnaliticsSourceAndOriginalUrl(
+        const std::string& message, const std::shared_ptr<pf::ViewController>& parent,
+        std::weak_ptr<pf::MessageComposeDelegate> delegate, const std::string& analyticsSource,
+        const OptString& originalUrl);
+
+    // ---- The news life cycle ----------------------------------------------------------------
+    void resetNewsDisplayState();
+    void checkForNewsIfNeeded(const std::weak_ptr<Y4NewsDelegate>& delegate);
+    // The grid's "news" node, or null when the grid has none.
+    void processNewsData(const nlohmann::json& newsData);
+    // The last node handed over and how many were (diagnostics and the grid's tests).
+    std::shared_ptr<const nlohmann::json> lastNewsData() const { return m_lastNewsData; }
+    int processNewsDataCount() const { return m_processNewsDataCount; }
+    virtual bool hasPendingNewsToShow();
+    virtual void showPendingNews(const std::shared_ptr<pf::ViewController>& parent);
+    void loadCachedNewsIfAny(bool arg = true);
+    bool isNewsShown() const;
+    void loadHTMLNewsWithNewsItem(const std::shared_ptr<Y4NewsItem>& item);
+    void loadVideoNewsWithNewsItem(const std::shared_ptr<Y4NewsItem>& item);
+    void newsHTMLViewDidFinishLoading(Y4HTMLNewsViewController& screen);
+    void newsVideoViewDidFinishLoading(Y4VideoNewsViewController& screen);
+    void didCloseDialogForHTMLNewsView(Y4HTMLNewsViewController& screen);
+    void didCloseDialogForVideoNewsView(Y4VideoNewsViewController& screen);
+    void rememberNewsShown(const std::shared_ptr<Y4NewsItem>& item);
+    void appNewsDidPreventLinkOpenWithUrlForNews(const std::string& url, Y4HTMLNewsViewController& screen);
+    // A GET whose answer is ignored; nothing for an empty URL.
+    void sendImpressionTrackingForUrl(const OptString& url);
+    // Hooks.
+    virtual void didClickOnNewsCloseButton(const std::shared_ptr<Y4NewsItem>& /*item*/) {}
+    virtual void didClickOnNewsActionButton(const std::shared_ptr<Y4NewsItem>& /*item*/) {}
+    virtual void didClickOnNewsImageButton(const std::shared_ptr<Y4NewsItem>& /*item*/) {}
+
+    // ---- News alert and action links ---------------------------------------------------------
+    bool checkIfInAppNewsAlertToShow();
+    void newsAlertDidDismissWithButtonIndex(int buttonIndex);
+    void alertViewDidDismissWithButtonIndex(pf::AlertView& alert, int buttonIndex) override;
+    void closeNewsAlert();
+    void handleInAppNewsAlertImpression();
+    void loadShownNewsURLs();
+    void saveShownNewsURLs();
+    bool didShowThisURL(const std::string& url);
+    void saveShownUrl(const OptString& url);
+    bool openNewsUrlWithParent(const std::shared_ptr<Y4NewsItem>& item,
+                               const std::shared_ptr<pf::ViewController>& parent);
+
+    // ---- Fields -----------------------------------------------------------------------------
+    bool debugMode() const { return m_debugMode; }
+    void setDebugMode(bool on) { m_debugMode = on; }
+    // The current load step; atomic.
+    std::optional<std::string> newsLoadStep() const;
+    void setNewsLoadStep(const std::optional<std::string>& step);
+    bool isNewsCheckInProgress() const { return m_isNewsCheckInProgress; }
     void setDidStartNewNewsRequest(bool v) { m_didStartNewNewsRequest = v; }
     bool didStartNewNewsRequest() const { return m_didStartNewNewsRequest; }
     void setDidEndNewNewsRequest(bool v) { m_didEndNewNewsRequest = v; }
     bool didEndNewNewsRequest() const { return m_didEndNewNewsRequest; }
     void setWaitLongerAtStartup(bool v) { m_waitLongerAtStartup = v; }
     bool waitLongerAtStartup() const { return m_waitLongerAtStartup; }
-
-    // The news timestamp sent with the first grid requests of a run; 0 until news keep one.
-    static std::int64_t getNewsTimestamp();
-    // The stored splash news item; none until news keep one.
-    static std::shared_ptr<Y4NewsItem> getNewsSplashItem();
-    // Whether a text-message composer exists; this platform has none.
-    static bool canUseSmsView();
-    // Back-dates the news data file; there is none until news keep one.
-    static void invalidateLastCheckDate();
-
-    // The grid's "news" node (null when the grid had none) as the new news data. Kept as given.
-    void processNewsData(const nlohmann::json& newsData);
-    // The last node handed over and how many times one was (tests and the news subsystem).
-    std::shared_ptr<const nlohmann::json> lastNewsData() const { return m_lastNewsData; }
-    int processNewsDataCount() const { return m_processNewsDataCount; }
-
-    // Tests only: the next sharedNews makes a new object.
-    static void resetSharedForTests();
-    // Installs the app's news object (a subclass) as the shared one.
-    static void setSharedNews(std::shared_ptr<Y4News> news);
-
-    // The library core's news check and display. Until news are loaded nothing is pending, and showing
-    // reports the missing news item.
-    // Makes the delegate the news object's (not owned) and notes when the check started.
-    void checkForNewsIfNeeded(const std::weak_ptr<Y4NewsDelegate>& delegate);
     std::shared_ptr<Y4NewsDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(const std::weak_ptr<Y4NewsDelegate>& delegate) { m_delegate = delegate; }
-    double checkStartTime() const { return m_checkStartTime; }
-    // Clears the request and shown flags and the load step, notes the app's start time.
-    void resetNewsDisplayState();
-    bool newsDialogShown() const { return m_newsDialogShown; }
-    double appStartTime() const { return m_appStartTime; }
-    virtual bool hasPendingNewsToShow();
-    virtual void showPendingNews(const std::shared_ptr<pf::ViewController>& parent);
+    // Seconds since the reference date of the last checkForNewsIfNeeded.
+    double newsCheckStart() const { return m_newsCheckStart; }
+    bool didShowNewsDialog() const { return m_didShowNewsDialog; }
+    bool splashScreenUpdated() const { return m_splashScreenUpdated; }
+    // Seconds since 1970 of the last reset.
+    double appStartTime1970() const { return m_appStartTime1970; }
+    // Seconds since the reference date of the last show.
+    double newsShownTimestamp() const { return m_newsShownTimestamp; }
+    const std::string& lastGridFileUpdated() const { return m_lastGridFileUpdated; }
+    bool canOpenExternalLinksInNews() const { return m_canOpenExternalLinksInNews; }
+    void setCanOpenExternalLinksInNews(bool v) { m_canOpenExternalLinksInNews = v; }
+    const std::shared_ptr<Y4NewsItem>& loadedNewsItem() const { return m_loadedNewsItem; }
+    const std::shared_ptr<Y4HTMLNewsViewController>& newsHTMLView() const { return m_newsHTMLView; }
+    const std::shared_ptr<Y4VideoNewsViewController>& videoNewsView() const { return m_videoNewsView; }
+    std::shared_ptr<pf::ViewController> parentView() const { return m_parentView; }
+    const std::set<std::string>& shownNewsUrls() const { return m_shownNewsUrls; }
+
+protected:
+    void gotNewSplashScreenData();
+    void heldScreenDidFinishLoading();
+    void displayHTMLNewsView(const std::shared_ptr<Y4HTMLNewsViewController>& screen);
+    void displayVideoNewsView(const std::shared_ptr<Y4VideoNewsViewController>& screen);
+    void removeNewsSplashDict();
+    void didCloseDialogForNewsItem(const std::shared_ptr<Y4NewsItem>& item);
+    void scheduleLoadCachedNews();
 
 private:
     bool m_debugMode = false;
     mutable std::mutex m_mutex;
     std::optional<std::string> m_newsLoadStep;
-    bool m_checkInProgress = false;
+    std::shared_ptr<pf::ViewController> m_parentView;
+    std::weak_ptr<Y4NewsDelegate> m_delegate;
+    std::string m_lastGridFileUpdated = "0";
+    std::shared_ptr<Y4NewsItem> m_loadedNewsItem;
+    std::shared_ptr<Y4HTMLNewsViewController> m_newsHTMLView;
+    bool m_didShowNewsDialog = false;
+    bool m_splashScreenUpdated = false;
+    double m_newsCheckStart = 0;
+    bool m_waitLongerAtStartup = false;
+    std::set<std::string> m_shownNewsUrls;
+    bool m_shownNewsUrlsLoaded = false;
     bool m_didStartNewNewsRequest = false;
     bool m_didEndNewNewsRequest = false;
-    bool m_waitLongerAtStartup = false;
+    bool m_canOpenExternalLinksInNews = true;
+    bool m_isNewsCheckInProgress = false;
+    std::shared_ptr<Y4VideoNewsViewController> m_videoNewsView;
+    double m_appStartTime1970 = 0;
+    double m_newsShownTimestamp = 0;
     std::shared_ptr<const nlohmann::json> m_lastNewsData;
     int m_processNewsDataCount = 0;
-    std::weak_ptr<Y4NewsDelegate> m_delegate;
-    double m_checkStartTime = 0;
-    double m_appStartTime = 0;
-
-protected:
-    bool m_newsDialogShown = false;
 };

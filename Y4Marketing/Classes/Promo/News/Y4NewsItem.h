@@ -1,7 +1,90 @@
 #pragma once
-// Entry point only, until news are built: one news item as the news reporting calls name it. It
-// carries nothing yet. Main thread.
+// One server news item: the record read from the grid's "news" node (or from its stored copy) with
+// the few answers the news manager, the news screens and the reporting queue ask of it. Shared by
+// the manager, its screens and queued events; main thread.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
 class Y4NewsItem {
 public:
+    using OptString = std::optional<std::string>;
+    // An item received longer ago than this is too old to show.
+    static constexpr double kOldNewsSeconds = 518400;
+
+    static std::shared_ptr<Y4NewsItem> newsItemWithDictionary(const nlohmann::json& dict);
+    // Reads the node's keys; a string key whose value is not a string leaves its field unset.
+    void initWithDictionary(const nlohmann::json& dict);
     virtual ~Y4NewsItem() = default;
+
+    // On a retina screen, "194" becomes "388" in the URL's last path component only.
+    static std::string getRetinaImageUrl(const std::string& url);
+    OptString getImageUrlForNews() const;
+    bool isAppWithNewsAppIdInstalled() const;
+    bool isOldNews() const;
+    bool isHTMLNews() const;
+    bool isVideoNews() const;
+    // Milliseconds since the item was received, "%.0f".
+    std::string getCachedDurationString() const;
+    // App sessions since the item arrived, counting the current one.
+    std::string getSessionsCountString() const;
+
+    std::int64_t newsTimestamp() const { return m_newsTimestamp; }
+    void setNewsTimestamp(std::int64_t v) { m_newsTimestamp = v; }
+    const OptString& newsTitle() const { return m_newsTitle; }
+    const OptString& newsDescription() const { return m_newsDescription; }
+    const OptString& newsImageUrl() const { return m_newsImageUrl; }
+    void setNewsImageUrl(const OptString& v) { m_newsImageUrl = v; }
+    const OptString& newsImageBigUrl() const { return m_newsImageBigUrl; }
+    void setNewsImageBigUrl(const OptString& v) { m_newsImageBigUrl = v; }
+    const OptString& newsActionUrl() const { return m_newsActionUrl; }
+    void setNewsActionUrl(const OptString& v) { m_newsActionUrl = v; }
+    const OptString& newsCloseUrl() const { return m_newsCloseUrl; }
+    void setNewsCloseUrl(const OptString& v) { m_newsCloseUrl = v; }
+    const OptString& newsActionButtonText() const { return m_newsActionButtonText; }
+    const OptString& newsCloseButtonText() const { return m_newsCloseButtonText; }
+    const OptString& newsAppId() const { return m_newsAppId; }
+    void setNewsAppId(const OptString& v) { m_newsAppId = v; }
+    const OptString& newsConnectivity() const { return m_newsConnectivity; }
+    const OptString& newsHTMLUrl() const { return m_newsHTMLUrl; }
+    void setNewsHTMLUrl(const OptString& v) { m_newsHTMLUrl = v; }
+    const OptString& newsHTMLUrlFullPage() const { return m_newsHTMLUrlFullPage; }
+    void setNewsHTMLUrlFullPage(const OptString& v) { m_newsHTMLUrlFullPage = v; }
+    // Seconds since the reference date; 0 = not set.
+    double localReceivedTime() const { return m_localReceivedTime; }
+    void setLocalReceivedTime(double v) { m_localReceivedTime = v; }
+    const OptString& newsVideoUrl() const { return m_newsVideoUrl; }
+    void setNewsVideoUrl(const OptString& v) { m_newsVideoUrl = v; }
+    const OptString& newsImpressionUrl() const { return m_newsImpressionUrl; }
+    const OptString& newsId() const { return m_newsId; }
+    void setNewsId(const OptString& v) { m_newsId = v; }
+    const OptString& newsRewardedPush() const { return m_newsRewardedPush; }
+    std::int32_t newsReportingSession() const { return m_newsReportingSession; }
+    void setNewsReportingSession(std::int32_t v) { m_newsReportingSession = v; }
+    const OptString& newsReportingId() const { return m_newsReportingId; }
+
+private:
+    std::int64_t m_newsTimestamp = 0;
+    OptString m_newsTitle;
+    OptString m_newsDescription;
+    OptString m_newsImageUrl;
+    OptString m_newsImageBigUrl;
+    OptString m_newsActionUrl;
+    OptString m_newsCloseUrl;
+    OptString m_newsActionButtonText;
+    OptString m_newsCloseButtonText;
+    OptString m_newsAppId;
+    OptString m_newsConnectivity;
+    OptString m_newsHTMLUrl;
+    OptString m_newsHTMLUrlFullPage;
+    double m_localReceivedTime = 0;
+    OptString m_newsVideoUrl;
+    OptString m_newsImpressionUrl;
+    OptString m_newsId;
+    OptString m_newsRewardedPush;
+    std::int32_t m_newsReportingSession = 0;
+    OptString m_newsReportingId;
 };

@@ -24,6 +24,7 @@
 #include "Y4Marketing/Classes/Events/Y4SessionCounter.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
 #include "Y4Marketing/Classes/Network/Y4HttpProxyHelper.h"
+#include "Y4Marketing/Classes/Promo/News/Y4EventReporting.h"
 #include "Y4Marketing/Classes/Promo/News/Y4News.h"
 #include "Y4Marketing/Classes/Utils/Y4FileLib.h"
 #include "support/LocalHttpServer.h"
@@ -226,6 +227,7 @@ protected:
         Y4AppsGrid::setSharedAppsGrid(nullptr);
         Y4AppsGrid::setBQPromoNewsGroupEventsEnabled(false);
         Y4News::resetSharedForTests();
+        Y4EventReporting::resetForTests();
         Y4EventManager::resetForTests();
         Y4SessionCounter::resetForTests();
     }

@@ -14,7 +14,9 @@
 #include "Y4Marketing/Classes/Core/Y4Velhaven.h"
 #include "Y4Marketing/Classes/Core/Y4VelhavenDelegate.h"
 #include "Y4Marketing/Classes/Core/Y4VelhavenInternal.h"
+#include "Y4Marketing/Classes/Promo/News/Y4EventReporting.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NativePromoManager.h"
+#include "Y4Marketing/Classes/Promo/News/Y4News.h"
 
 #include "../Events/EventQueueTestEnv.h"
 
@@ -66,6 +68,8 @@ protected:
     static void resetAll() {
         Y4Velhaven::resetForTests();
         Y4NativePromoManager::resetForTests();
+        Y4News::resetSharedForTests();
+        Y4EventReporting::resetForTests();
         Y4AppsGridPush::resetForTests();
         pf::AlertView::resetForTests();
         pf::StoreReview::resetForTests();

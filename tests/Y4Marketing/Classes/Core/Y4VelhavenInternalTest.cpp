@@ -8,6 +8,7 @@
 #include "Y4Marketing/Classes/Config/Y4ClientConfig.h"
 
 #include "VelhavenTestEnv.h"
+#include "support/RecordingWebView.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ struct NewsWithPending : Y4News {
 
 class Y4VelhavenInternalTest : public corvo::test::VelhavenTestEnv {
 protected:
+    corvo::test::RecordingWebView::Install m_webViews; // the grid page's web view
     void start(bool debug = false) { Y4Velhaven::initWithDelegateWithDebugMode(m_delegate, debug); }
     void showableGrid() {
         setOnline(true);

@@ -25,6 +25,7 @@
 #include "Y4Marketing/Classes/Events/Y4SessionCounter.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
 #include "Y4Marketing/Classes/Network/Y4HttpProxyHelper.h"
+#include "Y4Marketing/Classes/Promo/News/Y4EventReporting.h"
 #include "Y4Marketing/Classes/Promo/News/Y4News.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsController.h"
 #include "support/LocalHttpServer.h"
@@ -104,6 +105,7 @@ protected:
         Y4SessionCounter::resetForTests();
         Y4AppsGridAnalyticsAccess::clear();
         Y4News::resetSharedForTests();
+        Y4EventReporting::resetForTests();
         Y4SettingsController::resetSharedControllerForTests();
         setOnline(true);
     }

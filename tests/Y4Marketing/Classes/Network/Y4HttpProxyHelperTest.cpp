@@ -83,8 +83,12 @@ TEST_F(Y4HttpProxyHelperTest, BackendAddresses) {
     EXPECT_TRUE(Y4HttpProxyHelper::isY4HttpAddress("HTTP://BACKEND.Y4VONTAL.EXAMPLE/rest/news"));
     EXPECT_TRUE(Y4HttpProxyHelper::isY4HttpAddress("https://" + kFallback + "/"));
     EXPECT_TRUE(Y4HttpProxyHelper::isY4HttpAddress("http://" + kDevel + "/page"));
-    EXPECT_FALSE(Y4HttpProxyHelper::isY4HttpAddress("http://" + kPrimary)); // no path: not one of its pages
+    EXPECT_TRUE(Y4HttpProxyHelper::isY4HttpAddress("http://" + kPrimary + "?x=1"));
+    // The host decides, not text elsewhere in the link.
     EXPECT_FALSE(Y4HttpProxyHelper::isY4HttpAddress("http://ads.example/" + kPrimary + "/"));
+    EXPECT_FALSE(Y4HttpProxyHelper::isY4HttpAddress("http://ads.example/?r=http://" + kPrimary + "/x"));
+    EXPECT_FALSE(Y4HttpProxyHelper::isY4HttpAddress("http://" + kPrimary + "@ads.example/x"));
+    EXPECT_FALSE(Y4HttpProxyHelper::isY4HttpAddress("http://" + kPrimary + ".ads.example/x"));
     EXPECT_TRUE(Y4HttpProxyHelper::areUrlsEqualSecondUrl("http://" + kPrimary + "/a", "http://" + kFallback + "/a"));
     EXPECT_FALSE(Y4HttpProxyHelper::areUrlsEqualSecondUrl("http://" + kPrimary + "/a", "http://" + kPrimary + "/b"));
 }

@@ -1,0 +1,225 @@
+#include "Y4Marketing/Classes/Promo/News/Y4NewsLinkOpener.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Services/StoreProductSheet.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
+#include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
+#include "Y4Marketing/Classes/Network/Y4HttpProxyHelper.h"
+#include "Y4Marketing/Classes/Promo/News/Y4News.h"
+#include "Y4Marketing/Classes/Promo/News/Y4NewsDelegate.h"
+#include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
+
+namespace {
+bool containsIgnoringCase(const std::string& text, const std::string& marker) {
+    auto it = std::search(text.begin(), text.end(), marker.begin(), marker.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+    return it != text.end();
+}
+
+std::string schemeOf(const std::string& url) {
+    const size_t colon = url.find(':');
+    return colon == std::string::npos ? std::string() : url.substr(0, colon);
+}
+
+// A redirect's target, resolved against the request's URL.
+std::string resolveLocation(const std::string& base, const std::string& location) {
+    if (location.find("://") != std::string::npos)
+        return location;
+    const size_t schemeEnd = base.find("://");
+    if (schemeEnd == std::string::npos)
+        return location;
+    if (location.rfind("//", 0) == 0)
+        return base.substr(0, schemeEnd + 1) + location;
+    const size_t pathStart = base.find('/', schemeEnd + 3);
+    const std::string origin = pathStart == std::string::npos ? base : base.substr(0, pathStart);
+    if (!location.empty() && location[0] == '/')
+        return origin + location;
+    const std::string path = Y4URLUtils::getUrlWithoutParams(base);
+    const size_t slash = path.rfind('/');
+    return (slash == std::string::npos || slash < schemeEnd + 3 ? origin + "/" : path.substr(0, slash + 1)) + location;
+}
+} // namespace
+
+Y4NewsLinkOpener::~Y4NewsLinkOpener() {
+    cancel();
+    pf::RunLoop::main().cancelPreviousPerformRequests(this);
+    if (m_appStoreView)
+        m_appStoreView->setDidDisappear({});
+}
+
+bool Y4NewsLinkOpener::isRedirectUrl(const std::optional<std::string>& url) {
+    if (!url || url->empty())
+        return false;
+    return Y4HttpProxyHelper::isY4HttpAddress(url) && !containsIgnoringCase(*url, "y4noredirectinapp=1");
+}
+
+bool Y4NewsLinkOpener::openUrlWithY4InAppRedirect(const std::string& url) {
+    if (m_iTunesURL && m_connection)
+        return false;
+    if (!isRedirectUrl(url))
+        return openUrlAndCloseView(url);
+    m_host.addActivityView();
+    m_redirectCount = 0;
+    m_iTunesURL = url;
+    m_work = std::make_unique<pf::BackgroundWork::Scope>();
+    connectionWillSendRequest(url);
+    return false;
+}
+
+void Y4NewsLinkOpener::connectionWillSendRequest(const std::string& url) {
+    ++m_redirectCount;
+    m_iTunesURL = url;
+    if (m_redirectCount > kMaxRedirectRequests || !isRedirectUrl(url)) {
+        connectionDidFinish();
+        return;
+    }
+    // Each hop is its own request, so every target is seen before anything is sent to it.
+    auto request = Y4AsyncHttpRequest::initWithURLHttpMethodUseProxy(url, "GET", false);
+    request->setRedirectDisabled(true);
+    request->setIsContentTypeJSON(false);
+    request->setTimeoutInterval(kRedirectTimeout);
+    std::weak_ptr<Y4NewsLinkOpener> weak = weak_from_this();
+    request->setCallbackSelector([weak](Y4AsyncHttpRequest& answer) {
+        if (auto self = weak.lock())
+            self->gotRedirectAnswer(answer);
+    });
+    m_connection = request;
+    if (!request->sendRequest()) {
+        m_connection.reset();
+        connectionDidFinish();
+    }
+}
+
+void Y4NewsLinkOpener::gotRedirectAnswer(Y4AsyncHttpRequest& request) {
+    m_connection.reset();
+    const int status = request.httpStatus();
+    if (status >= 300 && status <= 308) {
+        for (const auto& [name, value] : request.httpHeaders())
+            if (containsIgnoringCase(name, "location") && name.size() == 8 && !value.empty()) {
+                connectionWillSendRequest(resolveLocation(request.urlStr(), value));
+                return;
+            }
+    }
+    connectionDidFinish();
+}
+
+void Y4NewsLinkOpener::connectionDidFinish() {
+    m_connection.reset();
+    m_work.reset();
+    m_host.removeActivityView();
+    const std::string reached = m_iTunesURL.value_or("");
+    auto self = shared_from_this();
+    openUrlAndCloseView(reached);
+}
+
+void Y4NewsLinkOpener::cancel() {
+    m_work.reset();
+    if (m_connection) {
+        m_connection->cancelRequest();
+        m_connection.reset();
+    }
+}
+
+bool Y4NewsLinkOpener::openUrlAndCloseView(const std::string& url) {
+    if (m_host.linkHostDidCloseView())
+        return false;
+    if (m_host.linkHostTriesStoreSheet() && openUrlInTheAppStoreView(url))
+        return true;
+    m_host.linkHostCloseForLink();
+    if (m_host.linkHostTriesOwnScheme() && schemeOf(url) == Y4AppsGridItem::getAppURLScheme() && openNewsLinkInApp(url))
+        return true;
+    const bool opened = Y4HttpProxyHelper::openUrl(url);
+    m_host.linkHostOpenedWithSystem();
+    return opened;
+}
+
+bool Y4NewsLinkOpener::openNewsLinkInApp(const std::string& url) {
+    auto delegate = Y4News::sharedNews()->delegate();
+    if (!delegate || !delegate->answersOpenNewsLinkInApp())
+        return false;
+    delegate->openNewsLinkInApp(url);
+    return true;
+}
+
+bool Y4NewsLinkOpener::openUrlInTheAppStoreView(const std::string& url) {
+    if (m_host.linkHostDidCloseView() || url.empty() || containsIgnoringCase(url, "y4inapp=0"))
+        return false;
+    std::optional<std::string> token;
+    const auto storeId = Y4URLUtils::appStoreIdentifierFromUrlAffilateToken(url, &token);
+    if (!storeId || !pf::StoreProductSheet::isSupported())
+        return false;
+    releaseAppStoreView();
+    m_appStoreView = pf::StoreProductSheet::make();
+    std::weak_ptr<Y4NewsLinkOpener> weak = weak_from_this();
+    m_appStoreView->setDidDisappear([weak] {
+        if (auto self = weak.lock())
+            self->productViewControllerDidFinish();
+    });
+    m_host.addActivityView();
+    m_appStoreViewUrl = url;
+    scheduleAppStoreViewLoadTimeout();
+    auto sheet = m_appStoreView;
+    sheet->loadProductWithIdentifier(*storeId, [weak, sheet](bool loaded) {
+        auto self = weak.lock();
+        if (!self || self->m_appStoreView != sheet)
+            return;
+        self->cancelAppStoreViewLoadTimeout();
+        if (self->m_host.linkHostDidCloseView())
+            return;
+        if (loaded) {
+            self->m_host.linkHostStoreSheetShown();
+            if (auto presenter = self->m_host.willShowAppStoreView())
+                presenter->presentViewController(sheet, true);
+        } else {
+            self->appStoreViewLoadTimeout();
+        }
+        self->m_host.removeActivityView();
+    });
+    return true;
+}
+
+void Y4NewsLinkOpener::scheduleAppStoreViewLoadTimeout() {
+    cancelAppStoreViewLoadTimeout();
+    std::weak_ptr<Y4NewsLinkOpener> weak = weak_from_this();
+    pf::RunLoop::main().performAfterDelay(this, "appStoreViewLoadTimeout", kAppStoreViewLoadTimeout, [weak] {
+        if (auto self = weak.lock())
+            self->appStoreViewLoadTimeout();
+    });
+}
+
+void Y4NewsLinkOpener::cancelAppStoreViewLoadTimeout() {
+    pf::RunLoop::main().cancelPreviousPerformRequests(this, "appStoreViewLoadTimeout");
+}
+
+void Y4NewsLinkOpener::appStoreViewLoadTimeout() {
+    std::weak_ptr<Y4NewsLinkOpener> weak = weak_from_this();
+    pf::RunLoop::main().performAfterDelay(this, "closeViewAndReleaseAppStoreView", 0, [weak] {
+        if (auto self = weak.lock())
+            self->closeViewAndReleaseAppStoreView();
+    });
+    if (m_appStoreViewUrl)
+        Y4HttpProxyHelper::openUrl(*m_appStoreViewUrl);
+}
+
+void Y4NewsLinkOpener::closeViewAndReleaseAppStoreView() {
+    auto self = shared_from_this();
+    m_host.linkHostCloseForLink();
+    releaseAppStoreView();
+}
+
+void Y4NewsLinkOpener::releaseAppStoreView() {
+    if (m_appStoreView)
+        m_appStoreView->setDidDisappear({});
+    m_appStoreView.reset();
+    m_appStoreViewUrl.reset();
+}
+
+void Y4NewsLinkOpener::productViewControllerDidFinish() {
+    auto self = shared_from_this();
+    releaseAppStoreView();
+    m_host.linkHostStoreSheetClosed();
+}

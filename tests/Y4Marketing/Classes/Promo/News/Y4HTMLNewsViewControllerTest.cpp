@@ -1,0 +1,241 @@
+#include "NewsTestEnv.h"
+
+#include <cctype>
+
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Sandbox.h"
+#include "Platform/UI/Button.h"
+#include "Y4Marketing/Classes/Promo/News/Y4HTMLNewsViewController.h"
+#include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
+#include "Y4Marketing/Classes/Utils/Zip/Y4CompressZip.h"
+
+using corvo::test::RecordingWebView;
+using nlohmann::json;
+
+namespace {
+
+const std::string kPage = "<html><body style='background:#e04040'>News!</body></html>";
+
+// A subclass, for the behaviour that differs from the base class.
+class PageSubclass : public Y4HTMLNewsViewController {
+public:
+    using Y4HTMLNewsViewController::Y4HTMLNewsViewController;
+    std::vector<int> pages;
+    void newsImpEventForPage(int page) override { pages.push_back(page); }
+    void newsHTMLViewDidFinishLoading() override {}
+};
+
+class Y4HTMLNewsViewControllerTest : public newstest::NewsTestEnv {
+protected:
+    void SetUp() override {
+        NewsTestEnv::SetUp();
+        // The container: index.html zipped, named by its SHA-1, beside the page.
+        const std::string dir = pf::joinPath(home(), "zipsrc");
+        pf::createDirectories(dir);
+        const std::string index = pf::joinPath(dir, "index.html");
+        pf::writeFileAtomically(index, kPage);
+        m_sha1 = Y4URLUtils::sha1StringForFile(index).value_or("");
+        m_zip = pf::readFileBytes(Y4CompressZip::compressZipWithFiles({index})).value_or(std::vector<std::uint8_t>());
+        m_server.server().Get(R"(/news/(.+)\.zip)", [this](const httplib::Request& req, httplib::Response& res) {
+            m_zipRequests++;
+            if (m_zipStatus != 200) {
+                res.status = m_zipStatus;
+                return;
+            }
+            res.set_content(std::string(m_zip.begin(), m_zip.end()), "application/zip");
+            (void)req;
+        });
+    }
+
+    std::shared_ptr<Y4NewsItem> item(const std::string& page = "/news/index.html") {
+        return Y4NewsItem::newsItemWithDictionary(json{{"newsId", "n-1"}, {"fullScreenNewsHtmlUrl", base() + page}});
+    }
+    std::shared_ptr<RecordingWebView> web(Y4HTMLNewsViewController& screen) {
+        return std::static_pointer_cast<RecordingWebView>(screen.htmlWebView());
+    }
+    std::string lastLoad(Y4HTMLNewsViewController& screen) {
+        auto w = web(screen);
+        return w && !w->loads.empty() ? w->loads.back() : "";
+    }
+    void placeLocalCopy(const std::string& text) {
+        pf::createDirectories(Y4HTMLNewsViewController::getCachedIndexDir());
+        pf::writeFileAtomically(Y4HTMLNewsViewController::getCachedIndexHTMLPath(), text);
+    }
+    static std::string upper(std::string s) {
+        for (char& c : s)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    }
+
+    std::string m_sha1;
+    std::vector<std::uint8_t> m_zip;
+    std::atomic<int> m_zipRequests{0};
+    std::atomic<int> m_zipStatus{200};
+};
+
+TEST_F(Y4HTMLNewsViewControllerTest, AMatchingLocalCopyLoadsWithThePageParameters) {
+    start();
+    for (const std::string& announced : {m_sha1, upper(m_sha1)}) {
+        SCOPED_TRACE(announced);
+        Y4AppsGrid::sharedAppsGrid()->setNewsZIPIndexSHA1(announced);
+        placeLocalCopy(kPage);
+        auto screen = Y4HTMLNewsViewController::initWithNewsItem(item());
+        screen->loadWebViewNews();
+        const std::string url = lastLoad(*screen);
+        EXPECT_EQ(url.rfind("file://" + Y4HTMLNewsViewController::getCachedIndexHTMLPath() + "?landscape=false&", 0),
+                  0u)
+            << url;
+        EXPECT_NE(url.find("&reportingUrl="), std::string::npos) << "reporting is on";
+        EXPECT_NE(url.find("&cwifi=true"), std::string::npos);
+    }
+    EXPECT_EQ(m_zipRequests, 0) << "an upper-case hash names the same copy: no download";
+}
+
+TEST_F(Y4HTMLNewsViewControllerTest, AStaleCopyIsReplacedByTheContainer) {
+    start();
+    Y4AppsGrid::sharedAppsGrid()->setNewsZIPIndexSHA1(m_sha1);
+    placeLocalCopy("stale");
+    pf::writeFileAtomically(pf::joinPath(Y4HTMLNewsViewController::getCachedIndexDir(), "junk.txt"), "x");
+    auto screen = Y4HTMLNewsViewController::initWithNewsItem(item());
+    screen->loadWebViewNews();
+    EXPECT_FALSE(pf::fileExists(pf::joinPath(Y4HTMLNewsViewController::getCachedIndexDir(), "junk.txt")))
+        << "the folder is emptied";
+    ASSERT_TRUE(waitFor([&] { return !lastLoad(*screen).empty(); }));
+    EXPECT_EQ(m_zipRequests, 1);
+    EXPECT_EQ(lastLoad(*screen).rfind("file://", 0), 0u) << lastLoad(*screen);
+    EXPECT_EQ(pf::readFileText(Y4HTMLNewsViewController::getCachedIndexHTMLPath()), kPage);
+    drainQueue();
+    EXPECT_EQ(events("zip-load").size(), 1u);
+}
+
+TEST_F(Y4HTMLNewsViewControllerTest, AFailedDownloadFallsBackToTheNetwork) {
+    start();
+    m_zipStatus = 404;
+    Y4AppsGrid::sharedAppsGrid()->setNewsZIPIndexSHA1(m_sha1);
+    auto screen = Y4HTMLNewsViewController::initWithNewsItem(item());
+    screen->loadWebViewNews();
+    ASSERT_TRUE(waitFor([&] { return !lastLoad(*screen).empty(); }));
+    EXPECT_EQ(lastLoad(*screen).rfind(base() + "/news/index.html?landscape=", 0), 0u) << lastLoad(*screen);
+    drainQueue();
+    ASSERT_EQ(events("error").size(), 1u);
+    EXPECT_EQ(events("error")[0].at("reason"), "zip-load-error");
+}
+
+TEST_F(Y4HTMLNewsViewControllerTest, ContainerIsNotUsedForOtherPagesOrBySubclassesDuringACheck) {
+    start();
+    Y4AppsGrid::sharedAppsGrid()->setNewsZIPIndexSHA1(m_sha1);
+    auto other = Y4HTMLNewsViewController::initWithNewsItem(item("/news/page.html"));
+    other->loadWebViewNews();
+    EXPECT_EQ(lastLoad(*other).rfind(base() + "/news/page.html?", 0), 0u);
+
+    Y4News::setNewsCheckStarted();
+    auto sub = std::make_shared<PageSubclass>(item());
+    sub->loadWebViewNews();
+    EXPECT_EQ(lastLoad(*sub).rfind(base() + "/news/index.html?", 0), 0u);
+    runFor(0.5);
+    EXPECT_EQ(m_zipRequests, 0);
+}
+
+TEST_F(Y4HTMLNewsViewControllerTest, PageCommandsAndLinks) {
+    start();
+    auto sub = std::make_shared<PageSubclass>(item("/news/page.html"));
+    sub->loadWebViewNews();
+    auto page = web(*sub);
+    using T = pf::WebNavigationType;
+    EXPECT_TRUE(page->navigate(base() + "/elsewhere", T::LinkClicked)) << "before the first load: loaded inside";
+    page->finish();
+    EXPECT_FALSE(page->navigate("about:blank", T::Other));
+    EXPECT_FALSE(page->navigate("y4event://imp?url=http://x.example/p?page=2", T::Other));
+    EXPECT_EQ(sub->pages, std::vector<int>{2});
+    EXPECT_TRUE(page->navigate("y4url", T::Other)) << "nothing after the marker: an ordinary load";
+    EXPECT_TRUE(page->navigate(base() + "/frame", T::Other));
+    EXPECT_FALSE(page->navigate("y4urlhttp://other.example/x", T::Other));
+    EXPECT_EQ(opened, std::vector<std::string>{"http://other.example/x"});
+    EXPECT_TRUE(sub->didCloseView()) << "a link that leaves closes the screen";
+    drainQueue();
+    EXPECT_TRUE(events("imp-native").empty()) << "the subclass reports no page events";
+    EXPECT_TRUE(events("creative-click").empty());
+}
+
+TEST_F(Y4HTMLNewsViewControllerTest, TheBaseClassReportsPageEventsAndClicks) {
+    start();
+    auto screen = Y4HTMLNewsViewController::initWithNewsItem(item("/news/page.html"));
+    screen->loadWebViewNews();
+    auto page = web(*screen);
+    page->finish();
+    EXPECT_FALSE(page->navigate("y4event://imp?url=http://x.example/p?page=3", pf::WebNavigationType::Other));
+    EXPECT_FALSE(page->navigate("http://other.example/", pf::WebNavigationType::LinkClicked));
+    drainQueue();
+    EXPECT_EQ(events("imp-native").size(), 1u);
+    ASSERT_EQ(events("creative-click").size(), 1u);
+    EXPECT_EQ(events("creative-click")[0].at("promo_type"), "news");
+    EXPECT_EQ(events("load").size(), 1u);
+}
+
+TEST_F(Y4HTMLNewsViewControllerTest, HeldBackLinksGoToTheDelegate) {
+    start();
+    auto screen = Y4HTMLNewsViewController::initWithNewsItem(item("/news/page.html"));
+    screen->setCanOpenExternalLinks(false);
+    screen->loadWebViewNews();
+    web(*screen)->finish();
+    EXPECT_FALSE(web(*screen)->navigate("http://other.example/", pf::WebNavigationType::LinkClicked));
+    EXPECT_EQ(delegate->preventedLinks, std::vector<std::string>{"http://other.example/"});
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(Y4HTMLNewsViewControllerTest, AFailedPageStaysNotReady) {
+    start();
+    Y4News::setNewsCheckStarted();
+    auto screen = Y4HTMLNewsViewController::initWithNewsItem(item("/news/page.html"));
+    screen->loadWebViewNews();
+    web(*screen)->fail(pf::Error{"net", 7, "refused"});
+    EXPECT_FALSE(screen->isReadyToDisplay());
+    EXPECT_FALSE(Y4News::sharedNews()->isNewsCheckInProgress());
+    drainQueue();
+    ASSERT_EQ(events("error").size(), 1u);
+    EXPECT_EQ(events("error")[0].at("reason"), "cdn-load");
+}
+
+TEST_F(Y4HTMLNewsViewControllerTest, APageStillLoadingAfter120SecondsHasFailed) {
+    start();
+    auto screen = Y4HTMLNewsViewController::initWithNewsItem(item("/news/page.html"));
+    screen->loadWebViewNews();
+    runFor(119);
+    EXPECT_FALSE(screen->isLoadError());
+    runFor(2);
+    EXPECT_TRUE(screen->isLoadError());
+    EXPECT_EQ(web(*screen)->stops, 1);
+    web(*screen)->finish(); // a late end changes nothing
+    EXPECT_FALSE(screen->isReadyToDisplay());
+}
+
+TEST_F(Y4HTMLNewsViewControllerTest, TheCloseButtonActsOnTouchDownAndTracksTheClose) {
+    start();
+    auto node = json{{"newsId", "n-1"},
+                     {"fullScreenNewsHtmlUrl", base() + "/news/page.html"},
+                     {"closeUrl", base() + "/track/close"}};
+    auto screen = Y4HTMLNewsViewController::initWithNewsItem(Y4NewsItem::newsItemWithDictionary(node));
+    screen->loadWebViewNews();
+    web(*screen)->finish();
+    auto host = std::make_shared<pf::ViewController>();
+    window->setRootViewController(host);
+    host->presentViewController(screen, false);
+    runFor(1.5);
+    EXPECT_EQ(web(*screen)->scripts, std::vector<std::string>{"iOSinit()"});
+    auto close = screen->btnClose();
+    ASSERT_TRUE(close && !close->isHidden());
+    close->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    EXPECT_TRUE(screen->didCloseView());
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& r : requests())
+            if (r.path == "/track/close")
+                return true;
+        return false;
+    }));
+    for (const auto& r : requests())
+        if (r.path == "/track/close")
+            for (const char* key : {"dtAppStart", "dtLoad", "dtWait", "dtClose", "sessions", "cacheDuration"})
+                EXPECT_EQ(r.query.count(key), 1u) << key;
+}
+
+} // namespace

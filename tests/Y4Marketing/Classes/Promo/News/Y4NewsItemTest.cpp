@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Core/Device.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/UI/Application.h"
+#include "Y4Marketing/Classes/Events/Y4SessionCounter.h"
+#include "Y4Marketing/Classes/Promo/News/Y4NewsItem.h"
+#include "support/TestEnv.h"
+
+using nlohmann::json;
+
+namespace {
+
+class Y4NewsItemTest : public corvo::test::TestEnv {
+protected:
+    void SetUp() override {
+        TestEnv::SetUp();
+        pf::Application::resetForTests();
+    }
+    void TearDown() override {
+        pf::Application::resetForTests();
+        TestEnv::TearDown();
+    }
+};
+
+TEST_F(Y4NewsItemTest, ReadsTheNodeTakingOnlyStringsWhereStringsBelong) {
+    auto item = Y4NewsItem::newsItemWithDictionary(json::parse(R"({
+        "timestamp": "1700000123", "title": "T", "url": "http://a.example/x", "closeUrl": 5,
+        "fullScreenNewsHtmlUrl": "http://cdn.example/n/index.html", "videoUrl": "http://cdn.example/v.mp4",
+        "newsId": "n-9", "rp": "true", "appSession": 4, "reportingId": "r-1", "requiredConnectivity": "WIFI"})"));
+    EXPECT_EQ(item->newsTimestamp(), 1700000123);
+    EXPECT_EQ(item->newsTitle(), "T");
+    EXPECT_EQ(item->newsActionUrl(), "http://a.example/x");
+    EXPECT_FALSE(item->newsCloseUrl()) << "a number where a string belongs leaves the field unset";
+    EXPECT_EQ(item->newsReportingSession(), 4);
+    EXPECT_EQ(item->newsReportingId(), "r-1");
+    EXPECT_TRUE(item->isHTMLNews());
+    EXPECT_FALSE(item->isVideoNews()) << "a full page wins over a video";
+
+    auto numeric = Y4NewsItem::newsItemWithDictionary(json::parse(R"({"timestamp": 1700000123, "videoUrl": "v"})"));
+    EXPECT_EQ(numeric->newsTimestamp(), 0) << "a timestamp given as a number is not read";
+    EXPECT_TRUE(numeric->isVideoNews());
+    EXPECT_EQ(numeric->newsReportingSession(), 0);
+}
+
+TEST_F(Y4NewsItemTest, InstalledAppNeedsAnIdOfTwoCharactersOrMore) {
+    pf::Application::shared().registerURLScheme("x");
+    pf::Application::shared().registerURLScheme("y4other");
+    Y4NewsItem item;
+    item.setNewsAppId("x");
+    EXPECT_FALSE(item.isAppWithNewsAppIdInstalled());
+    item.setNewsAppId("y4other");
+    EXPECT_TRUE(item.isAppWithNewsAppIdInstalled());
+    item.setNewsAppId("y4missing");
+    EXPECT_FALSE(item.isAppWithNewsAppIdInstalled());
+}
+
+TEST_F(Y4NewsItemTest, AgeAndSessions) {
+    pf::UserDefaults::standard().setInteger(Y4SessionCounter::kCountKey, 7);
+    Y4NewsItem item;
+    item.setNewsReportingSession(7);
+    EXPECT_EQ(item.getSessionsCountString(), "1") << "received in the current session";
+    EXPECT_FALSE(item.isOldNews()) << "never received: not old";
+    const double now = pf::Date::now().secondsSinceReference;
+    item.setLocalReceivedTime(now - Y4NewsItem::kOldNewsSeconds);
+    EXPECT_FALSE(item.isOldNews()) << "exactly six days is not older";
+    EXPECT_EQ(item.getCachedDurationString(), "518400000");
+    item.setLocalReceivedTime(now - Y4NewsItem::kOldNewsSeconds - 1);
+    EXPECT_TRUE(item.isOldNews());
+}
+
+struct RetinaCase {
+    const char* name;
+    double scale;
+    const char* url;
+    const char* expected;
+};
+
+class Y4NewsItemRetinaTest : public Y4NewsItemTest, public ::testing::WithParamInterface<RetinaCase> {};
+
+TEST_P(Y4NewsItemRetinaTest, ReplacesOnlyInTheLastPathComponent) {
+    auto profile = pf::Device::current();
+    profile.scale = GetParam().scale;
+    pf::Device::setFacts(profile);
+    EXPECT_EQ(Y4NewsItem::getRetinaImageUrl(GetParam().url), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Y4NewsItemRetinaTest,
+    ::testing::Values(RetinaCase{"NotRetina", 1, "http://c.example/194/news_194.png",
+                                 "http://c.example/194/news_194.png"},
+                      RetinaCase{"Retina", 2, "http://c.example/194/news_194.png", "http://c.example/194/news_388.png"},
+                      RetinaCase{"EveryHitInTheName", 2, "http://c.example/a/194x194.png?s=194",
+                                 "http://c.example/a/388x388.png?s=194"},
+                      RetinaCase{"NoHit", 2, "http://c.example/194/news.png", "http://c.example/194/news.png"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
