@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,8 @@
 #include "Platform/UI/ImageView.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdView.h"
 #include "Y4Ads/Classes/Mediation/Y4InterstitialAdsController.h"
+#include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryPicker.h"
+#include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryViewControllerDelegate.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsDelegate.h"
 #include "Y4Marketing/Classes/UI/Y4ViewController.h"
@@ -53,7 +56,9 @@ class MurrelViewController : public Y4ViewController,
                              public SpeakHereControllerDelegate,
                              public Y4InterstitialAdsControllerDelegate,
                              public Y4AdViewDelegate,
-                             public Y4NewsDelegate {
+                             public Y4NewsDelegate,
+                             public Y4MediaGalleryPickerDelegate,
+                             public Y4MediaGalleryViewControllerDelegate {
 public:
     // Builds the screen and runs its construction step (observers, initCharacterController), which
     // needs the object's final type and a shared owner.
@@ -385,7 +390,14 @@ public:
     virtual void Y4PremiumAdManagerAdModalDismissed(const pf::Notification& notification);
     virtual void Y4PremiumAdManagerAdModalWillShow(const pf::Notification& notification);
     virtual void Y4PremiumAdManagerAdRemoved(const pf::Notification& notification);
-    virtual void showMedia() {}
+    // The video gallery: the button's action, the picker's answer and the gallery's close.
+    virtual void showMedia();
+    void showMedia(bool animated);
+    void showMediaOnMusicVideoId(bool animated, const std::optional<std::string>& videoId);
+    void mediaGalleryLoaded() override;
+    void dissmissMediaGallery() override;
+    const std::shared_ptr<Y4MediaGalleryPicker>& mediaGalleryPicker() const { return m_mediaGalleryPicker; }
+    const std::shared_ptr<pf::ViewController>& mediaView() const { return m_mediaView; }
     // The info button: the info screen, or in child mode the child-mode bubble.
     virtual void showAbout() { showTarvoltAbout(); }
     virtual void showTarvoltAbout();
@@ -532,6 +544,8 @@ protected:
     bool m_wasShownByNavigationController = false;
     bool m_hasPendingNewsToShowWhenShown = false;
     std::shared_ptr<pf::Button> m_btnMedia;
+    std::shared_ptr<Y4MediaGalleryPicker> m_mediaGalleryPicker;
+    std::shared_ptr<pf::ViewController> m_mediaView;
     double m_idleAnimTime = 0;
     std::int32_t m_idleNextInterval = 0;
     bool m_animationsPaused = false;

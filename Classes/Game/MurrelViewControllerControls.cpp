@@ -20,6 +20,7 @@
 #include "Y4Marketing/Classes/UI/NSString_Y4Additions.h"
 #include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
 #include "Y4Marketing/Classes/UI/Y4CatUtils.h"
+#include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
 
 namespace {
 
@@ -28,9 +29,8 @@ bool childMode() {
     return delegate && delegate->childMode();
 }
 
-// The video gallery is not part of this build yet: it never reports itself ready.
 bool isGalleryReady() {
-    return false;
+    return Y4MediaGalleryHelper::sharedGalleryHelper()->isGalleryReady();
 }
 
 } // namespace
@@ -201,9 +201,11 @@ bool MurrelViewController::canShowMediaPreview() {
 }
 
 void MurrelViewController::showBtnMediaPreview(bool show) {
-    // The button's impression report comes with the video gallery, which never shows it yet.
-    if (m_btnMedia)
+    if (m_btnMedia) {
         m_btnMedia->setHidden(!show || !canShowMediaPreview());
+        if (!m_btnMedia->isHidden() && m_isViewControllerVisible)
+            Y4MediaGalleryHelper::reportVideoGalleryButtonImpression(std::nullopt);
+    }
     auto& defaults = pf::UserDefaults::standard();
     if (defaults.objectForKey("video_gallery_badge_timestamp_shown") &&
         defaults.integerForKey("video_gallery_badge_timestamp_shown") >=

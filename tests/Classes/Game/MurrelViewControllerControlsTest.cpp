@@ -5,11 +5,17 @@
 #include "Classes/Game/MurrelViewControllerTestSupport.h"
 #include "Classes/Settings/Y4CorvoSettingsController.h"
 #include "Classes/Shell/Y4UpdateAppBanner.h"
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Net/Reachability.h"
+#include "Platform/UI/Button.h"
+#include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryViewControllerV3.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsController.h"
 #include "Y4Marketing/Classes/UI/Y4CatUtils.h"
+#include "Y4Marketing/Classes/Utils/Y4Utils.h"
+#include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
+#include "support/ScriptedPlatformPlayer.h"
 
 namespace murreltest {
 namespace {
@@ -209,6 +215,38 @@ TEST_F(MurrelViewControllerControlsTest, GridButtonFollowsTheGridImageAndChildMo
     screen->setGridButton();
     EXPECT_TRUE(screen->btnGrid()->isHidden()) << "no grid, no image";
     EXPECT_FALSE(screen->btnGrid()->backgroundImageForState(pf::ControlState::Normal));
+}
+
+TEST_F(MurrelViewControllerControlsTest, GalleryButtonOpensTheGalleryAndItsCloseClearsTheBadge) {
+    Y4MediaGalleryHelper::resetSharedForTests();
+    corvo::test::ScriptedPlayers players;
+    start();
+    auto& defaults = pf::UserDefaults::standard();
+    defaults.setObject("video_gallery_badge", pf::Plist(std::string("NEW")));
+    defaults.setInteger("video_gallery_badge_timestamp", 30);
+    // Content that opens the native gallery at once, and a configuration that makes the gallery ready.
+    pf::createDirectories(Y4Utils::cachesPath("y4gallery"));
+    ASSERT_TRUE(pf::writeFileAtomically(Y4MediaGalleryHelper::getCachedGalleryJSON(),
+                                        std::string(R"({"forceVG":"true","videoCharts":{"videos":[{"title":"A",)"
+                                                    R"("vimeoUrl":"http://m.example/a.mp4"}]}})")));
+    EXPECT_FALSE(screen->canShowMediaPreview());
+    Y4AppsGrid::sharedAppsGrid()->setVideoGalleryRedirectUrl(std::string("https://videos.example/"));
+    Y4MediaGalleryHelper::sharedGalleryHelper()->downloadNewContentAndGalleryIfNeeded([] {});
+    screen->mediaGalleryReady();
+    EXPECT_FALSE(screen->btnMedia()->isHidden());
+
+    screen->showMedia();
+    runFor(1);
+    auto gallery = std::dynamic_pointer_cast<Y4MediaGalleryViewControllerV3>(screen->presentedViewController());
+    ASSERT_TRUE(gallery);
+    EXPECT_EQ(gallery->videoTitle()->text(), "A");
+    gallery->closeBtn()->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    runFor(1);
+    EXPECT_FALSE(screen->presentedViewController());
+    EXPECT_FALSE(defaults.objectForKey("video_gallery_badge"));
+    EXPECT_EQ(defaults.integerForKey("video_gallery_badge_timestamp_shown"), 30);
+    Y4AppsGrid::sharedAppsGrid()->setVideoGalleryRedirectUrl(std::nullopt);
+    Y4MediaGalleryHelper::resetSharedForTests();
 }
 
 } // namespace

@@ -1,0 +1,71 @@
+// The game screen's video gallery: the gallery button's action, presenting the gallery the picker
+// built and dismissing it when it closes.
+#include "Classes/Game/MurrelViewController.h"
+#include "Platform/Core/LocalizedStrings.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/UI/AlertView.h"
+#include "Y4Ads/Classes/Mediation/Y4PremiumAdManager.h"
+#include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryPicker.h"
+#include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryViewControllerV3.h"
+#include "Y4Marketing/Classes/Events/Y4CatAnalitics.h"
+#include "Y4Marketing/Classes/Network/Y4ReachabilityObserver.h"
+#include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
+
+namespace {
+constexpr const char* kGalleryGroup = "video-gallery";
+}
+
+void MurrelViewController::showMedia() {
+    if (Y4ReachabilityObserver::sharedObserver()->hasInternetReachability()) {
+        Y4PremiumAdManager::closeRichMediaFloaterAdIfShown();
+        showMedia(true);
+        return;
+    }
+    pf::AlertView::make("", pf::localizedString("No internet connection"), {}, {pf::localizedString("OK")})->show();
+}
+
+void MurrelViewController::showMedia(bool animated) {
+    showMediaOnMusicVideoId(animated, std::nullopt);
+}
+
+void MurrelViewController::showMediaOnMusicVideoId(bool animated, const std::optional<std::string>& videoId) {
+    if (m_vgBadge)
+        m_vgBadge->removeFromSuperview();
+    willShowMediaPreview(animated);
+    stopRecAndPauseAnimations();
+    m_mediaGalleryPicker =
+        Y4MediaGalleryPicker::initWithDelegateVideoGalleryDelegateAndMusicVideoId(this, this, videoId);
+    m_mediaGalleryPicker->tryLoadingMediaGalleryWithActivityOnView(view());
+}
+
+void MurrelViewController::mediaGalleryLoaded() {
+    m_mediaView = m_mediaGalleryPicker ? m_mediaGalleryPicker->getMediaGalleryInstance() : nullptr;
+    if (!m_mediaView) {
+        if (Y4MediaGalleryHelper::sharedGalleryHelper()->redirectUrlForV2())
+            Y4CatAnalitics::logY4EventWithEidAndGidAndP1AndP2AndIsOnDemand("gallery-enter", kGalleryGroup, std::nullopt,
+                                                                           std::string("youtube"), true);
+        return;
+    }
+    const bool native = std::dynamic_pointer_cast<Y4MediaGalleryViewControllerV3>(m_mediaView) != nullptr;
+    presentViewController(m_mediaView, true, [this, native] {
+        didShowMediaPreview(true);
+        showAds(false);
+        Y4CatAnalitics::logY4EventWithEidAndGidAndP1AndP2AndIsOnDemand("gallery-enter", kGalleryGroup, std::nullopt,
+                                                                       std::string(native ? "vimeo" : "old"), true);
+    });
+}
+
+void MurrelViewController::dissmissMediaGallery() {
+    auto& defaults = pf::UserDefaults::standard();
+    defaults.removeObjectForKey("video_gallery_badge");
+    defaults.setInteger("video_gallery_badge_timestamp_shown", defaults.integerForKey("video_gallery_badge_timestamp"));
+    defaults.synchronize();
+    if (!m_mediaView || presentedViewController() != m_mediaView)
+        return; // nothing was presented: the picker's wait was cancelled
+    dismissViewControllerAnimated(true, [this] {
+        m_mediaView.reset();
+        showAds(true);
+        resumeAnimations();
+        Y4CatAnalitics::logY4EventWithEidAndGidAndIsOnDemand("gallery-exit", kGalleryGroup, true);
+    });
+}

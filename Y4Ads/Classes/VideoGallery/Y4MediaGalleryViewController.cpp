@@ -1,0 +1,269 @@
+#include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryViewController.h"
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Core/Device.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/UI/ActivityIndicatorView.h"
+#include "Platform/UI/Button.h"
+#include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryViewControllerDelegate.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
+#include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
+#include "Y4Marketing/Classes/Network/Y4HttpProxyHelper.h"
+#include "Y4Marketing/Classes/Utils/Y4LocalizationLib.h"
+#include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
+#include "Y4Marketing/Classes/Utils/Y4Utils.h"
+#include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
+
+namespace {
+
+bool startsWith(const std::string& s, const std::string& prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+std::string fileUrl(const std::string& path) {
+    return "file://" + path;
+}
+
+nlohmann::ordered_json languageAndUid() {
+    nlohmann::ordered_json p = nlohmann::ordered_json::object();
+    p["lc"] = Y4MediaGalleryViewController::galleryLanguage(Y4LocalizationLib::getUserLanguageSetting());
+    p["uid"] = Y4Utils::appUUID();
+    return p;
+}
+
+std::string urlScheme(const std::string& url) {
+    const size_t colon = url.find(':');
+    return colon == std::string::npos ? std::string() : url.substr(0, colon);
+}
+
+void adLog(const std::string& line) {
+    pf::Log::debug(line); // the ad log is off in the shipped configuration
+}
+
+} // namespace
+
+std::shared_ptr<Y4MediaGalleryViewController>
+Y4MediaGalleryViewController::initWithDelegateAndMusicVideoId(Y4MediaGalleryViewControllerDelegate* delegate,
+                                                              const std::optional<std::string>& musicVideoId) {
+    std::shared_ptr<Y4MediaGalleryViewController> vc(new Y4MediaGalleryViewController());
+    vc->m_delegate = delegate;
+    if (musicVideoId && startsWith(*musicVideoId, kMusicVideoPrefix))
+        vc->m_musicVideoId = musicVideoId;
+    return vc;
+}
+
+Y4MediaGalleryViewController::~Y4MediaGalleryViewController() {
+    if (m_connection)
+        m_connection->cancelRequest();
+    if (m_web)
+        m_web->setDelegate(nullptr);
+    m_delegate = nullptr;
+}
+
+unsigned Y4MediaGalleryViewController::supportedInterfaceOrientations() const {
+    return pf::Device::isPad() ? kMaskAll : kMaskAllButUpsideDown;
+}
+
+std::string Y4MediaGalleryViewController::galleryLanguage(const std::string& language) {
+    if (startsWith(language, "pt"))
+        return "pt";
+    if (startsWith(language, "zh"))
+        return "zh";
+    return language;
+}
+
+std::string Y4MediaGalleryViewController::playRequestUrl(const std::string& musicVideoId) {
+    std::string last = pf::lastPathComponent(musicVideoId);
+    std::replace(last.begin(), last.end(), '?', '&');
+    return Y4URLUtils::urlStringWithParametersWithParams(
+        fileUrl(Y4MediaGalleryHelper::getCachedPlayPath()) + "?v=" + last, languageAndUid());
+}
+
+std::string Y4MediaGalleryViewController::listRequestUrl() {
+    return Y4URLUtils::urlStringWithParametersWithParams(fileUrl(Y4MediaGalleryHelper::getCachedIndexPath()),
+                                                         languageAndUid());
+}
+
+void Y4MediaGalleryViewController::viewDidLoad() {
+    auto root = view();
+    const pf::Rect bounds = root->bounds();
+    m_initialRequest = listRequestUrl();
+    m_web = pf::WebView::make(bounds);
+    m_web->setAllowsInlineMediaPlayback(true);
+    m_web->setMediaPlaybackRequiresUserAction(false);
+    m_web->setDelegate(this);
+    root->addSubview(m_web);
+
+    auto image = pf::Image::named(pf::Device::isPad() ? "Y4Resources.bundle/images/about_close_button_ipad.png"
+                                                      : "Y4Resources.bundle/images/about_close_button.png");
+    const pf::Size size = image ? image->size() : pf::Size{44, 44};
+    m_closeButton = pf::Button::custom(pf::Rect(bounds.size.width - size.width, 0, size.width, size.height));
+    if (image)
+        m_closeButton->setImage(image);
+    m_closeButton->addTarget(this, pf::ControlEvent::TouchDown, [this] { closeButtonPressed(); });
+    root->addSubview(m_closeButton);
+
+    m_web->loadRequest(m_musicVideoId ? playRequestUrl(*m_musicVideoId) : m_initialRequest);
+}
+
+bool Y4MediaGalleryViewController::webViewShouldStartLoadWithRequestNavigationType(pf::WebView& web,
+                                                                                   const std::string& url,
+                                                                                   pf::WebNavigationType type) {
+    adLog("shouldStartLoadWithRequest: " + url + " (" + std::to_string(static_cast<int>(type)) + ")");
+    if (url.empty() || url.find(std::string(kVideoHost) + "/post_login") != std::string::npos) {
+        web.loadRequest(m_initialRequest);
+        return false;
+    }
+    const bool y4url = startsWith(url, "y4url");
+    if (!y4url) {
+        auto grid = Y4AppsGrid::sharedAppsGrid();
+        std::string pattern;
+        if (const auto server = grid ? grid->videoGalleryBlackListRegEx() : std::nullopt)
+            pattern = *server;
+        else
+            pattern = "www\\.youtube\\.com(?!/embed/)";
+        try {
+            // A pattern that does not compile blocks nothing.
+            const std::regex blackList(pattern, std::regex::ECMAScript | std::regex::icase);
+            if (std::regex_search(url, blackList)) {
+                adLog("blocked YouTube url: " + url);
+                return false;
+            }
+        } catch (const std::regex_error&) {
+        }
+    }
+    if (url.find("play.html") != std::string::npos)
+        ++m_videosShown;
+    if (!y4url)
+        return true;
+    const std::string target = url.size() > 5 ? url.substr(5) : std::string();
+    if (target.empty())
+        return true;
+    if (isRedirectUrl(target)) {
+        adLog("openUrlWithRedirect: " + target);
+        addActivityView();
+        m_redirectCount = 0;
+        m_iTunesURL = target;
+        resolveStep(target);
+        return false;
+    }
+    openUrlAndCloseView(target);
+    return false;
+}
+
+void Y4MediaGalleryViewController::webViewDidFailLoadWithError(pf::WebView&, const pf::Error&) {
+    m_webError = true;
+}
+
+bool Y4MediaGalleryViewController::isRedirectUrl(const std::optional<std::string>& url) const {
+    if (!url || url->empty())
+        return false;
+    return Y4HttpProxyHelper::isY4HttpAddress(*url) && lower(*url).find("y4noredirectinapp=1") == std::string::npos;
+}
+
+std::string Y4MediaGalleryViewController::iTunesURL() const {
+    return m_iTunesURL;
+}
+
+void Y4MediaGalleryViewController::resolveStep(const std::string& url) {
+    ++m_redirectCount;
+    m_iTunesURL = url;
+    if (m_redirectCount > kMaxResolveRequests || !isRedirectUrl(url)) {
+        resolveFinished();
+        return;
+    }
+    m_connection = Y4AsyncHttpRequest::initWithURLHttpMethodUseProxy(url, "GET", false);
+    m_connection->setIsContentTypeJSON(false);
+    m_connection->setRedirectDisabled(true);
+    m_connection->setTimeoutInterval(kResolveTimeout);
+    std::weak_ptr<Y4MediaGalleryViewController> weak =
+        std::static_pointer_cast<Y4MediaGalleryViewController>(shared_from_this());
+    m_connection->setCallbackSelector([weak](Y4AsyncHttpRequest& request) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        // The request stays alive through this callback even when it was our last reference.
+        auto keep = std::move(self->m_connection);
+        if (request.httpStatus() >= 300 && request.httpStatus() <= 308)
+            for (const auto& [name, value] : request.httpHeaders())
+                if (lower(name) == "location" && !value.empty()) {
+                    self->resolveStep(value);
+                    return;
+                }
+        self->resolveFinished();
+    });
+    if (!m_connection->sendRequest()) {
+        m_connection.reset();
+        resolveFinished();
+    }
+}
+
+void Y4MediaGalleryViewController::resolveFinished() {
+    openUrlAndCloseView(m_iTunesURL);
+    removeActivityView();
+}
+
+bool Y4MediaGalleryViewController::openUrlAndCloseView(const std::string& url) {
+    if (!url.empty() && urlScheme(url) == Y4AppsGridItem::getAppURLScheme() && m_delegate &&
+        m_delegate->answersOpenNewsLinkInApp()) {
+        m_delegate->openNewsLinkInApp(url);
+        m_delegate->dissmissMediaGallery();
+        return true;
+    }
+    return Y4HttpProxyHelper::openUrl(url);
+}
+
+bool Y4MediaGalleryViewController::openNewsLinkInApp(const std::string& url) {
+    if (!m_delegate || !m_delegate->answersOpenNewsLinkInApp())
+        return false;
+    m_delegate->openNewsLinkInApp(url);
+    return true;
+}
+
+void Y4MediaGalleryViewController::addActivityView() {
+    removeActivityView();
+    auto root = view();
+    m_activityView = std::make_shared<pf::View>(root->bounds());
+    m_activityView->setBackgroundColor(pf::Color::black());
+    m_activityView->setAlpha(0.7);
+    m_activityView->setOpaque(false);
+    auto spinner = std::make_shared<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
+    spinner->setCenter(pf::Point{root->bounds().size.width / 2, root->bounds().size.height / 2});
+    m_activityView->addSubview(spinner);
+    spinner->startAnimating();
+    root->addSubview(m_activityView);
+}
+
+void Y4MediaGalleryViewController::removeActivityView() {
+    if (m_activityView) {
+        m_activityView->removeFromSuperview();
+        m_activityView.reset();
+    }
+}
+
+void Y4MediaGalleryViewController::closeButtonPressed() {
+    const std::string current = m_web ? m_web->url() : std::string();
+    if (!m_webError && !current.empty() && current.find("index.html") == std::string::npos) {
+        m_web->loadRequest(m_initialRequest);
+        return;
+    }
+    closeView();
+}
+
+void Y4MediaGalleryViewController::closeView() {
+    if (m_delegate)
+        m_delegate->dissmissMediaGallery();
+}

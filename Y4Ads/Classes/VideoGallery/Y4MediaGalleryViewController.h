@@ -1,0 +1,85 @@
+#pragma once
+// The web video gallery: a web view over the cached gallery pages ("index.html", the list, and
+// "play.html", one video). It keeps the user inside those pages, refuses pages of the video service
+// other than its embedded player (or what the server's black-list pattern names), hands "y4url" links
+// to the app or the system, and resolves links on the maker's backend hosts (at most five requests)
+// before it opens them. Made by the gallery picker, presented by the game screen; main thread only.
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/UI/ViewController.h"
+#include "Platform/UI/WebView.h"
+
+namespace pf {
+class Button;
+}
+class Y4AsyncHttpRequest;
+class Y4MediaGalleryViewControllerDelegate;
+
+class Y4MediaGalleryViewController : public pf::ViewController, public pf::WebViewDelegate {
+public:
+    static constexpr const char* kMusicVideoPrefix = "y4vontalapp://video/";
+    static constexpr const char* kVideoHost = "www.youtube.com";
+    static constexpr int kMaxResolveRequests = 5;
+    static constexpr double kResolveTimeout = 45;
+
+    static std::shared_ptr<Y4MediaGalleryViewController>
+    initWithDelegateAndMusicVideoId(Y4MediaGalleryViewControllerDelegate* delegate,
+                                    const std::optional<std::string>& musicVideoId);
+    static std::shared_ptr<Y4MediaGalleryViewController> initWithDelegate(Y4MediaGalleryViewControllerDelegate* d) {
+        return initWithDelegateAndMusicVideoId(d, std::nullopt);
+    }
+    ~Y4MediaGalleryViewController() override;
+
+    void viewDidLoad() override;
+    unsigned supportedInterfaceOrientations() const override;
+
+    // pf::WebViewDelegate
+    bool webViewShouldStartLoadWithRequestNavigationType(pf::WebView& web, const std::string& url,
+                                                         pf::WebNavigationType type) override;
+    void webViewDidFailLoadWithError(pf::WebView& web, const pf::Error& error) override;
+
+    bool isRedirectUrl(const std::optional<std::string>& url) const;
+    bool openUrlAndCloseView(const std::string& url);
+    bool openNewsLinkInApp(const std::string& url);
+    void addActivityView();
+    void removeActivityView();
+    void closeButtonPressed();
+    void closeView();
+
+    // "lc": the user's language, "pt" and "zh" without their region.
+    static std::string galleryLanguage(const std::string& language);
+    // The cached page's local URL with the query of a video link (if any), "lc" and "uid".
+    static std::string playRequestUrl(const std::string& musicVideoId);
+    static std::string listRequestUrl();
+
+    bool webError() const { return m_webError; }
+    const std::string& initialRequest() const { return m_initialRequest; }
+    const std::shared_ptr<pf::WebView>& web() const { return m_web; }
+    const std::shared_ptr<pf::View>& activityView() const { return m_activityView; }
+    std::string iTunesURL() const;
+    int redirectCount() const { return m_redirectCount.load(); }
+    int videosShown() const { return m_videosShown.load(); }
+    const std::optional<std::string>& musicVideoId() const { return m_musicVideoId; }
+    const std::shared_ptr<pf::Button>& closeButton() const { return m_closeButton; }
+
+private:
+    Y4MediaGalleryViewController() = default;
+    // One step of resolving a backend link: the request about to be sent.
+    void resolveStep(const std::string& url);
+    void resolveFinished();
+
+    bool m_webError = false;
+    Y4MediaGalleryViewControllerDelegate* m_delegate = nullptr;
+    std::shared_ptr<pf::WebView> m_web;
+    std::string m_initialRequest;
+    std::shared_ptr<pf::View> m_activityView;
+    std::string m_iTunesURL;
+    std::atomic<int> m_redirectCount{0};
+    std::atomic<int> m_videosShown{0};
+    std::optional<std::string> m_musicVideoId;
+    std::shared_ptr<pf::Button> m_closeButton;
+    std::shared_ptr<Y4AsyncHttpRequest> m_connection;
+};

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "GalleryTestEnv.h"
+#include "Platform/Core/Device.h"
+#include "Platform/UI/Button.h"
+#include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryViewController.h"
+#include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryWebViewController.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
+#include "Y4Marketing/Classes/Utils/Y4Utils.h"
+
+using pf::WebNavigationType;
+
+class Y4MediaGalleryViewControllerTest : public corvo::test::GalleryTestEnv {
+protected:
+    std::shared_ptr<Y4MediaGalleryViewController> open(std::optional<std::string> videoId = std::nullopt) {
+        gallery = Y4MediaGalleryViewController::initWithDelegateAndMusicVideoId(&m_host, videoId);
+        gallery->view();
+        web = m_webViews.last();
+        return gallery;
+    }
+    bool navigate(const std::string& url) { return web->navigate(url, WebNavigationType::LinkClicked); }
+    std::shared_ptr<Y4MediaGalleryViewController> gallery;
+    std::shared_ptr<corvo::test::RecordingWebView> web;
+};
+
+TEST_F(Y4MediaGalleryViewControllerTest, LinkRules) {
+    open();
+    struct Case {
+        std::string url;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"file:///gallery/play.html?v=1", true},
+        {"https://www.youtube.com/embed/abc", true},
+        {"https://www.youtube.com/watch?v=abc", false},
+        {"HTTPS://WWW.YOUTUBE.COM/user/x", false},
+        {"https://cdn.example/video.mp4", true},
+        {"y4urlhttps://outside.example/p", false},
+        {"y4url", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(navigate(c.url), c.loads) << c.url;
+    ASSERT_FALSE(openedUrls().empty());
+    EXPECT_EQ(openedUrls().back(), "https://outside.example/p");
+    EXPECT_EQ(gallery->videosShown(), 1);
+    EXPECT_EQ(m_host.dismissed, 0); // the gallery stays
+
+    // A server pattern replaces the built-in one; one that does not compile blocks nothing.
+    m_grid->setVideoGalleryBlackListRegEx(std::string("cdn\\.example"));
+    EXPECT_FALSE(navigate("https://cdn.example/video.mp4"));
+    EXPECT_TRUE(navigate("https://www.youtube.com/watch?v=abc"));
+    m_grid->setVideoGalleryBlackListRegEx(std::string("(["));
+    EXPECT_TRUE(navigate("https://www.youtube.com/watch?v=abc"));
+}
+
+TEST_F(Y4MediaGalleryViewControllerTest, BackendLinksAreResolvedAtMostFiveRequestsDeep) {
+    open();
+    // Marked not to be resolved: opened at once.
+    EXPECT_FALSE(navigate("y4url" + m_server.url("/hop/0?Y4NoRedirectInApp=1")));
+    EXPECT_EQ(openedUrls().back(), m_server.url("/hop/0?Y4NoRedirectInApp=1"));
+    EXPECT_EQ(m_hops, 0);
+
+    // A chain that never leaves the backend is opened after the fifth request.
+    EXPECT_FALSE(navigate("y4url" + m_server.url("/hop/0")));
+    EXPECT_TRUE(gallery->activityView());
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !gallery->activityView(); }));
+    EXPECT_EQ(m_hops, 5);
+    EXPECT_EQ(gallery->redirectCount(), 6);
+    EXPECT_EQ(openedUrls().back(), m_server.url("/hop/5"));
+
+    // A chain that leaves the backend opens where it left.
+    EXPECT_FALSE(navigate("y4url" + m_server.url("/out")));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !gallery->activityView(); }));
+    EXPECT_EQ(openedUrls().back(), "https://store.example/app/1");
+}
+
+TEST_F(Y4MediaGalleryViewControllerTest, AppLinksGoToTheGameScreen) {
+    open();
+    const std::string link = Y4AppsGridItem::getAppURLScheme() + "://news/1";
+    EXPECT_FALSE(navigate("y4url" + link));
+    EXPECT_EQ(m_host.appLinks, std::vector<std::string>{link});
+    EXPECT_EQ(m_host.dismissed, 1);
+}
+
+TEST_F(Y4MediaGalleryViewControllerTest, PlayPageAndCloseButton) {
+    pf::Locale::setPreferredLanguages({"pt-BR"});
+    open(std::string("y4vontalapp://video/abc?t=5"));
+    const std::string play =
+        "file://" + Y4MediaGalleryHelper::getCachedPlayPath() + "?v=abc&t=5&lc=pt&uid=" + Y4Utils::appUUID();
+    ASSERT_EQ(web->loads.size(), 1u);
+    EXPECT_EQ(web->loads[0], play);
+    // On the play page the close button goes back to the list; on the list it closes.
+    gallery->closeButton()->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    ASSERT_EQ(web->loads.size(), 2u);
+    EXPECT_EQ(web->loads[1], gallery->initialRequest());
+    EXPECT_EQ(m_host.dismissed, 0);
+    gallery->closeButton()->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    EXPECT_EQ(m_host.dismissed, 1);
+    pf::Locale::setPreferredLanguages({});
+}
+
+TEST_F(Y4MediaGalleryViewControllerTest, AFailedPageMakesCloseClose) {
+    open(std::string("y4vontalapp://video/abc"));
+    web->fail(pf::Error{"test", 1, "down"});
+    gallery->closeButtonPressed();
+    EXPECT_EQ(m_host.dismissed, 1);
+}
+
+TEST_F(Y4MediaGalleryViewControllerTest, LanguageOfThePages) {
+    const std::pair<const char*, const char*> cases[] = {{"pt-BR", "pt"}, {"zh-Hant", "zh"}, {"de", "de"}};
+    for (const auto& [language, lc] : cases)
+        EXPECT_EQ(Y4MediaGalleryViewController::galleryLanguage(language), lc);
+}
+
+TEST_F(Y4MediaGalleryViewControllerTest, RedirectPageScreen) {
+    auto page = Y4MediaGalleryWebViewController::initWithDelegateUrl(&m_host, "https://videos.example/y4internal");
+    auto view = m_webViews.last();
+    EXPECT_EQ(view->loads, std::vector<std::string>{"https://videos.example/y4internal"});
+    // Tablet held upright: 96 x 1024 / 1350.
+    EXPECT_EQ(page->closeButton()->frame().size.width, 72);
+    page->closeButton()->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    EXPECT_EQ(m_host.dismissed, 1);
+    EXPECT_EQ(view->loads.back(), "about:blank");
+    EXPECT_FALSE(page->vgWebView());
+}

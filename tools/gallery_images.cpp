@@ -1,0 +1,112 @@
+// Writes the video gallery's bundle images into the folder given on the command line: the play-next
+// and close buttons of "Y4Resources.bundle" and the native gallery's header and close button of
+// "VideoGalleryResources.bundle". Run at build time; deterministic.
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Graphics/Canvas.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+using Draw = std::function<void(cairo_t*, double w, double h)>;
+
+// A translucent dark disc with a white ring and a white play triangle.
+void playButton(cairo_t* cr, double w, double h) {
+    const double r = std::min(w, h) / 2 - 2;
+    cairo_arc(cr, w / 2, h / 2, r, 0, 2 * kPi);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, r * 0.08);
+    cairo_stroke(cr);
+    cairo_move_to(cr, w / 2 - r * 0.3, h / 2 - r * 0.45);
+    cairo_line_to(cr, w / 2 + r * 0.5, h / 2);
+    cairo_line_to(cr, w / 2 - r * 0.3, h / 2 + r * 0.45);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+// A dark disc with a white cross.
+void closeButton(cairo_t* cr, double w, double h) {
+    const double r = std::min(w, h) / 2 - 2;
+    cairo_arc(cr, w / 2, h / 2, r, 0, 2 * kPi);
+    cairo_set_source_rgba(cr, 0.1, 0.1, 0.1, 0.8);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, r * 0.12);
+    cairo_stroke(cr);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_width(cr, r * 0.18);
+    const double d = r * 0.38;
+    cairo_move_to(cr, w / 2 - d, h / 2 - d);
+    cairo_line_to(cr, w / 2 + d, h / 2 + d);
+    cairo_move_to(cr, w / 2 + d, h / 2 - d);
+    cairo_line_to(cr, w / 2 - d, h / 2 + d);
+    cairo_stroke(cr);
+}
+
+// The gallery header: a red band, lighter at the top, with a thin dark line at the bottom.
+void header(cairo_t* cr, double w, double h) {
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgb(p, 0, 0.93, 0.22, 0.12);
+    cairo_pattern_add_color_stop_rgb(p, 1, 0.80, 0.06, 0.02);
+    cairo_set_source(cr, p);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
+    cairo_rectangle(cr, 0, h - 1, w, 1);
+    cairo_fill(cr);
+}
+
+bool write(const std::string& folder, const std::string& name, double w, double h, double scale, const Draw& draw) {
+    const std::string path = pf::joinPath(folder, name);
+    pf::createDirectories(pf::deletingLastPathComponent(path));
+    pf::Canvas canvas(int(std::lround(w * scale)), int(std::lround(h * scale)), scale);
+    cairo_t* cr = canvas.native();
+    cairo_save(cr);
+    draw(cr, w, h);
+    cairo_restore(cr);
+    return canvas.writePng(path);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const std::string out = argv[1];
+    struct Item {
+        const char* name;
+        double w, h, scale;
+        Draw draw;
+    };
+    const Item items[] = {
+        {"Y4Resources.bundle/images/vg_play_button.png", 50, 50, 1, playButton},
+        {"Y4Resources.bundle/images/vg_play_button@2x.png", 50, 50, 2, playButton},
+        {"Y4Resources.bundle/images/vg_play_button_ipad.png", 80, 80, 1, playButton},
+        {"Y4Resources.bundle/images/vg_play_button_ipad@2x.png", 80, 80, 2, playButton},
+        {"Y4Resources.bundle/images/about_close_button.png", 44, 44, 1, closeButton},
+        {"Y4Resources.bundle/images/about_close_button@2x.png", 44, 44, 2, closeButton},
+        {"Y4Resources.bundle/images/about_close_button_ipad.png", 64, 64, 1, closeButton},
+        {"VideoGalleryResources.bundle/Images/header@2x.png", 320, 41, 2, header},
+        {"VideoGalleryResources.bundle/Images/header_ipad@2x.png", 768, 82, 2, header},
+        {"VideoGalleryResources.bundle/Images/btn_close.png", 31, 31, 1, closeButton},
+        {"VideoGalleryResources.bundle/Images/btn_close@2x.png", 31, 31, 2, closeButton},
+        {"VideoGalleryResources.bundle/Images/btn_close_ipad.png", 62, 62, 1, closeButton},
+    };
+    for (const auto& item : items)
+        if (!write(out, item.name, item.w, item.h, item.scale, item.draw)) {
+            std::fprintf(stderr, "gallery_images: cannot write %s\n", item.name);
+            return 1;
+        }
+    return 0;
+}
