@@ -14,6 +14,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
 
@@ -104,9 +105,15 @@ struct HttpTask::State : std::enable_shared_from_this<HttpTask::State> {
     HttpCallbacks callbacks; // main thread only
     bool wantsData = false;
     bool wantsProgress = false;
+    bool wantsUploadProgress = false;
     std::weak_ptr<HttpClient::Impl> client;
     std::atomic<bool> cancelled{false};
     std::atomic<bool> finished{false};
+    std::atomic<bool> counted{false};
+    void uncount() {
+        if (counted.exchange(false))
+            BackgroundWork::end();
+    }
     std::int64_t resumeOffset = 0;
 
     // Owned by the worker once the transfer is handed to it.
@@ -131,6 +138,8 @@ struct HttpTask::State : std::enable_shared_from_this<HttpTask::State> {
     std::atomic<bool> progressPending{false};
     std::atomic<std::int64_t> progressReceived{0};
     std::atomic<std::int64_t> progressExpected{-1};
+    std::atomic<bool> uploadPending{false};
+    std::atomic<std::int64_t> uploadSent{0};
 
     bool isDownload() const { return !request.downloadPath.empty(); }
     void touch() { lastActivity = Steady::now(); }
@@ -356,12 +365,27 @@ size_t pfHttpWriteCallback(char* buffer, size_t size, size_t nitems, void* userd
     return len;
 }
 
+void postUploadProgress(const std::shared_ptr<HttpTask::State>& st, std::int64_t sent) {
+    st->uploadSent = sent;
+    if (!st->wantsUploadProgress || st->uploadPending.exchange(true))
+        return;
+    RunLoop::main().post([st] {
+        st->uploadPending = false;
+        if (st->cancelled || !st->callbacks.onUploadProgress)
+            return;
+        st->callbacks.onUploadProgress(st->uploadSent.load(), static_cast<std::int64_t>(st->bodyStorage.size()));
+    });
+}
+
 int pfHttpProgressCallback(void* clientp, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* st = static_cast<HttpTask::State*>(clientp);
     if (dlnow != st->lastDown || ulnow != st->lastUp) {
+        const bool uploaded = ulnow != st->lastUp;
         st->lastDown = dlnow;
         st->lastUp = ulnow;
         st->touch();
+        if (uploaded)
+            postUploadProgress(st->shared_from_this(), static_cast<std::int64_t>(ulnow));
     }
     return 0;
 }
@@ -428,6 +452,7 @@ void HttpClient::Impl::complete(const std::shared_ptr<HttpTask::State>& st, CURL
         if (st->cancelled)
             return;
         st->finished = true;
+        st->uncount();
         HttpCallbacks callbacks = std::move(st->callbacks);
         st->callbacks = {};
         if (callbacks.onComplete)
@@ -511,6 +536,7 @@ void HttpTask::cancel() {
     if (m_state->cancelled.exchange(true))
         return;
     m_state->callbacks = {};
+    m_state->uncount();
     if (auto impl = m_state->client.lock()) {
         impl->forget(m_state);
         impl->push(HttpClient::Impl::Command::Cancel, m_state);
@@ -540,8 +566,10 @@ HttpClient::HttpClient(const Options& options) : m_impl(std::make_shared<Impl>()
 HttpClient::~HttpClient() {
     {
         std::lock_guard lock(m_impl->mutex);
-        for (const auto& st : m_impl->live)
+        for (const auto& st : m_impl->live) {
             st->cancelled = true;
+            st->uncount();
+        }
         m_impl->live.clear();
     }
     m_impl->stop();
@@ -582,6 +610,7 @@ std::shared_ptr<HttpTask> HttpClient::send(HttpRequest request, HttpCallbacks ca
     auto st = std::make_shared<HttpTask::State>();
     st->wantsData = static_cast<bool>(callbacks.onData);
     st->wantsProgress = static_cast<bool>(callbacks.onProgress);
+    st->wantsUploadProgress = static_cast<bool>(callbacks.onUploadProgress);
     st->callbacks = std::move(callbacks);
     st->client = m_impl;
 
@@ -658,6 +687,10 @@ std::shared_ptr<HttpTask> HttpClient::send(HttpRequest request, HttpCallbacks ca
     {
         std::lock_guard lock(m_impl->mutex);
         m_impl->live.insert(st);
+    }
+    if (req.countsAsBackgroundWork) {
+        st->counted = true;
+        BackgroundWork::begin();
     }
     m_impl->push(Impl::Command::Add, st);
     return std::make_shared<HttpTask>(st);

@@ -64,6 +64,9 @@ struct HttpRequest {
     // already holds ("Range: bytes=<size>-"); a 200 answer starts the file anew, a 416 answer deletes it,
     // and the body of any other status is not written.
     std::string downloadPath;
+    // Counted as background work (pf::BackgroundWork) until it completes or is cancelled, so a
+    // scripted run on app time waits for it like for any other work the app is doing.
+    bool countsAsBackgroundWork = false;
 };
 
 struct HttpResponseHead {
@@ -92,6 +95,8 @@ struct HttpCallbacks {
     std::function<void(const std::uint8_t* data, std::size_t size)> onData;
     std::function<void(std::int64_t received, std::int64_t expected)> onProgress;
     std::function<void(HttpResult&)> onComplete;
+    // Request body bytes sent so far and the body's length; reports coalesce, the last one is kept.
+    std::function<void(std::int64_t sent, std::int64_t total)> onUploadProgress;
 };
 
 class HttpClient;

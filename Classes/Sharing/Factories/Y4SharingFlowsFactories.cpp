@@ -16,6 +16,7 @@
 #include "Classes/Sharing/Flows/Y4PhotosImageSharingFlow.h"
 #include "Classes/Sharing/Flows/Y4PhotosVideoSharingFlow.h"
 #include "Classes/Sharing/Flows/Y4TestSharingFlow.h"
+#include "Classes/Sharing/Online/Y4YouTubeVideoGaeReporter.h"
 #include "Classes/Sharing/Y4FacebookSsoManager.h"
 
 namespace {
@@ -81,7 +82,7 @@ Y4VideoSharingFlowsFactory::createStandardVideoSharingFlowsWithNiceVideoFileName
             flow = std::dynamic_pointer_cast<Y4AbstractVideoSharingFlow>(made);
         } else if (id == "YT") {
             auto yt = std::make_shared<Y4YouTubeVideoSharingFlow>();
-            yt->setGaeReporter();
+            yt->setGaeReporter(std::make_shared<Y4YouTubeVideoGaeReporter>());
             yt->setKeywords(youTubeKeywords);
             yt->setCategory("Entertainment");
             flow = yt;

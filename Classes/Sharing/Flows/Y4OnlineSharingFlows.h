@@ -1,36 +1,21 @@
 #pragma once
 // The online destinations (YouTube, Facebook through its client library or the system account,
-// Twitter, Sina Weibo) as the factories name them. Their sign-in and upload clients are not built
-// yet, so each answers "not available" and the factories leave it out; the classes exist so the
-// factories, the analytics names and the main view's button rules can already tell them apart.
+// Twitter, Sina Weibo) as the factories name them. Those whose clients are not built yet answer
+// "not available" and the factories leave them out; the classes exist so the factories, the
+// analytics names and the main view's button rules can already tell them apart.
 // Shared objects; main thread.
 #include <memory>
 
 #include "Classes/Sharing/Flows/Y4AbstractImageSharingFlow.h"
 #include "Classes/Sharing/Flows/Y4AbstractTextSharingFlow.h"
 #include "Classes/Sharing/Flows/Y4AbstractVideoSharingFlow.h"
+#include "Classes/Sharing/Flows/Y4YouTubeVideoSharingFlow.h"
 
 class Y4FacebookSsoManager;
 
 template <class Base> class Y4UnavailableSharingFlow : public Base {
 public:
     bool isAvailable() const override { return false; }
-};
-
-class Y4YouTubeVideoSharingFlow : public Y4UnavailableSharingFlow<Y4AbstractVideoSharingFlow> {
-public:
-    std::string className() const override { return "Y4YouTubeVideoSharingFlow"; }
-    const std::string& keywords() const { return m_keywords; }
-    void setKeywords(const std::string& k) { m_keywords = k; }
-    const std::string& category() const { return m_category; }
-    void setCategory(const std::string& c) { m_category = c; }
-    bool hasGaeReporter() const { return m_hasGaeReporter; }
-    void setGaeReporter() { m_hasGaeReporter = true; }
-    bool shouldOpenLinkSharing() const override { return true; }
-
-private:
-    std::string m_keywords, m_category;
-    bool m_hasGaeReporter = false;
 };
 
 // Flows over the social network's client library, made with the app's sign-on manager.

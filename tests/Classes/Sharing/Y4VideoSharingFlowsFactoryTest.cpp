@@ -1,5 +1,6 @@
 // The flow factories: orders, availability, and the server's texts with their fallbacks.
 #include "Classes/Sharing/Factories/Y4VideoSharingFlowsFactory.h"
+#include "Classes/Sharing/Flows/Y4YouTubeVideoSharingFlow.h"
 
 #include <nlohmann/json.hpp>
 
@@ -48,9 +49,14 @@ protected:
 };
 
 TEST_F(Y4VideoSharingFlowsFactoryTest, DefaultOrderKeepsOnlyTheAvailableFlows) {
-    // Facebook and YouTube are listed but cannot be used yet.
+    // Facebook is listed but has no app on this device.
     auto flows = videoFlows();
-    EXPECT_EQ(ids(flows), (std::vector<std::string>{"PHOTOS", "MAIL"}));
+    EXPECT_EQ(ids(flows), (std::vector<std::string>{"PHOTOS", "MAIL", "YT"}));
+    auto yt = std::dynamic_pointer_cast<Y4YouTubeVideoSharingFlow>(flows[2]);
+    ASSERT_TRUE(yt);
+    EXPECT_EQ(yt->category(), "Entertainment");
+    EXPECT_EQ(yt->keywords(), "kw");
+    EXPECT_TRUE(yt->gaeReporter());
     EXPECT_TRUE(std::dynamic_pointer_cast<Y4PhotosVideoSharingFlow>(flows[0]));
     auto mail = std::dynamic_pointer_cast<Y4MailVideoSharingFlow>(flows[1]);
     ASSERT_TRUE(mail);
@@ -58,14 +64,14 @@ TEST_F(Y4VideoSharingFlowsFactoryTest, DefaultOrderKeepsOnlyTheAvailableFlows) {
     EXPECT_EQ(flows[0]->videoTitle(), "Video");
 
     pf::MailComposeViewController::setCanSendMailForTests(false);
-    EXPECT_EQ(ids(videoFlows()), std::vector<std::string>{"PHOTOS"});
+    EXPECT_EQ(ids(videoFlows()), (std::vector<std::string>{"PHOTOS", "YT"}));
 }
 
 TEST_F(Y4VideoSharingFlowsFactoryTest, TextsFallBackToTheGroupDefaultThenTheDefaultGroup) {
     texts({{"video", {{"MAIL", "mail text"}, {"default", "video default"}, {"VIDEOTITLE", "   "}}},
            {"default", {{"MAILSUBJECT", "subject"}, {"default", "all default"}}}});
     auto flows = videoFlows();
-    ASSERT_EQ(flows.size(), 2u);
+    ASSERT_EQ(flows.size(), 3u);
     EXPECT_EQ(flows[0]->message(), "video default");
     EXPECT_EQ(flows[1]->message(), "mail text");
     EXPECT_EQ(std::dynamic_pointer_cast<Y4MailVideoSharingFlow>(flows[1])->mailSubject(), "video default")

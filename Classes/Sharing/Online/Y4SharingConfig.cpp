@@ -1,0 +1,58 @@
+#include "Classes/Sharing/Online/Y4SharingConfig.h"
+
+#include "Platform/Net/ServiceUrl.h"
+
+std::string Y4SharingConfig::youTubeUploadUrl() {
+    return pf::serviceUrlSetting("CORVO_YOUTUBE_UPLOAD_URL", "https://www.googleapis.com");
+}
+
+std::string Y4SharingConfig::youTubeDataUrl() {
+    return pf::serviceUrlSetting("CORVO_YOUTUBE_DATA_URL", "https://www.googleapis.com");
+}
+
+std::string Y4SharingConfig::youTubeWebUrl() {
+    return pf::serviceUrlSetting("CORVO_YOUTUBE_WEB_URL", "http://www.youtube.com");
+}
+
+std::string Y4SharingConfig::facebookGraphUrl() {
+    return pf::serviceUrlSetting("CORVO_FACEBOOK_GRAPH_URL", "https://graph.facebook.com");
+}
+
+std::string Y4SharingConfig::facebookVideoUrl() {
+    return pf::serviceUrlSetting("CORVO_FACEBOOK_VIDEO_URL", "https://graph-video.facebook.com");
+}
+
+std::string Y4SharingConfig::facebookWebUrl() {
+    return pf::serviceUrlSetting("CORVO_FACEBOOK_WEB_URL", "http://www.facebook.com");
+}
+
+std::string Y4SharingConfig::twitterApiUrl() {
+    return pf::serviceUrlSetting("CORVO_TWITTER_API_URL", "https://api.twitter.com");
+}
+
+const std::string& Y4SharingConfig::youTubeClientIdPad() {
+    static const std::string id = "418207513395-p4d7kq2vtn8h1e6c0r5m3s9b2xfa7wgu.apps.googleusercontent.com";
+    return id;
+}
+
+const std::string& Y4SharingConfig::youTubeClientIdPhone() {
+    static const std::string id = "418207513395-h6j2c9xw1q8r4t0m5n7v3s2bkd1efa9p.apps.googleusercontent.com";
+    return id;
+}
+
+const std::string& Y4SharingConfig::facebookAppId() {
+    static const std::string id = "172394810582736";
+    return id;
+}
+
+// Changing a salt makes every report fail the backend's check until the backend changes too.
+
+const std::string& Y4SharingConfig::uploadReportSalt() {
+    static const std::string salt = "k4Rt9wQz2Lm";
+    return salt;
+}
+
+const std::string& Y4SharingConfig::videoReportSalt() {
+    static const std::string salt = "Vb7nX3pJ8sd";
+    return salt;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The values built into the sharing clients: the services' base URLs (each replaced by its
+// environment variable, see README "Sharing online"), the OAuth client identifiers and the salts
+// that sign the backend reports. They live here and nowhere else; the identifiers and salts are
+// never written to a log. Class operations; any thread.
+#include <string>
+
+class Y4SharingConfig {
+public:
+    // The video service: resumable uploads (CORVO_YOUTUBE_UPLOAD_URL), the data interface's
+    // channel check (CORVO_YOUTUBE_DATA_URL) and the web host of watch links (CORVO_YOUTUBE_WEB_URL).
+    static std::string youTubeUploadUrl();
+    static std::string youTubeDataUrl();
+    static std::string youTubeWebUrl();
+    // The social network: graph calls (CORVO_FACEBOOK_GRAPH_URL), video uploads
+    // (CORVO_FACEBOOK_VIDEO_URL) and the web host of video links (CORVO_FACEBOOK_WEB_URL).
+    static std::string facebookGraphUrl();
+    static std::string facebookVideoUrl();
+    static std::string facebookWebUrl();
+    // The micro-blogging service's API (CORVO_TWITTER_API_URL).
+    static std::string twitterApiUrl();
+
+    // OAuth client identifiers of the video service's sign-in (tablet and phone builds) and the
+    // social network's application identifier.
+    static const std::string& youTubeClientIdPad();
+    static const std::string& youTubeClientIdPhone();
+    static const std::string& facebookAppId();
+
+    // 11 letters and digits each, shared with the backend that checks the signatures.
+    static const std::string& uploadReportSalt();
+    static const std::string& videoReportSalt();
+};

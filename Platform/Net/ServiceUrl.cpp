@@ -1,0 +1,47 @@
+#include "Platform/Net/ServiceUrl.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "Platform/Core/Log.h"
+
+namespace pf {
+
+namespace {
+bool isBaseUrl(const std::string& v) {
+    std::size_t rest;
+    if (v.rfind("http://", 0) == 0)
+        rest = 7;
+    else if (v.rfind("https://", 0) == 0)
+        rest = 8;
+    else
+        return false;
+    if (v.size() <= rest)
+        return false;
+    for (std::size_t i = rest; i < v.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(v[i]);
+        // No credentials, query, fragment or blanks: the base only ever gets a path appended.
+        if (std::isspace(c) || c == '@' || c == '?' || c == '#' || c < 0x20)
+            return false;
+    }
+    return v[rest] != '/';
+}
+
+std::string withoutTrailingSlash(std::string v) {
+    while (!v.empty() && v.back() == '/')
+        v.pop_back();
+    return v;
+}
+} // namespace
+
+std::string serviceUrlSetting(const char* variable, const char* builtIn) {
+    const char* value = std::getenv(variable);
+    if (value && isBaseUrl(value))
+        return withoutTrailingSlash(value);
+    if (value && *value)
+        Log::warningOnce(std::string("service url ") + variable,
+                         std::string(variable) + "='" + value + "' is not an http or https URL; using " + builtIn);
+    return withoutTrailingSlash(builtIn);
+}
+
+} // namespace pf

@@ -1,0 +1,175 @@
+#include "Platform/Services/SignIn.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
+#include "Platform/Net/HttpClient.h"
+#include "Platform/Net/HttpCookieStorage.h"
+#include "Platform/Net/ServiceUrl.h"
+#include "Platform/Services/Keychain.h"
+#include "Platform/Services/SocialAccounts.h"
+
+namespace pf {
+
+namespace {
+constexpr const char* kKeychainService = "pf.signin.refresh";
+
+// The app's own keychain group: the token is not shared with the maker's other apps.
+std::string keychainGroup() {
+    return Sandbox::bundleIdentifier();
+}
+
+std::string formEncode(const std::string& s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string hostOf(const std::string& url) {
+    auto s = url.find("://");
+    if (s == std::string::npos)
+        return {};
+    s += 3;
+    auto e = url.find_first_of("/:", s);
+    return url.substr(s, e == std::string::npos ? std::string::npos : e - s);
+}
+
+Error signInError(int code, const std::string& message) {
+    return Error{SignIn::kErrorDomain, code, message};
+}
+} // namespace
+
+SignIn& SignIn::sharedInstance() {
+    static SignIn instance;
+    return instance;
+}
+
+void SignIn::resetForTests() {
+    sharedInstance() = SignIn();
+}
+
+std::string SignIn::oauthBaseUrl() {
+    return serviceUrlSetting("CORVO_GOOGLE_OAUTH_URL", "https://oauth2.googleapis.com");
+}
+
+bool SignIn::hasAuthInKeychain() const {
+    KeychainItem item;
+    return Keychain::find(keychainGroup(), kKeychainService, m_clientID, item) == KeychainStatus::Success &&
+           !item.data.empty();
+}
+
+bool SignIn::handleURL(const std::string&) const {
+    return false; // no sign-in page ever returns through the app's scheme here
+}
+
+void SignIn::answer(const std::optional<SignInUser>& user, const std::optional<Error>& error) {
+    RunLoop::main().post([delegate = m_delegate, user, error] {
+        if (auto d = delegate.lock())
+            d->signInDidSignInForUserWithError(user, error);
+    });
+}
+
+void SignIn::signInSilently() {
+    KeychainItem item;
+    if (Keychain::find(keychainGroup(), kKeychainService, m_clientID, item) != KeychainStatus::Success ||
+        item.data.empty()) {
+        answer(std::nullopt, signInError(kErrorCodeHasNoAuthInKeychain, "The user has never signed in before"));
+        return;
+    }
+    const std::string refresh(item.data.begin(), item.data.end());
+    exchange("grant_type=refresh_token&refresh_token=" + formEncode(refresh));
+}
+
+void SignIn::signIn() {
+    const auto entry = SocialAccounts::section("google");
+    const auto result = entry.is_object() && entry.contains("signIn") && entry["signIn"].is_string()
+                            ? entry["signIn"].get<std::string>()
+                            : std::string();
+    if (auto ui = m_uiDelegate.lock())
+        ui->signInWillDispatchError(std::nullopt);
+    if (result == "cancelled") {
+        answer(std::nullopt, signInError(kErrorCodeCanceled, "The user canceled the sign-in flow"));
+        return;
+    }
+    if (result != "granted" || !entry.contains("code") || !entry["code"].is_string()) {
+        answer(std::nullopt,
+               signInError(kErrorCodeUnknown, result.empty() ? "No account on this device" : "The sign-in failed"));
+        return;
+    }
+    std::string scope;
+    for (const auto& s : m_scopes)
+        scope += (scope.empty() ? "" : " ") + s;
+    exchange("grant_type=authorization_code&code=" + formEncode(entry["code"].get<std::string>()) +
+             "&client_id=" + formEncode(m_clientID) + "&redirect_uri=" + formEncode("urn:ietf:wg:oauth:2.0:oob") +
+             "&scope=" + formEncode(scope));
+}
+
+void SignIn::exchange(const std::string& grantParameters) {
+    HttpRequest req;
+    req.url = oauthBaseUrl() + "/token";
+    req.method = "POST";
+    req.headers.set("Content-Type", "application/x-www-form-urlencoded");
+    std::string body = grantParameters;
+    if (body.find("client_id=") == std::string::npos)
+        body += "&client_id=" + formEncode(m_clientID);
+    req.body = body;
+    req.timeout = 60;
+    req.countsAsBackgroundWork = true;
+    const std::string clientID = m_clientID;
+    const std::string host = hostOf(req.url);
+    HttpCallbacks callbacks;
+    callbacks.onComplete = [this, clientID, host](HttpResult& r) {
+        if (r.error) {
+            answer(std::nullopt, r.error);
+            return;
+        }
+        for (const auto& h : r.headers.fields())
+            if (h.name.size() == 10 && (h.name == "Set-Cookie" || h.name == "set-cookie"))
+                HttpCookieStorage::shared().setCookieFromHeader(h.value, host);
+        const auto doc = nlohmann::json::parse(r.body.begin(), r.body.end(), nullptr, false);
+        if (!r.isSuccess() || !doc.is_object() || !doc.contains("access_token") || !doc["access_token"].is_string()) {
+            // The answer may echo credentials: only its status is named.
+            answer(std::nullopt, signInError(kErrorCodeUnknown, "The token endpoint refused the sign-in (HTTP " +
+                                                                    std::to_string(r.status) + ")"));
+            return;
+        }
+        SignInUser user;
+        user.accessToken = doc["access_token"].get<std::string>();
+        const double expiresIn =
+            doc.contains("expires_in") && doc["expires_in"].is_number() ? doc["expires_in"].get<double>() : 3600.0;
+        user.accessTokenExpirationDate = Date::now().addingTimeInterval(expiresIn);
+        if (doc.contains("refresh_token") && doc["refresh_token"].is_string()) {
+            const std::string refresh = doc["refresh_token"].get<std::string>();
+            KeychainItem item;
+            item.accessGroup = keychainGroup();
+            item.service = kKeychainService;
+            item.account = clientID;
+            item.accessible = Keychain::kAccessibleWhenUnlockedThisDeviceOnly;
+            item.data.assign(refresh.begin(), refresh.end());
+            if (Keychain::update(keychainGroup(), kKeychainService, clientID, item) != KeychainStatus::Success)
+                Keychain::add(item);
+        }
+        answer(user, std::nullopt);
+    };
+    HttpClient::shared().send(std::move(req), std::move(callbacks));
+}
+
+void SignIn::disconnect() {
+    Keychain::remove(keychainGroup(), kKeychainService, m_clientID);
+    RunLoop::main().post([delegate = m_delegate] {
+        if (auto d = delegate.lock())
+            d->signInDidDisconnectWithUserWithError(std::nullopt);
+    });
+}
+
+} // namespace pf

@@ -1,0 +1,85 @@
+#pragma once
+// The sign-in library of the video service's accounts (OAuth 2.0 for installed apps). There are no
+// sign-in pages here: the interactive sign-in reads the user's answer from the accounts file
+// (SocialAccounts, member "google": {"signIn": "granted" | "cancelled" | "error", "code": ...}) and
+// then exchanges the authorization code for tokens at the token endpoint (a real HTTP POST to
+// CORVO_GOOGLE_OAUTH_URL + "/token"). The refresh token is kept in the keychain, never in
+// preferences or logs; the silent sign-in trades it for a new access token. Answers reach the
+// delegate on the main run loop. One shared object; main thread.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Core/Date.h"
+#include "Platform/Core/Error.h"
+
+namespace pf {
+
+class ViewController;
+
+struct SignInUser {
+    std::string accessToken;
+    Date accessTokenExpirationDate;
+};
+
+class SignInDelegate {
+public:
+    virtual ~SignInDelegate() = default;
+    virtual void signInDidSignInForUserWithError(const std::optional<SignInUser>& /*user*/,
+                                                 const std::optional<Error>& /*error*/) {}
+    virtual void signInDidDisconnectWithUserWithError(const std::optional<Error>& /*error*/) {}
+};
+
+class SignInUIDelegate {
+public:
+    virtual ~SignInUIDelegate() = default;
+    virtual void signInWillDispatchError(const std::optional<Error>& /*error*/) {}
+    virtual void signInPresentViewController(const std::shared_ptr<ViewController>& /*controller*/) {}
+    virtual void signInDismissViewController(const std::shared_ptr<ViewController>& /*controller*/) {}
+};
+
+class SignIn {
+public:
+    static constexpr const char* kErrorDomain = "pf.signin";
+    static constexpr int kErrorCodeUnknown = -1;
+    static constexpr int kErrorCodeKeychain = -2;
+    static constexpr int kErrorCodeHasNoAuthInKeychain = -4;
+    static constexpr int kErrorCodeCanceled = -5;
+    static constexpr const char* kAccountsHost = "accounts.google.com";
+
+    static SignIn& sharedInstance();
+
+    void setClientID(const std::string& id) { m_clientID = id; }
+    const std::string& clientID() const { return m_clientID; }
+    void setShouldFetchBasicProfile(bool on) { m_fetchProfile = on; }
+    bool shouldFetchBasicProfile() const { return m_fetchProfile; }
+    void setScopes(std::vector<std::string> scopes) { m_scopes = std::move(scopes); }
+    const std::vector<std::string>& scopes() const { return m_scopes; }
+    void setDelegate(std::weak_ptr<SignInDelegate> d) { m_delegate = std::move(d); }
+    void setUiDelegate(std::weak_ptr<SignInUIDelegate> d) { m_uiDelegate = std::move(d); }
+
+    void signInSilently();
+    void signIn();
+    // Forgets the stored refresh token; the delegate hears the disconnect.
+    void disconnect();
+    bool handleURL(const std::string& url) const;
+    bool hasAuthInKeychain() const;
+
+    // The token endpoint's base URL.
+    static std::string oauthBaseUrl();
+    // Tests: forget the configuration and delegates.
+    static void resetForTests();
+
+private:
+    void exchange(const std::string& grantParameters);
+    void answer(const std::optional<SignInUser>& user, const std::optional<Error>& error);
+
+    std::string m_clientID;
+    bool m_fetchProfile = true;
+    std::vector<std::string> m_scopes;
+    std::weak_ptr<SignInDelegate> m_delegate;
+    std::weak_ptr<SignInUIDelegate> m_uiDelegate;
+};
+
+} // namespace pf

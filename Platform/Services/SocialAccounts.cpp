@@ -1,0 +1,130 @@
+#include "Platform/Services/SocialAccounts.h"
+
+#include <map>
+#include <mutex>
+
+#include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/Sandbox.h"
+
+namespace pf {
+
+namespace {
+std::mutex g_mutex;
+std::map<int, bool> g_granted;
+std::map<int, std::vector<nlohmann::json>> g_options;
+
+const char* serviceKey(SocialService s) {
+    switch (s) {
+    case SocialService::Facebook:
+        return "facebook";
+    case SocialService::Twitter:
+        return "twitter";
+    case SocialService::SinaWeibo:
+        return "sinaweibo";
+    }
+    return "";
+}
+
+nlohmann::json serviceEntry(SocialService s) {
+    auto all = SocialAccounts::section("accounts");
+    if (!all.is_object() || !all.contains(serviceKey(s)) || !all[serviceKey(s)].is_object())
+        return nullptr;
+    return all[serviceKey(s)];
+}
+
+std::string text(const nlohmann::json& j, const char* key) {
+    return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
+}
+} // namespace
+
+std::string SocialAccounts::filePath() {
+    return joinPath(Sandbox::libraryPath(), "accounts.json");
+}
+
+nlohmann::json SocialAccounts::section(const std::string& key) {
+    const auto content = readFileText(filePath());
+    if (!content)
+        return nullptr;
+    auto doc = nlohmann::json::parse(*content, nullptr, false);
+    if (!doc.is_object()) {
+        // The content may hold tokens: name the file, never its text.
+        Log::warningOnce("accounts file", filePath() + " is not a JSON object; no accounts");
+        return nullptr;
+    }
+    return doc.contains(key) ? doc[key] : nlohmann::json(nullptr);
+}
+
+bool SocialAccounts::hasAccounts(SocialService service) {
+    const auto entry = serviceEntry(service);
+    return entry.is_object() && entry.contains("accounts") && entry["accounts"].is_array() &&
+           !entry["accounts"].empty();
+}
+
+void SocialAccounts::requestAccess(SocialService service, const nlohmann::json& options,
+                                   std::function<void(bool, std::optional<Error>)> completion) {
+    const auto entry = serviceEntry(service);
+    {
+        std::lock_guard lock(g_mutex);
+        g_options[static_cast<int>(service)].push_back(options);
+    }
+    bool granted = false;
+    std::optional<Error> error;
+    const auto& access = entry.is_object() && entry.contains("access") ? entry["access"] : nlohmann::json();
+    if (access == "granted") {
+        granted = true;
+    } else if (access == "denied") {
+        error = Error{kSocialAccountsErrorDomain, kSocialAccountsPermissionDenied, "Access denied"};
+    } else if (access == "refused") {
+        // No error object: the store's plain "no".
+    } else if (access.is_number_integer()) {
+        error = Error{kSocialAccountsErrorDomain, access.get<int>(), "Access failed"};
+    } else {
+        error = Error{kSocialAccountsErrorDomain, kSocialAccountsNotFound, "No account of this type on the device"};
+    }
+    {
+        std::lock_guard lock(g_mutex);
+        g_granted[static_cast<int>(service)] = granted;
+    }
+    DispatchQueue::global().async([completion = std::move(completion), granted, error] { completion(granted, error); });
+}
+
+std::vector<SocialAccount> SocialAccounts::accounts(SocialService service) {
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_granted[static_cast<int>(service)])
+            return {};
+    }
+    std::vector<SocialAccount> out;
+    const auto entry = serviceEntry(service);
+    if (!entry.is_object() || !entry.contains("accounts") || !entry["accounts"].is_array())
+        return out;
+    int n = 0;
+    for (const auto& a : entry["accounts"]) {
+        ++n;
+        if (!a.is_object())
+            continue;
+        SocialAccount account;
+        account.username = text(a, "username");
+        account.oauthToken = text(a, "token");
+        account.identifier = text(a, "identifier");
+        if (account.identifier.empty())
+            account.identifier = std::string(serviceKey(service)) + "-" + std::to_string(n);
+        out.push_back(account);
+    }
+    return out;
+}
+
+std::vector<nlohmann::json> SocialAccounts::requestedOptions(SocialService service) {
+    std::lock_guard lock(g_mutex);
+    return g_options[static_cast<int>(service)];
+}
+
+void SocialAccounts::resetForTests() {
+    std::lock_guard lock(g_mutex);
+    g_granted.clear();
+    g_options.clear();
+}
+
+} // namespace pf
