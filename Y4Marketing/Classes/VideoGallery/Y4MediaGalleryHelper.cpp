@@ -238,15 +238,7 @@ void Y4MediaGalleryHelper::prepareGalleryDirectory() {
 void Y4MediaGalleryHelper::downloadNewContainer() {
     if (!m_zipUrl)
         return;
-    auto request = Y4AsyncHttpRequest::initWithStringURL(*m_zipUrl);
-    request->setIsContentTypeJSON(false);
-    request->setCallbackDisbledIfEqualRequestInProgress(true);
-    std::weak_ptr<Y4MediaGalleryHelper> weak = weak_from_this();
-    request->setCallbackSelector([weak](Y4AsyncHttpRequest& r) {
-        if (auto self = weak.lock())
-            self->didRecieveContainer(r);
-    });
-    request->sendRequest();
+    sendRequest(*m_zipUrl, false, &Y4MediaGalleryHelper::didRecieveContainer);
 }
 
 void Y4MediaGalleryHelper::didRecieveContainer(Y4AsyncHttpRequest& request) {
@@ -369,13 +361,18 @@ std::string Y4MediaGalleryHelper::contentUrl(bool forced) const {
 }
 
 void Y4MediaGalleryHelper::downloadNewContent(bool forced) {
-    auto request = Y4AsyncHttpRequest::initWithStringURL(contentUrl(forced));
-    request->setIsContentTypeJSON(true);
+    sendRequest(contentUrl(forced), true, &Y4MediaGalleryHelper::didRecieveContent);
+}
+
+void Y4MediaGalleryHelper::sendRequest(const std::string& url, bool json,
+                                       void (Y4MediaGalleryHelper::*answer)(Y4AsyncHttpRequest&)) {
+    auto request = Y4AsyncHttpRequest::initWithStringURL(url);
+    request->setIsContentTypeJSON(json);
     request->setCallbackDisbledIfEqualRequestInProgress(true);
     std::weak_ptr<Y4MediaGalleryHelper> weak = weak_from_this();
-    request->setCallbackSelector([weak](Y4AsyncHttpRequest& r) {
+    request->setCallbackSelector([weak, answer](Y4AsyncHttpRequest& r) {
         if (auto self = weak.lock())
-            self->didRecieveContent(r);
+            ((*self).*answer)(r);
     });
     request->sendRequest();
 }

@@ -82,6 +82,8 @@ public:
     std::string contentUrl(bool forced) const;
 
 private:
+    // One request of the gallery's, answered to this helper while it lives.
+    void sendRequest(const std::string& url, bool json, void (Y4MediaGalleryHelper::*answer)(Y4AsyncHttpRequest&));
     Y4MediaGalleryHelper() = default;
     bool containerNeedsFetch() const;
     bool contentNeedsFetch() const;

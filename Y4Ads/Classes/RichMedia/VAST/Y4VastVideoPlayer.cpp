@@ -22,6 +22,8 @@ void Y4VastVideoPlayer::setObserver(Observer observer) {
         return;
     // The platform player outlives no owner of ours; the observer is removed with this object.
     m_observerId = m_player->addObserver([this](pf::VideoPlayer& player, pf::VideoPlayerEvent event) {
+        if (event == pf::VideoPlayerEvent::PictureChanged)
+            return; // every frame: the picture view draws it itself
         const Observer observer = m_observer; // a call may replace it
         switch (event) {
         case pf::VideoPlayerEvent::StatusChanged:

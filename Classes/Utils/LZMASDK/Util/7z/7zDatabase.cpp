@@ -8,38 +8,17 @@
 
 #include <lzma.h>
 
+#include "Classes/Utils/LZMASDK/Util/7z/7zFormat.h"
+
 #include "Classes/Utils/LZMASDK/Util/7z/7zExtract.h"
 
 namespace {
 
-constexpr std::uint8_t kSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
+using namespace sevenzip;
+
 constexpr std::size_t kSignatureHeaderSize = 32;
 constexpr std::uint64_t kMaxHeaderSize = 1u << 28;
 constexpr std::size_t kPackChunk = 1 << 18;
-
-// Property ids of the header.
-enum : std::uint8_t {
-    kEnd = 0x00,
-    kHeader = 0x01,
-    kArchiveProperties = 0x02,
-    kAdditionalStreamsInfo = 0x03,
-    kMainStreamsInfo = 0x04,
-    kFilesInfo = 0x05,
-    kPackInfo = 0x06,
-    kUnPackInfo = 0x07,
-    kSubStreamsInfo = 0x08,
-    kSize = 0x09,
-    kCRC = 0x0A,
-    kFolder = 0x0B,
-    kCodersUnPackSize = 0x0C,
-    kNumUnPackStream = 0x0D,
-    kEmptyStream = 0x0E,
-    kEmptyFile = 0x0F,
-    kAnti = 0x10,
-    kName = 0x11,
-    kWinAttributes = 0x15,
-    kEncodedHeader = 0x17,
-};
 
 constexpr std::uint64_t kMethodCopy = 0x00, kMethodLzma2 = 0x21, kMethodLzma = 0x030101;
 constexpr std::uint32_t kAttribDirectory = 0x10, kAttribReparsePoint = 0x400, kAttribUnixExtension = 0x8000;

@@ -8,7 +8,11 @@
 
 #include <lzma.h>
 
+#include "Classes/Utils/LZMASDK/Util/7z/7zFormat.h"
+
 namespace {
+
+using namespace sevenzip;
 
 // Every entry's modification time: 1 January 2001, UTC, as a Windows file time.
 constexpr std::uint64_t kFixedFileTime = 978307200ull * 10000000ull + 116444736000000000ull;
@@ -118,27 +122,6 @@ void appendUtf16(const std::string& s, Bytes& out) {
     }
     out.le(0, 2);
 }
-
-enum : std::uint8_t {
-    kEnd = 0x00,
-    kHeader = 0x01,
-    kMainStreamsInfo = 0x04,
-    kFilesInfo = 0x05,
-    kPackInfo = 0x06,
-    kUnPackInfo = 0x07,
-    kSubStreamsInfo = 0x08,
-    kSize = 0x09,
-    kCRC = 0x0A,
-    kFolder = 0x0B,
-    kCodersUnPackSize = 0x0C,
-    kNumUnPackStream = 0x0D,
-    kEmptyStream = 0x0E,
-    kEmptyFile = 0x0F,
-    kName = 0x11,
-    kMTime = 0x14,
-    kWinAttributes = 0x15,
-    kEncodedHeader = 0x17,
-};
 
 // PackInfo and UnPackInfo of LZMA2 blocks, without the substreams; a block's CRC when given.
 void writeBlocks(Bytes& h, std::uint64_t packPos, const std::vector<Block>& blocks,
@@ -299,7 +282,8 @@ bool writeSevenZipArchive(const std::string& path, const std::vector<SevenZipWri
     }
 
     Bytes start;
-    const std::uint8_t signature[8] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C, 0, 4};
+    const std::uint8_t signature[8] = {
+        kSignature[0], kSignature[1], kSignature[2], kSignature[3], kSignature[4], kSignature[5], 0, 4};
     start.bytes(signature, 8);
     Bytes tail;
     tail.le(packedBytes, 8);
