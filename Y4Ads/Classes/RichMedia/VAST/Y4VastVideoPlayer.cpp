@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Platform/Core/RunLoop.h"
 #include "Platform/Media/VideoPlayer.h"
 
 Y4VastVideoPlayer::Y4VastVideoPlayer(const std::string& url) : m_player(pf::VideoPlayer::create(url)) {}
@@ -20,42 +21,51 @@ void Y4VastVideoPlayer::setObserver(Observer observer) {
     if (!m_observer.statusChanged && !m_observer.rateChanged && !m_observer.playbackBufferEmptyChanged &&
         !m_observer.playbackLikelyToKeepUpChanged && !m_observer.didPlayToEnd)
         return;
-    // The platform player outlives no owner of ours; the observer is removed with this object.
-    m_observerId = m_player->addObserver([this](pf::VideoPlayer& player, pf::VideoPlayerEvent event) {
+    // The platform player tells its observers inside play() and pause(); the movie player expects
+    // changes on a later turn of the run loop (its resume report depends on it), so they are posted.
+    std::weak_ptr<bool> alive = m_alive;
+    m_observerId = m_player->addObserver([this, alive](pf::VideoPlayer&, pf::VideoPlayerEvent event) {
         if (event == pf::VideoPlayerEvent::PictureChanged)
             return; // every frame: the picture view draws it itself
-        const Observer observer = m_observer; // a call may replace it
-        switch (event) {
-        case pf::VideoPlayerEvent::StatusChanged:
-            if (observer.statusChanged)
-                observer.statusChanged(status());
-            break;
-        case pf::VideoPlayerEvent::RateChanged:
-            if (observer.rateChanged)
-                observer.rateChanged(player.rate());
-            break;
-        case pf::VideoPlayerEvent::BufferChanged:
-            if (observer.playbackBufferEmptyChanged)
-                observer.playbackBufferEmptyChanged(player.isPlaybackBufferEmpty());
-            if (observer.playbackLikelyToKeepUpChanged)
-                observer.playbackLikelyToKeepUpChanged(player.isPlaybackLikelyToKeepUp());
-            break;
-        case pf::VideoPlayerEvent::PlayedToEnd:
-            if (observer.didPlayToEnd)
-                observer.didPlayToEnd(std::nullopt);
-            break;
-        case pf::VideoPlayerEvent::FailedToPlayToEnd:
-            if (observer.didPlayToEnd)
-                observer.didPlayToEnd(player.error()
-                                          ? *player.error()
-                                          : pf::Error{pf::VideoPlayer::kErrorDomain, 1, "playback broke off"});
-            break;
-        case pf::VideoPlayerEvent::PictureChanged:
-            break;
-        }
+        pf::RunLoop::main().post([this, alive, event] {
+            if (alive.lock())
+                deliver(event);
+        });
     });
     if (m_observer.statusChanged)
         m_observer.statusChanged(status());
+}
+
+void Y4VastVideoPlayer::deliver(pf::VideoPlayerEvent event) {
+    const Observer observer = m_observer; // a call may replace it
+    const pf::VideoPlayer& player = *m_player;
+    switch (event) {
+    case pf::VideoPlayerEvent::StatusChanged:
+        if (observer.statusChanged)
+            observer.statusChanged(status());
+        break;
+    case pf::VideoPlayerEvent::RateChanged:
+        if (observer.rateChanged)
+            observer.rateChanged(player.rate());
+        break;
+    case pf::VideoPlayerEvent::BufferChanged:
+        if (observer.playbackBufferEmptyChanged)
+            observer.playbackBufferEmptyChanged(player.isPlaybackBufferEmpty());
+        if (observer.playbackLikelyToKeepUpChanged)
+            observer.playbackLikelyToKeepUpChanged(player.isPlaybackLikelyToKeepUp());
+        break;
+    case pf::VideoPlayerEvent::PlayedToEnd:
+        if (observer.didPlayToEnd)
+            observer.didPlayToEnd(std::nullopt);
+        break;
+    case pf::VideoPlayerEvent::FailedToPlayToEnd:
+        if (observer.didPlayToEnd)
+            observer.didPlayToEnd(player.error() ? *player.error()
+                                                 : pf::Error{pf::VideoPlayer::kErrorDomain, 1, "playback broke off"});
+        break;
+    case pf::VideoPlayerEvent::PictureChanged:
+        break;
+    }
 }
 
 Y4VastPlatformPlayer::Status Y4VastVideoPlayer::status() const {

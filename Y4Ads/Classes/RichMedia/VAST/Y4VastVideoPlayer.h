@@ -9,6 +9,7 @@
 namespace pf {
 class VideoPlayer;
 class VideoPlayerView;
+enum class VideoPlayerEvent;
 } // namespace pf
 
 class Y4VastVideoPlayer : public Y4VastPlatformPlayer {
@@ -33,7 +34,11 @@ public:
     const std::shared_ptr<pf::VideoPlayer>& videoPlayer() const { return m_player; }
 
 private:
+    void deliver(pf::VideoPlayerEvent event);
+
     std::shared_ptr<pf::VideoPlayer> m_player;
+    // Posted observer calls check it, so none reaches a destroyed adapter.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::shared_ptr<pf::VideoPlayerView> m_view;
     std::uint64_t m_observerId = 0;
     Observer m_observer;

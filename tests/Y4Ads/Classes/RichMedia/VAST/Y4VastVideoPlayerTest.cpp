@@ -2,6 +2,7 @@
 // decoded and shown, with its tracking events at the right places.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -88,7 +89,16 @@ TEST_F(Y4VastVideoPlayerTest, AdPlaysItsClipToTheEndWithEveryQuartileAndShowsIts
     ASSERT_TRUE(picture->player()->currentPicture());
     EXPECT_NEAR(corvo::test::testClipFrameOf(*picture->player()->currentPicture()), 15, 1);
 
+    // A pause and a resume are both reported, though the platform tells of the rate change at once.
+    player->pauseClicked();
+    runFor(0.5);
+    player->resumeClicked();
     runFor(2.0);
+    const auto pause = std::find(owner->events.begin(), owner->events.end(), "pause");
+    ASSERT_NE(pause, owner->events.end());
+    ASSERT_NE(pause + 1, owner->events.end());
+    EXPECT_EQ(*(pause + 1), "resume");
+    owner->events.erase(pause, pause + 2);
     EXPECT_EQ(owner->events,
               (std::vector<std::string>{"start", "firstQuartile", "midpoint", "thirdQuartile", "complete"}));
     EXPECT_TRUE(owner->errors.empty());
