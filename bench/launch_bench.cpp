@@ -1,7 +1,7 @@
 // A second start: `corvo --headless --seconds 0.1` on a sandbox whose first start is done, from
 // process start to its exit after the first frames, beside
-// - the same start with the media module and FFmpeg preloaded (LD_PRELOAD), as every launch loaded
-//   them before they moved behind the module: the reference;
+// - the same start with the media module and FFmpeg, and libcurl, preloaded (LD_PRELOAD), as every
+//   launch loaded them before they were opened on first use: the reference;
 // - /bin/true: what starting any process costs here.
 // The shared libraries each run loads are counted once (LD_DEBUG=files) and reported as `libraries`.
 #include <benchmark/benchmark.h>
@@ -78,8 +78,8 @@ const std::string& preparedHome() {
     return home;
 }
 
-std::string preloadMedia() {
-    return "LD_PRELOAD=" + pf::Module::moduleFolder() + "/libcorvo_media.so";
+std::string preloadAsBefore() {
+    return "LD_PRELOAD=" + pf::Module::moduleFolder() + "/libcorvo_media.so libcurl.so.4";
 }
 
 int loadedLibraries(const std::vector<std::string>& extraEnv) {
@@ -114,8 +114,8 @@ void BM_SecondStart(benchmark::State& state) {
     runSecondStart(state, {});
 }
 
-void BM_SecondStart_MediaPreloaded(benchmark::State& state) {
-    runSecondStart(state, {preloadMedia()});
+void BM_SecondStart_AsBefore(benchmark::State& state) {
+    runSecondStart(state, {preloadAsBefore()});
 }
 
 void BM_ProcessStart(benchmark::State& state) {
@@ -127,5 +127,5 @@ void BM_ProcessStart(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_SecondStart)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
-BENCHMARK(BM_SecondStart_MediaPreloaded)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+BENCHMARK(BM_SecondStart_AsBefore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 BENCHMARK(BM_ProcessStart)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -55,6 +57,46 @@ std::string urlScheme(const std::string& url) {
             return {};
     }
     return lower(url.substr(0, colon));
+}
+
+// Checked here rather than by libcurl, so that making a request does not load it: no blanks or
+// control characters, "//" then a host (a name, an address or [an IPv6 address]), and a port of
+// at most 65535 when one is given.
+bool hasValidAuthority(const std::string& url, size_t schemeLength) {
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7f)
+            return false;
+    if (url.compare(schemeLength, 3, "://") != 0)
+        return false;
+    const size_t begin = schemeLength + 3;
+    const size_t end = std::min(url.find_first_of("/?#", begin), url.size());
+    std::string authority = url.substr(begin, end - begin);
+    if (const size_t at = authority.rfind('@'); at != std::string::npos)
+        authority.erase(0, at + 1);
+    std::string host = authority, port;
+    if (!authority.empty() && authority[0] == '[') {
+        const size_t close = authority.find(']');
+        if (close == std::string::npos || close == 1)
+            return false;
+        host = authority.substr(1, close - 1);
+        if (host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos)
+            return false;
+        const std::string rest = authority.substr(close + 1);
+        if (!rest.empty() && rest[0] != ':')
+            return false;
+        port = rest.empty() ? "" : rest.substr(1);
+    } else {
+        if (const size_t colon = authority.find(':'); colon != std::string::npos) {
+            host = authority.substr(0, colon);
+            port = authority.substr(colon + 1);
+        }
+        if (host.empty() || host.find_first_of("<>\"\\^`{|}[]") != std::string::npos)
+            return false;
+    }
+    if (port.find_first_not_of("0123456789") != std::string::npos || port.size() > 5 ||
+        (!port.empty() && std::stol(port) > 65535))
+        return false;
+    return true;
 }
 
 std::optional<std::int64_t> parseLength(const std::optional<std::string>& text) {
@@ -143,6 +185,7 @@ struct HttpTask::State : std::enable_shared_from_this<HttpTask::State> {
 
     bool isDownload() const { return !request.downloadPath.empty(); }
     void touch() { lastActivity = Steady::now(); }
+    bool prepareTransfer();
 
     ~State() { release(); }
     void release() {
@@ -164,22 +207,21 @@ struct HttpTask::State : std::enable_shared_from_this<HttpTask::State> {
 struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     enum class Command { Add, Cancel, Stop };
 
-    CURLM* multi = nullptr;
+    // Made by the worker, so that building a client does not load libcurl on the caller's thread.
+    std::atomic<CURLM*> multi{nullptr};
+    long maxConnectionsPerHost = 0;
     std::thread worker;
     mutable std::mutex mutex;
+    std::condition_variable commandsReady;
     std::deque<std::pair<Command, std::shared_ptr<HttpTask::State>>> commands;
     // Transfers started and not yet delivered or cancelled (main thread's view).
     std::unordered_set<std::shared_ptr<HttpTask::State>> live;
     // Worker only.
     std::vector<std::shared_ptr<HttpTask::State>> running;
 
-    Impl() {
-        std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        multi = curl_multi_init();
-    }
     ~Impl() {
-        if (multi)
-            curl_multi_cleanup(multi);
+        if (CURLM* m = multi.load())
+            curl_multi_cleanup(m);
     }
 
     void start() {
@@ -197,7 +239,10 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
             std::lock_guard lock(mutex);
             commands.emplace_back(c, std::move(st));
         }
-        curl_multi_wakeup(multi);
+        commandsReady.notify_one();
+        // Before the worker has its handle there is nothing to wake: it reads the commands first.
+        if (CURLM* m = multi.load())
+            curl_multi_wakeup(m);
     }
 
     void forget(const std::shared_ptr<HttpTask::State>& st) {
@@ -392,6 +437,67 @@ int pfHttpProgressCallback(void* clientp, curl_off_t, curl_off_t dlnow, curl_off
 
 } // namespace
 
+// Called by the worker, so that the request's maker never waits for libcurl to be loaded. False when
+// libcurl is not available.
+bool HttpTask::State::prepareTransfer() {
+    const HttpRequest& req = request;
+    CURL* easy = curl_easy_init();
+    if (!easy)
+        return false;
+    this->easy = easy;
+    curl_easy_setopt(easy, CURLOPT_URL, req.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, req.followRedirects ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, static_cast<long>(req.timeout * 1000.0)));
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, pfHttpHeaderCallback);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, pfHttpWriteCallback);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, pfHttpProgressCallback);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    // An explicit Accept-Encoding header replaces curl's own, and the body is still decoded.
+    if (req.acceptCompressed || req.headers.contains("Accept-Encoding"))
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+
+    const std::string method = req.method.empty() ? std::string("GET") : req.method;
+    if (req.body)
+        bodyStorage = *req.body;
+    if (method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (method == "POST" || req.body) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodyStorage.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, bodyStorage.c_str());
+        if (method != "POST")
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    } else if (method == "GET") {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+
+    // curl silently sends a request again when the kept-alive connection it reused turns out dead, so a
+    // server can count a POST twice; a request that is not a plain read goes out on a connection of its own.
+    if (method != "HEAD" && !(method == "GET" && !req.body))
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+
+    for (const auto& h : req.headers.fields()) {
+        std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
+        headerList = curl_slist_append(headerList, line.c_str());
+    }
+    if (!req.headers.contains("Expect")) // no 100-continue round trip before a body
+        headerList = curl_slist_append(headerList, "Expect:");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+    return true;
+}
+
 // --- Worker
 
 void HttpClient::Impl::detach(const std::shared_ptr<HttpTask::State>& st) {
@@ -473,6 +579,11 @@ int HttpClient::Impl::pollTimeoutMs() const {
 }
 
 void HttpClient::Impl::run() {
+    std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    CURLM* handle = curl_multi_init();
+    if (handle && maxConnectionsPerHost > 0)
+        curl_multi_setopt(handle, CURLMOPT_MAX_HOST_CONNECTIONS, maxConnectionsPerHost);
+    multi = handle;
     for (;;) {
         std::deque<std::pair<Command, std::shared_ptr<HttpTask::State>>> todo;
         {
@@ -488,6 +599,11 @@ void HttpClient::Impl::run() {
                 }
                 st->touch();
                 running.push_back(st);
+                if (!st->prepareTransfer()) {
+                    st->error = makeError(HttpErrorCode::TransferFailed, "the HTTP library (libcurl) is not available");
+                    complete(st, CURLE_FAILED_INIT);
+                    break;
+                }
                 curl_multi_add_handle(multi, st->easy);
                 break;
             case Command::Cancel:
@@ -526,7 +642,12 @@ void HttpClient::Impl::run() {
             }
         }
 
-        curl_multi_poll(multi, nullptr, 0, pollTimeoutMs(), nullptr);
+        if (handle) {
+            curl_multi_poll(handle, nullptr, 0, pollTimeoutMs(), nullptr);
+        } else { // no libcurl: every request fails as it comes
+            std::unique_lock lock(mutex);
+            commandsReady.wait(lock, [this] { return !commands.empty(); });
+        }
     }
 }
 
@@ -558,8 +679,7 @@ std::int64_t HttpTask::resumeOffset() const {
 HttpClient::HttpClient() : HttpClient(Options{}) {}
 
 HttpClient::HttpClient(const Options& options) : m_impl(std::make_shared<Impl>()) {
-    if (options.maxConnectionsPerHost > 0)
-        curl_multi_setopt(m_impl->multi, CURLMOPT_MAX_HOST_CONNECTIONS, options.maxConnectionsPerHost);
+    m_impl->maxConnectionsPerHost = options.maxConnectionsPerHost;
     m_impl->start();
 }
 
@@ -597,13 +717,8 @@ std::shared_ptr<HttpTask> HttpClient::send(HttpRequest request, HttpCallbacks ca
     if (scheme != "http" && scheme != "https")
         return refuse(HttpErrorCode::UnsupportedURL,
                       "unsupported URL scheme \"" + scheme + "\": only http and https URLs are accepted");
-    {
-        CURLU* u = curl_url();
-        CURLUcode uc = curl_url_set(u, CURLUPART_URL, request.url.c_str(), 0);
-        curl_url_cleanup(u);
-        if (uc != CURLUE_OK)
-            return refuse(HttpErrorCode::BadURL, "not a valid URL: \"" + request.url + "\"");
-    }
+    if (!hasValidAuthority(request.url, scheme.size()))
+        return refuse(HttpErrorCode::BadURL, "not a valid URL: \"" + request.url + "\"");
     if (request.timeout <= 0)
         request.timeout = 60;
 
@@ -630,59 +745,6 @@ std::shared_ptr<HttpTask> HttpClient::send(HttpRequest request, HttpCallbacks ca
     }
     st->request = std::move(request);
     const HttpRequest& req = st->request;
-
-    CURL* easy = curl_easy_init();
-    st->easy = easy;
-    curl_easy_setopt(easy, CURLOPT_URL, req.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, req.followRedirects ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, st->errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, static_cast<long>(req.timeout * 1000.0)));
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, st.get());
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, pfHttpHeaderCallback);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, st.get());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, pfHttpWriteCallback);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, st.get());
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, pfHttpProgressCallback);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, st.get());
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    // An explicit Accept-Encoding header replaces curl's own, and the body is still decoded.
-    if (req.acceptCompressed || req.headers.contains("Accept-Encoding"))
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-
-    const std::string method = req.method.empty() ? std::string("GET") : req.method;
-    if (req.body)
-        st->bodyStorage = *req.body;
-    if (method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    } else if (method == "POST" || req.body) {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(st->bodyStorage.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, st->bodyStorage.c_str());
-        if (method != "POST")
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
-    } else if (method == "GET") {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    } else {
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
-    }
-
-    // curl silently sends a request again when the kept-alive connection it reused turns out dead, so a
-    // server can count a POST twice; a request that is not a plain read goes out on a connection of its own.
-    if (method != "HEAD" && !(method == "GET" && !req.body))
-        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-
-    for (const auto& h : req.headers.fields()) {
-        std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
-        st->headerList = curl_slist_append(st->headerList, line.c_str());
-    }
-    if (!req.headers.contains("Expect")) // no 100-continue round trip before a body
-        st->headerList = curl_slist_append(st->headerList, "Expect:");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, st->headerList);
 
     {
         std::lock_guard lock(m_impl->mutex);

@@ -1,0 +1,230 @@
+// libcurl and the two dozen libraries it pulls in (TLS, Kerberos, LDAP, SSH...) cost a launch
+// tens of milliseconds of loading and start-up code before anything is fetched. The program links
+// these definitions instead, and they open the system's libcurl on the first call; a launch that
+// fetches nothing never loads it. Only the functions this program uses are here: a new one fails
+// to link until it is added to the list.
+#define CURL_DISABLE_TYPECHECK
+#include <curl/curl.h>
+
+#include <dlfcn.h>
+
+#include <cstdarg>
+#include <mutex>
+#include <string>
+
+#include "Platform/Core/Log.h"
+
+namespace {
+
+#define CORVO_CURL_FUNCTIONS(X)                                                                                        \
+    X(curl_global_init)                                                                                                \
+    X(curl_free)                                                                                                       \
+    X(curl_easy_init)                                                                                                  \
+    X(curl_easy_setopt)                                                                                                \
+    X(curl_easy_perform)                                                                                               \
+    X(curl_easy_cleanup)                                                                                               \
+    X(curl_easy_getinfo)                                                                                               \
+    X(curl_easy_strerror)                                                                                              \
+    X(curl_slist_append)                                                                                               \
+    X(curl_slist_free_all)                                                                                             \
+    X(curl_multi_init)                                                                                                 \
+    X(curl_multi_cleanup)                                                                                              \
+    X(curl_multi_setopt)                                                                                               \
+    X(curl_multi_add_handle)                                                                                           \
+    X(curl_multi_remove_handle)                                                                                        \
+    X(curl_multi_perform)                                                                                              \
+    X(curl_multi_poll)                                                                                                 \
+    X(curl_multi_wakeup)                                                                                               \
+    X(curl_multi_info_read)                                                                                            \
+    X(curl_url)                                                                                                        \
+    X(curl_url_cleanup)                                                                                                \
+    X(curl_url_set)                                                                                                    \
+    X(curl_url_get)
+
+struct Curl {
+#define CORVO_CURL_POINTER(name) decltype(&::name) name = nullptr;
+    CORVO_CURL_FUNCTIONS(CORVO_CURL_POINTER)
+#undef CORVO_CURL_POINTER
+    bool loaded = false;
+};
+
+constexpr const char* kLibrary = "libcurl.so.4";
+
+// The library, opened once for the life of the process (never closed: transfers may still run on
+// other threads at exit); `loaded` is false when it or one of its functions is missing.
+const Curl& curl() {
+    static Curl lib;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* handle = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = ::dlerror();
+            pf::Log::error(std::string("cannot load ") + kLibrary + ": " + (why ? why : "unknown error") +
+                           "; nothing can be fetched");
+            return;
+        }
+        bool complete = true;
+#define CORVO_CURL_RESOLVE(name)                                                                                       \
+    lib.name = reinterpret_cast<decltype(lib.name)>(::dlsym(handle, #name));                                           \
+    if (!lib.name) {                                                                                                   \
+        pf::Log::error(std::string(kLibrary) + " has no " #name "; nothing can be fetched");                           \
+        complete = false;                                                                                              \
+    }
+        CORVO_CURL_FUNCTIONS(CORVO_CURL_RESOLVE)
+#undef CORVO_CURL_RESOLVE
+        lib.loaded = complete;
+    });
+    return lib;
+}
+
+// The variadic setters take one argument whose type the option's number range gives.
+template <class Setter, class Handle, class Option>
+auto forwardOption(Setter set, Handle handle, Option option, va_list args) {
+    const long number = static_cast<long>(option);
+    if (number < CURLOPTTYPE_OBJECTPOINT)
+        return set(handle, option, va_arg(args, long));
+    if (number >= CURLOPTTYPE_OFF_T && number < CURLOPTTYPE_BLOB)
+        return set(handle, option, va_arg(args, curl_off_t));
+    // Object, string, list, blob and function pointers all travel as one pointer.
+    return set(handle, option, va_arg(args, void*));
+}
+
+} // namespace
+
+extern "C" {
+
+CURLcode curl_global_init(long flags) {
+    const Curl& c = curl();
+    return c.loaded ? c.curl_global_init(flags) : CURLE_FAILED_INIT;
+}
+
+void curl_free(void* p) {
+    if (p && curl().loaded)
+        curl().curl_free(p);
+}
+
+CURL* curl_easy_init() {
+    const Curl& c = curl();
+    return c.loaded ? c.curl_easy_init() : nullptr;
+}
+
+CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
+    const Curl& c = curl();
+    if (!c.loaded)
+        return CURLE_FAILED_INIT;
+    va_list args;
+    va_start(args, option);
+    const CURLcode rc = forwardOption(c.curl_easy_setopt, handle, option, args);
+    va_end(args);
+    return rc;
+}
+
+CURLcode curl_easy_perform(CURL* handle) {
+    const Curl& c = curl();
+    return c.loaded ? c.curl_easy_perform(handle) : CURLE_FAILED_INIT;
+}
+
+void curl_easy_cleanup(CURL* handle) {
+    if (handle && curl().loaded)
+        curl().curl_easy_cleanup(handle);
+}
+
+CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
+    const Curl& c = curl();
+    if (!c.loaded)
+        return CURLE_FAILED_INIT;
+    va_list args;
+    va_start(args, info);
+    // Every piece of information is written through one pointer.
+    void* out = va_arg(args, void*);
+    va_end(args);
+    return c.curl_easy_getinfo(handle, info, out);
+}
+
+const char* curl_easy_strerror(CURLcode code) {
+    const Curl& c = curl();
+    return c.loaded ? c.curl_easy_strerror(code) : "libcurl is not available";
+}
+
+curl_slist* curl_slist_append(curl_slist* list, const char* text) {
+    const Curl& c = curl();
+    return c.loaded ? c.curl_slist_append(list, text) : nullptr;
+}
+
+void curl_slist_free_all(curl_slist* list) {
+    if (list && curl().loaded)
+        curl().curl_slist_free_all(list);
+}
+
+CURLM* curl_multi_init() {
+    const Curl& c = curl();
+    return c.loaded ? c.curl_multi_init() : nullptr;
+}
+
+CURLMcode curl_multi_cleanup(CURLM* multi) {
+    const Curl& c = curl();
+    return c.loaded ? c.curl_multi_cleanup(multi) : CURLM_BAD_HANDLE;
+}
+
+CURLMcode curl_multi_setopt(CURLM* multi, CURLMoption option, ...) {
+    const Curl& c = curl();
+    if (!c.loaded)
+        return CURLM_BAD_HANDLE;
+    va_list args;
+    va_start(args, option);
+    const CURLMcode rc = forwardOption(c.curl_multi_setopt, multi, option, args);
+    va_end(args);
+    return rc;
+}
+
+CURLMcode curl_multi_add_handle(CURLM* multi, CURL* handle) {
+    const Curl& c = curl();
+    return c.loaded ? c.curl_multi_add_handle(multi, handle) : CURLM_BAD_HANDLE;
+}
+
+CURLMcode curl_multi_remove_handle(CURLM* multi, CURL* handle) {
+    const Curl& c = curl();
+    return c.loaded ? c.curl_multi_remove_handle(multi, handle) : CURLM_BAD_HANDLE;
+}
+
+CURLMcode curl_multi_perform(CURLM* multi, int* running) {
+    const Curl& c = curl();
+    return c.loaded ? c.curl_multi_perform(multi, running) : CURLM_BAD_HANDLE;
+}
+
+CURLMcode curl_multi_poll(CURLM* multi, curl_waitfd extra[], unsigned int count, int timeoutMs, int* ready) {
+    const Curl& c = curl();
+    return c.loaded ? c.curl_multi_poll(multi, extra, count, timeoutMs, ready) : CURLM_BAD_HANDLE;
+}
+
+CURLMcode curl_multi_wakeup(CURLM* multi) {
+    const Curl& c = curl();
+    return c.loaded ? c.curl_multi_wakeup(multi) : CURLM_BAD_HANDLE;
+}
+
+CURLMsg* curl_multi_info_read(CURLM* multi, int* queued) {
+    const Curl& c = curl();
+    return c.loaded ? c.curl_multi_info_read(multi, queued) : nullptr;
+}
+
+CURLU* curl_url() {
+    const Curl& c = curl();
+    return c.loaded ? c.curl_url() : nullptr;
+}
+
+void curl_url_cleanup(CURLU* url) {
+    if (url && curl().loaded)
+        curl().curl_url_cleanup(url);
+}
+
+CURLUcode curl_url_set(CURLU* url, CURLUPart part, const char* text, unsigned int flags) {
+    const Curl& c = curl();
+    return c.loaded ? c.curl_url_set(url, part, text, flags) : CURLUE_OUT_OF_MEMORY;
+}
+
+CURLUcode curl_url_get(CURLU* url, CURLUPart part, char** text, unsigned int flags) {
+    const Curl& c = curl();
+    return c.loaded ? c.curl_url_get(url, part, text, flags) : CURLUE_OUT_OF_MEMORY;
+}
+
+} // extern "C"
