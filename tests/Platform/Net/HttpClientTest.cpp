@@ -338,7 +338,15 @@ INSTANTIATE_TEST_SUITE_P(Urls, HttpClientRefusalTest,
                                            RefusedUrl{"javascript:alert(1)", HttpErrorCode::UnsupportedURL},
                                            RefusedUrl{"not a url", HttpErrorCode::BadURL},
                                            RefusedUrl{"", HttpErrorCode::BadURL},
-                                           RefusedUrl{"http://exa mple.com/", HttpErrorCode::BadURL}));
+                                           RefusedUrl{"http://exa mple.com/", HttpErrorCode::BadURL},
+                                           RefusedUrl{"http:/example.com/", HttpErrorCode::BadURL},
+                                           RefusedUrl{"https://", HttpErrorCode::BadURL},
+                                           RefusedUrl{"http://user@:80/", HttpErrorCode::BadURL},
+                                           RefusedUrl{"http://example.com:99999/", HttpErrorCode::BadURL},
+                                           RefusedUrl{"http://example.com:8o/", HttpErrorCode::BadURL},
+                                           RefusedUrl{"http://[::1/", HttpErrorCode::BadURL},
+                                           RefusedUrl{"http://exa{mple}.com/", HttpErrorCode::BadURL},
+                                           RefusedUrl{"http://example.com/\tx", HttpErrorCode::BadURL}));
 
 TEST_F(HttpClientTest, TimeoutWhenNothingMoves) {
     HttpRequest req;
