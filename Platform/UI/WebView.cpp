@@ -174,6 +174,8 @@ protected:
                               : phase == PointerPhase::Up ? webengine::PointerPhase::Up
                                                           : webengine::PointerPhase::Move;
         m_page->pointer(phaseOut, p.x - bounds().origin.x, p.y - bounds().origin.y);
+        if (phase == PointerPhase::Up)
+            holdAppTimeThroughTap();
     }
     void hiddenDidChange() override { syncPictures(); }
 
@@ -191,6 +193,21 @@ private:
         });
     }
     template <class Fn> void onMain(Fn fn) { onMain(m_link, std::move(fn)); }
+    // A run on app time waits for what a tap starts (a link followed, a message to the app): the
+    // engine may still hold the release behind the press, so the page is asked twice, one reply after
+    // the other, before app time moves on; by then the click has reached the page and what it
+    // started has been reported to this thread.
+    void holdAppTimeThroughTap() {
+        auto hold = std::make_shared<BackgroundWork::Scope>();
+        m_page->evaluate("0", [link = m_link, hold](bool, const std::string&) {
+            onMain(link, [hold](EngineWebView& view) {
+                if (view.m_page)
+                    view.m_page->evaluate("0", [hold](bool, const std::string&) {
+                        RunLoop::main().post([hold] {});
+                    });
+            });
+        });
+    }
     // A run on app time waits for a page being loaded, and for its first picture where the view
     // is shown, so a screenshot taken afterwards shows the page (the headless run gives up on
     // background work that stalls).
