@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <regex>
+#include <thread>
 
 #include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/Log.h"
@@ -193,20 +195,28 @@ private:
         });
     }
     template <class Fn> void onMain(Fn fn) { onMain(m_link, std::move(fn)); }
-    // A run on app time waits for what a tap starts (a link followed, a message to the app): the
-    // engine may still hold the release behind the press, so the page is asked twice, one reply after
-    // the other, before app time moves on; by then the click has reached the page and what it
-    // started has been reported to this thread.
+    // A run on app time waits for what a tap starts (a link followed, a message to the app), until
+    // the page asks about a navigation or, when the tap starts none, a moment after the page has
+    // surely had the tap: the engine may hold the release behind the press and weigh a navigation
+    // before it asks, so the page is asked twice, one reply after the other, then given half a second.
     void holdAppTimeThroughTap() {
         auto hold = std::make_shared<BackgroundWork::Scope>();
+        m_tapHold = hold;
         m_page->evaluate("0", [link = m_link, hold](bool, const std::string&) {
             onMain(link, [hold](EngineWebView& view) {
-                if (view.m_page)
-                    view.m_page->evaluate("0", [hold](bool, const std::string&) {
-                        RunLoop::main().post([hold] {});
+                if (view.m_page && view.m_tapHold == hold)
+                    view.m_page->evaluate("0", [link = view.m_link, hold](bool, const std::string&) {
+                        std::thread([link, hold] {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                            onMain(link, [hold](EngineWebView& view) { view.releaseTapHold(hold); });
+                        }).detach();
                     });
             });
         });
+    }
+    void releaseTapHold(const std::shared_ptr<BackgroundWork::Scope>& hold) {
+        if (m_tapHold == hold)
+            m_tapHold.reset();
     }
     // A run on app time waits for a page being loaded, and for its first picture where the view
     // is shown, so a screenshot taken afterwards shows the page (the headless run gives up on
@@ -291,6 +301,9 @@ private:
                     return;
                 }
                 decide(link->view->reportShouldStart(nav.url, navigationType(nav.kind)));
+                // What the delegate started is under way and counted by now.
+                if (link->view)
+                    link->view->m_tapHold.reset();
             });
         };
         auto link = m_link;
@@ -350,6 +363,7 @@ private:
     }
 
     std::shared_ptr<Link> m_link;
+    std::shared_ptr<BackgroundWork::Scope> m_tapHold; // while a tap's outcome is awaited
     std::unique_ptr<webengine::Page> m_page;
     bool m_engineFailed = false;
     std::string m_engineError;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/WebView.h"
 #include "Platform/UI/Window.h"
@@ -151,6 +152,26 @@ TEST_F(WebViewTest, ATapOnAPageButtonChangesThePictureInTheWindow) {
     window->sendTouch(1, TouchPhase::Began, {160, 120}, 0);
     window->sendTouch(1, TouchPhase::Ended, {160, 120}, 0.1);
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return windowPixel() == Rgb{255, 0, 0}; }, kWait));
+}
+
+TEST_F(WebViewTest, ATappedLinkIsAskedAboutBeforeTheTapStopsHoldingAppTime) {
+    auto window = std::make_shared<Window>(Rect{{0, 0}, {320, 240}});
+    window->makeKeyAndVisible();
+    window->addSubview(web);
+    web->loadHTMLStringBaseURL("<body style='margin:0'><a href='y4ad://tapped' style='display:block;"
+                               "width:320px;height:240px'>link</a></body>",
+                               "http://example.invalid/");
+    ASSERT_TRUE(waitFinished());
+    ASSERT_TRUE(RunLoop::main().runUntil([] { return BackgroundWork::isIdle(); }, kWait));
+    asked.clear();
+
+    window->sendTouch(1, TouchPhase::Began, {160, 120}, 0);
+    window->sendTouch(1, TouchPhase::Ended, {160, 120}, 0.1);
+    // What a headless run does between two steps: it waits while background work is pending.
+    EXPECT_FALSE(BackgroundWork::isIdle());
+    ASSERT_TRUE(RunLoop::main().runUntil([] { return BackgroundWork::isIdle(); }, kWait));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], std::make_pair(std::string("y4ad://tapped"), WebNavigationType::LinkClicked));
 }
 
 } // namespace
