@@ -247,6 +247,7 @@ bool Y4AsyncHttpRequest::makeRequestWithBody(const std::optional<std::string>& b
     for (const auto& [name, value] : m_httpHeaders)
         req.headers.set(name, value);
     req.body = body;
+    req.countsAsBackgroundWork = m_countsAsBackgroundWork;
     const bool download = !m_resumableDLFilePath.empty();
     if (download)
         req.downloadPath = m_resumableDLFilePath;

@@ -105,6 +105,8 @@ public:
     void setCustomCachePolicy(std::uint32_t v) { m_customCachePolicy = v; }
     const std::string& resumableDLFilePath() const { return m_resumableDLFilePath; }
     void setResumableDLFilePath(const std::string& v) { m_resumableDLFilePath = v; }
+    // A scripted run on app time waits for this request (see pf::HttpRequest::countsAsBackgroundWork).
+    void setCountsAsBackgroundWork(bool v) { m_countsAsBackgroundWork = v; }
     const std::optional<std::string>& userAgentOverride() const { return m_userAgentOverride; }
     void setUserAgentOverride(const std::optional<std::string>& v) { m_userAgentOverride = v; }
     const std::string& customRequestHash() const { return m_customRequestHash; }
@@ -166,6 +168,7 @@ private:
     std::vector<std::shared_ptr<Y4AsyncHttpRequest>> m_otherEqualRequests;
     bool m_callbackDisbledIfEqualRequestInProgress = false;
     bool m_redirectDisabled = false;
+    bool m_countsAsBackgroundWork = false;
     bool m_redirectDelivered = false;
     bool m_doingCallback = false;
     std::int64_t m_expectedContentLength = 0;

@@ -243,6 +243,7 @@ void Y4HTMLNewsViewController::getIndexFromCDN(const std::string& pageUrl) {
     m_newsIndexZIPLoadTs1970 = now1970();
     auto request = Y4AsyncHttpRequest::initWithURLHttpMethod(zipUrl, "GET");
     request->setIsContentTypeJSON(false);
+    request->setCountsAsBackgroundWork(true); // the screen waits for it
     std::weak_ptr<Y4HTMLNewsViewController> weak =
         std::static_pointer_cast<Y4HTMLNewsViewController>(shared_from_this());
     request->setCallbackSelector([weak](Y4AsyncHttpRequest& answer) {

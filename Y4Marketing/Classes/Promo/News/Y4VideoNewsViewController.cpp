@@ -104,6 +104,7 @@ void Y4VideoNewsViewController::cacheVideo() {
     auto request = Y4AsyncHttpRequest::initWithURLHttpMethod(*m_videoNews->newsVideoUrl(), "GET");
     request->setIsContentTypeJSON(false);
     request->setResumableDLFilePath(getTempDlPath());
+    request->setCountsAsBackgroundWork(true); // the screen waits for it
     std::weak_ptr<Y4VideoNewsViewController> weak =
         std::static_pointer_cast<Y4VideoNewsViewController>(shared_from_this());
     request->setCallbackSelector([weak](Y4AsyncHttpRequest& answer) {

@@ -1,5 +1,6 @@
 #include "NewsTestEnv.h"
 
+#include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/UI/Button.h"
 #include "Y4Marketing/Classes/Promo/News/Y4VideoNewsViewController.h"
@@ -77,8 +78,11 @@ TEST_P(Y4VideoNewsViewControllerResumeTest, APartialDownloadIsContinuedOnlyByARa
     auto screen = Y4VideoNewsViewController::initWithNewsItem(Y4NewsItem::newsItemWithDictionary(videoNode()));
     pf::createDirectories(Y4VideoNewsViewController::getTempDLDir());
     ASSERT_TRUE(pf::writeFileAtomically(screen->getTempDlPath(), videoBytes().substr(0, 5000)));
+    const auto before = pf::BackgroundWork::pending();
     screen->loadVideoNews();
+    EXPECT_EQ(pf::BackgroundWork::pending(), before + 1) << "a run on app time waits for the download";
     ASSERT_TRUE(waitFor([&] { return screen->isReadyToDisplay(); }));
+    EXPECT_TRUE(waitFor([&] { return pf::BackgroundWork::pending() == before; }));
     EXPECT_EQ(m_lastRange, "bytes=5000-");
     EXPECT_EQ(pf::readFileText(screen->getVideoDlPath()), videoBytes()) << "whole, never doubled";
     EXPECT_FALSE(pf::isDirectory(Y4VideoNewsViewController::getTempDLDir()));
