@@ -393,16 +393,19 @@ void Y4VastMoviePlayer::playVideoContent() {
 }
 
 void Y4VastMoviePlayer::videoStartedPlaying() {
+    // Telling the delegate of an event may make it let go of this player: it lives to the end of the call.
+    const auto self = shared_from_this();
     if (m_hasPlayerStarted)
         return;
     m_hasPlayerStarted = true;
     if (m_playImageView)
         m_playImageView->setHidden(true);
-    if (!m_eventProcessor)
+    const auto processor = m_eventProcessor; // held: the delegate may drop it
+    if (!processor)
         return;
     if (!m_impressions.empty())
-        m_eventProcessor->sendVASTUrlsWithId(m_impressions);
-    m_eventProcessor->trackEvent(Y4VASTEventProcessor::kStart);
+        processor->sendVASTUrlsWithId(m_impressions);
+    processor->trackEvent(Y4VASTEventProcessor::kStart);
 }
 
 int Y4VastMoviePlayer::hangWindow() const {
@@ -410,6 +413,8 @@ int Y4VastMoviePlayer::hangWindow() const {
 }
 
 void Y4VastMoviePlayer::updatePlayedSeconds() {
+    // Telling the delegate of an event may make it let go of this player: it lives to the end of the call.
+    const auto self = shared_from_this();
     const bool item = m_avPlayer && m_avPlayer->hasItem();
     m_movieDuration = item ? m_avPlayer->duration() : 0;
     m_playedSeconds = item ? m_avPlayer->currentTime() : 0;
@@ -439,12 +444,14 @@ void Y4VastMoviePlayer::updatePlayedSeconds() {
     static const float kThresholds[] = {25, 50, 75};
     if (m_currentQuartile < 3 && m_currentPlayedPercentage > kThresholds[m_currentQuartile]) {
         ++m_currentQuartile;
-        if (m_eventProcessor)
-            m_eventProcessor->trackEvent(m_currentQuartile); // 1, 2, 3: the three quartile events
+        if (auto processor = m_eventProcessor)        // held: the delegate may drop it
+            processor->trackEvent(m_currentQuartile); // 1, 2, 3: the three quartile events
     }
 }
 
 void Y4VastMoviePlayer::moviePlayBackDidFinish(const std::optional<pf::Error>& error) {
+    // Telling the delegate of an event may make it let go of this player: it lives to the end of the call.
+    const auto self = shared_from_this();
     std::lock_guard lock(m_lock);
     invalidateSubtitleTimer();
     if (error) {
@@ -461,8 +468,8 @@ void Y4VastMoviePlayer::moviePlayBackDidFinish(const std::optional<pf::Error>& e
         return;
     }
     updatePlayedSeconds();
-    if (m_eventProcessor)
-        m_eventProcessor->trackEvent(Y4VASTEventProcessor::kComplete);
+    if (auto processor = m_eventProcessor) // held: the delegate may drop it
+        processor->trackEvent(Y4VASTEventProcessor::kComplete);
     if (auto d = delegate())
         d->vastVideoDidFinish();
 }
@@ -488,21 +495,25 @@ void Y4VastMoviePlayer::resumeClicked() {
 }
 
 void Y4VastMoviePlayer::handlePauseState() {
+    // Telling the delegate of an event may make it let go of this player: it lives to the end of the call.
+    const auto self = shared_from_this();
     std::lock_guard lock(m_lock);
     if (m_isPlaying) {
         m_isPlaying = false;
-        if (m_eventProcessor)
-            m_eventProcessor->trackEvent(Y4VASTEventProcessor::kPause);
+        if (auto processor = m_eventProcessor) // held: the delegate may drop it
+            processor->trackEvent(Y4VASTEventProcessor::kPause);
     }
     stopPlaybackTimer();
 }
 
 void Y4VastMoviePlayer::handleResumeState() {
+    // Telling the delegate of an event may make it let go of this player: it lives to the end of the call.
+    const auto self = shared_from_this();
     std::lock_guard lock(m_lock);
     if (m_hasPlayerStarted && !m_isPlaying && !m_blockVideoPlay) {
         m_isPlaying = true;
-        if (m_eventProcessor)
-            m_eventProcessor->trackEvent(Y4VASTEventProcessor::kResume);
+        if (auto processor = m_eventProcessor) // held: the delegate may drop it
+            processor->trackEvent(Y4VASTEventProcessor::kResume);
         startPlaybackTimer();
     }
 }
@@ -574,16 +585,16 @@ bool Y4VastMoviePlayer::isSubtitleTimerRunning() const {
 }
 
 void Y4VastMoviePlayer::close() {
+    // Telling the delegate of an event may make it let go of this player: it lives to the end of the call.
+    const auto self = shared_from_this();
     std::lock_guard lock(m_lock);
     invalidateSubtitleTimer();
     if (m_reachabilityToken) {
         pf::Reachability::internet().removeChangeHandler(m_reachabilityToken);
         m_reachabilityToken = 0;
     }
-    if (m_eventProcessor) {
-        m_eventProcessor->trackEvent(Y4VASTEventProcessor::kClose);
-        m_eventProcessor.reset();
-    }
+    if (const auto processor = std::move(m_eventProcessor)) // told once, even if the delegate closes again
+        processor->trackEvent(Y4VASTEventProcessor::kClose);
     clearScreen();
     if (m_controls) {
         m_controls->stopControlsTimer();

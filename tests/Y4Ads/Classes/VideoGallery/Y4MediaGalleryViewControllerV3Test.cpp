@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "GalleryTestEnv.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Media/VideoPlayer.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
 #include "Y4Ads/Classes/VideoGallery/MediaGalleryCell.h"
 #include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryViewControllerV3.h"
 #include "Y4Ads/Classes/VideoGallery/Y4VideoContainer.h"
+#include "support/MediaTestSupport.h"
 
 using Gallery = Y4MediaGalleryViewControllerV3;
 
@@ -213,4 +217,56 @@ TEST_F(Y4MediaGalleryViewControllerV3Test, PhoneLandscapeGivesTheVideoTheScreen)
     EXPECT_FALSE(gallery->headerView()->isHidden());
     EXPECT_FALSE(gallery->tableFrameView()->isHidden());
     EXPECT_EQ(gallery->videoFrameView()->frame().size.height, 180);
+}
+
+// The platform's own player on a small generated clip served by the backend: an ad before the first
+// video, then the video itself, its pictures on screen, then the next one offered.
+TEST_F(Y4MediaGalleryViewControllerV3Test, RealPlayerPlaysAnAdThenTheVideoThenOffersTheNext) {
+    Y4VastMoviePlayer::setPlatformPlayerFactory({});
+    const std::string path = home() + "/clip.mp4";
+    ASSERT_TRUE(corvo::test::writeTestClip(path, 30)); // 3 s
+    const std::string clip = pf::readFileText(path).value_or("");
+    m_server.server().Get(
+        "/clip.mp4", [clip](const httplib::Request&, httplib::Response& res) { res.set_content(clip, "video/mp4"); });
+    const std::string clipUrl = m_server.url("/clip.mp4");
+    m_server.server().Get("/localad", [clipUrl](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"(<VAST version="2.0"><Ad><InLine><Creatives><Creative><Linear><Duration>00:00:03</Duration>
+<MediaFiles><MediaFile type="video/mp4" delivery="progressive" width="320" height="240">)" +
+                            clipUrl + "</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>",
+                        "text/xml");
+    });
+    auto c = content(2);
+    for (auto& v : c["videoCharts"]["videos"])
+        v["vimeoUrl"] = clipUrl;
+    setVastProviders({"/localad"});
+    open(c);
+    // What the player's view shows: the platform picture under it, the clip's frame number.
+    auto frameShown = [&]() -> int {
+        for (const auto& sub : gallery->mplayerview()->subviews())
+            if (auto* picture = dynamic_cast<pf::VideoPlayerView*>(sub.get()))
+                if (auto image = picture->player()->currentPicture())
+                    return corvo::test::testClipFrameOf(*image);
+        return -1;
+    };
+
+    // App time goes on in small steps, each waiting for what the player's threads hand over.
+    auto within = [&](double seconds, const std::function<bool()>& done) {
+        for (double t = 0; t < seconds; t += 0.1) {
+            if (pf::RunLoop::main().runUntil(done, 0.03))
+                return true;
+            runFor(0.1);
+        }
+        return done();
+    };
+    ASSERT_TRUE(within(10, [&] { return gallery->playingAd() && frameShown() >= 0; }));
+    EXPECT_EQ(gallery->videoTitle()->text(), "V0");
+    ASSERT_TRUE(within(10, [&] { return gallery->adFinishedPlaying(); }));
+    ASSERT_TRUE(within(10, [&] { return !gallery->playingAd() && frameShown() >= 0; }));
+    const int before = frameShown();
+    runFor(1.0);
+    EXPECT_NEAR(frameShown(), before + 10, 2) << "the video moves on with app time";
+    ASSERT_TRUE(within(10, [&] { return gallery->isVideoPauseTimerRunning(); }));
+    EXPECT_EQ(gallery->viewedVideos(), 1);
+    EXPECT_EQ(gallery->videoOverlayText()->text(), "V1");
+    EXPECT_FALSE(gallery->upNextText()->isHidden());
 }
