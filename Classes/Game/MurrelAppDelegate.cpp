@@ -473,10 +473,12 @@ void MurrelAppDelegate::gridHasBeenLoaded(const pf::Notification&) {
     center.post(kGridHasBeenLoadedNotification);
     m_gridHasBeenLoaded = true;
     startPrecachingAds();
-    std::weak_ptr<MurrelViewController> screen = m_appViewController;
-    Y4MediaGalleryHelper::sharedGalleryHelper()->downloadNewContentAndGalleryIfNeeded([screen] {
-        if (auto s = screen.lock())
-            s->mediaGalleryReady();
+    // A cached configuration is loaded before the game screen exists: the screen is looked up when
+    // the gallery is ready, not now.
+    std::weak_ptr<MurrelAppDelegate> weak = weak_from_this();
+    Y4MediaGalleryHelper::sharedGalleryHelper()->downloadNewContentAndGalleryIfNeeded([weak] {
+        if (auto self = weak.lock(); self && self->m_appViewController)
+            self->m_appViewController->mediaGalleryReady();
     });
 }
 

@@ -369,6 +369,7 @@ void Y4MediaGalleryHelper::sendRequest(const std::string& url, bool json,
     auto request = Y4AsyncHttpRequest::initWithStringURL(url);
     request->setIsContentTypeJSON(json);
     request->setCallbackDisbledIfEqualRequestInProgress(true);
+    request->setCountsAsBackgroundWork(true); // a run on app time waits for the gallery's files
     std::weak_ptr<Y4MediaGalleryHelper> weak = weak_from_this();
     request->setCallbackSelector([weak, answer](Y4AsyncHttpRequest& r) {
         if (auto self = weak.lock())

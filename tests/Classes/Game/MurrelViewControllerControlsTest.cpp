@@ -234,6 +234,10 @@ TEST_F(MurrelViewControllerControlsTest, GalleryButtonOpensTheGalleryAndItsClose
     Y4MediaGalleryHelper::sharedGalleryHelper()->downloadNewContentAndGalleryIfNeeded([] {});
     screen->mediaGalleryReady();
     EXPECT_FALSE(screen->btnMedia()->isHidden());
+    // Nothing of the scene lies over it: a touch at its centre reaches it.
+    const pf::Rect frame = screen->btnMedia()->frame();
+    EXPECT_EQ(screen->view()->hitTest({frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2}),
+              screen->btnMedia());
 
     screen->showMedia();
     runFor(1);

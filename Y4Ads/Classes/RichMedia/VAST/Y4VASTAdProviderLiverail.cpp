@@ -102,6 +102,7 @@ bool Y4VASTAdProviderLiverail::requestNewAd() {
     m_request->setCallbackSelector([self](Y4AsyncHttpRequest& r) { self->didRecieveContent(r); });
     m_request->setIsContentTypeJSON(true);
     m_request->setTimeoutInterval(60);
+    m_request->setCountsAsBackgroundWork(true); // a run on app time waits for the ad's answer
     m_request->setCallbackDisbledIfEqualRequestInProgress(true);
     if (auto agent = getDefaultUserAgentString())
         m_request->setUserAgentOverride(agent);

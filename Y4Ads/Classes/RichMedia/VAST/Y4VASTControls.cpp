@@ -35,6 +35,8 @@ std::shared_ptr<pf::Label> timeLabel() {
     label->setBackgroundColor(pf::Color::clear());
     label->setTextColor(pf::Color::white());
     label->setFont(pf::Font::named("HelveticaNeue", 12));
+    // The stand-in for that typeface is wider than it: "00:00" shrinks to fit the 32 points.
+    label->setAdjustsFontSizeToFitWidth(true);
     label->setText("00:00");
     return label;
 }

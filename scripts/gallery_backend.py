@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""A local stand-in for the maker's backend, for trying the video gallery by hand.
+
+It answers the grid request with a grid that names one VAST ad provider (this backend) and a web
+gallery container ("1.zip", one page, made here), serves the gallery's content (two videos), a VAST
+ad and the media files of --media DIR ("ad.mp4",
+"video1.mp4", "video2.mp4"), and prints one line per request it gets, also into --log FILE. It
+listens on 127.0.0.1 at --port (0: any free port) and writes its host:port into --port-file when
+given. Ctrl-C or SIGTERM ends it.
+"""
+import argparse
+import io
+import json
+import os
+import sys
+import urllib.parse
+import zipfile
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+VAST = """<VAST version="2.0"><Ad id="demo-ad"><InLine><AdSystem>demo</AdSystem><AdTitle>Demo ad</AdTitle>
+<Impression>{base}/track/impression</Impression><Creatives><Creative><Linear><Duration>00:00:04</Duration>
+<TrackingEvents><Tracking event="start">{base}/track/start</Tracking>
+<Tracking event="complete">{base}/track/complete</Tracking></TrackingEvents>
+<MediaFiles><MediaFile type="video/mp4" delivery="progressive" width="640" height="360">{base}/media/ad.mp4</MediaFile>
+</MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>"""
+
+
+def grid(base):
+    provider = json.dumps({"LR_BASE_URL": base + "/vast", "LR_PUBLISHER_ID": "42"}, separators=(",", ":"))
+    return {"vastAdProviders": ["liverail:" + provider], "videoGalleryHtmlUrl": base + "/gallery/1.zip"}
+
+
+def container():
+    """The web gallery, shown when no ad arrives in time: a zip with its index page."""
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w") as z:
+        z.writestr("index.html", "<!DOCTYPE html><html><body style='font-family:sans-serif'>"
+                                 "<h1>Corvo videos</h1><p>The web gallery.</p></body></html>")
+    return data.getvalue()
+
+
+def content(base):
+    videos = [
+        {"title": "Corvo's kitchen song", "description": "A song from the kitchen",
+         "vimeoUrl": base + "/media/video1.mp4", "duration": 4},
+        {"title": "Pico slides", "description": "The penguin on the ice",
+         "vimeoUrl": base + "/media/video2.mp4", "duration": 4},
+    ]
+    return {"videoCharts": {"videos": videos}, "settings": {"galleryChoiceWaitTimeSeconds": 10}}
+
+
+class Handler(BaseHTTPRequestHandler):
+    log_file = None
+    media = "."
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def note(self, line):
+        print(line, flush=True)
+        if self.log_file:
+            with open(self.log_file, "a") as f:
+                f.write(line + "\n")
+
+    def send(self, status, body, content_type="text/plain"):
+        data = body.encode() if isinstance(body, str) else body
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        base = "http://" + self.headers.get("Host", "127.0.0.1")
+        if url.path.startswith("/rest/brindleKin/v3/"):
+            self.note("grid " + url.path)
+            self.send(200, json.dumps(grid(base)), "application/json")
+        elif url.path == "/rest/video-gallery/v3/videos/":
+            self.note("gallery content")
+            self.send(200, json.dumps(content(base)), "application/json")
+        elif url.path == "/gallery/1.zip":
+            self.note("gallery container")
+            self.send(200, container(), "application/zip")
+        elif url.path.startswith("/vast"):
+            self.note("vast ad")
+            self.send(200, VAST.replace("{base}", base), "text/xml")
+        elif url.path.startswith("/media/"):
+            name = os.path.basename(url.path)
+            path = os.path.join(self.media, name)
+            if not os.path.isfile(path):
+                self.note("missing media " + name)
+                self.send(404, "not found")
+                return
+            self.note("media " + name)
+            with open(path, "rb") as f:
+                self.send(200, f.read(), "video/mp4")
+        elif url.path.startswith("/track/"):
+            self.note("track " + url.path.rsplit("/", 1)[-1])
+            self.send(200, "ok")
+        else:
+            self.note("unknown " + self.command + " " + url.path)
+            self.send(404, "not found")
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        if length:
+            self.rfile.read(length)
+        self.do_GET()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--port-file")
+    parser.add_argument("--log")
+    parser.add_argument("--media", default=".")
+    args = parser.parse_args()
+    Handler.log_file = args.log
+    Handler.media = args.media
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    host = "127.0.0.1:%d" % server.server_address[1]
+    if args.port_file:
+        with open(args.port_file, "w") as f:
+            f.write(host)
+    print("gallery backend on http://" + host, flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
