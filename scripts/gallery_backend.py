@@ -3,19 +3,18 @@
 
 It answers the grid request with a grid that names one VAST ad provider (this backend) and a web
 gallery container ("1.zip", one page, made here), serves the gallery's content (two videos), a VAST
-ad and the media files of --media DIR ("ad.mp4",
-"video1.mp4", "video2.mp4"), and prints one line per request it gets, also into --log FILE. It
-listens on 127.0.0.1 at --port (0: any free port) and writes its host:port into --port-file when
-given. Ctrl-C or SIGTERM ends it.
+ad and the media files of --media DIR ("ad.mp4", "video1.mp4", "video2.mp4"), and prints one
+line per request it gets, also into --log FILE. It listens on 127.0.0.1 at --port (0: any free
+port) and writes its host:port into --port-file when given. Ctrl-C or SIGTERM ends it.
 """
-import argparse
 import io
 import json
 import os
 import sys
 import urllib.parse
 import zipfile
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from local_backend import NotingHandler, serve
 
 VAST = """<VAST version="2.0"><Ad id="demo-ad"><InLine><AdSystem>demo</AdSystem><AdTitle>Demo ad</AdTitle>
 <Impression>{base}/track/impression</Impression><Creatives><Creative><Linear><Duration>00:00:04</Duration>
@@ -49,26 +48,8 @@ def content(base):
     return {"videoCharts": {"videos": videos}, "settings": {"galleryChoiceWaitTimeSeconds": 10}}
 
 
-class Handler(BaseHTTPRequestHandler):
-    log_file = None
+class Handler(NotingHandler):
     media = "."
-
-    def log_message(self, fmt, *args):
-        pass
-
-    def note(self, line):
-        print(line, flush=True)
-        if self.log_file:
-            with open(self.log_file, "a") as f:
-                f.write(line + "\n")
-
-    def send(self, status, body, content_type="text/plain"):
-        data = body.encode() if isinstance(body, str) else body
-        self.send_response(status)
-        self.send_header("Content-Type", content_type)
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
 
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
@@ -102,33 +83,9 @@ class Handler(BaseHTTPRequestHandler):
             self.note("unknown " + self.command + " " + url.path)
             self.send(404, "not found")
 
-    def do_POST(self):
-        length = int(self.headers.get("Content-Length") or 0)
-        if length:
-            self.rfile.read(length)
-        self.do_GET()
-
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--port-file")
-    parser.add_argument("--log")
-    parser.add_argument("--media", default=".")
-    args = parser.parse_args()
-    Handler.log_file = args.log
-    Handler.media = args.media
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
-    host = "127.0.0.1:%d" % server.server_address[1]
-    if args.port_file:
-        with open(args.port_file, "w") as f:
-            f.write(host)
-    print("gallery backend on http://" + host, flush=True)
-    try:
-        server.serve_forever()
-    except KeyboardInterrupt:
-        pass
-    return 0
+    return serve(Handler, __doc__, "gallery backend", media=True)
 
 
 if __name__ == "__main__":

@@ -7,12 +7,12 @@ prints one line per request it gets ("report creative-click newsId=demo-1 ..."),
 --log FILE. It listens on 127.0.0.1 at --port (0: any free port) and writes its host:port into
 --port-file when given. Ctrl-C or SIGTERM ends it.
 """
-import argparse
 import json
 import sys
 import time
 import urllib.parse
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from local_backend import NotingHandler, serve
 
 PAGE = """<!DOCTYPE html>
 <html><head><meta name="viewport" content="width=device-width">
@@ -49,28 +49,7 @@ def grid(base):
     }
 
 
-class Handler(BaseHTTPRequestHandler):
-    log_file = None
-
-    def log_message(self, fmt, *args):
-        pass
-
-    def note(self, line):
-        print(line, flush=True)
-        if self.log_file:
-            with open(self.log_file, "a") as f:
-                f.write(line + "\n")
-
-    def send(self, status, body, content_type="text/plain", headers=None):
-        data = body.encode() if isinstance(body, str) else body
-        self.send_response(status)
-        self.send_header("Content-Type", content_type)
-        self.send_header("Content-Length", str(len(data)))
-        for k, v in (headers or {}).items():
-            self.send_header(k, v)
-        self.end_headers()
-        self.wfile.write(data)
-
+class Handler(NotingHandler):
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qs(url.query)
@@ -97,32 +76,9 @@ class Handler(BaseHTTPRequestHandler):
             self.note("unknown " + self.command + " " + url.path)
             self.send(404, "not found")
 
-    def do_POST(self):
-        # The grid request posts its parameters; the answer is the same.
-        length = int(self.headers.get("Content-Length") or 0)
-        if length:
-            self.rfile.read(length)
-        self.do_GET()
-
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--port-file")
-    parser.add_argument("--log")
-    args = parser.parse_args()
-    Handler.log_file = args.log
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
-    host = "127.0.0.1:%d" % server.server_address[1]
-    if args.port_file:
-        with open(args.port_file, "w") as f:
-            f.write(host)
-    print("news backend on http://" + host, flush=True)
-    try:
-        server.serve_forever()
-    except KeyboardInterrupt:
-        pass
-    return 0
+    return serve(Handler, __doc__, "news backend")
 
 
 if __name__ == "__main__":
