@@ -56,6 +56,16 @@ nlohmann::json SocialAccounts::section(const std::string& key) {
     return doc.contains(key) ? doc[key] : nlohmann::json(nullptr);
 }
 
+std::vector<std::string> SocialAccounts::installedAppSchemes() {
+    std::vector<std::string> out;
+    const auto apps = section("apps");
+    if (apps.is_array())
+        for (const auto& a : apps)
+            if (a.is_string())
+                out.push_back(a.get<std::string>());
+    return out;
+}
+
 bool SocialAccounts::hasAccounts(SocialService service) {
     const auto entry = serviceEntry(service);
     return entry.is_object() && entry.contains("accounts") && entry["accounts"].is_array() &&

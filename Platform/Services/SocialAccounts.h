@@ -35,6 +35,9 @@ public:
     // One top-level member of the file ("google", "facebook", "accounts"), or null.
     static nlohmann::json section(const std::string& key);
 
+    // URL schemes of the social apps installed on the device (the file's "apps": ["fb", ...]).
+    static std::vector<std::string> installedAppSchemes();
+
     // Whether the device holds accounts of the service (its composer can post).
     static bool hasAccounts(SocialService service);
     // Asks for access to the service's accounts; the options are recorded, the file's "access"

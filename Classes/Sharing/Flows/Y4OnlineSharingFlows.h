@@ -9,6 +9,7 @@
 #include "Classes/Sharing/Flows/Y4AbstractImageSharingFlow.h"
 #include "Classes/Sharing/Flows/Y4AbstractTextSharingFlow.h"
 #include "Classes/Sharing/Flows/Y4AbstractVideoSharingFlow.h"
+#include "Classes/Sharing/Flows/Y4FacebookSharingFlows.h"
 #include "Classes/Sharing/Flows/Y4YouTubeVideoSharingFlow.h"
 
 class Y4FacebookSsoManager;
@@ -18,36 +19,6 @@ public:
     bool isAvailable() const override { return false; }
 };
 
-// Flows over the social network's client library, made with the app's sign-on manager.
-template <class Base> class Y4FacebookClientFlow : public Y4UnavailableSharingFlow<Base> {
-public:
-    explicit Y4FacebookClientFlow(std::shared_ptr<Y4FacebookSsoManager> manager) : m_manager(std::move(manager)) {}
-    const std::shared_ptr<Y4FacebookSsoManager>& facebookSsoManager() const { return m_manager; }
-    std::optional<std::string> messagePlaceholder() const override { return m_placeholder; }
-    void setMessagePlaceholder(std::optional<std::string> p) { m_placeholder = std::move(p); }
-
-private:
-    std::shared_ptr<Y4FacebookSsoManager> m_manager;
-    std::optional<std::string> m_placeholder;
-};
-
-class Y4FacebookVideoSharingFlow : public Y4FacebookClientFlow<Y4AbstractVideoSharingFlow> {
-public:
-    using Y4FacebookClientFlow::Y4FacebookClientFlow;
-    std::string className() const override { return "Y4FacebookVideoSharingFlow"; }
-};
-class Y4FacebookTextSharingFlow : public Y4FacebookClientFlow<Y4AbstractTextSharingFlow> {
-public:
-    using Y4FacebookClientFlow::Y4FacebookClientFlow;
-    std::string className() const override { return "Y4FacebookTextSharingFlow"; }
-    std::string linkName, linkDescription;
-    std::optional<std::string> linkPictureUrl;
-};
-class Y4FacebookImageSharingFlow : public Y4FacebookClientFlow<Y4AbstractImageSharingFlow> {
-public:
-    using Y4FacebookClientFlow::Y4FacebookClientFlow;
-    std::string className() const override { return "Y4FacebookImageSharingFlow"; }
-};
 class Y4FacebookIos6VideoSharingFlow : public Y4UnavailableSharingFlow<Y4AbstractVideoSharingFlow> {
 public:
     std::string className() const override { return "Y4FacebookIos6VideoSharingFlow"; }
