@@ -3,10 +3,16 @@
 #include <map>
 #include <mutex>
 
+#include <algorithm>
+#include <cctype>
+
+#include "Platform/Core/Base64.h"
+#include "Platform/Core/Date.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Services/Crypto.h"
 
 namespace pf {
 
@@ -118,6 +124,7 @@ std::vector<SocialAccount> SocialAccounts::accounts(SocialService service) {
         SocialAccount account;
         account.username = text(a, "username");
         account.oauthToken = text(a, "token");
+        account.oauthTokenSecret = text(a, "tokenSecret");
         account.identifier = text(a, "identifier");
         if (account.identifier.empty())
             account.identifier = std::string(serviceKey(service)) + "-" + std::to_string(n);
@@ -129,6 +136,73 @@ std::vector<SocialAccount> SocialAccounts::accounts(SocialService service) {
 std::vector<nlohmann::json> SocialAccounts::requestedOptions(SocialService service) {
     std::lock_guard lock(g_mutex);
     return g_options[static_cast<int>(service)];
+}
+
+namespace {
+// RFC 3986 unreserved characters stay; everything else is %XX (OAuth's percent encoding).
+std::string oauthEncode(const std::string& s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+} // namespace
+
+std::string SocialAccounts::oauthAuthorizationHeader(SocialService service, const SocialAccount& account,
+                                                     const std::string& method, const std::string& url) {
+    const auto entry = serviceEntry(service);
+    const std::string consumerKey = text(entry, "consumerKey");
+    if (consumerKey.empty())
+        return {};
+    std::uint8_t nonceBytes[16];
+    crypto::randomBytes(nonceBytes, sizeof nonceBytes);
+    std::map<std::string, std::string> oauth = {
+        {"oauth_consumer_key", consumerKey},
+        {"oauth_nonce", crypto::hexString(nonceBytes, sizeof nonceBytes)},
+        {"oauth_signature_method", "HMAC-SHA1"},
+        {"oauth_timestamp", std::to_string(static_cast<long long>(Date::now().timeIntervalSince1970()))},
+        {"oauth_token", account.oauthToken},
+        {"oauth_version", "1.0"}};
+    // The signature covers the query's parameters too, all sorted by encoded name.
+    std::string base = url;
+    std::multimap<std::string, std::string> all;
+    for (const auto& [k, v] : oauth)
+        all.emplace(oauthEncode(k), oauthEncode(v));
+    if (const auto q = url.find('?'); q != std::string::npos) {
+        base = url.substr(0, q);
+        std::string query = url.substr(q + 1);
+        std::size_t start = 0;
+        while (start <= query.size()) {
+            const auto end = std::min(query.find('&', start), query.size());
+            const std::string pair = query.substr(start, end - start);
+            if (!pair.empty()) {
+                const auto eq = pair.find('=');
+                all.emplace(pair.substr(0, eq), eq == std::string::npos ? std::string() : pair.substr(eq + 1));
+            }
+            start = end + 1;
+        }
+    }
+    std::string joined;
+    for (const auto& [k, v] : all)
+        joined += (joined.empty() ? "" : "&") + k + "=" + v;
+    const std::string signatureBase = method + "&" + oauthEncode(base) + "&" + oauthEncode(joined);
+    const std::string key = oauthEncode(text(entry, "consumerSecret")) + "&" + oauthEncode(account.oauthTokenSecret);
+    oauth["oauth_signature"] = base64Encode(crypto::hmacSha1(key, signatureBase));
+    std::string header = "OAuth ";
+    bool first = true;
+    for (const auto& [k, v] : oauth) {
+        header += (first ? "" : ", ") + oauthEncode(k) + "=\"" + oauthEncode(v) + "\"";
+        first = false;
+    }
+    return header;
 }
 
 void SocialAccounts::resetForTests() {
