@@ -100,7 +100,10 @@ void MediaListTableView::removeCellById(const std::string& videoId) {
     if (auto cell = mediaCellAt(index))
         cell->removeButtons();
     m_tableData->erase(m_tableData->begin() + index);
+    // The reload hands out the cells again as if scrolled, which would drop the selection.
+    const int keep = m_selectedRow;
     reloadData();
+    m_selectedRow = keep;
     // The reload made fresh cells: the selection moves with its video.
     if (m_selectedRow >= 0)
         if (auto cell = mediaCellAt(m_selectedRow)) {

@@ -207,7 +207,9 @@ TEST_F(MediaInfoTableViewCellTest, AnImpressionIsRequestedOncePerOpening) {
     cellFor(m);
     cellFor(m)->populateCellWithMedia(m);
     ASSERT_TRUE(peer->waitFor("/imp/a"));
-    runFor(0.5);
+    // Real time for the answer to come back: an identical request still in flight would carry the
+    // next one along instead of sending it.
+    pf::RunLoop::main().runUntil([] { return false; }, 1.0);
     EXPECT_EQ(peer->requestsTo("/imp/a").size(), 1u);
     MediaList::sharedMediaList().resetVideoSentImpressUrls(); // the list closed
     cellFor(m);
