@@ -12,6 +12,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Net/ServiceUrl.h"
 #include "Platform/Services/Crypto.h"
 
 namespace pf {
@@ -21,7 +22,9 @@ std::mutex g_mutex;
 std::map<int, bool> g_granted;
 std::map<int, std::vector<nlohmann::json>> g_options;
 
-const char* serviceKey(SocialService s) {
+} // namespace
+
+const char* SocialAccounts::serviceKey(SocialService s) {
     switch (s) {
     case SocialService::Facebook:
         return "facebook";
@@ -33,11 +36,13 @@ const char* serviceKey(SocialService s) {
     return "";
 }
 
+namespace {
 nlohmann::json serviceEntry(SocialService s) {
     auto all = SocialAccounts::section("accounts");
-    if (!all.is_object() || !all.contains(serviceKey(s)) || !all[serviceKey(s)].is_object())
+    if (!all.is_object() || !all.contains(SocialAccounts::serviceKey(s)) ||
+        !all[SocialAccounts::serviceKey(s)].is_object())
         return nullptr;
-    return all[serviceKey(s)];
+    return all[SocialAccounts::serviceKey(s)];
 }
 
 std::string text(const nlohmann::json& j, const char* key) {
@@ -127,7 +132,7 @@ std::vector<SocialAccount> SocialAccounts::accounts(SocialService service) {
         account.oauthTokenSecret = text(a, "tokenSecret");
         account.identifier = text(a, "identifier");
         if (account.identifier.empty())
-            account.identifier = std::string(serviceKey(service)) + "-" + std::to_string(n);
+            account.identifier = std::string(SocialAccounts::serviceKey(service)) + "-" + std::to_string(n);
         out.push_back(account);
     }
     return out;
@@ -137,24 +142,6 @@ std::vector<nlohmann::json> SocialAccounts::requestedOptions(SocialService servi
     std::lock_guard lock(g_mutex);
     return g_options[static_cast<int>(service)];
 }
-
-namespace {
-// RFC 3986 unreserved characters stay; everything else is %XX (OAuth's percent encoding).
-std::string oauthEncode(const std::string& s) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-} // namespace
 
 std::string SocialAccounts::oauthAuthorizationHeader(SocialService service, const SocialAccount& account,
                                                      const std::string& method, const std::string& url) {
@@ -175,7 +162,7 @@ std::string SocialAccounts::oauthAuthorizationHeader(SocialService service, cons
     std::string base = url;
     std::multimap<std::string, std::string> all;
     for (const auto& [k, v] : oauth)
-        all.emplace(oauthEncode(k), oauthEncode(v));
+        all.emplace(percentEncode(k), percentEncode(v));
     if (const auto q = url.find('?'); q != std::string::npos) {
         base = url.substr(0, q);
         std::string query = url.substr(q + 1);
@@ -193,13 +180,14 @@ std::string SocialAccounts::oauthAuthorizationHeader(SocialService service, cons
     std::string joined;
     for (const auto& [k, v] : all)
         joined += (joined.empty() ? "" : "&") + k + "=" + v;
-    const std::string signatureBase = method + "&" + oauthEncode(base) + "&" + oauthEncode(joined);
-    const std::string key = oauthEncode(text(entry, "consumerSecret")) + "&" + oauthEncode(account.oauthTokenSecret);
+    const std::string signatureBase = method + "&" + percentEncode(base) + "&" + percentEncode(joined);
+    const std::string key =
+        percentEncode(text(entry, "consumerSecret")) + "&" + percentEncode(account.oauthTokenSecret);
     oauth["oauth_signature"] = base64Encode(crypto::hmacSha1(key, signatureBase));
     std::string header = "OAuth ";
     bool first = true;
     for (const auto& [k, v] : oauth) {
-        header += (first ? "" : ", ") + oauthEncode(k) + "=\"" + oauthEncode(v) + "\"";
+        header += (first ? "" : ", ") + percentEncode(k) + "=\"" + percentEncode(v) + "\"";
         first = false;
     }
     return header;

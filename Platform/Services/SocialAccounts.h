@@ -33,6 +33,8 @@ inline constexpr int kSocialAccountsNotFound = 6;
 class SocialAccounts {
 public:
     static std::string filePath();
+    // The service's name in the file and in folder names ("facebook", "twitter", "sinaweibo").
+    static const char* serviceKey(SocialService service);
     // One top-level member of the file ("google", "facebook", "accounts"), or null.
     static nlohmann::json section(const std::string& key);
 

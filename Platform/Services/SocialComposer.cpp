@@ -20,17 +20,6 @@ namespace pf {
 namespace {
 std::deque<SocialComposeResult> g_script;
 
-const char* serviceName(SocialService s) {
-    switch (s) {
-    case SocialService::Facebook:
-        return "facebook";
-    case SocialService::Twitter:
-        return "twitter";
-    case SocialService::SinaWeibo:
-        return "sinaweibo";
-    }
-    return "other";
-}
 } // namespace
 
 bool SocialComposeViewController::isSupported() {
@@ -49,7 +38,7 @@ SocialComposeViewController::composeViewControllerForServiceType(SocialService s
 }
 
 std::string SocialComposeViewController::postsPath(SocialService service) {
-    return joinPath(joinPath(Sandbox::home(), "Posts"), serviceName(service));
+    return joinPath(joinPath(Sandbox::home(), "Posts"), SocialAccounts::serviceKey(service));
 }
 
 bool SocialComposeViewController::setInitialText(const std::string& text) {
@@ -90,7 +79,7 @@ bool SocialComposeViewController::removeAllURLs() {
 void SocialComposeViewController::post() {
     if (m_finished)
         return;
-    nlohmann::json doc = {{"service", serviceName(m_service)}, {"text", m_text}, {"urls", m_urls}};
+    nlohmann::json doc = {{"service", SocialAccounts::serviceKey(m_service)}, {"text", m_text}, {"urls", m_urls}};
     doc["images"] = nlohmann::json::array();
     for (const auto& image : m_images) {
         const auto png = image->pngData();
@@ -139,7 +128,7 @@ void SocialComposeViewController::loadView() {
     root->setBackgroundColor(Color::rgb(246, 246, 246));
     const double w = root->bounds().width();
     auto title = View::make<Label>(Rect{0, 20, w, 40});
-    const std::string name = serviceName(m_service);
+    const std::string name = SocialAccounts::serviceKey(m_service);
     title->setText(m_service == SocialService::Twitter    ? "Tweet"
                    : m_service == SocialService::Facebook ? "Facebook"
                                                           : "Sina Weibo");

@@ -20,32 +20,26 @@ std::string keychainGroup() {
     return Sandbox::bundleIdentifier();
 }
 
-std::string formEncode(const std::string& s) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 // Reports the answer to the connection's completion once, then lets the request go.
 struct Relay : HttpRequestDelegate, HttpUploadProgressDelegate {
     std::weak_ptr<GraphRequestConnection> connection;
     std::int64_t total = 0;
-    void requestFinished(HttpFormRequest& r) override {
+    // The connection and its completion, once: the request is let go and the connection's hold on
+    // itself passes to the caller for the length of the call.
+    std::shared_ptr<GraphRequestConnection> take(GraphRequestConnection::Completion& completion) {
         auto c = connection.lock();
         if (!c || c->m_cancelled || !c->m_completion)
-            return;
-        auto completion = std::move(c->m_completion);
+            return nullptr;
+        completion = std::move(c->m_completion);
         c->m_request.reset();
-        auto hold = std::move(c->m_selfHold);
+        c->m_selfHold.reset();
+        return c;
+    }
+    void requestFinished(HttpFormRequest& r) override {
+        GraphRequestConnection::Completion completion;
+        auto c = take(completion);
+        if (!c)
+            return;
         const std::string text = r.responseString();
         auto doc = nlohmann::json::parse(text, nullptr, false);
         if (doc.is_discarded())
@@ -61,13 +55,9 @@ struct Relay : HttpRequestDelegate, HttpUploadProgressDelegate {
         completion(*c, error ? nlohmann::json(nullptr) : doc, error);
     }
     void requestFailed(HttpFormRequest& r) override {
-        auto c = connection.lock();
-        if (!c || c->m_cancelled || !c->m_completion)
-            return;
-        auto completion = std::move(c->m_completion);
-        c->m_request.reset();
-        auto hold = std::move(c->m_selfHold);
-        completion(*c, nullptr, r.error());
+        GraphRequestConnection::Completion completion;
+        if (auto c = take(completion))
+            completion(*c, nullptr, r.error());
     }
     void setProgress(float fraction) override {
         auto c = connection.lock();
@@ -188,9 +178,9 @@ std::shared_ptr<GraphRequestConnection> SocialGraph::startGraphRequest(const std
     std::shared_ptr<HttpFormRequest> request;
     const std::string tokenText = token ? token->tokenString : std::string();
     if (method == "GET") {
-        std::string query = "access_token=" + formEncode(tokenText);
+        std::string query = "access_token=" + percentEncode(tokenText);
         for (const auto& p : parameters)
-            query += "&" + formEncode(p.name) + "=" + formEncode(p.text);
+            query += "&" + percentEncode(p.name) + "=" + percentEncode(p.text);
         request = HttpFormRequest::requestWithURL(url + "?" + query);
     } else {
         request = HttpFormRequest::requestWithURL(url);

@@ -35,6 +35,37 @@ void Y4FacebookClientFlow<Base>::authorizeWithFeedbackAndViewController(const st
     m_manager->authorizeOutside(feedback);
 }
 
+template <class Base>
+void Y4FacebookClientFlow<Base>::publishAfterPermissionCheck(const std::shared_ptr<Y4TaskFeedback>& feedback,
+                                                             std::weak_ptr<const void> alive,
+                                                             std::function<void(Y4FacebookSdkPostHelper&)> post) {
+    feedback->onStart();
+    auto s = session();
+    if (!s) {
+        feedback->onError(
+            Y4FacebookSdkSessionManager::error(Y4FacebookSdkSessionManager::kLoginFailed, "Login failed."));
+        return;
+    }
+    s->checkForPublishPermissionOnFBAndPublish(
+        [this, alive, s, feedback, post = std::move(post)](const std::optional<pf::Error>& error) {
+            auto keep = alive.lock();
+            if (!keep)
+                return;
+            if (error) {
+                feedback->onError(*error);
+                return;
+            }
+            m_publishingTaskFeedback = feedback;
+            m_postHelper = Y4FacebookSdkPostHelper::initWithFacebookSdkSessionHelper(s);
+            post(*m_postHelper);
+        });
+}
+
+template <class Base> void Y4FacebookClientFlow<Base>::passProgress(float progress) {
+    if (auto f = m_publishingTaskFeedback; f && f->respondsToOnProgressChange())
+        f->onProgressChange(progress);
+}
+
 template class Y4FacebookClientFlow<Y4AbstractVideoSharingFlow>;
 template class Y4FacebookClientFlow<Y4AbstractTextSharingFlow>;
 template class Y4FacebookClientFlow<Y4AbstractImageSharingFlow>;
@@ -84,8 +115,7 @@ void Y4FacebookVideoSharingFlow::cancelPublishing() {
 }
 
 void Y4FacebookVideoSharingFlow::facebookPostVideoProgress(float progress) {
-    if (auto f = m_publishingTaskFeedback; f && f->respondsToOnProgressChange())
-        f->onProgressChange(progress);
+    passProgress(progress);
 }
 
 void Y4FacebookVideoSharingFlow::facebookPostVideoCanceled() {
@@ -127,26 +157,10 @@ void Y4FacebookVideoSharingFlow::restoreDataFromDictionary(const pf::PlistDict& 
 
 void Y4FacebookTextSharingFlow::publishWithFeedbackAndViewController(const std::shared_ptr<Y4TaskFeedback>& feedback,
                                                                      const std::shared_ptr<Y4ViewController>&) {
-    feedback->onStart();
-    auto s = session();
-    if (!s) {
-        feedback->onError(
-            Y4FacebookSdkSessionManager::error(Y4FacebookSdkSessionManager::kLoginFailed, "Login failed."));
-        return;
-    }
     std::weak_ptr<Y4FacebookTextSharingFlow> weak = shared_from_this();
-    s->checkForPublishPermissionOnFBAndPublish([weak, s, feedback](const std::optional<pf::Error>& error) {
-        auto me = weak.lock();
-        if (!me)
-            return;
-        if (error) {
-            feedback->onError(*error);
-            return;
-        }
-        me->m_publishingTaskFeedback = feedback;
-        me->m_postHelper = Y4FacebookSdkPostHelper::initWithFacebookSdkSessionHelper(s);
-        me->m_postHelper->postTextWithLinkLinkNameLinkDescriptionLinkPictureUrlAndDelegate(
-            me->message(), me->shareLink(), me->linkName, me->linkDescription, me->linkPictureUrl, weak);
+    publishAfterPermissionCheck(feedback, weak, [this, weak](Y4FacebookSdkPostHelper& helper) {
+        helper.postTextWithLinkLinkNameLinkDescriptionLinkPictureUrlAndDelegate(message(), shareLink(), linkName,
+                                                                                linkDescription, linkPictureUrl, weak);
     });
 }
 
@@ -156,23 +170,19 @@ void Y4FacebookTextSharingFlow::cancelPublishing() {
 }
 
 void Y4FacebookTextSharingFlow::facebookPostTextProgress(float progress) {
-    if (auto f = m_publishingTaskFeedback; f && f->respondsToOnProgressChange())
-        f->onProgressChange(progress);
+    passProgress(progress);
 }
 
 void Y4FacebookTextSharingFlow::facebookPostTextCanceled() {
-    if (auto f = takeFeedback())
-        f->onCancel();
+    endPublish([](Y4TaskFeedback& f) { f.onCancel(); });
 }
 
 void Y4FacebookTextSharingFlow::facebookPostTextFinished() {
-    if (auto f = takeFeedback())
-        f->onFinish(std::any());
+    endPublish([](Y4TaskFeedback& f) { f.onFinish(std::any()); });
 }
 
 void Y4FacebookTextSharingFlow::facebookPostTextFailed(const pf::Error& error) {
-    if (auto f = takeFeedback())
-        f->onError(error);
+    endPublish([&error](Y4TaskFeedback& f) { f.onError(error); });
 }
 
 void Y4FacebookTextSharingFlow::saveDataToDictionary(pf::PlistDict& dictionary) const {
@@ -193,25 +203,9 @@ void Y4FacebookTextSharingFlow::restoreDataFromDictionary(const pf::PlistDict& d
 
 void Y4FacebookImageSharingFlow::publishWithFeedbackAndViewController(const std::shared_ptr<Y4TaskFeedback>& feedback,
                                                                       const std::shared_ptr<Y4ViewController>&) {
-    feedback->onStart();
-    auto s = session();
-    if (!s) {
-        feedback->onError(
-            Y4FacebookSdkSessionManager::error(Y4FacebookSdkSessionManager::kLoginFailed, "Login failed."));
-        return;
-    }
     std::weak_ptr<Y4FacebookImageSharingFlow> weak = shared_from_this();
-    s->checkForPublishPermissionOnFBAndPublish([weak, s, feedback](const std::optional<pf::Error>& error) {
-        auto me = weak.lock();
-        if (!me)
-            return;
-        if (error) {
-            feedback->onError(*error);
-            return;
-        }
-        me->m_publishingTaskFeedback = feedback;
-        me->m_postHelper = Y4FacebookSdkPostHelper::initWithFacebookSdkSessionHelper(s);
-        me->m_postHelper->postImageWithMessageAndDelegate(me->shareFile(), me->message(), weak);
+    publishAfterPermissionCheck(feedback, weak, [this, weak](Y4FacebookSdkPostHelper& helper) {
+        helper.postImageWithMessageAndDelegate(shareFile(), message(), weak);
     });
 }
 
@@ -223,21 +217,17 @@ void Y4FacebookImageSharingFlow::cancelPublishing() {
 }
 
 void Y4FacebookImageSharingFlow::facebookPostImageProgress(float progress) {
-    if (auto f = m_publishingTaskFeedback; f && f->respondsToOnProgressChange())
-        f->onProgressChange(progress);
+    passProgress(progress);
 }
 
 void Y4FacebookImageSharingFlow::facebookPostImageCanceled() {
-    if (auto f = takeFeedback())
-        f->onCancel();
+    endPublish([](Y4TaskFeedback& f) { f.onCancel(); });
 }
 
 void Y4FacebookImageSharingFlow::facebookPostImageFinished() {
-    if (auto f = takeFeedback())
-        f->onFinish(std::any());
+    endPublish([](Y4TaskFeedback& f) { f.onFinish(std::any()); });
 }
 
 void Y4FacebookImageSharingFlow::facebookPostImageFailed(const pf::Error& error) {
-    if (auto f = takeFeedback())
-        f->onError(error);
+    endPublish([&error](Y4TaskFeedback& f) { f.onError(error); });
 }

@@ -4,6 +4,7 @@
 // resume this flow from its remembered class), checks the publish permission with the server
 // before posting, and posts through a Y4FacebookSdkPostHelper. Shared objects owned by the
 // sharing screen; main thread.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,15 @@ protected:
     std::shared_ptr<Y4FacebookSdkSessionManager> session() const;
     // Takes the feedback and ends it outside the flow's state.
     std::shared_ptr<Y4TaskFeedback> takeFeedback() { return std::move(m_publishingTaskFeedback); }
+    // The link and image publish: start, the permission check (its error ends the publish), then a
+    // new post helper for `post`. `alive` is the flow itself, so a flow that went posts nothing.
+    void publishAfterPermissionCheck(const std::shared_ptr<Y4TaskFeedback>& feedback, std::weak_ptr<const void> alive,
+                                     std::function<void(Y4FacebookSdkPostHelper&)> post);
+    void passProgress(float progress);
+    void endPublish(const std::function<void(Y4TaskFeedback&)>& end) {
+        if (auto f = takeFeedback())
+            end(*f);
+    }
 
     std::shared_ptr<Y4FacebookSsoManager> m_manager;
     std::shared_ptr<Y4TaskFeedback> m_publishingTaskFeedback;
