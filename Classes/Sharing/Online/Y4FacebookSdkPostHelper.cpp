@@ -23,9 +23,13 @@ std::optional<std::string> idOf(const nlohmann::json& result) {
     return id.is_string() ? id.get<std::string>() : id.dump();
 }
 
-std::string fileText(const std::string& path) {
+std::optional<std::string> fileText(const std::string& path) {
     const auto bytes = pf::readFileBytes(path);
-    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+    return bytes ? std::optional<std::string>(std::string(bytes->begin(), bytes->end())) : std::nullopt;
+}
+
+pf::Error unreadable(const std::string& path) {
+    return pf::Error{Y4FacebookSdkPostHelper::kUnknownDomain, 3, "Cannot read " + pf::lastPathComponent(path)};
 }
 } // namespace
 
@@ -102,11 +106,24 @@ void Y4FacebookSdkPostHelper::postTextWithLinkLinkNameLinkDescriptionLinkPicture
 void Y4FacebookSdkPostHelper::postImageWithMessageAndDelegate(
     const std::string& imagePath, const std::optional<std::string>& message,
     std::weak_ptr<Y4FacebookSdkPostHelperImageDelegate> delegate) {
-    std::vector<pf::GraphParameter> params;
-    params.push_back({"source", {}, fileText(imagePath), pf::lastPathComponent(imagePath)});
-    params.push_back({"message", message.value_or(std::string())});
     m_imagePostDelegate = std::move(delegate);
     std::weak_ptr<Y4FacebookSdkPostHelper> weak = weak_from_this();
+    auto bytes = fileText(imagePath);
+    if (!bytes) {
+        // An empty photo would be posted as if it were the picture; the delegate hears why not.
+        pf::DispatchQueue::main().async([weak, e = unreadable(imagePath)] {
+            auto me = weak.lock();
+            if (!me)
+                return;
+            if (auto d = me->m_imagePostDelegate.lock())
+                d->facebookPostImageFailed(e);
+            me->endPost();
+        });
+        return;
+    }
+    std::vector<pf::GraphParameter> params;
+    params.push_back({"source", {}, std::move(*bytes), pf::lastPathComponent(imagePath)});
+    params.push_back({"message", message.value_or(std::string())});
     m_requestConnection = pf::SocialGraph::startGraphRequest(
         "me/photos", params, "POST",
         [weak](pf::GraphRequestConnection&, const nlohmann::json& result, const std::optional<pf::Error>& error) {
@@ -129,13 +146,25 @@ void Y4FacebookSdkPostHelper::postImageWithMessageAndDelegate(
 void Y4FacebookSdkPostHelper::postVideoWithTitleDescriptionAndDelegate(
     const std::string& videoPath, const std::string& title, const std::string& description,
     std::weak_ptr<Y4FacebookSdkPostHelperVideoDelegate> delegate) {
-    const std::string name = pf::lastPathComponent(videoPath);
-    std::vector<pf::GraphParameter> params;
-    params.push_back({name, {}, fileText(videoPath), name});
-    params.push_back({"title", title});
-    params.push_back({"description", description});
     m_videoPostDelegate = std::move(delegate);
     std::weak_ptr<Y4FacebookSdkPostHelper> weak = weak_from_this();
+    auto bytes = fileText(videoPath);
+    if (!bytes) {
+        pf::DispatchQueue::main().async([weak, e = unreadable(videoPath)] {
+            auto me = weak.lock();
+            if (!me)
+                return;
+            if (auto d = me->m_videoPostDelegate.lock())
+                d->facebookPostVideoFailed(e);
+            me->endPost();
+        });
+        return;
+    }
+    const std::string name = pf::lastPathComponent(videoPath);
+    std::vector<pf::GraphParameter> params;
+    params.push_back({name, {}, std::move(*bytes), name});
+    params.push_back({"title", title});
+    params.push_back({"description", description});
     m_requestConnection = pf::SocialGraph::startGraphRequest(
         "me/videos", params, "POST",
         [weak](pf::GraphRequestConnection&, const nlohmann::json& result, const std::optional<pf::Error>& error) {

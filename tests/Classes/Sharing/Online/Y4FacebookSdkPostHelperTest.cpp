@@ -211,3 +211,23 @@ TEST_F(Y4FacebookSdkPostHelperTest, MultipartVideoUploadSendsTheFormInOrderWithT
 }
 
 } // namespace
+
+namespace {
+TEST_F(Y4FacebookSdkPostHelperTest, AnUnreadableFileFailsTheUploadInsteadOfPostingNothing) {
+    const std::string missing = pf::joinPath(pf::Sandbox::tmpPath(), "gone.mp4");
+    helper->postImageWithMessageAndDelegate(missing, "m", delegates);
+    waitEnd();
+    helper->postVideoWithTitleDescriptionAndDelegate(missing, "t", "d", delegates);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return delegates->calls.size() == 2; }, 10));
+    EXPECT_EQ(delegates->calls, (std::vector<std::string>{"image failed", "video failed"}));
+    EXPECT_EQ(delegates->error->domain, "UNKNOWN");
+    EXPECT_EQ(delegates->error->code, 3);
+
+    FeedbackLog log;
+    auto up = Y4FacebookVideoPostHelper::create();
+    up->postVideoWithTitleDescriptionAccessTokenAndFeedback(missing, "t", "d", "tok", sharingtest::recordInto(log));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10));
+    EXPECT_EQ(log.calls, std::vector<std::string>{"error"});
+    EXPECT_TRUE(peer->requests().empty()) << "nothing went out";
+}
+} // namespace
