@@ -166,6 +166,30 @@ TEST_F(Y4Ios6SharingControllerTest, AvailabilityFollowsTheDevicesAccounts) {
     EXPECT_FALSE(Y4Ios6SharingController(3).isAvailable()) << "no composers at all";
 }
 
+class Y4TwitterSharingControllerTest : public ComposerTestBase {};
+
+TEST_F(Y4TwitterSharingControllerTest, EveryPostGetsAFreshComposerAndANilLinkAddsNone) {
+    Y4TwitterSharingController controller;
+    ASSERT_TRUE(controller.isAvailable());
+    std::vector<bool> results;
+    std::shared_ptr<SocialComposeViewController> first;
+    for (int i = 0; i < 2; ++i) {
+        controller.postStatusWithUrlViewControllerCompletionHandler("Hi", std::nullopt, presenter,
+                                                                    [&](bool posted) { results.push_back(posted); });
+        runFor(1);
+        auto c = composer();
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->initialText(), "Hi ");
+        EXPECT_TRUE(c->urls().empty());
+        EXPECT_NE(c, first);
+        first = c;
+        c->post();
+        runFor(1);
+        EXPECT_FALSE(presenter->presentedViewController()) << "taken away by the presenter";
+    }
+    EXPECT_EQ(results, (std::vector<bool>{true, true}));
+}
+
 // ---- The device's account store -------------------------------------------------------------------
 
 class Y4Ios6AccountHelperTest : public ComposerTestBase {
