@@ -65,6 +65,8 @@ Y4_COMPOSER_FLOW(Y4SinaWeiboTextSharingFlow, Y4AbstractTextSharingFlow, Y4Ios6Sh
 Y4_COMPOSER_FLOW(Y4SinaWeiboImageSharingFlow, Y4AbstractImageSharingFlow, Y4Ios6SharingController, 3,
                  sinaWeiboSharingController);
 
+#undef Y4_COMPOSER_FLOW
+
 class Y4TwitterIos5TextSharingFlow
     : public Y4ComposerSharingFlow<Y4AbstractTextSharingFlow, Y4TwitterSharingController> {
 public:
