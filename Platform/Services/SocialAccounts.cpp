@@ -149,11 +149,11 @@ std::string SocialAccounts::oauthAuthorizationHeader(SocialService service, cons
     const std::string consumerKey = text(entry, "consumerKey");
     if (consumerKey.empty())
         return {};
-    std::uint8_t nonceBytes[16];
-    crypto::randomBytes(nonceBytes, sizeof nonceBytes);
+    std::vector<std::uint8_t> nonce(16);
+    crypto::randomBytes(nonce.data(), nonce.size());
     std::map<std::string, std::string> oauth = {
         {"oauth_consumer_key", consumerKey},
-        {"oauth_nonce", crypto::hexString(nonceBytes, sizeof nonceBytes)},
+        {"oauth_nonce", crypto::hexString(nonce)},
         {"oauth_signature_method", "HMAC-SHA1"},
         {"oauth_timestamp", std::to_string(static_cast<long long>(Date::now().timeIntervalSince1970()))},
         {"oauth_token", account.oauthToken},

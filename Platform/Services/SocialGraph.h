@@ -41,6 +41,13 @@ struct GraphParameter {
     std::string text;
     std::optional<std::string> data;
     std::string fileName;
+
+    static GraphParameter value(std::string name, std::string text) {
+        return {std::move(name), std::move(text), {}, {}};
+    }
+    static GraphParameter file(std::string name, std::string data, std::string fileName) {
+        return {std::move(name), {}, std::move(data), std::move(fileName)};
+    }
 };
 
 class GraphRequestConnection {

@@ -74,15 +74,15 @@ void Y4FacebookSdkPostHelper::postTextWithLinkLinkNameLinkDescriptionLinkPicture
     std::weak_ptr<Y4FacebookSdkPostHelperTextDelegate> delegate) {
     std::vector<pf::GraphParameter> params;
     if (hasText(message))
-        params.push_back({"message", message});
+        params.push_back(pf::GraphParameter::value("message", message));
     if (link) {
-        params.push_back({"link", *link});
+        params.push_back(pf::GraphParameter::value("link", *link));
         if (linkPictureUrl)
-            params.push_back({"picture", *linkPictureUrl});
+            params.push_back(pf::GraphParameter::value("picture", *linkPictureUrl));
         if (linkName)
-            params.push_back({"name", *linkName});
+            params.push_back(pf::GraphParameter::value("name", *linkName));
         if (linkDescription)
-            params.push_back({"description", *linkDescription});
+            params.push_back(pf::GraphParameter::value("description", *linkDescription));
     }
     m_textPostDelegate = std::move(delegate);
     std::weak_ptr<Y4FacebookSdkPostHelper> weak = weak_from_this();
@@ -122,8 +122,8 @@ void Y4FacebookSdkPostHelper::postImageWithMessageAndDelegate(
         return;
     }
     std::vector<pf::GraphParameter> params;
-    params.push_back({"source", {}, std::move(*bytes), pf::lastPathComponent(imagePath)});
-    params.push_back({"message", message.value_or(std::string())});
+    params.push_back(pf::GraphParameter::file("source", std::move(*bytes), pf::lastPathComponent(imagePath)));
+    params.push_back(pf::GraphParameter::value("message", message.value_or(std::string())));
     m_requestConnection = pf::SocialGraph::startGraphRequest(
         "me/photos", params, "POST",
         [weak](pf::GraphRequestConnection&, const nlohmann::json& result, const std::optional<pf::Error>& error) {
@@ -162,9 +162,9 @@ void Y4FacebookSdkPostHelper::postVideoWithTitleDescriptionAndDelegate(
     }
     const std::string name = pf::lastPathComponent(videoPath);
     std::vector<pf::GraphParameter> params;
-    params.push_back({name, {}, std::move(*bytes), name});
-    params.push_back({"title", title});
-    params.push_back({"description", description});
+    params.push_back(pf::GraphParameter::file(name, std::move(*bytes), name));
+    params.push_back(pf::GraphParameter::value("title", title));
+    params.push_back(pf::GraphParameter::value("description", description));
     m_requestConnection = pf::SocialGraph::startGraphRequest(
         "me/videos", params, "POST",
         [weak](pf::GraphRequestConnection&, const nlohmann::json& result, const std::optional<pf::Error>& error) {
