@@ -2,6 +2,9 @@
 // and missing thumbnails, the selection through a removal, the video page, and closing.
 #include "Classes/Sharing/Media/MediaPreviewViewController.h"
 
+#include "Classes/Sharing/Media/MediaGalleryAlertView.h"
+#include "Platform/UI/Application.h"
+
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/UI/NavigationController.h"
@@ -134,4 +137,26 @@ TEST_F(MediaPreviewViewControllerTest, CloseWaitsThreeSecondsAfterAnUnanimatedFi
     EXPECT_EQ(owner->closed, 2);
 }
 
+} // namespace
+
+namespace {
+struct BannerOwner : MediaGalleryAlertViewDelegate {
+    int closed = 0;
+    void closeMediaGalleryAlertView() override { ++closed; }
+};
+
+class MediaGalleryAlertViewTest : public corvo::test::ShellTestEnv {};
+
+TEST_F(MediaGalleryAlertViewTest, YesOpensTheUrlAndNoAsksTheOwnerToClose) {
+    auto owner = std::make_shared<BannerOwner>();
+    auto banner = MediaGalleryAlertView::initWithTitleUrlDelegate("New videos!", "https://gallery.test/", owner);
+    EXPECT_EQ(banner->frame(), pf::Rect(150, 10, 200, 80));
+    EXPECT_EQ(banner->titleLabel()->text(), "New videos!");
+    banner->noButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    EXPECT_EQ(owner->closed, 1);
+    EXPECT_TRUE(pf::Application::shared().openedURLs().empty());
+    banner->yesButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    ASSERT_EQ(pf::Application::shared().openedURLs().size(), 1u);
+    EXPECT_EQ(pf::Application::shared().openedURLs()[0], "https://gallery.test/");
+}
 } // namespace
