@@ -1,5 +1,5 @@
 // The shared-video list screen: the thumbnail cache's size limit, rows leaving on reports, ratings
-// and missing thumbnails, the selection through a removal, the video page, and closing.
+// and missing thumbnails, the selection through a removal, the video page, closing, and the yes/no banner.
 #include "Classes/Sharing/Media/MediaPreviewViewController.h"
 
 #include "Classes/Sharing/Media/MediaGalleryAlertView.h"
