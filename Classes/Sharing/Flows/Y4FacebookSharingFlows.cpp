@@ -46,11 +46,13 @@ void Y4FacebookClientFlow<Base>::publishAfterPermissionCheck(const std::shared_p
             Y4FacebookSdkSessionManager::error(Y4FacebookSdkSessionManager::kLoginFailed, "Login failed."));
         return;
     }
+    m_checkingFeedback = feedback;
     s->checkForPublishPermissionOnFBAndPublish(
         [this, alive, s, feedback, post = std::move(post)](const std::optional<pf::Error>& error) {
             auto keep = alive.lock();
             if (!keep)
                 return;
+            m_checkingFeedback.reset();
             if (error) {
                 feedback->onError(*error);
                 return;
@@ -59,6 +61,16 @@ void Y4FacebookClientFlow<Base>::publishAfterPermissionCheck(const std::shared_p
             m_postHelper = Y4FacebookSdkPostHelper::initWithFacebookSdkSessionHelper(s);
             post(*m_postHelper);
         });
+}
+
+template <class Base> bool Y4FacebookClientFlow<Base>::cancelPermissionCheck() {
+    auto feedback = std::move(m_checkingFeedback);
+    if (!feedback)
+        return false;
+    if (auto s = session())
+        s->cancelPermissionRequestConnection();
+    feedback->onCancel();
+    return true;
 }
 
 template <class Base> void Y4FacebookClientFlow<Base>::passProgress(float progress) {
@@ -165,6 +177,9 @@ void Y4FacebookTextSharingFlow::publishWithFeedbackAndViewController(const std::
 }
 
 void Y4FacebookTextSharingFlow::cancelPublishing() {
+    // A cancel during the check must not let the post go out once the check answers.
+    if (cancelPermissionCheck())
+        return;
     if (auto helper = m_postHelper)
         helper->cancelPosting();
 }
@@ -210,8 +225,8 @@ void Y4FacebookImageSharingFlow::publishWithFeedbackAndViewController(const std:
 }
 
 void Y4FacebookImageSharingFlow::cancelPublishing() {
-    if (auto s = session())
-        s->cancelPermissionRequestConnection();
+    if (cancelPermissionCheck())
+        return;
     if (auto helper = m_postHelper)
         helper->cancelPosting();
 }

@@ -39,6 +39,8 @@ protected:
     // new post helper for `post`. `alive` is the flow itself, so a flow that went posts nothing.
     void publishAfterPermissionCheck(const std::shared_ptr<Y4TaskFeedback>& feedback, std::weak_ptr<const void> alive,
                                      std::function<void(Y4FacebookSdkPostHelper&)> post);
+    // Cancels a permission check still running and ends its publish as cancelled; false when none runs.
+    bool cancelPermissionCheck();
     void passProgress(float progress);
     void endPublish(const std::function<void(Y4TaskFeedback&)>& end) {
         if (auto f = takeFeedback())
@@ -48,6 +50,7 @@ protected:
     std::shared_ptr<Y4FacebookSsoManager> m_manager;
     std::shared_ptr<Y4TaskFeedback> m_publishingTaskFeedback;
     std::shared_ptr<Y4FacebookSdkPostHelper> m_postHelper;
+    std::shared_ptr<Y4TaskFeedback> m_checkingFeedback; // a link or image publish waiting for its check
 };
 
 class Y4FacebookVideoSharingFlow : public Y4FacebookClientFlow<Y4AbstractVideoSharingFlow>,

@@ -185,6 +185,28 @@ TEST_F(Y4FacebookSdkSessionManagerTest, CancellingTheVideoFlowDuringTheCheckEnds
     EXPECT_TRUE(peer->requestsTo("/me/videos").empty());
 }
 
+TEST_F(Y4FacebookSdkSessionManagerTest, CancellingTheLinkOrImageFlowDuringTheCheckEndsItAndPostsNothing) {
+    token(3600);
+    peer->on("GET /me/permissions", [this](const httplib::Request&, httplib::Response& res) {
+        peer->server().gate().wait();
+        res.set_content(R"({"data":[{"permission":"publish_actions","status":"granted"}]})", "application/json");
+    });
+    std::vector<std::shared_ptr<Y4SharingFlow>> flows = {std::make_shared<Y4FacebookTextSharingFlow>(sso),
+                                                         std::make_shared<Y4FacebookImageSharingFlow>(sso)};
+    for (std::size_t i = 0; i < flows.size(); ++i) {
+        FeedbackLog log;
+        flows[i]->publishWithFeedbackAndViewController(recordInto(log), nullptr);
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return peer->server().gate().waiting() == 1; }));
+        flows[i]->cancelPublishing();
+        EXPECT_EQ(log.calls, (std::vector<std::string>{"start", "cancel"}));
+        peer->server().gate().releaseOne();
+        pf::RunLoop::main().runUntil([] { return false; }, 0.3);
+        EXPECT_EQ(log.calls, (std::vector<std::string>{"start", "cancel"}));
+    }
+    EXPECT_TRUE(peer->requestsTo("/me/feed").empty());
+    EXPECT_TRUE(peer->requestsTo("/me/photos").empty());
+}
+
 TEST_F(Y4FacebookSdkSessionManagerTest, LinkFlowReportsTheCheckErrorAndPostsNothing) {
     token(-5);
     auto flow = std::make_shared<Y4FacebookTextSharingFlow>(sso);
