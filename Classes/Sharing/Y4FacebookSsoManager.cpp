@@ -3,7 +3,36 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Classes/Sharing/Y4FacebookSdkSessionManager.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Services/SocialAccounts.h"
+
+Y4FacebookSsoManager::Y4FacebookSsoManager() : m_sessionManager(std::make_shared<Y4FacebookSdkSessionManager>()) {}
+
+bool Y4FacebookSsoManager::isFacebookSupported() {
+    return pf::fileExists(pf::SocialAccounts::filePath());
+}
+
+void Y4FacebookSsoManager::authorizeOutside(const std::shared_ptr<Y4TaskFeedback>& feedback) {
+    pf::NotificationCenter::defaultCenter().post(kSingleSignOnRestartNotification);
+    m_sessionManager->authorizeOutside(feedback);
+}
+
+void Y4FacebookSsoManager::saveLastFlowClass(const std::optional<std::string>& flowClass) {
+    m_lastFlowClass = flowClass;
+    auto& defaults = pf::UserDefaults::standard();
+    if (flowClass)
+        defaults.setString(kLastFlowClassKey, *flowClass);
+    else
+        defaults.removeObjectForKey(kLastFlowClassKey);
+    defaults.synchronize();
+}
+
+std::optional<std::string> Y4FacebookSsoManager::loadLastFlowClass() const {
+    return pf::UserDefaults::standard().stringForKey(kLastFlowClassKey);
+}
 
 bool Y4FacebookSsoManager::isSignOnReturnUrl(const std::string& url) {
     std::string lower(url);
@@ -16,30 +45,27 @@ bool Y4FacebookSsoManager::isSignOnReturnUrl(const std::string& url) {
 }
 
 bool Y4FacebookSsoManager::determineIfComingFromFacebookAndLoadSessionDataLaunchOptions(
-    const std::optional<std::string>& url, const nlohmann::json&) {
-    m_signOnReturn = url && isSignOnReturnUrl(*url);
+    const std::optional<std::string>& url, const nlohmann::json& launchOptions) {
+    m_signOnReturn = m_sessionManager->handleUrlLaunchOptions(url, launchOptions) || (url && isSignOnReturnUrl(*url));
     if (m_signOnReturn) {
         auto& defaults = pf::UserDefaults::standard();
         m_lastFlowClass = defaults.stringForKey(kLastFlowClassKey);
         m_lastLinkFlowClass = defaults.stringForKey(kLastLinkFlowClassKey);
     } else {
         clearLastFlowClass();
-        clearLastLinkFlowClass();
     }
     return m_signOnReturn;
 }
 
 void Y4FacebookSsoManager::clearSessionData() {
+    m_sessionManager->logout();
     clearLastFlowClass();
     clearLastLinkFlowClass();
     m_signOnReturn = false;
 }
 
 void Y4FacebookSsoManager::clearLastFlowClass() {
-    m_lastFlowClass.reset();
-    auto& defaults = pf::UserDefaults::standard();
-    defaults.removeObjectForKey(kLastFlowClassKey);
-    defaults.synchronize();
+    saveLastFlowClass(std::nullopt);
 }
 
 void Y4FacebookSsoManager::clearLastLinkFlowClass() {

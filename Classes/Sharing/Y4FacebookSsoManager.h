@@ -1,23 +1,34 @@
 #pragma once
-// Entry point only, until sharing is built: the social network's sign-on bookkeeping as the
-// application delegate and the scene call it. It recognises a sign-on return among launch URLs and
-// keeps the class names of the sharing flows that left the app to sign in (user defaults), so that
-// the sharing screen can resume them; the social network library itself comes with sharing.
+// The social network's sign-on across an app switch: owns the session manager for the process,
+// recognises a sign-on return among launch URLs and keeps the class names of the sharing flows
+// that left the app to sign in (user defaults), so that the sharing screen can resume them.
 // Owned by the application delegate; main thread.
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
 
+class Y4FacebookSdkSessionManager;
+class Y4TaskFeedback;
+
 class Y4FacebookSsoManager {
 public:
+    static constexpr const char* kSingleSignOnRestartNotification = "facebookSsoManager.singleSignOnRestart";
     static constexpr const char* kLastFlowClassKey = "facebookSsoManager.lastFlowClassString";
     static constexpr const char* kLastLinkFlowClassKey = "facebookSsoManager.lastLinkFlowClassString";
 
-    Y4FacebookSsoManager() = default;
+    Y4FacebookSsoManager();
+
+    const std::shared_ptr<Y4FacebookSdkSessionManager>& sessionManager() const { return m_sessionManager; }
+    // Signs in with the publish permission; the app may be left meanwhile.
+    void authorizeOutside(const std::shared_ptr<Y4TaskFeedback>& feedback = nullptr);
+    void saveLastFlowClass(const std::optional<std::string>& flowClass);
+    std::optional<std::string> loadLastFlowClass() const;
 
     // YES when the launch URL is a return from the social network's sign-on ("fb<app id>://authorize..."):
-    // the last flow classes are then loaded from the store; otherwise they are cleared.
+    // the last flow classes are then loaded from the store; otherwise the waiting flow's class is
+    // cleared and the link flow's class stays.
     bool determineIfComingFromFacebookAndLoadSessionDataLaunchOptions(const std::optional<std::string>& url,
                                                                       const nlohmann::json& launchOptions);
     bool isSignOnReturn() const { return m_signOnReturn; }
@@ -32,13 +43,14 @@ public:
     void saveLastLinkFlowClass(const std::optional<std::string>& flowClass);
 
     static bool isSignOnReturnUrl(const std::string& url);
-    // Whether the app offers the social network at all; its flows still answer whether they can
-    // be used now.
-    static bool isFacebookSupported() { return true; }
+    // Whether the app offers the social network at all (the device's account stand-in is set
+    // up); its flows still answer whether they can be used now.
+    static bool isFacebookSupported();
 
 private:
     void clearLastLinkFlowClass();
 
+    std::shared_ptr<Y4FacebookSdkSessionManager> m_sessionManager;
     bool m_signOnReturn = false;
     std::optional<std::string> m_lastFlowClass;
     std::optional<std::string> m_lastLinkFlowClass;

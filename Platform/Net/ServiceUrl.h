@@ -9,4 +9,7 @@ namespace pf {
 
 std::string serviceUrlSetting(const char* environmentVariable, const char* builtIn);
 
+// Percent-encodes everything but RFC 3986's unreserved characters (form values, OAuth parameters).
+std::string percentEncode(const std::string& s);
+
 } // namespace pf

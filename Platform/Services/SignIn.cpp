@@ -20,21 +20,6 @@ std::string keychainGroup() {
     return Sandbox::bundleIdentifier();
 }
 
-std::string formEncode(const std::string& s) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 std::string hostOf(const std::string& url) {
     auto s = url.find("://");
     if (s == std::string::npos)
@@ -87,7 +72,7 @@ void SignIn::signInSilently() {
         return;
     }
     const std::string refresh(item.data.begin(), item.data.end());
-    exchange("grant_type=refresh_token&refresh_token=" + formEncode(refresh));
+    exchange("grant_type=refresh_token&refresh_token=" + percentEncode(refresh));
 }
 
 void SignIn::signIn() {
@@ -109,9 +94,9 @@ void SignIn::signIn() {
     std::string scope;
     for (const auto& s : m_scopes)
         scope += (scope.empty() ? "" : " ") + s;
-    exchange("grant_type=authorization_code&code=" + formEncode(entry["code"].get<std::string>()) +
-             "&client_id=" + formEncode(m_clientID) + "&redirect_uri=" + formEncode("urn:ietf:wg:oauth:2.0:oob") +
-             "&scope=" + formEncode(scope));
+    exchange("grant_type=authorization_code&code=" + percentEncode(entry["code"].get<std::string>()) +
+             "&client_id=" + percentEncode(m_clientID) + "&redirect_uri=" + percentEncode("urn:ietf:wg:oauth:2.0:oob") +
+             "&scope=" + percentEncode(scope));
 }
 
 void SignIn::exchange(const std::string& grantParameters) {
@@ -121,7 +106,7 @@ void SignIn::exchange(const std::string& grantParameters) {
     req.headers.set("Content-Type", "application/x-www-form-urlencoded");
     std::string body = grantParameters;
     if (body.find("client_id=") == std::string::npos)
-        body += "&client_id=" + formEncode(m_clientID);
+        body += "&client_id=" + percentEncode(m_clientID);
     req.body = body;
     req.timeout = 60;
     req.countsAsBackgroundWork = true;

@@ -3,10 +3,17 @@
 #include <map>
 #include <mutex>
 
+#include <algorithm>
+#include <cctype>
+
+#include "Platform/Core/Base64.h"
+#include "Platform/Core/Date.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Net/ServiceUrl.h"
+#include "Platform/Services/Crypto.h"
 
 namespace pf {
 
@@ -15,7 +22,9 @@ std::mutex g_mutex;
 std::map<int, bool> g_granted;
 std::map<int, std::vector<nlohmann::json>> g_options;
 
-const char* serviceKey(SocialService s) {
+} // namespace
+
+const char* SocialAccounts::serviceKey(SocialService s) {
     switch (s) {
     case SocialService::Facebook:
         return "facebook";
@@ -27,11 +36,13 @@ const char* serviceKey(SocialService s) {
     return "";
 }
 
+namespace {
 nlohmann::json serviceEntry(SocialService s) {
     auto all = SocialAccounts::section("accounts");
-    if (!all.is_object() || !all.contains(serviceKey(s)) || !all[serviceKey(s)].is_object())
+    if (!all.is_object() || !all.contains(SocialAccounts::serviceKey(s)) ||
+        !all[SocialAccounts::serviceKey(s)].is_object())
         return nullptr;
-    return all[serviceKey(s)];
+    return all[SocialAccounts::serviceKey(s)];
 }
 
 std::string text(const nlohmann::json& j, const char* key) {
@@ -54,6 +65,16 @@ nlohmann::json SocialAccounts::section(const std::string& key) {
         return nullptr;
     }
     return doc.contains(key) ? doc[key] : nlohmann::json(nullptr);
+}
+
+std::vector<std::string> SocialAccounts::installedAppSchemes() {
+    std::vector<std::string> out;
+    const auto apps = section("apps");
+    if (apps.is_array())
+        for (const auto& a : apps)
+            if (a.is_string())
+                out.push_back(a.get<std::string>());
+    return out;
 }
 
 bool SocialAccounts::hasAccounts(SocialService service) {
@@ -108,9 +129,10 @@ std::vector<SocialAccount> SocialAccounts::accounts(SocialService service) {
         SocialAccount account;
         account.username = text(a, "username");
         account.oauthToken = text(a, "token");
+        account.oauthTokenSecret = text(a, "tokenSecret");
         account.identifier = text(a, "identifier");
         if (account.identifier.empty())
-            account.identifier = std::string(serviceKey(service)) + "-" + std::to_string(n);
+            account.identifier = std::string(SocialAccounts::serviceKey(service)) + "-" + std::to_string(n);
         out.push_back(account);
     }
     return out;
@@ -119,6 +141,56 @@ std::vector<SocialAccount> SocialAccounts::accounts(SocialService service) {
 std::vector<nlohmann::json> SocialAccounts::requestedOptions(SocialService service) {
     std::lock_guard lock(g_mutex);
     return g_options[static_cast<int>(service)];
+}
+
+std::string SocialAccounts::oauthAuthorizationHeader(SocialService service, const SocialAccount& account,
+                                                     const std::string& method, const std::string& url) {
+    const auto entry = serviceEntry(service);
+    const std::string consumerKey = text(entry, "consumerKey");
+    if (consumerKey.empty())
+        return {};
+    std::vector<std::uint8_t> nonce(16);
+    crypto::randomBytes(nonce.data(), nonce.size());
+    std::map<std::string, std::string> oauth = {
+        {"oauth_consumer_key", consumerKey},
+        {"oauth_nonce", crypto::hexString(nonce)},
+        {"oauth_signature_method", "HMAC-SHA1"},
+        {"oauth_timestamp", std::to_string(static_cast<long long>(Date::now().timeIntervalSince1970()))},
+        {"oauth_token", account.oauthToken},
+        {"oauth_version", "1.0"}};
+    // The signature covers the query's parameters too, all sorted by encoded name.
+    std::string base = url;
+    std::multimap<std::string, std::string> all;
+    for (const auto& [k, v] : oauth)
+        all.emplace(percentEncode(k), percentEncode(v));
+    if (const auto q = url.find('?'); q != std::string::npos) {
+        base = url.substr(0, q);
+        std::string query = url.substr(q + 1);
+        std::size_t start = 0;
+        while (start <= query.size()) {
+            const auto end = std::min(query.find('&', start), query.size());
+            const std::string pair = query.substr(start, end - start);
+            if (!pair.empty()) {
+                const auto eq = pair.find('=');
+                all.emplace(pair.substr(0, eq), eq == std::string::npos ? std::string() : pair.substr(eq + 1));
+            }
+            start = end + 1;
+        }
+    }
+    std::string joined;
+    for (const auto& [k, v] : all)
+        joined += (joined.empty() ? "" : "&") + k + "=" + v;
+    const std::string signatureBase = method + "&" + percentEncode(base) + "&" + percentEncode(joined);
+    const std::string key =
+        percentEncode(text(entry, "consumerSecret")) + "&" + percentEncode(account.oauthTokenSecret);
+    oauth["oauth_signature"] = base64Encode(crypto::hmacSha1(key, signatureBase));
+    std::string header = "OAuth ";
+    bool first = true;
+    for (const auto& [k, v] : oauth) {
+        header += (first ? "" : ", ") + percentEncode(k) + "=\"" + percentEncode(v) + "\"";
+        first = false;
+    }
+    return header;
 }
 
 void SocialAccounts::resetForTests() {

@@ -21,7 +21,8 @@ enum class SocialService { Facebook = 1, Twitter = 2, SinaWeibo = 3 };
 struct SocialAccount {
     std::string identifier;
     std::string username;
-    std::string oauthToken; // the account's credential token, if the service gives one
+    std::string oauthToken;       // the account's credential token, if the service gives one
+    std::string oauthTokenSecret; // its secret, for services that sign requests (OAuth 1.0a)
 };
 
 inline constexpr const char* kSocialAccountsErrorDomain = "pf.accounts";
@@ -32,8 +33,13 @@ inline constexpr int kSocialAccountsNotFound = 6;
 class SocialAccounts {
 public:
     static std::string filePath();
+    // The service's name in the file and in folder names ("facebook", "twitter", "sinaweibo").
+    static const char* serviceKey(SocialService service);
     // One top-level member of the file ("google", "facebook", "accounts"), or null.
     static nlohmann::json section(const std::string& key);
+
+    // URL schemes of the social apps installed on the device (the file's "apps": ["fb", ...]).
+    static std::vector<std::string> installedAppSchemes();
 
     // Whether the device holds accounts of the service (its composer can post).
     static bool hasAccounts(SocialService service);
@@ -45,6 +51,12 @@ public:
     static std::vector<SocialAccount> accounts(SocialService service);
     // The options of the access requests so far, in order (tests read them).
     static std::vector<nlohmann::json> requestedOptions(SocialService service);
+
+    // The "Authorization" header value the device would sign a request with for the account
+    // (OAuth 1.0a, HMAC-SHA1, with the device's consumer key and secret from the service's entry:
+    // "consumerKey", "consumerSecret"); empty when the device holds no consumer key.
+    static std::string oauthAuthorizationHeader(SocialService service, const SocialAccount& account,
+                                                const std::string& method, const std::string& url);
 
     static void resetForTests();
 };

@@ -1,5 +1,7 @@
 #include "Platform/UI/Application.h"
 
+#include "Platform/Services/SocialAccounts.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -133,7 +135,12 @@ bool Application::canOpenURL(const std::string& url) const {
     const std::string scheme = schemeOf(url);
     if (scheme.empty())
         return false;
-    return scheme == "http" || scheme == "https" || scheme == "mailto" || m_schemes.count(scheme) != 0;
+    if (scheme == "http" || scheme == "https" || scheme == "mailto" || m_schemes.count(scheme) != 0)
+        return true;
+    for (const auto& installed : SocialAccounts::installedAppSchemes())
+        if (schemeOf(installed + ":") == scheme)
+            return true;
+    return false;
 }
 
 bool Application::openURL(const std::string& url) {

@@ -46,7 +46,7 @@ public:
     TableViewCellSelectionStyle selectionStyle() const { return m_selectionStyle; }
     void setSelectionStyle(TableViewCellSelectionStyle s) { m_selectionStyle = s; }
     bool isSelected() const { return m_selected; }
-    void setSelected(bool selected, bool animated = false);
+    virtual void setSelected(bool selected, bool animated = false);
 
     void layoutSubviews() override;
     void draw(Canvas& canvas, const Rect& rect) override;

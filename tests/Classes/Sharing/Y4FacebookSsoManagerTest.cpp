@@ -28,7 +28,7 @@ INSTANTIATE_TEST_SUITE_P(Urls, Y4FacebookSsoManagerUrlTest,
                                            UrlCase{"fb4711://share", false}, UrlCase{"y4corvo://authorize", false},
                                            UrlCase{"fbauthorize", false}, UrlCase{"", false}));
 
-TEST_F(Y4FacebookSsoManagerTest, ReturnLoadsTheStoredFlowsAndAnyOtherLaunchClearsThem) {
+TEST_F(Y4FacebookSsoManagerTest, ReturnLoadsTheStoredFlowsAndAnyOtherLaunchClearsTheWaitingOne) {
     auto& defaults = pf::UserDefaults::standard();
     defaults.setString(Y4FacebookSsoManager::kLastFlowClassKey, "VideoFlow");
     defaults.setString(Y4FacebookSsoManager::kLastLinkFlowClassKey, "LinkFlow");
@@ -42,7 +42,8 @@ TEST_F(Y4FacebookSsoManagerTest, ReturnLoadsTheStoredFlowsAndAnyOtherLaunchClear
     EXPECT_FALSE(plain.determineIfComingFromFacebookAndLoadSessionDataLaunchOptions(std::nullopt, nullptr));
     EXPECT_FALSE(plain.lastFlowClass());
     EXPECT_FALSE(defaults.stringForKey(Y4FacebookSsoManager::kLastFlowClassKey));
-    EXPECT_FALSE(defaults.stringForKey(Y4FacebookSsoManager::kLastLinkFlowClassKey));
+    EXPECT_EQ(defaults.stringForKey(Y4FacebookSsoManager::kLastLinkFlowClassKey), "LinkFlow")
+        << "the link being shared survives a plain launch";
 
     back.saveLastLinkFlowClass(std::string("LinkFlow2"));
     EXPECT_EQ(defaults.stringForKey(Y4FacebookSsoManager::kLastLinkFlowClassKey), "LinkFlow2");

@@ -7,11 +7,11 @@
 #include "Classes/Sharing/Flows/Y4MailImageSharingFlow.h"
 #include "Classes/Sharing/Flows/Y4MailTextSharingFlow.h"
 #include "Classes/Sharing/VideoFlowTestSupport.h"
-#include "support/ShellTestEnv.h"
-#include "Y4Marketing/Classes/UI/Y4ViewController.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Services/MailComposer.h"
 #include "Platform/UI/Window.h"
+#include "Y4Marketing/Classes/UI/Y4ViewController.h"
+#include "support/ShellTestEnv.h"
 
 using namespace sharingtest;
 using pf::MailComposeResult;
@@ -177,4 +177,26 @@ TEST_F(Y4MailVideoSharingFlowTest, AnImageIsAttachedAtHalfItsSizeAsJpeg) {
     auto attached = pf::Image::fromData(mail->attachments()[0].data);
     ASSERT_TRUE(attached);
     EXPECT_EQ(attached->size(), (pf::Size{512, 384}));
+}
+
+class Y4MailTextSharingFlowTest : public Y4MailVideoSharingFlowTest {};
+
+TEST_F(Y4MailTextSharingFlowTest, TheLinkGoesInTheHtmlBodyWithoutAnAttachment) {
+    auto text = std::make_shared<Y4MailTextSharingFlow>();
+    text->setMailSubject("Watch my parrot");
+    text->setShareLink("https://v.test/watch?v=1");
+    text->setMessage("<a href=\"https://v.test/watch?v=1\">My parrot</a>");
+    FeedbackLog log;
+    text->publishWithFeedbackAndViewController(recordInto(log), presenter);
+    runFor(1);
+    auto mail = composer();
+    ASSERT_TRUE(mail);
+    EXPECT_EQ(mail->subject(), "Watch my parrot");
+    EXPECT_EQ(mail->messageBody(), text->message());
+    EXPECT_TRUE(mail->isHtml());
+    EXPECT_TRUE(mail->attachments().empty());
+    mail->saveDraft();
+    runFor(2);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_EQ(std::any_cast<int>(log.result), 1) << "a saved draft finishes like a sent mail";
 }

@@ -11,8 +11,12 @@
 #include "Classes/Sharing/Factories/Y4TextSharingFlowsFactory.h"
 #include "Classes/Sharing/Flows/Y4MailTextSharingFlow.h"
 #include "Classes/Sharing/Flows/Y4MailVideoSharingFlow.h"
+#include "Classes/Sharing/Flows/Y4OnlineSharingFlows.h"
 #include "Classes/Sharing/Flows/Y4PhotosVideoSharingFlow.h"
+#include "Classes/Sharing/Y4FacebookSsoManager.h"
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Services/MailComposer.h"
+#include "Platform/Services/SocialAccounts.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -99,6 +103,40 @@ TEST_F(Y4VideoSharingFlowsFactoryTest, AGivenOrderRulesUnknownIdsAreSkippedAndRe
         createImageSharingFlowsForImagePathWithSubstituteMessageOfMessageKeyAndWithFacebookSsoManager(
             {"MAIL", "XX", "PHOTOS", "TEST", "PHOTOS"}, "/tmp/x.png", std::nullopt, "image", nullptr);
     EXPECT_EQ(ids(image), (std::vector<std::string>{"MAIL", "PHOTOS", "TEST", "PHOTOS"}));
+}
+
+TEST_F(Y4VideoSharingFlowsFactoryTest, TheDevicesAccountsDecideTheFacebookAndTwitterFlows) {
+    auto sso = std::make_shared<Y4FacebookSsoManager>();
+    auto linkFlows = [&] {
+        return Y4TextSharingFlowsFactory::
+            createStandardLinkSharingFlowsWithVideoTitleLinkLinkPictureUrlFacebookSsoManager("t", "https://v.test/1",
+                                                                                             std::nullopt, sso);
+    };
+    auto videoFb = [&]() -> std::shared_ptr<Y4SharingFlow> {
+        for (const auto& f : Y4VideoSharingFlowsFactory::
+                 createStandardVideoSharingFlowsWithNiceVideoFileNameYouTubeKeywordsFacebookSsoManager("P.mp4", "kw",
+                                                                                                       sso))
+            if (f->id() == "FB")
+                return f;
+        return nullptr;
+    };
+    pf::writeFileAtomically(pf::SocialAccounts::filePath(), std::string(R"({"apps": ["fb"], "accounts": {
+        "facebook": {"access": "granted", "accounts": [{"token": "t"}]},
+        "twitter": {"access": "granted", "accounts": [{"username": "@a"}]}}})"));
+    auto flows = linkFlows();
+    ASSERT_EQ(ids(flows), (std::vector<std::string>{"MAIL", "FB", "TW"}));
+    EXPECT_TRUE(std::dynamic_pointer_cast<Y4FacebookTextSharingFlow>(flows[1])) << "the server switch is off";
+    EXPECT_TRUE(std::dynamic_pointer_cast<Y4TwitterIos6TextSharingFlow>(flows[2]));
+    EXPECT_TRUE(std::dynamic_pointer_cast<Y4FacebookVideoSharingFlow>(videoFb()));
+
+    AppsGridNews::sharedAppsGridNews()->updateAppsGridWithJSONDictIsCachedData({{"iOSFBSharing", "true"}}, true);
+    EXPECT_TRUE(std::dynamic_pointer_cast<Y4FacebookIos6TextSharingFlow>(linkFlows()[1]));
+    EXPECT_TRUE(std::dynamic_pointer_cast<Y4FacebookIos6VideoSharingFlow>(videoFb()));
+
+    // Without a Twitter account on the device neither Twitter flow is offered.
+    pf::writeFileAtomically(pf::SocialAccounts::filePath(), std::string(R"({"apps": ["fb"]})"));
+    EXPECT_EQ(ids(linkFlows()), (std::vector<std::string>{"MAIL", "FB"}));
+    EXPECT_TRUE(std::dynamic_pointer_cast<Y4FacebookVideoSharingFlow>(videoFb())) << "the client library's flow";
 }
 
 } // namespace

@@ -21,6 +21,7 @@ struct RecordedRequest {
     std::vector<std::pair<std::string, std::string>> headers; // names as the client spelled them
     std::string body;
     std::multimap<std::string, httplib::MultipartFormData> files;
+    std::vector<std::string> partOrder; // multipart names as sent
 
     std::string header(const std::string& name) const {
         for (const auto& [n, v] : headers)
@@ -45,8 +46,29 @@ public:
                                                  "CORVO_FACEBOOK_VIDEO_URL", "CORVO_TWITTER_API_URL"};
 
     OnlinePeer() {
-        auto record = [this](const httplib::Request& req, httplib::Response& res) {
+        // Read through a content reader so the multipart parts are recorded in the order sent.
+        auto record = [this](const httplib::Request& original, httplib::Response& res,
+                             const httplib::ContentReader* reader) {
+            httplib::Request req = original;
             RecordedRequest r;
+            if (reader && req.is_multipart_form_data()) {
+                auto last = req.files.end();
+                (*reader)(
+                    [&](const httplib::MultipartFormData& f) {
+                        r.partOrder.push_back(f.name);
+                        last = req.files.emplace(f.name, f);
+                        return true;
+                    },
+                    [&](const char* data, std::size_t n) {
+                        last->second.content.append(data, n);
+                        return true;
+                    });
+            } else if (reader) {
+                (*reader)([&](const char* data, std::size_t n) {
+                    req.body.append(data, n);
+                    return true;
+                });
+            }
             r.method = req.method;
             r.path = req.path;
             for (const auto& [k, v] : req.params)
@@ -68,9 +90,12 @@ public:
             else
                 res.status = 404;
         };
-        m_server.server().Get(".*", record);
-        m_server.server().Post(".*", record);
-        m_server.server().Put(".*", record);
+        auto withBody = [record](const httplib::Request& req, httplib::Response& res,
+                                 const httplib::ContentReader& reader) { record(req, res, &reader); };
+        m_server.server().Get(
+            ".*", [record](const httplib::Request& req, httplib::Response& res) { record(req, res, nullptr); });
+        m_server.server().Post(".*", withBody);
+        m_server.server().Put(".*", withBody);
         m_server.start();
         for (const char* v : kVariables)
             setenv(v, m_server.url("").c_str(), 1);

@@ -1,0 +1,219 @@
+#include "Platform/Services/SocialGraph.h"
+
+#include <algorithm>
+
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
+#include "Platform/Net/HttpFormRequest.h"
+#include "Platform/Net/ServiceUrl.h"
+#include "Platform/Services/Keychain.h"
+#include "Platform/Services/SocialAccounts.h"
+
+namespace pf {
+
+namespace {
+constexpr const char* kKeychainService = "pf.graph.token";
+constexpr const char* kKeychainAccount = "current";
+std::string g_appID;
+
+std::string keychainGroup() {
+    return Sandbox::bundleIdentifier();
+}
+
+// Reports the answer to the connection's completion once, then lets the request go.
+struct Relay : HttpRequestDelegate, HttpUploadProgressDelegate {
+    std::weak_ptr<GraphRequestConnection> connection;
+    std::int64_t total = 0;
+    // The connection and its completion, once: the request is let go and the connection's hold on
+    // itself passes to the caller for the length of the call.
+    std::shared_ptr<GraphRequestConnection> take(GraphRequestConnection::Completion& completion) {
+        auto c = connection.lock();
+        if (!c || c->m_cancelled || !c->m_completion)
+            return nullptr;
+        completion = std::move(c->m_completion);
+        c->m_request.reset();
+        c->m_selfHold.reset();
+        return c;
+    }
+    void requestFinished(HttpFormRequest& r) override {
+        GraphRequestConnection::Completion completion;
+        auto c = take(completion);
+        if (!c)
+            return;
+        const std::string text = r.responseString();
+        auto doc = nlohmann::json::parse(text, nullptr, false);
+        if (doc.is_discarded())
+            doc = nlohmann::json(nullptr);
+        std::optional<Error> error;
+        if (r.responseStatusCode() < 200 || r.responseStatusCode() > 299) {
+            std::string message = "HTTP " + std::to_string(r.responseStatusCode());
+            if (doc.is_object() && doc.contains("error") && doc["error"].is_object() &&
+                doc["error"].contains("message") && doc["error"]["message"].is_string())
+                message = doc["error"]["message"].get<std::string>();
+            error = Error{SocialGraph::kErrorDomain, r.responseStatusCode(), message};
+        }
+        completion(*c, error ? nlohmann::json(nullptr) : doc, error);
+    }
+    void requestFailed(HttpFormRequest& r) override {
+        GraphRequestConnection::Completion completion;
+        if (auto c = take(completion))
+            completion(*c, nullptr, r.error());
+    }
+    void setProgress(float fraction) override {
+        auto c = connection.lock();
+        if (!c || c->m_cancelled || !c->m_progress)
+            return;
+        const auto written = static_cast<std::int64_t>(fraction * static_cast<double>(total));
+        const auto sent = written - c->m_lastWritten;
+        c->m_lastWritten = written;
+        c->m_progress(sent, written, total);
+    }
+};
+} // namespace
+
+void GraphRequestConnection::cancel() {
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    m_completion = nullptr;
+    auto hold = std::move(m_selfHold);
+    if (auto r = std::move(m_request))
+        r->cancel();
+}
+
+void SocialGraph::setAppID(const std::string& id) {
+    g_appID = id;
+}
+
+const std::string& SocialGraph::appID() {
+    return g_appID;
+}
+
+std::string SocialGraph::graphBaseUrl() {
+    return serviceUrlSetting("CORVO_FACEBOOK_GRAPH_URL", "https://graph.facebook.com");
+}
+
+std::optional<SocialAccessToken> SocialGraph::currentAccessToken() {
+    KeychainItem item;
+    if (Keychain::find(keychainGroup(), kKeychainService, kKeychainAccount, item) != KeychainStatus::Success)
+        return std::nullopt;
+    const auto doc = nlohmann::json::parse(item.data.begin(), item.data.end(), nullptr, false);
+    if (!doc.is_object() || !doc.contains("token") || !doc["token"].is_string())
+        return std::nullopt;
+    SocialAccessToken token;
+    token.tokenString = doc["token"].get<std::string>();
+    if (doc.contains("expires") && doc["expires"].is_number())
+        token.expirationDate = Date{doc["expires"].get<double>()};
+    if (doc.contains("permissions") && doc["permissions"].is_array())
+        for (const auto& p : doc["permissions"])
+            if (p.is_string())
+                token.permissions.insert(p.get<std::string>());
+    return token;
+}
+
+void SocialGraph::setCurrentAccessToken(const std::optional<SocialAccessToken>& token) {
+    if (!token) {
+        Keychain::remove(keychainGroup(), kKeychainService, kKeychainAccount);
+        return;
+    }
+    nlohmann::json doc = {{"token", token->tokenString}, {"permissions", token->permissions}};
+    if (token->expirationDate)
+        doc["expires"] = token->expirationDate->secondsSinceReference;
+    const std::string text = doc.dump();
+    KeychainItem item;
+    item.accessGroup = keychainGroup();
+    item.service = kKeychainService;
+    item.account = kKeychainAccount;
+    item.accessible = Keychain::kAccessibleWhenUnlockedThisDeviceOnly;
+    item.data.assign(text.begin(), text.end());
+    if (Keychain::update(keychainGroup(), kKeychainService, kKeychainAccount, item) != KeychainStatus::Success)
+        Keychain::add(item);
+}
+
+void SocialGraph::logInWithPublishPermissions(
+    const std::vector<std::string>& permissions,
+    std::function<void(const SocialLoginResult&, const std::optional<Error>&)> handler) {
+    const auto entry = SocialAccounts::section("facebook");
+    const auto login = entry.is_object() && entry.contains("login") && entry["login"].is_string()
+                           ? entry["login"].get<std::string>()
+                           : std::string();
+    SocialLoginResult result;
+    std::optional<Error> error;
+    if (login == "cancelled") {
+        result.isCancelled = true;
+    } else if (login == "granted" && entry.contains("token") && entry["token"].is_string()) {
+        SocialAccessToken token;
+        token.tokenString = entry["token"].get<std::string>();
+        const double expiresIn = entry.contains("expiresIn") && entry["expiresIn"].is_number()
+                                     ? entry["expiresIn"].get<double>()
+                                     : 5184000.0;
+        token.expirationDate = Date::now().addingTimeInterval(expiresIn);
+        if (entry.contains("permissions") && entry["permissions"].is_array()) {
+            for (const auto& p : entry["permissions"])
+                if (p.is_string())
+                    token.permissions.insert(p.get<std::string>());
+        } else {
+            token.permissions.insert(permissions.begin(), permissions.end());
+        }
+        setCurrentAccessToken(token);
+        result.grantedPermissions = token.permissions;
+    } else {
+        error = Error{kErrorDomain, 1, login.empty() ? "No account on this device" : "The sign-in failed"};
+    }
+    RunLoop::main().post([handler = std::move(handler), result, error] { handler(result, error); });
+}
+
+void SocialGraph::logOut() {
+    setCurrentAccessToken(std::nullopt);
+}
+
+std::shared_ptr<GraphRequestConnection> SocialGraph::startGraphRequest(const std::string& path,
+                                                                       const std::vector<GraphParameter>& parameters,
+                                                                       const std::string& method,
+                                                                       GraphRequestConnection::Completion completion) {
+    const auto token = currentAccessToken();
+    auto connection = std::make_shared<GraphRequestConnection>();
+    connection->m_completion = std::move(completion);
+    std::string url = graphBaseUrl() + "/" + path;
+    std::shared_ptr<HttpFormRequest> request;
+    const std::string tokenText = token ? token->tokenString : std::string();
+    if (method == "GET") {
+        std::string query = "access_token=" + percentEncode(tokenText);
+        for (const auto& p : parameters)
+            query += "&" + percentEncode(p.name) + "=" + percentEncode(p.text);
+        request = HttpFormRequest::requestWithURL(url + "?" + query);
+    } else {
+        request = HttpFormRequest::requestWithURL(url);
+        request->setRequestMethod(method);
+        request->addPostValue("access_token", tokenText);
+        for (const auto& p : parameters) {
+            if (p.data)
+                request->addData(*p.data, p.fileName.empty() ? p.name : p.fileName, "application/octet-stream", p.name);
+            else
+                request->addPostValue(p.name, p.text);
+        }
+    }
+    auto relay = std::make_shared<Relay>();
+    relay->connection = connection;
+    std::int64_t total = 0;
+    for (const auto& p : parameters)
+        total += static_cast<std::int64_t>(p.data ? p.data->size() : p.text.size());
+    relay->total = std::max<std::int64_t>(total, 1);
+    request->setDelegate(relay);
+    request->setUploadProgressDelegate(relay);
+    request->setTimeOutSeconds(60);
+    connection->m_request = request;
+    connection->m_relay = relay;
+    connection->m_selfHold = connection;
+    request->startAsynchronous();
+    return connection;
+}
+
+bool SocialGraph::applicationDidFinishLaunchingWithOptions(const nlohmann::json& launchOptions) {
+    if (!launchOptions.is_object() || !launchOptions.contains("url") || !launchOptions["url"].is_string())
+        return false;
+    const std::string url = launchOptions["url"].get<std::string>();
+    return !g_appID.empty() && url.rfind("fb" + g_appID + "://authorize", 0) == 0;
+}
+
+} // namespace pf

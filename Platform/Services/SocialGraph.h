@@ -1,0 +1,102 @@
+#pragma once
+// The social network's client library: its sign-in (login manager), the current access token and
+// graph requests signed with it. There is no sign-in page or network app here: the login answers
+// from the accounts file (SocialAccounts, member "facebook": {"login": "granted" | "cancelled" |
+// "error", "token": ..., "expiresIn": seconds, "permissions": [...]}); the granted token is kept
+// in the app's keychain, never in preferences or logs. Graph requests are real HTTP requests to
+// CORVO_FACEBOOK_GRAPH_URL (parameters as a form, data parameters as file parts) and answer on the
+// main run loop with the parsed JSON or an error. Main thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Core/Date.h"
+#include "Platform/Core/Error.h"
+
+namespace pf {
+
+class HttpFormRequest;
+
+struct SocialAccessToken {
+    std::string tokenString;
+    std::optional<Date> expirationDate;
+    std::set<std::string> permissions;
+    bool hasGranted(const std::string& permission) const { return permissions.count(permission) != 0; }
+};
+
+struct SocialLoginResult {
+    bool isCancelled = false;
+    std::set<std::string> grantedPermissions;
+};
+
+// One graph parameter: text, or data sent as a file part.
+struct GraphParameter {
+    std::string name;
+    std::string text;
+    std::optional<std::string> data;
+    std::string fileName;
+
+    static GraphParameter value(std::string name, std::string text) {
+        return {std::move(name), std::move(text), {}, {}};
+    }
+    static GraphParameter file(std::string name, std::string data, std::string fileName) {
+        return {std::move(name), {}, std::move(data), std::move(fileName)};
+    }
+};
+
+class GraphRequestConnection {
+public:
+    using Completion =
+        std::function<void(GraphRequestConnection&, const nlohmann::json& result, const std::optional<Error>& error)>;
+    // Upload progress: bytes of this report, bytes written so far, bytes expected.
+    using Progress = std::function<void(std::int64_t sent, std::int64_t written, std::int64_t expected)>;
+
+    void cancel();
+    bool isCancelled() const { return m_cancelled; }
+    void setUploadProgress(Progress p) { m_progress = std::move(p); }
+
+    // Used by SocialGraph. A running connection holds itself until it ends or is cancelled.
+    std::shared_ptr<HttpFormRequest> m_request;
+    std::shared_ptr<void> m_relay;
+    std::shared_ptr<GraphRequestConnection> m_selfHold;
+    Completion m_completion;
+    Progress m_progress;
+    bool m_cancelled = false;
+    std::int64_t m_lastWritten = 0;
+};
+
+class SocialGraph {
+public:
+    static constexpr const char* kErrorDomain = "pf.graph";
+
+    static void setAppID(const std::string& id);
+    static const std::string& appID();
+
+    static std::optional<SocialAccessToken> currentAccessToken();
+    static void setCurrentAccessToken(const std::optional<SocialAccessToken>& token);
+
+    // The login manager: asks for publish permissions; the handler runs on the main run loop.
+    static void
+    logInWithPublishPermissions(const std::vector<std::string>& permissions,
+                                std::function<void(const SocialLoginResult&, const std::optional<Error>&)> handler);
+    static void logOut();
+
+    // Starts a graph request with the current token; null when there is none to send.
+    static std::shared_ptr<GraphRequestConnection> startGraphRequest(const std::string& path,
+                                                                     const std::vector<GraphParameter>& parameters,
+                                                                     const std::string& method,
+                                                                     GraphRequestConnection::Completion completion);
+
+    // The library's launch hand-over: whether the launch URL is its own sign-in return.
+    static bool applicationDidFinishLaunchingWithOptions(const nlohmann::json& launchOptions);
+
+    static std::string graphBaseUrl();
+};
+
+} // namespace pf
