@@ -408,6 +408,8 @@ public:
     bool isChildModeActive() const;
     const std::shared_ptr<pf::View>& childModeBubbleBlockingButton() const { return m_childModeBubbleBlockingButton; }
     virtual void closeAbout() {}
+    // The text of the older tablet about screen: the bundle's "AboutQoz.txt" ("" without it).
+    static std::string getAboutText();
     virtual void closeAboutBubble();
     virtual void closeCharacterAboutBubble() {}
     virtual void logChildModeFlurryEventFirstStart(bool /*selected*/) {}

@@ -545,6 +545,9 @@ const std::map<std::string, Spec>& catalogue() {
         m["Icon-76"] = {76, 76, appIcon};
         m["Icon-60"] = {60, 60, appIcon};
         m["Icon-Small-50"] = {50, 50, appIcon};
+        // The notification guide.
+        m["push_popup_push_icon"] = {40, 40, settingsIcon};
+        m["push_popup_push_settings_images"] = {220, 60, onSwitch};
         // The update and privacy banner.
         m["updatebanner_bg"] = {310, 80, darkCard};
         m["updatebanner_bg_ipad"] = {620, 156, darkCard};
