@@ -50,7 +50,9 @@ double nowSinceReference() {
 
 // ---- Construction ---------------------------------------------------------------------------------
 
-MurrelViewController::MurrelViewController() = default;
+MurrelViewController::MurrelViewController() {
+    styleRateThisApp();
+}
 
 MurrelViewController::~MurrelViewController() {
     m_alive->store(false);

@@ -46,13 +46,6 @@ std::shared_ptr<Y4AppsGrid> grid() {
     return Y4AppsGrid::hasSharedAppsGrid() ? Y4AppsGrid::sharedAppsGrid() : nullptr;
 }
 
-// Only a literal "%@" is filled: a server text is never a format that could read what is not there.
-std::string fillPlaceholder(std::string text, const std::string& value) {
-    for (std::size_t at = text.find("%@"); at != std::string::npos; at = text.find("%@", at + value.size()))
-        text.replace(at, 2, value);
-    return text;
-}
-
 } // namespace
 
 bool Y4AboutSettingsViewController::isInternetConnectionAvailable() {
@@ -267,7 +260,7 @@ void Y4AboutSettingsViewController::touchFacebook() {
         return;
     }
     if (auto g = grid())
-        Y4HttpProxyHelper::openUrl(fillPlaceholder(g->aboutFBLink(), kSocialPageId));
+        Y4HttpProxyHelper::openUrl(NSString_Y4Additions::stringByReplacingPlaceholder(g->aboutFBLink(), kSocialPageId));
 }
 
 void Y4AboutSettingsViewController::touchTwitter() {
