@@ -622,7 +622,7 @@ const std::map<std::string, Spec>& catalogue() {
         m["Y4Resources.bundle/images/y4newsClose"] = {30, 30, closeCircle};
         m["Y4Resources.bundle/images/y4newsCloseIpad"] = {60, 60, closeCircle};
         // The rate dialog.
-        m["Y4Resources.bundle/rateapp/rateBg"] = {300, 300, popupCard};
+        m["Y4Resources.bundle/rateapp/rateBg"] = {300, 300, darkCard};
         m["Y4Resources.bundle/rateapp/yellowBtn"] = {120, 40, greenButton};
         m["Y4Resources.bundle/rateapp/btn"] = {120, 40, lightButton};
         m["Y4Resources.bundle/rateapp/textField"] = {200, 80, textField};
