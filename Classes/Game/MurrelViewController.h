@@ -324,7 +324,9 @@ public:
     // The base gives them no visible behaviour yet.
     // Mirrors the settings the scene reads: violence on unless the registry says otherwise.
     virtual void appSettingsInit();
-    virtual void appSettingChange(const pf::Notification& /*notification*/) {}
+    // A changed setting (the item is the notice's payload) or a declined login reset: the screen's
+    // flags, the ad tracking and the event reporting follow, each change reported.
+    virtual void appSettingChange(const pf::Notification& notification);
     virtual bool showAgeScreeningViewIfNeeded() { return false; }
     virtual bool showMicPopupDialogIfNeeded() { return false; }
     virtual void showInitialChildModeAlert() {}

@@ -10,8 +10,11 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Services/MailComposer.h"
+#include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "Y4Marketing/Classes/Events/Y4EventManager.h"
 #include "Y4Marketing/Classes/Promo/News/Y4News.h"
+#include "Y4Marketing/Classes/Settings/Y4SettingsItemBool.h"
 
 namespace {
 
@@ -46,6 +49,8 @@ protected:
         pf::MailComposeViewController::resetForTests();
         Y4AppsGrid::setSharedAppsGrid(nullptr);
         pf::Reachability::setStandIn(std::nullopt);
+        Y4EventManager::enableReporting();
+        Y4AdManager::setAdTrackingDisabled(false);
     }
     std::shared_ptr<Y4AppsGrid> grid;
 };
@@ -143,5 +148,46 @@ TEST_F(MurrelViewControllerDialogsTest, ClosingTheRateDialogResumesTheScene) {
     EXPECT_FALSE(screen->animationsPaused());
     EXPECT_FALSE(Y4RateThisApp::sharedRateApp()->delegate()) << "the screen lets go of the dialog";
 }
+
+// ---- Reactions to the settings -----------------------------------------------------------------
+
+struct SettingCase {
+    const char* name;
+    const char* key;
+    bool value;
+    std::function<bool(MurrelViewController&)> holds;
+};
+
+class MurrelViewControllerSettingsTest : public MurrelViewControllerDialogsTest,
+                                         public ::testing::WithParamInterface<SettingCase> {};
+
+TEST_P(MurrelViewControllerSettingsTest, TheScreenFollowsAChangedSetting) {
+    start();
+    // The registry's own item where it has one, else a new one registered for the test.
+    auto item = std::dynamic_pointer_cast<Y4SettingsItemBool>(Y4SettingsController::settingForKey(GetParam().key));
+    if (!item) {
+        item = Y4SettingsItemBool::settingWithKeyAndDefaultValueAndName(GetParam().key, !GetParam().value, "test");
+        Y4SettingsController::sharedController()->addSetting(item);
+    }
+    item->setValueWithChangeEvent(!GetParam().value, false);
+    item->setValue(GetParam().value);
+    EXPECT_TRUE(GetParam().holds(*screen));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MurrelViewControllerSettingsTest,
+    ::testing::Values(SettingCase{"ViolenceOff", "violence_enabled", false,
+                                  [](MurrelViewController& s) { return !s.violenceEnabled(); }},
+                      SettingCase{"RecordedVideosOff", "user_recorded_videos", false,
+                                  [](MurrelViewController& s) { return !s.mediaPreviewEnabled(); }},
+                      SettingCase{"AdTrackingOptedOut", "opt_out_ad_tracking", true,
+                                  [](MurrelViewController&) { return Y4AdManager::isAdTrackingDisabled(); }},
+                      SettingCase{"AdTrackingBack", "opt_out_ad_tracking", false,
+                                  [](MurrelViewController&) { return !Y4AdManager::isAdTrackingDisabled(); }},
+                      SettingCase{"AnalyticsOff", "opt_out_all_analytics", true,
+                                  [](MurrelViewController&) { return Y4EventManager::isReportingDisabled(); }},
+                      SettingCase{"AnalyticsOn", "opt_out_all_analytics", false,
+                                  [](MurrelViewController&) { return !Y4EventManager::isReportingDisabled(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
