@@ -79,11 +79,7 @@ void Y4RateThisAppView::setup() {
         const auto image = pf::Image::named(pad() ? "Y4Resources.bundle/images/ipad-close.png"
                                                   : "Y4Resources.bundle/images/close.png");
         m_btnClose->setImage(image);
-        std::weak_ptr<Y4RateThisAppView> weak = self();
-        m_btnClose->addTarget(this, pf::ControlEvent::TouchUpInside, [weak] {
-            if (auto box = weak.lock())
-                box->userClickedCloseButton();
-        });
+        onTap(*m_btnClose, &Y4RateThisAppView::userClickedCloseButton);
         pf::Size offset = controller ? controller->closeButtonOffset() : pf::Size{};
         if (offset.width == 0 && offset.height == 0)
             offset = pad() ? pf::Size{-3, 19} : pf::Size{0, 3};
@@ -92,6 +88,14 @@ void Y4RateThisAppView::setup() {
         addSubview(m_btnClose);
     }
     showRateAppView();
+}
+
+void Y4RateThisAppView::onTap(pf::Button& button, void (Y4RateThisAppView::*action)()) {
+    std::weak_ptr<Y4RateThisAppView> weak = self();
+    button.addTarget(this, pf::ControlEvent::TouchUpInside, [weak, action] {
+        if (auto box = weak.lock())
+            ((*box).*action)();
+    });
 }
 
 std::shared_ptr<pf::Button> Y4RateThisAppView::buttonWithTextAndImageName(const std::string& text,
@@ -156,11 +160,7 @@ void Y4RateThisAppView::showRateAppView() {
     m_viewRateApp->addSubview(m_starsView);
 
     m_viewRateAppButton = buttonWithTextAndImageName(pf::localizedString("OK"), "yellowBtn.png");
-    std::weak_ptr<Y4RateThisAppView> weak = self();
-    m_viewRateAppButton->addTarget(this, pf::ControlEvent::TouchUpInside, [weak] {
-        if (auto box = weak.lock())
-            box->userRatedApp();
-    });
+    onTap(*m_viewRateAppButton, &Y4RateThisAppView::userRatedApp);
     m_viewRateAppButton->setHidden(true);
     centreAt(*m_viewRateAppButton, {midX, midY * 1.5});
     m_viewRateApp->addSubview(m_viewRateAppButton);
@@ -170,22 +170,30 @@ void Y4RateThisAppView::showRateAppView() {
                     pf::localizedString("How much do you like this app?"), pf::Font::systemFont(pad() ? 45 : 24), true);
     centreAt(*question, {midX, midY * 0.5});
     m_viewRateApp->addSubview(question);
+    addScreen(m_viewRateApp);
+}
 
-    addSubview(m_viewRateApp);
+bool Y4RateThisAppView::switchToScreen(std::shared_ptr<pf::View>& screen) {
+    for (auto* other : {&m_viewRateApp, &m_viewRateAppInStore, &m_viewRateComment})
+        if (other != &screen && *other)
+            (*other)->setHidden(true);
+    if (screen) {
+        screen->setHidden(false);
+        return false;
+    }
+    screen = pf::View::make<pf::View>(bounds());
+    return true;
+}
+
+void Y4RateThisAppView::addScreen(const std::shared_ptr<pf::View>& screen) {
+    addSubview(screen);
     bringSubviewToFront(m_btnClose);
 }
 
 void Y4RateThisAppView::showRateAppInStoreView() {
-    if (m_viewRateApp)
-        m_viewRateApp->setHidden(true);
-    if (m_viewRateComment)
-        m_viewRateComment->setHidden(true);
-    if (m_viewRateAppInStore) {
-        m_viewRateAppInStore->setHidden(false);
+    if (!switchToScreen(m_viewRateAppInStore))
         return;
-    }
     const auto controller = m_controller.lock();
-    m_viewRateAppInStore = pf::View::make<pf::View>(bounds());
     const pf::Rect f = m_viewRateAppInStore->frame();
     const double w = f.width(), h = f.height(), midX = f.midX(), midY = f.midY();
 
@@ -210,29 +218,16 @@ void Y4RateThisAppView::showRateAppInStoreView() {
     m_viewRateAppInStore->addSubview(question);
 
     auto rate = buttonWithTextAndImageName(pf::localizedString("RATE"), "yellowBtn.png");
-    std::weak_ptr<Y4RateThisAppView> weak = self();
-    rate->addTarget(this, pf::ControlEvent::TouchUpInside, [weak] {
-        if (auto box = weak.lock())
-            box->userRateAppInStore();
-    });
+    onTap(*rate, &Y4RateThisAppView::userRateAppInStore);
     centreAt(*rate, {midX, midY * 1.5});
     m_viewRateAppInStore->addSubview(rate);
-
-    addSubview(m_viewRateAppInStore);
-    bringSubviewToFront(m_btnClose);
+    addScreen(m_viewRateAppInStore);
 }
 
 void Y4RateThisAppView::showRateComment() {
-    if (m_viewRateApp)
-        m_viewRateApp->setHidden(true);
-    if (m_viewRateAppInStore)
-        m_viewRateAppInStore->setHidden(true);
-    if (m_viewRateComment) {
-        m_viewRateComment->setHidden(false);
+    if (!switchToScreen(m_viewRateComment))
         return;
-    }
     const auto controller = m_controller.lock();
-    m_viewRateComment = pf::View::make<pf::View>(bounds());
     const pf::Rect f = m_viewRateComment->frame();
     const double w = f.width(), h = f.height(), midX = f.midX(), midY = f.midY();
 
@@ -258,18 +253,13 @@ void Y4RateThisAppView::showRateComment() {
 
     m_viewRateCommentButton = buttonWithTextAndImageName(pf::localizedString("SEND"), "btn.png");
     m_viewRateCommentButton->setEnabled(false);
-    std::weak_ptr<Y4RateThisAppView> weak = self();
-    m_viewRateCommentButton->addTarget(this, pf::ControlEvent::TouchUpInside, [weak] {
-        if (auto box = weak.lock())
-            box->userSendComment();
-    });
+    onTap(*m_viewRateCommentButton, &Y4RateThisAppView::userSendComment);
     centreAt(*m_viewRateCommentButton, {midX, midY * 1.6});
     m_viewRateComment->addSubview(m_viewRateCommentButton);
-
-    addSubview(m_viewRateComment);
-    bringSubviewToFront(m_btnClose);
+    addScreen(m_viewRateComment);
 
     auto& center = pf::NotificationCenter::defaultCenter();
+    std::weak_ptr<Y4RateThisAppView> weak = self();
     center.addObserver(this, pf::Keyboard::kWillShowNotification, nullptr, [weak](const pf::Notification& n) {
         if (auto box = weak.lock())
             box->keyboardWillShow(n);

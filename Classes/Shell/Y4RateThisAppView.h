@@ -78,6 +78,12 @@ public:
 
 private:
     void setup();
+    // Hides the other screens; shows this one, or makes it (answering YES: build it now).
+    bool switchToScreen(std::shared_ptr<pf::View>& screen);
+    // A built screen goes in under the close button.
+    void addScreen(const std::shared_ptr<pf::View>& screen);
+    // The button's touch-up runs the action while the box lives.
+    void onTap(pf::Button& button, void (Y4RateThisAppView::*action)());
     void animateToKeyboard();
     std::shared_ptr<Y4RateThisAppView> self();
 

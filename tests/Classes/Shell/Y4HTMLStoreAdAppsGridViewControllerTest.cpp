@@ -44,6 +44,12 @@ protected:
     std::shared_ptr<Y4HTMLStoreAdAppsGridViewController> presentedStorePage() {
         return std::dynamic_pointer_cast<Y4HTMLStoreAdAppsGridViewController>(presenter->presentedViewController());
     }
+    // The shop button: the store page it presents, or none.
+    std::shared_ptr<Y4HTMLStoreAdAppsGridViewController> openStorePage() {
+        Y4HTMLStoreAdAppsGridViewController::openStoreAdOnGridWillShow(presenter, {});
+        runFor(1);
+        return presentedStorePage();
+    }
     bool tapAlertShown() const {
         for (const auto& v : presenter->view()->subviews())
             if (std::dynamic_pointer_cast<Y4TapAlertView>(v))
@@ -88,9 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Y4HTMLStoreAdAppsGridViewControllerTest, AStorePageLinkInTheSharedSchemeOpensInTheApp) {
     delegate->ownLinks = true;
-    Y4HTMLStoreAdAppsGridViewController::openStoreAdOnGridWillShow(presenter, {});
-    runFor(1);
-    auto page = presentedStorePage();
+    auto page = openStorePage();
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->closeAnimationDisabled());
     EXPECT_TRUE(page->canOpenExternalLinks());
@@ -139,9 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Y4HTMLStoreAdAppsGridViewControllerOpenTest,
 
 TEST_F(Y4HTMLStoreAdAppsGridViewControllerTest, AHeldBackLinkOpensOnlyThroughTheGate) {
     host->child = true;
-    Y4HTMLStoreAdAppsGridViewController::openStoreAdOnGridWillShow(presenter, {});
-    runFor(1);
-    auto page = presentedStorePage();
+    auto page = openStorePage();
     ASSERT_TRUE(page);
 
     Y4AppsGridUtils::showChildModeLinkOpenWithUrlForGrid("https://apps.example/app", page);
@@ -153,9 +155,7 @@ TEST_F(Y4HTMLStoreAdAppsGridViewControllerTest, AHeldBackLinkOpensOnlyThroughThe
     EXPECT_EQ(opened, std::vector<std::string>{"https://apps.example/app"});
 
     // A second page: closing the gate closes the page and opens nothing.
-    Y4HTMLStoreAdAppsGridViewController::openStoreAdOnGridWillShow(presenter, {});
-    runFor(1);
-    page = presentedStorePage();
+    page = openStorePage();
     ASSERT_TRUE(page);
     Y4AppsGridUtils::showChildModeLinkOpenWithUrlForGrid("https://apps.example/other", page);
     ASSERT_TRUE(gateOn(*page));
