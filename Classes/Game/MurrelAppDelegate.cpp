@@ -552,6 +552,10 @@ void MurrelAppDelegate::resetInterstitialAdTime() {
 
 // ---- Registry -------------------------------------------------------------------------------------
 
+bool MurrelAppDelegate::isRateAppShown() const {
+    return Y4RateApp::isShown();
+}
+
 bool MurrelAppDelegate::childMode() const {
     const auto item = Y4SettingsController::settingChildMode();
     return item && item->value();

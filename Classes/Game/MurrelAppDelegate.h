@@ -124,6 +124,7 @@ public:
     const std::shared_ptr<MurrelViewController>& getMainViewController() const { return m_appViewController; }
     // The value of the child-mode setting (off when there is no such item).
     bool childMode() const override;
+    bool isRateAppShown() const override;
     bool isChildModeActive() const { return childMode(); }
     // Writes and announces the setting only when the value differs.
     void setChildMode(bool on) override;

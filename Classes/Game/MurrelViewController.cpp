@@ -15,10 +15,12 @@
 #include "Classes/Shell/Y4ChildModeBubble.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/Random.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Font.h"
@@ -48,7 +50,9 @@ double nowSinceReference() {
 
 // ---- Construction ---------------------------------------------------------------------------------
 
-MurrelViewController::MurrelViewController() = default;
+MurrelViewController::MurrelViewController() {
+    styleRateThisApp();
+}
 
 MurrelViewController::~MurrelViewController() {
     m_alive->store(false);
@@ -769,4 +773,8 @@ void MurrelViewController::closeAboutBubble() {
     if (isChildModeActive() != m_wasChildModeActive)
         logChildModeFlurryEventSwitch(false);
     closeCharacterAboutBubble();
+}
+
+std::string MurrelViewController::getAboutText() {
+    return pf::readFileText(pf::joinPath(pf::Sandbox::bundlePath(), "AboutQoz.txt")).value_or("");
 }

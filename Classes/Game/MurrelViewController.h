@@ -20,8 +20,10 @@
 
 #include "Classes/Engine/Animation/SoundAnimation.h"
 #include "Classes/Engine/Audio/SpeakHereController.h"
+#include "Classes/Game/NewsletterController.h"
 #include "Classes/Game/TouchS.h"
 #include "Classes/Shell/Y4AboutViewController.h"
+#include "Classes/Shell/Y4RateThisApp.h"
 #include "Platform/Core/Random.h"
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/UI/ImageView.h"
@@ -58,7 +60,9 @@ class MurrelViewController : public Y4ViewController,
                              public Y4AdViewDelegate,
                              public Y4NewsDelegate,
                              public Y4MediaGalleryPickerDelegate,
-                             public Y4MediaGalleryViewControllerDelegate {
+                             public Y4MediaGalleryViewControllerDelegate,
+                             public Y4RateAppDelegate,
+                             public NewsletterPresenter {
 public:
     // Builds the screen and runs its construction step (observers, initCharacterController), which
     // needs the object's final type and a shared owner.
@@ -320,10 +324,27 @@ public:
     // The base gives them no visible behaviour yet.
     // Mirrors the settings the scene reads: violence on unless the registry says otherwise.
     virtual void appSettingsInit();
-    virtual void appSettingChange(const pf::Notification& /*notification*/) {}
+    // A changed setting (the item is the notice's payload) or a declined login reset: the screen's
+    // flags, the ad tracking and the event reporting follow, each change reported.
+    virtual void appSettingChange(const pf::Notification& notification);
     virtual bool showAgeScreeningViewIfNeeded() { return false; }
     virtual bool showMicPopupDialogIfNeeded() { return false; }
     virtual void showInitialChildModeAlert() {}
+    // ---- Popup chooser and the rate dialog's look (MurrelViewControllerDialogs.cpp) --------------
+    // Gives the shared rate dialog the screen's look (at construction, before anything shows it).
+    static void styleRateThisApp();
+    // After an animation: the newsletter question, the rate dialog or a news alert, at most one and
+    // never in child mode, within the popup spacing or while recording; answers whether one shows.
+    bool showNewsletterOrNewsAlertAndShowRateThisApp(bool newsletter, bool rate);
+    bool showNewsletterOrNewsAlert(bool newsletter) {
+        return showNewsletterOrNewsAlertAndShowRateThisApp(newsletter, false);
+    }
+    virtual bool showNewsletterOrNewsAlert() { return showNewsletterOrNewsAlert(true); }
+    virtual bool shouldShowRateThisApp();
+    virtual void showRateThisApp();
+    void userFinishedRatingApp() override;
+    void didCloseNewsletterSubscription() override { resumeAnimations(); }
+    void didCloseNewsAlert() override { resumeAnimations(); }
     // ---- Banner, interstitial and premium-ad hooks (MurrelViewControllerAds.cpp) ----------------
     virtual void initAds();
     virtual void initAdsWithProviders(const nlohmann::json& providers);
@@ -408,6 +429,8 @@ public:
     bool isChildModeActive() const;
     const std::shared_ptr<pf::View>& childModeBubbleBlockingButton() const { return m_childModeBubbleBlockingButton; }
     virtual void closeAbout() {}
+    // The text of the older tablet about screen: the bundle's "AboutQoz.txt" ("" without it).
+    static std::string getAboutText();
     virtual void closeAboutBubble();
     virtual void closeCharacterAboutBubble() {}
     virtual void logChildModeFlurryEventFirstStart(bool /*selected*/) {}

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Classes/Shell/Y4AboutUtils.h"
+#include "Platform/UI/ViewController.h"
+#include "Y4Marketing/Classes/UI/Dialogs/Y4ChildModeInstructionsControl.h"
 #include "Y4Marketing/Classes/UI/Y4ShellHost.h"
 
 namespace {
@@ -66,10 +68,33 @@ bool Y4AppUrlUtils::openAppUrlWithParentOnWillOpen(const std::string& url,
     const auto host = hostOfUrl(url);
     if (!host || *host != kInfoHost)
         return false;
-    if (onWillOpen)
-        onWillOpen();
     auto hostApp = Y4ShellHost::installed();
-    Y4AboutUtils::showAboutViewOnControllerWithBackgroundWithItemid(
-        parent, hostApp ? hostApp->mainViewBackgroundImage() : nullptr, pageIdOfUrl(url));
+    const auto open = [parent, onWillOpen, pageId = pageIdOfUrl(url)] {
+        if (onWillOpen)
+            onWillOpen();
+        auto app = Y4ShellHost::installed();
+        Y4AboutUtils::showAboutViewOnControllerWithBackgroundWithItemid(
+            parent, app ? app->mainViewBackgroundImage() : nullptr, pageId);
+    };
+    // The info screen can switch child mode off, so in child mode a link there passes the
+    // grown-ups' question first, like every other link that leads past child mode.
+    if (hostApp && hostApp->childMode() && parent) {
+        auto gate = Y4ChildModeInstructionsControl::initWithUniversalSettings();
+        std::weak_ptr<Y4ChildModeInstructionsControl> weak = gate;
+        gate->setOnConfirmBlock([weak, open] {
+            if (auto g = weak.lock())
+                g->removeFromSuperview();
+            open();
+        });
+        gate->setOnCancelBlock([weak] {
+            if (auto g = weak.lock())
+                g->removeFromSuperview();
+        });
+        gate->setAlpha(0);
+        parent->view()->addSubview(gate);
+        pf::View::animate(0.5, [gate] { gate->setAlpha(1); });
+        return true;
+    }
+    open();
     return true;
 }

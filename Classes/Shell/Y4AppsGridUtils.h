@@ -1,6 +1,8 @@
 #pragma once
-// Helpers of the game screen around the apps grid: the grid button's rule, image and style, and
-// tap-to-close message boxes. Class operations only; main thread.
+// Helpers of the game screen around the apps grid: opening the grid (native or web), the grid
+// button's rule, image and style, tap-to-close message boxes, and the parental gate in front of a
+// link that a grid or news screen held back in child mode. Class operations only; main thread.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,7 +10,9 @@ namespace pf {
 class Button;
 class Image;
 class View;
+class ViewController;
 } // namespace pf
+class Y4HTMLNewsViewController;
 
 class Y4AppsGridUtils {
 public:
@@ -16,6 +20,17 @@ public:
     static void showAppGridTapAlertViewOnView(const std::string& message, const std::shared_ptr<pf::View>& view);
     static void showAppGridDidFailToLoadTapAlert(const std::shared_ptr<pf::View>& view);
     static void showNoInternetConnectionTapAlertOnView(const std::shared_ptr<pf::View>& view);
+
+    // The parental gate over the screen: passed, the link opens (through a tracking redirect);
+    // failed or closed, the screen closes. Only the store page reports the outcome.
+    static void showChildModeLinkOpenWithUrlForGrid(const std::string& url,
+                                                    const std::shared_ptr<Y4HTMLNewsViewController>& screen);
+    // Opens the apps grid over the controller (native promo's when active, else the web page);
+    // YES when a grid was presented. Offline it says so in a message box instead.
+    static bool
+    showY4GridOnViewControllerCanShowExternalLinksOnGridWillShow(const std::shared_ptr<pf::ViewController>& controller,
+                                                                 bool canShowExternalLinks,
+                                                                 const std::function<void()>& onGridWillShow);
 
     // YES when neither native promo is active nor the HTML grid can be shown: in child mode the
     // button would lead nowhere.

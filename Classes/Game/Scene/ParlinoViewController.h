@@ -33,8 +33,7 @@ class TomatoAnimatedView;
 
 class ParlinoViewController : public MurrelViewController,
                               public ZivaZuvadoriVureDelegate,
-                              public Y4SharingViewControllerDelegate,
-                              public Y4RateAppDelegate {
+                              public Y4SharingViewControllerDelegate {
 public:
     // Every random draw of the scene goes through one source (uniform 32-bit numbers).
     using RandomSource = std::function<std::uint32_t()>;
@@ -143,10 +142,6 @@ public:
     // bits not both 0.
     static bool qozMayCome(int splitPoint, int rawCount, int sampleRate, std::uint32_t random);
 
-    // ---- News entry point the scene calls on the base screen ------------------------------------
-    // The base screen's news companion is later work: this answers as if no popup were shown.
-    virtual void showNewsletterOrNewsAlert() {}
-
     // ---- Scene services for sharing, reminders and the rate prompt (ParlinoViewControllerSharing.cpp)
     static constexpr const char* kNiceVideoFileName = "Parlino.mp4";
     static constexpr const char* kYouTubeKeywords = "Corvo, Vontal Corvo, talking parrot, funny parrot, parrot";
@@ -168,7 +163,7 @@ public:
     virtual void didEnterBackground();
     void scheduleLocalNotificationWithText(int days, const std::string& text);
     static const std::vector<std::string>& reminderTexts();
-    virtual void showRateThisApp();
+    void showRateThisApp() override;
     void userFinishedRatingApp() override;
     std::vector<std::string> getRichMediaAdHtmlSearchQueries() override;
     bool isRichMediaFloaterAdPos(const std::string& pos) override;

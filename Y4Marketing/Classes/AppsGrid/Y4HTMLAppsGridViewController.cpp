@@ -35,16 +35,20 @@ Y4HTMLAppsGridViewController::initWithDelegate(std::weak_ptr<Y4HTMLAppsGridViewC
 
 std::shared_ptr<Y4HTMLAppsGridViewController> Y4HTMLAppsGridViewController::initWithDelegateWithCustomUrl(
     std::weak_ptr<Y4HTMLAppsGridViewControllerDelegate> delegate, const std::string& url) {
+    auto screen = std::make_shared<Y4HTMLAppsGridViewController>(std::make_shared<Y4NewsItem>());
+    screen->startWithDelegateWithCustomUrl(std::move(delegate), url);
+    return screen;
+}
+
+void Y4HTMLAppsGridViewController::startWithDelegateWithCustomUrl(
+    std::weak_ptr<Y4HTMLAppsGridViewControllerDelegate> delegate, const std::string& url) {
     std::string pageUrl = url;
     if (Y4AppsGrid::sharedAppsGrid()->htmlGridButtons())
         pageUrl += "&startAt=" + std::to_string(lastGridRollX() + 1);
-    auto item = std::make_shared<Y4NewsItem>();
-    item->setNewsHTMLUrlFullPage(pageUrl);
-    auto screen = std::make_shared<Y4HTMLAppsGridViewController>(item);
-    screen->m_gridDelegate = std::move(delegate);
-    screen->setIsPageReload(true);
-    screen->loadWebViewNews();
-    return screen;
+    newsItem()->setNewsHTMLUrlFullPage(pageUrl);
+    m_gridDelegate = std::move(delegate);
+    setIsPageReload(true);
+    loadWebViewNews();
 }
 
 Y4HTMLAppsGridViewController::Y4HTMLAppsGridViewController(std::shared_ptr<Y4NewsItem> item)

@@ -56,6 +56,12 @@ public:
     void webViewDidFailLoadWithError(pf::WebView& webView, const pf::Error& error) override;
     void callJSInit() override;
 
+protected:
+    // Sets the page (with the grid button's roll position when the grid has buttons) and the
+    // delegate, and starts loading; the creators of this screen and its subclasses end with it.
+    void startWithDelegateWithCustomUrl(std::weak_ptr<Y4HTMLAppsGridViewControllerDelegate> delegate,
+                                        const std::string& url);
+
 private:
     void tapCloseButtonSoon();
 

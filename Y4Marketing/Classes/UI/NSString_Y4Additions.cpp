@@ -58,3 +58,9 @@ pf::Size NSString_Y4Additions::y4SizeWithFontConstrainedToSizeLineBreakMode(cons
         s.height = std::min(s.height, size.height);
     return s;
 }
+
+std::string NSString_Y4Additions::stringByReplacingPlaceholder(std::string text, const std::string& value) {
+    for (std::size_t at = text.find("%@"); at != std::string::npos; at = text.find("%@", at + value.size()))
+        text.replace(at, 2, value);
+    return text;
+}

@@ -24,6 +24,9 @@ public:
     // (rounded up) exceeds the width and is not 0, one point smaller.
     static pf::Font computeMaxFontSizeForFontConstrainedWordsToWidth(const std::string& text, const pf::Font& font,
                                                                      double width);
+    // The text with every literal "%@" replaced by the value. Server texts pass through here instead
+    // of a printf-style format, so no other percent sign can read an argument that is not there.
+    static std::string stringByReplacingPlaceholder(std::string text, const std::string& value);
     // One-line size, each dimension rounded up.
     static pf::Size y4SizeWithFont(const std::string& text, const pf::Font& font);
     // The bounding size of the text wrapped inside the size (no taller than it when it has a

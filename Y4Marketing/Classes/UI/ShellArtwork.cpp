@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Graphics/Canvas.h"
@@ -487,6 +489,33 @@ void plateFrame(cairo_t* cr, double w, double h, double ix, double iy) {
     barRim(cr, ix - 1, iy - 1, bw + 2, bh + 2, hex(0x111315));
 }
 
+// A five-pointed star, filled gold or drawn as an outline, with a mouth that tells its kind
+// (mood: 1 smiling, -1 frowning, 0 straight, anything else none).
+void rateStar(cairo_t* cr, double w, double h, bool filled, int mood) {
+    const double cx = w / 2, cy = h * 0.54, outer = std::min(w, h) * 0.47, inner = outer * 0.45;
+    for (int i = 0; i < 10; ++i) {
+        const double a = -kPi / 2 + i * kPi / 5, r = i % 2 ? inner : outer;
+        const double x = cx + std::cos(a) * r, y = cy + std::sin(a) * r;
+        i ? cairo_line_to(cr, x, y) : cairo_move_to(cr, x, y);
+    }
+    cairo_close_path(cr);
+    if (filled) {
+        verticalGradient(cr, cy - outer, cy + outer, hex(0xFFE066), hex(0xF2A516));
+        cairo_fill_preserve(cr);
+    }
+    source(cr, filled ? hex(0xB86E0B) : hex(0xC9CDD2));
+    cairo_set_line_width(cr, std::max(1.0, w * 0.04));
+    cairo_stroke(cr);
+    if (mood < -1 || mood > 1)
+        return;
+    source(cr, filled ? hex(0x7A4A05) : hex(0xC9CDD2));
+    cairo_set_line_width(cr, std::max(1.0, w * 0.035));
+    const double my = cy + outer * 0.12, mw = outer * 0.28;
+    cairo_move_to(cr, cx - mw, my);
+    cairo_curve_to(cr, cx - mw / 2, my + mood * mw * 0.6, cx + mw / 2, my + mood * mw * 0.6, cx + mw, my);
+    cairo_stroke(cr);
+}
+
 // --- The catalogue -----------------------------------------------------------------------------
 
 struct Spec {
@@ -545,6 +574,9 @@ const std::map<std::string, Spec>& catalogue() {
         m["Icon-76"] = {76, 76, appIcon};
         m["Icon-60"] = {60, 60, appIcon};
         m["Icon-Small-50"] = {50, 50, appIcon};
+        // The notification guide.
+        m["push_popup_push_icon"] = {40, 40, settingsIcon};
+        m["push_popup_push_settings_images"] = {220, 60, onSwitch};
         // The update and privacy banner.
         m["updatebanner_bg"] = {310, 80, darkCard};
         m["updatebanner_bg_ipad"] = {620, 156, darkCard};
@@ -589,6 +621,20 @@ const std::map<std::string, Spec>& catalogue() {
         // The news screens' close buttons.
         m["Y4Resources.bundle/images/y4newsClose"] = {30, 30, closeCircle};
         m["Y4Resources.bundle/images/y4newsCloseIpad"] = {60, 60, closeCircle};
+        // The rate dialog.
+        m["Y4Resources.bundle/rateapp/rateBg"] = {300, 300, darkCard};
+        m["Y4Resources.bundle/rateapp/yellowBtn"] = {120, 40, greenButton};
+        m["Y4Resources.bundle/rateapp/btn"] = {120, 40, lightButton};
+        m["Y4Resources.bundle/rateapp/textField"] = {200, 80, textField};
+        for (const auto& [kind, mood] :
+             std::vector<std::pair<std::string, int>>{{"", 9}, {"_happy", 1}, {"_sad", -1}, {"_neutral", 0}}) {
+            m["Y4Resources.bundle/rateapp/fullStar" + kind] = {
+                50, 50, [mood](cairo_t* cr, double w, double h) { rateStar(cr, w, h, true, mood); }};
+            m["Y4Resources.bundle/rateapp/emptyStar" + kind] = {
+                50, 50, [mood](cairo_t* cr, double w, double h) { rateStar(cr, w, h, false, mood); }};
+        }
+        m["Y4Resources.bundle/images/close"] = {30, 30, closeCircle};
+        m["Y4Resources.bundle/images/ipad-close"] = {60, 60, closeCircle};
         m["back_button"] = {60, 40, backArrow};
         m["back_button_ipad"] = {120, 80, backArrow};
         for (const char* n : {"1", "2", "3"}) {

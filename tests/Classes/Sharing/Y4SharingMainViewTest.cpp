@@ -2,6 +2,9 @@
 // library, under-age users keeping only the photo library, and the rate offer after a save.
 #include "Classes/Sharing/SharingTestSupport.h"
 #include "Classes/Shell/Y4RateThisApp.h"
+#include "Platform/Net/Reachability.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "Y4Marketing/Classes/Promo/News/Y4News.h"
 
 using namespace sharingtest;
 
@@ -9,13 +12,16 @@ class Y4SharingMainViewTest : public SharingFixture {
 protected:
     void SetUp() override {
         SharingFixture::SetUp();
-        Y4RateApp::sharedRateApp().resetForTests();
+        Y4RateThisApp::resetForTests();
         photos = std::make_shared<ScriptedFlow>("PHOTOS");
         mail = std::make_shared<ScriptedFlow>("MAIL");
         mail->publishingView = false; // a composer flow
     }
     void TearDown() override {
-        Y4RateApp::sharedRateApp().resetForTests();
+        Y4RateThisApp::resetForTests();
+        Y4AppsGrid::setSharedAppsGrid(nullptr);
+        Y4News::resetSharedForTests();
+        pf::Reachability::setStandIn(std::nullopt);
         SharingFixture::TearDown();
     }
     void press(const std::string& id) {
@@ -62,12 +68,21 @@ TEST_F(Y4SharingMainViewTest, PhotosNeedNoAgeAndAChildKeepsOnlyPhotosCentred) {
 
 TEST_F(Y4SharingMainViewTest, ASavedVideoOffersTheRateDialogOnceWhenTheMainViewReturns) {
     pf::UserDefaults::standard().setInteger("user_selected_age", 30);
+    // The rate dialog may ask (a server rate page, online; debug mode lifts the popup spacing).
+    auto grid = std::make_shared<Y4AppsGrid>();
+    grid->setRateAppUrl(std::string("https://store.example/review"));
+    Y4AppsGrid::setSharedAppsGrid(grid);
+    pf::Reachability::setStandIn(pf::NetworkStatus::ReachableViaWiFi);
+    Y4News::sharedNews()->setDebugMode(true);
     open({photos, mail});
     press("MAIL");
     mail->publication->onFinish(2);
     runFor(3);
     EXPECT_TRUE(sharing->mainView()->buttonForId("MAIL")->isEnabled()) << "mail can be sent again";
-    EXPECT_EQ(Y4RateApp::sharedRateApp().dialogRequests(), 1);
+    EXPECT_TRUE(Y4RateThisApp::isShown());
+    Y4RateThisApp::sharedRateApp()->rateDialogFinished(false);
+    runFor(1);
+    ASSERT_FALSE(Y4RateThisApp::isShown());
     fire(Y4SharingActionForward);
-    EXPECT_EQ(Y4RateApp::sharedRateApp().dialogRequests(), 1) << "offered once";
+    EXPECT_FALSE(Y4RateThisApp::isShown()) << "offered once";
 }

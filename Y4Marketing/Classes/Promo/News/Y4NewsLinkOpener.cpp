@@ -124,7 +124,8 @@ void Y4NewsLinkOpener::cancel() {
     }
 }
 
-bool Y4NewsLinkOpener::openUrlAndCloseView(const std::string& url) {
+bool Y4NewsLinkOpener::openUrlAndCloseView(const std::string& link) {
+    const std::string url = m_host.linkHostUrlToOpen(link);
     if (m_host.linkHostDidCloseView())
         return false;
     if (m_host.linkHostTriesStoreSheet() && openUrlInTheAppStoreView(url))

@@ -35,6 +35,8 @@ public:
     virtual void linkHostStoreSheetClosed() {}
     // A link was handed to the system.
     virtual void linkHostOpenedWithSystem() {}
+    // The address a link opens as (a screen may rewrite links of its pages).
+    virtual std::string linkHostUrlToOpen(const std::string& url) const { return url; }
 };
 
 class Y4NewsLinkOpener : public std::enable_shared_from_this<Y4NewsLinkOpener> {

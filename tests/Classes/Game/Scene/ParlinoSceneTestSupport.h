@@ -111,7 +111,10 @@ public:
         premiumAds.push_back(position);
         return premiumAdShown;
     }
-    void showNewsletterOrNewsAlert() override { ++newsletterAsks; }
+    bool showNewsletterOrNewsAlert() override {
+        ++newsletterAsks;
+        return false;
+    }
     void showRateThisApp() override { ++rateAsks; }
 
     // Queues numbers for the next draws; with none queued the scene's default source answers.

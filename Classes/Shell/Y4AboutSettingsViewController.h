@@ -1,0 +1,72 @@
+#pragma once
+// The older info screen: a local information page, a box with a child-mode switch (behind the
+// grown-ups' question) and a Settings row, a row of social icons named by the grid (the maker's
+// social pages and the newsletter), a footer and a close button. Nothing in the app's start path
+// opens it. Main thread only.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Classes/Game/NewsletterController.h"
+#include "Platform/UI/WebView.h"
+#include "Y4Marketing/Classes/UI/Dialogs/Y4ParentalGateView.h"
+
+namespace pf {
+class Button;
+class Switch;
+} // namespace pf
+class Y4KeyOverlayView;
+
+class Y4AboutSettingsViewControllerDelegate {
+public:
+    virtual ~Y4AboutSettingsViewControllerDelegate() = default;
+    virtual void showInfoInstructionAlert() {}
+    virtual void closeTarvoltAbout() {}
+};
+
+class Y4AboutSettingsViewController : public pf::ViewController,
+                                      public pf::WebViewDelegate,
+                                      public Y4ParentalGateViewDelegate,
+                                      public NewsletterPresenter {
+public:
+    // The maker's social page identifier put into the grid's social page link.
+    static constexpr const char* kSocialPageId = "104857600012345";
+
+    static bool isInternetConnectionAvailable();
+    static void showNoInternetDialog();
+
+    ~Y4AboutSettingsViewController() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    unsigned supportedInterfaceOrientations() const override;
+    bool shouldAutorotateToInterfaceOrientation(int orientation) const override;
+
+    void showSettings();
+    void childModeChanged();
+    void gateWaySuccess() override;
+    void gateWayFailiure() override;
+    void closeView();
+    void touchMovie();
+    void touchFacebook();
+    void touchTwitter();
+    void touchNewsletter();
+    void didCloseNewsletterSubscription() override {}
+
+    void webViewDidFinishLoad(pf::WebView&) override {}
+    bool webViewShouldStartLoadWithRequestNavigationType(pf::WebView& webView, const std::string& url,
+                                                         pf::WebNavigationType type) override;
+
+    void setDelegate(std::weak_ptr<Y4AboutSettingsViewControllerDelegate> d) { m_delegate = std::move(d); }
+    const std::shared_ptr<pf::Switch>& childModeSwitch() const { return m_childModeSwitch; }
+    // The social icons in their order on screen.
+    const std::vector<std::shared_ptr<pf::Button>>& socialButtons() const { return m_socialButtons; }
+    const std::shared_ptr<pf::WebView>& webView() const { return m_webView; }
+
+private:
+    std::weak_ptr<Y4AboutSettingsViewControllerDelegate> m_delegate;
+    std::shared_ptr<pf::WebView> m_webView;
+    std::shared_ptr<pf::Switch> m_childModeSwitch;
+    std::vector<std::shared_ptr<pf::Button>> m_socialButtons;
+    std::shared_ptr<Y4KeyOverlayView> m_popUp;
+    bool m_gateUp = false;
+};

@@ -1,0 +1,193 @@
+// The game screen's popups: the rate dialog's look given at construction and the popup chooser
+// between the newsletter question, the rate dialog and a news alert.
+#include <functional>
+
+#include "Classes/Game/MurrelAppDelegate.h"
+#include "Classes/Game/NewsletterController.h"
+#include "Classes/Settings/Y4CorvoSettingsController.h"
+#include "Classes/Shell/Y4RateThisApp.h"
+#include "MurrelViewControllerTestSupport.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Net/Reachability.h"
+#include "Platform/Services/MailComposer.h"
+#include "Y4Ads/Classes/Mediation/Y4AdManager.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "Y4Marketing/Classes/Events/Y4EventManager.h"
+#include "Y4Marketing/Classes/Promo/News/Y4News.h"
+#include "Y4Marketing/Classes/Settings/Y4SettingsItemBool.h"
+
+namespace {
+
+using namespace murreltest;
+
+class MurrelViewControllerDialogsTest : public MurrelFixture {
+protected:
+    void SetUp() override {
+        MurrelFixture::SetUp();
+        Y4SettingsController::resetSharedControllerForTests();
+        Y4CorvoSettingsController::install(); // the child-mode setting
+        Y4RateThisApp::resetForTests();
+        NewsletterController::resetForTests();
+        pf::MailComposeViewController::resetForTests();
+        pf::Reachability::setStandIn(pf::NetworkStatus::ReachableViaWiFi);
+        useGrid(true);
+    }
+    // A grid whose run started from a cached grid or not.
+    void useGrid(bool cachedStart) {
+        if (cachedStart)
+            pf::writeFileAtomically(Y4AppsGrid::dataFilePath(), std::string("{}"));
+        else
+            pf::removeAll(Y4AppsGrid::dataFilePath());
+        grid = std::make_shared<Y4AppsGrid>();
+        Y4AppsGrid::setSharedAppsGrid(grid);
+    }
+    void TearDown() override {
+        MurrelAppDelegate::getDelegate()->setChildMode(false);
+        MurrelFixture::TearDown();
+        Y4RateThisApp::resetForTests();
+        NewsletterController::resetForTests();
+        pf::MailComposeViewController::resetForTests();
+        Y4AppsGrid::setSharedAppsGrid(nullptr);
+        pf::Reachability::setStandIn(std::nullopt);
+        Y4EventManager::enableReporting();
+        Y4AdManager::setAdTrackingDisabled(false);
+    }
+    std::shared_ptr<Y4AppsGrid> grid;
+};
+
+TEST_F(MurrelViewControllerDialogsTest, TheScreenStylesTheRateDialogWhenItIsMade) {
+    for (const auto profile : {pf::DeviceProfile::Tablet, pf::DeviceProfile::Phone}) {
+        pf::Device::setProfile(profile);
+        Y4RateThisApp::resetForTests();
+        auto made = MurrelViewController::make<TestScreen>();
+        const auto& rate = Y4RateApp::sharedRateApp();
+        const bool tablet = profile == pf::DeviceProfile::Tablet;
+        EXPECT_EQ(rate.closeButtonOffset(), (tablet ? pf::Size{-20, 20} : pf::Size{-5, 5}));
+        EXPECT_EQ(rate.buttonFontName(), std::optional<std::string>("HelveticaNeue-Bold"));
+        EXPECT_EQ(rate.labelColor(), pf::Color::rgb(50, 50, 50));
+        EXPECT_EQ(rate.buttonShadowColor(), pf::Color::black(250.0 / 255.0));
+        EXPECT_EQ(rate.buttonShadowOffset(), (pf::Size{0, 1}));
+        EXPECT_EQ(rate.buttonLabelColor(), pf::Color::white());
+    }
+    pf::Device::setProfile(pf::DeviceProfile::Tablet);
+}
+
+// ---- The popup chooser ------------------------------------------------------------------------
+
+enum class Shown { Nothing, Newsletter, Rate };
+
+struct ChooserCase {
+    const char* name;
+    std::function<void(Y4AppsGrid&)> arrange;
+    bool newsletter, rate;
+    Shown shown;
+    bool cachedStart = true;
+};
+
+class MurrelViewControllerPopupChooserTest : public MurrelViewControllerDialogsTest,
+                                             public ::testing::WithParamInterface<ChooserCase> {};
+
+void newsletterDue(Y4AppsGrid& g) {
+    g.setNewsletterSubscribeEmail(std::string("news@corvo.example"));
+}
+void rateAllowed(Y4AppsGrid& g) {
+    g.setRateAppUrl(std::string("https://store.example/review"));
+}
+
+TEST_P(MurrelViewControllerPopupChooserTest, ShowsAtMostOneAndPausesForIt) {
+    start();
+    useGrid(GetParam().cachedStart);
+    GetParam().arrange(*grid);
+    const double before = pf::UserDefaults::standard().doubleForKey("popupTime");
+    const bool answer = screen->showNewsletterOrNewsAlertAndShowRateThisApp(GetParam().newsletter, GetParam().rate);
+    const Shown shown = GetParam().shown;
+    EXPECT_EQ(answer, shown != Shown::Nothing);
+    EXPECT_EQ(screen->animationsPaused(), shown != Shown::Nothing);
+    EXPECT_EQ(NewsletterController::sharedNewsletter()->didShowNewsletterAlert(), shown == Shown::Newsletter);
+    EXPECT_EQ(Y4RateThisApp::isShown(), shown == Shown::Rate);
+    EXPECT_EQ(pf::UserDefaults::standard().doubleForKey("popupTime") != before, shown != Shown::Nothing)
+        << "a shown popup restarts the spacing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MurrelViewControllerPopupChooserTest,
+    ::testing::Values(ChooserCase{"NewsletterFirst",
+                                  [](Y4AppsGrid& g) {
+                                      newsletterDue(g);
+                                      rateAllowed(g);
+                                  },
+                                  true, true, Shown::Newsletter},
+                      ChooserCase{"RateWhenTheNewsletterIsNotDue", rateAllowed, true, true, Shown::Rate},
+                      ChooserCase{"RateOnlyAfterAStartFromTheCachedGrid", rateAllowed, false, true, Shown::Nothing,
+                                  false},
+                      ChooserCase{"NewsletterNotAskedFor", newsletterDue, false, false, Shown::Nothing},
+                      ChooserCase{"NothingInChildMode",
+                                  [](Y4AppsGrid& g) {
+                                      newsletterDue(g);
+                                      rateAllowed(g);
+                                      MurrelAppDelegate::getDelegate()->setChildMode(true);
+                                  },
+                                  true, true, Shown::Nothing},
+                      ChooserCase{"NothingRightAfterAnotherPopup",
+                                  [](Y4AppsGrid& g) {
+                                      newsletterDue(g);
+                                      rateAllowed(g);
+                                      MurrelAppDelegate::resetPopUpAlertTime();
+                                  },
+                                  true, true, Shown::Nothing}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MurrelViewControllerDialogsTest, ClosingTheRateDialogResumesTheScene) {
+    start();
+    rateAllowed(*grid);
+    ASSERT_TRUE(screen->showNewsletterOrNewsAlertAndShowRateThisApp(false, true));
+    ASSERT_TRUE(screen->animationsPaused());
+    runFor(1);
+    Y4RateThisApp::sharedRateApp()->rateDialogFinished(false);
+    runFor(1);
+    EXPECT_FALSE(screen->animationsPaused());
+    EXPECT_FALSE(Y4RateThisApp::sharedRateApp()->delegate()) << "the screen lets go of the dialog";
+}
+
+// ---- Reactions to the settings -----------------------------------------------------------------
+
+struct SettingCase {
+    const char* name;
+    const char* key;
+    bool value;
+    std::function<bool(MurrelViewController&)> holds;
+};
+
+class MurrelViewControllerSettingsTest : public MurrelViewControllerDialogsTest,
+                                         public ::testing::WithParamInterface<SettingCase> {};
+
+TEST_P(MurrelViewControllerSettingsTest, TheScreenFollowsAChangedSetting) {
+    start();
+    // The registry's own item where it has one, else a new one registered for the test.
+    auto item = std::dynamic_pointer_cast<Y4SettingsItemBool>(Y4SettingsController::settingForKey(GetParam().key));
+    if (!item) {
+        item = Y4SettingsItemBool::settingWithKeyAndDefaultValueAndName(GetParam().key, !GetParam().value, "test");
+        Y4SettingsController::sharedController()->addSetting(item);
+    }
+    item->setValueWithChangeEvent(!GetParam().value, false);
+    item->setValue(GetParam().value);
+    EXPECT_TRUE(GetParam().holds(*screen));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MurrelViewControllerSettingsTest,
+    ::testing::Values(SettingCase{"ViolenceOff", "violence_enabled", false,
+                                  [](MurrelViewController& s) { return !s.violenceEnabled(); }},
+                      SettingCase{"RecordedVideosOff", "user_recorded_videos", false,
+                                  [](MurrelViewController& s) { return !s.mediaPreviewEnabled(); }},
+                      SettingCase{"AdTrackingOptedOut", "opt_out_ad_tracking", true,
+                                  [](MurrelViewController&) { return Y4AdManager::isAdTrackingDisabled(); }},
+                      SettingCase{"AdTrackingBack", "opt_out_ad_tracking", false,
+                                  [](MurrelViewController&) { return !Y4AdManager::isAdTrackingDisabled(); }},
+                      SettingCase{"AnalyticsOff", "opt_out_all_analytics", true,
+                                  [](MurrelViewController&) { return Y4EventManager::isReportingDisabled(); }},
+                      SettingCase{"AnalyticsOn", "opt_out_all_analytics", false,
+                                  [](MurrelViewController&) { return !Y4EventManager::isReportingDisabled(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

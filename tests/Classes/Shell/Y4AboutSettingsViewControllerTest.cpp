@@ -1,0 +1,129 @@
+#include "Classes/Shell/Y4AboutSettingsViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Net/Reachability.h"
+#include "Platform/Net/UrlOpener.h"
+#include "Platform/UI/AlertView.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Switch.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "Y4Marketing/Classes/Network/Y4HttpProxyHelper.h"
+#include "Y4Marketing/Classes/UI/Y4ShellHost.h"
+#include "support/RecordingWebView.h"
+#include "support/ShellTestEnv.h"
+
+namespace {
+
+struct Host : Y4ShellHost {
+    bool on = false;
+    bool shouldAutorotateToInterfaceOrientation(int) const override { return true; }
+    unsigned supportedInterfaceOrientations() const override { return 2u; }
+    bool childMode() const override { return on; }
+    void setChildMode(bool v) override { on = v; }
+};
+
+struct Presenter : Y4AboutSettingsViewControllerDelegate {
+    std::vector<std::string> calls;
+    void showInfoInstructionAlert() override { calls.push_back("hint"); }
+    void closeTarvoltAbout() override { calls.push_back("close"); }
+};
+
+class Y4AboutSettingsViewControllerTest : public corvo::test::ShellTestEnv {
+protected:
+    void SetUp() override {
+        ShellTestEnv::SetUp();
+        pf::Reachability::setStandIn(pf::NetworkStatus::ReachableViaWiFi);
+        Y4HttpProxyHelper::resetForTests();
+        pf::AlertView::resetForTests();
+        Y4ShellHost::install(host);
+        Y4ParentalGateView::setRandomSource([] { return 4u; });
+        grid = std::make_shared<Y4AppsGrid>();
+        Y4AppsGrid::setSharedAppsGrid(grid);
+        pf::UrlOpener::setHandler([this](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        });
+    }
+    void TearDown() override {
+        pf::UrlOpener::setHandler({});
+        Y4AppsGrid::setSharedAppsGrid(nullptr);
+        Y4ParentalGateView::setRandomSource({});
+        pf::AlertView::resetForTests();
+        pf::Reachability::setStandIn(std::nullopt);
+        ShellTestEnv::TearDown();
+    }
+    std::shared_ptr<Y4AboutSettingsViewController> open() {
+        auto screen = std::make_shared<Y4AboutSettingsViewController>();
+        screen->setDelegate(presenter);
+        window->setRootViewController(screen);
+        return screen;
+    }
+    static void flip(pf::Switch& s) {
+        s.setOn(!s.isOn());
+        s.sendActionsForControlEvents(pf::ControlEvent::ValueChanged);
+    }
+    std::shared_ptr<Y4ParentalGateView> gate() const {
+        for (const auto& overlay : window->subviews())
+            for (const auto& v : overlay->subviews())
+                if (auto g = std::dynamic_pointer_cast<Y4ParentalGateView>(v))
+                    return g;
+        return nullptr;
+    }
+
+    corvo::test::RecordingWebView::Install webViews;
+    std::shared_ptr<Host> host = std::make_shared<Host>();
+    std::shared_ptr<Presenter> presenter = std::make_shared<Presenter>();
+    std::shared_ptr<Y4AppsGrid> grid;
+    std::vector<std::string> opened;
+};
+
+TEST_F(Y4AboutSettingsViewControllerTest, SocialIconsFollowTheGridAndTheLinkFillsOnlyItsPlaceholder) {
+    grid->updateAppsGridWithJSONDictIsCachedData({{"aboutFBUrl", "https://social.example/%@?ref=100%25"},
+                                                  {"aboutTWUrl", "0"},
+                                                  {"subscriptionEmail", "news@corvo.example"}},
+                                                 true);
+    ASSERT_EQ(grid->aboutFBLink(), "https://social.example/%@?ref=100%25");
+    ASSERT_TRUE(grid->newsletterSubscribeEmail());
+    auto screen = open();
+    ASSERT_EQ(screen->socialButtons().size(), 2u) << "Facebook and newsletter; a link of 0 has no icon";
+    EXPECT_LT(screen->socialButtons()[0]->frame().x(), screen->socialButtons()[1]->frame().x());
+    screen->socialButtons()[0]->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0],
+              std::string("https://social.example/") + Y4AboutSettingsViewController::kSocialPageId + "?ref=100%25");
+
+    pf::Reachability::setStandIn(pf::NetworkStatus::NotReachable);
+    screen->touchFacebook();
+    EXPECT_EQ(opened.size(), 1u);
+    ASSERT_EQ(pf::AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(pf::AlertView::visibleAlerts()[0]->message(), "No internet connection");
+}
+
+// Unlike the form it was written for, this screen changes child mode only through the gate.
+TEST_F(Y4AboutSettingsViewControllerTest, ChildModeChangesOnlyThroughTheGateAndCloseAsksForTheHint) {
+    auto screen = open();
+    EXPECT_TRUE(screen->socialButtons().empty());
+    flip(*screen->childModeSwitch());
+    EXPECT_FALSE(host->on) << "not before the answer";
+    ASSERT_TRUE(gate());
+    gate()->closePressed();
+    EXPECT_FALSE(host->on);
+    EXPECT_FALSE(screen->childModeSwitch()->isOn());
+
+    flip(*screen->childModeSwitch());
+    ASSERT_TRUE(gate());
+    for (int i = 0; i < 3; ++i)
+        gate()->btnPressed("4"); // "Four Four Four"
+    EXPECT_TRUE(host->on);
+
+    screen->closeView();
+    EXPECT_EQ(presenter->calls, (std::vector<std::string>{"hint", "close"}));
+}
+
+} // namespace
