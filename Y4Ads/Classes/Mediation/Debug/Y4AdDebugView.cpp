@@ -11,15 +11,21 @@
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
+#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/Window.h"
+#include "Y4Ads/Classes/Mediation/Banners/Y4AdView.h"
+#include "Y4Ads/Classes/Mediation/Debug/Y4AdDebugSettingsViewController.h"
 #include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
+#include "Y4Ads/Classes/Mediation/Y4InterstitialAdsController.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 
 namespace {
@@ -77,6 +83,91 @@ Y4AdDebugView::Y4AdDebugView(const pf::Rect& frame) : pf::View(frame) {
     m_logTextView->setNumberOfLines(0);
     m_logTextView->setUserInteractionEnabled(false);
     addSubview(m_logTextView);
+    const double side = 44;
+    m_settButton = pf::Button::custom(pf::Rect{frame.size.width - side, 0, side, side});
+    m_settButton->setTitle(std::string("i"));
+    m_settButton->setTitleColor(pf::Color{1, 0, 0, 1});
+    m_settButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { openSettings(); });
+    addSubview(m_settButton);
+}
+
+bool Y4AdDebugView::pointInside(pf::Point p) const {
+    if (!pf::View::pointInside(p))
+        return false;
+    if (m_settButton && m_settButton->frame().contains(p))
+        return true;
+    return m_isDebugLogEnabled && p.x >= bounds().size.width - m_settButton->frame().size.width / 2;
+}
+
+void Y4AdDebugView::openSettings() {
+    if (!m_isDebugLogEnabled) {
+        setIsDebugLogEnabled(true);
+        setBackgroundColor(pf::Color{0, 0, 0, 0.1});
+        return;
+    }
+    auto window = pf::Application::shared().keyWindow();
+    if (!window || m_navCont)
+        return;
+    auto settings = std::make_shared<Y4AdDebugSettingsViewController>();
+    m_navCont = std::make_shared<pf::NavigationController>(settings);
+    m_navCont->view()->setFrame(window->bounds());
+    window->addSubview(m_navCont->view());
+    // Shown as a view of the window, not presented: the table reads its rows here.
+    settings->tableView()->reloadData();
+    setHidden(true);
+    pf::NotificationCenter::defaultCenter().post("y4_debug_view_opened");
+}
+
+void Y4AdDebugView::closeSettings(bool hide) {
+    if (m_navCont) {
+        m_navCont->view()->removeFromSuperview();
+        m_navCont.reset();
+    }
+    if (hide) {
+        setIsDebugLogEnabled(false);
+        setBackgroundColor(pf::Color::clear());
+    }
+    if (m_reloadBannerWhenClosed) {
+        m_reloadBannerWhenClosed = false;
+        if (auto banner = Y4AdView::lastCreatedAdView()) {
+            nlohmann::json list = nlohmann::json::array();
+            for (const auto& name : getDevelBannerAdProviders())
+                list.push_back(name);
+            banner->setNewAdProvidersInternal(list);
+            banner->loadNewAd();
+        }
+    }
+    if (m_reloadInterstitialWhenClosed) {
+        m_reloadInterstitialWhenClosed = false;
+        auto controller = Y4InterstitialAdsController::sharedController();
+        controller->setAdProvidersInternal(getDevelInterstitialAdProviders());
+        controller->startLoadingNewAd();
+    }
+    if (m_reloadAdRewardWhenClosed) {
+        m_reloadAdRewardWhenClosed = false;
+        pf::NotificationCenter::defaultCenter().post("y4_ad_rewards_devel_reload");
+    }
+    if (m_reloadVASTAdWhenClosed) {
+        m_reloadVASTAdWhenClosed = false;
+        pf::NotificationCenter::defaultCenter().post("y4_vast_ads_devel_reload");
+    }
+    pf::NotificationCenter::defaultCenter().post("y4_debug_view_closed");
+    setHidden(hide);
+}
+
+int Y4AdDebugView::clearS2SData() {
+    int deleted = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(pf::Sandbox::documentsPath(), ec)) {
+        const std::string name = entry.path().filename().string();
+        const bool template_ = name.size() > 8 && name.compare(name.size() - 8, 8, ".html.gz") == 0;
+        bool kind = false;
+        for (const char* prefix : {"banner_", "clip_", "interstitial_", "video_"})
+            kind = kind || name.rfind(prefix, 0) == 0;
+        if (template_ && kind && entry.is_regular_file(ec) && std::filesystem::remove(entry.path(), ec))
+            ++deleted;
+    }
+    return deleted;
 }
 
 bool Y4AdDebugView::isDebugEnabled() {
