@@ -11,6 +11,7 @@
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
 #include "Y4Marketing/Classes/Promo/News/Y4EventReporting.h"
 #include "Y4Marketing/Classes/Promo/News/Y4News.h"
+#include "support/RecordingWebView.h"
 
 namespace murreltest {
 namespace {
@@ -51,6 +52,7 @@ protected:
 };
 
 TEST_F(MurrelViewControllerNewsGateTest, TheFirstConditionThatHoldsIsReported) {
+    corvo::test::RecordingWebView::Install web; // the gallery's pages stay out of the engine
     start();
     runFor(0.1); // the gate's own run after the set-up
     ASSERT_EQ(reasons(), std::vector<std::string>{"not-wasShownByNavigationController"});
