@@ -3,6 +3,7 @@
 #include "Y4Ads/Classes/Mediation/Debug/Y4AdDebugView.h"
 
 #include <algorithm>
+#include <any>
 #include <cctype>
 #include <cmath>
 #include <ctime>
@@ -34,6 +35,10 @@ std::shared_ptr<Y4AdDebugView>& slot() {
     static std::shared_ptr<Y4AdDebugView> view;
     return view;
 }
+
+std::optional<double> s_topOffset;    // main thread only
+std::optional<pf::Color> s_textColor; // main thread only
+constexpr const char* kPostNotification = "y4_ad_debug_view_post_notification";
 
 using NameList = Y4AdDebugView::NameList;
 
@@ -79,7 +84,7 @@ NameList storedGrid(NameList Y4AdDebugView::*field) {
 Y4AdDebugView::Y4AdDebugView(const pf::Rect& frame) : pf::View(frame) {
     setBackgroundColor(pf::Color::clear());
     m_logTextView = pf::View::make<pf::Label>(bounds());
-    m_logTextView->setTextColor(pf::Color{1, 0, 0, 1});
+    m_logTextView->setTextColor(s_textColor.value_or(pf::Color{1, 0, 0, 1}));
     m_logTextView->setNumberOfLines(0);
     m_logTextView->setUserInteractionEnabled(false);
     addSubview(m_logTextView);
@@ -89,6 +94,32 @@ Y4AdDebugView::Y4AdDebugView(const pf::Rect& frame) : pf::View(frame) {
     m_settButton->setTitleColor(pf::Color{1, 0, 0, 1});
     m_settButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { openSettings(); });
     addSubview(m_settButton);
+    // Components without a link to the overlay (the VAST ad manager) post their lines.
+    pf::NotificationCenter::defaultCenter().addObserver(
+        this, kPostNotification, nullptr, [](const pf::Notification& n) {
+            if (const auto* text = std::any_cast<std::string>(&n.payload))
+                logEvent(*text);
+        });
+}
+
+Y4AdDebugView::~Y4AdDebugView() {
+    pf::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void Y4AdDebugView::setDebugTopOffset(double offset) {
+    s_topOffset = offset;
+    if (auto view = slot())
+        view->setFrame(pf::Rect{0, offset, view->frame().size.width, view->frame().size.height});
+}
+
+double Y4AdDebugView::debugTopOffset() {
+    return s_topOffset.value_or(pf::Device::isPad() ? 110.0 : 70.0);
+}
+
+void Y4AdDebugView::setDebugTextColor(pf::Color color) {
+    s_textColor = color;
+    if (auto view = slot())
+        view->m_logTextView->setTextColor(color);
 }
 
 bool Y4AdDebugView::pointInside(pf::Point p) const {
@@ -179,8 +210,8 @@ std::shared_ptr<Y4AdDebugView> Y4AdDebugView::sharedView() {
         return nullptr;
     if (!slot()) {
         const bool pad = pf::Device::isPad();
-        slot() =
-            pf::View::make<Y4AdDebugView>(pf::Rect{0, 0, pf::Screen::main().bounds().size.width, pad ? 160.0 : 120.0});
+        slot() = pf::View::make<Y4AdDebugView>(
+            pf::Rect{0, debugTopOffset(), pf::Screen::main().bounds().size.width, pad ? 160.0 : 120.0});
     }
     if (auto window = pf::Application::shared().keyWindow()) {
         if (slot()->superview().get() != window.get())
@@ -448,6 +479,8 @@ int Y4AdDebugView::clearCacheFilesContaining(const std::string& text) {
 }
 
 void Y4AdDebugView::resetForTests() {
+    s_topOffset.reset();
+    s_textColor.reset();
     if (slot())
         slot()->removeFromSuperview();
     slot().reset();

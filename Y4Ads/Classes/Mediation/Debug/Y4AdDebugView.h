@@ -66,6 +66,12 @@ public:
     static int clearS2SData();
 
     explicit Y4AdDebugView(const pf::Rect& frame);
+    ~Y4AdDebugView() override;
+    // Where the overlay sits below the top edge (70 points on a phone, 110 on a tablet unless set)
+    // and the colour of its log.
+    static void setDebugTopOffset(double offset);
+    static double debugTopOffset();
+    static void setDebugTextColor(pf::Color color);
     void setLogText(const std::string& line);
     const std::vector<std::string>& textLines() const { return m_textLines; }
     bool isDebugLogEnabled() const { return m_isDebugLogEnabled; }

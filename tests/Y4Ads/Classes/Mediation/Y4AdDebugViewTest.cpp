@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AdsTestEnv.h"
+#include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/PropertyList.h"
@@ -43,6 +44,18 @@ TEST_F(Y4AdDebugViewTest, LogKeepsTheLastThirtyLines) {
     ASSERT_EQ(lines.size(), 30u);
     EXPECT_NE(lines.front().find(": line 2"), std::string::npos);
     EXPECT_NE(lines.back().find(": line 31"), std::string::npos);
+}
+
+TEST_F(Y4AdDebugViewTest, PostedLinesReachTheLogAndTheStripSitsAtItsOffset) {
+    Y4AdManager::setDebugViewEnabled(true);
+    auto view = Y4AdDebugView::sharedView();
+    EXPECT_EQ(view->frame().y(), pf::Device::isPad() ? 110 : 70);
+    pf::NotificationCenter::defaultCenter().postWithPayload("y4_ad_debug_view_post_notification", nullptr,
+                                                            std::string("VAST: liverail no fill"));
+    ASSERT_EQ(view->textLines().size(), 1u);
+    EXPECT_NE(view->textLines()[0].find(": VAST: liverail no fill"), std::string::npos);
+    Y4AdDebugView::setDebugTopOffset(20);
+    EXPECT_EQ(view->frame().y(), 20);
 }
 
 TEST_F(Y4AdDebugViewTest, SelectionsAndSources) {
