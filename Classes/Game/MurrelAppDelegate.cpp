@@ -293,6 +293,7 @@ bool MurrelAppDelegate::launchTheAppDidFinishLaunchingWithOptions(pf::Applicatio
     app.setStatusBarHidden(true);
     m_reachObserver = Y4ReachabilityObserver::sharedObserver();
     Y4VontalAdManager::initAds();
+    Y4PremiumAdManager::setHost(weak_from_this());
 
     if (shouldResetSettings())
         resetAllSettings();
@@ -548,6 +549,24 @@ bool MurrelAppDelegate::canShowInterstitialAd() {
 
 void MurrelAppDelegate::resetInterstitialAdTime() {
     pf::UserDefaults::standard().setDouble(kFsatsKey, pf::Date::now().secondsSinceReference);
+}
+
+std::vector<std::string> MurrelAppDelegate::getRichMediaAdHtmlSearchQueries() {
+    return m_appViewController ? m_appViewController->getRichMediaAdHtmlSearchQueries() : std::vector<std::string>{};
+}
+
+std::optional<std::string> MurrelAppDelegate::getRichMediaAdHtmlDefaultPos() {
+    std::string pos = m_appViewController ? m_appViewController->getRichMediaAdHtmlDefaultPos() : std::string();
+    return pos.empty() ? std::nullopt : std::optional<std::string>(pos);
+}
+
+bool MurrelAppDelegate::isRichMediaFloaterAdPos(const std::string& position) {
+    return m_appViewController && m_appViewController->isRichMediaFloaterAdPos(position);
+}
+
+bool MurrelAppDelegate::isRecordingScene() {
+    auto recording = AnimRecording::sharedRecording();
+    return recording && recording->isRecording();
 }
 
 // ---- Registry -------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "Classes/Shell/Microphone/Y4MicrophonePermissionPopupDialogViewController.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
+#include "Y4Ads/Classes/Mediation/Y4PremiumAdHost.h"
 #include "Y4Marketing/Classes/UI/Y4ShellHost.h"
 
 class MurrelViewController;
@@ -36,6 +37,7 @@ class MurrelAppDelegate : public pf::ApplicationDelegate,
                           public Y4ConvertOnStartDelegate,
                           public pf::NavigationControllerDelegate,
                           public Y4ShellHost,
+                          public Y4PremiumAdHost,
                           public std::enable_shared_from_this<MurrelAppDelegate> {
 public:
     static constexpr const char* kLibVersion = "5.7.1";
@@ -115,6 +117,12 @@ public:
     void initY4InterstitialAds();
     static bool canShowInterstitialAd();
     static void resetInterstitialAdTime();
+    // Y4PremiumAdHost: the main screen answers the positions.
+    std::vector<std::string> getRichMediaAdHtmlSearchQueries() override;
+    std::optional<std::string> getRichMediaAdHtmlDefaultPos() override;
+    bool isRichMediaFloaterAdPos(const std::string& position) override;
+    bool isRecordingScene() override;
+    void restartInterstitialAdPause() override { resetInterstitialAdTime(); }
     // The spacing of the game screen's popups (the rate dialog's gate).
     static bool canShowPopUpAlert();
     static void resetPopUpAlertTime();

@@ -1,5 +1,8 @@
 #include "Classes/Game/MurrelViewController.h"
 
+#include <cxxabi.h>
+#include <typeinfo>
+
 #include "Classes/Engine/Animation/TalkAnimation.h"
 #include "Classes/Engine/Audio/AQPlayer.h"
 #include "Classes/Engine/Audio/AQPlayerFile.h"
@@ -395,30 +398,73 @@ bool MurrelViewController::didReceivePushNotification() {
 }
 
 void MurrelViewController::TarvoltNewsNewSplashScreenReady() {
+    // The news gate: the first condition that holds decides.
+    if (m_mediaGalleryPicker) {
+        Y4EventReporting::logEventNoImpForCacheNews("video-gallery-shown");
+        return;
+    }
+    if (auto recording = AnimRecording::sharedRecording(); recording && recording->isRecording()) {
+        Y4EventReporting::logEventNoImpForCacheNews("recording-video");
+        return;
+    }
     if (!m_wasShownByNavigationController) {
         Y4EventReporting::logEventNoImpForCacheNews("not-wasShownByNavigationController");
         m_hasPendingNewsToShowWhenShown = true;
         return;
     }
-    if (presentedViewController()) {
-        Y4EventReporting::logEventNoImpForNewsItemWithParams(
-            Y4News::getNewsSplashItem(), nlohmann::json{{"reason", "not-main-screen"}, {"desc", "unknown"}});
+    if (Y4PremiumAdManager::sharedManager()->isAdShown()) {
+        Y4EventReporting::logEventNoImpForCacheNews("richmedia-ad-shown");
         return;
     }
-    if (!pf::AlertView::visibleAlerts().empty()) {
+    if (introAnimationInProgress()) {
+        logEventReportingIntroAnim(std::nullopt);
+        return;
+    }
+    auto delegate = MurrelAppDelegate::getDelegate();
+    if (auto top = delegate ? delegate->topViewController() : nullptr; top && top.get() != this) {
+        Y4EventReporting::logEventNoImpForNewsItemWithParams(
+            Y4News::getNewsSplashItem(),
+            nlohmann::json{{"reason", "not-main-screen"}, {"desc", screenClassName(*top)}});
+        return;
+    }
+    if (MurrelAppDelegate::doesAlertViewExist()) {
         Y4EventReporting::logEventNoImpForCacheNews("alert-view-shown");
         return;
     }
     auto news = Y4News::sharedNews();
     if (!news->hasPendingNewsToShow())
         return;
+    if (m_isShowingMicPopup) {
+        Y4EventReporting::logEventNoImpForCacheNews("mic-popup-shown");
+        return;
+    }
+    if (m_isShowingAgeScreeningPopup) {
+        Y4EventReporting::logEventNoImpForCacheNews("age-screen-shown");
+        return;
+    }
+    // The rate dialog is never shown in this app, so its row of the gate never holds.
+    pf::RunLoop::main().cancelPreviousPerformRequests(this, "showAppsGrid");
     if (!m_animationsPaused)
         pauseAnimations(false);
     if (m_didAppResignActive)
         m_animationsPausedBeforeSleep = true;
+    TarvoltNewsWillShow();
     news->showPendingNews(shared_from_this());
     m_showingModalViewOnStartup = true;
     m_didShowNewsWhenY4NewsReady = true;
+}
+
+void MurrelViewController::logEventReportingIntroAnim(const std::optional<std::string>& desc) {
+    Y4EventReporting::logEventNoImpForNewsItemWithParams(
+        Y4News::getNewsSplashItem(), nlohmann::json{{"reason", "intro-animation"}, {"desc", desc.value_or("main")}});
+}
+
+std::string MurrelViewController::screenClassName(const pf::ViewController& screen) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(screen).name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name ? name : "unknown";
+    std::free(name);
+    return out;
 }
 
 void MurrelViewController::TarvoltNewsDidClose() {

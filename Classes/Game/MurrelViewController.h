@@ -29,6 +29,7 @@
 #include "Platform/UI/ImageView.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdView.h"
 #include "Y4Ads/Classes/Mediation/Y4InterstitialAdsController.h"
+#include "Y4Ads/Classes/Mediation/Y4PremiumAdHost.h"
 #include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryPicker.h"
 #include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryViewControllerDelegate.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
@@ -62,7 +63,8 @@ class MurrelViewController : public Y4ViewController,
                              public Y4MediaGalleryPickerDelegate,
                              public Y4MediaGalleryViewControllerDelegate,
                              public Y4RateAppDelegate,
-                             public NewsletterPresenter {
+                             public NewsletterPresenter,
+                             public Y4PremiumAdManagerObserver {
 public:
     // Builds the screen and runs its construction step (observers, initCharacterController), which
     // needs the object's final type and a shared owner.
@@ -389,13 +391,17 @@ public:
     // The premium ad at a position; the full one pauses the scene while it shows.
     virtual bool showPremiumAd(const std::string& position);
     virtual bool showFloaterAd(const std::string& position);
-    virtual void Y4PremiumAdManagerWillShowAd(bool floater);
+    void Y4PremiumAdManagerWillShowAd(bool floater) override;
     void removePremiumAds();
     // Lets the application delegate start precaching ads (it waits for the grid).
     virtual void startPrecachingAds();
     // The news gate: shows pending server news over this screen when nothing else holds it back.
     void TarvoltNewsNewSplashScreenReady() override;
     void TarvoltNewsDidClose() override;
+    virtual void TarvoltNewsWillShow() {}
+    void logEventReportingIntroAnim(const std::optional<std::string>& desc);
+    // A screen's class name as the news gate reports it.
+    static std::string screenClassName(const pf::ViewController& screen);
     // The application delegate's push and sign-on-start flags.
     bool didReceivePushNotification() override;
     bool isSingleSignOnStart() override;

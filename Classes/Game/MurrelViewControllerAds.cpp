@@ -9,6 +9,7 @@
 #include "Classes/Game/MurrelViewController.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Y4Ads/Classes/Mediation/Debug/Y4AdDebugView.h"
 #include "Y4Ads/Classes/Mediation/Y4PremiumAdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4VontalAdManager.h"
 #include "Y4Marketing/Classes/Network/Y4ReachabilityObserver.h"
@@ -39,6 +40,15 @@ void MurrelViewController::initAds() {
     center.addObserver(token, "y4n_gridHasBeenLoaded", nullptr, [weak](const pf::Notification&) {
         if (auto self = std::static_pointer_cast<MurrelViewController>(weak.lock()))
             self->refreshAdProvidersFromGrid();
+    });
+    // The developer's VAST pick (ads debug settings) becomes the configuration's VAST list.
+    center.removeObserver(token, "y4_vast_ads_devel_reload");
+    center.addObserver(token, "y4_vast_ads_devel_reload", nullptr, [](const pf::Notification&) {
+        auto list = std::make_shared<nlohmann::json>(nlohmann::json::array());
+        for (const auto& name : Y4AdDebugView::getDevelVASTAdProviders())
+            list->push_back(name);
+        if (auto grid = Y4AppsGrid::sharedAppsGrid())
+            grid->setVastAdProvidersList(std::move(list));
     });
     initAdsWithProviders(getAdProvidersList());
     if (m_didPostponeInitViewsSkipAdam) {

@@ -73,6 +73,8 @@ public:
     virtual void setZoom(double zoom) = 0;
     virtual void setMediaPlaybackInline(bool allowsInline, bool requiresUserGesture) = 0;
     virtual void setScrollEnabled(bool enabled) = 0;
+    // Off: where the page paints no background its pictures are transparent (alpha 0).
+    virtual void setDrawsBackground(bool draws) = 0;
     // A trusted pointer event at a point in page pixels.
     virtual void pointer(PointerPhase phase, double x, double y) = 0;
     // Pictures are taken one after another while on (the next is asked for when the last arrived).

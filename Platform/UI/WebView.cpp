@@ -168,6 +168,7 @@ protected:
         m_page->setUserAgent(customUserAgent());
         m_page->setMediaPlaybackInline(allowsInlineMediaPlayback(), mediaPlaybackRequiresUserAction());
         m_page->setScrollEnabled(isScrollEnabled());
+        m_page->setDrawsBackground(drawsBackground());
     }
     void deliverPointer(PointerPhase phase, Point p) override {
         if (!m_page)
@@ -415,6 +416,11 @@ void WebView::setAllowsInlineMediaPlayback(bool a) {
 
 void WebView::setMediaPlaybackRequiresUserAction(bool r) {
     m_mediaNeedsGesture = r;
+    settingsChanged();
+}
+
+void WebView::setDrawsBackground(bool d) {
+    m_drawsBackground = d;
     settingsChanged();
 }
 

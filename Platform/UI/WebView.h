@@ -94,6 +94,10 @@ public:
     void setMediaPlaybackRequiresUserAction(bool r);
     bool isScrollEnabled() const { return m_scrollEnabled; }
     void setScrollEnabled(bool e);
+    // Off: the page's own background is transparent, so the views below show where it paints
+    // nothing (its pictures then carry alpha 0 there).
+    bool drawsBackground() const { return m_drawsBackground; }
+    void setDrawsBackground(bool d);
     bool bounces() const { return m_bounces; }
     void setBounces(bool b) { m_bounces = b; }
     const std::string& customUserAgent() const { return m_userAgent; }
@@ -132,7 +136,7 @@ private:
     bool m_loading = false;
     bool m_canGoBack = false, m_canGoForward = false;
     bool m_scalesPageToFit = false, m_inlineMedia = false, m_mediaNeedsGesture = true, m_scrollEnabled = true,
-         m_bounces = true;
+         m_bounces = true, m_drawsBackground = true;
     std::string m_userAgent;
     std::shared_ptr<Image> m_picture;
     std::uint64_t m_pictureCount = 0;

@@ -1,17 +1,23 @@
 #!/usr/bin/env python3
 # A stand-in for the maker's backend on 127.0.0.1: every request is answered with the server
-# configuration of this folder (Grid2.json). Prints its port, then serves until stopped.
-import http.server, os, sys
+# configuration of this folder: Grid2.json, or Grid2-child.json for requests that say the app is in
+# child mode ("cm=1"), as the maker's server decides which ads a child may see. Prints its port, then
+# serves until stopped.
+import http.server, os, sys, urllib.parse
 
-GRID = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "Grid2.json"), "rb").read()
+HERE = os.path.dirname(os.path.abspath(__file__))
+GRID = open(os.path.join(HERE, "Grid2.json"), "rb").read()
+CHILD_GRID = open(os.path.join(HERE, "Grid2-child.json"), "rb").read()
 
 class Handler(http.server.BaseHTTPRequestHandler):
     def answer(self):
+        query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
+        body = CHILD_GRID if query.get("cm") == ["1"] else GRID
         self.send_response(200)
         self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(GRID)))
+        self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        self.wfile.write(GRID)
+        self.wfile.write(body)
     def do_GET(self):
         self.answer()
     def do_POST(self):

@@ -123,6 +123,7 @@ struct PageState : std::enable_shared_from_this<PageState> {
     bool picturesOn = false;
     bool pictureInFlight = false;
     bool scrollEnabled = true;
+    bool drawsBackground = true;
     int width = 0, height = 0;
     std::vector<std::uint8_t> lastPicture;
     int lastWidth = 0, lastHeight = 0;
@@ -296,7 +297,8 @@ void PageState::requestPicture() {
     pictureInFlight = true;
     std::shared_ptr<PageState>* keep = new std::shared_ptr<PageState>(shared_from_this());
     webkit_web_view_get_snapshot(
-        view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        view, WEBKIT_SNAPSHOT_REGION_VISIBLE,
+        drawsBackground ? WEBKIT_SNAPSHOT_OPTIONS_NONE : WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND, nullptr,
         [](GObject* source, GAsyncResult* res, gpointer data) {
             std::shared_ptr<PageState> state = std::move(*static_cast<std::shared_ptr<PageState>*>(data));
             delete static_cast<std::shared_ptr<PageState>*>(data);
@@ -483,6 +485,15 @@ public:
             WebKitSettings* settings = webkit_web_view_get_settings(s.view);
             webkit_settings_set_media_playback_allows_inline(settings, allowsInline);
             webkit_settings_set_media_playback_requires_user_gesture(settings, requiresUserGesture);
+        });
+    }
+    void setDrawsBackground(bool draws) override {
+        on([draws](PageState& s) {
+            if (draws == s.drawsBackground)
+                return;
+            s.drawsBackground = draws;
+            GdkRGBA color = draws ? GdkRGBA{1, 1, 1, 1} : GdkRGBA{0, 0, 0, 0};
+            webkit_web_view_set_background_color(s.view, &color);
         });
     }
     void setScrollEnabled(bool enabled) override {

@@ -334,7 +334,8 @@ TEST_F(MurrelAppDelegateLaunchTest, GridAnnouncedDuringLaunchAndAgainReactsOnceP
     EXPECT_EQ(posts(loaded), 1);
     EXPECT_EQ(screen()->galleryReady, 0);
     EXPECT_TRUE(MurrelAppDelegate::precachingStarted());
-    EXPECT_EQ(Y4PremiumAdManager::sharedManager()->loadRequestCount(), 1);
+    const auto premium = Y4PremiumAdManager::sharedManager()->premiumRichMediaAd();
+    EXPECT_TRUE(premium) << "the premium ad is set up once the grid is there";
 
     auto grid = AppsGridNews::sharedAppsGridNews();
     grid->setFullScreenAdsTimespan(30);
@@ -343,7 +344,7 @@ TEST_F(MurrelAppDelegateLaunchTest, GridAnnouncedDuringLaunchAndAgainReactsOnceP
     EXPECT_EQ(posts(offers), 1);
     EXPECT_EQ(posts(loaded), 2);
     EXPECT_EQ(screen()->galleryReady, 1);
-    EXPECT_EQ(Y4PremiumAdManager::sharedManager()->loadRequestCount(), 1);
+    EXPECT_EQ(Y4PremiumAdManager::sharedManager()->premiumRichMediaAd(), premium) << "once per run";
 
     auto interstitials = Y4InterstitialAdsController::sharedController();
     runFor(2.8);

@@ -11,8 +11,10 @@
 #include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedAdNetwork.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4InterstitialAdsController.h"
+#include "Y4Ads/Classes/Mediation/Y4PremiumAdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4VontalAdManager.h"
 #include "Y4Marketing/Classes/UI/Y4BaseViewController.h"
+#include "support/RecordingWebView.h"
 
 namespace murreltest {
 namespace {
@@ -92,6 +94,43 @@ TEST_F(MurrelViewControllerAdsTest, InterstitialPausesTheSceneAndHidesTheBannerW
 
     MurrelAppDelegate::getDelegate()->setChildMode(true);
     EXPECT_FALSE(MurrelAppDelegate::canShowInterstitialAd()) << "none in child mode";
+}
+
+struct PremiumHost : Y4PremiumAdHost {
+    std::vector<std::string> getRichMediaAdHtmlSearchQueries() override { return {"idle", "guitar"}; }
+    bool isRichMediaFloaterAdPos(const std::string& p) override { return p == "idle"; }
+};
+
+TEST_F(MurrelViewControllerAdsTest, APremiumAdHidesTheBannerWhileItIsOnScreen) {
+    Y4PremiumAdManager::resetForTests();
+    auto host = std::make_shared<PremiumHost>();
+    Y4PremiumAdManager::setHost(host);
+    AppsGridNews::sharedAppsGridNews()->setAdRichMediaTimespan(60);
+    pf::writeFileAtomically(
+        Y4SimulatedAdNetwork::configPath(),
+        json{{"mopub",
+              {{"result", "fill"}, {"delay", 0.5}, {"premium", {{"html", "<html><body>idle guitar</body></html>"}}}}}}
+            .dump());
+    corvo::test::RecordingWebView::Install web;
+    start();
+    auto manager = Y4PremiumAdManager::sharedManager();
+    manager->initAndLoadNewAd();
+    runFor(31.5);
+    auto banner = screen->bannerAd();
+    ASSERT_FALSE(banner->isHidden());
+    auto page = manager->premiumRichMediaAd()->adView();
+    ASSERT_TRUE(page && web.last());
+    web.last()->finish(); // the page has loaded
+    runFor(0.1);
+    ASSERT_TRUE(manager->premiumRichMediaAd()->isAdReady());
+
+    ASSERT_TRUE(screen->showFloaterAd("idle"));
+    EXPECT_TRUE(banner->isHidden()) << "a shown premium ad keeps the banner away";
+    EXPECT_FALSE(screen->animationsPaused()) << "a floater leaves the scene running";
+    EXPECT_EQ(page->superview(), screen->view());
+    EXPECT_TRUE(Y4PremiumAdManager::closeRichMediaFloaterAdIfShown());
+    EXPECT_FALSE(banner->isHidden()) << "back once the floater is removed";
+    Y4PremiumAdManager::resetForTests();
 }
 
 } // namespace

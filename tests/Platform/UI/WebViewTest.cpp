@@ -174,4 +174,22 @@ TEST_F(WebViewTest, ATappedLinkIsAskedAboutBeforeTheTapStopsHoldingAppTime) {
     EXPECT_EQ(asked[0], std::make_pair(std::string("y4ad://tapped"), WebNavigationType::LinkClicked));
 }
 
+TEST_F(WebViewTest, WithoutItsBackgroundAPageIsTransparentWhereItPaintsNothing) {
+    auto window = std::make_shared<Window>(Rect{{0, 0}, {320, 240}});
+    window->makeKeyAndVisible();
+    web->setFrame({{0, 0}, {320, 240}});
+    web->setDrawsBackground(false);
+    window->addSubview(web);
+    web->loadHTMLStringBaseURL("<body style='margin:0'><div style='width:100px;height:240px;background:#ff0000'>"
+                               "</div></body>",
+                               "");
+    ASSERT_TRUE(waitFinished());
+    auto alphaAt = [&](int x) {
+        auto picture = web->pagePicture();
+        return picture ? picture->pixelColor(x, 120).a : -1.0;
+    };
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return alphaAt(50) == 1.0; }, kWait));
+    EXPECT_EQ(alphaAt(250), 0.0);
+}
+
 } // namespace

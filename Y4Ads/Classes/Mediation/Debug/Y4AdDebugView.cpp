@@ -3,6 +3,7 @@
 #include "Y4Ads/Classes/Mediation/Debug/Y4AdDebugView.h"
 
 #include <algorithm>
+#include <any>
 #include <cctype>
 #include <cmath>
 #include <ctime>
@@ -11,15 +12,21 @@
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
+#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/Window.h"
+#include "Y4Ads/Classes/Mediation/Banners/Y4AdView.h"
+#include "Y4Ads/Classes/Mediation/Debug/Y4AdDebugSettingsViewController.h"
 #include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
+#include "Y4Ads/Classes/Mediation/Y4InterstitialAdsController.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 
 namespace {
@@ -28,6 +35,10 @@ std::shared_ptr<Y4AdDebugView>& slot() {
     static std::shared_ptr<Y4AdDebugView> view;
     return view;
 }
+
+std::optional<double> s_topOffset;    // main thread only
+std::optional<pf::Color> s_textColor; // main thread only
+constexpr const char* kPostNotification = "y4_ad_debug_view_post_notification";
 
 using NameList = Y4AdDebugView::NameList;
 
@@ -73,10 +84,121 @@ NameList storedGrid(NameList Y4AdDebugView::*field) {
 Y4AdDebugView::Y4AdDebugView(const pf::Rect& frame) : pf::View(frame) {
     setBackgroundColor(pf::Color::clear());
     m_logTextView = pf::View::make<pf::Label>(bounds());
-    m_logTextView->setTextColor(pf::Color{1, 0, 0, 1});
+    m_logTextView->setTextColor(s_textColor.value_or(pf::Color{1, 0, 0, 1}));
     m_logTextView->setNumberOfLines(0);
     m_logTextView->setUserInteractionEnabled(false);
     addSubview(m_logTextView);
+    const double side = 44;
+    m_settButton = pf::Button::custom(pf::Rect{frame.size.width - side, 0, side, side});
+    m_settButton->setTitle(std::string("i"));
+    m_settButton->setTitleColor(pf::Color{1, 0, 0, 1});
+    m_settButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { openSettings(); });
+    addSubview(m_settButton);
+    // Components without a link to the overlay (the VAST ad manager) post their lines.
+    pf::NotificationCenter::defaultCenter().addObserver(
+        this, kPostNotification, nullptr, [](const pf::Notification& n) {
+            if (const auto* text = std::any_cast<std::string>(&n.payload))
+                logEvent(*text);
+        });
+}
+
+Y4AdDebugView::~Y4AdDebugView() {
+    pf::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void Y4AdDebugView::setDebugTopOffset(double offset) {
+    s_topOffset = offset;
+    if (auto view = slot())
+        view->setFrame(pf::Rect{0, offset, view->frame().size.width, view->frame().size.height});
+}
+
+double Y4AdDebugView::debugTopOffset() {
+    return s_topOffset.value_or(pf::Device::isPad() ? 110.0 : 70.0);
+}
+
+void Y4AdDebugView::setDebugTextColor(pf::Color color) {
+    s_textColor = color;
+    if (auto view = slot())
+        view->m_logTextView->setTextColor(color);
+}
+
+bool Y4AdDebugView::pointInside(pf::Point p) const {
+    if (!pf::View::pointInside(p))
+        return false;
+    if (m_settButton && m_settButton->frame().contains(p))
+        return true;
+    return m_isDebugLogEnabled && p.x >= bounds().size.width - m_settButton->frame().size.width / 2;
+}
+
+void Y4AdDebugView::openSettings() {
+    if (!m_isDebugLogEnabled) {
+        setIsDebugLogEnabled(true);
+        setBackgroundColor(pf::Color{0, 0, 0, 0.1});
+        return;
+    }
+    auto window = pf::Application::shared().keyWindow();
+    if (!window || m_navCont)
+        return;
+    auto settings = std::make_shared<Y4AdDebugSettingsViewController>();
+    m_navCont = std::make_shared<pf::NavigationController>(settings);
+    m_navCont->view()->setFrame(window->bounds());
+    window->addSubview(m_navCont->view());
+    // Shown as a view of the window, not presented: the table reads its rows here.
+    settings->tableView()->reloadData();
+    setHidden(true);
+    pf::NotificationCenter::defaultCenter().post("y4_debug_view_opened");
+}
+
+void Y4AdDebugView::closeSettings(bool hide) {
+    if (m_navCont) {
+        m_navCont->view()->removeFromSuperview();
+        m_navCont.reset();
+    }
+    if (hide) {
+        setIsDebugLogEnabled(false);
+        setBackgroundColor(pf::Color::clear());
+    }
+    if (m_reloadBannerWhenClosed) {
+        m_reloadBannerWhenClosed = false;
+        if (auto banner = Y4AdView::lastCreatedAdView()) {
+            nlohmann::json list = nlohmann::json::array();
+            for (const auto& name : getDevelBannerAdProviders())
+                list.push_back(name);
+            banner->setNewAdProvidersInternal(list);
+            banner->loadNewAd();
+        }
+    }
+    if (m_reloadInterstitialWhenClosed) {
+        m_reloadInterstitialWhenClosed = false;
+        auto controller = Y4InterstitialAdsController::sharedController();
+        controller->setAdProvidersInternal(getDevelInterstitialAdProviders());
+        controller->startLoadingNewAd();
+    }
+    if (m_reloadAdRewardWhenClosed) {
+        m_reloadAdRewardWhenClosed = false;
+        pf::NotificationCenter::defaultCenter().post("y4_ad_rewards_devel_reload");
+    }
+    if (m_reloadVASTAdWhenClosed) {
+        m_reloadVASTAdWhenClosed = false;
+        pf::NotificationCenter::defaultCenter().post("y4_vast_ads_devel_reload");
+    }
+    pf::NotificationCenter::defaultCenter().post("y4_debug_view_closed");
+    setHidden(hide);
+}
+
+int Y4AdDebugView::clearS2SData() {
+    int deleted = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(pf::Sandbox::documentsPath(), ec)) {
+        const std::string name = entry.path().filename().string();
+        const bool template_ = name.size() > 8 && name.compare(name.size() - 8, 8, ".html.gz") == 0;
+        bool kind = false;
+        for (const char* prefix : {"banner_", "clip_", "interstitial_", "video_"})
+            kind = kind || name.rfind(prefix, 0) == 0;
+        if (template_ && kind && entry.is_regular_file(ec) && std::filesystem::remove(entry.path(), ec))
+            ++deleted;
+    }
+    return deleted;
 }
 
 bool Y4AdDebugView::isDebugEnabled() {
@@ -88,8 +210,8 @@ std::shared_ptr<Y4AdDebugView> Y4AdDebugView::sharedView() {
         return nullptr;
     if (!slot()) {
         const bool pad = pf::Device::isPad();
-        slot() =
-            pf::View::make<Y4AdDebugView>(pf::Rect{0, 0, pf::Screen::main().bounds().size.width, pad ? 160.0 : 120.0});
+        slot() = pf::View::make<Y4AdDebugView>(
+            pf::Rect{0, debugTopOffset(), pf::Screen::main().bounds().size.width, pad ? 160.0 : 120.0});
     }
     if (auto window = pf::Application::shared().keyWindow()) {
         if (slot()->superview().get() != window.get())
@@ -357,6 +479,8 @@ int Y4AdDebugView::clearCacheFilesContaining(const std::string& text) {
 }
 
 void Y4AdDebugView::resetForTests() {
+    s_topOffset.reset();
+    s_textColor.reset();
     if (slot())
         slot()->removeFromSuperview();
     slot().reset();

@@ -11,8 +11,10 @@
 #include "Platform/UI/View.h"
 
 namespace pf {
+class Button;
 class Label;
-}
+class NavigationController;
+} // namespace pf
 
 class Y4AdDebugView : public pf::View {
 public:
@@ -57,11 +59,40 @@ public:
     static NameList builtInRewardsProviders();
     static NameList builtInVASTProviders();
 
+    // The stored selection of a kind's key ("All" when none) and the kind's full list.
+    static constexpr const char* kSplashAdsKey = "devel_provider_force_ss_ads_selection_key";
+    static constexpr const char* kSplashTimeoutKey = "devel_provider_ss_ads_timeout_selection_key";
+    // Deletes the cached server-to-server templates of the documents folder; answers how many.
+    static int clearS2SData();
+
     explicit Y4AdDebugView(const pf::Rect& frame);
+    ~Y4AdDebugView() override;
+    // Where the overlay sits below the top edge (70 points on a phone, 110 on a tablet unless set)
+    // and the colour of its log.
+    static void setDebugTopOffset(double offset);
+    static double debugTopOffset();
+    static void setDebugTextColor(pf::Color color);
     void setLogText(const std::string& line);
     const std::vector<std::string>& textLines() const { return m_textLines; }
     bool isDebugLogEnabled() const { return m_isDebugLogEnabled; }
     void setIsDebugLogEnabled(bool v);
+
+    // The info button: the first tap shows the log, a tap while it shows opens the settings.
+    void openSettings();
+    // Takes the settings away (and the log too with hide), then reloads each kind marked for it.
+    void closeSettings(bool hide);
+    bool reloadBannerWhenClosed() const { return m_reloadBannerWhenClosed; }
+    void setReloadBannerWhenClosed(bool v) { m_reloadBannerWhenClosed = v; }
+    bool reloadInterstitialWhenClosed() const { return m_reloadInterstitialWhenClosed; }
+    void setReloadInterstitialWhenClosed(bool v) { m_reloadInterstitialWhenClosed = v; }
+    bool reloadAdRewardWhenClosed() const { return m_reloadAdRewardWhenClosed; }
+    void setReloadAdRewardWhenClosed(bool v) { m_reloadAdRewardWhenClosed = v; }
+    bool reloadVASTAdWhenClosed() const { return m_reloadVASTAdWhenClosed; }
+    void setReloadVASTAdWhenClosed(bool v) { m_reloadVASTAdWhenClosed = v; }
+    const std::shared_ptr<pf::Button>& settButton() const { return m_settButton; }
+    const std::shared_ptr<pf::NavigationController>& navCont() const { return m_navCont; }
+    // Touches only on the info button, and while the log shows in a strip at the right edge.
+    bool pointInside(pf::Point p) const override;
 
     // Deletes every file of the caches folder whose name contains the text, ignoring case; an empty
     // text deletes nothing. Answers how many were deleted.
@@ -72,6 +103,12 @@ public:
 
 private:
     bool m_isDebugLogEnabled = true;
+    bool m_reloadBannerWhenClosed = false;
+    bool m_reloadInterstitialWhenClosed = false;
+    bool m_reloadAdRewardWhenClosed = false;
+    bool m_reloadVASTAdWhenClosed = false;
+    std::shared_ptr<pf::Button> m_settButton;
+    std::shared_ptr<pf::NavigationController> m_navCont;
     std::vector<std::string> m_textLines;
     std::shared_ptr<pf::Label> m_logTextView;
     NameList m_gridBannerAdProviders, m_gridInterstitialAdProviders, m_gridRewardsAdProviders, m_gridVASTAdProviders;

@@ -45,6 +45,17 @@ void applyEntry(Y4SimulatedAdAnswer& a, const nlohmann::json& e) {
         a.code = it->get<int>();
     if (auto it = e.find("title"); it != e.end() && it->is_string())
         a.title = it->get<std::string>();
+    if (auto it = e.find("html"); it != e.end() && it->is_string())
+        a.html = it->get<std::string>();
+    if (auto it = e.find("htmlFile"); it != e.end() && it->is_string() && !it->get<std::string>().empty()) {
+        std::string path = it->get<std::string>();
+        if (path.front() != '/')
+            path = pf::joinPath(pf::Sandbox::libraryPath(), path);
+        if (auto text = pf::readFileText(path))
+            a.html = *text;
+        else
+            pf::Log::warningOnce("ad-networks-html:" + path, "AdNetworks.json: cannot read " + path);
+    }
     if (auto it = e.find("color"); it != e.end() && it->is_array() && it->size() == 3) {
         auto c = [&](int i) { return (*it)[i].is_number() ? std::clamp((*it)[i].get<double>(), 0.0, 1.0) : 0.0; };
         a.color = {c(0), c(1), c(2), 1};

@@ -4,8 +4,9 @@
 // sandbox's Library folder. Per network (and optionally per ad kind) the file says what a request
 // gets: "fill", "nofill" or "error", with an error "code", an answer "delay" in seconds, an
 // "expiry" of a loaded ad, how long a shown interstitial stays ("duration", 0: until closed) and the
-// drawn test creative's "title" and "color". Without a file or an entry every request gets no fill.
-// No real network is reached. Main thread; answers arrive as delayed calls on the main run loop.
+// drawn test creative's "title" and "color" (a premium ad's page: "html" or "htmlFile"). Without a file or an entry
+// every request gets no fill. No real network is reached. Main thread; answers arrive as delayed calls on the main run
+// loop.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +32,9 @@ struct Y4SimulatedAdAnswer {
     double duration = 0;
     std::string title;
     pf::Color color{0.1, 0.3, 0.6, 1};
+    // A rich-media ("premium") answer's page: "html", or the text of "htmlFile" (a path relative to
+    // the Library folder, or absolute). Empty: the drawn test page.
+    std::string html;
 };
 
 class Y4SimulatedAdNetwork {

@@ -137,6 +137,8 @@ public:
 protected:
     // This exact class, not a subclass.
     bool isBaseClass() const;
+    // A subclass that handles a failed load itself: the page no longer holds app time.
+    void endPageLoadWork() { m_loadWork.reset(); }
     void closeTracker();
     void dropWebView();
     void gotIndexFromCDN(Y4AsyncHttpRequest& request);

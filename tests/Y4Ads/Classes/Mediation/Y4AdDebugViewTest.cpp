@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
 
 #include "AdsTestEnv.h"
+#include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/ViewController.h"
+#include "Platform/UI/Window.h"
+#include "Y4Ads/Classes/Mediation/Debug/Y4AdDebugSelectionViewController.h"
+#include "Y4Ads/Classes/Mediation/Debug/Y4AdDebugSettingsViewController.h"
 #include "Y4Ads/Classes/Mediation/Debug/Y4AdDebugView.h"
+#include "Y4Ads/Classes/Mediation/Premium/Y4PremiumAdsController.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
+#include "Y4Ads/Classes/Mediation/Y4InterstitialAdsController.h"
 
 namespace {
 
@@ -35,6 +44,18 @@ TEST_F(Y4AdDebugViewTest, LogKeepsTheLastThirtyLines) {
     ASSERT_EQ(lines.size(), 30u);
     EXPECT_NE(lines.front().find(": line 2"), std::string::npos);
     EXPECT_NE(lines.back().find(": line 31"), std::string::npos);
+}
+
+TEST_F(Y4AdDebugViewTest, PostedLinesReachTheLogAndTheStripSitsAtItsOffset) {
+    Y4AdManager::setDebugViewEnabled(true);
+    auto view = Y4AdDebugView::sharedView();
+    EXPECT_EQ(view->frame().y(), pf::Device::isPad() ? 110 : 70);
+    pf::NotificationCenter::defaultCenter().postWithPayload("y4_ad_debug_view_post_notification", nullptr,
+                                                            std::string("VAST: liverail no fill"));
+    ASSERT_EQ(view->textLines().size(), 1u);
+    EXPECT_NE(view->textLines()[0].find(": VAST: liverail no fill"), std::string::npos);
+    Y4AdDebugView::setDebugTopOffset(20);
+    EXPECT_EQ(view->frame().y(), 20);
 }
 
 TEST_F(Y4AdDebugViewTest, SelectionsAndSources) {
@@ -66,6 +87,138 @@ TEST_F(Y4AdDebugViewTest, CacheCleanMatchesIgnoringCaseAndRefusesAnEmptyText) {
     EXPECT_TRUE(pf::fileExists(pf::joinPath(caches, "keep.txt")));
     EXPECT_EQ(Y4AdDebugView::clearCacheFilesContaining("banner"), 1);
     EXPECT_FALSE(pf::fileExists(pf::joinPath(caches, "Banner_1.html.gz")));
+}
+
+// ---- settings -------------------------------------------------------------------------------------
+
+class Y4AdDebugSettingsViewControllerTest : public Y4AdDebugViewTest {
+protected:
+    void SetUp() override {
+        Y4AdDebugViewTest::SetUp();
+        Y4InterstitialAdsController::resetForTests();
+        Y4AdManager::setDebugViewEnabled(true);
+        m_window = pf::View::make<pf::Window>(pf::Rect{0, 0, 768, 1024});
+        m_window->setRootViewController(std::make_shared<pf::ViewController>());
+        m_window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        pf::NotificationCenter::defaultCenter().removeObserver(this);
+        Y4PremiumAdsController::disablePremiumAds(false);
+        Y4InterstitialAdsController::resetForTests();
+        m_window.reset();
+        Y4AdDebugViewTest::TearDown();
+    }
+    // Opens the settings from the overlay's info button (the log already shows) and answers them.
+    std::shared_ptr<Y4AdDebugSettingsViewController> openSettings() {
+        auto overlay = Y4AdDebugView::sharedView();
+        overlay->settButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+        if (!overlay->navCont())
+            return nullptr;
+        return std::dynamic_pointer_cast<Y4AdDebugSettingsViewController>(overlay->navCont()->topViewController());
+    }
+    void select(const std::shared_ptr<Y4AdDebugSettingsViewController>& s, int section, int row) {
+        s->tableView()->selectRowAtIndexPathByUser({section, row});
+    }
+    std::string detail(const std::shared_ptr<Y4AdDebugSettingsViewController>& s, int section, int row) {
+        s->tableView()->layoutIfNeeded();
+        auto cell = s->tableView()->cellForRowAtIndexPath({section, row});
+        return cell && cell->detailTextLabel() ? cell->detailTextLabel()->text() : "?";
+    }
+    std::shared_ptr<pf::Window> m_window;
+};
+
+TEST_F(Y4AdDebugSettingsViewControllerTest, SwitchingTheSourceClearsEverySelectionAndReloadsEveryKindOnClose) {
+    std::vector<std::string> posts;
+    for (const char* name : {"y4_ad_rewards_devel_reload", "y4_vast_ads_devel_reload", "y4_debug_view_closed"})
+        pf::NotificationCenter::defaultCenter().addObserver(
+            this, name, nullptr, [&posts, name](const pf::Notification&) { posts.push_back(name); });
+    auto& defaults = pf::UserDefaults::standard();
+    defaults.setString(Y4AdDebugView::kInterstitialSelectionKey, "MoPub");
+    defaults.setString(Y4AdDebugView::kVastSelectionKey, "Smaato");
+    auto settings = openSettings();
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(Y4AdDebugView::sharedView()->isHidden()) << "the overlay steps aside while the settings show";
+    EXPECT_EQ(detail(settings, 0, 1), "MoPub");
+    EXPECT_EQ(detail(settings, 1, 4), "Grid");
+
+    select(settings, 1, 4);
+    EXPECT_EQ(defaults.stringForKey(Y4AdDebugView::kSourceSelectionKey), Y4AdDebugView::kInternalSource);
+    EXPECT_FALSE(defaults.stringForKey(Y4AdDebugView::kInterstitialSelectionKey));
+    EXPECT_FALSE(defaults.stringForKey(Y4AdDebugView::kVastSelectionKey));
+    EXPECT_EQ(detail(settings, 1, 4), Y4AdDebugView::kInternalSource);
+
+    select(settings, 1, 0); // Close: the log stays
+    auto overlay = Y4AdDebugView::sharedView();
+    EXPECT_FALSE(overlay->navCont());
+    EXPECT_FALSE(overlay->isHidden());
+    EXPECT_EQ(Y4InterstitialAdsController::sharedController()->adProviders(),
+              Y4AdDebugView::getAllDevelInterstitialAdProviders())
+        << "the interstitials reload with the whole internal list";
+    EXPECT_EQ(posts, (std::vector<std::string>{"y4_ad_rewards_devel_reload", "y4_vast_ads_devel_reload",
+                                               "y4_debug_view_closed"}));
+    EXPECT_FALSE(overlay->reloadInterstitialWhenClosed());
+}
+
+TEST_F(Y4AdDebugSettingsViewControllerTest, ThePickerStoresTheChosenProviderAtOnce) {
+    Y4AdDebugView::sharedView();
+    Y4AdDebugView::setGridInterstitialAdProviders({"AdMob", "MoPub"});
+    auto settings = openSettings();
+    ASSERT_TRUE(settings);
+    select(settings, 0, 1);
+    auto picker = std::dynamic_pointer_cast<Y4AdDebugSelectionViewController>(
+        Y4AdDebugView::sharedView()->navCont()->topViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(Y4AdDebugView::sharedView()->reloadInterstitialWhenClosed());
+    EXPECT_EQ(picker->adProviders(), (std::vector<std::string>{"AdMob", "MoPub"}));
+    EXPECT_EQ(picker->selectedRow(), 0) << "nothing stored: All";
+    picker->chooseRow(2);
+    EXPECT_EQ(pf::UserDefaults::standard().stringForKey(Y4AdDebugView::kInterstitialSelectionKey), "MoPub");
+    EXPECT_EQ(picker->selectedRow(), 2);
+    picker->chooseRow(0);
+    EXPECT_EQ(Y4AdDebugView::getDevelInterstitialAdProviders(), (Y4AdDebugView::NameList{"AdMob", "MoPub"}));
+}
+
+TEST_F(Y4AdDebugSettingsViewControllerTest, ActionRows) {
+    auto& defaults = pf::UserDefaults::standard();
+    const auto docs = pf::Sandbox::documentsPath();
+    ASSERT_TRUE(pf::createDirectories(docs));
+    for (const char* name : {"banner_p_1.html.gz", "video_p_2.html.gz", "other_p_1.html.gz", "clip_p_1.txt"})
+        ASSERT_TRUE(pf::writeFileAtomically(pf::joinPath(docs, name), std::string("x")));
+
+    auto settings = openSettings();
+    ASSERT_TRUE(settings);
+    select(settings, 1, 11);
+    EXPECT_EQ(defaults.stringForKey(Y4AdManager::kDisableHardcodedIdsKey), "yes");
+    EXPECT_EQ(detail(settings, 1, 11), "yes");
+    select(settings, 1, 11);
+    EXPECT_FALSE(defaults.stringForKey(Y4AdManager::kDisableHardcodedIdsKey)) << "a toggle removes its key";
+
+    settings->stepSplashTime(-10);
+    EXPECT_EQ(Y4AdDebugSettingsViewController::splashTime(), 1);
+    settings->stepSplashTime(+100);
+    EXPECT_EQ(detail(settings, 2, 1), "60");
+
+    select(settings, 1, 9);
+    ASSERT_TRUE(settings->cachePrompt());
+    settings->cachePromptContinue(); // nothing typed: nothing deleted
+    EXPECT_FALSE(settings->cachePrompt());
+
+    select(settings, 1, 6);
+    EXPECT_FALSE(pf::fileExists(pf::joinPath(docs, "banner_p_1.html.gz")));
+    EXPECT_FALSE(pf::fileExists(pf::joinPath(docs, "video_p_2.html.gz")));
+    EXPECT_TRUE(pf::fileExists(pf::joinPath(docs, "other_p_1.html.gz")));
+    EXPECT_TRUE(pf::fileExists(pf::joinPath(docs, "clip_p_1.txt")));
+    EXPECT_FALSE(Y4AdDebugView::sharedView()->navCont()) << "clearing closes the settings";
+
+    settings = openSettings();
+    select(settings, 1, 3);
+    EXPECT_TRUE(Y4PremiumAdsController::arePremiumAdsDisabled());
+    settings = openSettings();
+    select(settings, 1, 2); // Close & Hide All
+    EXPECT_TRUE(Y4AdDebugView::sharedView()->isHidden());
+    EXPECT_FALSE(Y4AdDebugView::sharedView()->isDebugLogEnabled());
+    EXPECT_FALSE(openSettings()) << "with the log hidden the first tap shows the log";
+    EXPECT_TRUE(Y4AdDebugView::sharedView()->isDebugLogEnabled());
 }
 
 } // namespace
