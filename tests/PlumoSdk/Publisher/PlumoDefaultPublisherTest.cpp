@@ -148,12 +148,13 @@ TEST_F(PlumoDefaultPublisherTest, StartWithoutAdvertisingIdCancelsAndStaysStoppe
     EXPECT_EQ(calls, (std::vector<std::string>{"start", "cancel"}));
     EXPECT_FALSE(publisher().started());
 
-    // With an identifier it still cannot run without its worker, and says so.
+    // With an identifier a later start runs.
     calls.clear();
     pf::DeviceIdentifiers::setAdvertising(true, "ab-cd", true);
     publisher().startWithTaskFeedback(feedback);
-    EXPECT_EQ(calls, (std::vector<std::string>{"start", "error"}));
-    EXPECT_FALSE(publisher().started());
+    EXPECT_EQ(calls, (std::vector<std::string>{"start"}));
+    EXPECT_TRUE(publisher().started());
+    EXPECT_THROW(publisher().startWithTaskFeedback(feedback), PlumoException);
 }
 
 TEST_F(PlumoDefaultPublisherTest, PromoConfigurationBeforeStartIsKeptAsText) {
