@@ -71,19 +71,8 @@ void PlumoDefaultAdvertiser::startWithTaskFeedback(std::shared_ptr<PlumoTaskFeed
     if (feedback)
         feedback->onStart();
     PlumoAbstractSdk::startWithTaskFeedback(feedback);
-    setAdvertisingOptOut(PlumoUtils::getAdvertisingOptOut());
-    if (PlumoUtils::isVendorIdSupported() && advertisingOptOut()) {
-        std::string id = PlumoUtils::getKeychainBaseID();
-        if (!hasText(id)) {
-            id = PlumoUtils::createNewUID();
-            PlumoUtils::setKeychainBaseID(id);
-        }
-        PlumoLogger::debug("Using vd Id " + id);
-        setDeviceIdIsAdId(id, false);
-    } else {
-        PlumoLogger::debug("Using advertising Id");
-        setDeviceIdIsAdId(PlumoUtils::getAdvertisingId().value_or(""), true);
-    }
+    // No check for a missing advertising id here: the state load decides.
+    chooseDeviceId();
     m_worker = std::make_shared<PlumoAdvertiserWorker>();
     m_worker->setApiKey(apiKey());
     m_worker->setDeviceId(deviceId());

@@ -204,26 +204,10 @@ void PlumoDefaultPublisher::stop() {
 }
 
 void PlumoDefaultPublisher::prepareDeviceId() {
-    setAdvertisingOptOut(PlumoUtils::getAdvertisingOptOut());
-    std::string id;
-    bool isAdId;
-    if (PlumoUtils::isVendorIdSupported() && advertisingOptOut()) {
-        id = PlumoUtils::getKeychainBaseID();
-        if (!hasText(id)) {
-            id = PlumoUtils::createNewUID();
-            PlumoUtils::setKeychainBaseID(id);
-        }
-        PlumoLogger::debug("Using vd Id " + id);
-        isAdId = false;
-    } else {
-        PlumoLogger::debug("Using advertising Id");
-        id = PlumoUtils::getAdvertisingId().value_or("");
-        isAdId = true;
-    }
-    setDeviceIdIsAdId(id, isAdId);
+    chooseDeviceId();
     if (m_worker) {
-        m_worker->setDeviceId(id);
-        m_worker->setIsDeviceIdAdId(isAdId);
+        m_worker->setDeviceId(deviceId());
+        m_worker->setIsDeviceIdAdId(isDeviceIdAdId());
         m_worker->setAdvertisingOptOut(advertisingOptOut());
         m_worker->updateDeviceId();
     }

@@ -13,11 +13,7 @@
 
 using PlumoString::hasText;
 
-namespace {
-PlumoEventReward eventReward(const PlumoReward& reward) {
-    return PlumoEventReward{reward.plumoPoints(), reward.appId(), reward.campaignId()};
-}
-} // namespace
+namespace {} // namespace
 
 std::shared_ptr<PlumoAdvertiserStateStore> PlumoAdvertiserWorker::advertiserStateStore() const {
     return std::dynamic_pointer_cast<PlumoAdvertiserStateStore>(stateStore());
@@ -215,7 +211,7 @@ void PlumoAdvertiserWorker::postClaimReward(const std::shared_ptr<PlumoReward>& 
 void PlumoAdvertiserWorker::postAddRewardEarnEvent(const std::shared_ptr<PlumoReward>& reward) {
     if (!reward)
         return;
-    post([r = eventReward(*reward)](PlumoAbstractWorker& self) {
+    post([r = reward->eventReward()](PlumoAbstractWorker& self) {
         PlumoLogger::debug("AddRewardEarnEvent ...");
         if (auto helper = self.trackingEventHelper())
             helper->addAdvertiserRewardEarn(r);
@@ -227,7 +223,7 @@ void PlumoAdvertiserWorker::postAddRewardEarnFailEvent(const std::shared_ptr<Plu
                                                        const std::string& reason) {
     std::optional<PlumoEventReward> r;
     if (reward)
-        r = eventReward(*reward);
+        r = reward->eventReward();
     post([r, reason](PlumoAbstractWorker& self) {
         PlumoLogger::debug("AddRewardEarnFailEvent ...");
         if (auto helper = self.trackingEventHelper())

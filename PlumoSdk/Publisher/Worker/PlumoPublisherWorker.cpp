@@ -61,10 +61,6 @@ bool hasStrategies(const PlumoPublisherConfiguration& configuration) {
     return configuration.rewardStrategies() && !configuration.rewardStrategies()->empty();
 }
 
-PlumoEventReward eventReward(const PlumoReward& reward) {
-    return PlumoEventReward{reward.plumoPoints(), reward.appId(), reward.campaignId()};
-}
-
 // Holds the queue until the run loop's clock reaches `until`: real time on the system clock, virtual
 // time (advanced by the test) on a manual one.
 void waitOnClock(double until) {
@@ -654,7 +650,7 @@ void PlumoPublisherWorker::postAddRewardClaimedEvent(const std::shared_ptr<Plumo
     if (!reward)
         return;
     postEvent("AddRewardClaimedEvent",
-              [r = eventReward(*reward), hidden = reward->hidden()](PlumoTrackingEventHelper& h) {
+              [r = reward->eventReward(), hidden = reward->hidden()](PlumoTrackingEventHelper& h) {
                   h.addPublisherRewardClaimedAndIsHidden(r, hidden);
               });
 }
@@ -663,7 +659,7 @@ void PlumoPublisherWorker::postAddRewardClaimedFailEvent(const std::shared_ptr<P
                                                          const pf::Error& error) {
     std::optional<PlumoEventReward> r;
     if (reward)
-        r = eventReward(*reward);
+        r = reward->eventReward();
     postEvent("AddRewardClaimedFailEvent",
               [r, reason = getRewardClaimedFailReason(error)](PlumoTrackingEventHelper& h) {
                   h.addPublisherRewardClaimedFailAndReason(r, reason);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Core/Device.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Services/DeviceIdentifiers.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
@@ -155,6 +156,23 @@ TEST_F(PlumoDefaultPublisherTest, StartWithoutAdvertisingIdCancelsAndStaysStoppe
     EXPECT_EQ(calls, (std::vector<std::string>{"start"}));
     EXPECT_TRUE(publisher().started());
     EXPECT_THROW(publisher().startWithTaskFeedback(feedback), PlumoException);
+}
+
+TEST_F(PlumoDefaultPublisherTest, DeviceIdIsTheKeychainBaseIdOnlyForAnOptedOutUserWithVendorIds) {
+    pf::DeviceIdentifiers::setAdvertising(true, "ab-cd", false);
+    publisher().prepareDeviceId();
+    EXPECT_EQ(publisher().deviceId(), "AB-CD") << "no vendor ids on this system version";
+    EXPECT_TRUE(publisher().isDeviceIdAdId());
+
+    auto facts = pf::Device::current();
+    facts.systemVersion = "10.0";
+    pf::Device::setFacts(facts);
+    publisher().prepareDeviceId();
+    const std::string vendorId = publisher().deviceId();
+    EXPECT_NE(vendorId, "AB-CD");
+    EXPECT_FALSE(publisher().isDeviceIdAdId());
+    publisher().prepareDeviceId();
+    EXPECT_EQ(publisher().deviceId(), vendorId) << "made once, kept in the keychain";
 }
 
 TEST_F(PlumoDefaultPublisherTest, PromoConfigurationBeforeStartIsKeptAsText) {
