@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Services/DeviceIdentifiers.h"
@@ -355,6 +356,38 @@ TEST_F(PlumoDefaultPublisherRunTest, ReengagementRewardIsTruncated) {
     serve(j);
     start();
     EXPECT_EQ(publisher().adjustReengagementReward(33.34), 50);
+}
+
+} // namespace
+
+namespace {
+
+using namespace plumo::test;
+
+class PlumoDefaultPublisherMessageTest : public PlumoDefaultPublisherRunTest {};
+
+TEST_F(PlumoDefaultPublisherMessageTest, RandomMessagesCoverEveryKeyInTheUsersLanguageElseEnglish) {
+    auto facts = pf::Device::current();
+    facts.systemVersion = "8.0"; // re-engagement settings need user-notification settings
+    pf::Device::setFacts(facts);
+    pf::Locale::setPreferredLanguages({"de"});
+    auto j = publisherConfigJson();
+    j["reengagementConfig"] = {{"randomNotificationsEnabled", true},
+                               {"reengageNotificationAssets",
+                                {{"rewardTextsWithAmount",
+                                  {{"notification1", {{"en", "one %d"}, {"de", "eins %d"}}},
+                                   {"notification2", {{"en", "two %d"}}},
+                                   {"notification3", {{"fr", "trois %d"}}}}}}}};
+    serve(j);
+    start();
+    std::map<std::string, int> seen;
+    for (int i = 0; i < 300; ++i)
+        ++seen[publisher().getRandomReMessage().value_or("(none)")];
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_GT(seen["eins %d"], 60);
+    EXPECT_GT(seen["two %d"], 60);
+    EXPECT_GT(seen["(none)"], 60) << "no text in the user's language nor in English";
+    pf::Locale::setPreferredLanguages({});
 }
 
 } // namespace
