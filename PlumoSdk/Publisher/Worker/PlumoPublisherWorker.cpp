@@ -382,11 +382,9 @@ bool PlumoPublisherWorker::checkAdvertisersForConfiguration(const PlumoPublisher
         return PlumoUtils::isAppInstalled(e.ident(), e.startUri());
     };
     const bool canTest = PlumoUtils::isCanOpenUrlSupported();
-    std::lock_guard guard(m_idsMutex);
-    const auto markUninstalled = [&](const std::string& id) {
-        m_unInstalledAdvertiserIds.insert(id);
-        mismatch = true;
-    };
+    // The installation tests ask the main thread, which may itself wait for the id sets' lock: test
+    // first, then take the lock.
+    IdSet uninstalled;
     if (configuration.advertisers())
         for (const auto& e : *configuration.advertisers()) {
             if (!e->ident() || (!canTest && !e->campaignIsCrossPromo()))
@@ -400,11 +398,15 @@ bool PlumoPublisherWorker::checkAdvertisersForConfiguration(const PlumoPublisher
         for (const auto& e : *configuration.installedAdvertisers()) {
             if (!e->ident())
                 continue;
-            if ((!canTest && !e->campaignIsCrossPromo()) || installed(*e))
+            if ((!canTest && !e->campaignIsCrossPromo()) || installed(*e)) {
                 found.insert(*e->ident());
-            else
-                markUninstalled(*e->ident());
+            } else {
+                uninstalled.insert(*e->ident());
+                mismatch = true;
+            }
         }
+    std::lock_guard guard(m_idsMutex);
+    m_unInstalledAdvertiserIds.insert(uninstalled.begin(), uninstalled.end());
     if (canTest) {
         PlumoLogger::debug("Updated advertisers old=" +
                            (m_installedAdvertiserIds ? nlohmann::json(*m_installedAdvertiserIds).dump() : "(null)") +
