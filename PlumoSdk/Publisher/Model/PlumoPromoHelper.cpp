@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/UserDefaults.h"
+#include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
@@ -54,11 +55,11 @@ const nlohmann::json* entryLocked(Connections& c, const std::string& promoAppId)
 } // namespace
 
 std::string PlumoPromoHelper::getIconUrl(const std::string& appId) {
-    return std::string(kContentDeliveryOrigin) + "gw/" + appId + "_icon.png";
+    return PlumoBackendUrls::get(PlumoBackendUrls::ContentDelivery) + "/gw/" + appId + "_icon.png";
 }
 
 std::string PlumoPromoHelper::getVcIconUrl(const std::string& appId) {
-    return std::string(kContentDeliveryOrigin) + "gw/" + appId + "_vc.png";
+    return PlumoBackendUrls::get(PlumoBackendUrls::ContentDelivery) + "/gw/" + appId + "_vc.png";
 }
 
 void PlumoPromoHelper::initConnections() {

@@ -8,10 +8,10 @@
 
 class PlumoPromoHelper {
 public:
-    static constexpr const char* kContentDeliveryOrigin = "https://cdn.plumo-sdk.example/";
     static constexpr const char* kRejected = "rejected";
 
-    // "gw/<app id>_icon.png" and "gw/<app id>_vc.png" on the content-delivery host.
+    // "gw/<app id>_icon.png" and "gw/<app id>_vc.png" on the content-delivery host (a setting,
+    // PlumoBackendUrls::ContentDelivery).
     static std::string getIconUrl(const std::string& appId);
     static std::string getVcIconUrl(const std::string& appId);
 

@@ -11,6 +11,7 @@
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Common/Network/PlumoPublisherBackendCommunication.h"
 #include "PlumoSdk/Publisher/Model/PlumoClaimData.h"
+#include "PlumoSdk/Publisher/Model/PlumoPromoHelper.h"
 #include "PlumoSdk/Publisher/Model/PlumoReward.h"
 #include "PlumoSdk/support/FeedbackRecorder.h"
 #include "PlumoSdk/support/LoopbackBackend.h"
@@ -49,6 +50,8 @@ protected:
     void SetUp() override {
         PlumoTestEnv::SetUp();
         PlumoBackendUrls::set(PlumoBackendUrls::ProductionApi, backend.base());
+        PlumoBackendUrls::set(PlumoBackendUrls::ContentDelivery, backend.base());
+        PlumoPromoHelper::resetForTests();
         backend.answer(kPath, 200, advertiserConfigJson().dump());
     }
     void TearDown() override {
@@ -257,6 +260,27 @@ TEST_F(PlumoDefaultAdvertiserTest, ARejectedAdvertiserCancelsStopsAndMarksItself
     EXPECT_EQ(start()->calls, (std::vector<std::string>{"start", "cancel"}));
     EXPECT_FALSE(advertiser().started());
     EXPECT_EQ(backend.requestsTo(kPath).size(), 1u) << "a rejected advertiser asks the backend no more";
+}
+
+TEST_F(PlumoDefaultAdvertiserTest, AConnectionFromAnotherAppOfTheFamilyRunsInPromoMode) {
+    backend.answer(kPath, 404);
+    // Another app of the family sent the user here, at 3 coins a point ("y4corvo" is this app).
+    PlumoUtils::setKeychainConnections(R"({"y4corvo":{"appId":"y4pub","er":3.0}})");
+    const auto f = start();
+    EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_TRUE(advertiser().promoEnabled());
+    EXPECT_TRUE(advertiser().enabled());
+    const auto reward = advertiser().virtualRewardForAmount(10);
+    EXPECT_EQ(reward->appId(), "y4pub");
+    EXPECT_EQ(reward->virtualCurrencyAmount(), 30u);
+    EXPECT_EQ(reward->iconUrlWithSize(1), backend.url("/gw/y4pub_icon.png"));
+    earn(10);
+    std::optional<pf::Error> error;
+    auto claim = recorder();
+    ASSERT_TRUE(advertiser().claimRewardWithTaskFeedback(claim, error));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return claim->ended(); }));
+    EXPECT_EQ(pf::Application::shared().openedURLs().back().rfind("y4pub://publisher?plumoclaimdata=", 0), 0u);
+    EXPECT_EQ(backend.requestsTo(kPath).size(), 0u) << "promo mode talks to no advertiser backend";
 }
 
 } // namespace
