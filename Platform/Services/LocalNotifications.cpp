@@ -25,6 +25,11 @@ void LocalNotifications::cancelAllLocalNotifications() {
     state().scheduled.clear();
 }
 
+void LocalNotifications::cancelLocalNotificationsWhere(const std::function<bool(const LocalNotification&)>& predicate) {
+    auto& list = state().scheduled;
+    std::erase_if(list, predicate);
+}
+
 const std::vector<LocalNotification>& LocalNotifications::scheduledLocalNotifications() {
     return state().scheduled;
 }

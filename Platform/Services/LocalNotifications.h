@@ -2,6 +2,8 @@
 // The app's scheduled local notifications and its icon's badge number, as the tablet OS keeps them
 // for an app. Linux shows neither: the schedule and the badge are kept here (process-wide) so that the
 // app and tests see what the system would hold. Main thread only.
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,12 +14,16 @@ struct LocalNotification {
     std::string alertBody;
     std::string soundName;
     int badgeNumber = 0;
+    std::string timeZone; // empty: the fire date is absolute
+    std::map<std::string, std::string> userInfo;
 };
 
 class LocalNotifications {
 public:
     static void scheduleLocalNotification(const LocalNotification& notification);
     static void cancelAllLocalNotifications();
+    // Cancels every scheduled notification the predicate accepts.
+    static void cancelLocalNotificationsWhere(const std::function<bool(const LocalNotification&)>& predicate);
     static const std::vector<LocalNotification>& scheduledLocalNotifications();
 
     // The number on the app's icon (0: none).

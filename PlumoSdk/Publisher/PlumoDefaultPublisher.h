@@ -1,19 +1,36 @@
 #pragma once
-// The publisher side of the SDK: one shared instance that a host starts with its API key. This
-// version holds the publisher's host settings (age gate, gender, test variant, requested offers
-// type, forced game-wall fallback) with the fetch each change owes, the reporting-id notice, the
-// game-wall fallback answer, the video reward and its listener, and the promo configuration kept
-// until the publisher can process it.
-// Called on the main thread; the object's recursive lock guards every public operation.
+// The publisher side of the SDK: one shared instance that a host starts with its API key. It keeps
+// the publisher configuration fresh through its worker (stored state at start, a refresh at start,
+// foreground and every changed host setting), counts app sessions, holds the offers model, starts
+// offers, claims rewards handed back by other apps, builds video rewards, picks the offers of a video
+// ad unit, forwards the host's impression and video notices as tracking events, and schedules the
+// host's custom local notification.
+// Called on the main thread; the object's recursive lock guards its public operations; the worker's
+// callbacks come back on the main thread.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "Platform/Core/Date.h"
 #include "PlumoSdk/Common/Core/PlumoAbstractSdk.h"
 
+namespace pf {
+class ViewController;
+struct LocalNotification;
+} // namespace pf
+class PlumoAppOffersModel;
 class PlumoPublisherConfiguration;
+class PlumoPublisherNotifications;
+class PlumoPublisherReengageConfig;
+class PlumoPublisherVideoAdUnitConfig;
+class PlumoPublisherWorker;
 class PlumoReward;
 struct PlumoAppOffer;
 
@@ -21,16 +38,30 @@ class PlumoDefaultPublisher : public PlumoAbstractSdk {
 public:
     using ReportingIdListener = std::function<void(const std::string& reportingId, std::int64_t timestamp)>;
     using GiveRewardListener = std::function<void(const std::shared_ptr<PlumoReward>&)>;
+    using InnerAppStartListener = std::function<void(const std::string& offerId, bool locked)>;
+    using Offers = std::vector<std::shared_ptr<PlumoAppOffer>>;
+
+    static constexpr const char* kGameWallAdUnit = "GAMEWALL_AD";
+    static constexpr const char* kAppSessionStartTsKey = "plumoAppSessionStartTs";
+    static constexpr const char* kScheduledCustomNotificationsKey = "plumoScheduledCustomNotifications";
 
     // Created on first use, from the main thread; lives for the process.
     static PlumoDefaultPublisher& sharedInstance();
-    // Tests only: the next sharedInstance makes a fresh object.
+    // Tests only: stops the worker; the next sharedInstance makes a fresh object.
     static void resetSharedInstanceForTests();
 
-    // The publisher worker that loads its state and fetches its configuration is not part of this
-    // version: a start with an advertising identifier reports an error to the feedback.
+    // Start, life cycle and configuration.
     void startWithTaskFeedback(std::shared_ptr<PlumoTaskFeedback> feedback) override;
+    void resume() override;
+    void pause() override;
+    void stop() override;
     void processPromoConfiguration(const std::string& json) override;
+    void checkAndFetchNewConfigWithTaskFeedback(bool force, std::shared_ptr<PlumoTaskFeedback> feedback);
+    void checkAdvertisers(bool refreshDue);
+    void handleAppSession();
+    void prepareDeviceId();
+    void sendTrackingEvents();
+    void sendTrackingEventsWithPriority();
 
     // Host settings: each stores its value under its "plumo..." key when it changed and then owes a
     // configuration fetch (pendingInitForce while the publisher is not enabled).
@@ -42,33 +73,99 @@ public:
     void forceGameWallFallback(bool flag);
     bool isGameWallFallbackEnabled() const;
 
-    // The refresh rule: a fetch when forced or owed, else the advertiser check.
-    void checkAndFetchNewConfigWithTaskFeedback(bool force, std::shared_ptr<PlumoTaskFeedback> feedback);
     void fireReportingIdChanged();
     void setOnReportingIdChangeListener(ReportingIdListener listener);
 
+    // Offers, claims and rewards.
+    void startAppOfferWithId(const std::string& offerId, std::shared_ptr<pf::ViewController> parent,
+                             std::shared_ptr<PlumoTaskFeedback> feedback);
+    void startAppOffer(const std::shared_ptr<PlumoAppOffer>& offer, std::shared_ptr<pf::ViewController> parent,
+                       std::shared_ptr<PlumoTaskFeedback> feedback);
+    void startAppOffer(const std::shared_ptr<PlumoAppOffer>& offer, const std::string& adUnitId,
+                       std::shared_ptr<pf::ViewController> parent, std::shared_ptr<PlumoTaskFeedback> feedback);
+    void claimLocalReward(const std::string& url, std::shared_ptr<PlumoTaskFeedback> feedback);
+    void claimReward(const std::optional<std::string>& url, std::shared_ptr<PlumoTaskFeedback> feedback);
     // The reward for watching an offer's video: its points capped at the configuration's maximum,
     // converted to the publisher's currency. None without a configuration.
     std::shared_ptr<PlumoReward> generateVideoRewardFor(const PlumoAppOffer& offer) const;
     void fireGiveReward(const std::shared_ptr<PlumoReward>& reward);
     void setOnGiveRewardListener(GiveRewardListener listener);
+    void setOnInnerAppStartListener(InnerAppStartListener listener);
+    void setInnerApps(const std::optional<Offers>& innerApps);
+    // counts: offer id -> how often it was shown today.
+    void loadAdUnit(const std::string& adUnitId, int dailyCap, const std::map<std::string, int>& offersCaps,
+                    bool testMode, std::shared_ptr<PlumoTaskFeedback> feedback);
+    std::shared_ptr<PlumoPublisherVideoAdUnitConfig> getVideoAdUnitConfig() const;
+
+    // The host's notices, each a tracking event while enabled.
+    void onGameWallButtonImpression();
+    void onGameWallImpression();
+    void onGameWallCloseImpression();
+    void onAppOffersImpression(const std::optional<std::string>& impressions);
+    void onAppOffersImpressionArray(const Offers& offers, const std::string& adUnitId = kGameWallAdUnit);
+    void onVideoWatchedEvent(const std::string& offerId, int progress, long rewardGiven,
+                             const std::string& adUnitId = kGameWallAdUnit);
+    void onVideoStartEvent(const std::string& offerId, bool autoPlay, const std::string& adUnitId = kGameWallAdUnit);
+    void onVideoFailedEvent(const std::string& offerId, const std::string& errorStr,
+                            const std::string& adUnitId = kGameWallAdUnit);
+    void onVideoMuteEvent(const std::string& offerId, bool muted, const std::string& adUnitId = kGameWallAdUnit);
+    void onVideoFullscreenEvent(const std::string& offerId);
+    void onVideoReplayEvent(const std::string& offerId, const std::string& adUnitId = kGameWallAdUnit);
+    void onVideoPausedEvent(int played, const std::string& offerId, const std::string& adUnitId);
+    void onVideoClosedEvent(const std::string& offerId, const std::string& adUnitId);
+    void onBannerNotificationEvent(int bannerType, int layoutType, int action);
+    void onNotificationsEnabledEventOnSchedule(bool enabled, bool onSchedule);
+
+    // Notifications.
+    void checkNotifications();
+    void processNotifications();
+    void internalScheduleReengagementNotifications();
+    void clearExpiredCustomNotifications();
+    void scheduleReengagementNotifications();
+    void clearReengagementNotifications();
+    void listReengagementNotifications();
+    std::shared_ptr<PlumoPublisherReengageConfig> getReengageConfig() const;
+    std::optional<std::string> getRandomReMessage() const;
+    int adjustReengagementReward(double reward) const;
+    void scheduleCustomNotifications();
+    void saveScheduledCustomNotifications(const std::vector<pf::LocalNotification>& notifications);
+    void updateCustomNotificationsAndGWOpenDate(const std::optional<std::string>& json,
+                                                const std::optional<pf::Date>& gwOpenDate);
+    void updateCustomNotificationsEnabled(bool enabled);
 
     std::shared_ptr<PlumoPublisherConfiguration> publisherConfiguration() const;
+    std::shared_ptr<PlumoAppOffersModel> appOffersModel() const { return m_appOffersModel; }
+    std::shared_ptr<PlumoPublisherNotifications> notifications() const { return m_notifications; }
+    std::shared_ptr<PlumoPublisherWorker> worker() const { return m_worker; }
     bool pendingInitForce() const { return m_pendingInitForce; }
     bool gameWallFallback() const { return m_gameWallFallback; }
     bool adsDisabled() const { return m_adsDisabled; }
     bool showActivityIndicator() const { return m_showActivityIndicator; }
+    bool startingAppOffer() const { return m_startingAppOffer; }
+    bool customNotificationsEnabled() const { return m_customNotificationsEnabled; }
     void disableActivityIndicator();
 
 private:
     PlumoDefaultPublisher();
     // Applies a changed setting: a forced fetch when enabled, else the fetch is owed to the next refresh.
     void settingChanged();
+    void completeStart(const std::any& state, const std::shared_ptr<PlumoTaskFeedback>& feedback);
+    void configurationFetched(const std::shared_ptr<PlumoPublisherConfiguration>& configuration,
+                              const std::shared_ptr<PlumoTaskFeedback>& feedback);
+    void updateModel(const std::optional<std::set<std::string>>& extraPendingIds, bool fire);
 
     bool m_showActivityIndicator = true;
     bool m_gameWallFallback = false;
     bool m_pendingInitForce = false;
     bool m_adsDisabled = false;
+    bool m_startingAppOffer = false;
+    bool m_customNotificationsEnabled = false;
+    std::shared_ptr<PlumoPublisherNotifications> m_notifications;
+    std::shared_ptr<PlumoPublisherWorker> m_worker;
+    std::shared_ptr<PlumoAppOffersModel> m_appOffersModel;
     ReportingIdListener m_onReportingIdChangeListener;
     GiveRewardListener m_onGiveRewardListener;
+    InnerAppStartListener m_onInnerAppStartListener;
+    std::optional<std::string> m_customNotificationsJ;
+    std::optional<pf::Date> m_gwOpenDate;
 };

@@ -131,6 +131,22 @@ void PlumoAbstractSdk::setAdvertisingOptOut(bool optOut) {
     m_advertisingOptOut = optOut;
 }
 
+void PlumoAbstractSdk::chooseDeviceId() {
+    setAdvertisingOptOut(PlumoUtils::getAdvertisingOptOut());
+    if (PlumoUtils::isVendorIdSupported() && advertisingOptOut()) {
+        std::string id = PlumoUtils::getKeychainBaseID();
+        if (id.empty()) {
+            id = PlumoUtils::createNewUID();
+            PlumoUtils::setKeychainBaseID(id);
+        }
+        PlumoLogger::debug("Using vd Id " + id);
+        setDeviceIdIsAdId(id, false);
+    } else {
+        PlumoLogger::debug("Using advertising Id");
+        setDeviceIdIsAdId(PlumoUtils::getAdvertisingId().value_or(""), true);
+    }
+}
+
 void PlumoAbstractSdk::updatePromoConfiguration(const std::string& json) {
     auto work = [this, json] {
         std::lock_guard guard(m_lock);

@@ -53,6 +53,9 @@ public:
     void setTestVendorId(const std::string& testVendorId) override;
     void setDeviceIdIsAdId(const std::string& deviceId, bool isAdId);
     void setAdvertisingOptOut(bool optOut);
+    // Chooses the device id: the keychain base id (made once) when the user opted out of advertising
+    // tracking on a system with vendor ids, else the advertising identifier.
+    void chooseDeviceId();
     // From any thread: processPromoConfiguration on the main thread (waits for it off the main
     // thread, without holding the object's lock meanwhile).
     void updatePromoConfiguration(const std::string& json) override;

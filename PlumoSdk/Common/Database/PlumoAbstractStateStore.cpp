@@ -14,6 +14,7 @@ constexpr const char* kPromoConfig = "promoConfig";
 constexpr const char* kPendingInstallAppIds = "pendingInstallAppIds";
 constexpr const char* kUnInstallAppIds = "unInstallAppIds";
 constexpr const char* kRewardingClickApps = "rewardingClickApps";
+constexpr const char* kPaidClaims = "paidClaims";
 constexpr const char* kRejected = "rejected";
 constexpr const char* kAdvertisingId = "advertisingId";
 constexpr const char* kSession = "session";
@@ -206,6 +207,36 @@ std::optional<pf::Error> PlumoPublisherStateStore::removeRewardingClickApps(cons
                 for (const auto& id : appIds)
                     apps->erase(id);
             put(db, kRewardingClickApps, apps->dump(), e);
+            return {};
+        },
+        error);
+    return error;
+}
+
+std::optional<nlohmann::json> PlumoPublisherStateStore::loadPaidClaims(std::optional<pf::Error>& error) {
+    return loadJson(kPaidClaims, error);
+}
+
+std::optional<pf::Error> PlumoPublisherStateStore::savePaidClaim(const std::string& signature, std::int64_t timestamp,
+                                                                 std::int64_t oldest) {
+    std::optional<pf::Error> error;
+    m_database->executeInTransaction(
+        [&](sqlite3* db, std::optional<pf::Error>& e) -> std::any {
+            const auto text = loadChecked(db, kPaidClaims, e);
+            if (e)
+                return {};
+            nlohmann::json paid = nlohmann::json::object();
+            if (text) {
+                auto parsed = PlumoUtils::convertStringToJson(*text, e);
+                if (e)
+                    return {};
+                if (parsed->is_object())
+                    for (const auto& [sig, ts] : parsed->items())
+                        if (ts.is_number_integer() && ts.get<std::int64_t>() >= oldest)
+                            paid[sig] = ts;
+            }
+            paid[signature] = timestamp;
+            put(db, kPaidClaims, paid.dump(), e);
             return {};
         },
         error);

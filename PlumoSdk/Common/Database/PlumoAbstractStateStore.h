@@ -60,6 +60,10 @@ public:
     std::optional<nlohmann::json> loadRewardingClickApps(std::optional<pf::Error>& error);
     std::optional<pf::Error> saveRewardingClickApp(const std::string& appId);
     std::optional<pf::Error> removeRewardingClickApps(const std::vector<std::string>& appIds);
+    // Signatures of claims already paid, with their time stamps (ms), so one claim link pays once.
+    std::optional<nlohmann::json> loadPaidClaims(std::optional<pf::Error>& error);
+    // Records one; claims stamped before `oldest` are forgotten (they are refused as stale anyway).
+    std::optional<pf::Error> savePaidClaim(const std::string& signature, std::int64_t timestamp, std::int64_t oldest);
 };
 
 class PlumoAdvertiserStateStore : public PlumoAbstractStateStore {

@@ -146,6 +146,7 @@ sqlite3* PlumoDatabaseSupport::openWritableDatabase(std::optional<pf::Error>& er
 }
 
 std::any PlumoDatabaseSupport::executeInTransaction(const Work& work, std::optional<pf::Error>& error) {
+    std::lock_guard guard(m_workMutex);
     if (!m_database) {
         if (!openWritableDatabase(error))
             return {};

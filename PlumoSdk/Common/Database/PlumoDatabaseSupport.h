@@ -3,9 +3,11 @@
 // ".plumo"): opened lazily in WAL mode, its schema created or upgraded through overridable hooks
 // inside one exclusive transaction and labelled in "PRAGMA user_version", and every later unit of
 // work run as an exclusive transaction with uniform error objects (…DatabaseError, code = SQLite's).
-// Used only on its worker's serial queue; one connection per file, closed when the object goes.
+// Used mostly on its worker's serial queue; units of work from other threads wait their turn; one connection per file,
+// closed when the object goes.
 #include <any>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -56,6 +58,9 @@ private:
     std::string m_databasePath;
     int m_newVersion;
     std::optional<std::thread::id> m_openThread;
+    // The publisher's claims read and write the store on the caller's thread while the worker's queue
+    // uses it too: one unit of work at a time on the one connection.
+    std::recursive_mutex m_workMutex;
 };
 
 // Statement helpers shared by the tables: prepare, bind texts (absent or empty binds NULL), step.

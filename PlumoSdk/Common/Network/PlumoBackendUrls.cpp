@@ -22,6 +22,7 @@ const Default kDefaults[PlumoBackendUrls::RoleCount] = {
     {nullptr, "https://sdk-advertiser.plumo-dev.example"},
     {nullptr, "https://sdk-tracker.plumo-dev.example"},
     {nullptr, "https://plumodevproxy.plumo-dev.example/tracker"},
+    {"CORVO_PLUMO_CDN_URL", "https://cdn.plumo-sdk.example"},
 };
 } // namespace
 

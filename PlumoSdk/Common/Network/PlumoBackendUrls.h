@@ -1,7 +1,7 @@
 #pragma once
 // The base URLs and hosts the SDK talks to, by role. Each is a setting with a built-in default,
 // overridable by an environment variable (CORVO_PLUMO_API_URL, CORVO_PLUMO_PROXY_URL,
-// CORVO_PLUMO_DEV_PROXY_URL; only http and https values count) and, for tests, by set().
+// CORVO_PLUMO_DEV_PROXY_URL, CORVO_PLUMO_CDN_URL; only http and https values count) and, for tests, by set().
 #include <string>
 
 class PlumoBackendUrls {
@@ -15,6 +15,7 @@ public:
         DevAdvertiser,
         DevTracker, // click tracker of the development backend, and its alternate base
         DevTrackerAlternate,
+        ContentDelivery, // the default icons of the family's apps ("gw/<app id>_icon.png")
         RoleCount
     };
     static std::string get(Role role);

@@ -213,16 +213,19 @@ std::int64_t PlumoUtils::currentTimeMillis() {
 bool PlumoUtils::isAppInstalled(const std::string& scheme) {
     if (!isCanOpenUrlSupported())
         return false;
-    return pf::Application::shared().canOpenURL(scheme + "://");
+    return isAppInstalled(std::optional<std::string>(scheme), std::nullopt);
 }
 
 bool PlumoUtils::isAppInstalled(const std::optional<std::string>& scheme, const std::optional<std::string>& startUrl) {
+    // The application object lives on the main thread; the workers ask it there.
     bool result = false;
-    if (startUrl)
-        result = pf::Application::shared().canOpenURL(*startUrl);
-    if (result || !scheme)
-        return result;
-    return pf::Application::shared().canOpenURL(*scheme + "://");
+    pf::RunLoop::main().postAndWait([&] {
+        if (startUrl)
+            result = pf::Application::shared().canOpenURL(*startUrl);
+        if (!result && scheme)
+            result = pf::Application::shared().canOpenURL(*scheme + "://");
+    });
+    return result;
 }
 
 std::string PlumoUtils::devEventUrlForInstance(const std::string& name) {
@@ -261,7 +264,9 @@ std::string PlumoUtils::getBackendUrl(const std::string& defaultUrl, const std::
 }
 
 bool PlumoUtils::openUrl(const std::string& url) {
-    return pf::Application::shared().openURL(url);
+    bool opened = false;
+    pf::RunLoop::main().postAndWait([&] { opened = pf::Application::shared().openURL(url); });
+    return opened;
 }
 
 std::string PlumoUtils::collectionToCommaDelimitedString(const std::vector<std::string>& items) {

@@ -41,7 +41,7 @@ struct PlumoAppOffer {
     std::shared_ptr<const PlumoPublisherConfigurationAdvertiser> configuration;
     std::uint32_t videoState = 0;
     // Written by the wall or the video unit before the offer starts; passed into its events.
-    std::optional<std::string> clickOrigin;
+    std::uint32_t clickOrigin = 0;
     std::uint32_t lo = 0;
     std::uint32_t lu = 0;
     std::int32_t lx = 0;

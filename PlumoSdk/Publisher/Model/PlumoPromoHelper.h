@@ -1,13 +1,31 @@
 #pragma once
-// Helpers of the publisher's own cross-promotion. This version gives the default icon addresses of
-// an app on the content-delivery host; the cross-app connections come with the offers model.
+// Helpers of the publisher's own cross-promotion: the default icon addresses of an app on the
+// content-delivery host, and the cross-app connections that apps of the family record for each other
+// in a shared keychain item ("plumoConnections", JSON: promo app id -> {"appId", "er", "legacy"}):
+// which publisher app sent the user to an app, and at what exchange rate its rewards are paid.
+// Class operations; the table is loaded once per process and guarded by its own lock.
 #include <string>
 
 class PlumoPromoHelper {
 public:
-    static constexpr const char* kContentDeliveryOrigin = "https://cdn.plumo-sdk.example/";
+    static constexpr const char* kRejected = "rejected";
 
-    // "gw/<app id>_icon.png" and "gw/<app id>_vc.png" on the content-delivery host.
+    // "gw/<app id>_icon.png" and "gw/<app id>_vc.png" on the content-delivery host (a setting,
+    // PlumoBackendUrls::ContentDelivery).
     static std::string getIconUrl(const std::string& appId);
     static std::string getVcIconUrl(const std::string& appId);
+
+    static void initConnections();
+    static void dumpConnections();
+    // The app that connected to promoAppId; empty for none, a legacy connection or a rejection.
+    static std::string getConnectionAppId(const std::string& promoAppId);
+    static float getExchangeRate(const std::string& promoAppId);
+    static std::string getMappedPromoAppId(const std::string& appId);
+    // Records that this app sent the user to clickedAppId; NO when that is already recorded.
+    static bool markOfferClick(const std::string& clickedAppId, float exchangeRate);
+    static void markOfferConnected(const std::string& promoAppId, float exchangeRate);
+    static bool markOfferRejected();
+    static void resetShuffleFlag();
+
+    static void resetForTests();
 };

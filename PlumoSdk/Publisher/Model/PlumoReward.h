@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "PlumoSdk/Common/Events/PlumoTrackingEventHelper.h"
+
 class PlumoReward {
 public:
     struct Texts {
@@ -49,6 +51,8 @@ public:
     void setCachedVcIconUrl(std::optional<std::string> v) { m_cachedVcIconUrl = std::move(v); }
 
     std::string description() const;
+    // What the reward events carry of it.
+    PlumoEventReward eventReward() const { return PlumoEventReward{m_plumoPoints, m_appId, m_campaignId}; }
 
 private:
     std::uint32_t m_plumoPoints;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Core/Device.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Services/DeviceIdentifiers.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
@@ -148,12 +149,30 @@ TEST_F(PlumoDefaultPublisherTest, StartWithoutAdvertisingIdCancelsAndStaysStoppe
     EXPECT_EQ(calls, (std::vector<std::string>{"start", "cancel"}));
     EXPECT_FALSE(publisher().started());
 
-    // With an identifier it still cannot run without its worker, and says so.
+    // With an identifier a later start runs.
     calls.clear();
     pf::DeviceIdentifiers::setAdvertising(true, "ab-cd", true);
     publisher().startWithTaskFeedback(feedback);
-    EXPECT_EQ(calls, (std::vector<std::string>{"start", "error"}));
-    EXPECT_FALSE(publisher().started());
+    EXPECT_EQ(calls, (std::vector<std::string>{"start"}));
+    EXPECT_TRUE(publisher().started());
+    EXPECT_THROW(publisher().startWithTaskFeedback(feedback), PlumoException);
+}
+
+TEST_F(PlumoDefaultPublisherTest, DeviceIdIsTheKeychainBaseIdOnlyForAnOptedOutUserWithVendorIds) {
+    pf::DeviceIdentifiers::setAdvertising(true, "ab-cd", false);
+    publisher().prepareDeviceId();
+    EXPECT_EQ(publisher().deviceId(), "AB-CD") << "no vendor ids on this system version";
+    EXPECT_TRUE(publisher().isDeviceIdAdId());
+
+    auto facts = pf::Device::current();
+    facts.systemVersion = "10.0";
+    pf::Device::setFacts(facts);
+    publisher().prepareDeviceId();
+    const std::string vendorId = publisher().deviceId();
+    EXPECT_NE(vendorId, "AB-CD");
+    EXPECT_FALSE(publisher().isDeviceIdAdId());
+    publisher().prepareDeviceId();
+    EXPECT_EQ(publisher().deviceId(), vendorId) << "made once, kept in the keychain";
 }
 
 TEST_F(PlumoDefaultPublisherTest, PromoConfigurationBeforeStartIsKeptAsText) {

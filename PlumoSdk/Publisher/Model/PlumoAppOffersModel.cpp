@@ -1,0 +1,289 @@
+#include "PlumoSdk/Publisher/Model/PlumoAppOffersModel.h"
+
+#include <algorithm>
+
+#include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
+#include "PlumoSdk/Common/Utils/PlumoLogger.h"
+#include "PlumoSdk/Common/Utils/PlumoUtils.h"
+#include "PlumoSdk/Publisher/Configuration/PlumoPromoConfiguration.h"
+#include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
+#include "PlumoSdk/Publisher/Model/PlumoPromoOffer.h"
+
+namespace {
+
+std::shared_ptr<PlumoAppOffer> offerFromEntry(const std::shared_ptr<PlumoPublisherConfigurationAdvertiser>& e,
+                                              unsigned state) {
+    auto offer = std::make_shared<PlumoAppOffer>();
+    offer->ident = e->ident().value_or("");
+    offer->name = e->name();
+    offer->l10nNames = e->assets().l10nNames();
+    offer->shortName = e->shortName();
+    offer->l10nShortNames = e->assets().l10nShortNames();
+    offer->desc = e->desc();
+    offer->l10nDescs = e->assets().l10nDescriptions();
+    offer->sizeIconUrls = e->assets().sizeIconUrls();
+    offer->priority = e->priority();
+    offer->state = state;
+    offer->campaignId = e->campaignId();
+    offer->servingId = e->servingId();
+    offer->videoUrl = e->videoUrl();
+    offer->creativeUrl = e->creativeUrl();
+    offer->videoReward = e->videoReward();
+    offer->campaignIsCrossPromo = e->campaignIsCrossPromo();
+    offer->videoCap = e->videoCap();
+    offer->userRatings = e->userRatings();
+    offer->startUri = e->startUri();
+    offer->configuration = e;
+    return offer;
+}
+
+bool sameOffer(const PlumoAppOffer& a, const PlumoAppOffer& b) {
+    return a.state == b.state && a.priority == b.priority && a.name == b.name && a.videoUrl == b.videoUrl &&
+           a.creativeUrl == b.creativeUrl && a.videoReward == b.videoReward && a.campaignId == b.campaignId &&
+           a.sizeIconUrls == b.sizeIconUrls;
+}
+
+bool listableConnected(const PlumoAppOffer& o) {
+    return o.state == 2 && o.startUri.has_value();
+}
+
+} // namespace
+
+PlumoAppOffersModel::Event
+PlumoAppOffersModel::updateConfiguration(const std::shared_ptr<PlumoPublisherConfiguration>& configuration,
+                                         const std::optional<std::set<std::string>>& extraPendingInstallAppIds,
+                                         bool forceGameWallFallback, bool adsDisabled,
+                                         const std::shared_ptr<PlumoPromoConfiguration>& promoConfiguration) {
+    std::lock_guard guard(m_lock);
+    PlumoLogger::debug("Updating model from config=" + (configuration ? configuration->description() : "(null)") +
+                       ", gameWallFallback=" + std::to_string(forceGameWallFallback) + " ...");
+    m_configuration = configuration;
+    m_gamewallFallback = configuration && configuration->gameWallFallback();
+    m_forceGamewallFallback = forceGameWallFallback;
+    m_adsDisabled = adsDisabled;
+    if (!configuration)
+        return nullptr;
+    const bool checkable = PlumoUtils::isCanOpenUrlSupported();
+    const auto disabled = [&](const std::string& id) {
+        return configuration->disabledAdvertisers() && configuration->disabledAdvertisers()->count(id);
+    };
+    const auto installed = [](const PlumoPublisherConfigurationAdvertiser& e) {
+        return PlumoUtils::isAppInstalled(e.ident(), e.startUri());
+    };
+
+    std::map<std::string, std::shared_ptr<PlumoAppOffer>> next;
+    if (configuration->installedAdvertisers())
+        for (const auto& e : *configuration->installedAdvertisers()) {
+            if (!e->ident() || disabled(*e->ident()))
+                continue;
+            if ((checkable || e->campaignIsCrossPromo()) && !installed(*e))
+                continue;
+            if (!checkable && m_uninstalledIdAppOffers.count(*e->ident()))
+                continue;
+            next[*e->ident()] = offerFromEntry(e, 2);
+        }
+    if (configuration->advertisers())
+        for (const auto& e : *configuration->advertisers()) {
+            if (!e->ident() || disabled(*e->ident()) || next.count(*e->ident()))
+                continue;
+            unsigned state =
+                e->pendingInstall() || (extraPendingInstallAppIds && extraPendingInstallAppIds->count(*e->ident())) ? 1
+                                                                                                                    : 0;
+            if (state == 1 && (checkable || e->campaignIsCrossPromo()) && installed(*e))
+                state = 2;
+            next[*e->ident()] = offerFromEntry(e, state);
+        }
+    if (configuration->extCrossPromoEnabled() && promoConfiguration) {
+        int position = 0;
+        for (const auto& entry : promoConfiguration->offers()) {
+            if (!entry || !entry->appId() || next.count(*entry->appId()))
+                continue;
+            auto promo = PlumoPromoOffer::initWithOfferConfigAndPriorityAndImpsUrl(*entry, position,
+                                                                                   promoConfiguration->impressionUrl());
+            if (!promo || PlumoUtils::isAppInstalled(promo->ident, promo->startUri))
+                continue;
+            next[promo->ident] = promo;
+            ++position;
+        }
+    }
+
+    auto event = std::make_shared<PlumoAppOffersModelEvent>();
+    if (m_idAppOffers)
+        for (const auto& [id, offer] : *m_idAppOffers) {
+            const auto it = next.find(id);
+            if (it == next.end())
+                event->removed.push_back(offer);
+            else if (!sameOffer(*offer, *it->second))
+                event->changed.push_back(it->second);
+        }
+    for (const auto& [id, offer] : next)
+        if (!m_idAppOffers || !m_idAppOffers->count(id))
+            event->added.push_back(offer);
+    m_idAppOffers = std::move(next);
+    return event->empty() ? nullptr : event;
+}
+
+void PlumoAppOffersModel::addAppOffersModelDelegate(std::weak_ptr<PlumoAppOffersModelDelegate> delegate) {
+    std::lock_guard guard(m_lock);
+    m_delegates.push_back(std::move(delegate));
+}
+
+std::vector<std::shared_ptr<PlumoAppOffersModelDelegate>> PlumoAppOffersModel::delegates() const {
+    std::lock_guard guard(m_lock);
+    std::vector<std::shared_ptr<PlumoAppOffersModelDelegate>> out;
+    for (const auto& weak : m_delegates)
+        if (auto d = weak.lock())
+            out.push_back(d);
+    return out;
+}
+
+void PlumoAppOffersModel::fireAppOffersModelEvent(const Event& event) {
+    if (!event || event->empty())
+        return;
+    for (const auto& d : delegates())
+        d->onAppOffersChange(*event);
+}
+
+void PlumoAppOffersModel::fireAppOffersModelConnectedChanged(bool changed) {
+    for (const auto& d : delegates())
+        d->onAppOffersConnected(changed);
+}
+
+void PlumoAppOffersModel::fireAppOfferConnectedClick(const std::string& offerId) {
+    const auto list = delegates();
+    if (list.empty())
+        return;
+    PlumoLogger::debug("fireAppOfferConnectedClick " + offerId);
+    for (const auto& d : list)
+        d->onAppOfferConnectedClick(offerId);
+}
+
+PlumoAppOffersModel::Event PlumoAppOffersModel::changeAppOfferToPendingInstall(const std::string& offerId) {
+    std::lock_guard guard(m_lock);
+    const auto it = m_idAppOffers ? m_idAppOffers->find(offerId) : decltype(m_idAppOffers->find(offerId)){};
+    if (!m_idAppOffers || it == m_idAppOffers->end()) {
+        PlumoLogger::debug("AppOffer not found:" + offerId);
+        return nullptr;
+    }
+    if (it->second->state != 0) {
+        PlumoLogger::debug("AppOffer should not be connected: " + offerId);
+        return nullptr;
+    }
+    it->second->state = 1;
+    auto event = std::make_shared<PlumoAppOffersModelEvent>();
+    event->changed.push_back(it->second);
+    return event;
+}
+
+void PlumoAppOffersModel::changeUninstalledIdAppOffers(const std::optional<std::set<std::string>>& ids) {
+    std::lock_guard guard(m_lock);
+    PlumoLogger::debug("changeUninstalledIdAppOffers");
+    m_uninstalledIdAppOffers = ids.value_or(std::set<std::string>{});
+}
+
+bool PlumoAppOffersModel::checkOffersState() {
+    std::lock_guard guard(m_lock);
+    bool changed = false;
+    if (m_idAppOffers && (PlumoUtils::isCanOpenUrlSupported()))
+        for (auto& [id, offer] : *m_idAppOffers) {
+            if (offer->innerApp)
+                continue;
+            const bool installed = PlumoUtils::isAppInstalled(id, offer->startUri);
+            if (installed && offer->state != 2) {
+                offer->state = 2;
+                changed = true;
+            } else if (!installed && offer->state == 2) {
+                offer->state = 0;
+                changed = true;
+            }
+        }
+    PlumoLogger::debug("checkOffersState returns " + std::to_string(changed));
+    return changed;
+}
+
+std::optional<PlumoAppOffersModel::Offers> PlumoAppOffersModel::currentOrderedAppOffersWithState(unsigned type) const {
+    std::lock_guard guard(m_lock);
+    PlumoLogger::debug("currentOrderedAppOffersOfType:" + std::to_string(type));
+    if (type > 6)
+        throw PlumoException(plumo::kInternalInconsistencyException, "Unknown state: " + std::to_string(type));
+    if (!m_idAppOffers)
+        return std::nullopt;
+    Offers out;
+    for (const auto& [id, o] : *m_idAppOffers) {
+        const bool innerOk = !(o->innerApp && m_forceGamewallFallback);
+        bool take = false;
+        switch (type) {
+        case 0:
+            take = (o->state != 2 || listableConnected(*o)) && innerOk;
+            break;
+        case 1:
+            take = o->state == 0;
+            break;
+        case 2:
+            take = o->state == 1;
+            break;
+        case 3:
+            take = listableConnected(*o) && innerOk;
+            break;
+        case 4:
+            take = o->state == 0 || o->state == 1;
+            break;
+        case 5:
+            take = o->state == 1 || (listableConnected(*o) && innerOk);
+            break;
+        case 6:
+            take = o->state == 0 || (listableConnected(*o) && innerOk);
+            break;
+        }
+        if (take)
+            out.push_back(o);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->priority < b->priority; });
+    return out;
+}
+
+std::optional<PlumoAppOffersModel::Offers>
+PlumoAppOffersModel::currentOrderedAppOffersCopyWithState(unsigned type) const {
+    auto offers = currentOrderedAppOffersWithState(type);
+    if (offers)
+        for (auto& o : *offers)
+            o = o->copy();
+    return offers;
+}
+
+PlumoAppOffersModel::Event PlumoAppOffersModel::handleGameWallFallbackMissmatch(bool force) {
+    std::lock_guard guard(m_lock);
+    PlumoLogger::debug("handleGameWallFallbackMissmatch " + std::to_string(force) + ", " +
+                       std::to_string(m_gamewallFallback));
+    m_forceGamewallFallback = force;
+    return nullptr;
+}
+
+void PlumoAppOffersModel::removePromoOffers() {
+    std::lock_guard guard(m_lock);
+    if (!m_idAppOffers)
+        return;
+    for (auto it = m_idAppOffers->begin(); it != m_idAppOffers->end();)
+        if (std::dynamic_pointer_cast<PlumoPromoOffer>(it->second))
+            it = m_idAppOffers->erase(it);
+        else
+            ++it;
+}
+
+void PlumoAppOffersModel::setInnerApps(const std::optional<Offers>& innerApps) {
+    if (!innerApps)
+        return;
+    std::lock_guard guard(m_lock);
+    if (!m_idAppOffers)
+        m_idAppOffers.emplace();
+    for (auto it = m_idAppOffers->begin(); it != m_idAppOffers->end();)
+        if (it->second->innerApp)
+            it = m_idAppOffers->erase(it);
+        else
+            ++it;
+    for (const auto& app : *innerApps)
+        if (app) {
+            app->innerApp = true;
+            (*m_idAppOffers)[app->ident] = app;
+        }
+}

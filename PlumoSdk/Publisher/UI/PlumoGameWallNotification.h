@@ -1,0 +1,105 @@
+#pragma once
+// One in-app banner of the SDK: a full-width strip that slides in from the top or the bottom of a
+// host screen and shows a reward, a "watch and earn" video offer, or a row of offer icons with an
+// "earn" button; it goes away on a tap, its close button, a touch outside it after the slide-in, or
+// after its display time, and tells its delegate (the banner scheduler) which. The scheduler creates,
+// fills, shows and closes it; the banner only lays out, animates and reports. Main thread.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Graphics/Geometry.h"
+#include "Platform/UI/View.h"
+
+namespace pf {
+class Button;
+class Label;
+class ViewController;
+} // namespace pf
+class PlumoReward;
+
+class PlumoBannerMainViewDelegate {
+public:
+    virtual ~PlumoBannerMainViewDelegate() = default;
+    virtual void bannerMissTouched() = 0;
+};
+
+// The banner's container: a touch outside its bounds is a miss, reported and passed on below.
+class PlumoBannerMainView : public pf::View {
+public:
+    explicit PlumoBannerMainView(const pf::Rect& frame) : pf::View(frame) {}
+    ~PlumoBannerMainView() override { m_ctrl = nullptr; }
+    std::shared_ptr<pf::View> hitTest(pf::Point p) override;
+    void setCtrl(PlumoBannerMainViewDelegate* ctrl) { m_ctrl = ctrl; }
+
+private:
+    PlumoBannerMainViewDelegate* m_ctrl = nullptr;
+};
+
+class PlumoGameWallNotificationDelegate {
+public:
+    virtual ~PlumoGameWallNotificationDelegate() = default;
+    virtual void onNotificationShow() = 0;
+    virtual void onNotificationClick() = 0;
+    virtual void onNotificationCloseClick() = 0;
+    virtual void onNotificationCloseTimeout() = 0;
+    virtual void onNotificationCloseDismiss() = 0;
+};
+
+class PlumoGameWallNotification : public PlumoBannerMainViewDelegate {
+public:
+    explicit PlumoGameWallNotification(PlumoGameWallNotificationDelegate* del);
+    ~PlumoGameWallNotification() override;
+
+    void showWithParent(const std::shared_ptr<pf::ViewController>& parent, bool top);
+    // The scheduler's own close: no notice.
+    void close() { cleanUp(); }
+    void bannerMissTouched() override;
+
+    bool isReward = false;
+    bool isVideo = false;
+    bool isHidden = false;
+    bool allowDismiss = false;
+    std::vector<std::string> iconUrls;
+    long amount = 0;
+    float displayTime = 0;
+    std::int32_t bannerType = 0;
+    std::int32_t layoutType = 0;
+    std::shared_ptr<PlumoReward> reward;
+    std::string bundleName;
+
+    std::shared_ptr<PlumoBannerMainView> mainView() const { return m_mainView; }
+    std::shared_ptr<pf::Button> bannerView() const { return m_bannerView; }
+    std::shared_ptr<pf::Button> closeButton() const { return m_closeButton; }
+    // The content added to the banner, in the order added (tests read the frames).
+    const std::vector<std::shared_ptr<pf::View>>& content() const { return m_content; }
+    void setDelegate(PlumoGameWallNotificationDelegate* del) { m_del = del; }
+
+    // Building blocks, public for the scheduler's previews and tests.
+    double setBasicView(bool top);
+    std::shared_ptr<pf::Label> setLabel(const std::string& key, bool isRewardLabel);
+    std::shared_ptr<pf::Button> setButtonWithLabel(const std::string& key, long buttonAmount, bool withCoin, double x);
+
+private:
+    void setRewardView();
+    void setVideoOfferView();
+    void setOffersView();
+    void add(const std::shared_ptr<pf::View>& view, double x);
+    std::shared_ptr<pf::View> iconView(const std::string& url);
+    std::shared_ptr<pf::View> videoFrameWithIcon(const std::string& url);
+    std::shared_ptr<pf::View> currencyView(double side);
+    void bannerClicked();
+    void closeBanner();
+    void closeTimeout();
+    void cleanUp();
+
+    PlumoGameWallNotificationDelegate* m_del;
+    std::shared_ptr<PlumoBannerMainView> m_mainView;
+    std::shared_ptr<pf::Button> m_bannerView;
+    std::shared_ptr<pf::Button> m_closeButton;
+    std::vector<std::shared_ptr<pf::View>> m_content;
+    pf::RunLoop::TimerId m_timeout = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

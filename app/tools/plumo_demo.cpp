@@ -1,0 +1,169 @@
+// plumo_demo: runs the cross-promotion SDK as a publisher against a backend and prints what a host
+// app would get from it: the start's outcome, the offers with their video rewards, and the rewards
+// paid for a claim link.
+//   plumo_demo --backend URL [--api-key KEY] [--device-id ID] [--installed SCHEME,...]
+//              [--claim LINK] [--make-claim SOURCE:POINTS]
+// The sandbox is CORVO_HOME (else $TMPDIR/plumo_demo), so the stored state, the paid claims and the
+// events of one run are there for the next. --installed names the URL schemes of the apps present on
+// this "device". --make-claim prints a claim link as advertiser SOURCE would send it, signed with
+// the configuration's claim key (for trying --claim). Exit status: 0 when the publisher started.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
+#include "Platform/Services/DeviceIdentifiers.h"
+#include "Platform/UI/Application.h"
+#include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
+#include "PlumoSdk/Common/Task/PlumoBlockTaskFeedback.h"
+#include "PlumoSdk/Common/Utils/PlumoUtils.h"
+#include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
+#include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
+#include "PlumoSdk/Publisher/Model/PlumoAppOffersModel.h"
+#include "PlumoSdk/Publisher/Model/PlumoClaimData.h"
+#include "PlumoSdk/Publisher/Model/PlumoReward.h"
+#include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
+#include "PlumoSdk/Publisher/Worker/PlumoPublisherWorker.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: plumo_demo --backend URL [--api-key KEY] [--device-id ID] "
+                         "[--installed SCHEME,...] [--claim LINK] [--make-claim SOURCE:POINTS]\n");
+    return 2;
+}
+
+const char* stateName(unsigned state) {
+    return state == 2 ? "connected" : state == 1 ? "install pending" : "not connected";
+}
+
+struct Outcome {
+    bool done = false;
+    std::string how;
+    std::any result;
+};
+
+std::shared_ptr<PlumoBlockTaskFeedback> recorder(Outcome& o) {
+    return std::make_shared<PlumoBlockTaskFeedback>(
+        nullptr,
+        [&o] {
+            o.how = "cancelled";
+            o.done = true;
+        },
+        nullptr,
+        [&o](const std::any& r) {
+            o.how = "finished";
+            o.result = r;
+            o.done = true;
+        },
+        [&o](const pf::Error& e) {
+            o.how = "failed: " + e.description();
+            o.done = true;
+        });
+}
+
+void printReward(const PlumoReward& r) {
+    std::printf("  reward from %s: %u points = %u coins%s%s\n", r.appId().c_str(), r.plumoPoints(),
+                r.virtualCurrencyAmount(), r.cappedReward() ? " (capped)" : "", r.hidden() ? " (hidden)" : "");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string backend, apiKey = "demo-key", deviceId = "DEMO-DEVICE-0001", claim, makeClaim;
+    std::vector<std::string> installed;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--backend" && hasValue)
+            backend = argv[++i];
+        else if (a == "--api-key" && hasValue)
+            apiKey = argv[++i];
+        else if (a == "--device-id" && hasValue)
+            deviceId = argv[++i];
+        else if (a == "--installed" && hasValue)
+            installed = PlumoUtils::commaDelimitedStringToArray(argv[++i]);
+        else if (a == "--claim" && hasValue)
+            claim = argv[++i];
+        else if (a == "--make-claim" && hasValue)
+            makeClaim = argv[++i];
+        else
+            return usage();
+    }
+    if (backend.rfind("http://", 0) != 0 && backend.rfind("https://", 0) != 0)
+        return usage();
+
+    pf::RunLoop::resetMainWithSystemClock();
+    if (!std::getenv("CORVO_HOME"))
+        pf::Sandbox::setHome(std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/plumo_demo");
+    PlumoBackendUrls::set(PlumoBackendUrls::ProductionApi, backend);
+    // A desktop has no advertising identifier; the demo's device stands in with a fixed one.
+    pf::DeviceIdentifiers::setAdvertising(true, deviceId, true);
+    for (const auto& scheme : installed)
+        if (!scheme.empty())
+            pf::Application::shared().registerURLScheme(scheme);
+    std::printf("sandbox: %s\npublisher: app id %s, promo id %s\n", pf::Sandbox::home().c_str(),
+                PlumoUtils::getAppId().c_str(), PlumoUtils::getPromoAppId().c_str());
+
+    auto& loop = pf::RunLoop::main();
+    auto& publisher = PlumoDefaultPublisher::sharedInstance();
+    publisher.setApiKey(apiKey);
+    Outcome start;
+    publisher.startWithTaskFeedback(recorder(start));
+    loop.runUntil([&] { return start.done; }, 60);
+    if (!start.done || start.how != "finished") {
+        std::printf("start: %s\n", start.done ? start.how.c_str() : "no answer within 60 s");
+        return 1;
+    }
+    std::printf("start: finished, %s\n", publisher.enabled() ? "enabled" : "disabled by the backend");
+    // A start from stored state refreshes in the background; let that settle before reading.
+    loop.runUntil([] { return false; }, 1.0);
+
+    const auto offers = publisher.appOffersModel()->currentOrderedAppOffersWithState(0);
+    std::printf("offers: %zu\n", offers ? offers->size() : 0);
+    if (offers)
+        for (const auto& o : *offers) {
+            const auto reward = publisher.generateVideoRewardFor(*o);
+            std::printf("  %-20s %-24s %-16s video reward %u coins\n", o->ident.c_str(), o->name.value_or("").c_str(),
+                        stateName(o->state), reward ? reward->virtualCurrencyAmount() : 0);
+        }
+
+    const auto config = publisher.publisherConfiguration();
+    if (!makeClaim.empty()) {
+        const auto colon = makeClaim.rfind(':');
+        if (colon == std::string::npos || !config)
+            return usage();
+        const PlumoClaimData data(makeClaim.substr(0, colon), PlumoUtils::getPromoAppId(),
+                                  static_cast<std::uint32_t>(std::strtoul(makeClaim.c_str() + colon + 1, nullptr, 10)),
+                                  config->claimSecret().value_or(""));
+        std::printf("claim link: %s://publisher?plumoclaimdata=%s\n", PlumoUtils::getPromoAppId().c_str(),
+                    PlumoUtils::encodeToBase64(data.toDictionary().dump()).c_str());
+    }
+
+    // A link is claimed on its own (its refusal is reported); without one, every reward due is paid.
+    Outcome paid;
+    if (claim.empty())
+        publisher.claimReward(std::nullopt, recorder(paid));
+    else
+        publisher.claimLocalReward(claim, recorder(paid));
+    loop.runUntil([&] { return paid.done; }, 10);
+    if (paid.how != "finished") {
+        std::printf("rewards: claim %s\n", paid.how.c_str());
+    } else if (const auto* one = std::any_cast<std::shared_ptr<PlumoReward>>(&paid.result)) {
+        std::printf("rewards: 1\n");
+        printReward(**one);
+    } else {
+        const auto rewards = std::any_cast<PlumoPublisherWorker::Rewards>(paid.result);
+        std::printf("rewards: %zu\n", rewards.size());
+        for (const auto& r : rewards)
+            printReward(*r);
+    }
+
+    // Let the queued events reach the store before the worker stops.
+    loop.runUntil([] { return false; }, 0.5);
+    publisher.stop();
+    return 0;
+}

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Services/DeviceIdentifiers.h"
+#include "Platform/UI/Application.h"
+#include "PlumoSdk/Advertiser/Configuration/PlumoAdvertiserConfiguration.h"
+#include "PlumoSdk/Advertiser/PlumoDefaultAdvertiser.h"
+#include "PlumoSdk/Advertiser/Worker/PlumoAdvertiserWorker.h"
+#include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
+#include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
+#include "PlumoSdk/Common/Network/PlumoPublisherBackendCommunication.h"
+#include "PlumoSdk/Publisher/Model/PlumoClaimData.h"
+#include "PlumoSdk/Publisher/Model/PlumoPromoHelper.h"
+#include "PlumoSdk/Publisher/Model/PlumoReward.h"
+#include "PlumoSdk/support/FeedbackRecorder.h"
+#include "PlumoSdk/support/LoopbackBackend.h"
+#include "PlumoSdk/support/PlumoTestEnv.h"
+
+namespace {
+
+using namespace plumo::test;
+
+constexpr const char* kPath = "/rest/advertiser/v1/devices/";
+
+nlohmann::json advertiserConfigJson() {
+    return {{"enabled", true},
+            {"refreshInterval", 3600},
+            {"plumoSdkLibVersion", "2.14.8"},
+            {"adjustFactor", 1.5},
+            {"campaignId", 9},
+            {"publisher",
+             {{"applicationId", "y4pub"},
+              {"name", "Publisher"},
+              {"startURI", "y4pub://publisher"},
+              {"maxCappedAmount", 100},
+              {"exchangeRate", 2},
+              {"virtualCurrency", "coins"},
+              {"claimSecret", "s3cret"}}}};
+}
+
+// The claim that an opened publisher URL carries.
+nlohmann::json claimOf(const std::string& url) {
+    const auto at = url.find("plumoclaimdata=");
+    return nlohmann::json::parse(*PlumoUtils::decodeFromBase64(url.substr(at + 15)));
+}
+
+class PlumoAdvertiserWorkerTest : public PlumoTestEnv {
+protected:
+    void SetUp() override {
+        PlumoTestEnv::SetUp();
+        PlumoBackendUrls::set(PlumoBackendUrls::ProductionApi, backend.base());
+        PlumoBackendUrls::set(PlumoBackendUrls::ContentDelivery, backend.base());
+        PlumoPromoHelper::resetForTests();
+        backend.answer(kPath, 200, advertiserConfigJson().dump());
+    }
+    void TearDown() override {
+        for (auto& w : workers)
+            w->stop();
+        PlumoTestEnv::TearDown();
+    }
+    std::shared_ptr<PlumoAdvertiserWorker> makeWorker(const std::string& deviceId, bool isAdId) {
+        auto w = std::make_shared<PlumoAdvertiserWorker>();
+        w->setApiKey("key");
+        w->setDeviceId(deviceId);
+        w->setIsDeviceIdAdId(isAdId);
+        w->start();
+        workers.push_back(w);
+        return w;
+    }
+    std::shared_ptr<FeedbackRecorder> load(const std::shared_ptr<PlumoAdvertiserWorker>& w) {
+        auto f = recorder();
+        w->postLoadStateWithTaskFeedback(f);
+        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }));
+        return f;
+    }
+    LoopbackBackend backend;
+    std::vector<std::shared_ptr<PlumoAdvertiserWorker>> workers;
+};
+
+struct RestoreCase {
+    bool isAdId;
+    std::string deviceId;
+};
+class PlumoAdvertiserWorkerRestoreTest : public PlumoAdvertiserWorkerTest,
+                                         public ::testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(PlumoAdvertiserWorkerRestoreTest, TheFirstFetchStoresTheDeviceIdAndALaterLoadRestoresIt) {
+    const auto& c = GetParam();
+    auto first = makeWorker(c.deviceId, c.isAdId);
+    std::optional<pf::Error> error;
+    ASSERT_TRUE(first->fetchNewConfig(nullptr, error));
+    const std::string stored = (c.isAdId ? "" : "plumovdid_") + c.deviceId;
+    EXPECT_EQ(first->originalAdvertisingId(), stored);
+    EXPECT_EQ(first->advertiserStateStore()->loadAdvertisingId(error), stored);
+    first->setDeviceId("CHANGED");
+    ASSERT_TRUE(first->fetchNewConfig(nullptr, error));
+    EXPECT_EQ(first->advertiserStateStore()->loadAdvertisingId(error), stored) << "stored once per installation";
+
+    auto later = makeWorker("NEWER", true);
+    const auto f = load(later);
+    EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "finish"}));
+    const auto state = f->resultAs<PlumoAdvertiserWorker::LoadedState>();
+    EXPECT_TRUE(state.second->enabled());
+    EXPECT_EQ(later->deviceId(), c.deviceId);
+    EXPECT_EQ(later->isDeviceIdAdId(), c.isAdId);
+    EXPECT_EQ(later->advertiserBackend()->deviceId(), c.deviceId);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, PlumoAdvertiserWorkerRestoreTest,
+                         ::testing::Values(RestoreCase{true, "AD-1"}, RestoreCase{false, "VENDOR-7"}));
+
+TEST_F(PlumoAdvertiserWorkerTest, ARefusalIsStoredAndCancelsEveryLaterLoad) {
+    backend.answer(kPath, 404);
+    auto w = makeWorker("AD-1", true);
+    auto f = recorder();
+    w->postFetchNewConfig(nullptr, f);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }));
+    EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "cancel"})) << "rejected is no error, only no configuration";
+    EXPECT_EQ(backend.requestsTo(kPath).size(), 1u);
+    EXPECT_EQ(load(makeWorker("AD-1", true))->calls, (std::vector<std::string>{"start", "cancel"}));
+}
+
+TEST_F(PlumoAdvertiserWorkerTest, LoadsWithoutAnyIdCancelAndWithoutConfigurationFinishEmpty) {
+    EXPECT_EQ(load(makeWorker("", true))->calls, (std::vector<std::string>{"start", "cancel"}));
+    auto w = makeWorker("AD-1", true);
+    w->advertiserStateStore()->saveAdvertisingId("AD-0");
+    const auto f = load(w);
+    EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_FALSE(f->result.has_value());
+    EXPECT_EQ(w->deviceId(), "AD-1");
+}
+
+TEST_F(PlumoAdvertiserWorkerTest, TheClaimUrlCarriesAClaimThePublisherAccepts) {
+    pf::Application::shared().registerURLScheme("y4pub");
+    auto w = makeWorker("AD-1", true);
+    EXPECT_FALSE(w->claimRewardWithPoints(30, "y4pub", "y4pub://publisher", "s3cret"));
+    const std::string url = pf::Application::shared().openedURLs().back();
+    EXPECT_EQ(url.rfind("y4pub://publisher?plumoclaimdata=", 0), 0u);
+    EXPECT_EQ(url.find('='), url.rfind('=')) << "no Base64 padding";
+    const auto claim = claimOf(url);
+    EXPECT_EQ(claim["source"], PlumoUtils::getAppId());
+    EXPECT_EQ(claim["amount"], 30);
+    EXPECT_EQ(claim["timestamp"], nowMillis());
+    std::optional<pf::Error> error;
+    EXPECT_TRUE(PlumoClaimData::initWithJsonAndPublisherId(claim.dump(), "y4pub", "s3cret", 86400000, error));
+    EXPECT_FALSE(PlumoClaimData::initWithJsonAndPublisherId(claim.dump(), "y4pub", "other", 86400000, error));
+}
+
+TEST_F(PlumoAdvertiserWorkerTest, AClaimToAMissingPublisherFailsAndLeavesAMark) {
+    auto w = makeWorker("AD-1", true);
+    const auto error = w->claimRewardWithPoints(30, "y4pub", "y4pub://publisher", "s3cret");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, 1);
+    EXPECT_TRUE(plumo::isErrorOfKind(*error, "ClaimRewardError"));
+    EXPECT_EQ(pf::UserDefaults::standard().stringForKey("plumoAdvertiserMissingPublisher"), "missing");
+}
+
+// --- The advertiser
+
+class PlumoDefaultAdvertiserTest : public PlumoAdvertiserWorkerTest {
+protected:
+    void SetUp() override {
+        PlumoAdvertiserWorkerTest::SetUp();
+        PlumoDefaultAdvertiser::resetSharedInstanceForTests();
+        pf::DeviceIdentifiers::setAdvertising(true, "ab-cd", true);
+        pf::Application::shared().registerURLScheme("y4pub");
+    }
+    void TearDown() override {
+        PlumoDefaultAdvertiser::resetSharedInstanceForTests();
+        PlumoAdvertiserWorkerTest::TearDown();
+    }
+    static PlumoDefaultAdvertiser& advertiser() { return PlumoDefaultAdvertiser::sharedInstance(); }
+    std::shared_ptr<FeedbackRecorder> start() {
+        advertiser().setApiKey("key");
+        auto f = recorder();
+        advertiser().startWithTaskFeedback(f);
+        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }));
+        return f;
+    }
+    // Earned points, ended and ready to claim.
+    void earn(std::uint32_t amount) {
+        std::optional<pf::Error> error;
+        ASSERT_TRUE(advertiser().startOrResumeRewardedSession(error) || advertiser().rewardedSession()->inProgress());
+        clock().advance(90);
+        advertiser().endRewardedSessionWithAmount(amount);
+    }
+};
+
+TEST_F(PlumoDefaultAdvertiserTest, StartEnablesWhileThePublisherIsInstalledAndCapsRewards) {
+    const auto f = start();
+    EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_TRUE(f->resultAs<bool>());
+    EXPECT_TRUE(advertiser().rewardedSession()->inFirstRun());
+    earn(80);
+    const auto reward = advertiser().accumulatedReward();
+    EXPECT_EQ(reward->plumoPoints(), 100u) << "80 x 1.5 = 120, capped";
+    EXPECT_TRUE(reward->cappedReward());
+    EXPECT_EQ(reward->virtualCurrencyAmount(), 200u);
+    EXPECT_EQ(reward->appId(), "y4pub");
+    EXPECT_EQ(advertiser().virtualRewardForAmount(10)->plumoPoints(), 15u);
+}
+
+TEST_F(PlumoDefaultAdvertiserTest, ClaimRefusalsAndAPaidClaim) {
+    start();
+    std::optional<pf::Error> error;
+    EXPECT_FALSE(advertiser().claimRewardWithTaskFeedback(recorder(), error));
+    EXPECT_EQ(error->code, 2) << "the first-run session is still running";
+    earn(10);
+    EXPECT_EQ(advertiser().rewardedSession()->totalPoints(), 10u);
+    ASSERT_TRUE(advertiser().startOrResumeRewardedSession(error));
+    advertiser().pauseRewardedSession();
+    error.reset();
+    EXPECT_FALSE(advertiser().claimRewardWithTaskFeedback(recorder(), error));
+    EXPECT_EQ(error->code, 2) << "paused is still in progress";
+    advertiser().endRewardedSessionWithAmount(0);
+
+    auto f = recorder();
+    error.reset();
+    const auto reward = advertiser().claimRewardWithTaskFeedback(f, error);
+    ASSERT_TRUE(reward);
+    EXPECT_EQ(reward->plumoPoints(), 15u);
+    EXPECT_TRUE(advertiser().claimingInProgress());
+    EXPECT_FALSE(advertiser().claimRewardWithTaskFeedback(recorder(), error));
+    EXPECT_EQ(error->code, 3);
+    error.reset();
+    EXPECT_FALSE(advertiser().startOrResumeRewardedSession(error));
+    EXPECT_EQ(error->code, 3);
+    EXPECT_TRUE(plumo::isErrorOfKind(*error, "RewardedSessionError"));
+
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }));
+    EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_EQ(claimOf(pf::Application::shared().openedURLs().back())["amount"], 15);
+    EXPECT_FALSE(advertiser().claimingInProgress());
+    EXPECT_EQ(advertiser().rewardedSession()->totalPoints(), 0u);
+    error.reset();
+    EXPECT_FALSE(advertiser().claimRewardWithTaskFeedback(recorder(), error));
+    EXPECT_EQ(error->code, 4) << "nothing left to claim";
+}
+
+TEST_F(PlumoDefaultAdvertiserTest, AnUninstalledPublisherDisablesAndClearsTheReward) {
+    start();
+    earn(10);
+    pf::Application::resetForTests(); // the publisher app is gone
+    std::vector<bool> heard;
+    advertiser().setOnEnableChangeListener([&](bool e) { heard.push_back(e); });
+    advertiser().resume();
+    EXPECT_FALSE(advertiser().enabled());
+    EXPECT_EQ(heard, std::vector<bool>{false});
+    EXPECT_EQ(advertiser().rewardedSession()->totalPoints(), 0u);
+    std::optional<pf::Error> error;
+    EXPECT_THROW(advertiser().startOrResumeRewardedSession(error), PlumoException);
+}
+
+TEST_F(PlumoDefaultAdvertiserTest, ARejectedAdvertiserCancelsStopsAndMarksItself) {
+    backend.answer(kPath, 404);
+    EXPECT_EQ(start()->calls, (std::vector<std::string>{"start", "cancel"}));
+    EXPECT_FALSE(advertiser().enabled());
+    PlumoDefaultAdvertiser::resetSharedInstanceForTests();
+    EXPECT_EQ(start()->calls, (std::vector<std::string>{"start", "cancel"}));
+    EXPECT_FALSE(advertiser().started());
+    EXPECT_EQ(backend.requestsTo(kPath).size(), 1u) << "a rejected advertiser asks the backend no more";
+}
+
+TEST_F(PlumoDefaultAdvertiserTest, AConnectionFromAnotherAppOfTheFamilyRunsInPromoMode) {
+    backend.answer(kPath, 404);
+    // Another app of the family sent the user here, at 3 coins a point ("y4corvo" is this app).
+    PlumoUtils::setKeychainConnections(R"({"y4corvo":{"appId":"y4pub","er":3.0}})");
+    const auto f = start();
+    EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_TRUE(advertiser().promoEnabled());
+    EXPECT_TRUE(advertiser().enabled());
+    const auto reward = advertiser().virtualRewardForAmount(10);
+    EXPECT_EQ(reward->appId(), "y4pub");
+    EXPECT_EQ(reward->virtualCurrencyAmount(), 30u);
+    EXPECT_EQ(reward->iconUrlWithSize(1), backend.url("/gw/y4pub_icon.png"));
+    earn(10);
+    std::optional<pf::Error> error;
+    auto claim = recorder();
+    ASSERT_TRUE(advertiser().claimRewardWithTaskFeedback(claim, error));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return claim->ended(); }));
+    EXPECT_EQ(pf::Application::shared().openedURLs().back().rfind("y4pub://publisher?plumoclaimdata=", 0), 0u);
+    EXPECT_EQ(backend.requestsTo(kPath).size(), 0u) << "promo mode talks to no advertiser backend";
+}
+
+} // namespace
