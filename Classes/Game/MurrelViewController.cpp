@@ -16,6 +16,7 @@
 #include "Classes/Shell/Y4AboutUtils.h"
 #include "Classes/Shell/Y4AppUrlUtils.h"
 #include "Classes/Shell/Y4ChildModeBubble.h"
+#include "Classes/Shell/Y4RateThisApp.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
@@ -442,7 +443,10 @@ void MurrelViewController::TarvoltNewsNewSplashScreenReady() {
         Y4EventReporting::logEventNoImpForCacheNews("age-screen-shown");
         return;
     }
-    // The rate dialog is never shown in this app, so its row of the gate never holds.
+    if (Y4RateApp::isShown()) {
+        Y4EventReporting::logEventNoImpForCacheNews("rate-app-shown");
+        return;
+    }
     pf::RunLoop::main().cancelPreviousPerformRequests(this, "showAppsGrid");
     if (!m_animationsPaused)
         pauseAnimations(false);

@@ -5,6 +5,7 @@
 #include "Classes/Game/AppsGridNews.h"
 #include "Classes/Game/MurrelAppDelegate.h"
 #include "Classes/Game/MurrelViewControllerTestSupport.h"
+#include "Classes/Shell/Y4RateThisApp.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/UI/AlertView.h"
@@ -24,6 +25,7 @@ protected:
         AppsGridNews::resetSharedForTests();
         Y4EventReporting::resetForTests();
         Y4News::resetSharedForTests();
+        Y4RateThisApp::resetForTests();
         pf::AlertView::resetForTests();
         // Reports queue up (nothing answers on this port); a splash item waits.
         Y4AppsGrid::sharedAppsGrid()->setNewsReportingUrl(std::string("http://127.0.0.1:47/report"));
@@ -35,6 +37,7 @@ protected:
     void TearDown() override {
         pf::AlertView::resetForTests();
         MurrelFixture::TearDown();
+        Y4RateThisApp::resetForTests();
         Y4AsyncHttpRequest::resetForTests();
         Y4EventReporting::resetForTests();
         Y4News::resetSharedForTests();
@@ -70,8 +73,15 @@ TEST_F(MurrelViewControllerNewsGateTest, TheFirstConditionThatHoldsIsReported) {
     runFor(0.2);
     EXPECT_EQ(reasons().back(), "alert-view-shown");
 
-    // An open gallery picker comes first of all.
+    // The rate dialog on screen holds the news back.
     alert->dismissWithClickedButtonIndex(0, false);
+    Y4AppsGrid::sharedAppsGrid()->setRateAppUrl(std::string("https://store.example/review"));
+    screen->showRateThisApp();
+    ASSERT_TRUE(Y4RateThisApp::isShown());
+    screen->TarvoltNewsNewSplashScreenReady();
+    EXPECT_EQ(reasons().back(), "rate-app-shown");
+
+    // An open gallery picker comes first of all.
     screen->showMedia(false);
     screen->TarvoltNewsNewSplashScreenReady();
     EXPECT_EQ(reasons().back(), "video-gallery-shown");
