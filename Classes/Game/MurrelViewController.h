@@ -347,6 +347,8 @@ public:
     void userFinishedRatingApp() override;
     void didCloseNewsletterSubscription() override { resumeAnimations(); }
     void didCloseNewsAlert() override { resumeAnimations(); }
+    // A news link held back in child mode: the parental gate over the news screen.
+    void appNewsDidPreventLinkOpenWithUrlForNews(const std::string& url, Y4HTMLNewsViewController& news) override;
     // ---- Banner, interstitial and premium-ad hooks (MurrelViewControllerAds.cpp) ----------------
     virtual void initAds();
     virtual void initAdsWithProviders(const nlohmann::json& providers);

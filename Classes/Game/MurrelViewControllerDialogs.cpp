@@ -4,6 +4,7 @@
 #include "Classes/Game/MurrelAppDelegate.h"
 #include "Classes/Game/MurrelViewController.h"
 #include "Classes/Game/NewsletterController.h"
+#include "Classes/Shell/Y4AppsGridUtils.h"
 #include "Classes/Shell/Y4RateThisApp.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/NotificationCenter.h"
@@ -14,6 +15,7 @@
 #include "Y4Marketing/Classes/Events/Y4CatAnalitics.h"
 #include "Y4Marketing/Classes/Events/Y4EventItem.h"
 #include "Y4Marketing/Classes/Events/Y4EventManager.h"
+#include "Y4Marketing/Classes/Promo/News/Y4HTMLNewsViewController.h"
 #include "Y4Marketing/Classes/Promo/News/Y4News.h"
 #include "Y4Marketing/Classes/Settings/Y4CommonSettings.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItem.h"
@@ -58,6 +60,12 @@ bool MurrelViewController::showNewsletterOrNewsAlertAndShowRateThisApp(bool news
         return true;
     }
     return false;
+}
+
+void MurrelViewController::appNewsDidPreventLinkOpenWithUrlForNews(const std::string& url,
+                                                                   Y4HTMLNewsViewController& news) {
+    Y4AppsGridUtils::showChildModeLinkOpenWithUrlForGrid(
+        url, std::dynamic_pointer_cast<Y4HTMLNewsViewController>(news.shared_from_this()));
 }
 
 bool MurrelViewController::shouldShowRateThisApp() {
