@@ -20,6 +20,7 @@
 #include "Y4Marketing/Classes/Settings/Y4CommonSettings.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItem.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItemBool.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
 void MurrelViewController::styleRateThisApp() {
     const bool tablet = pf::Device::isPad();
@@ -60,6 +61,30 @@ bool MurrelViewController::showNewsletterOrNewsAlertAndShowRateThisApp(bool news
         return true;
     }
     return false;
+}
+
+void MurrelViewController::showParentalGate() {
+    m_gw = pf::View::make<Y4ParentalGateView>(
+        pf::Rect{0, 0, Y4CatUtils::realScreenWidth(), Y4CatUtils::realScreenHeight()});
+    m_gw->setDelegate(std::shared_ptr<Y4ParentalGateViewDelegate>(shared_from_this(),
+                                                                  static_cast<Y4ParentalGateViewDelegate*>(this)));
+    m_gw->viewSetUp();
+    m_gw->setBackgroundColor(pf::Color::black(130.0 / 255.0));
+    view()->addSubview(m_gw);
+}
+
+void MurrelViewController::gateWaySuccess() {
+    if (m_gw)
+        m_gw->removeFromSuperview();
+    m_gw.reset();
+    childModeSelected();
+}
+
+void MurrelViewController::gateWayFailiure() {
+    if (m_gw)
+        m_gw->removeFromSuperview();
+    m_gw.reset();
+    childModeNotSelected();
 }
 
 void MurrelViewController::appNewsDidPreventLinkOpenWithUrlForNews(const std::string& url,

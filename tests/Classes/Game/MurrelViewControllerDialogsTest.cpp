@@ -170,6 +170,27 @@ TEST_F(MurrelViewControllerDialogsTest, ANewsLinkHeldBackInChildModePassesTheGat
     EXPECT_TRUE(news->didCloseView()) << "a closed gate closes the news";
 }
 
+TEST_F(MurrelViewControllerDialogsTest, TheScreensOwnGateTellsTheChildModeHooks) {
+    struct Screen : TestScreen {
+        std::vector<std::string> hooks;
+        void childModeSelected() override { hooks.push_back("selected"); }
+        void childModeNotSelected() override { hooks.push_back("not selected"); }
+    };
+    auto gated = MurrelViewController::make<Screen>();
+    gated->view();
+    gated->showParentalGate();
+    ASSERT_TRUE(gated->gw());
+    EXPECT_EQ(gated->gw()->superview(), gated->view());
+    EXPECT_EQ(gated->gw()->frame(), (pf::Rect{0, 0, 768, 1024}));
+    auto gate = gated->gw();
+    gated->gateWayFailiureWithGate(*gate);
+    EXPECT_FALSE(gate->superview());
+    gated->showParentalGate();
+    gated->gateWaySuccess();
+    EXPECT_FALSE(gated->gw());
+    EXPECT_EQ(gated->hooks, (std::vector<std::string>{"not selected", "selected"}));
+}
+
 // ---- Reactions to the settings -----------------------------------------------------------------
 
 struct SettingCase {
