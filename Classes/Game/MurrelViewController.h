@@ -34,6 +34,7 @@
 #include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryViewControllerDelegate.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsDelegate.h"
+#include "Y4Marketing/Classes/UI/Dialogs/Y4ParentalGateView.h"
 #include "Y4Marketing/Classes/UI/Y4ViewController.h"
 
 namespace pf {
@@ -64,7 +65,8 @@ class MurrelViewController : public Y4ViewController,
                              public Y4MediaGalleryViewControllerDelegate,
                              public Y4RateAppDelegate,
                              public NewsletterPresenter,
-                             public Y4PremiumAdManagerObserver {
+                             public Y4PremiumAdManagerObserver,
+                             public Y4ParentalGateViewDelegate {
 public:
     // Builds the screen and runs its construction step (observers, initCharacterController), which
     // needs the object's final type and a shared owner.
@@ -347,6 +349,14 @@ public:
     void userFinishedRatingApp() override;
     void didCloseNewsletterSubscription() override { resumeAnimations(); }
     void didCloseNewsAlert() override { resumeAnimations(); }
+    // The screen's own parental gate (nothing opens it in this app): passed, child mode is chosen;
+    // failed or closed, it is not.
+    void showParentalGate();
+    void gateWaySuccess() override;
+    void gateWayFailiure() override;
+    const std::shared_ptr<Y4ParentalGateView>& gw() const { return m_gw; }
+    // A news link held back in child mode: the parental gate over the news screen.
+    void appNewsDidPreventLinkOpenWithUrlForNews(const std::string& url, Y4HTMLNewsViewController& news) override;
     // ---- Banner, interstitial and premium-ad hooks (MurrelViewControllerAds.cpp) ----------------
     virtual void initAds();
     virtual void initAdsWithProviders(const nlohmann::json& providers);
@@ -603,6 +613,7 @@ protected:
     bool m_isRichMediaAdDisplayed = false;
     std::shared_ptr<AQPlayerFile> m_rootSoundFile;
     bool m_inInitialChildModeScene = false;
+    std::shared_ptr<Y4ParentalGateView> m_gw;
     bool m_audioRecordingDisabled = false;
     bool m_shouldShowBannerAd = false;
     bool m_didLoadBannerAd = false;

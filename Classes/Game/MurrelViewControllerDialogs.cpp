@@ -4,6 +4,7 @@
 #include "Classes/Game/MurrelAppDelegate.h"
 #include "Classes/Game/MurrelViewController.h"
 #include "Classes/Game/NewsletterController.h"
+#include "Classes/Shell/Y4AppsGridUtils.h"
 #include "Classes/Shell/Y4RateThisApp.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/NotificationCenter.h"
@@ -14,10 +15,12 @@
 #include "Y4Marketing/Classes/Events/Y4CatAnalitics.h"
 #include "Y4Marketing/Classes/Events/Y4EventItem.h"
 #include "Y4Marketing/Classes/Events/Y4EventManager.h"
+#include "Y4Marketing/Classes/Promo/News/Y4HTMLNewsViewController.h"
 #include "Y4Marketing/Classes/Promo/News/Y4News.h"
 #include "Y4Marketing/Classes/Settings/Y4CommonSettings.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItem.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItemBool.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
 void MurrelViewController::styleRateThisApp() {
     const bool tablet = pf::Device::isPad();
@@ -58,6 +61,36 @@ bool MurrelViewController::showNewsletterOrNewsAlertAndShowRateThisApp(bool news
         return true;
     }
     return false;
+}
+
+void MurrelViewController::showParentalGate() {
+    m_gw = pf::View::make<Y4ParentalGateView>(
+        pf::Rect{0, 0, Y4CatUtils::realScreenWidth(), Y4CatUtils::realScreenHeight()});
+    m_gw->setDelegate(std::shared_ptr<Y4ParentalGateViewDelegate>(shared_from_this(),
+                                                                  static_cast<Y4ParentalGateViewDelegate*>(this)));
+    m_gw->viewSetUp();
+    m_gw->setBackgroundColor(pf::Color::black(130.0 / 255.0));
+    view()->addSubview(m_gw);
+}
+
+void MurrelViewController::gateWaySuccess() {
+    if (m_gw)
+        m_gw->removeFromSuperview();
+    m_gw.reset();
+    childModeSelected();
+}
+
+void MurrelViewController::gateWayFailiure() {
+    if (m_gw)
+        m_gw->removeFromSuperview();
+    m_gw.reset();
+    childModeNotSelected();
+}
+
+void MurrelViewController::appNewsDidPreventLinkOpenWithUrlForNews(const std::string& url,
+                                                                   Y4HTMLNewsViewController& news) {
+    Y4AppsGridUtils::showChildModeLinkOpenWithUrlForGrid(
+        url, std::dynamic_pointer_cast<Y4HTMLNewsViewController>(news.shared_from_this()));
 }
 
 bool MurrelViewController::shouldShowRateThisApp() {

@@ -13,8 +13,12 @@
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Events/Y4EventManager.h"
+#include "Y4Marketing/Classes/Promo/News/Y4HTMLNewsViewController.h"
 #include "Y4Marketing/Classes/Promo/News/Y4News.h"
+#include "Y4Marketing/Classes/Promo/News/Y4NewsItem.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItemBool.h"
+#include "Y4Marketing/Classes/UI/Dialogs/Y4ChildModeInstructionsControl.h"
+#include "support/RecordingWebView.h"
 
 namespace {
 
@@ -147,6 +151,44 @@ TEST_F(MurrelViewControllerDialogsTest, ClosingTheRateDialogResumesTheScene) {
     runFor(1);
     EXPECT_FALSE(screen->animationsPaused());
     EXPECT_FALSE(Y4RateThisApp::sharedRateApp()->delegate()) << "the screen lets go of the dialog";
+}
+
+TEST_F(MurrelViewControllerDialogsTest, ANewsLinkHeldBackInChildModePassesTheGateFirst) {
+    corvo::test::RecordingWebView::Install webViews;
+    start();
+    auto item = std::make_shared<Y4NewsItem>();
+    item->setNewsHTMLUrlFullPage(std::string("http://127.0.0.1:9/news.html"));
+    auto news = std::make_shared<Y4HTMLNewsViewController>(item);
+    screen->appNewsDidPreventLinkOpenWithUrlForNews("https://apps.example/app", *news);
+    std::shared_ptr<Y4ChildModeInstructionsControl> gate;
+    for (const auto& v : news->view()->subviews())
+        if (auto g = std::dynamic_pointer_cast<Y4ChildModeInstructionsControl>(v))
+            gate = g;
+    ASSERT_TRUE(gate);
+    gate->onCancel();
+    EXPECT_FALSE(gate->superview());
+    EXPECT_TRUE(news->didCloseView()) << "a closed gate closes the news";
+}
+
+TEST_F(MurrelViewControllerDialogsTest, TheScreensOwnGateTellsTheChildModeHooks) {
+    struct Screen : TestScreen {
+        std::vector<std::string> hooks;
+        void childModeSelected() override { hooks.push_back("selected"); }
+        void childModeNotSelected() override { hooks.push_back("not selected"); }
+    };
+    auto gated = MurrelViewController::make<Screen>();
+    gated->view();
+    gated->showParentalGate();
+    ASSERT_TRUE(gated->gw());
+    EXPECT_EQ(gated->gw()->superview(), gated->view());
+    EXPECT_EQ(gated->gw()->frame(), (pf::Rect{0, 0, 768, 1024}));
+    auto gate = gated->gw();
+    gated->gateWayFailiureWithGate(*gate);
+    EXPECT_FALSE(gate->superview());
+    gated->showParentalGate();
+    gated->gateWaySuccess();
+    EXPECT_FALSE(gated->gw());
+    EXPECT_EQ(gated->hooks, (std::vector<std::string>{"not selected", "selected"}));
 }
 
 // ---- Reactions to the settings -----------------------------------------------------------------
