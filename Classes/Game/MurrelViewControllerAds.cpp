@@ -293,6 +293,8 @@ void MurrelViewController::Y4PremiumAdManagerAdModalDismissed(const pf::Notifica
     if (!Y4PremiumAdManager::isThisLastRootController(shared_from_this()))
         return;
     resumeAfterY4AdDidDismissModalView(true);
+    // A non-floater ad took the controls away when it showed; nothing else brings them back.
+    toggleAllControls(true);
     performAfterDelay("TarvoltNewsNewSplashScreenReady", 1.0, &MurrelViewController::TarvoltNewsNewSplashScreenReady);
 }
 

@@ -130,6 +130,22 @@ TEST_F(MurrelViewControllerAdsTest, APremiumAdHidesTheBannerWhileItIsOnScreen) {
     EXPECT_EQ(page->superview(), screen->view());
     EXPECT_TRUE(Y4PremiumAdManager::closeRichMediaFloaterAdIfShown());
     EXPECT_FALSE(banner->isHidden()) << "back once the floater is removed";
+
+    // A guitar ad takes the controls and pauses the scene; one that never expands goes after 5 s.
+    pf::UserDefaults::standard().removeObjectForKey("rmts");
+    manager->reloadPremiumAd();
+    runFor(0.6);
+    web.last()->finish();
+    runFor(0.1);
+    ASSERT_TRUE(screen->showPremiumAd("guitar"));
+    EXPECT_TRUE(screen->animationsPaused());
+    EXPECT_TRUE(screen->recordVideoButton()->isHidden());
+    EXPECT_TRUE(banner->isHidden());
+    runFor(5.1);
+    EXPECT_FALSE(manager->isAdShown());
+    EXPECT_FALSE(screen->animationsPaused());
+    EXPECT_FALSE(screen->recordVideoButton()->isHidden()) << "the controls come back with the scene";
+    EXPECT_FALSE(banner->isHidden());
     Y4PremiumAdManager::resetForTests();
 }
 
