@@ -361,6 +361,25 @@ TEST_F(PlumoPublisherWorkerTest, AConnectedAdvertiserOpensWithItsCustomData) {
     EXPECT_NE(std::find(types.begin(), types.end(), "OPEN"), types.end());
 }
 
+TEST_F(PlumoPublisherWorkerTest, AConnectedAppThatWillNotOpenGoesToItsStorePage) {
+    auto facts = pf::Device::current();
+    facts.systemVersion = "9.0"; // no scheme tests: the offer's own state says connected
+    pf::Device::setFacts(facts);
+    auto offer = std::make_shared<PlumoAppOffer>();
+    offer->ident = "plumobeta";
+    offer->state = 2;
+    offer->configuration =
+        PlumoPublisherWorker::findAdvertiserInConfigurationWithAppId(configuration.get(), "plumobeta");
+    auto f = recorder();
+    worker->postStartAppOffer(offer, "GAMEWALL_AD", configuration, f, nullptr);
+    EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "results", "finish"}));
+    EXPECT_FALSE(f->resultAs<bool>());
+    EXPECT_EQ(std::any_cast<PlumoPublisherWorker::IdSet>(f->results), PlumoPublisherWorker::IdSet{"plumobeta"});
+    EXPECT_EQ(pf::Application::shared().openedURLs().back(), "https://apps.tabletstore.example/app/id123?mt=8&ls=1");
+    std::optional<pf::Error> error;
+    EXPECT_EQ(*worker->publisherStateStore()->loadUnInstallAppIds(error), nlohmann::json::array({"plumobeta"}));
+}
+
 TEST_F(PlumoPublisherWorkerTest, StartErrors) {
     auto j = publisherConfigJson();
     j["disabledAdvertisers"] = {"plumoalpha"};
