@@ -174,7 +174,10 @@ TEST_P(PlumoDefaultPublisherSessionTest, AReturnWithinTheTimeoutContinuesTheSess
 }
 
 INSTANTIATE_TEST_SUITE_P(Away, PlumoDefaultPublisherSessionTest,
-                         ::testing::Values(SessionCase{10, false}, SessionCase{30, false}, SessionCase{60, true}));
+                         ::testing::Values(SessionCase{10, false}, SessionCase{30, false}, SessionCase{60, true}),
+                         [](const auto& info) {
+                             return "For" + std::to_string(static_cast<int>(info.param.awaySeconds)) + "s";
+                         });
 
 TEST_F(PlumoDefaultPublisherRunTest, AStoredStartNotBeforeTheEndSendsNoSessionButRenewsTheStart) {
     start();
@@ -348,7 +351,8 @@ TEST_P(PlumoDefaultPublisherCustomNotificationTest, TheEarliestEntryBeyondTheMar
 }
 
 INSTANTIATE_TEST_SUITE_P(Wall, PlumoDefaultPublisherCustomNotificationTest,
-                         ::testing::Values(CustomCase{30 * 60, "hour"}, CustomCase{59 * 60 + 55, "day"}));
+                         ::testing::Values(CustomCase{30 * 60, "hour"}, CustomCase{59 * 60 + 55, "day"}),
+                         [](const auto& info) { return std::string(info.param.expectedText); });
 
 TEST_F(PlumoDefaultPublisherRunTest, ReengagementRewardIsTruncated) {
     auto j = publisherConfigJson();

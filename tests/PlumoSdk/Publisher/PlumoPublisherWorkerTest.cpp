@@ -196,7 +196,11 @@ TEST_P(PlumoPublisherWorkerClickPointsTest, PointsGrowWithTheTimeSinceTheClick) 
 
 INSTANTIATE_TEST_SUITE_P(Clicks, PlumoPublisherWorkerClickPointsTest,
                          ::testing::Values(ClickCase{5500, 50}, ClickCase{10001, 100}, ClickCase{10000, 91},
-                                           ClickCase{999, 0}, ClickCase{1000, 10}, ClickCase{0, 0}, ClickCase{-5, 0}));
+                                           ClickCase{999, 0}, ClickCase{1000, 10}, ClickCase{0, 0}, ClickCase{-5, 0}),
+                         [](const auto& info) {
+                             const long long ms = info.param.elapsedMs;
+                             return (ms < 0 ? "Ahead" : "After") + std::to_string(ms < 0 ? -ms : ms) + "ms";
+                         });
 
 TEST_F(PlumoPublisherWorkerTest, ClaimAllPaysDueClicksAndKeepsThoseNotYetDue) {
     auto store = worker->publisherStateStore();
