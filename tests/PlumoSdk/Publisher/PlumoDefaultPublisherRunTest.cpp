@@ -11,6 +11,7 @@
 #include "Platform/Services/DeviceIdentifiers.h"
 #include "Platform/Services/LocalNotifications.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/ViewController.h"
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Common/Task/PlumoBlockTaskFeedback.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
@@ -197,11 +198,14 @@ TEST_F(PlumoDefaultPublisherRunTest, AStartWhileAnotherIsInFlightIsIgnored) {
     // beta resolves through an unreachable tracker, so its start stays in the worker for a while.
     auto first = recorder();
     auto second = recorder();
-    publisher().startAppOfferWithId("plumobeta", nullptr, first);
+    auto parent = std::make_shared<pf::ViewController>();
+    publisher().startAppOfferWithId("plumobeta", parent, first);
+    EXPECT_EQ(parent->view()->subviews().size(), 1u) << "a spinner covers the wall while the start runs";
     publisher().startAppOffer(offer("plumoalpha"), nullptr, second);
     EXPECT_TRUE(second->calls.empty());
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return first->ended(); }));
     EXPECT_EQ(first->calls.front(), "start");
+    EXPECT_TRUE(parent->view()->subviews().empty());
     EXPECT_FALSE(publisher().startingAppOffer()) << "a failed start does not block the next one";
     auto third = recorder();
     publisher().startAppOffer(offer("plumoalpha"), nullptr, third);
