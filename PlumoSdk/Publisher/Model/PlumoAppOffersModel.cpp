@@ -22,7 +22,7 @@ std::shared_ptr<PlumoAppOffer> offerFromEntry(const std::shared_ptr<PlumoPublish
     offer->desc = e->desc();
     offer->l10nDescs = e->assets().l10nDescriptions();
     offer->sizeIconUrls = e->assets().sizeIconUrls();
-    offer->priority = e->priority();
+    offer->priority = offer->orPriority = e->priority();
     offer->state = state;
     offer->campaignId = e->campaignId();
     offer->servingId = e->servingId();
