@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Platform/Core/UserDefaults.h"
+
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
@@ -128,6 +130,14 @@ void PlumoAppOffersModel::addAppOffersModelDelegate(std::weak_ptr<PlumoAppOffers
     m_delegates.push_back(std::move(delegate));
 }
 
+void PlumoAppOffersModel::removeAppOffersModelDelegate(const std::shared_ptr<PlumoAppOffersModelDelegate>& delegate) {
+    std::lock_guard guard(m_lock);
+    std::erase_if(m_delegates, [&](const auto& weak) {
+        const auto d = weak.lock();
+        return !d || d == delegate;
+    });
+}
+
 std::vector<std::shared_ptr<PlumoAppOffersModelDelegate>> PlumoAppOffersModel::delegates() const {
     std::lock_guard guard(m_lock);
     std::vector<std::shared_ptr<PlumoAppOffersModelDelegate>> out;
@@ -140,16 +150,49 @@ std::vector<std::shared_ptr<PlumoAppOffersModelDelegate>> PlumoAppOffersModel::d
 void PlumoAppOffersModel::fireAppOffersModelEvent(const Event& event) {
     if (!event || event->empty())
         return;
+    std::lock_guard guard(m_lock);
     for (const auto& d : delegates())
         d->onAppOffersChange(*event);
 }
 
 void PlumoAppOffersModel::fireAppOffersModelConnectedChanged(bool changed) {
+    std::lock_guard guard(m_lock);
     for (const auto& d : delegates())
         d->onAppOffersConnected(changed);
 }
 
+void PlumoAppOffersModel::fireAppOfferConnected(const std::string& offerId) {
+    announceOnce("plumoAppOfferConnectedList", offerId, &PlumoAppOffersModelDelegate::onAppOfferConnected);
+}
+
+void PlumoAppOffersModel::fireAppOfferDisConnected(const std::string& offerId) {
+    announceOnce("plumoAppOfferDisConnectedList", offerId, &PlumoAppOffersModelDelegate::onAppOfferDisConnected);
+}
+
+void PlumoAppOffersModel::announceOnce(const char* listKey, const std::string& offerId,
+                                       void (PlumoAppOffersModelDelegate::*callback)(const std::string&)) {
+    std::lock_guard guard(m_lock);
+    const auto list = delegates();
+    if (list.empty())
+        return;
+    auto& defaults = pf::UserDefaults::standard();
+    pf::PlistArray announced = defaults.arrayForKey(listKey).value_or(pf::PlistArray{});
+    for (const auto& id : announced)
+        if (id.isString() && id.asString() == offerId)
+            return;
+    announced.emplace_back(offerId);
+    defaults.setObject(listKey, pf::Plist(std::move(announced)));
+    defaults.synchronize();
+    PlumoLogger::debug(std::string(callback == &PlumoAppOffersModelDelegate::onAppOfferConnected
+                                       ? "fireAppOfferConnected "
+                                       : "fireAppOfferDisConnected ") +
+                       offerId);
+    for (const auto& d : list)
+        ((*d).*callback)(offerId);
+}
+
 void PlumoAppOffersModel::fireAppOfferConnectedClick(const std::string& offerId) {
+    std::lock_guard guard(m_lock);
     const auto list = delegates();
     if (list.empty())
         return;
@@ -238,17 +281,63 @@ std::optional<PlumoAppOffersModel::Offers> PlumoAppOffersModel::currentOrderedAp
         if (take)
             out.push_back(o);
     }
-    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->priority < b->priority; });
+    if (type != 3 && m_videoUnitRegularOffersFirst && gameWallXPromoIconsEnabled(0)) {
+        // Regular offers not connected, then cross-promotion offers not connected, then connected ones.
+        const auto group = [](const PlumoAppOffer& o) { return o.state == 2 ? 2 : o.campaignIsCrossPromo ? 1 : 0; };
+        std::stable_sort(out.begin(), out.end(), [&](const auto& a, const auto& b) {
+            const int ga = group(*a), gb = group(*b);
+            return ga != gb ? ga < gb : a->priority < b->priority;
+        });
+    } else {
+        std::stable_sort(out.begin(), out.end(),
+                         [](const auto& a, const auto& b) { return a->priority < b->priority; });
+    }
     return out;
 }
 
-std::optional<PlumoAppOffersModel::Offers>
-PlumoAppOffersModel::currentOrderedAppOffersCopyWithState(unsigned type) const {
-    auto offers = currentOrderedAppOffersWithState(type);
-    if (offers)
-        for (auto& o : *offers)
-            o = o->copy();
+PlumoAppOffersModel::Offers PlumoAppOffersModel::currentOrderedAppOffersCopyWithState(unsigned type) const {
+    std::lock_guard guard(m_lock);
+    auto offers = currentOrderedAppOffersWithState(type).value_or(Offers{});
+    for (auto& o : offers)
+        o = o->copy();
     return offers;
+}
+
+std::optional<std::string> PlumoAppOffersModel::currentOrderedJsonAppOffersWithState(unsigned type) const {
+    std::lock_guard guard(m_lock);
+    const auto offers = currentOrderedAppOffersWithState(type);
+    if (!offers)
+        return std::nullopt;
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const auto& o : *offers)
+        list.push_back(o->dictionaryValue());
+    return list.dump();
+}
+
+unsigned PlumoAppOffersModel::appOffersCount() const {
+    std::lock_guard guard(m_lock);
+    if (!m_idAppOffers)
+        return 0;
+    return static_cast<unsigned>(std::count_if(m_idAppOffers->begin(), m_idAppOffers->end(), [&](const auto& entry) {
+        return !(m_forceGamewallFallback && entry.second->innerApp);
+    }));
+}
+
+PlumoAppOffersModel::Layout PlumoAppOffersModel::gameWallLayout() const {
+    std::lock_guard guard(m_lock);
+    return m_gwLayout;
+}
+
+void PlumoAppOffersModel::setGwLayout(Layout layout) {
+    std::lock_guard guard(m_lock);
+    m_gwLayout = std::move(layout);
+}
+
+bool PlumoAppOffersModel::gameWallXPromoIconsEnabled(int layoutType) const {
+    // Locked although a single reader: the layout is a map the rebuild replaces.
+    std::lock_guard guard(m_lock);
+    const auto it = m_gwLayout.find(layoutType);
+    return it != m_gwLayout.end() && std::find(it->second.begin(), it->second.end(), 1) != it->second.end();
 }
 
 PlumoAppOffersModel::Event PlumoAppOffersModel::handleGameWallFallbackMissmatch(bool force) {
