@@ -9,6 +9,7 @@
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPromoConfiguration.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
+#include "PlumoSdk/Publisher/Model/PlumoPromoHelper.h"
 #include "PlumoSdk/Publisher/Model/PlumoPromoOffer.h"
 
 namespace {
@@ -47,6 +48,38 @@ bool sameOffer(const PlumoAppOffer& a, const PlumoAppOffer& b) {
 
 bool listableConnected(const PlumoAppOffer& o) {
     return o.state == 2 && o.startUri.has_value();
+}
+
+bool inPool(const PlumoAppOffer& o, bool promo) {
+    return !o.innerApp && o.state != 2 && o.campaignIsCrossPromo == promo;
+}
+
+constexpr std::int64_t kDayMillis = 86400000;
+
+pf::PlistDict storedCounts(const char* key) {
+    return pf::UserDefaults::standard().dictionaryForKey(key).value_or(pf::PlistDict{});
+}
+
+std::int64_t countOf(const pf::PlistDict& counts, const std::string& id) {
+    const auto it = counts.find(id);
+    return it == counts.end() ? 0 : it->second.asInteger();
+}
+
+void increment(const char* key, const std::string& id) {
+    auto counts = storedCounts(key);
+    counts[id] = pf::Plist(static_cast<long long>(countOf(counts, id) + 1));
+    pf::UserDefaults::standard().setObject(key, pf::Plist(std::move(counts)));
+}
+
+bool resetAfterPeriod(const char* countsKey, const char* resetKey, std::int64_t period) {
+    auto& defaults = pf::UserDefaults::standard();
+    const std::int64_t now = PlumoUtils::currentTimeMillis();
+    if (now - defaults.integerForKey(resetKey) <= period)
+        return false;
+    defaults.removeObjectForKey(countsKey);
+    defaults.setInteger(resetKey, now);
+    defaults.synchronize();
+    return true;
 }
 
 } // namespace
@@ -375,4 +408,153 @@ void PlumoAppOffersModel::setInnerApps(const std::optional<Offers>& innerApps) {
             app->innerApp = true;
             (*m_idAppOffers)[app->ident] = app;
         }
+    adjustInnerAppsPriority(true);
+}
+
+// --- Priorities and the slot plan
+
+void PlumoAppOffersModel::adjustInnerAppsPriority(bool first) {
+    std::lock_guard guard(m_lock);
+    if (!m_idAppOffers)
+        return;
+    for (auto& [id, o] : *m_idAppOffers) {
+        if (!o->innerApp)
+            continue;
+        if (first && o->priority >= 1)
+            o->priority -= 200;
+        else if (!first && o->priority <= -1)
+            o->priority += 200;
+    }
+}
+
+std::shared_ptr<PlumoAppOffer> PlumoAppOffersModel::getAppOfferByPriority(int threshold, bool promo) {
+    std::lock_guard guard(m_lock);
+    std::shared_ptr<PlumoAppOffer> best;
+    if (m_idAppOffers)
+        for (const auto& [id, o] : *m_idAppOffers)
+            if (inPool(*o, promo) && o->orPriority > threshold && (!best || o->orPriority < best->orPriority))
+                best = o;
+    return best;
+}
+
+void PlumoAppOffersModel::adjustPrioritiesForSlots() {
+    std::lock_guard guard(m_lock);
+    if (m_slotPlan.empty() || !m_idAppOffers)
+        return;
+    int thresholds[2] = {-1, -1}; // ad pool, promo pool
+    const auto take = [&](bool promo, int position) {
+        auto offer = getAppOfferByPriority(thresholds[promo], promo);
+        if (!offer)
+            return false;
+        offer->priority = position;
+        thresholds[promo] = offer->orPriority;
+        return true;
+    };
+    int slot = 0;
+    for (; slot < static_cast<int>(m_slotPlan.size()); ++slot) {
+        const bool promo = m_slotPlan[slot];
+        if (!take(promo, slot) && !take(!promo, slot))
+            break;
+    }
+    if (m_slotPlan.size() >= m_idAppOffers->size())
+        return;
+    while (take(false, slot))
+        ++slot;
+    while (take(true, slot))
+        ++slot;
+}
+
+void PlumoAppOffersModel::restorePriorities() {
+    std::lock_guard guard(m_lock);
+    if (m_idAppOffers)
+        for (auto& [id, o] : *m_idAppOffers)
+            if (!o->innerApp && o->state != 2)
+                o->priority = o->orPriority;
+}
+
+// --- Watch caps
+
+void PlumoAppOffersModel::setAppSessionReset() {
+    std::lock_guard guard(m_lock);
+    m_appSessionReset = true;
+    m_appSessionImpressionReset = true;
+}
+
+bool PlumoAppOffersModel::resetWatchedAfterPeriod(std::int64_t period) {
+    return resetAfterPeriod("plumoWatchedVideos", "plumoWatchedVideosReset", period);
+}
+
+bool PlumoAppOffersModel::resetImpressionAfterPeriod(std::int64_t period) {
+    return resetAfterPeriod("plumoImpressionVideos", "plumoImpressionVideosReset", period);
+}
+
+void PlumoAppOffersModel::resetWatchedVideos() {
+    std::lock_guard guard(m_lock);
+    if (m_rewardsPeriod == 2) {
+        if (m_appSessionReset && resetWatchedAfterPeriod(m_appSessionPeriod)) {
+            PlumoLogger::debug("resetWatchedVideos PlumoGameWallRewardsAppSession");
+            m_appSessionReset = false;
+        }
+    } else if (m_rewardsPeriod == 3 && resetWatchedAfterPeriod(kDayMillis)) {
+        PlumoLogger::debug("resetWatchedVideos PlumoGameWallRewardsDaily");
+    }
+    if (m_impressionsPeriod == 2) {
+        if (resetImpressionAfterPeriod(kDayMillis))
+            PlumoLogger::debug("resetWatchedVideos PlumoGameWallImpressionsPeriodDaily");
+    } else if (m_impressionsPeriod == 1 && m_appSessionImpressionReset &&
+               resetImpressionAfterPeriod(m_appSessionPeriod)) {
+        PlumoLogger::debug("resetWatchedVideos PlumoGameWallImpressionsPeriodAppSession");
+        m_appSessionImpressionReset = false;
+    }
+    m_addedOfferBanners.clear();
+    if (m_promoEnabled) {
+        Offers promos;
+        for (const auto& o : currentOrderedAppOffersWithState(4).value_or(Offers{}))
+            if (std::dynamic_pointer_cast<PlumoPromoOffer>(o))
+                promos.push_back(o);
+        PlumoPromoHelper::shuffleOffers(promos, m_promoShuffle);
+        adjustPrioritiesForSlots();
+    }
+}
+
+void PlumoAppOffersModel::addWatchedOffer(PlumoAppOffer& offer, bool rewarded) {
+    std::lock_guard guard(m_lock);
+    if (!rewarded)
+        return;
+    PlumoLogger::debug("addWatchedOffer " + offer.description());
+    increment("plumoWatchedVideos", offer.ident);
+    offer.rewardVideo = countOf(storedCounts("plumoWatchedVideos"), offer.ident) < m_rewardsCap;
+    increment("plumoImpressionVideos", offer.ident);
+    pf::UserDefaults::standard().synchronize();
+}
+
+std::optional<PlumoAppOffersModel::VideoOffers> PlumoAppOffersModel::getVideoOffers() {
+    std::lock_guard guard(m_lock);
+    PlumoLogger::debug("getVideoOffers");
+    const auto offers = currentOrderedAppOffersCopyWithState(4);
+    if (offers.empty())
+        return std::nullopt;
+    const auto watched = storedCounts("plumoWatchedVideos");
+    const auto impressions = storedCounts("plumoImpressionVideos");
+    VideoOffers out;
+    for (const auto& o : offers) {
+        if (!o->videoUrl || !o->creativeUrl)
+            continue;
+        o->rewardVideo = countOf(watched, o->ident) < m_rewardsCap;
+        if (o->rewardVideo || countOf(impressions, o->ident) < m_impressionsCap)
+            out.newOffers.push_back(o);
+        else
+            out.watched.push_back(o);
+    }
+    return out;
+}
+
+void PlumoAppOffersModel::addedOfferBaner(const PlumoAppOffer& offer) {
+    std::lock_guard guard(m_lock);
+    m_addedOfferBanners = {offer.ident};
+}
+
+std::vector<std::string> PlumoAppOffersModel::getAddedOfferBanners() const {
+    std::lock_guard guard(m_lock);
+    return m_addedOfferBanners;
 }

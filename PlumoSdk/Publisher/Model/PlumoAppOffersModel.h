@@ -75,7 +75,40 @@ public:
     bool hasAnyAppOffers() const { return appOffersCount() > 0; }
     Event handleGameWallFallbackMissmatch(bool force);
     void removePromoOffers();
-    void setAppSessionReset() {}
+
+    // Priorities. Inner apps first: their negative priorities sort ahead of everything; otherwise
+    // they move 200 up, behind the offers.
+    void adjustInnerAppsPriority(bool first);
+    // The offer of the promo (or ad) pool with the smallest orPriority above threshold; nullptr for none.
+    // The pools hold the offers that are neither inner apps nor connected.
+    std::shared_ptr<PlumoAppOffer> getAppOfferByPriority(int threshold, bool promo);
+    // Numbers the pool offers along the slot plan (each slot from its own pool, else the other), then
+    // the rest: ad offers first, then promo offers. A pool's threshold rises to the taken offer's
+    // orPriority, so each offer is placed once even when the received priorities have gaps.
+    void adjustPrioritiesForSlots();
+    // Without a slot plan the pool offers go back to their received priorities.
+    void restorePriorities();
+
+    // Watch caps. A resume marks the session so the next wall opening may reset per-session counts.
+    void setAppSessionReset();
+    // A wall opening: resets counts whose period ran out, forgets the banner offer and rolls or
+    // shuffles the promo offers before the slot plan is applied again.
+    void resetWatchedVideos();
+    // YES when more than period milliseconds passed since the last reset (always on the first call):
+    // the counts are dropped and now recorded.
+    bool resetWatchedAfterPeriod(std::int64_t period);
+    bool resetImpressionAfterPeriod(std::int64_t period);
+    // Counts a rewarded watch and an impression; the offer keeps earning while under the cap.
+    void addWatchedOffer(PlumoAppOffer& offer, bool rewarded);
+    struct VideoOffers {
+        Offers newOffers; // "new": still rewarded or still to be shown
+        Offers watched;
+    };
+    // Copies of the not-connected offers with a video and an end creative, in display order; nullopt
+    // when there are no offers that are not connected.
+    std::optional<VideoOffers> getVideoOffers();
+    void addedOfferBaner(const PlumoAppOffer& offer);
+    std::vector<std::string> getAddedOfferBanners() const;
     void setInnerApps(const std::optional<Offers>& innerApps);
 
     const std::set<std::string>& uninstalledIdAppOffers() const { return m_uninstalledIdAppOffers; }
@@ -111,6 +144,18 @@ public:
     void setShowFreeLabel(bool v) { m_showFreeLabel = v; }
     bool extPromoEnabled() const { return m_promoEnabled; }
     void setPromoEnabled(bool v) { m_promoEnabled = v; }
+    // Slot plan: true a promo slot, false an ad slot. Loop mode of the promo offers: 0 none, 1 roll
+    // left, 2 roll right, 3 shuffle.
+    void setSlotPlan(std::vector<bool> plan) { m_slotPlan = std::move(plan); }
+    void setPromoShuffle(int v) { m_promoShuffle = v; }
+    void setShowInnerAppsFirst(bool v) { m_showInnerAppsFirst = v; }
+    // Reward period: 0 none, 1 once, 2 per app session, 3 daily. Impression period: 0 once, 1 per app
+    // session, 2 daily.
+    void setRewardsPeriod(unsigned v) { m_rewardsPeriod = v; }
+    void setRewardsCap(int v) { m_rewardsCap = v; }
+    void setImpressionsPeriod(unsigned v) { m_impressionsPeriod = v; }
+    void setImpressionsCap(int v) { m_impressionsCap = v; }
+    void setAppSessionPeriod(std::int64_t millis) { m_appSessionPeriod = millis; }
     bool forceGamewallFallback() const { return m_forceGamewallFallback; }
     void setForceGamewallFallback(bool v) { m_forceGamewallFallback = v; }
 
@@ -140,4 +185,15 @@ private:
     bool m_videoUnitRegularOffersFirst = true;
     bool m_showFreeLabel = true;
     bool m_promoEnabled = false;
+    std::vector<bool> m_slotPlan;
+    int m_promoShuffle = 0;
+    bool m_showInnerAppsFirst = false;
+    unsigned m_rewardsPeriod = 1;
+    int m_rewardsCap = 1;
+    unsigned m_impressionsPeriod = 0;
+    int m_impressionsCap = 1;
+    bool m_appSessionReset = true;
+    bool m_appSessionImpressionReset = true;
+    std::int64_t m_appSessionPeriod = 900000;
+    std::vector<std::string> m_addedOfferBanners;
 };

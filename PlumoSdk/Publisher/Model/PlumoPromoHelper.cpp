@@ -1,5 +1,8 @@
 #include "PlumoSdk/Publisher/Model/PlumoPromoHelper.h"
 
+#include "Platform/Core/Random.h"
+#include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
+
 #include <map>
 #include <mutex>
 
@@ -134,6 +137,7 @@ bool PlumoPromoHelper::markOfferRejected() {
 
 void PlumoPromoHelper::resetShuffleFlag() {
     pf::UserDefaults::standard().removeObjectForKey("plumoShuffleOffers");
+    pf::UserDefaults::standard().synchronize();
 }
 
 void PlumoPromoHelper::resetForTests() {
@@ -141,4 +145,41 @@ void PlumoPromoHelper::resetForTests() {
     std::lock_guard guard(c.mutex);
     c.loaded = false;
     c.table = nlohmann::json::object();
+}
+
+void PlumoPromoHelper::shuffleOffers(const std::vector<std::shared_ptr<PlumoAppOffer>>& offers, int order) {
+    auto& defaults = pf::UserDefaults::standard();
+    const auto stored = defaults.objectForKey("plumoShuffleOffers");
+    if (!stored) {
+        defaults.setInteger("plumoShuffleOffers", 0);
+        defaults.synchronize();
+        return;
+    }
+    const std::int64_t n = stored->asInteger();
+    defaults.setInteger("plumoShuffleOffers", n + 1);
+    defaults.synchronize();
+    const size_t count = offers.size();
+    if (order <= 0 || count < 2)
+        return;
+    // Rolling by n + 1 places at once; a full turn changes nothing, so only the remainder is walked.
+    const auto turns = n >= 0 ? static_cast<size_t>((n + 1) % static_cast<std::int64_t>(count)) : 0;
+    switch (order) {
+    case 1:
+        for (size_t t = 0; t < turns; ++t)
+            for (size_t i = 1; i < count; ++i)
+                std::swap(offers[0]->orPriority, offers[i]->orPriority);
+        break;
+    case 2:
+        for (size_t t = 0; t < turns; ++t)
+            for (size_t i = count - 1; i-- > 0;)
+                std::swap(offers[count - 1]->orPriority, offers[i]->orPriority);
+        break;
+    case 3:
+        for (size_t i = 0; i < count; ++i)
+            std::swap(offers[i]->orPriority,
+                      offers[pf::Random::below(static_cast<std::uint32_t>(count - 1))]->orPriority);
+        break;
+    default:
+        break;
+    }
 }

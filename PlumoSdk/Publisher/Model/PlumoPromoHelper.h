@@ -4,7 +4,11 @@
 // in a shared keychain item ("plumoConnections", JSON: promo app id -> {"appId", "er", "legacy"}):
 // which publisher app sent the user to an app, and at what exchange rate its rewards are paid.
 // Class operations; the table is loaded once per process and guarded by its own lock.
+#include <memory>
 #include <string>
+#include <vector>
+
+struct PlumoAppOffer;
 
 class PlumoPromoHelper {
 public:
@@ -26,6 +30,10 @@ public:
     static void markOfferConnected(const std::string& promoAppId, float exchangeRate);
     static bool markOfferRejected();
     static void resetShuffleFlag();
+    // Exchanges the offers' orPriority values (never reorders the list) by the loop mode: 1 rolls them
+    // left, 2 right, by one place more on each call (the counter "plumoShuffleOffers" counts calls; the
+    // first call after a reset only starts it), 3 shuffles.
+    static void shuffleOffers(const std::vector<std::shared_ptr<PlumoAppOffer>>& offers, int order);
 
     static void resetForTests();
 };

@@ -5,6 +5,7 @@
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffersModel.h"
+#include "PlumoSdk/Publisher/Model/PlumoPromoHelper.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
 
 namespace {
@@ -61,8 +62,38 @@ protected:
         return out;
     }
 
+    // Builds the model from not-connected advertiser entries only.
+    void buildFrom(const nlohmann::json& advertisers) { buildFrom(advertisers, model); }
+    static void buildFrom(const nlohmann::json& advertisers, PlumoAppOffersModel& target) {
+        const nlohmann::json json = {{"enabled", true}, {"advertisers", advertisers}};
+        std::optional<pf::Error> error;
+        auto config = std::make_shared<PlumoPublisherConfiguration>(&json, 0, false, error);
+        ASSERT_FALSE(error);
+        target.updateConfiguration(config, std::nullopt, false, false, nullptr);
+    }
+
+    std::map<std::string, int> priorities() { return priorities(model); }
+    static std::map<std::string, int> priorities(PlumoAppOffersModel& target) {
+        std::map<std::string, int> out;
+        for (const auto& o : target.currentOrderedAppOffersWithState(0).value_or(PlumoAppOffersModel::Offers{}))
+            out[o->ident] = o->priority;
+        return out;
+    }
+
     PlumoAppOffersModel model;
 };
+
+nlohmann::json promo(const std::string& id, int priority) {
+    return entry(id, priority, {{"offerType", "CROSS_PROMO"}});
+}
+
+nlohmann::json video(const std::string& id, int priority) {
+    return entry(id, priority,
+                 {{"videoPrequalConfig",
+                   {{"videoUrl", "https://cdn.example/" + id + ".mp4"},
+                    {"creativeUrl", "https://cdn.example/" + id + ".png"},
+                    {"videoReward", 10}}}});
+}
 
 TEST_F(PlumoAppOffersModelTest, EmptyBeforeTheFirstBuild) {
     EXPECT_EQ(model.currentOrderedAppOffersWithState(4), std::nullopt);
@@ -170,6 +201,163 @@ TEST_F(PlumoAppOffersModelTest, DelegatesListedTwiceHearTwiceUntilRemoved) {
     model.removeAppOffersModelDelegate(listener);
     model.fireAppOffersModelEvent(event);
     EXPECT_EQ(listener->heard.size(), 2u);
+}
+
+TEST_F(PlumoAppOffersModelTest, SlotPlanNumbersThePools) {
+    constexpr bool P = true, A = false;
+    const struct {
+        const char* name;
+        std::vector<bool> plan;
+        nlohmann::json advertisers;
+        std::map<std::string, int> expected;
+    } cases[] = {
+        {"promo slots first, the rest ad offers",
+         {P, P, A},
+         {promo("p0", 0), promo("p1", 1), entry("a0", 0), entry("a1", 1)},
+         {{"p0", 0}, {"p1", 1}, {"a0", 2}, {"a1", 3}}},
+        {"promo slots fall back to the ad pool",
+         {P, P, A},
+         {entry("a0", 0), entry("a1", 1), entry("a2", 2)},
+         {{"a0", 0}, {"a1", 1}, {"a2", 2}}},
+        // A gap in the received priorities: each offer is placed once, not again in every slot.
+        {"one offer far up is placed once", {A, A, A}, {entry("a5", 5)}, {{"a5", 0}}},
+        {"gaps in both pools",
+         {A, P},
+         {entry("a3", 3), entry("a9", 9), promo("p4", 4), promo("p7", 7)},
+         {{"a3", 0}, {"p4", 1}, {"a9", 2}, {"p7", 3}}},
+        {"empty plan keeps the received priorities", {}, {entry("a3", 3), promo("p4", 4)}, {{"a3", 3}, {"p4", 4}}},
+    };
+    for (const auto& c : cases) {
+        PlumoAppOffersModel fresh;
+        buildFrom(c.advertisers, fresh);
+        fresh.setSlotPlan(c.plan);
+        fresh.adjustPrioritiesForSlots();
+        EXPECT_EQ(priorities(fresh), c.expected) << c.name;
+    }
+}
+
+TEST_F(PlumoAppOffersModelTest, ConnectedOffersAndInnerAppsKeepTheirPlaceThroughThePlan) {
+    build();
+    model.setSlotPlan({true, false});
+    model.adjustPrioritiesForSlots();
+    const auto p = priorities();
+    EXPECT_EQ(p.at("plumoxp"), 0);
+    EXPECT_EQ(p.at("plumoreg2"), 1);
+    EXPECT_EQ(p.at("plumopend"), 2);
+    EXPECT_EQ(p.at("plumoreg1"), 3);
+    EXPECT_EQ(p.at("plumoa"), 3);
+    EXPECT_EQ(p.at("maze"), -100);
+
+    model.adjustInnerAppsPriority(false);
+    EXPECT_EQ(priorities().at("maze"), 100);
+    model.adjustInnerAppsPriority(true);
+    EXPECT_EQ(priorities().at("maze"), -100);
+    model.restorePriorities();
+    EXPECT_EQ(priorities().at("plumoreg1"), 5);
+}
+
+TEST_F(PlumoAppOffersModelTest, DailyResetNeedsMoreThanADay) {
+    model.setRewardsPeriod(3);
+    const auto watched = [] { return pf::UserDefaults::standard().dictionaryForKey("plumoWatchedVideos"); };
+    model.resetWatchedVideos(); // the first opening starts the period
+    PlumoAppOffer offer;
+    offer.ident = "plumoa";
+    model.addWatchedOffer(offer, true);
+    const struct {
+        double advance;
+        bool kept;
+    } steps[] = {{23 * 3600.0, true}, {3600.0, true}, {0.001, false}};
+    for (const auto& s : steps) {
+        clock().advance(s.advance);
+        model.resetWatchedVideos();
+        EXPECT_EQ(watched().has_value(), s.kept) << s.advance;
+    }
+}
+
+TEST_F(PlumoAppOffersModelTest, SessionResetWaitsForAResumeAndThePeriod) {
+    model.setRewardsPeriod(2);
+    model.setImpressionsPeriod(1);
+    PlumoAppOffer offer;
+    offer.ident = "plumoa";
+    const auto counted = [&] {
+        model.addWatchedOffer(offer, true);
+        model.resetWatchedVideos();
+        return pf::UserDefaults::standard().dictionaryForKey("plumoWatchedVideos").has_value();
+    };
+    model.resetWatchedVideos(); // the first opening of the run resets and clears the session mark
+    model.setAppSessionReset();
+    clock().advance(600);
+    EXPECT_TRUE(counted()); // resumed, but within 15 minutes of the last reset: kept, the mark stays
+    clock().advance(301);
+    EXPECT_FALSE(counted()); // a later opening of that session resets
+    EXPECT_FALSE(pf::UserDefaults::standard().dictionaryForKey("plumoImpressionVideos"));
+    clock().advance(3600);
+    EXPECT_TRUE(counted()); // no resume since: kept although the period ran out
+}
+
+TEST_F(PlumoAppOffersModelTest, WatchCapsSplitTheVideoOffers) {
+    EXPECT_EQ(model.getVideoOffers(), std::nullopt);
+    buildFrom({video("plumov", 0), entry("plumonovideo", 1)});
+    model.setRewardsCap(1);
+    model.setImpressionsCap(2);
+    const auto split = [&] {
+        const auto v = model.getVideoOffers();
+        std::vector<std::string> out;
+        for (const auto& o : v->newOffers)
+            out.push_back("new " + o->ident + (o->rewardVideo ? " rewarded" : ""));
+        for (const auto& o : v->watched)
+            out.push_back("watched " + o->ident + (o->rewardVideo ? " rewarded" : ""));
+        return out;
+    };
+    EXPECT_EQ(split(), Ids{"new plumov rewarded"});
+    auto live = (*model.currentOrderedAppOffersWithState(4))[0];
+    live->rewardVideo = true;
+    model.addWatchedOffer(*live, false); // an unrewarded watch counts nothing
+    EXPECT_TRUE(live->rewardVideo);
+    EXPECT_EQ(split(), Ids{"new plumov rewarded"});
+    model.addWatchedOffer(*live, true);
+    EXPECT_FALSE(live->rewardVideo);
+    EXPECT_EQ(split(), Ids{"new plumov"});
+    model.addWatchedOffer(*live, true);
+    EXPECT_EQ(split(), Ids{"watched plumov"});
+
+    model.addedOfferBaner(*live);
+    PlumoAppOffer other;
+    other.ident = "plumoz";
+    model.addedOfferBaner(other);
+    EXPECT_EQ(model.getAddedOfferBanners(), Ids{"plumoz"});
+    model.resetWatchedVideos();
+    EXPECT_TRUE(model.getAddedOfferBanners().empty());
+}
+
+TEST_F(PlumoAppOffersModelTest, PromoRollsOnePlaceMoreOnEachCall) {
+    PlumoAppOffersModel::Offers offers;
+    for (int i = 0; i < 3; ++i) {
+        offers.push_back(std::make_shared<PlumoAppOffer>());
+        offers.back()->orPriority = i;
+    }
+    const auto order = [&] {
+        std::vector<int> out;
+        for (const auto& o : offers)
+            out.push_back(o->orPriority);
+        return out;
+    };
+    PlumoPromoHelper::resetShuffleFlag();
+    PlumoPromoHelper::shuffleOffers(offers, 1);
+    EXPECT_EQ(order(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(pf::UserDefaults::standard().integerForKey("plumoShuffleOffers"), 0);
+    PlumoPromoHelper::shuffleOffers(offers, 1);
+    EXPECT_EQ(order(), (std::vector<int>{2, 0, 1}));
+    PlumoPromoHelper::shuffleOffers(offers, 1); // two places more
+    EXPECT_EQ(order(), (std::vector<int>{0, 1, 2}));
+    PlumoPromoHelper::shuffleOffers(offers, 2); // three places: a full turn
+    EXPECT_EQ(order(), (std::vector<int>{0, 1, 2}));
+    PlumoPromoHelper::shuffleOffers(offers, 2); // four places right
+    EXPECT_EQ(order(), (std::vector<int>{1, 2, 0}));
+    PlumoPromoHelper::shuffleOffers(offers, 3);
+    auto sorted = order();
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<int>{0, 1, 2}));
 }
 
 } // namespace
