@@ -9,6 +9,7 @@
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPromoConfiguration.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
+#include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfigurationGameWall.h"
 #include "PlumoSdk/Publisher/Model/PlumoPromoHelper.h"
 #include "PlumoSdk/Publisher/Model/PlumoPromoOffer.h"
 
@@ -40,14 +41,16 @@ std::shared_ptr<PlumoAppOffer> offerFromEntry(const std::shared_ptr<PlumoPublish
     return offer;
 }
 
-bool sameOffer(const PlumoAppOffer& a, const PlumoAppOffer& b) {
-    return a.state == b.state && a.priority == b.priority && a.name == b.name && a.videoUrl == b.videoUrl &&
-           a.creativeUrl == b.creativeUrl && a.videoReward == b.videoReward && a.campaignId == b.campaignId &&
-           a.sizeIconUrls == b.sizeIconUrls;
-}
-
 bool listableConnected(const PlumoAppOffer& o) {
     return o.state == 2 && o.startUri.has_value();
+}
+
+// The scheme of the offer's start URI (its identifier when it has none).
+std::string schemeOf(const PlumoAppOffer& o) {
+    if (!o.startUri)
+        return o.ident;
+    const auto colon = o.startUri->find(':');
+    return colon == std::string::npos ? *o.startUri : o.startUri->substr(0, colon);
 }
 
 bool inPool(const PlumoAppOffer& o, bool promo) {
@@ -93,69 +96,214 @@ PlumoAppOffersModel::updateConfiguration(const std::shared_ptr<PlumoPublisherCon
     PlumoLogger::debug("Updating model from config=" + (configuration ? configuration->description() : "(null)") +
                        ", gameWallFallback=" + std::to_string(forceGameWallFallback) + " ...");
     m_configuration = configuration;
-    m_gamewallFallback = configuration && configuration->gameWallFallback();
-    m_forceGamewallFallback = forceGameWallFallback;
-    m_adsDisabled = adsDisabled;
     if (!configuration)
         return nullptr;
+    m_gamewallFallback = configuration->gameWallFallback();
+    m_forceGamewallFallback = forceGameWallFallback;
+    m_adsDisabled = adsDisabled;
+    m_promoEnabled = configuration->extCrossPromoEnabled();
+    m_slotPlan.clear();
+    const auto& wall = configuration->gameWallConfig();
+    if (m_promoEnabled && wall && wall->slotPlan()) {
+        m_slotPlan = wall->promoSlotPlan();
+        if (promoConfiguration)
+            m_promoShuffle = static_cast<int>(promoConfiguration->loopOffers());
+    }
+    if (wall)
+        copyGameWallSettings(*wall);
+    if (m_gamewallFallback != m_forceGamewallFallback)
+        return handleGameWallFallbackMissmatch(m_forceGamewallFallback);
+
     const bool checkable = PlumoUtils::isCanOpenUrlSupported();
     const auto disabled = [&](const std::string& id) {
         return configuration->disabledAdvertisers() && configuration->disabledAdvertisers()->count(id);
     };
-    const auto installed = [](const PlumoPublisherConfigurationAdvertiser& e) {
-        return PlumoUtils::isAppInstalled(e.ident(), e.startUri());
+    const auto installed = [](const PlumoAppOffer& o) { return PlumoUtils::isAppInstalled(o.ident, o.startUri); };
+    // Cross-promotion campaigns of installed apps are paid only through the app that sent the user.
+    const auto promoClickKept = [&](const PlumoAppOffer& o) {
+        return !(m_promoEnabled && o.campaignIsCrossPromo) ||
+               PlumoPromoHelper::markOfferClick(PlumoPromoHelper::getMappedPromoAppId(schemeOf(o)),
+                                                configuration->exchangeRate());
     };
+    auto event = std::make_shared<PlumoAppOffersModelEvent>();
+    const auto remove = [&](const std::shared_ptr<PlumoAppOffer>& offer) {
+        event->removed.push_back(offer);
+        m_idAppOffers->erase(offer->ident);
+        fireAppOfferDisConnected(offer->ident);
+    };
+    if (!m_idAppOffers)
+        m_idAppOffers.emplace();
+    else if (!m_idAppOffers->empty())
+        removePromoOffers();
 
-    std::map<std::string, std::shared_ptr<PlumoAppOffer>> next;
     if (configuration->installedAdvertisers())
         for (const auto& e : *configuration->installedAdvertisers()) {
             if (!e->ident() || disabled(*e->ident()))
                 continue;
-            if ((checkable || e->campaignIsCrossPromo()) && !installed(*e))
+            const auto built = offerFromEntry(e, 2);
+            const auto it = m_idAppOffers->find(built->ident);
+            const auto offer = it != m_idAppOffers->end() ? it->second : built;
+            const bool existing = offer != built;
+            if (existing && offer->state != 2)
+                fireAppOfferConnected(offer->ident);
+            const bool changed = existing && offer->updateWith(*built);
+            const bool gone = ((checkable || built->campaignIsCrossPromo) && !installed(*built)) ||
+                              (!checkable && m_uninstalledIdAppOffers.count(built->ident));
+            if (gone) {
+                if (existing) {
+                    remove(offer);
+                } else {
+                    event->removed.push_back(built);
+                    fireAppOfferDisConnected(built->ident);
+                }
                 continue;
-            if (!checkable && m_uninstalledIdAppOffers.count(*e->ident()))
+            }
+            if (!promoClickKept(*built)) {
+                if (existing)
+                    remove(offer);
                 continue;
-            next[*e->ident()] = offerFromEntry(e, 2);
+            }
+            if (existing) {
+                if (changed) {
+                    event->changed.push_back(offer);
+                    offer->configuration = e;
+                }
+            } else {
+                (*m_idAppOffers)[built->ident] = built;
+                event->added.push_back(built);
+                fireAppOfferConnected(built->ident);
+            }
         }
+
     if (configuration->advertisers())
         for (const auto& e : *configuration->advertisers()) {
-            if (!e->ident() || disabled(*e->ident()) || next.count(*e->ident()))
+            if (!e->ident() || disabled(*e->ident()))
                 continue;
-            unsigned state =
-                e->pendingInstall() || (extraPendingInstallAppIds && extraPendingInstallAppIds->count(*e->ident())) ? 1
-                                                                                                                    : 0;
-            if (state == 1 && (checkable || e->campaignIsCrossPromo()) && installed(*e))
+            const std::string& id = *e->ident();
+            unsigned state = e->pendingInstall() || (extraPendingInstallAppIds && extraPendingInstallAppIds->count(id));
+            if (state == 1 && (checkable || e->campaignIsCrossPromo()) &&
+                PlumoUtils::isAppInstalled(e->ident(), e->startUri()))
                 state = 2;
-            next[*e->ident()] = offerFromEntry(e, state);
+            if (m_promoEnabled && e->campaignIsCrossPromo()) {
+                m_idAppOffers->erase(id);
+                PlumoLogger::debug("Skip cross promo offer: " + id);
+                continue;
+            }
+            const auto built = offerFromEntry(e, state);
+            const auto it = m_idAppOffers->find(id);
+            if (it != m_idAppOffers->end()) {
+                if (state == 2 && it->second->state != 2)
+                    fireAppOfferConnected(id);
+                if (it->second->updateWith(*built) || state == 2)
+                    event->changed.push_back(it->second);
+                it->second->configuration = e;
+            } else {
+                if (state == 2)
+                    fireAppOfferConnected(id);
+                (*m_idAppOffers)[id] = built;
+                event->added.push_back(built);
+            }
         }
-    if (configuration->extCrossPromoEnabled() && promoConfiguration) {
+
+    if (configuration->connectedAdvertisers())
+        for (const auto& e : *configuration->connectedAdvertisers()) {
+            if (!e->ident() || disabled(*e->ident()) || m_idAppOffers->count(*e->ident()))
+                continue;
+            const auto built = offerFromEntry(e, 2);
+            if ((!checkable && !built->campaignIsCrossPromo) || !installed(*built) || !promoClickKept(*built))
+                continue;
+            (*m_idAppOffers)[built->ident] = built;
+            event->added.push_back(built);
+        }
+
+    if (m_promoEnabled && promoConfiguration) {
         int position = 0;
         for (const auto& entry : promoConfiguration->offers()) {
-            if (!entry || !entry->appId() || next.count(*entry->appId()))
+            if (!entry || !entry->appId())
                 continue;
+            const std::string& appId = *entry->appId();
+            if (findPromoTarget(appId)) {
+                ++position;
+                continue;
+            }
             auto promo = PlumoPromoOffer::initWithOfferConfigAndPriorityAndImpsUrl(*entry, position,
                                                                                    promoConfiguration->impressionUrl());
-            if (!promo || PlumoUtils::isAppInstalled(promo->ident, promo->startUri))
+            if (!promo)
                 continue;
-            next[promo->ident] = promo;
+            if (PlumoUtils::isAppInstalled(appId, std::nullopt)) {
+                PlumoLogger::debug("Skip installed cross promo offer " + appId);
+                continue;
+            }
+            PlumoLogger::debug("Add cross promo offer " + appId);
+            (*m_idAppOffers)[appId] = promo;
+            event->added.push_back(promo);
             ++position;
         }
     }
 
-    auto event = std::make_shared<PlumoAppOffersModelEvent>();
-    if (m_idAppOffers)
-        for (const auto& [id, offer] : *m_idAppOffers) {
-            const auto it = next.find(id);
-            if (it == next.end())
-                event->removed.push_back(offer);
-            else if (!sameOffer(*offer, *it->second))
-                event->changed.push_back(it->second);
+    // Offers no list names any more leave; connected ones are announced as gone.
+    const auto listed = [&](const std::optional<PlumoPublisherConfiguration::Advertisers>& list,
+                            const std::string& id) { return list && contains(*list, id); };
+    for (auto it = m_idAppOffers->begin(); it != m_idAppOffers->end();) {
+        const auto& [id, offer] = *it;
+        const bool keep = offer->innerApp ||
+                          (!disabled(id) && (listed(configuration->installedAdvertisers(), id) ||
+                                             listed(configuration->advertisers(), id) ||
+                                             listed(configuration->connectedAdvertisers(), id))) ||
+                          (m_promoEnabled && promoConfiguration &&
+                           (promoConfiguration->containsOffer(id) || promoConfiguration->containsApp(id)));
+        if (keep) {
+            ++it;
+            continue;
         }
-    for (const auto& [id, offer] : next)
-        if (!m_idAppOffers || !m_idAppOffers->count(id))
-            event->added.push_back(offer);
-    m_idAppOffers = std::move(next);
+        const auto gone = offer;
+        event->removed.push_back(gone);
+        it = m_idAppOffers->erase(it);
+        if (gone->state == 2)
+            fireAppOfferDisConnected(gone->ident);
+    }
+    PlumoLogger::debug("Updated model: added=" + std::to_string(event->added.size()) + ", removed=" +
+                       std::to_string(event->removed.size()) + ", changed=" + std::to_string(event->changed.size()));
+    if (m_promoEnabled && !m_slotPlan.empty())
+        adjustPrioritiesForSlots();
+    else
+        restorePriorities();
     return event->empty() ? nullptr : event;
+}
+
+void PlumoAppOffersModel::copyGameWallSettings(const PlumoPublisherConfigurationGameWall& wall) {
+    m_gwLayout = wall.layoutMap().value_or(Layout{});
+    m_showFooter = wall.showFooter();
+    m_showVC = wall.showHeaderVc();
+    m_startMuted = wall.videosStartMuted();
+    m_trackFirstMuted = wall.tracksFirstMute();
+    m_numberOfOffers = wall.numberOfWatchedOffers();
+    m_autoPlay = wall.autoPlayEnabled();
+    m_rewardsPeriod = wall.rewardsPeriod();
+    m_rewardsCap = wall.rewardsCap();
+    m_videoRewards = wall.videoRewardsEnabled();
+    m_appSessionPeriod = wall.appSessionPeriod();
+    m_impressionsPeriod = wall.impressionsPeriod();
+    m_impressionsCap = wall.impressionsCap();
+    m_xPromoOnlyVideoEnabled = wall.xPromoOnlyVideoEnabled();
+    m_xPromoVideoButtonEnabled = wall.xPromoVideoButtonEnabled();
+    m_videoUnitRegularOffersFirst = wall.videoUnitRegularOffersFirst();
+    m_showFreeLabel = wall.showFreeLabel();
+    m_showInnerAppsFirst = wall.showInnerAppsFirst();
+    adjustInnerAppsPriority(m_showInnerAppsFirst);
+}
+
+std::shared_ptr<PlumoAppOffer> PlumoAppOffersModel::findPromoTarget(const std::string& promoAppId) const {
+    if (const auto it = m_idAppOffers->find(promoAppId); it != m_idAppOffers->end())
+        return it->second;
+    for (const auto& [id, o] : *m_idAppOffers)
+        if (o->startUri && PlumoPromoHelper::getMappedPromoAppId(schemeOf(*o)) == promoAppId)
+            return o;
+    return nullptr;
+}
+
+bool PlumoAppOffersModel::contains(const PlumoPublisherConfiguration::Advertisers& list, const std::string& id) {
+    return std::any_of(list.begin(), list.end(), [&](const auto& e) { return e && e->ident() == id; });
 }
 
 void PlumoAppOffersModel::addAppOffersModelDelegate(std::weak_ptr<PlumoAppOffersModelDelegate> delegate) {
@@ -259,20 +407,44 @@ void PlumoAppOffersModel::changeUninstalledIdAppOffers(const std::optional<std::
 
 bool PlumoAppOffersModel::checkOffersState() {
     std::lock_guard guard(m_lock);
+    PlumoLogger::debug("checkOffersState");
+    if (!m_idAppOffers)
+        return false;
+    const bool checkable = PlumoUtils::isCanOpenUrlSupported();
     bool changed = false;
-    if (m_idAppOffers && (PlumoUtils::isCanOpenUrlSupported()))
-        for (auto& [id, offer] : *m_idAppOffers) {
-            if (offer->innerApp)
-                continue;
+    Offers dropped;
+    for (auto& [id, offer] : *m_idAppOffers) {
+        if (offer->innerApp)
+            continue;
+        bool drop = false;
+        if (checkable || offer->campaignIsCrossPromo) {
             const bool installed = PlumoUtils::isAppInstalled(id, offer->startUri);
-            if (installed && offer->state != 2) {
-                offer->state = 2;
-                changed = true;
-            } else if (!installed && offer->state == 2) {
-                offer->state = 0;
-                changed = true;
+            if (offer->state == 1) {
+                if (installed) {
+                    changed |= offer->updateWithState(2);
+                    PlumoLogger::debug("checkOffersState changed " + id);
+                    fireAppOfferConnected(id);
+                }
+                continue;
             }
+            drop = offer->state == 2 && !installed;
+        } else {
+            drop = offer->state == 2 && m_uninstalledIdAppOffers.count(id);
         }
+        if (drop) {
+            PlumoLogger::debug("checkOffersState changed " + id);
+            dropped.push_back(offer);
+            fireAppOfferDisConnected(id);
+            changed = true;
+        }
+    }
+    if (!dropped.empty()) {
+        for (const auto& o : dropped)
+            m_idAppOffers->erase(o->ident);
+        auto event = std::make_shared<PlumoAppOffersModelEvent>();
+        event->removed = dropped;
+        fireAppOffersModelEvent(event);
+    }
     PlumoLogger::debug("checkOffersState returns " + std::to_string(changed));
     return changed;
 }
@@ -375,10 +547,22 @@ bool PlumoAppOffersModel::gameWallXPromoIconsEnabled(int layoutType) const {
 
 PlumoAppOffersModel::Event PlumoAppOffersModel::handleGameWallFallbackMissmatch(bool force) {
     std::lock_guard guard(m_lock);
-    PlumoLogger::debug("handleGameWallFallbackMissmatch " + std::to_string(force) + ", " +
-                       std::to_string(m_gamewallFallback));
     m_forceGamewallFallback = force;
-    return nullptr;
+    PlumoLogger::debug("handleGameWallFallbackMissmatch " + std::to_string(m_gamewallFallback) + ", " +
+                       std::to_string(m_forceGamewallFallback));
+    if (!m_idAppOffers || m_gamewallFallback == m_forceGamewallFallback)
+        return nullptr;
+    // While the two disagree the wall shows only connected offers and inner apps.
+    auto event = std::make_shared<PlumoAppOffersModelEvent>();
+    for (auto it = m_idAppOffers->begin(); it != m_idAppOffers->end();)
+        if (it->second->state != 2) {
+            event->removed.push_back(it->second);
+            it = m_idAppOffers->erase(it);
+        } else {
+            ++it;
+        }
+    PlumoLogger::debug("Updated model: added=0, removed=" + std::to_string(event->removed.size()) + ", changed=0");
+    return event->empty() ? nullptr : event;
 }
 
 void PlumoAppOffersModel::removePromoOffers() {

@@ -18,8 +18,10 @@
 
 #include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
 
-class PlumoPublisherConfiguration;
+#include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
+
 class PlumoPromoConfiguration;
+class PlumoPublisherConfigurationGameWall;
 
 // Offers added, removed and changed by one change of the model.
 struct PlumoAppOffersModelEvent {
@@ -161,6 +163,10 @@ public:
 
 private:
     std::vector<std::shared_ptr<PlumoAppOffersModelDelegate>> delegates() const;
+    void copyGameWallSettings(const PlumoPublisherConfigurationGameWall& wall);
+    // The offer a promo entry for promoAppId stands for: keyed by it, or mapped from a start URI's scheme.
+    std::shared_ptr<PlumoAppOffer> findPromoTarget(const std::string& promoAppId) const;
+    static bool contains(const PlumoPublisherConfiguration::Advertisers& list, const std::string& id);
     void announceOnce(const char* listKey, const std::string& offerId,
                       void (PlumoAppOffersModelDelegate::*callback)(const std::string&));
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/Application.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
@@ -34,9 +37,13 @@ struct Listener : PlumoAppOffersModelDelegate {
 // and the inner app "maze" (-100).
 class PlumoAppOffersModelTest : public plumo::test::PlumoTestEnv {
 protected:
-    void build() {
-        for (const char* scheme : {"plumoa", "plumonouri"})
-            pf::Application::shared().registerURLScheme(scheme);
+    // The apps on the device, as the platform reads them from the sandbox.
+    static void installApps(const Ids& schemes) {
+        std::ofstream(pf::Sandbox::libraryPath() + "/accounts.json") << nlohmann::json{{"apps", schemes}}.dump();
+    }
+
+    void build(const Ids& apps = {"plumoa", "plumonouri"}) {
+        installApps(apps);
         nlohmann::json noUri = entry("plumonouri", 4);
         noUri.erase("startURI");
         const nlohmann::json json = {
@@ -122,7 +129,7 @@ TEST_F(PlumoAppOffersModelTest, QueryTypesSelectByStateAndFallback) {
         EXPECT_EQ(ids(c.type, true), c.normal) << c.type;
     EXPECT_EQ(model.appOffersCount(), 7u); // the unlisted connected offer still counts
 
-    model.handleGameWallFallbackMissmatch(true);
+    model.setForceGamewallFallback(true);
     for (const auto& c : cases)
         EXPECT_EQ(ids(c.type, true), c.forced) << "forced " << c.type;
     EXPECT_EQ(model.appOffersCount(), 6u);
@@ -201,6 +208,53 @@ TEST_F(PlumoAppOffersModelTest, DelegatesListedTwiceHearTwiceUntilRemoved) {
     model.removeAppOffersModelDelegate(listener);
     model.fireAppOffersModelEvent(event);
     EXPECT_EQ(listener->heard.size(), 2u);
+}
+
+TEST_F(PlumoAppOffersModelTest, FallbackMismatchKeepsOnlyConnectedOffersAndInnerApps) {
+    build();
+    auto listener = std::make_shared<Listener>();
+    model.addAppOffersModelDelegate(listener);
+    const nlohmann::json json = {{"enabled", true},
+                                 {"gameWallFallback", true},
+                                 {"installedAdvertisers", {entry("plumoa", 3)}},
+                                 {"advertisers", {entry("plumoreg1", 5)}}};
+    std::optional<pf::Error> error;
+    auto config = std::make_shared<PlumoPublisherConfiguration>(&json, 0, false, error);
+    ASSERT_TRUE(config->gameWallFallback());
+    const auto event = model.updateConfiguration(config, std::nullopt, false, false, nullptr);
+    ASSERT_TRUE(event);
+    Ids removed;
+    for (const auto& o : event->removed)
+        removed.push_back(o->ident);
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (Ids{"plumopend", "plumoreg1", "plumoreg2", "plumoxp"}));
+    EXPECT_EQ(ids(0, true), (Ids{"maze", "plumoa"}));
+    EXPECT_FALSE(model.updateConfiguration(config, std::nullopt, false, false, nullptr));
+
+    PlumoAppOffersModel empty;
+    EXPECT_FALSE(empty.updateConfiguration(config, std::nullopt, false, false, nullptr));
+    EXPECT_EQ(empty.currentOrderedAppOffersWithState(0), std::nullopt);
+}
+
+TEST_F(PlumoAppOffersModelTest, RebuildUpdatesInPlaceAndTheResumeCheckDropsUninstalledApps) {
+    auto listener = std::make_shared<Listener>();
+    model.addAppOffersModelDelegate(listener);
+    build();
+    auto pending = (*model.currentOrderedAppOffersWithState(2))[0];
+    pending->clickOrigin = 9;
+    // The pending app appears on the device: the next rebuild connects the same record.
+    build({"plumoa", "plumonouri", "plumopend"});
+    EXPECT_EQ(pending->state, 2u);
+    EXPECT_EQ(pending->clickOrigin, 9u);
+    EXPECT_EQ(listener->heard.back(), "connected plumopend");
+
+    // An installed-list entry whose app is gone lands in the removed set and is announced gone.
+    installApps({"plumonouri", "plumopend"});
+    EXPECT_TRUE(model.checkOffersState());
+    EXPECT_EQ(ids(3, true), (Ids{"maze", "plumopend"}));
+    EXPECT_EQ(listener->heard.back(), "change");
+    EXPECT_NE(std::find(listener->heard.begin(), listener->heard.end(), "disconnected plumoa"), listener->heard.end());
+    EXPECT_FALSE(model.checkOffersState());
 }
 
 TEST_F(PlumoAppOffersModelTest, SlotPlanNumbersThePools) {
