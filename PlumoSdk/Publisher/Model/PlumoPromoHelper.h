@@ -25,7 +25,12 @@ public:
     static std::string getConnectionAppId(const std::string& promoAppId);
     static float getExchangeRate(const std::string& promoAppId);
     static std::string getMappedPromoAppId(const std::string& appId);
-    // Records that this app sent the user to clickedAppId; NO when that is already recorded.
+    // A click record for appId names this app, and appId did not name this app as its publisher.
+    static bool hasPendingClick(const std::string& appId);
+    // Whether appId counts as sent by this app; with autoConnect an app with no record (or a rejected
+    // one) is claimed. Two apps that name each other are a loop: the other's record becomes a rejection.
+    static bool isAppConnected(const std::string& appId, bool autoConnect, float exchangeRate);
+    // Records that this app sent the user to clickedAppId; NO when clickedAppId sent this app (a loop).
     static bool markOfferClick(const std::string& clickedAppId, float exchangeRate);
     static void markOfferConnected(const std::string& promoAppId, float exchangeRate);
     static bool markOfferRejected();
