@@ -231,13 +231,38 @@ PlumoAppOffersModel::updateConfiguration(const std::shared_ptr<PlumoPublisherCon
             if (!promo)
                 continue;
             if (PlumoUtils::isAppInstalled(appId, std::nullopt)) {
-                PlumoLogger::debug("Skip installed cross promo offer " + appId);
-                continue;
+                if (!PlumoPromoHelper::hasPendingClick(appId)) {
+                    PlumoLogger::debug("Skip installed cross promo offer " + appId);
+                    continue;
+                }
+                promo->state = 2;
             }
             PlumoLogger::debug("Add cross promo offer " + appId);
             (*m_idAppOffers)[appId] = promo;
             event->added.push_back(promo);
             ++position;
+        }
+    }
+
+    if (m_promoEnabled && promoConfiguration) {
+        int position = 0;
+        for (const auto& entry : promoConfiguration->apps()) {
+            const int priority = position++;
+            if (!entry || !entry->appId())
+                continue;
+            const std::string& appId = *entry->appId();
+            const auto app = PlumoPromoOffer::initWithAppConfigAndPriority(*entry, priority);
+            if (!app)
+                continue;
+            if (const auto found = findPromoTarget(appId)) {
+                found->sizeIconUrls = app->sizeIconUrls;
+            } else if (PlumoUtils::isAppInstalled(appId, std::nullopt) &&
+                       PlumoPromoHelper::isAppConnected(appId, entry->autoConnect(), configuration->exchangeRate())) {
+                app->state = 2;
+                PlumoLogger::debug("Add cross promo app " + appId);
+                (*m_idAppOffers)[appId] = app;
+                event->added.push_back(app);
+            }
         }
     }
 
@@ -419,7 +444,7 @@ bool PlumoAppOffersModel::checkOffersState() {
         bool drop = false;
         if (checkable || offer->campaignIsCrossPromo) {
             const bool installed = PlumoUtils::isAppInstalled(id, offer->startUri);
-            if (offer->state == 1) {
+            if (offer->state == 1 || (m_promoEnabled && PlumoPromoHelper::hasPendingClick(id))) {
                 if (installed) {
                     changed |= offer->updateWithState(2);
                     PlumoLogger::debug("checkOffersState changed " + id);

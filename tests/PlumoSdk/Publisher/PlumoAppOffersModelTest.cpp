@@ -6,6 +6,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/Application.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
+#include "PlumoSdk/Publisher/Configuration/PlumoPromoConfiguration.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffersModel.h"
 #include "PlumoSdk/Publisher/Model/PlumoPromoHelper.h"
@@ -255,6 +256,38 @@ TEST_F(PlumoAppOffersModelTest, RebuildUpdatesInPlaceAndTheResumeCheckDropsUnins
     EXPECT_EQ(listener->heard.back(), "change");
     EXPECT_NE(std::find(listener->heard.begin(), listener->heard.end(), "disconnected plumoa"), listener->heard.end());
     EXPECT_FALSE(model.checkOffersState());
+}
+
+TEST_F(PlumoAppOffersModelTest, PromoOffersSkipInstalledAppsAndCrossPromoAdvertisers) {
+    writeInfoPlist({{"y4corvo"}});
+    PlumoPromoHelper::resetForTests();
+    installApps({"y4flute", "y4harp"}); // flute installed without a click from here
+    const nlohmann::json json = {
+        {"enabled", true},
+        {"extCrossPromoEnabled", true},
+        {"advertisers", {entry("plumoreg1", 5), entry("plumoxp", 0, {{"offerType", "CROSS_PROMO"}})}}};
+    const nlohmann::json promoJson = {{"pc",
+                                       {{"gWC",
+                                         {{"o",
+                                           {{{"aId", "y4flute"}, {"n", "Flute"}, {"id", 1}},
+                                            {{"aId", "y4drum"}, {"n", "Drum"}, {"id", 2}},
+                                            {{"aId", "plumoreg1"}, {"n", "Reg"}, {"id", 3}}}},
+                                          {"a", {{{"aId", "y4harp"}, {"n", "Harp"}, {"aC", true}}}}}}}}};
+    std::optional<pf::Error> error;
+    auto config = std::make_shared<PlumoPublisherConfiguration>(&json, 0, false, error);
+    ASSERT_FALSE(error);
+    ASSERT_TRUE(config->extCrossPromoEnabled());
+    auto promo = std::make_shared<PlumoPromoConfiguration>(&promoJson);
+    model.updateConfiguration(config, std::nullopt, false, false, promo);
+    const auto p = priorities();
+    // The installed flute uses up no position; drum takes 0; the existing offer for plumoreg1 stays.
+    EXPECT_EQ(p.count("y4flute"), 0u);
+    EXPECT_EQ(p.at("y4drum"), 0);
+    EXPECT_EQ(p.at("plumoreg1"), 5);
+    EXPECT_EQ(p.count("plumoxp"), 0u); // a cross-promotion advertiser is skipped
+    // The auto-connecting promo app is claimed and listed as connected.
+    EXPECT_EQ(ids(3), Ids{"y4harp"});
+    EXPECT_EQ(PlumoPromoHelper::getConnectionAppId("y4harp"), "y4corvo");
 }
 
 TEST_F(PlumoAppOffersModelTest, SlotPlanNumbersThePools) {
