@@ -2,9 +2,10 @@
 // The offers the publisher knows at a given moment: advertisers of the publisher configuration (the
 // installed ones connected, the others offered, those the user clicked pending install), the host's
 // cross-promotion offers and its inner apps, with their queries by type in display order and the
-// change events that listeners hear, and the game-wall settings the walls read. The rebuild takes
-// the offers from the configuration's advertiser lists and the promo offers; the settings keep their
-// initial values until something sets them. Owned by the publisher; its own recursive lock guards
+// change events that listeners hear; the game-wall settings the walls read, the slot plan that
+// numbers ad and cross-promotion offers, and the per-offer video watch caps kept in the user-defaults
+// store. A rebuild updates the records it keeps in place, so what the screens wrote on them survives.
+// Owned by the publisher; its own recursive lock guards
 // it; delegates are called on the caller's thread (the main thread) with the lock held, from a
 // snapshot, so a delegate may add or remove delegates from inside a callback.
 #include <cstdint>
