@@ -525,7 +525,9 @@ void PlumoDefaultPublisher::startAppOfferWithId(const std::string& offerId, std:
                                                 std::shared_ptr<PlumoTaskFeedback> feedback) {
     std::lock_guard guard(lock());
     PlumoLogger::debug("startAppOfferWithId:" + offerId);
-    const auto offers = enabled() ? m_appOffersModel->currentOrderedAppOffersCopyWithState(0) : std::nullopt;
+    std::optional<PlumoAppOffersModel::Offers> offers;
+    if (enabled())
+        offers = m_appOffersModel->currentOrderedAppOffersCopyWithState(0);
     if (!offers || offers->empty()) {
         feedback->onCancel();
         return;

@@ -182,6 +182,26 @@ std::string PlumoUtils::getLanguageCode() {
     return first.size() > 2 ? first.substr(0, 2) : first;
 }
 
+std::string PlumoUtils::localizedText(const std::optional<nlohmann::json>& l10n,
+                                      const std::optional<std::string>& fallback) {
+    if (l10n && l10n->is_object()) {
+        const auto it = l10n->find(getLanguageCode());
+        if (it != l10n->end() && it->is_string())
+            return it->get<std::string>();
+    }
+    return fallback.value_or("");
+}
+
+std::optional<std::string> PlumoUtils::sizeIconUrl(const std::optional<nlohmann::json>& urls, unsigned size) {
+    const char* key = size == 0 ? "small" : size == 1 ? "large" : nullptr;
+    if (!key || !urls || !urls->is_object())
+        return std::nullopt;
+    const auto it = urls->find(key);
+    if (it == urls->end() || !it->is_string())
+        return std::nullopt;
+    return it->get<std::string>();
+}
+
 bool PlumoUtils::isZhSimple() {
     const auto languages = pf::Locale::preferredLanguages();
     return !languages.empty() && startsWith(languages.front(), "zh-Hans");

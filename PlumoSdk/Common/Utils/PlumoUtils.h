@@ -38,6 +38,11 @@ public:
     static std::string getAppId();
     static std::string getPromoAppId();
     static std::string getLanguageCode();
+    // The entry of a language-code dictionary for getLanguageCode(), else the fallback ("" when none).
+    static std::string localizedText(const std::optional<nlohmann::json>& l10n,
+                                     const std::optional<std::string>& fallback);
+    // The "small" (0) or "large" (1) entry of an icon-URL dictionary; nullopt for other sizes or none.
+    static std::optional<std::string> sizeIconUrl(const std::optional<nlohmann::json>& urls, unsigned size);
     static bool isZhSimple();
     static std::string getCountryCode();
     static std::optional<std::string> getAdvertisingId();

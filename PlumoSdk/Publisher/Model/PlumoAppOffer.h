@@ -10,11 +10,45 @@
 #include <nlohmann/json.hpp>
 
 class PlumoPublisherConfigurationAdvertiser;
+namespace pf {
+class Image;
+}
+
+// One of the host's inner mini-games, as the host describes it.
+struct PlumoInnerApp {
+    std::string ident;
+    std::shared_ptr<const pf::Image> iconImg;
+    std::string title;
+    bool locked = false;
+    int level = 0;
+};
 
 struct PlumoAppOffer {
     virtual ~PlumoAppOffer() = default;
-    // A copy of the same kind (a promo offer stays a promo offer).
-    virtual std::shared_ptr<PlumoAppOffer> copy() const { return std::make_shared<PlumoAppOffer>(*this); }
+    // A copy of the same kind (a promo offer stays a promo offer). The copy never earns a video reward
+    // on its own: whoever needs that flag takes it from the model's video offers.
+    virtual std::shared_ptr<PlumoAppOffer> copy() const { return copyOf(*this); }
+
+    // An offer for an inner app at index in the host's list: it sorts ahead of every configured offer.
+    static std::shared_ptr<PlumoAppOffer> initWithInnerAppPriority(const PlumoInnerApp& app, int index);
+
+    // Refreshes the received fields (texts, icons, priority, state, campaign, video) from a newly built
+    // offer; YES when any changed. A priority the ordering rewrote survives while the received one
+    // stays the same.
+    bool updateWith(const PlumoAppOffer& received);
+    bool updateWithState(unsigned newState);
+
+    std::string localizedName() const;
+    std::string localizedShortName() const;
+    std::string localizedDescription() const;
+    // 0 "small", 1 "large"; nullopt for any other size or a missing entry.
+    std::optional<std::string> iconUrlWithSize(unsigned size) const;
+
+    // Throws the internal-consistency exception "Unknown state: N" for a state outside 0..2.
+    static std::string convertStateToJsonValue(unsigned state);
+    nlohmann::ordered_json dictionaryValue() const;
+    std::optional<std::string> jsonValue() const;
+    std::string description() const;
 
     std::string ident; // the advertiser's SDK id, also its URL scheme
     std::optional<std::string> name;
@@ -25,6 +59,7 @@ struct PlumoAppOffer {
     std::optional<nlohmann::json> l10nDescs;
     std::optional<nlohmann::json> sizeIconUrls;
     int priority = 0;
+    int orPriority = 0; // the priority as received; the ordering rewrites `priority` only
     unsigned state = 0; // 0 not connected, 1 install pending, 2 connected
     std::int64_t campaignId = 0;
     std::optional<std::string> servingId;
@@ -35,6 +70,9 @@ struct PlumoAppOffer {
     double userRatings = 0;
     bool innerApp = false;
     bool locked = false;
+    int lockedLevel = 0;
+    std::shared_ptr<const pf::Image> iconImage;
+    bool rewardVideo = false;
     bool campaignIsCrossPromo = false;
     bool videoOffer = false;
     std::optional<std::string> startUri;
@@ -46,4 +84,11 @@ struct PlumoAppOffer {
     std::uint32_t lu = 0;
     std::int32_t lx = 0;
     std::int32_t ly = 0;
+
+protected:
+    template <class T> static std::shared_ptr<PlumoAppOffer> copyOf(const T& offer) {
+        auto copy = std::make_shared<T>(offer);
+        copy->rewardVideo = false;
+        return copy;
+    }
 };

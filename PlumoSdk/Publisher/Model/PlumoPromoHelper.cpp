@@ -1,5 +1,9 @@
 #include "PlumoSdk/Publisher/Model/PlumoPromoHelper.h"
 
+#include "Platform/Core/Random.h"
+#include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
+#include "PlumoSdk/Publisher/Model/PlumoConnections.h"
+
 #include <map>
 #include <mutex>
 
@@ -13,10 +17,12 @@
 
 namespace {
 
+// The shared table and the app-id map live for the process; compound operations hold `mutex` so a
+// read and the write it decides on are one step.
 struct Connections {
-    std::mutex mutex;
+    std::recursive_mutex mutex;
     bool loaded = false;
-    nlohmann::json table = nlohmann::json::object();
+    PlumoConnections table;
     // The SDK app ids of the family whose promo app id differs; empty in this build.
     std::map<std::string, std::string> mapping;
 };
@@ -26,30 +32,29 @@ Connections& connections() {
     return c;
 }
 
-void loadLocked(Connections& c) {
-    if (c.loaded)
+void loadLocked(Connections& c, bool again) {
+    if (c.loaded && !again)
         return;
+    if (!c.loaded)
+        PlumoLogger::debug("PlumoPromoHelper init connections");
     c.loaded = true;
-    const std::string text = PlumoUtils::getKeychainConnections();
-    if (text.empty())
-        return;
-    std::optional<pf::Error> error;
-    const auto parsed = PlumoUtils::convertStringToJson(text, error);
-    if (parsed && parsed->is_object())
-        c.table = *parsed;
-    else
-        PlumoLogger::error(error, "Failed to read connections");
+    c.table.parse(PlumoUtils::getKeychainConnections());
 }
 
 void dumpLocked(Connections& c) {
-    if (!c.table.empty())
-        PlumoUtils::setKeychainConnections(c.table.dump());
+    if (const auto text = c.table.toJson()) {
+        PlumoUtils::setKeychainConnections(*text);
+        PlumoLogger::debug("PlumoPromoHelper dump connections: " + *text);
+    }
 }
 
-const nlohmann::json* entryLocked(Connections& c, const std::string& promoAppId) {
-    loadLocked(c);
-    const auto it = c.table.find(promoAppId);
-    return it != c.table.end() && it->is_object() ? &*it : nullptr;
+std::optional<nlohmann::json> recordLocked(Connections& c, const std::string& appId) {
+    loadLocked(c, false);
+    return c.table.getAppConnection(appId);
+}
+
+nlohmann::json clickRecord(float exchangeRate) {
+    return {{"appId", PlumoUtils::getPromoAppId()}, {"er", exchangeRate}};
 }
 
 } // namespace
@@ -65,7 +70,7 @@ std::string PlumoPromoHelper::getVcIconUrl(const std::string& appId) {
 void PlumoPromoHelper::initConnections() {
     auto& c = connections();
     std::lock_guard guard(c.mutex);
-    loadLocked(c);
+    loadLocked(c, true);
 }
 
 void PlumoPromoHelper::dumpConnections() {
@@ -77,18 +82,23 @@ void PlumoPromoHelper::dumpConnections() {
 std::string PlumoPromoHelper::getConnectionAppId(const std::string& promoAppId) {
     auto& c = connections();
     std::lock_guard guard(c.mutex);
-    const auto* entry = entryLocked(c, promoAppId);
-    if (!entry || entry->value("legacy", false))
+    const auto record = recordLocked(c, promoAppId);
+    if (!record)
         return {};
-    const std::string id = entry->value("appId", "");
+    const std::string id = PlumoConnections::appIdOf(*record);
+    PlumoLogger::debug("PlumoPromoHelper connection app id: " + id);
+    if (record->contains("legacy")) {
+        PlumoLogger::debug("PlumoPromoHelper connection legacy");
+        return {};
+    }
     return id == kRejected ? std::string() : id;
 }
 
 float PlumoPromoHelper::getExchangeRate(const std::string& promoAppId) {
     auto& c = connections();
     std::lock_guard guard(c.mutex);
-    const auto* entry = entryLocked(c, promoAppId);
-    return entry ? entry->value("er", 0.0f) : 0.0f;
+    const auto record = recordLocked(c, promoAppId);
+    return record ? PlumoConnections::exchangeRateOf(*record) : 0.0f;
 }
 
 std::string PlumoPromoHelper::getMappedPromoAppId(const std::string& appId) {
@@ -98,16 +108,73 @@ std::string PlumoPromoHelper::getMappedPromoAppId(const std::string& appId) {
     return it == c.mapping.end() ? appId : it->second;
 }
 
-bool PlumoPromoHelper::markOfferClick(const std::string& clickedAppId, float exchangeRate) {
-    if (clickedAppId.empty())
-        return false;
-    const std::string own = PlumoUtils::getPromoAppId();
+bool PlumoPromoHelper::hasPendingClick(const std::string& appId) {
     auto& c = connections();
     std::lock_guard guard(c.mutex);
-    if (const auto* entry = entryLocked(c, clickedAppId); entry && entry->value("appId", "") == own)
+    const auto record = recordLocked(c, appId);
+    if (!record)
         return false;
-    c.table[clickedAppId] = {{"appId", own}, {"er", exchangeRate}};
+    const auto own = recordLocked(c, PlumoUtils::getPromoAppId());
+    const bool pending = PlumoConnections::appIdOf(*record) == PlumoUtils::getPromoAppId() &&
+                         (!own || PlumoConnections::appIdOf(*own) != appId);
+    PlumoLogger::debug("PlumoPromoHelper has pending click: " + appId + " " + std::to_string(pending));
+    return pending;
+}
+
+bool PlumoPromoHelper::isAppConnected(const std::string& appId, bool autoConnect, float exchangeRate) {
+    if (!PlumoString::hasText(appId))
+        return false;
+    auto& c = connections();
+    std::lock_guard guard(c.mutex);
+    const std::string self = PlumoUtils::getPromoAppId();
+    const auto record = recordLocked(c, appId);
+    const auto own = recordLocked(c, self);
+    // The other app names this one as its publisher: a loop when this app names it too.
+    const bool loop = own && PlumoConnections::appIdOf(*own) == appId;
+    bool connected = false;
+    if (record && PlumoConnections::appIdOf(*record) == self) {
+        PlumoLogger::debug("PlumoPromoHelper is app connected, has connection: " + appId + " 1");
+        if (loop) {
+            PlumoLogger::debug("PlumoPromoHelper is app connected, has adv connection: " + appId + " 0");
+            c.table.setAppConnection(appId, {{"appId", kRejected}, {"er", 0.0f}});
+        } else {
+            if (own)
+                PlumoLogger::debug("PlumoPromoHelper is app connected, has adv connection: " + appId + " 1");
+            connected = true;
+        }
+    } else if (record) {
+        PlumoLogger::debug("PlumoPromoHelper is app connected, has connection: " + appId + " 0");
+        if (autoConnect && PlumoConnections::appIdOf(*record) == kRejected && !loop) {
+            c.table.setAppConnection(appId, clickRecord(exchangeRate));
+            connected = true;
+        }
+    } else if (autoConnect) {
+        if (loop) {
+            PlumoLogger::debug("PlumoPromoHelper is app connected, has adv connection: " + appId + " 0");
+        } else {
+            c.table.setAppConnection(appId, clickRecord(exchangeRate));
+            connected = true;
+        }
+    }
+    PlumoLogger::debug("PlumoPromoHelper is app connected: " + appId + " " + std::to_string(connected));
     dumpLocked(c);
+    return connected;
+}
+
+bool PlumoPromoHelper::markOfferClick(const std::string& clickedAppId, float exchangeRate) {
+    if (!PlumoString::hasText(clickedAppId))
+        return false;
+    auto& c = connections();
+    std::lock_guard guard(c.mutex);
+    // This app was itself sent by the clicked one: recording the click would close a loop.
+    if (const auto own = recordLocked(c, PlumoUtils::getPromoAppId());
+        own && PlumoConnections::appIdOf(*own) == clickedAppId) {
+        PlumoLogger::debug("PlumoPromoHelper mark offer click: " + clickedAppId + " 0");
+        return false;
+    }
+    c.table.setAppConnection(clickedAppId, clickRecord(exchangeRate));
+    dumpLocked(c);
+    PlumoLogger::debug("PlumoPromoHelper mark offer click: " + clickedAppId + " 1");
     return true;
 }
 
@@ -116,29 +183,74 @@ void PlumoPromoHelper::markOfferConnected(const std::string& promoAppId, float e
         return;
     auto& c = connections();
     std::lock_guard guard(c.mutex);
-    loadLocked(c);
-    c.table[PlumoUtils::getPromoAppId()] = {{"appId", promoAppId}, {"er", exchangeRate}, {"legacy", true}};
+    loadLocked(c, false);
+    c.table.setAppConnection(PlumoUtils::getPromoAppId(),
+                             {{"appId", promoAppId}, {"er", exchangeRate}, {"legacy", "true"}});
+    PlumoLogger::debug("PlumoPromoHelper mark offer connected " + promoAppId);
     dumpLocked(c);
 }
 
 bool PlumoPromoHelper::markOfferRejected() {
-    const std::string own = PlumoUtils::getPromoAppId();
+    const std::string self = PlumoUtils::getPromoAppId();
     auto& c = connections();
     std::lock_guard guard(c.mutex);
-    if (const auto* entry = entryLocked(c, own))
-        return entry->value("appId", "") == kRejected;
-    c.table[own] = {{"appId", kRejected}, {"er", 0.0f}};
+    if (const auto own = recordLocked(c, self)) {
+        const bool before = PlumoConnections::appIdOf(*own) == kRejected;
+        PlumoLogger::debug(before ? "PlumoPromoHelper mark offer rejected done before"
+                                  : "PlumoPromoHelper mark offer rejected failed");
+        return before;
+    }
+    c.table.setAppConnection(self, {{"appId", kRejected}, {"er", 0.0f}});
+    PlumoLogger::debug("PlumoPromoHelper mark offer rejected");
     dumpLocked(c);
     return true;
 }
 
 void PlumoPromoHelper::resetShuffleFlag() {
     pf::UserDefaults::standard().removeObjectForKey("plumoShuffleOffers");
+    pf::UserDefaults::standard().synchronize();
 }
 
 void PlumoPromoHelper::resetForTests() {
     auto& c = connections();
     std::lock_guard guard(c.mutex);
     c.loaded = false;
-    c.table = nlohmann::json::object();
+    c.table.parse(std::string("{}"));
+}
+
+void PlumoPromoHelper::shuffleOffers(const std::vector<std::shared_ptr<PlumoAppOffer>>& offers, int order) {
+    auto& defaults = pf::UserDefaults::standard();
+    const auto stored = defaults.objectForKey("plumoShuffleOffers");
+    if (!stored) {
+        defaults.setInteger("plumoShuffleOffers", 0);
+        defaults.synchronize();
+        return;
+    }
+    const std::int64_t n = stored->asInteger();
+    defaults.setInteger("plumoShuffleOffers", n + 1);
+    defaults.synchronize();
+    const size_t count = offers.size();
+    if (order <= 0 || count < 2)
+        return;
+    // Rolling by n + 1 places at once; a full turn changes nothing, so only the remainder is walked.
+    const auto turns = n >= 0 ? static_cast<size_t>((n + 1) % static_cast<std::int64_t>(count)) : 0;
+    switch (order) {
+    case 1:
+        for (size_t t = 0; t < turns; ++t)
+            for (size_t i = 1; i < count; ++i)
+                std::swap(offers[0]->orPriority, offers[i]->orPriority);
+        break;
+    case 2:
+        for (size_t t = 0; t < turns; ++t)
+            for (size_t i = count - 1; i-- > 0;)
+                std::swap(offers[count - 1]->orPriority, offers[i]->orPriority);
+        break;
+    case 3:
+        for (size_t i = 0; i < count; ++i)
+            std::swap(offers[i]->orPriority,
+                      offers[pf::Random::below(static_cast<std::uint32_t>(count - 1))]->orPriority);
+        break;
+    default:
+        break;
+    }
 }

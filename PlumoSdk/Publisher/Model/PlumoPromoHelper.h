@@ -4,7 +4,11 @@
 // in a shared keychain item ("plumoConnections", JSON: promo app id -> {"appId", "er", "legacy"}):
 // which publisher app sent the user to an app, and at what exchange rate its rewards are paid.
 // Class operations; the table is loaded once per process and guarded by its own lock.
+#include <memory>
 #include <string>
+#include <vector>
+
+struct PlumoAppOffer;
 
 class PlumoPromoHelper {
 public:
@@ -21,11 +25,20 @@ public:
     static std::string getConnectionAppId(const std::string& promoAppId);
     static float getExchangeRate(const std::string& promoAppId);
     static std::string getMappedPromoAppId(const std::string& appId);
-    // Records that this app sent the user to clickedAppId; NO when that is already recorded.
+    // A click record for appId names this app, and appId did not name this app as its publisher.
+    static bool hasPendingClick(const std::string& appId);
+    // Whether appId counts as sent by this app; with autoConnect an app with no record (or a rejected
+    // one) is claimed. Two apps that name each other are a loop: the other's record becomes a rejection.
+    static bool isAppConnected(const std::string& appId, bool autoConnect, float exchangeRate);
+    // Records that this app sent the user to clickedAppId; NO when clickedAppId sent this app (a loop).
     static bool markOfferClick(const std::string& clickedAppId, float exchangeRate);
     static void markOfferConnected(const std::string& promoAppId, float exchangeRate);
     static bool markOfferRejected();
     static void resetShuffleFlag();
+    // Exchanges the offers' orPriority values (never reorders the list) by the loop mode: 1 rolls them
+    // left, 2 right, by one place more on each call (the counter "plumoShuffleOffers" counts calls; the
+    // first call after a reset only starts it), 3 shuffles.
+    static void shuffleOffers(const std::vector<std::shared_ptr<PlumoAppOffer>>& offers, int order);
 
     static void resetForTests();
 };

@@ -16,7 +16,7 @@ std::shared_ptr<PlumoPromoOffer> makeOffer(const std::optional<std::string>& app
     offer->desc = "";
     const std::string icon = iconUrl ? *iconUrl : PlumoPromoHelper::getIconUrl(offer->ident);
     offer->sizeIconUrls = nlohmann::json{{"large", icon}, {"small", icon}};
-    offer->priority = priority;
+    offer->priority = offer->orPriority = priority;
     offer->state = 0;
     offer->campaignIsCrossPromo = true;
     offer->startUri = offer->ident + "://advertiser";

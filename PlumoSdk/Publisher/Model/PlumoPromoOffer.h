@@ -18,7 +18,7 @@ struct PlumoPromoOffer : PlumoAppOffer {
     static std::shared_ptr<PlumoPromoOffer> initWithAppConfigAndPriority(const PlumoPromoAppConfiguration& config,
                                                                          int priority);
 
-    std::shared_ptr<PlumoAppOffer> copy() const override { return std::make_shared<PlumoPromoOffer>(*this); }
+    std::shared_ptr<PlumoAppOffer> copy() const override { return copyOf(*this); }
 
     std::optional<std::string> actionUrl;
     std::optional<std::string> clickUrl;

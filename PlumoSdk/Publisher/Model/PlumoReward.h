@@ -3,8 +3,10 @@
 // and texts, icons, the capped flag and the campaign. A value object made by the side that pays it and
 // handed to the host's give-reward listener; the cached icon paths are set by the banner scheduler.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -26,10 +28,38 @@ public:
         std::optional<nlohmann::json> sizeVirtualCurrencyIconUrls;
     };
 
+    // A reward made now: its pending id is the creation time in milliseconds, moved on past the last id
+    // given out so that two rewards made in the same millisecond still have keys of their own.
     PlumoReward(std::uint32_t plumoPoints, std::uint32_t virtualCurrencyAmount, std::string appId, Texts texts,
                 bool cappedReward, std::int64_t campaignId);
-    // Only the three values the failure events of claims carry.
+    // Only the three values the failure events of claims carry; pending id 0, no signature.
     PlumoReward(std::uint32_t plumoPoints, std::string appId, std::int64_t campaignId);
+    // The stored form written by jsonObject; cappedReward and campaignId are not part of it. A text
+    // "25" reads as the number 25; a missing pending id gives a fresh one.
+    static std::shared_ptr<PlumoReward> initWithJson(const nlohmann::json& json);
+
+    nlohmann::json jsonObject() const;
+    std::optional<std::string> jsonValue() const;
+    // {"rewards": [jsonObject of each, in order]}.
+    static std::optional<std::string> jsonValue(const std::vector<std::shared_ptr<PlumoReward>>& rewards);
+    // The key under which a waiting reward is stored: the decimal pending id.
+    std::string pending() const { return std::to_string(m_pendingId); }
+
+    std::string localizedName() const;
+    std::string localizedShortName() const;
+    std::string localizedDescription() const;
+    std::string localizedVirtualCurrencyName() const;
+    // Factors below 1 change nothing; otherwise both amounts are scaled and truncated.
+    void adjustByFactor(float factor);
+
+    void setPlumoPoints(std::uint32_t v) { m_plumoPoints = v; }
+    void setVirtualCurrencyAmount(std::uint32_t v) { m_virtualCurrencyAmount = v; }
+    void setTexts(Texts texts) { m_texts = std::move(texts); }
+    void setCappedReward(bool v) { m_cappedReward = v; }
+    std::int64_t pendingId() const { return m_pendingId; }
+    void setPendingId(std::int64_t v) { m_pendingId = v; }
+    const std::optional<std::string>& signature() const { return m_signature; }
+    void setSignature(std::optional<std::string> v) { m_signature = std::move(v); }
 
     std::uint32_t plumoPoints() const { return m_plumoPoints; }
     std::uint32_t virtualCurrencyAmount() const { return m_virtualCurrencyAmount; }
@@ -65,4 +95,6 @@ private:
     bool m_hidden = false;
     std::optional<std::string> m_cachedIconUrl;
     std::optional<std::string> m_cachedVcIconUrl;
+    std::optional<std::string> m_signature;
+    std::int64_t m_pendingId = 0;
 };

@@ -108,7 +108,8 @@ TEST_P(PlumoAdvertiserWorkerRestoreTest, TheFirstFetchStoresTheDeviceIdAndALater
 }
 
 INSTANTIATE_TEST_SUITE_P(Ids, PlumoAdvertiserWorkerRestoreTest,
-                         ::testing::Values(RestoreCase{true, "AD-1"}, RestoreCase{false, "VENDOR-7"}));
+                         ::testing::Values(RestoreCase{true, "AD-1"}, RestoreCase{false, "VENDOR-7"}),
+                         [](const auto& info) { return info.param.isAdId ? "AdvertisingId" : "VendorId"; });
 
 TEST_F(PlumoAdvertiserWorkerTest, ARefusalIsStoredAndCancelsEveryLaterLoad) {
     backend.answer(kPath, 404);

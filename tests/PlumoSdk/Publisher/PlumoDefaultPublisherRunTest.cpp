@@ -11,6 +11,7 @@
 #include "Platform/Services/DeviceIdentifiers.h"
 #include "Platform/Services/LocalNotifications.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/ViewController.h"
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Common/Task/PlumoBlockTaskFeedback.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
@@ -174,7 +175,10 @@ TEST_P(PlumoDefaultPublisherSessionTest, AReturnWithinTheTimeoutContinuesTheSess
 }
 
 INSTANTIATE_TEST_SUITE_P(Away, PlumoDefaultPublisherSessionTest,
-                         ::testing::Values(SessionCase{10, false}, SessionCase{30, false}, SessionCase{60, true}));
+                         ::testing::Values(SessionCase{10, false}, SessionCase{30, false}, SessionCase{60, true}),
+                         [](const auto& info) {
+                             return "For" + std::to_string(static_cast<int>(info.param.awaySeconds)) + "s";
+                         });
 
 TEST_F(PlumoDefaultPublisherRunTest, AStoredStartNotBeforeTheEndSendsNoSessionButRenewsTheStart) {
     start();
@@ -194,11 +198,14 @@ TEST_F(PlumoDefaultPublisherRunTest, AStartWhileAnotherIsInFlightIsIgnored) {
     // beta resolves through an unreachable tracker, so its start stays in the worker for a while.
     auto first = recorder();
     auto second = recorder();
-    publisher().startAppOfferWithId("plumobeta", nullptr, first);
+    auto parent = std::make_shared<pf::ViewController>();
+    publisher().startAppOfferWithId("plumobeta", parent, first);
+    EXPECT_EQ(parent->view()->subviews().size(), 1u) << "a spinner covers the wall while the start runs";
     publisher().startAppOffer(offer("plumoalpha"), nullptr, second);
     EXPECT_TRUE(second->calls.empty());
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return first->ended(); }));
     EXPECT_EQ(first->calls.front(), "start");
+    EXPECT_TRUE(parent->view()->subviews().empty());
     EXPECT_FALSE(publisher().startingAppOffer()) << "a failed start does not block the next one";
     auto third = recorder();
     publisher().startAppOffer(offer("plumoalpha"), nullptr, third);
@@ -348,7 +355,8 @@ TEST_P(PlumoDefaultPublisherCustomNotificationTest, TheEarliestEntryBeyondTheMar
 }
 
 INSTANTIATE_TEST_SUITE_P(Wall, PlumoDefaultPublisherCustomNotificationTest,
-                         ::testing::Values(CustomCase{30 * 60, "hour"}, CustomCase{59 * 60 + 55, "day"}));
+                         ::testing::Values(CustomCase{30 * 60, "hour"}, CustomCase{59 * 60 + 55, "day"}),
+                         [](const auto& info) { return std::string(info.param.expectedText); });
 
 TEST_F(PlumoDefaultPublisherRunTest, ReengagementRewardIsTruncated) {
     auto j = publisherConfigJson();

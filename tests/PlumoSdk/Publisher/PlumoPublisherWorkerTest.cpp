@@ -196,7 +196,11 @@ TEST_P(PlumoPublisherWorkerClickPointsTest, PointsGrowWithTheTimeSinceTheClick) 
 
 INSTANTIATE_TEST_SUITE_P(Clicks, PlumoPublisherWorkerClickPointsTest,
                          ::testing::Values(ClickCase{5500, 50}, ClickCase{10001, 100}, ClickCase{10000, 91},
-                                           ClickCase{999, 0}, ClickCase{1000, 10}, ClickCase{0, 0}, ClickCase{-5, 0}));
+                                           ClickCase{999, 0}, ClickCase{1000, 10}, ClickCase{0, 0}, ClickCase{-5, 0}),
+                         [](const auto& info) {
+                             const long long ms = info.param.elapsedMs;
+                             return (ms < 0 ? "Ahead" : "After") + std::to_string(ms < 0 ? -ms : ms) + "ms";
+                         });
 
 TEST_F(PlumoPublisherWorkerTest, ClaimAllPaysDueClicksAndKeepsThoseNotYetDue) {
     auto store = worker->publisherStateStore();
@@ -359,6 +363,25 @@ TEST_F(PlumoPublisherWorkerTest, AConnectedAdvertiserOpensWithItsCustomData) {
     EXPECT_TRUE(worker->pendingInstallAdvertiserIds().empty());
     const auto types = events();
     EXPECT_NE(std::find(types.begin(), types.end(), "OPEN"), types.end());
+}
+
+TEST_F(PlumoPublisherWorkerTest, AConnectedAppThatWillNotOpenGoesToItsStorePage) {
+    auto facts = pf::Device::current();
+    facts.systemVersion = "9.0"; // no scheme tests: the offer's own state says connected
+    pf::Device::setFacts(facts);
+    auto offer = std::make_shared<PlumoAppOffer>();
+    offer->ident = "plumobeta";
+    offer->state = 2;
+    offer->configuration =
+        PlumoPublisherWorker::findAdvertiserInConfigurationWithAppId(configuration.get(), "plumobeta");
+    auto f = recorder();
+    worker->postStartAppOffer(offer, "GAMEWALL_AD", configuration, f, nullptr);
+    EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "results", "finish"}));
+    EXPECT_FALSE(f->resultAs<bool>());
+    EXPECT_EQ(std::any_cast<PlumoPublisherWorker::IdSet>(f->results), PlumoPublisherWorker::IdSet{"plumobeta"});
+    EXPECT_EQ(pf::Application::shared().openedURLs().back(), "https://apps.tabletstore.example/app/id123?mt=8&ls=1");
+    std::optional<pf::Error> error;
+    EXPECT_EQ(*worker->publisherStateStore()->loadUnInstallAppIds(error), nlohmann::json::array({"plumobeta"}));
 }
 
 TEST_F(PlumoPublisherWorkerTest, StartErrors) {

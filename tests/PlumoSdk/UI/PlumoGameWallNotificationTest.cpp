@@ -129,7 +129,11 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PlumoGameWallNotificationOffersTest,
                          ::testing::Values(OffersCase{pf::DeviceProfile::Tablet, "en", {18, 117, 216}, 324},
                                            OffersCase{pf::DeviceProfile::Phone, "en", {9, 59, 109}, 163},
                                            OffersCase{pf::DeviceProfile::Phone, "ru", {4, 52, 100}, 150},
-                                           OffersCase{pf::DeviceProfile::Tablet, "ru", {18, 117, 216}, 324}));
+                                           OffersCase{pf::DeviceProfile::Tablet, "ru", {18, 117, 216}, 324}),
+                         [](const auto& info) {
+                             return std::string(info.param.profile == pf::DeviceProfile::Tablet ? "Tablet" : "Phone") +
+                                    info.param.language;
+                         });
 
 TEST_F(PlumoGameWallNotificationTest, TheMoreButtonIsRightAlignedOnlyOnAPhone) {
     auto tablet = banner(true, false, {}, 5);
@@ -177,7 +181,12 @@ TEST_P(PlumoGameWallNotificationOrderTest, AmountAndCurrencyFollowTheLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, PlumoGameWallNotificationOrderTest,
                          ::testing::Values(OrderCase{"en", 0, 1, 2}, OrderCase{"ar", 2, 1, 0}, OrderCase{"ko", 1, 2, 0},
-                                           OrderCase{"tr-TR", 1, 2, 0}));
+                                           OrderCase{"tr-TR", 1, 2, 0}),
+                         [](const auto& info) {
+                             std::string name = info.param.language;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 TEST_F(PlumoGameWallNotificationTest, AnEarnButtonWithoutAmountShowsTextAndCurrencyOnly) {
     auto b = banner(false, false, {}, 0);

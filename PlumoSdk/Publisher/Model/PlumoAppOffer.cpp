@@ -1,0 +1,142 @@
+#include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
+
+#include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
+#include "PlumoSdk/Common/Utils/PlumoUtils.h"
+
+namespace {
+
+// Inner apps are handed to the host, never opened; any address serves as their start URI.
+constexpr const char* kInnerAppStartUri = "https://www.plumo-sdk.com";
+
+template <class T> bool replaceIfDifferent(T& field, const T& value) {
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+std::string text(const std::optional<std::string>& v) {
+    return v.value_or("(null)");
+}
+
+std::string text(const std::optional<nlohmann::json>& v) {
+    return v ? v->dump() : "(null)";
+}
+
+} // namespace
+
+std::shared_ptr<PlumoAppOffer> PlumoAppOffer::initWithInnerAppPriority(const PlumoInnerApp& app, int index) {
+    auto offer = std::make_shared<PlumoAppOffer>();
+    offer->ident = app.ident;
+    offer->name = app.title;
+    offer->shortName = app.title;
+    offer->desc = "";
+    offer->priority = offer->orPriority = index - 100;
+    offer->state = 2;
+    offer->innerApp = true;
+    offer->locked = app.locked;
+    offer->lockedLevel = app.level;
+    offer->iconImage = app.iconImg;
+    offer->startUri = kInnerAppStartUri;
+    offer->videoCap = 1;
+    return offer;
+}
+
+bool PlumoAppOffer::updateWith(const PlumoAppOffer& received) {
+    bool changed = false;
+    changed |= replaceIfDifferent(name, received.name);
+    changed |= replaceIfDifferent(l10nNames, received.l10nNames);
+    changed |= replaceIfDifferent(sizeIconUrls, received.sizeIconUrls);
+    changed |= replaceIfDifferent(shortName, received.shortName);
+    changed |= replaceIfDifferent(l10nShortNames, received.l10nShortNames);
+    changed |= replaceIfDifferent(desc, received.desc);
+    changed |= replaceIfDifferent(l10nDescs, received.l10nDescs);
+    if (received.orPriority != orPriority) {
+        orPriority = priority = received.orPriority;
+        changed = true;
+    }
+    changed |= updateWithState(received.state);
+    changed |= replaceIfDifferent(campaignId, received.campaignId);
+    changed |= replaceIfDifferent(videoUrl, received.videoUrl);
+    changed |= replaceIfDifferent(creativeUrl, received.creativeUrl);
+    changed |= replaceIfDifferent(videoReward, received.videoReward);
+    changed |= replaceIfDifferent(campaignIsCrossPromo, received.campaignIsCrossPromo);
+    changed |= replaceIfDifferent(videoCap, received.videoCap);
+    changed |= replaceIfDifferent(userRatings, received.userRatings);
+    return changed;
+}
+
+bool PlumoAppOffer::updateWithState(unsigned newState) {
+    return replaceIfDifferent(state, newState);
+}
+
+std::string PlumoAppOffer::localizedName() const {
+    return PlumoUtils::localizedText(l10nNames, name);
+}
+
+std::string PlumoAppOffer::localizedShortName() const {
+    return PlumoUtils::localizedText(l10nShortNames, shortName);
+}
+
+std::string PlumoAppOffer::localizedDescription() const {
+    return PlumoUtils::localizedText(l10nDescs, desc);
+}
+
+std::optional<std::string> PlumoAppOffer::iconUrlWithSize(unsigned size) const {
+    return PlumoUtils::sizeIconUrl(sizeIconUrls, size);
+}
+
+std::string PlumoAppOffer::convertStateToJsonValue(unsigned state) {
+    switch (state) {
+    case 0:
+        return "not_connected";
+    case 1:
+        return "not_connected_pending_install";
+    case 2:
+        return "connected";
+    default:
+        throw PlumoException(plumo::kInternalInconsistencyException, "Unknown state: " + std::to_string(state));
+    }
+}
+
+nlohmann::ordered_json PlumoAppOffer::dictionaryValue() const {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    const auto put = [&](const char* key, const auto& value) {
+        if (value)
+            out[key] = *value;
+    };
+    out["id"] = ident;
+    put("name", name);
+    put("l10nNames", l10nNames);
+    put("shortName", shortName);
+    put("l10nShortNames", l10nShortNames);
+    put("description", desc);
+    put("l10nDescriptions", l10nDescs);
+    put("sizeIconUrls", sizeIconUrls);
+    out["priority"] = priority;
+    out["state"] = convertStateToJsonValue(state);
+    out["campaignId"] = campaignId;
+    put("videoUrl", videoUrl);
+    put("creativeUrl", creativeUrl);
+    out["videoReward"] = videoReward;
+    return out;
+}
+
+std::optional<std::string> PlumoAppOffer::jsonValue() const {
+    try {
+        return dictionaryValue().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::strict);
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string PlumoAppOffer::description() const {
+    return "<PlumoAppOffer: ident=" + ident + ", name=" + text(name) + ", l10nNames=" + text(l10nNames) +
+           ", shortName=" + text(shortName) + ", l10nShortNames=" + text(l10nShortNames) +
+           ", description=" + text(desc) + ", l10nDescriptions=" + text(l10nDescs) +
+           ", sizeIconUrls=" + text(sizeIconUrls) + ", priority=" + std::to_string(priority) +
+           ", state=" + std::to_string(state) + ", campaignId=" + std::to_string(campaignId) +
+           ", videoUrl=" + text(videoUrl) + ", creativeUrl=" + text(creativeUrl) +
+           ", videoReward=" + std::to_string(videoReward) +
+           ", campaignIsCrossPromo=" + std::to_string(campaignIsCrossPromo) + ">";
+}

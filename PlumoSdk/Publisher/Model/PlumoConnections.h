@@ -1,0 +1,32 @@
+#pragma once
+// The cross-app connections table that the maker's apps share: app id -> {"appId", "er", "legacy"}
+// (which publisher sent the user to that app and at what exchange rate, or "rejected"). It is kept
+// as one JSON text in the keychain item "plumoConnections" of the family's shared access group, a
+// file readable by this user only, so every app of the family run by the same user sees it. The
+// table knows whether it changed since it was last read, so unchanged tables are not written back.
+// Thread-safe: each operation holds the table's lock.
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+class PlumoConnections {
+public:
+    // Replaces the table by the parsed text; text that is empty or not a JSON object keeps it.
+    void parse(const std::optional<std::string>& text);
+    // nullopt while nothing was set since the last parse.
+    std::optional<std::string> toJson() const;
+    std::optional<nlohmann::json> getAppConnection(const std::string& appId) const;
+    void setAppConnection(const std::string& appId, nlohmann::json connection);
+    bool changed() const;
+
+    // The readers of a record; a field of another type reads as missing.
+    static std::string appIdOf(const nlohmann::json& connection);
+    static float exchangeRateOf(const nlohmann::json& connection);
+
+private:
+    mutable std::mutex m_lock;
+    nlohmann::json m_connections = nlohmann::json::object();
+    bool m_changed = false;
+};
