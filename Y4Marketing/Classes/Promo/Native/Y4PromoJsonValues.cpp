@@ -73,14 +73,18 @@ bool booleanForKey(const nlohmann::json& node, const char* key) {
     return false;
 }
 
-void postParseError(const std::string& name, const void* poster, const nlohmann::json& node, const pf::Error& error) {
+void postWithError(const std::string& name, const void* poster, nlohmann::json userInfo, const pf::Error& error) {
     pf::Notification n;
     n.name = name;
     n.object = poster;
     n.payload = error;
-    n.info = std::make_shared<const nlohmann::json>(
-        nlohmann::json{{"jsonNodeKey", node}, {"errorKey", {{"domain", error.domain}, {"code", error.code}}}});
+    userInfo["errorKey"] = {{"domain", error.domain}, {"code", error.code}};
+    n.info = std::make_shared<const nlohmann::json>(std::move(userInfo));
     pf::NotificationCenter::defaultCenter().post(n);
+}
+
+void postParseError(const std::string& name, const void* poster, const nlohmann::json& node, const pf::Error& error) {
+    postWithError(name, poster, nlohmann::json{{"jsonNodeKey", node}}, error);
 }
 
 } // namespace y4promo

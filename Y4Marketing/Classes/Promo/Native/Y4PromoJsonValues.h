@@ -16,8 +16,10 @@ std::optional<std::string> textForKey(const nlohmann::json& node, const char* ke
 std::int64_t integerForKey(const nlohmann::json& node, const char* key);
 bool booleanForKey(const nlohmann::json& node, const char* key);
 bool hasKey(const nlohmann::json& node, const char* key);
-// The parse-error notification every promo parser posts: {"jsonNodeKey", "errorKey"} with the
-// error itself also as the payload.
+// Posts a promo notification carrying an error: "errorKey" in the user info holds its domain and
+// code, and the payload the error itself.
+void postWithError(const std::string& name, const void* poster, nlohmann::json userInfo, const pf::Error& error);
+// The parse-error notification every promo parser posts: {"jsonNodeKey", "errorKey"}.
 void postParseError(const std::string& name, const void* poster, const nlohmann::json& node, const pf::Error& error);
 
 } // namespace y4promo
