@@ -3,53 +3,23 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/NotificationCenter.h"
-#include "Y4Marketing/Classes/Events/Y4AppsGridAnalyticsAccess.h"
-#include "Y4Marketing/Classes/Events/Y4EventItem.h"
-#include "Y4Marketing/Classes/Events/Y4EventManager.h"
+#include "PromoEventsTestEnv.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4GridDataEventReporter.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NewsDataParser.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NewsEventReporter.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeHandler.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeHandlerObserver.h"
-#include "support/TestEnv.h"
 
 namespace {
 
 using nlohmann::json;
 
-class Y4NewsEventReporterTest : public corvo::test::TestEnv {
+class Y4NewsEventReporterTest : public corvo::test::PromoEventsTestEnv {
 protected:
     void SetUp() override {
-        TestEnv::SetUp();
-        Y4EventManager::resetForTests();
-        Y4EventManager::startSession();
-        runFor(0.01);
+        PromoEventsTestEnv::SetUp();
         m_pool = std::make_shared<Y4PromoCreativeImageHandlerPool>();
         m_pool->setCachePool(std::make_shared<Y4PromoCreativeImageCachePool>());
-        m_known = Y4EventManager::sharedManager()->eventsToSend().size();
-    }
-
-    void activate(std::vector<std::string> groups) { Y4AppsGridAnalyticsAccess::setActiveEventGroups(groups); }
-
-    // The events queued since the last call, as {"eid", "gid", params...}.
-    std::vector<json> queued() {
-        runFor(0.01);
-        std::vector<json> out;
-        const auto& events = Y4EventManager::sharedManager()->eventsToSend();
-        for (std::size_t i = m_known; i < events.size(); ++i) {
-            json e = events[i]->params();
-            e["eid"] = events[i]->eid();
-            e["gid"] = events[i]->gid().value_or("");
-            out.push_back(e);
-        }
-        m_known = events.size();
-        return out;
-    }
-    std::vector<std::string> eids() {
-        std::vector<std::string> out;
-        for (const auto& e : queued())
-            out.push_back(e["eid"]);
-        return out;
     }
 
     std::shared_ptr<Y4NewsCreativeHandler> creative(bool overlay) {
@@ -62,7 +32,6 @@ protected:
     }
 
     std::shared_ptr<Y4PromoCreativeImageHandlerPool> m_pool;
-    std::size_t m_known = 0;
 };
 
 TEST_F(Y4NewsEventReporterTest, GroupsSwitchEventsOnAndOff) {
