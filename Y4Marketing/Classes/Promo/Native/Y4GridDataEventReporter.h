@@ -1,0 +1,27 @@
+#pragma once
+// Names the app life-cycle and grid-data events of native promotion. Reports "app-main" when made
+// (native promotion was enabled) and "new-session" on every new app session while it lives. Owned
+// by the native promo manager; main thread.
+#include <cstdint>
+#include <string>
+
+#include "Platform/Core/Date.h"
+
+class Y4GridDataEventReporter {
+public:
+    Y4GridDataEventReporter();
+    ~Y4GridDataEventReporter();
+    Y4GridDataEventReporter(const Y4GridDataEventReporter&) = delete;
+    Y4GridDataEventReporter& operator=(const Y4GridDataEventReporter&) = delete;
+
+    void onAppInit();
+    void onAppUpdate(const std::string& version);
+    void onFirstSceneInit();
+    void onAppResume();
+    void onAppPause(bool terminating);
+    void onNewSession();
+    void onMissingDataTimestampError();
+    // The earlier, stored grid time.
+    void onOlderDataError(pf::Date previous);
+    void onDataOk(bool fresh);
+};

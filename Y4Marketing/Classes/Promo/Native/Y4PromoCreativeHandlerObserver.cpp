@@ -1,0 +1,109 @@
+#include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeHandlerObserver.h"
+
+#include <any>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Core/NotificationCenter.h"
+#include "Y4Marketing/Classes/Promo/Native/Y4NewsEventReporter.h"
+#include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeHandler.h"
+
+namespace {
+using IH = Y4PromoCreativeImageHandler;
+
+pf::Error errorOf(const pf::Notification& n) {
+    if (const auto* e = std::any_cast<pf::Error>(&n.payload))
+        return *e;
+    return pf::Error{};
+}
+
+// One image handler's seven notifications, each turned into a call with the parsed user info.
+struct ImageCalls {
+    std::function<void(const pf::Error&)> cacheReadError;
+    std::function<void()> zeroCacheReadError;
+    std::function<void(std::int64_t, const pf::Error&)> cacheWriteError;
+    std::function<void()> downloadStart;
+    std::function<void(const pf::Error&)> downloadError;
+    std::function<void()> prepareStart;
+    std::function<void(bool)> prepareFinish;
+};
+
+void observe(const void* observer, const IH* image, ImageCalls calls) {
+    auto& center = pf::NotificationCenter::defaultCenter();
+    center.addObserver(observer, IH::kCacheReadError, image,
+                       [c = calls.cacheReadError](const pf::Notification& n) { c(errorOf(n)); });
+    center.addObserver(observer, IH::kZeroCacheReadError, image,
+                       [c = calls.zeroCacheReadError](const pf::Notification&) { c(); });
+    center.addObserver(observer, IH::kCacheWriteError, image, [c = calls.cacheWriteError](const pf::Notification& n) {
+        c(n.userInfo().value("sizeKey", std::int64_t{0}), errorOf(n));
+    });
+    center.addObserver(observer, IH::kDownloadStart, image,
+                       [c = calls.downloadStart](const pf::Notification&) { c(); });
+    center.addObserver(observer, IH::kDownloadError, image,
+                       [c = calls.downloadError](const pf::Notification& n) { c(errorOf(n)); });
+    center.addObserver(observer, IH::kPrepareStart, image, [c = calls.prepareStart](const pf::Notification&) { c(); });
+    center.addObserver(observer, IH::kPrepareFinish, image, [c = calls.prepareFinish](const pf::Notification& n) {
+        c(n.userInfo().value("cacheKey", false));
+    });
+}
+} // namespace
+
+Y4NewsCreativeHandlerObserver::Y4NewsCreativeHandlerObserver(std::shared_ptr<Y4NewsCreativeHandler> handler,
+                                                             std::shared_ptr<Y4NewsEventReporter> eventReporter)
+    : m_handler(std::move(handler)), m_eventReporter(std::move(eventReporter)) {
+    registerOnEvents();
+}
+
+Y4NewsCreativeHandlerObserver::~Y4NewsCreativeHandlerObserver() {
+    pf::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void Y4NewsCreativeHandlerObserver::registerOnEvents() {
+    if (!m_handler || !m_eventReporter)
+        return;
+    const auto forImage = [this](bool overlay) {
+        // Held by the calls too: a notification may be under way on another thread as the observer goes.
+        auto r = m_eventReporter;
+        auto h = m_handler;
+        return ImageCalls{
+            [=](const pf::Error& e) { r->onCreativeImageCacheReadErrorWithOverlayImageError(*h, overlay, e); },
+            [=] { r->onCreativeImageZeroCacheReadErrorWithOverlayImage(*h, overlay); },
+            [=](std::int64_t size, const pf::Error& e) {
+                r->onCreativeImageCacheWriteErrorWithOverlayImageWithSizeError(*h, overlay, size, e);
+            },
+            [=] { r->onCreativeImageDownloadStartWithOverlayImage(*h, overlay); },
+            [=](const pf::Error& e) { r->onCreativeImageDownloadErrorWithOverlayImageError(*h, overlay, e); },
+            [=] { r->onCreativeImagePrepareStartWithOverlayImage(*h, overlay); },
+            [=](bool fromCache) { r->onCreativeImagePrepareFinishWithOverlayImageFromCache(*h, overlay, fromCache); }};
+    };
+    observe(this, m_handler->backgroundImageHandler().get(), forImage(false));
+    if (m_handler->overlayImageHandler())
+        observe(this, m_handler->overlayImageHandler().get(), forImage(true));
+}
+
+Y4ManualNewsButtonHandlerObserver::Y4ManualNewsButtonHandlerObserver(
+    std::shared_ptr<Y4ManualNewsButtonHandler> handler, std::shared_ptr<Y4ManualNewsEventReporter> eventReporter)
+    : m_handler(std::move(handler)), m_eventReporter(std::move(eventReporter)) {
+    registerOnEvents();
+}
+
+Y4ManualNewsButtonHandlerObserver::~Y4ManualNewsButtonHandlerObserver() {
+    pf::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void Y4ManualNewsButtonHandlerObserver::registerOnEvents() {
+    if (!m_handler || !m_eventReporter || !m_handler->buttonImageHandler())
+        return;
+    auto r = m_eventReporter;
+    auto h = m_handler;
+    observe(this, m_handler->buttonImageHandler().get(),
+            ImageCalls{[=](const pf::Error& e) { r->onButtonImageCacheReadErrorWithError(*h, e); },
+                       [=] { r->onButtonImageZeroCacheReadError(*h); },
+                       [=](std::int64_t size, const pf::Error& e) {
+                           r->onButtonImageCacheWriteErrorWithSizeAndError(*h, size, e);
+                       },
+                       [=] { r->onButtonImageDownloadStart(*h); },
+                       [=](const pf::Error& e) { r->onButtonImageDownloadErrorWithError(*h, e); },
+                       [=] { r->onButtonImagePrepareStart(*h); },
+                       [=](bool fromCache) { r->onButtonImagePrepareFinishAndFromCache(*h, fromCache); }});
+}
