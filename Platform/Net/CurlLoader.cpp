@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 
 #include <cstdarg>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -50,12 +51,31 @@ struct Curl {
 
 constexpr const char* kLibrary = "libcurl.so.4";
 
+// Opening the library and its global set-up (TLS and the rest) take a while on the first request's
+// thread; a process that exits meanwhile would tear those libraries down under it. Exit waits for
+// a load in progress, and no load starts once exit has begun.
+std::mutex g_loading;
+bool g_exiting = false;
+
+struct ExitGuard {
+    ExitGuard() {
+        // Registered after the dynamic loader's own clean-up, so it runs before the libraries go.
+        std::atexit([] {
+            std::lock_guard lock(g_loading);
+            g_exiting = true;
+        });
+    }
+} g_exitGuard;
+
 // The library, opened once for the life of the process (never closed: transfers may still run on
 // other threads at exit); `loaded` is false when it or one of its functions is missing.
 const Curl& curl() {
     static Curl lib;
     static std::once_flag once;
     std::call_once(once, [] {
+        std::lock_guard lock(g_loading);
+        if (g_exiting)
+            return;
         void* handle = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             const char* why = ::dlerror();
@@ -72,7 +92,8 @@ const Curl& curl() {
     }
         CORVO_CURL_FUNCTIONS(CORVO_CURL_RESOLVE)
 #undef CORVO_CURL_RESOLVE
-        lib.loaded = complete;
+        // The set-up is counted, so the callers' own calls of it later are cheap.
+        lib.loaded = complete && lib.curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     });
     return lib;
 }
