@@ -22,7 +22,6 @@
 #include "Y4Ads/Classes/VideoGallery/Y4VideoContainer.h"
 #include "Y4Marketing/Classes/Events/Y4MediaGoogleAnalytics.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
-#include "Y4Marketing/Classes/Network/Y4HttpProxyHelper.h"
 #include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
 
 namespace {
@@ -73,6 +72,8 @@ Y4MediaGalleryViewControllerV3::initWithDelegateAndMusicVideoId(Y4MediaGalleryVi
 }
 
 Y4MediaGalleryViewControllerV3::~Y4MediaGalleryViewControllerV3() {
+    if (m_browser)
+        m_browser->setDelegate(nullptr);
     stopAllTimers();
     stopObserving();
     pf::NotificationCenter::defaultCenter().removeObserver(this);
@@ -709,9 +710,21 @@ void Y4MediaGalleryViewControllerV3::rowTapped(int row) {
 }
 
 void Y4MediaGalleryViewControllerV3::openBrowser(const std::string& url) {
-    // The in-app browser belongs to the rich-media ads' later work; the system opens the link meanwhile.
     m_browserUrl = url;
-    Y4HttpProxyHelper::openUrl(url);
+    if (m_browser)
+        m_browser->setDelegate(nullptr);
+    m_browser = Y4QXBrowser::initWithDelegateWithFeatures(
+        this, {"supportInlineMediaPlayback", "disableStatusBar", "scalePagesToFit"});
+    m_browser->loadRequest(url);
+}
+
+void Y4MediaGalleryViewControllerV3::vandrelBrowserClosed(Y4QXBrowser& browser) {
+    if (m_browser.get() != &browser)
+        return;
+    // Given up a second later: the browser is still unwinding its own call.
+    auto closed = std::move(m_browser);
+    pf::RunLoop::main().schedule(1.0, [closed] { closed->setDelegate(nullptr); });
+    vandrelBrowserClosed();
 }
 
 void Y4MediaGalleryViewControllerV3::invokePromo() {

@@ -16,6 +16,7 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/ViewController.h"
+#include "Y4Ads/Classes/RichMedia/MRAID/Y4QXBrowser.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTAdManager.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayerDelegate.h"
 
@@ -35,6 +36,7 @@ class Y4VastMoviePlayer;
 class Y4VideoContainer;
 
 class Y4MediaGalleryViewControllerV3 : public pf::ViewController,
+                                       public Y4QXBrowserDelegate,
                                        public Y4VASTADsManagerDelegate,
                                        public Y4VastMoviePlayerDelegate,
                                        public pf::AlertViewDelegate {
@@ -107,6 +109,9 @@ public:
     void willExitFullscreen() override;
     // The in-app browser (promo link, ad click-through) has closed.
     void vandrelBrowserClosed();
+    // Y4QXBrowserDelegate
+    void vandrelBrowserClosed(Y4QXBrowser& browser) override;
+    const std::shared_ptr<Y4QXBrowser>& browser() const { return m_browser; }
     // pf::AlertViewDelegate
     void alertViewDidDismissWithButtonIndex(pf::AlertView& alert, int index) override;
 
@@ -201,6 +206,7 @@ private:
     pf::RunLoop::TimerId m_continueTimer = 0;
     bool m_observing = false;
     std::optional<std::string> m_browserUrl;
+    std::shared_ptr<Y4QXBrowser> m_browser;
     bool m_closed = false;
 
     std::shared_ptr<pf::View> m_headerView;

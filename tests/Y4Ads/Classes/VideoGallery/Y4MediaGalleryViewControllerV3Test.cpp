@@ -115,6 +115,13 @@ TEST_F(Y4MediaGalleryViewControllerV3Test, NothingAroundASponsoredVideo) {
     EXPECT_TRUE(gallery->playNextButton()->isHidden());
     gallery->invokePromo();
     EXPECT_EQ(gallery->openedBrowserUrl(), "http://promo.example/");
+    // The link opens in the in-app browser, over the gallery; closing it gives the browser up.
+    ASSERT_TRUE(gallery->browser());
+    EXPECT_TRUE(openedUrls().empty());
+    gallery->browser()->dismiss();
+    EXPECT_FALSE(gallery->browser());
+    EXPECT_FALSE(gallery->openedBrowserUrl());
+    EXPECT_FALSE(gallery->isVideoPauseTimerRunning()) << "no autoplay after a sponsored video";
     // The video after it gets no ad either.
     gallery->resumeVideoQueue();
     EXPECT_EQ(gallery->videoIndex(), 1);
