@@ -199,7 +199,7 @@ private:
     // A run on app time waits for what a tap starts (a link followed, a message to the app), until
     // the page asks about a navigation or, when the tap starts none, a moment after the page has
     // surely had the tap: the engine may hold the release behind the press and weigh a navigation
-    // before it asks, so the page is asked twice, one reply after the other, then given half a second.
+    // before it asks, so the page is asked twice, one reply after the other, then given a second.
     void holdAppTimeThroughTap() {
         auto hold = std::make_shared<BackgroundWork::Scope>();
         m_tapHold = hold;
@@ -208,7 +208,7 @@ private:
                 if (view.m_page && view.m_tapHold == hold)
                     view.m_page->evaluate("0", [link = view.m_link, hold](bool, const std::string&) {
                         std::thread([link, hold] {
-                            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
                             onMain(link, [hold](EngineWebView& view) { view.releaseTapHold(hold); });
                         }).detach();
                     });
