@@ -37,8 +37,6 @@ BlockingFetchResult fetchBlocking(const std::string& url, const BlockingFetchOpt
         result.error = Error{kBlockingFetchErrorDomain, 1, "only http and https URLs are fetched"};
         return result;
     }
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     CURL* curl = curl_easy_init();
     if (!curl) {
         result.error = Error{kBlockingFetchErrorDomain, 2, "no HTTP session"};

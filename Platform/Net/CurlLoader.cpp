@@ -92,7 +92,7 @@ const Curl& curl() {
     }
         CORVO_CURL_FUNCTIONS(CORVO_CURL_RESOLVE)
 #undef CORVO_CURL_RESOLVE
-        // The set-up is counted, so the callers' own calls of it later are cheap.
+        // Every curl call comes through here first, so no caller needs a global set-up of its own.
         lib.loaded = complete && lib.curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     });
     return lib;

@@ -112,8 +112,6 @@ std::optional<std::int64_t> parseLength(const std::optional<std::string>& text) 
     }
 }
 
-std::once_flag g_curlInit;
-
 } // namespace
 
 // --- HttpHeaders
@@ -579,7 +577,6 @@ int HttpClient::Impl::pollTimeoutMs() const {
 }
 
 void HttpClient::Impl::run() {
-    std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     CURLM* handle = curl_multi_init();
     if (handle && maxConnectionsPerHost > 0)
         curl_multi_setopt(handle, CURLMOPT_MAX_HOST_CONNECTIONS, maxConnectionsPerHost);

@@ -43,11 +43,6 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-void globalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 std::optional<std::string> findHeader(const std::vector<std::pair<std::string, std::string>>& headers,
                                       const std::string& name) {
     for (const auto& [k, v] : headers)
@@ -76,7 +71,6 @@ std::optional<std::string> PlumoHttpResponse::header(const std::string& name) co
 }
 
 PlumoHttpResponse PlumoHttpConnection::send(const PlumoHttpRequest& request, bool skipRedirectBodies) {
-    globalInit();
     PlumoHttpResponse response;
     const std::string scheme = PlumoString::toLower(PlumoUrlParts::parse(request.url).scheme);
     if (scheme != "http" && scheme != "https") {
