@@ -60,6 +60,7 @@ MurrelViewController::MurrelViewController() {
 
 MurrelViewController::~MurrelViewController() {
     m_alive->store(false);
+    removeMicOverlay();
     pf::NotificationCenter::defaultCenter().removeObserver(&m_bannerAd);
     unloadView();
     m_lastRichMediaAdPos.clear();

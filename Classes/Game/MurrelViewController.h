@@ -52,6 +52,11 @@ class RecordingAnimation;
 class AQPlayerFile;
 class Y4PromoGridButtonController;
 class Y4ChildModeBubbleDelegate;
+class Y4AgeScreeningView;
+class Y4AlertPopupDialog;
+class Y4KeyOverlayView;
+class Y4PopupDialog;
+class MurrelDialogOwner;
 
 class MurrelViewController : public Y4ViewController,
                              public Y4AppsGridDelegate,
@@ -331,9 +336,33 @@ public:
     // A changed setting (the item is the notice's payload) or a declined login reset: the screen's
     // flags, the ad tracking and the event reporting follow, each change reported.
     virtual void appSettingChange(const pf::Notification& notification);
-    virtual bool showAgeScreeningViewIfNeeded() { return false; }
+    // ---- First-start questions and the screen's microphone popups (MurrelViewControllerDialogs.cpp)
+    static constexpr const char* kDidAskForChildModeKey = "y4_did_ask_for_child_mode";
+    static constexpr const char* kRecPermPromptKey = "recPermPrompt";
+    static constexpr int kNewsAlertTag = 36;
+    // With no age given yet, the age screen covers this screen and the set-up waits for its answer.
+    virtual bool showAgeScreeningViewIfNeeded();
+    void okButtonPressed(Y4AgeScreeningView& screen);
+    void removeAgeScreenView(Y4AgeScreeningView& screen);
+    const std::shared_ptr<Y4AgeScreeningView>& ageScreen() const { return m_ageScreen; }
+    // The launch asks for the microphone itself; the screen's own popups are not part of the start.
     virtual bool showMicPopupDialogIfNeeded() { return false; }
-    virtual void showInitialChildModeAlert() {}
+    // Asked once per install, at the end of the first set-up (the key is set before the answer).
+    virtual void showInitialChildModeAlert();
+    const std::shared_ptr<Y4AlertPopupDialog>& childModeAlert() const { return m_childModeAlert; }
+    // The screen's popup dialogs answer here: tag 34 the child-mode question, 36 a news alert.
+    virtual void dialogButtonWithIndexSelected(Y4PopupDialog& dialog, std::int32_t index);
+    virtual void childModeSelectedWithIndex(std::int32_t index);
+    void showMicPopupDialogFirstStart() { showMicPopupDialog(true); }
+    void showMicPopupDialogWarning() { showMicPopupDialog(false); }
+    void showMicPopupDialog(bool firstStart);
+    void micPopupButtonPressed();
+    void requestRecordPermissionFirstStartDone(bool granted);
+    void requestRecordPermissionNotFirstStartDone(bool granted);
+    void closeMicPopup();
+    void closeMicFixView();
+    const std::shared_ptr<Y4KeyOverlayView>& micPopup() const { return m_micPopup; }
+    std::int32_t micPopupState() const { return m_micPopupState; }
     // ---- Popup chooser and the rate dialog's look (MurrelViewControllerDialogs.cpp) --------------
     // Gives the shared rate dialog the screen's look (at construction, before anything shows it).
     static void styleRateThisApp();
@@ -546,6 +575,10 @@ protected:
     void cancelPerform(const std::string& operation);
     void cancelAllPerforms();
     static bool isTablet();
+    // Shows one of the app's popup dialogs with this screen as its owner (answers reach
+    // dialogButtonWithIndexSelected).
+    std::shared_ptr<Y4AlertPopupDialog> showPopupDialog(std::optional<std::string> title, std::string text,
+                                                        std::vector<std::string> buttons, int tag);
 
     // ---- Fields, in the order of the data model -------------------------------------------------
     std::unique_ptr<SpeakHereController> m_audioController;
@@ -632,9 +665,16 @@ protected:
     std::int32_t m_shownInterstitialsCount = 0;
     std::shared_ptr<pf::ImageView> m_vgBadge;
     std::shared_ptr<Y4PromoGridButtonController> m_promoGridButtonController;
+    std::shared_ptr<Y4AlertPopupDialog> m_childModeAlert;
+    std::shared_ptr<Y4AgeScreeningView> m_ageScreen;
+    std::shared_ptr<Y4KeyOverlayView> m_micPopup;
 
 private:
     void observeAfterFirstSetUp();
+    // The dialogs' way back to this screen while it lives.
+    std::shared_ptr<MurrelDialogOwner> dialogOwner();
+    void removeMicOverlay();
+    std::shared_ptr<MurrelDialogOwner> m_dialogOwner;
     // Guards the main-loop hop of the audio thread's start notice against a destroyed screen.
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     bool m_constructed = false;

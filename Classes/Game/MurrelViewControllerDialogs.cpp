@@ -4,10 +4,17 @@
 #include "Classes/Game/MurrelAppDelegate.h"
 #include "Classes/Game/MurrelViewController.h"
 #include "Classes/Game/NewsletterController.h"
+#include "Classes/Sharing/Y4AgeScreeningView.h"
+#include "Classes/Shell/Microphone/Y4MicFixItPopup.h"
+#include "Classes/Shell/Microphone/Y4MicWarningPopup.h"
 #include "Classes/Shell/Y4AppsGridUtils.h"
 #include "Classes/Shell/Y4RateThisApp.h"
+#include "Platform/Audio/AudioSession.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
@@ -20,7 +27,9 @@
 #include "Y4Marketing/Classes/Settings/Y4CommonSettings.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItem.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItemBool.h"
+#include "Y4Marketing/Classes/UI/Dialogs/Y4AlertPopupDialog.h"
 #include "Y4Marketing/Classes/UI/Y4CatUtils.h"
+#include "Y4Marketing/Classes/UI/Y4KeyOverlayView.h"
 
 void MurrelViewController::styleRateThisApp() {
     const bool tablet = pf::Device::isPad();
@@ -61,6 +70,199 @@ bool MurrelViewController::showNewsletterOrNewsAlertAndShowRateThisApp(bool news
         return true;
     }
     return false;
+}
+
+// The dialogs hold their owners weakly, and the microphone popups by a plain pointer: this object
+// stands for the screen in all of them and ends with it.
+class MurrelDialogOwner : public Y4PopupDialogDelegate,
+                          public Y4AgeScreeningViewDelegate,
+                          public Y4MicWarningPopupDelegate,
+                          public Y4MicFixItPopupDelegate {
+public:
+    explicit MurrelDialogOwner(std::weak_ptr<pf::ViewController> screen) : m_screen(std::move(screen)) {}
+    void dialogButtonWithIndexSelected(Y4PopupDialog& dialog, std::int32_t index) override {
+        if (auto s = screen())
+            s->dialogButtonWithIndexSelected(dialog, index);
+    }
+    void okButtonPressed(Y4AgeScreeningView& view) override {
+        if (auto s = screen())
+            s->okButtonPressed(view);
+    }
+    void removeAgeScreenView(Y4AgeScreeningView& view) override {
+        if (auto s = screen())
+            s->removeAgeScreenView(view);
+    }
+    void micPopupButtonPressed() override {
+        if (auto s = screen())
+            s->micPopupButtonPressed();
+    }
+    void closeMicPopup() override {
+        if (auto s = screen())
+            s->closeMicPopup();
+    }
+    void closeMicFixView() override {
+        if (auto s = screen())
+            s->closeMicFixView();
+    }
+
+private:
+    std::shared_ptr<MurrelViewController> screen() const {
+        return std::static_pointer_cast<MurrelViewController>(m_screen.lock());
+    }
+    std::weak_ptr<pf::ViewController> m_screen;
+};
+
+std::shared_ptr<MurrelDialogOwner> MurrelViewController::dialogOwner() {
+    if (!m_dialogOwner)
+        m_dialogOwner = std::make_shared<MurrelDialogOwner>(weak_from_this());
+    return m_dialogOwner;
+}
+
+// ---- First-start questions ------------------------------------------------------------------------
+
+void MurrelViewController::showInitialChildModeAlert() {
+    if (m_isShowingMicPopup || m_isShowingAgeScreeningPopup)
+        return;
+    auto& defaults = pf::UserDefaults::standard();
+    if (defaults.boolForKey(kDidAskForChildModeKey))
+        return;
+    defaults.setBool(kDidAskForChildModeKey, true);
+    defaults.synchronize();
+    refreshAdProvidersFromGrid();
+    if (isChildModeActive())
+        return;
+    m_inInitialChildModeScene = true;
+    stopRecAndPauseAnimations();
+    m_childModeAlert = showPopupDialog(
+        pf::localizedString("Child Mode"), pf::localizedString("Do you want to use this app in Child Mode?"),
+        {pf::localizedString("YES"), pf::localizedString("NO")}, Y4AlertPopupDialog::kChildModeTag);
+}
+
+std::shared_ptr<Y4AlertPopupDialog> MurrelViewController::showPopupDialog(std::optional<std::string> title,
+                                                                          std::string text,
+                                                                          std::vector<std::string> buttons, int tag) {
+    auto alert = std::make_shared<Y4AlertPopupDialog>(std::move(title), std::move(text));
+    alert->setButtons(std::move(buttons));
+    alert->setTag(tag);
+    alert->setDelegate(std::weak_ptr<Y4PopupDialogDelegate>(dialogOwner()));
+    alert->showDialog();
+    return alert;
+}
+
+void MurrelViewController::dialogButtonWithIndexSelected(Y4PopupDialog& dialog, std::int32_t index) {
+    if (dialog.tag() == Y4AlertPopupDialog::kChildModeTag) {
+        m_childModeAlert.reset();
+        m_inInitialChildModeScene = false;
+        childModeSelectedWithIndex(index);
+    } else if (dialog.tag() == kNewsAlertTag) {
+        if (auto news = Y4News::sharedNews())
+            news->newsAlertDidDismissWithButtonIndex(index);
+    }
+}
+
+void MurrelViewController::childModeSelectedWithIndex(std::int32_t index) {
+    if (index == 0)
+        childModeSelected();
+    else
+        childModeNotSelected();
+}
+
+bool MurrelViewController::showAgeScreeningViewIfNeeded() {
+    if (pf::UserDefaults::standard().integerForKey(Y4AgeScreeningView::kUserSelectedAgeKey) != 0 ||
+        !Y4AgeScreeningView::showAgeScren())
+        return false;
+    m_isShowingAgeScreeningPopup = true;
+    m_ageScreen = pf::View::make<Y4AgeScreeningView>(view()->frame(), nullptr, nullptr, 2);
+    m_ageScreen->setDelegate(std::weak_ptr<Y4AgeScreeningViewDelegate>(dialogOwner()));
+    view()->addSubview(m_ageScreen);
+    return true;
+}
+
+void MurrelViewController::okButtonPressed(Y4AgeScreeningView& screen) {
+    removeAgeScreenView(screen);
+}
+
+void MurrelViewController::removeAgeScreenView(Y4AgeScreeningView& screen) {
+    auto keep = screen.shared_from_this(); // the screen is inside its own button's action
+    m_isShowingAgeScreeningPopup = false;
+    screen.removeFromSuperview();
+    m_ageScreen.reset();
+    initViews();
+}
+
+// ---- The screen's microphone popups -----------------------------------------------------------------
+
+void MurrelViewController::showMicPopupDialog(bool firstStart) {
+    m_micPopupState = firstStart ? Y4MicWarningPopup::kStateAsk : Y4MicWarningPopup::kStateWarn;
+    auto popup = Y4MicWarningPopup::initWithState(m_micPopupState);
+    popup->setDelegate(dialogOwner().get());
+    removeMicOverlay();
+    m_micPopup = Y4KeyOverlayView::initAndAddToKeyWindow();
+    m_micPopup->addSubviewAndCenterItWithSlideUpAnimationOnDone(popup, [] {});
+}
+
+void MurrelViewController::removeMicOverlay() {
+    if (!m_micPopup)
+        return;
+    auto overlay = std::move(m_micPopup);
+    // The popups name their owner by a plain pointer: they must not call a screen that has gone.
+    for (const auto& sub : overlay->subviews()) {
+        if (auto* warning = dynamic_cast<Y4MicWarningPopup*>(sub.get()))
+            warning->setDelegate(nullptr);
+        else if (auto* fix = dynamic_cast<Y4MicFixItPopup*>(sub.get()))
+            fix->setDelegate(nullptr);
+    }
+    overlay->removeFromSuperview();
+}
+
+void MurrelViewController::micPopupButtonPressed() {
+    if (m_micPopupState == Y4MicWarningPopup::kStateWarn) {
+        auto guide = Y4MicFixItPopup::init();
+        guide->setDelegate(dialogOwner().get());
+        if (m_micPopup)
+            m_micPopup->addSubview(guide);
+        return;
+    }
+    removeMicOverlay();
+    std::weak_ptr<pf::ViewController> weak = weak_from_this();
+    pf::AudioSession::shared().requestRecordPermission([weak](bool granted) {
+        if (auto self = std::static_pointer_cast<MurrelViewController>(weak.lock()))
+            self->requestRecordPermissionFirstStartDone(granted);
+    });
+}
+
+void MurrelViewController::requestRecordPermissionFirstStartDone(bool granted) {
+    if (!granted)
+        m_audioRecordingDisabled = true;
+    auto& defaults = pf::UserDefaults::standard();
+    defaults.setBool(kRecPermPromptKey, true);
+    defaults.synchronize();
+    m_isShowingMicPopup = false;
+    initViews();
+}
+
+void MurrelViewController::requestRecordPermissionNotFirstStartDone(bool granted) {
+    if (granted) {
+        m_isShowingMicPopup = false;
+        initViews();
+        return;
+    }
+    m_audioRecordingDisabled = true;
+    std::weak_ptr<pf::ViewController> weak = weak_from_this();
+    pf::RunLoop::main().post([weak] {
+        if (auto self = std::static_pointer_cast<MurrelViewController>(weak.lock()))
+            self->showMicPopupDialogWarning();
+    });
+}
+
+void MurrelViewController::closeMicPopup() {
+    removeMicOverlay();
+    m_isShowingMicPopup = false;
+    initViews();
+}
+
+void MurrelViewController::closeMicFixView() {
+    closeMicPopup();
 }
 
 void MurrelViewController::showParentalGate() {

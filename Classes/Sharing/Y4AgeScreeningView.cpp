@@ -4,11 +4,7 @@
 #include <ctime>
 
 #include "Classes/Game/AppsGridNews.h"
-#include "Y4Marketing/Classes/UI/UIImage_Y4UniversalResources.h"
 #include "Classes/Sharing/Views/Y4SharingButtonFactory.h"
-#include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
-#include "Y4Marketing/Classes/UI/Widgets/Y4NiceButton.h"
-#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/LocalizedStrings.h"
@@ -27,6 +23,10 @@
 #include "Y4Marketing/Classes/Events/Y4EventItem.h"
 #include "Y4Marketing/Classes/Events/Y4EventManager.h"
 #include "Y4Marketing/Classes/Network/Y4ReachabilityObserver.h"
+#include "Y4Marketing/Classes/UI/UIImage_Y4UniversalResources.h"
+#include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
+#include "Y4Marketing/Classes/UI/Widgets/Y4NiceButton.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
 namespace {
 bool pad() {
@@ -57,7 +57,13 @@ Y4YearPickerView::Y4YearPickerView(const pf::Rect& frame, Titles titles, Selecti
     band->setBackgroundColor(pf::Color::rgb(200, 220, 245));
     band->setUserInteractionEnabled(false);
     addSubview(band);
-    layoutRows();
+}
+
+// Rows made in the constructor could never leave again (a view has no owner there to be
+// anybody's superview), so the first rows come when the wheel is placed.
+void Y4YearPickerView::didMoveToSuperview() {
+    if (m_rows.empty())
+        layoutRows();
 }
 
 double Y4YearPickerView::rowHeight() const {
@@ -84,6 +90,14 @@ void Y4YearPickerView::layoutRows() {
         addSubview(label);
         m_rows.push_back(label);
     }
+}
+
+std::vector<std::string> Y4YearPickerView::visibleTitles() const {
+    std::vector<std::string> titles;
+    for (const auto& sub : subviews())
+        if (auto* label = dynamic_cast<pf::Label*>(sub.get()))
+            titles.push_back(label->text());
+    return titles;
 }
 
 void Y4YearPickerView::selectRow(int row, bool /*animated*/) {

@@ -38,6 +38,9 @@ public:
     void selectRow(int row, bool animated);
     int selectedRow() const { return m_selected; }
     double rowHeight() const;
+    // The labels on the wheel now, top to bottom.
+    std::vector<std::string> visibleTitles() const;
+    void didMoveToSuperview() override;
     void touchesBegan(const pf::TouchSet& touches, const pf::Event* event) override;
     void touchesMoved(const pf::TouchSet& touches, const pf::Event* event) override;
     void touchesEnded(const pf::TouchSet& touches, const pf::Event* event) override;

@@ -1,5 +1,5 @@
-// The real app in a headless run, as scripts/run makes it: launch, the microphone question, the
-// parrot poked and spoken to. Skipped while the build's bundle or the parrot scene is missing.
+// The real app in a headless run, as scripts/run makes it: launch, the first start's questions,
+// the parrot poked and spoken to. Skipped while the build's bundle or the parrot scene is missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,11 +61,14 @@ TEST_F(CorvoAppRunTest, TheParrotLaunchesIsPokedHearsSpeechAndAnswers) {
     options.microphonePath = sample;
     options.speakerPath = out + "/speaker.wav";
     const ScriptResult script = parseScript("1 tap 514 583 # OK to the microphone question\n"
-                                            "3 screenshot " +
+                                            "2 drag 384 480 384 20 0.5 # the age screen: an adult's year\n"
+                                            "3 tap 384 669 # OK\n"
+                                            "4.5 tap 508 617 # NO to Child Mode\n"
+                                            "7 screenshot " +
                                                 out +
                                                 "/scene.png\n"
-                                                "4 tap 350 330 # the parrot's head\n"
-                                                "14 quit\n",
+                                                "8 tap 350 330 # the parrot's head\n"
+                                                "18 quit\n",
                                             {768, 1024});
     ASSERT_TRUE(script.ok()) << script.error;
     HeadlessRun run(options, script.actions, MurrelAppDelegate::getDelegate());
@@ -77,7 +80,7 @@ TEST_F(CorvoAppRunTest, TheParrotLaunchesIsPokedHearsSpeechAndAnswers) {
     EXPECT_LT(darkShare(out + "/scene.png"), 0.5) << "the kitchen is not on the screen";
     const auto speaker = pf::readWavSamples(options.speakerPath);
     ASSERT_TRUE(speaker);
-    EXPECT_NEAR(double(speaker->size()), 14.0 * run.audio()->sampleRate(), run.audio()->sampleRate() * 0.02);
+    EXPECT_NEAR(double(speaker->size()), 18.0 * run.audio()->sampleRate(), run.audio()->sampleRate() * 0.02);
     const auto loudest = std::max_element(speaker->begin(), speaker->end(),
                                           [](std::int16_t a, std::int16_t b) { return std::abs(a) < std::abs(b); });
     EXPECT_GT(std::abs(*loudest), 1000) << "the parrot said nothing";

@@ -102,7 +102,7 @@ TEST_F(CorvoSharingRunTest, RecordsPokesStopsAndSharesToThePhotoLibraryAndMail) 
     const auto mailed = corvo::test::probeMedia(attached);
     EXPECT_TRUE(mailed.ok && mailed.stream("video") && mailed.stream("audio")) << "ffprobe reads the mailed video";
 
-    for (const char* shot : {"sharing.png", "converting.png", "saved.png", "age.png", "composer.png", "scene.png"})
+    for (const char* shot : {"sharing.png", "converting.png", "saved.png", "composer.png", "scene.png"})
         EXPECT_TRUE(pf::Image::fromFile(out + "/" + shot)) << shot;
 }
 

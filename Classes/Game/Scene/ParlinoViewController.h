@@ -165,6 +165,14 @@ public:
     static const std::vector<std::string>& reminderTexts();
     void showRateThisApp() override;
     void userFinishedRatingApp() override;
+    // The first-start child-mode answer (and the screen's own gate).
+    void childModeSelected() override;
+    void childModeNotSelected() override;
+    // The news alert in the app's own dialog (tag 36); its answer goes back to the news.
+    bool answersTarvoltNewsDisplayAlert() const override { return true; }
+    void TarvoltNewsDisplayAlertWithTextAndCancelButtonAndConfirmButton(const std::string& text,
+                                                                        const std::string& cancel,
+                                                                        const std::string& confirm) override;
     std::vector<std::string> getRichMediaAdHtmlSearchQueries() override;
     bool isRichMediaFloaterAdPos(const std::string& pos) override;
     // The screen on show while sharing, or null.

@@ -255,6 +255,23 @@ void ParlinoViewController::userFinishedRatingApp() {
     resumeAnimations();
 }
 
+void ParlinoViewController::childModeSelected() {
+    MurrelAppDelegate::getDelegate()->setChildMode(true);
+    updateControls();
+    resumeAnimations();
+    showInfoInstructionAlert();
+}
+
+void ParlinoViewController::childModeNotSelected() {
+    resumeAnimations();
+}
+
+void ParlinoViewController::TarvoltNewsDisplayAlertWithTextAndCancelButtonAndConfirmButton(const std::string& text,
+                                                                                           const std::string& cancel,
+                                                                                           const std::string& confirm) {
+    showPopupDialog(std::nullopt, text, {cancel, confirm}, kNewsAlertTag);
+}
+
 std::vector<std::string> ParlinoViewController::getRichMediaAdHtmlSearchQueries() {
     return {kIdleAdPosition, kGuitarAdPosition};
 }

@@ -56,7 +56,10 @@ TEST_F(MurrelViewControllerAdsTest, BannerShowsAtTheBottomOnceLoadedAndAdamWaits
     json names = json::array();
     for (const auto& n : banner->adProviders())
         names.push_back(n);
-    EXPECT_EQ(names.front(), "mopub") << "adam stays out before the child-mode question";
+    EXPECT_EQ(names.front(), "Adam") << "the child-mode question was asked on an earlier start";
+    pf::UserDefaults::standard().removeObjectForKey(MurrelViewController::kDidAskForChildModeKey);
+    EXPECT_EQ(screen->getAdProvidersList().front(), "mopub") << "adam stays out before the child-mode question";
+    pf::UserDefaults::standard().setBool(MurrelViewController::kDidAskForChildModeKey, true);
 
     // The house ad goes first; this bundle has no house images, so the networks come with the next
     // sequence, after the refresh interval.

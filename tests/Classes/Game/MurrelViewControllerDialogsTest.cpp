@@ -5,8 +5,12 @@
 #include "Classes/Game/MurrelAppDelegate.h"
 #include "Classes/Game/NewsletterController.h"
 #include "Classes/Settings/Y4CorvoSettingsController.h"
+#include "Classes/Sharing/Y4AgeScreeningView.h"
+#include "Classes/Shell/Microphone/Y4MicFixItPopup.h"
+#include "Classes/Shell/Microphone/Y4MicWarningPopup.h"
 #include "Classes/Shell/Y4RateThisApp.h"
 #include "MurrelViewControllerTestSupport.h"
+#include "Platform/Audio/AudioSession.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Services/MailComposer.h"
@@ -17,7 +21,9 @@
 #include "Y4Marketing/Classes/Promo/News/Y4News.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsItem.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItemBool.h"
+#include "Y4Marketing/Classes/UI/Dialogs/Y4AlertPopupDialog.h"
 #include "Y4Marketing/Classes/UI/Dialogs/Y4ChildModeInstructionsControl.h"
+#include "Y4Marketing/Classes/UI/Y4KeyOverlayView.h"
 #include "support/RecordingWebView.h"
 
 namespace {
@@ -189,6 +195,169 @@ TEST_F(MurrelViewControllerDialogsTest, TheScreensOwnGateTellsTheChildModeHooks)
     gated->gateWaySuccess();
     EXPECT_FALSE(gated->gw());
     EXPECT_EQ(gated->hooks, (std::vector<std::string>{"not selected", "selected"}));
+}
+
+// ---- First start: the age screen and the child-mode question ------------------------------------
+
+struct ChildModeScreen : TestScreen {
+    std::vector<std::string> hooks;
+    void childModeSelected() override { hooks.push_back("selected"); }
+    void childModeNotSelected() override { hooks.push_back("not selected"); }
+};
+
+class MurrelViewControllerFirstStartTest : public MurrelViewControllerDialogsTest {
+protected:
+    void SetUp() override {
+        MurrelViewControllerDialogsTest::SetUp();
+        pf::UserDefaults::standard().removeObjectForKey(MurrelViewController::kDidAskForChildModeKey);
+    }
+    std::shared_ptr<ChildModeScreen> open() {
+        auto s = MurrelViewController::make<ChildModeScreen>();
+        window = pf::View::make<pf::Window>();
+        window->setRootViewController(s);
+        window->makeKeyAndVisible();
+        screen = s;
+        return s;
+    }
+    static bool asked() {
+        return pf::UserDefaults::standard().boolForKey(MurrelViewController::kDidAskForChildModeKey);
+    }
+};
+
+TEST_F(MurrelViewControllerFirstStartTest, TheChildModeQuestionComesOnceAndHoldsTheScene) {
+    auto s = open();
+    auto alert = s->childModeAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->tag(), Y4AlertPopupDialog::kChildModeTag);
+    EXPECT_EQ(alert->buttons(), (std::vector<std::string>{"YES", "NO"}));
+    EXPECT_TRUE(asked()) << "set before the answer: leaving without one does not bring it back";
+    EXPECT_TRUE(s->inInitialChildModeScene());
+    EXPECT_TRUE(s->animationsPaused());
+    s->resumeAnimations();
+    EXPECT_TRUE(s->animationsPaused()) << "nothing resumes the scene under the question";
+    alert->btn2Pressed();
+    EXPECT_FALSE(s->inInitialChildModeScene());
+    EXPECT_EQ(s->hooks, std::vector<std::string>{"not selected"});
+    EXPECT_FALSE(s->childModeAlert());
+
+    // The next screen (or the next start) does not ask again.
+    window.reset();
+    auto again = open();
+    EXPECT_FALSE(again->childModeAlert());
+    EXPECT_FALSE(again->inInitialChildModeScene());
+}
+
+TEST_F(MurrelViewControllerFirstStartTest, YesChoosesChildMode) {
+    auto s = open();
+    ASSERT_TRUE(s->childModeAlert());
+    s->childModeAlert()->btn1Pressed();
+    EXPECT_EQ(s->hooks, std::vector<std::string>{"selected"});
+}
+
+TEST_F(MurrelViewControllerFirstStartTest, InChildModeAlreadyNothingIsAskedButTheKeyIsSet) {
+    MurrelAppDelegate::getDelegate()->setChildMode(true);
+    auto s = open();
+    EXPECT_FALSE(s->childModeAlert());
+    EXPECT_TRUE(asked());
+    EXPECT_FALSE(s->inInitialChildModeScene());
+}
+
+TEST_F(MurrelViewControllerFirstStartTest, TheSetUpWaitsForTheAgeScreen) {
+    pf::UserDefaults::standard().removeObjectForKey(Y4AgeScreeningView::kUserSelectedAgeKey);
+    auto s = open();
+    auto age = s->ageScreen();
+    ASSERT_TRUE(age);
+    EXPECT_EQ(age->superview(), s->view());
+    EXPECT_TRUE(s->isShowingAgeScreeningPopup());
+    EXPECT_FALSE(s->isInitViewsDone());
+    EXPECT_FALSE(s->childModeAlert()) << "the question waits too";
+    EXPECT_FALSE(asked());
+    EXPECT_TRUE(age->closeButton()->isHidden());
+    age->pickerViewDidSelectRow(31); // 30 years old
+    age->okPressed();
+    EXPECT_FALSE(age->superview());
+    EXPECT_FALSE(s->ageScreen());
+    EXPECT_FALSE(s->isShowingAgeScreeningPopup());
+    EXPECT_TRUE(s->isInitViewsDone());
+    EXPECT_TRUE(s->childModeAlert()) << "the set-up ends with the question";
+    EXPECT_EQ(Y4AgeScreeningView::getUserSelectedAge(), 30);
+}
+
+TEST_F(MurrelViewControllerFirstStartTest, AnUnderAgeAnswerAlsoLetsTheSetUpGoOn) {
+    pf::UserDefaults::standard().removeObjectForKey(Y4AgeScreeningView::kUserSelectedAgeKey);
+    auto s = open();
+    ASSERT_TRUE(s->ageScreen());
+    s->ageScreen()->pickerViewDidSelectRow(8);
+    s->ageScreen()->okPressed();
+    EXPECT_FALSE(s->ageScreen());
+    EXPECT_TRUE(s->isInitViewsDone());
+}
+
+// ---- The screen's own microphone popups -----------------------------------------------------------
+
+template <class T> std::shared_ptr<T> overlayChild(const std::shared_ptr<Y4KeyOverlayView>& overlay) {
+    std::shared_ptr<T> found;
+    if (overlay)
+        for (const auto& v : overlay->subviews())
+            if (auto t = std::dynamic_pointer_cast<T>(v))
+                found = t;
+    return found;
+}
+
+TEST_F(MurrelViewControllerDialogsTest, TheFirstStartMicPopupAsksAndRemembersTheRequest) {
+    for (const bool grant : {true, false}) {
+        pf::UserDefaults::standard().removeObjectForKey(MurrelViewController::kRecPermPromptKey);
+        pf::AudioSession::shared().setRecordPermission(pf::AudioSession::RecordPermission::Undetermined);
+        pf::AudioSession::shared().setRecordPermissionAnswer(grant);
+        start();
+        screen->setIsShowingMicPopup(true);
+        screen->showMicPopupDialogFirstStart();
+        auto popup = overlayChild<Y4MicWarningPopup>(screen->micPopup());
+        ASSERT_TRUE(popup);
+        EXPECT_EQ(popup->currentState(), Y4MicWarningPopup::kStateAsk);
+        popup->buttonPressed();
+        EXPECT_FALSE(screen->micPopup());
+        runFor(0.1); // the answer comes on the main loop
+        EXPECT_TRUE(pf::UserDefaults::standard().boolForKey(MurrelViewController::kRecPermPromptKey));
+        EXPECT_FALSE(screen->isShowingMicPopup());
+        EXPECT_EQ(screen->audioRecordingDisabled(), !grant);
+        screen->pauseAnimations();
+        window.reset();
+        screen.reset();
+    }
+}
+
+TEST_F(MurrelViewControllerDialogsTest, ARefusedMicShowsTheWarningAndItsGuide) {
+    start();
+    screen->setIsShowingMicPopup(true);
+    screen->requestRecordPermissionNotFirstStartDone(false);
+    EXPECT_TRUE(screen->audioRecordingDisabled());
+    EXPECT_FALSE(screen->micPopup()) << "the warning comes at the next turn of the loop";
+    runFor(0.1);
+    auto warning = overlayChild<Y4MicWarningPopup>(screen->micPopup());
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->currentState(), Y4MicWarningPopup::kStateWarn);
+    warning->buttonPressed();
+    ASSERT_TRUE(overlayChild<Y4MicFixItPopup>(screen->micPopup())) << "FIX IT shows the guide";
+    screen->closeMicFixView();
+    EXPECT_FALSE(screen->micPopup());
+    EXPECT_FALSE(screen->isShowingMicPopup());
+}
+
+TEST_F(MurrelViewControllerDialogsTest, AMicPopupOutlivingTheScreenCallsNothing) {
+    start();
+    screen->showMicPopupDialogWarning();
+    auto overlay = screen->micPopup();
+    auto warning = overlayChild<Y4MicWarningPopup>(overlay);
+    ASSERT_TRUE(warning);
+    screen->pauseAnimations();
+    std::weak_ptr<MurrelViewController> gone = screen;
+    window.reset();
+    screen.reset();
+    pf::Application::resetForTests();
+    ASSERT_FALSE(gone.lock());
+    EXPECT_EQ(warning->delegate(), nullptr);
+    warning->buttonPressed(); // no screen to call
 }
 
 // ---- Reactions to the settings -----------------------------------------------------------------

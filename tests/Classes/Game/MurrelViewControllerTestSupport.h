@@ -24,6 +24,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
@@ -115,6 +116,9 @@ protected:
     void SetUp() override {
         AudioTestEnv::SetUp();
         pf::Application::resetForTests();
+        // A returning user: the first start's age screen and child-mode question are behind.
+        pf::UserDefaults::standard().setInteger("user_selected_age", 30);
+        pf::UserDefaults::standard().setBool(MurrelViewController::kDidAskForChildModeKey, true);
         m_bundle = pf::joinPath(home(), "bundle");
         pf::createDirectories(m_bundle);
         m_previousBundle = pf::Sandbox::bundlePath();

@@ -3,10 +3,10 @@
 #include "Classes/Sharing/Y4AgeScreeningView.h"
 
 #include "Classes/Game/AppsGridNews.h"
-#include "support/ShellTestEnv.h"
-#include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
+#include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
+#include "support/ShellTestEnv.h"
 
 namespace {
 
@@ -86,6 +86,22 @@ TEST_F(Y4AgeScreeningViewTest, TheEmptyRowCannotBeConfirmed) {
     EXPECT_FALSE(s->button()->isEnabled());
     EXPECT_TRUE(s->closeButton()->isHidden()) << "the game screen's question cannot be closed";
     EXPECT_FALSE(Y4AgeScreeningView::hasUserPassedAgeGate()) << "never asked";
+}
+
+TEST_F(Y4AgeScreeningViewTest, TheWheelShowsOneLabelPerRow) {
+    auto s = screen(2);
+    const int year = s->currentYear();
+    auto years = [year](std::initializer_list<int> ages) {
+        std::vector<std::string> out;
+        for (int age : ages)
+            out.push_back(age < 0 ? "---" : std::to_string(year - age));
+        return out;
+    };
+    // Rows 13..19 around the empty row 16 (ages 13, 14, 15, -, 16, 17, 18).
+    EXPECT_EQ(s->picker()->visibleTitles(), years({13, 14, 15, -1, 16, 17, 18}));
+    s->picker()->selectRow(40, false);
+    EXPECT_EQ(s->picker()->visibleTitles(), years({36, 37, 38, 39, 40, 41, 42}))
+        << "nothing of the first rows stays behind";
 }
 
 TEST_F(Y4AgeScreeningViewTest, UnderAgeAtTheSharingScreenOffersOnlyPhotos) {

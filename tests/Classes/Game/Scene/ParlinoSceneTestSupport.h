@@ -23,6 +23,7 @@
 #include "Classes/Engine/Y4StorageUtil.h"
 #include "Classes/Game/Scene/ParlinoViewController.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
 
 namespace scenetest {
@@ -149,6 +150,9 @@ protected:
     void SetUp() override {
         AudioTestEnv::SetUp();
         MurrelViewController::setAppRecordSampleRate();
+        // A returning user: the first start's age screen and child-mode question are behind.
+        pf::UserDefaults::standard().setInteger("user_selected_age", 30);
+        pf::UserDefaults::standard().setBool(MurrelViewController::kDidAskForChildModeKey, true);
         SoundAnimation::resetClassStateForTests();
         SoundAnimation::setAnimationsBasePathOverride(bundlePath());
         CoordinatedFrameCoords::resetSharedForTests();
