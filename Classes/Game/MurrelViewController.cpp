@@ -448,7 +448,7 @@ void MurrelViewController::TarvoltNewsNewSplashScreenReady() {
         Y4EventReporting::logEventNoImpForCacheNews("rate-app-shown");
         return;
     }
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "showAppsGrid");
+    cancelPendingGridAnimation();
     if (!m_animationsPaused)
         pauseAnimations(false);
     if (m_didAppResignActive)
@@ -790,6 +790,12 @@ void MurrelViewController::closeTarvoltAboutWithCompletion(std::function<void()>
     positionRecordAndAboutButton();
     showAds(true);
     toggleAllControls(true);
+}
+
+void MurrelViewController::showAbout() {
+    Y4PremiumAdManager::closeRichMediaFloaterAdIfShown();
+    cancelPendingGridAnimation();
+    showTarvoltAbout();
 }
 
 void MurrelViewController::showInfoInstructionAlert() {

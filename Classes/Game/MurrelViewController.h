@@ -33,6 +33,7 @@
 #include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryPicker.h"
 #include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryViewControllerDelegate.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4HTMLAppsGridViewController.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsDelegate.h"
 #include "Y4Marketing/Classes/UI/Dialogs/Y4ParentalGateView.h"
 #include "Y4Marketing/Classes/UI/Y4ViewController.h"
@@ -71,7 +72,8 @@ class MurrelViewController : public Y4ViewController,
                              public Y4RateAppDelegate,
                              public NewsletterPresenter,
                              public Y4PremiumAdManagerObserver,
-                             public Y4ParentalGateViewDelegate {
+                             public Y4ParentalGateViewDelegate,
+                             public Y4HTMLAppsGridViewControllerDelegate {
 public:
     // Builds the screen and runs its construction step (observers, initCharacterController), which
     // needs the object's final type and a shared owner.
@@ -451,6 +453,17 @@ public:
     virtual bool openAppUrl(const std::string& url);
     virtual void openAppUrlWithDelay(const std::string& url);
     void openNewsLinkInApp(const std::string& url) override { openAppUrlWithDelay(url); }
+    // The apps grid over this screen (nothing in the app calls showGrid: the grid button's action
+    // comes from the native promotion's grid-button controller).
+    void showGrid() { showAppsGrid(); }
+    virtual void showAppsGrid();
+    void cancelPendingGridAnimation();
+    void appGridDidClose() override;
+    bool answersAppGridDidFailToLoad() const override { return true; }
+    void appGridDidFailToLoad(Y4HTMLAppsGridViewController& grid) override;
+    void appGridDidPreventLinkOpenWithUrlForGrid(const std::string& url, Y4HTMLAppsGridViewController& grid) override;
+    void shopAppGridTapAlertViewOnView(const std::string& message, const std::shared_ptr<pf::View>& view);
+    void appGridNoInternetConnection();
     virtual void doGridHasBeenLoaded(const pf::Notification& /*notification*/) {}
     virtual void doUpdateAppProviderOffers(const pf::Notification& /*notification*/) {}
     virtual void Y4PremiumAdManagerAdModalDismissed(const pf::Notification& notification);
@@ -465,7 +478,7 @@ public:
     const std::shared_ptr<Y4MediaGalleryPicker>& mediaGalleryPicker() const { return m_mediaGalleryPicker; }
     const std::shared_ptr<pf::ViewController>& mediaView() const { return m_mediaView; }
     // The info button: the info screen, or in child mode the child-mode bubble.
-    virtual void showAbout() { showTarvoltAbout(); }
+    virtual void showAbout();
     virtual void showTarvoltAbout();
     void closeTarvoltAbout() override { closeTarvoltAboutWithCompletion({}); }
     virtual void closeTarvoltAboutWithCompletion(std::function<void()> completion);

@@ -17,6 +17,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
+#include "Y4Ads/Classes/Mediation/Y4PremiumAdManager.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Events/Y4Analitics.h"
 #include "Y4Marketing/Classes/Events/Y4CatAnalitics.h"
@@ -293,6 +294,49 @@ void MurrelViewController::appNewsDidPreventLinkOpenWithUrlForNews(const std::st
                                                                    Y4HTMLNewsViewController& news) {
     Y4AppsGridUtils::showChildModeLinkOpenWithUrlForGrid(
         url, std::dynamic_pointer_cast<Y4HTMLNewsViewController>(news.shared_from_this()));
+}
+
+// ---- The apps grid ----------------------------------------------------------------------------------
+
+void MurrelViewController::showAppsGrid() {
+    const bool shown = Y4AppsGridUtils::showY4GridOnViewControllerCanShowExternalLinksOnGridWillShow(
+        shared_from_this(), !isChildModeActive(), [this] {
+            showAds(false);
+            Y4PremiumAdManager::closeRichMediaFloaterAdIfShown();
+            stopRecAndPauseAnimations();
+        });
+    if (!shown)
+        initViews();
+}
+
+void MurrelViewController::cancelPendingGridAnimation() {
+    pf::RunLoop::main().cancelPreviousPerformRequests(this, "showAppsGrid");
+}
+
+void MurrelViewController::appGridDidClose() {
+    initViews();
+    if (m_animationsPaused)
+        resumeAnimations();
+    showAds(true);
+}
+
+void MurrelViewController::appGridDidFailToLoad(Y4HTMLAppsGridViewController&) {
+    Y4AppsGridUtils::showAppGridDidFailToLoadTapAlert(view());
+}
+
+void MurrelViewController::appGridDidPreventLinkOpenWithUrlForGrid(const std::string& url,
+                                                                   Y4HTMLAppsGridViewController& grid) {
+    Y4AppsGridUtils::showChildModeLinkOpenWithUrlForGrid(
+        url, std::dynamic_pointer_cast<Y4HTMLNewsViewController>(grid.shared_from_this()));
+}
+
+void MurrelViewController::shopAppGridTapAlertViewOnView(const std::string& message,
+                                                         const std::shared_ptr<pf::View>& view) {
+    Y4AppsGridUtils::showAppGridTapAlertViewOnView(message, view);
+}
+
+void MurrelViewController::appGridNoInternetConnection() {
+    Y4AppsGridUtils::showNoInternetConnectionTapAlertOnView(view());
 }
 
 bool MurrelViewController::shouldShowRateThisApp() {

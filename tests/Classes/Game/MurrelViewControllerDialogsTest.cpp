@@ -16,6 +16,7 @@
 #include "Platform/Services/MailComposer.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4HTMLAppsGridViewController.h"
 #include "Y4Marketing/Classes/Events/Y4EventManager.h"
 #include "Y4Marketing/Classes/Promo/News/Y4HTMLNewsViewController.h"
 #include "Y4Marketing/Classes/Promo/News/Y4News.h"
@@ -195,6 +196,35 @@ TEST_F(MurrelViewControllerDialogsTest, TheScreensOwnGateTellsTheChildModeHooks)
     gated->gateWaySuccess();
     EXPECT_FALSE(gated->gw());
     EXPECT_EQ(gated->hooks, (std::vector<std::string>{"not selected", "selected"}));
+}
+
+// ---- The apps grid ----------------------------------------------------------------------------------
+
+TEST_F(MurrelViewControllerDialogsTest, TheAppsGridPausesTheSceneAndClosingGivesItBack) {
+    corvo::test::RecordingWebView::Install webViews;
+    start();
+    Y4AppsGrid::sharedAppsGrid()->setHtmlAppsGridUrl(std::string("http://127.0.0.1:9/grid.html"));
+    for (const bool child : {false, true}) {
+        MurrelAppDelegate::getDelegate()->setChildMode(child);
+        screen->showGrid();
+        auto shown = std::dynamic_pointer_cast<Y4HTMLAppsGridViewController>(screen->presentedViewController());
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->canOpenExternalLinks(), !child) << "no links out of the app in child mode";
+        EXPECT_TRUE(screen->animationsPaused());
+        screen->dismissViewControllerAnimated(false);
+        runFor(0.5);
+        screen->appGridDidClose();
+        EXPECT_FALSE(screen->animationsPaused());
+    }
+}
+
+TEST_F(MurrelViewControllerDialogsTest, OfflineTheGridIsNotOpenedAndTheSceneGoesOn) {
+    pf::Reachability::setStandIn(pf::NetworkStatus::NotReachable);
+    start();
+    Y4AppsGrid::sharedAppsGrid()->setHtmlAppsGridUrl(std::string("http://127.0.0.1:9/grid.html"));
+    screen->showAppsGrid();
+    EXPECT_FALSE(screen->presentedViewController());
+    EXPECT_FALSE(screen->animationsPaused());
 }
 
 // ---- First start: the age screen and the child-mode question ------------------------------------
