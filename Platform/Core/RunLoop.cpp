@@ -28,9 +28,10 @@ ManualClock& RunLoop::resetMainForTests(double start) {
 ManualClock& RunLoop::resetMainWithManualClock(double start) {
     RunLoop& loop = main();
     auto clock = std::make_shared<ManualClock>(start);
+    std::map<TimerId, TimerEntry> doomed; // destroyed outside the lock: it may own objects that cancel timers
     {
         std::lock_guard lock(loop.m_timerMutex);
-        loop.m_timers.clear();
+        doomed.swap(loop.m_timers);
         loop.m_clock = clock;
         loop.m_owner = std::this_thread::get_id();
     }
@@ -45,13 +46,16 @@ ManualClock& RunLoop::resetMainWithManualClock(double start) {
 
 void RunLoop::resetMainWithSystemClock() {
     RunLoop& loop = main();
+    std::map<TimerId, TimerEntry> doomed; // destroyed outside the lock: it may own objects that cancel timers
     std::lock_guard lock(loop.m_timerMutex);
-    loop.m_timers.clear();
+    doomed.swap(loop.m_timers);
     loop.m_clock = std::make_shared<SystemClock>();
     loop.m_owner = std::this_thread::get_id();
 }
 
-ManualClock* RunLoop::manualClock() const { return dynamic_cast<ManualClock*>(m_clock.get()); }
+ManualClock* RunLoop::manualClock() const {
+    return dynamic_cast<ManualClock*>(m_clock.get());
+}
 
 void RunLoop::post(std::function<void()> fn) {
     std::shared_ptr<std::function<void()>> handler;
@@ -281,8 +285,8 @@ void RunLoop::runFor(double seconds) {
 
 bool RunLoop::runUntil(const std::function<bool()>& pred, double realTimeout) {
     using steady = std::chrono::steady_clock;
-    const auto deadline = steady::now() + std::chrono::duration_cast<steady::duration>(
-                                              std::chrono::duration<double>(realTimeout));
+    const auto deadline =
+        steady::now() + std::chrono::duration_cast<steady::duration>(std::chrono::duration<double>(realTimeout));
     for (;;) {
         runOnce();
         if (pred())
@@ -340,10 +344,24 @@ std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, std::func
     t->m_repeats = repeats;
     t->m_fn = std::move(fn);
     t->m_valid = true;
+    // When the loop's last copy of the entry goes (cancelled, fired once, or the loop was reset),
+    // the timer can never fire again: what its callback holds is let go, often the timer's owner.
+    struct Unscheduled {
+        std::weak_ptr<Timer> timer;
+        ~Unscheduled() {
+            if (auto t = timer.lock()) {
+                t->m_valid = false;
+                auto doomed = std::move(t->m_fn);
+                t->m_fn = nullptr;
+            }
+        }
+    };
+    auto gone = std::make_shared<Unscheduled>();
+    gone->timer = t;
     // The loop keeps the timer alive while it is scheduled, as a scheduled timer is retained by its loop.
     t->m_id = RunLoop::main().schedule(
         interval,
-        [t] {
+        [t, gone] {
             if (!t->m_valid)
                 return;
             t->fire();
@@ -362,7 +380,9 @@ void Timer::invalidate() {
     RunLoop::main().cancel(m_id);
 }
 
-double Timer::fireDate() const { return m_valid ? RunLoop::main().fireTime(m_id) : 0; }
+double Timer::fireDate() const {
+    return m_valid ? RunLoop::main().fireTime(m_id) : 0;
+}
 
 void Timer::fire() {
     if (!m_valid)

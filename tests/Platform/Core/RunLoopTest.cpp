@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -37,7 +38,8 @@ TEST_F(RunLoopTest, RunForFiresDueTimersInTimeOrderOnVirtualTime) {
 TEST_F(RunLoopTest, RepeatingTimerAndCancel) {
     auto& loop = RunLoop::main();
     int count = 0;
-    auto id = loop.schedule(0.1, [&] { ++count; }, 0.1);
+    auto id = loop.schedule(
+        0.1, [&] { ++count; }, 0.1);
     runFor(0.55);
     EXPECT_EQ(count, 5);
     loop.cancel(id);
@@ -49,7 +51,8 @@ TEST_F(RunLoopTest, RepeatingTimerAndCancel) {
 TEST_F(RunLoopTest, LateRepeatingTimerSkipsMissedBeats) {
     auto& loop = RunLoop::main();
     int count = 0;
-    loop.schedule(0.1, [&] { ++count; }, 0.1);
+    loop.schedule(
+        0.1, [&] { ++count; }, 0.1);
     clock().advance(1.0); // the loop did not turn for a second
     loop.runOnce();
     EXPECT_EQ(count, 1);
@@ -104,6 +107,29 @@ TEST_F(RunLoopTest, TimerObjectInvalidateAndOneShot) {
     runFor(1.0);
     EXPECT_EQ(fired, 4);
     EXPECT_FALSE(r->isValid());
+}
+
+// An owner that keeps its repeating timer, whose callback keeps the owner (as animations do):
+// once the loop lets go of the timer, the pair must not keep each other alive.
+TEST_F(RunLoopTest, ATimerTheLoopDropsLetsGoOfWhatItsCallbackHolds) {
+    struct Owner {
+        std::shared_ptr<pf::Timer> timer;
+    };
+    for (const bool byReset : {false, true}) {
+        std::weak_ptr<Owner> gone;
+        {
+            auto owner = std::make_shared<Owner>();
+            owner->timer = pf::Timer::scheduled(0.1, true, [owner](pf::Timer&) {});
+            gone = owner;
+        }
+        runFor(0.3);
+        ASSERT_FALSE(gone.expired()) << "a scheduled timer keeps its callback";
+        if (byReset)
+            RunLoop::resetMainForTests();
+        else
+            gone.lock()->timer->invalidate();
+        EXPECT_TRUE(gone.expired());
+    }
 }
 
 TEST_F(RunLoopTest, QueuesRunWorkAndReportOnMain) {

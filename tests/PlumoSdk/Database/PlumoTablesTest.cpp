@@ -164,7 +164,8 @@ TEST_F(PlumoTrackingEventTableTest, SentEventsAreDeletedByOneInList) {
         return db.eventTable().removeEventsFromDatabase(c, sent) && db.eventTable().removeEventsFromDatabase(c, {});
     }));
     std::vector<std::int64_t> left;
-    for (const auto& r : *readAll())
+    const auto all = readAll(); // kept: the loop must not run over a temporary's inside
+    for (const auto& r : *all)
         left.push_back(r.sequenceNumber);
     EXPECT_EQ(left, (std::vector<std::int64_t>{1, 2, 4, 6, 7, 8, 10}));
 }

@@ -125,7 +125,8 @@ TEST_F(PlumoPublisherConfigurationTest, DisabledRootReadsNothingAndEmptyConfigur
     j["enabled"] = false;
     std::optional<pf::Error> error;
     PlumoPublisherConfiguration c(&j, 0, false, error);
-    for (const PlumoPublisherConfiguration* p : {&c, PlumoPublisherConfiguration::emptyConfiguration().get()}) {
+    const auto empty = PlumoPublisherConfiguration::emptyConfiguration();
+    for (const PlumoPublisherConfiguration* p : {&c, empty.get()}) {
         EXPECT_FALSE(p->enabled());
         EXPECT_FALSE(p->advertisers());
         EXPECT_FALSE(p->gameWallConfig());

@@ -90,6 +90,17 @@ Y4AdView::Y4AdView(std::weak_ptr<Y4AdViewDelegate> delegate, std::weak_ptr<pf::V
 Y4AdView::~Y4AdView() {
     pf::NotificationCenter::defaultCenter().removeObserver(this);
     pf::RunLoop::main().cancelPreviousPerformRequests(this);
+    // An adapter's ad view may hold its provider, which holds the adapter: the adapters go first.
+    auto release = [](const std::shared_ptr<Y4AdProvider>& provider) {
+        if (provider)
+            provider->setAdAdapter(nullptr);
+    };
+    for (const auto& list : {std::cref(m_adsLoading), std::cref(m_adsLoaded)})
+        for (const auto& provider : list.get())
+            release(provider);
+    for (const auto& provider : m_adProvidersQueue)
+        release(provider);
+    release(m_displayedAd);
     log("dealloc: AdCont");
 }
 
