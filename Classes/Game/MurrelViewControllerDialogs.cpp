@@ -15,6 +15,7 @@
 #include "Y4Marketing/Classes/Events/Y4CatAnalitics.h"
 #include "Y4Marketing/Classes/Events/Y4EventItem.h"
 #include "Y4Marketing/Classes/Events/Y4EventManager.h"
+#include "Y4Marketing/Classes/Promo/Native/Y4NativeNewsViewController.h"
 #include "Y4Marketing/Classes/Promo/News/Y4HTMLNewsViewController.h"
 #include "Y4Marketing/Classes/Promo/News/Y4News.h"
 #include "Y4Marketing/Classes/Settings/Y4CommonSettings.h"
@@ -91,6 +92,11 @@ void MurrelViewController::appNewsDidPreventLinkOpenWithUrlForNews(const std::st
                                                                    Y4HTMLNewsViewController& news) {
     Y4AppsGridUtils::showChildModeLinkOpenWithUrlForGrid(
         url, std::dynamic_pointer_cast<Y4HTMLNewsViewController>(news.shared_from_this()));
+}
+
+void MurrelViewController::appGridDidPreventLinkOpenWithIndexForGrid(int, Y4NativeNewsViewController& grid) {
+    Y4AppsGridUtils::showChildModeLinkOpenForNativeGrid(
+        std::static_pointer_cast<Y4NativeNewsViewController>(grid.shared_from_this()));
 }
 
 bool MurrelViewController::shouldShowRateThisApp() {

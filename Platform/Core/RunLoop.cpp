@@ -28,15 +28,18 @@ ManualClock& RunLoop::resetMainForTests(double start) {
 ManualClock& RunLoop::resetMainWithManualClock(double start) {
     RunLoop& loop = main();
     auto clock = std::make_shared<ManualClock>(start);
+    // Dropped work is destroyed outside the locks: what it holds may post or schedule as it goes.
+    decltype(loop.m_timers) timers;
+    decltype(loop.m_posted) posted;
     {
         std::lock_guard lock(loop.m_timerMutex);
-        loop.m_timers.clear();
+        timers.swap(loop.m_timers);
         loop.m_clock = clock;
         loop.m_owner = std::this_thread::get_id();
     }
     {
         std::lock_guard lock(loop.m_postMutex);
-        loop.m_posted.clear();
+        posted.swap(loop.m_posted);
         loop.m_stop = false;
         ++loop.m_generation;
     }
@@ -45,13 +48,16 @@ ManualClock& RunLoop::resetMainWithManualClock(double start) {
 
 void RunLoop::resetMainWithSystemClock() {
     RunLoop& loop = main();
+    decltype(loop.m_timers) timers;
     std::lock_guard lock(loop.m_timerMutex);
-    loop.m_timers.clear();
+    timers.swap(loop.m_timers);
     loop.m_clock = std::make_shared<SystemClock>();
     loop.m_owner = std::this_thread::get_id();
 }
 
-ManualClock* RunLoop::manualClock() const { return dynamic_cast<ManualClock*>(m_clock.get()); }
+ManualClock* RunLoop::manualClock() const {
+    return dynamic_cast<ManualClock*>(m_clock.get());
+}
 
 void RunLoop::post(std::function<void()> fn) {
     std::shared_ptr<std::function<void()>> handler;
@@ -281,8 +287,8 @@ void RunLoop::runFor(double seconds) {
 
 bool RunLoop::runUntil(const std::function<bool()>& pred, double realTimeout) {
     using steady = std::chrono::steady_clock;
-    const auto deadline = steady::now() + std::chrono::duration_cast<steady::duration>(
-                                              std::chrono::duration<double>(realTimeout));
+    const auto deadline =
+        steady::now() + std::chrono::duration_cast<steady::duration>(std::chrono::duration<double>(realTimeout));
     for (;;) {
         runOnce();
         if (pred())
@@ -362,7 +368,9 @@ void Timer::invalidate() {
     RunLoop::main().cancel(m_id);
 }
 
-double Timer::fireDate() const { return m_valid ? RunLoop::main().fireTime(m_id) : 0; }
+double Timer::fireDate() const {
+    return m_valid ? RunLoop::main().fireTime(m_id) : 0;
+}
 
 void Timer::fire() {
     if (!m_valid)
