@@ -388,6 +388,7 @@ public:
     const std::shared_ptr<Y4ParentalGateView>& gw() const { return m_gw; }
     // A news link held back in child mode: the parental gate over the news screen.
     void appNewsDidPreventLinkOpenWithUrlForNews(const std::string& url, Y4HTMLNewsViewController& news) override;
+    void appGridDidPreventLinkOpenWithIndexForGrid(int newsIndex, Y4NativeNewsViewController& grid) override;
     // ---- Banner, interstitial and premium-ad hooks (MurrelViewControllerAds.cpp) ----------------
     virtual void initAds();
     virtual void initAdsWithProviders(const nlohmann::json& providers);

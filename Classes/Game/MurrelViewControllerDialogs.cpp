@@ -23,6 +23,7 @@
 #include "Y4Marketing/Classes/Events/Y4CatAnalitics.h"
 #include "Y4Marketing/Classes/Events/Y4EventItem.h"
 #include "Y4Marketing/Classes/Events/Y4EventManager.h"
+#include "Y4Marketing/Classes/Promo/Native/Y4NativeNewsViewController.h"
 #include "Y4Marketing/Classes/Promo/News/Y4HTMLNewsViewController.h"
 #include "Y4Marketing/Classes/Promo/News/Y4News.h"
 #include "Y4Marketing/Classes/Settings/Y4CommonSettings.h"
@@ -337,6 +338,11 @@ void MurrelViewController::shopAppGridTapAlertViewOnView(const std::string& mess
 
 void MurrelViewController::appGridNoInternetConnection() {
     Y4AppsGridUtils::showNoInternetConnectionTapAlertOnView(view());
+}
+
+void MurrelViewController::appGridDidPreventLinkOpenWithIndexForGrid(int, Y4NativeNewsViewController& grid) {
+    Y4AppsGridUtils::showChildModeLinkOpenForNativeGrid(
+        std::static_pointer_cast<Y4NativeNewsViewController>(grid.shared_from_this()));
 }
 
 bool MurrelViewController::shouldShowRateThisApp() {

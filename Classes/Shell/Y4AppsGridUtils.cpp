@@ -14,7 +14,9 @@
 #include "Y4Marketing/Classes/Core/Y4VelhavenInternal.h"
 #include "Y4Marketing/Classes/Events/Y4Analitics.h"
 #include "Y4Marketing/Classes/Network/Y4ReachabilityObserver.h"
+#include "Y4Marketing/Classes/Promo/Native/Y4NativeNewsViewController.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NativePromoManager.h"
+#include "Y4Marketing/Classes/Promo/News/Y4PromoGridButtonController.h"
 #include "Y4Marketing/Classes/UI/Dialogs/Y4ChildModeInstructionsControl.h"
 #include "Y4Marketing/Classes/UI/Dialogs/Y4TapAlertView.h"
 
@@ -38,21 +40,24 @@ void Y4AppsGridUtils::showNoInternetConnectionTapAlertOnView(const std::shared_p
     showAppGridTapAlertViewOnView(pf::localizedString("No internet connection"), view);
 }
 
-void Y4AppsGridUtils::showChildModeLinkOpenWithUrlForGrid(const std::string& url,
-                                                          const std::shared_ptr<Y4HTMLNewsViewController>& screen) {
+namespace {
+
+// The parental gate over a news screen or native grid: passed, open runs; failed or closed, the
+// screen closes. Only the store page reports the outcome.
+template <class Screen>
+void showChildModeGate(const std::shared_ptr<Screen>& screen, bool storePage, std::function<void(Screen&)> open) {
     if (!screen)
         return;
-    const bool storePage = dynamic_cast<Y4HTMLStoreAdAppsGridViewController*>(screen.get()) != nullptr;
     auto gate = Y4ChildModeInstructionsControl::initWithUniversalSettings();
     std::weak_ptr<Y4ChildModeInstructionsControl> weakGate = gate;
-    std::weak_ptr<Y4HTMLNewsViewController> weakScreen = screen;
-    gate->setOnConfirmBlock([weakGate, weakScreen, storePage, url] {
+    std::weak_ptr<Screen> weakScreen = screen;
+    gate->setOnConfirmBlock([weakGate, weakScreen, storePage, open] {
         if (storePage)
             Y4Analitics::eventWithArgs("ShopGate", nlohmann::json{{"pass", "yes"}});
         if (auto g = weakGate.lock())
             g->removeFromSuperview();
-        if (auto s = weakScreen.lock(); s && !url.empty())
-            s->openUrlWithY4InAppRedirect(url);
+        if (auto s = weakScreen.lock())
+            open(*s);
     });
     gate->setOnCancelBlock([weakGate, weakScreen, storePage] {
         auto g = weakGate.lock();
@@ -66,6 +71,22 @@ void Y4AppsGridUtils::showChildModeLinkOpenWithUrlForGrid(const std::string& url
     gate->setAlpha(0);
     screen->view()->addSubview(gate);
     pf::View::animate(0.5, [gate] { gate->setAlpha(1); });
+}
+
+} // namespace
+
+void Y4AppsGridUtils::showChildModeLinkOpenWithUrlForGrid(const std::string& url,
+                                                          const std::shared_ptr<Y4HTMLNewsViewController>& screen) {
+    const bool storePage = dynamic_cast<Y4HTMLStoreAdAppsGridViewController*>(screen.get()) != nullptr;
+    showChildModeGate<Y4HTMLNewsViewController>(screen, storePage, [url](Y4HTMLNewsViewController& s) {
+        if (!url.empty())
+            s.openUrlWithY4InAppRedirect(url);
+    });
+}
+
+void Y4AppsGridUtils::showChildModeLinkOpenForNativeGrid(const std::shared_ptr<Y4NativeNewsViewController>& grid) {
+    showChildModeGate<Y4NativeNewsViewController>(
+        grid, false, [](Y4NativeNewsViewController& g) { g.openUrlWithY4InAppRedirect(); });
 }
 
 bool Y4AppsGridUtils::showY4GridOnViewControllerCanShowExternalLinksOnGridWillShow(
@@ -115,17 +136,5 @@ std::shared_ptr<pf::Image> Y4AppsGridUtils::getGridButtonImage() {
 
 void Y4AppsGridUtils::setGridButtonStyleAndImage(const std::shared_ptr<pf::Button>& button,
                                                  const std::shared_ptr<pf::Image>& image) {
-    if (!button)
-        return;
-    const double side = pf::Device::isPad() ? 120 : 60;
-    const pf::Rect f = button->frame();
-    if (f.size.width != side || f.size.height != side)
-        button->setFrame(pf::Rect(f.origin, {side, side}));
-    button->imageView()->setContentMode(pf::ContentMode::ScaleAspectFit);
-    button->setClipsToBounds(true);
-    button->setTitle(std::string());
-    button->setBackgroundImage(image);
-    button->setImage(nullptr);
-    button->setExclusiveTouch(true);
-    button->setHidden(!image);
+    Y4PromoGridButtonController::setGridButtonStyleAndImage(button, image);
 }

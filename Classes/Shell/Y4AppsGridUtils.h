@@ -13,6 +13,7 @@ class View;
 class ViewController;
 } // namespace pf
 class Y4HTMLNewsViewController;
+class Y4NativeNewsViewController;
 
 class Y4AppsGridUtils {
 public:
@@ -25,6 +26,8 @@ public:
     // failed or closed, the screen closes. Only the store page reports the outcome.
     static void showChildModeLinkOpenWithUrlForGrid(const std::string& url,
                                                     const std::shared_ptr<Y4HTMLNewsViewController>& screen);
+    // The same over the native grid, for the page whose link it refused.
+    static void showChildModeLinkOpenForNativeGrid(const std::shared_ptr<Y4NativeNewsViewController>& grid);
     // Opens the apps grid over the controller (native promo's when active, else the web page);
     // YES when a grid was presented. Offline it says so in a message box instead.
     static bool

@@ -28,16 +28,18 @@ ManualClock& RunLoop::resetMainForTests(double start) {
 ManualClock& RunLoop::resetMainWithManualClock(double start) {
     RunLoop& loop = main();
     auto clock = std::make_shared<ManualClock>(start);
-    std::map<TimerId, TimerEntry> doomed; // destroyed outside the lock: it may own objects that cancel timers
+    // Dropped work is destroyed outside the locks: what it holds may post or schedule as it goes.
+    decltype(loop.m_timers) timers;
+    decltype(loop.m_posted) posted;
     {
         std::lock_guard lock(loop.m_timerMutex);
-        doomed.swap(loop.m_timers);
+        timers.swap(loop.m_timers);
         loop.m_clock = clock;
         loop.m_owner = std::this_thread::get_id();
     }
     {
         std::lock_guard lock(loop.m_postMutex);
-        loop.m_posted.clear();
+        posted.swap(loop.m_posted);
         loop.m_stop = false;
         ++loop.m_generation;
     }
@@ -46,9 +48,9 @@ ManualClock& RunLoop::resetMainWithManualClock(double start) {
 
 void RunLoop::resetMainWithSystemClock() {
     RunLoop& loop = main();
-    std::map<TimerId, TimerEntry> doomed; // destroyed outside the lock: it may own objects that cancel timers
+    decltype(loop.m_timers) timers;
     std::lock_guard lock(loop.m_timerMutex);
-    doomed.swap(loop.m_timers);
+    timers.swap(loop.m_timers);
     loop.m_clock = std::make_shared<SystemClock>();
     loop.m_owner = std::this_thread::get_id();
 }

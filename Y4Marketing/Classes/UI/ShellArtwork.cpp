@@ -208,6 +208,59 @@ void plainSky(cairo_t* cr, double w, double h) {
     skyBackground(cr, 0, 0, w, h, 0);
 }
 
+// --- Native promotion ---------------------------------------------------------------------------
+
+// A white chevron on a dark disc, pointing left or right.
+void promoArrow(cairo_t* cr, double w, double h, bool right) {
+    cairo_arc(cr, w / 2, h / 2, std::min(w, h) * 0.4, 0, 2 * kPi);
+    source(cr, hex(0x000000), 0.45);
+    cairo_fill(cr);
+    const double dx = right ? -1 : 1;
+    cairo_move_to(cr, w / 2 + dx * w * 0.08, h * 0.3);
+    cairo_line_to(cr, w / 2 - dx * w * 0.12, h * 0.5);
+    cairo_line_to(cr, w / 2 + dx * w * 0.08, h * 0.7);
+    source(cr, hex(0xFFFFFF));
+    cairo_set_line_width(cr, w * 0.08);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_stroke(cr);
+}
+
+void promoDot(cairo_t* cr, double w, double h, bool selected) {
+    cairo_arc(cr, w / 2, h / 2, std::min(w, h) * 0.4, 0, 2 * kPi);
+    source(cr, selected ? hex(0xFFFFFF) : hex(0x9A9A9A), selected ? 1 : 0.8);
+    cairo_fill(cr);
+}
+
+// A stretchable pill of one colour with a lighter top half.
+void promoButton(cairo_t* cr, double w, double h, Rgb colour) {
+    roundedRect(cr, 1, 1, w - 2, h - 2, (h - 2) / 2);
+    verticalGradient(cr, 0, h, colour, Rgb{colour.r * 0.7, colour.g * 0.7, colour.b * 0.7});
+    cairo_fill_preserve(cr);
+    source(cr, hex(0xFFFFFF), 0.8);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+}
+
+// The page shown when a creative has no usable picture: sky, the parrot and a frame.
+void defaultNews(cairo_t* cr, double w, double h) {
+    skyBackground(cr, 0, 0, w, h, 0);
+    parrotHead(cr, w / 2, h * 0.42, std::min(w, h) * 0.22);
+}
+
+// The grid button's own picture while no creative image is available: a tile of app squares.
+void defaultGridButton(cairo_t* cr, double w, double h) {
+    roundedRect(cr, 2, 2, w - 4, h - 4, w * 0.18);
+    verticalGradient(cr, 0, h, hex(0xFFC04D), hex(0xF08A1C));
+    cairo_fill(cr);
+    const double cell = (w - 4) / 3;
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+            roundedRect(cr, 2 + cell * (0.5 + i * 1.1), 2 + cell * (0.5 + j * 1.1), cell * 0.9, cell * 0.9, cell * 0.2);
+            source(cr, hex(0xFFFFFF), 0.9);
+            cairo_fill(cr);
+        }
+}
+
 // --- Parental gate, child-mode bubble and info screen ------------------------------------------
 
 // An X of half-size d centred in the image, in the current colour and line width.
@@ -635,6 +688,40 @@ const std::map<std::string, Spec>& catalogue() {
         }
         m["Y4Resources.bundle/images/close"] = {30, 30, closeCircle};
         m["Y4Resources.bundle/images/ipad-close"] = {60, 60, closeCircle};
+        // Native promotion: the viewer's controls, action buttons and default pages, the grid button.
+        const std::string promo = "Y4Resources.bundle/images/PROMO/";
+        m[promo + "close"] = {30, 30, closeCircle};
+        m[promo + "close_ipad"] = {60, 60, closeCircle};
+        for (const auto& [suffix, side] : std::vector<std::pair<std::string, double>>{{"", 60}, {"_ipad", 120}}) {
+            m[promo + "arrow-left" + suffix] = {side, side,
+                                                [](cairo_t* cr, double w, double h) { promoArrow(cr, w, h, false); }};
+            m[promo + "arrow-right" + suffix] = {side, side,
+                                                 [](cairo_t* cr, double w, double h) { promoArrow(cr, w, h, true); }};
+        }
+        m[promo + "dot"] = {13, 13, [](cairo_t* cr, double w, double h) { promoDot(cr, w, h, false); }};
+        m[promo + "dotSelected"] = {13, 13, [](cairo_t* cr, double w, double h) { promoDot(cr, w, h, true); }};
+        m[promo + "default_grid_button"] = {60, 60, defaultGridButton};
+        m[promo + "default_grid_button_ipad"] = {120, 120, defaultGridButton};
+        for (const char* suffix : {"", "_cn"}) {
+            m[promo + "default_news" + suffix] = {384, 512, defaultNews, true};
+            m[promo + "default_news_l" + suffix] = {512, 384, defaultNews, true};
+        }
+        const std::vector<std::pair<std::string, unsigned>> buttonColours{
+            {"sky", 0x6CC4FF},           {"blue", 0x1F7FD6},      {"blue_white", 0x4A90E2},
+            {"blue_gradient", 0x2F6FD0}, {"blue_red", 0x3B5BDB},  {"deep_blue", 0x123E9C},
+            {"dark_blue", 0x0B2E6B},     {"navy_blue", 0x14286B}, {"pink", 0xF06292},
+            {"pink_white", 0xF48FB1},    {"lila", 0x9575CD},      {"violet", 0x7E57C2},
+            {"violet_white", 0xB39DDB},  {"red", 0xE53935},       {"light_red", 0xEF5350},
+            {"bordeaux", 0x8E1B3A},      {"wine", 0x7B1F3A},      {"yellow", 0xFDD835},
+            {"gold", 0xD4A017},          {"white", 0xF5F5F5},     {"white_red", 0xFFCDD2},
+            {"white_black", 0xE0E0E0},   {"grey", 0x9E9E9E},      {"orange", 0xFB8C00},
+            {"green", 0x43A047},         {"qoz_green", 0x2E7D32}, {"black", 0x212121}};
+        for (const auto& [name, colour] : buttonColours) {
+            const Rgb c = hex(colour);
+            auto draw = [c](cairo_t* cr, double w, double h) { promoButton(cr, w, h, c); };
+            m[promo + "buttons/button_" + name] = {200, 50, draw};
+            m[promo + "buttons/button_" + name + "_ipad"] = {400, 100, draw};
+        }
         m["back_button"] = {60, 40, backArrow};
         m["back_button_ipad"] = {120, 80, backArrow};
         for (const char* n : {"1", "2", "3"}) {

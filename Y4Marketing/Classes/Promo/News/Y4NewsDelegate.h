@@ -10,6 +10,7 @@
 
 class Y4NewsItem;
 class Y4HTMLNewsViewController;
+class Y4NativeNewsViewController;
 
 class Y4NewsDelegate {
 public:
@@ -39,4 +40,9 @@ public:
     // A link of the app's own scheme from a news screen. Used only when the query answers true.
     virtual bool answersOpenNewsLinkInApp() const { return false; }
     virtual void openNewsLinkInApp(const std::string& /*url*/) {}
+    // The native grid closed, or refused to open the link of its page newsIndex (external links not
+    // allowed): the delegate may ask for the parental gate and then open it through the grid's
+    // openUrlWithY4InAppRedirect or close the grid with closeView.
+    virtual void appGridDidClose() {}
+    virtual void appGridDidPreventLinkOpenWithIndexForGrid(int /*newsIndex*/, Y4NativeNewsViewController& /*grid*/) {}
 };

@@ -1,5 +1,5 @@
 #pragma once
-// Fixture of the native promo event tests: a fresh event queue in a fresh sandbox, the active
+// Fixture of the native promo event tests, over any base fixture: a fresh event queue in a fresh sandbox, the active
 // groups the test chooses, and the events queued since the last look.
 #include <string>
 #include <vector>
@@ -13,13 +13,13 @@
 
 namespace corvo::test {
 
-class PromoEventsTestEnv : public TestEnv {
+template <class Base = TestEnv> class PromoEventsTestEnvOn : public Base {
 protected:
     void SetUp() override {
-        TestEnv::SetUp();
+        Base::SetUp();
         Y4EventManager::resetForTests();
         Y4EventManager::startSession();
-        runFor(0.01);
+        this->runFor(0.01);
         m_known = Y4EventManager::sharedManager()->eventsToSend().size();
     }
 
@@ -27,7 +27,7 @@ protected:
 
     // The events queued since the last call, as {"eid", "gid", params...}.
     std::vector<nlohmann::json> queued() {
-        runFor(0.01);
+        this->runFor(0.01);
         std::vector<nlohmann::json> out;
         const auto& events = Y4EventManager::sharedManager()->eventsToSend();
         for (std::size_t i = m_known; i < events.size(); ++i) {
@@ -49,5 +49,7 @@ protected:
 private:
     std::size_t m_known = 0;
 };
+
+class PromoEventsTestEnv : public PromoEventsTestEnvOn<> {};
 
 } // namespace corvo::test
