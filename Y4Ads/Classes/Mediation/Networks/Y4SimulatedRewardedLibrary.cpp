@@ -12,8 +12,9 @@ std::map<std::string, std::shared_ptr<Y4SimulatedRewardedLibrary>>& libraries() 
 
 } // namespace
 
-std::shared_ptr<Y4SimulatedRewardedLibrary> Y4SimulatedRewardedLibrary::forNetwork(const std::string& network) {
-    auto& lib = libraries()[network];
+std::shared_ptr<Y4SimulatedRewardedLibrary> Y4SimulatedRewardedLibrary::forNetwork(const std::string& network,
+                                                                                   const std::string& instance) {
+    auto& lib = libraries()[instance.empty() ? network : network + "/" + instance];
     if (!lib)
         lib = std::make_shared<Y4SimulatedRewardedLibrary>(network);
     return lib;
@@ -39,8 +40,8 @@ void Y4SimulatedRewardedLibrary::start(const std::string&) {
     ++m_starts;
 }
 
-void Y4SimulatedRewardedLibrary::load(const std::string& placement) {
-    Y4SimulatedAdNetwork::noteRequest({m_network, "rewarded", placement, "", false});
+void Y4SimulatedRewardedLibrary::load(const std::string& placement, const std::string& keywords) {
+    Y4SimulatedAdNetwork::noteRequest({m_network, "rewarded", placement, keywords, false});
     const auto a = Y4SimulatedAdNetwork::answerFor(m_network, "rewarded");
     m_loading[placement] = true;
     // Libraries live for the process (tests reset them after the run loop), so this is safe.

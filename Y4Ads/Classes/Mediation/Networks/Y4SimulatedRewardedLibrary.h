@@ -29,7 +29,10 @@ public:
         virtual void simRewardedDidClose(Y4SimulatedRewardedLibrary&, const std::string& /*placement*/) {}
     };
 
-    static std::shared_ptr<Y4SimulatedRewardedLibrary> forNetwork(const std::string& network);
+    // One library per network and instance: an instance names a separate library object of the same
+    // network (two adapters that each own one), answered from the same entry.
+    static std::shared_ptr<Y4SimulatedRewardedLibrary> forNetwork(const std::string& network,
+                                                                  const std::string& instance = "");
     static void resetForTests();
 
     explicit Y4SimulatedRewardedLibrary(std::string network) : m_network(std::move(network)) {}
@@ -43,7 +46,7 @@ public:
     bool isStarted() const { return m_started; }
     int startCount() const { return m_starts; }
 
-    void load(const std::string& placement);
+    void load(const std::string& placement, const std::string& keywords = "");
     bool isLoading(const std::string& placement) const;
     bool isReady(const std::string& placement) const;
     // NO unless an ad is cached for the placement; otherwise it covers the controller's view.
