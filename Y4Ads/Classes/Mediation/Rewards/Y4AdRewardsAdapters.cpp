@@ -6,16 +6,7 @@
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdDelegateWrappers.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsCallbackAdapters.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsProbingAdapters.h"
-
-namespace {
-
-std::string lower(std::string s) {
-    for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-} // namespace
+#include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 
 std::map<std::type_index, std::shared_ptr<Y4AdRewardsProviderBase>>& Y4AdRewardsAdapters::instances() {
     static std::map<std::type_index, std::shared_ptr<Y4AdRewardsProviderBase>> all; // main thread only
@@ -44,9 +35,9 @@ std::shared_ptr<Y4AdRewardsProviderBase> Y4AdRewardsAdapters::adapterForProvider
         {"AdMobClips-2nd", []() -> Ptr { return Y4AdRewardsAdmob2nd::sharedAdmob2nd(); }},
         {"AppOnboardClips-13plus", []() -> Ptr { return Y4AdRewardsAppOnboard::sharedAppOnboard(); }},
     };
-    const auto wanted = lower(key);
+    const auto wanted = Y4AdManager::lowercased(key);
     for (const auto& [name, make] : table) {
-        if (wanted != lower(name))
+        if (wanted != Y4AdManager::lowercased(name))
             continue;
         auto adapter = make();
         adapter->setProviderId(name);

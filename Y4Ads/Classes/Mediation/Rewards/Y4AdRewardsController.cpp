@@ -39,14 +39,8 @@ double now() {
     return pf::Date::now().secondsSinceReference;
 }
 
-std::string lower(std::string s) {
-    for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-    return lower(a) == lower(b);
+    return Y4AdManager::lowercased(a) == Y4AdManager::lowercased(b);
 }
 
 std::shared_ptr<const nlohmann::json> adAttributes() {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "Y4Ads/Classes/Mediation/Y4AdProviderRecord.h"
 
 namespace pf {
 class ViewController;
@@ -32,7 +32,8 @@ public:
     virtual std::optional<int> adRewardsGetRewardedAmountFromPack(Y4AdRewardsProviderBase&) { return std::nullopt; }
 };
 
-class Y4AdRewardsProviderBase : public std::enable_shared_from_this<Y4AdRewardsProviderBase> {
+class Y4AdRewardsProviderBase : public std::enable_shared_from_this<Y4AdRewardsProviderBase>,
+                                public Y4AdProviderRecord {
 public:
     explicit Y4AdRewardsProviderBase(Y4AdRewardsDelegate* delegate = nullptr) : m_delegate(delegate) {}
     virtual ~Y4AdRewardsProviderBase();
@@ -50,19 +51,8 @@ public:
     void setDelegate(Y4AdRewardsDelegate* d) { m_delegate = d; }
     int amountRewardedDefault() const { return m_amountRewardedDefault; }
     void setAmountRewardedDefault(int v) { m_amountRewardedDefault = v; }
-    const std::string& providerId() const { return m_providerId; }
-    void setProviderId(const std::string& v) { m_providerId = v; }
-    const std::string& providerName() const { return m_providerName; }
-    void setProviderName(const std::string& v) { m_providerName = v; }
-    const std::optional<std::string>& s2sParams() const { return m_s2sParams; }
-    void setS2sParams(const std::optional<std::string>& v) { m_s2sParams = v; }
-    // Null when the name carried no parameters.
-    const nlohmann::json* dynamicParams() const { return m_dynamicParams ? &*m_dynamicParams : nullptr; }
-    void setDynamicParams(std::optional<nlohmann::json> v) { m_dynamicParams = std::move(v); }
     bool isNativeApp() const { return m_isNativeApp; }
     void setIsNativeApp(bool v) { m_isNativeApp = v; }
-    int priorityIndexInList() const { return m_priorityIndexInList; }
-    void setPriorityIndexInList(int v) { m_priorityIndexInList = v; }
 
 protected:
     // Reports to the delegate. The provider stays alive until the report returns, even when the
@@ -88,12 +78,7 @@ protected:
 
     Y4AdRewardsDelegate* m_delegate = nullptr;
     int m_amountRewardedDefault = 1;
-    std::string m_providerId;
-    std::string m_providerName;
-    std::optional<std::string> m_s2sParams;
-    std::optional<nlohmann::json> m_dynamicParams;
     bool m_isNativeApp = false;
-    int m_priorityIndexInList = 0;
 
 private:
     template <class F> void report(F&& f);
