@@ -281,13 +281,7 @@ void Y4AdRewardsController::removeFromQueueAndAll(const Y4AdRewardsProviderBase&
 
 void Y4AdRewardsController::scheduleAdLoadTimeout() {
     cancelAdLoadTimeout();
-    int delay = m_rewardedVideoLoadTimeout;
-    if (m_currentProvider) {
-        const int custom =
-            Y4AdManagerHelper::getCustomProviderTimeoutFromDynamicParams(m_currentProvider->dynamicParams());
-        if (custom > 0)
-            delay = custom;
-    }
+    const int delay = Y4AdManagerHelper::loadTimeoutForProvider(m_currentProvider.get(), m_rewardedVideoLoadTimeout);
     m_isAdLoading = true;
     Y4AdLogSystem::logToFile(kLog + "scheduleAdLoadTimeOut in " + std::to_string(delay) + " sec");
     pf::RunLoop::main().performAfterDelay(this, "adProviderLoadAdTimeout", delay, [this] {
@@ -302,11 +296,7 @@ void Y4AdRewardsController::cancelAdLoadTimeout() {
 }
 
 bool Y4AdRewardsController::onMainThread(const char* what, std::function<void()> again) {
-    if (pf::RunLoop::main().isMainThread())
-        return true;
-    Y4AdLogSystem::logToFile(kLog + what + " but not on main thread :(");
-    pf::RunLoop::main().post(std::move(again));
-    return false;
+    return Y4AdManagerHelper::onMainThreadElseRepost(kLog + what + " but not on main thread :(", std::move(again));
 }
 
 // ---- provider reports -----------------------------------------------------------------------
@@ -496,16 +486,11 @@ void Y4AdRewardsController::didEnterBackground() {
 
 void Y4AdRewardsController::logVideoAdEvent(const std::string& eventId, Y4AdRewardsProviderBase& provider,
                                             bool withDuration, const std::optional<std::string>& reason) {
-    auto event = Y4EventManager::eventWithIdAndGroudId(eventId, "ads");
-    event->addStringParamForKey(Y4AdManager::carrierName(), "p1");
-    event->addStringParamForKey(provider.providerName(), "p2");
-    if (withDuration)
-        event->addStringParamForKey(Y4Utils::getDurationStringInMs(now() - m_adRequestStartTimestamp), "p3");
-    event->addIntParamForKey(provider.priorityIndexInList(), "p4");
-    if (reason)
-        event->addStringParamForKey(*reason, "p5");
-    Y4EventManager::addEventUseActiveEventGroupsListFilter(event, true);
-    Y4AdLogSystem::logToFile(kLog + "logVideoAdEvent: " + event->getDescription());
+    const auto duration =
+        withDuration ? std::optional<std::string>(Y4Utils::getDurationStringInMs(now() - m_adRequestStartTimestamp))
+                     : std::nullopt;
+    Y4AdLogSystem::logToFile(
+        kLog + "logVideoAdEvent: " + Y4AdManagerHelper::sendProviderEvent(eventId, "ads", provider, duration, reason));
 }
 
 // ---- caps -----------------------------------------------------------------------------------
