@@ -503,8 +503,11 @@ std::optional<Y4AdRewardsCap> Y4AdRewardsController::getCap(const std::string& n
 }
 
 void Y4AdRewardsController::saveCap(const std::optional<Y4AdRewardsCap>& cap, const std::string& name) {
-    // No cap stores an empty archive, which reads back as no cap.
-    pf::UserDefaults::standard().setObject(capKey(name), cap ? cap->encode() : pf::Plist(pf::PlistDict{}));
+    // No cap stores an empty archive, which reads back as no cap. Written at once: a show on record must
+    // not be lost to a crash.
+    auto& defaults = pf::UserDefaults::standard();
+    defaults.setObject(capKey(name), cap ? cap->encode() : pf::Plist(pf::PlistDict{}));
+    defaults.synchronize();
 }
 
 void Y4AdRewardsController::updateCap(const std::string& name) {
