@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/Application.h"
 #include "RewardsTestEnv.h"
@@ -183,6 +185,15 @@ TEST_F(Y4AdRewardsControllerTest, RefusedShowStartsANewSequenceAndSilentShowTime
     EXPECT_EQ(m_host->calls, (std::vector<std::string>{"reward 0", "closed"}));
     const auto events = eventSummary();
     EXPECT_EQ(std::count(events.begin(), events.end(), "video-failed:s2s:a"), 2);
+}
+
+TEST_F(Y4AdRewardsControllerTest, ReportsFromAnotherThreadAreHandledOnTheMainThread) {
+    start({kA});
+    auto a = m_made[0].lock();
+    std::thread([a] { a->reportReady(); }).join();
+    EXPECT_FALSE(controller()->isAdReady()) << "not handled on the library's thread";
+    runFor(0.01);
+    EXPECT_TRUE(controller()->isAdReady());
 }
 
 TEST_F(Y4AdRewardsControllerTest, LateReadyFromAProviderThatTimedOutIsIgnored) {
