@@ -169,6 +169,12 @@ std::string Y4AdManager::substringOfStringUntilNthOccurrenceOfString(const std::
     return text.substr(0, pos >= separator.size() ? pos - separator.size() : 0);
 }
 
+std::string Y4AdManager::lowercased(std::string text) {
+    for (auto& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 std::string Y4AdManager::normalizeProviderName(const std::optional<std::string>& name) {
     if (!name)
         return "unknown";

@@ -72,7 +72,8 @@ public:
     static std::optional<std::string> getAdMobSiteId() { return std::nullopt; }
     static std::optional<std::string> getInMobiSiteId() { return std::nullopt; }
 
-    // Provider names.
+    // Provider names, compared ignoring (ASCII) case.
+    static std::string lowercased(std::string text);
     static std::string substringOfStringUntilNthOccurrenceOfString(const std::string& text, int n,
                                                                    const std::string& separator);
     static std::string normalizeProviderName(const std::optional<std::string>& name);

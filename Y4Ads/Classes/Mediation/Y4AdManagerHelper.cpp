@@ -4,8 +4,13 @@
 
 #include <ctime>
 
+#include "Platform/Core/RunLoop.h"
+#include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
+#include "Y4Ads/Classes/Mediation/Y4AdProviderRecord.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "Y4Marketing/Classes/Events/Y4EventItem.h"
+#include "Y4Marketing/Classes/Events/Y4EventManager.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
 namespace {
@@ -158,4 +163,31 @@ int Y4AdManagerHelper::getCustomProviderTimeoutFromDynamicParams(const nlohmann:
     if (it == params->end() || !it->is_object())
         return 0;
     return Y4Utils::getIntFromDictForKey(*it, "t");
+}
+
+int Y4AdManagerHelper::loadTimeoutForProvider(const Y4AdProviderRecord* provider, int controllerTimeout) {
+    const int custom = provider ? getCustomProviderTimeoutFromDynamicParams(provider->dynamicParams()) : 0;
+    return custom > 0 ? custom : controllerTimeout;
+}
+
+bool Y4AdManagerHelper::onMainThreadElseRepost(const std::string& logLine, std::function<void()> again) {
+    if (pf::RunLoop::main().isMainThread())
+        return true;
+    Y4AdLogSystem::logToFile(logLine);
+    pf::RunLoop::main().post(std::move(again));
+    return false;
+}
+
+std::string Y4AdManagerHelper::sendProviderEvent(const std::string& eventId, const std::string& group,
+                                                 const Y4AdProviderRecord& provider,
+                                                 const std::optional<std::string>& p3,
+                                                 const std::optional<std::string>& p5) {
+    auto event = Y4EventManager::eventWithIdAndGroudId(eventId, group);
+    event->addStringParamForKey(Y4AdManager::carrierName(), "p1");
+    event->addStringParamForKey(provider.providerName(), "p2");
+    event->addStringParamForKey(p3, "p3");
+    event->addIntParamForKey(provider.priorityIndexInList(), "p4");
+    event->addStringParamForKey(p5, "p5");
+    Y4EventManager::addEventUseActiveEventGroupsListFilter(event, true);
+    return event->getDescription();
 }

@@ -2,12 +2,15 @@
 // Helpers of the ad configuration: the user's age and gender from the server configuration's user
 // data (only while age-gate ads are allowed), per-network ids gathered from the provider lists, and
 // the per-provider load timeout of a dynamic placement. Class operations only; main thread.
+#include <functional>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/Date.h"
+
+class Y4AdProviderRecord;
 
 class Y4AdManagerHelper {
 public:
@@ -27,6 +30,17 @@ public:
     static std::optional<nlohmann::json> getAppIDFromDict(const nlohmann::json& dict);
     // The parameters' "_c"."t" in whole seconds, 0 when absent.
     static int getCustomProviderTimeoutFromDynamicParams(const nlohmann::json* params);
+    // A provider's own load timeout when its parameters give one, else the controller's.
+    static int loadTimeoutForProvider(const Y4AdProviderRecord* provider, int controllerTimeout);
+
+    // Mediation reports must run on the main thread: YES there; elsewhere the line is logged, the report
+    // is posted to the main thread, and the answer is NO.
+    static bool onMainThreadElseRepost(const std::string& logLine, std::function<void()> again);
+    // Sends a mediation event of the group with the provider's "p1" carrier, "p2" name, "p4" position
+    // and the optional "p3" duration and "p5" reason; answers its description for the ad log.
+    static std::string sendProviderEvent(const std::string& eventId, const std::string& group,
+                                         const Y4AdProviderRecord& provider, const std::optional<std::string>& p3,
+                                         const std::optional<std::string>& p5);
 
     // This platform is never below the systems the networks supported.
     static bool isiOS7() { return false; }

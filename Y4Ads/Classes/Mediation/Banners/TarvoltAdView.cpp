@@ -29,12 +29,6 @@ int nowWholeSeconds() {
     return static_cast<int>(std::floor(pf::Date::now().secondsSinceReference));
 }
 
-std::string lower(std::string s) {
-    for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // The first ad of "ad" (one object or an array), when both its URLs are strings.
 std::optional<nlohmann::json> firstAd(const nlohmann::json& body) {
     if (!body.is_object() || !body.contains("ad"))
@@ -52,7 +46,8 @@ std::optional<nlohmann::json> firstAd(const nlohmann::json& body) {
 }
 
 bool isRedirectUrl(const std::string& url) {
-    return Y4HttpProxyHelper::isY4HttpAddress(url) && lower(url).find("y4noredirectinapp=1") == std::string::npos;
+    return Y4HttpProxyHelper::isY4HttpAddress(url) &&
+           Y4AdManager::lowercased(url).find("y4noredirectinapp=1") == std::string::npos;
 }
 
 } // namespace
@@ -307,7 +302,7 @@ void TarvoltAdView::followRedirect(const std::string& url) {
         if (!alive.lock())
             return;
         for (const auto& [name, value] : r.httpHeaders())
-            if (lower(name) == "location" && r.httpStatus() >= 300 && r.httpStatus() <= 307) {
+            if (Y4AdManager::lowercased(name) == "location" && r.httpStatus() >= 300 && r.httpStatus() <= 307) {
                 followRedirect(value);
                 return;
             }

@@ -5,18 +5,8 @@
 
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 
-namespace {
-
-std::string lower(std::string s) {
-    for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-} // namespace
-
 std::shared_ptr<Y4AdProvider> Y4AdProvider::providerFromString(const std::string& name) {
-    if (lower(name).rfind("s2s:", 0) == 0) {
+    if (Y4AdManager::lowercased(name).rfind("s2s:", 0) == 0) {
         auto p = std::make_shared<Y4AdProvider>(kS2S, std::nullopt);
         p->m_s2sParams = name.substr(4);
         p->m_providerName = name;
@@ -62,7 +52,7 @@ std::shared_ptr<Y4AdProvider> Y4AdProvider::providerFromString(const std::string
     } else if (provider.rfind("tarvolt:", 0) == 0) {
         p = std::make_shared<Y4AdProvider>(kTarvolt, provider.substr(8));
     } else {
-        const auto key = lower(provider);
+        const auto key = Y4AdManager::lowercased(provider);
         for (const auto& [n, id] : table)
             if (key == n)
                 p = std::make_shared<Y4AdProvider>(id, std::nullopt);

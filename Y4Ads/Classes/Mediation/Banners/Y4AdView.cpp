@@ -37,12 +37,6 @@ double now() {
     return pf::Date::now().secondsSinceReference;
 }
 
-std::string lower(std::string s) {
-    for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 void log(const std::string& text) {
     Y4AdLogSystem::logInfo(std::string(kLog) + text);
 }
@@ -283,7 +277,8 @@ void Y4AdView::startNewAdLoadingSeqence() {
         }
         auto record = Y4AdProvider::providerFromString(name);
         // The ad on screen keeps its record (and adapter) when its name comes up at its old place.
-        if (record && m_displayedAd && lower(m_displayedAd->providerName()) == lower(record->providerName()) &&
+        if (record && m_displayedAd &&
+            Y4AdManager::lowercased(m_displayedAd->providerName()) == Y4AdManager::lowercased(record->providerName()) &&
             m_displayedAd->indexInPriorityList() == static_cast<int>(i))
             record = m_displayedAd;
         if (!record)

@@ -346,12 +346,6 @@ template <class T> std::shared_ptr<Y4InterstitialAdsProviderBase> fresh() {
     return std::make_shared<T>();
 }
 
-std::string lower(std::string s) {
-    for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 } // namespace
 
 std::shared_ptr<Y4InterstitialAdsProviderBase> Y4InterstitialAdapters::adapterForProvider(const std::string& provider) {
@@ -382,7 +376,7 @@ std::shared_ptr<Y4InterstitialAdsProviderBase> Y4InterstitialAdapters::adapterFo
         {"vungle", [] { return sharedAdapter<Y4InterstitialAdsVungle>("vungle"); }},
         {"apponboard-13plus", [] { return sharedAdapter<Y4InterstitialAdsAppOnboard>("appOnboard-13plus"); }},
     };
-    const auto key = lower(provider);
+    const auto key = Y4AdManager::lowercased(provider);
     for (const auto& [name, make] : table)
         if (key == name)
             return make();

@@ -155,13 +155,7 @@ void Y4InterstitialAdsController::loadNextAdProviderInQueue() {
 void Y4InterstitialAdsController::scheduleAdLoadTimeout() {
     auto& loop = pf::RunLoop::main();
     loop.cancelPreviousPerformRequests(this, "adProviderLoadAdTimeout");
-    int delay = m_interstitialLoadTimeout;
-    if (m_currentProvider) {
-        const int custom =
-            Y4AdManagerHelper::getCustomProviderTimeoutFromDynamicParams(m_currentProvider->dynamicParams());
-        if (custom > 0)
-            delay = custom;
-    }
+    const int delay = Y4AdManagerHelper::loadTimeoutForProvider(m_currentProvider.get(), m_interstitialLoadTimeout);
     m_isAdLoading = true;
     Y4AdLogSystem::logToFile(std::string(kLog) + "scheduleAdLoadTimeOut in " + std::to_string(delay) + " sec");
     loop.performAfterDelay(this, "adProviderLoadAdTimeout", delay, [this] {
@@ -177,11 +171,8 @@ void Y4InterstitialAdsController::cancelAdLoadTimeout() {
 }
 
 bool Y4InterstitialAdsController::onMainThread(const char* what, std::function<void()> again) {
-    if (pf::RunLoop::main().isMainThread())
-        return true;
-    Y4AdLogSystem::logToFile(std::string(kLog) + what + " but not on main thread :(");
-    pf::RunLoop::main().post(std::move(again));
-    return false;
+    return Y4AdManagerHelper::onMainThreadElseRepost(std::string(kLog) + what + " but not on main thread :(",
+                                                     std::move(again));
 }
 
 void Y4InterstitialAdsController::interstitalAdReady(Y4InterstitialAdsProviderBase& adapter) {
@@ -317,12 +308,6 @@ void Y4InterstitialAdsController::removeActivityView() {
 void Y4InterstitialAdsController::logEvent(const std::string& eventId, const std::string& group,
                                            Y4InterstitialAdsProviderBase& adapter, const std::optional<std::string>& p3,
                                            const std::optional<std::string>& p5) {
-    auto event = Y4EventManager::eventWithIdAndGroudId(eventId, group);
-    event->addStringParamForKey(Y4AdManager::carrierName(), "p1");
-    event->addStringParamForKey(adapter.providerName(), "p2");
-    event->addStringParamForKey(p3, "p3");
-    event->addIntParamForKey(adapter.priorityIndexInList(), "p4");
-    event->addStringParamForKey(p5, "p5");
-    Y4EventManager::addEventUseActiveEventGroupsListFilter(event, true);
-    Y4AdLogSystem::logToFile(std::string(kLog) + "logInterstitialAdEvent: " + event->getDescription());
+    Y4AdLogSystem::logToFile(std::string(kLog) + "logInterstitialAdEvent: " +
+                             Y4AdManagerHelper::sendProviderEvent(eventId, group, adapter, p3, p5));
 }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "Y4Ads/Classes/Mediation/Y4AdProviderRecord.h"
 
 namespace pf {
 class ViewController;
@@ -28,7 +28,8 @@ public:
     virtual bool interstitalAdIsChildDirected(Y4InterstitialAdsProviderBase& adapter) = 0;
 };
 
-class Y4InterstitialAdsProviderBase : public std::enable_shared_from_this<Y4InterstitialAdsProviderBase> {
+class Y4InterstitialAdsProviderBase : public std::enable_shared_from_this<Y4InterstitialAdsProviderBase>,
+                                      public Y4AdProviderRecord {
 public:
     virtual ~Y4InterstitialAdsProviderBase() = default;
 
@@ -41,17 +42,6 @@ public:
 
     Y4InterstitialAdsDelegate* delegate() const { return m_delegate; }
     void setDelegate(Y4InterstitialAdsDelegate* d) { m_delegate = d; }
-    const std::string& providerId() const { return m_providerId; }
-    void setProviderId(const std::string& v) { m_providerId = v; }
-    const std::string& providerName() const { return m_providerName; }
-    void setProviderName(const std::string& v) { m_providerName = v; }
-    const std::optional<std::string>& s2sParams() const { return m_s2sParams; }
-    void setS2sParams(const std::optional<std::string>& v) { m_s2sParams = v; }
-    // Null when the name carried no parameters.
-    const nlohmann::json* dynamicParams() const { return m_dynamicParams ? &*m_dynamicParams : nullptr; }
-    void setDynamicParams(std::optional<nlohmann::json> v) { m_dynamicParams = std::move(v); }
-    int priorityIndexInList() const { return m_priorityIndexInList; }
-    void setPriorityIndexInList(int v) { m_priorityIndexInList = v; }
 
 protected:
     std::shared_ptr<pf::ViewController> parentController() const {
@@ -59,9 +49,4 @@ protected:
     }
 
     Y4InterstitialAdsDelegate* m_delegate = nullptr;
-    std::string m_providerId;
-    std::string m_providerName;
-    std::optional<std::string> m_s2sParams;
-    std::optional<nlohmann::json> m_dynamicParams;
-    int m_priorityIndexInList = 0;
 };

@@ -11,6 +11,7 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Touch.h"
 #include "Platform/UI/ViewController.h"
+#include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 
 namespace {
 
@@ -19,17 +20,11 @@ std::vector<Y4SimulatedAdNetwork::Request>& requestLog() {
     return log;
 }
 
-std::string lower(std::string s) {
-    for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 void applyEntry(Y4SimulatedAdAnswer& a, const nlohmann::json& e) {
     if (!e.is_object())
         return;
     if (auto r = e.find("result"); r != e.end() && r->is_string()) {
-        const auto v = lower(r->get<std::string>());
+        const auto v = Y4AdManager::lowercased(r->get<std::string>());
         a.result = v == "fill"    ? Y4SimulatedAdAnswer::Result::Fill
                    : v == "error" ? Y4SimulatedAdAnswer::Result::Error
                                   : Y4SimulatedAdAnswer::Result::NoFill;
@@ -87,7 +82,7 @@ Y4SimulatedAdAnswer Y4SimulatedAdNetwork::answerFor(const std::string& network, 
             applyEntry(answer, it.value());
     }
     for (auto it = config.begin(); it != config.end(); ++it) {
-        if (lower(it.key()) != lower(network))
+        if (Y4AdManager::lowercased(it.key()) != Y4AdManager::lowercased(network))
             continue;
         applyEntry(answer, it.value());
         if (it.value().is_object())

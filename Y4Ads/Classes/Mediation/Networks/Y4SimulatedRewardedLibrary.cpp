@@ -1,0 +1,99 @@
+#include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedRewardedLibrary.h"
+
+#include "Platform/Core/RunLoop.h"
+#include "Platform/UI/ViewController.h"
+
+namespace {
+
+std::map<std::string, std::shared_ptr<Y4SimulatedRewardedLibrary>>& libraries() {
+    static std::map<std::string, std::shared_ptr<Y4SimulatedRewardedLibrary>> all; // main thread only
+    return all;
+}
+
+} // namespace
+
+std::shared_ptr<Y4SimulatedRewardedLibrary> Y4SimulatedRewardedLibrary::forNetwork(const std::string& network,
+                                                                                   const std::string& instance) {
+    auto& lib = libraries()[instance.empty() ? network : network + "/" + instance];
+    if (!lib)
+        lib = std::make_shared<Y4SimulatedRewardedLibrary>(network);
+    return lib;
+}
+
+void Y4SimulatedRewardedLibrary::resetForTests() {
+    libraries().clear();
+}
+
+Y4SimulatedRewardedLibrary::~Y4SimulatedRewardedLibrary() {
+    pf::RunLoop::main().cancelPreviousPerformRequests(this);
+    if (m_view)
+        m_view->removeFromSuperview();
+}
+
+template <class F> void Y4SimulatedRewardedLibrary::tell(F&& f) {
+    if (auto d = m_delegate.lock())
+        f(*d);
+}
+
+void Y4SimulatedRewardedLibrary::start(const std::string&) {
+    m_started = true;
+    ++m_starts;
+}
+
+void Y4SimulatedRewardedLibrary::load(const std::string& placement, const std::string& keywords) {
+    Y4SimulatedAdNetwork::noteRequest({m_network, "rewarded", placement, keywords, false});
+    const auto a = Y4SimulatedAdNetwork::answerFor(m_network, "rewarded");
+    m_loading[placement] = true;
+    // Libraries live for the process (tests reset them after the run loop), so this is safe.
+    pf::RunLoop::main().performAfterDelay(this, "answer:" + placement, a.delay, [this, a, placement] {
+        m_loading[placement] = false;
+        if (a.result == Y4SimulatedAdAnswer::Result::Fill) {
+            m_cachedUntil[placement] = pf::RunLoop::main().now() + a.expiry;
+            tell([&](Delegate& d) { d.simRewardedDidLoad(*this, placement); });
+        } else {
+            tell([&](Delegate& d) {
+                d.simRewardedDidFail(*this, placement, a.code, a.result == Y4SimulatedAdAnswer::Result::NoFill);
+            });
+        }
+    });
+}
+
+bool Y4SimulatedRewardedLibrary::isLoading(const std::string& placement) const {
+    auto it = m_loading.find(placement);
+    return it != m_loading.end() && it->second;
+}
+
+bool Y4SimulatedRewardedLibrary::isReady(const std::string& placement) const {
+    auto it = m_cachedUntil.find(placement);
+    return it != m_cachedUntil.end() && pf::RunLoop::main().now() < it->second;
+}
+
+bool Y4SimulatedRewardedLibrary::show(const std::string& placement,
+                                      const std::shared_ptr<pf::ViewController>& controller) {
+    if (!isReady(placement) || m_view || !controller || !controller->view())
+        return false;
+    if (auto d = m_delegate.lock(); d && !d->simRewardedShouldDisplay(*this, placement))
+        return false;
+    auto host = controller->view();
+    m_cachedUntil.erase(placement);
+    m_shownPlacement = placement;
+    auto answer = Y4SimulatedAdNetwork::answerFor(m_network, "rewarded");
+    m_view = std::make_shared<Y4SimulatedCreativeView>(host->bounds(), m_network, answer, true);
+    m_view->onClose = [this] { finish(false); };
+    tell([&](Delegate& d) { d.simRewardedWillPresent(*this, placement); });
+    host->addSubview(m_view);
+    if (answer.duration > 0)
+        pf::RunLoop::main().performAfterDelay(this, "finish", answer.duration, [this] { finish(true); });
+    return true;
+}
+
+void Y4SimulatedRewardedLibrary::finish(bool completed) {
+    if (!m_view)
+        return;
+    pf::RunLoop::main().cancelPreviousPerformRequests(this, "finish");
+    m_view->removeFromSuperview();
+    m_view.reset();
+    const auto placement = m_shownPlacement;
+    tell([&](Delegate& d) { d.simRewardedDidFinish(*this, placement, completed); });
+    tell([&](Delegate& d) { d.simRewardedDidClose(*this, placement); });
+}

@@ -1,0 +1,70 @@
+#pragma once
+// A network's rewarded-video library as this build knows it (see Y4SimulatedAdNetwork): one library
+// per network for the process, with one library-wide delegate and a cache of ads per placement. A load
+// is answered from "AdNetworks.json" (kind "rewarded"); a shown video covers the screen with the drawn
+// test creative and ends after its "duration" (earned) or when its close box is tapped (not earned).
+// Main thread; answers arrive as delayed calls on the main run loop.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedAdNetwork.h"
+
+class Y4SimulatedRewardedLibrary {
+public:
+    class Delegate {
+    public:
+        virtual ~Delegate() = default;
+        virtual void simRewardedDidLoad(Y4SimulatedRewardedLibrary&, const std::string& /*placement*/) {}
+        virtual void simRewardedDidFail(Y4SimulatedRewardedLibrary&, const std::string& /*placement*/, int /*code*/,
+                                        bool /*noFill*/) {}
+        // Asked before a video is presented; NO keeps it from showing.
+        virtual bool simRewardedShouldDisplay(Y4SimulatedRewardedLibrary&, const std::string& /*placement*/) {
+            return true;
+        }
+        virtual void simRewardedWillPresent(Y4SimulatedRewardedLibrary&, const std::string& /*placement*/) {}
+        // The video ended; completed when it played to its end.
+        virtual void simRewardedDidFinish(Y4SimulatedRewardedLibrary&, const std::string& /*placement*/,
+                                          bool /*completed*/) {}
+        virtual void simRewardedDidClose(Y4SimulatedRewardedLibrary&, const std::string& /*placement*/) {}
+    };
+
+    // One library per network and instance: an instance names a separate library object of the same
+    // network (two adapters that each own one), answered from the same entry.
+    static std::shared_ptr<Y4SimulatedRewardedLibrary> forNetwork(const std::string& network,
+                                                                  const std::string& instance = "");
+    static void resetForTests();
+
+    explicit Y4SimulatedRewardedLibrary(std::string network) : m_network(std::move(network)) {}
+    ~Y4SimulatedRewardedLibrary();
+    const std::string& network() const { return m_network; }
+
+    // The library's one delegate, held weakly and kept alive while it hears a report.
+    void setDelegate(std::weak_ptr<Delegate> delegate) { m_delegate = std::move(delegate); }
+    std::shared_ptr<Delegate> delegate() const { return m_delegate.lock(); }
+    void start(const std::string& appId);
+    bool isStarted() const { return m_started; }
+    int startCount() const { return m_starts; }
+
+    void load(const std::string& placement, const std::string& keywords = "");
+    bool isLoading(const std::string& placement) const;
+    bool isReady(const std::string& placement) const;
+    // NO unless an ad is cached for the placement; otherwise it covers the controller's view.
+    bool show(const std::string& placement, const std::shared_ptr<pf::ViewController>& controller);
+    bool isShowing() const { return m_view != nullptr; }
+    // Ends the shown video.
+    void finish(bool completed);
+    const std::shared_ptr<Y4SimulatedCreativeView>& shownView() const { return m_view; }
+
+private:
+    template <class F> void tell(F&& f);
+
+    std::string m_network;
+    std::weak_ptr<Delegate> m_delegate;
+    bool m_started = false;
+    int m_starts = 0;
+    std::map<std::string, double> m_cachedUntil; // placement -> expiry
+    std::map<std::string, bool> m_loading;
+    std::string m_shownPlacement;
+    std::shared_ptr<Y4SimulatedCreativeView> m_view;
+};

@@ -1,0 +1,763 @@
+#include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsProbingAdapters.h"
+
+#include "Platform/Core/Date.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Services/DeviceIdentifiers.h"
+#include "Platform/UI/Application.h"
+#include "Y4Ads/Classes/Mediation/Debug/Y4AdDebugView.h"
+#include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsAdapters.h"
+#include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsController.h"
+#include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsProviderKeys.h"
+#include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
+#include "Y4Ads/Classes/Mediation/Y4AdManager.h"
+#include "Y4Marketing/Classes/Utils/Y4Utils.h"
+
+namespace {
+
+template <class I, class Self> std::shared_ptr<I> as(Self* self) {
+    return std::shared_ptr<I>(self->shared_from_this(), static_cast<I*>(self));
+}
+
+void log(const std::string& line) {
+    Y4AdLogSystem::logToFile(line);
+}
+
+// A quick check's outcome goes to the ad log and the debug overlay.
+void logOutcome(const std::string& line) {
+    Y4AdLogSystem::logToFile(line);
+    Y4AdDebugView::logEvent(line);
+}
+
+bool isControllerCurrent(const Y4AdRewardsProviderBase* provider) {
+    return Y4AdRewardsController::sharedController()->currentProvider().get() == provider;
+}
+
+double now() {
+    return pf::Date::now().secondsSinceReference;
+}
+
+} // namespace
+
+// ---- Vungle ---------------------------------------------------------------------------------
+
+std::shared_ptr<Y4AdRewardsVungle> Y4AdRewardsVungle::sharedVungle() {
+    return Y4AdRewardsAdapters::shared<Y4AdRewardsVungle>();
+}
+
+bool Y4AdRewardsVungle::initVungle() {
+    auto wrapper = Y4VungleDelegateWrapper::sharedWrapper();
+    if (wrapper->wasInitialized())
+        return false;
+    log("Vungle rewarded: initVungle");
+    wrapper->initVungleSDK();
+    return true;
+}
+
+bool Y4AdRewardsVungle::isReady() const {
+    const auto& placement = Y4VungleDelegateWrapper::sharedWrapper()->getRewardedVideoPlacement();
+    return placement && Y4VungleDelegateWrapper::library()->isReady(*placement);
+}
+
+bool Y4AdRewardsVungle::loadAd() {
+    auto wrapper = Y4VungleDelegateWrapper::sharedWrapper();
+    wrapper->addRVDelegate(as<Y4VungleAdapterDelegate>(this));
+    if (!wrapper->getRewardedVideoPlacement())
+        return false;
+    const bool started = initVungle();
+    if (isReady()) {
+        log("Vungle rewarded: loadAd: already loaded");
+        reportReadySoon();
+        return true;
+    }
+    m_isLoading = true;
+    m_wasReady = false;
+    // The load that starts the library waits for its playability report instead.
+    if (!started) {
+        cancelPendingCalls();
+        performLater("quickLoadAdTimeout", 1, [this] { quickLoadAdTimeout(); });
+    }
+    return true;
+}
+
+void Y4AdRewardsVungle::quickLoadAdTimeout() {
+    log("Vungle rewarded: quickLoadAdTimeout");
+    m_isLoading = false;
+    if (isReady()) {
+        logOutcome("Vungle rewarded: quickLoadAdTimeout: Ready");
+        m_wasReady = true;
+        reportReady();
+    } else {
+        logOutcome("Vungle rewarded: quickLoadAdTimeout: Failed");
+        reportFailed();
+    }
+}
+
+bool Y4AdRewardsVungle::displayAd() {
+    if (!isReady())
+        return false;
+    const auto placement = *Y4VungleDelegateWrapper::sharedWrapper()->getRewardedVideoPlacement();
+    const bool shown = Y4VungleDelegateWrapper::library()->show(placement, parentController());
+    log("Vungle rewarded: vungleDisplayAd: " + std::to_string(shown ? 1 : 0) +
+        ", error=" + (shown ? "(null)" : "could not present"));
+    return shown;
+}
+
+void Y4AdRewardsVungle::vungleWillShowRewardedVideo() {
+    log("Vungle rewarded: vungleWillShowRewardedVideo");
+    reportWillBeShown();
+}
+
+void Y4AdRewardsVungle::vungleWillCloseRewardedVideoWithInfo(const nlohmann::json& info) {
+    log("Vungle rewarded: vungleWillCloseRewardedVideoWithInfo " + info.dump());
+    auto completed = info.find("completedView");
+    if (completed != info.end() && completed->is_boolean() && completed->get<bool>())
+        reportReward();
+    reportDismissed();
+}
+
+void Y4AdRewardsVungle::vungleRewardedVideoPlayableChanged(bool playable) {
+    cancelPendingCalls();
+    if (isControllerCurrent(this) && m_wasReady && !playable) {
+        // The ready ad went stale: the controller decides whether a new sequence is due.
+        Y4AdRewardsController::sharedController()->loadNewRewardedAdIfAppropriate();
+        return;
+    }
+    if (!m_isLoading) {
+        log("Vungle rewarded: vungleRewardedVideoPlayableChanged while not loading");
+        return;
+    }
+    log("Vungle rewarded: vungleRewardedVideoPlayableChanged: " + std::to_string(playable ? 1 : 0) +
+        " cached: " + std::to_string(isReady() ? 1 : 0));
+    m_isLoading = false;
+    if (playable && isReady()) {
+        m_wasReady = true;
+        reportReady();
+    } else {
+        reportFailed();
+    }
+}
+
+// ---- Supersonic -----------------------------------------------------------------------------
+
+namespace {
+bool& supersonicInitCalled() {
+    static bool called = false; // once per process; main thread only
+    return called;
+}
+} // namespace
+
+std::shared_ptr<Y4AdRewardsSupersonic> Y4AdRewardsSupersonic::sharedSupersonic() {
+    return Y4AdRewardsAdapters::shared<Y4AdRewardsSupersonic>();
+}
+
+void Y4AdRewardsSupersonic::resetForTests() {
+    supersonicInitCalled() = false;
+}
+
+bool Y4AdRewardsSupersonic::initSupersonicWithAppKey(const std::optional<std::string>& key) {
+    if (supersonicInitCalled())
+        return false;
+    supersonicInitCalled() = true;
+    if (!key)
+        return false;
+    auto lib = Y4SimulatedRewardedLibrary::forNetwork(kNetwork);
+    lib->start(*key); // the user id is the advertising identifier
+    // Once started the library fetches its rewarded video on its own.
+    lib->load(sharedSupersonic()->placement());
+    return true;
+}
+
+std::optional<std::string> Y4AdRewardsSupersonic::appKey() const {
+    return idFromParamsOr("appId", Y4AdRewardsProviderKeys::getSupersonicAppKey());
+}
+
+std::string Y4AdRewardsSupersonic::placement() const {
+    return idFromParamsOr("placement", std::string("DefaultRewardedVideo")).value_or("DefaultRewardedVideo");
+}
+
+bool Y4AdRewardsSupersonic::loadAd() {
+    const auto key = appKey();
+    if (!key)
+        return false;
+    auto lib = Y4SimulatedRewardedLibrary::forNetwork(kNetwork);
+    lib->setDelegate(as<Y4SimulatedRewardedLibrary::Delegate>(this));
+    const bool started = initSupersonicWithAppKey(key);
+    if (lib->isReady(placement())) {
+        reportReadySoon();
+        return true;
+    }
+    m_isLoading = true;
+    if (!started) {
+        cancelPendingCalls();
+        performLater("quickLoadAdTimeout", 1, [this] { quickLoadAdTimeout(); });
+    }
+    return true;
+}
+
+void Y4AdRewardsSupersonic::quickLoadAdTimeout() {
+    log("Supersonic: quickLoadAdTimeout");
+    m_isLoading = false;
+    if (Y4SimulatedRewardedLibrary::forNetwork(kNetwork)->isReady(placement())) {
+        logOutcome("Supersonic: quickLoadAdTimeout: Ready");
+        reportReady();
+    } else {
+        logOutcome("Supersonic: quickLoadAdTimeout: Failed");
+        reportFailed();
+    }
+}
+
+void Y4AdRewardsSupersonic::rewardedVideoHasChangedAvailability(bool available) {
+    const bool has = Y4SimulatedRewardedLibrary::forNetwork(kNetwork)->isReady(placement());
+    log("Supersonic: rewardedVideoHasChangedAvailability: " + std::to_string(available ? 1 : 0) +
+        " available: " + std::to_string(has ? 1 : 0));
+    cancelPendingCalls();
+    if (!m_isLoading) {
+        log("Supersonic: rewardedVideoHasChangedAvailability while not loading");
+        return;
+    }
+    m_isLoading = false;
+    if (available && has)
+        reportReady();
+    else
+        reportFailed();
+}
+
+bool Y4AdRewardsSupersonic::displayAd() {
+    auto lib = Y4SimulatedRewardedLibrary::forNetwork(kNetwork);
+    if (!lib->isReady(placement()))
+        return false;
+    lib->show(placement(), parentController());
+    return true;
+}
+
+void Y4AdRewardsSupersonic::rewardedVideoDidReceiveReward() {
+    log("Supersonic: didReceiveRewardForPlacement");
+    reportReward();
+}
+
+void Y4AdRewardsSupersonic::rewardedVideoDidFailToShowWithError(const std::string& error) {
+    log("Supersonic: rewardedVideoDidFailToShowWithError: " + error);
+    reportFailed();
+}
+
+void Y4AdRewardsSupersonic::rewardedVideoDidOpen() {
+    log("Supersonic: rewardedVideoDidOpen");
+    reportWillBeShown();
+}
+
+void Y4AdRewardsSupersonic::rewardedVideoDidClose() {
+    log("Supersonic: rewardedVideoDidClose");
+    performLater("adRewardsAdDissmised", 0.4, [this] { reportDismissed(); });
+}
+
+void Y4AdRewardsSupersonic::simRewardedDidLoad(Y4SimulatedRewardedLibrary&, const std::string&) {
+    rewardedVideoHasChangedAvailability(true);
+}
+
+void Y4AdRewardsSupersonic::simRewardedDidFail(Y4SimulatedRewardedLibrary&, const std::string&, int, bool) {
+    rewardedVideoHasChangedAvailability(false);
+}
+
+void Y4AdRewardsSupersonic::simRewardedWillPresent(Y4SimulatedRewardedLibrary&, const std::string&) {
+    rewardedVideoDidOpen();
+}
+
+void Y4AdRewardsSupersonic::simRewardedDidFinish(Y4SimulatedRewardedLibrary&, const std::string&, bool completed) {
+    if (completed)
+        rewardedVideoDidReceiveReward();
+}
+
+void Y4AdRewardsSupersonic::simRewardedDidClose(Y4SimulatedRewardedLibrary& lib, const std::string& placement) {
+    rewardedVideoDidClose();
+    lib.load(placement); // the library fetches its next video on its own
+}
+
+// ---- Domob ----------------------------------------------------------------------------------
+
+std::shared_ptr<Y4AdRewardsDomob> Y4AdRewardsDomob::sharedDomob() {
+    return Y4AdRewardsAdapters::shared<Y4AdRewardsDomob>();
+}
+
+bool Y4AdRewardsDomob::currentAndLoading() const {
+    return isControllerCurrent(this) && m_isLoading;
+}
+
+bool Y4AdRewardsDomob::loadAd() {
+    const auto publisher = idFromParamsOr("publisherId", Y4AdRewardsProviderKeys::getDoMobId());
+    if (!publisher)
+        return false;
+    log("DomobRewarded: requesting a new ad");
+    if (!m_wasInitialized) {
+        m_manager = Y4SimulatedRewardedLibrary::forNetwork(kNetwork);
+        m_manager->start(*publisher);
+        m_manager->setDelegate(as<Y4SimulatedRewardedLibrary::Delegate>(this));
+        m_publisherId = *publisher;
+        m_wasInitialized = true;
+    }
+    if (m_isReady) {
+        log("DomobRewarded: already loaded");
+        reportReadySoon();
+        return true;
+    }
+    m_isLoading = true;
+    m_isReady = false;
+    m_manager->load(m_publisherId);
+    if (m_notFirstLoad) {
+        cancelPendingCalls();
+        log("DomobRewarded: quick load timeout set to 3 seconds");
+        performLater("quickLoadAdTimeout", kQuickCheckDelay, [this] { quickLoadAdTimeout(); });
+    }
+    m_notFirstLoad = true;
+    return true;
+}
+
+void Y4AdRewardsDomob::quickLoadAdTimeout() {
+    log("DomobRewarded: quickLoadAdTimeout");
+    cancelPendingCalls();
+    m_isLoading = false;
+    if (m_isReady) {
+        logOutcome("DomobRewarded: quickLoadAdTimeout: Ready");
+        reportReady();
+    } else {
+        logOutcome("DomobRewarded: quickLoadAdTimeout: Failed");
+        reportFailed();
+    }
+}
+
+bool Y4AdRewardsDomob::displayAd() {
+    if (!m_isReady || !m_manager)
+        return false;
+    m_manager->show(m_publisherId, parentController());
+    return true;
+}
+
+void Y4AdRewardsDomob::loadFinished(bool loaded) {
+    log("DomobRewarded: loadFinished: " + std::to_string(loaded ? 1 : 0));
+    m_isReady = loaded;
+    if (!currentAndLoading())
+        return;
+    cancelPendingCalls();
+    m_isLoading = false;
+    if (loaded)
+        reportReadySoon();
+    else
+        reportFailed();
+}
+
+void Y4AdRewardsDomob::loadFailedWithError(const std::string& error) {
+    log("DomobRewarded: loadFailedWithError: " + error);
+    if (!currentAndLoading())
+        return;
+    cancelPendingCalls();
+    m_isLoading = false;
+    reportFailed();
+}
+
+void Y4AdRewardsDomob::availabilityAnswered(bool available) {
+    log("DomobRewarded: availabilityAnswered: " + std::to_string(available ? 1 : 0));
+    if (available)
+        return;
+    m_isReady = false;
+    if (!currentAndLoading())
+        return;
+    cancelPendingCalls();
+    m_isLoading = false;
+    reportFailed();
+}
+
+void Y4AdRewardsDomob::willPresent() {
+    log("DomobRewarded: willPresent");
+    m_shouldIssueReward = true;
+    reportWillBeShown();
+}
+
+void Y4AdRewardsDomob::didClose() {
+    log("DomobRewarded: didClose");
+    m_isReady = false;
+    reportDismissed();
+}
+
+void Y4AdRewardsDomob::videoCompleted() {
+    log("DomobRewarded: videoCompleted");
+    if (m_shouldIssueReward) {
+        reportReward();
+        m_shouldIssueReward = false;
+    }
+}
+
+void Y4AdRewardsDomob::playingFailedWithError(const std::string& error) {
+    log("DomobRewarded: playingFailedWithError: " + error);
+    cancelPendingCalls();
+    m_isLoading = false;
+    reportFailed();
+}
+
+void Y4AdRewardsDomob::simRewardedDidLoad(Y4SimulatedRewardedLibrary&, const std::string&) {
+    loadFinished(true);
+}
+
+void Y4AdRewardsDomob::simRewardedDidFail(Y4SimulatedRewardedLibrary&, const std::string&, int code, bool noFill) {
+    if (noFill)
+        availabilityAnswered(false);
+    else
+        loadFailedWithError("code " + std::to_string(code));
+}
+
+void Y4AdRewardsDomob::simRewardedWillPresent(Y4SimulatedRewardedLibrary&, const std::string&) {
+    willPresent();
+}
+
+void Y4AdRewardsDomob::simRewardedDidFinish(Y4SimulatedRewardedLibrary&, const std::string&, bool completed) {
+    if (completed)
+        videoCompleted();
+}
+
+void Y4AdRewardsDomob::simRewardedDidClose(Y4SimulatedRewardedLibrary&, const std::string&) {
+    didClose();
+}
+
+// ---- Unity Ads ------------------------------------------------------------------------------
+
+std::shared_ptr<Y4AdRewardsUnityAds> Y4AdRewardsUnityAds::sharedInstance() {
+    return Y4AdRewardsAdapters::shared<Y4AdRewardsUnityAds>();
+}
+
+Y4AdRewardsUnityAds::~Y4AdRewardsUnityAds() {
+    pf::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+bool Y4AdRewardsUnityAds::initUnityAdsWithAppId(const std::optional<std::string>& appId) {
+    auto self = sharedInstance();
+    auto& center = pf::NotificationCenter::defaultCenter();
+    center.removeObserver(self.get());
+    if (!appId)
+        return false;
+    std::weak_ptr<Y4AdRewardsUnityAds> weak = self;
+    center.addObserver(self.get(), "y4_ad_unityads_invalidate_ad", nullptr, [weak](const pf::Notification&) {
+        if (auto s = weak.lock())
+            s->invalidateAd();
+    });
+    auto lib = Y4UnityAdsDelegateWrapper::library();
+    if (lib->isStarted())
+        return true;
+    lib->start(*appId);
+    lib->setDelegate(Y4UnityAdsDelegateWrapper::sharedWrapper());
+    // Once initialised the library caches its placements on its own.
+    lib->load(Y4UnityAdsDelegateWrapper::kRewardedPlacement);
+    return true;
+}
+
+bool Y4AdRewardsUnityAds::isReady() const {
+    return Y4UnityAdsDelegateWrapper::library()->isReady(Y4UnityAdsDelegateWrapper::kRewardedPlacement);
+}
+
+bool Y4AdRewardsUnityAds::loadAd() {
+    const auto appId = idFromParamsOr("appId", Y4AdRewardsProviderKeys::getUnityAdsId());
+    if (!appId)
+        return false;
+    m_isLoading = true;
+    auto wrapper = Y4UnityAdsDelegateWrapper::sharedWrapper();
+    wrapper->addRVDelegate(as<Y4UnityAdsAdapterDelegate>(this));
+    initUnityAdsWithAppId(appId);
+    Y4UnityAdsDelegateWrapper::library()->setDelegate(wrapper);
+    log("UnityAds initUnityAds: SDK simulated");
+    log("UnityAds loadAd: waiting to load...");
+    cancelPendingCalls();
+    performLater("quickLoadAdTimeout", 1, [this] { quickLoadAdTimeout(); });
+    return true;
+}
+
+void Y4AdRewardsUnityAds::quickLoadAdTimeout() {
+    log("UnityAds: quickLoadAdTimeout");
+    m_isLoading = false;
+    if (isReady()) {
+        logOutcome("UnityAds: quickLoadAdTimeout - ad ready");
+        reportReady();
+    } else {
+        logOutcome("UnityAds: quickLoadAdTimeout - ad not ready");
+        reportFailed();
+    }
+}
+
+bool Y4AdRewardsUnityAds::displayAd() {
+    if (!isReady())
+        return false;
+    m_isDisplaying = true;
+    Y4UnityAdsDelegateWrapper::library()->show(Y4UnityAdsDelegateWrapper::kRewardedPlacement, parentController());
+    return true;
+}
+
+void Y4AdRewardsUnityAds::invalidateAd() {
+    if (isReady())
+        return;
+    log("UnityAds: invalidating ad! Probably no fill was returned when loading interstitial ad!");
+    reportFailed();
+}
+
+void Y4AdRewardsUnityAds::unityAdsRVReady() {
+    log("UnityAds: unityAdsReady");
+    if (!m_isLoading)
+        return;
+    m_isLoading = false;
+    cancelPendingCalls();
+    reportReady();
+}
+
+void Y4AdRewardsUnityAds::unityAdsRVDidError(int code) {
+    log("UnityAds: unityAdsDidError: " + std::to_string(code));
+    if (!m_isLoading && !m_isDisplaying)
+        return;
+    cancelPendingCalls();
+    m_isLoading = false;
+    if (code == 3)
+        reportWillBeShown();
+    else
+        reportFailed();
+}
+
+void Y4AdRewardsUnityAds::unityAdsRVDidStart() {
+    log("UnityAds: unityAdsDidStart");
+    if (!Y4Utils::isMultitaskingApp()) {
+        std::weak_ptr<Y4AdRewardsProviderBase> weak = weak_from_this();
+        pf::NotificationCenter::defaultCenter().addObserver(this, pf::Application::kWillTerminateNotification, nullptr,
+                                                            [this, weak](const pf::Notification&) {
+                                                                if (weak.lock())
+                                                                    appWillTerminate();
+                                                            });
+    }
+    reportWillBeShown();
+}
+
+void Y4AdRewardsUnityAds::unityAdsRVDidFinish(int state) {
+    log("UnityAds: unityAdsDidFinish: " + std::to_string(state));
+    if (!Y4Utils::isMultitaskingApp())
+        pf::NotificationCenter::defaultCenter().removeObserver(this, pf::Application::kWillTerminateNotification);
+    m_isDisplaying = false;
+    cancelPendingCalls();
+    if (state == Y4UnityAdsDelegateWrapper::kFinishCompleted)
+        reportReward();
+    reportDismissed();
+}
+
+void Y4AdRewardsUnityAds::appWillTerminate() {
+    pf::NotificationCenter::defaultCenter().removeObserver(this, pf::Application::kWillTerminateNotification);
+    // A user whose app ends during the video still gets the reward.
+    reportReward();
+}
+
+// ---- AppOnboard -----------------------------------------------------------------------------
+
+std::shared_ptr<Y4AdRewardsAppOnboard> Y4AdRewardsAppOnboard::sharedAppOnboard() {
+    return Y4AdRewardsAdapters::shared<Y4AdRewardsAppOnboard>();
+}
+
+bool Y4AdRewardsAppOnboard::initAppOnboard() {
+    auto wrapper = Y4AppOnboardDelegateWrapper::sharedWrapper();
+    if (wrapper->wasInitialized())
+        return true;
+    wrapper->initAppOnboardSDK();
+    return false;
+}
+
+bool Y4AdRewardsAppOnboard::isReady() const {
+    const auto& zone = Y4AppOnboardDelegateWrapper::sharedWrapper()->getRewardedVideoPlacement();
+    return zone && Y4AppOnboardDelegateWrapper::library()->isReady(*zone);
+}
+
+bool Y4AdRewardsAppOnboard::isAdPlayable() const {
+    return isReady();
+}
+
+bool Y4AdRewardsAppOnboard::loadAd() {
+    if (!Y4AdManager::are13PlusAdsEnabled()) {
+        log("AppOnboard rewarded: Age gate FAILED");
+        return false;
+    }
+    auto wrapper = Y4AppOnboardDelegateWrapper::sharedWrapper();
+    if (!wrapper->getRewardedVideoPlacement())
+        return false;
+    wrapper->addRVDelegate(as<Y4AppOnboardAdapterDelegate>(this));
+    const bool wasRunning = initAppOnboard();
+    if (isReady()) {
+        log("AppOnboard rewarded: loadAd: already loaded");
+        reportReadySoon();
+        m_isLoading = false;
+        return true;
+    }
+    m_isLoading = true;
+    // Only the load that asked the library to start gives it a second; a running library reports itself.
+    if (!wasRunning) {
+        cancelPendingCalls();
+        performLater("quickLoadAdTimeout", 1, [this] { quickLoadAdTimeout(); });
+    }
+    return true;
+}
+
+void Y4AdRewardsAppOnboard::quickLoadAdTimeout() {
+    log("AppOnboard rewarded: quickLoadAdTimeout");
+    m_isLoading = false;
+    if (isReady()) {
+        logOutcome("AppOnboard rewarded: quickLoadAdTimeout: Ready");
+        reportReady();
+    } else {
+        logOutcome("AppOnboard rewarded: quickLoadAdTimeout: Failed");
+        reportFailed();
+    }
+}
+
+bool Y4AdRewardsAppOnboard::displayAd() {
+    if (!isReady() || !isAdPlayable())
+        return false;
+    const auto zone = *Y4AppOnboardDelegateWrapper::sharedWrapper()->getRewardedVideoPlacement();
+    Y4AppOnboardDelegateWrapper::library()->show(zone, parentController());
+    return true;
+}
+
+void Y4AdRewardsAppOnboard::adDidLoad() {
+    log("AppOnboard rewarded: adDidLoad");
+    if (!m_isLoading)
+        return;
+    m_isLoading = false;
+    // The outcome is in: the quick check must not report it a second time.
+    cancelPendingCalls();
+    reportReady();
+}
+
+void Y4AdRewardsAppOnboard::adFailedToLoadWithError(const pf::Error& error) {
+    log("AppOnboard rewarded: adFailedToLoadWithError: " + error.description());
+    if (!m_isLoading)
+        return;
+    m_isLoading = false;
+    cancelPendingCalls();
+    reportFailed();
+}
+
+void Y4AdRewardsAppOnboard::presentationWillBegin() {
+    log("AppOnboard rewarded: presentationWillBegin");
+    reportWillBeShown();
+}
+
+void Y4AdRewardsAppOnboard::presentationDidCompleteWithReachedEnd(bool reachedEnd, bool visitedStore) {
+    log("AppOnboard rewarded: presentationDidComplete reachedEnd: " + std::to_string(reachedEnd ? 1 : 0) +
+        " visitedStore: " + std::to_string(visitedStore ? 1 : 0));
+    if (reachedEnd)
+        reportReward();
+    reportDismissed();
+}
+
+// ---- Chartboost -----------------------------------------------------------------------------
+
+std::shared_ptr<Y4AdRewardsChartboost> Y4AdRewardsChartboost::sharedChartboost() {
+    return Y4AdRewardsAdapters::shared<Y4AdRewardsChartboost>();
+}
+
+bool Y4AdRewardsChartboost::loadAd() {
+    const auto appId = idFromParamsOr("appId", Y4AdRewardsProviderKeys::getChartboostAppId());
+    const auto signature = idFromParamsOr("appSignature", Y4AdRewardsProviderKeys::getChartboostSignature());
+    if (!appId || !signature)
+        return false;
+    m_canDisplayAd = false;
+    m_didLoadAd = false;
+    auto wrapper = Y4CBDelegateWrapper::sharedWrapper();
+    wrapper->addDelegate(as<Y4ChartboostAdapterDelegate>(this));
+    log("ChartBoost: calling cache rewarded video");
+    auto lib = Y4CBDelegateWrapper::library();
+    lib->start(*appId);
+    lib->setDelegate(wrapper);
+    lib->load(kLocation);
+    m_reqStartTime = now();
+    cancelPollingLoop();
+    performLater("startPollingLoop", 0.001, [this] { startPollingLoop(); });
+    return true;
+}
+
+void Y4AdRewardsChartboost::startPollingLoop() {
+    cancelPollingLoop();
+    cachePollingLoop();
+}
+
+void Y4AdRewardsChartboost::cancelPollingLoop() {
+    pf::RunLoop::main().cancelPreviousPerformRequests(this, "cachePollingLoop");
+}
+
+void Y4AdRewardsChartboost::cachePollingLoop() {
+    const double elapsed = now() - m_reqStartTime;
+    if (Y4CBDelegateWrapper::library()->isReady(kLocation)) {
+        cancelPollingLoop();
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f", elapsed);
+        log(std::string("Chartboost: has cached rewarded ad after ") + text + "...");
+        m_didLoadAd = true;
+        reportReady();
+        return;
+    }
+    log("Chartboost: still waiting for cached ad...");
+    // From the limit on the controller's load timeout decides.
+    if (elapsed < kPollingLimit)
+        performLater("cachePollingLoop", 1, [this] { cachePollingLoop(); });
+}
+
+bool Y4AdRewardsChartboost::isAdReady() const {
+    const bool cached = Y4CBDelegateWrapper::library()->isReady(kLocation);
+    const bool ready = m_didLoadAd && !m_canDisplayAd && cached;
+    log("Chartboost: is ad ready: " + std::to_string(ready ? 1 : 0) + " cached: " + std::to_string(cached ? 1 : 0));
+    return ready;
+}
+
+bool Y4AdRewardsChartboost::displayAd() {
+    if (!isAdReady())
+        return false;
+    m_canDisplayAd = true;
+    Y4CBDelegateWrapper::library()->show(kLocation, parentController());
+    return true;
+}
+
+std::optional<bool> Y4AdRewardsChartboost::shouldDisplayRewardedVideo() {
+    log("ChartBoost: shouldDisplayRewardedVideo");
+    if (m_canDisplayAd) {
+        m_canDisplayAd = false;
+        reportWillBeShown();
+        return true;
+    }
+    if (m_didLoadAd)
+        return false;
+    // The library is about to show an ad no poll has seen yet: take it as the load's outcome instead.
+    cancelPollingLoop();
+    m_didLoadAd = true;
+    reportReady();
+    return false;
+}
+
+void Y4AdRewardsChartboost::didDisplayRewardedVideo() {
+    log("ChartBoost: didDisplayRewardedVideo");
+}
+
+void Y4AdRewardsChartboost::didFailToLoadRewardedVideo(int code) {
+    cancelPollingLoop();
+    log(code == 6 ? "ChartBoost: didFailToLoadRewardedVideo: NO FILL"
+                  : "ChartBoost: didFailToLoadRewardedVideo: " + std::to_string(code));
+    m_didLoadAd = false;
+    reportFailed();
+}
+
+void Y4AdRewardsChartboost::didDismissRewardedVideo() {
+    log("ChartBoost: didDismissRewardedVideo");
+    m_canDisplayAd = false;
+    m_didLoadAd = false;
+    reportDismissed();
+}
+
+void Y4AdRewardsChartboost::didCloseRewardedVideo() {
+    log("ChartBoost: didCloseRewardedVideo");
+    m_didLoadAd = false;
+}
+
+void Y4AdRewardsChartboost::didClickRewardedVideo() {
+    log("ChartBoost: didClickRewardedVideo");
+}
+
+void Y4AdRewardsChartboost::didCompleteRewardedVideo(int) {
+    log("ChartBoost: didCompleteRewardedVideo");
+    reportReward();
+}

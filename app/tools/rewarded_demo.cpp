@@ -1,0 +1,190 @@
+// rewarded_demo: runs the rewarded-video mediation headless over the simulated networks and prints
+// what a host app would hear.
+//   rewarded_demo [--networks FILE] [--caps JSON] [--shows N] [--every SECONDS] [--skip] [--shots DIR]
+//                 PROVIDER...
+// The providers are rewarded names as the server configuration writes them ("VungleClips:{...}",
+// "MopubClips:{\"placement\":\"unit\"}"...). FILE becomes the sandbox's "AdNetworks.json" (what each
+// network answers; its "duration" is how long a video plays); JSON is the configuration's
+// "rewardedClipsCaps". N times (1 unless set), EVERY seconds apart on the app's clock, an ad is
+// loaded and shown over a 1024x768 screen: the video plays to its end, or with --skip its close box is
+// tapped at once. Every ready, show, reward and close is printed, and the caps as stored at the end.
+// The sandbox is CORVO_HOME (else $TMPDIR/rewarded_demo), so caps carry over from run to run.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Platform/Core/Clock.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Graphics/Canvas.h"
+#include "Platform/Services/DeviceIdentifiers.h"
+#include "Platform/UI/Touch.h"
+#include "Platform/UI/ViewController.h"
+#include "Platform/UI/Window.h"
+#include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedAdNetwork.h"
+#include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsController.h"
+#include "Y4Ads/Classes/Mediation/Y4AdManager.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+
+namespace {
+
+struct Host : Y4AdRewardsControllerDelegate {
+    double t0 = 0;
+    void say(const std::string& text) const {
+        std::printf("%8.2f s  %s\n", pf::RunLoop::main().now() - t0, text.c_str());
+    }
+    void adRewardsAdWillBeShown(Y4AdRewardsProviderBase& p) override { say("shown: " + p.providerId()); }
+    void adRewardsAdRewardCompleteWithProvider(int amount, Y4AdRewardsProviderBase&) override {
+        say("reward: " + std::to_string(amount));
+    }
+    void adRewardsAdDissmised(bool) override { say("closed"); }
+};
+
+int usage(const char* self) {
+    std::fprintf(stderr,
+                 "usage: %s [--networks FILE] [--caps JSON] [--shows N] [--every SECONDS] [--skip] [--shots DIR] "
+                 "PROVIDER...\n",
+                 self);
+    return 2;
+}
+
+// Runs the app's clock until the condition holds or the limit passes.
+bool runUntil(const std::function<bool()>& done, double limit) {
+    for (double t = 0; t < limit; t += 0.05) {
+        if (done())
+            return true;
+        pf::RunLoop::main().runFor(0.05);
+    }
+    return done();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string networks, caps, shots;
+    int shows = 1;
+    double every = 60;
+    bool skip = false;
+    std::vector<std::string> providers;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        const char* v = nullptr;
+        if (a == "--networks" && (v = next()))
+            networks = v;
+        else if (a == "--caps" && (v = next()))
+            caps = v;
+        else if (a == "--shots" && (v = next()))
+            shots = v;
+        else if (a == "--shows" && (v = next()))
+            shows = std::max(1, std::atoi(v));
+        else if (a == "--every" && (v = next()))
+            every = std::max(0.0, std::atof(v));
+        else if (a == "--skip")
+            skip = true;
+        else if (a.rfind("--", 0) == 0)
+            return usage(argv[0]);
+        else
+            providers.push_back(a);
+    }
+    if (providers.empty())
+        return usage(argv[0]);
+
+    pf::RunLoop::resetMainWithManualClock(pf::ManualClock::kDefaultStart);
+    if (!std::getenv("CORVO_HOME"))
+        pf::Sandbox::setHome(std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/rewarded_demo");
+    // A desktop has no advertising identifier; the demo's device stands in with a fixed one, and the
+    // user has passed the age gate.
+    pf::DeviceIdentifiers::setAdvertising(true, "6D92078A-8246-4BA4-AE5B-76104861E7DC", true);
+    Y4AdManager::setAgeGateResponse(1);
+    if (!networks.empty()) {
+        std::ifstream in(networks);
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s\n", networks.c_str());
+            return 1;
+        }
+        pf::createDirectories(pf::Sandbox::libraryPath());
+        pf::writeFileAtomically(Y4SimulatedAdNetwork::configPath(),
+                                std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    auto grid = std::make_shared<Y4AppsGrid>();
+    nlohmann::json ad = nlohmann::json::object();
+    if (!caps.empty()) {
+        const auto parsed = nlohmann::json::parse(caps, nullptr, false);
+        if (!parsed.is_object()) {
+            std::fprintf(stderr, "--caps is not a JSON object\n");
+            return 2;
+        }
+        ad["rewardedClipsCaps"] = parsed;
+    }
+    grid->setAdAttributes(std::make_shared<nlohmann::json>(ad));
+    grid->setAdRewardsProvidersList(std::make_shared<nlohmann::json>(providers));
+    Y4AppsGrid::setSharedAppsGrid(grid);
+    if (!shots.empty())
+        std::filesystem::create_directories(shots);
+
+    auto window = std::make_shared<pf::Window>(pf::Rect{0, 0, 1024, 768});
+    auto root = std::make_shared<pf::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    root->view()->setBackgroundColor(pf::Color::rgb(235, 235, 235));
+
+    auto host = std::make_shared<Host>();
+    host->t0 = pf::RunLoop::main().now();
+    auto controller = Y4AdRewardsController::sharedController();
+    controller->setDelegate(host);
+    controller->setAdProviders(providers);
+    std::printf("sandbox: %s\n", pf::Sandbox::home().c_str());
+
+    for (int i = 1; i <= shows; ++i) {
+        controller->loadNewRewardedAd();
+        runUntil([&] { return controller->isAdReady() || !controller->isAdLoading(); }, 120);
+        if (!controller->isAdReady()) {
+            host->say("no ad: every provider refused, failed or is capped");
+        } else {
+            host->say("ready: " + controller->currentProvider()->providerId() + " gives " +
+                      controller->getAvailableAmountRewardedString());
+            if (!controller->displayLoadedAd(root)) {
+                host->say("the provider could not show its ad");
+            } else {
+                pf::RunLoop::main().runFor(0.01);
+                if (!shots.empty()) {
+                    pf::Canvas canvas(1024, 768);
+                    window->render(canvas);
+                    const auto path = shots + "/show-" + std::to_string(i) + ".png";
+                    if (canvas.writePng(path))
+                        host->say("picture: " + path);
+                }
+                if (skip) {
+                    window->sendTouch(1, pf::TouchPhase::Began, {990, 30}, pf::RunLoop::main().now());
+                    window->sendTouch(1, pf::TouchPhase::Ended, {990, 30}, pf::RunLoop::main().now() + 0.05);
+                }
+                if (!runUntil([&] { return !controller->isAdShown(); }, 600))
+                    host->say("still showing after 600 s (a video without a duration waits for its close box)");
+            }
+        }
+        if (i < shows)
+            pf::RunLoop::main().runFor(every);
+    }
+
+    for (const auto& name : providers) {
+        const auto record = Y4AdManager::extractDynamicPlacements(name);
+        auto key = name.rfind("s2s:", 0) == 0 ? name : record[Y4AdManager::kProviderKey].get<std::string>();
+        if (auto adapter = Y4AdRewardsController::adapterForProviderKey(key))
+            key = adapter->providerId();
+        const auto normalized = Y4AdManager::normalizeProviderName(key);
+        if (auto cap = controller->getCap(normalized))
+            std::printf("cap %s: %zu shows in the last %d h, %d more allowed (limit %d, now %d, hard cap %d)\n",
+                        normalized.c_str(), cap->impressionList().size(), cap->intervalHours(),
+                        cap->availableImpressions(), cap->impressionLimit(), cap->maxImpressions(), cap->hardCap());
+    }
+    pf::UserDefaults::standard().synchronize();
+    return 0;
+}
