@@ -19,6 +19,7 @@
 #include "Platform/UI/Screen.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDUtil.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTAdProviderLiverail.h"
+#include "Y4Ads/Classes/S2S/Y4S2SConfig.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Config/Y4ClientConfig.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
@@ -365,12 +366,7 @@ void Y4S2SInterface::getWithNextFunction(const std::string& url, const std::opti
     cancelLoading();
     auto request = Y4AsyncHttpRequest::initWithStringURL(url);
     request->setIsContentTypeJSON(true);
-    bool keepAgentOff = false;
-    if (auto grid = Y4AppsGrid::sharedAppsGrid())
-        if (auto ad = grid->adAttributes(); ad && ad->is_object())
-            if (auto c = ad->find("s2SC"); c != ad->end() && c->is_object())
-                if (auto f = c->find("dUAO"); f != c->end() && f->is_boolean())
-                    keepAgentOff = f->get<bool>();
+    const bool keepAgentOff = Y4S2SConfig::keepsWebViewAgentOff();
     const auto agent =
         webViewUserAgent ? webViewUserAgent
                          : (m_webViewUserAgent.empty() ? std::nullopt : std::optional<std::string>(m_webViewUserAgent));
