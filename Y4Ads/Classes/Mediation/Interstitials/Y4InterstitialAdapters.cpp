@@ -1,6 +1,7 @@
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdapters.h"
 
 #include "Y4Ads/Classes/S2S/Y4InterstitialAdsS2S.h"
+#include "Y4Ads/Classes/S2S/Y4InterstitialAdsY4Video.h"
 #include "Y4Ads/Classes/S2S/Y4S2SConfig.h"
 
 #include <cctype>
@@ -399,7 +400,7 @@ Y4InterstitialAdapters::serverToServerAdapterForName(const std::string& name) {
     const std::string provider = rest.substr(0, colon);
     std::shared_ptr<Y4InterstitialAdsProviderBase> adapter;
     if (provider.find("_clip") != std::string::npos) {
-        adapter = std::make_shared<Y4InterstitialAdsS2SEntry>(Y4InterstitialAdsS2SEntry::Kind::Clip);
+        adapter = std::make_shared<Y4InterstitialAdsY4Video>();
         std::string params = rest;
         if (auto at = params.find("_clip:"); at != std::string::npos)
             params.replace(at, 6, ":");

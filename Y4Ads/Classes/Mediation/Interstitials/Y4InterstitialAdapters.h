@@ -103,18 +103,6 @@ public:
 
 #undef Y4_INTERSTITIAL_ADAPTER
 
-// Entry point until the clip providers are built: the record of a clip's "s2s:" name; it never
-// requests, so the controller moves on as for a missing id.
-class Y4InterstitialAdsS2SEntry : public Y4InterstitialAdsProviderBase {
-public:
-    enum class Kind { Clip };
-    explicit Y4InterstitialAdsS2SEntry(Kind kind) : m_kind(kind) {}
-    Kind kind() const { return m_kind; }
-
-private:
-    Kind m_kind;
-};
-
 class Y4InterstitialAdapters {
 public:
     // The table's adapter for a provider part (compared ignoring case), shared ones fetched; null for

@@ -13,6 +13,7 @@
 #include "Platform/UI/Window.h"
 #include "S2STestSupport.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4BaseAdAdapter.h"
+#include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdsProviderBase.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
 
 namespace corvo::test {
@@ -32,6 +33,19 @@ struct BannerViewRecorder : Y4AdAdapterDelegate {
     void Y4AdDefaultAction(Y4BaseAdAdapter&) override {}
     std::optional<nlohmann::json> Y4AdRequestParameters(Y4BaseAdAdapter&) override { return {}; }
     bool Y4AdRequestIsChildDirected(Y4BaseAdAdapter&) override { return false; }
+};
+
+// The interstitial controller's side.
+struct ControllerRecorder : Y4InterstitialAdsDelegate {
+    std::vector<std::string> calls;
+    std::shared_ptr<pf::ViewController> root;
+    void interstitalAdReady(Y4InterstitialAdsProviderBase&) override { calls.push_back("ready"); }
+    void interstitalAdFailed(Y4InterstitialAdsProviderBase&) override { calls.push_back("failed"); }
+    void interstitalAdWasDismissed(Y4InterstitialAdsProviderBase&) override { calls.push_back("dismissed"); }
+    void interstitalAdWillBeShown(Y4InterstitialAdsProviderBase&) override { calls.push_back("willBeShown"); }
+    void interstitialAdWasShown(Y4InterstitialAdsProviderBase&) override { calls.push_back("wasShown"); }
+    std::shared_ptr<pf::ViewController> fullScreenAdControllerParent() override { return root; }
+    bool interstitalAdIsChildDirected(Y4InterstitialAdsProviderBase&) override { return false; }
 };
 
 class S2SAdapterTestEnv : public AdsTestEnv {

@@ -6,18 +6,6 @@
 
 namespace {
 
-struct ControllerRecorder : Y4InterstitialAdsDelegate {
-    std::vector<std::string> calls;
-    std::shared_ptr<pf::ViewController> root;
-    void interstitalAdReady(Y4InterstitialAdsProviderBase&) override { calls.push_back("ready"); }
-    void interstitalAdFailed(Y4InterstitialAdsProviderBase&) override { calls.push_back("failed"); }
-    void interstitalAdWasDismissed(Y4InterstitialAdsProviderBase&) override { calls.push_back("dismissed"); }
-    void interstitalAdWillBeShown(Y4InterstitialAdsProviderBase&) override { calls.push_back("willBeShown"); }
-    void interstitialAdWasShown(Y4InterstitialAdsProviderBase&) override { calls.push_back("wasShown"); }
-    std::shared_ptr<pf::ViewController> fullScreenAdControllerParent() override { return root; }
-    bool interstitalAdIsChildDirected(Y4InterstitialAdsProviderBase&) override { return false; }
-};
-
 class Y4InterstitialAdsS2STest : public corvo::test::S2SAdapterTestEnv {
 protected:
     void SetUp() override {
@@ -41,7 +29,7 @@ protected:
     bool waitForCalls(std::size_t n) {
         return waitFor([&] { return controller.calls.size() >= n; });
     }
-    ControllerRecorder controller;
+    corvo::test::ControllerRecorder controller;
     std::vector<std::shared_ptr<Y4InterstitialAdsProviderBase>> adapters;
 };
 
