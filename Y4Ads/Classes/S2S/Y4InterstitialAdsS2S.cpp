@@ -279,14 +279,7 @@ void Y4InterstitialAdsS2SMP::toggleCloseButtonHidden(bool hidden) {
 }
 
 void Y4InterstitialAdsS2SMP::addFingerprint(int index) {
-    if (m_fingerprintView)
-        m_fingerprintView->removeFromSuperview();
-    m_fingerprintView = Y4FingerprintUtil::getFingerprintForType(index, 1);
-    if (!m_fingerprintView)
-        return;
-    if (auto window = pf::Application::shared().keyWindow())
-        window->addSubview(m_fingerprintView);
-    Y4FingerprintUtil::alignTopRight(*m_fingerprintView);
+    Y4S2SConfig::placeFingerprint(m_fingerprintView, index, 1);
 }
 
 void Y4InterstitialAdsS2SMP::adFailed() {

@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/UI/Application.h"
+#include "Platform/UI/Window.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
+#include "Y4Ads/Classes/Mediation/Y4FingerprintUtil.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 
 namespace {
@@ -36,4 +39,15 @@ bool Y4S2SConfig::usesBannerFingerPrinting() {
 
 bool Y4S2SConfig::showsFingerprints() {
     return usesBannerFingerPrinting() || Y4AdManager::isDebugMode();
+}
+
+void Y4S2SConfig::placeFingerprint(std::shared_ptr<pf::View>& strip, int index, int type) {
+    if (strip)
+        strip->removeFromSuperview();
+    strip = Y4FingerprintUtil::getFingerprintForType(index, type);
+    if (!strip)
+        return;
+    if (auto window = pf::Application::shared().keyWindow())
+        window->addSubview(strip);
+    Y4FingerprintUtil::alignTopRight(*strip);
 }

@@ -23,6 +23,7 @@
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTControls.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
 #include "Y4Ads/Classes/S2S/Y4InterstitialAdsS2S.h"
+#include "Y4Ads/Classes/S2S/Y4S2SConfig.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 
 namespace {
@@ -195,14 +196,7 @@ void Y4VideoClip::updateLayouts() {
 }
 
 void Y4VideoClip::addFingerprint(int index) {
-    if (m_fingerprintView)
-        m_fingerprintView->removeFromSuperview();
-    m_fingerprintView = Y4FingerprintUtil::getFingerprintForType(index, m_isRewardedType ? 3 : 2);
-    if (!m_fingerprintView)
-        return;
-    if (auto window = pf::Application::shared().keyWindow())
-        window->addSubview(m_fingerprintView);
-    Y4FingerprintUtil::alignTopRight(*m_fingerprintView);
+    Y4S2SConfig::placeFingerprint(m_fingerprintView, index, m_isRewardedType ? 3 : 2);
 }
 
 void Y4VideoClip::closeVideoClipAnimated(bool animated) {
