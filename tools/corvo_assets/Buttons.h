@@ -16,6 +16,9 @@ struct NamedImage {
 std::vector<NamedImage> renderButtons();
 // The game screen's controls: record, info (and its link images), video gallery and its badge.
 std::vector<NamedImage> renderControls();
+// The server-to-server clip player's buttons and countdown circle, named by their place in the
+// "Y4VideosResources.bundle" folder ("Y4VideosResources.bundle/Images/Y4_btn_close.png"...).
+std::vector<NamedImage> renderClipControls();
 // The first start's progress screen: background, empty and filled figure, text panel.
 std::vector<NamedImage> renderStartScreen();
 // The sharing screen's panel, buttons, icons, logos, close and stop buttons and text boxes.

@@ -100,7 +100,87 @@ NamedImage render(const std::string& name, int px, const Picture& picture) {
     return image;
 }
 
+// A dark translucent disc with a white ring, the clip player's button face.
+void clipFace(cairo_t* cr) {
+    cairo_arc(cr, 0, 0, 44, 0, 2 * kPi);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
+    cairo_fill_preserve(cr);
+    setColor(cr, 0xffffff);
+    cairo_set_line_width(cr, 5);
+    cairo_stroke(cr);
+}
+
+void clipClose(cairo_t* cr) {
+    clipFace(cr);
+    setColor(cr, 0xffffff);
+    cairo_set_line_width(cr, 9);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(cr, -17, -17);
+    cairo_line_to(cr, 17, 17);
+    cairo_move_to(cr, 17, -17);
+    cairo_line_to(cr, -17, 17);
+    cairo_stroke(cr);
+}
+
+void clipReload(cairo_t* cr) {
+    clipFace(cr);
+    setColor(cr, 0xffffff);
+    cairo_set_line_width(cr, 8);
+    cairo_arc(cr, 0, 0, 22, -0.3 * kPi, 1.45 * kPi);
+    cairo_stroke(cr);
+    // The arrow head at the arc's start.
+    cairo_move_to(cr, 8, -34);
+    cairo_line_to(cr, 26, -18);
+    cairo_line_to(cr, 4, -12);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+void clipSound(cairo_t* cr, bool on) {
+    clipFace(cr);
+    setColor(cr, 0xffffff);
+    cairo_move_to(cr, -24, -9);
+    cairo_line_to(cr, -12, -9);
+    cairo_line_to(cr, 2, -22);
+    cairo_line_to(cr, 2, 22);
+    cairo_line_to(cr, -12, 9);
+    cairo_line_to(cr, -24, 9);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    cairo_set_line_width(cr, 5);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    if (on) {
+        cairo_arc(cr, 2, 0, 14, -0.3 * kPi, 0.3 * kPi);
+        cairo_stroke(cr);
+        cairo_arc(cr, 2, 0, 24, -0.3 * kPi, 0.3 * kPi);
+        cairo_stroke(cr);
+    } else {
+        cairo_move_to(cr, 10, -10);
+        cairo_line_to(cr, 28, 10);
+        cairo_move_to(cr, 28, -10);
+        cairo_line_to(cr, 10, 10);
+        cairo_stroke(cr);
+    }
+}
+
+void clipCounterCircle(cairo_t* cr) {
+    cairo_arc(cr, 0, 0, 44, 0, 2 * kPi);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
+    cairo_fill_preserve(cr);
+    setColor(cr, 0xf2b705);
+    cairo_set_line_width(cr, 6);
+    cairo_stroke(cr);
+}
+
 } // namespace
+
+std::vector<NamedImage> renderClipControls() {
+    const std::string dir = "Y4VideosResources.bundle/Images/";
+    return {render(dir + "Y4_btn_close.png", 96, clipClose), render(dir + "Y4_btn_reload.png", 96, clipReload),
+            render(dir + "Y4_btn_sound_on.png", 96, [](cairo_t* cr) { clipSound(cr, true); }),
+            render(dir + "Y4_btn_sound_off.png", 96, [](cairo_t* cr) { clipSound(cr, false); }),
+            render(dir + "Y4_counter_circle.png", 96, clipCounterCircle)};
+}
 
 std::vector<NamedImage> renderControls() {
     struct Set {

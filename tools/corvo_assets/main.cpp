@@ -74,6 +74,10 @@ int generate(const fs::path& out, int threads, int level) {
         writeFileAtomically((out / image.name).string(), image.png);
     for (const NamedImage& image : renderHouseAds())
         writeFileAtomically((out / image.name).string(), image.png);
+    for (const NamedImage& image : renderClipControls()) {
+        fs::create_directories((out / image.name).parent_path());
+        writeFileAtomically((out / image.name).string(), image.png);
+    }
 
     const std::vector<const Layout*> layouts = {&tabletLayout(), &phoneLayout()};
     RenderStats stats;

@@ -1,4 +1,5 @@
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
+#include "Y4Ads/Classes/S2S/Y4S2SInterface.h"
 
 #include <atomic>
 #include <cctype>
@@ -48,8 +49,7 @@ std::string Y4AdManager::getAdLibVersion() {
 }
 
 std::string Y4AdManager::getS2SVersion() {
-    // The server-to-server ads library is not part of this build yet; its version is the one it speaks.
-    return "1";
+    return Y4S2SInterface::getS2SVersion();
 }
 
 void Y4AdManager::setDebugMode(bool v) {

@@ -1,5 +1,7 @@
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdView.h"
 
+#include "Y4Ads/Classes/S2S/Y4S2SAdAdapter.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -402,7 +404,7 @@ std::shared_ptr<Y4BaseAdAdapter> Y4AdView::requestNewAdOfType(const std::shared_
         mopub->setMoPubIsFirstSequenceRequest(m_moPubIsFirstSequenceRequest);
         m_moPubIsFirstSequenceRequest = false;
     }
-    if (auto s2s = std::dynamic_pointer_cast<Y4S2SAdAdapterEntry>(adapter))
+    if (auto s2s = std::dynamic_pointer_cast<Y4S2SBannerAdapter>(adapter))
         s2s->setS2sParams(record->s2sParams());
     adapter->setLoadError(std::nullopt);
     adapter->setDynamicParams(record->dynamicParams());

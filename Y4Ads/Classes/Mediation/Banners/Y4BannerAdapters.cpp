@@ -1,5 +1,8 @@
 #include "Y4Ads/Classes/Mediation/Banners/Y4BannerAdapters.h"
 
+#include "Y4Ads/Classes/S2S/Y4S2SAdAdapter.h"
+#include "Y4Ads/Classes/S2S/Y4S2SConfig.h"
+
 #include <cstdlib>
 
 #include "Platform/Core/Device.h"
@@ -233,7 +236,9 @@ std::shared_ptr<Y4BaseAdAdapter> Y4BannerAdapters::adapterForProviderId(int id, 
     case Y4AdProvider::kTarvoltP:
         return std::make_shared<Y4AdAdapterTarvolt>(d);
     case Y4AdProvider::kS2S:
-        return std::make_shared<Y4S2SAdAdapterEntry>(d);
+        if (Y4S2SConfig::usesNexageRenderer())
+            return std::make_shared<Y4S2SAdAdapter>(d);
+        return std::make_shared<Y4S2SMPAdAdapter>(d);
     default:
         return nullptr;
     }

@@ -93,18 +93,6 @@ Y4_BANNER_ADAPTER(Y4AdAdapteriAds)
 Y4_BANNER_ADAPTER(Y4AdAdapterFB)
 #undef Y4_BANNER_ADAPTER
 
-// Entry point until the server-to-server ads are built: it never loads, so the banner view counts it
-// as refused.
-class Y4S2SAdAdapterEntry : public Y4BaseAdAdapter {
-public:
-    using Y4BaseAdAdapter::Y4BaseAdAdapter;
-    void setS2sParams(const std::optional<std::string>& v) { m_s2sParams = v; }
-    const std::optional<std::string>& s2sParams() const { return m_s2sParams; }
-
-private:
-    std::optional<std::string> m_s2sParams;
-};
-
 class Y4BannerAdapters {
 public:
     // The adapter class of a provider id, or null for ids no adapter serves.

@@ -1,5 +1,9 @@
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdapters.h"
 
+#include "Y4Ads/Classes/S2S/Y4InterstitialAdsS2S.h"
+#include "Y4Ads/Classes/S2S/Y4InterstitialAdsY4Video.h"
+#include "Y4Ads/Classes/S2S/Y4S2SConfig.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <map>
@@ -390,20 +394,16 @@ Y4InterstitialAdapters::serverToServerAdapterForName(const std::string& name) {
     const std::string provider = rest.substr(0, colon);
     std::shared_ptr<Y4InterstitialAdsProviderBase> adapter;
     if (provider.find("_clip") != std::string::npos) {
-        adapter = std::make_shared<Y4InterstitialAdsS2SEntry>(Y4InterstitialAdsS2SEntry::Kind::Clip);
+        adapter = std::make_shared<Y4InterstitialAdsY4Video>();
         std::string params = rest;
         if (auto at = params.find("_clip:"); at != std::string::npos)
             params.replace(at, 6, ":");
         adapter->setS2sParams(params);
     } else {
-        auto grid = Y4AppsGrid::sharedAppsGrid();
-        auto ad = grid ? grid->adAttributes() : nullptr;
-        bool nexage = false;
-        if (ad && ad->is_object())
-            if (auto c = ad->find("s2SC"); c != ad->end() && c->is_object())
-                nexage = c->value("e", std::string()) == "nexage";
-        adapter = std::make_shared<Y4InterstitialAdsS2SEntry>(nexage ? Y4InterstitialAdsS2SEntry::Kind::Nexage
-                                                                     : Y4InterstitialAdsS2SEntry::Kind::MoPub);
+        if (Y4S2SConfig::usesNexageRenderer())
+            adapter = std::make_shared<Y4InterstitialAdsS2S>();
+        else
+            adapter = std::make_shared<Y4InterstitialAdsS2SMP>();
         adapter->setS2sParams(rest);
     }
     adapter->setProviderId(name);

@@ -4,7 +4,7 @@
 // AdX, MoPub, Millennial Media and Nexage, AppLovin, Facebook, InMobi) share one implementation that
 // their network family tunes; the adapters over process-wide network libraries (Chartboost, DoMob,
 // Leadbolt, Supersonic, Vungle, AppOnboard) are shared instances that keep a cached ad across queues.
-// Server-to-server names make entry-point adapters until that library is built. Main thread.
+// Server-to-server names make the S2S adapters. Main thread.
 #include <memory>
 #include <optional>
 #include <string>
@@ -102,18 +102,6 @@ public:
 };
 
 #undef Y4_INTERSTITIAL_ADAPTER
-
-// Entry point until the server-to-server ads are built: the record of a "s2s:" name; it never
-// requests, so the controller moves on as for a missing id.
-class Y4InterstitialAdsS2SEntry : public Y4InterstitialAdsProviderBase {
-public:
-    enum class Kind { Clip, Nexage, MoPub };
-    explicit Y4InterstitialAdsS2SEntry(Kind kind) : m_kind(kind) {}
-    Kind kind() const { return m_kind; }
-
-private:
-    Kind m_kind;
-};
 
 class Y4InterstitialAdapters {
 public:

@@ -51,11 +51,15 @@ public:
         return 0;
     }
     virtual void removeTimeObserver(TimeObserverToken) {}
+    // Silences the sound (the picture plays on); a player without sound ignores it.
+    virtual void setMuted(bool muted) { m_muted = muted; }
+    bool isMuted() const { return m_muted; }
     // The picture, laid into the owner's view (the player's "layer"); a plain view where nothing is drawn.
     virtual std::shared_ptr<pf::View> pictureView();
 
 private:
     std::shared_ptr<pf::View> m_pictureView;
+    bool m_muted = false;
 
 public:
     using Factory = std::function<std::shared_ptr<Y4VastPlatformPlayer>(const std::optional<std::string>& url)>;

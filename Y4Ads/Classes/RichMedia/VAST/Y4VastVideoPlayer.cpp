@@ -129,3 +129,9 @@ std::shared_ptr<pf::View> Y4VastVideoPlayer::pictureView() {
     }
     return m_view;
 }
+
+void Y4VastVideoPlayer::setMuted(bool muted) {
+    Y4VastPlatformPlayer::setMuted(muted);
+    if (m_player)
+        m_player->setVolume(muted ? 0.0f : 1.0f);
+}

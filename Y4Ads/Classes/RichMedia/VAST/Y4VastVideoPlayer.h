@@ -30,6 +30,7 @@ public:
     TimeObserverToken addPeriodicTimeObserver(double interval, std::function<void(double time)> observer) override;
     void removeTimeObserver(TimeObserverToken token) override;
     std::shared_ptr<pf::View> pictureView() override;
+    void setMuted(bool muted) override;
 
     const std::shared_ptr<pf::VideoPlayer>& videoPlayer() const { return m_player; }
 

@@ -7,6 +7,8 @@
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdapters.h"
 #include "Y4Ads/Classes/Mediation/Y4InterstitialAdsController.h"
 #include "Y4Ads/Classes/Mediation/Y4VontalAdManager.h"
+#include "Y4Ads/Classes/S2S/Y4InterstitialAdsS2S.h"
+#include "Y4Ads/Classes/S2S/Y4InterstitialAdsY4Video.h"
 
 namespace {
 
@@ -70,10 +72,8 @@ TEST_F(Y4InterstitialAdsControllerTest, ServerToServerNamesKeepTheirParameters) 
     const auto plain = Y4InterstitialAdsController::adapterForName("s2s:prov:1:{}");
     EXPECT_EQ(clip->s2sParams(), "prov:1:{}");
     EXPECT_EQ(plain->s2sParams(), "prov:1:{}");
-    EXPECT_EQ(std::dynamic_pointer_cast<Y4InterstitialAdsS2SEntry>(clip)->kind(),
-              Y4InterstitialAdsS2SEntry::Kind::Clip);
-    EXPECT_EQ(std::dynamic_pointer_cast<Y4InterstitialAdsS2SEntry>(plain)->kind(),
-              Y4InterstitialAdsS2SEntry::Kind::MoPub);
+    EXPECT_TRUE(std::dynamic_pointer_cast<Y4InterstitialAdsY4Video>(clip));
+    EXPECT_TRUE(std::dynamic_pointer_cast<Y4InterstitialAdsS2SMP>(plain));
     EXPECT_EQ(plain->providerId(), "s2s:prov:1:{}");
     EXPECT_EQ(plain->providerName(), "s2s:prov");
 }

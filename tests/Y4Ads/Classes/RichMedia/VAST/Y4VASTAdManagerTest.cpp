@@ -152,15 +152,18 @@ TEST_F(Y4VASTAdManagerTest, FailuresMoveOnAndEmptyListFailsSilently) {
     EXPECT_TRUE(lines.empty());
 
     recorder->events.clear();
-    // Unknown names and the server-to-server provider (not built yet) are skipped; a LiveRail name
-    // without JSON or without a base URL fails at once.
+    // Unknown names are skipped; a server-to-server name without a template anywhere, and a LiveRail
+    // name without JSON or without a base URL fail at once.
+    setenv("CORVO_S2S_TEMPLATES_URL", "http://127.0.0.1:1", 1);
     manager->setVastAdProviders(
         {"unknown", "s2s:prov:1:x", "liverail", "liverail:[1]", liverail("/error"), liverail("/fill")});
     manager->startLoadingNewAdWithTimeout({}, 0);
     ASSERT_TRUE(waitFor({"ready"}));
-    EXPECT_EQ(lines, (std::vector<std::string>{"vastLoad: prov:1:x", "vastLoad: liverail", "vastFailed: liverail",
+    unsetenv("CORVO_S2S_TEMPLATES_URL");
+    EXPECT_EQ(lines, (std::vector<std::string>{"vastLoad: prov:1:x", "vastFailed: prov:1:x", "vastLoad: liverail",
+                                               "vastFailed: liverail", "vastLoad: liverail", "vastFailed: liverail",
                                                "vastLoad: liverail", "vastFailed: liverail", "vastLoad: liverail",
-                                               "vastFailed: liverail", "vastLoad: liverail", "vastLoaded: liverail"}));
+                                               "vastLoaded: liverail"}));
 }
 
 TEST_F(Y4VASTAdManagerTest, ProviderTable) {

@@ -1,0 +1,209 @@
+#include "Y4Ads/Classes/S2S/Y4S2STemplate.h"
+
+#include <zlib.h>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Sandbox.h"
+#include "Platform/Core/TextCoding.h"
+#include "Platform/Net/ServiceUrl.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
+#include "Y4Marketing/Classes/Promo/News/Y4News.h"
+
+namespace {
+
+bool hasGzipMagic(const std::vector<std::uint8_t>& data) {
+    return data.size() >= 2 && data[0] == 0x1f && data[1] == 0x8b;
+}
+
+std::optional<std::vector<std::uint8_t>> gunzip(const std::vector<std::uint8_t>& data) {
+    z_stream zs{};
+    if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK)
+        return std::nullopt;
+    std::vector<std::uint8_t> out;
+    std::uint8_t chunk[16384];
+    zs.next_in = const_cast<Bytef*>(data.data());
+    zs.avail_in = static_cast<uInt>(data.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        zs.next_out = chunk;
+        zs.avail_out = sizeof chunk;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        out.insert(out.end(), chunk, chunk + (sizeof chunk - zs.avail_out));
+        if (rc == Z_BUF_ERROR && zs.avail_in == 0)
+            break; // truncated
+    }
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END)
+        return std::nullopt;
+    return out;
+}
+
+} // namespace
+
+Y4S2SParams Y4S2SParams::split(const std::optional<std::string>& s2sParams) {
+    Y4S2SParams p;
+    if (!s2sParams)
+        return p;
+    const std::string& s = *s2sParams;
+    const auto first = s.find(':');
+    if (first == std::string::npos) {
+        p.provider = s;
+        p.version = s;
+        return p;
+    }
+    p.provider = s.substr(0, first);
+    const std::string rest = s.substr(first + 1);
+    const auto second = rest.find(':');
+    if (second == std::string::npos) {
+        p.version = rest;
+        return p;
+    }
+    p.version = rest.substr(0, second);
+    p.params = rest.substr(second + 1);
+    return p;
+}
+
+std::shared_ptr<Y4S2STemplate> Y4S2STemplate::initWithTypeProviderVersionParamsDelegate(
+    const std::string& type, const std::optional<std::string>& provider, const std::optional<std::string>& version,
+    const std::optional<std::string>& params, std::weak_ptr<Y4S2STemplateDelegate> delegate) {
+    auto t = std::make_shared<Y4S2STemplate>();
+    t->m_type = type;
+    t->m_provider = provider;
+    t->m_version = version;
+    t->m_params = params;
+    t->m_delegate = std::move(delegate);
+    t->updateTemplateLocations();
+    return t;
+}
+
+Y4S2STemplate::~Y4S2STemplate() {
+    cancelLoading();
+}
+
+std::string Y4S2STemplate::defaultTemplateLocation() {
+    auto news = Y4News::sharedNews();
+    if (news && news->debugMode())
+        return pf::serviceUrlSetting("CORVO_S2S_DEV_TEMPLATES_URL", "http://templates-dev.y4vontal.net") +
+               "/templates/gz/ios/";
+    return pf::serviceUrlSetting("CORVO_S2S_TEMPLATES_URL", "http://cdn.y4vontal.net") + "/s2s/templates/ios/";
+}
+
+void Y4S2STemplate::updateTemplateLocations() {
+    m_templateLocations.clear();
+    if (auto grid = Y4AppsGrid::sharedAppsGrid())
+        if (auto ad = grid->adAttributes(); ad && ad->is_object())
+            if (auto urls = ad->find("s2sTemplateURLs"); urls != ad->end() && urls->is_array())
+                for (const auto& url : *urls)
+                    if (url.is_string())
+                        m_templateLocations.push_back(url.get<std::string>());
+    m_templateLocations.push_back(defaultTemplateLocation());
+}
+
+std::string Y4S2STemplate::getTemplateURLForTypeBaseURL(const std::string& type, const std::string& base) const {
+    return base + "setup." + type + "-" + m_provider.value_or("(null)") + "." + m_version.value_or("(null)") +
+           ".html.gz";
+}
+
+std::string Y4S2STemplate::formatTemplateFileName() const {
+    return m_type + "_" + m_provider.value_or("(null)") + "_" + m_version.value_or("(null)") + ".html.gz";
+}
+
+std::string Y4S2STemplate::getTemplatePath() const {
+    return pf::joinPath(pf::Sandbox::documentsPath(), formatTemplateFileName());
+}
+
+bool Y4S2STemplate::templateFileExists(const std::string& path) {
+    return pf::fileExists(path) && !pf::isDirectory(path);
+}
+
+std::optional<std::string> Y4S2STemplate::decodeTemplateData(const std::vector<std::uint8_t>& data) {
+    std::optional<std::vector<std::uint8_t>> plain;
+    if (hasGzipMagic(data))
+        plain = gunzip(data);
+    else
+        plain = data;
+    if (!plain)
+        return std::nullopt;
+    std::string text(plain->begin(), plain->end());
+    if (!pf::isValidUtf8(text))
+        return std::nullopt;
+    return text;
+}
+
+std::optional<std::string> Y4S2STemplate::getCachedTemplate() const {
+    const std::string path = getTemplatePath();
+    if (!templateFileExists(path))
+        return std::nullopt;
+    auto bytes = pf::readFileBytes(path);
+    return bytes ? decodeTemplateData(*bytes) : std::nullopt;
+}
+
+void Y4S2STemplate::requestTemplate() {
+    // The cache answers before the locations are counted, so a template kept on the device stays
+    // reachable however many locations earlier requests used up.
+    if (auto cached = getCachedTemplate()) {
+        deliver(cached);
+        return;
+    }
+    getTemplateFromNextLocation();
+}
+
+void Y4S2STemplate::getTemplateFromNextLocation() {
+    if (m_templateLocations.empty()) {
+        if (auto d = m_delegate.lock())
+            d->noTemplatesFound();
+        return;
+    }
+    const std::string base = m_templateLocations.front();
+    m_templateLocations.pop_front();
+    getTemplate(base);
+}
+
+void Y4S2STemplate::getTemplate(const std::string& base) {
+    const std::string url = getTemplateURLForTypeBaseURL(m_type, base);
+    if (auto cached = getCachedTemplate()) {
+        deliver(cached);
+        return;
+    }
+    cancelLoading();
+    m_request = Y4AsyncHttpRequest::initWithStringURL(url);
+    std::weak_ptr<Y4S2STemplate> weak = weak_from_this();
+    m_request->setCallbackSelector([weak](Y4AsyncHttpRequest& r) {
+        if (auto self = weak.lock())
+            self->getTemplateCompleted(r);
+    });
+    m_request->setUserParams(nlohmann::json{{"caller", url}});
+    m_request->sendRequest();
+}
+
+void Y4S2STemplate::getTemplateCompleted(Y4AsyncHttpRequest& request) {
+    auto keep = shared_from_this();
+    if (m_request.get() == &request)
+        m_request.reset();
+    if (!request.isHTTPSuccess() || request.httpError()) {
+        getTemplateFromNextLocation();
+        return;
+    }
+    static const std::vector<std::uint8_t> kEmpty;
+    const auto& data = request.receivedData() ? *request.receivedData() : kEmpty;
+    // Only gzip bodies are kept: a plain body is most likely an error page of a proxy or host, which
+    // would otherwise stand in for the template for good.
+    if (hasGzipMagic(data))
+        pf::writeFileAtomically(getTemplatePath(), data);
+    deliver(decodeTemplateData(data));
+}
+
+void Y4S2STemplate::deliver(const std::optional<std::string>& page) {
+    if (auto d = m_delegate.lock())
+        d->templateRetrieved(page);
+}
+
+void Y4S2STemplate::cancelLoading() {
+    if (m_request) {
+        m_request->cancelRequest();
+        m_request.reset();
+    }
+}

@@ -1,0 +1,78 @@
+#pragma once
+// Fetches the page of a server-to-server ad: the template named by type, provider and version. A
+// template downloaded once is kept in the documents folder for good and served from there; otherwise
+// the base locations (the server configuration's, then one built-in) are tried in order, each once.
+// One template per S2S adapter, owned by it; the delegate (the adapter) is not owned, and is kept
+// alive while it is told. Main thread only.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class Y4AsyncHttpRequest;
+
+class Y4S2STemplateDelegate {
+public:
+    virtual ~Y4S2STemplateDelegate() = default;
+    // The page text; nothing when the downloaded bytes do not unpack or decode.
+    virtual void templateRetrieved(const std::optional<std::string>& page) = 0;
+    virtual void noTemplatesFound() = 0;
+};
+
+// The S2S parameter string split at its first two colons: provider, version, params.
+struct Y4S2SParams {
+    std::optional<std::string> provider, version, params;
+    static Y4S2SParams split(const std::optional<std::string>& s2sParams);
+};
+
+class Y4S2STemplate : public std::enable_shared_from_this<Y4S2STemplate> {
+public:
+    static std::shared_ptr<Y4S2STemplate> initWithTypeProviderVersionParamsDelegate(
+        const std::string& type, const std::optional<std::string>& provider, const std::optional<std::string>& version,
+        const std::optional<std::string>& params, std::weak_ptr<Y4S2STemplateDelegate> delegate);
+    Y4S2STemplate() = default; // for std::make_shared
+    ~Y4S2STemplate();
+    Y4S2STemplate(const Y4S2STemplate&) = delete;
+    Y4S2STemplate& operator=(const Y4S2STemplate&) = delete;
+
+    // Tries the next location not yet tried; the cache answers first.
+    void requestTemplate();
+    // Stops the download in flight; nothing is told.
+    void cancelLoading();
+    void updateTemplateLocations();
+
+    std::string getTemplateURLForTypeBaseURL(const std::string& type, const std::string& base) const;
+    std::string getTemplatePath() const;
+    std::string formatTemplateFileName() const;
+    static bool templateFileExists(const std::string& path);
+    std::optional<std::string> getCachedTemplate() const;
+    // Unpacks gzip data (data without the gzip magic is used as it is) and decodes it as UTF-8.
+    static std::optional<std::string> decodeTemplateData(const std::vector<std::uint8_t>& data);
+
+    // The built-in last location (ends in "/"): development templates in debug mode, else the
+    // content-delivery location.
+    static std::string defaultTemplateLocation();
+
+    const std::string& type() const { return m_type; }
+    const std::optional<std::string>& provider() const { return m_provider; }
+    const std::optional<std::string>& version() const { return m_version; }
+    const std::optional<std::string>& params() const { return m_params; }
+    std::shared_ptr<Y4S2STemplateDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<Y4S2STemplateDelegate> d) { m_delegate = std::move(d); }
+    const std::deque<std::string>& templateLocations() const { return m_templateLocations; }
+    const std::shared_ptr<Y4AsyncHttpRequest>& request() const { return m_request; }
+
+private:
+    void getTemplateFromNextLocation();
+    void getTemplate(const std::string& base);
+    void getTemplateCompleted(Y4AsyncHttpRequest& request);
+    void deliver(const std::optional<std::string>& page);
+
+    std::string m_type;
+    std::optional<std::string> m_provider, m_version, m_params;
+    std::weak_ptr<Y4S2STemplateDelegate> m_delegate;
+    std::deque<std::string> m_templateLocations;
+    std::shared_ptr<Y4AsyncHttpRequest> m_request;
+};

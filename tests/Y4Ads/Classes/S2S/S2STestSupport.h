@@ -1,0 +1,72 @@
+#pragma once
+// Shared by the server-to-server tests: gzip packing of fixture templates and a loopback "ad server"
+// whose routes the tests fill, with a log of every request it saw.
+#include <zlib.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "support/LocalHttpServer.h"
+
+namespace corvo::test {
+
+inline std::vector<std::uint8_t> gzipBytes(const std::string& text) {
+    z_stream zs{};
+    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::vector<std::uint8_t> out(deflateBound(&zs, text.size()) + 32);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    zs.avail_in = static_cast<uInt>(text.size());
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+// A loopback server that records "METHOD path" of every request.
+class S2SServer : public LocalHttpServer {
+public:
+    S2SServer() {
+        server().set_logger([this](const httplib::Request& req, const httplib::Response&) {
+            std::lock_guard lock(m_mutex);
+            m_log.push_back(req.method + " " + req.path);
+            m_requests.push_back(req);
+        });
+    }
+    std::vector<std::string> log() {
+        std::lock_guard lock(m_mutex);
+        return m_log;
+    }
+    std::vector<httplib::Request> requests() {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+    void clearLog() {
+        std::lock_guard lock(m_mutex);
+        m_log.clear();
+        m_requests.clear();
+    }
+    // Serves a template (gzipped unless told otherwise) at the path.
+    void serveTemplate(const std::string& path, const std::string& page, bool gzip = true) {
+        std::string body;
+        if (gzip) {
+            auto bytes = gzipBytes(page);
+            body.assign(bytes.begin(), bytes.end());
+        } else {
+            body = page;
+        }
+        server().Get(path, [body](const httplib::Request&, httplib::Response& res) {
+            res.set_content(body, "application/octet-stream");
+        });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_log;
+    std::vector<httplib::Request> m_requests;
+};
+
+} // namespace corvo::test

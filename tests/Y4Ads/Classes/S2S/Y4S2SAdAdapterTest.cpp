@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "Platform/UI/WebView.h"
+#include "S2SAdapterTestEnv.h"
+#include "Y4Ads/Classes/Mediation/Banners/Y4AdProvider.h"
+#include "Y4Ads/Classes/Mediation/Banners/Y4BannerAdapters.h"
+#include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDView.h"
+#include "Y4Ads/Classes/S2S/Y4S2SAdAdapter.h"
+
+namespace {
+
+class Y4S2SAdAdapterTest : public corvo::test::S2SAdapterTestEnv {
+protected:
+    std::shared_ptr<Y4S2SBannerAdapter> make(const std::string& s2sParams) {
+        auto adapter = std::dynamic_pointer_cast<Y4S2SBannerAdapter>(
+            Y4BannerAdapters::adapterForProviderId(Y4AdProvider::kS2S, &banner));
+        adapter->setS2sParams(s2sParams);
+        adapters.push_back(adapter);
+        return adapter;
+    }
+    void TearDown() override {
+        for (auto& a : adapters)
+            a->setDelegate(nullptr);
+        adapters.clear();
+        S2SAdapterTestEnv::TearDown();
+    }
+    std::vector<std::shared_ptr<Y4S2SBannerAdapter>> adapters;
+};
+
+TEST_F(Y4S2SAdAdapterTest, WithNexageTheTemplatesAdIsAnMRAIDViewAndItsBrowserEndsTheAd) {
+    server.server().Get("/ad", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<div style='background:#00f;width:728px;height:90px'>ad</div>", "text/html");
+    });
+    startServer({{"banner-acme.1", fetchAndHand("/ad", "loadAd", "y4s2s.setFingerPrint('2');")}},
+                {{"s2SC", {{"e", "nexage"}}}});
+    auto adapter = std::dynamic_pointer_cast<Y4S2SAdAdapter>(make("acme:1:{}"));
+    ASSERT_TRUE(adapter);
+    EXPECT_FALSE(adapter->getAdView());
+    EXPECT_TRUE(adapter->loadNewAd());
+    ASSERT_TRUE(waitFor([&] { return !banner.calls.empty(); }));
+    EXPECT_EQ(banner.calls, std::vector<std::string>{"loaded"});
+    auto view = std::dynamic_pointer_cast<Y4QXMRAIDView>(adapter->getAdView());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->frame(), (pf::Rect{0, 0, 728, 90}));
+    EXPECT_EQ(adapter->s2sInterface()->fingerprintIndexValue(), 2);
+
+    // A link opens the in-app browser; closing it dismisses and spends the adapter.
+    adapter->mraidServiceOpenBrowserWithUrlString("http://shop.test/");
+    ASSERT_TRUE(adapter->browser());
+    adapter->vandrelBrowserClosed(*adapter->browser());
+    EXPECT_EQ(banner.calls, (std::vector<std::string>{"loaded", "willPresent", "didDismiss"}));
+    EXPECT_FALSE(adapter->adView());
+    EXPECT_FALSE(adapter->s2sInterface());
+    EXPECT_FALSE(adapter->s2sTemplate());
+}
+
+TEST_F(Y4S2SAdAdapterTest, TheEngineBannerFiresClickTrackersOnAClickAndEndsWithTheAd) {
+    server.server().Get("/ad", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<div>engine ad</div>", "text/html");
+    });
+    server.server().Get("/click", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    startServer({{"banner-acme.1", fetchAndHand("/ad", "loadAd", "y4s2s.setClickTrackers('@SERVER@/click');")}});
+    auto adapter = std::dynamic_pointer_cast<Y4S2SMPAdAdapter>(make("acme:1"));
+    ASSERT_TRUE(adapter);
+    adapter->loadNewAd();
+    ASSERT_TRUE(waitFor([&] { return !banner.calls.empty(); }));
+    EXPECT_EQ(banner.calls, std::vector<std::string>{"loaded"});
+    ASSERT_TRUE(adapter->getAdView());
+    EXPECT_EQ(adapter->getAdView()->frame().size, (pf::Size{728, 90}));
+
+    adapter->appShouldSuspendForAd(*adapter->mraidController());
+    EXPECT_EQ(banner.calls.back(), "willPresent");
+    ASSERT_TRUE(waitFor([&] { return server.log().size() > 1 && server.log().back() == "GET /click"; }));
+    adapter->adDidClose(*adapter->mraidController());
+    EXPECT_EQ(banner.calls.back(), "didDismiss");
+    EXPECT_FALSE(adapter->mraidController());
+    EXPECT_FALSE(adapter->s2sInterface());
+}
+
+TEST_F(Y4S2SAdAdapterTest, FailuresReachTheBannerViewOnceAndAStoredAdNever) {
+    server.server().Get("/ad", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<div>stored</div>", "text/html");
+    });
+    startServer(
+        {{"banner-failing.1", "<script>y4s2s.fail();</script>"}, {"banner-storing.1", fetchAndHand("/ad", "storeAd")}},
+        {{"s2SC", {{"e", "nexage"}}}});
+    make("failing:1")->loadNewAd();
+    ASSERT_TRUE(waitFor([&] { return !banner.calls.empty(); }));
+    EXPECT_EQ(banner.calls, std::vector<std::string>{"failed ad load error 10037003"});
+
+    banner.calls.clear();
+    make("missing:1")->loadNewAd();
+    ASSERT_TRUE(waitFor([&] { return !banner.calls.empty(); }));
+    EXPECT_EQ(banner.calls, std::vector<std::string>{"failed ad load error 10037003"});
+
+    banner.calls.clear();
+    auto storing = make("storing:1");
+    storing->loadNewAd();
+    ASSERT_TRUE(waitFor([&] { return server.log().size() > 1 && server.log().back() == "GET /ad"; }));
+    pf::RunLoop::main().runUntil([&] { return !banner.calls.empty(); }, 1);
+    EXPECT_TRUE(banner.calls.empty());
+    EXPECT_FALSE(storing->getAdView());
+}
+
+} // namespace

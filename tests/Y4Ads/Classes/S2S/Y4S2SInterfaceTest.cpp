@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "../Mediation/AdsTestEnv.h"
+#include "Platform/Core/Device.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Services/DeviceIdentifiers.h"
+#include "S2SRecorders.h"
+#include "S2STestSupport.h"
+#include "Y4Ads/Classes/S2S/Y4S2SInterface.h"
+#include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
+#include "Y4Marketing/Classes/Utils/Y4Utils.h"
+#include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
+#include "support/RecordingWebView.h"
+
+namespace {
+
+using corvo::test::BridgeRecorder;
+
+class Y4S2SInterfaceTest : public corvo::test::AdsTestEnv {
+protected:
+    void SetUp() override {
+        AdsTestEnv::SetUp();
+        Y4AsyncHttpRequest::resetForTests();
+        recorder = std::make_shared<BridgeRecorder>();
+        bridge = std::make_shared<Y4S2SInterface>();
+        bridge->setDelegate(recorder);
+    }
+    void TearDown() override {
+        bridge.reset();
+        Y4AsyncHttpRequest::resetForTests();
+        AdsTestEnv::TearDown();
+    }
+    static void writeGallerySettings(const nlohmann::json& settings) {
+        const std::string path = Y4MediaGalleryHelper::getCachedGalleryJSON();
+        pf::createDirectories(pf::deletingLastPathComponent(path));
+        pf::writeFileAtomically(path, nlohmann::json{{"settings", settings}}.dump());
+    }
+    std::shared_ptr<BridgeRecorder> recorder;
+    std::shared_ptr<Y4S2SInterface> bridge;
+};
+
+TEST_F(Y4S2SInterfaceTest, EnvironmentAnswers) {
+    EXPECT_EQ(Y4S2SInterface::getVersion(), "16");
+    EXPECT_EQ(Y4S2SInterface::isCoppaCompliant(), "(null)");
+    m_grid->setChildModeAdsEnabled(true);
+    EXPECT_EQ(Y4S2SInterface::isCoppaCompliant(), "1");
+    m_grid->setChildModeAdsEnabled(false);
+    EXPECT_EQ(Y4S2SInterface::isCoppaCompliant(), "0");
+
+    EXPECT_EQ(Y4S2SInterface::getBuildInfoWithParam(std::nullopt, "MODEL"), pf::Device::current().machine);
+    EXPECT_NE(Y4S2SInterface::getBuildInfoWithParam(std::nullopt, "MODEL"), pf::Device::current().model);
+    EXPECT_EQ(Y4S2SInterface::getBuildInfoWithParam(std::nullopt, "RELEASE"), pf::Device::current().systemVersion);
+    EXPECT_EQ(Y4S2SInterface::getBuildInfoWithParam(std::nullopt, "SERIAL"), "");
+
+    EXPECT_EQ(Y4S2SInterface::getMaxDuration(), "30");
+    writeGallerySettings({{"maxAdDurationSeconds", 45}});
+    EXPECT_EQ(Y4S2SInterface::getMaxDuration(), "45");
+
+    bridge->setAdRect({0, 0, 728.9, 90.2});
+    EXPECT_EQ(bridge->adWidth(), "728");
+    EXPECT_EQ(bridge->adHeight(), "90");
+    EXPECT_EQ(Y4S2SInterface::screenWidth(), "768");
+    EXPECT_EQ(Y4S2SInterface::screenHeight(), "1024.000000");
+    EXPECT_EQ(Y4S2SInterface::getConnTypeName(), "WIFI");
+
+    EXPECT_EQ(Y4S2SInterface::SHA1("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(Y4S2SInterface::urlEncode("a b!*'();:@&=+$,/?%#[]\"é~"),
+              "a%20b%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%25%23%5B%5D%22%C3%A9~");
+    EXPECT_EQ(Y4S2SInterface::decodeBase64("aMOpbGxv"), "héllo");
+    EXPECT_EQ(Y4S2SInterface::decodeBase64("//79"), std::nullopt); // not UTF-8
+
+    // The fixed test answer: a VAST document with one MP4 media file, in Base64 under "vast".
+    auto answer = nlohmann::json::parse(Y4S2SInterface::loadFromResource());
+    auto vast = Y4S2SInterface::decodeBase64(answer.at("vast").get<std::string>());
+    ASSERT_TRUE(vast);
+    EXPECT_NE(vast->find("<VAST version=\"2.0\">"), std::string::npos);
+    EXPECT_NE(vast->find("type=\"video/mp4\""), std::string::npos);
+}
+
+TEST_F(Y4S2SInterfaceTest, TheDeviceIdIsGivenOnlyWhenTrackingIsAllowed) {
+    pf::DeviceIdentifiers::setAdvertising(true, "6d1f0c2a-0b7e-4b55-9a57-3c1e2f4a5b6c", true);
+    const std::string upper = "6D1F0C2A-0B7E-4B55-9A57-3C1E2F4A5B6C";
+    EXPECT_EQ(Y4S2SInterface::canTrackUser(), "true");
+    EXPECT_EQ(Y4S2SInterface::getDeviceID(), upper);
+    pf::UserDefaults::standard().setBool("y4adtrackingdisabled", true);
+    EXPECT_EQ(Y4S2SInterface::canTrackUser(), "");
+    EXPECT_EQ(Y4S2SInterface::getDeviceID(), "");
+    pf::UserDefaults::standard().setBool("y4adtrackingdisabled", false);
+    pf::DeviceIdentifiers::setAdvertising(true, "6d1f0c2a-0b7e-4b55-9a57-3c1e2f4a5b6c", false);
+    EXPECT_EQ(Y4S2SInterface::getDeviceID(), "");
+}
+
+TEST_F(Y4S2SInterfaceTest, PagesReadOnlyConsentPrefsAndPlainJsonFilesOfTheDocumentsFolder) {
+    auto& defaults = pf::UserDefaults::standard();
+    defaults.setString("IABConsent_ConsentString", "BOE");
+    defaults.setString("y4_secret_state", "x");
+    EXPECT_EQ(Y4S2SInterface::getPref("IABConsent_ConsentString"), "BOE");
+    EXPECT_EQ(Y4S2SInterface::getPref("y4_secret_state"), std::nullopt);
+    EXPECT_EQ(Y4S2SInterface::getPref("IABUSPrivacy_String"), std::nullopt);
+
+    const std::string docs = pf::Sandbox::documentsPath();
+    pf::createDirectories(pf::joinPath(docs, "sub"));
+    pf::writeFileAtomically(pf::joinPath(docs, "ads.json"), std::string("{\"a\":1}"));
+    pf::writeFileAtomically(pf::joinPath(docs, "sub/in.json"), std::string("{}"));
+    pf::writeFileAtomically(pf::joinPath(pf::Sandbox::libraryPath(), "out.json"), std::string("{}"));
+    EXPECT_EQ(Y4S2SInterface::getJSONData("ads.json"), "{\"a\":1}");
+    for (const char* name : {"sub/in.json", "../Library/out.json", "..", "", "missing.json", "sub"})
+        EXPECT_EQ(Y4S2SInterface::getJSONData(name), std::nullopt) << name;
+
+    // The page is given the same, and nothing else.
+    const auto facts = bridge->pageFacts();
+    EXPECT_EQ(facts["prefs"], (nlohmann::json{{"IABConsent_ConsentString", "BOE"}}));
+    EXPECT_EQ(facts["json"], (nlohmann::json{{"ads.json", "{\"a\":1}"}}));
+}
+
+struct HeaderCase {
+    std::optional<std::string> text;
+    std::map<std::string, std::string> headers;
+    friend void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.text.value_or("(none)"); }
+};
+class Y4S2SInterfaceHeaderTest : public ::testing::TestWithParam<HeaderCase> {};
+TEST_P(Y4S2SInterfaceHeaderTest, PairsNamesAndValuesAndDropsAnOddLastPiece) {
+    EXPECT_EQ(Y4S2SInterface::constructHeaders(GetParam().text), GetParam().headers);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Y4S2SInterface, Y4S2SInterfaceHeaderTest,
+    ::testing::Values(HeaderCase{std::nullopt, {}}, HeaderCase{"X-A", {}}, HeaderCase{"X-A,1,X-B", {{"X-A", "1"}}},
+                      HeaderCase{"X-A,1,X-B,", {{"X-A", "1"}, {"X-B", ""}}},
+                      HeaderCase{"Content-Type,text/plain,X-C,3", {{"Content-Type", "text/plain"}, {"X-C", "3"}}}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(Y4S2SInterfaceTest, ASilentPageFailsAfterItsTimeOutAndLosesItsWebView) {
+    corvo::test::RecordingWebView::Install views;
+    bridge->loadHTMLContent("<p>silent</p>");
+    ASSERT_TRUE(bridge->jsWebView());
+    EXPECT_EQ(views.last()->lastHtml, "<p>silent</p>");
+    EXPECT_EQ(views.last()->userScripts.size(), 1u);
+    runFor(0.9);
+    EXPECT_TRUE(recorder->calls.empty());
+    runFor(0.2);
+    EXPECT_EQ(recorder->calls, std::vector<std::string>{"failed"});
+    EXPECT_FALSE(bridge->jsWebView());
+
+    // The gallery's setting lengthens it; a native call stops it for good.
+    writeGallerySettings({{"vastJavascriptExecuteSeconds", 3}});
+    recorder->calls.clear();
+    bridge->loadHTMLContent("<p>silent</p>");
+    runFor(2.5);
+    EXPECT_TRUE(recorder->calls.empty());
+    runFor(1);
+    EXPECT_EQ(recorder->calls, std::vector<std::string>{"failed"});
+
+    recorder->calls.clear();
+    bridge->loadHTMLContent("<p>x</p>");
+    bridge->callJSFunction("impression()");
+    runFor(10);
+    EXPECT_TRUE(recorder->calls.empty());
+    EXPECT_EQ(views.last()->scripts, std::vector<std::string>{"impression()"});
+
+    auto clipBridge = std::make_shared<Y4S2SInterface>();
+    clipBridge->setDelegate(recorder);
+    clipBridge->setJsExecuteTimerDisabled(true);
+    clipBridge->loadHTMLContent("<p>clip</p>");
+    runFor(60);
+    EXPECT_TRUE(recorder->calls.empty());
+}
+
+TEST_F(Y4S2SInterfaceTest, TrackerListsAreKeptApartAndFiredInOrder) {
+    corvo::test::S2SServer server;
+    server.server().Get(R"(/.*)", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    server.start();
+    bridge->setEndCardImpressionTrackers(server.url("/ei1") + "," + server.url("/ei2"));
+    bridge->setEndCardClickTrackers(server.url("/ec"));
+    bridge->setImpressionTrackers(server.url("/old"));
+    bridge->setImpressionTrackers(server.url("/i1") + "," + server.url("/i2"));
+    bridge->setBeacon(server.url("/beacon"));
+    bridge->fireEndcardImpressionTrackers();
+    bridge->fireBeacons();
+    bridge->fireClickTrackers(); // none set
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return server.log().size() >= 5; }, 30));
+    pf::RunLoop::main().runUntil([&] { return server.log().size() > 5; }, 0.5);
+    // Sent at once, so they may arrive in any order.
+    auto seen = server.log();
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"GET /beacon", "GET /ei1", "GET /ei2", "GET /i1", "GET /i2"}));
+    EXPECT_EQ(bridge->clickTrackersArray(), std::nullopt);
+    EXPECT_EQ(bridge->endcardClickTrackersArray(), std::vector<std::string>{server.url("/ec")});
+
+    bridge->cleanUp();
+    EXPECT_EQ(bridge->impressionTrackersArray(), std::nullopt);
+    EXPECT_EQ(bridge->beacon(), std::nullopt);
+}
+
+TEST_F(Y4S2SInterfaceTest, OptionalOperationsReachOnlyADelegateThatAnswersThem) {
+    struct Required : Y4S2SInterfaceDelegate {
+        std::vector<std::string> calls;
+        void adDataReceived(const std::optional<std::string>& d) override { calls.push_back("data " + *d); }
+        void adDataReceivedForStoring(const std::optional<std::string>& d) override { calls.push_back("store " + *d); }
+        void adFailed() override { calls.push_back("failed"); }
+        void finished() override { calls.push_back("finished"); }
+    };
+    auto required = std::make_shared<Required>();
+    bridge->setDelegate(required);
+    bridge->loadAd("<a>");
+    bridge->storeAd("<b>");
+    bridge->setupVast("<VAST/>");
+    bridge->close();
+    bridge->issueReward();
+    bridge->showEndCardWidthHeight("<e>", "320", "480");
+    bridge->finish();
+    EXPECT_EQ(required->calls, (std::vector<std::string>{"data <a>", "store <b>", "data <VAST/>", "finished"}));
+
+    bridge->setDelegate(recorder);
+    bridge->showEndCardWidthHeight("<e>", "320.7", "x");
+    bridge->setCloseUponCompletion(std::nullopt);
+    bridge->setCloseUponCompletion("false");
+    bridge->markAsNonVideo();
+    bridge->setShowInterstitialCloseDelayedSeconds("12");
+    bridge->setFingerPrint("3");
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"endcard <e> 320x0", "closeUponCompletion"}));
+    EXPECT_TRUE(bridge->isNonVideoClip());
+    EXPECT_EQ(bridge->playableInterstitialCloseDelaySeconds(), 12);
+    EXPECT_EQ(bridge->fingerprintIndexValue(), 3);
+    EXPECT_EQ(bridge->getResult(), std::nullopt);
+}
+
+} // namespace

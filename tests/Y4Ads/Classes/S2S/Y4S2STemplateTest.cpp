@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "../Mediation/AdsTestEnv.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
+#include "S2STestSupport.h"
+#include "Y4Ads/Classes/S2S/Y4S2STemplate.h"
+#include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
+
+namespace {
+
+using corvo::test::S2SServer;
+
+struct SplitCase {
+    std::optional<std::string> input;
+    std::optional<std::string> provider, version, params;
+    friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.input.value_or("(none)"); }
+};
+
+class Y4S2STemplateSplitTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(Y4S2STemplateSplitTest, SplitsAtTheFirstTwoColonsOnly) {
+    const auto& c = GetParam();
+    const auto p = Y4S2SParams::split(c.input);
+    EXPECT_EQ(p.provider, c.provider);
+    EXPECT_EQ(p.version, c.version);
+    EXPECT_EQ(p.params, c.params);
+}
+
+INSTANTIATE_TEST_SUITE_P(Y4S2STemplate, Y4S2STemplateSplitTest,
+                         ::testing::Values(SplitCase{"smaato:3:{\"a\":\"b:c\",\"u\":\"http://x\"}", "smaato", "3",
+                                                     "{\"a\":\"b:c\",\"u\":\"http://x\"}"},
+                                           SplitCase{"smaato:3", "smaato", "3", std::nullopt},
+                                           SplitCase{"smaato:3:", "smaato", "3", ""},
+                                           SplitCase{"smaato", "smaato", "smaato", std::nullopt},
+                                           SplitCase{std::nullopt, std::nullopt, std::nullopt, std::nullopt}),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+struct Recorder : Y4S2STemplateDelegate {
+    std::vector<std::optional<std::string>> pages;
+    int notFound = 0;
+    void templateRetrieved(const std::optional<std::string>& page) override { pages.push_back(page); }
+    void noTemplatesFound() override { ++notFound; }
+    bool answered() const { return !pages.empty() || notFound > 0; }
+};
+
+class Y4S2STemplateTest : public corvo::test::AdsTestEnv {
+protected:
+    void SetUp() override {
+        AdsTestEnv::SetUp();
+        Y4AsyncHttpRequest::resetForTests();
+        // The built-in location points at a closed port, so a test never leaves the machine.
+        setenv("CORVO_S2S_TEMPLATES_URL", "http://127.0.0.1:1", 1);
+        recorder = std::make_shared<Recorder>();
+    }
+    void TearDown() override {
+        unsetenv("CORVO_S2S_TEMPLATES_URL");
+        Y4AsyncHttpRequest::resetForTests();
+        AdsTestEnv::TearDown();
+    }
+    std::shared_ptr<Y4S2STemplate> make(const std::string& s2s = "acme:2:{}") {
+        auto p = Y4S2SParams::split(s2s);
+        return Y4S2STemplate::initWithTypeProviderVersionParamsDelegate("banner", p.provider, p.version, p.params,
+                                                                        recorder);
+    }
+    void await(const std::shared_ptr<Recorder>& r, size_t answers = 1) {
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return r->pages.size() + size_t(r->notFound) >= answers; }, 30));
+    }
+    void useLocations(const std::vector<std::string>& bases) { setAdAttributes({{"s2sTemplateURLs", bases}}); }
+    std::shared_ptr<Recorder> recorder;
+    S2SServer server;
+};
+
+TEST_F(Y4S2STemplateTest, LocationsAreTheConfiguredBasesThenOneDefault) {
+    EXPECT_EQ(make()->templateLocations(), std::deque<std::string>{"http://127.0.0.1:1/s2s/templates/ios/"});
+    useLocations({"http://a.test/", "http://b.test/"});
+    auto t = make();
+    EXPECT_EQ(t->templateLocations(),
+              (std::deque<std::string>{"http://a.test/", "http://b.test/", "http://127.0.0.1:1/s2s/templates/ios/"}));
+    EXPECT_EQ(t->getTemplateURLForTypeBaseURL("banner", "http://a.test/"), "http://a.test/setup.banner-acme.2.html.gz");
+    EXPECT_EQ(t->formatTemplateFileName(), "banner_acme_2.html.gz");
+}
+
+TEST_F(Y4S2STemplateTest, AFailingLocationIsSkippedAndTheTemplateIsKeptAndServedOffline) {
+    server.server().Get("/first/setup.banner-acme.2.html.gz",
+                        [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    server.serveTemplate("/second/setup.banner-acme.2.html.gz", "<p>héllo</p>");
+    server.start();
+    useLocations({server.url("/first/"), server.url("/second/")});
+    auto t = make();
+    t->requestTemplate();
+    await(recorder);
+    EXPECT_EQ(recorder->pages, std::vector<std::optional<std::string>>{"<p>héllo</p>"});
+    EXPECT_EQ(recorder->notFound, 0);
+    EXPECT_EQ(server.log(), (std::vector<std::string>{"GET /first/setup.banner-acme.2.html.gz",
+                                                      "GET /second/setup.banner-acme.2.html.gz"}));
+    // Kept as received.
+    auto kept = pf::readFileBytes(pf::joinPath(pf::Sandbox::documentsPath(), "banner_acme_2.html.gz"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ((*kept)[0], 0x1f);
+
+    // Later requests, also of a spent template and with no location reachable, come from the cache.
+    server.stop();
+    t->requestTemplate();
+    t->requestTemplate();
+    auto fresh = std::make_shared<Recorder>();
+    auto other = Y4S2STemplate::initWithTypeProviderVersionParamsDelegate("banner", "acme", "2", "{}", fresh);
+    other->requestTemplate();
+    EXPECT_EQ(recorder->pages.size(), 3u);
+    EXPECT_EQ(fresh->pages, std::vector<std::optional<std::string>>{"<p>héllo</p>"});
+    EXPECT_EQ(server.log().size(), 2u);
+}
+
+TEST_F(Y4S2STemplateTest, WhenEveryLocationFailsNoTemplatesFoundComesOnce) {
+    server.server().Get(R"(/.*)", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
+    server.start();
+    useLocations({server.url("/a/"), server.url("/b/")});
+    auto t = make();
+    t->requestTemplate();
+    await(recorder);
+    pf::RunLoop::main().runFor(5);
+    EXPECT_EQ(recorder->notFound, 1);
+    EXPECT_TRUE(recorder->pages.empty());
+    EXPECT_EQ(server.log().size(), 2u);
+    EXPECT_TRUE(t->templateLocations().empty());
+    EXPECT_FALSE(pf::fileExists(t->getTemplatePath()));
+}
+
+TEST_F(Y4S2STemplateTest, PlainAndBrokenBodiesAreDeliveredButOnlyGzipIsKept) {
+    server.serveTemplate("/plain/setup.banner-acme.2.html.gz", "<b>plain</b>", false);
+    server.server().Get("/broken/setup.banner-acme.3.html.gz", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string("\x1f\x8b\x08\x00garbage", 13), "application/octet-stream");
+    });
+    server.start();
+
+    useLocations({server.url("/plain/")});
+    auto plain = make();
+    plain->requestTemplate();
+    await(recorder);
+    EXPECT_EQ(recorder->pages, std::vector<std::optional<std::string>>{"<b>plain</b>"});
+    EXPECT_FALSE(pf::fileExists(plain->getTemplatePath()));
+
+    // Bytes that do not unpack arrive as no page, and no further location is tried.
+    useLocations({server.url("/broken/"), server.url("/plain/")});
+    auto broken = make("acme:3");
+    recorder->pages.clear();
+    broken->requestTemplate();
+    await(recorder);
+    EXPECT_EQ(recorder->pages, std::vector<std::optional<std::string>>{std::nullopt});
+    EXPECT_EQ(server.log().back(), "GET /broken/setup.banner-acme.3.html.gz");
+    // A kept file that does not unpack is fetched again.
+    server.clearLog();
+    broken->updateTemplateLocations();
+    broken->requestTemplate();
+    await(recorder, 2);
+    EXPECT_EQ(server.log(), std::vector<std::string>{"GET /broken/setup.banner-acme.3.html.gz"});
+}
+
+TEST_F(Y4S2STemplateTest, CancelledDownloadsTellNothing) {
+    server.server().Get(R"(/.*)", [&](const httplib::Request&, httplib::Response& res) {
+        server.gate().wait();
+        res.set_content("x", "text/plain");
+    });
+    server.start();
+    useLocations({server.url("/a/")});
+    auto t = make();
+    t->requestTemplate();
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 1; }, 30));
+    t->cancelLoading();
+    server.gate().open();
+    pf::RunLoop::main().runUntil([&] { return recorder->answered(); }, 1);
+    EXPECT_FALSE(recorder->answered());
+}
+
+} // namespace
