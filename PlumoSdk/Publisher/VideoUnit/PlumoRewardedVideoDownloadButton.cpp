@@ -1,0 +1,56 @@
+#include "PlumoSdk/Publisher/VideoUnit/PlumoRewardedVideoDownloadButton.h"
+
+#include "Platform/Core/Device.h"
+#include "Platform/Graphics/Font.h"
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/Label.h"
+#include "PlumoSdk/Common/Utils/PlumoUtils.h"
+#include "PlumoSdk/Publisher/VideoUnit/PlumoGradientView.h"
+#include "PlumoSdk/Publisher/VideoUnit/PlumoVideoUnitResources.h"
+
+namespace {
+bool languageBeginsWith(const char* prefix) {
+    const auto langs = pf::Locale::preferredLanguages();
+    return !langs.empty() && langs.front().rfind(prefix, 0) == 0;
+}
+} // namespace
+
+PlumoRewardedVideoDownloadButton::PlumoRewardedVideoDownloadButton(const pf::Rect& frame, bool isSmall)
+    : pf::Button(frame), m_small(isSmall) {
+    const bool pad = pf::Device::isPad();
+    const pf::Rect b = bounds();
+    auto gradient =
+        std::make_shared<PlumoGradientView>(b, pf::Color::rgb(241, 94, 95, 0.94), pf::Color::rgb(228, 41, 41),
+                                            pad ? 5.6 : 4, pf::Color::rgb(148, 39, 41), 1);
+    insertSubviewAtIndex(gradient, 0);
+
+    double fontSize = isSmall ? (pad ? 25 : 13) : (pad ? 30 : 24);
+    double k = isSmall ? (pad ? 15 : 5) : (pad ? 15 : 10);
+    auto alignment = pf::TextAlignment::Right;
+    const bool retina = pf::Device::isRetina() && pf::Device::current().scale == 2.0;
+    if (languageBeginsWith("ar")) {
+        alignment = pf::TextAlignment::Left;
+        if (retina)
+            k = -k;
+    } else if (languageBeginsWith("fr")) {
+        k = pad ? 10 : 3;
+        if (pad && !retina && !isSmall)
+            fontSize = 28;
+    }
+    m_spacing = k;
+    setTitle(PlumoVideoUnitResources::text("Download"));
+    setTitleColor(pf::Color::white());
+    titleLabel()->setFont(pf::Font::named("Avenir-Black", fontSize));
+    titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    titleLabel()->setTextAlignment(alignment);
+    setImage(PlumoVideoUnitResources::image(isSmall ? "/videounit/plumo_vu_icon_download_small.png"
+                                                    : "/videounit/plumo_vu_icon_download.png"));
+    const double t = isSmall ? (pad ? 8 : 4) : 7;
+    setImageEdgeInsets({0, 0, 0, k / 2});
+    setTitleEdgeInsets({t, k, 0, -k / 2});
+    setContentEdgeInsets({0, k / 2, 0, k / 2});
+    // Mirrored, with the title mirrored back: the arrow stands right of the text.
+    setTransform(pf::Transform::scale(-1, 1));
+    titleLabel()->setTransform(pf::Transform::scale(-1, 1));
+    bringSubviewToFront(imageView());
+}
