@@ -350,8 +350,8 @@ void VideoPlayer::Impl::opened(bool ok, const std::string& message, double dur, 
     onTick();
     if (rate != 0)
         applyRate(rate);
-    else if (seekPending)
-        startTicking();
+    else if (seekPending || bufferEmpty)
+        startTicking(); // until the seek is done or the first pictures are in
 }
 
 void VideoPlayer::Impl::startTicking() {

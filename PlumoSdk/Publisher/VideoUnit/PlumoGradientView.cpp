@@ -27,19 +27,23 @@ PlumoGradientView::PlumoGradientView(const pf::Rect& frame, pf::Color top, pf::C
 }
 
 void PlumoGradientView::draw(pf::Canvas& canvas, const pf::Rect&) {
-    const pf::Rect b = bounds();
+    fill(canvas, bounds(), m_top, m_bottom, m_radius, m_border, m_borderWidth);
+}
+
+void PlumoGradientView::fill(pf::Canvas& canvas, const pf::Rect& b, pf::Color top, pf::Color bottom,
+                             double cornerRadius, std::optional<pf::Color> border, double borderWidth) {
     cairo_t* cr = canvas.native();
     cairo_save(cr);
-    roundedRect(cr, 0, 0, b.size.width, b.size.height, m_radius);
-    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, b.size.height);
-    cairo_pattern_add_color_stop_rgba(p, 0, m_top.r, m_top.g, m_top.b, m_top.a);
-    cairo_pattern_add_color_stop_rgba(p, 1, m_bottom.r, m_bottom.g, m_bottom.b, m_bottom.a);
+    roundedRect(cr, b.origin.x, b.origin.y, b.size.width, b.size.height, cornerRadius);
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, b.origin.y, 0, b.origin.y + b.size.height);
+    cairo_pattern_add_color_stop_rgba(p, 0, top.r, top.g, top.b, top.a);
+    cairo_pattern_add_color_stop_rgba(p, 1, bottom.r, bottom.g, bottom.b, bottom.a);
     cairo_set_source(cr, p);
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(p);
-    if (m_border && m_borderWidth > 0) {
-        cairo_set_source_rgba(cr, m_border->r, m_border->g, m_border->b, m_border->a);
-        cairo_set_line_width(cr, m_borderWidth);
+    if (border && borderWidth > 0) {
+        cairo_set_source_rgba(cr, border->r, border->g, border->b, border->a);
+        cairo_set_line_width(cr, borderWidth);
         cairo_stroke(cr);
     }
     cairo_new_path(cr);

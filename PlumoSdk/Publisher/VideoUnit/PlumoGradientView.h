@@ -11,6 +11,9 @@ public:
     PlumoGradientView(const pf::Rect& frame, pf::Color top, pf::Color bottom, double cornerRadius = 0,
                       std::optional<pf::Color> border = std::nullopt, double borderWidth = 0);
     void draw(pf::Canvas& canvas, const pf::Rect& rect) override;
+    // The same shape drawn into any view's canvas.
+    static void fill(pf::Canvas& canvas, const pf::Rect& rect, pf::Color top, pf::Color bottom, double cornerRadius,
+                     std::optional<pf::Color> border, double borderWidth);
 
     pf::Color top() const { return m_top; }
     pf::Color bottom() const { return m_bottom; }

@@ -194,9 +194,12 @@ bool PlumoRewardedVideo::shouldRotate() const {
 void PlumoRewardedVideo::transformView2Landscape() {
     auto root = view();
     const bool portrait = pf::Application::shared().statusBarOrientation() == kPortrait;
+    // The turned view fills the portrait screen sideways: its frame keeps the screen's place, its
+    // bounds take the frame's sides swapped.
+    const pf::Rect frame = root->frame();
     root->setTransform(pf::Transform::rotation(portrait ? M_PI / 2 : -M_PI / 2));
-    const pf::Rect turned = root->frame();
-    root->setFrame({0, 0, turned.size.height, turned.size.width});
+    root->setBounds({0, 0, frame.size.height, frame.size.width});
+    root->setCenter({frame.size.width / 2, frame.size.height / 2});
 }
 
 // --- Playback

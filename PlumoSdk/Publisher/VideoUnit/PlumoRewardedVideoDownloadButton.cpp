@@ -1,7 +1,11 @@
 #include "PlumoSdk/Publisher/VideoUnit/PlumoRewardedVideoDownloadButton.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Platform/Core/Device.h"
 #include "Platform/Graphics/Font.h"
+#include "Platform/Graphics/Image.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
@@ -18,11 +22,6 @@ bool languageBeginsWith(const char* prefix) {
 PlumoRewardedVideoDownloadButton::PlumoRewardedVideoDownloadButton(const pf::Rect& frame, bool isSmall)
     : pf::Button(frame), m_small(isSmall) {
     const bool pad = pf::Device::isPad();
-    const pf::Rect b = bounds();
-    auto gradient =
-        std::make_shared<PlumoGradientView>(b, pf::Color::rgb(241, 94, 95, 0.94), pf::Color::rgb(228, 41, 41),
-                                            pad ? 5.6 : 4, pf::Color::rgb(148, 39, 41), 1);
-    insertSubviewAtIndex(gradient, 0);
 
     double fontSize = isSmall ? (pad ? 25 : 13) : (pad ? 30 : 24);
     double k = isSmall ? (pad ? 15 : 5) : (pad ? 15 : 10);
@@ -45,12 +44,27 @@ PlumoRewardedVideoDownloadButton::PlumoRewardedVideoDownloadButton(const pf::Rec
     titleLabel()->setTextAlignment(alignment);
     setImage(PlumoVideoUnitResources::image(isSmall ? "/videounit/plumo_vu_icon_download_small.png"
                                                     : "/videounit/plumo_vu_icon_download.png"));
-    const double t = isSmall ? (pad ? 8 : 4) : 7;
+    m_titleTop = isSmall ? (pad ? 8 : 4) : 7;
     setImageEdgeInsets({0, 0, 0, k / 2});
-    setTitleEdgeInsets({t, k, 0, -k / 2});
+    setTitleEdgeInsets({m_titleTop, k, 0, -k / 2});
     setContentEdgeInsets({0, k / 2, 0, k / 2});
-    // Mirrored, with the title mirrored back: the arrow stands right of the text.
-    setTransform(pf::Transform::scale(-1, 1));
-    titleLabel()->setTransform(pf::Transform::scale(-1, 1));
     bringSubviewToFront(imageView());
+}
+
+void PlumoRewardedVideoDownloadButton::draw(pf::Canvas& canvas, const pf::Rect& rect) {
+    PlumoGradientView::fill(canvas, bounds(), pf::Color::rgb(241, 94, 95, 0.94), pf::Color::rgb(228, 41, 41),
+                            pf::Device::isPad() ? 5.6 : 4, pf::Color::rgb(148, 39, 41), 1);
+    pf::Button::draw(canvas, rect);
+}
+
+// The arrow stands right of the text (the platform button puts its image first).
+void PlumoRewardedVideoDownloadButton::layoutSubviews() {
+    pf::Button::layoutSubviews();
+    const pf::Rect b = bounds();
+    const double k = std::abs(m_spacing);
+    const auto image = currentImage();
+    const pf::Size is = image ? image->size() : pf::Size{0, 0};
+    const pf::Rect imageFrame{b.size.width - k - is.width, (b.size.height - is.height) / 2, is.width, is.height};
+    imageView()->setFrame(imageFrame);
+    titleLabel()->setFrame({k, m_titleTop / 2, std::max(0.0, imageFrame.origin.x - k / 2 - k), b.size.height});
 }

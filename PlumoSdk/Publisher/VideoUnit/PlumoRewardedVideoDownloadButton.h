@@ -12,8 +12,11 @@ public:
     bool isSmall() const { return m_small; }
     // The spacing between icon and title as laid out.
     double spacing() const { return m_spacing; }
+    void layoutSubviews() override;
+    void draw(pf::Canvas& canvas, const pf::Rect& rect) override;
 
 private:
     bool m_small;
     double m_spacing = 0;
+    double m_titleTop = 0;
 };
