@@ -14,26 +14,9 @@
 #include "PlumoSdk/Publisher/GameWall/PlumoGameWallResources.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
 
-namespace {
-
-// The wall is a portrait screen: the shorter side across, the longer down, in whole points.
-pf::Rect coverFrame() {
-    const pf::Rect s = pf::Screen::main().bounds();
-    return {0, 0, std::trunc(std::min(s.size.width, s.size.height)), std::trunc(std::max(s.size.width, s.size.height))};
-}
-
-pf::EdgeInsets halfCaps(const std::shared_ptr<pf::Image>& image) {
-    if (!image)
-        return {};
-    const double v = image->size().height / 2 - 1, h = image->size().width / 2 - 1;
-    return {v, h, v, h};
-}
-
-} // namespace
-
 std::shared_ptr<PlumoGameWallLocked> PlumoGameWallLocked::create(const std::shared_ptr<PlumoAppOffer>& offer,
                                                                  PlumoGameWallPopupsDelegate* parentDel) {
-    auto popup = std::make_shared<PlumoGameWallLocked>(coverFrame(), parentDel);
+    auto popup = std::make_shared<PlumoGameWallLocked>(PlumoGameWallResources::popupCoverFrame(), parentDel);
     popup->build(offer ? *offer : PlumoAppOffer{});
     return popup;
 }
@@ -64,7 +47,7 @@ void PlumoGameWallLocked::build(const PlumoAppOffer& offer) {
     const auto font = PlumoGameWallResources::font(pad ? 46 : 28);
 
     const auto bg = PlumoGameWallResources::image("/gamewall/plumo_popup_bg.png");
-    auto panel = std::make_shared<pf::ResizableImageView>(bg, halfCaps(bg));
+    auto panel = std::make_shared<pf::ResizableImageView>(bg, PlumoGameWallResources::halfCaps(bg));
     panel->setFrame({0, 0, P, P});
     panel->setCenter({bounds().size.width / 2, bounds().size.height / 2});
     if (!bg)
@@ -101,7 +84,7 @@ void PlumoGameWallLocked::build(const PlumoAppOffer& offer) {
     const double w = std::trunc(std::max(t.width + (pad ? 96 : 48), b.width));
     const double h = std::trunc(std::max(t.height + (pad ? 24 : 12), b.height));
     m_ok = pf::Button::custom({0, 0, w, h});
-    m_ok->setBackgroundImage(blank, pf::ControlState::Normal, halfCaps(blank));
+    m_ok->setBackgroundImage(blank, pf::ControlState::Normal, PlumoGameWallResources::halfCaps(blank));
     m_ok->setCenter({P / 2, P * 0.8});
     auto okLabel = std::make_shared<pf::Label>(pf::Rect{0, 0, w, h});
     okLabel->setText(ok);

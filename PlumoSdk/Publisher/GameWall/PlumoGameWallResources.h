@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Platform/Graphics/Font.h"
+#include "Platform/Graphics/Geometry.h"
 
 namespace pf {
 class Image;
@@ -20,4 +21,9 @@ public:
     static std::string text(const std::string& key);
     // The main bundle's first preferred localisation begins with the prefix ("en", "ar").
     static bool languageBeginsWith(const std::string& prefix);
+    // A popup's cover: the wall is a portrait screen, the shorter side across, the longer down,
+    // in whole points.
+    static pf::Rect popupCoverFrame();
+    // Stretches the middle of an image only: caps of half its sides less one point.
+    static pf::EdgeInsets halfCaps(const std::shared_ptr<pf::Image>& image);
 };

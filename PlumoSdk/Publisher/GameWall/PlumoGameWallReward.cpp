@@ -20,11 +20,6 @@ namespace {
 
 constexpr const char* kClose = "closeReward";
 
-pf::Rect coverFrame() {
-    const pf::Rect s = pf::Screen::main().bounds();
-    return {0, 0, std::trunc(std::min(s.size.width, s.size.height)), std::trunc(std::max(s.size.width, s.size.height))};
-}
-
 // The host app's own icon: the last icon file its Info.plist names.
 std::shared_ptr<pf::Image> hostIcon() {
     const auto info = pf::PropertyList::readFile(pf::Sandbox::bundlePath() + "/Info.plist");
@@ -41,7 +36,7 @@ std::shared_ptr<pf::Image> hostIcon() {
 std::shared_ptr<PlumoGameWallReward> PlumoGameWallReward::create(const std::shared_ptr<PlumoReward>& reward,
                                                                  float factor, PlumoGameWallPopupsDelegate* parentDel,
                                                                  double delayFactor) {
-    auto popup = std::make_shared<PlumoGameWallReward>(coverFrame(), parentDel);
+    auto popup = std::make_shared<PlumoGameWallReward>(PlumoGameWallResources::popupCoverFrame(), parentDel);
     if (reward)
         popup->build(*reward, factor, delayFactor);
     return popup;
@@ -70,9 +65,7 @@ void PlumoGameWallReward::build(const PlumoReward& reward, float factor, double 
     const double pw = C * (pad ? 0.6 : 0.7), ph = H * 0.2;
 
     const auto bg = PlumoGameWallResources::image("/gamewall/plumo_popup_bg.png");
-    const pf::EdgeInsets caps = bg ? pf::EdgeInsets{bg->size().height / 2 - 1, bg->size().width / 2 - 1,
-                                                    bg->size().height / 2 - 1, bg->size().width / 2 - 1}
-                                   : pf::EdgeInsets{};
+    const pf::EdgeInsets caps = PlumoGameWallResources::halfCaps(bg);
     auto panel = std::make_shared<pf::ResizableImageView>(bg, caps);
     panel->setFrame({0, 0, pw, ph});
     panel->setCenter({C / 2, H / 2});

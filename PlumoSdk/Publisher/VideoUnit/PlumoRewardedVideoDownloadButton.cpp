@@ -9,15 +9,9 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
+#include "PlumoSdk/Publisher/GameWall/PlumoGameWallResources.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoGradientView.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoVideoUnitResources.h"
-
-namespace {
-bool languageBeginsWith(const char* prefix) {
-    const auto langs = pf::Locale::preferredLanguages();
-    return !langs.empty() && langs.front().rfind(prefix, 0) == 0;
-}
-} // namespace
 
 PlumoRewardedVideoDownloadButton::PlumoRewardedVideoDownloadButton(const pf::Rect& frame, bool isSmall)
     : pf::Button(frame), m_small(isSmall) {
@@ -27,11 +21,11 @@ PlumoRewardedVideoDownloadButton::PlumoRewardedVideoDownloadButton(const pf::Rec
     double k = isSmall ? (pad ? 15 : 5) : (pad ? 15 : 10);
     auto alignment = pf::TextAlignment::Right;
     const bool retina = pf::Device::isRetina() && pf::Device::current().scale == 2.0;
-    if (languageBeginsWith("ar")) {
+    if (PlumoGameWallResources::languageBeginsWith("ar")) {
         alignment = pf::TextAlignment::Left;
         if (retina)
             k = -k;
-    } else if (languageBeginsWith("fr")) {
+    } else if (PlumoGameWallResources::languageBeginsWith("fr")) {
         k = pad ? 10 : 3;
         if (pad && !retina && !isSmall)
             fontSize = 28;
