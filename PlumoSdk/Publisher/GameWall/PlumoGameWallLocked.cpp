@@ -69,6 +69,9 @@ void PlumoGameWallLocked::build(const PlumoAppOffer& offer) {
     m_text->setTextAlignment(pf::TextAlignment::Center);
     m_text->setTextColor(pf::Color::black());
     m_text->setNumberOfLines(2);
+    // A translation longer than two lines of the wall font shrinks rather than lose its end.
+    m_text->setAdjustsFontSizeToFitWidth(true);
+    m_text->setMinimumScaleFactor(0.5);
     m_text->sizeToFit();
     m_text->setCenter({P / 2, P / 2});
     m_panel->addSubview(m_text);
@@ -85,6 +88,8 @@ void PlumoGameWallLocked::build(const PlumoAppOffer& offer) {
     const double h = std::trunc(std::max(t.height + (pad ? 24 : 12), b.height));
     m_ok = pf::Button::custom({0, 0, w, h});
     m_ok->setBackgroundImage(blank, pf::ControlState::Normal, PlumoGameWallResources::halfCaps(blank));
+    if (!blank)
+        m_ok->setBackgroundColor(pf::Color::rgb(55, 63, 84)); // a host without the image still sees the button
     m_ok->setCenter({P / 2, P * 0.8});
     auto okLabel = std::make_shared<pf::Label>(pf::Rect{0, 0, w, h});
     okLabel->setText(ok);
