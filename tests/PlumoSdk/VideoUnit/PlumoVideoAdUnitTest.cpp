@@ -69,7 +69,8 @@ protected:
         PlumoTestEnv::TearDown();
     }
     void start(nlohmann::json unitConfig = {{"offersType", "ANY"}}) {
-        auto config = publisherConfigJson();
+        // Clicks go to the loopback peer, never out.
+        auto config = publisherConfigJson(backend.base() + "/click");
         config["videoAdUnitConfig"] = std::move(unitConfig);
         backend.answer("/rest/publisher/v2/devices/", 200, config.dump());
         publisher().setApiKey("key");
@@ -115,6 +116,9 @@ protected:
     std::shared_ptr<PlumoVideoAdUnit> unit = std::make_shared<PlumoVideoAdUnit>();
 };
 
+// The manager's own rules: daily caps, test mode, store openings, late rewards.
+class PlumoVideoAdUnitManagerTest : public PlumoVideoAdUnitTest {};
+
 TEST_F(PlumoVideoAdUnitTest, APlayThroughTellsTheHostEveryStepAndRewardsOnce) {
     start();
     unit->loadUnitWithDelegate("VIDEO_AD", host);
@@ -145,7 +149,7 @@ TEST_F(PlumoVideoAdUnitTest, APlayThroughTellsTheHostEveryStepAndRewardsOnce) {
         EXPECT_EQ(std::count(types.begin(), types.end(), type), 1) << type;
 }
 
-TEST_F(PlumoVideoAdUnitTest, TheDailyCapStopsLoadsAndShowsUntilTheNextCalendarDay) {
+TEST_F(PlumoVideoAdUnitManagerTest, TheDailyCapStopsLoadsAndShowsUntilTheNextCalendarDay) {
     start({{"offersType", "ANY"}, {"totalDailyCap", 2}, {"offerDailyCap", 5}});
     ASSERT_TRUE(showAndWatch());
     unit->loadUnitWithDelegate("VIDEO_AD", host);
@@ -167,7 +171,7 @@ TEST_F(PlumoVideoAdUnitTest, TheDailyCapStopsLoadsAndShowsUntilTheNextCalendarDa
     EXPECT_EQ(dailyCount("VIDEO_AD"), 1);
 }
 
-TEST_F(PlumoVideoAdUnitTest, TestModeLoadsBeyondTheRulesAndCountsApartWithoutLosingTheOtherUnit) {
+TEST_F(PlumoVideoAdUnitManagerTest, TestModeLoadsBeyondTheRulesAndCountsApartWithoutLosingTheOtherUnit) {
     start({{"offersType", "NONE"}, {"totalDailyCap", 1}});
     unit->loadUnitWithDelegate("VIDEO_AD", host);
     EXPECT_EQ(host->heard, Strings{"failed VIDEO_AD"});
@@ -204,16 +208,25 @@ TEST_F(PlumoVideoAdUnitTest, ShowsThatCannotHappenAnswerNoAndTellNothing) {
     EXPECT_EQ(dailyCount("VIDEO_AD"), -1);
 }
 
-TEST_F(PlumoVideoAdUnitTest, AStoreOpeningThatIsCancelledOrRefusedStillAnswersTheScreen) {
+TEST_F(PlumoVideoAdUnitManagerTest, AStoreOpeningThatIsCancelledOrRefusedStillAnswersTheScreen) {
     auto offer = std::make_shared<PlumoAppOffer>();
     offer->ident = "plumobeta";
     std::vector<bool> answers;
     // Not started: the publisher cancels the opening.
     manager().onClickAdUnitIdOfferCompleted(true, "VIDEO_AD", offer, [&](bool ok) { answers.push_back(ok); });
     EXPECT_EQ(answers, std::vector<bool>{false});
+
+    // Another opening still runs: this one is refused at once.
+    start();
+    const auto running = recorder();
+    publisher().startAppOffer(offer, "VIDEO_AD", nullptr, running);
+    ASSERT_TRUE(publisher().startingAppOffer());
+    manager().onClickAdUnitIdOfferCompleted(false, "VIDEO_AD", offer, [&](bool ok) { answers.push_back(ok); });
+    EXPECT_EQ(answers, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return running->ended(); }, 30));
 }
 
-TEST_F(PlumoVideoAdUnitTest, ARewardAfterTheScreenHasGoneIsDropped) {
+TEST_F(PlumoVideoAdUnitManagerTest, ARewardAfterTheScreenHasGoneIsDropped) {
     start();
     ASSERT_TRUE(showAndWatch());
     host->heard.clear();
