@@ -1,5 +1,9 @@
 #include "Platform/Audio/AudioSession.h"
 
+#include <nlohmann/json.hpp>
+
+#include "Platform/Core/NotificationCenter.h"
+
 #include <algorithm>
 
 #include "Platform/Audio/AudioBackend.h"
@@ -182,7 +186,7 @@ void AudioSession::requestRecordPermission(std::function<void(bool)> answer) {
         RunLoop::main().post([answer = std::move(answer), granted] { answer(granted); });
 }
 
-void AudioSession::simulateInterruption(bool begin) {
+void AudioSession::simulateInterruption(bool begin, bool shouldResume) {
     InterruptionListener fn;
     void* user;
     {
@@ -194,10 +198,17 @@ void AudioSession::simulateInterruption(bool begin) {
     }
     if (fn)
         fn(user, begin ? BeginInterruption : EndInterruption);
+    nlohmann::json info;
+    info["type"] = begin ? 1 : 0;
+    info["option"] = !begin && shouldResume ? 1 : 0;
+    NotificationCenter::defaultCenter().post(kInterruptionNotification, this, info);
 }
 
 void AudioSession::simulateRouteChange(std::uint32_t reason) {
     notify(Property::AudioRouteChange, reason);
+    nlohmann::json info;
+    info["reason"] = reason;
+    NotificationCenter::defaultCenter().post(kRouteChangeNotification, this, info);
 }
 
 void AudioSession::inputAvailabilityMayHaveChanged() {

@@ -26,6 +26,12 @@ public:
     // Route change reasons.
     static constexpr std::uint32_t kRouteChangeReasonNewDeviceAvailable = 1;
     static constexpr std::uint32_t kRouteChangeReasonOldDeviceUnavailable = 2;
+    // Posted on the thread that causes an interruption, besides the listener's call; userInfo "type"
+    // (1 began, 0 ended) and "option" (1: playback should resume).
+    static constexpr const char* kInterruptionNotification = "pf.audioSession.interruption";
+    // Posted on the thread that causes a route change, also before the session is initialised;
+    // userInfo "reason".
+    static constexpr const char* kRouteChangeNotification = "pf.audioSession.routeChange";
 
     using InterruptionListener = void (*)(void* userData, std::uint32_t state);
     // value: the route change's reason, or the new input availability (0 or 1).
@@ -55,7 +61,7 @@ public:
     void requestRecordPermission(std::function<void(bool granted)> answer);
 
     // ---- Events from outside (desktop, scripts, tests) -------------------------------------------
-    void simulateInterruption(bool begin);
+    void simulateInterruption(bool begin, bool shouldResume = false);
     void simulateRouteChange(std::uint32_t reason);
     // Re-reads the backend's microphone and tells the listeners when it changed.
     void inputAvailabilityMayHaveChanged();

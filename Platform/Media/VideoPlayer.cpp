@@ -350,8 +350,8 @@ void VideoPlayer::Impl::opened(bool ok, const std::string& message, double dur, 
     onTick();
     if (rate != 0)
         applyRate(rate);
-    else if (seekPending)
-        startTicking();
+    else if (seekPending || bufferEmpty)
+        startTicking(); // until the seek is done or the first pictures are in
 }
 
 void VideoPlayer::Impl::startTicking() {
@@ -387,7 +387,8 @@ void VideoPlayer::Impl::applyRate(float r) {
         if (queue)
             queue->start();
     } else {
-        stopTicking();
+        if (!bufferEmpty)
+            stopTicking();
         if (queue)
             queue->pause();
     }
@@ -419,6 +420,8 @@ void VideoPlayer::Impl::onTick() {
         if (RunLoop::main().manualClock())
             cv.wait_for(lock, std::chrono::duration<double>(kWaitForDecoder), decided);
         if (seekGeneration >= requestedGeneration) {
+            // Judged before this time's picture is taken: a decoder just one picture ahead is not late.
+            starving = !decided();
             while (!frames.empty() && frames.front().time <= t + 1e-6) {
                 next = frames.front().picture;
                 nextTime = frames.front().time;
@@ -428,7 +431,6 @@ void VideoPlayer::Impl::onTick() {
             atEnd = eof && frames.empty() && (!hasAudio || audio.empty() || !queue || rate != 1);
             failed = eof && readError;
             failure = readErrorText;
-            starving = !decided();
         } else {
             starving = true;
         }
@@ -452,7 +454,8 @@ void VideoPlayer::Impl::onTick() {
         reanchor(std::max(pictureTime, anchorMedia));
     setBuffer(!starving || atEnd, starving && !atEnd);
     if (rate == 0) {
-        if (!seekPending)
+        // A paused player keeps looking until its buffer has filled again, so its owner hears of it.
+        if (!seekPending && !bufferEmpty)
             stopTicking();
         return;
     }

@@ -2,21 +2,28 @@
 // app would get from it: the start's outcome, the offers with their video rewards, and the rewards
 // paid for a claim link.
 //   plumo_demo --backend URL [--api-key KEY] [--device-id ID] [--installed SCHEME,...]
-//              [--claim LINK] [--make-claim SOURCE:POINTS]
+//              [--claim LINK] [--make-claim SOURCE:POINTS] [--video-ad [--test-unit] [--shots DIR]]
 // The sandbox is CORVO_HOME (else $TMPDIR/plumo_demo), so the stored state, the paid claims and the
 // events of one run are there for the next. --installed names the URL schemes of the apps present on
 // this "device". --make-claim prints a claim link as advertiser SOURCE would send it, signed with
-// the configuration's claim key (for trying --claim). Exit status: 0 when the publisher started.
+// the configuration's claim key (for trying --claim). --video-ad loads and shows the rewarded video
+// ad unit on a headless screen as an ad layer would, prints what the host hears and, with --shots,
+// writes video.png (two seconds into the video) and endscreen.png. Exit status: 0 when the
+// publisher started.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Graphics/Canvas.h"
 #include "Platform/Services/DeviceIdentifiers.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/ViewController.h"
+#include "Platform/UI/Window.h"
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Common/Task/PlumoBlockTaskFeedback.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
@@ -26,13 +33,17 @@
 #include "PlumoSdk/Publisher/Model/PlumoClaimData.h"
 #include "PlumoSdk/Publisher/Model/PlumoReward.h"
 #include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
+#include "PlumoSdk/Publisher/VideoUnit/PlumoGameWallAVPlayerView.h"
+#include "PlumoSdk/Publisher/VideoUnit/PlumoRewardedVideo.h"
+#include "PlumoSdk/Publisher/VideoUnit/PlumoVideoAdUnit.h"
 #include "PlumoSdk/Publisher/Worker/PlumoPublisherWorker.h"
 
 namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: plumo_demo --backend URL [--api-key KEY] [--device-id ID] "
-                         "[--installed SCHEME,...] [--claim LINK] [--make-claim SOURCE:POINTS]\n");
+                         "[--installed SCHEME,...] [--claim LINK] [--make-claim SOURCE:POINTS] "
+                         "[--video-ad [--test-unit] [--shots DIR]]\n");
     return 2;
 }
 
@@ -70,10 +81,74 @@ void printReward(const PlumoReward& r) {
                 r.virtualCurrencyAmount(), r.cappedReward() ? " (capped)" : "", r.hidden() ? " (hidden)" : "");
 }
 
+// The ad layer's side of the video ad unit: prints what it hears.
+struct VideoHost : PlumoVideoAdUnitLoadDelegate, PlumoVideoAdUnitShowDelegate {
+    bool closed = false;
+    void loadSucceeded(const std::string& id) override { std::printf("video ad: %s loaded\n", id.c_str()); }
+    void loadFailed(const std::string& id) override { std::printf("video ad: %s failed to load\n", id.c_str()); }
+    void unitWillShow(const std::string& id) override { std::printf("video ad: %s will show\n", id.c_str()); }
+    void unitDidShow(const std::string& id) override { std::printf("video ad: %s did show\n", id.c_str()); }
+    void unitWillHide(const std::string& id) override { std::printf("video ad: %s will hide\n", id.c_str()); }
+    void unitClosed(const std::string& id) override {
+        std::printf("video ad: %s closed\n", id.c_str());
+        closed = true;
+    }
+    void issueRewardAdUnitId(const std::shared_ptr<PlumoReward>& reward, const std::string& id) override {
+        std::printf("video ad: %s reward\n", id.c_str());
+        if (reward)
+            printReward(*reward);
+    }
+};
+
+bool shot(const std::shared_ptr<pf::Window>& window, const std::string& dir, const std::string& name) {
+    if (dir.empty())
+        return true;
+    pf::createDirectories(dir);
+    pf::Canvas canvas(int(window->frame().size.width), int(window->frame().size.height));
+    window->render(canvas);
+    const std::string path = pf::joinPath(dir, name);
+    if (!canvas.writePng(path))
+        return false;
+    std::printf("screenshot: %s\n", path.c_str());
+    return true;
+}
+
+// Loads and shows the rewarded video ad unit, plays it to its end screen and closes that.
+void showVideoAd(bool testUnit, const std::string& shots) {
+    auto& loop = pf::RunLoop::main();
+    auto window = std::make_shared<pf::Window>();
+    auto root = std::make_shared<pf::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto host = std::make_shared<VideoHost>();
+    auto unit = std::make_shared<PlumoVideoAdUnit>();
+    const std::string id = testUnit ? PlumoVideoAdUnit::kTestAdUnitId : PlumoVideoAdUnit::kAdUnitId;
+    unit->loadUnitWithDelegate(id, host);
+    if (!unit->showUnitWithDelegateFromParent(id, host, root)) {
+        std::printf("video ad: nothing to show\n");
+        return;
+    }
+    const auto screen = std::dynamic_pointer_cast<PlumoRewardedVideo>(root->presentedViewController());
+    if (!screen)
+        return;
+    std::printf("video ad: playing %s\n", screen->offer->videoUrl.value_or("").c_str());
+    loop.runUntil([&] { return screen->streamPlayerView() && screen->streamPlayerView()->getTime() >= 2.0; }, 30);
+    if (!screen->endScreenShown() && !shot(window, shots, "video.png"))
+        std::fprintf(stderr, "plumo_demo: cannot write into %s\n", shots.c_str());
+    loop.runUntil([&] { return screen->endScreenShown(); }, 120);
+    // The end screen fades in while its creative and icon load.
+    loop.runUntil([] { return false; }, 2.0);
+    if (!shot(window, shots, "endscreen.png"))
+        std::fprintf(stderr, "plumo_demo: cannot write into %s\n", shots.c_str());
+    screen->wantsToDismissEndScreen();
+    loop.runUntil([&] { return host->closed; }, 5);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string backend, apiKey = "demo-key", deviceId = "DEMO-DEVICE-0001", claim, makeClaim;
+    std::string backend, apiKey = "demo-key", deviceId = "DEMO-DEVICE-0001", claim, makeClaim, shots;
+    bool videoAd = false, testUnit = false;
     std::vector<std::string> installed;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -90,6 +165,12 @@ int main(int argc, char** argv) {
             claim = argv[++i];
         else if (a == "--make-claim" && hasValue)
             makeClaim = argv[++i];
+        else if (a == "--video-ad")
+            videoAd = true;
+        else if (a == "--test-unit")
+            testUnit = true;
+        else if (a == "--shots" && hasValue)
+            shots = argv[++i];
         else
             return usage();
     }
@@ -161,6 +242,9 @@ int main(int argc, char** argv) {
         for (const auto& r : rewards)
             printReward(*r);
     }
+
+    if (videoAd)
+        showVideoAd(testUnit, shots);
 
     // Let the queued events reach the store before the worker stops.
     loop.runUntil([] { return false; }, 0.5);

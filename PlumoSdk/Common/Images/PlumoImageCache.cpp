@@ -89,10 +89,18 @@ void PlumoImageCache::downloadImage(const std::optional<std::string>& url, Compl
     m_opsInProgress.emplace(key, std::move(download));
     const std::string path = getCachePathForUrl(url);
     m_opQueue->addOperation([this, key, path, target = *url] {
-        PlumoHttpRequest request;
-        request.url = target;
-        request.timeout = 30;
-        const auto response = PlumoHttpConnection::send(request);
+        PlumoHttpResponse response;
+        if (target.rfind("file://", 0) == 0) {
+            // A local file (a host's own bundle or a demo's media) is read, not fetched.
+            const auto bytes = pf::readFileBytes(target.substr(7));
+            if (bytes)
+                response.body.assign(bytes->begin(), bytes->end());
+        } else {
+            PlumoHttpRequest request;
+            request.url = target;
+            request.timeout = 30;
+            response = PlumoHttpConnection::send(request);
+        }
         std::shared_ptr<pf::Image> image;
         if (!response.error && !response.body.empty()) {
             // Whatever came back is kept; an answer that is no image is fetched again next time.

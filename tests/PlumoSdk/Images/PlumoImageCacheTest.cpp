@@ -52,6 +52,18 @@ TEST_F(PlumoImageCacheTest, TwoRequestsForOneUncachedUrlMakeOneDownloadAnsweredI
               PlumoImageCache::getCacheKeyForUrl(std::string("https://a/x.png")));
 }
 
+TEST_F(PlumoImageCacheTest, AFileAddressIsReadFromDiskAndAMissingFileGivesNoImage) {
+    const std::string path = pf::joinPath(home(), "icon.png");
+    ASSERT_TRUE(pf::writeFileAtomically(path, pngOf(5, 4, pf::Color::rgb(0, 0, 255))));
+    auto& cache = PlumoImageCache::sharedCache();
+    std::vector<std::string> heard;
+    for (const std::string& url : {"file://" + path, "file://" + path + ".missing"})
+        cache.imageFromCacheOrDownloadIt(
+            url, [&](auto image, auto) { heard.push_back(image ? std::to_string(int(image->size().width)) : "none"); });
+    pf::RunLoop::main().runUntil([&] { return heard.size() == 2; });
+    EXPECT_EQ(heard, (std::vector<std::string>{"5", "none"}));
+}
+
 TEST_F(PlumoImageCacheTest, AnAnswerThatIsNoImageIsKeptButFetchedAgain) {
     server.answer("/bad.png", 200, "not an image", "image/png");
     auto& cache = PlumoImageCache::sharedCache();

@@ -1,0 +1,29 @@
+#pragma once
+// What the game wall's views share: images of the host's "PlumoGWResources.bundle", the wall font
+// (the host's Info.plist "PlumoGameWallFont", else the bold system font) and the wall's texts (the
+// bundle's string table, the English text as key and fallback). Main thread.
+#include <memory>
+#include <string>
+
+#include "Platform/Graphics/Font.h"
+#include "Platform/Graphics/Geometry.h"
+
+namespace pf {
+class Image;
+}
+
+class PlumoGameWallResources {
+public:
+    static constexpr const char* kBundle = "PlumoGWResources.bundle";
+    // path: "/gamewall/<name>.png"; none when the host ships no such image.
+    static std::shared_ptr<pf::Image> image(const std::string& path, bool skipRetinaCheck = false);
+    static pf::Font font(double size);
+    static std::string text(const std::string& key);
+    // The main bundle's first preferred localisation begins with the prefix ("en", "ar").
+    static bool languageBeginsWith(const std::string& prefix);
+    // A popup's cover: the wall is a portrait screen, the shorter side across, the longer down,
+    // in whole points.
+    static pf::Rect popupCoverFrame();
+    // Stretches the middle of an image only: caps of half its sides less one point.
+    static pf::EdgeInsets halfCaps(const std::shared_ptr<pf::Image>& image);
+};

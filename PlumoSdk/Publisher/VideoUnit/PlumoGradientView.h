@@ -1,0 +1,27 @@
+#pragma once
+// A plain filled shape for the video unit's cards and buttons: a vertical gradient (or one colour)
+// in a rounded rectangle with an optional border. Takes no touches. Main thread.
+#include <optional>
+
+#include "Platform/Graphics/Color.h"
+#include "Platform/UI/View.h"
+
+class PlumoGradientView : public pf::View {
+public:
+    PlumoGradientView(const pf::Rect& frame, pf::Color top, pf::Color bottom, double cornerRadius = 0,
+                      std::optional<pf::Color> border = std::nullopt, double borderWidth = 0);
+    void draw(pf::Canvas& canvas, const pf::Rect& rect) override;
+    // The same shape drawn into any view's canvas.
+    static void fill(pf::Canvas& canvas, const pf::Rect& rect, pf::Color top, pf::Color bottom, double cornerRadius,
+                     std::optional<pf::Color> border, double borderWidth);
+
+    pf::Color top() const { return m_top; }
+    pf::Color bottom() const { return m_bottom; }
+    double cornerRadius() const { return m_radius; }
+
+private:
+    pf::Color m_top, m_bottom;
+    double m_radius;
+    std::optional<pf::Color> m_border;
+    double m_borderWidth;
+};

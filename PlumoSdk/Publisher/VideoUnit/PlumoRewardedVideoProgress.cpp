@@ -1,0 +1,21 @@
+#include "PlumoSdk/Publisher/VideoUnit/PlumoRewardedVideoProgress.h"
+
+PlumoRewardedVideoProgress::PlumoRewardedVideoProgress(const pf::Rect& frame)
+    : pf::View(frame), m_progressLayer(std::make_shared<pf::View>()) {
+    setUserInteractionEnabled(false);
+    m_progressLayer->setBackgroundColor(pf::Color{1, 0, 0, 1});
+    addSubview(m_progressLayer);
+}
+
+void PlumoRewardedVideoProgress::updateProgress(float fraction) {
+    const double width = fraction * bounds().size.width;
+    if (width <= m_progressLayer->frame().size.width)
+        return;
+    m_progressLayer->setFrame({0, 0, width, bounds().size.height});
+    m_currentProgress = fraction;
+}
+
+void PlumoRewardedVideoProgress::resetState() {
+    pf::View::performWithoutAnimation([&] { m_progressLayer->setFrame({0, 0, 0, bounds().size.height}); });
+    m_currentProgress = 0;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// A row of five rating stars, centred, with half stars. Main thread.
+#include <string>
+#include <vector>
+
+#include "Platform/UI/View.h"
+
+class PlumoRewardedVideoStars : public pf::View {
+public:
+    // Five empty stars. (Subviews are added once the view is shared, so they know their superview.)
+    static std::shared_ptr<PlumoRewardedVideoStars> create(const pf::Rect& frame);
+    explicit PlumoRewardedVideoStars(const pf::Rect& frame) : pf::View(frame) {}
+    float userRating() const { return m_userRating; }
+    void setUserRating(float rating);
+    // The image path of each star, in order (what positionStars laid out).
+    const std::vector<std::string>& starPaths() const { return m_paths; }
+
+private:
+    void positionStars();
+
+    float m_userRating = 0;
+    std::vector<std::string> m_paths;
+    std::vector<std::shared_ptr<pf::View>> m_starViews;
+};

@@ -1,0 +1,148 @@
+#include "PlumoSdk/Publisher/VideoUnit/PlumoVideoMedia.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "Platform/Media/VideoPlayer.h"
+
+namespace {
+
+std::mutex g_factoryMutex;
+PlumoVideoMedia::Factory g_factory;
+
+// The platform player's reports turned into the item's: buffer changes split into their two values,
+// a finished seek reported as a time jump, an access log entry once the media opened.
+class PlatformVideoMedia : public PlumoVideoMedia {
+public:
+    explicit PlatformVideoMedia(const std::string& url)
+        : m_player(pf::VideoPlayer::create(url)), m_view(std::make_shared<pf::VideoPlayerView>()) {
+        m_view->setPlayer(m_player);
+        m_view->setVideoGravity(pf::VideoGravity::ResizeAspect);
+        m_likely = m_player->isPlaybackLikelyToKeepUp();
+        m_empty = m_player->isPlaybackBufferEmpty();
+        m_observerId = m_player->addObserver([this](pf::VideoPlayer&, pf::VideoPlayerEvent e) { deliver(e); });
+    }
+    ~PlatformVideoMedia() override {
+        m_player->removeObserver(m_observerId);
+        m_player->pause();
+        m_view->setPlayer(nullptr);
+    }
+
+    void setObserver(std::function<void(Event)> observer) override { m_observer = std::move(observer); }
+    int status() const override {
+        switch (m_player->status()) {
+        case pf::VideoPlayerStatus::ReadyToPlay:
+            return kStatusReadyToPlay;
+        case pf::VideoPlayerStatus::Failed:
+            return kStatusFailed;
+        default:
+            return kStatusUnknown;
+        }
+    }
+    float rate() const override { return m_player->rate(); }
+    void setRate(float rate) override { m_player->setRate(rate); }
+    bool isMuted() const override { return m_muted; }
+    void setMuted(bool muted) override {
+        m_muted = muted;
+        m_player->setVolume(muted ? 0.0f : 1.0f);
+    }
+    double currentTime() const override { return m_player->currentTime(); }
+    double duration() const override {
+        return m_player->status() == pf::VideoPlayerStatus::ReadyToPlay ? m_player->duration() : std::nan("");
+    }
+    void seekToTime(double seconds) override {
+        m_player->seekToTime(seconds, [this, alive = std::weak_ptr<bool>(m_alive)](bool finished) {
+            if (finished && !alive.expired())
+                notify(Event::TimeJumped);
+        });
+    }
+    bool isPlaybackLikelyToKeepUp() const override { return m_player->isPlaybackLikelyToKeepUp(); }
+    bool isPlaybackBufferEmpty() const override { return m_player->isPlaybackBufferEmpty(); }
+    std::optional<AccessLogEvent> lastAccessLogEvent() const override { return m_access; }
+    std::optional<ErrorLogEvent> lastErrorLogEvent() const override { return m_errorLog; }
+    std::uint64_t addPeriodicTimeObserver(double interval, std::function<void()> fn) override {
+        return m_player->addPeriodicTimeObserver(interval, [fn = std::move(fn)](double) { fn(); });
+    }
+    void removeTimeObserver(std::uint64_t token) override { m_player->removeObserver(token); }
+    std::shared_ptr<pf::View> pictureView() override { return m_view; }
+    void setStretches(bool resize) override {
+        m_view->setVideoGravity(resize ? pf::VideoGravity::Resize : pf::VideoGravity::ResizeAspect);
+    }
+
+private:
+    void notify(Event e) {
+        if (m_observer)
+            m_observer(e);
+    }
+    void deliver(pf::VideoPlayerEvent e) {
+        switch (e) {
+        case pf::VideoPlayerEvent::StatusChanged:
+            if (m_player->status() == pf::VideoPlayerStatus::Failed && m_player->error()) {
+                const auto& err = *m_player->error();
+                m_errorLog = ErrorLogEvent{err.domain, static_cast<long>(err.code), err.message};
+            }
+            notify(Event::StatusChanged);
+            if (m_player->status() == pf::VideoPlayerStatus::ReadyToPlay) {
+                m_access = AccessLogEvent{m_player->url()};
+                notify(Event::NewAccessLogEntry);
+                bufferChanged();
+            }
+            break;
+        case pf::VideoPlayerEvent::RateChanged:
+            notify(Event::RateChanged);
+            break;
+        case pf::VideoPlayerEvent::BufferChanged:
+            bufferChanged();
+            break;
+        case pf::VideoPlayerEvent::PlayedToEnd:
+            notify(Event::PlayedToEnd);
+            break;
+        case pf::VideoPlayerEvent::FailedToPlayToEnd:
+            notify(Event::FailedToPlayToEnd);
+            break;
+        case pf::VideoPlayerEvent::PictureChanged:
+            break;
+        }
+    }
+    void bufferChanged() {
+        const bool likely = m_player->isPlaybackLikelyToKeepUp();
+        const bool empty = m_player->isPlaybackBufferEmpty();
+        const bool likelyChanged = likely != m_likely;
+        const bool emptyChanged = empty != m_empty;
+        m_likely = likely;
+        m_empty = empty;
+        if (emptyChanged)
+            notify(Event::BufferEmptyChanged);
+        if (likelyChanged)
+            notify(Event::LikelyToKeepUpChanged);
+    }
+
+    std::shared_ptr<pf::VideoPlayer> m_player;
+    std::shared_ptr<pf::VideoPlayerView> m_view;
+    pf::VideoPlayer::ObserverId m_observerId = 0;
+    std::function<void(Event)> m_observer;
+    std::optional<AccessLogEvent> m_access;
+    std::optional<ErrorLogEvent> m_errorLog;
+    bool m_muted = false;
+    bool m_likely = false;
+    bool m_empty = true;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace
+
+std::shared_ptr<PlumoVideoMedia> PlumoVideoMedia::make(const std::string& url) {
+    Factory factory;
+    {
+        std::lock_guard lock(g_factoryMutex);
+        factory = g_factory;
+    }
+    if (factory)
+        return factory(url);
+    return std::make_shared<PlatformVideoMedia>(url);
+}
+
+void PlumoVideoMedia::setFactoryForTests(Factory factory) {
+    std::lock_guard lock(g_factoryMutex);
+    g_factory = std::move(factory);
+}

@@ -1,0 +1,18 @@
+#!/bin/sh
+# Makes the demo backend's media with the ffmpeg command line: for each offer of publisher.json a
+# 6 s video with a tone, a creative picture and an icon, named as the configuration asks for them.
+#   app/tools/plumo_demo/make_media.sh DIR
+set -eu
+dir=${1:?usage: make_media.sh DIR}
+mkdir -p "$dir"
+for app in kitchenquiz:0x3a7bd5 parrotrace:0xe4572e; do
+    name=${app%%:*}
+    colour=${app#*:}
+    ffmpeg -loglevel error -y -f lavfi -i "testsrc2=size=640x360:rate=25:duration=6" \
+        -f lavfi -i "sine=frequency=440:duration=6" -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest \
+        "$dir/$name.mp4"
+    ffmpeg -loglevel error -y -f lavfi -i "testsrc=size=640x360:rate=1" -frames:v 1 "$dir/${name}_creative.jpg"
+    ffmpeg -loglevel error -y -f lavfi -i "color=c=$colour:size=256x256" \
+        -vf "drawbox=x=64:y=64:w=128:h=128:color=white@0.8:t=fill" -frames:v 1 "$dir/${name}_icon.png"
+done
+echo "media in $dir"

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Core/Device.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/Window.h"
+#include "PlumoSdk/Common/Images/PlumoImageView.h"
+#include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
+#include "PlumoSdk/Publisher/VideoUnit/PlumoRewardedVideoDownloadButton.h"
+#include "PlumoSdk/Publisher/VideoUnit/PlumoRewardedVideoEndScreen.h"
+#include "PlumoSdk/Publisher/VideoUnit/PlumoRewardedVideoProgress.h"
+#include "PlumoSdk/Publisher/VideoUnit/PlumoRewardedVideoStars.h"
+#include "PlumoSdk/support/PlumoTestEnv.h"
+
+namespace {
+
+struct Taps : PlumoRewardedVideoEndScreenManager {
+    std::vector<std::string> heard;
+    void wantsToDismissEndScreen() override { heard.push_back("dismiss"); }
+    void wantsToReplayVideo() override { heard.push_back("replay"); }
+    void wantsToDownloadAppClick(bool fromVideo, int click) override {
+        heard.push_back(std::string(fromVideo ? "video " : "download ") + std::to_string(click));
+    }
+};
+
+std::shared_ptr<PlumoAppOffer> offer(const std::string& name, double rating) {
+    auto o = std::make_shared<PlumoAppOffer>();
+    o->ident = "plumobeta";
+    o->name = name;
+    o->userRatings = rating;
+    o->creativeUrl = "https://cdn.example/c.jpg";
+    o->sizeIconUrls = nlohmann::json{{"large", "https://cdn.example/i.png"}};
+    return o;
+}
+
+class PlumoRewardedVideoEndScreenTest : public plumo::test::PlumoTestEnv {
+protected:
+    void TearDown() override {
+        pf::Locale::setPreferredLanguages({});
+        PlumoTestEnv::TearDown();
+    }
+    std::shared_ptr<PlumoRewardedVideoEndScreen> screen(const std::string& name, double rating) {
+        auto s = PlumoRewardedVideoEndScreen::create({0, 0, 1024, 768}, offer(name, rating), 3.5);
+        s->setDelegate(&taps);
+        return s;
+    }
+    void tap(pf::Window& window, pf::Point p) {
+        window.sendTouch(1, pf::TouchPhase::Began, p, 0);
+        window.sendTouch(1, pf::TouchPhase::Ended, p, 0.05);
+    }
+    Taps taps;
+};
+
+TEST_F(PlumoRewardedVideoEndScreenTest, StarsAppearFromTheMinimumRatingAndTheNameGrowsWithoutThem) {
+    const auto at = screen("Alpha", 3.5);
+    const auto below = screen("Alpha", 3.49);
+    ASSERT_TRUE(at->stars());
+    EXPECT_FALSE(below->stars());
+    EXPECT_EQ(at->nameLabel()->frame().size.height, 45);
+    EXPECT_EQ(below->nameLabel()->frame().size.height, 75);
+    EXPECT_EQ(at->creative()->imgUrl(), "https://cdn.example/c.jpg");
+    EXPECT_TRUE(at->creative()->withBlur());
+    EXPECT_EQ(at->icon()->imgUrl(), "https://cdn.example/i.png");
+}
+
+TEST_F(PlumoRewardedVideoEndScreenTest, ATwoLineNameMovesTheStarsAndTheButtonDown) {
+    const auto one = screen("Alpha", 4);
+    const auto two = screen("A very long application name that needs two lines here", 4);
+    ASSERT_GE(PlumoRewardedVideoEndScreen::lineCount(*two->nameLabel()), 2);
+    EXPECT_EQ(two->stars()->frame().origin.y - one->stars()->frame().origin.y, 13);
+    EXPECT_EQ(two->downloadButton()->frame().origin.y - one->downloadButton()->frame().origin.y, 5);
+    EXPECT_EQ(two->nameLabel()->frame().origin.y - one->nameLabel()->frame().origin.y, 5) << "tablet";
+    EXPECT_EQ(two->nameLabel()->frame().size.height, 55);
+}
+
+TEST_F(PlumoRewardedVideoEndScreenTest, EveryTapGoesToTheDelegateAndTheNameCountsAsTheCard) {
+    auto window = std::make_shared<pf::Window>(pf::Rect{0, 0, 1024, 768});
+    auto s = screen("Alpha", 4);
+    window->addSubview(s);
+    window->makeKeyAndVisible();
+    const auto centre = [](const std::shared_ptr<pf::View>& v) {
+        const auto f = v->frame();
+        return pf::Point{f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2};
+    };
+    tap(*window, centre(s->icon()));
+    tap(*window, centre(s->nameLabel()));
+    tap(*window, centre(s->downloadButton()));
+    tap(*window, {s->card()->frame().origin.x + 5, s->card()->frame().origin.y + 5});
+    tap(*window, centre(s->replayButton()));
+    tap(*window, centre(s->closeButton()));
+    EXPECT_EQ(taps.heard,
+              (std::vector<std::string>{"download 0", "download 2", "download 1", "download 2", "replay", "dismiss"}));
+    s->setDelegate(nullptr);
+    tap(*window, centre(s->closeButton()));
+    EXPECT_EQ(taps.heard.size(), 6u);
+}
+
+TEST_F(PlumoRewardedVideoEndScreenTest, ThePoweredByMarkHidesInSimplifiedChinese) {
+    EXPECT_FALSE(screen("Alpha", 4)->poweredBy()->isHidden());
+    pf::Locale::setPreferredLanguages({"zh-Hans-CN"});
+    EXPECT_TRUE(screen("Alpha", 4)->poweredBy()->isHidden());
+}
+
+TEST_F(PlumoRewardedVideoEndScreenTest, InArabicOnARetinaScreenTheDownloadSpacingTurnsNegative) {
+    EXPECT_EQ(PlumoRewardedVideoDownloadButton({0, 0, 230, 61}).spacing(), 15);
+    pf::Locale::setPreferredLanguages({"ar"});
+    PlumoRewardedVideoDownloadButton arabic({0, 0, 230, 61});
+    EXPECT_EQ(arabic.spacing(), pf::Device::isRetina() && pf::Device::current().scale == 2.0 ? -15 : 15);
+    EXPECT_EQ(arabic.titleLabel()->textAlignment(), pf::TextAlignment::Left);
+}
+
+struct StarsCase {
+    float rating;
+    const char* stars; // F full, H half, E empty
+};
+
+class PlumoRewardedVideoStarsTest : public plumo::test::PlumoTestEnv,
+                                    public ::testing::WithParamInterface<StarsCase> {};
+
+TEST_P(PlumoRewardedVideoStarsTest, RatingsShowFullHalfAndEmptyStars) {
+    auto stars = PlumoRewardedVideoStars::create({0, 0, 200, 30});
+    stars->setUserRating(GetParam().rating);
+    std::string shown;
+    for (const auto& p : stars->starPaths())
+        shown += p.find("half") != std::string::npos ? 'H' : p.find("empty") != std::string::npos ? 'E' : 'F';
+    EXPECT_EQ(shown, GetParam().stars);
+    EXPECT_EQ(stars->subviews().size(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratings, PlumoRewardedVideoStarsTest,
+                         ::testing::Values(StarsCase{0, "EEEEE"}, StarsCase{0.5f, "FEEEE"}, StarsCase{3.2f, "FFFHE"},
+                                           StarsCase{3.5f, "FFFHE"}, StarsCase{4, "FFFFE"}, StarsCase{4.5f, "FFFFH"},
+                                           StarsCase{5, "FFFFF"}));
+
+TEST_F(PlumoRewardedVideoEndScreenTest, TheProgressBarOnlyGrowsUntilReset) {
+    PlumoRewardedVideoProgress bar({0, 765, 1000, 3});
+    bar.updateProgress(0.4f);
+    EXPECT_NEAR(bar.progressLayer()->frame().size.width, 400, 1e-3);
+    EXPECT_EQ(bar.progressLayer()->frame().size.height, 3);
+    bar.updateProgress(0.3f);
+    EXPECT_FLOAT_EQ(bar.getProgress(), 0.4f);
+    EXPECT_NEAR(bar.progressLayer()->frame().size.width, 400, 1e-3);
+    bar.resetState();
+    EXPECT_EQ(bar.getProgress(), 0);
+    EXPECT_EQ(bar.progressLayer()->frame().size.width, 0);
+}
+
+} // namespace
