@@ -143,7 +143,6 @@ void PlumoDefaultPublisher::completeStart(const std::any& state, const std::shar
     m_worker->postAddAppImpressionEvent();
     sendTrackingEventsWithPriority();
     m_notifications->setConfiguration(config->notificationConfig());
-    checkNotifications();
     m_notifications->appSessionStarted();
     internalScheduleReengagementNotifications();
     m_worker->postPingRequestWithTimeout(config->defaultHttpRetryIntervalSecs());
@@ -283,7 +282,6 @@ void PlumoDefaultPublisher::configurationFetched(const std::shared_ptr<PlumoPubl
     const auto event = m_appOffersModel->updateConfiguration(config, std::nullopt, m_gameWallFallback, m_adsDisabled,
                                                              promoConfiguration());
     m_notifications->setConfiguration(config->notificationConfig());
-    checkNotifications();
     internalScheduleReengagementNotifications();
     if (feedback)
         feedback->onFinish(enabled());
