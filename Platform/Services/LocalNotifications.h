@@ -1,7 +1,8 @@
 #pragma once
 // The app's scheduled local notifications and its icon's badge number, as the tablet OS keeps them
-// for an app. Linux shows neither: the schedule and the badge are kept here (process-wide) so that the
-// app and tests see what the system would hold. Main thread only.
+// for an app. Linux shows neither: the schedule is kept in the sandbox (Library/LocalNotifications.plist)
+// so that it outlives the process as the system's does, the badge in the process, so that the app and
+// tests see what the system would hold. Nothing is delivered. Main thread only.
 #include <functional>
 #include <map>
 #include <string>
@@ -32,6 +33,7 @@ public:
     // Every value the badge was set to, oldest first (tests and scripted runs).
     static const std::vector<int>& badgeNumberHistory();
 
+    // Forgets the schedule (its file too) and the badge.
     static void resetForTests();
 };
 

@@ -873,6 +873,7 @@ void PlumoDefaultPublisher::scheduleReengagementNotifications() {
     const auto reengage = getReengageConfig();
     if (reengage && reengage->randomNotificationsEnabled()) {
         PlumoReengagement::clearC5Notifications();
+        PlumoReengagement::scheduleC5NotificationsFromDate(true, pf::Date::now());
         PlumoReengagement::listC5Notifications(publisherConfiguration()->testMode());
         onNotificationsEnabledEventOnSchedule(PlumoReengagement::getNotificationsEnabled(), true);
     } else {
