@@ -153,7 +153,7 @@ TEST_F(PlumoPublisherNotificationsTest, LowCurrencyReminderComesFirstAndReminder
                               {"priority", 0},
                               {"startURI", id + "://start"},
                               {"clickUrl", "https://clicks.example/" + id},
-                              {"assets", {{"iconUrl", {{"large", "https://cdn.example/" + id + ".png"}}}}},
+                              {"assets", {{"iconUrl", {{"large", "https://127.0.0.1:9/" + id + ".png"}}}}},
                               {"videoPrequalConfig",
                                {{"videoUrl", "https://cdn.example/" + id + ".mp4"},
                                 {"creativeUrl", "https://cdn.example/" + id + ".jpg"},
