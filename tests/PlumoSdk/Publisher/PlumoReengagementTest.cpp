@@ -148,7 +148,8 @@ TEST_P(PlumoReengagementTest, ReturningUserIsPaidTheLatestFiredDay) {
     // Leave again; come back after days 0 to 4 fired.
     R::clearC5Notifications();
     setNow(local(2026, 10, 10, 14, 10));
-    R::scheduleC5Notifications();
+    PlumoDefaultPublisher::sharedInstance().scheduleReengagementNotifications(); // the host's request
+    EXPECT_EQ(scheduled(), 31u);
     R::appSessionStopped();
     pf::LocalNotifications::scheduleLocalNotification({0, "someone else's", "", 0, "", {}});
     setNow(local(2026, 10, 15, 20, 0));
