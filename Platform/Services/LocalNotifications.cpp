@@ -26,32 +26,6 @@ std::string scheduleFile() {
     return joinPath(Sandbox::libraryPath(), "LocalNotifications.plist");
 }
 
-Plist toPlist(const LocalNotification& n) {
-    PlistDict info;
-    for (const auto& [k, v] : n.userInfo)
-        info[k] = Plist(v);
-    return Plist(PlistDict{{"fireDate", Plist(n.fireDate)},
-                           {"alertBody", Plist(n.alertBody)},
-                           {"soundName", Plist(n.soundName)},
-                           {"badgeNumber", Plist(n.badgeNumber)},
-                           {"timeZone", Plist(n.timeZone)},
-                           {"userInfo", Plist(info)}});
-}
-
-LocalNotification fromPlist(const PlistDict& d) {
-    const auto get = [&d](const char* key) { return d.count(key) ? d.at(key) : Plist(); };
-    LocalNotification n;
-    n.fireDate = get("fireDate").asReal();
-    n.alertBody = get("alertBody").asString();
-    n.soundName = get("soundName").asString();
-    n.badgeNumber = static_cast<int>(get("badgeNumber").asInteger());
-    n.timeZone = get("timeZone").asString();
-    if (const auto info = get("userInfo"); info.isDict())
-        for (const auto& [k, v] : info.asDict())
-            n.userInfo[k] = v.asString();
-    return n;
-}
-
 // The schedule outlives the process, as the system's does: it is read from the sandbox on first use
 // (again when the sandbox changes) and written after every change.
 std::vector<LocalNotification>& schedule() {
@@ -63,7 +37,7 @@ std::vector<LocalNotification>& schedule() {
         if (const auto stored = PropertyList::readFile(file); stored && stored->isArray())
             for (const auto& entry : stored->asArray())
                 if (entry.isDict())
-                    s.scheduled.push_back(fromPlist(entry.asDict()));
+                    s.scheduled.push_back(LocalNotifications::fromPlist(entry));
     }
     return s.scheduled;
 }
@@ -71,7 +45,7 @@ std::vector<LocalNotification>& schedule() {
 void save() {
     PlistArray list;
     for (const auto& n : state().scheduled)
-        list.push_back(toPlist(n));
+        list.push_back(LocalNotifications::toPlist(n));
     createDirectories(Sandbox::libraryPath());
     PropertyList::writeFile(state().loadedFrom, Plist(list));
 }
@@ -95,6 +69,35 @@ void LocalNotifications::cancelLocalNotificationsWhere(const std::function<bool(
 
 const std::vector<LocalNotification>& LocalNotifications::scheduledLocalNotifications() {
     return schedule();
+}
+
+Plist LocalNotifications::toPlist(const LocalNotification& n) {
+    PlistDict info;
+    for (const auto& [k, v] : n.userInfo)
+        info[k] = Plist(v);
+    return Plist(PlistDict{{"fireDate", Plist(n.fireDate)},
+                           {"alertBody", Plist(n.alertBody)},
+                           {"soundName", Plist(n.soundName)},
+                           {"badgeNumber", Plist(n.badgeNumber)},
+                           {"timeZone", Plist(n.timeZone)},
+                           {"userInfo", Plist(info)}});
+}
+
+LocalNotification LocalNotifications::fromPlist(const Plist& plist) {
+    LocalNotification n;
+    if (!plist.isDict())
+        return n;
+    const auto& d = plist.asDict();
+    const auto get = [&d](const char* key) { return d.count(key) ? d.at(key) : Plist(); };
+    n.fireDate = get("fireDate").asReal();
+    n.alertBody = get("alertBody").asString();
+    n.soundName = get("soundName").asString();
+    n.badgeNumber = static_cast<int>(get("badgeNumber").asInteger());
+    n.timeZone = get("timeZone").asString();
+    if (const auto info = get("userInfo"); info.isDict())
+        for (const auto& [k, v] : info.asDict())
+            n.userInfo[k] = v.asString();
+    return n;
 }
 
 int LocalNotifications::applicationIconBadgeNumber() {

@@ -10,6 +10,8 @@
 
 namespace pf {
 
+class Plist;
+
 struct LocalNotification {
     double fireDate = 0; // seconds since 2001-01-01 UTC
     std::string alertBody;
@@ -26,6 +28,9 @@ public:
     // Cancels every scheduled notification the predicate accepts.
     static void cancelLocalNotificationsWhere(const std::function<bool(const LocalNotification&)>& predicate);
     static const std::vector<LocalNotification>& scheduledLocalNotifications();
+    // The property-list form the schedule is kept in (also for callers that keep lists of their own).
+    static Plist toPlist(const LocalNotification& notification);
+    static LocalNotification fromPlist(const Plist& plist);
 
     // The number on the app's icon (0: none).
     static int applicationIconBadgeNumber();

@@ -967,13 +967,8 @@ void PlumoDefaultPublisher::saveScheduledCustomNotifications(const std::vector<p
     if (list.empty())
         return;
     pf::PlistArray array;
-    for (const auto& n : list) {
-        pf::PlistDict info;
-        for (const auto& [k, v] : n.userInfo)
-            info[k] = pf::Plist(v);
-        array.emplace_back(pf::PlistDict{
-            {"fireDate", pf::Plist(n.fireDate)}, {"alertBody", pf::Plist(n.alertBody)}, {"userInfo", pf::Plist(info)}});
-    }
+    for (const auto& n : list)
+        array.push_back(pf::LocalNotifications::toPlist(n));
     auto& defaults = pf::UserDefaults::standard();
     defaults.setObject(kScheduledCustomNotificationsKey, pf::Plist(array));
     defaults.synchronize();

@@ -96,30 +96,6 @@ std::optional<std::map<std::string, std::string>> bundleTable(const std::string&
     return table;
 }
 
-pf::Plist toPlist(const pf::LocalNotification& n) {
-    pf::PlistDict info;
-    for (const auto& [k, v] : n.userInfo)
-        info[k] = pf::Plist(v);
-    return pf::Plist(pf::PlistDict{{"fireDate", pf::Plist(pf::Date{n.fireDate})},
-                                   {"alertBody", pf::Plist(n.alertBody)},
-                                   {"soundName", pf::Plist(n.soundName)},
-                                   {"timeZone", pf::Plist(n.timeZone)},
-                                   {"userInfo", pf::Plist(info)}});
-}
-
-pf::LocalNotification fromPlist(const pf::PlistDict& d) {
-    const auto get = [&d](const char* key) { return d.count(key) ? d.at(key) : pf::Plist(); };
-    pf::LocalNotification n;
-    n.fireDate = get("fireDate").asDate().secondsSinceReference;
-    n.alertBody = get("alertBody").asString();
-    n.soundName = get("soundName").asString();
-    n.timeZone = get("timeZone").asString();
-    if (const auto info = get("userInfo"); info.isDict())
-        for (const auto& [k, v] : info.asDict())
-            n.userInfo[k] = v.asString();
-    return n;
-}
-
 } // namespace
 
 std::shared_ptr<PlumoPublisherReengageConfig> PlumoReengagement::config() {
@@ -384,7 +360,7 @@ void PlumoReengagement::saveScheduledNotifications(const std::vector<pf::LocalNo
         return;
     pf::PlistArray list;
     for (const auto& n : notifications)
-        list.push_back(toPlist(n));
+        list.push_back(pf::LocalNotifications::toPlist(n));
     defaults().setObject(kScheduledKey, pf::Plist(list));
     defaults().synchronize();
 }
@@ -394,7 +370,7 @@ std::vector<pf::LocalNotification> PlumoReengagement::savedScheduledNotification
     if (const auto list = defaults().arrayForKey(kScheduledKey))
         for (const auto& entry : *list)
             if (entry.isDict())
-                out.push_back(fromPlist(entry.asDict()));
+                out.push_back(pf::LocalNotifications::fromPlist(entry));
     return out;
 }
 

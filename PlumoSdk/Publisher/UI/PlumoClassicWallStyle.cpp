@@ -3,6 +3,7 @@
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/UI/Label.h"
 #include "PlumoSdk/Common/Images/PlumoImageView.h"
 
 namespace PlumoClassicWall {
@@ -32,6 +33,19 @@ std::shared_ptr<pf::Image> plainPicture(const std::string& name) {
 
 pf::Size sizeOf(const std::shared_ptr<pf::Image>& image) {
     return image ? image->size() : pf::Size{0, 0};
+}
+
+std::shared_ptr<pf::Label> amountLabel(long long amount, double fontSize, const pf::Rect& frame) {
+    auto label = std::make_shared<pf::Label>(frame);
+    label->setBackgroundColor(pf::Color::clear());
+    label->setFont(avenir(fontSize));
+    label->setTextColor(textColor());
+    label->setLineBreakMode(pf::LineBreakMode::Clip);
+    label->setTextAlignment(pf::TextAlignment::Right);
+    label->setNumberOfLines(1);
+    label->setText("+" + std::to_string(amount)); // no grouping: 12345 shows +12345
+    label->sizeToFit();
+    return label;
 }
 
 std::string text(const std::string& english) {

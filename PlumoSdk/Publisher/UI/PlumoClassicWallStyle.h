@@ -12,6 +12,10 @@
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/View.h"
 
+namespace pf {
+class Label;
+}
+
 struct PlumoAppOffer;
 
 // The owner of the classic wall's offer list and installed-apps strip; both callbacks are optional.
@@ -74,6 +78,9 @@ std::shared_ptr<pf::Image> picture(const std::string& name);
 // The same through the plain bundle loader.
 std::shared_ptr<pf::Image> plainPicture(const std::string& name);
 pf::Size sizeOf(const std::shared_ptr<pf::Image>& image);
+
+// "+N" in the text colour, one right-aligned clipped line, sized to fit its text.
+std::shared_ptr<pf::Label> amountLabel(long long amount, double fontSize, const pf::Rect& frame = {});
 
 // A text of the main bundle's default table, the English text as key.
 std::string text(const std::string& english);

@@ -33,19 +33,6 @@ std::shared_ptr<PlumoImageView> makeCurrencyIcon(const PlumoReward& reward, doub
     return view;
 }
 
-std::shared_ptr<pf::Label> makeAmountLabel(const PlumoReward& reward, double fontSize, const pf::Rect& frame = {}) {
-    auto label = std::make_shared<pf::Label>(frame);
-    label->setBackgroundColor(pf::Color::clear());
-    label->setFont(W::avenir(fontSize));
-    label->setTextColor(W::textColor());
-    label->setLineBreakMode(pf::LineBreakMode::Clip);
-    label->setTextAlignment(pf::TextAlignment::Right);
-    label->setNumberOfLines(1);
-    label->setText("+" + std::to_string(reward.virtualCurrencyAmount()));
-    label->sizeToFit();
-    return label;
-}
-
 } // namespace
 
 PlumoCollectButton::PlumoCollectButton() = default;
@@ -98,7 +85,7 @@ void PlumoCollectButton::setupSmallWithButtonTypeAndCenterPointAndReward(pf::Poi
     m_currencyIcon->setCenter({width - 22.0 * s, middle});
     addSubview(m_currencyIcon);
 
-    m_amount = makeAmountLabel(reward, 19.0 * s);
+    m_amount = W::amountLabel(reward.virtualCurrencyAmount(), 19.0 * s);
     W::snap(*m_amount);
     const auto a = m_amount->frame().size;
     m_amount->setFrame(
@@ -154,7 +141,8 @@ void PlumoCollectButton::setupLargeWithButtonTypeAndCenterPointAndReward(unsigne
     separator->setBackgroundColor(W::separatorColor());
     addSubview(separator);
 
-    m_amount = makeAmountLabel(reward, 40.0 * s, {0, 0, static_cast<double>(width), height / 2.0});
+    m_amount =
+        W::amountLabel(reward.virtualCurrencyAmount(), 40.0 * s, {0, 0, static_cast<double>(width), height / 2.0});
     m_amount->setCenter({width / 2.0, height / 2.0 + 45.0 * s});
     W::snap(*m_amount);
     addSubview(m_amount);

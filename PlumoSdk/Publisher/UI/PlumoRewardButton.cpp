@@ -44,15 +44,7 @@ void PlumoRewardButton::setupWithVirtaulCurrencyIconNamedAndCenterPointAndReward
     m_currencyIcon->setCenter({size.width - 45.0 * W::s(), middle});
     addSubview(m_currencyIcon);
 
-    m_amount = std::make_shared<pf::Label>();
-    m_amount->setBackgroundColor(pf::Color::clear());
-    m_amount->setFont(W::avenir(W::isPad() ? 72 : 36));
-    m_amount->setTextColor(W::textColor());
-    m_amount->setLineBreakMode(pf::LineBreakMode::Clip);
-    m_amount->setTextAlignment(pf::TextAlignment::Right);
-    m_amount->setNumberOfLines(1);
-    m_amount->setText("+" + std::to_string(reward.virtualCurrencyAmount()));
-    m_amount->sizeToFit();
+    m_amount = W::amountLabel(reward.virtualCurrencyAmount(), W::isPad() ? 72 : 36);
     m_amount->setCenter({size.width / 2, middle});
     W::snap(*m_amount);
     addSubview(m_amount);
