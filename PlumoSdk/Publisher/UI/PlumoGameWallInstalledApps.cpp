@@ -18,8 +18,18 @@ double PlumoGameWallInstalledApps::topMargin() {
     return W::isPad() ? 42 : 19;
 }
 
+std::shared_ptr<PlumoGameWallInstalledApps> PlumoGameWallInstalledApps::initWithOffersAndFrame(const Offers& offers,
+                                                                                               const pf::Rect& frame) {
+    auto strip = std::make_shared<PlumoGameWallInstalledApps>(offers, frame);
+    strip->build();
+    return strip;
+}
+
 PlumoGameWallInstalledApps::PlumoGameWallInstalledApps(const Offers& offers, const pf::Rect& frame)
-    : pf::View(frame), m_offers(offers), m_buttonRowsCnt(offers.empty() ? 0 : 1) {
+    : pf::View(frame), m_offers(offers), m_buttonRowsCnt(offers.empty() ? 0 : 1) {}
+
+void PlumoGameWallInstalledApps::build() {
+    const auto frame = this->frame();
     setBackgroundColor(W::lightGrey());
     auto line = std::make_shared<pf::View>(pf::Rect{0, 0, frame.size.width, 1});
     line->setBackgroundColor(W::stripLineColor());
@@ -28,8 +38,8 @@ PlumoGameWallInstalledApps::PlumoGameWallInstalledApps(const Offers& offers, con
     const double gap = W::isPad() ? 66 : 48;
     double x = leftMargin(), y = topMargin();
     for (const auto& offer : m_offers) {
-        auto button = std::make_shared<PlumoGameWallInstalledButton>(nullptr, offer->iconUrlWithSize(W::iconSize()),
-                                                                     offer->localizedShortName(), offer->ident);
+        auto button = PlumoGameWallInstalledButton::initWithImageAndImageUrlAndTitleAndId(
+            nullptr, offer->iconUrlWithSize(W::iconSize()), offer->localizedShortName(), offer->ident);
         const auto size = button->frame().size;
         button->setFrame({x, y, size.width, size.height});
         button->addTarget(this, pf::ControlEvent::TouchDown, [this, b = button.get()] { installedAppSelected(*b); });

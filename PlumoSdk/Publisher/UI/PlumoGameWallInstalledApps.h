@@ -24,6 +24,9 @@ public:
     static double topMargin();
 
     // Lays the buttons out from the frame's origin; the strip's height follows from its rows.
+    static std::shared_ptr<PlumoGameWallInstalledApps> initWithOffersAndFrame(const Offers& offers,
+                                                                              const pf::Rect& frame);
+    // A bare strip: the buttons come with the initialiser above.
     PlumoGameWallInstalledApps(const Offers& offers, const pf::Rect& frame);
     ~PlumoGameWallInstalledApps() override;
 
@@ -38,6 +41,8 @@ public:
     const std::vector<std::shared_ptr<PlumoGameWallInstalledButton>>& buttons() const { return m_buttons; }
 
 private:
+    void build();
+
     Offers m_offers;
     std::weak_ptr<PlumoGameWallOffersDelegate> m_delegate;
     int m_buttonHeight = 0;

@@ -12,10 +12,16 @@ double PlumoGameWallInstalledButton::iconSide() {
     return W::isPad() ? 224 : 56;
 }
 
-PlumoGameWallInstalledButton::PlumoGameWallInstalledButton(const std::shared_ptr<pf::Image>& image,
-                                                           const std::optional<std::string>& imageUrl,
-                                                           const std::string& title, const std::string& gameId)
-    : m_gameId(gameId) {
+std::shared_ptr<PlumoGameWallInstalledButton> PlumoGameWallInstalledButton::initWithImageAndImageUrlAndTitleAndId(
+    const std::shared_ptr<pf::Image>& image, const std::optional<std::string>& imageUrl, const std::string& title,
+    const std::string& gameId) {
+    auto button = std::make_shared<PlumoGameWallInstalledButton>(gameId);
+    button->build(image, imageUrl, title);
+    return button;
+}
+
+void PlumoGameWallInstalledButton::build(const std::shared_ptr<pf::Image>& image,
+                                         const std::optional<std::string>& imageUrl, const std::string& title) {
     const double side = iconSide();
     setBackgroundColor(pf::Color::clear());
     setFrame({frame().origin.x, frame().origin.y, side, side * 1.8});

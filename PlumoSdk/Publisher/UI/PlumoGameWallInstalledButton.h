@@ -19,8 +19,13 @@ public:
     static double iconSide();
 
     // With an image the icon shows it, otherwise it loads the URL.
-    PlumoGameWallInstalledButton(const std::shared_ptr<pf::Image>& image, const std::optional<std::string>& imageUrl,
-                                 const std::string& title, const std::string& gameId);
+    static std::shared_ptr<PlumoGameWallInstalledButton>
+    initWithImageAndImageUrlAndTitleAndId(const std::shared_ptr<pf::Image>& image,
+                                          const std::optional<std::string>& imageUrl, const std::string& title,
+                                          const std::string& gameId);
+    // A bare button: the views come with the initialiser above (a view under construction cannot yet be
+    // its subviews' superview).
+    explicit PlumoGameWallInstalledButton(std::string gameId) : m_gameId(std::move(gameId)) {}
 
     const std::string& gameId() const { return m_gameId; }
     const std::shared_ptr<PlumoAppOffer>& offer() const { return m_offer; }
@@ -29,6 +34,9 @@ public:
     std::shared_ptr<pf::Label> title() const { return m_title; }
 
 private:
+    void build(const std::shared_ptr<pf::Image>& image, const std::optional<std::string>& imageUrl,
+               const std::string& title);
+
     std::string m_gameId;
     std::shared_ptr<PlumoAppOffer> m_offer;
     std::shared_ptr<pf::View> m_icon;

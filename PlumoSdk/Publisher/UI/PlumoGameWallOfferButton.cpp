@@ -1,6 +1,7 @@
 #include "PlumoSdk/Publisher/UI/PlumoGameWallOfferButton.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Platform/Graphics/TextLayout.h"
 #include "Platform/UI/Label.h"
@@ -25,10 +26,18 @@ Insets insetsFor(unsigned position) {
 
 } // namespace
 
-PlumoGameWallOfferButton::PlumoGameWallOfferButton(const pf::Rect& frame, const std::optional<std::string>& iconUrl,
-                                                   const std::string& title, const std::string& gameId, bool isFirst,
-                                                   const PlumoAppOffer& offer, unsigned position)
-    : pf::Button(frame), m_gameId(gameId) {
+std::shared_ptr<PlumoGameWallOfferButton>
+PlumoGameWallOfferButton::initWithFrameAndIconUrlAndTitleAndIdIsFirstAndAppOfferAndPosition(
+    const pf::Rect& frame, const std::optional<std::string>& iconUrl, const std::string& title,
+    const std::string& gameId, bool isFirst, const PlumoAppOffer& offer, unsigned position) {
+    auto row = std::make_shared<PlumoGameWallOfferButton>(frame, gameId);
+    row->build(iconUrl, title, isFirst, offer, position);
+    return row;
+}
+
+void PlumoGameWallOfferButton::build(const std::optional<std::string>& iconUrl, const std::string& title, bool isFirst,
+                                     const PlumoAppOffer& offer, unsigned position) {
+    const auto frame = this->frame();
     setUserInteractionEnabled(true);
     const auto in = insetsFor(position);
     const double rowWidth = frame.size.width, rowHeight = frame.size.height;
@@ -51,7 +60,8 @@ PlumoGameWallOfferButton::PlumoGameWallOfferButton(const pf::Rect& frame, const 
     m_pill->setContentVerticalAlignment(pf::ContentVerticalAlignment::Center);
     m_pill->setUserInteractionEnabled(false);
     const double textWidth = pf::TextLayout::measure(pillTitle, font).width;
-    const double pillWidth = static_cast<int>(std::max(textWidth + 2 * e, p.width));
+    // Whole points that still hold the whole title: truncating the text's width would cut its last letter.
+    const double pillWidth = static_cast<int>(std::max(std::ceil(textWidth + 2 * e), p.width));
     m_pill->setFrame({rowWidth - in.right - pillWidth, (rowHeight - p.height) / 2, pillWidth, p.height});
 
     const auto icon = m_icon->frame();

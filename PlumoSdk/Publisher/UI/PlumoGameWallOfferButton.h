@@ -18,8 +18,12 @@ class PlumoImageView;
 class PlumoGameWallOfferButton : public pf::Button {
 public:
     // Only the offer's state is read here (1 shows "OPEN"); the list sets the row's offer afterwards.
-    PlumoGameWallOfferButton(const pf::Rect& frame, const std::optional<std::string>& iconUrl, const std::string& title,
-                             const std::string& gameId, bool isFirst, const PlumoAppOffer& offer, unsigned position);
+    static std::shared_ptr<PlumoGameWallOfferButton> initWithFrameAndIconUrlAndTitleAndIdIsFirstAndAppOfferAndPosition(
+        const pf::Rect& frame, const std::optional<std::string>& iconUrl, const std::string& title,
+        const std::string& gameId, bool isFirst, const PlumoAppOffer& offer, unsigned position);
+    // A bare row: its views come with the initialiser above.
+    PlumoGameWallOfferButton(const pf::Rect& frame, std::string gameId)
+        : pf::Button(frame), m_gameId(std::move(gameId)) {}
 
     const std::string& gameId() const { return m_gameId; }
     const std::shared_ptr<PlumoAppOffer>& offer() const { return m_offer; }
@@ -31,6 +35,9 @@ public:
     std::shared_ptr<pf::View> separator() const { return m_separator; }
 
 private:
+    void build(const std::optional<std::string>& iconUrl, const std::string& title, bool isFirst,
+               const PlumoAppOffer& offer, unsigned position);
+
     std::string m_gameId;
     std::shared_ptr<PlumoAppOffer> m_offer;
     std::shared_ptr<PlumoImageView> m_icon;

@@ -16,22 +16,35 @@ namespace W = PlumoClassicWall;
 PlumoGameWallOffers::PlumoGameWallOffers(const Offers& offers, std::weak_ptr<PlumoGameWallOffersDelegate> delegate,
                                          const pf::Rect& frame, int containerHeight, int preferredOrientation)
     : pf::View(frame), m_offers(offers), m_delegate(std::move(delegate)), m_containerHeight(containerHeight),
-      m_orientation(preferredOrientation) {
-    setBackgroundColor(pf::Color::clear());
-    m_buttonHeight = W::isPad() ? 462 : 231;
-    m_buttonWidth = static_cast<int>(frame.size.width);
-    const int count = static_cast<int>(m_offers.size());
+      m_orientation(preferredOrientation) {}
+
+std::shared_ptr<PlumoGameWallOffers>
+PlumoGameWallOffers::initWithOffersAndDelegateAndFrameAndContainerHeightAndPreferredOrientation(
+    const Offers& offers, std::weak_ptr<PlumoGameWallOffersDelegate> delegate, const pf::Rect& frame,
+    int containerHeight, int preferredOrientation) {
+    auto list = std::make_shared<PlumoGameWallOffers>(offers, std::move(delegate), frame, containerHeight,
+                                                      preferredOrientation);
+    list->setBackgroundColor(pf::Color::clear());
+    list->m_buttonHeight = W::isPad() ? 462 : 231;
+    list->m_buttonWidth = static_cast<int>(frame.size.width);
+    const int count = static_cast<int>(offers.size());
     int visible = std::min(count, 3);
-    if (landscape()) {
-        m_buttonWidth = static_cast<int>(frame.size.width / 2);
+    if (list->landscape()) {
+        list->m_buttonWidth = static_cast<int>(frame.size.width / 2);
         visible = std::min(count, W::isPad() ? 4 : 2);
     }
-    addButtons(visible);
+    list->addButtons(visible);
+    return list;
 }
 
-PlumoGameWallOffers::PlumoGameWallOffers(const Offers& offers, const pf::Rect& frame, int containerHeight,
-                                         int preferredOrientation)
-    : PlumoGameWallOffers(offers, {}, frame, containerHeight, preferredOrientation) {}
+std::shared_ptr<PlumoGameWallOffers>
+PlumoGameWallOffers::initWithOffersAndFrameAndContainerHeightAndPreferredOrientation(const Offers& offers,
+                                                                                     const pf::Rect& frame,
+                                                                                     int containerHeight,
+                                                                                     int preferredOrientation) {
+    return initWithOffersAndDelegateAndFrameAndContainerHeightAndPreferredOrientation(
+        offers, {}, frame, containerHeight, preferredOrientation);
+}
 
 PlumoGameWallOffers::~PlumoGameWallOffers() {
     for (const auto& row : m_rows)
@@ -63,9 +76,9 @@ void PlumoGameWallOffers::addButtons(int visibleOffers) {
         pf::Rect rowFrame{0, 1.0 * rowNumber * m_buttonHeight, 1.0 * m_buttonWidth, 1.0 * m_buttonHeight};
         if (position == 2)
             rowFrame.origin.x += m_buttonWidth;
-        auto row = std::make_shared<PlumoGameWallOfferButton>(rowFrame, offer->iconUrlWithSize(W::iconSize()),
-                                                              offer->localizedName(), offer->ident, rowNumber == 0,
-                                                              *offer, position);
+        auto row = PlumoGameWallOfferButton::initWithFrameAndIconUrlAndTitleAndIdIsFirstAndAppOfferAndPosition(
+            rowFrame, offer->iconUrlWithSize(W::iconSize()), offer->localizedName(), offer->ident, rowNumber == 0,
+            *offer, position);
         row->setOffer(offer);
         row->setExclusiveTouch(true);
         row->addTarget(this, pf::ControlEvent::TouchDown, [this, r = row.get()] { offerSelected(*r); });

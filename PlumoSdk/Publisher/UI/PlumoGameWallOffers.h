@@ -22,9 +22,17 @@ public:
 
     // Builds and lays out the list; it then has its final (collapsed) height. Orientations 3 and 4 are
     // landscape.
+    static std::shared_ptr<PlumoGameWallOffers>
+    initWithOffersAndDelegateAndFrameAndContainerHeightAndPreferredOrientation(
+        const Offers& offers, std::weak_ptr<PlumoGameWallOffersDelegate> delegate, const pf::Rect& frame,
+        int containerHeight, int preferredOrientation);
+    static std::shared_ptr<PlumoGameWallOffers>
+    initWithOffersAndFrameAndContainerHeightAndPreferredOrientation(const Offers& offers, const pf::Rect& frame,
+                                                                    int containerHeight, int preferredOrientation);
+    // A bare list: its rows come with the initialisers above (a view under construction cannot yet be its
+    // subviews' superview, so nothing could take the "More Games" bar away again).
     PlumoGameWallOffers(const Offers& offers, std::weak_ptr<PlumoGameWallOffersDelegate> delegate,
                         const pf::Rect& frame, int containerHeight, int preferredOrientation);
-    PlumoGameWallOffers(const Offers& offers, const pf::Rect& frame, int containerHeight, int preferredOrientation);
     ~PlumoGameWallOffers() override;
 
     void addButtons(int visibleOffers);

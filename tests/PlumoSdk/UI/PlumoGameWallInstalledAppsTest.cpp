@@ -75,17 +75,17 @@ TEST_F(PlumoGameWallInstalledAppsTest, RowsWrapAtTheRightEdgeAndSetTheHeight) {
         double height;
     } cases[] = {{0, 0, 19}, {2, 1, 19 + 101}, {3, 2, 19 + 2 * 101}, {4, 2, 19 + 2 * 101}, {7, 3, 19 + 3 * 101}};
     for (const auto& c : cases) {
-        PlumoGameWallInstalledApps strip(offers(c.offers), {0, 300, 320, 1});
-        EXPECT_EQ(strip.buttonRowsCnt(), c.rows) << c.offers;
-        EXPECT_EQ(strip.buttonHeight(), c.offers ? 101 : 0) << c.offers;
-        EXPECT_EQ(strip.frame(), (pf::Rect{0, 300, 320, c.height})) << c.offers;
+        const auto strip = PlumoGameWallInstalledApps::initWithOffersAndFrame(offers(c.offers), {0, 300, 320, 1});
+        EXPECT_EQ(strip->buttonRowsCnt(), c.rows) << c.offers;
+        EXPECT_EQ(strip->buttonHeight(), c.offers ? 101 : 0) << c.offers;
+        EXPECT_EQ(strip->frame(), (pf::Rect{0, 300, 320, c.height})) << c.offers;
         if (c.offers == 4) {
             std::vector<pf::Point> origins;
-            for (const auto& b : strip.buttons())
+            for (const auto& b : strip->buttons())
                 origins.push_back(b->frame().origin);
             EXPECT_EQ(origins, (std::vector<pf::Point>{{22, 19}, {126, 19}, {230, 19}, {22, 119}}));
-            EXPECT_EQ(strip.buttons()[3]->gameId(), "plumo3");
-            EXPECT_EQ(strip.buttons()[3]->title()->text(), "App 3");
+            EXPECT_EQ(strip->buttons()[3]->gameId(), "plumo3");
+            EXPECT_EQ(strip->buttons()[3]->title()->text(), "App 3");
         }
     }
 }
@@ -97,16 +97,16 @@ TEST_F(PlumoGameWallInstalledAppsTest, FillsTheSpaceUnderTheContentAndHandsTapsT
         double contentHeight, expected;
     } cases[] = {{2, 400, 120 + 200}, {2, 700, 120}, {0, 400, 19 + 200}};
     for (const auto& c : cases) {
-        PlumoGameWallInstalledApps strip(offers(c.offers), {0, 0, 320, 1});
+        const auto strip = PlumoGameWallInstalledApps::initWithOffersAndFrame(offers(c.offers), {0, 0, 320, 1});
         scroll.setContentSize({320, c.contentHeight});
-        strip.adjustHeight(scroll);
-        EXPECT_EQ(strip.frame().size.height, c.expected) << c.offers << " " << c.contentHeight;
+        strip->adjustHeight(scroll);
+        EXPECT_EQ(strip->frame().size.height, c.expected) << c.offers << " " << c.contentHeight;
     }
 
-    PlumoGameWallInstalledApps strip(offers(2), {0, 0, 320, 1});
-    strip.buttons()[1]->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
-    strip.setDelegate(wall);
-    strip.buttons()[1]->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    const auto strip = PlumoGameWallInstalledApps::initWithOffersAndFrame(offers(2), {0, 0, 320, 1});
+    strip->buttons()[1]->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    strip->setDelegate(wall);
+    strip->buttons()[1]->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
     EXPECT_EQ(wall->heard, std::vector<std::string>{"plumo1"});
 }
 

@@ -68,22 +68,26 @@ TEST_F(PlumoGameWallOffersTest, VisibleRowsAndTheMoreGamesBarByOrientationAndDev
     };
     for (const auto& c : cases) {
         pf::Device::setProfile(c.device);
-        PlumoGameWallOffers list(offers(c.offers), wall, {0, 52, c.width, 52}, 600, c.orientation);
-        EXPECT_EQ(bool(list.expandButton()), c.bar) << c.name;
-        EXPECT_EQ(list.frame(), (pf::Rect{0, 52, c.width, c.height})) << c.name;
-        ASSERT_EQ(list.rows().size(), static_cast<std::size_t>(c.offers)) << c.name;
+        const auto list =
+            PlumoGameWallOffers::initWithOffersAndDelegateAndFrameAndContainerHeightAndPreferredOrientation(
+                offers(c.offers), wall, {0, 52, c.width, 52}, 600, c.orientation);
+        EXPECT_EQ(bool(list->expandButton()), c.bar) << c.name;
+        EXPECT_EQ(list->frame(), (pf::Rect{0, 52, c.width, c.height})) << c.name;
+        ASSERT_EQ(list->rows().size(), static_cast<std::size_t>(c.offers)) << c.name;
         int withoutSeparator = 0;
-        for (const auto& row : list.rows())
+        for (const auto& row : list->rows())
             withoutSeparator += row->separator() ? 0 : 1;
         EXPECT_EQ(withoutSeparator, c.firstRows) << c.name;
         if (c.bar)
-            EXPECT_EQ(list.expandButton()->frame().origin.y, list.buttonView()->frame().maxY()) << c.name;
+            EXPECT_EQ(list->expandButton()->frame().origin.y, list->buttonView()->frame().maxY()) << c.name;
     }
     pf::Device::setProfile(pf::DeviceProfile::Phone);
-    PlumoGameWallOffers landscape(offers(3), wall, {0, 0, 480, 52}, 600, 3);
-    EXPECT_EQ(landscape.buttonWidth(), 240);
-    EXPECT_EQ(landscape.rows()[1]->frame(), (pf::Rect{240, 0, 240, 231}));
-    EXPECT_EQ(landscape.rows()[2]->frame(), (pf::Rect{0, 231, 240, 231})) << "the third offer starts the second row";
+    const auto landscape =
+        PlumoGameWallOffers::initWithOffersAndDelegateAndFrameAndContainerHeightAndPreferredOrientation(
+            offers(3), wall, {0, 0, 480, 52}, 600, 3);
+    EXPECT_EQ(landscape->buttonWidth(), 240);
+    EXPECT_EQ(landscape->rows()[1]->frame(), (pf::Rect{240, 0, 240, 231}));
+    EXPECT_EQ(landscape->rows()[2]->frame(), (pf::Rect{0, 231, 240, 231})) << "the third offer starts the second row";
 }
 
 TEST_F(PlumoGameWallOffersTest, ExpansionShowsAllRowsAndPushesTheStripDown) {
@@ -93,11 +97,16 @@ TEST_F(PlumoGameWallOffersTest, ExpansionShowsAllRowsAndPushesTheStripDown) {
     } cases[] = {{2000, 2000 - 4 * 231}, {500, 1 + 19 + 101}};
     for (const auto& c : cases) {
         wall->heard.clear();
-        auto list = std::make_shared<PlumoGameWallOffers>(offers(4), wall, pf::Rect{0, 0, 320, 52}, c.container, 1);
-        auto strip = std::make_shared<PlumoGameWallInstalledApps>(offers(2), pf::Rect{0, list->frame().maxY(), 320, 1});
+        auto list = PlumoGameWallOffers::initWithOffersAndDelegateAndFrameAndContainerHeightAndPreferredOrientation(
+            offers(4), wall, pf::Rect{0, 0, 320, 52}, c.container, 1);
+        auto strip =
+            PlumoGameWallInstalledApps::initWithOffersAndFrame(offers(2), pf::Rect{0, list->frame().maxY(), 320, 1});
         list->setInstalledAppsView(strip);
-        list->expandButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+        const auto bar = list->expandButton();
+        bar->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
         EXPECT_FALSE(list->expandButton());
+        EXPECT_EQ(bar->superview(), nullptr);
+        EXPECT_EQ(std::count(list->subviews().begin(), list->subviews().end(), bar), 0);
         runFor(0.4);
         EXPECT_TRUE(wall->heard.empty()) << "the wall hears of it when the animation ends";
         runFor(0.2);
@@ -114,8 +123,10 @@ TEST_F(PlumoGameWallOffersTest, RowsShowTheirStateAndPassPillTouchesToTheRow) {
         const char* pill;
     } cases[] = {{0, "FREE"}, {1, "OPEN"}, {2, "FREE"}};
     for (const auto& c : cases) {
-        PlumoGameWallOffers list(offers(1, c.state), wall, {0, 0, 320, 52}, 600, 1);
-        const auto& row = list.rows()[0];
+        const auto list =
+            PlumoGameWallOffers::initWithOffersAndDelegateAndFrameAndContainerHeightAndPreferredOrientation(
+                offers(1, c.state), wall, {0, 0, 320, 52}, 600, 1);
+        const auto& row = list->rows()[0];
         EXPECT_EQ(row->pill()->currentTitle(), c.pill) << c.state;
         EXPECT_GE(row->pill()->frame().size.width, 60) << "at least the pill picture";
         EXPECT_EQ(row->pill()->frame().maxX(), 320 - 10);
@@ -126,8 +137,9 @@ TEST_F(PlumoGameWallOffersTest, RowsShowTheirStateAndPassPillTouchesToTheRow) {
                   static_cast<int>(320 - 56 - 10 - row->pill()->frame().size.width - 32 - 10) + 82);
     }
 
-    PlumoGameWallOffers list(offers(2), wall, {0, 0, 320, 52}, 600, 1);
-    const auto& row = list.rows()[1];
+    const auto list = PlumoGameWallOffers::initWithOffersAndDelegateAndFrameAndContainerHeightAndPreferredOrientation(
+        offers(2), wall, {0, 0, 320, 52}, 600, 1);
+    const auto& row = list->rows()[1];
     const auto pillCentre = row->pill()->center();
     EXPECT_EQ(row->hitTest(pillCentre), row) << "the pill passes touches on";
     row->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
