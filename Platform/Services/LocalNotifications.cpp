@@ -1,5 +1,11 @@
 #include "Platform/Services/LocalNotifications.h"
 
+#include <filesystem>
+
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/PropertyList.h"
+#include "Platform/Core/Sandbox.h"
+
 namespace pf {
 
 namespace {
@@ -8,6 +14,7 @@ struct State {
     std::vector<LocalNotification> scheduled;
     int badge = 0;
     std::vector<int> badgeHistory;
+    std::string loadedFrom; // the schedule file the list was read from
 };
 
 State& state() {
@@ -15,23 +22,82 @@ State& state() {
     return s;
 }
 
+std::string scheduleFile() {
+    return joinPath(Sandbox::libraryPath(), "LocalNotifications.plist");
+}
+
+// The schedule outlives the process, as the system's does: it is read from the sandbox on first use
+// (again when the sandbox changes) and written after every change.
+std::vector<LocalNotification>& schedule() {
+    auto& s = state();
+    const auto file = scheduleFile();
+    if (s.loadedFrom != file) {
+        s.loadedFrom = file;
+        s.scheduled.clear();
+        if (const auto stored = PropertyList::readFile(file); stored && stored->isArray())
+            for (const auto& entry : stored->asArray())
+                if (entry.isDict())
+                    s.scheduled.push_back(LocalNotifications::fromPlist(entry));
+    }
+    return s.scheduled;
+}
+
+void save() {
+    PlistArray list;
+    for (const auto& n : state().scheduled)
+        list.push_back(LocalNotifications::toPlist(n));
+    createDirectories(Sandbox::libraryPath());
+    PropertyList::writeFile(state().loadedFrom, Plist(list));
+}
+
 } // namespace
 
 void LocalNotifications::scheduleLocalNotification(const LocalNotification& notification) {
-    state().scheduled.push_back(notification);
+    schedule().push_back(notification);
+    save();
 }
 
 void LocalNotifications::cancelAllLocalNotifications() {
-    state().scheduled.clear();
+    schedule().clear();
+    save();
 }
 
 void LocalNotifications::cancelLocalNotificationsWhere(const std::function<bool(const LocalNotification&)>& predicate) {
-    auto& list = state().scheduled;
-    std::erase_if(list, predicate);
+    if (std::erase_if(schedule(), predicate) > 0)
+        save();
 }
 
 const std::vector<LocalNotification>& LocalNotifications::scheduledLocalNotifications() {
-    return state().scheduled;
+    return schedule();
+}
+
+Plist LocalNotifications::toPlist(const LocalNotification& n) {
+    PlistDict info;
+    for (const auto& [k, v] : n.userInfo)
+        info[k] = Plist(v);
+    return Plist(PlistDict{{"fireDate", Plist(n.fireDate)},
+                           {"alertBody", Plist(n.alertBody)},
+                           {"soundName", Plist(n.soundName)},
+                           {"badgeNumber", Plist(n.badgeNumber)},
+                           {"timeZone", Plist(n.timeZone)},
+                           {"userInfo", Plist(info)}});
+}
+
+LocalNotification LocalNotifications::fromPlist(const Plist& plist) {
+    LocalNotification n;
+    if (!plist.isDict())
+        return n;
+    const auto& d = plist.asDict();
+    const auto get = [&d](const char* key) { return d.count(key) ? d.at(key) : Plist(); };
+    n.fireDate = get("fireDate").asReal();
+    n.alertBody = get("alertBody").asString();
+    n.soundName = get("soundName").asString();
+    n.badgeNumber = static_cast<int>(get("badgeNumber").asInteger());
+    n.timeZone = get("timeZone").asString();
+    if (const auto info = get("userInfo"); info.isDict())
+        for (const auto& [k, v] : info.asDict())
+            n.userInfo[k] = v.asString();
+    return n;
 }
 
 int LocalNotifications::applicationIconBadgeNumber() {
@@ -49,6 +115,8 @@ const std::vector<int>& LocalNotifications::badgeNumberHistory() {
 }
 
 void LocalNotifications::resetForTests() {
+    std::error_code ec;
+    std::filesystem::remove(scheduleFile(), ec);
     state() = State{};
 }
 

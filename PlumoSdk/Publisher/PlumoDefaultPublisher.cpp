@@ -143,7 +143,6 @@ void PlumoDefaultPublisher::completeStart(const std::any& state, const std::shar
     m_worker->postAddAppImpressionEvent();
     sendTrackingEventsWithPriority();
     m_notifications->setConfiguration(config->notificationConfig());
-    checkNotifications();
     m_notifications->appSessionStarted();
     internalScheduleReengagementNotifications();
     m_worker->postPingRequestWithTimeout(config->defaultHttpRetryIntervalSecs());
@@ -283,7 +282,6 @@ void PlumoDefaultPublisher::configurationFetched(const std::shared_ptr<PlumoPubl
     const auto event = m_appOffersModel->updateConfiguration(config, std::nullopt, m_gameWallFallback, m_adsDisabled,
                                                              promoConfiguration());
     m_notifications->setConfiguration(config->notificationConfig());
-    checkNotifications();
     internalScheduleReengagementNotifications();
     if (feedback)
         feedback->onFinish(enabled());
@@ -875,6 +873,7 @@ void PlumoDefaultPublisher::scheduleReengagementNotifications() {
     const auto reengage = getReengageConfig();
     if (reengage && reengage->randomNotificationsEnabled()) {
         PlumoReengagement::clearC5Notifications();
+        PlumoReengagement::scheduleC5NotificationsFromDate(true, pf::Date::now());
         PlumoReengagement::listC5Notifications(publisherConfiguration()->testMode());
         onNotificationsEnabledEventOnSchedule(PlumoReengagement::getNotificationsEnabled(), true);
     } else {
@@ -968,13 +967,8 @@ void PlumoDefaultPublisher::saveScheduledCustomNotifications(const std::vector<p
     if (list.empty())
         return;
     pf::PlistArray array;
-    for (const auto& n : list) {
-        pf::PlistDict info;
-        for (const auto& [k, v] : n.userInfo)
-            info[k] = pf::Plist(v);
-        array.emplace_back(pf::PlistDict{
-            {"fireDate", pf::Plist(n.fireDate)}, {"alertBody", pf::Plist(n.alertBody)}, {"userInfo", pf::Plist(info)}});
-    }
+    for (const auto& n : list)
+        array.push_back(pf::LocalNotifications::toPlist(n));
     auto& defaults = pf::UserDefaults::standard();
     defaults.setObject(kScheduledCustomNotificationsKey, pf::Plist(array));
     defaults.synchronize();

@@ -76,4 +76,33 @@ std::string toUpper(std::string s) {
     return s;
 }
 
+std::string formatWithOneNumber(const std::string& format, long long number) {
+    static const char* const kPlaceholders[] = {"%lld", "%llu", "%ld", "%li", "%lu", "%d", "%i", "%u", "%@"};
+    std::string out;
+    bool filled = false;
+    for (std::size_t i = 0; i < format.size();) {
+        if (format[i] != '%') {
+            out += format[i++];
+            continue;
+        }
+        if (format.compare(i, 2, "%%") == 0) {
+            out += '%';
+            i += 2;
+            continue;
+        }
+        bool matched = false;
+        if (!filled)
+            for (const char* p : kPlaceholders)
+                if (format.compare(i, std::char_traits<char>::length(p), p) == 0) {
+                    out += std::to_string(number);
+                    i += std::char_traits<char>::length(p);
+                    filled = matched = true;
+                    break;
+                }
+        if (!matched)
+            out += format[i++];
+    }
+    return out;
+}
+
 } // namespace PlumoString

@@ -29,4 +29,9 @@ bool endsWith(const std::string& s, const std::string& suffix);
 std::string toLower(std::string s);
 std::string toUpper(std::string s);
 
+// Fills a text from outside the app (server or string table) that holds one integer placeholder: the
+// first "%d", "%i", "%u", "%ld", "%li", "%lu", "%lld", "%llu" or "%@" takes the number, "%%" reads "%",
+// and everything else, other placeholders included, stays as written. The text never reaches printf.
+std::string formatWithOneNumber(const std::string& format, long long number);
+
 } // namespace PlumoString

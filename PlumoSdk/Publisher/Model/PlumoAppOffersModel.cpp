@@ -4,6 +4,9 @@
 
 #include "Platform/Core/UserDefaults.h"
 
+#include "PlumoSdk/Common/Images/PlumoImageCache.h"
+#include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
+
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
@@ -59,6 +62,12 @@ bool inPool(const PlumoAppOffer& o, bool promo) {
 
 constexpr std::int64_t kDayMillis = 86400000;
 
+// Icons are fetched ahead of time so that the walls show them at once; nothing waits for them.
+void loadIcon(const std::optional<std::string>& url) {
+    if (url && !url->empty())
+        PlumoImageCache::sharedCache().imageFromCacheOrDownloadIt(url, nullptr);
+}
+
 pf::PlistDict storedCounts(const char* key) {
     return pf::UserDefaults::standard().dictionaryForKey(key).value_or(pf::PlistDict{});
 }
@@ -106,8 +115,10 @@ PlumoAppOffersModel::updateConfiguration(const std::shared_ptr<PlumoPublisherCon
     const auto& wall = configuration->gameWallConfig();
     if (m_promoEnabled && wall && wall->slotPlan()) {
         m_slotPlan = wall->promoSlotPlan();
-        if (promoConfiguration)
+        if (promoConfiguration) {
             m_promoShuffle = static_cast<int>(promoConfiguration->loopOffers());
+            m_promoImpressionsUrl = promoConfiguration->impressionUrl();
+        }
     }
     if (wall)
         copyGameWallSettings(*wall);
@@ -121,9 +132,13 @@ PlumoAppOffersModel::updateConfiguration(const std::shared_ptr<PlumoPublisherCon
     const auto installed = [](const PlumoAppOffer& o) { return PlumoUtils::isAppInstalled(o.ident, o.startUri); };
     // Cross-promotion campaigns of installed apps are paid only through the app that sent the user.
     const auto promoClickKept = [&](const PlumoAppOffer& o) {
-        return !(m_promoEnabled && o.campaignIsCrossPromo) ||
-               PlumoPromoHelper::markOfferClick(PlumoPromoHelper::getMappedPromoAppId(schemeOf(o)),
-                                                configuration->exchangeRate());
+        if (!(m_promoEnabled && o.campaignIsCrossPromo))
+            return true;
+        if (!PlumoPromoHelper::markOfferClick(PlumoPromoHelper::getMappedPromoAppId(schemeOf(o)),
+                                              configuration->exchangeRate()))
+            return false;
+        loadIcon(PlumoPromoHelper::getIconUrl(PlumoPromoHelper::getMappedPromoAppId(o.ident)));
+        return true;
     };
     auto event = std::make_shared<PlumoAppOffersModelEvent>();
     const auto remove = [&](const std::shared_ptr<PlumoAppOffer>& offer) {
@@ -203,6 +218,9 @@ PlumoAppOffersModel::updateConfiguration(const std::shared_ptr<PlumoPublisherCon
                 (*m_idAppOffers)[id] = built;
                 event->added.push_back(built);
             }
+            const auto& offer = *(*m_idAppOffers)[id];
+            loadIcon(offer.iconUrlWithSize(1));
+            loadIcon(offer.iconUrlWithSize(0));
         }
 
     if (configuration->connectedAdvertisers())
@@ -222,12 +240,13 @@ PlumoAppOffersModel::updateConfiguration(const std::shared_ptr<PlumoPublisherCon
             if (!entry || !entry->appId())
                 continue;
             const std::string& appId = *entry->appId();
-            if (findPromoTarget(appId)) {
+            if (const auto found = findPromoTarget(appId)) {
+                loadIcon(found->iconUrlWithSize(0));
                 ++position;
                 continue;
             }
-            auto promo = PlumoPromoOffer::initWithOfferConfigAndPriorityAndImpsUrl(*entry, position,
-                                                                                   promoConfiguration->impressionUrl());
+            auto promo =
+                PlumoPromoOffer::initWithOfferConfigAndPriorityAndImpsUrl(*entry, position, m_promoImpressionsUrl);
             if (!promo)
                 continue;
             if (PlumoUtils::isAppInstalled(appId, std::nullopt)) {
@@ -240,6 +259,7 @@ PlumoAppOffersModel::updateConfiguration(const std::shared_ptr<PlumoPublisherCon
             PlumoLogger::debug("Add cross promo offer " + appId);
             (*m_idAppOffers)[appId] = promo;
             event->added.push_back(promo);
+            loadIcon(promo->iconUrlWithSize(0));
             ++position;
         }
     }
@@ -256,12 +276,14 @@ PlumoAppOffersModel::updateConfiguration(const std::shared_ptr<PlumoPublisherCon
                 continue;
             if (const auto found = findPromoTarget(appId)) {
                 found->sizeIconUrls = app->sizeIconUrls;
+                loadIcon(found->iconUrlWithSize(0));
             } else if (PlumoUtils::isAppInstalled(appId, std::nullopt) &&
                        PlumoPromoHelper::isAppConnected(appId, entry->autoConnect(), configuration->exchangeRate())) {
                 app->state = 2;
                 PlumoLogger::debug("Add cross promo app " + appId);
                 (*m_idAppOffers)[appId] = app;
                 event->added.push_back(app);
+                loadIcon(app->iconUrlWithSize(0));
             }
         }
     }
@@ -766,4 +788,47 @@ void PlumoAppOffersModel::addedOfferBaner(const PlumoAppOffer& offer) {
 std::vector<std::string> PlumoAppOffersModel::getAddedOfferBanners() const {
     std::lock_guard guard(m_lock);
     return m_addedOfferBanners;
+}
+
+PlumoAppOffersModel::Offers PlumoAppOffersModel::generateTestOffers() {
+    struct Row {
+        int count;
+        const char* name;
+        int firstPriority;
+        unsigned state;
+    };
+    // Sample games on the content host: A for the connected rows, A, B and C in turn for the last.
+    static const Row kRows[] = {{2, "tempOfferName", 0, 2},
+                                {4, "tempOfferName asdf 123456789", 2, 2},
+                                {2, "tempOfferName asdf 123", 6, 2},
+                                {8, "tempOfferName asdf1234asdds", 0, 2},
+                                {3, "tempOfferName asdf 1234 asdasd asdasd  asdasdas", 0, 0}};
+    static const int kLastRewards[] = {12345, 1, 51};
+    const std::string host = PlumoBackendUrls::get(PlumoBackendUrls::ContentDelivery);
+    const auto media = [&host](char game, const char* file) { return host + "/samples/game" + game + "/" + file; };
+    Offers offers;
+    std::int64_t campaign = 10000;
+    for (const auto& row : kRows)
+        for (int i = 0; i < row.count; ++i) {
+            auto offer = std::make_shared<PlumoAppOffer>();
+            offer->ident = "plumodemoadvertiser";
+            offer->name = row.name;
+            offer->shortName = "shortName";
+            offer->desc = "desc";
+            offer->sizeIconUrls = nlohmann::json{{"small", host + "/gw/default_icon_120.png"},
+                                                 {"large", host + "/gw/default_icon_240.png"}};
+            offer->priority = offer->orPriority = row.firstPriority + i;
+            offer->state = row.state;
+            offer->campaignId = campaign++;
+            const bool last = row.state == 0;
+            const char game = last ? static_cast<char>('A' + i) : 'A';
+            offer->videoUrl = media(game, "playlist.m3u8");
+            offer->creativeUrl = media(game, "end.jpg");
+            offer->videoReward = last ? kLastRewards[i] : 123;
+            offer->campaignIsCrossPromo = false;
+            offer->videoCap = 1;
+            offer->userRatings = 4.0;
+            offers.push_back(std::move(offer));
+        }
+    return offers;
 }

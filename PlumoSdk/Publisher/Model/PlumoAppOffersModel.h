@@ -151,6 +151,11 @@ public:
     // left, 2 roll right, 3 shuffle.
     void setSlotPlan(std::vector<bool> plan) { m_slotPlan = std::move(plan); }
     void setPromoShuffle(int v) { m_promoShuffle = v; }
+    // The promo configuration's impression URL as the last rebuild with a slot plan took it; every new
+    // promo offer carries it.
+    const std::optional<std::string>& promoImpressionsUrl() const { return m_promoImpressionsUrl; }
+    // Sample offers for trying the walls without a backend (19, all one demo advertiser).
+    static Offers generateTestOffers();
     void setShowInnerAppsFirst(bool v) { m_showInnerAppsFirst = v; }
     // Reward period: 0 none, 1 once, 2 per app session, 3 daily. Impression period: 0 once, 1 per app
     // session, 2 daily.
@@ -194,6 +199,7 @@ private:
     bool m_promoEnabled = false;
     std::vector<bool> m_slotPlan;
     int m_promoShuffle = 0;
+    std::optional<std::string> m_promoImpressionsUrl;
     bool m_showInnerAppsFirst = false;
     unsigned m_rewardsPeriod = 1;
     int m_rewardsCap = 1;

@@ -23,9 +23,30 @@ struct Connections {
     std::recursive_mutex mutex;
     bool loaded = false;
     PlumoConnections table;
-    // The SDK app ids of the family whose promo app id differs; empty in this build.
     std::map<std::string, std::string> mapping;
+    bool mapped = false;
 };
+
+// The family's apps: SDK app id (URL-scheme id, or bundle identifier for apps without one) -> promo app id.
+constexpr const char* kAppIdMap = R"({
+    "plumocorvo": "y4corvo", "plumocorvohd": "y4corvohd", "plumomurrel": "y4murrel",
+    "plumoparlino": "y4parlino", "plumotarvolt": "y4tarvolt", "plumovelhaven": "y4velhaven",
+    "plumobrisket": "y4brisket", "plumoquillon": "y4quillon", "plumofennick": "y4fennick",
+    "plumogorsel": "y4gorsel", "plumoharrow": "y4harrow", "plumolumet": "y4lumet",
+    "plumopipwick": "y4pipwick", "plumorundle": "y4rundle", "plumosorrel": "y4sorrel",
+    "com.y4vontal.corvofree": "y4corvofree", "com.y4vontal.murrelhd": "y4murrelhd",
+    "com.y4vontal.parlinokids": "y4parlinokids", "com.y4vontal.tarvoltxmas": "y4tarvoltxmas",
+    "com.y4vontal.velhavenlite": "y4velhavenlite"
+})";
+
+void mapLocked(Connections& c) {
+    if (c.mapped)
+        return;
+    c.mapped = true;
+    const auto map = nlohmann::json::parse(kAppIdMap);
+    for (const auto& [id, promoId] : map.items())
+        c.mapping[id] = promoId.get<std::string>();
+}
 
 Connections& connections() {
     static Connections c;
@@ -70,6 +91,7 @@ std::string PlumoPromoHelper::getVcIconUrl(const std::string& appId) {
 void PlumoPromoHelper::initConnections() {
     auto& c = connections();
     std::lock_guard guard(c.mutex);
+    mapLocked(c);
     loadLocked(c, true);
 }
 
@@ -104,6 +126,7 @@ float PlumoPromoHelper::getExchangeRate(const std::string& promoAppId) {
 std::string PlumoPromoHelper::getMappedPromoAppId(const std::string& appId) {
     auto& c = connections();
     std::lock_guard guard(c.mutex);
+    mapLocked(c);
     const auto it = c.mapping.find(appId);
     return it == c.mapping.end() ? appId : it->second;
 }

@@ -155,4 +155,17 @@ TEST(PlumoStringUtils, FormQueryParsing) {
     EXPECT_FALSE(PlumoString::hasText(" \t\n"));
 }
 
+TEST(PlumoStringUtils, OneNumberFillsOnlyItsPlaceholder) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"%d coins waiting for you!", "25 coins waiting for you!"},
+        {"Collect %ld coins, %d more!", "Collect 25 coins, %d more!"},
+        {"%s and %n stay text, %@ fills", "%s and %n stay text, 25 fills"},
+        {"100%% sure: %lu", "100% sure: 25"},
+        {"no number", "no number"},
+        {"trailing %", "trailing %"},
+    };
+    for (const auto& [format, expected] : cases)
+        EXPECT_EQ(PlumoString::formatWithOneNumber(format, 25), expected) << format;
+}
+
 } // namespace

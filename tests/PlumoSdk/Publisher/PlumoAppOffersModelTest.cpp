@@ -2,14 +2,20 @@
 
 #include <fstream>
 
+#include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Graphics/Image.h"
 #include "Platform/UI/Application.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
+#include "PlumoSdk/Common/Images/PlumoImageCache.h"
+#include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPromoConfiguration.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffersModel.h"
 #include "PlumoSdk/Publisher/Model/PlumoPromoHelper.h"
+#include "PlumoSdk/Publisher/Model/PlumoPromoOffer.h"
+#include "PlumoSdk/support/LoopbackBackend.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
 
 namespace {
@@ -38,6 +44,12 @@ struct Listener : PlumoAppOffersModelDelegate {
 // and the inner app "maze" (-100).
 class PlumoAppOffersModelTest : public plumo::test::PlumoTestEnv {
 protected:
+    void SetUp() override {
+        PlumoTestEnv::SetUp();
+        PlumoImageCache::resetForTests();
+        // Rebuilds fetch icons ahead; nothing here is to reach the family's real host.
+        PlumoBackendUrls::set(PlumoBackendUrls::ContentDelivery, "http://127.0.0.1:9");
+    }
     // The apps on the device, as the platform reads them from the sandbox.
     static void installApps(const Ids& schemes) {
         std::ofstream(pf::Sandbox::libraryPath() + "/accounts.json") << nlohmann::json{{"apps", schemes}}.dump();
@@ -445,6 +457,84 @@ TEST_F(PlumoAppOffersModelTest, PromoRollsOnePlaceMoreOnEachCall) {
     auto sorted = order();
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(PlumoAppOffersModelTest, PromoRebuildFetchesIconsAheadAndGivesOffersTheImpressionsUrl) {
+    plumo::test::LoopbackBackend cdn;
+    const auto png = pf::Image::filled(2, 2, pf::Color::rgb(0, 0, 255))->pngData();
+    for (const char* path : {"/gw/y4drum_icon.png", "/gw/y4harp_icon.png"})
+        cdn.on(path, [png](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(png.begin(), png.end()), "image/png");
+        });
+    PlumoBackendUrls::set(PlumoBackendUrls::ContentDelivery, cdn.base());
+    writeInfoPlist({{"y4corvo"}});
+    PlumoPromoHelper::resetForTests();
+    installApps({"y4harp"});
+    const auto configWith = [](const nlohmann::json& wall) {
+        nlohmann::json json = {{"enabled", true}, {"extCrossPromoEnabled", true}};
+        if (!wall.is_null())
+            json["gameWallConfig"] = wall;
+        std::optional<pf::Error> error;
+        return std::make_shared<PlumoPublisherConfiguration>(&json, 0, false, error);
+    };
+    const nlohmann::json promoJson = {{"pc",
+                                       {{"gWC",
+                                         {{"imsU", "https://imps.example/i"},
+                                          {"o", {{{"aId", "y4drum"}, {"n", "Drum"}, {"id", 2}}}},
+                                          {"a", {{{"aId", "y4harp"}, {"n", "Harp"}, {"aC", true}}}}}}}}};
+    const auto promo = std::make_shared<PlumoPromoConfiguration>(&promoJson);
+
+    const auto drumUrl = [&] {
+        const auto offers = model.currentOrderedAppOffersWithState(4);
+        const auto drum =
+            offers && !offers->empty() ? std::dynamic_pointer_cast<PlumoPromoOffer>((*offers)[0]) : nullptr;
+        return drum && drum->ident == "y4drum" ? drum->impressionsUrl.value_or("none") : "no drum";
+    };
+    // The promo impressions URL comes with a slot plan only.
+    model.updateConfiguration(configWith(nullptr), std::nullopt, false, false, promo);
+    EXPECT_EQ(model.promoImpressionsUrl(), std::nullopt);
+    EXPECT_EQ(drumUrl(), "none");
+    const auto slotted = configWith({{"slotPlan", {"PROMO_UNIT", "AD_UNIT"}}});
+    model.updateConfiguration(slotted, std::nullopt, false, false, promo);
+    EXPECT_EQ(model.promoImpressionsUrl(), "https://imps.example/i");
+    EXPECT_EQ(drumUrl(), "https://imps.example/i");
+
+    // The small icons of the promo offer and of the connected promo app, each fetched once into the cache.
+    const auto fetched = [&] {
+        return pf::RunLoop::main().runUntil(
+                   [&] { return PlumoImageCache::sharedCache().downloadsInProgress() == 0; }) &&
+               cdn.requestsTo("/gw/y4drum_icon.png").size() == 1 && cdn.requestsTo("/gw/y4harp_icon.png").size() == 1;
+    };
+    EXPECT_TRUE(fetched());
+    model.updateConfiguration(slotted, std::nullopt, false, false, promo);
+    EXPECT_TRUE(fetched());
+}
+
+TEST_F(PlumoAppOffersModelTest, TestOffersFollowTheSampleTable) {
+    const auto offers = PlumoAppOffersModel::generateTestOffers();
+    ASSERT_EQ(offers.size(), 19u);
+    std::map<std::string, int> perName;
+    for (std::size_t i = 0; i < offers.size(); ++i) {
+        const auto& o = *offers[i];
+        EXPECT_EQ(o.ident, "plumodemoadvertiser");
+        EXPECT_EQ(o.campaignId, 10000 + static_cast<std::int64_t>(i));
+        EXPECT_EQ(o.state, i < 16 ? 2u : 0u) << i;
+        EXPECT_EQ(o.videoCap, 1);
+        EXPECT_DOUBLE_EQ(o.userRatings, 4.0);
+        EXPECT_TRUE(o.iconUrlWithSize(0) && o.iconUrlWithSize(1));
+        ++perName[*o.name];
+    }
+    EXPECT_EQ(perName, (std::map<std::string, int>{{"tempOfferName", 2},
+                                                   {"tempOfferName asdf 123456789", 4},
+                                                   {"tempOfferName asdf 123", 2},
+                                                   {"tempOfferName asdf1234asdds", 8},
+                                                   {"tempOfferName asdf 1234 asdasd asdasd  asdasdas", 3}}));
+    EXPECT_EQ(offers[5]->priority, 5);
+    EXPECT_EQ(offers[15]->priority, 7);
+    EXPECT_EQ(offers[15]->videoReward, 123);
+    EXPECT_EQ((std::vector{offers[16]->videoReward, offers[17]->videoReward, offers[18]->videoReward}),
+              (std::vector{12345, 1, 51}));
+    EXPECT_NE(offers[16]->videoUrl, offers[17]->videoUrl) << "the last three are three games";
 }
 
 } // namespace

@@ -110,4 +110,13 @@ TEST_F(PlumoConnectionsTest, SharedFileIsTheUsersOnlyAndReadAgainOnInit) {
     EXPECT_TRUE(PlumoPromoHelper::markOfferRejected()); // done before
 }
 
+TEST_F(PlumoConnectionsTest, FamilyAppIdsMapToTheirPromoIds) {
+    const std::pair<const char*, const char*> cases[] = {{"plumomurrel", "y4murrel"},
+                                                         {"com.y4vontal.velhavenlite", "y4velhavenlite"},
+                                                         {"plumounknown", "plumounknown"},
+                                                         {"y4murrel", "y4murrel"}};
+    for (const auto& [id, promoId] : cases)
+        EXPECT_EQ(PlumoPromoHelper::getMappedPromoAppId(id), promoId) << id;
+}
+
 } // namespace
