@@ -89,24 +89,22 @@ void PlumoImageCache::downloadImage(const std::optional<std::string>& url, Compl
     m_opsInProgress.emplace(key, std::move(download));
     const std::string path = getCachePathForUrl(url);
     m_opQueue->addOperation([this, key, path, target = *url] {
-        PlumoHttpResponse response;
+        std::shared_ptr<pf::Image> image;
         if (target.rfind("file://", 0) == 0) {
-            // A local file (a host's own bundle or a demo's media) is read, not fetched.
-            const auto bytes = pf::readFileBytes(target.substr(7));
-            if (bytes)
-                response.body.assign(bytes->begin(), bytes->end());
+            // A local picture (a host's own files, a demo's media) is shown as it is, never copied
+            // into the cache: an address from a configuration must not move files about.
+            image = pf::Image::fromFile(target.substr(7), 1.0);
         } else {
             PlumoHttpRequest request;
             request.url = target;
             request.timeout = 30;
-            response = PlumoHttpConnection::send(request);
-        }
-        std::shared_ptr<pf::Image> image;
-        if (!response.error && !response.body.empty()) {
-            // Whatever came back is kept; an answer that is no image is fetched again next time.
-            pf::writeFileAtomically(path, response.body);
-            image =
-                pf::Image::fromData(reinterpret_cast<const std::uint8_t*>(response.body.data()), response.body.size());
+            const auto response = PlumoHttpConnection::send(request);
+            if (!response.error && !response.body.empty()) {
+                // Whatever came back is kept; an answer that is no image is fetched again next time.
+                pf::writeFileAtomically(path, response.body);
+                image = pf::Image::fromData(reinterpret_cast<const std::uint8_t*>(response.body.data()),
+                                            response.body.size());
+            }
         }
         pf::RunLoop::main().post([this, key, image] { downloadDone(key, image); });
     });

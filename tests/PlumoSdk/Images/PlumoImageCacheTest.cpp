@@ -52,7 +52,7 @@ TEST_F(PlumoImageCacheTest, TwoRequestsForOneUncachedUrlMakeOneDownloadAnsweredI
               PlumoImageCache::getCacheKeyForUrl(std::string("https://a/x.png")));
 }
 
-TEST_F(PlumoImageCacheTest, AFileAddressIsReadFromDiskAndAMissingFileGivesNoImage) {
+TEST_F(PlumoImageCacheTest, AFileAddressIsReadFromDiskNotCopiedAndAMissingFileGivesNoImage) {
     const std::string path = pf::joinPath(home(), "icon.png");
     ASSERT_TRUE(pf::writeFileAtomically(path, pngOf(5, 4, pf::Color::rgb(0, 0, 255))));
     auto& cache = PlumoImageCache::sharedCache();
@@ -62,6 +62,7 @@ TEST_F(PlumoImageCacheTest, AFileAddressIsReadFromDiskAndAMissingFileGivesNoImag
             url, [&](auto image, auto) { heard.push_back(image ? std::to_string(int(image->size().width)) : "none"); });
     pf::RunLoop::main().runUntil([&] { return heard.size() == 2; });
     EXPECT_EQ(heard, (std::vector<std::string>{"5", "none"}));
+    EXPECT_FALSE(pf::fileExists(cache.getCachePathForUrl("file://" + path))) << "nothing is copied into the cache";
 }
 
 TEST_F(PlumoImageCacheTest, AnAnswerThatIsNoImageIsKeptButFetchedAgain) {
