@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
@@ -61,6 +63,7 @@ TEST_F(PlumoImageCacheTest, AFileAddressIsReadFromDiskNotCopiedAndAMissingFileGi
         cache.imageFromCacheOrDownloadIt(
             url, [&](auto image, auto) { heard.push_back(image ? std::to_string(int(image->size().width)) : "none"); });
     pf::RunLoop::main().runUntil([&] { return heard.size() == 2; });
+    std::sort(heard.begin(), heard.end()); // the two reads finish in either order
     EXPECT_EQ(heard, (std::vector<std::string>{"5", "none"}));
     EXPECT_FALSE(pf::fileExists(cache.getCachePathForUrl("file://" + path))) << "nothing is copied into the cache";
 }
