@@ -36,6 +36,8 @@ extern "C" const char* __lsan_default_suppressions() {
 // stay named.
 #include <dlfcn.h>
 
+#include <initializer_list>
+
 namespace {
 [[gnu::constructor]] void keepDriverLibrariesLoaded() {
     for (const char* lib : {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXrandr.so.2",
