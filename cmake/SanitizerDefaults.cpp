@@ -14,11 +14,38 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libharfbuzz.so\n"
            "leak:libcairo.so\n"
            "leak:libSDL2-2.0.so\n"
+           "leak:libXext.so\n"
+           "leak:libXcursor.so\n"
+           "leak:libXi.so\n"
+           "leak:libXrandr.so\n"
+           "leak:libXss.so\n"
+           "leak:libXfixes.so\n"
+           "leak:libxkbcommon.so\n"
+           "leak:libwayland-client.so\n"
+           "leak:libdecor-0.so\n"
+           "leak:libpulse-simple.so\n"
+           "leak:libpipewire-0.3.so\n"
            "leak:libasound.so\n"
            "leak:libpulse.so\n"
            "leak:libX11.so\n"
            "leak:libdbus-1.so\n";
 }
+
+// SDL opens its display and sound drivers' libraries itself and closes them at SDL_Quit; a leak
+// of theirs found at exit then has no module name to match above. Opened here once for good, they
+// stay named.
+#include <dlfcn.h>
+
+#include <initializer_list>
+
+namespace {
+[[gnu::constructor]] void keepDriverLibrariesLoaded() {
+    for (const char* lib : {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXrandr.so.2",
+                            "libXss.so.1", "libXfixes.so.3", "libxkbcommon.so.0", "libwayland-client.so.0",
+                            "libdecor-0.so.0", "libasound.so.2", "libpulse-simple.so.0", "libpipewire-0.3.so.0"})
+        ::dlopen(lib, RTLD_LAZY | RTLD_GLOBAL | RTLD_NODELETE);
+}
+} // namespace
 
 extern "C" const char* __asan_default_options() {
     return "detect_stack_use_after_return=1:strict_init_order=1:detect_leaks=1";

@@ -107,6 +107,23 @@ Transform interpolate(const Transform& a, const Transform& b, double t) {
                     lerp(da.sy, db.sy, t), lerp(da.shear, db.shear, t)});
 }
 
+// The loop's call that ends a group. Should the loop drop it unrun (a reset), the group can never
+// end: what its completion holds is let go, since that may be the animated views themselves.
+std::function<void()> finisher(const std::shared_ptr<AnimationGroup>& group) {
+    struct Dropped {
+        std::weak_ptr<AnimationGroup> group;
+        ~Dropped() {
+            if (auto g = group.lock(); g && !g->done) {
+                auto doomed = std::move(g->completion);
+                g->completion = nullptr;
+            }
+        }
+    };
+    auto dropped = std::make_shared<Dropped>();
+    dropped->group = group;
+    return [group, dropped] { AnimationGroup::finish(group); };
+}
+
 } // namespace
 
 void AnimationGroup::finish(const std::shared_ptr<AnimationGroup>& g) {
@@ -146,7 +163,7 @@ void ViewAnimator::removeEntry(View::AnimationState& state, std::size_t index, b
     if (interrupted) {
         group->interrupted = true;
         if (group->live <= 0 && !group->done) // nothing of it is left to show: report soon, not inside a setter
-            RunLoop::main().post([group] { AnimationGroup::finish(group); });
+            RunLoop::main().post(finisher(group));
     }
 }
 
@@ -278,11 +295,10 @@ void View::animate(double duration, double delay, unsigned options, const std::f
         double total;
         ~Recording() {
             g_contexts.pop_back();
-            auto g = group;
             if (total <= 0)
-                RunLoop::main().post([g] { AnimationGroup::finish(g); });
+                RunLoop::main().post(finisher(group));
             else
-                group->timer = RunLoop::main().schedule(total, [g] { AnimationGroup::finish(g); });
+                group->timer = RunLoop::main().schedule(total, finisher(group));
         }
     };
     g_contexts.push_back({duration, delay, options, group, false});

@@ -20,6 +20,10 @@
 #include "Platform/UI/Touch.h"
 #include "Platform/UI/WebEngine.h"
 
+// A sanitizer build's leak check cannot run at exit once the engine's threads run (they crash the
+// checker), so it runs when the engine is first opened, over everything done until then.
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
+
 namespace pf {
 
 namespace {
@@ -40,6 +44,8 @@ webengine::Engine* engine(std::string& error) {
     std::lock_guard<std::mutex> lock(mutex);
     if (!tried) {
         tried = true;
+        if (__lsan_do_leak_check)
+            __lsan_do_leak_check();
         std::optional<Error> why;
         if (auto module = Module::load("corvo_webkit", &why)) {
             if (auto entry = reinterpret_cast<decltype(&corvo_web_engine)>(module->symbol("corvo_web_engine"))) {

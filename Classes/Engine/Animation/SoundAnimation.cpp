@@ -183,7 +183,7 @@ void SoundAnimation::finishRun() {
 void SoundAnimation::playNextFrame() {
     // Delegates may drop their last reference to this animation from a callback.
     const auto keep = weak_from_this().lock();
-    const std::shared_ptr<pf::ImageView> view = m_timerView;
+    const std::shared_ptr<pf::ImageView> view = m_timerView.lock();
     for (;;) {
         if (m_animationPaused) {
             invalidateTimer();

@@ -298,7 +298,7 @@ protected:
     bool m_animationFinished = false;
     std::weak_ptr<SoundAnimationDelegate> m_delegate;
     std::shared_ptr<pf::Timer> m_timer;
-    std::shared_ptr<pf::ImageView> m_timerView; // the timer's user info: the view frames are shown in
+    std::weak_ptr<pf::ImageView> m_timerView; // the timer's user info: the view frames are shown in (not owned)
     int m_soundFrameStart = 0;
     bool m_isCachedAnimation = false;
     bool m_loadPngImages = false;

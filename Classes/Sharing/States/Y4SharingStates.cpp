@@ -16,10 +16,25 @@ template <class State>
 std::shared_ptr<Y4BlockProgressTaskFeedback> progressFeedback(const std::shared_ptr<State>& state,
                                                               std::function<void(State&)> onFinish,
                                                               std::function<void(State&, const pf::Error&)> onError) {
-    return std::make_shared<Y4BlockProgressTaskFeedback>([] {}, [state](float p) { state->onProgressChange(p); },
-                                                         [state] { state->onCancel(); },
-                                                         [state, onFinish](const std::any&) { onFinish(*state); },
-                                                         [state, onError](const pf::Error& e) { onError(*state, e); });
+    // The screen owns its states; a task (and its feedback) kept by a flow must not keep them too.
+    std::weak_ptr<State> weak = state;
+    return std::make_shared<Y4BlockProgressTaskFeedback>([] {},
+                                                         [weak](float p) {
+                                                             if (auto s = weak.lock())
+                                                                 s->onProgressChange(p);
+                                                         },
+                                                         [weak] {
+                                                             if (auto s = weak.lock())
+                                                                 s->onCancel();
+                                                         },
+                                                         [weak, onFinish](const std::any&) {
+                                                             if (auto s = weak.lock())
+                                                                 onFinish(*s);
+                                                         },
+                                                         [weak, onError](const pf::Error& e) {
+                                                             if (auto s = weak.lock())
+                                                                 onError(*s, e);
+                                                         });
 }
 } // namespace
 
@@ -177,9 +192,20 @@ void Y4SharingAuthorizingState::onActionWithObjectFromState(unsigned action,
                 return;
             if (object->shouldSaveData())
                 controller->saveFlowsData();
-            auto feedback = std::make_shared<Y4BlockTaskFeedback>([] {}, [state] { state->onCancel(); },
-                                                                  [state](const std::any&) { state->onFinish(); },
-                                                                  [state](const pf::Error& e) { state->onError(e); });
+            std::weak_ptr<Y4SharingAuthorizingState> weak = state;
+            auto feedback = std::make_shared<Y4BlockTaskFeedback>([] {},
+                                                                  [weak] {
+                                                                      if (auto s = weak.lock())
+                                                                          s->onCancel();
+                                                                  },
+                                                                  [weak](const std::any&) {
+                                                                      if (auto s = weak.lock())
+                                                                          s->onFinish();
+                                                                  },
+                                                                  [weak](const pf::Error& e) {
+                                                                      if (auto s = weak.lock())
+                                                                          s->onError(e);
+                                                                  });
             object->authorizeWithFeedbackAndViewController(
                 feedback, std::static_pointer_cast<Y4ViewController>(controller->shared_from_this()));
         });

@@ -2,6 +2,7 @@
 // between the newsletter question, the rate dialog and a news alert.
 #include <functional>
 
+#include "Classes/Game/AppsGridNews.h"
 #include "Classes/Game/MurrelAppDelegate.h"
 #include "Classes/Game/NewsletterController.h"
 #include "Classes/Settings/Y4CorvoSettingsController.h"
@@ -240,6 +241,9 @@ protected:
     void SetUp() override {
         MurrelViewControllerDialogsTest::SetUp();
         pf::UserDefaults::standard().removeObjectForKey(MurrelViewController::kDidAskForChildModeKey);
+        // The app's own grid, which the age screen reports to.
+        Y4AppsGrid::setSharedAppsGrid(nullptr);
+        AppsGridNews::sharedAppsGridNews();
     }
     std::shared_ptr<ChildModeScreen> open() {
         auto s = MurrelViewController::make<ChildModeScreen>();

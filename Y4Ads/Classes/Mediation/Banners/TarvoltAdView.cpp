@@ -71,17 +71,18 @@ TarvoltAdView::~TarvoltAdView() {
 }
 
 void TarvoltAdView::setAdProvider(std::shared_ptr<Y4AdProvider> provider) {
-    if (provider == m_adProvider)
+    if (provider == m_adProvider.lock())
         return;
     m_adProvider = std::move(provider);
     m_adLoadStart = 0;
 }
 
 void TarvoltAdView::refreshAd() {
-    if (!m_adProvider)
+    const auto provider = adProvider();
+    if (!provider)
         return;
     auto& loop = pf::RunLoop::main();
-    if (m_adProvider->providerId() == Y4AdProvider::kDefault) {
+    if (provider->providerId() == Y4AdProvider::kDefault) {
         loop.performAfterDelay(this, "loadDefaultAdFromDisk", 0.1, [this] { loadDefaultAdFromDisk(); });
         return;
     }
@@ -130,7 +131,8 @@ void TarvoltAdView::loadDefaultAdFromDisk() {
 }
 
 std::string TarvoltAdView::getParametersForRequest() {
-    const bool extended = m_adProvider && m_adProvider->providerId() == Y4AdProvider::kTarvoltP;
+    const auto provider = adProvider();
+    const bool extended = provider && provider->providerId() == Y4AdProvider::kTarvoltP;
     auto params = getParametersForRequest(extended);
     if (extended) {
         if (auto grid = Y4AppsGrid::sharedAppsGrid(); grid && grid->reportingId())
@@ -148,11 +150,12 @@ std::string TarvoltAdView::getParametersForRequest() {
 }
 
 void TarvoltAdView::getNewAdFromServer() {
-    if (!m_adProvider || !m_adProvider->providerUrl())
+    const auto provider = adProvider();
+    if (!provider || !provider->providerUrl())
         return;
-    const std::string& base = *m_adProvider->providerUrl();
+    const std::string base = *provider->providerUrl();
     const std::string url = base + (base.find('?') == std::string::npos ? "?" : "&") + getParametersForRequest();
-    const bool extended = m_adProvider->providerId() == Y4AdProvider::kTarvoltP;
+    const bool extended = provider->providerId() == Y4AdProvider::kTarvoltP;
     if (m_request)
         m_request->cancelRequest();
     m_request = Y4AsyncHttpRequest::initWithURLHttpMethod(url, extended ? "POST" : "GET");
@@ -271,7 +274,7 @@ void TarvoltAdView::touchesBegan(const pf::TouchSet&, const pf::Event*) {
         openUrlWithY4InAppRedirect(*m_adActionUrl);
         return;
     }
-    if (m_delegate && m_adProvider && m_adProvider->providerId() == Y4AdProvider::kDefault)
+    if (const auto provider = adProvider(); m_delegate && provider && provider->providerId() == Y4AdProvider::kDefault)
         m_delegate->TarvoltAdClickOnDefaultAd(*this);
 }
 

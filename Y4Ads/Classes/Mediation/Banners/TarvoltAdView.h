@@ -52,7 +52,7 @@ public:
     ~TarvoltAdView() override;
 
     void setAdProvider(std::shared_ptr<Y4AdProvider> provider);
-    const std::shared_ptr<Y4AdProvider>& adProvider() const { return m_adProvider; }
+    std::shared_ptr<Y4AdProvider> adProvider() const { return m_adProvider.lock(); }
     void setDelegate(TarvoltAdViewDelegate* d) { m_delegate = d; }
     void refreshAd();
     // The query text of this view's provider.
@@ -85,7 +85,8 @@ private:
     void addActivityView();
     void removeActivityView();
 
-    std::shared_ptr<Y4AdProvider> m_adProvider;
+    // Not owned: the provider owns the adapter that owns this view.
+    std::weak_ptr<Y4AdProvider> m_adProvider;
     int m_adFormat;
     TarvoltAdViewDelegate* m_delegate;
     std::optional<std::string> m_adImageUrl;

@@ -170,7 +170,8 @@ TEST_F(TarvoltAdViewServerTest, BuiltInImagesAndTheirDefaultAction) {
     EXPECT_EQ(m_delegate.defaultClicks, 1);
 
     m_delegate.images = std::vector<std::string>{"no-such-image.png"};
-    auto other = std::make_shared<TarvoltAdView>(Y4AdProvider::providerFromString("y4default"), 11, &m_delegate);
+    auto house = Y4AdProvider::providerFromString("y4default"); // the view does not own its provider
+    auto other = std::make_shared<TarvoltAdView>(house, 11, &m_delegate);
     runFor(0.2);
     EXPECT_EQ(m_delegate.failures, std::vector<std::string>{"Default ad image not found."});
 }
