@@ -472,6 +472,9 @@ public:
     virtual void Y4PremiumAdManagerAdRemoved(const pf::Notification& notification);
     // The video gallery: the button's action, the picker's answer and the gallery's close.
     virtual void showMedia();
+    // The grid button's action: the apps grid (native promo's when active) over the screen.
+    void showGrid() { showAppsGrid(); }
+    void showAppsGrid();
     void showMedia(bool animated);
     void showMediaOnMusicVideoId(bool animated, const std::optional<std::string>& videoId);
     void mediaGalleryLoaded() override;

@@ -99,12 +99,14 @@ void Y4NewsPagedView::scrollToItemAtIndexDuration(int index, double duration) {
 }
 
 void Y4NewsPagedView::touchesBegan(const pf::TouchSet& touches, const pf::Event* event) {
-    m_touchMoved = false;
+    m_touchBegan = true;
     pf::ScrollView::touchesBegan(touches, event);
 }
 
 void Y4NewsPagedView::touchesEnded(const pf::TouchSet& touches, const pf::Event* event) {
-    const bool tap = !isDragging();
+    // Only a touch that began here is a tap on the page (a control above may have closed the view).
+    const bool tap = m_touchBegan && !isDragging();
+    m_touchBegan = false;
     const int index = currentItemIndex();
     auto keep = shared_from_this();
     pf::ScrollView::touchesEnded(touches, event);

@@ -60,5 +60,5 @@ private:
     std::vector<std::shared_ptr<pf::View>> m_itemViews;
     std::shared_ptr<Forwarder> m_forwarder;
     int m_lastItemIndex = -1;
-    bool m_touchMoved = false;
+    bool m_touchBegan = false;
 };

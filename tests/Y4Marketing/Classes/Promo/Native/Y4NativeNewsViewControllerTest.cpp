@@ -94,6 +94,21 @@ TEST_F(Y4NativeNewsViewControllerTest, ArrowsWrapAroundAndEachNewPageIsReportedS
     EXPECT_EQ(count("creative-show"), 2);
 }
 
+TEST_F(Y4NativeNewsViewControllerTest, RealTouchesClickThePageButTheCloseButtonOnlyCloses) {
+    auto viewer = openGrid(creatives(1), {{"cOCD", true}}); // stays open after a click
+    runFor(1.1);
+    pf::HeadlessBackend backend;
+    backend.touchDown({384, 300});
+    backend.touchUp({384, 300});
+    EXPECT_EQ(opened, std::vector<std::string>{url("/t/clickc0")});
+    const pf::Point close = viewer->btnClose()->convertPointToView({10, 10}, nullptr);
+    backend.touchDown(close);
+    backend.touchUp(close);
+    runFor(1);
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_FALSE(Y4NativePromoManager::sharedManager()->gridViewController());
+}
+
 struct DotCase {
     int page, count, offset;
 };
