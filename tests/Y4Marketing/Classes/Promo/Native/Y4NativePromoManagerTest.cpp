@@ -56,6 +56,10 @@ protected:
         return grid(5000, {{"cs", {creative("n", 1)}}, {"pS", "all"}},
                     {{"cs", {creative("g", 2)}}, {"pS", "all"}, {"pP", {"default", "pause"}}});
     }
+    int count(const std::string& eid) {
+        const auto e = eids();
+        return static_cast<int>(std::count(e.begin(), e.end(), eid));
+    }
     bool has(const std::vector<std::string>& calls, const std::string& c) {
         return std::find(calls.begin(), calls.end(), c) != calls.end();
     }
@@ -161,6 +165,24 @@ TEST_F(Y4NativePromoManagerTest, OnlyAResumeAfterAResignIsReported) {
     for (const auto& e : queued())
         lifecycle.push_back(e["eid"].get<std::string>() + (e.contains("p3") ? ":" + e["p3"].dump() : ""));
     EXPECT_EQ(lifecycle, (std::vector<std::string>{"app-pause:0", "app-resume", "app-pause:1"}));
+}
+
+TEST_F(Y4NativePromoManagerTest, ServerNewsSkipsAreReportedForTheAutomaticNewsEveryTime) {
+    Y4NativePromoManager::enableNativePromo();
+    auto manager = Y4NativePromoManager::sharedManager();
+    manager->reportNativeNewsNoImpEvent("fb-sso"); // no automatic news yet: nothing
+    EXPECT_EQ(count("show-skip"), 0);
+    announce(bothNews());
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return manager->autoNewsManager()->currentNewsContext() != nullptr; }));
+    queued();
+    manager->reportNativeNewsNoImpEvent("fb-sso");
+    manager->reportNativeNewsNoImpEvent("fb-sso");
+    std::vector<std::string> skips;
+    for (const auto& e : queued())
+        if (e["eid"] == "show-skip")
+            skips.push_back(e["p2"]);
+    EXPECT_EQ(skips, (std::vector<std::string>{"fb-sso", "fb-sso"}));
 }
 
 struct RetinaCase {
