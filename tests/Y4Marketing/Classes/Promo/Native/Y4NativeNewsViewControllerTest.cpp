@@ -109,6 +109,28 @@ TEST_F(Y4NativeNewsViewControllerTest, RealTouchesClickThePageButTheCloseButtonO
     EXPECT_FALSE(Y4NativePromoManager::sharedManager()->gridViewController());
 }
 
+TEST_F(Y4NativeNewsViewControllerTest, SwipingPastTheLastPageGoesRoundToTheFirst) {
+    auto viewer = openGrid(creatives(3));
+    pf::HeadlessBackend backend;
+    const auto swipe = [&](double from, double to) {
+        backend.touchDown({from, 300});
+        for (int i = 1; i <= 5; ++i)
+            backend.touchMove({from + (to - from) * i / 5, 300});
+        backend.touchUp({to, 300});
+        runFor(0.5);
+    };
+    swipe(600, 100);
+    EXPECT_EQ(viewer->desiredPage(), 1);
+    swipe(600, 100);
+    EXPECT_EQ(viewer->desiredPage(), 2);
+    swipe(600, 100);
+    EXPECT_EQ(viewer->desiredPage(), 0);
+    EXPECT_TRUE(viewer->dotsArray()[0]->isSelected());
+    swipe(100, 600);
+    EXPECT_EQ(viewer->desiredPage(), 2);
+    EXPECT_TRUE(opened.empty()); // swipes are no clicks
+}
+
 struct DotCase {
     int page, count, offset;
 };
