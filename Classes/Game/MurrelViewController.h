@@ -454,8 +454,7 @@ public:
     virtual bool openAppUrl(const std::string& url);
     virtual void openAppUrlWithDelay(const std::string& url);
     void openNewsLinkInApp(const std::string& url) override { openAppUrlWithDelay(url); }
-    // The apps grid over this screen (nothing in the app calls showGrid: the grid button's action
-    // comes from the native promotion's grid-button controller).
+    // The apps grid over this screen (native promo's when active); the grid button's action.
     void showGrid() { showAppsGrid(); }
     virtual void showAppsGrid();
     void cancelPendingGridAnimation();
@@ -472,9 +471,6 @@ public:
     virtual void Y4PremiumAdManagerAdRemoved(const pf::Notification& notification);
     // The video gallery: the button's action, the picker's answer and the gallery's close.
     virtual void showMedia();
-    // The grid button's action: the apps grid (native promo's when active) over the screen.
-    void showGrid() { showAppsGrid(); }
-    void showAppsGrid();
     void showMedia(bool animated);
     void showMediaOnMusicVideoId(bool animated, const std::optional<std::string>& videoId);
     void mediaGalleryLoaded() override;

@@ -135,20 +135,6 @@ void MurrelViewController::showGridButton(bool mayShow) {
     }
 }
 
-void MurrelViewController::showAppsGrid() {
-    auto self = std::static_pointer_cast<MurrelViewController>(shared_from_this());
-    std::weak_ptr<MurrelViewController> weak = self;
-    const bool shown =
-        Y4AppsGridUtils::showY4GridOnViewControllerCanShowExternalLinksOnGridWillShow(self, !childMode(), [weak] {
-            if (auto s = weak.lock()) {
-                s->showAds(false);
-                s->stopRecAndPauseAnimations();
-            }
-        });
-    if (!shown)
-        initViews();
-}
-
 void MurrelViewController::setGridButton() {
     if (m_myAnimatedView)
         positionRecordAndAboutButton();
