@@ -30,7 +30,7 @@ struct ManagerDelegate : Y4NativePromoManagerDelegate {
     void Y4ManualNewsReady(const std::string& s) override { calls.push_back("manual:" + s); }
     void Y4ManualNewsBtnUpdateBtnEffect(const std::optional<std::string>& path,
                                         const std::optional<std::string>&) override {
-        calls.push_back("button:" + (path ? std::string(path->empty() ? "" : "set") : "none"));
+        calls.push_back("button:" + path.value_or("none"));
     }
     void Y4PromoNewsDidClose(bool manual) override {
         calls.push_back(std::string("closed:") + (manual ? "YES" : "NO"));
@@ -108,8 +108,12 @@ TEST_F(Y4NativePromoManagerTest, ManualReadinessIsAnnouncedWithOrWithoutADelegat
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return manager->manualNewsManager()->isNewsReady(); }));
     EXPECT_EQ(iconChanges, 1);
     EXPECT_TRUE(has(delegate->calls, R"(manual:{"ready":"true","placements":["DEFAULT","PAUSE"]})"));
-    EXPECT_TRUE(has(delegate->calls, "auto:YES") ||
-                pf::RunLoop::main().runUntil([&] { return has(delegate->calls, "auto:YES"); }));
+    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return has(delegate->calls, "auto:YES"); }));
+    // The grid button's picture goes to the delegate as the cached file once it is prepared.
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return manager->currentButtonHandler() != nullptr; }));
+    EXPECT_TRUE(has(delegate->calls, "button:" + manager->currentButtonHandler()->buttonImageHandler()->filePath()));
+    EXPECT_TRUE(Y4NativePromoManager::getManualNewsButtonImageRetinaWithPath(
+        manager->currentButtonHandler()->buttonImageHandler()->filePath()));
 }
 
 TEST_F(Y4NativePromoManagerTest, OpeningTheGridFromTheButtonCountsAClickAndClosingReevaluatesIt) {
