@@ -50,6 +50,7 @@ constexpr Command kCommands[] = {
     {"screenshot", Kind::Screenshot, "screenshot FILE.png"},
     {"background", Kind::Background, "background"},
     {"foreground", Kind::Foreground, "foreground"},
+    {"tilt", Kind::Tilt, "tilt RADIANS_PER_SECOND"},
     {"quit", Kind::Quit, "quit"},
 };
 
@@ -70,7 +71,7 @@ std::string parseLine(const std::string& text, pf::Size screen, ScriptAction& ac
         if (name == c.name)
             command = &c;
     if (!command)
-        return "unknown command '" + name + "' (tap, hold, drag, screenshot, background, foreground, quit)";
+        return "unknown command '" + name + "' (tap, hold, drag, screenshot, background, foreground, tilt, quit)";
     action.kind = command->kind;
     action.time = *time;
 
@@ -101,6 +102,9 @@ std::string parseLine(const std::string& text, pf::Size screen, ScriptAction& ac
         wanted = 4;
         optional = 1;
         break;
+    case Kind::Tilt:
+        wanted = 1;
+        break;
     default:
         break;
     }
@@ -114,6 +118,10 @@ std::string parseLine(const std::string& text, pf::Size screen, ScriptAction& ac
         return true;
     };
     const std::string screenText = formatSeconds(screen.width) + "x" + formatSeconds(screen.height);
+    if (action.kind == Kind::Tilt) {
+        action.rate = args[0];
+        return {};
+    }
     if (wanted >= 2 && !onScreen(args[0], args[1], action.from))
         return "the point (" + formatSeconds(args[0]) + ", " + formatSeconds(args[1]) + ") is off the " + screenText +
                " screen";

@@ -12,7 +12,7 @@
 namespace corvo {
 
 struct ScriptAction {
-    enum class Kind { Tap, Hold, Drag, Screenshot, Background, Foreground, Quit };
+    enum class Kind { Tap, Hold, Drag, Screenshot, Background, Foreground, Tilt, Quit };
     static constexpr double kTapSeconds = 0.05;
     static constexpr double kDefaultDragSeconds = 0.3;
 
@@ -22,6 +22,7 @@ struct ScriptAction {
     pf::Point from, to;  // tap and hold: from
     double duration = 0; // how long the finger stays down
     std::string path;    // screenshot
+    double rate = 0;     // tilt: the gyroscope's rotation rate about the device's y axis, radians/s
 
     double endTime() const { return time + duration; }
 };

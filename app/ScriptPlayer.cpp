@@ -10,6 +10,7 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/Services/MotionManager.h"
 #include "Platform/UI/Application.h"
 
 namespace corvo {
@@ -75,6 +76,14 @@ void ScriptPlayer::schedule(double launch) {
             at(a.time, [] {
                 pf::Application::shared().enterForeground();
                 pf::Application::shared().becomeActive();
+            });
+            break;
+        case ScriptAction::Kind::Tilt:
+            // The device has a gyroscope from a script's first tilt on.
+            at(a.time, [rate = a.rate] {
+                auto& sensors = pf::MotionManager::sensors();
+                sensors.hasGyro = true;
+                sensors.rotationRate.y = rate;
             });
             break;
         case ScriptAction::Kind::Quit:

@@ -2,11 +2,11 @@
 """A local stand-in for the maker's backend, for trying native promotion by hand.
 
 It answers the grid request with a grid whose promo container ("pc") holds an automatic news
-("nC", one creative) and a grid news ("gC", three creatives with grid-button images), serves the
-creative pictures it draws itself (PNG), takes the impression and click trackers and prints one
-line per request ("track impression creative=grid-2"), also into --log FILE. It listens on
-127.0.0.1 at --port (0: any free port) and writes its host:port into --port-file when given.
-Ctrl-C or SIGTERM ends it.
+("nC", one creative) and a grid news ("gC", three creatives with grid-button images, the third a
+panorama), serves the creative pictures it draws itself (PNG), takes the impression and click
+trackers and prints one line per request ("track impression creative=grid-2"), also into --log
+FILE. It listens on 127.0.0.1 at --port (0: any free port) and writes its host:port into
+--port-file when given. Ctrl-C or SIGTERM ends it.
 """
 import base64
 import json
@@ -23,7 +23,7 @@ PICTURES = {
     "news": (768, 1024, (31, 122, 140), (2, 43, 58)),
     "grid-1": (768, 1024, (255, 183, 3), (251, 133, 0)),
     "grid-2": (768, 1024, (142, 202, 230), (33, 158, 188)),
-    "grid-3": (768, 1024, (106, 153, 78), (56, 102, 65)),
+    "grid-3": (1024, 512, (106, 153, 78), (56, 102, 65)),  # a panorama, twice as wide as the page
     "button-1": (120, 120, (255, 183, 3), (220, 47, 2)),
     "button-2": (120, 120, (142, 202, 230), (2, 48, 71)),
     "button-3": (120, 120, (167, 201, 87), (56, 102, 65)),
@@ -61,7 +61,7 @@ def picture(name):
     return CACHE[name]
 
 
-def creative(base, ident, news_id, picture_name, text, button=None):
+def creative(base, ident, news_id, picture_name, text, button=None, panoramic=False):
     c = {
         "id": ident,
         "ts": int(time.time() * 1000),
@@ -73,6 +73,8 @@ def creative(base, ident, news_id, picture_name, text, button=None):
         "bT": base64.b64encode(text.encode()).decode(),
         "bTy": "orange",
     }
+    if panoramic:
+        c["cVM"] = "panoramicView"
     if button:
         c["btIU"] = base + "/img/" + button
         c["gBIU"] = base + "/track/button-impression?creative=" + ident
@@ -90,7 +92,7 @@ def grid(base):
                 "cs": [
                     creative(base, "grid-1", 11, "grid-1", "Get Pico", "button-1"),
                     creative(base, "grid-2", 12, "grid-2", "Get Lulu", "button-2"),
-                    creative(base, "grid-3", 13, "grid-3", "Get Toto", "button-3"),
+                    creative(base, "grid-3", 13, "grid-3", "Get Toto", "button-3", panoramic=True),
                 ],
                 "pS": "all",
                 "sP": "roll-right",

@@ -189,6 +189,7 @@ void MurrelViewController::viewDidLoad() {
     if (!m_btnGrid) {
         m_btnGrid = pf::Button::custom();
         m_btnGrid->setHidden(true);
+        m_btnGrid->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { showGrid(); });
         root->addSubview(m_btnGrid);
     }
     loadAnimations();

@@ -454,8 +454,7 @@ public:
     virtual bool openAppUrl(const std::string& url);
     virtual void openAppUrlWithDelay(const std::string& url);
     void openNewsLinkInApp(const std::string& url) override { openAppUrlWithDelay(url); }
-    // The apps grid over this screen (nothing in the app calls showGrid: the grid button's action
-    // comes from the native promotion's grid-button controller).
+    // The apps grid over this screen (native promo's when active); the grid button's action.
     void showGrid() { showAppsGrid(); }
     virtual void showAppsGrid();
     void cancelPendingGridAnimation();

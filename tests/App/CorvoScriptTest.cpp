@@ -56,6 +56,16 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"6 foreground", Kind::Foreground, 6, {}, {}, 0, ""},
         GoodCase{"1e1 quit", Kind::Quit, 10, {}, {}, 0, ""}));
 
+TEST(CorvoScriptTiltTest, ReadsTheRotationRate) {
+    const ScriptResult r = parseScript("0 tilt 0\n2 tilt -1.5\n", kTablet);
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_EQ(r.actions.size(), 2u);
+    EXPECT_EQ(r.actions[1].kind, Kind::Tilt);
+    EXPECT_DOUBLE_EQ(r.actions[1].rate, -1.5);
+    EXPECT_FALSE(parseScript("1 tilt\n", kTablet).ok());
+    EXPECT_FALSE(parseScript("1 tilt fast\n", kTablet).ok());
+}
+
 struct BadCase {
     const char* text;
     int line;

@@ -99,15 +99,52 @@ void Y4NewsPagedView::scrollToItemAtIndexDuration(int index, double duration) {
 }
 
 void Y4NewsPagedView::touchesBegan(const pf::TouchSet& touches, const pf::Event* event) {
-    m_touchMoved = false;
+    m_touchBegan = true;
+    m_touchStartIndex = currentItemIndex();
+    if (!touches.empty()) {
+        auto sup = superview();
+        m_touchStartX = touches.front()->locationInView(sup ? sup.get() : nullptr).x;
+    }
     pf::ScrollView::touchesBegan(touches, event);
 }
 
 void Y4NewsPagedView::touchesEnded(const pf::TouchSet& touches, const pf::Event* event) {
-    const bool tap = !isDragging();
+    // Only a touch that began here is a tap on the page (a control above may have closed the view).
+    const bool tap = m_touchBegan && !isDragging();
+    m_touchBegan = false;
+    const bool dragged = isDragging();
     const int index = currentItemIndex();
+    double dx = 0;
+    if (!touches.empty()) {
+        auto sup = superview();
+        dx = touches.front()->locationInView(sup ? sup.get() : nullptr).x - m_touchStartX;
+    }
     auto keep = shared_from_this();
     pf::ScrollView::touchesEnded(touches, event);
     if (tap && m_pagedDelegate && numberOfItems() > 0)
         m_pagedDelegate->pagedViewDidSelectItemAtIndex(*this, index);
+    // A swipe past either end goes round to the other end.
+    const int n = numberOfItems();
+    const double far = bounds().size.width / 4;
+    if (!dragged || !m_wrapEnabled || n < 2 || !isScrollEnabled())
+        return;
+    int wrapped = -1;
+    // Only a swipe that began on an end page and pushed outwards: the content could not follow it.
+    if (m_touchStartIndex == n - 1 && dx < -far)
+        wrapped = 0;
+    else if (m_touchStartIndex == 0 && dx > far)
+        wrapped = n - 1;
+    if (wrapped < 0)
+        return;
+    std::weak_ptr<pf::View> weak = weak_from_this();
+    pf::View::animate(
+        kScrollAnimationDuration,
+        [&] {
+            setContentOffset({bounds().size.width * wrapped, contentOffset().y});
+        },
+        [weak](bool) {
+            auto self = std::static_pointer_cast<Y4NewsPagedView>(weak.lock());
+            if (self && self->m_pagedDelegate)
+                self->m_pagedDelegate->pagedViewDidEndDecelerating(*self);
+        });
 }

@@ -1,8 +1,8 @@
 #pragma once
 // A paged, swipeable row of item views, one page the size of its bounds per item: a finger swipes
 // from page to page, a tap on an item selects it, and the owner can jump or scroll to an item. The
-// data source makes every item's view when data is reloaded. Wrap-around lets scrolls asked of the
-// owner run from the last item to the first; a finger stops at either end. Owned by its superview;
+// data source makes every item's view when data is reloaded. With wrap-around, a swipe past either
+// end and a scroll asked past it go round to the other end. Owned by its superview;
 // the data source and delegate are not owned. Main thread.
 #include <memory>
 #include <vector>
@@ -60,5 +60,7 @@ private:
     std::vector<std::shared_ptr<pf::View>> m_itemViews;
     std::shared_ptr<Forwarder> m_forwarder;
     int m_lastItemIndex = -1;
-    bool m_touchMoved = false;
+    bool m_touchBegan = false;
+    double m_touchStartX = 0;
+    int m_touchStartIndex = 0;
 };

@@ -37,6 +37,9 @@ void Y4PromoCreativeImageDownloader::downloadDataWithURLAndWithFeedback(const st
     pf::DispatchQueue::main().async([weakSelf, url, feedback] {
         pf::HttpRequest request;
         request.url = url;
+        // A scripted run on app time waits for the pictures, so what it shows does not depend on
+        // how fast the network answers.
+        request.countsAsBackgroundWork = true;
         pf::HttpCallbacks callbacks;
         callbacks.onComplete = [feedback](pf::HttpResult& result) {
             if (result.error)

@@ -94,6 +94,43 @@ TEST_F(Y4NativeNewsViewControllerTest, ArrowsWrapAroundAndEachNewPageIsReportedS
     EXPECT_EQ(count("creative-show"), 2);
 }
 
+TEST_F(Y4NativeNewsViewControllerTest, RealTouchesClickThePageButTheCloseButtonOnlyCloses) {
+    auto viewer = openGrid(creatives(1), {{"cOCD", true}}); // stays open after a click
+    runFor(1.1);
+    pf::HeadlessBackend backend;
+    backend.touchDown({384, 300});
+    backend.touchUp({384, 300});
+    EXPECT_EQ(opened, std::vector<std::string>{url("/t/clickc0")});
+    const pf::Point close = viewer->btnClose()->convertPointToView({10, 10}, nullptr);
+    backend.touchDown(close);
+    backend.touchUp(close);
+    runFor(1);
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_FALSE(Y4NativePromoManager::sharedManager()->gridViewController());
+}
+
+TEST_F(Y4NativeNewsViewControllerTest, SwipingPastTheLastPageGoesRoundToTheFirst) {
+    auto viewer = openGrid(creatives(3));
+    pf::HeadlessBackend backend;
+    const auto swipe = [&](double from, double to) {
+        backend.touchDown({from, 300});
+        for (int i = 1; i <= 5; ++i)
+            backend.touchMove({from + (to - from) * i / 5, 300});
+        backend.touchUp({to, 300});
+        runFor(0.5);
+    };
+    swipe(600, 100);
+    EXPECT_EQ(viewer->desiredPage(), 1);
+    swipe(600, 100);
+    EXPECT_EQ(viewer->desiredPage(), 2);
+    swipe(600, 100);
+    EXPECT_EQ(viewer->desiredPage(), 0);
+    EXPECT_TRUE(viewer->dotsArray()[0]->isSelected());
+    swipe(100, 600);
+    EXPECT_EQ(viewer->desiredPage(), 2);
+    EXPECT_TRUE(opened.empty()); // swipes are no clicks
+}
+
 struct DotCase {
     int page, count, offset;
 };

@@ -30,7 +30,7 @@ struct ManagerDelegate : Y4NativePromoManagerDelegate {
     void Y4ManualNewsReady(const std::string& s) override { calls.push_back("manual:" + s); }
     void Y4ManualNewsBtnUpdateBtnEffect(const std::optional<std::string>& path,
                                         const std::optional<std::string>&) override {
-        calls.push_back("button:" + (path ? std::string(path->empty() ? "" : "set") : "none"));
+        calls.push_back("button:" + path.value_or("none"));
     }
     void Y4PromoNewsDidClose(bool manual) override {
         calls.push_back(std::string("closed:") + (manual ? "YES" : "NO"));
@@ -55,6 +55,10 @@ protected:
     json bothNews() {
         return grid(5000, {{"cs", {creative("n", 1)}}, {"pS", "all"}},
                     {{"cs", {creative("g", 2)}}, {"pS", "all"}, {"pP", {"default", "pause"}}});
+    }
+    int count(const std::string& eid) {
+        const auto e = eids();
+        return static_cast<int>(std::count(e.begin(), e.end(), eid));
     }
     bool has(const std::vector<std::string>& calls, const std::string& c) {
         return std::find(calls.begin(), calls.end(), c) != calls.end();
@@ -104,8 +108,12 @@ TEST_F(Y4NativePromoManagerTest, ManualReadinessIsAnnouncedWithOrWithoutADelegat
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return manager->manualNewsManager()->isNewsReady(); }));
     EXPECT_EQ(iconChanges, 1);
     EXPECT_TRUE(has(delegate->calls, R"(manual:{"ready":"true","placements":["DEFAULT","PAUSE"]})"));
-    EXPECT_TRUE(has(delegate->calls, "auto:YES") ||
-                pf::RunLoop::main().runUntil([&] { return has(delegate->calls, "auto:YES"); }));
+    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return has(delegate->calls, "auto:YES"); }));
+    // The grid button's picture goes to the delegate as the cached file once it is prepared.
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return manager->currentButtonHandler() != nullptr; }));
+    EXPECT_TRUE(has(delegate->calls, "button:" + manager->currentButtonHandler()->buttonImageHandler()->filePath()));
+    EXPECT_TRUE(Y4NativePromoManager::getManualNewsButtonImageRetinaWithPath(
+        manager->currentButtonHandler()->buttonImageHandler()->filePath()));
 }
 
 TEST_F(Y4NativePromoManagerTest, OpeningTheGridFromTheButtonCountsAClickAndClosingReevaluatesIt) {
@@ -161,6 +169,24 @@ TEST_F(Y4NativePromoManagerTest, OnlyAResumeAfterAResignIsReported) {
     for (const auto& e : queued())
         lifecycle.push_back(e["eid"].get<std::string>() + (e.contains("p3") ? ":" + e["p3"].dump() : ""));
     EXPECT_EQ(lifecycle, (std::vector<std::string>{"app-pause:0", "app-resume", "app-pause:1"}));
+}
+
+TEST_F(Y4NativePromoManagerTest, ServerNewsSkipsAreReportedForTheAutomaticNewsEveryTime) {
+    Y4NativePromoManager::enableNativePromo();
+    auto manager = Y4NativePromoManager::sharedManager();
+    manager->reportNativeNewsNoImpEvent("fb-sso"); // no automatic news yet: nothing
+    EXPECT_EQ(count("show-skip"), 0);
+    announce(bothNews());
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return manager->autoNewsManager()->currentNewsContext() != nullptr; }));
+    queued();
+    manager->reportNativeNewsNoImpEvent("fb-sso");
+    manager->reportNativeNewsNoImpEvent("fb-sso");
+    std::vector<std::string> skips;
+    for (const auto& e : queued())
+        if (e["eid"] == "show-skip")
+            skips.push_back(e["p2"]);
+    EXPECT_EQ(skips, (std::vector<std::string>{"fb-sso", "fb-sso"}));
 }
 
 struct RetinaCase {
