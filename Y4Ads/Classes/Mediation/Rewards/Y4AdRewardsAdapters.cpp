@@ -5,6 +5,7 @@
 #include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedRewardedLibrary.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdDelegateWrappers.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsCallbackAdapters.h"
+#include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsPlumo.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsProbingAdapters.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 
@@ -22,6 +23,7 @@ std::shared_ptr<Y4AdRewardsProviderBase> Y4AdRewardsAdapters::adapterForProvider
         {"LeadboltClips", []() -> Ptr { return Y4AdRewardsLeadbolt::sharedLeadbolt(); }},
         {"ChartboostClips", []() -> Ptr { return Y4AdRewardsChartboost::sharedChartboost(); }},
         {"ApplovinClips", []() -> Ptr { return Y4AdRewardsAppLovin::sharedAppLovin(); }},
+        {"PlumoClips", []() -> Ptr { return Y4AdRewardsPlumo::sharedPlumo(); }},
         {"SupersonicClips", []() -> Ptr { return Y4AdRewardsSupersonic::sharedSupersonic(); }},
         {"MopubClips", []() -> Ptr { return Y4AdRewardsMopub::sharedMopub(); }},
         {"DomobClips", []() -> Ptr { return Y4AdRewardsDomob::sharedDomob(); }},

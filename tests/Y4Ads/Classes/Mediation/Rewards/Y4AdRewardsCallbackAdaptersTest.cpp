@@ -2,6 +2,7 @@
 
 #include "RewardsTestEnv.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsCallbackAdapters.h"
+#include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsPlumo.h"
 
 namespace {
 
@@ -156,6 +157,26 @@ TEST_F(CallbackAdapterTest, LeadboltLoadsOnTheNextTurnAndIgnoresOtherPlacements)
     ASSERT_TRUE(controller()->displayLoadedAd(m_screen));
     runFor(2.1);
     EXPECT_EQ(m_host->calls, (std::vector<std::string>{"shown LeadboltClips", "reward 1", "closed"}));
+}
+
+} // namespace
+
+namespace {
+
+class Y4AdRewardsPlumoTest : public corvo::test::RewardsTestEnv {};
+
+TEST_F(Y4AdRewardsPlumoTest, LoadIsAskedOnTheNextTurnAndAnSdkWithoutOffersFails) {
+    recordAdEvents();
+    start({"PlumoClips"});
+    auto plumo = Y4AdRewardsPlumo::sharedPlumo();
+    EXPECT_TRUE(controller()->isAdLoading()) << "YES before the SDK's unit exists";
+    EXPECT_FALSE(plumo->plumoVideoAdUnit());
+    runFor(0.001);
+    EXPECT_TRUE(plumo->plumoVideoAdUnit());
+    // The SDK was never started, so it has no offers for the unit.
+    pf::RunLoop::main().runUntil([&] { return !controller()->isAdLoading(); }, 10);
+    EXPECT_EQ(eventSummary(),
+              (std::vector<std::string>{"video-requested:PlumoClips", "video-load-failed:PlumoClips:other"}));
 }
 
 } // namespace
