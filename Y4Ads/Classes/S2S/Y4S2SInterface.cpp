@@ -172,6 +172,8 @@ void Y4S2SInterface::loadHTMLContent(const std::optional<std::string>& html) {
     m_jsWebView->addScriptMessageHandler(kHandlerName);
     m_jsWebView->addUserScript(bridgeScript());
     m_jsWebView->setDelegate(this);
+    m_pageLoaded = false;
+    m_loadAskedAt = pf::RunLoop::main().now();
     m_jsWebView->loadHTMLStringBaseURL(html.value_or(""), "");
     const long seconds = Y4MediaGalleryHelper::gallerySettingInteger("vastJavascriptExecuteSeconds");
     m_jsExecuteTimeout = seconds > 0 ? int(seconds) : 1;
@@ -242,10 +244,26 @@ bool Y4S2SInterface::isJsExecuteTimerRunning() const {
 void Y4S2SInterface::jsExecuteTimerFired() {
     auto keep = shared_from_this();
     m_jsExecuteTimer = 0;
+    if (!m_pageLoaded && m_jsWebView && pf::RunLoop::main().now() - m_loadAskedAt < kPageLoadLimit) {
+        startJsExecuteTimer();
+        return;
+    }
     cancelLoading();
     releaseScriptWebView();
     if (auto d = delegate())
         d->adFailed();
+}
+
+void Y4S2SInterface::webViewDidFinishLoad(pf::WebView& view) {
+    if (&view != m_jsWebView.get())
+        return;
+    m_pageLoaded = true;
+    if (isJsExecuteTimerRunning())
+        startJsExecuteTimer();
+}
+
+void Y4S2SInterface::webViewDidFailLoadWithError(pf::WebView& view, const pf::Error&) {
+    webViewDidFinishLoad(view);
 }
 
 // --- Messages from the page ---
@@ -333,16 +351,22 @@ void Y4S2SInterface::dispatch(const std::string& op, const std::vector<std::opti
 // --- Ad outcome ---
 
 void Y4S2SInterface::loadAd(const std::optional<std::string>& html) {
+    // The ad is handed over: the script has not failed, whether or not it goes on to finish.
+    stopJsExecuteTimer();
     if (auto d = delegate())
         d->adDataReceived(html);
 }
 
 void Y4S2SInterface::storeAd(const std::optional<std::string>& html) {
+    // The ad is handed over: the script has not failed, whether or not it goes on to finish.
+    stopJsExecuteTimer();
     if (auto d = delegate())
         d->adDataReceivedForStoring(html);
 }
 
 void Y4S2SInterface::setupVast(const std::optional<std::string>& xml) {
+    // The ad is handed over: the script has not failed, whether or not it goes on to finish.
+    stopJsExecuteTimer();
     if (auto d = delegate())
         d->adDataReceived(xml);
 }

@@ -203,6 +203,13 @@ public:
         return true;
     }
     void webViewDidReceiveScriptMessage(pf::WebView& view, const std::string& name, const std::string& json) override;
+    // The time-out counts from the page's load: one still running starts again when the page has
+    // loaded (or failed to), and one that fires before that waits on, up to kPageLoadLimit seconds
+    // after the load was asked for. The engine's own start-up (seconds for a run's first page) is
+    // not the page's time.
+    void webViewDidFinishLoad(pf::WebView& view) override;
+    void webViewDidFailLoadWithError(pf::WebView& view, const pf::Error&) override;
+    static constexpr double kPageLoadLimit = 30;
 
 private:
     void startJsExecuteTimer();
@@ -235,4 +242,6 @@ private:
     Y4Stack m_responseStack;
     pf::Rect m_adRect;
     std::string m_webViewUserAgent;
+    bool m_pageLoaded = false;
+    double m_loadAskedAt = 0;
 };

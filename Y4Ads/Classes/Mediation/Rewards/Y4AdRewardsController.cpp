@@ -1,4 +1,5 @@
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsController.h"
+#include "Y4Ads/Classes/S2S/Y4AdRewardsS2S.h"
 
 #include <algorithm>
 #include <cctype>
@@ -179,7 +180,7 @@ Y4AdRewardsController::ProviderPtr Y4AdRewardsController::buildProvider(const st
         providerKey = name;
         ProviderPtr provider = s2sMaker() ? s2sMaker()(this) : nullptr;
         if (!provider)
-            provider = std::make_shared<Y4AdRewardsProviderBase>(this);
+            provider = Y4AdRewardsS2S::initWithRewardsDelegate(this);
         provider->setProviderId(name);
         provider->setS2sParams(name.substr(kS2S.size()));
         return provider;

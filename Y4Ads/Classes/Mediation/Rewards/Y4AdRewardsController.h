@@ -53,8 +53,8 @@ public:
     // The provider for a provider key of the table (compared ignoring case) with the name as the table
     // writes it, or null for "SponsorPay" and unknown keys.
     static ProviderPtr adapterForProviderKey(const std::string& key);
-    // Who builds providers for "s2s:" names; until one is installed such names make providers that
-    // refuse their load.
+    // Who builds providers for "s2s:" names (tests); without one such names make the S2S rewarded
+    // clip provider, Y4AdRewardsS2S.
     static void setServerToServerMaker(ServerToServerMaker maker);
 
     void setAdProviders(const std::vector<std::string>& providers);

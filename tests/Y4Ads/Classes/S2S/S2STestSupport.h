@@ -30,10 +30,12 @@ inline std::vector<std::uint8_t> gzipBytes(const std::string& text) {
 class S2SServer : public LocalHttpServer {
 public:
     S2SServer() {
-        server().set_logger([this](const httplib::Request& req, const httplib::Response&) {
+        // Noted before the handler answers, so a client that has its answer finds its request here.
+        server().set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(m_mutex);
             m_log.push_back(req.method + " " + req.path);
             m_requests.push_back(req);
+            return httplib::Server::HandlerResponse::Unhandled;
         });
     }
     std::vector<std::string> log() {

@@ -108,3 +108,28 @@ TEST_F(Y4InterstitialAdsS2STest, TheEngineScreenIsReadyOnlyOnceRenderedAndFiresC
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Y4InterstitialAdsS2STest, TheFingerprintStripIsReplacedOnTheKeyWindowAndLeavesWithTheAdapter) {
+    setAdAttributes({{"useBannerFingerPrinting", true}});
+    auto adapter = std::make_shared<Y4InterstitialAdsS2SMP>();
+    adapter->addFingerprint(2);
+    auto first = adapter->fingerprintView();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->superview().get(), window.get());
+    adapter->addFingerprint(3);
+    EXPECT_FALSE(first->superview());
+    auto second = adapter->fingerprintView();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->frame().y(), 0);
+    adapter.reset();
+    EXPECT_FALSE(second->superview());
+
+    setAdAttributes({{"useBannerFingerPrinting", false}});
+    auto plain = std::make_shared<Y4InterstitialAdsS2SMP>();
+    plain->addFingerprint(2);
+    EXPECT_FALSE(plain->fingerprintView());
+}
+
+} // namespace

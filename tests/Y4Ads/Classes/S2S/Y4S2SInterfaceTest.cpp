@@ -142,6 +142,10 @@ TEST_F(Y4S2SInterfaceTest, ASilentPageFailsAfterItsTimeOutAndLosesItsWebView) {
     ASSERT_TRUE(bridge->jsWebView());
     EXPECT_EQ(views.last()->lastHtml, "<p>silent</p>");
     EXPECT_EQ(views.last()->userScripts.size(), 1u);
+    // The time before the page has loaded (the engine starting) does not count.
+    runFor(5);
+    EXPECT_TRUE(recorder->calls.empty());
+    views.last()->finish();
     runFor(0.9);
     EXPECT_TRUE(recorder->calls.empty());
     runFor(0.2);
@@ -152,6 +156,7 @@ TEST_F(Y4S2SInterfaceTest, ASilentPageFailsAfterItsTimeOutAndLosesItsWebView) {
     writeGallerySettings({{"vastJavascriptExecuteSeconds", 3}});
     recorder->calls.clear();
     bridge->loadHTMLContent("<p>silent</p>");
+    views.last()->finish();
     runFor(2.5);
     EXPECT_TRUE(recorder->calls.empty());
     runFor(1);
@@ -164,6 +169,23 @@ TEST_F(Y4S2SInterfaceTest, ASilentPageFailsAfterItsTimeOutAndLosesItsWebView) {
     EXPECT_TRUE(recorder->calls.empty());
     EXPECT_EQ(views.last()->scripts, std::vector<std::string>{"impression()"});
 
+    // A page that hands over its ad without finishing has not failed.
+    recorder->calls.clear();
+    bridge->loadHTMLContent("<p>ad</p>");
+    views.last()->finish();
+    bridge->loadAd("<b>ad</b>");
+    runFor(5);
+    EXPECT_EQ(recorder->calls, std::vector<std::string>{"data <b>ad</b>"});
+
+    // A page that never loads fails once the engine has had its time.
+    recorder->calls.clear();
+    bridge->loadHTMLContent("<p>never</p>");
+    runFor(Y4S2SInterface::kPageLoadLimit - 1);
+    EXPECT_TRUE(recorder->calls.empty());
+    runFor(2);
+    EXPECT_EQ(recorder->calls, std::vector<std::string>{"failed"});
+
+    recorder->calls.clear();
     auto clipBridge = std::make_shared<Y4S2SInterface>();
     clipBridge->setDelegate(recorder);
     clipBridge->setJsExecuteTimerDisabled(true);

@@ -133,6 +133,34 @@ TEST_F(Y4VideoClipTest, AVastClipPlaysOnceCountsDownAndAReplaySendsNoSecondImpre
     EXPECT_FALSE(clip->player());
 }
 
+TEST_F(Y4VideoClipTest, TheEndCardAfterCompletionFiresItsTrackersAndClosesTheClip) {
+    server.server().Get("/ecimp", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    startServer({{"clip-card.1", clipTemplate("window.completed = function () { calls.push('completed');"
+                                              " y4s2s.setEndCardImpressionTrackers('@SERVER@/ecimp');"
+                                              " y4s2s.showEndCardWidthHeight('<div>end card</div>', '320', '480'); };"
+                                              "y4s2s.setClickUrl('http://store.test/app'); y4s2s.setupVast(" +
+                                              nlohmann::json(kVast).dump() + ");")}});
+    make("card:1");
+    clip->requestAd();
+    ASSERT_TRUE(waitForCall("ready"));
+    clip->displayAd();
+    ASSERT_TRUE(waitForCall("willBeShown"));
+    auto platform = players.latest;
+    platform->setDuration(10);
+    platform->becomeReady();
+    runFor(0.5);
+    play(10);
+    platform->finish();
+    ASSERT_TRUE(waitFor([&] { return clip->endCard() && clip->endCard()->presentingViewController(); }));
+    EXPECT_EQ(clip->endCard()->supportedInterfaceOrientations(), 2u); // taller than wide
+    runFor(1);
+    ASSERT_TRUE(waitFor([&] { return server.log().back() == "GET /ecimp"; }));
+
+    clip->interstitialDidDisappear(*clip->endCard());
+    runFor(1);
+    EXPECT_EQ(owner->calls.back(), "closed");
+}
+
 TEST_F(Y4VideoClipTest, FailuresCarryTheirCodes) {
     startServer({{"clip-undef.1", clipTemplate("y4s2s.loadAd('undefined');")},
                  {"clip-failing.1", clipTemplate("y4s2s.fail();")}});

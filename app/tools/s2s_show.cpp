@@ -1,0 +1,273 @@
+// s2s_show: runs one server-to-server ad headless, as the ad layer would, and prints what its
+// template and adapter do.
+//   s2s_show [--kind banner|interstitial|video|clip] [--nexage] [--templates URL] [--template FILE]
+//            [--shot FILE.png] [--wait SECONDS] PROVIDER:VERSION[:PARAMS]
+// The template is fetched from URL (a folder of "setup.KIND-PROVIDER.VERSION.html.gz" files) or,
+// with --template, taken from a plain HTML file as though it had been downloaded before. Banners
+// and interstitials render in the engine's MRAID renderers, or the system's with --nexage; a
+// clip's playable or player is shown full screen; a video template's VAST is printed. The screen
+// is written to FILE.png once the ad shows (or when the wait is over). The sandbox is CORVO_HOME,
+// else a fresh folder that is removed at the end. Exit status 1 when the ad failed.
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
+#include "Platform/Graphics/Canvas.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/ViewController.h"
+#include "Platform/UI/WebView.h"
+#include "Platform/UI/Window.h"
+#include "Y4Ads/Classes/Mediation/Banners/Y4AdProvider.h"
+#include "Y4Ads/Classes/Mediation/Banners/Y4BannerAdapters.h"
+#include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdapters.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VASTAdProviderS2S.h"
+#include "Y4Ads/Classes/S2S/Y4S2SAdAdapter.h"
+#include "Y4Ads/Classes/S2S/Y4VideoClip.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+
+namespace {
+
+bool done = false, failed = false, showing = false;
+
+void note(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+struct Banner : Y4AdAdapterDelegate {
+    std::shared_ptr<pf::ViewController> root;
+    std::shared_ptr<Y4BaseAdAdapter> adapter;
+    void Y4AdDidLoad(Y4BaseAdAdapter& a) override {
+        note("banner: loaded");
+        if (auto view = a.getAdView()) {
+            const pf::Rect r = root->view()->bounds();
+            view->setFrame({(r.width() - view->frame().width()) / 2, r.height() - view->frame().height(),
+                            view->frame().width(), view->frame().height()});
+            root->view()->addSubview(view);
+        }
+        showing = done = true;
+    }
+    void Y4AdDidFailToLoadWithError(Y4BaseAdAdapter&, const std::optional<pf::Error>& e) override {
+        note("banner: failed " + (e ? e->domain + " " + std::to_string(e->code) : std::string()));
+        failed = done = true;
+    }
+    void Y4AdWillPresentModalView(Y4BaseAdAdapter&) override { note("banner: will present a screen"); }
+    void Y4AdDidDismissModalView(Y4BaseAdAdapter&) override { note("banner: dismissed its screen"); }
+    std::shared_ptr<pf::ViewController> Y4AdRootViewControllerForAdAdapter(Y4BaseAdAdapter&) override { return root; }
+    bool Y4IsBottomAdPosition(Y4BaseAdAdapter&) override { return true; }
+    std::optional<std::vector<std::string>> Y4AdDefaultImageNames(Y4BaseAdAdapter&) override { return {}; }
+    void Y4AdDefaultAction(Y4BaseAdAdapter&) override {}
+    std::optional<nlohmann::json> Y4AdRequestParameters(Y4BaseAdAdapter&) override { return {}; }
+    bool Y4AdRequestIsChildDirected(Y4BaseAdAdapter&) override { return false; }
+};
+
+struct Interstitial : Y4InterstitialAdsDelegate {
+    std::shared_ptr<pf::ViewController> root;
+    void interstitalAdReady(Y4InterstitialAdsProviderBase& a) override {
+        note("interstitial: ready; showing it");
+        a.displayAd();
+    }
+    void interstitalAdFailed(Y4InterstitialAdsProviderBase&) override {
+        note("interstitial: failed");
+        failed = done = true;
+    }
+    void interstitalAdWasDismissed(Y4InterstitialAdsProviderBase&) override { note("interstitial: dismissed"); }
+    void interstitalAdWillBeShown(Y4InterstitialAdsProviderBase&) override { note("interstitial: will be shown"); }
+    void interstitialAdWasShown(Y4InterstitialAdsProviderBase&) override {
+        note("interstitial: shown");
+        showing = done = true;
+    }
+    std::shared_ptr<pf::ViewController> fullScreenAdControllerParent() override { return root; }
+    bool interstitalAdIsChildDirected(Y4InterstitialAdsProviderBase&) override { return false; }
+};
+
+struct Manager : Y4VASTAdsDelegate {
+    void vastAdReadyWithVASTResponseData(const std::shared_ptr<Y4VASTAdProvider>&,
+                                         const std::vector<std::uint8_t>& data) override {
+        note("video: VAST of " + std::to_string(data.size()) + " bytes:\n" + std::string(data.begin(), data.end()));
+        done = true;
+    }
+    void vastAdFailed(const std::shared_ptr<Y4VASTAdProvider>&) override {
+        note("video: failed");
+        failed = done = true;
+    }
+    void vastAdCanceled(const std::shared_ptr<Y4VASTAdProvider>&) override { note("video: canceled"); }
+};
+
+struct ClipOwner : Y4VideClipDelegate {
+    std::shared_ptr<pf::ViewController> root;
+    std::weak_ptr<Y4VideoClip> clip;
+    void videoClipFailedWithError(int code) override {
+        note("clip: failed with error " + std::to_string(code));
+        failed = done = true;
+    }
+    void videoClipReady() override {
+        note("clip: ready; showing it");
+        if (auto c = clip.lock())
+            c->displayAd();
+    }
+    void videoClipClosed() override { note("clip: closed"); }
+    void videoClipWillBeShown() override {
+        note("clip: will be shown");
+        showing = done = true;
+    }
+    std::shared_ptr<pf::ViewController> applicationViewController() override { return root; }
+    bool respondsToVideoClipRewardedComplete() const override { return true; }
+    void videoClipRewardedComplete() override { note("clip: reward"); }
+};
+
+std::vector<std::uint8_t> gzip(const std::string& text) {
+    z_stream zs{};
+    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::vector<std::uint8_t> out(deflateBound(&zs, text.size()) + 32);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    zs.avail_in = static_cast<uInt>(text.size());
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+int usage(const char* self) {
+    std::fprintf(stderr,
+                 "usage: %s [--kind banner|interstitial|video|clip] [--nexage] [--templates URL] "
+                 "[--template FILE] [--shot FILE.png] [--wait SECONDS] PROVIDER:VERSION[:PARAMS]\n",
+                 self);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string kind = "banner", templates, templateFile, shotPath, params;
+    bool nexage = false;
+    double wait = 3;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (arg == "--kind")
+            kind = value();
+        else if (arg == "--nexage")
+            nexage = true;
+        else if (arg == "--templates")
+            templates = value();
+        else if (arg == "--template")
+            templateFile = value();
+        else if (arg == "--shot")
+            shotPath = value();
+        else if (arg == "--wait")
+            wait = std::atof(value().c_str());
+        else if (!arg.empty() && arg[0] != '-' && params.empty())
+            params = arg;
+        else
+            return usage(argv[0]);
+    }
+    if (params.empty() || (kind != "banner" && kind != "interstitial" && kind != "video" && kind != "clip"))
+        return usage(argv[0]);
+
+    std::string ownHome;
+    if (!std::getenv("CORVO_HOME")) {
+        char pattern[] = "/tmp/s2s_show-XXXXXX";
+        if (!mkdtemp(pattern))
+            return 1;
+        ownHome = pattern;
+        pf::Sandbox::setHome(ownHome);
+    }
+    pf::RunLoop::resetMainWithSystemClock();
+    pf::WebView::setUsesEphemeralStorage(true);
+
+    const auto split = Y4S2SParams::split(params);
+    if (!templateFile.empty()) {
+        std::ifstream in(templateFile);
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s\n", templateFile.c_str());
+            return 1;
+        }
+        const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto t = Y4S2STemplate::initWithTypeProviderVersionParamsDelegate(kind, split.provider, split.version,
+                                                                          split.params, {});
+        pf::createDirectories(pf::Sandbox::documentsPath());
+        pf::writeFileAtomically(t->getTemplatePath(), gzip(page));
+    }
+    nlohmann::json ad = nlohmann::json::object();
+    if (!templates.empty())
+        ad["s2sTemplateURLs"] = {templates.back() == '/' ? templates : templates + "/"};
+    if (nexage)
+        ad["s2SC"] = {{"e", "nexage"}};
+    auto grid = std::make_shared<Y4AppsGrid>();
+    grid->setAdAttributes(std::make_shared<nlohmann::json>(ad));
+    Y4AppsGrid::setSharedAppsGrid(grid);
+
+    const pf::Rect screen{0, 0, 768, 1024};
+    auto window = std::make_shared<pf::Window>(screen);
+    auto root = std::make_shared<pf::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    root->view()->setBackgroundColor(pf::Color::rgb(235, 235, 235));
+
+    Banner banner;
+    banner.root = root;
+    Interstitial interstitial;
+    interstitial.root = root;
+    auto manager = std::make_shared<Manager>();
+    auto clipOwner = std::make_shared<ClipOwner>();
+    clipOwner->root = root;
+    std::shared_ptr<Y4BaseAdAdapter> bannerAdapter;
+    std::shared_ptr<Y4InterstitialAdsProviderBase> interstitialAdapter;
+    std::shared_ptr<Y4VASTAdProviderS2S> video;
+    std::shared_ptr<Y4VideoClip> clip;
+
+    note("template: " + kind + " " + split.provider.value_or("") + " " + split.version.value_or("") + " params " +
+         split.params.value_or("(none)"));
+    if (kind == "banner") {
+        bannerAdapter = Y4BannerAdapters::adapterForProviderId(Y4AdProvider::kS2S, &banner);
+        std::dynamic_pointer_cast<Y4S2SBannerAdapter>(bannerAdapter)->setS2sParams(params);
+        bannerAdapter->loadNewAd();
+    } else if (kind == "interstitial") {
+        interstitialAdapter = Y4InterstitialAdapters::serverToServerAdapterForName("s2s:" + params);
+        interstitialAdapter->setDelegate(&interstitial);
+        interstitialAdapter->requestNewAd();
+    } else if (kind == "video") {
+        video = std::make_shared<Y4VASTAdProviderS2S>(params);
+        video->setDelegate(manager);
+        video->requestNewAd();
+    } else {
+        clip = Y4VideoClip::initVideoClipForTypeParams("clip", params);
+        clipOwner->clip = clip;
+        clip->setDelegate(clipOwner);
+        clip->requestAd();
+    }
+    pf::RunLoop::main().runUntil([] { return done; }, 60);
+    if (!done)
+        note("no answer within a minute");
+    // Time for the ad to draw itself, then a picture of the screen.
+    pf::RunLoop::main().runUntil([] { return false; }, wait);
+    if (!shotPath.empty()) {
+        pf::Canvas layout(int(screen.width()), int(screen.height()));
+        window->render(layout);
+        pf::RunLoop::main().runUntil([] { return false; }, 0.5);
+        pf::Canvas canvas(int(screen.width()), int(screen.height()));
+        window->render(canvas);
+        if (canvas.writePng(shotPath))
+            note("screen written to " + shotPath);
+    }
+    const int status = failed || !done ? 1 : 0;
+    if (clip)
+        clip->cleanUp();
+    if (!ownHome.empty())
+        std::filesystem::remove_all(ownHome);
+    std::fflush(stdout);
+    std::_Exit(status);
+}
