@@ -2,14 +2,18 @@
 // app would get from it: the start's outcome, the offers with their video rewards, and the rewards
 // paid for a claim link.
 //   plumo_demo --backend URL [--api-key KEY] [--device-id ID] [--installed SCHEME,...]
-//              [--claim LINK] [--make-claim SOURCE:POINTS] [--video-ad [--test-unit] [--shots DIR]]
+//              [--claim LINK] [--make-claim SOURCE:POINTS] [--video-ad [--test-unit]] [--classic-wall]
+//              [--shots DIR]
 // The sandbox is CORVO_HOME (else $TMPDIR/plumo_demo), so the stored state, the paid claims and the
 // events of one run are there for the next. --installed names the URL schemes of the apps present on
 // this "device". --make-claim prints a claim link as advertiser SOURCE would send it, signed with
 // the configuration's claim key (for trying --claim). --video-ad loads and shows the rewarded video
 // ad unit on a headless screen as an ad layer would, prints what the host hears and, with --shots,
-// writes video.png (two seconds into the video) and endscreen.png. Exit status: 0 when the
-// publisher started.
+// writes video.png (two seconds into the video) and endscreen.png. --classic-wall presents the classic
+// game wall over the offers and, with --shots, writes classic_wall.png (the screen),
+// classic_wall_list.png (its whole scroll content) and, after its list expanded,
+// classic_wall_expanded.png. Exit status: 0 when the publisher started.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +26,8 @@
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Services/DeviceIdentifiers.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/ScrollView.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
@@ -33,6 +39,9 @@
 #include "PlumoSdk/Publisher/Model/PlumoClaimData.h"
 #include "PlumoSdk/Publisher/Model/PlumoReward.h"
 #include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
+#include "PlumoSdk/Publisher/UI/PlumoGameWall.h"
+#include "PlumoSdk/Publisher/UI/PlumoGameWallInstalledApps.h"
+#include "PlumoSdk/Publisher/UI/PlumoGameWallOffers.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoGameWallAVPlayerView.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoRewardedVideo.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoVideoAdUnit.h"
@@ -43,7 +52,7 @@ namespace {
 int usage() {
     std::fprintf(stderr, "usage: plumo_demo --backend URL [--api-key KEY] [--device-id ID] "
                          "[--installed SCHEME,...] [--claim LINK] [--make-claim SOURCE:POINTS] "
-                         "[--video-ad [--test-unit] [--shots DIR]]\n");
+                         "[--video-ad [--test-unit]] [--classic-wall] [--shots DIR]\n");
     return 2;
 }
 
@@ -144,11 +153,57 @@ void showVideoAd(bool testUnit, const std::string& shots) {
     loop.runUntil([&] { return host->closed; }, 5);
 }
 
+// The wall's scroll content drawn whole, past the screen's bottom: the list and the strip under it.
+bool contentShot(const PlumoGameWall& wall, const std::string& dir, const std::string& name) {
+    if (dir.empty())
+        return true;
+    const auto scroll = wall.contentScroll();
+    const auto size = scroll->contentSize();
+    pf::Canvas canvas(static_cast<int>(size.width), static_cast<int>(std::max(size.height, 1.0)));
+    canvas.fillRect({0, 0, size.width, size.height}, scroll->backgroundColor());
+    for (const auto& part : scroll->subviews()) {
+        canvas.save();
+        canvas.translate(part->frame().origin.x, part->frame().origin.y);
+        part->drawHierarchy(canvas);
+        canvas.restore();
+    }
+    const std::string path = pf::joinPath(dir, name);
+    if (!canvas.writePng(path))
+        return false;
+    std::printf("screenshot: %s\n", path.c_str());
+    return true;
+}
+
+// Presents the classic game wall over the model's offers, as a host would, and expands its list.
+void showClassicWall(const std::string& shots) {
+    auto& loop = pf::RunLoop::main();
+    auto window = std::make_shared<pf::Window>();
+    auto root = std::make_shared<pf::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto wall = std::make_shared<PlumoGameWall>(std::weak_ptr<PlumoGameWallDelegate>{}, 1);
+    wall->setScreenWidth(window->frame().size.width);
+    wall->setScreenHeight(window->frame().size.height);
+    root->presentViewController(wall, false);
+    // Icons load from the backend in the background.
+    loop.runUntil([] { return false; }, 1.0);
+    std::printf("classic wall: %zu offers, %zu installed apps\n", wall->offers()->offers().size(),
+                wall->installedApps()->offers().size());
+    bool written = shot(window, shots, "classic_wall.png") && contentShot(*wall, shots, "classic_wall_list.png");
+    if (const auto bar = wall->offers()->expandButton()) {
+        bar->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+        loop.runUntil([] { return false; }, 0.8);
+        written = contentShot(*wall, shots, "classic_wall_expanded.png") && written;
+    }
+    if (!written)
+        std::fprintf(stderr, "plumo_demo: cannot write into %s\n", shots.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::string backend, apiKey = "demo-key", deviceId = "DEMO-DEVICE-0001", claim, makeClaim, shots;
-    bool videoAd = false, testUnit = false;
+    bool videoAd = false, testUnit = false, classicWall = false;
     std::vector<std::string> installed;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -169,6 +224,8 @@ int main(int argc, char** argv) {
             videoAd = true;
         else if (a == "--test-unit")
             testUnit = true;
+        else if (a == "--classic-wall")
+            classicWall = true;
         else if (a == "--shots" && hasValue)
             shots = argv[++i];
         else
@@ -245,6 +302,8 @@ int main(int argc, char** argv) {
 
     if (videoAd)
         showVideoAd(testUnit, shots);
+    if (classicWall)
+        showClassicWall(shots);
 
     // Let the queued events reach the store before the worker stops.
     loop.runUntil([] { return false; }, 0.5);
