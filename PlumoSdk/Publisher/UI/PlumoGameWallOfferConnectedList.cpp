@@ -48,22 +48,29 @@ PlumoGameWallOfferConnectedList::getImpressions(const pf::ScrollView& scrollView
         m_impressions.clear();
     if (subviews().empty())
         return std::nullopt;
-    // The scroll view's visible content, in the parent's coordinates; an icon's test point converted
-    // through the scroll view already carries the content offset.
+    std::vector<Candidate> candidates;
+    for (const auto& sub : subviews())
+        if (const auto icon = std::dynamic_pointer_cast<PlumoGameWallOfferAppIcon>(sub);
+            icon && icon->offer() && icon->offer()->state != kConnected)
+            candidates.emplace_back(icon, icon->offer());
+    return visibleUnreported(scrollView, parentView, candidates, m_impressions);
+}
+
+PlumoGameWallOfferConnectedList::Offers
+PlumoGameWallOfferConnectedList::visibleUnreported(const pf::ScrollView& scrollView, const pf::View& parentView,
+                                                   const std::vector<Candidate>& candidates,
+                                                   std::vector<std::string>& reported) {
+    // The scroll view's visible content, in the parent's coordinates; a test point converted through
+    // the scroll view already carries the content offset.
     const pf::Rect visible = scrollView.convertRectToView(scrollView.bounds(), &parentView);
     Offers found;
-    for (const auto& sub : subviews()) {
-        const auto icon = std::dynamic_pointer_cast<PlumoGameWallOfferAppIcon>(sub);
-        if (!icon || !icon->offer() || icon->offer()->state == kConnected)
-            continue;
-        const pf::Rect b = icon->bounds();
+    for (const auto& [view, offer] : candidates) {
+        const pf::Rect b = view->bounds();
         const pf::Point point =
-            icon->convertPointToView({b.origin.x + b.size.height * 0.5, b.origin.y + b.size.height}, &parentView);
-        const auto& ident = icon->offer()->ident;
-        if (visible.contains(point) &&
-            std::find(m_impressions.begin(), m_impressions.end(), ident) == m_impressions.end()) {
-            found.push_back(icon->offer());
-            m_impressions.push_back(ident);
+            view->convertPointToView({b.origin.x + b.size.height * 0.5, b.origin.y + b.size.height}, &parentView);
+        if (visible.contains(point) && std::find(reported.begin(), reported.end(), offer->ident) == reported.end()) {
+            found.push_back(offer);
+            reported.push_back(offer->ident);
         }
     }
     return found;

@@ -31,6 +31,12 @@ public:
     // The unconnected offers whose icons have come into the scroll view's visible area and that this
     // row has not reported before (forceNew forgets what it reported); none for a row without icons.
     std::optional<Offers> getImpressions(const pf::ScrollView& scrollView, const pf::View& parentView, bool forceNew);
+    // The wall's impression test, shared with the video cell's watched rows: a view's offer counts
+    // when the point half its height in from its bottom-left lies in the scroll view's visible area
+    // and its ident is not yet in reported (it is added there).
+    using Candidate = std::pair<std::shared_ptr<pf::View>, std::shared_ptr<PlumoAppOffer>>;
+    static Offers visibleUnreported(const pf::ScrollView& scrollView, const pf::View& parentView,
+                                    const std::vector<Candidate>& candidates, std::vector<std::string>& reported);
 
     std::shared_ptr<PlumoGameWallOfferAppIconDelegate> delegate() const { return m_delegate.lock(); }
     const Offers& offers() const { return m_offers; }
