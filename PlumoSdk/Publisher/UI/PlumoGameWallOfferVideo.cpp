@@ -475,25 +475,22 @@ void PlumoGameWallOfferVideo::downloadButtonClicked(const std::shared_ptr<PlumoA
 void PlumoGameWallOfferVideo::videoFrameClicked() {
     if (!m_primaryOffer)
         return;
-    m_primaryOffer->clickOrigin = kOriginVideo;
-    m_primaryOffer->videoOffer = true;
-    m_primaryOffer->lo = static_cast<std::uint32_t>(m_lo);
-    m_primaryOffer->lu = static_cast<std::uint32_t>(m_lu);
-    m_primaryOffer->lx = m_lx;
-    m_primaryOffer->ly = 0;
-    downloadButtonClicked(m_primaryOffer);
+    clickWithOrigin(m_primaryOffer, kOriginVideo);
 }
 
 void PlumoGameWallOfferVideo::creativeClicked() {
-    if (!m_lastWatchedOffer)
-        return;
-    m_lastWatchedOffer->clickOrigin = kOriginCreative;
-    m_lastWatchedOffer->videoOffer = true;
-    m_lastWatchedOffer->lo = static_cast<std::uint32_t>(m_lo);
-    m_lastWatchedOffer->lu = static_cast<std::uint32_t>(m_lu);
-    m_lastWatchedOffer->lx = m_lx;
-    m_lastWatchedOffer->ly = 0;
-    downloadButtonClicked(m_lastWatchedOffer);
+    if (m_lastWatchedOffer)
+        clickWithOrigin(m_lastWatchedOffer, kOriginCreative);
+}
+
+void PlumoGameWallOfferVideo::clickWithOrigin(const std::shared_ptr<PlumoAppOffer>& offer, std::uint32_t origin) {
+    offer->clickOrigin = origin;
+    offer->videoOffer = true;
+    offer->lo = static_cast<std::uint32_t>(m_lo);
+    offer->lu = static_cast<std::uint32_t>(m_lu);
+    offer->lx = m_lx;
+    offer->ly = 0;
+    downloadButtonClicked(offer);
 }
 
 std::optional<PlumoGameWallOfferVideo::Offers>

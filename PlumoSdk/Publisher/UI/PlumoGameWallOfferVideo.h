@@ -115,6 +115,8 @@ private:
     void growBy(double height);
     void scrollToVideoFrame();
     void renumberWatched();
+    // Marks the offer as tapped in the cell's placement, then handles the tap.
+    void clickWithOrigin(const std::shared_ptr<PlumoAppOffer>& offer, std::uint32_t origin);
     void moveVideoAreaBy(double dy);
     std::uint32_t rewardAmount() const;
     double bannerHeight() const;

@@ -14,7 +14,7 @@
 #include "PlumoSdk/Publisher/Model/PlumoReward.h"
 #include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallOfferAppIcon.h"
-#include "PlumoSdk/support/PlumoTestEnv.h"
+#include "PlumoSdk/support/PlumoGameWallTestEnv.h"
 
 namespace {
 
@@ -24,17 +24,12 @@ struct Container : PlumoGameWallOfferAppIconDelegate {
     void appOfferClicked(const std::shared_ptr<PlumoAppOffer>& o) override { taps.push_back("app:" + o->ident); }
 };
 
-class PlumoGameWallOfferAppIconTest : public plumo::test::PlumoTestEnv {
+class PlumoGameWallOfferAppIconTest : public plumo::test::PlumoGameWallTestEnv {
 protected:
     void SetUp() override {
-        PlumoTestEnv::SetUp();
-        pf::Device::setProfile(pf::DeviceProfile::Phone);
-        PlumoDefaultPublisher::resetSharedInstanceForTests();
-        const std::string dir = pf::joinPath(pf::Sandbox::bundlePath(), "PlumoGWResources.bundle/gamewall");
-        pf::createDirectories(dir);
+        PlumoGameWallTestEnv::SetUp();
         for (const char* name : {"plumo_btn_play3", "plumo_btn_dl2", "plumo_currency", "plumo_icon_lock"})
-            ASSERT_TRUE(pf::Image::filled(20, 20, pf::Color::rgb(0, 0, 200))
-                            ->writePng(pf::joinPath(dir, name + std::string(".png"))));
+            writeWallImage(name, 20, 20, pf::Color::rgb(0, 0, 200));
         offer = std::make_shared<PlumoAppOffer>();
         offer->ident = "plumobeta";
         offer->name = "Beta";
@@ -48,9 +43,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        PlumoDefaultPublisher::resetSharedInstanceForTests();
-        pf::Device::setProfile(pf::DeviceProfile::Tablet);
-        PlumoTestEnv::TearDown();
+        PlumoGameWallTestEnv::TearDown();
     }
     std::shared_ptr<PlumoGameWallOfferAppIcon> icon() {
         auto i = PlumoGameWallOfferAppIcon::create({320.0 / 3, 0, 320.0 / 3, 112}, offer, container, 1);

@@ -12,7 +12,7 @@
 #include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
 #include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallOfferConnectedList.h"
-#include "PlumoSdk/support/PlumoTestEnv.h"
+#include "PlumoSdk/support/PlumoGameWallTestEnv.h"
 
 namespace {
 
@@ -21,16 +21,12 @@ struct Container : PlumoGameWallOfferAppIconDelegate, PlumoGameWallOfferConnecte
     void playButtonClicked(const std::shared_ptr<PlumoAppOffer>& o) override { plays.push_back(o->ident); }
 };
 
-class PlumoGameWallOfferConnectedListTest : public plumo::test::PlumoTestEnv {
+class PlumoGameWallOfferConnectedListTest : public plumo::test::PlumoGameWallTestEnv {
 protected:
     void SetUp() override {
-        PlumoTestEnv::SetUp();
-        pf::Device::setProfile(pf::DeviceProfile::Phone);
-        PlumoDefaultPublisher::resetSharedInstanceForTests();
-        const std::string dir = pf::joinPath(pf::Sandbox::bundlePath(), "PlumoGWResources.bundle/gamewall");
-        pf::createDirectories(dir);
-        ASSERT_TRUE(pf::Image::filled(40, 30, pf::Color::rgb(0, 150, 0))->writePng(dir + "/plumo_btn_game.png"));
-        ASSERT_TRUE(pf::Image::filled(20, 40, pf::Color::rgb(240, 240, 240))->writePng(dir + "/plumo_cell_bg.png"));
+        PlumoGameWallTestEnv::SetUp();
+        writeWallImage("plumo_btn_game", 40, 30, pf::Color::rgb(0, 150, 0));
+        writeWallImage("plumo_cell_bg", 20, 40, pf::Color::rgb(240, 240, 240));
         // A wall: a root view with a 64-point header above a scroll view.
         window = std::make_shared<pf::Window>(pf::Rect{0, 0, 320, 480});
         root = std::make_shared<pf::View>(pf::Rect{0, 0, 320, 480});
@@ -42,9 +38,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        PlumoDefaultPublisher::resetSharedInstanceForTests();
-        pf::Device::setProfile(pf::DeviceProfile::Tablet);
-        PlumoTestEnv::TearDown();
+        PlumoGameWallTestEnv::TearDown();
     }
     static std::shared_ptr<PlumoAppOffer> offer(const std::string& ident, unsigned state = 0) {
         auto o = std::make_shared<PlumoAppOffer>();

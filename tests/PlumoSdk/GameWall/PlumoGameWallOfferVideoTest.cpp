@@ -12,7 +12,7 @@
 #include "PlumoSdk/Publisher/Model/PlumoAppOffersModel.h"
 #include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallOfferVideo.h"
-#include "PlumoSdk/support/PlumoTestEnv.h"
+#include "PlumoSdk/support/PlumoGameWallTestEnv.h"
 
 namespace {
 
@@ -32,24 +32,17 @@ struct Container : PlumoGameWallOfferVideoDelegate {
     void hideHeaderWithoutAnimation(PlumoGameWallOfferVideo&) override { heard.push_back("hideHeader"); }
 };
 
-class PlumoGameWallOfferVideoTest : public plumo::test::PlumoTestEnv {
+class PlumoGameWallOfferVideoTest : public plumo::test::PlumoGameWallTestEnv {
 protected:
     void SetUp() override {
-        PlumoTestEnv::SetUp();
-        pf::Device::setProfile(pf::DeviceProfile::Phone);
-        PlumoDefaultPublisher::resetSharedInstanceForTests();
-        const std::string dir = pf::joinPath(pf::Sandbox::bundlePath(), "PlumoGWResources.bundle/gamewall");
-        pf::createDirectories(dir);
-        ASSERT_TRUE(pf::Image::filled(10, 10, pf::Color::rgb(200, 160, 0))->writePng(dir + "/plumo_currency.png"));
-        ASSERT_TRUE(
-            pf::Image::filled(4, 40, pf::Color::rgb(230, 230, 230))->writePng(dir + "/plumo_cell_bg_gradient.png"));
+        PlumoGameWallTestEnv::SetUp();
+        writeWallImage("plumo_currency", 10, 10, pf::Color::rgb(200, 160, 0));
+        writeWallImage("plumo_cell_bg_gradient", 4, 40, pf::Color::rgb(230, 230, 230));
         model = PlumoDefaultPublisher::sharedInstance().appOffersModel();
     }
     void TearDown() override {
         pf::Locale::setPreferredLanguages({});
-        PlumoDefaultPublisher::resetSharedInstanceForTests();
-        pf::Device::setProfile(pf::DeviceProfile::Tablet);
-        PlumoTestEnv::TearDown();
+        PlumoGameWallTestEnv::TearDown();
     }
     // Video offers in this order; "x" idents are cross-promotion campaigns.
     void offers(const std::vector<std::string>& idents) {
