@@ -6,6 +6,7 @@
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
+#include "Platform/UI/ScrollView.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
 #include "PlumoSdk/Publisher/GameWall/PlumoGameWallOfferVideoWatched.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
@@ -30,6 +31,8 @@ struct Container : PlumoGameWallOfferVideoDelegate {
     }
     void watchedOfferAdded() override { heard.push_back("added"); }
     void hideHeaderWithoutAnimation(PlumoGameWallOfferVideo&) override { heard.push_back("hideHeader"); }
+    void showHeader(PlumoGameWallOfferVideo&) override { heard.push_back("showHeader"); }
+    void hideHeader(PlumoGameWallOfferVideo&) override { heard.push_back("hideHeaderAnimated"); }
 };
 
 class PlumoGameWallOfferVideoTest : public plumo::test::PlumoGameWallTestEnv {
@@ -42,6 +45,7 @@ protected:
     }
     void TearDown() override {
         pf::Locale::setPreferredLanguages({});
+        PlumoGameWallOfferVideo::setGameWallContentReady(false);
         PlumoGameWallTestEnv::TearDown();
     }
     // Video offers in this order; "x" idents are cross-promotion campaigns.
@@ -218,6 +222,42 @@ TEST_F(PlumoGameWallOfferVideoTest, AClickCarriesTheVideoStateOfWhereTheOfferWas
     EXPECT_EQ(a->videoState, 0u);
     c->downloadButtonClicked(nullptr);
     EXPECT_EQ(container.clicked, (std::vector<std::shared_ptr<PlumoAppOffer>>{a, b, b, a}));
+}
+
+TEST_F(PlumoGameWallOfferVideoTest, OnceTheWallIsReadyTheHeaderSlidesOutAndBackOverAThirdOfASecond) {
+    offers({"a"});
+    const auto c = cell();
+    PlumoGameWallOfferVideo::setGameWallContentReady(true);
+    c->toggleHeaderIsShown(false);
+    EXPECT_FALSE(c->isHeaderShown());
+    runFor(0.1);
+    EXPECT_EQ(container.heard, std::vector<std::string>{"hideHeaderAnimated"});
+    EXPECT_GT(c->movieOfferView()->presentationCenter().y, 120 - 42) << "still moving";
+    runFor(0.3);
+    EXPECT_EQ(c->movieOfferView()->frame().origin.y, -42);
+    c->toggleHeaderIsShown(false);
+    c->toggleHeaderIsShown(true);
+    runFor(0.4);
+    EXPECT_EQ(c->movieOfferView()->frame().origin.y, 0);
+    EXPECT_EQ(c->watchedView()->frame().origin.y, 240);
+    EXPECT_EQ(container.heard, (std::vector<std::string>{"hideHeaderAnimated", "showHeader"}));
+}
+
+TEST_F(PlumoGameWallOfferVideoTest, WatchedRowsReportTheirOffersOnceWhenInView) {
+    offers({"a", "b"});
+    const auto root = std::make_shared<pf::View>(pf::Rect{0, 0, 320, 480});
+    const auto scroll = std::make_shared<pf::ScrollView>(pf::Rect{0, 0, 320, 480});
+    root->addSubview(scroll);
+    const auto c = cell();
+    scroll->addSubview(c);
+    EXPECT_FALSE(c->getImpressions(*scroll, *root, false)) << "no rows yet";
+    c->addOfferWatchedBannerForOffer(c->videoOffers()[1]);
+    EXPECT_TRUE(c->getImpressions(*scroll, *root, false)->empty()) << "already reported when its row was added";
+    const auto again = c->getImpressions(*scroll, *root, true);
+    ASSERT_EQ(again->size(), 1u);
+    EXPECT_EQ(again->front()->ident, "b");
+    scroll->setContentOffset({0, 400});
+    EXPECT_TRUE(c->getImpressions(*scroll, *root, true)->empty()) << "scrolled away";
 }
 
 } // namespace
