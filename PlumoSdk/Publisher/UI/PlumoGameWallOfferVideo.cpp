@@ -519,3 +519,17 @@ void PlumoGameWallOfferVideo::stopVideoBeforeRemoving() {
     m_closingGameWall = true;
     pf::RunLoop::main().cancelPreviousPerformRequests(this);
 }
+
+bool PlumoGameWallOfferVideo::canCloseGameWall() {
+    const auto offersModel = model();
+    const bool holdsWall = m_primaryOffer && contains(m_videoOffers, *m_primaryOffer) && !isPlayerPaused() &&
+                           m_primaryOffer->rewardVideo && !m_recoverFromErrorState && offersModel &&
+                           offersModel->videoRewardsEnabled() && !wasKeepWatchingShown();
+    if (holdsWall) {
+        PlumoLogger::debug("canCloseGameWall NO");
+        closeMovieClicked();
+        return false;
+    }
+    PlumoLogger::debug("canCloseGameWall YES");
+    return true;
+}

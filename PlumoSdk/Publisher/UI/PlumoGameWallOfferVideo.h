@@ -91,6 +91,17 @@ public:
     void hideHeader();
     void updateTitle();
     void stopVideoBeforeRemoving();
+    // NO (and the keep-watching prompt) only while a rewarded new video plays that the user has not
+    // been asked to keep watching; a cell that plays nothing never holds the wall.
+    bool canCloseGameWall();
+
+    // Requests of the wall that the player serves; they change nothing until it is in the cell.
+    void pauseVideo(bool /*pause*/, bool visible, bool /*becauseOfScrolling*/ = false) { m_videoVisible = visible; }
+    void pauseVideo(bool /*pause*/) {}
+    void recreateStreamPlayer(bool /*active*/) {}
+    void injectXPromoOffer(const std::shared_ptr<PlumoAppOffer>& /*offer*/) {}
+    // The collapsed bar; false until the overlays are in the cell.
+    bool isOverlaySmallNoMoreOffers() const { return false; }
 
     bool hasOfferBeenWatched(const PlumoAppOffer& offer) const;
     bool wasOfferAlreadyWatched(const PlumoAppOffer& offer) const;
@@ -131,6 +142,9 @@ private:
     void timeoutForMoviePlayerStuff() {}
     void prepareOverlayNextRewardedVideo() {}
     void prepareForOverlayDisplay() {}
+    bool isPlayerPaused() const { return true; }
+    bool wasKeepWatchingShown() const { return false; }
+    void closeMovieClicked() {}
 
     PlumoGameWallOfferVideoDelegate* m_delegate;
     Offers m_videoOffers;
@@ -154,6 +168,7 @@ private:
     bool m_videoVisible = false;
     bool m_playingFirst = false;
     bool m_endCreativeVisible = false;
+    bool m_recoverFromErrorState = false;
     int m_retryCount = 0;
 
     std::shared_ptr<pf::View> m_movieOfferView;

@@ -110,6 +110,7 @@ TEST_F(PlumoGameWallOfferVideoTest, NewVideosPlayTheFirstUnderTheRewardHeader) {
     EXPECT_GT(c->titleImageView()->frame().origin.x, c->titleLabel()->frame().origin.x);
     EXPECT_TRUE(c->watchedView()->subviews().empty());
     EXPECT_EQ(c->frame().size.height, 240);
+    EXPECT_TRUE(c->canCloseGameWall()) << "nothing plays yet";
 }
 
 TEST_F(PlumoGameWallOfferVideoTest, WithoutVideoRewardsTheHeaderIsNeverAddedAndTheVideoMovesUp) {
