@@ -25,6 +25,8 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libdecor-0.so\n"
            "leak:libpulse-simple.so\n"
            "leak:libpipewire-0.3.so\n"
+           "leak:_dri.so\n"
+           "leak:libGLX_mesa.so\n"
            "leak:libasound.so\n"
            "leak:libpulse.so\n"
            "leak:libX11.so\n"
@@ -42,7 +44,8 @@ namespace {
 [[gnu::constructor]] void keepDriverLibrariesLoaded() {
     for (const char* lib : {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXrandr.so.2",
                             "libXss.so.1", "libXfixes.so.3", "libxkbcommon.so.0", "libwayland-client.so.0",
-                            "libdecor-0.so.0", "libasound.so.2", "libpulse-simple.so.0", "libpipewire-0.3.so.0"})
+                            "libdecor-0.so.0", "libasound.so.2", "libpulse-simple.so.0", "libpipewire-0.3.so.0",
+                            "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
         ::dlopen(lib, RTLD_LAZY | RTLD_GLOBAL | RTLD_NODELETE);
 }
 } // namespace
