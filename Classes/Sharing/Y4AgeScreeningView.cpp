@@ -57,13 +57,7 @@ Y4YearPickerView::Y4YearPickerView(const pf::Rect& frame, Titles titles, Selecti
     band->setBackgroundColor(pf::Color::rgb(200, 220, 245));
     band->setUserInteractionEnabled(false);
     addSubview(band);
-}
-
-// Rows made in the constructor could never leave again (a view has no owner there to be
-// anybody's superview), so the first rows come when the wheel is placed.
-void Y4YearPickerView::didMoveToSuperview() {
-    if (m_rows.empty())
-        layoutRows();
+    layoutRows();
 }
 
 double Y4YearPickerView::rowHeight() const {

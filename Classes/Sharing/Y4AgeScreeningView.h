@@ -40,7 +40,6 @@ public:
     double rowHeight() const;
     // The labels on the wheel now, top to bottom.
     std::vector<std::string> visibleTitles() const;
-    void didMoveToSuperview() override;
     void touchesBegan(const pf::TouchSet& touches, const pf::Event* event) override;
     void touchesMoved(const pf::TouchSet& touches, const pf::Event* event) override;
     void touchesEnded(const pf::TouchSet& touches, const pf::Event* event) override;

@@ -52,9 +52,25 @@ View::View(const Rect& frame) {
 }
 
 View::~View() {
+    for (auto& sub : m_subviews)
+        if (sub->m_superview == this)
+            sub->m_superview = nullptr;
     if (m_animation)
         ViewAnimator::forget(*m_animation);
 }
+
+std::shared_ptr<View> View::superview() const {
+    return m_superview ? m_superview->weak_from_this().lock() : nullptr;
+}
+
+namespace {
+// True while the view is still in its constructor: nothing owns it yet.
+bool neverOwned(const View& v) {
+    const std::weak_ptr<const View> w = v.weak_from_this();
+    const std::weak_ptr<const View> none;
+    return !w.owner_before(none) && !none.owner_before(w);
+}
+} // namespace
 
 void View::markDisplayChanged() {
     g_displayGeneration.fetch_add(1, std::memory_order_relaxed);
@@ -156,7 +172,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
     if (view.get() == this || isDescendantOf(view.get()))
         throw std::invalid_argument("a view cannot be added to itself or to one of its subviews");
     std::shared_ptr<View> keep = view;
-    if (view->superview().get() == this) {
+    if (view->m_superview == this) {
         auto it = std::find(m_subviews.begin(), m_subviews.end(), view);
         const std::size_t old = std::size_t(it - m_subviews.begin());
         m_subviews.erase(it);
@@ -166,10 +182,10 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
         markDisplayChanged();
         return;
     }
-    if (view->superview())
+    if (view->m_superview)
         view->detachFromSuperview(true);
     m_subviews.insert(m_subviews.begin() + std::min(index, m_subviews.size()), view);
-    view->m_superview = weak_from_this();
+    view->m_superview = this;
     view->m_needsLayout = true;
     m_needsLayout = true;
     view->setWindow(m_window);
@@ -179,21 +195,27 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
 
 // Leaves the superview's list; the caller decides about the window.
 void View::detachFromSuperview(bool notify) {
-    auto sup = superview();
+    View* sup = m_superview;
     if (!sup)
         return;
+    // A superview being destroyed is left alone: its list goes with it.
+    std::shared_ptr<View> keepSup = sup->weak_from_this().lock();
+    if (!keepSup && !neverOwned(*sup)) {
+        m_superview = nullptr;
+        return;
+    }
     if (notify)
         sup->willRemoveSubview(this);
     auto& list = sup->m_subviews;
     auto it = std::find_if(list.begin(), list.end(), [this](const auto& v) { return v.get() == this; });
     if (it != list.end())
         list.erase(it);
-    m_superview.reset();
+    m_superview = nullptr;
     markDisplayChanged();
 }
 
 void View::removeFromSuperview() {
-    if (!superview())
+    if (!m_superview)
         return;
     std::shared_ptr<View> keep = weak_from_this().lock(); // the superview may hold the last reference
     detachFromSuperview(true);
@@ -248,8 +270,8 @@ bool View::isDescendantOf(const View* other) const {
         return false;
     if (this == other)
         return true;
-    for (auto v = superview(); v; v = v->superview())
-        if (v.get() == other)
+    for (const View* v = m_superview; v; v = v->m_superview)
+        if (v == other)
             return true;
     return false;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The view tree: a rectangle in its superview's coordinates with subviews drawn in order (later
 // subviews on top). Views are shared objects; a superview owns its subviews, a subview points
-// back weakly. Main thread only.
+// back without owning (the link holds from the add on, even when a view adds subviews in its own
+// constructor, before anything owns it). Main thread only.
 //
 // Geometry follows the usual retained-view model: a view has a center (in its superview's
 // coordinates), bounds (its own coordinate space) and a transform applied about the center.
@@ -68,7 +69,8 @@ public:
     void bringSubviewToFront(const std::shared_ptr<View>& view);
     void sendSubviewToBack(const std::shared_ptr<View>& view);
     const std::vector<std::shared_ptr<View>>& subviews() const { return m_subviews; }
-    std::shared_ptr<View> superview() const { return m_superview.lock(); }
+    // None while the superview is still being constructed or is being destroyed.
+    std::shared_ptr<View> superview() const;
     Window* window() const;
     bool isDescendantOf(const View* other) const;
     std::shared_ptr<View> viewWithTag(int tag);
@@ -189,7 +191,8 @@ private:
     Rect m_bounds;
     Point m_center;
     Transform m_transform;
-    std::weak_ptr<View> m_superview;
+    // The superview's own lifetime clears it (see ~View).
+    View* m_superview = nullptr;
     std::vector<std::shared_ptr<View>> m_subviews;
     Window* m_window = nullptr;
     bool m_hidden = false;

@@ -23,8 +23,7 @@ public:
     initWithImageAndImageUrlAndTitleAndId(const std::shared_ptr<pf::Image>& image,
                                           const std::optional<std::string>& imageUrl, const std::string& title,
                                           const std::string& gameId);
-    // A bare button: the views come with the initialiser above (a view under construction cannot yet be
-    // its subviews' superview).
+    // A bare button: the views come with the initialiser above.
     explicit PlumoGameWallInstalledButton(std::string gameId) : m_gameId(std::move(gameId)) {}
 
     const std::string& gameId() const { return m_gameId; }

@@ -29,8 +29,7 @@ public:
     static std::shared_ptr<PlumoGameWallOffers>
     initWithOffersAndFrameAndContainerHeightAndPreferredOrientation(const Offers& offers, const pf::Rect& frame,
                                                                     int containerHeight, int preferredOrientation);
-    // A bare list: its rows come with the initialisers above (a view under construction cannot yet be its
-    // subviews' superview, so nothing could take the "More Games" bar away again).
+    // A bare list: its rows come with the initialisers above.
     PlumoGameWallOffers(const Offers& offers, std::weak_ptr<PlumoGameWallOffersDelegate> delegate,
                         const pf::Rect& frame, int containerHeight, int preferredOrientation);
     ~PlumoGameWallOffers() override;

@@ -7,7 +7,7 @@
 
 class PlumoRewardedVideoStars : public pf::View {
 public:
-    // Five empty stars. (Subviews are added once the view is shared, so they know their superview.)
+    // Five empty stars.
     static std::shared_ptr<PlumoRewardedVideoStars> create(const pf::Rect& frame);
     explicit PlumoRewardedVideoStars(const pf::Rect& frame) : pf::View(frame) {}
     float userRating() const { return m_userRating; }

@@ -213,6 +213,41 @@ TEST_F(ViewTest, TreeCallbacksAndWindowPropagation) {
     EXPECT_EQ(child->window(), nullptr);
 }
 
+// Views that build their subviews in their constructor, before anything owns them.
+class SelfBuildingView : public View {
+public:
+    SelfBuildingView() {
+        first = View::make();
+        second = View::make();
+        addSubview(first);
+        addSubview(second);
+        second->removeFromSuperview(); // removable even here
+    }
+    std::shared_ptr<View> first, second;
+};
+
+TEST_F(ViewTest, SubviewsAddedInAConstructorKeepTheirLink) {
+    auto view = View::make<SelfBuildingView>();
+    EXPECT_EQ(view->subviews().size(), 1u);
+    EXPECT_EQ(view->first->superview(), view);
+    EXPECT_EQ(view->second->superview(), nullptr);
+    EXPECT_TRUE(view->first->isDescendantOf(view.get()));
+
+    view->first->removeFromSuperview();
+    EXPECT_TRUE(view->subviews().empty());
+    EXPECT_EQ(view->first->superview(), nullptr);
+
+    // A subview that outlives its superview is left without one.
+    auto keep = View::make<SelfBuildingView>();
+    auto child = keep->first;
+    keep.reset();
+    EXPECT_EQ(child->superview(), nullptr);
+    child->removeFromSuperview();
+    auto other = View::make();
+    other->addSubview(child);
+    EXPECT_EQ(child->superview(), other);
+}
+
 TEST_F(ViewTest, ViewWithTagSearchesDepthFirstIncludingSelf) {
     auto root = tagged(1);
     auto a = tagged(2), b = tagged(3), deep = tagged(3);
