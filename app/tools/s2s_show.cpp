@@ -8,7 +8,6 @@
 // clip's playable or player is shown full screen; a video template's VAST is printed. The screen
 // is written to FILE.png once the ad shows (or when the wait is over). The sandbox is CORVO_HOME,
 // else a fresh folder that is removed at the end. Exit status 1 when the ad failed.
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +31,7 @@
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdapters.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTAdProviderS2S.h"
 #include "Y4Ads/Classes/S2S/Y4S2SAdAdapter.h"
+#include "Y4Ads/Classes/S2S/Y4S2STemplate.h"
 #include "Y4Ads/Classes/S2S/Y4VideoClip.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 
@@ -126,20 +126,6 @@ struct ClipOwner : Y4VideClipDelegate {
     void videoClipRewardedComplete() override { note("clip: reward"); }
 };
 
-std::vector<std::uint8_t> gzip(const std::string& text) {
-    z_stream zs{};
-    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::vector<std::uint8_t> out(deflateBound(&zs, text.size()) + 32);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    zs.avail_in = static_cast<uInt>(text.size());
-    zs.next_out = out.data();
-    zs.avail_out = static_cast<uInt>(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
-}
-
 int usage(const char* self) {
     std::fprintf(stderr,
                  "usage: %s [--kind banner|interstitial|video|clip] [--nexage] [--templates URL] "
@@ -199,7 +185,7 @@ int main(int argc, char** argv) {
         auto t = Y4S2STemplate::initWithTypeProviderVersionParamsDelegate(kind, split.provider, split.version,
                                                                           split.params, {});
         pf::createDirectories(pf::Sandbox::documentsPath());
-        pf::writeFileAtomically(t->getTemplatePath(), gzip(page));
+        pf::writeFileAtomically(t->getTemplatePath(), Y4S2STemplate::encodeTemplateData(page));
     }
     nlohmann::json ad = nlohmann::json::object();
     if (!templates.empty())

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <new>
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/FileUtils.h"
@@ -117,6 +119,21 @@ std::string Y4S2STemplate::getTemplatePath() const {
 
 bool Y4S2STemplate::templateFileExists(const std::string& path) {
     return pf::fileExists(path) && !pf::isDirectory(path);
+}
+
+std::vector<std::uint8_t> Y4S2STemplate::encodeTemplateData(const std::string& page) {
+    z_stream zs{};
+    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::bad_alloc();
+    std::vector<std::uint8_t> out(deflateBound(&zs, page.size()) + 32);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(page.data()));
+    zs.avail_in = static_cast<uInt>(page.size());
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
 }
 
 std::optional<std::string> Y4S2STemplate::decodeTemplateData(const std::vector<std::uint8_t>& data) {

@@ -50,6 +50,9 @@ public:
     std::optional<std::string> getCachedTemplate() const;
     // Unpacks gzip data (data without the gzip magic is used as it is) and decodes it as UTF-8.
     static std::optional<std::string> decodeTemplateData(const std::vector<std::uint8_t>& data);
+    // The other way: a page packed as the template server sends it (the demo tool and tests serve
+    // their templates so).
+    static std::vector<std::uint8_t> encodeTemplateData(const std::string& page);
 
     // The built-in last location (ends in "/"): development templates in debug mode, else the
     // content-delivery location.

@@ -84,7 +84,7 @@ protected:
                     const std::string marker = "@SERVER@";
                     for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker))
                         text.replace(at, marker.size(), server.url(""));
-                    const auto bytes = gzipBytes(text);
+                    const auto bytes = Y4S2STemplate::encodeTemplateData(text);
                     res.set_content(std::string(bytes.begin(), bytes.end()), "application/octet-stream");
                 });
         server.start();

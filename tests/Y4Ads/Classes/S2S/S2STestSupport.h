@@ -1,30 +1,15 @@
 #pragma once
-// Shared by the server-to-server tests: gzip packing of fixture templates and a loopback "ad server"
-// whose routes the tests fill, with a log of every request it saw.
-#include <zlib.h>
-
+// Shared by the server-to-server tests: a loopback "ad server" whose routes the tests fill, with a
+// log of every request it saw.
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "Y4Ads/Classes/S2S/Y4S2STemplate.h"
 #include "support/LocalHttpServer.h"
 
 namespace corvo::test {
-
-inline std::vector<std::uint8_t> gzipBytes(const std::string& text) {
-    z_stream zs{};
-    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::vector<std::uint8_t> out(deflateBound(&zs, text.size()) + 32);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    zs.avail_in = static_cast<uInt>(text.size());
-    zs.next_out = out.data();
-    zs.avail_out = static_cast<uInt>(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
-}
 
 // A loopback server that records "METHOD path" of every request.
 class S2SServer : public LocalHttpServer {
@@ -55,7 +40,7 @@ public:
     void serveTemplate(const std::string& path, const std::string& page, bool gzip = true) {
         std::string body;
         if (gzip) {
-            auto bytes = gzipBytes(page);
+            auto bytes = Y4S2STemplate::encodeTemplateData(page);
             body.assign(bytes.begin(), bytes.end());
         } else {
             body = page;
