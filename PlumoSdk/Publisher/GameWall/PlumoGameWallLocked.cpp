@@ -11,6 +11,7 @@
 #include "Platform/UI/ResizableImageView.h"
 #include "Platform/UI/Screen.h"
 #include "PlumoSdk/Common/Images/PlumoImageView.h"
+#include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
 #include "PlumoSdk/Publisher/GameWall/PlumoGameWallResources.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
 
@@ -32,12 +33,7 @@ PlumoGameWallLocked::~PlumoGameWallLocked() {
 }
 
 std::string PlumoGameWallLocked::lockedText(const std::string& format, int level) {
-    // Only the one number is put in: a translation is text, never a format to run.
-    std::string out = format;
-    const auto at = out.find("%d");
-    if (at != std::string::npos)
-        out.replace(at, 2, std::to_string(level));
-    return out;
+    return PlumoString::formatWithOneNumber(format, level);
 }
 
 void PlumoGameWallLocked::build(const PlumoAppOffer& offer) {
