@@ -3,7 +3,7 @@
 // paid for a claim link.
 //   plumo_demo --backend URL [--api-key KEY] [--device-id ID] [--installed SCHEME,...]
 //              [--claim LINK] [--make-claim SOURCE:POINTS] [--video-ad [--test-unit]] [--classic-wall]
-//              [--shots DIR]
+//              [--wall] [--shots DIR]
 // The sandbox is CORVO_HOME (else $TMPDIR/plumo_demo), so the stored state, the paid claims and the
 // events of one run are there for the next. --installed names the URL schemes of the apps present on
 // this "device". --make-claim prints a claim link as advertiser SOURCE would send it, signed with
@@ -12,7 +12,9 @@
 // writes video.png (two seconds into the video) and endscreen.png. --classic-wall presents the classic
 // game wall over the offers and, with --shots, writes classic_wall.png (the screen),
 // classic_wall_list.png (its whole scroll content) and, after its list expanded,
-// classic_wall_expanded.png. Exit status: 0 when the publisher started.
+// classic_wall_expanded.png. --wall presents the V2 game wall and, with --shots, writes
+// wall_tutorial.png (when its tutorial is due), wall.png and wall_content.png. Exit status: 0 when the publisher
+// started.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +44,8 @@
 #include "PlumoSdk/Publisher/UI/PlumoGameWall.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallInstalledApps.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallOffers.h"
+#include "PlumoSdk/Publisher/UI/PlumoGameWallOffersV2.h"
+#include "PlumoSdk/Publisher/UI/PlumoGameWallV2.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoGameWallAVPlayerView.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoRewardedVideo.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoVideoAdUnit.h"
@@ -52,7 +56,7 @@ namespace {
 int usage() {
     std::fprintf(stderr, "usage: plumo_demo --backend URL [--api-key KEY] [--device-id ID] "
                          "[--installed SCHEME,...] [--claim LINK] [--make-claim SOURCE:POINTS] "
-                         "[--video-ad [--test-unit]] [--classic-wall] [--shots DIR]\n");
+                         "[--video-ad [--test-unit]] [--classic-wall] [--wall] [--shots DIR]\n");
     return 2;
 }
 
@@ -154,10 +158,9 @@ void showVideoAd(bool testUnit, const std::string& shots) {
 }
 
 // The wall's scroll content drawn whole, past the screen's bottom: the list and the strip under it.
-bool contentShot(const PlumoGameWall& wall, const std::string& dir, const std::string& name) {
+bool contentShot(const std::shared_ptr<pf::ScrollView>& scroll, const std::string& dir, const std::string& name) {
     if (dir.empty())
         return true;
-    const auto scroll = wall.contentScroll();
     const auto size = scroll->contentSize();
     pf::Canvas canvas(static_cast<int>(size.width), static_cast<int>(std::max(size.height, 1.0)));
     canvas.fillRect({0, 0, size.width, size.height}, scroll->backgroundColor());
@@ -189,12 +192,52 @@ void showClassicWall(const std::string& shots) {
     loop.runUntil([] { return false; }, 1.0);
     std::printf("classic wall: %zu offers, %zu installed apps\n", wall->offers()->offers().size(),
                 wall->installedApps()->offers().size());
-    bool written = shot(window, shots, "classic_wall.png") && contentShot(*wall, shots, "classic_wall_list.png");
+    bool written =
+        shot(window, shots, "classic_wall.png") && contentShot(wall->contentScroll(), shots, "classic_wall_list.png");
     if (const auto bar = wall->offers()->expandButton()) {
         bar->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
         loop.runUntil([] { return false; }, 0.8);
-        written = contentShot(*wall, shots, "classic_wall_expanded.png") && written;
+        written = contentShot(wall->contentScroll(), shots, "classic_wall_expanded.png") && written;
     }
+    if (!written)
+        std::fprintf(stderr, "plumo_demo: cannot write into %s\n", shots.c_str());
+}
+
+// The V2 game wall's owner: closing dismisses the wall.
+struct WallOwner : PlumoGameWallDelegate {
+    std::weak_ptr<pf::ViewController> host;
+    void closePlumoGameWall() override {
+        if (const auto h = host.lock())
+            h->dismissViewControllerAnimated(false);
+    }
+};
+
+// Presents the V2 game wall over the model's offers: its tutorial when due, then the wall itself.
+void showWall(const std::string& shots) {
+    auto& loop = pf::RunLoop::main();
+    auto window = std::make_shared<pf::Window>();
+    auto root = std::make_shared<pf::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto owner = std::make_shared<WallOwner>();
+    owner->host = root;
+    auto wall = PlumoGameWallV2::initWithDelegateAndScrollToLastState(owner, false);
+    root->presentViewController(wall, false);
+    loop.runUntil([] { return false; }, 1.0);
+    const auto cell = wall->offers() ? wall->offers()->offerVideoButton() : nullptr;
+    std::printf("wall: column %.0f high, video cell %s, tutorial %s\n",
+                wall->offers() ? wall->offers()->frame().size.height : 0.0, cell ? "shown" : "none",
+                wall->tutorialPopupView() && wall->tutorialPopupView()->superview() ? "shown" : "not due");
+    bool written = true;
+    if (wall->tutorialPopupView() && wall->tutorialPopupView()->superview()) {
+        written = shot(window, shots, "wall_tutorial.png");
+        wall->hideTutorialView();
+    }
+    written =
+        shot(window, shots, "wall.png") && contentShot(wall->contentScroll(), shots, "wall_content.png") && written;
+    wall->closeOfferwall();
+    loop.runUntil([] { return false; }, 0.2);
+    std::printf("wall: closed, %s\n", root->presentedViewController() ? "still presented" : "dismissed");
     if (!written)
         std::fprintf(stderr, "plumo_demo: cannot write into %s\n", shots.c_str());
 }
@@ -203,7 +246,7 @@ void showClassicWall(const std::string& shots) {
 
 int main(int argc, char** argv) {
     std::string backend, apiKey = "demo-key", deviceId = "DEMO-DEVICE-0001", claim, makeClaim, shots;
-    bool videoAd = false, testUnit = false, classicWall = false;
+    bool videoAd = false, testUnit = false, classicWall = false, v2Wall = false;
     std::vector<std::string> installed;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -226,6 +269,8 @@ int main(int argc, char** argv) {
             testUnit = true;
         else if (a == "--classic-wall")
             classicWall = true;
+        else if (a == "--wall")
+            v2Wall = true;
         else if (a == "--shots" && hasValue)
             shots = argv[++i];
         else
@@ -304,6 +349,8 @@ int main(int argc, char** argv) {
         showVideoAd(testUnit, shots);
     if (classicWall)
         showClassicWall(shots);
+    if (v2Wall)
+        showWall(shots);
 
     // Let the queued events reach the store before the worker stops.
     loop.runUntil([] { return false; }, 0.5);

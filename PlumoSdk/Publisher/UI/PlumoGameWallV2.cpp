@@ -219,6 +219,10 @@ void PlumoGameWallV2::viewDidLoad() {
     const double closeX = pad() ? m_screenWidth - 20 - b.width : m_screenWidth - b.width;
     m_closeButton = pf::Button::custom({closeX, H / 2 - b.height / 2, b.width, b.height});
     m_closeButton->setImage(closeImage);
+    if (!closeImage) { // a host without the image still sees where to close
+        m_closeButton->setTitle("X");
+        m_closeButton->setTitleColor(darkTextColor());
+    }
     snapToWholePoints(*m_closeButton);
     m_closeButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { closeOfferwall(); });
     m_header->addSubview(m_titleLabel);
