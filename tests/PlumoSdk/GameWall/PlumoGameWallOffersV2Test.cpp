@@ -325,7 +325,7 @@ TEST_F(PlumoGameWallOffersV2Test, RestoredWatchedRowPushesTheUnitsBelowTheCell) 
 }
 
 TEST_F(PlumoGameWallOffersV2Test, HiddenVideoHeaderShrinksTheCellAndMovesOnlyUnitsBelowIt) {
-    offers(2, 2, true);
+    offers(4, 2, true);
     model->setVideoRewards(false);
     // Icons off: no watched row, the cell is 240 high less the header.
     const auto below = container({kVideo, kConnected});
@@ -333,15 +333,20 @@ TEST_F(PlumoGameWallOffersV2Test, HiddenVideoHeaderShrinksTheCellAndMovesOnlyUni
     EXPECT_FALSE(below->offerVideoButton()->isHeaderShown());
     EXPECT_EQ(u[0].height, 198);
     EXPECT_EQ(u[1].y, 198);
-    EXPECT_EQ(height(*below), 310);
-    EXPECT_EQ(below->frame().size.height, 310);
+    EXPECT_EQ(u[2].y, 310) << "both rows below the cell move up";
+    EXPECT_EQ(height(*below), 422);
+    EXPECT_EQ(below->frame().size.height, 422);
 
-    const auto last = container({kConnected, kVideo});
+    // The cell hides its header while it is being built, before it is a unit: the rows above it
+    // stay where they are.
+    const auto last = container({kConnected, kConnected, kVideo});
     u = units(*last);
-    EXPECT_EQ(u[0].y, 0) << "a unit above the cell stays";
-    EXPECT_EQ(u[1].height, 198);
-    EXPECT_EQ(height(*last), 352) << "the column keeps its height when nothing below moved";
-    EXPECT_EQ(last->frame().size.height, 310);
+    EXPECT_EQ(u[0].y, 0);
+    EXPECT_EQ(u[1].y, 112);
+    EXPECT_EQ(u[2].y, 224);
+    EXPECT_EQ(u[2].height, 198);
+    EXPECT_EQ(height(*last), 464) << "the column keeps its height when nothing below moved";
+    EXPECT_EQ(last->frame().size.height, 422);
 }
 
 TEST_F(PlumoGameWallOffersV2Test, HeightChangesAnimateOnlyOnceTheWallIsReady) {
