@@ -177,6 +177,20 @@ TEST_F(PlumoGameWallOffersV2Test, PhoneLayoutStacksVideoConnectedListAndOfferLis
     EXPECT_EQ(wall->sizes, std::vector<double>{292});
 }
 
+TEST_F(PlumoGameWallOffersV2Test, ThePadColumnUsesThePadUnitHeights) {
+    pf::Device::setProfile(pf::DeviceProfile::Tablet);
+    offers(2, 4);
+    const auto c = container({kVideo, kBanner, kList});
+    const auto u = units(*c);
+    ASSERT_EQ(kinds(*c), (std::vector<std::string>{"video", "banner", "list", "list"}));
+    EXPECT_EQ(u[1].y, 540);
+    EXPECT_EQ(u[2].y, 676);
+    EXPECT_EQ(u[3].y, 900) << "the second connected app leads a remaining-offer row";
+    EXPECT_EQ(height(*c), 1124);
+    runFor(0.01);
+    EXPECT_EQ(units(*c)[1].y, 136) << "the folded cell is one pad banner row";
+}
+
 struct UnitsCase {
     const char* name;
     int connected, crossPromo;
