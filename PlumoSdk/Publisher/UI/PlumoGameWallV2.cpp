@@ -17,7 +17,9 @@
 #include "PlumoSdk/Common/Images/PlumoImageView.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
+#include "PlumoSdk/Publisher/GameWall/PlumoGameWallLocked.h"
 #include "PlumoSdk/Publisher/GameWall/PlumoGameWallResources.h"
+#include "PlumoSdk/Publisher/GameWall/PlumoGameWallReward.h"
 #include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallOfferVideo.h"
 
@@ -117,6 +119,14 @@ PlumoGameWallV2::~PlumoGameWallV2() {
     loop.cancelPreviousPerformRequests(static_cast<PlumoGameWallPopupsDelegate*>(this));
     if (m_closeButton)
         m_closeButton->removeTarget(this);
+    // A popup someone else still holds must not call back into a wall that is gone.
+    if (isViewLoaded())
+        for (const auto& sub : view()->subviews()) {
+            if (const auto reward = std::dynamic_pointer_cast<PlumoGameWallReward>(sub))
+                reward->setParentDel(nullptr);
+            else if (const auto locked = std::dynamic_pointer_cast<PlumoGameWallLocked>(sub))
+                locked->setParentDel(nullptr);
+        }
     restoreAudioCategory();
     PlumoLogger::logDealloc("PlumoGameWallV2", this);
 }
@@ -219,6 +229,10 @@ void PlumoGameWallV2::viewDidLoad() {
     const double closeX = pad() ? m_screenWidth - 20 - b.width : m_screenWidth - b.width;
     m_closeButton = pf::Button::custom({closeX, H / 2 - b.height / 2, b.width, b.height});
     m_closeButton->setImage(closeImage);
+    if (!closeImage) { // a host without the image still sees where to close
+        m_closeButton->setTitle("X");
+        m_closeButton->setTitleColor(darkTextColor());
+    }
     snapToWholePoints(*m_closeButton);
     m_closeButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { closeOfferwall(); });
     m_header->addSubview(m_titleLabel);

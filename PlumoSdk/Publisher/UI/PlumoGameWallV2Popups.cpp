@@ -67,19 +67,11 @@ std::shared_ptr<pf::View> PlumoGameWallV2::buildPopup(const std::shared_ptr<pf::
         panel->setBackgroundColor(pf::Color::white()); // a host without the image still sees the popup
     overlay->addSubview(panel);
 
-    const double p = pad() ? 24 : 12;
     const auto font = Res::font(okFontSize);
     const std::string okText = Res::text("OK");
-    pf::Label measure;
-    measure.setFont(font);
-    measure.setText(okText);
-    const pf::Size t = measure.sizeThatFits({1e6, 1e6});
     const auto blank = Res::image("/gamewall/plumo_btn_blank.png");
-    const pf::Size b = blank ? blank->size() : pf::Size{0, 0};
-    const double w = std::trunc(t.width + 4 * p > b.width ? t.width + 4 * p : b.width);
-    const double h = std::trunc(t.height + p > b.height ? t.height + p : b.height);
     const pf::Rect P = panel->frame();
-    auto button = pf::Button::custom({0, 0, w, h});
+    auto button = pf::Button::custom(pf::Rect{pf::Point{0, 0}, Res::okButtonSize(okText, font, blank)});
     button->setBackgroundImage(blank, pf::ControlState::Normal, Res::halfCaps(blank));
     button->setCenter({P.minX() + P.size.width / 2, P.minY() + 0.8 * P.size.height});
     button->setUserInteractionEnabled(true);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Platform/Audio/AudioSession.h"
 #include "Platform/Core/NotificationCenter.h"
@@ -11,6 +12,7 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/Window.h"
+#include "PlumoSdk/Common/Images/PlumoImageView.h"
 #include "PlumoSdk/Common/UI/PlumoActivityView.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
 #include "PlumoSdk/Publisher/GameWall/PlumoGameWallLocked.h"
@@ -383,6 +385,70 @@ TEST_F(PlumoGameWallV2Test, TutorialShowsTheVideoRewardOnceAndNeverAfterItsOk) {
     runFor(0.01);
     open();
     EXPECT_FALSE(wall->tutorialPopupView());
+}
+
+TEST_F(PlumoGameWallV2Test, TutorialLinesFollowTheLanguage) {
+    enablePublisher(2.5);
+    // What the second line holds, left to right: E earn text, C coin, I " in ", A app icon, N amount.
+    const struct {
+        const char* language;
+        const char* line2;
+        const char* line3;
+    } cases[] = {{"en", "ECIA", ""}, {"ko", "AECI", ""},      {"ar", "AECI", ""},
+                 {"ja", "AECI", ""}, {"zh-Hans", "EAIC", ""}, {"tr", "AE", "NCI"}};
+    for (const auto& c : cases) {
+        pf::UserDefaults::standard().removeObjectForKey(PlumoGameWallV2::kTutorialAlreadyShownKey);
+        pf::Locale::setPreferredLanguages({c.language});
+        open();
+        ASSERT_TRUE(wall->tutorialPopupView()) << c.language;
+        const auto panel = wall->tutorialPopupView()->subviews().front();
+        std::shared_ptr<pf::View> title;
+        for (const auto& v : panel->subviews())
+            if (const auto l = std::dynamic_pointer_cast<pf::Label>(v); l && l->text() == "Watch videos and")
+                title = v;
+        ASSERT_TRUE(title);
+        const double side = title->frame().size.height;
+        std::vector<std::pair<double, char>> line2, line3;
+        for (const auto& v : panel->subviews()) {
+            char kind = 0;
+            if (const auto l = std::dynamic_pointer_cast<pf::Label>(v))
+                kind = l->text() == "earn 25" || l->text() == "25earn %d" ? 'E'
+                       : l->text() == " in "                              ? 'I'
+                       : l->text() == "25"                                ? 'N'
+                                                                          : 0;
+            else if (std::dynamic_pointer_cast<PlumoImageView>(v))
+                kind = 'A';
+            else if (std::dynamic_pointer_cast<pf::ImageView>(v))
+                kind = 'C';
+            if (!kind)
+                continue;
+            EXPECT_EQ(v->frame().size.height, side) << c.language << " " << kind;
+            const double y = v->center().y - title->center().y;
+            (std::abs(y - side) < 1e-6 ? line2 : line3).emplace_back(v->frame().minX(), kind);
+        }
+        std::sort(line2.begin(), line2.end());
+        std::sort(line3.begin(), line3.end());
+        std::string got2, got3;
+        for (const auto& [x, k] : line2)
+            got2 += k;
+        for (const auto& [x, k] : line3)
+            got3 += k;
+        EXPECT_EQ(got2, c.line2) << c.language;
+        EXPECT_EQ(got3, c.line3) << c.language;
+        // The line is centred in the popup as if the gap after the icon (ko, ar) were not there.
+        const double width = panel->frame().size.width;
+        const std::string lang = c.language;
+        const double gap = lang == "ko" || lang == "ar" ? 0.1 * side : 0;
+        if (lang != "ja") {
+            double right = 0;
+            for (const auto& v : panel->subviews())
+                if (std::abs(v->center().y - title->center().y - side) < 1e-6)
+                    right = std::max(right, v->frame().maxX());
+            EXPECT_NEAR(line2.front().first - gap, width - right, 1e-6) << c.language;
+        }
+        host->dismissViewControllerAnimated(false);
+        runFor(0.01);
+    }
 }
 
 TEST_F(PlumoGameWallV2Test, TutorialNeedsAnEnabledPublisherWithVideoRewardsAndAds) {
