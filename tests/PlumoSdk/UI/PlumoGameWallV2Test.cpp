@@ -494,6 +494,24 @@ TEST_F(PlumoGameWallV2Test, RewardPopupsStackWithFallingDelaysAndOnlyTheLastTell
     EXPECT_TRUE(subviewsOf<PlumoGameWallReward>(*wall->view()).empty()) << "the owner's view in its place";
 }
 
+TEST_F(PlumoGameWallV2Test, ADismissedWallIsFreedWithItsContentAndPopups) {
+    enablePublisher(1);
+    open();
+    ASSERT_TRUE(wall->tutorialPopupView());
+    wall->appOfferClicked(innerApp(0, true));
+    wall->showRewardWithFactor(std::make_shared<PlumoReward>(5, 5, "x0", PlumoReward::Texts{}, false, 7), 1.0f);
+    wall->showFullScreenSpinner();
+    std::weak_ptr<PlumoGameWallV2> weakWall = wall;
+    std::weak_ptr<PlumoGameWallOffersV2> weakOffers = wall->offers();
+    wall->closeOfferwall();
+    host->dismissViewControllerAnimated(false);
+    runFor(0.01);
+    wall.reset();
+    EXPECT_TRUE(weakWall.expired());
+    EXPECT_TRUE(weakOffers.expired());
+    runFor(15); // the popups' timers find nothing to call
+}
+
 TEST_F(PlumoGameWallV2Test, SpinnerComesAndGoes) {
     open();
     wall->showFullScreenSpinner();
