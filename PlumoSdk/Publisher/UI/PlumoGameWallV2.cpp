@@ -232,6 +232,7 @@ void PlumoGameWallV2::viewDidLoad() {
     if (!closeImage) { // a host without the image still sees where to close
         m_closeButton->setTitle("X");
         m_closeButton->setTitleColor(darkTextColor());
+        m_closeButton->titleLabel()->setFont(Res::font(pad() ? 40 : 20));
     }
     snapToWholePoints(*m_closeButton);
     m_closeButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { closeOfferwall(); });

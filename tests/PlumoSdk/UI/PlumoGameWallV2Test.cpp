@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Platform/Audio/AudioSession.h"
+#include "Platform/Core/Device.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Net/Reachability.h"
@@ -184,6 +185,20 @@ TEST_F(PlumoGameWallV2Test, OpensWithHeaderAndFooterAndBuildsItsContentOnTheNext
     EXPECT_EQ(wall->footer()->superview(), wall->contentScroll());
     EXPECT_EQ(wall->footer()->frame(), (pf::Rect{0, column, 320, 40}));
     EXPECT_FALSE(wall->footer()->isHidden());
+}
+
+TEST_F(PlumoGameWallV2Test, TheTabletTakesItsOwnHeaderFooterAndCloseButton) {
+    pf::Device::setProfile(pf::DeviceProfile::Tablet);
+    writeWallImage("plumo_btn_close@2x", 60, 60, pf::Color::rgb(200, 0, 0));
+    open();
+    const double w = wall->screenWidth(), h = wall->screenHeight();
+    ASSERT_LT(w, h);
+    EXPECT_EQ(wall->header()->frame(), (pf::Rect{0, 0, w, 104}));
+    EXPECT_EQ(wall->contentScroll()->frame(), (pf::Rect{0, 104, w, h - 104}));
+    EXPECT_EQ(wall->titleLabel()->frame().origin.x, 20);
+    EXPECT_EQ(wall->closeButton()->frame(), (pf::Rect{w - 80, 22, 60, 60})) << "20 inside the edge, image size";
+    EXPECT_EQ(wall->footer()->frame().size.height, 80);
+    EXPECT_EQ(wall->footer()->frame().maxY(), wall->contentScroll()->contentSize().height);
 }
 
 TEST_F(PlumoGameWallV2Test, SimplifiedChineseHidesTheFooter) {
@@ -492,6 +507,24 @@ TEST_F(PlumoGameWallV2Test, RewardPopupsStackWithFallingDelaysAndOnlyTheLastTell
     ASSERT_EQ(owner->customRewardDelegates.size(), 1u);
     EXPECT_EQ(owner->customRewardDelegates[0], static_cast<PlumoGameWallPopupsDelegate*>(wall.get()));
     EXPECT_TRUE(subviewsOf<PlumoGameWallReward>(*wall->view()).empty()) << "the owner's view in its place";
+}
+
+TEST_F(PlumoGameWallV2Test, ADismissedWallIsFreedWithItsContentAndPopups) {
+    enablePublisher(1);
+    open();
+    ASSERT_TRUE(wall->tutorialPopupView());
+    wall->appOfferClicked(innerApp(0, true));
+    wall->showRewardWithFactor(std::make_shared<PlumoReward>(5, 5, "x0", PlumoReward::Texts{}, false, 7), 1.0f);
+    wall->showFullScreenSpinner();
+    std::weak_ptr<PlumoGameWallV2> weakWall = wall;
+    std::weak_ptr<PlumoGameWallOffersV2> weakOffers = wall->offers();
+    wall->closeOfferwall();
+    host->dismissViewControllerAnimated(false);
+    runFor(0.01);
+    wall.reset();
+    EXPECT_TRUE(weakWall.expired());
+    EXPECT_TRUE(weakOffers.expired());
+    runFor(15); // the popups' timers find nothing to call
 }
 
 TEST_F(PlumoGameWallV2Test, SpinnerComesAndGoes) {
