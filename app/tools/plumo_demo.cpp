@@ -14,8 +14,9 @@
 // classic_wall_list.png (its whole scroll content) and, after its list expanded,
 // classic_wall_expanded.png. --wall starts the SDK through the game wall manager instead, as a host
 // would, opens the V2 game wall through it and closes it with its close button; with --shots it writes
-// wall.png (the screen as it opens, with the tutorial of a first opening), wall_content.png (its whole
-// scroll content) and wall_scrolled.png (the screen scrolled to the end). Exit status: 0 when the publisher started.
+// wall_tutorial.png (the one-time tutorial, when it is due), wall.png (the screen), wall_content.png
+// (its whole scroll content) and wall_scrolled.png (the screen scrolled to the end). Exit status: 0
+// when the publisher started.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -254,12 +255,16 @@ void showWall(PlumoDefaultGameWall& manager, const std::string& shots) {
             std::printf("  y %4.0f  %s\n", unit->frame().origin.y, what.c_str());
         }
     }
-    bool written = shot(window, shots, "wall.png") && contentShot(wall->contentScroll(), shots, "wall_content.png");
     // The first opening shows the tutorial over the wall; the user closes it.
+    bool written = true;
     if (wall->tutorialPopupView() && wall->tutorialPopupView()->superview()) {
+        std::printf("V2 wall: tutorial shown\n");
+        written = shot(window, shots, "wall_tutorial.png");
         wall->hideTutorialView();
         loop.runUntil([] { return false; }, 0.8);
     }
+    written =
+        shot(window, shots, "wall.png") && contentShot(wall->contentScroll(), shots, "wall_content.png") && written;
     const auto scroll = wall->contentScroll();
     const double end = scroll->contentSize().height - scroll->bounds().size.height;
     scroll->setContentOffset({0, std::max(end, 0.0)});
