@@ -122,8 +122,8 @@ private:
     bool addOffersListButtonLayoutTypeLayoutUnit(int index, int layoutType, int unitType);
     bool addConnectedBannerButton();
     void fillOneConnectedListButtonWithOffers(Offers group);
-    // Moves offers of listAndBannerOffers into a group of at most three: those that pass `take`, in
-    // order; unconnected ones get the list's click context.
+    // Moves the connected (or the unconnected) offers still in rest into the group, in the order of
+    // listAndBannerOffers, until it holds three; unconnected ones get the list's click context.
     void moveIntoGroup(Offers& group, Offers& rest, bool connected, int index, int layoutType, int unitType);
     double unitTop(bool videoCell) const;
     void place(const std::shared_ptr<pf::View>& unit, double height);
