@@ -21,6 +21,7 @@
 #include "PlumoSdk/Publisher/GameWall/PlumoGameWallResources.h"
 #include "PlumoSdk/Publisher/GameWall/PlumoGameWallReward.h"
 #include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
+#include "PlumoSdk/Publisher/UI/PlumoClassicWallStyle.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallOfferVideo.h"
 
 namespace {
@@ -33,14 +34,6 @@ bool pad() {
 
 pf::Color darkTextColor() {
     return pf::Color::rgb(55, 63, 84);
-}
-
-// The smallest whole-point frame around the view's (a centred view can sit on half points).
-void snapToWholePoints(pf::View& view) {
-    constexpr double kHair = 1e-6;
-    const auto f = view.frame();
-    const double x0 = std::floor(f.minX() + kHair), y0 = std::floor(f.minY() + kHair);
-    view.setFrame({x0, y0, std::ceil(f.maxX() - kHair) - x0, std::ceil(f.maxY() - kHair) - y0});
 }
 
 const char* const kObservedNotifications[] = {
@@ -219,7 +212,7 @@ void PlumoGameWallV2::viewDidLoad() {
     m_titleLabel->setTextAlignment(pf::TextAlignment::Left);
     m_titleLabel->sizeToFit();
     m_titleLabel->setCenter({m_titleLabel->center().x, H / 2});
-    snapToWholePoints(*m_titleLabel);
+    PlumoClassicWall::snap(*m_titleLabel);
     m_titleLabel->setShadowColor(pf::Color::black(0));
     m_titleLabel->setShadowOffset(pad() ? pf::Size{1, 1} : pf::Size{0.5, 0.5});
 
@@ -234,7 +227,7 @@ void PlumoGameWallV2::viewDidLoad() {
         m_closeButton->setTitleColor(darkTextColor());
         m_closeButton->titleLabel()->setFont(Res::font(pad() ? 40 : 20));
     }
-    snapToWholePoints(*m_closeButton);
+    PlumoClassicWall::snap(*m_closeButton);
     m_closeButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { closeOfferwall(); });
     m_header->addSubview(m_titleLabel);
     m_header->addSubview(m_closeButton);
