@@ -3,7 +3,7 @@
 // paid for a claim link.
 //   plumo_demo --backend URL [--api-key KEY] [--device-id ID] [--installed SCHEME,...]
 //              [--claim LINK] [--make-claim SOURCE:POINTS] [--video-ad [--test-unit]] [--classic-wall]
-//              [--shots DIR]
+//              [--wall] [--shots DIR]
 // The sandbox is CORVO_HOME (else $TMPDIR/plumo_demo), so the stored state, the paid claims and the
 // events of one run are there for the next. --installed names the URL schemes of the apps present on
 // this "device". --make-claim prints a claim link as advertiser SOURCE would send it, signed with
@@ -12,7 +12,11 @@
 // writes video.png (two seconds into the video) and endscreen.png. --classic-wall presents the classic
 // game wall over the offers and, with --shots, writes classic_wall.png (the screen),
 // classic_wall_list.png (its whole scroll content) and, after its list expanded,
-// classic_wall_expanded.png. Exit status: 0 when the publisher started.
+// classic_wall_expanded.png. --wall starts the SDK through the game wall manager instead, as a host
+// would, opens the V2 game wall through it and closes it with its close button; with --shots it writes
+// wall_tutorial.png (the one-time tutorial, when it is due), wall.png (the screen), wall_content.png
+// (its whole scroll content) and wall_scrolled.png (the screen scrolled to the end). Exit status: 0
+// when the publisher started.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -39,9 +43,12 @@
 #include "PlumoSdk/Publisher/Model/PlumoClaimData.h"
 #include "PlumoSdk/Publisher/Model/PlumoReward.h"
 #include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
+#include "PlumoSdk/Publisher/UI/PlumoDefaultGameWall.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWall.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallInstalledApps.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallOffers.h"
+#include "PlumoSdk/Publisher/UI/PlumoGameWallOffersV2.h"
+#include "PlumoSdk/Publisher/UI/PlumoGameWallV2.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoGameWallAVPlayerView.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoRewardedVideo.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoVideoAdUnit.h"
@@ -52,7 +59,7 @@ namespace {
 int usage() {
     std::fprintf(stderr, "usage: plumo_demo --backend URL [--api-key KEY] [--device-id ID] "
                          "[--installed SCHEME,...] [--claim LINK] [--make-claim SOURCE:POINTS] "
-                         "[--video-ad [--test-unit]] [--classic-wall] [--shots DIR]\n");
+                         "[--video-ad [--test-unit]] [--classic-wall] [--wall] [--shots DIR]\n");
     return 2;
 }
 
@@ -153,11 +160,10 @@ void showVideoAd(bool testUnit, const std::string& shots) {
     loop.runUntil([&] { return host->closed; }, 5);
 }
 
-// The wall's scroll content drawn whole, past the screen's bottom: the list and the strip under it.
-bool contentShot(const PlumoGameWall& wall, const std::string& dir, const std::string& name) {
+// A wall's scroll content drawn whole, past the screen's bottom.
+bool contentShot(const std::shared_ptr<pf::ScrollView>& scroll, const std::string& dir, const std::string& name) {
     if (dir.empty())
         return true;
-    const auto scroll = wall.contentScroll();
     const auto size = scroll->contentSize();
     pf::Canvas canvas(static_cast<int>(size.width), static_cast<int>(std::max(size.height, 1.0)));
     canvas.fillRect({0, 0, size.width, size.height}, scroll->backgroundColor());
@@ -189,21 +195,92 @@ void showClassicWall(const std::string& shots) {
     loop.runUntil([] { return false; }, 1.0);
     std::printf("classic wall: %zu offers, %zu installed apps\n", wall->offers()->offers().size(),
                 wall->installedApps()->offers().size());
-    bool written = shot(window, shots, "classic_wall.png") && contentShot(*wall, shots, "classic_wall_list.png");
+    bool written =
+        shot(window, shots, "classic_wall.png") && contentShot(wall->contentScroll(), shots, "classic_wall_list.png");
     if (const auto bar = wall->offers()->expandButton()) {
         bar->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
         loop.runUntil([] { return false; }, 0.8);
-        written = contentShot(*wall, shots, "classic_wall_expanded.png") && written;
+        written = contentShot(wall->contentScroll(), shots, "classic_wall_expanded.png") && written;
     }
     if (!written)
         std::fprintf(stderr, "plumo_demo: cannot write into %s\n", shots.c_str());
+}
+
+// The host's side of the game wall manager: prints what it hears.
+struct WallHost : PlumoGameWallManager {
+    bool availabilityHeard = false;
+    void onGiveReward(const std::shared_ptr<PlumoReward>& reward) override {
+        std::printf("wall manager: reward\n");
+        if (reward)
+            printReward(*reward);
+    }
+    void onAvailableChange(bool available) override {
+        std::printf("wall manager: %s\n", available ? "available" : "not available");
+        availabilityHeard = true;
+    }
+    void onVisibleChange(bool visible) override { std::printf("wall manager: %s\n", visible ? "shown" : "hidden"); }
+    bool onGameWallWillClose() override {
+        std::printf("wall manager: wall closing\n");
+        return true;
+    }
+};
+
+// Opens the V2 game wall through the manager as a host would, scrolls it to its end and closes it.
+void showWall(PlumoDefaultGameWall& manager, const std::string& shots) {
+    auto& loop = pf::RunLoop::main();
+    auto window = std::make_shared<pf::Window>();
+    auto root = std::make_shared<pf::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    if (!manager.isAvailable())
+        std::printf("V2 wall: opened although not available\n");
+    manager.showWithParent(root);
+    const auto wall = std::dynamic_pointer_cast<PlumoGameWallV2>(root->presentedViewController());
+    if (!wall)
+        return;
+    // The content is built on the next turn; icons load from the backend in the background.
+    loop.runUntil([] { return false; }, 1.5);
+    if (const auto& offers = wall->offers()) {
+        std::printf("V2 wall: %zu units, content %.0f points high\n", offers->buttonView()->subviews().size(),
+                    wall->contentScroll()->contentSize().height);
+        for (const auto& unit : offers->buttonView()->subviews()) {
+            std::string what = "video cell";
+            if (const auto list = std::dynamic_pointer_cast<PlumoGameWallOfferConnectedList>(unit)) {
+                what = "icons:";
+                for (const auto& o : list->offers())
+                    what += " " + o->ident;
+            } else if (const auto banner = std::dynamic_pointer_cast<PlumoGameWallOfferConnectedBanner>(unit)) {
+                what = "banner: " + banner->offer()->ident;
+            }
+            std::printf("  y %4.0f  %s\n", unit->frame().origin.y, what.c_str());
+        }
+    }
+    // The first opening shows the tutorial over the wall; the user closes it.
+    bool written = true;
+    if (wall->tutorialPopupView() && wall->tutorialPopupView()->superview()) {
+        std::printf("V2 wall: tutorial shown\n");
+        written = shot(window, shots, "wall_tutorial.png");
+        wall->hideTutorialView();
+        loop.runUntil([] { return false; }, 0.8);
+    }
+    written =
+        shot(window, shots, "wall.png") && contentShot(wall->contentScroll(), shots, "wall_content.png") && written;
+    const auto scroll = wall->contentScroll();
+    const double end = scroll->contentSize().height - scroll->bounds().size.height;
+    scroll->setContentOffset({0, std::max(end, 0.0)});
+    loop.runUntil([] { return false; }, 0.5);
+    written = shot(window, shots, "wall_scrolled.png") && written;
+    if (!written)
+        std::fprintf(stderr, "plumo_demo: cannot write into %s\n", shots.c_str());
+    wall->closeOfferwall();
+    loop.runUntil([] { return false; }, 0.5);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     std::string backend, apiKey = "demo-key", deviceId = "DEMO-DEVICE-0001", claim, makeClaim, shots;
-    bool videoAd = false, testUnit = false, classicWall = false;
+    bool videoAd = false, testUnit = false, classicWall = false, v2Wall = false;
     std::vector<std::string> installed;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -226,6 +303,8 @@ int main(int argc, char** argv) {
             testUnit = true;
         else if (a == "--classic-wall")
             classicWall = true;
+        else if (a == "--wall")
+            v2Wall = true;
         else if (a == "--shots" && hasValue)
             shots = argv[++i];
         else
@@ -248,13 +327,26 @@ int main(int argc, char** argv) {
 
     auto& loop = pf::RunLoop::main();
     auto& publisher = PlumoDefaultPublisher::sharedInstance();
-    publisher.setApiKey(apiKey);
-    Outcome start;
-    publisher.startWithTaskFeedback(recorder(start));
-    loop.runUntil([&] { return start.done; }, 60);
-    if (!start.done || start.how != "finished") {
-        std::printf("start: %s\n", start.done ? start.how.c_str() : "no answer within 60 s");
-        return 1;
+    // With the V2 wall the game wall manager starts the SDK, as a host does.
+    const auto manager = PlumoDefaultGameWall::sharedInstance();
+    const auto wallHost = std::make_shared<WallHost>();
+    if (v2Wall) {
+        manager->setManager(wallHost);
+        manager->startPlumo(apiKey);
+        loop.runUntil([&] { return wallHost->availabilityHeard; }, 60);
+        if (!wallHost->availabilityHeard || !publisher.started()) {
+            std::printf("start: %s\n", wallHost->availabilityHeard ? "failed" : "no answer within 60 s");
+            return 1;
+        }
+    } else {
+        publisher.setApiKey(apiKey);
+        Outcome start;
+        publisher.startWithTaskFeedback(recorder(start));
+        loop.runUntil([&] { return start.done; }, 60);
+        if (!start.done || start.how != "finished") {
+            std::printf("start: %s\n", start.done ? start.how.c_str() : "no answer within 60 s");
+            return 1;
+        }
     }
     std::printf("start: finished, %s\n", publisher.enabled() ? "enabled" : "disabled by the backend");
     // A start from stored state refreshes in the background; let that settle before reading.
@@ -304,6 +396,8 @@ int main(int argc, char** argv) {
         showVideoAd(testUnit, shots);
     if (classicWall)
         showClassicWall(shots);
+    if (v2Wall)
+        showWall(*manager, shots);
 
     // Let the queued events reach the store before the worker stops.
     loop.runUntil([] { return false; }, 0.5);

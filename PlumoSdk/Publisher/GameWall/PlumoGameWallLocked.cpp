@@ -74,14 +74,9 @@ void PlumoGameWallLocked::build(const PlumoAppOffer& offer) {
 
     // The OK button: as wide and high as its text needs with a margin, at least its image's size.
     const std::string ok = PlumoGameWallResources::text("OK");
-    pf::Label measure;
-    measure.setFont(font);
-    measure.setText(ok);
-    const pf::Size t = measure.sizeThatFits({1e6, 1e6});
     const auto blank = PlumoGameWallResources::image("/gamewall/plumo_btn_blank.png");
-    const pf::Size b = blank ? blank->size() : pf::Size{0, 0};
-    const double w = std::trunc(std::max(t.width + (pad ? 96 : 48), b.width));
-    const double h = std::trunc(std::max(t.height + (pad ? 24 : 12), b.height));
+    const pf::Size okSize = PlumoGameWallResources::okButtonSize(ok, font, blank);
+    const double w = okSize.width, h = okSize.height;
     m_ok = pf::Button::custom({0, 0, w, h});
     m_ok->setBackgroundImage(blank, pf::ControlState::Normal, PlumoGameWallResources::halfCaps(blank));
     if (!blank)

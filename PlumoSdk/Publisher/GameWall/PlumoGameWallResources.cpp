@@ -8,6 +8,7 @@
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/UI/Label.h"
 #include "Platform/UI/Screen.h"
 #include "PlumoSdk/Common/Images/PlumoImageView.h"
 
@@ -44,4 +45,15 @@ pf::EdgeInsets PlumoGameWallResources::halfCaps(const std::shared_ptr<pf::Image>
         return {};
     const double v = image->size().height / 2 - 1, h = image->size().width / 2 - 1;
     return {v, h, v, h};
+}
+
+pf::Size PlumoGameWallResources::okButtonSize(const std::string& text, const pf::Font& font,
+                                              const std::shared_ptr<pf::Image>& blank) {
+    pf::Label measure;
+    measure.setFont(font);
+    measure.setText(text);
+    const pf::Size t = measure.sizeThatFits({1e6, 1e6});
+    const pf::Size b = blank ? blank->size() : pf::Size{0, 0};
+    const double p = pf::Device::isPad() ? 24 : 12;
+    return {std::trunc(std::max(t.width + 4 * p, b.width)), std::trunc(std::max(t.height + p, b.height))};
 }

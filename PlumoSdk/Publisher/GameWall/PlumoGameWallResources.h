@@ -24,6 +24,10 @@ public:
     // A popup's cover: the wall is a portrait screen, the shorter side across, the longer down,
     // in whole points.
     static pf::Rect popupCoverFrame();
+    // The popups' OK button: as wide and high as its text in the font needs with margins of 4p and p
+    // (p: 24 on the iPad, 12 on a phone), at least the blank button image's size, in whole points.
+    static pf::Size okButtonSize(const std::string& text, const pf::Font& font,
+                                 const std::shared_ptr<pf::Image>& blank);
     // Stretches the middle of an image only: caps of half its sides less one point.
     static pf::EdgeInsets halfCaps(const std::shared_ptr<pf::Image>& image);
 };

@@ -21,11 +21,22 @@ class ScrollView;
 class PlumoGameWallInstalledApps;
 class PlumoGameWallOffers;
 
-// The wall's owner, which closes it; the call is optional.
+class PlumoGameWallPopupsDelegate;
+class PlumoReward;
+
+// The wall's owner, which closes it; both calls are optional.
 class PlumoGameWallDelegate {
 public:
     virtual ~PlumoGameWallDelegate() = default;
     virtual void closePlumoGameWall() {}
+    // The V2 wall's reward popup of the owner's own making, closing through popupDelegate (none: it
+    // tells nobody); nullptr (the default) for the SDK's own popup.
+    virtual std::shared_ptr<pf::View>
+    getCustomRewardViewInstanceForRewardWithFactorAndDelegate(const std::shared_ptr<PlumoReward>& /*reward*/,
+                                                              float /*factor*/,
+                                                              PlumoGameWallPopupsDelegate* /*popupDelegate*/) {
+        return nullptr;
+    }
 };
 
 class PlumoGameWall : public pf::ViewController,

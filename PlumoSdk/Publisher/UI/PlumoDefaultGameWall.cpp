@@ -1,0 +1,150 @@
+#include "PlumoSdk/Publisher/UI/PlumoDefaultGameWall.h"
+
+#include "Platform/UI/ViewController.h"
+#include "PlumoSdk/Common/Task/PlumoBlockTaskFeedback.h"
+#include "PlumoSdk/Common/Utils/PlumoLogger.h"
+#include "PlumoSdk/Publisher/Model/PlumoReward.h"
+#include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
+#include "PlumoSdk/Publisher/UI/PlumoGameWallV2.h"
+
+namespace {
+std::shared_ptr<PlumoDefaultGameWall>& sharedSlot() {
+    static std::shared_ptr<PlumoDefaultGameWall> instance;
+    return instance;
+}
+} // namespace
+
+std::shared_ptr<PlumoDefaultGameWall> PlumoDefaultGameWall::sharedInstance() {
+    if (!sharedSlot())
+        init();
+    return sharedSlot();
+}
+
+std::shared_ptr<PlumoDefaultGameWall> PlumoDefaultGameWall::init() {
+    auto wall = std::make_shared<PlumoDefaultGameWall>();
+    sharedSlot() = wall;
+    return wall;
+}
+
+void PlumoDefaultGameWall::resetSharedInstanceForTests() {
+    sharedSlot().reset();
+}
+
+PlumoDefaultGameWall::PlumoDefaultGameWall() {
+    m_rewards.reserve(1);
+}
+
+PlumoDefaultGameWall::~PlumoDefaultGameWall() {
+    PlumoLogger::logDealloc("PlumoDefaultGameWall", this);
+}
+
+void PlumoDefaultGameWall::startPlumo(const std::string& apiKey) {
+    auto& publisher = PlumoDefaultPublisher::sharedInstance();
+    publisher.setApiKey(apiKey);
+    // The publisher outlives any manager: its listeners hold the manager weakly.
+    const std::weak_ptr<PlumoDefaultGameWall> weak = weak_from_this();
+    publisher.setOnGiveRewardListener([weak](const std::shared_ptr<PlumoReward>& reward) {
+        if (const auto self = weak.lock())
+            self->giveReward(reward);
+    });
+    publisher.setOnEnableChangeListener([weak](bool enabled) {
+        PlumoLogger::debug("Plumo setOnEnableChangeListener enabled: " + std::to_string(enabled ? 1 : 0));
+        if (const auto self = weak.lock())
+            self->applyEnabled(enabled);
+    });
+    if (const auto model = publisher.appOffersModel())
+        model->addAppOffersModelDelegate(weak_from_this());
+
+    const auto unavailable = [weak] {
+        if (const auto self = weak.lock())
+            self->tellAvailable(false);
+    };
+    publisher.startWithTaskFeedback(
+        PlumoBlockTaskFeedback::feedbackWithOnStartBlockOnCancelBlockOnResultsBlockOnFinishBlockAndOnErrorBlock(
+            [] { PlumoLogger::debug("Publisher starting..."); },
+            [unavailable] {
+                PlumoLogger::debug("Publisher start canceled");
+                unavailable();
+            },
+            [](const std::any&) {},
+            [weak](const std::any& result) {
+                const auto* flag = std::any_cast<bool>(&result);
+                const bool enabled = flag && *flag;
+                PlumoLogger::debug("Publisher start finished: enabled? " + std::to_string(enabled ? 1 : 0));
+                if (const auto self = weak.lock())
+                    self->applyEnabled(enabled);
+            },
+            [unavailable](const pf::Error& error) {
+                PlumoLogger::debug("Publisher start failed: " + error.message);
+                unavailable();
+            }));
+}
+
+void PlumoDefaultGameWall::giveReward(const std::shared_ptr<PlumoReward>& reward) {
+    if (!reward)
+        return;
+    PlumoLogger::debug("Reward received: " + reward->description());
+    if (const auto m = manager())
+        m->onGiveReward(reward);
+    else
+        m_rewards.push_back(reward);
+}
+
+void PlumoDefaultGameWall::applyEnabled(bool enabled) {
+    m_available = enabled;
+    if (m_available) {
+        const auto model = PlumoDefaultPublisher::sharedInstance().appOffersModel();
+        m_available = model && model->hasAnyAppOffers();
+    }
+    tellAvailable(m_available);
+}
+
+void PlumoDefaultGameWall::tellAvailable(bool available) {
+    if (const auto m = manager())
+        m->onAvailableChange(available);
+}
+
+void PlumoDefaultGameWall::onAppOffersChange(const PlumoAppOffersModelEvent&) {
+    const bool was = m_available;
+    if (m_available) {
+        const auto model = PlumoDefaultPublisher::sharedInstance().appOffersModel();
+        m_available = model && model->hasAnyAppOffers();
+    }
+    if (m_available != was)
+        tellAvailable(m_available);
+}
+
+void PlumoDefaultGameWall::showWithParent(const std::shared_ptr<pf::ViewController>& parent) {
+    if (m_visible || !parent)
+        return;
+    m_parent = parent;
+    const auto wall = PlumoGameWallV2::initWithDelegateAndScrollToLastState(
+        std::weak_ptr<PlumoGameWallDelegate>(shared_from_this()), false);
+    parent->presentViewController(wall, false);
+    m_visible = true;
+    if (const auto m = manager())
+        m->onVisibleChange(true);
+}
+
+void PlumoDefaultGameWall::hide() {
+    if (!m_visible)
+        return;
+    if (const auto parent = m_parent.lock())
+        parent->dismissViewControllerAnimated(false);
+    m_parent.reset();
+    m_visible = false;
+    if (const auto m = manager())
+        m->onVisibleChange(false);
+}
+
+void PlumoDefaultGameWall::closePlumoGameWall() {
+    if (const auto m = manager(); m && !m->onGameWallWillClose())
+        return;
+    hide();
+}
+
+PlumoDefaultGameWall::Rewards PlumoDefaultGameWall::getPendingRewards() {
+    Rewards pending;
+    pending.swap(m_rewards);
+    return pending;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The host app's entry to the publisher side of the SDK and its game wall. startPlumo configures and
+// starts the publisher; from then on the manager keeps whether a wall can be offered (available) and
+// whether one is on screen (visible), tells both to the host's manager delegate, presents the V2 wall
+// over a screen of the host and dismisses it, and hands each reward the publisher grants to the
+// delegate or keeps it while there is none. One shared instance lives for the process; the delegate
+// and the presenting screen are not owned. Presenting and dismissing run on the main thread; the
+// publisher's callbacks reach the delegate on the thread that delivers them.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PlumoSdk/Publisher/Model/PlumoAppOffersModel.h"
+#include "PlumoSdk/Publisher/UI/PlumoGameWall.h"
+
+namespace pf {
+class ViewController;
+}
+class PlumoReward;
+
+// The host's side. The manager calls every operation without asking; the defaults do nothing and let
+// the wall close.
+class PlumoGameWallManager {
+public:
+    virtual ~PlumoGameWallManager() = default;
+    virtual void onGiveReward(const std::shared_ptr<PlumoReward>& /*reward*/) {}
+    virtual void onAvailableChange(bool /*available*/) {}
+    virtual void onVisibleChange(bool /*visible*/) {}
+    // NO keeps the wall open.
+    virtual bool onGameWallWillClose() { return true; }
+};
+
+class PlumoDefaultGameWall : public PlumoAppOffersModelDelegate,
+                             public PlumoGameWallDelegate,
+                             public std::enable_shared_from_this<PlumoDefaultGameWall> {
+public:
+    using Rewards = std::vector<std::shared_ptr<PlumoReward>>;
+
+    static std::shared_ptr<PlumoDefaultGameWall> sharedInstance();
+    // A new manager, which becomes the shared instance.
+    static std::shared_ptr<PlumoDefaultGameWall> init();
+    // Tests only: forgets the shared instance.
+    static void resetSharedInstanceForTests();
+    PlumoDefaultGameWall();
+    ~PlumoDefaultGameWall() override;
+
+    std::shared_ptr<PlumoGameWallManager> manager() const { return m_manager.lock(); }
+    void setManager(std::weak_ptr<PlumoGameWallManager> manager) { m_manager = std::move(manager); }
+    std::shared_ptr<pf::ViewController> parent() const { return m_parent.lock(); }
+
+    // Configures the publisher with the key and the manager's listeners and starts it; the outcome
+    // arrives as onAvailableChange.
+    void startPlumo(const std::string& apiKey);
+    // Presents the wall over parent, whether or not it is available (the host asks isAvailable first).
+    void showWithParent(const std::shared_ptr<pf::ViewController>& parent);
+    void hide();
+    bool isAvailable() const { return m_available; }
+    bool isVisible() const { return m_visible; }
+    // The rewards kept while no delegate was set, oldest first; the kept list is emptied.
+    Rewards getPendingRewards();
+
+    // The wall's close button: closes unless the delegate says NO.
+    void closePlumoGameWall() override;
+    // Offers that went away can make the wall unavailable; new offers never make it available.
+    void onAppOffersChange(const PlumoAppOffersModelEvent& event) override;
+    void onAppOffersConnected(bool) override {}
+
+private:
+    void giveReward(const std::shared_ptr<PlumoReward>& reward);
+    // The enable listener's and the start's rule: available when enabled and holding offers; the
+    // delegate hears the result every time.
+    void applyEnabled(bool enabled);
+    void tellAvailable(bool available);
+
+    std::weak_ptr<PlumoGameWallManager> m_manager;
+    std::weak_ptr<pf::ViewController> m_parent;
+    bool m_available = false;
+    bool m_visible = false;
+    Rewards m_rewards;
+};

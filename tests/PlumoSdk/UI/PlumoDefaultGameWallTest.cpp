@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Services/DeviceIdentifiers.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/ViewController.h"
+#include "Platform/UI/Window.h"
+#include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
+#include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
+#include "PlumoSdk/Publisher/Model/PlumoAppOffersModel.h"
+#include "PlumoSdk/Publisher/Model/PlumoReward.h"
+#include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
+#include "PlumoSdk/Publisher/UI/PlumoDefaultGameWall.h"
+#include "PlumoSdk/Publisher/UI/PlumoGameWallV2.h"
+#include "PlumoSdk/support/LoopbackBackend.h"
+#include "PlumoSdk/support/PlumoGameWallTestEnv.h"
+#include "PlumoSdk/support/PublisherFixture.h"
+
+namespace {
+
+using namespace plumo::test;
+
+constexpr const char* kConfigPath = "/rest/publisher/v2/devices/";
+
+struct Host : PlumoGameWallManager {
+    std::vector<std::string> heard;
+    std::vector<std::shared_ptr<PlumoReward>> rewards;
+    bool allowClose = true;
+    void onGiveReward(const std::shared_ptr<PlumoReward>& r) override { rewards.push_back(r); }
+    void onAvailableChange(bool a) override { heard.push_back(a ? "available" : "unavailable"); }
+    void onVisibleChange(bool v) override { heard.push_back(v ? "visible" : "hidden"); }
+    bool onGameWallWillClose() override {
+        heard.push_back("willClose");
+        return allowClose;
+    }
+};
+
+class PlumoDefaultGameWallTest : public PlumoGameWallTestEnv {
+protected:
+    void SetUp() override {
+        PlumoGameWallTestEnv::SetUp();
+        PlumoDefaultGameWall::resetSharedInstanceForTests();
+        PlumoBackendUrls::set(PlumoBackendUrls::ProductionApi, backend.base());
+        pf::DeviceIdentifiers::setAdvertising(true, "ab-cd", true);
+        pf::Application::shared().registerURLScheme("plumoalpha");
+        pf::Application::shared().registerURLScheme("plumodelta");
+        wall = PlumoDefaultGameWall::sharedInstance();
+        wall->setManager(host);
+    }
+    void TearDown() override {
+        window.reset();
+        PlumoDefaultGameWall::resetSharedInstanceForTests();
+        PlumoGameWallTestEnv::TearDown();
+    }
+    static PlumoDefaultPublisher& publisher() { return PlumoDefaultPublisher::sharedInstance(); }
+    static std::shared_ptr<PlumoReward> reward() { return std::make_shared<PlumoReward>(10, "plumobeta", 7); }
+    static std::shared_ptr<PlumoAppOffersModel> model() { return publisher().appOffersModel(); }
+    // Starts the SDK and waits until the start has told the host.
+    void start(const nlohmann::json& config) {
+        backend.answer(kConfigPath, 200, config.dump());
+        wall->startPlumo("key");
+        runFor(1.5);
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !host->heard.empty() && publisher().enabled(); }));
+        runFor(0.5);
+    }
+    static nlohmann::json withoutOffers() {
+        auto config = publisherConfigJson();
+        config["advertisers"] = nlohmann::json::array();
+        config["installedAdvertisers"] = nlohmann::json::array();
+        return config;
+    }
+    // Rebuilds the model from config and tells its delegates, as a refresh of the publisher does.
+    static void rebuild(const nlohmann::json& json) {
+        std::optional<pf::Error> error;
+        const auto m = model();
+        m->fireAppOffersModelEvent(
+            m->updateConfiguration(std::make_shared<PlumoPublisherConfiguration>(&json, 0, false, error), std::nullopt,
+                                   false, false, nullptr));
+    }
+    std::shared_ptr<pf::ViewController> parent() {
+        window = std::make_shared<pf::Window>(pf::Rect{0, 0, 320, 480});
+        auto vc = std::make_shared<pf::ViewController>();
+        window->setRootViewController(vc);
+        window->makeKeyAndVisible();
+        return vc;
+    }
+
+    LoopbackBackend backend;
+    std::shared_ptr<Host> host = std::make_shared<Host>();
+    std::shared_ptr<PlumoDefaultGameWall> wall;
+    std::shared_ptr<pf::Window> window;
+};
+
+TEST_F(PlumoDefaultGameWallTest, OneSharedManagerAndNothingAvailableBeforeTheStart) {
+    EXPECT_EQ(PlumoDefaultGameWall::sharedInstance(), wall);
+    const auto other = PlumoDefaultGameWall::init();
+    EXPECT_EQ(PlumoDefaultGameWall::sharedInstance(), other) << "every new manager becomes the shared one";
+    EXPECT_FALSE(wall->isAvailable());
+    EXPECT_FALSE(wall->isVisible());
+    EXPECT_TRUE(wall->getPendingRewards().empty());
+}
+
+TEST_F(PlumoDefaultGameWallTest, AStartWithOffersMakesTheWallAvailableAndOffersGoneTakeItAway) {
+    start(publisherConfigJson());
+    EXPECT_TRUE(wall->isAvailable());
+    ASSERT_FALSE(host->heard.empty());
+    EXPECT_EQ(host->heard.back(), "available");
+    host->heard.clear();
+
+    rebuild(publisherConfigJson());
+    EXPECT_TRUE(host->heard.empty()) << "still offers: nothing to tell";
+    rebuild(withoutOffers());
+    EXPECT_FALSE(wall->isAvailable());
+    EXPECT_EQ(host->heard, std::vector<std::string>{"unavailable"});
+    rebuild(withoutOffers());
+    EXPECT_EQ(host->heard, std::vector<std::string>{"unavailable"}) << "reported once";
+}
+
+TEST_F(PlumoDefaultGameWallTest, OnlyTheEnableListenerOrAStartRaisesAvailability) {
+    start(withoutOffers());
+    EXPECT_FALSE(wall->isAvailable());
+    EXPECT_EQ(host->heard.back(), "unavailable") << "enabled, but no offer";
+    host->heard.clear();
+
+    rebuild(publisherConfigJson());
+    EXPECT_FALSE(wall->isAvailable()) << "a change of offers cannot raise it";
+    EXPECT_TRUE(host->heard.empty());
+
+    const auto enable = publisher().onEnableChangeListener();
+    enable(true);
+    enable(true);
+    EXPECT_TRUE(wall->isAvailable());
+    EXPECT_EQ(host->heard, (std::vector<std::string>{"available", "available"})) << "told every time";
+    enable(false);
+    EXPECT_FALSE(wall->isAvailable());
+}
+
+TEST_F(PlumoDefaultGameWallTest, ACancelledOrFailedStartReportsUnavailable) {
+    pf::DeviceIdentifiers::setAdvertising(true, std::nullopt, true);
+    wall->startPlumo("key");
+    EXPECT_EQ(host->heard, std::vector<std::string>{"unavailable"}) << "no advertising id: cancelled";
+
+    PlumoDefaultPublisher::resetSharedInstanceForTests();
+    pf::DeviceIdentifiers::setAdvertising(true, "ab-cd", true);
+    host->heard.clear();
+    backend.answer(kConfigPath, 500);
+    wall->startPlumo("key");
+    runFor(1.5);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !host->heard.empty(); }));
+    EXPECT_EQ(host->heard, std::vector<std::string>{"unavailable"});
+    EXPECT_FALSE(wall->isAvailable());
+}
+
+TEST_F(PlumoDefaultGameWallTest, RewardsGoToTheHostOrWaitUntilAsked) {
+    wall->setManager(std::weak_ptr<PlumoGameWallManager>());
+    wall->startPlumo("key");
+    const auto first = reward(), second = reward();
+    publisher().fireGiveReward(first);
+    publisher().fireGiveReward(nullptr);
+    publisher().fireGiveReward(second);
+    wall->setManager(host);
+    EXPECT_TRUE(host->rewards.empty()) << "a delegate set later does not get the kept rewards";
+    EXPECT_EQ(wall->getPendingRewards(), (PlumoDefaultGameWall::Rewards{first, second}));
+    EXPECT_TRUE(wall->getPendingRewards().empty());
+
+    const auto third = reward();
+    publisher().fireGiveReward(third);
+    EXPECT_EQ(host->rewards, (PlumoDefaultGameWall::Rewards{third}));
+    EXPECT_TRUE(wall->getPendingRewards().empty());
+}
+
+TEST_F(PlumoDefaultGameWallTest, ShowPresentsTheWallOnceAndHideDismissesIt) {
+    const auto vc = parent();
+    wall->showWithParent(vc);
+    const auto presented = std::dynamic_pointer_cast<PlumoGameWallV2>(vc->presentedViewController());
+    ASSERT_TRUE(presented);
+    EXPECT_TRUE(wall->isVisible());
+    EXPECT_EQ(wall->parent(), vc);
+    wall->showWithParent(vc);
+    EXPECT_EQ(vc->presentedViewController(), presented) << "a second show while visible does nothing";
+    EXPECT_EQ(host->heard, std::vector<std::string>{"visible"});
+
+    wall->hide();
+    runFor(0.1);
+    EXPECT_FALSE(vc->presentedViewController());
+    EXPECT_FALSE(wall->isVisible());
+    EXPECT_FALSE(wall->parent());
+    wall->hide();
+    EXPECT_EQ(host->heard, (std::vector<std::string>{"visible", "hidden"}));
+}
+
+TEST_F(PlumoDefaultGameWallTest, TheWallsCloseButtonAsksTheHostFirst) {
+    const auto vc = parent();
+    wall->showWithParent(vc);
+    runFor(0.1);
+    host->allowClose = false;
+    wall->closePlumoGameWall();
+    EXPECT_TRUE(wall->isVisible());
+    EXPECT_TRUE(vc->presentedViewController());
+
+    host->allowClose = true;
+    const auto screen = std::dynamic_pointer_cast<PlumoGameWallV2>(vc->presentedViewController());
+    ASSERT_TRUE(screen);
+    screen->closeOfferwall();
+    runFor(0.1);
+    EXPECT_FALSE(wall->isVisible());
+    EXPECT_FALSE(vc->presentedViewController());
+    EXPECT_EQ(host->heard, (std::vector<std::string>{"visible", "willClose", "willClose", "hidden"}));
+
+    // Without a delegate the wall simply closes.
+    wall->setManager(std::weak_ptr<PlumoGameWallManager>());
+    wall->showWithParent(vc);
+    EXPECT_TRUE(vc->presentedViewController());
+    wall->closePlumoGameWall();
+    runFor(0.1);
+    EXPECT_FALSE(wall->isVisible());
+    EXPECT_FALSE(vc->presentedViewController());
+}
+
+} // namespace
