@@ -659,8 +659,8 @@ void PlumoGameWallOfferVideo::prepareAndAddStreamPlayerView() {
     const bool pad = pf::Device::isPad();
     const pf::Rect area = m_moviePlayerView->frame();
     const double W = area.size.width, H = area.size.height;
-    if (m_primaryOffer && m_primaryOffer->videoUrl && !m_primaryOffer->videoUrl->empty())
-        m_streamPlayerView->prepareForVideoStartMuted(*m_primaryOffer->videoUrl, m_startMuted);
+    // The player is prepared by the first load (updateMoviePlayerStuff), which always follows: preparing
+    // it here too would open the same video twice.
     if (m_primaryOffer)
         createAndShowSpinner();
 
