@@ -560,6 +560,45 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, OnlyWatchedOffersCollapseIntoTheBarU
     EXPECT_TRUE(c->streamPlayerView()->isPlaying()) << "a picked video plays at once";
 }
 
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, OfflineAStartShowsTheVideoErrorAndTheLoadTimeOutWaits) {
+    offers({"a", "b"});
+    const auto c = cell();
+    ready();
+    pf::Reachability::setStandIn(pf::NetworkStatus::NotReachable);
+    c->playVideoClicked();
+    EXPECT_TRUE(shown(c->overlayVideoError()));
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying());
+    runFor(11);
+    EXPECT_EQ(c->primaryOffer()->ident, "a") << "no offer is skipped while offline";
+    EXPECT_TRUE(events.heard.empty());
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, ErrorLogEntriesAreReportedAndATimeOutEntryStallsThePlayer) {
+    offers({"a"});
+    const auto c = cell({.shouldPlay = true});
+    ready();
+    media().logError(-1004, "gone");
+    EXPECT_TRUE(c->streamPlayerView()->isPlaying());
+    media().logError(-12645, "no response");
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying());
+    EXPECT_TRUE(shown(c->spinner()));
+    EXPECT_EQ(events.heard, (Strings{"start a YES", "failed a Error: CoreMediaErrorDomain -1004 gone",
+                                     "failed a Error: CoreMediaErrorDomain -12645 no response"}));
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, ARestoredWatchedRowWithoutNewVideosEndsOnDownloadGamesBelow) {
+    offers({"a", "b"});
+    allWatched();
+    icons(true);
+    model->setXPromoVideoButtonEnabled(true);
+    const auto c = cell();
+    EXPECT_FALSE(c->primaryOffer());
+    ASSERT_TRUE(c->isEndCreativeVisible());
+    EXPECT_EQ(texts(*c->overlayNextRewardedVideo()), Strings{"Download games below"});
+    EXPECT_FALSE(c->isOverlaySmallNoMoreOffers());
+    EXPECT_EQ(rows(*c), Strings{c->lastWatchedOffer()->ident});
+}
+
 struct RewardCase {
     const char* name;
     const char* language;
