@@ -19,6 +19,7 @@
 #include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallOfferVideo.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoGameWallAVPlayerView.h"
+#include "PlumoSdk/Publisher/VideoUnit/PlumoRewardedVideoProgress.h"
 #include "PlumoSdk/support/PlumoGameWallTestEnv.h"
 #include "PlumoSdk/support/ScriptedVideoMedia.h"
 
@@ -598,6 +599,53 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, ARestoredWatchedRowWithoutNewVideosE
     EXPECT_FALSE(c->isOverlaySmallNoMoreOffers());
     EXPECT_EQ(rows(*c), Strings{c->lastWatchedOffer()->ident});
 }
+
+struct PlayerAreaCase {
+    const char* name;
+    pf::DeviceProfile device;
+    pf::Rect cell, area, muteButton, progress;
+};
+
+class PlumoGameWallOfferVideoPlayerArea : public PlumoGameWallOfferVideoPlaybackTest,
+                                          public ::testing::WithParamInterface<PlayerAreaCase> {};
+
+TEST_P(PlumoGameWallOfferVideoPlayerArea, TheVideoSitsUnderTheHeaderWithItsControlsShownOnlyWhilePlaying) {
+    pf::Device::setProfile(GetParam().device);
+    writeWallImage("plumo_btn_sound_on", 20, 20, pf::Color::white());
+    writeWallImage("plumo_btn_sound_on@2x", 40, 40, pf::Color::white()); // what a tablet reads
+    offers({"a"});
+    const auto c = PlumoGameWallOfferVideo::create(GetParam().cell, &container, {.shouldPlay = true});
+    EXPECT_EQ(c->moviePlayerView()->frame(), GetParam().area);
+    EXPECT_EQ(c->muteButton()->frame(), GetParam().muteButton);
+    EXPECT_EQ(c->progressBar()->frame(), GetParam().progress);
+    EXPECT_EQ(c->streamPlayerView()->frame().size, GetParam().area.size);
+    const pf::Rect spinner = c->spinner()->frame();
+    EXPECT_EQ(spinner.size, (pf::Size{GetParam().area.size.width / 4, GetParam().area.size.height / 4}));
+    EXPECT_TRUE(shown(c->spinner()));
+    EXPECT_FALSE(shown(c->muteButton()));
+    EXPECT_FALSE(shown(c->progressBar()));
+    ready();
+    runFor(0.5);
+    EXPECT_FALSE(shown(c->spinner()));
+    EXPECT_TRUE(shown(c->muteButton()));
+    EXPECT_TRUE(shown(c->progressBar()));
+    EXPECT_NEAR(c->progressBar()->getProgress(), 0.05, 0.011);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, PlumoGameWallOfferVideoPlayerArea,
+                         ::testing::Values(PlayerAreaCase{"Phone",
+                                                          pf::DeviceProfile::Phone,
+                                                          {0, 0, 320, 240},
+                                                          {0, 50, 320, 180},
+                                                          {-10, 40, 50, 50},
+                                                          {0, 177, 320, 3}},
+                                           PlayerAreaCase{"Pad",
+                                                          pf::DeviceProfile::Tablet,
+                                                          {0, 0, 768, 540},
+                                                          {0, 100, 768, 420},
+                                                          {-20, 80, 100, 100},
+                                                          {0, 417, 768, 3}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct RewardCase {
     const char* name;
