@@ -22,6 +22,7 @@
 #include "PlumoSdk/Publisher/VideoUnit/PlumoRewardedVideoProgress.h"
 #include "PlumoSdk/support/PlumoGameWallTestEnv.h"
 #include "PlumoSdk/support/ScriptedVideoMedia.h"
+#include "support/MediaTestSupport.h"
 
 namespace {
 
@@ -58,8 +59,8 @@ protected:
         PlumoGameWallOfferVideo::setGameWallContentReady(false);
         PlumoGameWallTestEnv::TearDown();
     }
-    // Video offers in this order; "x" idents are cross-promotion campaigns.
-    void offers(const std::vector<std::string>& idents) {
+    // Video offers in this order; "x" idents are cross-promotion campaigns. clip: every offer's video.
+    void offers(const std::vector<std::string>& idents, const std::string& clip = "") {
         nlohmann::json advertisers = nlohmann::json::array();
         int priority = 0;
         for (const auto& id : idents) {
@@ -69,8 +70,9 @@ protected:
                                 {"startURI", id + "://start"},
                                 {"clickUrl", "https://clicks.example/" + id},
                                 {"videoPrequalConfig",
-                                 {{"videoUrl", "https://cdn.example/" + id + ".mp4"},
-                                  {"creativeUrl", "https://cdn.example/" + id + ".png"},
+                                 {{"videoUrl", clip.empty() ? "https://cdn.example/" + id + ".mp4" : clip},
+                                  // A local file: the end card never reaches out of the machine.
+                                  {"creativeUrl", "file://" + home() + "/" + id + ".png"},
                                   {"videoReward", 10}}}};
             if (id[0] == 'x')
                 e["offerType"] = "CROSS_PROMO";
@@ -598,6 +600,34 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, ARestoredWatchedRowWithoutNewVideosE
     EXPECT_EQ(texts(*c->overlayNextRewardedVideo()), Strings{"Download games below"});
     EXPECT_FALSE(c->isOverlaySmallNoMoreOffers());
     EXPECT_EQ(rows(*c), Strings{c->lastWatchedOffer()->ident});
+}
+
+// The platform player on real files: the first clip plays to its end on virtual time, pays, and NEXT
+// appears once the second is ready.
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, RealClipsPlayOneAfterTheOther) {
+    PlumoVideoMedia::setFactoryForTests({});
+    const std::string clip = pf::joinPath(home(), "clip.mp4");
+    ASSERT_TRUE(corvo::test::writeTestClip(clip, 20));
+    offers({"a", "b"}, clip);
+    const auto c = cell({.shouldPlay = true});
+    auto& loop = pf::RunLoop::main();
+    ASSERT_TRUE(loop.runUntil([&] { return c->streamPlayerView()->isPlaying(); }, 30));
+    // Virtual time moves in small steps, each with a moment of real time for the decoder.
+    const auto until = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            runFor(0.1);
+            loop.runUntil([] { return false; }, 0.02);
+        }
+        return done();
+    };
+    ASSERT_TRUE(until([&] { return !rewards.empty(); }));
+    EXPECT_TRUE(shown(c->overlayViewReward()));
+    ASSERT_TRUE(until([&] { return c->isEndCreativeVisible(); }));
+    EXPECT_EQ(c->primaryOffer()->ident, "b");
+    ASSERT_TRUE(nextButton(*c));
+    nextButton(*c)->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(until([&] { return rewards.size() == 2; }));
+    EXPECT_EQ(events.heard, (Strings{"start a YES", "watched a 100 10", "start b NO", "watched b 100 10"}));
 }
 
 struct PlayerAreaCase {
