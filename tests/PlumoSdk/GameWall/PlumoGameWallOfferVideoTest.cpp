@@ -479,6 +479,8 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, WithoutAutoplayTheFirstVideoWaitsBeh
     ready();
     EXPECT_FALSE(c->streamPlayerView()->isPlaying());
     EXPECT_TRUE(shown(c->overlayPlayButton()));
+    c->pauseVideo(false, true);
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying()) << "the wall's resume never starts it";
     EXPECT_TRUE(events.heard.empty());
     c->playButton()->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
     EXPECT_TRUE(c->streamPlayerView()->isPlaying());
@@ -628,6 +630,32 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, RealClipsPlayOneAfterTheOther) {
     nextButton(*c)->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
     ASSERT_TRUE(until([&] { return rewards.size() == 2; }));
     EXPECT_EQ(events.heard, (Strings{"start a YES", "watched a 100 10", "start b NO", "watched b 100 10"}));
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, AfterAnInterruptionTheVideoGoesOnWhereItStopped) {
+    offers({"a", "b"});
+    const auto c = cell({.shouldPlay = true});
+    ready();
+    runFor(3);
+    // What the wall does when the app goes away and comes back.
+    c->pausedAppEvent();
+    c->pauseVideo(true, false);
+    c->recreateStreamPlayer(false);
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying());
+    EXPECT_EQ(events.heard.back(), "watched a 30 0");
+    runFor(20);
+    EXPECT_EQ(c->primaryOffer()->ident, "a") << "nothing moves on while away";
+
+    c->recreateStreamPlayer(true);
+    ASSERT_EQ(media().seeks.size(), 1u);
+    EXPECT_NEAR(media().seeks[0], 3, 1e-6);
+    media().becomeReady(10);
+    c->pauseVideo(false, true);
+    runFor(0.01);
+    EXPECT_TRUE(c->streamPlayerView()->isPlaying());
+    EXPECT_FALSE(c->overlayCurrentlyShown());
+    runFor(7.1);
+    EXPECT_EQ(rewards, std::vector<std::uint32_t>{250}) << "played to its end";
 }
 
 struct PlayerAreaCase {
