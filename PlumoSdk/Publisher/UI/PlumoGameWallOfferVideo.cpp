@@ -646,12 +646,11 @@ void PlumoGameWallOfferVideo::prepareMovieAndPlay(bool play) {
 }
 
 void PlumoGameWallOfferVideo::loadVideo(const std::optional<std::string>& url) {
-    if (!url || url->empty())
-        return;
-    if (!m_streamPlayerView->player())
-        m_streamPlayerView->prepareForVideoStartMuted(*url, m_muteButton ? m_muteButton->tag() != 0 : m_startMuted);
-    else
-        m_streamPlayerView->replaceVideo(*url);
+    const std::string video = url.value_or("");
+    if (m_streamPlayerView->player())
+        m_streamPlayerView->replaceVideo(video); // none: the earlier video stops and goes
+    else if (!video.empty())
+        m_streamPlayerView->prepareForVideoStartMuted(video, m_muteButton ? m_muteButton->tag() != 0 : m_startMuted);
 }
 
 void PlumoGameWallOfferVideo::prepareAndAddStreamPlayerView() {

@@ -207,7 +207,8 @@ private:
     // Playback.
     void prepareMovieAndPlay(bool play);
     void prepareAndAddStreamPlayerView();
-    // Gives the player the video (a player is made on the first one); nothing without a URL.
+    // Gives the player the video (a player is made on the first one); without a URL the player is
+    // left without one, and the load time-out moves past the offer.
     void loadVideo(const std::optional<std::string>& url);
     void updateMoviePlayerStuff(bool force = false);
     void timeoutForMoviePlayerStuff();

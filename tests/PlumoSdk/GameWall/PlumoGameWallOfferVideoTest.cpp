@@ -473,6 +473,24 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, AVideoNotReadyInTenSecondsIsSkippedW
     EXPECT_TRUE(rewards.empty());
 }
 
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, APickedOfferWithoutAVideoStopsThePlayerAndIsPassedAfterTenSeconds) {
+    offers({"a", "b"});
+    const auto c = cell({.shouldPlay = true});
+    const auto b = c->videoOffers()[1];
+    b->videoUrl.reset();
+    ready();
+    auto& first = media();
+    c->playBadgeClicked(b);
+    runFor(0.01);
+    EXPECT_EQ(first.rate(), 0) << "the earlier video stops";
+    EXPECT_FALSE(c->streamPlayerView()->isItemSet());
+    EXPECT_EQ(medias.made.size(), 1u);
+    runFor(10);
+    EXPECT_EQ(c->primaryOffer()->ident, "a");
+    EXPECT_EQ(rows(*c), Strings{"b"});
+    EXPECT_EQ(media().url, "https://cdn.example/a.mp4");
+}
+
 TEST_F(PlumoGameWallOfferVideoPlaybackTest, WithoutAutoplayTheFirstVideoWaitsBehindThePlayButton) {
     offers({"a"});
     const auto c = cell();
