@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Audio/AudioSession.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
@@ -674,6 +675,15 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, AfterAnInterruptionTheVideoGoesOnWhe
     EXPECT_FALSE(c->overlayCurrentlyShown());
     runFor(7.1);
     EXPECT_EQ(rewards, std::vector<std::uint32_t>{250}) << "played to its end";
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, UnpluggedHeadphonesDuringAutoplayKeepTheVideoPlaying) {
+    offers({"a"});
+    const auto c = cell({.shouldPlay = true});
+    ready();
+    media().setRate(0); // the system stops the sound when its device goes
+    c->streamPlayerView()->routeChange(pf::AudioSession::kRouteChangeReasonOldDeviceUnavailable);
+    EXPECT_TRUE(c->streamPlayerView()->isPlaying());
 }
 
 struct PlayerAreaCase {
