@@ -2,24 +2,35 @@
 
 #include <algorithm>
 
+#include <cmath>
+
 #include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/UI/ActivityIndicatorView.h"
+#include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/ResizableImageView.h"
 #include "Platform/UI/ScrollView.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
+#include "PlumoSdk/Common/Utils/PlumoUtils.h"
 #include "PlumoSdk/Publisher/GameWall/PlumoGameWallLocked.h"
 #include "PlumoSdk/Publisher/GameWall/PlumoGameWallResources.h"
+#include "PlumoSdk/Publisher/GameWall/PlumoTouchHandlerView.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffersModel.h"
 #include "PlumoSdk/Publisher/Model/PlumoReward.h"
 #include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallOfferConnectedList.h"
+#include "PlumoSdk/Publisher/VideoUnit/PlumoGameWallAVPlayerView.h"
+#include "PlumoSdk/Publisher/VideoUnit/PlumoRewardedVideoProgress.h"
 
 namespace {
 bool g_contentReady = false;
+PlumoGameWallOfferVideoEvents g_publisherEvents;
+PlumoGameWallOfferVideoEvents* g_events = &g_publisherEvents;
 
 constexpr std::uint32_t kOriginVideo = 9;
 constexpr std::uint32_t kOriginCreative = 3;
@@ -59,6 +70,26 @@ void PlumoGameWallOfferVideo::setGameWallContentReady(bool ready) {
     g_contentReady = ready;
 }
 
+void PlumoGameWallOfferVideo::setEventsForTests(PlumoGameWallOfferVideoEvents* events) {
+    g_events = events ? events : &g_publisherEvents;
+}
+
+void PlumoGameWallOfferVideoEvents::onVideoStartEvent(const std::string& ident, bool autoPlay) {
+    PlumoDefaultPublisher::sharedInstance().onVideoStartEvent(ident, autoPlay);
+}
+void PlumoGameWallOfferVideoEvents::onVideoReplayEvent(const std::string& ident) {
+    PlumoDefaultPublisher::sharedInstance().onVideoReplayEvent(ident);
+}
+void PlumoGameWallOfferVideoEvents::onVideoWatchedEvent(const std::string& ident, int progress, long rewardGiven) {
+    PlumoDefaultPublisher::sharedInstance().onVideoWatchedEvent(ident, progress, rewardGiven);
+}
+void PlumoGameWallOfferVideoEvents::onVideoMuteEvent(const std::string& ident, bool muted) {
+    PlumoDefaultPublisher::sharedInstance().onVideoMuteEvent(ident, muted);
+}
+void PlumoGameWallOfferVideoEvents::onVideoFailedEvent(const std::string& ident, const std::string& errorStr) {
+    PlumoDefaultPublisher::sharedInstance().onVideoFailedEvent(ident, errorStr);
+}
+
 std::shared_ptr<PlumoGameWallOfferVideo> PlumoGameWallOfferVideo::create(const pf::Rect& frame,
                                                                          PlumoGameWallOfferVideoDelegate* delegate,
                                                                          const Options& options) {
@@ -78,6 +109,10 @@ PlumoGameWallOfferVideo::PlumoGameWallOfferVideo(const pf::Rect& frame, PlumoGam
 
 PlumoGameWallOfferVideo::~PlumoGameWallOfferVideo() {
     pf::RunLoop::main().cancelPreviousPerformRequests(this);
+    if (m_streamPlayerView) {
+        m_streamPlayerView->cleanUp();
+        m_streamPlayerView->setManager(nullptr);
+    }
     m_delegate = nullptr;
 }
 
@@ -269,7 +304,7 @@ void PlumoGameWallOfferVideo::growBy(double height) {
 
 void PlumoGameWallOfferVideo::handleShowPreviouslyWatchedOffers(bool recreate, bool hasVideoOffers) {
     if (hasVideoOffers && m_shouldAutoplay && m_primaryOffer)
-        PlumoDefaultPublisher::sharedInstance().onVideoStartEvent(m_primaryOffer->ident, true);
+        g_events->onVideoStartEvent(m_primaryOffer->ident, true);
     if (m_xPromoIconsEnabled) {
         if (recreate) {
             if (auto last = getLastWatchedOffer())
@@ -465,7 +500,7 @@ void PlumoGameWallOfferVideo::downloadButtonClicked(const std::shared_ptr<PlumoA
         offer->videoState = 1;
     else if (m_primaryOffer && offer->ident == m_primaryOffer->ident)
         offer->videoState = 0;
-    else if (m_lastWatchedOffer && offer->ident == m_lastWatchedOffer->ident && m_endCreativeVisible)
+    else if (m_lastWatchedOffer && offer->ident == m_lastWatchedOffer->ident && isEndCreativeVisible())
         offer->videoState = 1;
     if (m_delegate)
         m_delegate->appOfferClicked(offer);
@@ -517,7 +552,11 @@ bool PlumoGameWallOfferVideo::wasOfferAlreadyWatched(const PlumoAppOffer& offer)
 
 void PlumoGameWallOfferVideo::stopVideoBeforeRemoving() {
     m_closingGameWall = true;
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
+    cancelAllPerformSelectorAfterDelay();
+    if (m_streamPlayerView) {
+        m_streamPlayerView->cleanUp();
+        m_streamPlayerView->removeFromSuperview();
+    }
 }
 
 bool PlumoGameWallOfferVideo::canCloseGameWall() {
@@ -532,4 +571,801 @@ bool PlumoGameWallOfferVideo::canCloseGameWall() {
     }
     PlumoLogger::debug("canCloseGameWall YES");
     return true;
+}
+
+// --- Playback
+
+namespace {
+constexpr const char* kRecoverFromTimeout = "recoverFromTimeout";
+constexpr const char* kReload = "updateMoviePlayerStuff";
+constexpr const char* kNoConnection = "createAndShowNoConnectionOverlay";
+constexpr const char* kNoConnectionIfNoUri = "handleShowingNoConnectionIfNoUri";
+constexpr const char* kReplay = "replayButtonClicked";
+constexpr const char* kLoadTimeout = "timeoutForMoviePlayerStuff";
+
+std::string percentText(bool b) {
+    return std::to_string(static_cast<int>(b));
+}
+} // namespace
+
+void PlumoGameWallOfferVideo::perform(const std::string& name, double delay, std::function<void()> step) {
+    auto& loop = pf::RunLoop::main();
+    loop.cancelPreviousPerformRequests(this, name);
+    // The destructor cancels every request of the cell, so the step never outlives it.
+    loop.performAfterDelay(this, name, delay, std::move(step));
+}
+
+void PlumoGameWallOfferVideo::cancel(const std::string& name) {
+    pf::RunLoop::main().cancelPreviousPerformRequests(this, name);
+}
+
+bool PlumoGameWallOfferVideo::tutorialDue() {
+    const auto offersModel = model();
+    return !pf::UserDefaults::standard().objectForKey("tutorialAlreadyShown") && offersModel &&
+           offersModel->videoRewardsEnabled();
+}
+
+bool PlumoGameWallOfferVideo::isNewVideoOffer(const std::shared_ptr<PlumoAppOffer>& offer) const {
+    return offer && contains(m_videoOffers, *offer);
+}
+
+bool PlumoGameWallOfferVideo::isPlayerPaused() const {
+    return !m_streamPlayerView || m_streamPlayerView->isPaused();
+}
+
+float PlumoGameWallOfferVideo::currentItemTimeLeft() const {
+    return m_streamPlayerView ? m_streamPlayerView->getTimeLeft() : 0;
+}
+
+float PlumoGameWallOfferVideo::currentProgressPercent() const {
+    return m_streamPlayerView ? m_streamPlayerView->getProgressProcent() : 0;
+}
+
+void PlumoGameWallOfferVideo::sendWatchedProgress() {
+    const int percent = static_cast<int>(currentProgressPercent() * 100);
+    if (m_primaryOffer && percent != 0)
+        g_events->onVideoWatchedEvent(m_primaryOffer->ident, percent, 0);
+}
+
+void PlumoGameWallOfferVideo::cancelAllPerformSelectorAfterDelay() {
+    PlumoLogger::debug("cancelAllPerformSelectorAfterDelay");
+    for (const char* name : {kRecoverFromTimeout, kReload, kNoConnection, kNoConnectionIfNoUri, kReplay, kLoadTimeout})
+        cancel(name);
+}
+
+void PlumoGameWallOfferVideo::prepareMovieAndPlay(bool play) {
+    PlumoLogger::debug("prepareMovieAndPlay " + percentText(play));
+    const bool pad = pf::Device::isPad();
+    const double W = m_movieOfferView->bounds().size.width;
+    m_moviePlayerView = std::make_shared<pf::View>(pf::Rect{0, pad ? 100.0 : 50.0, W, pad ? 420.0 : 180.0});
+    m_moviePlayerView->setBackgroundColor(pf::Color::black());
+    m_streamPlayerView =
+        std::make_shared<PlumoGameWallAVPlayerView>(pf::Rect{0, 0, W, m_moviePlayerView->bounds().size.height}, this);
+    m_streamPlayerView->setAlpha(0.3);
+    prepareAndAddStreamPlayerView();
+}
+
+void PlumoGameWallOfferVideo::loadVideo(const std::optional<std::string>& url) {
+    const std::string video = url.value_or("");
+    if (m_streamPlayerView->player())
+        m_streamPlayerView->replaceVideo(video); // none: the earlier video stops and goes
+    else if (!video.empty())
+        m_streamPlayerView->prepareForVideoStartMuted(video, m_muteButton ? m_muteButton->tag() != 0 : m_startMuted);
+}
+
+void PlumoGameWallOfferVideo::prepareAndAddStreamPlayerView() {
+    PlumoLogger::debug("prepareAndAddStreamPlayerView");
+    const bool pad = pf::Device::isPad();
+    const pf::Rect area = m_moviePlayerView->frame();
+    const double W = area.size.width, H = area.size.height;
+    // The player is prepared by the first load (updateMoviePlayerStuff), which always follows: preparing
+    // it here too would open the same video twice.
+    if (m_primaryOffer)
+        createAndShowSpinner();
+
+    auto touch = std::make_shared<PlumoTouchHandlerView>(pf::Rect{0, 0, W, H}, this,
+                                                         [this](PlumoTouchHandlerView&) { videoFrameClicked(); });
+    const auto image = PlumoGameWallResources::image(m_startMuted ? "/gamewall/plumo_btn_sound_off.png"
+                                                                  : "/gamewall/plumo_btn_sound_on.png");
+    const pf::Size is = image ? image->size() : pf::Size{0, 0};
+    const double grow = pad ? 60 : 30;
+    m_muteButton = pf::Button::custom({0, 0, is.width + grow, is.height + grow});
+    m_muteButton->setImage(image);
+    m_muteButton->setCenter({(pad ? 10 : 5) + is.width / 2, area.origin.y + (pad ? 30 : 15)});
+    m_muteButton->addTarget(this, pf::ControlEvent::TouchDown, [this] { muteButtonClicked(); });
+    m_muteButton->setTag(m_startMuted ? 1 : 0);
+    m_progressBar = std::make_shared<PlumoRewardedVideoProgress>(pf::Rect{0, H - 3, W, 3});
+    toggleTimeleftHidden(true);
+
+    m_moviePlayerView->addSubview(m_streamPlayerView);
+    m_moviePlayerView->addSubview(touch);
+    m_moviePlayerView->addSubview(m_progressBar);
+    if (m_spinner)
+        m_moviePlayerView->addSubview(m_spinner);
+    m_movieOfferView->addSubview(m_moviePlayerView);
+    m_movieOfferView->addSubview(m_muteButton);
+    if (m_movieOfferView->superview().get() != this)
+        addSubview(m_movieOfferView);
+}
+
+void PlumoGameWallOfferVideo::createAndShowSpinner() {
+    if (!m_moviePlayerView)
+        return;
+    if (!m_spinner) {
+        const pf::Rect b = m_moviePlayerView->bounds();
+        m_spinner = std::make_shared<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
+        m_spinner->setFrame({0, 0, b.size.width / 4, b.size.height / 4});
+        m_spinner->setCenter({b.size.width / 2, b.size.height / 2});
+        m_moviePlayerView->addSubview(m_spinner);
+    }
+    m_spinner->startAnimating();
+    m_spinner->setHidden(false);
+}
+
+void PlumoGameWallOfferVideo::hideSpinner() {
+    if (!m_spinner)
+        return;
+    m_spinner->stopAnimating();
+    m_spinner->setHidden(true);
+}
+
+void PlumoGameWallOfferVideo::updateMoviePlayerStuff(bool force) {
+    PlumoLogger::debug("updateMoviePlayerStuff");
+    m_shouldAutoplay = false;
+    if (!force && !m_primaryOffer) {
+        if (m_lastWatchedOffer)
+            createAndShowNoOffersOverlay();
+        else
+            createAndShowSmallNoOffersOverlay();
+        return;
+    }
+    if (!m_streamPlayerView)
+        return;
+    if (m_primaryOffer)
+        loadVideo(m_primaryOffer->videoUrl);
+    if (!m_congratzAnimInProgress && isShown(m_overlayViewReward))
+        animateHidingOverlay(m_overlayViewReward);
+    if (m_primaryOffer)
+        createAndShowSpinner();
+    toggleTimeleftHidden(true);
+    if (!m_didReplay) {
+        cancelTimeoutForMoviePlayerStuff();
+        fireTimeoutForMovieStuff();
+    }
+}
+
+void PlumoGameWallOfferVideo::fireTimeoutForMovieStuff() {
+    PlumoLogger::debug("fireTimeoutForMovieStuff");
+    perform(kLoadTimeout, 10, [this] { timeoutForMoviePlayerStuff(); });
+}
+
+void PlumoGameWallOfferVideo::cancelTimeoutForMoviePlayerStuff() {
+    PlumoLogger::debug("cancelTimeoutForMoviePlayerStuff");
+    cancel(kLoadTimeout);
+}
+
+void PlumoGameWallOfferVideo::timeoutForMoviePlayerStuff() {
+    if (!PlumoUtils::isOnline()) {
+        PlumoLogger::debug("timeoutForMoviePlayerStuff: ignoring because ofline");
+        return;
+    }
+    if (tutorialDue()) {
+        PlumoLogger::debug("timeoutForMoviePlayerStuff: ignoring because of tutorial");
+        return;
+    }
+    PlumoLogger::debug("timeoutForMoviePlayerStuff performed");
+    addOfferWatchedBannerForOffer(m_primaryOffer, true);
+    prepareOverlayNextRewardedVideo();
+    updatePrimaryOfferAndVideoOffers();
+    updateMoviePlayerStuff();
+    pauseVideo(true);
+    hideSpinner();
+    if (isNewVideoOffer(m_primaryOffer)) {
+        updateTitle();
+        toggleHeaderIsShown(m_primaryOffer->rewardVideo, true);
+    } else {
+        toggleHeaderIsShown(false, m_didReplay);
+    }
+}
+
+void PlumoGameWallOfferVideo::newPlayerItemReadyToPlay() {
+    PlumoLogger::debug("newPlayerItemReadyToPlay");
+    cancel(kReload);
+    cancelTimeoutForMoviePlayerStuff();
+    updateTitle();
+    std::weak_ptr<pf::View> weak = weak_from_this();
+    pf::View::animate(
+        g_contentReady ? 1.2 : 0, [this] { m_streamPlayerView->setAlpha(0.33); },
+        [this, weak](bool) {
+            if (!weak.lock() || m_closingGameWall)
+                return;
+            if (m_shouldAutoplay) {
+                m_playingFirst = false;
+                m_recoverFromErrorState = false;
+                pauseVideo(false);
+                return;
+            }
+            for (const auto& v : {m_overlayViewReward, m_overlayVideoError, m_overlaySmallNoMoreOffers})
+                if (v)
+                    v->setHidden(true);
+            if (m_didReplay || m_recoverFromErrorState || (m_primaryOffer && wasOfferAlreadyWatched(*m_primaryOffer)) ||
+                m_didPauseApp) {
+                if (m_videoVisible && !m_appStoreOverlayIsShown && !m_playingFirst) {
+                    pauseVideo(false);
+                    hidePlayButton();
+                    m_didReplay = m_recoverFromErrorState = m_didPauseApp = false;
+                    m_retryCount = 0;
+                    m_shouldAutoplay = true;
+                    PlumoLogger::debug("retryCount " + std::to_string(m_retryCount));
+                    return;
+                }
+                pauseVideo(true);
+                if (!m_appStoreOverlayIsShown) {
+                    createAndShowPlayButton();
+                    return;
+                }
+                handleNewRewardedVideoReady();
+            } else {
+                PlumoLogger::debug("newPlayerItemReadyToPlay, rewarded offer ready to play");
+                if (m_playingFirst)
+                    return;
+                handleNewRewardedVideoReady();
+            }
+            toggleHeaderIsShown(m_primaryOffer && m_primaryOffer->rewardVideo);
+        });
+}
+
+void PlumoGameWallOfferVideo::toggleTimeleftHidden(bool hide) {
+    if (!m_muteButton || !m_progressBar)
+        return;
+    const auto setHidden = [](const std::shared_ptr<pf::View>& v, bool h, const char* log) {
+        if (v->isHidden() != h)
+            PlumoLogger::debug(std::string(log) + percentText(h));
+        v->setHidden(h);
+    };
+    if (hide) {
+        setHidden(m_muteButton, true, "toggleTimeleftHidden: ");
+        setHidden(m_progressBar, true, "toggleProgressBarHidden: ");
+        return;
+    }
+    const float left = currentItemTimeLeft();
+    if (!overlayCurrentlyShown() && left > 0 && left < 99) {
+        setHidden(m_progressBar, false, "toggleProgressBarHidden: ");
+        setHidden(m_muteButton, false, "toggleTimeleftHidden: ");
+    }
+}
+
+void PlumoGameWallOfferVideo::updateTimeLeft() {
+    PlumoLogger::debug("updateTimeleft");
+    if (isShown(m_overlayViewReward) || !m_progressBar)
+        return;
+    const float left = currentItemTimeLeft();
+    if (!(left > 0 && left < 99)) {
+        toggleTimeleftHidden(true);
+        return;
+    }
+    if ((!m_spinner || m_spinner->isHidden()) && m_streamPlayerView->isPlaying())
+        toggleTimeleftHidden(false);
+    if (!m_primaryOffer || contains(m_moviesWatched, *m_primaryOffer))
+        return;
+    const bool seen = m_xPromoIconsEnabled ? (m_lastWatchedOffer && m_lastWatchedOffer->ident != m_primaryOffer->ident)
+                                           : m_streamPlayerView->getTime() > 1;
+    if (seen)
+        addOfferWatchedBannerForOffer(m_primaryOffer);
+}
+
+void PlumoGameWallOfferVideo::pauseVideo(bool pause) {
+    if (tutorialDue()) {
+        PlumoLogger::debug("pauseVideo: ignoring because of tutorial");
+        return;
+    }
+    PlumoLogger::debug("pauseVideo shouldPause = " + percentText(pause));
+    if (!m_streamPlayerView)
+        return;
+    const bool paused = isPlayerPaused();
+    if (pause && paused) {
+        PlumoLogger::debug("pauseVideo: ignoring already paused");
+        return;
+    }
+    if (!pause && !paused) {
+        PlumoLogger::debug("pauseVideo: ignoring already playing");
+        m_streamPlayerView->onPauseChange(false);
+        m_streamPlayerView->setAlpha(1);
+        return;
+    }
+    if (!m_streamPlayerView->isItemSet()) {
+        PlumoLogger::debug("pauseVideo: ignoring no item set");
+        return;
+    }
+    if (!PlumoUtils::isOnline()) {
+        PlumoLogger::debug("pauseVideo: ignoring not online");
+        return;
+    }
+    if (pause) {
+        if (isShown(m_overlayViewKeepPlaying))
+            return;
+        PlumoLogger::debug("pauseVideo: actually pausing");
+        m_streamPlayerView->onPauseChange(true);
+        const bool failed = m_streamPlayerView->isStatusFailed();
+        if (failed || m_didReplay)
+            hideSpinner();
+        else
+            createAndShowPlayButton();
+        if (!m_videoVisible)
+            createAndShowPlayButton();
+        if (!failed)
+            sendWatchedProgress();
+        return;
+    }
+    if (!m_videoVisible || isShown(m_overlayViewKeepPlaying) || !m_streamPlayerView->isLikelyToKeepUp() ||
+        m_appStoreOverlayIsShown)
+        return;
+    m_streamPlayerView->onPauseChange(false);
+    m_streamPlayerView->setAlpha(1);
+    PlumoLogger::debug("pauseVideo: actually playing");
+    hideShownOverlays();
+    hideSpinner();
+    hidePlayButton();
+}
+
+void PlumoGameWallOfferVideo::pauseVideo(bool pause, bool visible, bool becauseOfScrolling) {
+    PlumoLogger::debug("pauseVideo pause: " + percentText(pause) + " videoVisible: " + percentText(m_videoVisible) +
+                       " becauseOfScrolling: " + percentText(becauseOfScrolling));
+    m_videoVisible = visible;
+    if (!visible && !becauseOfScrolling)
+        m_didPauseApp = true;
+    const bool endCreative = isEndCreativeVisible();
+    if (isPlayerPaused()) {
+        if (pause) {
+            m_shouldUnpause = false;
+        } else if (m_didPauseApp) {
+            const bool earlyUnwatched = currentProgressPercent() < 0.05 && m_primaryOffer &&
+                                        !hasOfferBeenWatched(*m_primaryOffer) && endCreative;
+            if (earlyUnwatched || isShown(m_overlayViewReward)) {
+                m_shouldUnpause = false;
+                m_didPauseApp = false;
+            } else {
+                m_shouldUnpause = true;
+            }
+        } else if (!endCreative) {
+            m_shouldUnpause = true;
+        }
+    } else if (pause) {
+        m_shouldUnpause = true;
+    }
+    m_shouldUnpause = m_shouldUnpause && m_shouldAutoplay;
+    if (pause)
+        pauseVideo(true);
+    else if (m_shouldUnpause && !endCreative)
+        pauseVideo(false);
+}
+
+void PlumoGameWallOfferVideo::playVideoClicked(bool isNew) {
+    PlumoLogger::debug("playVideoClicked");
+    PlumoLogger::debug("playVideoClicked tryingToPlayPrimaryOffer: " +
+                       (m_primaryOffer ? m_primaryOffer->ident : std::string("(null)")));
+    if (!PlumoUtils::isOnline()) {
+        createAndShowNoConnectionOverlay();
+        return;
+    }
+    if (!m_primaryOffer) {
+        m_primaryOffer = m_lastWatchedOffer;
+        prepareOverlayNextRewardedVideoLastOffer(true);
+        createAndShowNoOffersOverlay();
+        return;
+    }
+    closeButtonSetTargetCloseOfferView(false);
+    if (isShown(m_overlayViewReward))
+        m_overlayViewReward->setHidden(true);
+    if (isEndCreativeVisible())
+        m_overlayNextRewardedVideo->setHidden(true);
+    if ((!m_moviesWatched.empty() && !contains(m_moviesWatched, *m_primaryOffer)) || m_xPromoIconsEnabled)
+        addOfferWatchedBannerForOffer(m_primaryOffer);
+    if (isNew || !m_shouldAutoplay)
+        g_events->onVideoStartEvent(m_primaryOffer->ident, false);
+    m_didPauseApp = false;
+    m_shouldAutoplay = true;
+    m_videoVisible = true;
+    m_playingFirst = false;
+    hidePlayButton();
+    pauseVideo(false);
+}
+
+void PlumoGameWallOfferVideo::playBadgeClicked(const std::shared_ptr<PlumoAppOffer>& offer) {
+    if (m_congratzAnimInProgress || !offer)
+        return;
+    PlumoLogger::debug("playBadgeClicked " + offer->ident);
+    std::shared_ptr<PlumoAppOffer> found;
+    bool isNew = false;
+    for (const auto& o : m_videoOffers)
+        if (o->ident == offer->ident) {
+            found = o;
+            isNew = true;
+            break;
+        }
+    if (!found)
+        for (const auto& o : m_moviesWatched)
+            if (o->ident == offer->ident) {
+                found = o;
+                break;
+            }
+    if (!found) {
+        PlumoLogger::debug("Failed to find video offer");
+        return;
+    }
+    const float played = currentProgressPercent();
+    const int percent = static_cast<int>(played * 100);
+    if (played > 0.009f && played < 1 && m_streamPlayerView && m_streamPlayerView->isStatusReadyToPlay() &&
+        m_primaryOffer && percent >= 1 && percent <= 99)
+        g_events->onVideoWatchedEvent(m_primaryOffer->ident, percent, 0);
+    startOffer(found, true, isNew);
+}
+
+void PlumoGameWallOfferVideo::replayButtonClicked(const std::shared_ptr<PlumoAppOffer>& offer) {
+    if (m_congratzAnimInProgress || !offer)
+        return;
+    PlumoLogger::debug("replayButtonClicked " + offer->ident);
+    startOffer(offer, false, false);
+}
+
+void PlumoGameWallOfferVideo::startOffer(const std::shared_ptr<PlumoAppOffer>& offer, bool pick, bool isNew) {
+    if (offer != m_primaryOffer && m_streamPlayerView)
+        m_streamPlayerView->setAlpha(0);
+    cancelTimeoutForMoviePlayerStuff();
+    m_didReplay = true;
+    m_shouldAutoplay = true;
+    m_primaryOffer = offer;
+    if (!offer->videoUrl || !offer->creativeUrl) {
+        PlumoLogger::debug(pick ? "playOffer has not video/creative url" : "replayOffer has not video/creative url");
+        fireTimeoutForMovieStuff();
+    }
+    const bool collapsed = isOverlaySmallNoMoreOffers();
+    if (!collapsed) {
+        if (isNewVideoOffer(offer)) {
+            updateTitle();
+            toggleHeaderIsShown(offer->rewardVideo, true);
+        } else {
+            toggleHeaderIsShown(false, true);
+        }
+    }
+    toggleTimeleftHidden(false);
+    if (pick && m_progressBar)
+        m_progressBar->resetState();
+    for (const auto& v : {m_overlayViewReward, m_overlayViewKeepPlaying})
+        if (v)
+            v->setHidden(true);
+    hideEndCreative();
+    hidePlayButton();
+    if (collapsed) {
+        m_overlaySmallNoMoreOffers->setHidden(true);
+        toggleHeaderIsShown(false);
+        deferred(0, [this](PlumoGameWallOfferVideoDelegate& d) { d.enlargeVideoOfferView(*this); });
+        PlumoLogger::debug("enlargeVideoOfferView animation");
+        const bool pad = pf::Device::isPad();
+        const double distance = pad ? 404 : 172, height = pad ? 540 : 240;
+        std::weak_ptr<pf::View> weak = weak_from_this();
+        animateLayout(
+            [this, distance, height] {
+                pf::Rect f = m_movieOfferView->frame();
+                f.origin.y += distance;
+                f.size.height = height;
+                m_movieOfferView->setFrame(f);
+                pf::Rect w = m_watchedView->frame();
+                w.origin.y += distance;
+                m_watchedView->setFrame(w);
+            },
+            [this, weak](bool) {
+                if (!weak.lock())
+                    return;
+                updateMoviePlayerStuff();
+                scrollToVideoFrame();
+                m_shouldAutoplay = true;
+            });
+    }
+    m_shouldAutoplay = true;
+    addOfferWatchedBannerForOffer(offer, pick ? m_xPromoIconsEnabled : true);
+    if (!pick || !isNew)
+        g_events->onVideoReplayEvent(offer->ident);
+    else
+        g_events->onVideoStartEvent(offer->ident, false);
+}
+
+void PlumoGameWallOfferVideo::movieDidEnd() {
+    cancel(kRecoverFromTimeout);
+    PlumoLogger::debug("movieDidEnd");
+    m_streamPlayerView->onPauseChange(true);
+    m_didPauseApp = m_didReplay = m_shouldAutoplay = false;
+    toggleTimeleftHidden(true);
+    m_streamPlayerView->setAlpha(0.25);
+    const auto offer = m_primaryOffer;
+    const bool rewarded = isNewVideoOffer(offer);
+    if (rewarded)
+        createAndShowSpinner();
+    const bool rewardShown = offer && offer->rewardVideo && createAndShowRewardOverlayView();
+    prepareOverlayNextRewardedVideoLastOffer(false);
+    if (rewardShown) {
+        if (m_delegate)
+            m_delegate->setRewardVideoIdent(offer->ident);
+    } else {
+        showEndVideoCreativeView(false, false);
+        if (offer)
+            g_events->onVideoWatchedEvent(offer->ident, 100, 0);
+    }
+    closeButtonSetTargetCloseOfferView(true);
+    if (offer)
+        if (const auto offersModel = model())
+            offersModel->addWatchedOffer(*offer, rewarded);
+    m_congratzAnimInProgress = true;
+    std::weak_ptr<pf::View> weak = weak_from_this();
+    pf::View::animate(
+        rewardShown ? (g_contentReady ? 0.9 : 0) : 0.01, [this] { m_streamPlayerView->setAlpha(0.15); },
+        [this, weak](bool finished) {
+            if (!weak.lock())
+                return;
+            if (finished && !m_closingGameWall) {
+                updatePrimaryOfferAndVideoOffers();
+                updateMoviePlayerStuff();
+            }
+            m_congratzAnimInProgress = false;
+        });
+}
+
+bool PlumoGameWallOfferVideo::createAndShowRewardOverlayView() {
+    PlumoLogger::debug("createAndShowRewardOverlayView");
+    const auto offersModel = model();
+    if (!isNewVideoOffer(m_primaryOffer) || !offersModel || !offersModel->videoRewardsEnabled())
+        return false;
+    prepareForOverlayDisplay();
+    hideSpinner();
+    auto& publisher = PlumoDefaultPublisher::sharedInstance();
+    std::uint32_t amount = 1;
+    if (const auto reward = publisher.generateVideoRewardFor(*m_primaryOffer)) {
+        amount = reward->virtualCurrencyAmount();
+        g_events->onVideoWatchedEvent(m_primaryOffer->ident, 100, static_cast<long>(reward->plumoPoints()));
+        publisher.fireGiveReward(reward);
+    }
+    showRewardOverlay(amount);
+    return true;
+}
+
+void PlumoGameWallOfferVideo::updatePrimaryOfferAndVideoOffers() {
+    PlumoLogger::debug("self.primaryOffer = " + (m_primaryOffer ? m_primaryOffer->ident : std::string("(null)")));
+    PlumoLogger::debug("updatePrimaryOfferAndVideoOffers");
+    if (m_videoOffers.empty()) {
+        prepareOverlayNextRewardedVideoLastOffer(true);
+        createAndShowNoOffersOverlay();
+        m_primaryOffer = nullptr;
+    } else if (isNewVideoOffer(m_primaryOffer)) {
+        m_videoOffers.erase(std::find(m_videoOffers.begin(), m_videoOffers.end(), m_primaryOffer));
+        m_primaryOffer = m_videoOffers.empty() ? nullptr : m_videoOffers.front();
+    } else {
+        m_primaryOffer = m_videoOffers.front();
+    }
+    PlumoLogger::debug("self.primaryOffer = " + (m_primaryOffer ? m_primaryOffer->ident : std::string("(null)")));
+}
+
+void PlumoGameWallOfferVideo::timeoutPlayingVideo() {
+    PlumoLogger::debug("timeoutPlayingVideo");
+    cancel(kRecoverFromTimeout);
+    if (m_didPauseApp || !m_streamPlayerView)
+        return;
+    m_streamPlayerView->onPauseChange(true);
+    createAndShowSpinner();
+    toggleTimeleftHidden(true);
+    perform(kRecoverFromTimeout, 3, [this] { recoverFromTimeout(); });
+}
+
+void PlumoGameWallOfferVideo::recoverFromTimeout() {
+    if (m_shouldAutoplay && m_streamPlayerView && m_streamPlayerView->isLikelyToKeepUp() &&
+        !m_streamPlayerView->isBufferEmpty()) {
+        PlumoLogger::debug("recoverFromTimeout");
+        prepareForOverlayDisplay();
+        pauseVideo(false);
+        m_didPauseApp = false;
+        if (m_spinner && !m_spinner->isHidden()) {
+            hideSpinner();
+            toggleTimeleftHidden(false);
+        }
+        return;
+    }
+    PlumoLogger::debug("cannot recoverFromTimeout");
+    if (!overlayCurrentlyShown() && !m_didPauseApp)
+        createAndShowNoConnectionOverlay();
+}
+
+void PlumoGameWallOfferVideo::handleShowingNoConnectionIfNoUri() {
+    PlumoLogger::debug("handleShowingNoConnectionIfNoUri");
+    if (isPlayerPaused() && !m_streamPlayerView->isItemUriSet()) {
+        perform(kNoConnection, 3, [this] { createAndShowNoConnectionOverlay(); });
+    } else if (isEndCreativeVisible()) {
+        PlumoLogger::debug("handleShowingNoConnectionIfNoUri 2");
+    } else {
+        pauseVideo(false);
+        toggleTimeleftHidden(false);
+    }
+}
+
+void PlumoGameWallOfferVideo::errorPlayingVideo() {
+    PlumoLogger::debug("errorPlayingVideo");
+    if (currentItemTimeLeft() > 1)
+        pauseVideo(true);
+    if (PlumoUtils::isOnline() && m_retryCount <= 4) {
+        retryPlayingAfterDelay(3);
+        return;
+    }
+    m_shouldAutoplay = false;
+    createAndShowNoConnectionOverlay();
+    m_recoverFromErrorState = true;
+    pauseVideo(true);
+}
+
+void PlumoGameWallOfferVideo::retryPlayingAfterDelay(double seconds) {
+    PlumoLogger::debug("retryPlayingAfterDelay");
+    if (!PlumoUtils::isOnline())
+        return;
+    ++m_retryCount;
+    PlumoLogger::debug("retryCount " + std::to_string(m_retryCount));
+    perform(kReload, seconds, [this] { updateMoviePlayerStuff(); });
+}
+
+void PlumoGameWallOfferVideo::muteButtonClicked() {
+    if (!m_muteButton)
+        return;
+    const bool muted = m_muteButton->tag() != 0;
+    m_muteButton->setImage(PlumoGameWallResources::image(muted ? "/gamewall/plumo_btn_sound_on.png"
+                                                               : "/gamewall/plumo_btn_sound_off.png"));
+    m_muteButton->setTag(muted ? 0 : 1);
+    if (m_streamPlayerView)
+        m_streamPlayerView->onMuteChange(!muted);
+    if (m_primaryOffer)
+        g_events->onVideoMuteEvent(m_primaryOffer->ident, !muted);
+    auto& defaults = pf::UserDefaults::standard();
+    defaults.setBool("plumoVideoMuted", !muted);
+    defaults.synchronize();
+}
+
+void PlumoGameWallOfferVideo::closeMovieClicked() {
+    const float played = currentProgressPercent();
+    PlumoLogger::debug("closeMovieClicked " + std::to_string(played));
+    if (played >= 1 || !m_streamPlayerView || !m_streamPlayerView->isStatusReadyToPlay()) {
+        PlumoLogger::debug("closeMovieClicked closeOfferView");
+        closeOfferView();
+        return;
+    }
+    m_streamPlayerView->onPauseChange(true);
+    movieWasInterrupted();
+    PlumoLogger::debug("closeMovieClicked movieWasInterrupted");
+    sendWatchedProgress();
+}
+
+void PlumoGameWallOfferVideo::keepWatchingButtonClicked() {
+    PlumoLogger::debug("keepWatchingButtonClicked");
+    if (m_overlayViewKeepPlaying)
+        m_overlayViewKeepPlaying->setHidden(true);
+    closeButtonSetTargetCloseOfferView(false);
+    pauseVideo(false);
+}
+
+void PlumoGameWallOfferVideo::closeButtonSetTargetCloseOfferView(bool toCloseOfferView) {
+    PlumoLogger::debug("closeButtonSetTargetCloseOfferView toCloseOfferView: " + percentText(toCloseOfferView));
+    if (!m_closeButton)
+        return;
+    m_closeButton->removeTarget(this, pf::ControlEvent::TouchDown);
+    if (toCloseOfferView)
+        m_closeButton->addTarget(this, pf::ControlEvent::TouchDown, [this] { closeOfferView(); });
+    else
+        m_closeButton->addTarget(this, pf::ControlEvent::TouchDown, [this] { closeMovieClicked(); });
+}
+
+void PlumoGameWallOfferVideo::recreateStreamPlayer(bool active) {
+    PlumoLogger::debug("recreateStreamPlayer");
+    cancelAllPerformSelectorAfterDelay();
+    if (m_streamPlayerView)
+        m_streamPlayerView->onActiveChange(active);
+}
+
+// --- The player's reports
+
+void PlumoGameWallOfferVideo::onDidPlayToEndTime() {
+    movieDidEnd();
+}
+
+void PlumoGameWallOfferVideo::onTimeJumped() {
+    toggleTimeleftHidden(false);
+}
+
+void PlumoGameWallOfferVideo::onFailedToPlayToEndTime() {
+    retryPlayingAfterDelay(5);
+}
+
+void PlumoGameWallOfferVideo::onMisingItemURI() {
+    pauseVideo(true);
+}
+
+void PlumoGameWallOfferVideo::onVideoErrorErrorStr(bool timeout, const std::string& errorStr) {
+    if (timeout)
+        timeoutPlayingVideo();
+    if (!errorStr.empty() && m_primaryOffer)
+        g_events->onVideoFailedEvent(m_primaryOffer->ident, errorStr);
+}
+
+void PlumoGameWallOfferVideo::onAudioDeviceChange() {
+    if (!overlayCurrentlyShown() && m_shouldAutoplay)
+        pauseVideo(false);
+}
+
+void PlumoGameWallOfferVideo::onProgressUpdated() {
+    if (m_progressBar)
+        m_progressBar->updateProgress(currentProgressPercent());
+    if (++m_progressCnt >= 10) {
+        m_progressCnt = 0;
+        updateTimeLeft();
+    }
+}
+
+void PlumoGameWallOfferVideo::onStatusReadyToPlay() {
+    if (m_shouldAutoplay) {
+        pauseVideo(false);
+        closeButtonSetTargetCloseOfferView(false);
+        if (m_playButton)
+            hidePlayButton();
+    } else if (!m_didReplay) {
+        createAndShowPlayButton();
+    }
+}
+
+void PlumoGameWallOfferVideo::onStatusError() {
+    // A failed item also fails the player; the item's own report follows and counts the failure once.
+    if (m_streamPlayerView && m_streamPlayerView->isStatusFailed())
+        return;
+    errorPlayingVideo();
+}
+
+void PlumoGameWallOfferVideo::onStatusRate(float rate) {
+    if (rate == 0) {
+        toggleTimeleftHidden(true);
+        return;
+    }
+    cancelAllPerformSelectorAfterDelay();
+    updateTimeLeft();
+    if (isShown(m_overlayViewKeepPlaying))
+        m_streamPlayerView->onPauseChange(true);
+}
+
+void PlumoGameWallOfferVideo::onPlaybackLikelyToKeepUp(bool likely) {
+    if (likely) {
+        PlumoLogger::debug("playbackLikelyToKeepUp YES");
+        if (isPlayerPaused() && m_primaryOffer)
+            newPlayerItemReadyToPlay();
+        else
+            perform(kNoConnectionIfNoUri, 0.5, [this] { handleShowingNoConnectionIfNoUri(); });
+        hideSpinner();
+        return;
+    }
+    PlumoLogger::debug("playbackLikelyToKeepUp NO");
+    if (currentItemTimeLeft() > 0.1f)
+        timeoutPlayingVideo();
+}
+
+void PlumoGameWallOfferVideo::onPlaybackBufferEmpty(bool empty) {
+    if (empty) {
+        PlumoLogger::debug("playbackBufferEmpty YES");
+        if (currentItemTimeLeft() > 0.1f)
+            createAndShowSpinner();
+        toggleTimeleftHidden(true);
+        return;
+    }
+    PlumoLogger::debug("playbackBufferEmpty NO");
+    if (!m_tutorialIsShown && !m_didPauseApp)
+        perform(kRecoverFromTimeout, 0.5, [this] { recoverFromTimeout(); });
+    hideSpinner();
+    cancel(kReload);
+}
+
+void PlumoGameWallOfferVideo::onItemStatusReadyToPlay() {
+    cancel(kNoConnection);
+}
+
+void PlumoGameWallOfferVideo::onItemStatusError() {
+    errorPlayingVideo();
 }

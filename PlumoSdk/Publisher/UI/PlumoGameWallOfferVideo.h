@@ -2,7 +2,10 @@
 // The V2 game wall's video cell: a header "Watch and earn N" over the video area, and below it a
 // column of rows for offers whose video was watched (newest on top). Built in one of four start
 // states: new videos to play, a restored watched row, watched rows under the collapsed bar, or the
-// "No new videos" panel. The container (the delegate, not owned) hears taps, impressions and every
+// "No new videos" panel. It plays the offers' videos inline one after the other (load time-outs,
+// bounded retries, rewards at the end of a rewarded video) and draws its states over the video as
+// overlays (end creative with NEXT or "Download games below", reward, keep watching, video error,
+// play, collapsed bar). The container (the delegate, not owned) hears taps, impressions and every
 // change of the cell's height. Main thread.
 #include <memory>
 #include <optional>
@@ -11,14 +14,30 @@
 
 #include "Platform/UI/View.h"
 #include "PlumoSdk/Publisher/GameWall/PlumoGameWallOfferVideoWatched.h"
+#include "PlumoSdk/Publisher/VideoUnit/PlumoGameWallVideoManager.h"
 
 namespace pf {
+class ActivityIndicatorView;
+class Button;
 class ImageView;
 class Label;
 class ScrollView;
 } // namespace pf
 struct PlumoAppOffer;
+class PlumoGameWallAVPlayerView;
 class PlumoGameWallOfferVideo;
+class PlumoRewardedVideoProgress;
+
+// Where the cell's video events go: the publisher, unless a test listens in its place.
+class PlumoGameWallOfferVideoEvents {
+public:
+    virtual ~PlumoGameWallOfferVideoEvents() = default;
+    virtual void onVideoStartEvent(const std::string& ident, bool autoPlay);
+    virtual void onVideoReplayEvent(const std::string& ident);
+    virtual void onVideoWatchedEvent(const std::string& ident, int progress, long rewardGiven);
+    virtual void onVideoMuteEvent(const std::string& ident, bool muted);
+    virtual void onVideoFailedEvent(const std::string& ident, const std::string& errorStr);
+};
 
 // The container's side. Operations it does not answer do nothing.
 class PlumoGameWallOfferVideoDelegate {
@@ -39,7 +58,9 @@ public:
     virtual void hideHeaderWithoutAnimation(PlumoGameWallOfferVideo& /*cell*/) {}
 };
 
-class PlumoGameWallOfferVideo : public pf::View, public PlumoGameWallOfferVideoWatchedDelegate {
+class PlumoGameWallOfferVideo : public pf::View,
+                                public PlumoGameWallOfferVideoWatchedDelegate,
+                                public PlumoGameWallVideoManager {
 public:
     using Offers = std::vector<std::shared_ptr<PlumoAppOffer>>;
 
@@ -60,6 +81,8 @@ public:
     // Set once by the wall when its content is in place: layout moves animate only from then on.
     static bool gameWallContentReady();
     static void setGameWallContentReady(bool ready);
+    // nullptr: the publisher again.
+    static void setEventsForTests(PlumoGameWallOfferVideoEvents* events);
 
     PlumoGameWallOfferVideoDelegate* delegate() const { return m_delegate; }
     void setDelegate(PlumoGameWallOfferVideoDelegate* d) { m_delegate = d; }
@@ -95,13 +118,44 @@ public:
     // been asked to keep watching; a cell that plays nothing never holds the wall.
     bool canCloseGameWall();
 
-    // Requests of the wall that the player serves; they change nothing until it is in the cell.
-    void pauseVideo(bool /*pause*/, bool visible, bool /*becauseOfScrolling*/ = false) { m_videoVisible = visible; }
-    void pauseVideo(bool /*pause*/) {}
-    void recreateStreamPlayer(bool /*active*/) {}
-    void injectXPromoOffer(const std::shared_ptr<PlumoAppOffer>& /*offer*/) {}
-    // The collapsed bar; false until the overlays are in the cell.
-    bool isOverlaySmallNoMoreOffers() const { return false; }
+    // The wall's pause and resume requests (scrolling, visibility, its tutorial popup).
+    void pauseVideo(bool pause, bool visible, bool becauseOfScrolling = false);
+    void pauseVideo(bool pause);
+    // Detaches the player on an interruption and attaches it again when the app is active.
+    void recreateStreamPlayer(bool active);
+    // A cross-promotion icon's offer plays in the cell.
+    void injectXPromoOffer(const std::shared_ptr<PlumoAppOffer>& offer) { playBadgeClicked(offer); }
+    void playBadgeClicked(const std::shared_ptr<PlumoAppOffer>& offer);
+    void replayButtonClicked(const std::shared_ptr<PlumoAppOffer>& offer);
+    // Targets of the cell's own buttons and overlays.
+    void playVideoClicked(bool isNew = false);
+    void playNewVideoClicked() { playVideoClicked(true); }
+    void muteButtonClicked();
+    void keepWatchingButtonClicked();
+    void closeMovieClicked();
+    void retryConnectionClicked();
+
+    // The collapsed "Download games below" bar is up.
+    bool isOverlaySmallNoMoreOffers() const;
+    // Any overlay is up over the video.
+    bool overlayCurrentlyShown() const;
+
+    // The player's reports.
+    void onDidPlayToEndTime() override;
+    void onTimeJumped() override;
+    void onFailedToPlayToEndTime() override;
+    void onPlaybackStalled() override {}
+    void onMisingItemURI() override;
+    void onVideoErrorErrorStr(bool timeout, const std::string& errorStr) override;
+    void onAudioDeviceChange() override;
+    void onProgressUpdated() override;
+    void onStatusReadyToPlay() override;
+    void onStatusError() override;
+    void onStatusRate(float rate) override;
+    void onPlaybackLikelyToKeepUp(bool likely) override;
+    void onPlaybackBufferEmpty(bool empty) override;
+    void onItemStatusReadyToPlay() override;
+    void onItemStatusError() override;
 
     bool hasOfferBeenWatched(const PlumoAppOffer& offer) const;
     bool wasOfferAlreadyWatched(const PlumoAppOffer& offer) const;
@@ -114,8 +168,23 @@ public:
     const std::shared_ptr<pf::ImageView>& titleImageView() const { return m_titleImageView; }
     const std::shared_ptr<pf::View>& moviePlayerView() const { return m_moviePlayerView; }
     const std::shared_ptr<pf::View>& watchedView() const { return m_watchedView; }
-    // The end creative overlay's visibility; false until the overlays are built.
-    bool isEndCreativeVisible() const { return m_endCreativeVisible; }
+    const std::shared_ptr<PlumoGameWallAVPlayerView>& streamPlayerView() const { return m_streamPlayerView; }
+    const std::shared_ptr<PlumoRewardedVideoProgress>& progressBar() const { return m_progressBar; }
+    const std::shared_ptr<pf::ActivityIndicatorView>& spinner() const { return m_spinner; }
+    const std::shared_ptr<pf::Button>& muteButton() const { return m_muteButton; }
+    const std::shared_ptr<pf::Button>& playButton() const { return m_playButton; }
+    const std::shared_ptr<pf::View>& overlayNextRewardedVideo() const { return m_overlayNextRewardedVideo; }
+    const std::shared_ptr<pf::View>& overlayViewReward() const { return m_overlayViewReward; }
+    const std::shared_ptr<pf::View>& overlayViewKeepPlaying() const { return m_overlayViewKeepPlaying; }
+    const std::shared_ptr<pf::View>& overlayVideoError() const { return m_overlayVideoError; }
+    const std::shared_ptr<pf::View>& overlayPlayButton() const { return m_overlayPlayButton; }
+    const std::shared_ptr<pf::View>& overlaySmallNoMoreOffers() const { return m_overlaySmallNoMoreOffers; }
+    // A close button of the host's; the cell never makes one.
+    void setCloseButton(std::shared_ptr<pf::Button> button) { m_closeButton = std::move(button); }
+    // The end creative is in the player area and not hidden.
+    bool isEndCreativeVisible() const;
+    int retryCount() const { return m_retryCount; }
+    static bool wasKeepWatchingShown();
 
 private:
     void build(const Options& options);
@@ -135,16 +204,65 @@ private:
     // Calls the delegate on the next turn of the run loop, when the cell is still there.
     void deferred(double delay, std::function<void(PlumoGameWallOfferVideoDelegate&)> call);
 
-    // Playback and overlays hang on these; they do nothing until the player is in the cell.
-    void prepareMovieAndPlay(bool /*play*/) {}
-    void updateMoviePlayerStuff(bool /*force*/ = false) {}
-    void cancelTimeoutForMoviePlayerStuff() {}
-    void timeoutForMoviePlayerStuff() {}
-    void prepareOverlayNextRewardedVideo() {}
-    void prepareForOverlayDisplay() {}
-    bool isPlayerPaused() const { return true; }
-    bool wasKeepWatchingShown() const { return false; }
-    void closeMovieClicked() {}
+    // Playback.
+    void prepareMovieAndPlay(bool play);
+    void prepareAndAddStreamPlayerView();
+    // Gives the player the video (a player is made on the first one); without a URL the player is
+    // left without one, and the load time-out moves past the offer.
+    void loadVideo(const std::optional<std::string>& url);
+    void updateMoviePlayerStuff(bool force = false);
+    void timeoutForMoviePlayerStuff();
+    void fireTimeoutForMovieStuff();
+    void cancelTimeoutForMoviePlayerStuff();
+    void newPlayerItemReadyToPlay();
+    void toggleTimeleftHidden(bool hide);
+    void updateTimeLeft();
+    void movieDidEnd();
+    bool createAndShowRewardOverlayView();
+    void updatePrimaryOfferAndVideoOffers();
+    void timeoutPlayingVideo();
+    void recoverFromTimeout();
+    void handleShowingNoConnectionIfNoUri();
+    void errorPlayingVideo();
+    void retryPlayingAfterDelay(double seconds);
+    // A pick (playBadgeClicked) or a replay of the offer: it becomes primary and loads.
+    void startOffer(const std::shared_ptr<PlumoAppOffer>& offer, bool pick, bool isNew);
+    void closeButtonSetTargetCloseOfferView(bool toCloseOfferView);
+    void closeOfferView() {}
+    void cancelAllPerformSelectorAfterDelay();
+    void createAndShowSpinner();
+    void hideSpinner();
+    bool isPlayerPaused() const;
+    float currentItemTimeLeft() const;
+    float currentProgressPercent() const;
+    // The watched event with the played percent for the primary offer, when it is not 0.
+    void sendWatchedProgress();
+    bool isNewVideoOffer(const std::shared_ptr<PlumoAppOffer>& offer) const;
+    // Runs a named step of the cell after a delay, replacing a pending one of that name.
+    void perform(const std::string& name, double delay, std::function<void()> step);
+    void cancel(const std::string& name);
+    // The wall's tutorial is still due: the video waits for it.
+    static bool tutorialDue();
+
+    // Overlays.
+    void prepareForOverlayDisplay();
+    void hideShownOverlays();
+    void animateShowingOverlay(const std::shared_ptr<pf::View>& view);
+    void animateHidingOverlay(const std::shared_ptr<pf::View>& view);
+    void prepareOverlayNextRewardedVideo() { prepareOverlayNextRewardedVideoLastOffer(false); }
+    void prepareOverlayNextRewardedVideoLastOffer(bool last);
+    void showEndVideoCreativeView(bool noMore, bool next = true);
+    void handleNewRewardedVideoReady();
+    void createAndShowNoOffersOverlay();
+    void createAndShowSmallNoOffersOverlay();
+    void showRewardOverlay(std::uint32_t amount);
+    void createAndShowNoConnectionOverlay();
+    void createAndShowPlayButton();
+    void hidePlayButton();
+    void movieWasInterrupted();
+    void setKeepWatchingShown();
+    void hideEndCreative();
+    static bool isShown(const std::shared_ptr<pf::View>& view);
 
     PlumoGameWallOfferVideoDelegate* m_delegate;
     Offers m_videoOffers;
@@ -167,9 +285,12 @@ private:
     bool m_didPauseApp = false;
     bool m_videoVisible = false;
     bool m_playingFirst = false;
-    bool m_endCreativeVisible = false;
     bool m_recoverFromErrorState = false;
+    bool m_shouldUnpause = false;
+    bool m_didReplay = false;
+    bool m_congratzAnimInProgress = false;
     int m_retryCount = 0;
+    int m_progressCnt = 0;
 
     std::shared_ptr<pf::View> m_movieOfferView;
     std::shared_ptr<pf::View> m_offerHeaderView;
@@ -177,4 +298,16 @@ private:
     std::shared_ptr<pf::ImageView> m_titleImageView;
     std::shared_ptr<pf::View> m_moviePlayerView;
     std::shared_ptr<pf::View> m_watchedView;
+    std::shared_ptr<PlumoGameWallAVPlayerView> m_streamPlayerView;
+    std::shared_ptr<PlumoRewardedVideoProgress> m_progressBar;
+    std::shared_ptr<pf::ActivityIndicatorView> m_spinner;
+    std::shared_ptr<pf::Button> m_muteButton;
+    std::shared_ptr<pf::Button> m_playButton;
+    std::shared_ptr<pf::Button> m_closeButton;
+    std::shared_ptr<pf::View> m_overlayNextRewardedVideo;
+    std::shared_ptr<pf::View> m_overlayViewReward;
+    std::shared_ptr<pf::View> m_overlayViewKeepPlaying;
+    std::shared_ptr<pf::View> m_overlayVideoError;
+    std::shared_ptr<pf::View> m_overlayPlayButton;
+    std::shared_ptr<pf::View> m_overlaySmallNoMoreOffers;
 };

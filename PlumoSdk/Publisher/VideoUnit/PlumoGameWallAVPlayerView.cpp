@@ -103,7 +103,8 @@ void PlumoGameWallAVPlayerView::prepareForVideoStartMuted(const std::string& url
 }
 
 void PlumoGameWallAVPlayerView::replaceVideo(const std::string& url) {
-    m_playerItem = PlumoAVPlayerItem::initWithURLAndObserver(url, this);
+    // No video: the player is left without an item rather than with one that can only fail.
+    m_playerItem = url.empty() ? nullptr : PlumoAVPlayerItem::initWithURLAndObserver(url, this);
     if (auto* shown = shownPlayer()) {
         shown->replaceCurrentItemWithPlayerItem(m_playerItem);
         m_playerLayer->refresh();

@@ -45,6 +45,7 @@ public:
     void setManager(PlumoGameWallVideoManager* manager) { m_manager = manager; }
 
     void prepareForVideoStartMuted(const std::string& url, bool startMuted);
+    // An empty URL leaves the player without an item.
     void replaceVideo(const std::string& url);
     void onPauseChange(bool paused);
     void onActiveChange(bool active);

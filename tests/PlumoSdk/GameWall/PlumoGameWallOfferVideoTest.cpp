@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Audio/AudioSession.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/Net/Reachability.h"
+#include "Platform/UI/ActivityIndicatorView.h"
+#include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/ScrollView.h"
@@ -11,9 +16,14 @@
 #include "PlumoSdk/Publisher/GameWall/PlumoGameWallOfferVideoWatched.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffersModel.h"
+#include "PlumoSdk/Publisher/Model/PlumoReward.h"
 #include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallOfferVideo.h"
+#include "PlumoSdk/Publisher/VideoUnit/PlumoGameWallAVPlayerView.h"
+#include "PlumoSdk/Publisher/VideoUnit/PlumoRewardedVideoProgress.h"
 #include "PlumoSdk/support/PlumoGameWallTestEnv.h"
+#include "PlumoSdk/support/ScriptedVideoMedia.h"
+#include "support/MediaTestSupport.h"
 
 namespace {
 
@@ -33,6 +43,8 @@ struct Container : PlumoGameWallOfferVideoDelegate {
     void hideHeaderWithoutAnimation(PlumoGameWallOfferVideo&) override { heard.push_back("hideHeader"); }
     void showHeader(PlumoGameWallOfferVideo&) override { heard.push_back("showHeader"); }
     void hideHeader(PlumoGameWallOfferVideo&) override { heard.push_back("hideHeaderAnimated"); }
+    void setRewardVideoIdent(const std::string& ident) override { heard.push_back("rewarded " + ident); }
+    void enlargeVideoOfferView(PlumoGameWallOfferVideo&) override { heard.push_back("enlarge"); }
 };
 
 class PlumoGameWallOfferVideoTest : public plumo::test::PlumoGameWallTestEnv {
@@ -48,8 +60,8 @@ protected:
         PlumoGameWallOfferVideo::setGameWallContentReady(false);
         PlumoGameWallTestEnv::TearDown();
     }
-    // Video offers in this order; "x" idents are cross-promotion campaigns.
-    void offers(const std::vector<std::string>& idents) {
+    // Video offers in this order; "x" idents are cross-promotion campaigns. clip: every offer's video.
+    void offers(const std::vector<std::string>& idents, const std::string& clip = "") {
         nlohmann::json advertisers = nlohmann::json::array();
         int priority = 0;
         for (const auto& id : idents) {
@@ -59,8 +71,9 @@ protected:
                                 {"startURI", id + "://start"},
                                 {"clickUrl", "https://clicks.example/" + id},
                                 {"videoPrequalConfig",
-                                 {{"videoUrl", "https://cdn.example/" + id + ".mp4"},
-                                  {"creativeUrl", "https://cdn.example/" + id + ".png"},
+                                 {{"videoUrl", clip.empty() ? "https://cdn.example/" + id + ".mp4" : clip},
+                                  // A local file: the end card never reaches out of the machine.
+                                  {"creativeUrl", "file://" + home() + "/" + id + ".png"},
                                   {"videoReward", 10}}}};
             if (id[0] == 'x')
                 e["offerType"] = "CROSS_PROMO";
@@ -260,5 +273,495 @@ TEST_F(PlumoGameWallOfferVideoTest, WatchedRowsReportTheirOffersOnceWhenInView) 
     scroll->setContentOffset({0, 400});
     EXPECT_TRUE(c->getImpressions(*scroll, *root, true)->empty()) << "scrolled away";
 }
+
+// --- Playback and overlays
+
+using Strings = std::vector<std::string>;
+
+struct VideoEvents : PlumoGameWallOfferVideoEvents {
+    Strings heard;
+    void onVideoStartEvent(const std::string& id, bool autoPlay) override {
+        heard.push_back("start " + id + (autoPlay ? " YES" : " NO"));
+    }
+    void onVideoReplayEvent(const std::string& id) override { heard.push_back("replay " + id); }
+    void onVideoWatchedEvent(const std::string& id, int progress, long reward) override {
+        heard.push_back("watched " + id + " " + std::to_string(progress) + " " + std::to_string(reward));
+    }
+    void onVideoMuteEvent(const std::string& id, bool muted) override {
+        heard.push_back("mute " + id + (muted ? " YES" : " NO"));
+    }
+    void onVideoFailedEvent(const std::string& id, const std::string& error) override {
+        heard.push_back("failed " + id + " " + error);
+    }
+};
+
+class PlumoGameWallOfferVideoPlaybackTest : public PlumoGameWallOfferVideoTest {
+protected:
+    void SetUp() override {
+        PlumoGameWallOfferVideoTest::SetUp();
+        pf::UserDefaults::standard().setBool("tutorialAlreadyShown", true);
+        PlumoGameWallOfferVideo::setEventsForTests(&events);
+        // 10 points per video at 25 to the point: 250 of the host's currency.
+        const nlohmann::json j = {{"enabled", true}, {"maxCappedAmount", 100}, {"exchangeRate", 25}};
+        std::optional<pf::Error> error;
+        PlumoDefaultPublisher::sharedInstance().setConfiguration(
+            std::make_shared<PlumoPublisherConfiguration>(&j, 0, false, error));
+        PlumoDefaultPublisher::sharedInstance().setOnGiveRewardListener(
+            [this](const std::shared_ptr<PlumoReward>& r) { rewards.push_back(r->virtualCurrencyAmount()); });
+        icons(false);
+    }
+    void TearDown() override {
+        PlumoGameWallOfferVideo::setEventsForTests(nullptr);
+        PlumoGameWallOfferVideoTest::TearDown();
+    }
+    plumo::test::ScriptedVideoMedia& media() { return medias.latest(); }
+    // The latest video opens (10 s) and the cell reacts on the next turns.
+    void ready(double seconds = 10) {
+        media().becomeReady(seconds);
+        runFor(0.01);
+    }
+    static bool shown(const std::shared_ptr<pf::View>& v) { return v && !v->isHidden(); }
+    static std::vector<std::string> texts(const pf::View& root) {
+        std::vector<std::string> out;
+        std::function<void(const pf::View&)> walk = [&](const pf::View& v) {
+            if (const auto* l = dynamic_cast<const pf::Label*>(&v); l && !v.isHidden())
+                out.push_back(l->text());
+            for (const auto& s : v.subviews())
+                walk(*s);
+        };
+        walk(root);
+        return out;
+    }
+    static std::shared_ptr<pf::Button> nextButton(const PlumoGameWallOfferVideo& c) {
+        for (const auto& v : c.overlayNextRewardedVideo()->subviews())
+            if (auto b = std::dynamic_pointer_cast<pf::Button>(v))
+                return b;
+        return nullptr;
+    }
+
+    plumo::test::ScriptedVideoMedias medias;
+    VideoEvents events;
+    std::vector<std::uint32_t> rewards;
+};
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, TwoNewOffersThenTheRewardThenNextThenDownloadGamesBelow) {
+    offers({"a", "b"});
+    const auto c = cell({.shouldPlay = true});
+    EXPECT_EQ(c->titleLabel()->text(), "Watch and earn 250");
+    EXPECT_EQ(media().url, "https://cdn.example/a.mp4");
+    ready();
+    EXPECT_TRUE(c->streamPlayerView()->isPlaying());
+    EXPECT_EQ(c->streamPlayerView()->alpha(), 1);
+    EXPECT_FALSE(c->overlayCurrentlyShown());
+    EXPECT_EQ(events.heard, Strings{"start a YES"});
+
+    runFor(10.05);
+    EXPECT_TRUE(shown(c->overlayViewReward()));
+    EXPECT_EQ(texts(*c->overlayViewReward()), (Strings{"Congratulations!", "You earned 250"}));
+    EXPECT_EQ(rewards, std::vector<std::uint32_t>{250});
+    EXPECT_EQ(events.heard, (Strings{"start a YES", "watched a 100 10"}));
+    EXPECT_NE(std::find(container.heard.begin(), container.heard.end(), "rewarded a"), container.heard.end());
+    EXPECT_EQ(rows(*c), Strings{"a"}) << "a row once a second of it played";
+
+    runFor(0.1);
+    ASSERT_EQ(c->primaryOffer()->ident, "b");
+    EXPECT_EQ(media().url, "https://cdn.example/b.mp4") << "the next video loads behind the reward";
+    EXPECT_FALSE(c->isEndCreativeVisible()) << "NEXT waits for the next video";
+    c->creativeClicked();
+    EXPECT_EQ(container.clicked.back()->ident, "a") << "the creative shows the finished offer";
+    EXPECT_EQ(container.clicked.back()->clickOrigin, 3u);
+
+    ready();
+    EXPECT_TRUE(c->isEndCreativeVisible());
+    EXPECT_FALSE(shown(c->overlayViewReward()));
+    const auto next = nextButton(*c);
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(shown(next));
+    EXPECT_EQ(texts(*c->overlayNextRewardedVideo()), Strings{"NEXT"});
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying());
+
+    next->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    EXPECT_TRUE(c->streamPlayerView()->isPlaying());
+    EXPECT_FALSE(c->isEndCreativeVisible());
+    EXPECT_EQ(events.heard.back(), "start b NO");
+
+    runFor(10.2);
+    EXPECT_FALSE(c->primaryOffer());
+    EXPECT_FALSE(c->isHeaderShown());
+    ASSERT_TRUE(c->isEndCreativeVisible());
+    EXPECT_FALSE(nextButton(*c)) << "the last offer's creative has no NEXT";
+    EXPECT_EQ(texts(*c->overlayNextRewardedVideo()), Strings{"Download games below"});
+    EXPECT_EQ(rewards, (std::vector<std::uint32_t>{250, 250}));
+    c->creativeClicked();
+    EXPECT_EQ(container.clicked.back()->ident, "b");
+    EXPECT_EQ(container.clicked.back()->videoState, 1u);
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, FiveFailuresReloadThreeSecondsApartAndTheSixthShowsTheErrorOverlay) {
+    offers({"a"});
+    const auto c = cell({.shouldPlay = true});
+    for (int failure = 1; failure <= 5; ++failure) {
+        const auto made = medias.made.size();
+        media().setStatus(PlumoVideoMedia::kStatusFailed);
+        EXPECT_EQ(c->retryCount(), failure);
+        runFor(2.9);
+        EXPECT_EQ(medias.made.size(), made) << "failure " << failure;
+        runFor(0.1);
+        EXPECT_EQ(medias.made.size(), made + 1) << "failure " << failure;
+        EXPECT_FALSE(shown(c->overlayVideoError()));
+    }
+    media().setStatus(PlumoVideoMedia::kStatusFailed);
+    EXPECT_TRUE(shown(c->overlayVideoError()));
+    EXPECT_FALSE(c->shouldAutoplay());
+    EXPECT_TRUE(c->canCloseGameWall()) << "an error never holds the wall";
+    runFor(3);
+    EXPECT_EQ(medias.made.size(), 6u);
+
+    // Its reload button replays the offer 2.5 s later.
+    c->retryConnectionClicked();
+    runFor(2.4);
+    EXPECT_EQ(medias.made.size(), 6u);
+    runFor(0.2);
+    EXPECT_EQ(medias.made.size(), 7u);
+    EXPECT_EQ(events.heard.back(), "replay a");
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, APauseReportsTheWholePercentPlayedAndNothingAtZero) {
+    offers({"a", "b"});
+    const auto c = cell({.shouldPlay = true});
+    ready();
+    c->pauseVideo(true, false);
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying());
+    EXPECT_EQ(events.heard, Strings{"start a YES"}) << "0 % played";
+    EXPECT_TRUE(shown(c->overlayPlayButton()));
+
+    c->pauseVideo(false, true);
+    runFor(0.01);
+    EXPECT_TRUE(c->streamPlayerView()->isPlaying()) << "the wall came back";
+    media().time = 3.79;
+    c->pauseVideo(true, false);
+    EXPECT_EQ(events.heard, (Strings{"start a YES", "watched a 37 0"}));
+
+    c->pauseVideo(false, true, true);
+    media().time = 5;
+    c->playBadgeClicked(c->primaryOffer());
+    EXPECT_EQ(events.heard, (Strings{"start a YES", "watched a 37 0", "watched a 50 0", "start a NO"}))
+        << "a pick of the playing offer";
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, WhileTheTutorialIsDuePausesAndLoadTimeOutsDoNothing) {
+    pf::UserDefaults::standard().removeObjectForKey("tutorialAlreadyShown");
+    offers({"a", "b"});
+    const auto c = cell({.shouldPlay = true});
+    ready();
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying());
+    c->pauseVideo(false, true);
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying());
+    runFor(11);
+    EXPECT_EQ(c->primaryOffer()->ident, "a");
+    EXPECT_EQ(medias.made.size(), 1u);
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, AVideoNotReadyInTenSecondsIsSkippedWithItsRow) {
+    offers({"a", "b"});
+    const auto c = cell({.shouldPlay = true});
+    runFor(9.9);
+    EXPECT_EQ(c->primaryOffer()->ident, "a");
+    runFor(0.2);
+    EXPECT_EQ(c->primaryOffer()->ident, "b");
+    EXPECT_EQ(rows(*c), Strings{"a"});
+    EXPECT_EQ(media().url, "https://cdn.example/b.mp4");
+    EXPECT_TRUE(rewards.empty());
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, APickedOfferWithoutAVideoStopsThePlayerAndIsPassedAfterTenSeconds) {
+    offers({"a", "b"});
+    const auto c = cell({.shouldPlay = true});
+    const auto b = c->videoOffers()[1];
+    b->videoUrl.reset();
+    ready();
+    auto& first = media();
+    c->playBadgeClicked(b);
+    runFor(0.01);
+    EXPECT_EQ(first.rate(), 0) << "the earlier video stops";
+    EXPECT_FALSE(c->streamPlayerView()->isItemSet());
+    EXPECT_EQ(medias.made.size(), 1u);
+    runFor(10);
+    EXPECT_EQ(c->primaryOffer()->ident, "a");
+    EXPECT_EQ(rows(*c), Strings{"b"});
+    EXPECT_EQ(media().url, "https://cdn.example/a.mp4");
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, WithoutAutoplayTheFirstVideoWaitsBehindThePlayButton) {
+    offers({"a"});
+    const auto c = cell();
+    ready();
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying());
+    EXPECT_TRUE(shown(c->overlayPlayButton()));
+    c->pauseVideo(false, true);
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying()) << "the wall's resume never starts it";
+    EXPECT_TRUE(events.heard.empty());
+    c->playButton()->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    EXPECT_TRUE(c->streamPlayerView()->isPlaying());
+    EXPECT_FALSE(shown(c->overlayPlayButton()));
+    EXPECT_EQ(events.heard, Strings{"start a NO"});
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, AStallPausesWithTheSpinnerAndShowsTheErrorUnlessTheStreamCatchesUp) {
+    offers({"a"});
+    const auto c = cell({.shouldPlay = true});
+    ready();
+    media().setLikely(false);
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying());
+    EXPECT_TRUE(shown(c->spinner()));
+    runFor(1);
+    media().setLikely(true);
+    runFor(0.01);
+    EXPECT_TRUE(c->streamPlayerView()->isPlaying()) << "caught up";
+    runFor(3);
+    EXPECT_FALSE(shown(c->overlayVideoError()));
+
+    media().setLikely(false);
+    runFor(2.9);
+    EXPECT_FALSE(shown(c->overlayVideoError()));
+    runFor(0.2);
+    EXPECT_TRUE(shown(c->overlayVideoError()));
+    EXPECT_FALSE(shown(c->spinner()));
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, ClosingDuringARewardedVideoAsksOnceToKeepWatching) {
+    offers({"a"});
+    const auto c = cell({.shouldPlay = true});
+    ready();
+    runFor(2);
+    EXPECT_FALSE(c->canCloseGameWall());
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying());
+    ASSERT_TRUE(shown(c->overlayViewKeepPlaying()));
+    EXPECT_EQ(texts(*c->overlayViewKeepPlaying()), (Strings{"Watch full video\nto get your reward!", "KEEP WATCHING"}));
+    EXPECT_EQ(events.heard.back(), "watched a 20 0");
+    EXPECT_TRUE(PlumoGameWallOfferVideo::wasKeepWatchingShown());
+
+    c->keepWatchingButtonClicked();
+    EXPECT_FALSE(shown(c->overlayViewKeepPlaying()));
+    EXPECT_TRUE(c->streamPlayerView()->isPlaying());
+    EXPECT_TRUE(c->canCloseGameWall()) << "asked once";
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, MuteTogglesThePlayerAndIsRemembered) {
+    offers({"a"});
+    const auto c = cell({.shouldPlay = true, .startMuted = true});
+    ready();
+    EXPECT_TRUE(media().muted);
+    EXPECT_EQ(c->muteButton()->tag(), 1);
+    c->muteButton()->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    EXPECT_FALSE(media().muted);
+    EXPECT_FALSE(pf::UserDefaults::standard().boolForKey("plumoVideoMuted"));
+    c->muteButtonClicked();
+    EXPECT_TRUE(media().muted);
+    EXPECT_TRUE(pf::UserDefaults::standard().boolForKey("plumoVideoMuted"));
+    EXPECT_EQ(events.heard, (Strings{"start a YES", "mute a NO", "mute a YES"}));
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, OnlyWatchedOffersCollapseIntoTheBarUntilOneIsPicked) {
+    offers({"a", "b"});
+    allWatched();
+    const auto c = cell({.shouldPlay = true});
+    ASSERT_TRUE(c->isOverlaySmallNoMoreOffers());
+    EXPECT_EQ(texts(*c->overlaySmallNoMoreOffers()), Strings{"Download games below"});
+    EXPECT_EQ(c->movieOfferView()->frame(), (pf::Rect{0, -172, 320, 68}));
+    EXPECT_EQ(c->watchedView()->frame().origin.y, 240 - 172);
+    EXPECT_TRUE(medias.made.empty());
+
+    c->playBadgeClicked(c->moviesWatched().back());
+    EXPECT_FALSE(c->isOverlaySmallNoMoreOffers());
+    runFor(0.01);
+    EXPECT_EQ(c->movieOfferView()->frame(), (pf::Rect{0, -42, 320, 240})) << "open again, without the header";
+    EXPECT_NE(std::find(container.heard.begin(), container.heard.end(), "enlarge"), container.heard.end());
+    ASSERT_FALSE(medias.made.empty());
+    EXPECT_EQ(media().url, "https://cdn.example/" + c->primaryOffer()->ident + ".mp4");
+    EXPECT_EQ(events.heard, Strings{"replay " + c->primaryOffer()->ident});
+    ready();
+    EXPECT_TRUE(c->streamPlayerView()->isPlaying()) << "a picked video plays at once";
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, OfflineAStartShowsTheVideoErrorAndTheLoadTimeOutWaits) {
+    offers({"a", "b"});
+    const auto c = cell();
+    ready();
+    pf::Reachability::setStandIn(pf::NetworkStatus::NotReachable);
+    c->playVideoClicked();
+    EXPECT_TRUE(shown(c->overlayVideoError()));
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying());
+    runFor(11);
+    EXPECT_EQ(c->primaryOffer()->ident, "a") << "no offer is skipped while offline";
+    EXPECT_TRUE(events.heard.empty());
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, ErrorLogEntriesAreReportedAndATimeOutEntryStallsThePlayer) {
+    offers({"a"});
+    const auto c = cell({.shouldPlay = true});
+    ready();
+    media().logError(-1004, "gone");
+    EXPECT_TRUE(c->streamPlayerView()->isPlaying());
+    media().logError(-12645, "no response");
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying());
+    EXPECT_TRUE(shown(c->spinner()));
+    EXPECT_EQ(events.heard, (Strings{"start a YES", "failed a Error: CoreMediaErrorDomain -1004 gone",
+                                     "failed a Error: CoreMediaErrorDomain -12645 no response"}));
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, ARestoredWatchedRowWithoutNewVideosEndsOnDownloadGamesBelow) {
+    offers({"a", "b"});
+    allWatched();
+    icons(true);
+    model->setXPromoVideoButtonEnabled(true);
+    const auto c = cell();
+    EXPECT_FALSE(c->primaryOffer());
+    ASSERT_TRUE(c->isEndCreativeVisible());
+    EXPECT_EQ(texts(*c->overlayNextRewardedVideo()), Strings{"Download games below"});
+    EXPECT_FALSE(c->isOverlaySmallNoMoreOffers());
+    EXPECT_EQ(rows(*c), Strings{c->lastWatchedOffer()->ident});
+}
+
+// The platform player on real files: the first clip plays to its end on virtual time, pays, and NEXT
+// appears once the second is ready.
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, RealClipsPlayOneAfterTheOther) {
+    PlumoVideoMedia::setFactoryForTests({});
+    const std::string clip = pf::joinPath(home(), "clip.mp4");
+    ASSERT_TRUE(corvo::test::writeTestClip(clip, 20));
+    offers({"a", "b"}, clip);
+    const auto c = cell({.shouldPlay = true});
+    auto& loop = pf::RunLoop::main();
+    ASSERT_TRUE(loop.runUntil([&] { return c->streamPlayerView()->isPlaying(); }, 30));
+    // Virtual time moves in small steps, each with a moment of real time for the decoder.
+    const auto until = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            runFor(0.1);
+            loop.runUntil([] { return false; }, 0.02);
+        }
+        return done();
+    };
+    ASSERT_TRUE(until([&] { return !rewards.empty(); }));
+    EXPECT_TRUE(shown(c->overlayViewReward()));
+    ASSERT_TRUE(until([&] { return c->isEndCreativeVisible(); }));
+    EXPECT_EQ(c->primaryOffer()->ident, "b");
+    ASSERT_TRUE(nextButton(*c));
+    nextButton(*c)->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(until([&] { return rewards.size() == 2; }));
+    EXPECT_EQ(events.heard, (Strings{"start a YES", "watched a 100 10", "start b NO", "watched b 100 10"}));
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, AfterAnInterruptionTheVideoGoesOnWhereItStopped) {
+    offers({"a", "b"});
+    const auto c = cell({.shouldPlay = true});
+    ready();
+    runFor(3);
+    // What the wall does when the app goes away and comes back.
+    c->pausedAppEvent();
+    c->pauseVideo(true, false);
+    c->recreateStreamPlayer(false);
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying());
+    EXPECT_EQ(events.heard.back(), "watched a 30 0");
+    runFor(20);
+    EXPECT_EQ(c->primaryOffer()->ident, "a") << "nothing moves on while away";
+
+    c->recreateStreamPlayer(true);
+    ASSERT_EQ(media().seeks.size(), 1u);
+    EXPECT_NEAR(media().seeks[0], 3, 1e-6);
+    media().becomeReady(10);
+    c->pauseVideo(false, true);
+    runFor(0.01);
+    EXPECT_TRUE(c->streamPlayerView()->isPlaying());
+    EXPECT_FALSE(c->overlayCurrentlyShown());
+    runFor(7.1);
+    EXPECT_EQ(rewards, std::vector<std::uint32_t>{250}) << "played to its end";
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, UnpluggedHeadphonesDuringAutoplayKeepTheVideoPlaying) {
+    offers({"a"});
+    const auto c = cell({.shouldPlay = true});
+    ready();
+    media().setRate(0); // the system stops the sound when its device goes
+    c->streamPlayerView()->routeChange(pf::AudioSession::kRouteChangeReasonOldDeviceUnavailable);
+    EXPECT_TRUE(c->streamPlayerView()->isPlaying());
+}
+
+struct PlayerAreaCase {
+    const char* name;
+    pf::DeviceProfile device;
+    pf::Rect cell, area, muteButton, progress;
+};
+
+class PlumoGameWallOfferVideoPlayerArea : public PlumoGameWallOfferVideoPlaybackTest,
+                                          public ::testing::WithParamInterface<PlayerAreaCase> {};
+
+TEST_P(PlumoGameWallOfferVideoPlayerArea, TheVideoSitsUnderTheHeaderWithItsControlsShownOnlyWhilePlaying) {
+    pf::Device::setProfile(GetParam().device);
+    writeWallImage("plumo_btn_sound_on", 20, 20, pf::Color::white());
+    writeWallImage("plumo_btn_sound_on@2x", 40, 40, pf::Color::white()); // what a tablet reads
+    offers({"a"});
+    const auto c = PlumoGameWallOfferVideo::create(GetParam().cell, &container, {.shouldPlay = true});
+    EXPECT_EQ(c->moviePlayerView()->frame(), GetParam().area);
+    EXPECT_EQ(c->muteButton()->frame(), GetParam().muteButton);
+    EXPECT_EQ(c->progressBar()->frame(), GetParam().progress);
+    EXPECT_EQ(c->streamPlayerView()->frame().size, GetParam().area.size);
+    const pf::Rect spinner = c->spinner()->frame();
+    EXPECT_EQ(spinner.size, (pf::Size{GetParam().area.size.width / 4, GetParam().area.size.height / 4}));
+    EXPECT_TRUE(shown(c->spinner()));
+    EXPECT_FALSE(shown(c->muteButton()));
+    EXPECT_FALSE(shown(c->progressBar()));
+    ready();
+    runFor(0.5);
+    EXPECT_FALSE(shown(c->spinner()));
+    EXPECT_TRUE(shown(c->muteButton()));
+    EXPECT_TRUE(shown(c->progressBar()));
+    EXPECT_NEAR(c->progressBar()->getProgress(), 0.05, 0.011);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, PlumoGameWallOfferVideoPlayerArea,
+                         ::testing::Values(PlayerAreaCase{"Phone",
+                                                          pf::DeviceProfile::Phone,
+                                                          {0, 0, 320, 240},
+                                                          {0, 50, 320, 180},
+                                                          {-10, 40, 50, 50},
+                                                          {0, 177, 320, 3}},
+                                           PlayerAreaCase{"Pad",
+                                                          pf::DeviceProfile::Tablet,
+                                                          {0, 0, 768, 540},
+                                                          {0, 100, 768, 420},
+                                                          {-20, 80, 100, 100},
+                                                          {0, 417, 768, 3}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RewardCase {
+    const char* name;
+    const char* language;
+    bool symbolFirst;
+};
+
+class PlumoGameWallOfferVideoRewardOverlay : public PlumoGameWallOfferVideoPlaybackTest,
+                                             public ::testing::WithParamInterface<RewardCase> {};
+
+TEST_P(PlumoGameWallOfferVideoRewardOverlay, TheCurrencySymbolFollowsTheAmountExceptRightToLeftAndEastAsian) {
+    pf::Locale::setPreferredLanguages({GetParam().language});
+    offers({"a"});
+    const auto c = cell({.shouldPlay = true});
+    ready();
+    runFor(10.05);
+    const auto overlay = c->overlayViewReward();
+    ASSERT_TRUE(shown(overlay));
+    EXPECT_LT(overlay->presentationAlpha(), 1) << "fades in";
+    ASSERT_EQ(overlay->subviews().size(), 3u);
+    const auto earned = std::dynamic_pointer_cast<pf::Label>(overlay->subviews()[1]);
+    const auto symbol = overlay->subviews()[2];
+    EXPECT_EQ(earned->text(), "You earned 250");
+    EXPECT_NEAR(earned->center().y, symbol->center().y, 1e-6);
+    EXPECT_EQ(symbol->frame().origin.x < earned->frame().origin.x, GetParam().symbolFirst);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PlumoGameWallOfferVideoRewardOverlay,
+                         ::testing::Values(RewardCase{"English", "en", false}, RewardCase{"Arabic", "ar", true},
+                                           RewardCase{"Japanese", "ja", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
