@@ -23,7 +23,9 @@
 #include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallOfferVideo.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallV2.h"
+#include "PlumoSdk/Publisher/VideoUnit/PlumoGameWallAVPlayerView.h"
 #include "PlumoSdk/support/PlumoGameWallTestEnv.h"
+#include "PlumoSdk/support/ScriptedVideoMedia.h"
 
 namespace {
 
@@ -540,6 +542,63 @@ TEST_F(PlumoGameWallV2Test, SpinnerComesAndGoes) {
                             [](const auto& v) { return std::dynamic_pointer_cast<PlumoActivityView>(v) != nullptr; }),
               0)
         << "a second show replaces the first";
+}
+
+// The wall over a video cell that plays: the cell's player follows the wall's pauses and resumes.
+class PlumoGameWallV2VideoTest : public PlumoGameWallV2Test {
+protected:
+    void SetUp() override {
+        PlumoGameWallV2Test::SetUp();
+        pf::UserDefaults::standard().setBool(PlumoGameWallV2::kTutorialAlreadyShownKey, true);
+        offers(2, {2});
+        model->setAutoPlay(true);
+        open();
+        medias.latest().becomeReady(10);
+        runFor(1.5); // the wall's content is ready: the video fades in before it plays
+    }
+    bool playing() const { return wall->offers()->offerVideoButton()->streamPlayerView()->isPlaying(); }
+    plumo::test::ScriptedVideoMedias medias;
+};
+
+TEST_F(PlumoGameWallV2VideoTest, AnInterruptionResumesOnlyWhenItSaysSo) {
+    ASSERT_TRUE(playing());
+    wall->offers()->offerVideoButton()->pauseVideo(true, true);
+    ASSERT_FALSE(playing());
+    post(pf::AudioSession::kInterruptionNotification, {{"type", 0}, {"option", 0}});
+    runFor(0.01);
+    EXPECT_FALSE(playing()) << "ended without should-resume";
+    post(pf::AudioSession::kInterruptionNotification, {{"type", 0}, {"option", 1}});
+    runFor(0.01);
+    EXPECT_TRUE(playing());
+}
+
+TEST_F(PlumoGameWallV2VideoTest, LeavingTheAppPausesAndComingBackPlaysOn) {
+    ASSERT_TRUE(playing());
+    post(pf::Application::kWillResignActiveNotification);
+    EXPECT_FALSE(playing());
+    post(pf::Application::kDidBecomeActiveNotification);
+    medias.latest().becomeReady(10);
+    runFor(1.5);
+    EXPECT_TRUE(playing());
+}
+
+TEST_F(PlumoGameWallV2VideoTest, TheStoreAndPopupsHoldTheVideoUntilTheyEnd) {
+    ASSERT_TRUE(playing());
+    wall->appStoreRedirectionStart();
+    wall->offers()->offerVideoButton()->pauseVideo(true, true);
+    post(pf::Application::kDidBecomeActiveNotification);
+    medias.latest().becomeReady(10);
+    runFor(1.5);
+    EXPECT_FALSE(playing()) << "the store is in front";
+    wall->appStoreRedirectionFinished();
+    runFor(0.01);
+    EXPECT_TRUE(playing());
+
+    wall->showRewardWithFactor(std::make_shared<PlumoReward>(5, 5, "x0", PlumoReward::Texts{}, false, 7), 1.0f);
+    EXPECT_FALSE(playing());
+    runFor(10.5);
+    EXPECT_FALSE(wall->rewardBubbleShown());
+    EXPECT_TRUE(playing());
 }
 
 } // namespace
