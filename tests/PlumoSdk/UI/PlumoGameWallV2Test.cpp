@@ -601,4 +601,15 @@ TEST_F(PlumoGameWallV2VideoTest, TheStoreAndPopupsHoldTheVideoUntilTheyEnd) {
     EXPECT_TRUE(playing());
 }
 
+TEST_F(PlumoGameWallV2VideoTest, ACloseRefusedByTheVideoLeavesTheWallAsItWas) {
+    ASSERT_TRUE(playing());
+    ASSERT_TRUE(wall->offers()->offerVideoButton()->primaryOffer()->rewardVideo);
+    wall->closeOfferwall();
+    EXPECT_EQ(owner->closes, 0) << "the cell asks the user to keep watching first";
+    EXPECT_FALSE(pf::UserDefaults::standard().objectForKey(PlumoGameWallV2::kScrollViewContentOffsetKey));
+    const auto content = wall->offers();
+    model->fireAppOffersModelConnectedChanged(true);
+    EXPECT_NE(wall->offers(), content) << "still hears the offers model";
+}
+
 } // namespace
