@@ -185,9 +185,15 @@ std::shared_ptr<Image> Image::filled(int pixelWidth, int pixelHeight, Color colo
     px[detail::kRedByte] = channel(color.r * a);
     px[detail::kGreenByte] = channel(color.g * a);
     px[detail::kBlueByte] = channel(color.b * a);
-    std::vector<std::uint8_t> pixels(std::size_t(pixelWidth) * pixelHeight * 4);
-    for (std::size_t i = 0; i < pixels.size(); i += 4)
-        std::memcpy(&pixels[i], px, 4);
+    // Row by row into reserved memory: each byte is written once, never zeroed first (a launch
+    // fills a whole screen's background this way).
+    std::vector<std::uint8_t> row(std::size_t(pixelWidth) * 4);
+    for (std::size_t i = 0; i < row.size(); i += 4)
+        std::memcpy(&row[i], px, 4);
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(row.size() * pixelHeight);
+    for (int y = 0; y < pixelHeight; ++y)
+        pixels.insert(pixels.end(), row.begin(), row.end());
     return make(pixelWidth, pixelHeight, std::move(pixels), scale, px[detail::kAlphaByte] == 255);
 }
 
