@@ -1,7 +1,7 @@
 // A second start: `corvo --headless --seconds 0.1` on a sandbox whose first start is done, from
 // process start to its exit after the first frames, beside
-// - the same start with the media module and FFmpeg, and libcurl, preloaded (LD_PRELOAD), as every
-//   launch loaded them before they were opened on first use: the reference;
+// - the same start with the media module and FFmpeg, libcurl and SDL preloaded (LD_PRELOAD), as
+//   every launch loaded them before they were opened on first use: the reference;
 // - /bin/true: what starting any process costs here.
 // The shared libraries each run loads are counted once (LD_DEBUG=files) and reported as `libraries`.
 #include <benchmark/benchmark.h>
@@ -59,8 +59,9 @@ const std::vector<std::string>& corvoArgs() {
     return args;
 }
 
-// A sandbox whose first start has been made: the microphone question answered (its OK button on
-// the tablet screen), the frames and sounds prepared.
+// A sandbox whose first start has been made: its questions answered on the tablet's screen (the
+// microphone's OK, an adult's year, no Child Mode), the frames and sounds prepared, so the second
+// start goes straight to the scene.
 const std::string& preparedHome() {
     static const std::string home = [] {
         const fs::path root = corvo::bench::benchRoot("launch");
@@ -68,7 +69,10 @@ const std::string& preparedHome() {
         fs::remove_all(path);
         fs::create_directories(path);
         const std::string script = (root / "first-start.txt").string();
-        std::ofstream(script) << "0.5 tap 474 582\n";
+        std::ofstream(script) << "1 tap 514 583\n"
+                                 "2 drag 384 480 384 20 0.5\n"
+                                 "3 tap 384 669\n"
+                                 "4.5 tap 508 617\n";
         if (run({CORVO_APP, "--headless", "--seconds", "8", "--script", script}, {"CORVO_HOME=" + path.string()}) !=
                 0 ||
             !fs::exists(path / "Documents" / "Sounds"))
@@ -79,7 +83,7 @@ const std::string& preparedHome() {
 }
 
 std::string preloadAsBefore() {
-    return "LD_PRELOAD=" + pf::Module::moduleFolder() + "/libcorvo_media.so libcurl.so.4";
+    return "LD_PRELOAD=" + pf::Module::moduleFolder() + "/libcorvo_media.so libcurl.so.4 libSDL2-2.0.so.0";
 }
 
 int loadedLibraries(const std::vector<std::string>& extraEnv) {

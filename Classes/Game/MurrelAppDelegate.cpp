@@ -457,10 +457,10 @@ std::shared_ptr<pf::Image> MurrelAppDelegate::getBackgroundImage() {
     const std::string path = pf::Sandbox::pathForResource(name, "");
     if (auto image = path.empty() ? nullptr : pf::Image::fromFile(path))
         return image;
-    // A bundle without launch images shows a plain background behind the permission popups.
-    const auto bounds = pf::Screen::main().bounds();
-    return pf::Image::filled(static_cast<int>(bounds.width()), static_cast<int>(bounds.height()),
-                             pf::Color::rgb(0, 0, 0));
+    // A bundle without launch images shows a plain background behind the permission popups: one
+    // pixel, which its image view stretches over the screen (a launch that shows no popup then
+    // fills no screen-sized image).
+    return pf::Image::filled(1, 1, pf::Color::rgb(0, 0, 0));
 }
 
 // ---- Grid and ads ---------------------------------------------------------------------------------

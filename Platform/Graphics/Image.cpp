@@ -102,7 +102,21 @@ std::shared_ptr<Image> Image::make(int pixelWidth, int pixelHeight, std::vector<
     image->m_height = pixelHeight;
     image->m_scale = scale > 0 ? scale : 1.0;
     image->m_pixels = std::move(argb32);
+    image->m_data = image->m_pixels.data();
+    image->m_byteCount = image->m_pixels.size();
     image->m_opaque = opaque;
+    return image;
+}
+
+std::shared_ptr<Image> Image::make(detail::DecodedImage decoded, double scale) {
+    auto image = std::shared_ptr<Image>(new Image());
+    image->m_width = decoded.width;
+    image->m_height = decoded.height;
+    image->m_scale = scale > 0 ? scale : 1.0;
+    image->m_decodedPixels = std::move(decoded.pixels);
+    image->m_data = image->m_decodedPixels.get();
+    image->m_byteCount = std::size_t(decoded.width) * decoded.height * 4;
+    image->m_opaque = decoded.opaque;
     return image;
 }
 
@@ -119,8 +133,7 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {
         Log::warningOnce(key, "Image: cannot decode " + path + ": " + error);
         return nullptr;
     }
-    return make(decoded.width, decoded.height, std::move(decoded.pixels), scale > 0 ? scale : scaleFromFileName(path),
-                decoded.opaque);
+    return make(std::move(decoded), scale > 0 ? scale : scaleFromFileName(path));
 }
 
 std::shared_ptr<Image> Image::fromData(const std::vector<std::uint8_t>& data, double scale) {
@@ -132,7 +145,7 @@ std::shared_ptr<Image> Image::fromData(const std::uint8_t* data, std::size_t siz
     std::string error;
     if (!decode(data, size, decoded, error))
         return nullptr;
-    return make(decoded.width, decoded.height, std::move(decoded.pixels), scale, decoded.opaque);
+    return make(std::move(decoded), scale);
 }
 
 std::shared_ptr<Image> Image::named(const std::string& name) {
@@ -185,16 +198,22 @@ std::shared_ptr<Image> Image::filled(int pixelWidth, int pixelHeight, Color colo
     px[detail::kRedByte] = channel(color.r * a);
     px[detail::kGreenByte] = channel(color.g * a);
     px[detail::kBlueByte] = channel(color.b * a);
-    std::vector<std::uint8_t> pixels(std::size_t(pixelWidth) * pixelHeight * 4);
-    for (std::size_t i = 0; i < pixels.size(); i += 4)
-        std::memcpy(&pixels[i], px, 4);
+    // Row by row into reserved memory: each byte is written once, never zeroed first (a launch
+    // fills a whole screen's background this way).
+    std::vector<std::uint8_t> row(std::size_t(pixelWidth) * 4);
+    for (std::size_t i = 0; i < row.size(); i += 4)
+        std::memcpy(&row[i], px, 4);
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(row.size() * pixelHeight);
+    for (int y = 0; y < pixelHeight; ++y)
+        pixels.insert(pixels.end(), row.begin(), row.end());
     return make(pixelWidth, pixelHeight, std::move(pixels), scale, px[detail::kAlphaByte] == 255);
 }
 
 Color Image::pixelColor(int x, int y) const {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         return Color::clear();
-    const std::uint8_t* p = m_pixels.data() + (std::size_t(y) * m_width + x) * 4;
+    const std::uint8_t* p = m_data + (std::size_t(y) * m_width + x) * 4;
     const double a = p[detail::kAlphaByte];
     if (a == 0)
         return Color::clear();
@@ -204,7 +223,7 @@ Color Image::pixelColor(int x, int y) const {
 
 std::vector<std::uint8_t> Image::pngData() const {
     std::vector<std::uint8_t> out;
-    if (!detail::encodePng(m_pixels.data(), m_width, m_height, out))
+    if (!detail::encodePng(m_data, m_width, m_height, out))
         out.clear();
     return out;
 }
@@ -212,7 +231,7 @@ std::vector<std::uint8_t> Image::pngData() const {
 std::vector<std::uint8_t> Image::jpegData(double quality) const {
     std::vector<std::uint8_t> out;
     const int q = int(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
-    if (!detail::encodeJpeg(m_pixels.data(), m_width, m_height, q, out))
+    if (!detail::encodeJpeg(m_data, m_width, m_height, q, out))
         out.clear();
     return out;
 }
@@ -228,7 +247,7 @@ bool Image::writeJpeg(const std::string& path, double quality) const {
 }
 
 std::shared_ptr<Image> Image::resized(Size points, InterpolationQuality quality, double scale) const {
-    if (points.isEmpty() || m_pixels.empty())
+    if (points.isEmpty() || m_byteCount == 0)
         return nullptr;
     if (scale <= 0)
         scale = 1.0;
@@ -263,15 +282,15 @@ std::shared_ptr<Image> Image::cropped(const Rect& pixelRect) const {
     const int x0 = int(r.x()), y0 = int(r.y()), w = int(r.width()), h = int(r.height());
     std::vector<std::uint8_t> pixels(std::size_t(w) * h * 4);
     for (int y = 0; y < h; ++y)
-        std::memcpy(&pixels[std::size_t(y) * w * 4], m_pixels.data() + (std::size_t(y0 + y) * m_width + x0) * 4,
+        std::memcpy(&pixels[std::size_t(y) * w * 4], m_data + (std::size_t(y0 + y) * m_width + x0) * 4,
                     std::size_t(w) * 4);
     return make(w, h, std::move(pixels), m_scale, m_opaque);
 }
 
 std::shared_ptr<Image> Image::tinted(Color color) const {
-    if (m_pixels.empty())
+    if (m_byteCount == 0)
         return nullptr;
-    std::vector<std::uint8_t> pixels = m_pixels;
+    std::vector<std::uint8_t> pixels(m_data, m_data + m_byteCount);
     cairo_surface_t* target =
         cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32, m_width, m_height, stride());
     cairo_t* cr = cairo_create(target);

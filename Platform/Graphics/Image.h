@@ -13,6 +13,10 @@
 
 namespace pf {
 
+namespace detail {
+struct DecodedImage;
+}
+
 enum class InterpolationQuality { None, Low, Medium, High };
 
 class Image {
@@ -32,9 +36,9 @@ public:
     int pixelHeight() const { return m_height; }
     double scale() const { return m_scale; }
     Size size() const { return {m_width / m_scale, m_height / m_scale}; }
-    const std::uint8_t* pixels() const { return m_pixels.data(); }
+    const std::uint8_t* pixels() const { return m_data; }
     int stride() const { return m_width * 4; }
-    std::size_t byteCost() const { return m_pixels.size(); }
+    std::size_t byteCost() const { return m_byteCount; }
     // True when every pixel is known to be fully opaque (JPEGs, PNGs without alpha); drawing
     // such an image copies instead of blending.
     bool isOpaque() const { return m_opaque; }
@@ -55,9 +59,14 @@ private:
     Image() = default;
     static std::shared_ptr<Image> make(int pixelWidth, int pixelHeight, std::vector<std::uint8_t> argb32, double scale,
                                        bool opaque);
+    static std::shared_ptr<Image> make(detail::DecodedImage decoded, double scale);
     int m_width = 0, m_height = 0;
     double m_scale = 1.0;
+    // The pixels live in a vector handed in, or in a decoder's buffer.
     std::vector<std::uint8_t> m_pixels;
+    std::unique_ptr<std::uint8_t[]> m_decodedPixels;
+    const std::uint8_t* m_data = nullptr;
+    std::size_t m_byteCount = 0;
     bool m_opaque = false;
 
     friend class Canvas;

@@ -181,18 +181,16 @@ bool decodePng(const std::uint8_t* data, std::size_t size, DecodedImage& out, st
     if (png_get_rowbytes(png, info) != std::size_t(width) * 4)
         png_error(png, "unsupported PNG layout");
 
-    out.width = int(width);
-    out.height = int(height);
     out.opaque = !hasAlpha;
-    out.pixels.assign(std::size_t(width) * height * 4, 0);
+    std::uint8_t* pixels = out.allocate(int(width), int(height));
     for (int pass = 0; pass < passes; ++pass)
         for (png_uint_32 y = 0; y < height; ++y)
-            png_read_row(png, out.pixels.data() + std::size_t(y) * width * 4, nullptr);
+            png_read_row(png, pixels + std::size_t(y) * width * 4, nullptr);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
 
     if (hasAlpha)
-        premultiply(out.pixels.data(), std::size_t(width) * height);
+        premultiply(pixels, std::size_t(width) * height);
     return true;
 }
 
@@ -217,16 +215,14 @@ bool decodeJpeg(const std::uint8_t* data, std::size_t size, DecodedImage& out, s
     jpeg_start_decompress(&cinfo);
 
     const std::size_t stride = std::size_t(cinfo.output_width) * 4;
-    out.width = int(cinfo.output_width);
-    out.height = int(cinfo.output_height);
     out.opaque = true;
-    out.pixels.resize(stride * cinfo.output_height);
+    std::uint8_t* pixels = out.allocate(int(cinfo.output_width), int(cinfo.output_height));
     JSAMPROW rows[16];
     while (cinfo.output_scanline < cinfo.output_height && !state.truncated) {
         const JDIMENSION first = cinfo.output_scanline;
         const JDIMENSION count = std::min<JDIMENSION>(16, cinfo.output_height - first);
         for (JDIMENSION i = 0; i < count; ++i)
-            rows[i] = out.pixels.data() + (first + i) * stride;
+            rows[i] = pixels + (first + i) * stride;
         jpeg_read_scanlines(&cinfo, rows, count);
     }
     if (state.truncated) {

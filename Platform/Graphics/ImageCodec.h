@@ -3,6 +3,7 @@
 // Internal to the graphics module. Every function is reentrant; hostile input fails cleanly.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,16 @@ inline constexpr int kBlueByte = 0, kGreenByte = 1, kRedByte = 2, kAlphaByte = 3
 struct DecodedImage {
     int width = 0, height = 0;
     bool opaque = false; // no pixel has alpha below 255 by construction (JPEG, PNG without alpha)
-    std::vector<std::uint8_t> pixels;
+    // width * height * 4 bytes. Not zeroed before the decoder fills it (a frame is megabytes, and a
+    // launch decodes several): a decode that fails part way leaves no image behind.
+    std::unique_ptr<std::uint8_t[]> pixels;
+
+    std::uint8_t* allocate(int w, int h) {
+        width = w;
+        height = h;
+        pixels = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(w) * h * 4);
+        return pixels.get();
+    }
 };
 
 // Bounds on what a decoder accepts, so a forged header cannot make us allocate gigabytes.

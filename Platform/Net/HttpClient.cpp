@@ -577,6 +577,14 @@ int HttpClient::Impl::pollTimeoutMs() const {
 }
 
 void HttpClient::Impl::run() {
+    // libcurl is opened when the first request comes, not when the client is made: a launch that
+    // fetches nothing never loads it.
+    {
+        std::unique_lock lock(mutex);
+        commandsReady.wait(lock, [this] { return !commands.empty(); });
+        if (commands.front().first == Command::Stop)
+            return;
+    }
     CURLM* handle = curl_multi_init();
     if (handle && maxConnectionsPerHost > 0)
         curl_multi_setopt(handle, CURLMOPT_MAX_HOST_CONNECTIONS, maxConnectionsPerHost);

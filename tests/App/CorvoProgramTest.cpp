@@ -160,5 +160,29 @@ TEST_F(CorvoProgramTest, AHeadlessRunRepeatsExactly) {
             << file << " differs between the runs";
 }
 
+// A second start shows the scene without the libraries that only some work needs: the window and
+// sound system (SDL), the media libraries and the web engine.
+TEST_F(CorvoProgramTest, ASecondStartLoadsNoneOfTheLibrariesItDoesNotUse) {
+    requireBundle();
+    const std::string firstStart = home() + "/first-start.txt";
+    std::ofstream(firstStart) << "1 tap 514 583\n"
+                                 "2 drag 384 480 384 20 0.5\n"
+                                 "3 tap 384 669\n"
+                                 "4.5 tap 508 617\n";
+    ASSERT_EQ(runProgram({"--headless", "--seconds", "6", "--script", firstStart}).status, 0);
+
+    const std::string log = home() + "/ld";
+    fs::create_directories(log);
+    const ProgramRun second =
+        runProgram({"--headless", "--seconds", "0.5"}, {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + log + "/files"});
+    ASSERT_EQ(second.status, 0) << second.output;
+    std::string loaded;
+    for (const auto& entry : fs::directory_iterator(log))
+        loaded += pf::readFileText(entry.path().string()).value_or("");
+    ASSERT_NE(loaded.find("libcairo"), std::string::npos) << "LD_DEBUG wrote nothing";
+    for (const char* library : {"libSDL2", "libavcodec", "libcorvo_media", "libcorvo_webkit"})
+        EXPECT_EQ(loaded.find(library), std::string::npos) << library << " was loaded";
+}
+
 } // namespace
 } // namespace corvo

@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -274,6 +275,33 @@ TEST_F(HttpClientTest, GetSendsHeadersAndDeliversResponseOnTheMainLoop) {
     EXPECT_EQ(streamed, "hello corvo");
     EXPECT_TRUE(result.body.empty()) << "streamed bodies are not kept twice";
     EXPECT_EQ(HttpClient::shared().activeCount(), 0u);
+}
+
+// libcurl (and the libraries it pulls in) is opened by the first request, not by making a client.
+TEST_F(HttpClientTest, OpensTheHttpLibraryOnlyWithTheFirstRequest) {
+    const auto curlLoaded = [] {
+        void* handle = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD);
+        if (handle)
+            ::dlclose(handle);
+        return handle != nullptr;
+    };
+    if (curlLoaded())
+        GTEST_SKIP() << "libcurl is open already in this process";
+    { HttpClient idle; } // its worker starts and stops
+    EXPECT_FALSE(curlLoaded());
+
+    HttpClient client;
+    HttpRequest req;
+    req.url = m_server.url("/hello");
+    bool done = false;
+    pf::HttpCallbacks cb;
+    cb.onComplete = [&](HttpResult& r) {
+        EXPECT_TRUE(r.isSuccess());
+        done = true;
+    };
+    ASSERT_TRUE(client.send(req, cb));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return done; }));
+    EXPECT_TRUE(curlLoaded());
 }
 
 TEST_F(HttpClientTest, PostSendsJsonBody) {

@@ -1,0 +1,164 @@
+// SDL and the fifty libraries it pulls in (X11, Wayland, PulseAudio, ALSA and the codecs of
+// libsndfile) cost every launch milliseconds of loading and start-up code, though only a window run
+// or a real speaker and microphone use them. The program links these definitions instead, and they
+// open the system's SDL on the first call; a headless run never loads it. Only the functions this
+// program uses are here: a new one fails to link until it is added to the list. When SDL cannot be
+// opened every call fails as SDL's own do, and SDL_GetError() says why.
+#include <SDL.h>
+
+#include <dlfcn.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace {
+
+#define CORVO_SDL_FUNCTIONS(X)                                                                                         \
+    X(SDL_InitSubSystem)                                                                                               \
+    X(SDL_QuitSubSystem)                                                                                               \
+    X(SDL_GetError)                                                                                                    \
+    X(SDL_SetError)                                                                                                    \
+    X(SDL_SetHint)                                                                                                     \
+    X(SDL_getenv)                                                                                                      \
+    X(SDL_GetCurrentVideoDriver)                                                                                       \
+    X(SDL_GetDisplayUsableBounds)                                                                                      \
+    X(SDL_CreateWindow)                                                                                                \
+    X(SDL_DestroyWindow)                                                                                               \
+    X(SDL_GetWindowSize)                                                                                               \
+    X(SDL_EnableScreenSaver)                                                                                           \
+    X(SDL_DisableScreenSaver)                                                                                          \
+    X(SDL_CreateRenderer)                                                                                              \
+    X(SDL_DestroyRenderer)                                                                                             \
+    X(SDL_GetRendererOutputSize)                                                                                       \
+    X(SDL_RenderClear)                                                                                                 \
+    X(SDL_RenderCopy)                                                                                                  \
+    X(SDL_RenderPresent)                                                                                               \
+    X(SDL_RenderReadPixels)                                                                                            \
+    X(SDL_CreateTexture)                                                                                               \
+    X(SDL_DestroyTexture)                                                                                              \
+    X(SDL_UpdateTexture)                                                                                               \
+    X(SDL_SetTextureBlendMode)                                                                                         \
+    X(SDL_RegisterEvents)                                                                                              \
+    X(SDL_PushEvent)                                                                                                   \
+    X(SDL_PollEvent)                                                                                                   \
+    X(SDL_WaitEventTimeout)                                                                                            \
+    X(SDL_GetNumAudioDevices)                                                                                          \
+    X(SDL_GetCurrentAudioDriver)                                                                                       \
+    X(SDL_OpenAudioDevice)                                                                                             \
+    X(SDL_PauseAudioDevice)                                                                                            \
+    X(SDL_CloseAudioDevice)
+
+struct Sdl {
+#define CORVO_SDL_POINTER(name) decltype(&::name) name = nullptr;
+    CORVO_SDL_FUNCTIONS(CORVO_SDL_POINTER)
+#undef CORVO_SDL_POINTER
+    bool loaded = false;
+    std::string failure; // why it is not loaded
+};
+
+constexpr const char* kLibrary = "libSDL2-2.0.so.0";
+
+// Opened once for the life of the process, never closed (device threads may run until exit).
+const Sdl& sdl() {
+    static Sdl lib;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* handle = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = ::dlerror();
+            lib.failure = std::string("cannot load ") + kLibrary + ": " + (why ? why : "unknown error");
+            return;
+        }
+#define CORVO_SDL_RESOLVE(name)                                                                                        \
+    lib.name = reinterpret_cast<decltype(lib.name)>(::dlsym(handle, #name));                                           \
+    if (!lib.name && lib.failure.empty())                                                                              \
+        lib.failure = std::string(kLibrary) + " has no " #name;
+        CORVO_SDL_FUNCTIONS(CORVO_SDL_RESOLVE)
+#undef CORVO_SDL_RESOLVE
+        lib.loaded = lib.failure.empty();
+    });
+    return lib;
+}
+
+} // namespace
+
+// Each call goes to SDL when it is there, else gives SDL's own failure value.
+#define CORVO_SDL_FORWARD(Ret, name, fallback, params, args)                                                           \
+    Ret name params {                                                                                                  \
+        const Sdl& s = sdl();                                                                                          \
+        return s.loaded ? s.name args : fallback;                                                                      \
+    }
+#define CORVO_SDL_FORWARD_VOID(name, params, args)                                                                     \
+    void name params {                                                                                                 \
+        const Sdl& s = sdl();                                                                                          \
+        if (s.loaded)                                                                                                  \
+            s.name args;                                                                                               \
+    }
+
+extern "C" {
+
+CORVO_SDL_FORWARD(int, SDL_InitSubSystem, -1, (Uint32 flags), (flags))
+CORVO_SDL_FORWARD_VOID(SDL_QuitSubSystem, (Uint32 flags), (flags))
+
+const char* SDL_GetError() {
+    const Sdl& s = sdl();
+    return s.loaded ? s.SDL_GetError() : s.failure.c_str();
+}
+
+int SDL_SetError(SDL_PRINTF_FORMAT_STRING const char* fmt, ...) {
+    const Sdl& s = sdl();
+    if (!s.loaded)
+        return -1;
+    char message[1024];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(message, sizeof message, fmt, args);
+    va_end(args);
+    return s.SDL_SetError("%s", message);
+}
+
+CORVO_SDL_FORWARD(SDL_bool, SDL_SetHint, SDL_FALSE, (const char* name, const char* value), (name, value))
+CORVO_SDL_FORWARD(char*, SDL_getenv, nullptr, (const char* name), (name))
+CORVO_SDL_FORWARD(const char*, SDL_GetCurrentVideoDriver, nullptr, (), ())
+CORVO_SDL_FORWARD(int, SDL_GetDisplayUsableBounds, -1, (int display, SDL_Rect* rect), (display, rect))
+CORVO_SDL_FORWARD(SDL_Window*, SDL_CreateWindow, nullptr, (const char* title, int x, int y, int w, int h, Uint32 flags),
+                  (title, x, y, w, h, flags))
+CORVO_SDL_FORWARD_VOID(SDL_DestroyWindow, (SDL_Window * window), (window))
+CORVO_SDL_FORWARD_VOID(SDL_GetWindowSize, (SDL_Window * window, int* w, int* h), (window, w, h))
+CORVO_SDL_FORWARD_VOID(SDL_EnableScreenSaver, (), ())
+CORVO_SDL_FORWARD_VOID(SDL_DisableScreenSaver, (), ())
+CORVO_SDL_FORWARD(SDL_Renderer*, SDL_CreateRenderer, nullptr, (SDL_Window * window, int index, Uint32 flags),
+                  (window, index, flags))
+CORVO_SDL_FORWARD_VOID(SDL_DestroyRenderer, (SDL_Renderer * renderer), (renderer))
+CORVO_SDL_FORWARD(int, SDL_GetRendererOutputSize, -1, (SDL_Renderer * renderer, int* w, int* h), (renderer, w, h))
+CORVO_SDL_FORWARD(int, SDL_RenderClear, -1, (SDL_Renderer * renderer), (renderer))
+CORVO_SDL_FORWARD(int, SDL_RenderCopy, -1,
+                  (SDL_Renderer * renderer, SDL_Texture* texture, const SDL_Rect* source, const SDL_Rect* target),
+                  (renderer, texture, source, target))
+CORVO_SDL_FORWARD_VOID(SDL_RenderPresent, (SDL_Renderer * renderer), (renderer))
+CORVO_SDL_FORWARD(int, SDL_RenderReadPixels, -1,
+                  (SDL_Renderer * renderer, const SDL_Rect* rect, Uint32 format, void* pixels, int pitch),
+                  (renderer, rect, format, pixels, pitch))
+CORVO_SDL_FORWARD(SDL_Texture*, SDL_CreateTexture, nullptr,
+                  (SDL_Renderer * renderer, Uint32 format, int access, int w, int h), (renderer, format, access, w, h))
+CORVO_SDL_FORWARD_VOID(SDL_DestroyTexture, (SDL_Texture * texture), (texture))
+CORVO_SDL_FORWARD(int, SDL_UpdateTexture, -1,
+                  (SDL_Texture * texture, const SDL_Rect* rect, const void* pixels, int pitch),
+                  (texture, rect, pixels, pitch))
+CORVO_SDL_FORWARD(int, SDL_SetTextureBlendMode, -1, (SDL_Texture * texture, SDL_BlendMode mode), (texture, mode))
+CORVO_SDL_FORWARD(Uint32, SDL_RegisterEvents, Uint32(-1), (int count), (count))
+CORVO_SDL_FORWARD(int, SDL_PushEvent, -1, (SDL_Event * event), (event))
+CORVO_SDL_FORWARD(int, SDL_PollEvent, 0, (SDL_Event * event), (event))
+CORVO_SDL_FORWARD(int, SDL_WaitEventTimeout, 0, (SDL_Event * event, int timeout), (event, timeout))
+CORVO_SDL_FORWARD(int, SDL_GetNumAudioDevices, -1, (int isCapture), (isCapture))
+CORVO_SDL_FORWARD(const char*, SDL_GetCurrentAudioDriver, nullptr, (), ())
+CORVO_SDL_FORWARD(SDL_AudioDeviceID, SDL_OpenAudioDevice, 0,
+                  (const char* device, int isCapture, const SDL_AudioSpec* desired, SDL_AudioSpec* obtained,
+                   int allowedChanges),
+                  (device, isCapture, desired, obtained, allowedChanges))
+CORVO_SDL_FORWARD_VOID(SDL_PauseAudioDevice, (SDL_AudioDeviceID device, int pauseOn), (device, pauseOn))
+CORVO_SDL_FORWARD_VOID(SDL_CloseAudioDevice, (SDL_AudioDeviceID device), (device))
+
+} // extern "C"
