@@ -200,7 +200,11 @@ void VideoPlayer::Impl::run() {
     std::weak_ptr<Impl> weak = weak_from_this();
     std::unique_ptr<VideoDecoderEngine> decoder;
     {
-        BackgroundWork::Scope opening; // a run on virtual time waits for the answer
+        // Counted since create(): a run on virtual time waits for the answer, even when it looks
+        // before this thread has started.
+        struct Answered {
+            ~Answered() { BackgroundWork::end(); }
+        } opening;
         std::string path = url;
         if (path.rfind("file://", 0) == 0)
             path = path.substr(7);
@@ -488,7 +492,13 @@ std::shared_ptr<VideoPlayer> VideoPlayer::create(const std::string& urlOrPath) {
     player->m_impl->url = urlOrPath;
     player->m_impl->owner = player.get();
     auto impl = player->m_impl;
-    impl->worker = std::thread([impl] { impl->run(); });
+    BackgroundWork::begin(); // the opening, ended by the worker once its answer is posted
+    try {
+        impl->worker = std::thread([impl] { impl->run(); });
+    } catch (...) {
+        BackgroundWork::end();
+        throw;
+    }
     return player;
 }
 

@@ -8,6 +8,7 @@
 
 #include "Platform/Audio/AudioBackend.h"
 #include "Platform/Audio/FileAudioBackend.h"
+#include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Media/VideoPlayer.h"
@@ -91,6 +92,15 @@ TEST_F(VideoPlayerTest, PlaysToItsEndOnAppTimeWithTheRightFramesAndItsSound) {
     for (std::size_t i = kRate / 2; i < std::size_t(kRate * 2.5); ++i)
         energy += double(speaker[i]) * speaker[i];
     EXPECT_GT(std::sqrt(energy / (kRate * 2)), 3000);
+}
+
+TEST_F(VideoPlayerTest, ARunOnAppTimeCanWaitForTheOpeningFromTheMomentItIsAsked) {
+    const auto before = BackgroundWork::pending();
+    player = VideoPlayer::create(path);
+    EXPECT_EQ(BackgroundWork::pending(), before + 1) << "counted before the worker has started";
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return BackgroundWork::pending() == before; }, 30));
+    runFor(0); // the answer was posted before the count dropped
+    EXPECT_EQ(player->status(), VideoPlayerStatus::ReadyToPlay);
 }
 
 TEST_F(VideoPlayerTest, ExactSeekShowsTheFrameOfThatTimeAndPlaysOnFromThere) {

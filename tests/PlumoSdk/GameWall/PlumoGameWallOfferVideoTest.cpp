@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Audio/AudioBackend.h"
 #include "Platform/Audio/AudioSession.h"
+#include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
@@ -627,23 +629,32 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, ARestoredWatchedRowWithoutNewVideosE
 // appears once the second is ready.
 TEST_F(PlumoGameWallOfferVideoPlaybackTest, RealClipsPlayOneAfterTheOther) {
     PlumoVideoMedia::setFactoryForTests({});
+    // As in the wall, whose content is in place before a clip can end: the congratulations then last
+    // their stated times. Without it they last only until the next clip has opened on the player's
+    // worker, a real-time race.
+    PlumoGameWallOfferVideo::setGameWallContentReady(true);
+    // A clip ends once its sound has played: a speaker whose timeline starts on this test's clock,
+    // not on an earlier test's.
+    pf::AudioBackend::setCurrent(nullptr);
     const std::string clip = pf::joinPath(home(), "clip.mp4");
     ASSERT_TRUE(corvo::test::writeTestClip(clip, 20));
     offers({"a", "b"}, clip);
     const auto c = cell({.shouldPlay = true});
     auto& loop = pf::RunLoop::main();
-    ASSERT_TRUE(loop.runUntil([&] { return c->streamPlayerView()->isPlaying(); }, 30));
-    // Virtual time moves in small steps, each with a moment of real time for the decoder.
+    // Virtual time moves in small steps; each lets the background work started in it (a clip's opening)
+    // answer first, so every answer comes at the same virtual time.
     const auto until = [&](const std::function<bool()>& done) {
         for (int i = 0; i < 200 && !done(); ++i) {
             runFor(0.1);
-            loop.runUntil([] { return false; }, 0.02);
+            loop.runUntil([] { return pf::BackgroundWork::isIdle(); }, 30);
         }
         return done();
     };
+    ASSERT_TRUE(until([&] { return c->streamPlayerView()->isPlaying(); }));
     ASSERT_TRUE(until([&] { return !rewards.empty(); }));
     EXPECT_TRUE(shown(c->overlayViewReward()));
     ASSERT_TRUE(until([&] { return c->isEndCreativeVisible(); }));
+    EXPECT_FALSE(shown(c->overlayViewReward())) << "the end creative takes the congratulations' place";
     EXPECT_EQ(c->primaryOffer()->ident, "b");
     ASSERT_TRUE(nextButton(*c));
     nextButton(*c)->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
