@@ -54,6 +54,11 @@ extern "C" const char* __asan_default_options() {
     return "detect_stack_use_after_return=1:strict_init_order=1:detect_leaks=1";
 }
 
+// A run that matched a suppression stays as quiet as in a plain build (tests compare its output).
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+
 extern "C" const char* __ubsan_default_options() {
     return "print_stacktrace=1:halt_on_error=1";
 }

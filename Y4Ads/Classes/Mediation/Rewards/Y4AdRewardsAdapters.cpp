@@ -1,6 +1,7 @@
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsAdapters.h"
 
 #include <cctype>
+#include <vector>
 
 #include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedRewardedLibrary.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdDelegateWrappers.h"
@@ -49,6 +50,11 @@ std::shared_ptr<Y4AdRewardsProviderBase> Y4AdRewardsAdapters::adapterForProvider
 }
 
 void Y4AdRewardsAdapters::resetSharedAdaptersForTests() {
+    // Adapters live for the process, and some are held by what they hold (a network's unit keeps its
+    // delegate): the dropped ones stay reachable rather than become a leak of the tests' own making.
+    static auto* dropped = new std::vector<std::shared_ptr<Y4AdRewardsProviderBase>>;
+    for (auto& [type, adapter] : instances())
+        dropped->push_back(std::move(adapter));
     instances().clear();
     Y4AdRewardsSupersonic::resetForTests();
     Y4AdRewardsMopub::resetForTests();

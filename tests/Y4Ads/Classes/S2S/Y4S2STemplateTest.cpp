@@ -130,7 +130,7 @@ TEST_F(Y4S2STemplateTest, WhenEveryLocationFailsNoTemplatesFoundComesOnce) {
 TEST_F(Y4S2STemplateTest, PlainAndBrokenBodiesAreDeliveredButOnlyGzipIsKept) {
     server.serveTemplate("/plain/setup.banner-acme.2.html.gz", "<b>plain</b>", false);
     server.server().Get("/broken/setup.banner-acme.3.html.gz", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(std::string("\x1f\x8b\x08\x00garbage", 13), "application/octet-stream");
+        res.set_content(std::string("\x1f\x8b\x08\x00", 4) + "garbage", "application/octet-stream");
     });
     server.start();
 
