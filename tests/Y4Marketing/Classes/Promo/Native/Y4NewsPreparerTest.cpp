@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -23,9 +25,14 @@ protected:
     void SetUp() override {
         TestEnv::SetUp();
         m_server.server().Get(R"(/img/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string name = req.matches[1];
             {
-                std::lock_guard lock(m_mutex);
-                ++m_hits[req.matches[1]];
+                std::unique_lock lock(m_mutex);
+                ++m_hits[name];
+                // Which creatives a pass starts depends on which image comes back first; the second
+                // waits for the first to be done where the strategy is done with the first.
+                if (m_holdSecond && name.size() > 1 && name.back() == '2')
+                    m_firstDoneChanged.wait_for(lock, std::chrono::seconds(10), [this] { return m_firstDone; });
             }
             res.set_content("png", "image/png");
         });
@@ -73,6 +80,9 @@ protected:
     corvo::test::LocalHttpServer m_server;
     std::mutex m_mutex;
     std::map<std::string, int> m_hits;
+    bool m_holdSecond = false;
+    bool m_firstDone = false;
+    std::condition_variable m_firstDoneChanged;
     std::shared_ptr<Y4PromoCreativeImageHandlerPool> m_pool;
     std::atomic<int> m_doneLoading{0};
 };
@@ -103,11 +113,20 @@ TEST_F(Y4NewsPreparerTest, StrategiesDecideWhatIsFetchedAndWhenTheNewsIsDone) {
         {
             std::lock_guard lock(m_mutex);
             m_hits.clear();
+            m_holdSecond = c.strategy.rfind("first", 0) == 0;
+            m_firstDone = false;
         }
         auto preparer =
             std::make_shared<Y4NewsPreparer>(news(c.strategy, prefix), nullptr, m_pool, home() + "/promocreatives");
         int done = 0;
-        preparer->startPreparingHandlersOnQueue([&] { ++done; }, pf::DispatchQueue::main());
+        preparer->startPreparingHandlersOnQueue(
+            [&] {
+                ++done;
+                std::lock_guard lock(m_mutex);
+                m_firstDone = true;
+                m_firstDoneChanged.notify_all();
+            },
+            pf::DispatchQueue::main());
         EXPECT_EQ(done, c.doneAtOnce ? 1 : 0);
         settle(*preparer);
         EXPECT_EQ(done, 1) << "done once the images it waits for are in";
