@@ -482,10 +482,11 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, APickedOfferWithoutAVideoStopsThePla
     const auto b = c->videoOffers()[1];
     b->videoUrl.reset();
     ready();
-    auto& first = media();
+    const std::weak_ptr<plumo::test::ScriptedVideoMedia> first = medias.made.back();
     c->playBadgeClicked(b);
     runFor(0.01);
-    EXPECT_EQ(first.rate(), 0) << "the earlier video stops";
+    // Stopped, or let go of altogether.
+    EXPECT_TRUE(first.expired() || first.lock()->rate() == 0) << "the earlier video stops";
     EXPECT_FALSE(c->streamPlayerView()->isItemSet());
     EXPECT_EQ(medias.made.size(), 1u);
     runFor(10);
