@@ -30,7 +30,8 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libasound.so\n"
            "leak:libpulse.so\n"
            "leak:libX11.so\n"
-           "leak:libdbus-1.so\n";
+           "leak:libdbus-1.so\n"
+           "leak:libsrt-gnutls.so\n";
 }
 
 // SDL opens its display and sound drivers' libraries itself and closes them at SDL_Quit; a leak

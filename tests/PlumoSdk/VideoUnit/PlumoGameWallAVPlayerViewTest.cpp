@@ -130,7 +130,10 @@ TEST_F(PlumoGameWallAVPlayerViewTest, ProgressIsZeroForAnUnknownOrZeroDurationAn
 }
 
 TEST_F(PlumoGameWallAVPlayerViewTest, ReportsOfAReplacedItemOrOfADeactivatedViewReachNoOne) {
-    auto& first = prepared();
+    prepared();
+    // Kept alive here: a late report of the replaced item, which the view has let go of.
+    const auto keepFirst = medias.made.back().lock();
+    auto& first = *keepFirst;
     view->replaceVideo("https://cdn.example/second.mp4");
     for (auto e : {Event::PlayedToEnd, Event::PlaybackStalled, Event::TimeJumped, Event::FailedToPlayToEnd})
         first.fire(e);
