@@ -15,10 +15,11 @@ namespace pf {
 
 namespace {
 std::mutex g_mutex;
-std::string g_home;
-std::string g_bundle;
-std::string g_bundleId = "com.y4vontal.corvo";
-std::string g_version = CORVO_VERSION;
+// Never destroyed: worker threads still sending at exit ask for them after static destruction.
+std::string& g_home = *new std::string;
+std::string& g_bundle = *new std::string;
+std::string& g_bundleId = *new std::string("com.y4vontal.corvo");
+std::string& g_version = *new std::string(CORVO_VERSION);
 
 // How a folder chosen by an environment variable is named in a message.
 std::string settingName(const char* variable, const std::string& path, const std::string& otherwise) {
