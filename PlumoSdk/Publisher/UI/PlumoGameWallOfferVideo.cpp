@@ -583,7 +583,8 @@ constexpr const char* kNoConnectionIfNoUri = "handleShowingNoConnectionIfNoUri";
 constexpr const char* kReplay = "replayButtonClicked";
 constexpr const char* kLoadTimeout = "timeoutForMoviePlayerStuff";
 
-std::string percentText(bool b) {
+// A flag as the log lines write it: "0" or "1".
+std::string flagText(bool b) {
     return std::to_string(static_cast<int>(b));
 }
 } // namespace
@@ -634,7 +635,7 @@ void PlumoGameWallOfferVideo::cancelAllPerformSelectorAfterDelay() {
 }
 
 void PlumoGameWallOfferVideo::prepareMovieAndPlay(bool play) {
-    PlumoLogger::debug("prepareMovieAndPlay " + percentText(play));
+    PlumoLogger::debug("prepareMovieAndPlay " + flagText(play));
     const bool pad = pf::Device::isPad();
     const double W = m_movieOfferView->bounds().size.width;
     m_moviePlayerView = std::make_shared<pf::View>(pf::Rect{0, pad ? 100.0 : 50.0, W, pad ? 420.0 : 180.0});
@@ -820,7 +821,7 @@ void PlumoGameWallOfferVideo::toggleTimeleftHidden(bool hide) {
         return;
     const auto setHidden = [](const std::shared_ptr<pf::View>& v, bool h, const char* log) {
         if (v->isHidden() != h)
-            PlumoLogger::debug(std::string(log) + percentText(h));
+            PlumoLogger::debug(std::string(log) + flagText(h));
         v->setHidden(h);
     };
     if (hide) {
@@ -859,7 +860,7 @@ void PlumoGameWallOfferVideo::pauseVideo(bool pause) {
         PlumoLogger::debug("pauseVideo: ignoring because of tutorial");
         return;
     }
-    PlumoLogger::debug("pauseVideo shouldPause = " + percentText(pause));
+    PlumoLogger::debug("pauseVideo shouldPause = " + flagText(pause));
     if (!m_streamPlayerView)
         return;
     const bool paused = isPlayerPaused();
@@ -909,8 +910,8 @@ void PlumoGameWallOfferVideo::pauseVideo(bool pause) {
 }
 
 void PlumoGameWallOfferVideo::pauseVideo(bool pause, bool visible, bool becauseOfScrolling) {
-    PlumoLogger::debug("pauseVideo pause: " + percentText(pause) + " videoVisible: " + percentText(m_videoVisible) +
-                       " becauseOfScrolling: " + percentText(becauseOfScrolling));
+    PlumoLogger::debug("pauseVideo pause: " + flagText(pause) + " videoVisible: " + flagText(m_videoVisible) +
+                       " becauseOfScrolling: " + flagText(becauseOfScrolling));
     m_videoVisible = visible;
     if (!visible && !becauseOfScrolling)
         m_didPauseApp = true;
@@ -1247,7 +1248,7 @@ void PlumoGameWallOfferVideo::keepWatchingButtonClicked() {
 }
 
 void PlumoGameWallOfferVideo::closeButtonSetTargetCloseOfferView(bool toCloseOfferView) {
-    PlumoLogger::debug("closeButtonSetTargetCloseOfferView toCloseOfferView: " + percentText(toCloseOfferView));
+    PlumoLogger::debug("closeButtonSetTargetCloseOfferView toCloseOfferView: " + flagText(toCloseOfferView));
     if (!m_closeButton)
         return;
     m_closeButton->removeTarget(this, pf::ControlEvent::TouchDown);
