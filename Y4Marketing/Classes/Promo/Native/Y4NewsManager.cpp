@@ -137,17 +137,14 @@ void Y4NewsManager::prepareNewsCreatives(const ContextPtr& context) {
 void Y4NewsManager::startPreparer(const ContextPtr& context) {
     std::weak_ptr<Y4NewsManager> weakSelf = shared_from_this();
     backgroundQueue().async([weakSelf, context] {
-        context->preparer()->startPreparingHandlersOnQueue(
-            [weakSelf, context] {
-                if (auto self = weakSelf.lock())
-                    self->onPreparerDone(context);
-            },
-            backgroundQueue());
+        context->preparer()->startPreparingHandlersOnQueue([weakSelf, context] { onPreparerDone(weakSelf, context); },
+                                                           backgroundQueue());
     });
 }
 
-void Y4NewsManager::onPreparerDone(const ContextPtr& context) {
-    std::weak_ptr<Y4NewsManager> weakSelf = shared_from_this();
+// A worker that took the manager could be its last owner and destroy it there, while the main thread still calls its
+// observers: only the main thread takes it.
+void Y4NewsManager::onPreparerDone(const std::weak_ptr<Y4NewsManager>& weakSelf, const ContextPtr& context) {
     pf::DispatchQueue::main().async([weakSelf, context] {
         if (auto self = weakSelf.lock())
             self->onNewsDone(context);
@@ -441,9 +438,9 @@ bool Y4ManualNewsManager::setButtonImpression(const Y4ManualNewsButtonHandler& h
     return true;
 }
 
-void Y4ManualNewsManager::onButtonPreparerDoneWithHandler(const ContextPtr& context,
+void Y4ManualNewsManager::onButtonPreparerDoneWithHandler(const std::weak_ptr<Y4NewsManager>& weakSelf,
+                                                          const ContextPtr& context,
                                                           const std::shared_ptr<Y4ManualNewsButtonHandler>& handler) {
-    std::weak_ptr<Y4NewsManager> weakSelf = shared_from_this();
     pf::DispatchQueue::main().async([weakSelf, context, handler] {
         if (auto self = std::static_pointer_cast<Y4ManualNewsManager>(weakSelf.lock()))
             self->onButtonDone(context, handler);
@@ -506,8 +503,7 @@ void Y4ManualNewsManager::prepareNewsCreatives(const ContextPtr& context) {
         manual->buttonsPreparer()->startPreparingHandlersOnQueueWithCallback(
             pf::DispatchQueue::global(pf::QueuePriority::Background),
             [weakSelf, manual](const std::shared_ptr<Y4ManualNewsButtonHandler>& handler) {
-                if (auto self = std::static_pointer_cast<Y4ManualNewsManager>(weakSelf.lock()))
-                    self->onButtonPreparerDoneWithHandler(manual, handler);
+                onButtonPreparerDoneWithHandler(weakSelf, manual, handler);
             });
     });
 }

@@ -74,7 +74,8 @@ public:
     // Marks creatives whose advertised app is installed; false when no creative is left to show.
     bool validateNewsData(const std::shared_ptr<Y4NewsData>& data);
     virtual void prepareNewsCreatives(const ContextPtr& context);
-    void onPreparerDone(const ContextPtr& context);
+    // Called on the preparer's queue; takes the manager only on the main thread.
+    static void onPreparerDone(const std::weak_ptr<Y4NewsManager>& manager, const ContextPtr& context);
     virtual void onNewsDone(const ContextPtr& context);
     virtual void onNewsReadyWithStateDesctription(const ContextPtr& context,
                                                   const std::optional<std::string>& description);
@@ -178,8 +179,10 @@ public:
                                                  std::int32_t position);
     // True the first time per creative identifier: the caller then sends the impression.
     bool setButtonImpression(const Y4ManualNewsButtonHandler& handler);
-    void onButtonPreparerDoneWithHandler(const ContextPtr& context,
-                                         const std::shared_ptr<Y4ManualNewsButtonHandler>& handler);
+    // Called on the preparer's queue; takes the manager only on the main thread.
+    static void onButtonPreparerDoneWithHandler(const std::weak_ptr<Y4NewsManager>& manager,
+                                                const ContextPtr& context,
+                                                const std::shared_ptr<Y4ManualNewsButtonHandler>& handler);
     void onButtonDone(const ContextPtr& context, const std::shared_ptr<Y4ManualNewsButtonHandler>& handler);
 
     void initNewsDataWithTimeAndFreshData(const JsonPtr& grid, pf::Date time, bool fresh) override;
