@@ -1,7 +1,6 @@
 #pragma once
 // Fixture for the shell's screens: the UI test environment plus a bundle holding the shell's
-// images (drawn once per test run into a temporary folder), a fresh key window on the tablet
-// profile, and helpers to render the screen and tap it.
+// images, a fresh key window on the tablet profile, and helpers to render the screen and tap it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -21,14 +20,9 @@
 
 namespace corvo::test {
 
+// Drawn at build time (tests/CMakeLists.txt); tests only read it.
 inline const std::string& shellBundle() {
-    static const std::string dir = [] {
-        const std::string d = makeTempDir("corvo-shell-bundle");
-        std::string error;
-        if (!ShellArtwork::writeAll(d, &error))
-            ADD_FAILURE() << error;
-        return d;
-    }();
+    static const std::string dir = CORVO_TEST_SHELL_BUNDLE;
     return dir;
 }
 
