@@ -22,14 +22,15 @@ struct Loaded {
     std::optional<Error> error;
 };
 
+// Never destroyed: a media worker still running at exit may open its module after static destruction began.
 std::mutex& registryLock() {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 
 std::map<std::string, Loaded>& registry() {
-    static std::map<std::string, Loaded> loaded;
-    return loaded;
+    static auto* loaded = new std::map<std::string, Loaded>;
+    return *loaded;
 }
 
 Loaded open(const std::string& name) {

@@ -247,10 +247,10 @@ TEST_F(NewsletterControllerTest, GridTextsAndACancelledMail) {
 // ---- Status polling against a loopback backend --------------------------------------------------
 
 TEST_F(NewsletterControllerTest, PollingDoublesItsIntervalUntilSubscribed) {
-    corvo::test::LocalHttpServer server;
     std::atomic<int> requests{0};
     std::string lastUid;
     std::mutex m;
+    corvo::test::LocalHttpServer server; // after what its handler writes, so it stops first
     server.server().Get(
         "/rest/brindleKin/v2/newsletter/is-subscribed/iPad/", [&](const httplib::Request& req, httplib::Response& res) {
             const int n = ++requests;

@@ -292,10 +292,10 @@ TEST_F(Y4RateThisAppTest, TheStarRowFollowsTheFingerAndOneStarAsksForAComment) {
 }
 
 TEST_F(Y4RateThisAppTest, ACommentIsPostedCutTo10000Characters) {
-    corvo::test::LocalHttpServer server;
     std::mutex m;
     std::string path, body, stars, devel, appId;
     std::atomic<int> posts{0};
+    corvo::test::LocalHttpServer server; // after what its handler writes, so it stops first
     server.server().Post(R"(/rest/brindleKin/v1/rate-app/(\w+)/)",
                          [&](const httplib::Request& req, httplib::Response& res) {
                              std::lock_guard lock(m);

@@ -39,6 +39,7 @@ protected:
     void TearDown() override {
         web->setDelegate(nullptr);
         web.reset();
+        server.stop();
         UiTestEnv::TearDown();
     }
 

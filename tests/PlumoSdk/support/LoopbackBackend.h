@@ -100,6 +100,8 @@ public:
     std::string base() const { return "http://" + m_server.hostAndPort(); }
     std::string url(const std::string& path) const { return base() + path; }
     void stop() { m_server.stop(); }
+    // The handlers use the members below, which go before the server would stop on its own.
+    ~LoopbackBackend() { stop(); }
 
 private:
     corvo::test::LocalHttpServer m_server;

@@ -29,6 +29,7 @@ protected:
         server.start();
     }
     void TearDown() override {
+        server.stop(); // late pings must not reach the vectors below once they are gone
         Y4QXLogger::setLogLevel(Y4QXLogger::kLevelNone);
         TestEnv::TearDown();
     }

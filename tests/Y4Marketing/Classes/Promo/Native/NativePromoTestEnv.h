@@ -64,6 +64,8 @@ protected:
         pf::UrlOpener::setHandler({});
         Y4NativePromoManager::resetForTests();
         PromoEventsTestEnvOn::TearDown();
+        // Trackers pinged late must not count into members that are already gone.
+        m_server.stop();
     }
 
     std::string url(const std::string& path) { return m_server.url(path); }

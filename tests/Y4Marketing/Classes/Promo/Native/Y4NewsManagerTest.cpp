@@ -47,6 +47,7 @@ protected:
         });
     }
     void TearDown() override {
+        m_server.stop();
         pf::NotificationCenter::defaultCenter().removeObserver(this);
         PromoEventsTestEnv::TearDown();
     }

@@ -43,6 +43,7 @@ protected:
                                                             [this](const pf::Notification&) { ++m_doneLoading; });
     }
     void TearDown() override {
+        m_server.stop();
         pf::NotificationCenter::defaultCenter().removeObserver(this);
         TestEnv::TearDown();
     }

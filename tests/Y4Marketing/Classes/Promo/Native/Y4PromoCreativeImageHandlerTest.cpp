@@ -86,6 +86,10 @@ protected:
         m_pool = std::make_shared<Y4PromoCreativeImageHandlerPool>();
         m_pool->setCachePool(std::make_shared<Y4PromoCreativeImageCachePool>());
     }
+    void TearDown() override {
+        m_server.stop();
+        TestEnv::TearDown();
+    }
 
     std::string url(const std::string& name) const { return m_server.url("/img/" + name); }
     std::string cacheFile(const std::string& url) const {
