@@ -566,7 +566,13 @@ bool WebKitEngine::start(std::string& error) {
     std::promise<std::string> started;
     auto result = started.get_future();
     std::thread([&started] {
-        if (!gtk_init_check(nullptr, nullptr)) {
+        // A busy X server can refuse one connection; a second try a moment later usually gets in.
+        bool opened = gtk_init_check(nullptr, nullptr);
+        for (int retry = 0; !opened && retry < 3; ++retry) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            opened = gtk_init_check(nullptr, nullptr);
+        }
+        if (!opened) {
             started.set_value("the display could not be opened");
             return;
         }
