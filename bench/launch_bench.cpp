@@ -4,6 +4,8 @@
 //   every launch loaded them before they were opened on first use: the reference;
 // - /bin/true: what starting any process costs here.
 // The shared libraries each run loads are counted once (LD_DEBUG=files) and reported as `libraries`.
+// Every start begins from the sandbox as the first start left it (a start adds to its event queue
+// and counters, which would make each later start, and so the later benchmark, slower).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,11 +29,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The backends a launch calls are a closed port here, so the launches' requests fail at once
+// without leaving the machine (no name lookups), the same way on every run.
+const char* const kLocalBackends[] = {"CORVO_PRIMARY_HOST=127.0.0.1:9", "CORVO_FALLBACK_HOST=127.0.0.1:9",
+                                      "CORVO_DEVELOPMENT_HOST=127.0.0.1:9"};
+
 // Runs the program with the extra environment; its exit status, or -1.
 int run(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         env.emplace_back(*e);
+    env.insert(env.end(), std::begin(kLocalBackends), std::end(kLocalBackends));
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> argv, envp;
     for (const auto& a : args)
@@ -82,6 +91,55 @@ const std::string& preparedHome() {
     return home;
 }
 
+// The sandbox's own files, without the frames and sounds the first start prepared (which a second
+// start only reads): what `restoreHome` puts back before each start.
+bool isPreparedMedia(const fs::path& relative) {
+    return relative == fs::path("Documents") / "Animations" || relative == fs::path("Documents") / "Sounds";
+}
+
+void copyFiles(const fs::path& from, const fs::path& to, const fs::path& relative = {}) {
+    for (const auto& entry : fs::directory_iterator(from / relative)) {
+        const fs::path item = relative / entry.path().filename();
+        if (isPreparedMedia(item))
+            continue;
+        if (entry.is_directory() && !entry.is_symlink()) {
+            fs::create_directories(to / item);
+            copyFiles(from, to, item);
+        } else {
+            fs::copy(entry.path(), to / item, fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks);
+        }
+    }
+}
+
+void removeFiles(const fs::path& dir, const fs::path& relative = {}) {
+    for (const auto& entry : fs::directory_iterator(dir / relative)) {
+        const fs::path item = relative / entry.path().filename();
+        if (isPreparedMedia(item))
+            continue;
+        if (item == "Documents")
+            removeFiles(dir, item);
+        else
+            fs::remove_all(entry.path());
+    }
+}
+
+const fs::path& savedHome() {
+    static const fs::path saved = [] {
+        const fs::path path = corvo::bench::benchRoot("launch") / "saved";
+        fs::remove_all(path);
+        fs::create_directories(path);
+        copyFiles(preparedHome(), path);
+        return path;
+    }();
+    return saved;
+}
+
+void restoreHome() {
+    const fs::path& saved = savedHome(); // taken before the first start from it
+    removeFiles(preparedHome());
+    copyFiles(saved, preparedHome());
+}
+
 std::string preloadAsBefore() {
     return "LD_PRELOAD=" + pf::Module::moduleFolder() + "/libcorvo_media.so libcurl.so.4 libSDL2-2.0.so.0";
 }
@@ -93,6 +151,7 @@ int loadedLibraries(const std::vector<std::string>& extraEnv) {
     std::vector<std::string> env = extraEnv;
     env.insert(env.end(),
                {"CORVO_HOME=" + preparedHome(), "LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + (log / "files").string()});
+    restoreHome();
     run(corvoArgs(), env);
     int count = 0;
     for (const auto& entry : fs::directory_iterator(log)) {
@@ -108,9 +167,13 @@ int loadedLibraries(const std::vector<std::string>& extraEnv) {
 void runSecondStart(benchmark::State& state, const std::vector<std::string>& extraEnv) {
     std::vector<std::string> env = extraEnv;
     env.push_back("CORVO_HOME=" + preparedHome());
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        restoreHome();
+        state.ResumeTiming();
         if (run(corvoArgs(), env) != 0)
             state.SkipWithError("corvo failed");
+    }
     state.counters["libraries"] = loadedLibraries(extraEnv);
 }
 

@@ -146,10 +146,17 @@ std::optional<PlistDict> UserDefaults::dictionaryForKey(const std::string& key) 
 void UserDefaults::setObject(const std::string& key, const Plist& value) {
     std::lock_guard lock(m_mutex);
     loadLocked();
-    if (value.isNull())
-        m_values.erase(key);
-    else
-        m_values[key] = value;
+    // Setting what is already there changes nothing to save: a launch sets many keys to the values
+    // they have, and each save is a whole-file write with a sync.
+    if (value.isNull()) {
+        if (m_values.erase(key))
+            m_dirty = true;
+        return;
+    }
+    auto it = m_values.find(key);
+    if (it != m_values.end() && it->second == value)
+        return;
+    m_values[key] = value;
     m_dirty = true;
 }
 

@@ -15,7 +15,12 @@ namespace pf {
 
 namespace detail {
 struct DecodedImage;
-}
+// Decoded pixels: from std::malloc or std::posix_memalign (see allocatePixels), so freed with std::free.
+struct FreePixels {
+    void operator()(std::uint8_t* pixels) const noexcept;
+};
+using PixelBuffer = std::unique_ptr<std::uint8_t[], FreePixels>;
+} // namespace detail
 
 enum class InterpolationQuality { None, Low, Medium, High };
 
@@ -64,7 +69,7 @@ private:
     double m_scale = 1.0;
     // The pixels live in a vector handed in, or in a decoder's buffer.
     std::vector<std::uint8_t> m_pixels;
-    std::unique_ptr<std::uint8_t[]> m_decodedPixels;
+    detail::PixelBuffer m_decodedPixels;
     const std::uint8_t* m_data = nullptr;
     std::size_t m_byteCount = 0;
     bool m_opaque = false;

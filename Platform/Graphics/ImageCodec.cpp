@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -100,6 +105,43 @@ constexpr J_COLOR_SPACE kJpegInSpace = JCS_EXT_BGRX;
 #endif
 
 } // namespace
+
+void FreePixels::operator()(std::uint8_t* pixels) const noexcept {
+    std::free(pixels);
+}
+
+PixelBuffer allocatePixels(std::size_t bytes) {
+    // A frame is megabytes of fresh memory, and the first write to each of its 4 KiB pages is a
+    // page fault: hundreds per frame, the largest single cost of a launch's decoding. A frame that
+    // starts on a 2 MiB boundary can take whole huge pages where the system allows them, and the
+    // pages are then made present in one call rather than one fault at a time. The tail that fills
+    // no whole huge page keeps small pages, so no memory is wasted. Both calls are advice: a
+    // system that refuses them faults the pages in as the decoder writes.
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    constexpr std::size_t kPrefaultFrom = std::size_t(256) << 10;
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23; // Linux 5.14
+#endif
+    void* p = nullptr;
+    if (bytes >= kHugePage) {
+        if (::posix_memalign(&p, kHugePage, bytes) != 0)
+            p = nullptr;
+        else
+            ::madvise(p, bytes & ~(kHugePage - 1), MADV_HUGEPAGE);
+    } else {
+        p = std::malloc(bytes ? bytes : 1);
+    }
+    if (!p)
+        throw std::bad_alloc();
+    if (bytes >= kPrefaultFrom) {
+        static const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+        const std::uintptr_t from = (std::uintptr_t(p) + page - 1) & ~(page - 1);
+        const std::uintptr_t to = (std::uintptr_t(p) + bytes) & ~(page - 1);
+        if (to > from)
+            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    }
+    return PixelBuffer(static_cast<std::uint8_t*>(p));
+}
 
 bool isPngData(const std::uint8_t* data, std::size_t size) {
     return size >= 8 && png_sig_cmp(const_cast<png_bytep>(data), 0, 8) == 0;

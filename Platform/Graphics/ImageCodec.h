@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Graphics/Image.h"
+
 namespace pf::detail {
 
 // Byte offsets of the channels inside one native-endian ARGB32 pixel.
@@ -16,17 +18,20 @@ inline constexpr int kAlphaByte = 0, kRedByte = 1, kGreenByte = 2, kBlueByte = 3
 inline constexpr int kBlueByte = 0, kGreenByte = 1, kRedByte = 2, kAlphaByte = 3;
 #endif
 
+// A buffer for `bytes` of pixels that the caller fills entirely; throws std::bad_alloc when out of memory.
+PixelBuffer allocatePixels(std::size_t bytes);
+
 struct DecodedImage {
     int width = 0, height = 0;
     bool opaque = false; // no pixel has alpha below 255 by construction (JPEG, PNG without alpha)
     // width * height * 4 bytes. Not zeroed before the decoder fills it (a frame is megabytes, and a
     // launch decodes several): a decode that fails part way leaves no image behind.
-    std::unique_ptr<std::uint8_t[]> pixels;
+    PixelBuffer pixels;
 
     std::uint8_t* allocate(int w, int h) {
         width = w;
         height = h;
-        pixels = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(w) * h * 4);
+        pixels = allocatePixels(std::size_t(w) * h * 4);
         return pixels.get();
     }
 };

@@ -85,12 +85,23 @@ std::vector<NetworkInterfaceInfo> Reachability::systemInterfaces() {
 }
 
 NetworkStatus Reachability::readStatus() const {
+    bool watched = false;
+    std::uint64_t changesBefore = 0;
     {
         std::lock_guard lock(m_mutex);
         if (m_standIn)
             return *m_standIn;
+        if (m_watchedStatus)
+            return *m_watchedStatus;
+        watched = m_watcher.joinable();
+        changesBefore = m_changeCount;
     }
-    return statusForInterfaces(systemInterfaces());
+    const NetworkStatus status = statusForInterfaces(systemInterfaces());
+    std::lock_guard lock(m_mutex);
+    // Kept only when the watcher was already listening before the read and saw no change since.
+    if (watched && m_watcher.joinable() && m_changeCount == changesBefore)
+        m_watchedStatus = status;
+    return status;
 }
 
 NetworkStatus Reachability::currentStatus() const {
@@ -179,6 +190,8 @@ void Reachability::stopNotifier() {
         watcher = std::move(m_watcher);
         stopFd = m_stopFd;
         m_stopFd = -1;
+        m_watchedStatus.reset();
+        ++m_changeCount; // a read begun before now may predate the next watcher
     }
     std::uint64_t one = 1;
     (void)!::write(stopFd, &one, sizeof one);
@@ -217,8 +230,14 @@ void Reachability::watch(int netlinkFd, int stopFd) {
                 continue;
             break;
         }
-        if (changed)
+        if (changed) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_watchedStatus.reset();
+                ++m_changeCount;
+            }
             noticeChange();
+        }
     }
     ::close(netlinkFd);
 }

@@ -70,6 +70,10 @@ private:
     Token m_nextToken = 1;
     std::thread m_watcher;
     int m_stopFd = -1;
+    // While the watcher runs, the kernel tells it of every change, so the status read since the last
+    // change is still true: queries answer it without reading every interface again.
+    mutable std::optional<NetworkStatus> m_watchedStatus;
+    std::uint64_t m_changeCount = 0; // changes seen by the watcher
 };
 
 } // namespace pf

@@ -58,7 +58,11 @@ void LocalNotifications::scheduleLocalNotification(const LocalNotification& noti
 }
 
 void LocalNotifications::cancelAllLocalNotifications() {
-    schedule().clear();
+    // Every launch cancels all; a stored empty schedule needs no rewrite.
+    auto& scheduled = schedule();
+    if (scheduled.empty() && fileExists(state().loadedFrom))
+        return;
+    scheduled.clear();
     save();
 }
 

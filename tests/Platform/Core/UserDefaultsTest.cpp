@@ -128,3 +128,43 @@ TEST_F(UserDefaultsTest, AFailedSaveIsReportedWithTheReasonOnce) {
     ASSERT_EQ(log.count(pf::LogLevel::Error), 1);
     EXPECT_TRUE(log.contains("cannot save the preferences " + d.filePath() + ": Not a directory"));
 }
+
+namespace {
+
+// Each save replaces the file (a new one renamed over it), so its inode tells whether a save wrote.
+ino_t storeInode(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+} // namespace
+
+TEST_F(UserDefaultsTest, SettingWhatIsStoredLeavesTheFileAlone) {
+    auto& d = UserDefaults::standard();
+    d.setInteger("count", 3);
+    d.setString("name", "corvo");
+    ASSERT_TRUE(d.synchronize());
+    const ino_t saved = storeInode(d.filePath());
+    ASSERT_NE(saved, 0u);
+
+    d.setInteger("count", 3);
+    d.setString("name", "corvo");
+    d.removeObjectForKey("never");
+    d.setObject("never", pf::Plist());
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_EQ(storeInode(d.filePath()), saved);
+
+    // A value of another type is a change, even where it reads the same.
+    d.setDouble("count", 3);
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_NE(storeInode(d.filePath()), saved);
+    d.reload();
+    EXPECT_TRUE(d.objectForKey("count")->isReal());
+
+    // The file gone: the next save writes it again.
+    std::filesystem::remove(d.filePath());
+    d.setString("name", "corvo");
+    EXPECT_TRUE(d.synchronize());
+    d.reload();
+    EXPECT_EQ(d.stringForKey("name").value_or(""), "corvo");
+}

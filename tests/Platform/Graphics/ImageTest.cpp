@@ -107,6 +107,22 @@ TEST_F(ImageTest, OpaquePngAndJpegDecodeAsOpaque) {
     EXPECT_TRUE(colorNear(jpeg->pixelColor(5, 5), Color::rgb(200, 100, 50), 4.0 / 255));
 }
 
+// Frame-sized pixels go into buffers set up apart (huge pages, made present at once): every size
+// band decodes to exactly the bytes encoded, to the last row.
+TEST_F(ImageTest, LargeDecodesKeepEveryPixel) {
+    for (const auto& [w, h] : {std::pair{300, 300}, std::pair{1024, 512}, std::pair{800, 700}, std::pair{768, 1024}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const auto source = noise(w, h);
+        const auto decoded = Image::fromData(source->pngData());
+        ASSERT_TRUE(decoded);
+        ASSERT_EQ(decoded->byteCost(), source->byteCost());
+        EXPECT_TRUE(std::equal(source->pixels(), source->pixels() + source->byteCost(), decoded->pixels()));
+        const auto jpeg = Image::fromData(Image::filled(w, h, Color::rgb(10, 200, 30))->jpegData(0.9));
+        ASSERT_TRUE(jpeg);
+        EXPECT_TRUE(colorNear(jpeg->pixelColor(w - 1, h - 1), Color::rgb(10, 200, 30), 4.0 / 255));
+    }
+}
+
 TEST_F(ImageTest, JpegQualityTradesSizeForFidelity) {
     const auto source = noise(64, 64);
     const auto low = source->jpegData(0.1), high = source->jpegData(1.0);

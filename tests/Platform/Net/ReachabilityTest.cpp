@@ -80,3 +80,27 @@ TEST_F(ReachabilityTest, StandInChangesReachHandlersAndObserversOnTheMainLoop) {
     pf::RunLoop::main().runFor(0);
     EXPECT_EQ(seen.size(), 2u);
 }
+
+TEST_F(ReachabilityTest, WhileWatchingTheSystemAnswersWithoutRereadingButStandInsStillHold) {
+    Reachability& r = Reachability::internet();
+    const bool wasWatching = r.isNotifierRunning();
+    if (!r.startNotifier())
+        GTEST_SKIP() << "no netlink here";
+    const NetworkStatus system = Reachability::statusForInterfaces(Reachability::systemInterfaces());
+    EXPECT_EQ(r.currentStatus(), system);
+    EXPECT_EQ(r.currentStatus(), system); // the kept answer
+
+    const NetworkStatus other =
+        system == NetworkStatus::NotReachable ? NetworkStatus::ReachableViaWWAN : NetworkStatus::NotReachable;
+    Reachability::setStandIn(other);
+    EXPECT_EQ(r.currentStatus(), other);
+    Reachability::setStandIn(std::nullopt);
+    EXPECT_EQ(r.currentStatus(), system);
+
+    // Stopped, it reads the system again; started again, it keeps nothing from before.
+    r.stopNotifier();
+    EXPECT_EQ(r.currentStatus(), system);
+    if (wasWatching)
+        r.startNotifier();
+    pf::RunLoop::main().runFor(0);
+}

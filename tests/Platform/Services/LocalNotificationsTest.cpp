@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "Platform/Core/Sandbox.h"
@@ -38,6 +40,29 @@ TEST_F(LocalNotificationsTest, TheScheduleIsKeptInTheSandbox) {
     EXPECT_EQ(kept[0].soundName, "localpush_01.wav");
     EXPECT_EQ(kept[0].timeZone, "system");
     EXPECT_EQ(kept[0].userInfo, n.userInfo);
+    std::filesystem::remove_all(other);
+}
+
+TEST_F(LocalNotificationsTest, CancellingAllRewritesTheScheduleOnlyWhenItHadNotifications) {
+    const std::string file = pf::Sandbox::libraryPath() + "/LocalNotifications.plist";
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    // Nothing stored yet: the empty schedule is written, as a first launch leaves it.
+    pf::LocalNotifications::cancelAllLocalNotifications();
+    const ino_t empty = inode();
+    ASSERT_NE(empty, 0u);
+    pf::LocalNotifications::cancelAllLocalNotifications();
+    EXPECT_EQ(inode(), empty);
+
+    pf::LocalNotifications::scheduleLocalNotification({1000, "Come back!", "", 0, "", {}});
+    pf::LocalNotifications::cancelAllLocalNotifications();
+    // Read again from the file, as the next launch does.
+    const std::string other = corvo::test::makeTempDir();
+    pf::Sandbox::setHome(other);
+    pf::Sandbox::setHome(home());
+    EXPECT_TRUE(pf::LocalNotifications::scheduledLocalNotifications().empty());
     std::filesystem::remove_all(other);
 }
 
