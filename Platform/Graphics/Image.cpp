@@ -103,7 +103,6 @@ std::shared_ptr<Image> Image::make(int pixelWidth, int pixelHeight, std::vector<
     image->m_scale = scale > 0 ? scale : 1.0;
     image->m_pixels = std::move(argb32);
     image->m_data = image->m_pixels.data();
-    image->m_byteCount = image->m_pixels.size();
     image->m_opaque = opaque;
     return image;
 }
@@ -115,7 +114,6 @@ std::shared_ptr<Image> Image::make(detail::DecodedImage decoded, double scale) {
     image->m_scale = scale > 0 ? scale : 1.0;
     image->m_decodedPixels = std::move(decoded.pixels);
     image->m_data = image->m_decodedPixels.get();
-    image->m_byteCount = std::size_t(decoded.width) * decoded.height * 4;
     image->m_opaque = decoded.opaque;
     return image;
 }
@@ -247,7 +245,7 @@ bool Image::writeJpeg(const std::string& path, double quality) const {
 }
 
 std::shared_ptr<Image> Image::resized(Size points, InterpolationQuality quality, double scale) const {
-    if (points.isEmpty() || m_byteCount == 0)
+    if (points.isEmpty() || byteCost() == 0)
         return nullptr;
     if (scale <= 0)
         scale = 1.0;
@@ -288,9 +286,9 @@ std::shared_ptr<Image> Image::cropped(const Rect& pixelRect) const {
 }
 
 std::shared_ptr<Image> Image::tinted(Color color) const {
-    if (m_byteCount == 0)
+    if (byteCost() == 0)
         return nullptr;
-    std::vector<std::uint8_t> pixels(m_data, m_data + m_byteCount);
+    std::vector<std::uint8_t> pixels(m_data, m_data + byteCost());
     cairo_surface_t* target =
         cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32, m_width, m_height, stride());
     cairo_t* cr = cairo_create(target);

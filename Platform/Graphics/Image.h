@@ -43,7 +43,7 @@ public:
     Size size() const { return {m_width / m_scale, m_height / m_scale}; }
     const std::uint8_t* pixels() const { return m_data; }
     int stride() const { return m_width * 4; }
-    std::size_t byteCost() const { return m_byteCount; }
+    std::size_t byteCost() const { return std::size_t(m_width) * m_height * 4; }
     // True when every pixel is known to be fully opaque (JPEGs, PNGs without alpha); drawing
     // such an image copies instead of blending.
     bool isOpaque() const { return m_opaque; }
@@ -71,7 +71,6 @@ private:
     std::vector<std::uint8_t> m_pixels;
     detail::PixelBuffer m_decodedPixels;
     const std::uint8_t* m_data = nullptr;
-    std::size_t m_byteCount = 0;
     bool m_opaque = false;
 
     friend class Canvas;
