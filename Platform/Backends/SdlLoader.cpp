@@ -6,12 +6,12 @@
 // opened every call fails as SDL's own do, and SDL_GetError() says why.
 #include <SDL.h>
 
-#include <dlfcn.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
 #include <string>
+
+#include "Platform/Core/SystemLibrary.h"
 
 namespace {
 
@@ -64,21 +64,12 @@ constexpr const char* kLibrary = "libSDL2-2.0.so.0";
 const Sdl& sdl() {
     static Sdl lib;
     static std::once_flag once;
+#define CORVO_SDL_SLOT(name) CORVO_LIBRARY_SYMBOL(lib, name)
     std::call_once(once, [] {
-        void* handle = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* why = ::dlerror();
-            lib.failure = std::string("cannot load ") + kLibrary + ": " + (why ? why : "unknown error");
-            return;
-        }
-#define CORVO_SDL_RESOLVE(name)                                                                                        \
-    lib.name = reinterpret_cast<decltype(lib.name)>(::dlsym(handle, #name));                                           \
-    if (!lib.name && lib.failure.empty())                                                                              \
-        lib.failure = std::string(kLibrary) + " has no " #name;
-        CORVO_SDL_FUNCTIONS(CORVO_SDL_RESOLVE)
-#undef CORVO_SDL_RESOLVE
+        lib.failure = pf::detail::openSystemLibrary(kLibrary, {CORVO_SDL_FUNCTIONS(CORVO_SDL_SLOT)});
         lib.loaded = lib.failure.empty();
     });
+#undef CORVO_SDL_SLOT
     return lib;
 }
 

@@ -20,6 +20,9 @@ public:
     class Scope {
     public:
         Scope() { begin(); }
+        // Takes over a count begun before this thread existed (at the hand-over) and ends it.
+        struct Begun {};
+        explicit Scope(Begun) {}
         ~Scope() { end(); }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;

@@ -202,9 +202,7 @@ void VideoPlayer::Impl::run() {
     {
         // Counted since create(): a run on virtual time waits for the answer, even when it looks
         // before this thread has started.
-        struct Answered {
-            ~Answered() { BackgroundWork::end(); }
-        } opening;
+        const BackgroundWork::Scope opening{BackgroundWork::Scope::Begun{}};
         std::string path = url;
         if (path.rfind("file://", 0) == 0)
             path = path.substr(7);

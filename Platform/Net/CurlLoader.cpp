@@ -6,14 +6,13 @@
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
-#include <dlfcn.h>
-
 #include <cstdarg>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 
 #include "Platform/Core/Log.h"
+#include "Platform/Core/SystemLibrary.h"
 
 namespace {
 
@@ -72,29 +71,20 @@ struct ExitGuard {
 const Curl& curl() {
     static Curl lib;
     static std::once_flag once;
+#define CORVO_CURL_SLOT(name) CORVO_LIBRARY_SYMBOL(lib, name)
     std::call_once(once, [] {
         std::lock_guard lock(g_loading);
         if (g_exiting)
             return;
-        void* handle = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* why = ::dlerror();
-            pf::Log::error(std::string("cannot load ") + kLibrary + ": " + (why ? why : "unknown error") +
-                           "; nothing can be fetched");
+        const std::string failure = pf::detail::openSystemLibrary(kLibrary, {CORVO_CURL_FUNCTIONS(CORVO_CURL_SLOT)});
+        if (!failure.empty()) {
+            pf::Log::error(failure + "; nothing can be fetched");
             return;
         }
-        bool complete = true;
-#define CORVO_CURL_RESOLVE(name)                                                                                       \
-    lib.name = reinterpret_cast<decltype(lib.name)>(::dlsym(handle, #name));                                           \
-    if (!lib.name) {                                                                                                   \
-        pf::Log::error(std::string(kLibrary) + " has no " #name "; nothing can be fetched");                           \
-        complete = false;                                                                                              \
-    }
-        CORVO_CURL_FUNCTIONS(CORVO_CURL_RESOLVE)
-#undef CORVO_CURL_RESOLVE
         // Every curl call comes through here first, so no caller needs a global set-up of its own.
-        lib.loaded = complete && lib.curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        lib.loaded = lib.curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     });
+#undef CORVO_CURL_SLOT
     return lib;
 }
 
