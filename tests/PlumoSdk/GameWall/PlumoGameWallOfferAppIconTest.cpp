@@ -202,9 +202,9 @@ TEST_F(PlumoGameWallOfferAppIconTest, ALockedInnerAppShowsTheWashedIconTheLockAn
     offer->innerApp = true;
     offer->locked = true;
     offer->lockedLevel = 7;
-    // Opaque red on the left half, transparent on the right.
+    // Opaque red in the top left quarter, transparent elsewhere.
     std::vector<std::uint8_t> px(4 * 4 * 4, 0);
-    for (int y = 0; y < 4; ++y)
+    for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x) {
             auto* p = &px[(y * 4 + x) * 4];
             p[2] = 255; // R in B, G, R, A order
@@ -224,6 +224,7 @@ TEST_F(PlumoGameWallOfferAppIconTest, ALockedInnerAppShowsTheWashedIconTheLockAn
     EXPECT_NEAR(red.g, 0.3, 0.02);
     EXPECT_NEAR(red.a, 1.0, 0.02);
     EXPECT_NEAR(clear.a, 0.0, 0.02);
+    EXPECT_NEAR(washed->pixelColor(0, 3).a, 0.0, 0.02) << "upright, not flipped";
 
     offer->locked = false;
     const auto open = icon();
