@@ -33,9 +33,9 @@ protected:
         offer = std::make_shared<PlumoAppOffer>();
         offer->ident = "plumobeta";
         offer->name = "Beta";
-        offer->sizeIconUrls = nlohmann::json{{"large", "https://cdn.example/beta.png"}};
+        offer->sizeIconUrls = nlohmann::json{{"large", "https://127.0.0.1:9/beta.png"}};
         offer->campaignIsCrossPromo = true;
-        offer->videoUrl = "https://cdn.example/beta.mp4";
+        offer->videoUrl = "https://127.0.0.1:9/beta.mp4";
         offer->rewardVideo = true;
         offer->videoReward = 5;
         window = std::make_shared<pf::Window>(pf::Rect{0, 0, 320, 480});
@@ -50,9 +50,15 @@ protected:
         window->addSubview(i);
         return i;
     }
-    void tapCentre() {
-        window->sendTouch(1, pf::TouchPhase::Began, {160, 56}, 0);
-        window->sendTouch(1, pf::TouchPhase::Ended, {160, 56}, 0.05);
+    void tap(pf::Point p) {
+        window->sendTouch(1, pf::TouchPhase::Began, p, 0);
+        window->sendTouch(1, pf::TouchPhase::Ended, p, 0.05);
+    }
+    void tapCentre() { tap({160, 56}); }
+    // The middle of a view, in the window.
+    static pf::Point centreOf(const pf::View& v) {
+        const pf::Rect b = v.bounds();
+        return v.convertPointToView({b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2}, nullptr);
     }
     static std::shared_ptr<pf::Label> rewardLabel(PlumoGameWallOfferAppIcon& i) {
         return std::dynamic_pointer_cast<pf::Label>(i.viewWithTag(PlumoGameWallOfferAppIcon::kTagReward));
@@ -90,7 +96,7 @@ TEST_P(PlumoGameWallOfferAppIconTopIcons, BadgeRewardAndTapFollowTheOffer) {
     EXPECT_EQ(rewardLabel(*i) != nullptr, c.reward);
     EXPECT_EQ(i->viewWithTag(PlumoGameWallOfferAppIcon::kTagCurrency) != nullptr, c.reward);
     EXPECT_EQ(offer->videoOffer, std::string(c.badge) == "/gamewall/plumo_btn_play3.png");
-    EXPECT_EQ(i->icon()->imgUrl(), "https://cdn.example/beta.png");
+    EXPECT_EQ(i->icon()->imgUrl(), "https://127.0.0.1:9/beta.png");
     EXPECT_TRUE(i->icon()->withMask());
     EXPECT_EQ(i->nameLabel()->text(), "Beta");
     EXPECT_NEAR(i->nameLabel()->center().x, 320.0 / 6, 1e-6) << "the sized name stays centred";
@@ -99,7 +105,7 @@ TEST_P(PlumoGameWallOfferAppIconTopIcons, BadgeRewardAndTapFollowTheOffer) {
     EXPECT_EQ(container->taps, std::vector<std::string>{c.tap}) << "top icons let taps through";
 }
 
-INSTANTIATE_TEST_SUITE_P(Offers, PlumoGameWallOfferAppIconTopIcons,
+INSTANTIATE_TEST_SUITE_P(PlumoGameWallOfferAppIcon, PlumoGameWallOfferAppIconTopIcons,
                          ::testing::Values(TopIconsCase{"Connected", 2, true, true, "", false, "app:plumobeta"},
                                            TopIconsCase{"RewardedVideo", 0, true, true, "/gamewall/plumo_btn_play3.png",
                                                         true, "xpromo:plumobeta"},
@@ -131,10 +137,55 @@ TEST_F(PlumoGameWallOfferAppIconTest, OnlyThisOffersRewardedVideoIdentDropsTheRe
     EXPECT_FALSE(rewardLabel(*i));
     EXPECT_FALSE(i->viewWithTag(PlumoGameWallOfferAppIcon::kTagCurrency));
     EXPECT_EQ(i->badgePath(), "/gamewall/plumo_btn_play3.png");
-    EXPECT_EQ(i->subviews().back()->tag(), PlumoGameWallOfferAppIcon::kTagBadge) << "rebuilt above the tap area";
-    tapCentre();
-    EXPECT_EQ(container->taps, std::vector<std::string>{"xpromo:plumobeta"});
+    const auto badge = i->viewWithTag(PlumoGameWallOfferAppIcon::kTagBadge);
+    EXPECT_EQ(i->subviews().back(), badge) << "rebuilt above the tap area";
+    tap(i->convertPointToView(badge->center(), nullptr));
+    EXPECT_EQ(container->taps, std::vector<std::string>{"xpromo:plumobeta"}) << "a tap on the badge reaches the icon";
 }
+
+struct GeometryCase {
+    const char* name;
+    pf::DeviceProfile device;
+    double w, h;     // the icon's frame: a third of the row, the row's height
+    double side;     // icon size S
+    pf::Size reward; // RW, RH
+    double currency; // C
+    pf::Point coin;  // centre of the currency image
+};
+
+class PlumoGameWallOfferAppIconGeometry : public PlumoGameWallOfferAppIconTest,
+                                          public ::testing::WithParamInterface<GeometryCase> {};
+
+TEST_P(PlumoGameWallOfferAppIconGeometry, TopIconsSitAtTheIconsTopRightAndLetTapsThrough) {
+    const auto& c = GetParam();
+    pf::Device::setProfile(c.device);
+    setVideoButton(true);
+    const auto i = PlumoGameWallOfferAppIcon::create({0, 0, c.w, c.h}, offer, container, 2);
+    window->addSubview(i);
+    const pf::Rect f = i->icon()->frame();
+    EXPECT_EQ(f.origin.x, c.w / 2 - c.side / 2);
+    EXPECT_NEAR(f.origin.y, c.h * 0.2, 1e-9);
+    EXPECT_EQ(f.size, (pf::Size{c.side, c.side}));
+    const auto reward = i->viewWithTag(PlumoGameWallOfferAppIcon::kTagReward);
+    const auto coin = i->viewWithTag(PlumoGameWallOfferAppIcon::kTagCurrency);
+    const auto badge = i->viewWithTag(PlumoGameWallOfferAppIcon::kTagBadge);
+    ASSERT_TRUE(reward && coin && badge);
+    EXPECT_EQ(reward->frame(), (pf::Rect{c.w / 2 - 7, 1, c.reward.width, c.reward.height}));
+    EXPECT_EQ(coin->frame().size, (pf::Size{c.currency, c.currency}));
+    EXPECT_EQ(coin->center(), c.coin);
+    EXPECT_EQ(badge->center(), (pf::Point{c.w / 2 + c.side / 2, c.h * 0.2 + 4}));
+    EXPECT_EQ(i->subviews().back()->tag(), 2) << "the tap area, tagged with the offer number, lies on top";
+
+    for (const auto& v : {reward, coin, badge})
+        tap(centreOf(*v));
+    EXPECT_EQ(container->taps, std::vector<std::string>(3, "xpromo:plumobeta"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlumoGameWallOfferAppIcon, PlumoGameWallOfferAppIconGeometry,
+    ::testing::Values(GeometryCase{"Phone", pf::DeviceProfile::Phone, 100, 112, 56, {38, 12}, 10, {50 + 28 + 9, 7}},
+                      GeometryCase{"Pad", pf::DeviceProfile::Tablet, 256, 224, 112, {66, 24}, 18, {128 + 56 + 14, 13}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlumoGameWallOfferAppIconTest, IconAndContainerMayGoAwayInEitherOrder) {
     icon()->removeFromSuperview(); // the last reference
@@ -151,9 +202,9 @@ TEST_F(PlumoGameWallOfferAppIconTest, ALockedInnerAppShowsTheWashedIconTheLockAn
     offer->innerApp = true;
     offer->locked = true;
     offer->lockedLevel = 7;
-    // Opaque red on the left half, transparent on the right.
+    // Opaque red in the top left quarter, transparent elsewhere.
     std::vector<std::uint8_t> px(4 * 4 * 4, 0);
-    for (int y = 0; y < 4; ++y)
+    for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x) {
             auto* p = &px[(y * 4 + x) * 4];
             p[2] = 255; // R in B, G, R, A order
@@ -173,6 +224,7 @@ TEST_F(PlumoGameWallOfferAppIconTest, ALockedInnerAppShowsTheWashedIconTheLockAn
     EXPECT_NEAR(red.g, 0.3, 0.02);
     EXPECT_NEAR(red.a, 1.0, 0.02);
     EXPECT_NEAR(clear.a, 0.0, 0.02);
+    EXPECT_NEAR(washed->pixelColor(0, 3).a, 0.0, 0.02) << "upright, not flipped";
 
     offer->locked = false;
     const auto open = icon();

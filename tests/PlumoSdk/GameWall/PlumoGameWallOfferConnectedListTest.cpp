@@ -45,7 +45,7 @@ protected:
         o->ident = ident;
         o->name = ident;
         o->state = state;
-        o->sizeIconUrls = nlohmann::json{{"large", "https://cdn.example/" + ident + ".png"}};
+        o->sizeIconUrls = nlohmann::json{{"large", "https://127.0.0.1:9/" + ident + ".png"}};
         return o;
     }
     // A row of the wall's content at y 500, its icons' bottoms at 612.
@@ -88,6 +88,9 @@ TEST_F(PlumoGameWallOfferConnectedListTest, ThreeIconsShareThePhoneRowInThirds) 
 }
 
 TEST_F(PlumoGameWallOfferConnectedListTest, UnconnectedOffersAreReportedOnceWhenTheirIconsBottomIsInView) {
+    // What counts is what shows of the scroll view below the 64-point header: a visible band
+    // measured from the root view's top would sit 64 points too low, reporting the row at offset
+    // 200 and missing it at offset 600.
     const auto r = row({offer("a"), offer("b", 2), offer("c", 1)});
     EXPECT_TRUE(seen(*r).empty()) << "below the visible area";
     scroll->setContentOffset({0, 200});
@@ -115,8 +118,9 @@ TEST_F(PlumoGameWallOfferConnectedListTest, TheBannersBackgroundAndPlayButtonBot
     EXPECT_EQ(play.size.height, 40);
     EXPECT_EQ(banner->playButton()->center().x, 320 - 20 - 10);
     EXPECT_EQ(banner->icon()->frame().origin.y, 39 - 28);
-    EXPECT_EQ(banner->icon()->imgUrl(), "https://cdn.example/a.png");
+    EXPECT_EQ(banner->icon()->imgUrl(), "https://127.0.0.1:9/a.png");
     EXPECT_EQ(banner->nameLabel()->text(), "a");
+    EXPECT_EQ(banner->nameLabel()->frame(), (pf::Rect{10 + 56 + 10, 5, 320 * 0.7 - 56, 80 - 10}));
 
     tap({100, 70});
     tap({play.origin.x + 25, play.origin.y + 20});

@@ -55,9 +55,9 @@ protected:
         PlumoGameWallOfferVideo::setGameWallContentReady(false);
         PlumoGameWallTestEnv::TearDown();
     }
-    // Installed (connected) apps "c1".., then cross-promotion offers "x1".. by priority; with
-    // videos, each offer carries a rewarded video.
-    void offers(int connected, int crossPromo, bool videos = false) {
+    // Installed (connected) apps "c1".., plain offers "p1".., then cross-promotion offers "x1".. by
+    // priority; with videos, each offer carries a rewarded video. URLs point at a closed local port.
+    void offers(int connected, int crossPromo, bool videos = false, int plain = 0) {
         nlohmann::json installed = nlohmann::json::array(), advertisers = nlohmann::json::array(),
                        schemes = nlohmann::json::array();
         const auto entry = [&](const std::string& id, int priority) {
@@ -67,8 +67,8 @@ protected:
                                 {"startURI", id + "://start"},
                                 {"clickUrl", "https://127.0.0.1:9/" + id}};
             if (videos)
-                e["videoPrequalConfig"] = {{"videoUrl", "https://cdn.example/" + id + ".mp4"},
-                                           {"creativeUrl", "https://cdn.example/" + id + ".png"},
+                e["videoPrequalConfig"] = {{"videoUrl", "https://127.0.0.1:9/" + id + ".mp4"},
+                                           {"creativeUrl", "https://127.0.0.1:9/" + id + ".png"},
                                            {"videoReward", 10}};
             return e;
         };
@@ -77,6 +77,8 @@ protected:
             installed.push_back(entry(id, i));
             schemes.push_back(id);
         }
+        for (int i = 1; i <= plain; ++i)
+            advertisers.push_back(entry("p" + std::to_string(i), 5 + i));
         for (int i = 1; i <= crossPromo; ++i) {
             auto e = entry("x" + std::to_string(i), 10 + i);
             e["offerType"] = "CROSS_PROMO";
@@ -198,13 +200,14 @@ struct UnitsCase {
     std::vector<std::string> kinds;
     std::vector<std::vector<std::string>> rows; // idents of the lists and banners, top to bottom
     std::vector<int> lx;                        // unit index of the first unconnected offer of each row, -1 none
+    int plain = 0;                              // offers that are not cross-promotion campaigns
 };
 
 class PlumoGameWallOffersV2Units : public PlumoGameWallOffersV2Test, public ::testing::WithParamInterface<UnitsCase> {};
 
 TEST_P(PlumoGameWallOffersV2Units, UnitsTakeOffersInLayoutOrder) {
     const auto& p = GetParam();
-    offers(p.connected, p.crossPromo);
+    offers(p.connected, p.crossPromo, false, p.plain);
     const auto c = container(p.portrait);
     EXPECT_EQ(kinds(*c), p.kinds);
     std::vector<std::vector<std::string>> rows;
@@ -258,6 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"list", "banner"},
                   {{"c1", "c2", "c3"}, {"c4"}},
                   {-1, -1}},
+        // With icons on, the wall lists connected apps and cross-promotion offers only.
+        UnitsCase{"PlainOffersStayOffTheWall", 1, 2, {kList}, {"list"}, {{"x1", "x2", "c1"}}, {0}, 2},
         UnitsCase{"UnknownUnitsAndNoOffers", 0, 0, {9, kConnected, kBanner, kList}, {}, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -315,15 +320,28 @@ TEST_F(PlumoGameWallOffersV2Test, AutoplayWhenHalfTheCellFitsTheVisibleHeight) {
     EXPECT_TRUE(container({kConnected, kVideo}, false, 233)->offerVideoButton()->shouldAutoplay());
 }
 
-TEST_F(PlumoGameWallOffersV2Test, TheFirstTrackedMutedOpeningIsRemembered) {
-    offers(1, 1);
-    const auto muted = [&] { return container({kVideo})->offerVideoButton(); };
+TEST_F(PlumoGameWallOffersV2Test, StartMutedFollowsTheUsersChoiceThenTheTrackedFirstOpening) {
+    offers(1, 1, true);
     auto& store = pf::UserDefaults::standard();
-    // Muting itself is the player's: the container's decision is visible through the tracked flag.
     model->setStartMuted(true);
-    model->setTrackFirstMuted(true);
-    muted();
-    EXPECT_TRUE(store.boolForKey("plumoVideoTrackedFirstMuted")) << "the first tracked opening is remembered";
+    // (user's stored choice, track the first opening, first opening already tracked) -> muted, tracked after
+    for (const auto& [choice, track, tracked, muted, trackedAfter] :
+         {std::tuple{std::optional<bool>(false), true, false, false, false},
+          std::tuple{std::optional<bool>(), false, false, true, false},
+          std::tuple{std::optional<bool>(), true, true, false, true},
+          std::tuple{std::optional<bool>(), true, false, true, true}}) {
+        store.removeObjectForKey("plumoVideoMuted");
+        store.removeObjectForKey("plumoVideoTrackedFirstMuted");
+        if (choice)
+            store.setBool("plumoVideoMuted", *choice);
+        if (tracked)
+            store.setBool("plumoVideoTrackedFirstMuted", true);
+        model->setTrackFirstMuted(track);
+        const auto cell = container({kVideo})->offerVideoButton();
+        ASSERT_TRUE(cell->muteButton());
+        EXPECT_EQ(cell->muteButton()->tag(), muted ? 1 : 0) << choice.has_value() << track << tracked;
+        EXPECT_EQ(store.boolForKey("plumoVideoTrackedFirstMuted"), trackedAfter) << choice.has_value() << track;
+    }
 }
 
 TEST_F(PlumoGameWallOffersV2Test, RestoredWatchedRowPushesTheUnitsBelowTheCell) {
@@ -361,6 +379,24 @@ TEST_F(PlumoGameWallOffersV2Test, HiddenVideoHeaderShrinksTheCellAndMovesOnlyUni
     EXPECT_EQ(u[2].height, 198);
     EXPECT_EQ(height(*last), 464) << "the column keeps its height when nothing below moved";
     EXPECT_EQ(last->frame().size.height, 422);
+}
+
+TEST_F(PlumoGameWallOffersV2Test, ACellWithOnlyWatchedVideosFoldsToOneRowAtTheEndOfBuilding) {
+    offers(0, 3, true);
+    model->setRewardsCap(0); // every video counts as watched
+    model->setImpressionsCap(0);
+    model->setXPromoVideoButtonEnabled(false);
+    const auto c = container({kVideo, kList});
+    ASSERT_TRUE(c->offerVideoButton()->isHeaderShown());
+    ASSERT_TRUE(c->offerVideoButton()->isOverlaySmallNoMoreOffers());
+    const auto u = units(*c);
+    ASSERT_EQ(kinds(*c), (std::vector<std::string>{"video", "list"}));
+    EXPECT_EQ(u[0].height, 240 + 68 - 172) << "the video and one watched row, less a video but one banner row";
+    EXPECT_EQ(u[1].y, 136);
+    EXPECT_FALSE(u[1].view->hasAnimations());
+    EXPECT_EQ(height(*c), 248);
+    EXPECT_EQ(c->frame().size.height, 248);
+    EXPECT_EQ(wall->sizes, std::vector<double>{248});
 }
 
 TEST_F(PlumoGameWallOffersV2Test, HeightChangesAnimateOnlyOnceTheWallIsReady) {
@@ -415,6 +451,9 @@ TEST_F(PlumoGameWallOffersV2Test, TapsAndTheWatchedVideoIdentReachTheWallAndTheI
     EXPECT_EQ(wall->heard, (std::vector<std::string>{"buttonViewDidChange 180", "click c1", "xpromo x1", "click x1",
                                                      "scrollToVideo"}));
 
+    c->updateBannerButtonsCount(1);
+    EXPECT_EQ(c->bannerButtonsOnScreen(), 1) << "the cell's count replaces the banner units'";
+
     EXPECT_EQ(c->rewardVideoIdent(), std::optional<std::string>(""));
     c->setRewardVideoIdent("x1");
     EXPECT_FALSE(icon->offer()->rewardVideo) << "the icon watched the ident and dropped its reward";
@@ -458,8 +497,13 @@ TEST_F(PlumoGameWallOffersV2Test, TheContainerHoldsNeitherTheWallNorOutlivesItsC
     EXPECT_TRUE(gone.expired());
     c->scrollViewShouldScrollToSeeVideo(); // nobody to tell
     const auto cell = c->offerVideoButton();
+    ASSERT_EQ(kinds(*c), (std::vector<std::string>{"video", "list"}));
+    const auto icon = units(*c)[1].view->subviews().front();
+    std::weak_ptr<PlumoGameWallOffersV2> built = c;
     c.reset();
+    EXPECT_TRUE(built.expired()) << "its icons, which observe it, do not keep it";
     EXPECT_EQ(cell->delegate(), nullptr);
+    EXPECT_FALSE(std::dynamic_pointer_cast<PlumoGameWallOfferAppIcon>(icon)->delegate());
 }
 
 } // namespace
