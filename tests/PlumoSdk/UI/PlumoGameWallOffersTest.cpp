@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Image.h"
@@ -170,8 +173,14 @@ TEST_F(PlumoGameWallOffersTest, RowsShowTheirStateAndPassPillTouchesToTheRow) {
                   static_cast<int>(320 - 56 - 10 - row->pill()->frame().size.width - 32 - 10) + 82);
     }
 
+    // The texts come from the app's own default strings table, English as the key.
+    pf::createDirectories(pf::Sandbox::bundlePath() + "/en.lproj");
+    std::ofstream(pf::Sandbox::bundlePath() + "/en.lproj/Localizable.strings") << "\"FREE\" = \"Gratis\";\n";
+    pf::LocalizedStrings::clearCache();
     const auto list = PlumoGameWallOffers::initWithOffersAndDelegateAndFrameAndContainerHeightAndPreferredOrientation(
         offers(2), wall, {0, 0, 320, 52}, 600, 1);
+    EXPECT_EQ(list->rows()[0]->pill()->currentTitle(), "Gratis");
+    pf::LocalizedStrings::clearCache();
     const auto& row = list->rows()[1];
     const auto pillCentre = row->pill()->center();
     EXPECT_EQ(row->hitTest(pillCentre), row) << "the pill passes touches on";
