@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "Platform/Core/Device.h"
@@ -8,6 +9,7 @@
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/TextLayout.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
@@ -175,11 +177,19 @@ TEST_F(PlumoGameWallOffersTest, RowsShowTheirStateAndPassPillTouchesToTheRow) {
 
     // The texts come from the app's own default strings table, English as the key.
     pf::createDirectories(pf::Sandbox::bundlePath() + "/en.lproj");
-    std::ofstream(pf::Sandbox::bundlePath() + "/en.lproj/Localizable.strings") << "\"FREE\" = \"Gratis\";\n";
+    std::ofstream(pf::Sandbox::bundlePath() + "/en.lproj/Localizable.strings")
+        << "\"FREE\" = \"Gratis\";\n\"OPEN\" = \"Open it now\";\n";
     pf::LocalizedStrings::clearCache();
     const auto list = PlumoGameWallOffers::initWithOffersAndDelegateAndFrameAndContainerHeightAndPreferredOrientation(
         offers(2), wall, {0, 0, 320, 52}, 600, 1);
     EXPECT_EQ(list->rows()[0]->pill()->currentTitle(), "Gratis");
+    // A title wider than the pill picture widens the pill to whole points that hold all of it.
+    const auto open = PlumoGameWallOffers::initWithOffersAndDelegateAndFrameAndContainerHeightAndPreferredOrientation(
+        offers(1, 1), wall, {0, 0, 320, 52}, 600, 1);
+    auto& pill = *open->rows()[0]->pill();
+    const double needed = pf::TextLayout::measure("Open it now", pill.titleLabel()->font()).width + 2 * 3;
+    ASSERT_GT(needed, 60);
+    EXPECT_EQ(pill.frame().size.width, std::ceil(needed));
     pf::LocalizedStrings::clearCache();
     const auto& row = list->rows()[1];
     const auto pillCentre = row->pill()->center();
