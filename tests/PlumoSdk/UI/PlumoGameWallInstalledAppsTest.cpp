@@ -69,16 +69,27 @@ using PlumoRewardButtonTest = ClassicWallViewsTest;
 using PlumoCollectButtonTest = ClassicWallViewsTest;
 
 TEST_F(PlumoGameWallInstalledAppsTest, RowsWrapAtTheRightEdgeAndSetTheHeight) {
-    // Phone: icons 56 wide, 48 apart from x 22; a button is 100.8 high, 101 once snapped.
+    // Phone: icons 56 wide, 48 apart from x 22; a button is 100.8 high, 101 once snapped. Tablet: icons
+    // 224 wide, 66 apart from x 45, 42 down; a button is 403.2 high, 404 once snapped; on a 768 wide
+    // strip the second button's next place passes the edge, so the strip counts an empty last row.
     const struct {
+        pf::DeviceProfile device;
         int offers, rows;
-        double height;
-    } cases[] = {{0, 0, 19}, {2, 1, 19 + 101}, {3, 2, 19 + 2 * 101}, {4, 2, 19 + 2 * 101}, {7, 3, 19 + 3 * 101}};
+        double width, height;
+    } cases[] = {
+        {pf::DeviceProfile::Phone, 0, 0, 320, 19},           {pf::DeviceProfile::Phone, 2, 1, 320, 19 + 101},
+        {pf::DeviceProfile::Phone, 3, 2, 320, 19 + 2 * 101}, {pf::DeviceProfile::Phone, 4, 2, 320, 19 + 2 * 101},
+        {pf::DeviceProfile::Phone, 7, 3, 320, 19 + 3 * 101}, {pf::DeviceProfile::Tablet, 1, 1, 768, 42 + 404},
+        {pf::DeviceProfile::Tablet, 2, 2, 768, 42 + 2 * 404}};
     for (const auto& c : cases) {
-        const auto strip = PlumoGameWallInstalledApps::initWithOffersAndFrame(offers(c.offers), {0, 300, 320, 1});
+        pf::Device::setProfile(c.device);
+        const auto strip = PlumoGameWallInstalledApps::initWithOffersAndFrame(offers(c.offers), {0, 300, c.width, 1});
         EXPECT_EQ(strip->buttonRowsCnt(), c.rows) << c.offers;
-        EXPECT_EQ(strip->buttonHeight(), c.offers ? 101 : 0) << c.offers;
-        EXPECT_EQ(strip->frame(), (pf::Rect{0, 300, 320, c.height})) << c.offers;
+        EXPECT_EQ(strip->buttonHeight(), c.offers ? (c.device == pf::DeviceProfile::Tablet ? 404 : 101) : 0)
+            << c.offers;
+        EXPECT_EQ(strip->frame(), (pf::Rect{0, 300, c.width, c.height})) << c.offers;
+        if (c.device == pf::DeviceProfile::Tablet && c.offers == 2)
+            EXPECT_EQ(strip->buttons()[1]->frame(), (pf::Rect{335, 42, 224, 404}));
         if (c.offers == 4) {
             std::vector<pf::Point> origins;
             for (const auto& b : strip->buttons())
@@ -86,6 +97,10 @@ TEST_F(PlumoGameWallInstalledAppsTest, RowsWrapAtTheRightEdgeAndSetTheHeight) {
             EXPECT_EQ(origins, (std::vector<pf::Point>{{22, 19}, {126, 19}, {230, 19}, {22, 119}}));
             EXPECT_EQ(strip->buttons()[3]->gameId(), "plumo3");
             EXPECT_EQ(strip->buttons()[3]->title()->text(), "App 3");
+            // The name sits 6 under the icon, centred on it.
+            const auto& title = *strip->buttons()[3]->title();
+            EXPECT_EQ(title.frame().origin.y, 56 + 6);
+            EXPECT_NEAR(title.center().x, 28, 0.5);
         }
     }
 }
@@ -144,12 +159,20 @@ TEST_F(PlumoRewardButtonTest, CurrencyIconChoiceAmountAndRemovalOnTouch) {
 
 TEST_F(PlumoCollectButtonTest, TypesGiveTheBarOrTheCardsAndOnlyClaimTellsTheDelegate) {
     writePicture("close.png", 20, 20);
+    writePicture("close@2x.png", 20, 20); // the tablet's pick
     const struct {
+        pf::DeviceProfile device;
         unsigned type;
         pf::Size size;
         bool card;
-    } cases[] = {{0, {300, 44}, false}, {1, {230, 297}, true}, {2, {230, 264}, true}};
+    } cases[] = {{pf::DeviceProfile::Phone, 0, {300, 44}, false},
+                 {pf::DeviceProfile::Phone, 1, {230, 297}, true},
+                 {pf::DeviceProfile::Phone, 2, {230, 264}, true},
+                 {pf::DeviceProfile::Tablet, 0, {600, 88}, false},
+                 {pf::DeviceProfile::Tablet, 1, {460, 594}, true}};
     for (const auto& c : cases) {
+        pf::Device::setProfile(c.device);
+        const bool pad = c.device == pf::DeviceProfile::Tablet;
         auto button = std::make_shared<PlumoCollectButton>();
         button->setupWithDelegateAndButtonTypeAndCenterPointAndReward(wall, c.type, {160, 240}, reward(false));
         EXPECT_EQ(button->frame().size, c.size) << c.type;
@@ -157,15 +180,31 @@ TEST_F(PlumoCollectButtonTest, TypesGiveTheBarOrTheCardsAndOnlyClaimTellsTheDele
         EXPECT_EQ(bool(button->claimButton()), c.card) << c.type;
         EXPECT_EQ(button->amountLabel()->text(), "+12345");
         if (c.card) {
-            // Icon top 21 + (height - 264) / 2: 37 on the tall card, 21 on the short one.
-            EXPECT_EQ(button->appIcon()->frame().origin.y, c.type == 1 ? 37 : 21) << c.type;
-            EXPECT_EQ(button->closeButton()->frame(), (pf::Rect{194, 16, 20, 20}));
+            // Icon top 21s + (height - 264s) / 2: 37 on the tall phone card, 21 on the short one, 75 on
+            // the tall tablet card; the tablet's icon is four times the phone's, centred at 115s.
+            const double side = pad ? 224 : 56;
+            EXPECT_EQ(button->appIcon()->frame(),
+                      (pf::Rect{(pad ? 230 : 115) - side / 2, pad ? 75.0 : (c.type == 1 ? 37.0 : 21.0), side, side}))
+                << c.type;
+            EXPECT_EQ(button->currencyIcon()->frame().size, (pf::Size{side / 2, side / 2}));
+            EXPECT_EQ(button->closeButton()->frame(), (pad ? pf::Rect{408, 32, 20, 20} : pf::Rect{194, 16, 20, 20}));
             EXPECT_EQ(button->nameLabel()->text(), "Drum");
         } else {
-            EXPECT_EQ(button->currencyIcon()->center().x, 300 - 22);
-            EXPECT_EQ(button->amountLabel()->frame().maxX(), button->currencyIcon()->frame().origin.x - 8);
+            EXPECT_EQ(button->currencyIcon()->center().x, pad ? 600 - 44 : 300 - 22);
+            EXPECT_EQ(button->amountLabel()->frame().maxX(), button->currencyIcon()->frame().origin.x - (pad ? 16 : 8));
         }
     }
+    pf::Device::setProfile(pf::DeviceProfile::Phone);
+
+    // The bar claims from a touch anywhere on it.
+    auto bar = std::make_shared<PlumoCollectButton>();
+    bar->setupWithDelegateAndButtonTypeAndCenterPointAndReward(wall, 0, {160, 240}, reward(false));
+    parent->addSubview(bar);
+    bar->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    EXPECT_EQ(wall->heard, std::vector<std::string>{"claim"});
+    runFor(0.11);
+    EXPECT_EQ(bar->superview(), nullptr);
+    wall->heard.clear();
 
     auto card = std::make_shared<PlumoCollectButton>();
     card->setupWithDelegateAndButtonTypeAndCenterPointAndReward(wall, 1, {160, 240}, reward(false));

@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/LocalizedStrings.h"
+#include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/TextLayout.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
+#include "PlumoSdk/Common/Images/PlumoImageView.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
 #include "PlumoSdk/Publisher/UI/PlumoClassicWallStyle.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallInstalledApps.h"
@@ -45,6 +53,18 @@ protected:
         }
         return out;
     }
+    template <class T> static std::shared_ptr<T> barPart(const PlumoGameWallOffers& list) {
+        for (const auto& v : list.expandButton()->subviews())
+            if (auto part = std::dynamic_pointer_cast<T>(v))
+                return part;
+        return nullptr;
+    }
+    static std::shared_ptr<pf::Label> moreGamesLabel(const PlumoGameWallOffers& list) {
+        return barPart<pf::Label>(list);
+    }
+    static std::shared_ptr<pf::ImageView> arrow(const PlumoGameWallOffers& list) {
+        return barPart<pf::ImageView>(list);
+    }
     std::shared_ptr<Wall> wall;
 };
 
@@ -80,6 +100,14 @@ TEST_F(PlumoGameWallOffersTest, VisibleRowsAndTheMoreGamesBarByOrientationAndDev
         EXPECT_EQ(withoutSeparator, c.firstRows) << c.name;
         if (c.bar)
             EXPECT_EQ(list->expandButton()->frame().origin.y, list->buttonView()->frame().maxY()) << c.name;
+        if (c.offers) {
+            // Icons: 56 on a phone, four times that on a tablet; 40 from the left on a tablet.
+            const double side = c.device == pf::DeviceProfile::Tablet ? 224 : 56;
+            const auto icon = list->rows()[0]->icon()->frame();
+            EXPECT_EQ(icon.size, (pf::Size{side, side})) << c.name;
+            EXPECT_EQ(icon.origin.x, c.device == pf::DeviceProfile::Tablet ? 40 : (c.orientation == 1 ? 10 : 18))
+                << c.name;
+        }
     }
     pf::Device::setProfile(pf::DeviceProfile::Phone);
     const auto landscape =
@@ -91,17 +119,26 @@ TEST_F(PlumoGameWallOffersTest, VisibleRowsAndTheMoreGamesBarByOrientationAndDev
 }
 
 TEST_F(PlumoGameWallOffersTest, ExpansionShowsAllRowsAndPushesTheStripDown) {
+    // The strip's height: its rows (one of 101 here) + 1 + 19, grown by what the container has spare.
     const struct {
+        int orientation, offers;
+        double width;
         int container;
-        double stripHeight;
-    } cases[] = {{2000, 2000 - 4 * 231}, {500, 1 + 19 + 101}};
+        bool strip;
+        double fullHeight, stripHeight;
+    } cases[] = {{1, 4, 320, 2000, true, 4 * 231, 2000 - 4 * 231},
+                 {1, 4, 320, 500, true, 4 * 231, 1 + 19 + 101},
+                 {3, 3, 480, 2000, true, 2 * 231, 2000 - 2 * 231},
+                 {1, 4, 320, 2000, false, 4 * 231, 0}};
     for (const auto& c : cases) {
         wall->heard.clear();
         auto list = PlumoGameWallOffers::initWithOffersAndDelegateAndFrameAndContainerHeightAndPreferredOrientation(
-            offers(4), wall, pf::Rect{0, 0, 320, 52}, c.container, 1);
-        auto strip =
-            PlumoGameWallInstalledApps::initWithOffersAndFrame(offers(2), pf::Rect{0, list->frame().maxY(), 320, 1});
-        list->setInstalledAppsView(strip);
+            offers(c.offers), wall, pf::Rect{0, 0, c.width, 52}, c.container, c.orientation);
+        auto strip = PlumoGameWallInstalledApps::initWithOffersAndFrame(offers(2),
+                                                                        pf::Rect{0, list->frame().maxY(), c.width, 1});
+        if (c.strip)
+            list->setInstalledAppsView(strip);
+        const auto collapsedStrip = strip->frame();
         const auto bar = list->expandButton();
         bar->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
         EXPECT_FALSE(list->expandButton());
@@ -111,9 +148,10 @@ TEST_F(PlumoGameWallOffersTest, ExpansionShowsAllRowsAndPushesTheStripDown) {
         EXPECT_TRUE(wall->heard.empty()) << "the wall hears of it when the animation ends";
         runFor(0.2);
         EXPECT_EQ(wall->heard, std::vector<std::string>{"expanded"});
-        EXPECT_EQ(list->frame().size.height, 4 * 231);
-        EXPECT_EQ(list->buttonView()->frame().size.height, 4 * 231);
-        EXPECT_EQ(strip->frame(), (pf::Rect{0, 4 * 231, 320, c.stripHeight})) << c.container;
+        EXPECT_EQ(list->frame().size.height, c.fullHeight);
+        EXPECT_EQ(list->buttonView()->frame().size.height, c.fullHeight);
+        EXPECT_EQ(strip->frame(), (c.strip ? pf::Rect{0, c.fullHeight, c.width, c.stripHeight} : collapsedStrip))
+            << c.orientation << " " << c.container;
     }
 }
 
@@ -137,13 +175,63 @@ TEST_F(PlumoGameWallOffersTest, RowsShowTheirStateAndPassPillTouchesToTheRow) {
                   static_cast<int>(320 - 56 - 10 - row->pill()->frame().size.width - 32 - 10) + 82);
     }
 
+    // The texts come from the app's own default strings table, English as the key.
+    pf::createDirectories(pf::Sandbox::bundlePath() + "/en.lproj");
+    std::ofstream(pf::Sandbox::bundlePath() + "/en.lproj/Localizable.strings")
+        << "\"FREE\" = \"Gratis\";\n\"OPEN\" = \"Open it now\";\n";
+    pf::LocalizedStrings::clearCache();
     const auto list = PlumoGameWallOffers::initWithOffersAndDelegateAndFrameAndContainerHeightAndPreferredOrientation(
         offers(2), wall, {0, 0, 320, 52}, 600, 1);
+    EXPECT_EQ(list->rows()[0]->pill()->currentTitle(), "Gratis");
+    // A title wider than the pill picture widens the pill to whole points that hold all of it.
+    const auto open = PlumoGameWallOffers::initWithOffersAndDelegateAndFrameAndContainerHeightAndPreferredOrientation(
+        offers(1, 1), wall, {0, 0, 320, 52}, 600, 1);
+    auto& pill = *open->rows()[0]->pill();
+    const double needed = pf::TextLayout::measure("Open it now", pill.titleLabel()->font()).width + 2 * 3;
+    ASSERT_GT(needed, 60);
+    EXPECT_EQ(pill.frame().size.width, std::ceil(needed));
+    pf::LocalizedStrings::clearCache();
     const auto& row = list->rows()[1];
     const auto pillCentre = row->pill()->center();
     EXPECT_EQ(row->hitTest(pillCentre), row) << "the pill passes touches on";
     row->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
     EXPECT_EQ(wall->heard, std::vector<std::string>{"plumo1"});
+    list->videoOfferSelected(list->offers()[0]);
+    EXPECT_EQ(wall->heard, (std::vector<std::string>{"plumo1", "plumo0"}));
+}
+
+TEST_F(PlumoGameWallOffersTest, RowsTakeTheHostsFontAndTheMoreGamesBarCentresInLandscape) {
+    const struct {
+        const char* plistFont; // nullptr: no entry
+        const char* expected;
+    } fonts[] = {{nullptr, "Avenir"}, {"DejaVu Serif", "DejaVu Serif"}, {"No Such Face", "Avenir"}};
+    for (const auto& f : fonts) {
+        pf::PlistDict info{{"CFBundleIdentifier", "com.example.host"}};
+        if (f.plistFont)
+            info["PlumoGameWallFont"] = std::string(f.plistFont);
+        pf::PropertyList::writeFile(pf::Sandbox::bundlePath() + "/Info.plist", pf::Plist(info));
+        const auto list =
+            PlumoGameWallOffers::initWithOffersAndDelegateAndFrameAndContainerHeightAndPreferredOrientation(
+                offers(4), wall, {0, 0, 320, 52}, 600, 1);
+        EXPECT_EQ(list->rows()[0]->title()->font().name(), f.expected) << f.expected;
+        EXPECT_EQ(list->rows()[0]->title()->font().pointSize(), 18);
+        EXPECT_EQ(moreGamesLabel(*list)->font().name(), "Avenir") << "the bar keeps its own font";
+    }
+
+    // The label starts 10 in and the arrow ends 10 before the edge; in landscape the label is centred
+    // and the arrow follows it at one and a half arrow widths.
+    const auto portrait =
+        PlumoGameWallOffers::initWithOffersAndDelegateAndFrameAndContainerHeightAndPreferredOrientation(
+            offers(4), wall, {0, 0, 320, 52}, 600, 1);
+    EXPECT_EQ(moreGamesLabel(*portrait)->frame().origin.x, 10);
+    EXPECT_EQ(moreGamesLabel(*portrait)->frame().size.height, 115);
+    EXPECT_EQ(arrow(*portrait)->frame(), (pf::Rect{320 - 20 - 10, 51, 20, 13})) << "51.5 to 63.5, snapped";
+    const auto landscape =
+        PlumoGameWallOffers::initWithOffersAndDelegateAndFrameAndContainerHeightAndPreferredOrientation(
+            offers(3), wall, {0, 0, 480, 52}, 600, 4);
+    const auto label = moreGamesLabel(*landscape)->frame();
+    EXPECT_EQ(label.midX(), 240);
+    EXPECT_EQ(arrow(*landscape)->center().x, label.maxX() + 30);
 }
 
 } // namespace

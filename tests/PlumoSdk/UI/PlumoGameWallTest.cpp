@@ -1,19 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 
 #include "Platform/Core/Device.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Services/DeviceIdentifiers.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ScrollView.h"
+#include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
 #include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWall.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallInstalledApps.h"
+#include "PlumoSdk/Publisher/UI/PlumoGameWallInstalledButton.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallOffers.h"
+#include "PlumoSdk/Publisher/Worker/PlumoPublisherWorker.h"
+#include "PlumoSdk/support/FeedbackRecorder.h"
+#include "PlumoSdk/support/LoopbackBackend.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
+#include "PlumoSdk/support/PublisherFixture.h"
 
 namespace {
 
@@ -64,6 +76,65 @@ protected:
         wall->view(); // loads it
         return wall;
     }
+    // Starts the publisher against a loopback backend: "plumobeta" (priority 7) is offered, the
+    // installed "plumoalpha" and "plumodelta" are connected. Answers the configuration it served. The
+    // backend takes no events, so every event stays in the store to be looked at.
+    nlohmann::json start() {
+        PlumoBackendUrls::set(PlumoBackendUrls::ProductionApi, backend.base());
+        pf::DeviceIdentifiers::setAdvertising(true, "ab-cd", true);
+        pf::Application::shared().registerURLScheme("plumoalpha");
+        pf::Application::shared().registerURLScheme("plumodelta");
+        auto config = plumo::test::publisherConfigJson();
+        config["advertisers"][0]["priority"] = 7;
+        backend.answer("/rest/publisher/v2/devices/", 200, config.dump());
+        auto& publisher = PlumoDefaultPublisher::sharedInstance();
+        publisher.setApiKey("key");
+        const auto f = plumo::test::recorder();
+        publisher.startWithTaskFeedback(f);
+        runFor(1.5);
+        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }));
+        EXPECT_TRUE(publisher.enabled());
+        return config;
+    }
+    // Rebuilds the model from the configuration and tells its delegates, as a refresh does.
+    static void rebuild(const nlohmann::json& json) {
+        std::optional<pf::Error> error;
+        const auto model = PlumoDefaultPublisher::sharedInstance().appOffersModel();
+        model->fireAppOffersModelEvent(
+            model->updateConfiguration(std::make_shared<PlumoPublisherConfiguration>(&json, 0, false, error),
+                                       std::nullopt, false, false, nullptr));
+    }
+    // "type" of every stored tracking event, and "type:offer:position" of the offer impressions, once
+    // the worker has stored what it was handed.
+    std::vector<std::string> events() {
+        auto& publisher = PlumoDefaultPublisher::sharedInstance();
+        for (int i = 0; i < 3; ++i) {
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            publisher.worker()->executor()->addOperation([done] { *done = true; });
+            pf::RunLoop::main().runUntil([&] { return done->load(); });
+            pf::RunLoop::main().runUntil([] { return false; }, 0.02);
+        }
+        std::vector<std::string> out; // an offer impression's position is its third parameter
+        for (const auto& e :
+             publisher.worker()->trackingEventHelper()->getAllEvents().value_or(std::vector<PlumoTrackingEvent>{})) {
+            const auto type = e.type.value_or("");
+            out.push_back(type == "IMPRESSION"
+                              ? type + ":" + e.advertiserId.value_or("") + ":" + std::to_string(e.paramater3)
+                              : type);
+        }
+        return out;
+    }
+    static long count(const std::vector<std::string>& events, const std::string& type) {
+        return std::count(events.begin(), events.end(), type);
+    }
+    // Pictures of the host's "PlumoResources.bundle".
+    static void writePicture(const std::string& name, int w, int h) {
+        const std::string dir = pf::Sandbox::bundlePath() + "/PlumoResources.bundle/gamewall";
+        pf::createDirectories(dir);
+        pf::Image::filled(w, h, pf::Color::rgb(200, 120, 0))->writePng(dir + "/" + name);
+    }
+
+    plumo::test::LoopbackBackend backend;
     std::shared_ptr<Owner> owner;
 };
 
@@ -79,11 +150,16 @@ TEST_F(PlumoGameWallTest, OrientationPicksHeaderMarginsAndOrientationSet) {
                  {pf::DeviceProfile::Phone, 4, 64, 18, VC::kMaskLandscapeLeft | VC::kMaskLandscapeRight},
                  {pf::DeviceProfile::Tablet, 1, 208, 40, VC::kMaskPortrait | VC::kMaskPortraitUpsideDown},
                  {pf::DeviceProfile::Tablet, 3, 128, 36, VC::kMaskLandscapeLeft | VC::kMaskLandscapeRight}};
+    writePicture("close.png", 30, 20);
+    writePicture("close@2x.png", 30, 20); // the tablet's pick
     for (const auto& c : cases) {
         pf::Device::setProfile(c.device);
         const auto w = wall(c.orientation, 1024, 768);
         EXPECT_EQ(w->header()->frame().size.height, c.header) << c.orientation;
         EXPECT_EQ(w->titleLabel()->frame().origin.x, c.margin) << c.orientation;
+        EXPECT_EQ(w->titleLabel()->center().y, c.header / 2) << c.orientation;
+        EXPECT_EQ(w->closeButton()->frame(), (pf::Rect{1024 - 30 - c.margin, c.header / 2 - 10, 30, 20}))
+            << c.orientation;
         EXPECT_EQ(w->contentScroll()->frame(), (pf::Rect{0, c.header, 1024, 768 - c.header}));
         EXPECT_EQ(w->supportedInterfaceOrientations(), c.mask) << c.orientation;
         EXPECT_EQ(w->preferredInterfaceOrientationForPresentation(), c.orientation);
@@ -116,12 +192,61 @@ TEST_F(PlumoGameWallTest, AModelChangeRebuildsTheListCollapsed) {
     w->offers()->expandList();
     runFor(0.6);
     EXPECT_FALSE(w->offers()->expandButton());
+    EXPECT_EQ(w->contentScroll()->contentSize(),
+              (pf::Size{320, w->offers()->frame().size.height + w->installedApps()->frame().size.height}))
+        << "the scroll content grows once the list has expanded";
     const auto before = w->offers();
     build(5);
     EXPECT_NE(w->offers(), before);
     EXPECT_EQ(before->superview(), nullptr);
     EXPECT_TRUE(w->offers()->expandButton()) << "collapsed again";
     EXPECT_EQ(w->offers()->offers().size(), 5u);
+}
+
+TEST_F(PlumoGameWallTest, ReportsItsImpressionsAndItsCloseAndStartsTappedAppsThroughThePublisher) {
+    auto config = start();
+    const auto w = wall();
+    ASSERT_EQ(w->offers()->offers().size(), 1u);
+    auto heard = events();
+    EXPECT_EQ(count(heard, "IMPRESSION_GW"), 1);
+    EXPECT_EQ(count(heard, "IMPRESSION:plumobeta:7"), 1) << "the list's text plumobeta,7";
+
+    // A model change rebuilds the content and reports the listed offers again, not the wall.
+    config["advertisers"][0]["name"] = "Beta, renamed";
+    rebuild(config);
+    heard = events();
+    EXPECT_EQ(count(heard, "IMPRESSION_GW"), 1);
+    EXPECT_EQ(count(heard, "IMPRESSION:plumobeta:7"), 2);
+
+    // A tap on an installed app starts it.
+    const auto& apps = w->installedApps()->buttons();
+    const auto alpha =
+        std::find_if(apps.begin(), apps.end(), [](const auto& b) { return b->gameId() == "plumoalpha"; });
+    ASSERT_NE(alpha, apps.end());
+    (*alpha)->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([] {
+        const auto& urls = pf::Application::shared().openedURLs();
+        return !urls.empty() && urls.back() == "plumoalpha://start?customData=cd";
+    }));
+
+    // Every press of close is reported, with or without an owner to close the wall.
+    w->closeButton()->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    owner.reset();
+    w->closeButton()->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    EXPECT_EQ(count(events(), "IMPRESSION_GW_CLOSE"), 2);
+}
+
+TEST_F(PlumoGameWallTest, AnEmptyListReportsNoOfferImpressions) {
+    auto config = start();
+    config["advertisers"] = nlohmann::json::array();
+    rebuild(config);
+    const auto w = wall();
+    EXPECT_TRUE(w->offers()->offers().empty());
+    EXPECT_FALSE(w->installedApps()->offers().empty());
+    const auto heard = events();
+    EXPECT_EQ(count(heard, "IMPRESSION_GW"), 1);
+    EXPECT_EQ(std::count_if(heard.begin(), heard.end(), [](const auto& e) { return e.rfind("IMPRESSION:", 0) == 0; }),
+              0);
 }
 
 TEST_F(PlumoGameWallTest, CloseAsksTheOwnerAndNeverDismissesItself) {
@@ -131,6 +256,19 @@ TEST_F(PlumoGameWallTest, CloseAsksTheOwnerAndNeverDismissesItself) {
     owner.reset();
     w->closeOfferwall(); // no owner: the wall stays, nothing breaks
     EXPECT_TRUE(w->isViewLoaded());
+}
+
+TEST_F(PlumoGameWallTest, ADroppedWallIsFreedThoughTheModelStillListsIt) {
+    build(4);
+    std::weak_ptr<PlumoGameWall> gone;
+    {
+        const auto w = wall();
+        w->offers()->expandButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+        gone = w;
+    }
+    runFor(0.6);
+    EXPECT_TRUE(gone.expired()) << "its list, strip and buttons hold it only weakly";
+    build(5); // the model tells a wall that is gone: nothing happens
 }
 
 } // namespace
