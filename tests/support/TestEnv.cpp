@@ -21,6 +21,18 @@ std::string makeTempDir(const std::string& prefix) {
     return tmpl;
 }
 
+namespace {
+
+// The maker's backend hosts are a closed local port unless a test names its own server, so no
+// test sends a request, or even a name lookup, to the built-in hosts.
+const bool g_backendsOffline = [] {
+    for (const char* name : {"CORVO_PRIMARY_HOST", "CORVO_FALLBACK_HOST", "CORVO_DEVELOPMENT_HOST"})
+        ::setenv(name, kClosedLocalPort, 0);
+    return true;
+}();
+
+} // namespace
+
 void TestEnv::SetUp() {
     m_home = makeTempDir("corvo-home");
     pf::Sandbox::setHome(m_home);

@@ -27,6 +27,9 @@ private:
     std::string m_home;
 };
 
+// A host and port nothing listens on: a request to it fails at once without leaving the machine.
+inline constexpr const char* kClosedLocalPort = "127.0.0.1:9";
+
 // Path of a test data file under tests/data (also for helpers outside a fixture).
 std::string testDataPath(const std::string& relative);
 
