@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Services/DeviceIdentifiers.h"
 #include "Platform/UI/Application.h"
@@ -7,11 +10,14 @@
 #include "Platform/UI/Window.h"
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
+#include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffersModel.h"
 #include "PlumoSdk/Publisher/Model/PlumoReward.h"
+#include "PlumoSdk/Publisher/Notifications/PlumoPublisherNotifications.h"
 #include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/Publisher/UI/PlumoDefaultGameWall.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallV2.h"
+#include "PlumoSdk/Publisher/Worker/PlumoPublisherWorker.h"
 #include "PlumoSdk/support/LoopbackBackend.h"
 #include "PlumoSdk/support/PlumoGameWallTestEnv.h"
 #include "PlumoSdk/support/PublisherFixture.h"
@@ -76,6 +82,19 @@ protected:
         m->fireAppOffersModelEvent(
             m->updateConfiguration(std::make_shared<PlumoPublisherConfiguration>(&json, 0, false, error), std::nullopt,
                                    false, false, nullptr));
+    }
+    static std::shared_ptr<PlumoAppOffer> offer(const std::string& id) {
+        for (const auto& o : model()->currentOrderedAppOffersWithState(0).value_or(PlumoAppOffersModel::Offers{}))
+            if (o->ident == id)
+                return o;
+        return nullptr;
+    }
+    static std::vector<std::string> events() {
+        const auto worker = publisher().worker();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        worker->executor()->addOperation([done] { *done = true; });
+        pf::RunLoop::main().runUntil([&] { return done->load(); });
+        return eventTypes(*worker->trackingEventHelper());
     }
     std::shared_ptr<pf::ViewController> parent() {
         window = std::make_shared<pf::Window>(pf::Rect{0, 0, 320, 480});
@@ -215,6 +234,40 @@ TEST_F(PlumoDefaultGameWallTest, TheWallsCloseButtonAsksTheHostFirst) {
     runFor(0.1);
     EXPECT_FALSE(wall->isVisible());
     EXPECT_FALSE(vc->presentedViewController());
+}
+
+TEST_F(PlumoDefaultGameWallTest, AnOpenWallIsAGameWallSessionAndItsTapsGoThroughTheStore) {
+    // Clicks go to the loopback peer, which speaks no TLS: resolving beta's tracker fails.
+    start(publisherConfigJson(backend.url("/click")));
+    const auto vc = parent();
+    wall->showWithParent(vc);
+    runFor(0.1);
+    const auto screen = std::dynamic_pointer_cast<PlumoGameWallV2>(vc->presentedViewController());
+    ASSERT_TRUE(screen && screen->offers());
+    const auto banners = publisher().notifications();
+    EXPECT_TRUE(banners->gameWallOpen());
+    EXPECT_TRUE(banners->displayEnabled()) << "the SDK's banners may show over the wall";
+
+    // The store overlay stands while the start runs; a failed start ends it and leaves the host's own
+    // notifications off.
+    screen->appOfferClicked(offer("plumobeta"));
+    EXPECT_TRUE(screen->appStoreOverlayIsShown());
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !screen->appStoreOverlayIsShown(); }));
+    EXPECT_FALSE(publisher().customNotificationsEnabled());
+    // An installed app opens at once; the finished start turns the host's notifications back on.
+    screen->appOfferClicked(offer("plumoalpha"));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !screen->appStoreOverlayIsShown(); }));
+    EXPECT_EQ(pf::Application::shared().openedURLs().back(), "plumoalpha://start?customData=cd");
+    EXPECT_TRUE(publisher().customNotificationsEnabled());
+
+    screen->closeOfferwall();
+    EXPECT_FALSE(wall->isVisible());
+    EXPECT_FALSE(banners->gameWallOpen());
+    EXPECT_FALSE(banners->displayEnabled());
+    EXPECT_FALSE(publisher().customNotificationsEnabled());
+    const auto types = events();
+    for (const char* type : {"IMPRESSION_GW", "IMPRESSION_GW_CLOSE"})
+        EXPECT_EQ(std::count(types.begin(), types.end(), type), 1) << type;
 }
 
 } // namespace

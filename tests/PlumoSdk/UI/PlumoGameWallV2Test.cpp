@@ -243,6 +243,25 @@ TEST_F(PlumoGameWallV2Test, ScrollingTheVideoOutOfSightPausesOnceAndBackResumes)
     EXPECT_FALSE(wall->isAlreadyPaused());
 }
 
+TEST_F(PlumoGameWallV2Test, AnXPromoIconPlaysInTheVideoCellAndTheVideoIsScrolledBackIntoView) {
+    offers(12, {2, 1, 1, 1, 1});
+    open();
+    const auto cell = wall->offers()->offerVideoButton();
+    ASSERT_NE(cell->primaryOffer()->ident, "x3");
+    auto icon = std::make_shared<PlumoAppOffer>();
+    icon->ident = "x3";
+    wall->xPromoOfferClicked(icon);
+    EXPECT_EQ(cell->primaryOffer()->ident, "x3");
+
+    // The video cell sits at the top of the column: from further down the wall scrolls back to it.
+    ASSERT_EQ(wall->offers()->framesAboveVideoHeight(), 0);
+    scrollTo(300);
+    ASSERT_EQ(wall->contentScroll()->contentOffset().y, 300);
+    wall->scrollViewShouldScrollToSeeVideo();
+    runFor(1);
+    EXPECT_EQ(wall->contentScroll()->contentOffset().y, 0);
+}
+
 TEST_F(PlumoGameWallV2Test, CloseSavesTheOffsetBelowTheVideoCellAndTheOwnerCloses) {
     offers(15, {2, 1, 1, 1, 1, 1});
     // Offsets past the video cell's height; scroll-to-last-state saves the offset as it is.
@@ -482,6 +501,20 @@ TEST_F(PlumoGameWallV2Test, TutorialNeedsAnEnabledPublisherWithVideoRewardsAndAd
     EXPECT_FALSE(pf::UserDefaults::standard().objectForKey(PlumoGameWallV2::kTutorialAlreadyShownKey));
 }
 
+TEST_F(PlumoGameWallV2Test, AdsDisabledByTheModelMarkTheTutorialShownWithoutShowingIt) {
+    enablePublisher(1);
+    const nlohmann::json json = {{"enabled", true}, {"advertisers", nlohmann::json::array()}};
+    std::optional<pf::Error> error;
+    model->updateConfiguration(std::make_shared<PlumoPublisherConfiguration>(&json, 0, false, error), std::nullopt,
+                               false, true, nullptr);
+    model->setVideoRewards(true);
+    open();
+    EXPECT_TRUE(wall->disableAds());
+    EXPECT_TRUE(wall->disableTutorial());
+    EXPECT_FALSE(wall->tutorialPopupView());
+    EXPECT_TRUE(pf::UserDefaults::standard().objectForKey(PlumoGameWallV2::kTutorialAlreadyShownKey));
+}
+
 TEST_F(PlumoGameWallV2Test, RewardPopupsStackWithFallingDelaysAndOnlyTheLastTellsTheWall) {
     open();
     auto reward = [](std::uint32_t coins) {
@@ -598,6 +631,18 @@ TEST_F(PlumoGameWallV2VideoTest, TheStoreAndPopupsHoldTheVideoUntilTheyEnd) {
     EXPECT_FALSE(playing());
     runFor(10.5);
     EXPECT_FALSE(wall->rewardBubbleShown());
+    EXPECT_TRUE(playing());
+}
+
+TEST_F(PlumoGameWallV2VideoTest, TheTutorialsOkStartsAnAutoPlayingVideo) {
+    wall->offers()->offerVideoButton()->pauseVideo(true, true);
+    pf::UserDefaults::standard().removeObjectForKey(PlumoGameWallV2::kTutorialAlreadyShownKey);
+    enablePublisher(1);
+    wall->showTutorialPopup();
+    ASSERT_TRUE(wall->tutorialPopupView());
+    EXPECT_FALSE(playing());
+    wall->hideTutorialView();
+    runFor(0.01);
     EXPECT_TRUE(playing());
 }
 
