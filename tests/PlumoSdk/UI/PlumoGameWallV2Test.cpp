@@ -5,7 +5,10 @@
 
 #include "Platform/Audio/AudioSession.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/UI/Application.h"
@@ -421,6 +424,32 @@ TEST_F(PlumoGameWallV2Test, TutorialShowsTheVideoRewardOnceAndNeverAfterItsOk) {
     runFor(0.01);
     open();
     EXPECT_FALSE(wall->tutorialPopupView());
+}
+
+TEST_F(PlumoGameWallV2Test, TranslatedTutorialFormatsTakeTheAmountAndNothingElse) {
+    const auto table = [](const std::string& language, const std::string& entries) {
+        const std::string dir = pf::joinPath(pf::Sandbox::bundlePath(), language + ".lproj");
+        pf::createDirectories(dir);
+        ASSERT_TRUE(pf::writeFileAtomically(pf::joinPath(dir, "PlumoGWResources.strings"), entries));
+    };
+    table("fr", R"("earn %d" = "gagnez %d %s %n %@";)");
+    table("zh", R"(" in " = " %d %s %n";)");
+    pf::LocalizedStrings::clearCache();
+    enablePublisher(2.5);
+    const struct {
+        const char* language;
+        const char* shown;
+    } cases[] = {{"fr", "gagnez 25 %s %n %@"}, {"zh-Hans", " 25 %s %n"}};
+    for (const auto& c : cases) {
+        pf::UserDefaults::standard().removeObjectForKey(PlumoGameWallV2::kTutorialAlreadyShownKey);
+        pf::Locale::setPreferredLanguages({c.language});
+        open();
+        ASSERT_TRUE(wall->tutorialPopupView()) << c.language;
+        EXPECT_TRUE(contains(texts(*wall->tutorialPopupView()), c.shown)) << c.language;
+        host->dismissViewControllerAnimated(false);
+        runFor(0.01);
+    }
+    pf::LocalizedStrings::clearCache();
 }
 
 TEST_F(PlumoGameWallV2Test, TutorialLinesFollowTheLanguage) {
