@@ -11,6 +11,7 @@
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Net/Reachability.h"
+#include "Platform/Services/MailComposer.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
@@ -604,6 +605,15 @@ TEST_F(PlumoGameWallV2Test, SpinnerComesAndGoes) {
                             [](const auto& v) { return std::dynamic_pointer_cast<PlumoActivityView>(v) != nullptr; }),
               0)
         << "a second show replaces the first";
+}
+
+TEST_F(PlumoGameWallV2Test, SendLogsMailsTheSdkLogsOverTheWall) {
+    open();
+    wall->sendLogs();
+    ASSERT_TRUE(wall->mail());
+    const auto composer = std::dynamic_pointer_cast<pf::MailComposeViewController>(wall->presentedViewController());
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->subject(), "App logs");
 }
 
 // The wall over a video cell that plays: the cell's player follows the wall's pauses and resumes.
