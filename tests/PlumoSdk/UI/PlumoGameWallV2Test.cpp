@@ -460,9 +460,11 @@ TEST_F(PlumoGameWallV2Test, TutorialLinesFollowTheLanguage) {
         const char* language;
         const char* line2;
         const char* line3;
-    } cases[] = {{"en", "ECIA", ""}, {"ko", "AECI", ""},      {"ar", "AECI", ""},
-                 {"ja", "AECI", ""}, {"zh-Hans", "EAIC", ""}, {"tr", "AE", "NCI"}};
+        bool tablet = false;
+    } cases[] = {{"en", "ECIA", ""},       {"ko", "AECI", ""},      {"ar", "AECI", ""}, {"ja", "AECI", ""},
+                 {"ja", "AEC", "I", true}, {"zh-Hans", "EAIC", ""}, {"tr", "AE", "NCI"}};
     for (const auto& c : cases) {
+        pf::Device::setProfile(c.tablet ? pf::DeviceProfile::Tablet : pf::DeviceProfile::Phone);
         pf::UserDefaults::standard().removeObjectForKey(PlumoGameWallV2::kTutorialAlreadyShownKey);
         pf::Locale::setPreferredLanguages({c.language});
         open();
@@ -512,6 +514,10 @@ TEST_F(PlumoGameWallV2Test, TutorialLinesFollowTheLanguage) {
                     right = std::max(right, v->frame().maxX());
             EXPECT_NEAR(line2.front().first - gap, width - right, 1e-6) << c.language;
         }
+        if (c.tablet)
+            for (const auto& v : panel->subviews())
+                if (std::abs(v->center().y - title->center().y - 2 * side) < 1e-6)
+                    EXPECT_NEAR(v->center().x, width / 2, 1e-6) << "ja on a tablet: the third line is centred";
         host->dismissViewControllerAnimated(false);
         runFor(0.01);
     }
