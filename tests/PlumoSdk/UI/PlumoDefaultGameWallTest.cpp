@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Services/DeviceIdentifiers.h"
 #include "Platform/UI/Application.h"
@@ -62,7 +63,12 @@ protected:
     static std::shared_ptr<PlumoReward> reward() { return std::make_shared<PlumoReward>(10, "plumobeta", 7); }
     static std::shared_ptr<PlumoAppOffersModel> model() { return publisher().appOffersModel(); }
     // Starts the SDK and waits until the start has told the host.
-    void start(const nlohmann::json& config) {
+    void start(nlohmann::json config) {
+        // The offers' icons come from the loopback peer too, never from outside.
+        for (const char* list : {"advertisers", "installedAdvertisers"})
+            for (auto& entry : config[list])
+                entry["assets"]["sizeIconUrls"]["large"] =
+                    backend.url("/icons/" + entry["applicationId"].get<std::string>() + ".png");
         backend.answer(kConfigPath, 200, config.dump());
         wall->startPlumo("key");
         runFor(1.5);
@@ -238,7 +244,11 @@ TEST_F(PlumoDefaultGameWallTest, TheWallsCloseButtonAsksTheHostFirst) {
 
 TEST_F(PlumoDefaultGameWallTest, AnOpenWallIsAGameWallSessionAndItsTapsGoThroughTheStore) {
     // Clicks go to the loopback peer, which speaks no TLS: resolving beta's tracker fails.
-    start(publisherConfigJson(backend.url("/click")));
+    // Beta is a cross-promotion offer, which the wall lists beside the installed apps (no video cell).
+    auto config = publisherConfigJson(backend.url("/click"));
+    config["advertisers"][0]["offerType"] = "CROSS_PROMO";
+    start(config);
+    model()->setGwLayout({{0, {1}}});
     const auto vc = parent();
     wall->showWithParent(vc);
     runFor(0.1);
@@ -247,6 +257,18 @@ TEST_F(PlumoDefaultGameWallTest, AnOpenWallIsAGameWallSessionAndItsTapsGoThrough
     const auto banners = publisher().notifications();
     EXPECT_TRUE(banners->gameWallOpen());
     EXPECT_TRUE(banners->displayEnabled()) << "the SDK's banners may show over the wall";
+    // Each visible offer counts an impression on opening; the end of a scroll counts only offers not
+    // counted yet; coming back to the app counts the visible ones anew.
+    const auto impressions = [] {
+        const auto types = events();
+        return std::count(types.begin(), types.end(), "IMPRESSION");
+    };
+    const auto opened = impressions();
+    ASSERT_GT(opened, 0);
+    screen->scrollViewDidEndDecelerating(*screen->contentScroll());
+    EXPECT_EQ(impressions(), opened);
+    pf::NotificationCenter::defaultCenter().post(pf::Application::kDidBecomeActiveNotification, nullptr, nullptr);
+    EXPECT_EQ(impressions(), 2 * opened);
 
     // The store overlay stands while the start runs; a failed start ends it and leaves the host's own
     // notifications off.
@@ -266,8 +288,8 @@ TEST_F(PlumoDefaultGameWallTest, AnOpenWallIsAGameWallSessionAndItsTapsGoThrough
     EXPECT_FALSE(banners->displayEnabled());
     EXPECT_FALSE(publisher().customNotificationsEnabled());
     const auto types = events();
-    for (const char* type : {"IMPRESSION_GW", "IMPRESSION_GW_CLOSE"})
-        EXPECT_EQ(std::count(types.begin(), types.end(), type), 1) << type;
+    EXPECT_EQ(std::count(types.begin(), types.end(), "IMPRESSION_GW"), 2) << "opened, and back in the app";
+    EXPECT_EQ(std::count(types.begin(), types.end(), "IMPRESSION_GW_CLOSE"), 1);
 }
 
 } // namespace
