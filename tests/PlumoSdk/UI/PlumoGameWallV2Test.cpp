@@ -110,10 +110,10 @@ protected:
                                    {"priority", i},
                                    {"offerType", "CROSS_PROMO"},
                                    {"startURI", "x://start"},
-                                   {"clickUrl", "https://clicks.example/x"},
+                                   {"clickUrl", "https://127.0.0.1:9/click/x"},
                                    {"videoPrequalConfig",
-                                    {{"videoUrl", "https://cdn.example/x.mp4"},
-                                     {"creativeUrl", "https://cdn.example/x.png"},
+                                    {{"videoUrl", "https://127.0.0.1:9/x.mp4"},
+                                     {"creativeUrl", "https://127.0.0.1:9/x.png"},
                                      {"videoReward", 10}}}});
         const nlohmann::json json = {{"enabled", true}, {"advertisers", advertisers}};
         std::optional<pf::Error> error;
@@ -153,6 +153,9 @@ protected:
         return o;
     }
 
+    // Videos play from scripted media (no decoder, no network); the other addresses are a closed
+    // loopback port.
+    plumo::test::ScriptedVideoMedias medias;
     std::shared_ptr<pf::Window> window;
     std::shared_ptr<pf::ViewController> host;
     std::shared_ptr<Owner> owner;
@@ -635,7 +638,6 @@ protected:
         runFor(1.5); // the wall's content is ready: the video fades in before it plays
     }
     bool playing() const { return wall->offers()->offerVideoButton()->streamPlayerView()->isPlaying(); }
-    plumo::test::ScriptedVideoMedias medias;
 };
 
 TEST_F(PlumoGameWallV2VideoTest, AnInterruptionResumesOnlyWhenItSaysSo) {
