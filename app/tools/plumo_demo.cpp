@@ -272,8 +272,17 @@ void showWall(PlumoDefaultGameWall& manager, const std::string& shots) {
     written = shot(window, shots, "wall_scrolled.png") && written;
     if (!written)
         std::fprintf(stderr, "plumo_demo: cannot write into %s\n", shots.c_str());
+    // While a rewarded video plays, the first tap on close asks the user to keep watching; a second
+    // tap closes the wall.
     wall->closeOfferwall();
     loop.runUntil([] { return false; }, 0.5);
+    if (manager.isVisible()) {
+        std::printf("V2 wall: close held, the video asks to keep watching; closing again\n");
+        wall->closeOfferwall();
+        loop.runUntil([] { return false; }, 0.5);
+    }
+    if (manager.isVisible())
+        std::printf("V2 wall: still open\n");
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Services/DeviceIdentifiers.h"
 #include "Platform/UI/Application.h"
@@ -7,11 +11,14 @@
 #include "Platform/UI/Window.h"
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
+#include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffersModel.h"
 #include "PlumoSdk/Publisher/Model/PlumoReward.h"
+#include "PlumoSdk/Publisher/Notifications/PlumoPublisherNotifications.h"
 #include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/Publisher/UI/PlumoDefaultGameWall.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallV2.h"
+#include "PlumoSdk/Publisher/Worker/PlumoPublisherWorker.h"
 #include "PlumoSdk/support/LoopbackBackend.h"
 #include "PlumoSdk/support/PlumoGameWallTestEnv.h"
 #include "PlumoSdk/support/PublisherFixture.h"
@@ -56,7 +63,12 @@ protected:
     static std::shared_ptr<PlumoReward> reward() { return std::make_shared<PlumoReward>(10, "plumobeta", 7); }
     static std::shared_ptr<PlumoAppOffersModel> model() { return publisher().appOffersModel(); }
     // Starts the SDK and waits until the start has told the host.
-    void start(const nlohmann::json& config) {
+    void start(nlohmann::json config) {
+        // The offers' icons come from the loopback peer too, never from outside.
+        for (const char* list : {"advertisers", "installedAdvertisers"})
+            for (auto& entry : config[list])
+                entry["assets"]["sizeIconUrls"]["large"] =
+                    backend.url("/icons/" + entry["applicationId"].get<std::string>() + ".png");
         backend.answer(kConfigPath, 200, config.dump());
         wall->startPlumo("key");
         runFor(1.5);
@@ -76,6 +88,19 @@ protected:
         m->fireAppOffersModelEvent(
             m->updateConfiguration(std::make_shared<PlumoPublisherConfiguration>(&json, 0, false, error), std::nullopt,
                                    false, false, nullptr));
+    }
+    static std::shared_ptr<PlumoAppOffer> offer(const std::string& id) {
+        for (const auto& o : model()->currentOrderedAppOffersWithState(0).value_or(PlumoAppOffersModel::Offers{}))
+            if (o->ident == id)
+                return o;
+        return nullptr;
+    }
+    static std::vector<std::string> events() {
+        const auto worker = publisher().worker();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        worker->executor()->addOperation([done] { *done = true; });
+        pf::RunLoop::main().runUntil([&] { return done->load(); });
+        return eventTypes(*worker->trackingEventHelper());
     }
     std::shared_ptr<pf::ViewController> parent() {
         window = std::make_shared<pf::Window>(pf::Rect{0, 0, 320, 480});
@@ -215,6 +240,56 @@ TEST_F(PlumoDefaultGameWallTest, TheWallsCloseButtonAsksTheHostFirst) {
     runFor(0.1);
     EXPECT_FALSE(wall->isVisible());
     EXPECT_FALSE(vc->presentedViewController());
+}
+
+TEST_F(PlumoDefaultGameWallTest, AnOpenWallIsAGameWallSessionAndItsTapsGoThroughTheStore) {
+    // Clicks go to the loopback peer, which speaks no TLS: resolving beta's tracker fails.
+    // Beta is a cross-promotion offer, which the wall lists beside the installed apps (no video cell).
+    auto config = publisherConfigJson(backend.url("/click"));
+    config["advertisers"][0]["offerType"] = "CROSS_PROMO";
+    start(config);
+    model()->setGwLayout({{0, {1}}});
+    const auto vc = parent();
+    wall->showWithParent(vc);
+    runFor(0.1);
+    const auto screen = std::dynamic_pointer_cast<PlumoGameWallV2>(vc->presentedViewController());
+    ASSERT_TRUE(screen && screen->offers());
+    const auto banners = publisher().notifications();
+    EXPECT_TRUE(banners->gameWallOpen());
+    EXPECT_TRUE(banners->displayEnabled()) << "the SDK's banners may show over the wall";
+    // Each visible offer counts an impression on opening; the end of a scroll counts only offers not
+    // counted yet; coming back to the app counts the visible ones anew.
+    const auto impressions = [] {
+        const auto types = events();
+        return std::count(types.begin(), types.end(), "IMPRESSION");
+    };
+    const auto opened = impressions();
+    ASSERT_GT(opened, 0);
+    screen->scrollViewDidEndDecelerating(*screen->contentScroll());
+    EXPECT_EQ(impressions(), opened);
+    pf::NotificationCenter::defaultCenter().post(pf::Application::kDidBecomeActiveNotification, nullptr, nullptr);
+    EXPECT_EQ(impressions(), 2 * opened);
+
+    // The store overlay stands while the start runs; a failed start ends it and leaves the host's own
+    // notifications off.
+    screen->appOfferClicked(offer("plumobeta"));
+    EXPECT_TRUE(screen->appStoreOverlayIsShown());
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !screen->appStoreOverlayIsShown(); }));
+    EXPECT_FALSE(publisher().customNotificationsEnabled());
+    // An installed app opens at once; the finished start turns the host's notifications back on.
+    screen->appOfferClicked(offer("plumoalpha"));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !screen->appStoreOverlayIsShown(); }));
+    EXPECT_EQ(pf::Application::shared().openedURLs().back(), "plumoalpha://start?customData=cd");
+    EXPECT_TRUE(publisher().customNotificationsEnabled());
+
+    screen->closeOfferwall();
+    EXPECT_FALSE(wall->isVisible());
+    EXPECT_FALSE(banners->gameWallOpen());
+    EXPECT_FALSE(banners->displayEnabled());
+    EXPECT_FALSE(publisher().customNotificationsEnabled());
+    const auto types = events();
+    EXPECT_EQ(std::count(types.begin(), types.end(), "IMPRESSION_GW"), 2) << "opened, and back in the app";
+    EXPECT_EQ(std::count(types.begin(), types.end(), "IMPRESSION_GW_CLOSE"), 1);
 }
 
 } // namespace

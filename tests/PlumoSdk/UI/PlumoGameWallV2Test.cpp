@@ -5,9 +5,13 @@
 
 #include "Platform/Audio/AudioSession.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Net/Reachability.h"
+#include "Platform/Services/MailComposer.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
@@ -106,10 +110,10 @@ protected:
                                    {"priority", i},
                                    {"offerType", "CROSS_PROMO"},
                                    {"startURI", "x://start"},
-                                   {"clickUrl", "https://clicks.example/x"},
+                                   {"clickUrl", "https://127.0.0.1:9/click/x"},
                                    {"videoPrequalConfig",
-                                    {{"videoUrl", "https://cdn.example/x.mp4"},
-                                     {"creativeUrl", "https://cdn.example/x.png"},
+                                    {{"videoUrl", "https://127.0.0.1:9/x.mp4"},
+                                     {"creativeUrl", "https://127.0.0.1:9/x.png"},
                                      {"videoReward", 10}}}});
         const nlohmann::json json = {{"enabled", true}, {"advertisers", advertisers}};
         std::optional<pf::Error> error;
@@ -149,6 +153,9 @@ protected:
         return o;
     }
 
+    // Videos play from scripted media (no decoder, no network); the other addresses are a closed
+    // loopback port.
+    plumo::test::ScriptedVideoMedias medias;
     std::shared_ptr<pf::Window> window;
     std::shared_ptr<pf::ViewController> host;
     std::shared_ptr<Owner> owner;
@@ -241,6 +248,25 @@ TEST_F(PlumoGameWallV2Test, ScrollingTheVideoOutOfSightPausesOnceAndBackResumes)
     scrollTo(10);
     EXPECT_FALSE(wall->halfOfVideoIsInvisible());
     EXPECT_FALSE(wall->isAlreadyPaused());
+}
+
+TEST_F(PlumoGameWallV2Test, AnXPromoIconPlaysInTheVideoCellAndTheVideoIsScrolledBackIntoView) {
+    offers(12, {2, 1, 1, 1, 1});
+    open();
+    const auto cell = wall->offers()->offerVideoButton();
+    ASSERT_NE(cell->primaryOffer()->ident, "x3");
+    auto icon = std::make_shared<PlumoAppOffer>();
+    icon->ident = "x3";
+    wall->xPromoOfferClicked(icon);
+    EXPECT_EQ(cell->primaryOffer()->ident, "x3");
+
+    // The video cell sits at the top of the column: from further down the wall scrolls back to it.
+    ASSERT_EQ(wall->offers()->framesAboveVideoHeight(), 0);
+    scrollTo(300);
+    ASSERT_EQ(wall->contentScroll()->contentOffset().y, 300);
+    wall->scrollViewShouldScrollToSeeVideo();
+    runFor(1);
+    EXPECT_EQ(wall->contentScroll()->contentOffset().y, 0);
 }
 
 TEST_F(PlumoGameWallV2Test, CloseSavesTheOffsetBelowTheVideoCellAndTheOwnerCloses) {
@@ -404,6 +430,32 @@ TEST_F(PlumoGameWallV2Test, TutorialShowsTheVideoRewardOnceAndNeverAfterItsOk) {
     EXPECT_FALSE(wall->tutorialPopupView());
 }
 
+TEST_F(PlumoGameWallV2Test, TranslatedTutorialFormatsTakeTheAmountAndNothingElse) {
+    const auto table = [](const std::string& language, const std::string& entries) {
+        const std::string dir = pf::joinPath(pf::Sandbox::bundlePath(), language + ".lproj");
+        pf::createDirectories(dir);
+        ASSERT_TRUE(pf::writeFileAtomically(pf::joinPath(dir, "PlumoGWResources.strings"), entries));
+    };
+    table("fr", R"("earn %d" = "gagnez %d %s %n %@";)");
+    table("zh", R"(" in " = " %d %s %n";)");
+    pf::LocalizedStrings::clearCache();
+    enablePublisher(2.5);
+    const struct {
+        const char* language;
+        const char* shown;
+    } cases[] = {{"fr", "gagnez 25 %s %n %@"}, {"zh-Hans", " 25 %s %n"}};
+    for (const auto& c : cases) {
+        pf::UserDefaults::standard().removeObjectForKey(PlumoGameWallV2::kTutorialAlreadyShownKey);
+        pf::Locale::setPreferredLanguages({c.language});
+        open();
+        ASSERT_TRUE(wall->tutorialPopupView()) << c.language;
+        EXPECT_TRUE(contains(texts(*wall->tutorialPopupView()), c.shown)) << c.language;
+        host->dismissViewControllerAnimated(false);
+        runFor(0.01);
+    }
+    pf::LocalizedStrings::clearCache();
+}
+
 TEST_F(PlumoGameWallV2Test, TutorialLinesFollowTheLanguage) {
     enablePublisher(2.5);
     // What the second line holds, left to right: E earn text, C coin, I " in ", A app icon, N amount.
@@ -411,9 +463,11 @@ TEST_F(PlumoGameWallV2Test, TutorialLinesFollowTheLanguage) {
         const char* language;
         const char* line2;
         const char* line3;
-    } cases[] = {{"en", "ECIA", ""}, {"ko", "AECI", ""},      {"ar", "AECI", ""},
-                 {"ja", "AECI", ""}, {"zh-Hans", "EAIC", ""}, {"tr", "AE", "NCI"}};
+        bool tablet = false;
+    } cases[] = {{"en", "ECIA", ""},       {"ko", "AECI", ""},      {"ar", "AECI", ""}, {"ja", "AECI", ""},
+                 {"ja", "AEC", "I", true}, {"zh-Hans", "EAIC", ""}, {"tr", "AE", "NCI"}};
     for (const auto& c : cases) {
+        pf::Device::setProfile(c.tablet ? pf::DeviceProfile::Tablet : pf::DeviceProfile::Phone);
         pf::UserDefaults::standard().removeObjectForKey(PlumoGameWallV2::kTutorialAlreadyShownKey);
         pf::Locale::setPreferredLanguages({c.language});
         open();
@@ -463,6 +517,10 @@ TEST_F(PlumoGameWallV2Test, TutorialLinesFollowTheLanguage) {
                     right = std::max(right, v->frame().maxX());
             EXPECT_NEAR(line2.front().first - gap, width - right, 1e-6) << c.language;
         }
+        if (c.tablet)
+            for (const auto& v : panel->subviews())
+                if (std::abs(v->center().y - title->center().y - 2 * side) < 1e-6)
+                    EXPECT_NEAR(v->center().x, width / 2, 1e-6) << "ja on a tablet: the third line is centred";
         host->dismissViewControllerAnimated(false);
         runFor(0.01);
     }
@@ -480,6 +538,20 @@ TEST_F(PlumoGameWallV2Test, TutorialNeedsAnEnabledPublisherWithVideoRewardsAndAd
     EXPECT_TRUE(wall->disableAds());
     EXPECT_FALSE(wall->tutorialPopupView()) << "offline: no ads, no tutorial, and it stays due";
     EXPECT_FALSE(pf::UserDefaults::standard().objectForKey(PlumoGameWallV2::kTutorialAlreadyShownKey));
+}
+
+TEST_F(PlumoGameWallV2Test, AdsDisabledByTheModelMarkTheTutorialShownWithoutShowingIt) {
+    enablePublisher(1);
+    const nlohmann::json json = {{"enabled", true}, {"advertisers", nlohmann::json::array()}};
+    std::optional<pf::Error> error;
+    model->updateConfiguration(std::make_shared<PlumoPublisherConfiguration>(&json, 0, false, error), std::nullopt,
+                               false, true, nullptr);
+    model->setVideoRewards(true);
+    open();
+    EXPECT_TRUE(wall->disableAds());
+    EXPECT_TRUE(wall->disableTutorial());
+    EXPECT_FALSE(wall->tutorialPopupView());
+    EXPECT_TRUE(pf::UserDefaults::standard().objectForKey(PlumoGameWallV2::kTutorialAlreadyShownKey));
 }
 
 TEST_F(PlumoGameWallV2Test, RewardPopupsStackWithFallingDelaysAndOnlyTheLastTellsTheWall) {
@@ -544,6 +616,15 @@ TEST_F(PlumoGameWallV2Test, SpinnerComesAndGoes) {
         << "a second show replaces the first";
 }
 
+TEST_F(PlumoGameWallV2Test, SendLogsMailsTheSdkLogsOverTheWall) {
+    open();
+    wall->sendLogs();
+    ASSERT_TRUE(wall->mail());
+    const auto composer = std::dynamic_pointer_cast<pf::MailComposeViewController>(wall->presentedViewController());
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->subject(), "App logs");
+}
+
 // The wall over a video cell that plays: the cell's player follows the wall's pauses and resumes.
 class PlumoGameWallV2VideoTest : public PlumoGameWallV2Test {
 protected:
@@ -557,7 +638,6 @@ protected:
         runFor(1.5); // the wall's content is ready: the video fades in before it plays
     }
     bool playing() const { return wall->offers()->offerVideoButton()->streamPlayerView()->isPlaying(); }
-    plumo::test::ScriptedVideoMedias medias;
 };
 
 TEST_F(PlumoGameWallV2VideoTest, AnInterruptionResumesOnlyWhenItSaysSo) {
@@ -598,6 +678,18 @@ TEST_F(PlumoGameWallV2VideoTest, TheStoreAndPopupsHoldTheVideoUntilTheyEnd) {
     EXPECT_FALSE(playing());
     runFor(10.5);
     EXPECT_FALSE(wall->rewardBubbleShown());
+    EXPECT_TRUE(playing());
+}
+
+TEST_F(PlumoGameWallV2VideoTest, TheTutorialsOkStartsAnAutoPlayingVideo) {
+    wall->offers()->offerVideoButton()->pauseVideo(true, true);
+    pf::UserDefaults::standard().removeObjectForKey(PlumoGameWallV2::kTutorialAlreadyShownKey);
+    enablePublisher(1);
+    wall->showTutorialPopup();
+    ASSERT_TRUE(wall->tutorialPopupView());
+    EXPECT_FALSE(playing());
+    wall->hideTutorialView();
+    runFor(0.01);
     EXPECT_TRUE(playing());
 }
 
