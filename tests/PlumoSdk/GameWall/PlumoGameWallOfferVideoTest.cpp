@@ -139,11 +139,19 @@ TEST_F(PlumoGameWallOfferVideoTest, WithoutVideoRewardsTheHeaderIsNeverAddedAndT
     EXPECT_EQ(container.heard, std::vector<std::string>{"hideHeader"});
 }
 
-TEST_F(PlumoGameWallOfferVideoTest, TheCurrencySymbolGoesFirstInArabicAndKorean) {
+TEST_F(PlumoGameWallOfferVideoTest, TheCurrencySymbolGoesFirstInArabicAndKoreanAndStaysThereForNewTitles) {
     offers({"a"});
-    pf::Locale::setPreferredLanguages({"ko"});
-    const auto c = cell();
-    EXPECT_LT(c->titleImageView()->frame().origin.x, c->titleLabel()->frame().origin.x);
+    for (const char* language : {"ar", "ko"}) {
+        pf::Locale::setPreferredLanguages({language});
+        const auto c = cell();
+        const pf::Rect symbol = c->titleImageView()->frame(), title = c->titleLabel()->frame();
+        EXPECT_EQ(symbol.origin.x, 10) << language << ": at the title's left edge";
+        EXPECT_EQ(title.origin.x, 10 + symbol.size.width) << language << ": the text right after it";
+        c->updateTitle();
+        c->updateTitle();
+        EXPECT_EQ(c->titleImageView()->frame(), symbol) << language;
+        EXPECT_EQ(c->titleLabel()->frame(), title) << language;
+    }
 }
 
 struct WatchedCase {
