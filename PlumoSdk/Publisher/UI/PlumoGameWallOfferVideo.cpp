@@ -516,6 +516,8 @@ void PlumoGameWallOfferVideo::downloadButtonClicked(const std::shared_ptr<PlumoA
 void PlumoGameWallOfferVideo::videoFrameClicked() {
     if (!m_primaryOffer)
         return;
+    // The user leaves for the offer: the video waits for their return.
+    pauseVideo(true);
     clickWithOrigin(m_primaryOffer, kOriginVideo);
 }
 

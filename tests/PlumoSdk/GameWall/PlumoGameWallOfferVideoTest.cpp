@@ -14,6 +14,7 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/ScrollView.h"
+#include "Platform/UI/Window.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
 #include "PlumoSdk/Publisher/GameWall/PlumoGameWallOfferVideoWatched.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
@@ -457,6 +458,77 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, APauseReportsTheWholePercentPlayedAn
     c->playBadgeClicked(c->primaryOffer());
     EXPECT_EQ(events.heard, (Strings{"start a YES", "watched a 37 0", "watched a 50 0", "start a NO"}))
         << "a pick of the playing offer";
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, ATapOnThePlayingVideoPausesItAndClicksItsOfferFromTheVideo) {
+    offers({"a", "b"});
+    const auto window = std::make_shared<pf::Window>(pf::Rect{0, 0, 320, 480});
+    const auto c = cell({.shouldPlay = true, .lo = 4, .lu = 5, .lx = 6});
+    window->addSubview(c);
+    window->makeKeyAndVisible();
+    ready();
+    runFor(3);
+    // The middle of the video, below the header.
+    window->sendTouch(1, pf::TouchPhase::Began, {160, 140}, 0);
+    window->sendTouch(1, pf::TouchPhase::Ended, {160, 140}, 0.1);
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying());
+    EXPECT_EQ(events.heard.back(), "watched a 30 0");
+    ASSERT_EQ(container.clicked.size(), 1u);
+    const auto& a = *container.clicked[0];
+    EXPECT_EQ(a.ident, "a");
+    EXPECT_EQ(a.clickOrigin, 9u);
+    EXPECT_EQ(a.videoState, 0u);
+    EXPECT_TRUE(a.videoOffer);
+    EXPECT_EQ(std::vector<long>({a.lo, a.lu, a.lx, a.ly}), std::vector<long>({4, 5, 6, 0}));
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, ReopenedWithIconsOnTheLastRecordedRowComesBackAndItsOfferLoads) {
+    offers({"a", "b", "c"});
+    icons(true);
+    const auto earlier = cell();
+    earlier->addOfferWatchedBannerForOffer(earlier->videoOffers()[1]);
+    earlier->stopVideoBeforeRemoving();
+    container.heard.clear();
+
+    const auto restored = cell({.shouldPlay = true, .recreateState = true});
+    ASSERT_TRUE(restored->primaryOffer());
+    EXPECT_EQ(restored->primaryOffer()->ident, "b");
+    EXPECT_EQ(rows(*restored), Strings{"b"});
+    EXPECT_EQ(restored->frame().size.height, 240 + 68);
+    EXPECT_EQ(std::count(container.heard.begin(), container.heard.end(), "bannerCount 1"), 1);
+    EXPECT_EQ(media().url, "https://cdn.example/b.mp4");
+
+    const auto fresh = cell({.shouldPlay = true});
+    EXPECT_EQ(fresh->primaryOffer()->ident, "a") << "without the restore the first new offer plays";
+    EXPECT_EQ(rows(*fresh), Strings{"a"});
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, AFailedPlayToTheEndReloadsAfterFiveSecondsUnlessTheBufferRefills) {
+    offers({"a"});
+    const auto c = cell({.shouldPlay = true});
+    ready(30);
+    runFor(2);
+    const auto bufferEmpty = [&](bool empty) {
+        media().empty = empty;
+        media().fire(PlumoVideoMedia::Event::BufferEmptyChanged);
+    };
+    media().fire(PlumoVideoMedia::Event::FailedToPlayToEnd);
+    runFor(1);
+    bufferEmpty(true);
+    EXPECT_TRUE(shown(c->spinner()));
+    bufferEmpty(false);
+    EXPECT_FALSE(shown(c->spinner()));
+    runFor(5);
+    EXPECT_EQ(medias.made.size(), 1u) << "the refilled buffer called the reload off";
+    EXPECT_TRUE(c->streamPlayerView()->isPlaying());
+
+    media().fire(PlumoVideoMedia::Event::FailedToPlayToEnd);
+    runFor(4.9);
+    EXPECT_EQ(medias.made.size(), 1u);
+    runFor(0.2);
+    ASSERT_EQ(medias.made.size(), 2u);
+    EXPECT_EQ(media().url, "https://cdn.example/a.mp4");
+    EXPECT_EQ(c->retryCount(), 2);
 }
 
 TEST_F(PlumoGameWallOfferVideoPlaybackTest, WhileTheTutorialIsDuePausesAndLoadTimeOutsDoNothing) {
