@@ -48,6 +48,7 @@ struct Container : PlumoGameWallOfferVideoDelegate {
     void hideHeader(PlumoGameWallOfferVideo&) override { heard.push_back("hideHeaderAnimated"); }
     void setRewardVideoIdent(const std::string& ident) override { heard.push_back("rewarded " + ident); }
     void enlargeVideoOfferView(PlumoGameWallOfferVideo&) override { heard.push_back("enlarge"); }
+    void scrollViewShouldScrollToSeeVideo() override { heard.push_back("scroll"); }
 };
 
 class PlumoGameWallOfferVideoTest : public plumo::test::PlumoGameWallTestEnv {
@@ -408,6 +409,73 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, TwoNewOffersThenTheRewardThenNextThe
     EXPECT_EQ(container.clicked.back()->videoState, 1u);
 }
 
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, WithoutVideoRewardsTheEndCreativeShowsAtOnceAndNextWhenTheNextIsReady) {
+    offers({"a", "b"});
+    model->setVideoRewards(false);
+    const auto c = cell({.shouldPlay = true});
+    ready();
+    runFor(10.05);
+    EXPECT_TRUE(rewards.empty());
+    EXPECT_FALSE(shown(c->overlayViewReward()));
+    ASSERT_TRUE(c->isEndCreativeVisible());
+    EXPECT_FALSE(shown(nextButton(*c)));
+    EXPECT_EQ(events.heard, (Strings{"start a YES", "watched a 100 0"}));
+    EXPECT_EQ(std::find(container.heard.begin(), container.heard.end(), "rewarded a"), container.heard.end());
+
+    runFor(0.1);
+    ASSERT_EQ(c->primaryOffer()->ident, "b");
+    EXPECT_EQ(media().url, "https://cdn.example/b.mp4");
+    ready();
+    EXPECT_TRUE(c->isEndCreativeVisible());
+    EXPECT_TRUE(shown(nextButton(*c)));
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying()) << "NEXT starts it";
+}
+
+// The end creative over the phone's 320 x 180 video: the creative under a NEXT strip while new
+// videos follow, else above "Download games below" and its arrow.
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, TheEndCreativeLeavesRoomForNextOrForDownloadGamesBelow) {
+    writeWallImage("plumo_ico_video", 12, 12, pf::Color::white());
+    writeWallImage("plumo_btn_next", 20, 20, pf::Color::rgb(0, 160, 0));
+    offers({"a", "b"});
+    const auto first = cell();
+    const auto& overlay = *first->overlayNextRewardedVideo();
+    EXPECT_EQ(overlay.subviews()[0]->frame(), (pf::Rect{10, 40, 300, 130})) << "the creative";
+    EXPECT_EQ(overlay.subviews()[1]->frame(), overlay.subviews()[0]->frame()) << "its touch area";
+    const auto next = nextButton(*first);
+    ASSERT_TRUE(next);
+    std::shared_ptr<pf::View> label, icon;
+    for (const auto& v : overlay.subviews()) {
+        if (std::dynamic_pointer_cast<pf::Label>(v))
+            label = v;
+        else if (std::dynamic_pointer_cast<pf::ImageView>(v) && v->tag() == 1)
+            icon = v;
+    }
+    ASSERT_TRUE(label && icon);
+    const pf::Rect b = next->frame();
+    EXPECT_EQ(b.origin.x + b.size.width, 315) << "narrowed, keeping its right edge";
+    EXPECT_EQ(b.origin.y, 5);
+    EXPECT_EQ(b.size.height, 30);
+    EXPECT_NEAR(b.size.width, label->frame().size.width + 12 + 10 + 2, 1e-6);
+    EXPECT_EQ(icon->frame(), (pf::Rect{298, 14, 12, 12}));
+    EXPECT_LT(label->frame().origin.x + label->frame().size.width, icon->frame().origin.x);
+    for (const auto& v : {std::shared_ptr<pf::View>(next), label, icon}) {
+        EXPECT_EQ(v->tag(), 1);
+        EXPECT_TRUE(v->isHidden()) << "until the next video is ready";
+    }
+
+    offers({"a"});
+    const auto last = cell();
+    const auto& lastOverlay = *last->overlayNextRewardedVideo();
+    EXPECT_FALSE(nextButton(*last));
+    EXPECT_EQ(lastOverlay.subviews()[0]->frame(), (pf::Rect{10, 10, 300, 130}));
+    const auto strip = lastOverlay.subviews().back();
+    EXPECT_EQ(strip->frame(), (pf::Rect{0, 140, 320, 40}));
+    ASSERT_EQ(strip->subviews().size(), 2u);
+    EXPECT_EQ(strip->subviews()[0]->frame(), (pf::Rect{10, 0, 260, 40}));
+    EXPECT_EQ(std::dynamic_pointer_cast<pf::Label>(strip->subviews()[0])->text(), "Download games below");
+    EXPECT_EQ(strip->subviews()[1]->frame(), (pf::Rect{280, 10, 20, 20})) << "the arrow";
+}
+
 TEST_F(PlumoGameWallOfferVideoPlaybackTest, FiveFailuresReloadThreeSecondsApartAndTheSixthShowsTheErrorOverlay) {
     offers({"a"});
     const auto c = cell({.shouldPlay = true});
@@ -659,7 +727,8 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, OnlyWatchedOffersCollapseIntoTheBarU
     EXPECT_FALSE(c->isOverlaySmallNoMoreOffers());
     runFor(0.01);
     EXPECT_EQ(c->movieOfferView()->frame(), (pf::Rect{0, -42, 320, 240})) << "open again, without the header";
-    EXPECT_NE(std::find(container.heard.begin(), container.heard.end(), "enlarge"), container.heard.end());
+    for (const char* heard : {"enlarge", "scroll"})
+        EXPECT_NE(std::find(container.heard.begin(), container.heard.end(), heard), container.heard.end()) << heard;
     ASSERT_FALSE(medias.made.empty());
     EXPECT_EQ(media().url, "https://cdn.example/" + c->primaryOffer()->ident + ".mp4");
     EXPECT_EQ(events.heard, Strings{"replay " + c->primaryOffer()->ident});
