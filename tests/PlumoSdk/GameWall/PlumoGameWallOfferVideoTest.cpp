@@ -409,6 +409,22 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, TwoNewOffersThenTheRewardThenNextThe
     EXPECT_EQ(container.clicked.back()->videoState, 1u);
 }
 
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, OnceTheWallIsReadyTheNextOfferLoadsNineTenthsOfASecondAfterTheReward) {
+    offers({"a", "b"});
+    const auto c = cell({.shouldPlay = true});
+    PlumoGameWallOfferVideo::setGameWallContentReady(true);
+    ready(); // the video fades in over 1.2 s before it plays
+    for (int i = 0; i < 300 && rewards.empty(); ++i)
+        runFor(0.05);
+    ASSERT_TRUE(shown(c->overlayViewReward()));
+    runFor(0.8);
+    EXPECT_EQ(media().url, "https://cdn.example/a.mp4") << "the congratulations still show";
+    EXPECT_EQ(c->primaryOffer()->ident, "a");
+    runFor(0.15);
+    EXPECT_EQ(media().url, "https://cdn.example/b.mp4");
+    EXPECT_EQ(c->primaryOffer()->ident, "b");
+}
+
 TEST_F(PlumoGameWallOfferVideoPlaybackTest, WithoutVideoRewardsTheEndCreativeShowsAtOnceAndNextWhenTheNextIsReady) {
     offers({"a", "b"});
     model->setVideoRewards(false);
