@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "Platform/Audio/AudioBackend.h"
 #include "Platform/Audio/AudioSession.h"
 #include "Platform/Core/BackgroundWork.h"
@@ -65,7 +67,9 @@ protected:
         PlumoGameWallTestEnv::TearDown();
     }
     // Video offers in this order; "x" idents are cross-promotion campaigns. clip: every offer's video.
-    void offers(const std::vector<std::string>& idents, const std::string& clip = "") {
+    // installed: games of the user's, without videos.
+    void offers(const std::vector<std::string>& idents, const std::string& clip = "",
+                const std::vector<std::string>& installed = {}) {
         nlohmann::json advertisers = nlohmann::json::array();
         int priority = 0;
         for (const auto& id : idents) {
@@ -83,7 +87,15 @@ protected:
                 e["offerType"] = "CROSS_PROMO";
             advertisers.push_back(e);
         }
-        const nlohmann::json json = {{"enabled", true}, {"advertisers", advertisers}};
+        nlohmann::json games = nlohmann::json::array();
+        for (const auto& id : installed)
+            games.push_back({{"applicationId", id},
+                             {"name", id},
+                             {"priority", priority++},
+                             {"startURI", id + "://start"},
+                             {"clickUrl", "https://clicks.example/" + id}});
+        std::ofstream(pf::Sandbox::libraryPath() + "/accounts.json") << nlohmann::json{{"apps", installed}}.dump();
+        const nlohmann::json json = {{"enabled", true}, {"advertisers", advertisers}, {"installedAdvertisers", games}};
         std::optional<pf::Error> error;
         model->updateConfiguration(std::make_shared<PlumoPublisherConfiguration>(&json, 0, false, error), std::nullopt,
                                    false, false, nullptr);
@@ -200,6 +212,13 @@ TEST_F(PlumoGameWallOfferVideoTest, WithoutVideoOffersThePanelShowsOrADisabledUn
     EXPECT_TRUE(container.heard.empty()) << "told on the next turn";
     runFor(0);
     EXPECT_EQ(container.heard, std::vector<std::string>{"noOffers"});
+    const auto panelText = [](const PlumoGameWallOfferVideo& c) {
+        const auto inner = c.moviePlayerView()->subviews().back();
+        return std::dynamic_pointer_cast<pf::Label>(inner->subviews().front())->text();
+    };
+    EXPECT_EQ(panelText(*panel), "No new videos.");
+    offers({}, "", {"game"});
+    EXPECT_EQ(panelText(*cell()), "No new videos. Play games.") << "with a game of the user's to play";
 
     container.heard.clear();
     offers({"a"});
