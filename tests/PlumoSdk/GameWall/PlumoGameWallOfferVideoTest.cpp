@@ -7,6 +7,7 @@
 #include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
@@ -928,6 +929,24 @@ INSTANTIATE_TEST_SUITE_P(Devices, PlumoGameWallOfferVideoPlayerArea,
                                                           {-20, 80, 100, 100},
                                                           {0, 417, 768, 3}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A translation is text from outside the program: only its one number is filled in.
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, TranslatedTextsGetTheirNumberAndNothingElse) {
+    const std::string root = pf::Sandbox::bundlePath();
+    pf::createDirectories(pf::joinPath(root, "en.lproj"));
+    ASSERT_TRUE(pf::writeFileAtomically(pf::joinPath(root, "en.lproj/PlumoGWResources.strings"),
+                                        "\"Watch and earn %d\" = \"%s%n Gagne %d\";\n"
+                                        "\"You earned %d\" = \"%d gagnes %x\";\n"));
+    pf::LocalizedStrings::clearCache();
+    offers({"a"});
+    const auto c = cell({.shouldPlay = true});
+    EXPECT_EQ(c->titleLabel()->text(), "%s%n Gagne 250");
+    ready();
+    runFor(10.05);
+    ASSERT_TRUE(shown(c->overlayViewReward()));
+    EXPECT_EQ(texts(*c->overlayViewReward()), (Strings{"Congratulations!", "250 gagnes %x"}));
+    pf::LocalizedStrings::clearCache();
+}
 
 struct RewardCase {
     const char* name;
