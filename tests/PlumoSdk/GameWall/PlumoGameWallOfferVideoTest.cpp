@@ -635,6 +635,22 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, AFailedPlayToTheEndReloadsAfterFiveS
     EXPECT_EQ(c->retryCount(), 2);
 }
 
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, StoppedBeforeRemovalTheCellLetsGoOfItsVideoAndEveryPendingStep) {
+    offers({"a", "b"});
+    const auto c = cell({.shouldPlay = true});
+    ready();
+    runFor(2);
+    media().setStatus(PlumoVideoMedia::kStatusFailed); // a reload is pending
+    const std::weak_ptr<plumo::test::ScriptedVideoMedia> video = medias.made.back();
+    c->stopVideoBeforeRemoving();
+    EXPECT_FALSE(c->streamPlayerView()->superview());
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying());
+    runFor(20);
+    EXPECT_EQ(medias.made.size(), 1u) << "no reload";
+    EXPECT_EQ(c->primaryOffer()->ident, "a") << "nothing moves on";
+    EXPECT_TRUE(video.expired() || video.lock()->rate() == 0);
+}
+
 TEST_F(PlumoGameWallOfferVideoPlaybackTest, WhileTheTutorialIsDuePausesAndLoadTimeOutsDoNothing) {
     pf::UserDefaults::standard().removeObjectForKey("tutorialAlreadyShown");
     offers({"a", "b"});
