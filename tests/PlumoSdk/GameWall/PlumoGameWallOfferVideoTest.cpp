@@ -252,6 +252,25 @@ TEST_F(PlumoGameWallOfferVideoTest, ANewRowReplacesTheOldAndSendsItsImpressionOn
     EXPECT_EQ(rows(*c), std::vector<std::string>{"a"}) << "nothing moves once the wall closes";
 }
 
+TEST_F(PlumoGameWallOfferVideoTest, OnceTheWallIsReadyANewRowSlidesInButTheSameOffersRowIsReplacedAtOnce) {
+    offers({"a", "b"});
+    icons(false);
+    const auto c = cell();
+    PlumoGameWallOfferVideo::setGameWallContentReady(true);
+    const auto a = c->videoOffers()[0], b = c->videoOffers()[1];
+    c->addOfferWatchedBannerForOffer(a);
+    runFor(0.4);
+    c->addOfferWatchedBannerForOffer(b);
+    runFor(0.1);
+    EXPECT_EQ(c->watchedView()->subviews().size(), 2u) << "the old row goes when the slide ends";
+    runFor(0.3);
+    EXPECT_EQ(rows(*c), std::vector<std::string>{"b"});
+    c->addOfferWatchedBannerForOffer(b);
+    EXPECT_EQ(c->watchedView()->subviews().size(), 1u) << "no slide for the same offer";
+    EXPECT_EQ(rows(*c), std::vector<std::string>{"b"});
+    EXPECT_EQ(c->watchedView()->subviews()[0]->frame().origin.y, 0);
+}
+
 TEST_F(PlumoGameWallOfferVideoTest, AClickCarriesTheVideoStateOfWhereTheOfferWasTapped) {
     offers({"a", "b"});
     const auto c = cell();
