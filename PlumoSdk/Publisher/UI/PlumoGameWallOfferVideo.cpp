@@ -1244,7 +1244,9 @@ void PlumoGameWallOfferVideo::closeMovieClicked() {
     m_streamPlayerView->onPauseChange(true);
     movieWasInterrupted();
     PlumoLogger::debug("closeMovieClicked movieWasInterrupted");
-    sendWatchedProgress();
+    // Unlike a pause, a close attempt is reported even before the first percent has played.
+    if (m_primaryOffer)
+        g_events->onVideoWatchedEvent(m_primaryOffer->ident, static_cast<int>(played * 100), 0);
 }
 
 void PlumoGameWallOfferVideo::keepWatchingButtonClicked() {

@@ -769,6 +769,14 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, ClosingDuringARewardedVideoAsksOnceT
     EXPECT_TRUE(c->canCloseGameWall()) << "asked once";
 }
 
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, AClosingAttemptIsReportedEvenBeforeTheFirstPercent) {
+    offers({"a"});
+    const auto c = cell({.shouldPlay = true});
+    ready();
+    EXPECT_FALSE(c->canCloseGameWall());
+    EXPECT_EQ(events.heard, (Strings{"start a YES", "watched a 0 0"}));
+}
+
 TEST_F(PlumoGameWallOfferVideoPlaybackTest, MuteTogglesThePlayerAndIsRemembered) {
     offers({"a"});
     const auto c = cell({.shouldPlay = true, .startMuted = true});
