@@ -777,6 +777,29 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, AClosingAttemptIsReportedEvenBeforeT
     EXPECT_EQ(events.heard, (Strings{"start a YES", "watched a 0 0"}));
 }
 
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, AHostsCloseButtonAsksToKeepWatchingAndIsIdleWhileTheQuestionShows) {
+    offers({"a"});
+    const auto c = cell({.shouldPlay = true});
+    const auto close = pf::Button::custom({0, 0, 40, 40});
+    c->setCloseButton(close);
+    ready();
+    runFor(2);
+    close->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying());
+    ASSERT_TRUE(shown(c->overlayViewKeepPlaying()));
+    const auto heard = events.heard;
+    close->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    EXPECT_EQ(events.heard, heard) << "the question is up: the button does nothing";
+
+    c->keepWatchingButtonClicked();
+    runFor(1);
+    EXPECT_TRUE(c->streamPlayerView()->isPlaying());
+    close->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying());
+    EXPECT_FALSE(shown(c->overlayViewKeepPlaying())) << "asked once";
+    EXPECT_EQ(events.heard.back(), "watched a 30 0");
+}
+
 TEST_F(PlumoGameWallOfferVideoPlaybackTest, MuteTogglesThePlayerAndIsRemembered) {
     offers({"a"});
     const auto c = cell({.shouldPlay = true, .startMuted = true});
