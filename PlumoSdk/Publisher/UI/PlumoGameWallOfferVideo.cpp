@@ -219,6 +219,18 @@ void PlumoGameWallOfferVideo::buildHeader() {
     m_offerHeaderView->addSubview(m_titleLabel);
     m_offerHeaderView->addSubview(m_titleImageView);
     updateTitle();
+    if (symbolBeforeTitle()) {
+        // Once: the symbol takes the label's left edge and the text starts right after it; later
+        // titles keep that place.
+        const pf::Rect label = m_titleLabel->frame();
+        const double iw = m_titleImageView->bounds().size.width;
+        m_titleImageView->setCenter({label.origin.x + iw / 2, label.origin.y + label.size.height / 2});
+        m_titleLabel->setFrame({label.origin.x + iw, label.origin.y, label.size.width, label.size.height});
+    }
+}
+
+bool PlumoGameWallOfferVideo::symbolBeforeTitle() {
+    return PlumoGameWallResources::languageBeginsWith("ar") || PlumoGameWallResources::languageBeginsWith("ko");
 }
 
 void PlumoGameWallOfferVideo::updateTitle() {
@@ -232,18 +244,12 @@ void PlumoGameWallOfferVideo::updateTitle() {
                                                           static_cast<int>(rewardAmount())));
     m_titleLabel->sizeToFit();
     m_titleLabel->setCenter({m_titleLabel->center().x, hh / 2});
+    if (symbolBeforeTitle())
+        return;
     const pf::Rect label = m_titleLabel->frame();
     const double iw = m_titleImageView->bounds().size.width;
-    const bool rightToLeftSymbol =
-        PlumoGameWallResources::languageBeginsWith("ar") || PlumoGameWallResources::languageBeginsWith("ko");
-    if (rightToLeftSymbol) {
-        // The symbol goes before the text: at the label's old left edge, the text right after it.
-        m_titleImageView->setCenter({label.origin.x + iw / 2, label.origin.y + label.size.height / 2});
-        m_titleLabel->setFrame({label.origin.x + iw + gap, label.origin.y, label.size.width, label.size.height});
-    } else {
-        m_titleImageView->setCenter(
-            {label.origin.x + label.size.width + gap + iw / 2, label.origin.y + label.size.height / 2});
-    }
+    m_titleImageView->setCenter(
+        {label.origin.x + label.size.width + gap + iw / 2, label.origin.y + label.size.height / 2});
 }
 
 void PlumoGameWallOfferVideo::moveVideoAreaBy(double dy) {
@@ -510,6 +516,8 @@ void PlumoGameWallOfferVideo::downloadButtonClicked(const std::shared_ptr<PlumoA
 void PlumoGameWallOfferVideo::videoFrameClicked() {
     if (!m_primaryOffer)
         return;
+    // The user leaves for the offer: the video waits for their return.
+    pauseVideo(true);
     clickWithOrigin(m_primaryOffer, kOriginVideo);
 }
 
@@ -1236,7 +1244,9 @@ void PlumoGameWallOfferVideo::closeMovieClicked() {
     m_streamPlayerView->onPauseChange(true);
     movieWasInterrupted();
     PlumoLogger::debug("closeMovieClicked movieWasInterrupted");
-    sendWatchedProgress();
+    // Unlike a pause, a close attempt is reported even before the first percent has played.
+    if (m_primaryOffer)
+        g_events->onVideoWatchedEvent(m_primaryOffer->ident, static_cast<int>(played * 100), 0);
 }
 
 void PlumoGameWallOfferVideo::keepWatchingButtonClicked() {

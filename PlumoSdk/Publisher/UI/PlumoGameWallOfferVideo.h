@@ -189,6 +189,8 @@ public:
 private:
     void build(const Options& options);
     void buildHeader();
+    // Arabic and Korean put the currency symbol before the header's text.
+    static bool symbolBeforeTitle();
     void handleShowPreviouslyWatchedOffers(bool recreate, bool hasVideoOffers);
     void handleNoUnwatchedOffersOnStart();
     void handleNoOffersToWatch();

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "Platform/Audio/AudioBackend.h"
 #include "Platform/Audio/AudioSession.h"
 #include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
@@ -14,6 +17,7 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/ScrollView.h"
+#include "Platform/UI/Window.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
 #include "PlumoSdk/Publisher/GameWall/PlumoGameWallOfferVideoWatched.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
@@ -47,6 +51,7 @@ struct Container : PlumoGameWallOfferVideoDelegate {
     void hideHeader(PlumoGameWallOfferVideo&) override { heard.push_back("hideHeaderAnimated"); }
     void setRewardVideoIdent(const std::string& ident) override { heard.push_back("rewarded " + ident); }
     void enlargeVideoOfferView(PlumoGameWallOfferVideo&) override { heard.push_back("enlarge"); }
+    void scrollViewShouldScrollToSeeVideo() override { heard.push_back("scroll"); }
 };
 
 class PlumoGameWallOfferVideoTest : public plumo::test::PlumoGameWallTestEnv {
@@ -63,7 +68,9 @@ protected:
         PlumoGameWallTestEnv::TearDown();
     }
     // Video offers in this order; "x" idents are cross-promotion campaigns. clip: every offer's video.
-    void offers(const std::vector<std::string>& idents, const std::string& clip = "") {
+    // installed: games of the user's, without videos.
+    void offers(const std::vector<std::string>& idents, const std::string& clip = "",
+                const std::vector<std::string>& installed = {}) {
         nlohmann::json advertisers = nlohmann::json::array();
         int priority = 0;
         for (const auto& id : idents) {
@@ -81,7 +88,15 @@ protected:
                 e["offerType"] = "CROSS_PROMO";
             advertisers.push_back(e);
         }
-        const nlohmann::json json = {{"enabled", true}, {"advertisers", advertisers}};
+        nlohmann::json games = nlohmann::json::array();
+        for (const auto& id : installed)
+            games.push_back({{"applicationId", id},
+                             {"name", id},
+                             {"priority", priority++},
+                             {"startURI", id + "://start"},
+                             {"clickUrl", "https://clicks.example/" + id}});
+        std::ofstream(pf::Sandbox::libraryPath() + "/accounts.json") << nlohmann::json{{"apps", installed}}.dump();
+        const nlohmann::json json = {{"enabled", true}, {"advertisers", advertisers}, {"installedAdvertisers", games}};
         std::optional<pf::Error> error;
         model->updateConfiguration(std::make_shared<PlumoPublisherConfiguration>(&json, 0, false, error), std::nullopt,
                                    false, false, nullptr);
@@ -139,11 +154,19 @@ TEST_F(PlumoGameWallOfferVideoTest, WithoutVideoRewardsTheHeaderIsNeverAddedAndT
     EXPECT_EQ(container.heard, std::vector<std::string>{"hideHeader"});
 }
 
-TEST_F(PlumoGameWallOfferVideoTest, TheCurrencySymbolGoesFirstInArabicAndKorean) {
+TEST_F(PlumoGameWallOfferVideoTest, TheCurrencySymbolGoesFirstInArabicAndKoreanAndStaysThereForNewTitles) {
     offers({"a"});
-    pf::Locale::setPreferredLanguages({"ko"});
-    const auto c = cell();
-    EXPECT_LT(c->titleImageView()->frame().origin.x, c->titleLabel()->frame().origin.x);
+    for (const char* language : {"ar", "ko"}) {
+        pf::Locale::setPreferredLanguages({language});
+        const auto c = cell();
+        const pf::Rect symbol = c->titleImageView()->frame(), title = c->titleLabel()->frame();
+        EXPECT_EQ(symbol.origin.x, 10) << language << ": at the title's left edge";
+        EXPECT_EQ(title.origin.x, 10 + symbol.size.width) << language << ": the text right after it";
+        c->updateTitle();
+        c->updateTitle();
+        EXPECT_EQ(c->titleImageView()->frame(), symbol) << language;
+        EXPECT_EQ(c->titleLabel()->frame(), title) << language;
+    }
 }
 
 struct WatchedCase {
@@ -190,6 +213,13 @@ TEST_F(PlumoGameWallOfferVideoTest, WithoutVideoOffersThePanelShowsOrADisabledUn
     EXPECT_TRUE(container.heard.empty()) << "told on the next turn";
     runFor(0);
     EXPECT_EQ(container.heard, std::vector<std::string>{"noOffers"});
+    const auto panelText = [](const PlumoGameWallOfferVideo& c) {
+        const auto inner = c.moviePlayerView()->subviews().back();
+        return std::dynamic_pointer_cast<pf::Label>(inner->subviews().front())->text();
+    };
+    EXPECT_EQ(panelText(*panel), "No new videos.");
+    offers({}, "", {"game"});
+    EXPECT_EQ(panelText(*cell()), "No new videos. Play games.") << "with a game of the user's to play";
 
     container.heard.clear();
     offers({"a"});
@@ -220,6 +250,25 @@ TEST_F(PlumoGameWallOfferVideoTest, ANewRowReplacesTheOldAndSendsItsImpressionOn
     c->stopVideoBeforeRemoving();
     c->addOfferWatchedBannerForOffer(b);
     EXPECT_EQ(rows(*c), std::vector<std::string>{"a"}) << "nothing moves once the wall closes";
+}
+
+TEST_F(PlumoGameWallOfferVideoTest, OnceTheWallIsReadyANewRowSlidesInButTheSameOffersRowIsReplacedAtOnce) {
+    offers({"a", "b"});
+    icons(false);
+    const auto c = cell();
+    PlumoGameWallOfferVideo::setGameWallContentReady(true);
+    const auto a = c->videoOffers()[0], b = c->videoOffers()[1];
+    c->addOfferWatchedBannerForOffer(a);
+    runFor(0.4);
+    c->addOfferWatchedBannerForOffer(b);
+    runFor(0.1);
+    EXPECT_EQ(c->watchedView()->subviews().size(), 2u) << "the old row goes when the slide ends";
+    runFor(0.3);
+    EXPECT_EQ(rows(*c), std::vector<std::string>{"b"});
+    c->addOfferWatchedBannerForOffer(b);
+    EXPECT_EQ(c->watchedView()->subviews().size(), 1u) << "no slide for the same offer";
+    EXPECT_EQ(rows(*c), std::vector<std::string>{"b"});
+    EXPECT_EQ(c->watchedView()->subviews()[0]->frame().origin.y, 0);
 }
 
 TEST_F(PlumoGameWallOfferVideoTest, AClickCarriesTheVideoStateOfWhereTheOfferWasTapped) {
@@ -399,6 +448,89 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, TwoNewOffersThenTheRewardThenNextThe
     EXPECT_EQ(container.clicked.back()->videoState, 1u);
 }
 
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, OnceTheWallIsReadyTheNextOfferLoadsNineTenthsOfASecondAfterTheReward) {
+    offers({"a", "b"});
+    const auto c = cell({.shouldPlay = true});
+    PlumoGameWallOfferVideo::setGameWallContentReady(true);
+    ready(); // the video fades in over 1.2 s before it plays
+    for (int i = 0; i < 300 && rewards.empty(); ++i)
+        runFor(0.05);
+    ASSERT_TRUE(shown(c->overlayViewReward()));
+    runFor(0.8);
+    EXPECT_EQ(media().url, "https://cdn.example/a.mp4") << "the congratulations still show";
+    EXPECT_EQ(c->primaryOffer()->ident, "a");
+    runFor(0.15);
+    EXPECT_EQ(media().url, "https://cdn.example/b.mp4");
+    EXPECT_EQ(c->primaryOffer()->ident, "b");
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, WithoutVideoRewardsTheEndCreativeShowsAtOnceAndNextWhenTheNextIsReady) {
+    offers({"a", "b"});
+    model->setVideoRewards(false);
+    const auto c = cell({.shouldPlay = true});
+    ready();
+    runFor(10.05);
+    EXPECT_TRUE(rewards.empty());
+    EXPECT_FALSE(shown(c->overlayViewReward()));
+    ASSERT_TRUE(c->isEndCreativeVisible());
+    EXPECT_FALSE(shown(nextButton(*c)));
+    EXPECT_EQ(events.heard, (Strings{"start a YES", "watched a 100 0"}));
+    EXPECT_EQ(std::find(container.heard.begin(), container.heard.end(), "rewarded a"), container.heard.end());
+
+    runFor(0.1);
+    ASSERT_EQ(c->primaryOffer()->ident, "b");
+    EXPECT_EQ(media().url, "https://cdn.example/b.mp4");
+    ready();
+    EXPECT_TRUE(c->isEndCreativeVisible());
+    EXPECT_TRUE(shown(nextButton(*c)));
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying()) << "NEXT starts it";
+}
+
+// The end creative over the phone's 320 x 180 video: the creative under a NEXT strip while new
+// videos follow, else above "Download games below" and its arrow.
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, TheEndCreativeLeavesRoomForNextOrForDownloadGamesBelow) {
+    writeWallImage("plumo_ico_video", 12, 12, pf::Color::white());
+    writeWallImage("plumo_btn_next", 20, 20, pf::Color::rgb(0, 160, 0));
+    offers({"a", "b"});
+    const auto first = cell();
+    const auto& overlay = *first->overlayNextRewardedVideo();
+    EXPECT_EQ(overlay.subviews()[0]->frame(), (pf::Rect{10, 40, 300, 130})) << "the creative";
+    EXPECT_EQ(overlay.subviews()[1]->frame(), overlay.subviews()[0]->frame()) << "its touch area";
+    const auto next = nextButton(*first);
+    ASSERT_TRUE(next);
+    std::shared_ptr<pf::View> label, icon;
+    for (const auto& v : overlay.subviews()) {
+        if (std::dynamic_pointer_cast<pf::Label>(v))
+            label = v;
+        else if (std::dynamic_pointer_cast<pf::ImageView>(v) && v->tag() == 1)
+            icon = v;
+    }
+    ASSERT_TRUE(label && icon);
+    const pf::Rect b = next->frame();
+    EXPECT_EQ(b.origin.x + b.size.width, 315) << "narrowed, keeping its right edge";
+    EXPECT_EQ(b.origin.y, 5);
+    EXPECT_EQ(b.size.height, 30);
+    EXPECT_NEAR(b.size.width, label->frame().size.width + 12 + 10 + 2, 1e-6);
+    EXPECT_EQ(icon->frame(), (pf::Rect{298, 14, 12, 12}));
+    EXPECT_LT(label->frame().origin.x + label->frame().size.width, icon->frame().origin.x);
+    for (const auto& v : {std::shared_ptr<pf::View>(next), label, icon}) {
+        EXPECT_EQ(v->tag(), 1);
+        EXPECT_TRUE(v->isHidden()) << "until the next video is ready";
+    }
+
+    offers({"a"});
+    const auto last = cell();
+    const auto& lastOverlay = *last->overlayNextRewardedVideo();
+    EXPECT_FALSE(nextButton(*last));
+    EXPECT_EQ(lastOverlay.subviews()[0]->frame(), (pf::Rect{10, 10, 300, 130}));
+    const auto strip = lastOverlay.subviews().back();
+    EXPECT_EQ(strip->frame(), (pf::Rect{0, 140, 320, 40}));
+    ASSERT_EQ(strip->subviews().size(), 2u);
+    EXPECT_EQ(strip->subviews()[0]->frame(), (pf::Rect{10, 0, 260, 40}));
+    EXPECT_EQ(std::dynamic_pointer_cast<pf::Label>(strip->subviews()[0])->text(), "Download games below");
+    EXPECT_EQ(strip->subviews()[1]->frame(), (pf::Rect{280, 10, 20, 20})) << "the arrow";
+}
+
 TEST_F(PlumoGameWallOfferVideoPlaybackTest, FiveFailuresReloadThreeSecondsApartAndTheSixthShowsTheErrorOverlay) {
     offers({"a"});
     const auto c = cell({.shouldPlay = true});
@@ -449,6 +581,93 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, APauseReportsTheWholePercentPlayedAn
     c->playBadgeClicked(c->primaryOffer());
     EXPECT_EQ(events.heard, (Strings{"start a YES", "watched a 37 0", "watched a 50 0", "start a NO"}))
         << "a pick of the playing offer";
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, ATapOnThePlayingVideoPausesItAndClicksItsOfferFromTheVideo) {
+    offers({"a", "b"});
+    const auto window = std::make_shared<pf::Window>(pf::Rect{0, 0, 320, 480});
+    const auto c = cell({.shouldPlay = true, .lo = 4, .lu = 5, .lx = 6});
+    window->addSubview(c);
+    window->makeKeyAndVisible();
+    ready();
+    runFor(3);
+    // The middle of the video, below the header.
+    window->sendTouch(1, pf::TouchPhase::Began, {160, 140}, 0);
+    window->sendTouch(1, pf::TouchPhase::Ended, {160, 140}, 0.1);
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying());
+    EXPECT_EQ(events.heard.back(), "watched a 30 0");
+    ASSERT_EQ(container.clicked.size(), 1u);
+    const auto& a = *container.clicked[0];
+    EXPECT_EQ(a.ident, "a");
+    EXPECT_EQ(a.clickOrigin, 9u);
+    EXPECT_EQ(a.videoState, 0u);
+    EXPECT_TRUE(a.videoOffer);
+    EXPECT_EQ(std::vector<long>({a.lo, a.lu, a.lx, a.ly}), std::vector<long>({4, 5, 6, 0}));
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, ReopenedWithIconsOnTheLastRecordedRowComesBackAndItsOfferLoads) {
+    offers({"a", "b", "c"});
+    icons(true);
+    const auto earlier = cell();
+    earlier->addOfferWatchedBannerForOffer(earlier->videoOffers()[1]);
+    earlier->stopVideoBeforeRemoving();
+    container.heard.clear();
+
+    const auto restored = cell({.shouldPlay = true, .recreateState = true});
+    ASSERT_TRUE(restored->primaryOffer());
+    EXPECT_EQ(restored->primaryOffer()->ident, "b");
+    EXPECT_EQ(rows(*restored), Strings{"b"});
+    EXPECT_EQ(restored->frame().size.height, 240 + 68);
+    EXPECT_EQ(std::count(container.heard.begin(), container.heard.end(), "bannerCount 1"), 1);
+    EXPECT_EQ(media().url, "https://cdn.example/b.mp4");
+
+    const auto fresh = cell({.shouldPlay = true});
+    EXPECT_EQ(fresh->primaryOffer()->ident, "a") << "without the restore the first new offer plays";
+    EXPECT_EQ(rows(*fresh), Strings{"a"});
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, AFailedPlayToTheEndReloadsAfterFiveSecondsUnlessTheBufferRefills) {
+    offers({"a"});
+    const auto c = cell({.shouldPlay = true});
+    ready(30);
+    runFor(2);
+    const auto bufferEmpty = [&](bool empty) {
+        media().empty = empty;
+        media().fire(PlumoVideoMedia::Event::BufferEmptyChanged);
+    };
+    media().fire(PlumoVideoMedia::Event::FailedToPlayToEnd);
+    runFor(1);
+    bufferEmpty(true);
+    EXPECT_TRUE(shown(c->spinner()));
+    bufferEmpty(false);
+    EXPECT_FALSE(shown(c->spinner()));
+    runFor(5);
+    EXPECT_EQ(medias.made.size(), 1u) << "the refilled buffer called the reload off";
+    EXPECT_TRUE(c->streamPlayerView()->isPlaying());
+
+    media().fire(PlumoVideoMedia::Event::FailedToPlayToEnd);
+    runFor(4.9);
+    EXPECT_EQ(medias.made.size(), 1u);
+    runFor(0.2);
+    ASSERT_EQ(medias.made.size(), 2u);
+    EXPECT_EQ(media().url, "https://cdn.example/a.mp4");
+    EXPECT_EQ(c->retryCount(), 2);
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, StoppedBeforeRemovalTheCellLetsGoOfItsVideoAndEveryPendingStep) {
+    offers({"a", "b"});
+    const auto c = cell({.shouldPlay = true});
+    ready();
+    runFor(2);
+    media().setStatus(PlumoVideoMedia::kStatusFailed); // a reload is pending
+    const std::weak_ptr<plumo::test::ScriptedVideoMedia> video = medias.made.back();
+    c->stopVideoBeforeRemoving();
+    EXPECT_FALSE(c->streamPlayerView()->superview());
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying());
+    runFor(20);
+    EXPECT_EQ(medias.made.size(), 1u) << "no reload";
+    EXPECT_EQ(c->primaryOffer()->ident, "a") << "nothing moves on";
+    EXPECT_TRUE(video.expired() || video.lock()->rate() == 0);
 }
 
 TEST_F(PlumoGameWallOfferVideoPlaybackTest, WhileTheTutorialIsDuePausesAndLoadTimeOutsDoNothing) {
@@ -550,6 +769,37 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, ClosingDuringARewardedVideoAsksOnceT
     EXPECT_TRUE(c->canCloseGameWall()) << "asked once";
 }
 
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, AClosingAttemptIsReportedEvenBeforeTheFirstPercent) {
+    offers({"a"});
+    const auto c = cell({.shouldPlay = true});
+    ready();
+    EXPECT_FALSE(c->canCloseGameWall());
+    EXPECT_EQ(events.heard, (Strings{"start a YES", "watched a 0 0"}));
+}
+
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, AHostsCloseButtonAsksToKeepWatchingAndIsIdleWhileTheQuestionShows) {
+    offers({"a"});
+    const auto c = cell({.shouldPlay = true});
+    const auto close = pf::Button::custom({0, 0, 40, 40});
+    c->setCloseButton(close);
+    ready();
+    runFor(2);
+    close->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying());
+    ASSERT_TRUE(shown(c->overlayViewKeepPlaying()));
+    const auto heard = events.heard;
+    close->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    EXPECT_EQ(events.heard, heard) << "the question is up: the button does nothing";
+
+    c->keepWatchingButtonClicked();
+    runFor(1);
+    EXPECT_TRUE(c->streamPlayerView()->isPlaying());
+    close->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    EXPECT_FALSE(c->streamPlayerView()->isPlaying());
+    EXPECT_FALSE(shown(c->overlayViewKeepPlaying())) << "asked once";
+    EXPECT_EQ(events.heard.back(), "watched a 30 0");
+}
+
 TEST_F(PlumoGameWallOfferVideoPlaybackTest, MuteTogglesThePlayerAndIsRemembered) {
     offers({"a"});
     const auto c = cell({.shouldPlay = true, .startMuted = true});
@@ -579,7 +829,8 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, OnlyWatchedOffersCollapseIntoTheBarU
     EXPECT_FALSE(c->isOverlaySmallNoMoreOffers());
     runFor(0.01);
     EXPECT_EQ(c->movieOfferView()->frame(), (pf::Rect{0, -42, 320, 240})) << "open again, without the header";
-    EXPECT_NE(std::find(container.heard.begin(), container.heard.end(), "enlarge"), container.heard.end());
+    for (const char* heard : {"enlarge", "scroll"})
+        EXPECT_NE(std::find(container.heard.begin(), container.heard.end(), heard), container.heard.end()) << heard;
     ASSERT_FALSE(medias.made.empty());
     EXPECT_EQ(media().url, "https://cdn.example/" + c->primaryOffer()->ident + ".mp4");
     EXPECT_EQ(events.heard, Strings{"replay " + c->primaryOffer()->ident});
@@ -744,6 +995,24 @@ INSTANTIATE_TEST_SUITE_P(Devices, PlumoGameWallOfferVideoPlayerArea,
                                                           {-20, 80, 100, 100},
                                                           {0, 417, 768, 3}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A translation is text from outside the program: only its one number is filled in.
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, TranslatedTextsGetTheirNumberAndNothingElse) {
+    const std::string root = pf::Sandbox::bundlePath();
+    pf::createDirectories(pf::joinPath(root, "en.lproj"));
+    ASSERT_TRUE(pf::writeFileAtomically(pf::joinPath(root, "en.lproj/PlumoGWResources.strings"),
+                                        "\"Watch and earn %d\" = \"%s%n Gagne %d\";\n"
+                                        "\"You earned %d\" = \"%d gagnes %x\";\n"));
+    pf::LocalizedStrings::clearCache();
+    offers({"a"});
+    const auto c = cell({.shouldPlay = true});
+    EXPECT_EQ(c->titleLabel()->text(), "%s%n Gagne 250");
+    ready();
+    runFor(10.05);
+    ASSERT_TRUE(shown(c->overlayViewReward()));
+    EXPECT_EQ(texts(*c->overlayViewReward()), (Strings{"Congratulations!", "250 gagnes %x"}));
+    pf::LocalizedStrings::clearCache();
+}
 
 struct RewardCase {
     const char* name;
