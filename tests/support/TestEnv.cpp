@@ -23,11 +23,15 @@ std::string makeTempDir(const std::string& prefix) {
 
 namespace {
 
-// The maker's backend hosts are a closed local port unless a test names its own server, so no
-// test sends a request, or even a name lookup, to the built-in hosts.
+// The built-in backends are a closed local port unless a test names its own server, so no test
+// sends a request, or even a name lookup, to them.
 const bool g_backendsOffline = [] {
     for (const char* name : {"CORVO_PRIMARY_HOST", "CORVO_FALLBACK_HOST", "CORVO_DEVELOPMENT_HOST"})
         ::setenv(name, kClosedLocalPort, 0);
+    const std::string closedUrl = std::string("http://") + kClosedLocalPort;
+    for (const char* name :
+         {"CORVO_PLUMO_API_URL", "CORVO_PLUMO_PROXY_URL", "CORVO_PLUMO_DEV_PROXY_URL", "CORVO_PLUMO_CDN_URL"})
+        ::setenv(name, closedUrl.c_str(), 0);
     return true;
 }();
 

@@ -78,9 +78,9 @@ protected:
                                 {"name", id},
                                 {"priority", priority++},
                                 {"startURI", id + "://start"},
-                                {"clickUrl", "https://clicks.example/" + id},
+                                {"clickUrl", "https://127.0.0.1:9/clicks/" + id},
                                 {"videoPrequalConfig",
-                                 {{"videoUrl", clip.empty() ? "https://cdn.example/" + id + ".mp4" : clip},
+                                 {{"videoUrl", clip.empty() ? "https://127.0.0.1:9/" + id + ".mp4" : clip},
                                   // A local file: the end card never reaches out of the machine.
                                   {"creativeUrl", "file://" + home() + "/" + id + ".png"},
                                   {"videoReward", 10}}}};
@@ -94,7 +94,7 @@ protected:
                              {"name", id},
                              {"priority", priority++},
                              {"startURI", id + "://start"},
-                             {"clickUrl", "https://clicks.example/" + id}});
+                             {"clickUrl", "https://127.0.0.1:9/clicks/" + id}});
         std::ofstream(pf::Sandbox::libraryPath() + "/accounts.json") << nlohmann::json{{"apps", installed}}.dump();
         const nlohmann::json json = {{"enabled", true}, {"advertisers", advertisers}, {"installedAdvertisers", games}};
         std::optional<pf::Error> error;
@@ -399,7 +399,7 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, TwoNewOffersThenTheRewardThenNextThe
     offers({"a", "b"});
     const auto c = cell({.shouldPlay = true});
     EXPECT_EQ(c->titleLabel()->text(), "Watch and earn 250");
-    EXPECT_EQ(media().url, "https://cdn.example/a.mp4");
+    EXPECT_EQ(media().url, "https://127.0.0.1:9/a.mp4");
     ready();
     EXPECT_TRUE(c->streamPlayerView()->isPlaying());
     EXPECT_EQ(c->streamPlayerView()->alpha(), 1);
@@ -416,7 +416,7 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, TwoNewOffersThenTheRewardThenNextThe
 
     runFor(0.1);
     ASSERT_EQ(c->primaryOffer()->ident, "b");
-    EXPECT_EQ(media().url, "https://cdn.example/b.mp4") << "the next video loads behind the reward";
+    EXPECT_EQ(media().url, "https://127.0.0.1:9/b.mp4") << "the next video loads behind the reward";
     EXPECT_FALSE(c->isEndCreativeVisible()) << "NEXT waits for the next video";
     c->creativeClicked();
     EXPECT_EQ(container.clicked.back()->ident, "a") << "the creative shows the finished offer";
@@ -457,10 +457,10 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, OnceTheWallIsReadyTheNextOfferLoadsN
         runFor(0.05);
     ASSERT_TRUE(shown(c->overlayViewReward()));
     runFor(0.8);
-    EXPECT_EQ(media().url, "https://cdn.example/a.mp4") << "the congratulations still show";
+    EXPECT_EQ(media().url, "https://127.0.0.1:9/a.mp4") << "the congratulations still show";
     EXPECT_EQ(c->primaryOffer()->ident, "a");
     runFor(0.15);
-    EXPECT_EQ(media().url, "https://cdn.example/b.mp4");
+    EXPECT_EQ(media().url, "https://127.0.0.1:9/b.mp4");
     EXPECT_EQ(c->primaryOffer()->ident, "b");
 }
 
@@ -479,7 +479,7 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, WithoutVideoRewardsTheEndCreativeSho
 
     runFor(0.1);
     ASSERT_EQ(c->primaryOffer()->ident, "b");
-    EXPECT_EQ(media().url, "https://cdn.example/b.mp4");
+    EXPECT_EQ(media().url, "https://127.0.0.1:9/b.mp4");
     ready();
     EXPECT_TRUE(c->isEndCreativeVisible());
     EXPECT_TRUE(shown(nextButton(*c)));
@@ -619,7 +619,7 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, ReopenedWithIconsOnTheLastRecordedRo
     EXPECT_EQ(rows(*restored), Strings{"b"});
     EXPECT_EQ(restored->frame().size.height, 240 + 68);
     EXPECT_EQ(std::count(container.heard.begin(), container.heard.end(), "bannerCount 1"), 1);
-    EXPECT_EQ(media().url, "https://cdn.example/b.mp4");
+    EXPECT_EQ(media().url, "https://127.0.0.1:9/b.mp4");
 
     const auto fresh = cell({.shouldPlay = true});
     EXPECT_EQ(fresh->primaryOffer()->ident, "a") << "without the restore the first new offer plays";
@@ -650,7 +650,7 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, AFailedPlayToTheEndReloadsAfterFiveS
     EXPECT_EQ(medias.made.size(), 1u);
     runFor(0.2);
     ASSERT_EQ(medias.made.size(), 2u);
-    EXPECT_EQ(media().url, "https://cdn.example/a.mp4");
+    EXPECT_EQ(media().url, "https://127.0.0.1:9/a.mp4");
     EXPECT_EQ(c->retryCount(), 2);
 }
 
@@ -691,7 +691,7 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, AVideoNotReadyInTenSecondsIsSkippedW
     runFor(0.2);
     EXPECT_EQ(c->primaryOffer()->ident, "b");
     EXPECT_EQ(rows(*c), Strings{"a"});
-    EXPECT_EQ(media().url, "https://cdn.example/b.mp4");
+    EXPECT_EQ(media().url, "https://127.0.0.1:9/b.mp4");
     EXPECT_TRUE(rewards.empty());
 }
 
@@ -711,7 +711,7 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, APickedOfferWithoutAVideoStopsThePla
     runFor(10);
     EXPECT_EQ(c->primaryOffer()->ident, "a");
     EXPECT_EQ(rows(*c), Strings{"b"});
-    EXPECT_EQ(media().url, "https://cdn.example/a.mp4");
+    EXPECT_EQ(media().url, "https://127.0.0.1:9/a.mp4");
 }
 
 TEST_F(PlumoGameWallOfferVideoPlaybackTest, WithoutAutoplayTheFirstVideoWaitsBehindThePlayButton) {
@@ -832,7 +832,7 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, OnlyWatchedOffersCollapseIntoTheBarU
     for (const char* heard : {"enlarge", "scroll"})
         EXPECT_NE(std::find(container.heard.begin(), container.heard.end(), heard), container.heard.end()) << heard;
     ASSERT_FALSE(medias.made.empty());
-    EXPECT_EQ(media().url, "https://cdn.example/" + c->primaryOffer()->ident + ".mp4");
+    EXPECT_EQ(media().url, "https://127.0.0.1:9/" + c->primaryOffer()->ident + ".mp4");
     EXPECT_EQ(events.heard, Strings{"replay " + c->primaryOffer()->ident});
     ready();
     EXPECT_TRUE(c->streamPlayerView()->isPlaying()) << "a picked video plays at once";

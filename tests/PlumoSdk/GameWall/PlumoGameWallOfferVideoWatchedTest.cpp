@@ -38,7 +38,7 @@ protected:
         offer = std::make_shared<PlumoAppOffer>();
         offer->ident = "plumobeta";
         offer->name = "Beta";
-        offer->sizeIconUrls = nlohmann::json{{"large", "https://cdn.example/beta.png"}};
+        offer->sizeIconUrls = nlohmann::json{{"large", "https://127.0.0.1:9/beta.png"}};
     }
     void TearDown() override {
         pf::Locale::setPreferredLanguages({});
@@ -65,7 +65,7 @@ TEST_F(PlumoGameWallOfferVideoWatchedTest, EveryPartOfTheRowStartsTheOfferWithIt
     auto b = banner();
     window->addSubview(b);
     window->makeKeyAndVisible();
-    EXPECT_EQ(b->icon()->imgUrl(), "https://cdn.example/beta.png");
+    EXPECT_EQ(b->icon()->imgUrl(), "https://127.0.0.1:9/beta.png");
     EXPECT_TRUE(b->icon()->withMask());
     ASSERT_GT(b->downloadButton()->frame().size.height, 0);
     tap(*window, centre(b->icon()->frame()));

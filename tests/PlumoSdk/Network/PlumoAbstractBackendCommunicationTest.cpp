@@ -99,6 +99,7 @@ TEST_F(PlumoAbstractBackendCommunicationTest, TargetHeaderByHost) {
     };
     PlumoBackendUrls::set(PlumoBackendUrls::ProductionApi, "https://api.plumo-sdk.example");
     PlumoBackendUrls::set(PlumoBackendUrls::Proxy, "https://plumoproxy.plumo-sdk.example");
+    PlumoBackendUrls::set(PlumoBackendUrls::DevProxy, "https://plumodevproxy.plumo-dev.example");
     auto c = client();
     EXPECT_EQ(c->createRequestWithUrlString("https://api.plumo-sdk.example/x", std::nullopt).header("X-Plumo-Target"),
               "1");

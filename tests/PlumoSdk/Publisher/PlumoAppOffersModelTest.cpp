@@ -27,7 +27,7 @@ nlohmann::json entry(const std::string& id, int priority, nlohmann::json extra =
                         {"name", id},
                         {"priority", priority},
                         {"startURI", id + "://start"},
-                        {"clickUrl", "https://clicks.example/" + id}};
+                        {"clickUrl", "https://127.0.0.1:9/clicks/" + id}};
     e.update(extra);
     return e;
 }
@@ -110,8 +110,8 @@ nlohmann::json promo(const std::string& id, int priority) {
 nlohmann::json video(const std::string& id, int priority) {
     return entry(id, priority,
                  {{"videoPrequalConfig",
-                   {{"videoUrl", "https://cdn.example/" + id + ".mp4"},
-                    {"creativeUrl", "https://cdn.example/" + id + ".png"},
+                   {{"videoUrl", "https://127.0.0.1:9/" + id + ".mp4"},
+                    {"creativeUrl", "https://127.0.0.1:9/" + id + ".png"},
                     {"videoReward", 10}}}});
 }
 

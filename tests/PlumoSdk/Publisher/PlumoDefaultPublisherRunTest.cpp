@@ -273,11 +273,11 @@ class PlumoDefaultPublisherAdUnitTest : public PlumoDefaultPublisherRunTest,
 TEST_P(PlumoDefaultPublisherAdUnitTest, OffersOfTheUnit) {
     const auto& c = GetParam();
     auto j = publisherConfigJson();
-    auto promo = advertiserEntry("plumoxp", "https://clicks.example/xp");
+    auto promo = advertiserEntry("plumoxp", "https://127.0.0.1:9/clicks/xp");
     promo["offerType"] = "CROSS_PROMO";
-    auto noVideo = advertiserEntry("plumonovid", "https://clicks.example/nv");
+    auto noVideo = advertiserEntry("plumonovid", "https://127.0.0.1:9/clicks/nv");
     noVideo.erase("videoPrequalConfig");
-    j["advertisers"] = {advertiserEntry("plumobeta", "https://clicks.example/beta"), promo, noVideo};
+    j["advertisers"] = {advertiserEntry("plumobeta", "https://127.0.0.1:9/clicks/beta"), promo, noVideo};
     j["advertisers"][0]["priority"] = 1;
     j["advertisers"][1]["priority"] = 2;
     j["videoAdUnitConfig"]["offersType"] = c.offersType;

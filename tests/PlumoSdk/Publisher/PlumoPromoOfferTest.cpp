@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPromoConfiguration.h"
 #include "PlumoSdk/Publisher/Model/PlumoPromoHelper.h"
 #include "PlumoSdk/Publisher/Model/PlumoPromoOffer.h"
@@ -45,7 +46,7 @@ TEST_F(PlumoPromoOfferTest, FromAnAppEntryOrWithoutIcon) {
     const nlohmann::json app = {{"aId", "y4harp"}, {"n", "Harp"}};
     const auto offer = PlumoPromoOffer::initWithAppConfigAndPriority(PlumoPromoAppConfiguration(app), 1);
     const std::string icon = PlumoPromoHelper::getIconUrl("y4harp");
-    EXPECT_EQ(icon, "https://cdn.plumo-sdk.example/gw/y4harp_icon.png");
+    EXPECT_EQ(icon, PlumoBackendUrls::get(PlumoBackendUrls::ContentDelivery) + "/gw/y4harp_icon.png");
     EXPECT_EQ(offer->sizeIconUrls->at("large"), icon);
     EXPECT_EQ(offer->sizeIconUrls->at("small"), icon);
     EXPECT_FALSE(offer->videoUrl);

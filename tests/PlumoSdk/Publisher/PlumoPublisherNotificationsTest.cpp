@@ -52,7 +52,7 @@ protected:
     }
     static std::shared_ptr<PlumoReward> reward(const std::string& app, std::uint32_t points) {
         PlumoReward::Texts texts;
-        texts.sizeIconUrls = nlohmann::json{{"large", "https://cdn.example/" + app + ".png"}};
+        texts.sizeIconUrls = nlohmann::json{{"large", "https://127.0.0.1:9/" + app + ".png"}};
         return std::make_shared<PlumoReward>(points, points * 2, app, texts, false, 7);
     }
     PlumoPublisherNotifications::Banner banner(const std::shared_ptr<PlumoReward>& r) {
@@ -152,11 +152,11 @@ TEST_F(PlumoPublisherNotificationsTest, LowCurrencyReminderComesFirstAndReminder
                               {"name", id},
                               {"priority", 0},
                               {"startURI", id + "://start"},
-                              {"clickUrl", "https://clicks.example/" + id},
+                              {"clickUrl", "https://127.0.0.1:9/clicks/" + id},
                               {"assets", {{"iconUrl", {{"large", "https://127.0.0.1:9/" + id + ".png"}}}}},
                               {"videoPrequalConfig",
-                               {{"videoUrl", "https://cdn.example/" + id + ".mp4"},
-                                {"creativeUrl", "https://cdn.example/" + id + ".jpg"},
+                               {{"videoUrl", "https://127.0.0.1:9/" + id + ".mp4"},
+                                {"creativeUrl", "https://127.0.0.1:9/" + id + ".jpg"},
                                 {"videoReward", 10}}}};
     };
     const nlohmann::json json = {{"enabled", true},
@@ -253,7 +253,7 @@ TEST_F(PlumoPublisherNotificationsTest, PendingRewardsSurviveARestartUntilShownA
     const auto shown = restarted->showNotificationWithPosition(parent, 0);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->pending(), a->pending());
-    EXPECT_EQ(restarted->shownBanner()->iconUrls, Ids{"https://cdn.example/plumoa.png"});
+    EXPECT_EQ(restarted->shownBanner()->iconUrls, Ids{"https://127.0.0.1:9/plumoa.png"});
     restarted->closeNotification();
 
     // Shown once: a later start does not bring it back, even with its entry put back in the store.

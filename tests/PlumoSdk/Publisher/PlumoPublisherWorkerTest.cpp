@@ -258,7 +258,8 @@ TEST_F(PlumoPublisherWorkerTest, PromoClaimPaysAnAppOfTheHostsPromotionOnce) {
     const auto reward = f->resultAs<Rewards>()[0];
     EXPECT_EQ(reward->appId(), "y4parrot");
     EXPECT_EQ(reward->virtualCurrencyAmount(), 15u);
-    EXPECT_EQ(reward->iconUrlWithSize(1), "https://cdn.plumo-sdk.example/gw/y4parrot_icon.png");
+    EXPECT_EQ(reward->iconUrlWithSize(1),
+              PlumoBackendUrls::get(PlumoBackendUrls::ContentDelivery) + "/gw/y4parrot_icon.png");
 
     f = recorder();
     worker->postClaimAllRewards(url, configuration, f, promo);

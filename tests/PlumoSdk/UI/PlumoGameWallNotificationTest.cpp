@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(PlumoGameWallNotificationTest, SlidesInFromTheTopAndClosesAfterItsDisplayTime) {
-    auto b = banner(true, false, {"https://cdn.example/a.png"}, 25);
+    auto b = banner(true, false, {"https://127.0.0.1:9/a.png"}, 25);
     b->showWithParent(parent, true);
     EXPECT_EQ(notices.heard, std::vector<std::string>{"show"});
     EXPECT_FALSE(b->allowDismiss);

@@ -51,7 +51,7 @@ protected:
     }
     // A prepared view whose video opened; what it reported so far is forgotten.
     ScriptedVideoMedia& prepared(double seconds = 10) {
-        view->prepareForVideoStartMuted("https://cdn.example/v.mp4", false);
+        view->prepareForVideoStartMuted("https://127.0.0.1:9/v.mp4", false);
         auto& media = medias.latest();
         media.becomeReady(seconds);
         reports.heard.clear();
@@ -81,9 +81,9 @@ TEST_F(PlumoGameWallAVPlayerViewTest, WithoutAPreparedPlayerQueriesGiveTheirDefa
     check();
     view->onPauseChange(false);
     view->onMuteChange(true);
-    view->replaceVideo("https://cdn.example/other.mp4");
+    view->replaceVideo("https://127.0.0.1:9/other.mp4");
     EXPECT_FALSE(view->isItemSet());
-    EXPECT_EQ(view->playerItem()->video(), "https://cdn.example/other.mp4");
+    EXPECT_EQ(view->playerItem()->video(), "https://127.0.0.1:9/other.mp4");
 
     auto& media = prepared();
     view->onPauseChange(false);
@@ -95,7 +95,7 @@ TEST_F(PlumoGameWallAVPlayerViewTest, WithoutAPreparedPlayerQueriesGiveTheirDefa
 
 TEST_F(PlumoGameWallAVPlayerViewTest, APreparedVideoReportsItsOpeningAndProgressWhilePlaying) {
     view->setVideoGravity(PlumoVideoGravity::ResizeAspect);
-    view->prepareForVideoStartMuted("https://cdn.example/v.mp4", true);
+    view->prepareForVideoStartMuted("https://127.0.0.1:9/v.mp4", true);
     auto& media = medias.latest();
     EXPECT_TRUE(media.muted);
     EXPECT_FALSE(media.stretches);
@@ -134,7 +134,7 @@ TEST_F(PlumoGameWallAVPlayerViewTest, ReportsOfAReplacedItemOrOfADeactivatedView
     // Kept alive here: a late report of the replaced item, which the view has let go of.
     const auto keepFirst = medias.made.back().lock();
     auto& first = *keepFirst;
-    view->replaceVideo("https://cdn.example/second.mp4");
+    view->replaceVideo("https://127.0.0.1:9/second.mp4");
     for (auto e : {Event::PlayedToEnd, Event::PlaybackStalled, Event::TimeJumped, Event::FailedToPlayToEnd})
         first.fire(e);
     EXPECT_TRUE(reports.heard.empty());
@@ -160,7 +160,7 @@ TEST_F(PlumoGameWallAVPlayerViewTest, ReactivationResumesPausedAtTheRememberedTi
     ASSERT_EQ(medias.made.size(), 2u);
     auto& fresh = medias.latest();
     EXPECT_NE(&fresh, &media);
-    EXPECT_EQ(fresh.url, "https://cdn.example/v.mp4");
+    EXPECT_EQ(fresh.url, "https://127.0.0.1:9/v.mp4");
     ASSERT_EQ(fresh.seeks.size(), 1u);
     EXPECT_NEAR(fresh.seeks[0], 2.0, 0.06);
     EXPECT_TRUE(view->isPaused());
@@ -168,7 +168,7 @@ TEST_F(PlumoGameWallAVPlayerViewTest, ReactivationResumesPausedAtTheRememberedTi
 }
 
 TEST_F(PlumoGameWallAVPlayerViewTest, StatusChangesOfThePlayerAndOfTheItem) {
-    view->prepareForVideoStartMuted("https://cdn.example/v.mp4", false);
+    view->prepareForVideoStartMuted("https://127.0.0.1:9/v.mp4", false);
     auto& media = medias.latest();
     media.setStatus(PlumoVideoMedia::kStatusUnknown);
     EXPECT_TRUE(reports.heard.empty()) << "an item status change to unknown only logs";
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, PlumoGameWallAVPlayerViewErrorLog,
 
 TEST_F(PlumoGameWallAVPlayerViewTest, AnAccessLogEntryWithoutAnAddressIsReported) {
     auto& media = prepared();
-    media.accessLog = PlumoVideoMedia::AccessLogEvent{"https://cdn.example/v.mp4"};
+    media.accessLog = PlumoVideoMedia::AccessLogEvent{"https://127.0.0.1:9/v.mp4"};
     media.fire(Event::NewAccessLogEntry);
     EXPECT_TRUE(view->isItemUriSet());
     media.accessLog = PlumoVideoMedia::AccessLogEvent{std::nullopt};

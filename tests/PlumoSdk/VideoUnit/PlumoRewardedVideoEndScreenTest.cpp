@@ -29,8 +29,8 @@ std::shared_ptr<PlumoAppOffer> offer(const std::string& name, double rating) {
     o->ident = "plumobeta";
     o->name = name;
     o->userRatings = rating;
-    o->creativeUrl = "https://cdn.example/c.jpg";
-    o->sizeIconUrls = nlohmann::json{{"large", "https://cdn.example/i.png"}};
+    o->creativeUrl = "https://127.0.0.1:9/c.jpg";
+    o->sizeIconUrls = nlohmann::json{{"large", "https://127.0.0.1:9/i.png"}};
     return o;
 }
 
@@ -59,9 +59,9 @@ TEST_F(PlumoRewardedVideoEndScreenTest, StarsAppearFromTheMinimumRatingAndTheNam
     EXPECT_FALSE(below->stars());
     EXPECT_EQ(at->nameLabel()->frame().size.height, 45);
     EXPECT_EQ(below->nameLabel()->frame().size.height, 75);
-    EXPECT_EQ(at->creative()->imgUrl(), "https://cdn.example/c.jpg");
+    EXPECT_EQ(at->creative()->imgUrl(), "https://127.0.0.1:9/c.jpg");
     EXPECT_TRUE(at->creative()->withBlur());
-    EXPECT_EQ(at->icon()->imgUrl(), "https://cdn.example/i.png");
+    EXPECT_EQ(at->icon()->imgUrl(), "https://127.0.0.1:9/i.png");
 }
 
 TEST_F(PlumoRewardedVideoEndScreenTest, ATwoLineNameMovesTheStarsAndTheButtonDown) {

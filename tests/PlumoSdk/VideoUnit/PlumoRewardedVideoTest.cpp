@@ -70,8 +70,8 @@ protected:
         auto o = std::make_shared<PlumoAppOffer>();
         o->ident = "plumobeta";
         o->name = "Beta";
-        o->videoUrl = "https://cdn.example/beta.mp4";
-        o->creativeUrl = "https://cdn.example/beta.jpg";
+        o->videoUrl = "https://127.0.0.1:9/beta.mp4";
+        o->creativeUrl = "https://127.0.0.1:9/beta.jpg";
         o->userRatings = 4.5;
         screen->offer = o;
         screen->ratings = 3.5;
@@ -102,7 +102,7 @@ protected:
 TEST_F(PlumoRewardedVideoTest, APlayThroughRewardsOnceAndTheEndScreensCloseDismisses) {
     present();
     EXPECT_TRUE(screen->streamPlayerView()->isPlaying());
-    EXPECT_EQ(medias.latest().url, "https://cdn.example/beta.mp4");
+    EXPECT_EQ(medias.latest().url, "https://127.0.0.1:9/beta.mp4");
     runFor(10.1);
     EXPECT_EQ(reports.heard, (Strings{"willAppear", "didAppear", "start", "end 100", "reward"}));
     ASSERT_TRUE(screen->endScreenShown());

@@ -32,14 +32,14 @@ inline nlohmann::json advertiserEntry(const std::string& id, const std::string& 
             {"clickRewardMaxTimeSecs", 10},
             {"clickRewardMinValue", 10},
             {"clickRewardMaxValue", 100},
-            {"assets", {{"sizeIconUrls", {{"large", "https://cdn.example/" + id + ".png"}}}}},
+            {"assets", {{"sizeIconUrls", {{"large", "https://127.0.0.1:9/" + id + ".png"}}}}},
             {"videoPrequalConfig",
-             {{"videoUrl", "https://cdn.example/" + id + ".mp4"},
-              {"creativeUrl", "https://cdn.example/" + id + ".html"},
+             {{"videoUrl", "https://127.0.0.1:9/" + id + ".mp4"},
+              {"creativeUrl", "https://127.0.0.1:9/" + id + ".html"},
               {"videoReward", 20}}}};
 }
 
-inline nlohmann::json publisherConfigJson(const std::string& clickBase = "https://clicks.example") {
+inline nlohmann::json publisherConfigJson(const std::string& clickBase = "https://127.0.0.1:9/clicks") {
     return {{"enabled", true},
             {"lastResponseTs", 1000},
             {"refreshInterval", 3600},

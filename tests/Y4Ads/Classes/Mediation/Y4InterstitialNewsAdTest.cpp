@@ -99,7 +99,7 @@ TEST_F(Y4InterstitialNewsAdTest, NoChannelInTheConfigurationRequestsNothing) {
 TEST_F(Y4InterstitialNewsAdTest, ANewsItemIsPreloadedShownOverTheParentAndDismissed) {
     configureChannel();
     answer(json{{"newsId", "n1"},
-                {"fullScreenNewsHtmlUrl", "http://cdn.invalid/news/index.html"},
+                {"fullScreenNewsHtmlUrl", "http://127.0.0.1:9/news/index.html"},
                 {"appId", "a1"},
                 {"newsContainerSha1", "other"}}
                .dump());
@@ -112,7 +112,7 @@ TEST_F(Y4InterstitialNewsAdTest, ANewsItemIsPreloadedShownOverTheParentAndDismis
     EXPECT_TRUE(ad()->newsAdView()->doNotLoadNewsFromCachedIndexHTML()) << "the answer names another container";
     EXPECT_FALSE(ad()->isAdReady());
     ASSERT_EQ(m_web.last()->loads.size(), 1u);
-    EXPECT_EQ(m_web.last()->loads[0].rfind("http://cdn.invalid/news/index.html?", 0), 0u) << m_web.last()->loads[0];
+    EXPECT_EQ(m_web.last()->loads[0].rfind("http://127.0.0.1:9/news/index.html?", 0), 0u) << m_web.last()->loads[0];
 
     m_web.last()->finish();
     EXPECT_TRUE(ad()->isAdReady());
@@ -137,7 +137,7 @@ TEST_F(Y4InterstitialNewsAdTest, ANewsItemIsPreloadedShownOverTheParentAndDismis
 
 TEST_F(Y4InterstitialNewsAdTest, TheConfigurationsContainerIsUsedWhenTheAnswerNamesIt) {
     configureChannel();
-    answer(json{{"fullScreenNewsHtmlUrl", "http://cdn.invalid/news/index.html"}, {"newsContainerSha1", "abc"}}.dump());
+    answer(json{{"fullScreenNewsHtmlUrl", "http://127.0.0.1:9/news/index.html"}, {"newsContainerSha1", "abc"}}.dump());
     m_grid->setNewsZIPIndexSHA1(std::string("abc"));
     requestAndWait();
     ASSERT_TRUE(ad()->newsAdView());
@@ -155,7 +155,7 @@ TEST_F(Y4InterstitialNewsAdTest, BadAnswersAndFailedPagesFail) {
         EXPECT_FALSE(ad()->isAdReady());
     }
     m_controller.calls.clear();
-    answer(json{{"fullScreenNewsHtmlUrl", "http://cdn.invalid/news/index.html"}}.dump());
+    answer(json{{"fullScreenNewsHtmlUrl", "http://127.0.0.1:9/news/index.html"}}.dump());
     requestAndWait();
     ASSERT_TRUE(m_web.last());
     m_web.last()->fail(pf::Error{pf::kWebViewErrorDomain, 1, "refused"});

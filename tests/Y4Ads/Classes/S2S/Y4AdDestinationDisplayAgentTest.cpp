@@ -72,7 +72,7 @@ TEST_F(Y4AdDestinationDisplayAgentTest, WithoutAStoreUrlTheClickOpensTheBrowserA
     agent->setFingerprintIndex(3);
     agent->displayDestinationForURL("tel:555");
     EXPECT_FALSE(root->presentedViewController());
-    agent->displayDestinationForURL("https://shop.test/");
+    agent->displayDestinationForURL("https://127.0.0.1:9/shop/");
     ASSERT_TRUE(agent->browser());
     EXPECT_EQ(root->presentedViewController(), agent->browser());
     pf::RunLoop::main().runFor(1);

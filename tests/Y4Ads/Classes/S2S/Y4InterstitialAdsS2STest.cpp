@@ -59,7 +59,7 @@ TEST_F(Y4InterstitialAdsS2STest, AStoredAdIsReadyAtOnceAndDisplayBuildsAndShowsI
     EXPECT_NE(std::find(log.begin(), log.end(), "GET /imp"), log.end());
 
     // Closing its browser closes the ad and reports it dismissed.
-    adapter->mraidServiceOpenBrowserWithUrlString("http://shop.test/");
+    adapter->mraidServiceOpenBrowserWithUrlString("http://127.0.0.1:9/shop/");
     adapter->vandrelBrowserClosed(*adapter->browser());
     EXPECT_EQ(controller.calls.back(), "dismissed");
 

@@ -45,7 +45,7 @@ TEST_F(Y4S2SAdAdapterTest, WithNexageTheTemplatesAdIsAnMRAIDViewAndItsBrowserEnd
     EXPECT_EQ(adapter->s2sInterface()->fingerprintIndexValue(), 2);
 
     // A link opens the in-app browser; closing it dismisses and spends the adapter.
-    adapter->mraidServiceOpenBrowserWithUrlString("http://shop.test/");
+    adapter->mraidServiceOpenBrowserWithUrlString("http://127.0.0.1:9/shop/");
     ASSERT_TRUE(adapter->browser());
     adapter->vandrelBrowserClosed(*adapter->browser());
     EXPECT_EQ(banner.calls, (std::vector<std::string>{"loaded", "willPresent", "didDismiss"}));

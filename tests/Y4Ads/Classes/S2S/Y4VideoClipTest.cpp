@@ -26,7 +26,7 @@ struct ClipOwner : Y4VideClipDelegate {
 };
 
 const std::string kVast = R"(<VAST version="2.0"><Ad id="1"><InLine><AdSystem>t</AdSystem><AdTitle>t</AdTitle>
-<Impression>http://t.test/imp</Impression><Creatives><Creative><Linear><Duration>00:01:05</Duration>
+<Impression>http://127.0.0.1:9/t/imp</Impression><Creatives><Creative><Linear><Duration>00:01:05</Duration>
 <MediaFiles><MediaFile delivery="progressive" type="video/mp4" width="640" height="360">http://m.test/a.mp4</MediaFile>
 </MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>)";
 

@@ -45,7 +45,7 @@ TEST_F(Y4AppsGridTest, FullDocumentFillsEveryProperty) {
     EXPECT_EQ(defaults().stringForKey("y4lggtssss"), "gts-20270101");
     EXPECT_EQ(doc(grid->activeEventGroups()), json::parse(R"(["session","ads","promo-news"])"));
     EXPECT_EQ(grid->buttonShopUrl(), "http://shop.example/corvo");
-    EXPECT_EQ(grid->eventManagerUrl(), "http://events.example/rest/data/1/events");
+    EXPECT_EQ(grid->eventManagerUrl(), "http://127.0.0.1:9/rest/data/1/events");
     EXPECT_EQ(grid->videoGalleryBlackListRegEx(), "^(bad|worse)$");
     EXPECT_EQ(grid->videoGalleryHtmlUrl(), "http://gallery.example/index.html");
     EXPECT_EQ(grid->videoGalleryRedirectUrl(), "http://gallery.example/go");
@@ -95,7 +95,7 @@ TEST_F(Y4AppsGridTest, FullDocumentFillsEveryProperty) {
 
     EXPECT_EQ(grid->reportingId(), "rep-42");
     EXPECT_EQ(grid->newsReportingId(), "news-rep-7");
-    EXPECT_EQ(grid->newsReportingUrl(), "http://news.example/report");
+    EXPECT_EQ(grid->newsReportingUrl(), "http://127.0.0.1:9/report");
     EXPECT_EQ(grid->newsZIPIndexSHA1(), "0123456789abcdef0123456789abcdef01234567");
     EXPECT_EQ(doc(grid->gaAttributes()), json::parse(R"({"ua":"none"})"));
     EXPECT_EQ(doc(grid->adAttributes())["iLTS"], "10");
@@ -163,7 +163,7 @@ TEST_F(Y4AppsGridTest, FullDocumentFillsEveryProperty) {
     EXPECT_FALSE(grid->sendRewardedPushParam()) << "a fresh grid clears the rewarded-push parameter";
     EXPECT_EQ(Y4AppsGridAnalyticsAccess::activeEventGroups(),
               (std::vector<std::string>{"session", "ads", "promo-news"}));
-    EXPECT_EQ(Y4AppsGridAnalyticsAccess::eventManagerUrl(), "http://events.example/rest/data/1/events");
+    EXPECT_EQ(Y4AppsGridAnalyticsAccess::eventManagerUrl(), "http://127.0.0.1:9/rest/data/1/events");
     EXPECT_EQ(Y4AppsGridAnalyticsAccess::reportingId(), "rep-42");
     EXPECT_EQ(Y4AppsGridAnalyticsAccess::clientCountryCode(), "SI");
     ASSERT_EQ(notices.list().size(), 1u);

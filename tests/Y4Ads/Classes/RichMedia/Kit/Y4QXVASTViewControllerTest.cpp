@@ -29,9 +29,9 @@ struct Owner : Y4QXVASTViewControllerDelegate {
     void vastTrackingEvent(const std::string& name) override { events.push_back(name); }
 };
 
-const std::string kAd = R"(<VAST version="2.0"><Ad><InLine><Impression>http://t.example/imp</Impression>
-  <Error>http://t.example/err</Error><Creatives><Creative><Linear>
-  <TrackingEvents><Tracking event="start">http://t.example/start</Tracking></TrackingEvents>
+const std::string kAd = R"(<VAST version="2.0"><Ad><InLine><Impression>http://127.0.0.1:9/t/imp</Impression>
+  <Error>http://127.0.0.1:9/t/err</Error><Creatives><Creative><Linear>
+  <TrackingEvents><Tracking event="start">http://127.0.0.1:9/t/start</Tracking></TrackingEvents>
   <VideoClicks><ClickThrough>http://click.example/</ClickThrough></VideoClicks>
   <MediaFiles>
     <MediaFile type="video/mp4" width="320" height="240">http://m.example/small.mp4</MediaFile>
@@ -80,7 +80,7 @@ TEST_F(Y4QXVASTViewControllerTest, PicksForTheScreenPlaysAndTracks) {
     loadAndPlay(20);
     EXPECT_EQ(screen->mediaFileURL(), "http://m.example/large.mp4"); // closest playable to the screen's area
     EXPECT_EQ(owner->events, (std::vector<std::string>{"present", "start"}));
-    EXPECT_EQ(requests, (std::vector<std::string>{"http://t.example/imp", "http://t.example/start"}));
+    EXPECT_EQ(requests, (std::vector<std::string>{"http://127.0.0.1:9/t/imp", "http://127.0.0.1:9/t/start"}));
     play(20);
     EXPECT_EQ(owner->events,
               (std::vector<std::string>{"present", "start", "firstQuartile", "midpoint", "thirdQuartile"}));
@@ -102,7 +102,7 @@ TEST_F(Y4QXVASTViewControllerTest, RefusalsAndFailures) {
     loadAndPlay(0.3); // too short: dismissed before it plays
     EXPECT_EQ(owner->errors, (std::vector<int>{vastResultVideoTooShort}));
     runFor(0);
-    EXPECT_NE(std::find(requests.begin(), requests.end(), "http://t.example/err"), requests.end());
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "http://127.0.0.1:9/t/err"), requests.end());
 
     auto second = Y4QXVASTViewController::initWithDelegateWithViewController(owner, nullptr);
     owner->errors.clear();

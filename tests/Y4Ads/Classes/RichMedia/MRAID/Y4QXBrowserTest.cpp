@@ -62,10 +62,10 @@ TEST_F(Y4QXBrowserTest, FeaturesSetTheirFlagsAndPlainInitialisersAreRefused) {
 }
 
 TEST_F(Y4QXBrowserTest, AWebPageIsShownOverTheTopScreenWithItsBar) {
-    auto browser = shown("https://shop.test/item");
+    auto browser = shown("https://127.0.0.1:9/shop/item");
     EXPECT_EQ(root->presentedViewController(), browser);
     ASSERT_TRUE(browser->browserWebView());
-    EXPECT_EQ(install.last()->loads, std::vector<std::string>{"https://shop.test/item"});
+    EXPECT_EQ(install.last()->loads, std::vector<std::string>{"https://127.0.0.1:9/shop/item"});
     EXPECT_TRUE(browser->browserWebView()->scalesPageToFit());
     auto bar = browser->browserControlsView();
     ASSERT_TRUE(bar);
@@ -108,7 +108,7 @@ TEST_F(Y4QXBrowserTest, TelephoneStoreAndOtherSchemeLinksAreNotShown) {
 }
 
 TEST_F(Y4QXBrowserTest, AStoreLinkInsideTheBrowserClosesItAndOpensInTheSystem) {
-    auto browser = shown("https://shop.test/");
+    auto browser = shown("https://127.0.0.1:9/shop/");
     const std::string store = std::string("https://") + Y4QXBrowser::kAppStoreHost + "/app/1";
     EXPECT_FALSE(install.last()->navigate(store, pf::WebNavigationType::LinkClicked));
     EXPECT_EQ(delegate.calls, (std::vector<std::string>{"exit", "closed"}));
@@ -117,15 +117,15 @@ TEST_F(Y4QXBrowserTest, AStoreLinkInsideTheBrowserClosesItAndOpensInTheSystem) {
 
     delegate.calls.clear();
     pf::RunLoop::main().runFor(1);
-    browser = shown("https://shop.test/");
+    browser = shown("https://127.0.0.1:9/shop/");
     EXPECT_TRUE(install.last()->navigate("about:blank", pf::WebNavigationType::Other));
-    EXPECT_TRUE(install.last()->navigate("https://shop.test/next", pf::WebNavigationType::LinkClicked));
+    EXPECT_TRUE(install.last()->navigate("https://127.0.0.1:9/shop/next", pf::WebNavigationType::LinkClicked));
     EXPECT_FALSE(install.last()->navigate("tel:555", pf::WebNavigationType::LinkClicked));
     EXPECT_EQ(delegate.calls, std::vector<std::string>{"closed"});
 }
 
 TEST_F(Y4QXBrowserTest, LaunchingTheSystemBrowserAsksFirst) {
-    auto browser = shown("https://shop.test/page");
+    auto browser = shown("https://127.0.0.1:9/shop/page");
     browser->browserControlsView()->launchSafariButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
     auto sheets = pf::AlertView::visibleAlerts();
     ASSERT_EQ(sheets.size(), 1u);
@@ -133,13 +133,13 @@ TEST_F(Y4QXBrowserTest, LaunchingTheSystemBrowserAsksFirst) {
     EXPECT_EQ(sheets[0]->buttonTitles(), (std::vector<std::string>{"Launch Safari", "Cancel"}));
     sheets[0]->dismissWithClickedButtonIndex(0, false);
     EXPECT_EQ(delegate.calls, (std::vector<std::string>{"exit", "closed"}));
-    EXPECT_EQ(opened().back(), "https://shop.test/page");
+    EXPECT_EQ(opened().back(), "https://127.0.0.1:9/shop/page");
 }
 
 TEST_F(Y4QXBrowserTest, TheFingerprintBarCarriesIndexAndTypeBits) {
     auto browser = make();
     browser->setFingerprintIndexForAdType(5, 1);
-    browser->loadRequest("https://shop.test/");
+    browser->loadRequest("https://127.0.0.1:9/shop/");
     pf::RunLoop::main().runFor(1);
     auto bar = browser->fingerprintRegion();
     ASSERT_TRUE(bar);
@@ -154,7 +154,7 @@ TEST_F(Y4QXBrowserTest, TheFingerprintBarCarriesIndexAndTypeBits) {
     }
     auto none = make();
     none->setFingerprintIndexForAdType(0, 3);
-    none->loadRequest("https://shop.test/");
+    none->loadRequest("https://127.0.0.1:9/shop/");
     EXPECT_FALSE(none->fingerprintRegion());
 }
 

@@ -64,13 +64,13 @@ TEST_F(Y4QXMRAIDInterstitialTest, ShowsOnlyWhenReadyAndHidesForGood) {
 
     // Links and outside requests pass through; a resize changes nothing.
     auto web = install.last();
-    web->navigate("http://shop.test/", pf::WebNavigationType::LinkClicked);
+    web->navigate("http://127.0.0.1:9/shop/", pf::WebNavigationType::LinkClicked);
     web->navigate("mraid://open?url=http%3A%2F%2Fx.test", pf::WebNavigationType::Other);
     web->navigate("mraid://setResizeProperties?width=100&height=100&offsetX=0&offsetY=0&customClosePosition=center&"
                   "allowOffscreen=true",
                   pf::WebNavigationType::Other);
     web->navigate("mraid://resize", pf::WebNavigationType::Other);
-    EXPECT_EQ(delegate.calls.back(), "navigate http://shop.test/");
+    EXPECT_EQ(delegate.calls.back(), "navigate http://127.0.0.1:9/shop/");
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"open http://x.test"});
     EXPECT_FALSE(ad->mraidView()->resizeView());
 

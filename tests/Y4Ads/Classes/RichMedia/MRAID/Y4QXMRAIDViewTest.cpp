@@ -135,16 +135,16 @@ TEST_F(Y4QXMRAIDViewTest, AnInterstitialMayUseEveryCommandAtOnce) {
 
 TEST_F(Y4QXMRAIDViewTest, LinksLeaveTheAdAndScriptRedirectsOnlyAfterATap) {
     loadedBanner();
-    EXPECT_FALSE(web()->navigate("http://shop.test/a", WebNavigationType::LinkClicked));
-    EXPECT_TRUE(web()->navigate("http://shop.test/b", WebNavigationType::Other));
-    EXPECT_TRUE(web()->navigate("https://shop.test/form", WebNavigationType::FormSubmitted));
-    EXPECT_EQ(recorder.calls, std::vector<std::string>{"navigate http://shop.test/a"});
+    EXPECT_FALSE(web()->navigate("http://127.0.0.1:9/shop/a", WebNavigationType::LinkClicked));
+    EXPECT_TRUE(web()->navigate("http://127.0.0.1:9/shop/b", WebNavigationType::Other));
+    EXPECT_TRUE(web()->navigate("https://127.0.0.1:9/shop/form", WebNavigationType::FormSubmitted));
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"navigate http://127.0.0.1:9/shop/a"});
 
     tap({10, 440});
-    EXPECT_FALSE(web()->navigate("http://shop.test/c", WebNavigationType::Other));
+    EXPECT_FALSE(web()->navigate("http://127.0.0.1:9/shop/c", WebNavigationType::Other));
     EXPECT_TRUE(web()->navigate("itms-apps://store/1", WebNavigationType::Other));
     EXPECT_FALSE(web()->navigate("console-log://(D)%20hi", WebNavigationType::Other));
-    EXPECT_EQ(recorder.calls.back(), "navigate http://shop.test/c");
+    EXPECT_EQ(recorder.calls.back(), "navigate http://127.0.0.1:9/shop/c");
 }
 
 TEST_F(Y4QXMRAIDViewTest, OnePartExpansionShowsTheAdFullScreenAndCloseBringsItBack) {

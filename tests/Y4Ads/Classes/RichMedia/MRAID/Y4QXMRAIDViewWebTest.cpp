@@ -8,9 +8,10 @@ namespace {
 
 constexpr double kWait = 60;
 
-// An inline ad in the real web engine: its page script, its taps and its commands end to end.
+// An inline ad in the real web engine: its page script, its taps and its commands end to end. Its
+// link is handed out, never fetched; the engine refuses links to the usual closed port 9 outright.
 const std::string kAdPage = R"(<div id=ad style='width:320px;height:50px;background:#0000ff'>
-<a id=lnk href='http://shop.test/item'>shop</a></div>
+<a id=lnk href='http://127.0.0.1:65535/shop/item'>shop</a></div>
 <script>
 window.events = [];
 mraid.addEventListener('error', function(m, a) { events.push('error ' + m); });
@@ -76,7 +77,7 @@ TEST_F(Y4QXMRAIDViewWebTest, AnAdExpandsResizesClosesAndOpensLinksOnlyAfterATap)
     // A link in the ad leaves it through the delegate and does not load inside.
     run("document.getElementById('lnk').click()");
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return recorder.calls.back().rfind("navigate", 0) == 0; }, kWait));
-    EXPECT_EQ(recorder.calls.back(), "navigate http://shop.test/item");
+    EXPECT_EQ(recorder.calls.back(), "navigate http://127.0.0.1:65535/shop/item");
 
     // A size below 50 is refused by the page; a granted one moves the ad into its container.
     recorder.grantResize = true;

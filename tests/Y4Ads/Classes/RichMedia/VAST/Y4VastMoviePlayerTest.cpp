@@ -66,8 +66,8 @@ protected:
     // A gallery video of the given duration, loaded, ready and playing.
     void startGalleryVideo(double duration) {
         player->updateContentUsingMediaFilesImpressionsTrackingEvents(
-            {mp4(1280, 720), mp4(320, 180)}, {Y4QXVASTUrlWithId("i", "http://t.example/imp")},
-            {{"start", {"http://t.example/start"}}, {"complete", {"http://t.example/complete"}}});
+            {mp4(1280, 720), mp4(320, 180)}, {Y4QXVASTUrlWithId("i", "http://127.0.0.1:9/t/imp")},
+            {{"start", {"http://127.0.0.1:9/t/start"}}, {"complete", {"http://127.0.0.1:9/t/complete"}}});
         ASSERT_EQ(owner->ready, 1);
         ASSERT_TRUE(platform);
         platform->setDuration(duration);
@@ -99,7 +99,7 @@ TEST_F(Y4VastMoviePlayerTest, GalleryVideoTracksOnceAndCountsDown) {
     EXPECT_EQ(platform->url, "http://m.example/320.mp4"); // the smallest file for gallery videos
     EXPECT_EQ(platform->rate(), 1);
     EXPECT_TRUE(player->isPlaybackTimerRunning());
-    EXPECT_EQ(requests, (std::vector<std::string>{"http://t.example/imp", "http://t.example/start"}));
+    EXPECT_EQ(requests, (std::vector<std::string>{"http://127.0.0.1:9/t/imp", "http://127.0.0.1:9/t/start"}));
     EXPECT_EQ(owner->events, (std::vector<std::string>{"start"}));
 
     play(5.0); // 25 % is reached, not exceeded
@@ -122,7 +122,7 @@ TEST_F(Y4VastMoviePlayerTest, GalleryVideoTracksOnceAndCountsDown) {
     runFor(0);
     EXPECT_EQ(std::count(owner->events.begin(), owner->events.end(), "start"), 1);
     EXPECT_EQ(std::count(owner->events.begin(), owner->events.end(), "complete"), 2);
-    EXPECT_EQ(std::count(requests.begin(), requests.end(), "http://t.example/imp"), 1);
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "http://127.0.0.1:9/t/imp"), 1);
 
     player->close();
     player->close();
@@ -199,7 +199,7 @@ TEST_F(Y4VastMoviePlayerTest, LoadTimeoutAndOfflineUrl) {
 TEST_F(Y4VastMoviePlayerTest, AdTapIsAClick) {
     const std::string vast = R"(<VAST version="2.0"><Ad><InLine><Creatives><Creative><Linear>
       <VideoClicks><ClickThrough>http://click.example/</ClickThrough>
-      <ClickTracking>http://t.example/ct</ClickTracking></VideoClicks>
+      <ClickTracking>http://127.0.0.1:9/t/ct</ClickTracking></VideoClicks>
       <MediaFiles><MediaFile type="video/mp4" width="320" height="180">http://m.example/ad.mp4</MediaFile></MediaFiles>
       </Linear></Creative></Creatives></InLine></Ad></VAST>)";
     player->updateContent(std::vector<std::uint8_t>(vast.begin(), vast.end()));
@@ -221,7 +221,7 @@ TEST_F(Y4VastMoviePlayerTest, AdTapIsAClick) {
     EXPECT_EQ(owner->clicked, "http://click.example/");
     EXPECT_EQ(platform->rate(), 0);
     EXPECT_FALSE(player->isPlaying());
-    EXPECT_EQ(std::count(requests.begin(), requests.end(), "http://t.example/ct"), 2);
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "http://127.0.0.1:9/t/ct"), 2);
     EXPECT_EQ(std::count(owner->events.begin(), owner->events.end(), "pause"), 0);
 }
 

@@ -32,7 +32,7 @@ struct Owner : Y4VastMoviePlayerDelegate {
 };
 
 std::string vastFor(const std::string& mediaUrl) {
-    return R"(<VAST version="2.0"><Ad><InLine><Impression>http://t.example/imp</Impression><Creatives><Creative>
+    return R"(<VAST version="2.0"><Ad><InLine><Impression>http://127.0.0.1:9/t/imp</Impression><Creatives><Creative>
       <Linear><Duration>00:00:03</Duration><MediaFiles>
       <MediaFile type="video/mp4" delivery="progressive" width="640" height="480">)" +
            mediaUrl + R"(</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>)";
