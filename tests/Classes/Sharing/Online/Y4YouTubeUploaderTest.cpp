@@ -171,9 +171,11 @@ TEST_F(Y4YouTubeUploaderTest, SendsTheWholeFileAndReportsBeforeTellingTheDelegat
 
     // The signed register-upload report carries the service's answer as its body.
     const std::string device = pf::Device::isPad() ? "iPad" : "iPhone";
-    ASSERT_TRUE(peer->waitFor("/rest/brindleKin/v1/video/register-upload/YouTube/" + device + "/" +
-                              Y4AppsGridItem::getAppURLScheme() + "/"));
-    auto report = peer->requests().back();
+    const std::string reportPath =
+        "/rest/brindleKin/v1/video/register-upload/YouTube/" + device + "/" + Y4AppsGridItem::getAppURLScheme() + "/";
+    ASSERT_TRUE(peer->waitFor(reportPath));
+    // Other requests (events) may reach the peer after it.
+    auto report = peer->requestsTo(reportPath).back();
     EXPECT_EQ(report.method, "POST");
     EXPECT_EQ(report.body,
               R"({"id":"abc123","snippet":{"thumbnails":{"default":{"url":"http://img.test/abc123.jpg"}}}})");
