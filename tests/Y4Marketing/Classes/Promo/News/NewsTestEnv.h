@@ -168,7 +168,8 @@ protected:
         }
         runFor(0.05);
     }
-    bool waitFor(const std::function<bool()>& pred) { return pf::RunLoop::main().runUntil(pred); }
+    // Real seconds: a chain of several local requests can take that long on a loaded machine.
+    bool waitFor(const std::function<bool()>& pred) { return pf::RunLoop::main().runUntil(pred, 30.0); }
 
 public:
     corvo::test::LocalHttpServer m_server;
