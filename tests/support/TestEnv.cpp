@@ -24,20 +24,24 @@ std::string makeTempDir(const std::string& prefix) {
 namespace {
 
 // The built-in backends are a closed local port unless a test names its own server, so no test
-// sends a request, or even a name lookup, to them.
-const bool g_backendsOffline = [] {
-    for (const char* name : {"CORVO_PRIMARY_HOST", "CORVO_FALLBACK_HOST", "CORVO_DEVELOPMENT_HOST"})
+// sends a request, or even a name lookup, to them. Settings a test has set stay as they are.
+void pointUnsetBackendsAtAClosedPort() {
+    for (const char* name : kBackendHostSettings)
         ::setenv(name, kClosedLocalPort, 0);
     const std::string closedUrl = std::string("http://") + kClosedLocalPort;
     for (const char* name :
          {"CORVO_PLUMO_API_URL", "CORVO_PLUMO_PROXY_URL", "CORVO_PLUMO_DEV_PROXY_URL", "CORVO_PLUMO_CDN_URL"})
         ::setenv(name, closedUrl.c_str(), 0);
-    return true;
-}();
+}
+
+// Also for programs the tests start, and tests without this fixture.
+const bool g_backendsOffline = (pointUnsetBackendsAtAClosedPort(), true);
 
 } // namespace
 
 void TestEnv::SetUp() {
+    // An earlier test of this process may have unset a backend to restore its built-in host.
+    pointUnsetBackendsAtAClosedPort();
     m_home = makeTempDir("corvo-home");
     pf::Sandbox::setHome(m_home);
     m_clock = &pf::RunLoop::resetMainForTests();

@@ -29,6 +29,9 @@ private:
 
 // A host and port nothing listens on: a request to it fails at once without leaving the machine.
 inline constexpr const char* kClosedLocalPort = "127.0.0.1:9";
+// The settings naming the maker's backend hosts; every test starts with them at kClosedLocalPort.
+inline constexpr const char* kBackendHostSettings[] = {"CORVO_PRIMARY_HOST", "CORVO_FALLBACK_HOST",
+                                                       "CORVO_DEVELOPMENT_HOST"};
 
 // Path of a test data file under tests/data (also for helpers outside a fixture).
 std::string testDataPath(const std::string& relative);

@@ -630,9 +630,9 @@ float PlumoGameWallOfferVideo::currentProgressPercent() const {
     return m_streamPlayerView ? m_streamPlayerView->getProgressProcent() : 0;
 }
 
-void PlumoGameWallOfferVideo::sendWatchedProgress() {
+void PlumoGameWallOfferVideo::sendWatchedProgress(bool evenAtZero) {
     const int percent = static_cast<int>(currentProgressPercent() * 100);
-    if (m_primaryOffer && percent != 0)
+    if (m_primaryOffer && (percent != 0 || evenAtZero))
         g_events->onVideoWatchedEvent(m_primaryOffer->ident, percent, 0);
 }
 
@@ -1245,8 +1245,7 @@ void PlumoGameWallOfferVideo::closeMovieClicked() {
     movieWasInterrupted();
     PlumoLogger::debug("closeMovieClicked movieWasInterrupted");
     // Unlike a pause, a close attempt is reported even before the first percent has played.
-    if (m_primaryOffer)
-        g_events->onVideoWatchedEvent(m_primaryOffer->ident, static_cast<int>(played * 100), 0);
+    sendWatchedProgress(true);
 }
 
 void PlumoGameWallOfferVideo::keepWatchingButtonClicked() {

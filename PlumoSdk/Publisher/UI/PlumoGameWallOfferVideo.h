@@ -237,8 +237,8 @@ private:
     bool isPlayerPaused() const;
     float currentItemTimeLeft() const;
     float currentProgressPercent() const;
-    // The watched event with the played percent for the primary offer, when it is not 0.
-    void sendWatchedProgress();
+    // The watched event with the whole percent played of the primary offer; at 0 only when evenAtZero.
+    void sendWatchedProgress(bool evenAtZero = false);
     bool isNewVideoOffer(const std::shared_ptr<PlumoAppOffer>& offer) const;
     // Runs a named step of the cell after a delay, replacing a pending one of that name.
     void perform(const std::string& name, double delay, std::function<void()> step);

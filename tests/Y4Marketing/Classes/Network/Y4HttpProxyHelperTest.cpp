@@ -34,7 +34,7 @@ protected:
     void SetUp() override {
         TestEnv::SetUp();
         // These tests read the built-in hosts; they only build addresses, nothing is sent to them.
-        for (const char* name : kHostSettings)
+        for (const char* name : corvo::test::kBackendHostSettings)
             unsetenv(name);
         Y4HttpProxyHelper::resetForTests();
         Y4AsyncHttpRequest::resetForTests();
@@ -43,12 +43,8 @@ protected:
         Y4AsyncHttpRequest::resetForTests();
         Y4HttpProxyHelper::resetForTests();
         pf::UrlOpener::setHandler(nullptr);
-        for (const char* name : kHostSettings)
-            setenv(name, corvo::test::kClosedLocalPort, 1);
         TestEnv::TearDown();
     }
-    static constexpr const char* kHostSettings[] = {"CORVO_PRIMARY_HOST", "CORVO_FALLBACK_HOST",
-                                                    "CORVO_DEVELOPMENT_HOST"};
 };
 
 struct RewriteCase {
