@@ -27,12 +27,12 @@ std::shared_ptr<NewsletterController>& shared() {
     return instance;
 }
 
-std::shared_ptr<Y4AppsGrid> grid() {
+std::shared_ptr<Y4AppsGrid> newsletterControllerGrid() {
     return Y4AppsGrid::hasSharedAppsGrid() ? Y4AppsGrid::sharedAppsGrid() : nullptr;
 }
 
 std::optional<std::string> gridValue(std::optional<std::string> (Y4AppsGrid::*get)() const) {
-    auto g = grid();
+    auto g = newsletterControllerGrid();
     return g ? ((*g).*get)() : std::nullopt;
 }
 
@@ -299,7 +299,7 @@ void NewsletterController::userWasAskedToSubscribeToNewsletterWithCode(bool fina
 }
 
 void NewsletterController::forceGridUpdateWithCode(const std::string& code) {
-    auto g = grid();
+    auto g = newsletterControllerGrid();
     if (!g)
         return;
     g->setNewsletterSubscriptionCodeToSend(code);

@@ -29,15 +29,12 @@
 #include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
 namespace {
-bool pad() {
-    return pf::Device::isPad();
-}
 bool tallPhone() {
     const pf::Size s = pf::Screen::main().bounds().size;
-    return !pad() && std::max(s.width, s.height) == 568;
+    return !pf::Device::isPad() && std::max(s.width, s.height) == 568;
 }
 bool phoneLandscape() {
-    return !pad() && Y4CatUtils::realScreenWidth() > Y4CatUtils::realScreenHeight();
+    return !pf::Device::isPad() && Y4CatUtils::realScreenWidth() > Y4CatUtils::realScreenHeight();
 }
 int thisYear() {
     const std::time_t t = static_cast<std::time_t>(pf::Date::now().timeIntervalSince1970());
@@ -77,7 +74,7 @@ void Y4YearPickerView::layoutRows() {
         auto label = pf::View::make<pf::Label>(pf::Rect{0, middle + offset * h, bounds().width(), h});
         label->setText(m_titles(row));
         label->setTextAlignment(pf::TextAlignment::Center);
-        label->setFont(pf::Font::systemFont(pad() ? 30 : 26));
+        label->setFont(pf::Font::systemFont(pf::Device::isPad() ? 30 : 26));
         label->setTextColor(offset == 0 ? pf::Color::black() : pf::Color::rgb(120, 120, 120));
         label->setBackgroundColor(pf::Color::clear());
         label->setUserInteractionEnabled(false);
@@ -165,33 +162,35 @@ void Y4AgeScreeningView::viewSetUp(const std::shared_ptr<pf::Image>& image) {
     setBackgroundColor(pf::Color::black(120.0 / 255.0));
     const bool landscape = phoneLandscape();
 
-    auto panelImage =
-        image ? image : pf::Image::named(pad() ? "share_content_background_ipad.png" : "general_about_background.jpg");
+    auto panelImage = image ? image
+                            : pf::Image::named(pf::Device::isPad() ? "share_content_background_ipad.png"
+                                                                   : "general_about_background.jpg");
     const pf::Size ps = panelImage ? panelImage->size() : pf::Size{sw * 0.8, sh * 0.7};
     m_background = pf::View::make<pf::ImageView>(pf::Rect{0, 0, ps.width, ps.height});
     m_background->setImage(panelImage);
     m_background->setCenter({sw / 2, sh / 2});
-    if (!pad())
+    if (!pf::Device::isPad())
         m_background->setFrame(frame());
     m_background->setUserInteractionEnabled(true);
     const pf::Rect panel = m_background->frame();
 
-    auto closeImage = pf::Image::named(pad() ? "ButtonCloseIpad.png" : "Y4Resources.bundle/images/close.png");
+    auto closeImage =
+        pf::Image::named(pf::Device::isPad() ? "ButtonCloseIpad.png" : "Y4Resources.bundle/images/close.png");
     const pf::Size cs = closeImage ? closeImage->size() : pf::Size{44, 44};
-    m_closeButton = pf::View::make<pf::Button>(
-        pf::Rect{panel.width() - cs.width + (pad() ? 10 : 0), pad() ? -10.0 : 0.0, cs.width, cs.height});
+    m_closeButton = pf::View::make<pf::Button>(pf::Rect{panel.width() - cs.width + (pf::Device::isPad() ? 10 : 0),
+                                                        pf::Device::isPad() ? -10.0 : 0.0, cs.width, cs.height});
     m_closeButton->setBackgroundImage(closeImage);
     m_closeButton->setHidden(m_loc == 2);
     m_closeButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { closePressed(); });
 
-    const double offset = (!image || pad()) ? 0 : (tallPhone() ? 46 : -8);
+    const double offset = (!image || pf::Device::isPad()) ? 0 : (tallPhone() ? 46 : -8);
     double titleTop = m_closeButton->frame().maxY() + offset;
     if (landscape)
         titleTop = 10;
     m_titleLabel =
         pf::View::make<Y4Label>(pf::Rect{cs.width, titleTop, panel.width() - 2 * cs.width, panel.height() / 3 * 0.4});
     m_titleLabel->setText(pf::localizedString("Dear player, what year were you born in?"));
-    m_titleLabel->setFont(pf::Font::systemFont(pad() ? 50 : 25));
+    m_titleLabel->setFont(pf::Font::systemFont(pf::Device::isPad() ? 50 : 25));
     m_titleLabel->setTextColor(pf::Color::rgb(50, 50, 50));
     m_titleLabel->setTextAlignment(pf::TextAlignment::Center);
     m_titleLabel->setNumberOfLines(0);
@@ -199,7 +198,7 @@ void Y4AgeScreeningView::viewSetUp(const std::shared_ptr<pf::Image>& image) {
 
     m_currentYear = thisYear();
     const double px = std::floor(panel.width() / 3);
-    double pickerTop = m_titleLabel->frame().maxY() + (pad() ? 30 : tallPhone() ? 20 : 10);
+    double pickerTop = m_titleLabel->frame().maxY() + (pf::Device::isPad() ? 30 : tallPhone() ? 20 : 10);
     if (landscape)
         pickerTop = m_titleLabel->frame().maxY() + 5;
     const int year = m_currentYear;
@@ -210,29 +209,29 @@ void Y4AgeScreeningView::viewSetUp(const std::shared_ptr<pf::Image>& image) {
 
     auto okImage = UIImage_Y4UniversalResources::universalImageNamed("general_popup_button.png");
     const pf::Size os = okImage ? okImage->size() : pf::Size{200, 60};
-    const double scale = pad() ? 1.0 : 1.2;
+    const double scale = pf::Device::isPad() ? 1.0 : 1.2;
     m_button = pf::View::make<pf::Button>(pf::Rect{0, 0, os.width * scale, os.height * scale});
     if (okImage)
         m_button->setBackgroundImage(okImage, pf::ControlState::Normal,
                                      {os.height / 2 - 1, os.width / 2 - 1, os.height / 2 - 1, os.width / 2 - 1});
     m_button->setTitle(pf::localizedString("OK"));
     m_button->setTitleColor(pf::Color::white());
-    m_button->titleLabel()->setFont(pf::Font::named("HelveticaNeue-Bold", pad() ? 44 : 20));
+    m_button->titleLabel()->setFont(pf::Font::named("HelveticaNeue-Bold", pf::Device::isPad() ? 44 : 20));
     m_button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
     const double m = m_picker->frame().maxY() + (panel.height() - m_picker->frame().maxY()) / 2;
-    double d = pad() ? 44 : tallPhone() ? 40 : 30;
+    double d = pf::Device::isPad() ? 44 : tallPhone() ? 40 : 30;
     if (landscape)
         d -= tallPhone() ? 20 : 10;
     m_button->setCenter({panel.width() / 2, m - d});
     m_button->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { okPressed(); });
 
     const std::string privacyText = pf::localizedString("Privacy Policy");
-    const pf::Font linkFont = pf::Font::boldSystemFont(pad() ? 20 : 14);
+    const pf::Font linkFont = pf::Font::boldSystemFont(pf::Device::isPad() ? 20 : 14);
     const pf::Size text = pf::TextLayout::measure(privacyText, linkFont);
     m_privacy =
         Y4NiceButton::buttonLinkWithExpandableTextAndFrame(privacyText, pf::Rect{0, 0, text.width * 1.4, text.height});
     m_privacy->setTitleColor(pf::Color::rgb(213, 176, 168));
-    m_privacy->setCenter({panel.width() / 2, panel.height() - (pad() ? 54 : 20)});
+    m_privacy->setCenter({panel.width() / 2, panel.height() - (pf::Device::isPad() ? 54 : 20)});
     m_privacy->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { privacyClicked(); });
 
     addSubview(m_background);
@@ -306,9 +305,10 @@ void Y4AgeScreeningView::showUnderAgeNotice() {
     m_titleLabel->setCenter(centre);
     m_button->removeFromSuperview();
     m_button = Y4SharingButtonFactory::buttonWithTextAndIconName(
-        pf::localizedString("Photos"), pad() ? "share_button_photos_icon_ipad.png" : "share_button_photos_icon.png");
+        pf::localizedString("Photos"),
+        pf::Device::isPad() ? "share_button_photos_icon_ipad.png" : "share_button_photos_icon.png");
     m_button->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { photosButtonPressed(); });
-    const double bottom = panel.height() - (pad() ? 40 : 20);
+    const double bottom = panel.height() - (pf::Device::isPad() ? 40 : 20);
     m_button->setCenter({std::floor(panel.width() / 2), std::floor((m_titleLabel->frame().maxY() + bottom) / 2)});
     m_background->addSubview(m_button);
 }

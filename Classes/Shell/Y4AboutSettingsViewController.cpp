@@ -25,24 +25,18 @@
 
 namespace {
 
-bool pad() {
-    return pf::Device::isPad();
+std::string aboutSettingsViewControllerImageName(const std::string& base) {
+    return base + (pf::Device::isPad() ? "_ipad.png" : ".png");
 }
 
-std::string imageName(const std::string& base) {
-    return base + (pad() ? "_ipad.png" : ".png");
-}
+using pf::sizeOf;
 
-pf::Size sizeOf(const std::shared_ptr<pf::Image>& image) {
-    return image ? image->size() : pf::Size{};
-}
-
-bool appChildMode() {
+bool aboutSettingsViewControllerAppChildMode() {
     auto host = Y4ShellHost::installed();
     return host && host->childMode();
 }
 
-std::shared_ptr<Y4AppsGrid> grid() {
+std::shared_ptr<Y4AppsGrid> aboutSettingsViewControllerGrid() {
     return Y4AppsGrid::hasSharedAppsGrid() ? Y4AppsGrid::sharedAppsGrid() : nullptr;
 }
 
@@ -65,18 +59,19 @@ void Y4AboutSettingsViewController::viewDidLoad() {
     pf::ViewController::viewDidLoad();
     setTitle(pf::localizedString("Info"));
     auto root = view();
-    const bool isPad = pad();
+    const bool isPad = pf::Device::isPad();
     const double screenW = Y4CatUtils::realScreenWidth(), screenH = Y4CatUtils::realScreenHeight();
     if (isPad)
         root->setFrame(pf::Rect(root->frame().origin, {540, 620}));
     const pf::Rect vb = root->bounds();
 
-    auto background = pf::View::make<pf::ImageView>(pf::Image::named(imageName("about_info_background")));
+    auto background =
+        pf::View::make<pf::ImageView>(pf::Image::named(aboutSettingsViewControllerImageName("about_info_background")));
     background->setFrame(isPad ? vb : pf::Rect(0, 0, screenW, screenH));
     root->addSubview(background);
 
     // Settings box: child mode, a divider, the Settings row.
-    auto boxImage = pf::Image::named(imageName("about_settings_background"));
+    auto boxImage = pf::Image::named(aboutSettingsViewControllerImageName("about_settings_background"));
     const pf::Size bs = sizeOf(boxImage);
     auto box = pf::View::make<pf::View>(pf::Rect(isPad ? 16 : 8, isPad ? 16 : 8, bs.width, bs.height));
     auto boxBackground = pf::View::make<pf::ImageView>(boxImage);
@@ -103,7 +98,7 @@ void Y4AboutSettingsViewController::viewDidLoad() {
     const pf::Size ss = m_childModeSwitch->frame().size;
     m_childModeSwitch->setFrame(
         pf::Rect(childRow->frame().width() - ss.width, (rowH - ss.height) / 2, ss.width, ss.height));
-    m_childModeSwitch->setOn(appChildMode(), false);
+    m_childModeSwitch->setOn(aboutSettingsViewControllerAppChildMode(), false);
     m_childModeSwitch->addTarget(this, pf::ControlEvent::ValueChanged, [this] { childModeChanged(); });
     childRow->addSubview(m_childModeSwitch);
     box->addSubview(childRow);
@@ -121,7 +116,7 @@ void Y4AboutSettingsViewController::viewDidLoad() {
     settingsButton->setTitleShadowColor(pf::Color::black());
     settingsButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { showSettings(); });
     settingsRow->addSubview(settingsButton);
-    auto arrow = pf::View::make<pf::ImageView>(pf::Image::named(imageName("about_arrow")));
+    auto arrow = pf::View::make<pf::ImageView>(pf::Image::named(aboutSettingsViewControllerImageName("about_arrow")));
     const pf::Size as = sizeOf(arrow->image());
     arrow->setFrame(pf::Rect(settingsRow->frame().width() - as.width, (rowH - as.height) / 2, as.width, as.height));
     settingsRow->addSubview(arrow);
@@ -146,7 +141,7 @@ void Y4AboutSettingsViewController::viewDidLoad() {
     root->insertSubviewAboveSubview(footer, m_webView);
 
     // Social icons from the grid, centred as one row.
-    auto g = grid();
+    auto g = aboutSettingsViewControllerGrid();
     struct Icon {
         const char* image;
         std::function<void()> action;
@@ -221,7 +216,7 @@ void Y4AboutSettingsViewController::showSettings() {
 // Child mode changes here only through the grown-ups' question, as on the newer info screen: left
 // ungated, a child could switch it off.
 void Y4AboutSettingsViewController::childModeChanged() {
-    if (m_childModeSwitch->isOn() == appChildMode() || m_gateUp)
+    if (m_childModeSwitch->isOn() == aboutSettingsViewControllerAppChildMode() || m_gateUp)
         return;
     m_gateUp = true;
     auto gate = Y4ParentalGateView::makeFullScreen(std::shared_ptr<Y4ParentalGateViewDelegate>(
@@ -239,7 +234,7 @@ void Y4AboutSettingsViewController::gateWaySuccess() {
 }
 
 void Y4AboutSettingsViewController::gateWayFailiure() {
-    m_childModeSwitch->setOn(appChildMode(), false);
+    m_childModeSwitch->setOn(aboutSettingsViewControllerAppChildMode(), false);
     if (m_popUp)
         m_popUp->removeFromSuperview();
     m_gateUp = false;
@@ -249,7 +244,7 @@ void Y4AboutSettingsViewController::closeView() {
     auto d = m_delegate.lock();
     if (!d)
         return;
-    if (appChildMode())
+    if (aboutSettingsViewControllerAppChildMode())
         d->showInfoInstructionAlert();
     d->closeTarvoltAbout();
 }
@@ -259,7 +254,7 @@ void Y4AboutSettingsViewController::touchFacebook() {
         showNoInternetDialog();
         return;
     }
-    if (auto g = grid())
+    if (auto g = aboutSettingsViewControllerGrid())
         Y4HttpProxyHelper::openUrl(NSString_Y4Additions::stringByReplacingPlaceholder(g->aboutFBLink(), kSocialPageId));
 }
 
@@ -268,7 +263,7 @@ void Y4AboutSettingsViewController::touchTwitter() {
         showNoInternetDialog();
         return;
     }
-    if (auto g = grid())
+    if (auto g = aboutSettingsViewControllerGrid())
         Y4HttpProxyHelper::openUrl(g->aboutTWLink());
 }
 
@@ -277,7 +272,7 @@ void Y4AboutSettingsViewController::touchNewsletter() {
 }
 
 void Y4AboutSettingsViewController::touchMovie() {
-    auto g = grid();
+    auto g = aboutSettingsViewControllerGrid();
     if (auto url = g ? g->inAppNewsAlertURL() : std::nullopt)
         Y4HttpProxyHelper::openUrl(*url);
 }

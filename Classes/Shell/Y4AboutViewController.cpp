@@ -30,7 +30,7 @@ Y4AboutViewController::PageMaker& pageMaker() {
 }
 
 const pf::Color kDarkRed = pf::Color::rgb(107, 17, 17);
-const pf::Color kGrey = pf::Color::rgb(50, 50, 50);
+const pf::Color kAboutViewControllerGrey = pf::Color::rgb(50, 50, 50);
 
 bool isPad() {
     return pf::Device::isPad();
@@ -41,9 +41,7 @@ std::shared_ptr<pf::Image> deviceImage(const std::string& base) {
     return pf::Image::named(base + (isPad() ? "_ipad.png" : ".png"));
 }
 
-pf::Size sizeOf(const std::shared_ptr<pf::Image>& image) {
-    return image ? image->size() : pf::Size{0, 0};
-}
+using pf::sizeOf;
 
 bool childModeOn() {
     auto host = Y4ShellHost::installed();
@@ -86,7 +84,7 @@ std::shared_ptr<pf::Button> bigButton(pf::Point at, const std::shared_ptr<pf::Im
     auto label = pf::View::make<Y4Label>(pf::Rect(x, y, w, h));
     label->setFont(pf::Font::boldSystemFont(pad ? 30 : 18));
     label->setBackgroundColor(pf::Color::clear());
-    label->setTextColor(kGrey);
+    label->setTextColor(kAboutViewControllerGrey);
     label->setTextAlignment(pf::TextAlignment::Center);
     label->setLineBreakMode(pf::LineBreakMode::WordWrap);
     label->setNumberOfLines(0);

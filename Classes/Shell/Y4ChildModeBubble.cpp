@@ -14,7 +14,7 @@
 
 namespace {
 
-bool appChildMode() {
+bool childModeBubbleAppChildMode() {
     auto host = Y4ShellHost::installed();
     return host && host->childMode();
 }
@@ -47,7 +47,7 @@ void Y4ChildModeBubble::build() {
     m_switch->setFrame(pf::Rect(std::trunc(extraWidth + is.width - ss.width - margin),
                                 std::trunc((is.height - ss.height) / 2), ss.width, ss.height));
     m_switch->addTarget(this, pf::ControlEvent::ValueChanged, [this] { childModeChanged(); });
-    m_switch->setOn(appChildMode(), false);
+    m_switch->setOn(childModeBubbleAppChildMode(), false);
 
     const double y = pad ? 14 : 7;
     auto label = pf::View::make<Y4Label>(
@@ -70,7 +70,7 @@ void Y4ChildModeBubble::build() {
 void Y4ChildModeBubble::childModeChanged() {
     // Raised only when a gate is really coming: a move that shows none would leave the bubble
     // refusing to close for good.
-    if (m_switch->isOn() == appChildMode() || m_doNotShowParental)
+    if (m_switch->isOn() == childModeBubbleAppChildMode() || m_doNotShowParental)
         return;
     m_loadingGW = true;
     m_doNotShowParental = true;
@@ -89,7 +89,7 @@ void Y4ChildModeBubble::childModeChanged() {
 
 void Y4ChildModeBubble::gateWaySuccess() {
     auto keepAlive = shared_from_this();
-    if (m_switch->isOn() != appChildMode())
+    if (m_switch->isOn() != childModeBubbleAppChildMode())
         if (auto host = Y4ShellHost::installed())
             host->setChildMode(m_switch->isOn());
     if (m_popUp)
@@ -103,7 +103,7 @@ void Y4ChildModeBubble::gateWaySuccess() {
 
 void Y4ChildModeBubble::gateWayFailiure() {
     auto keepAlive = shared_from_this();
-    if (m_switch->isOn() != appChildMode())
+    if (m_switch->isOn() != childModeBubbleAppChildMode())
         m_switch->setOn(!m_switch->isOn(), false);
     if (m_popUp)
         m_popUp->removeFromSuperview();

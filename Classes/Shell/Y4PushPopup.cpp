@@ -15,9 +15,7 @@
 
 namespace {
 
-pf::Size sizeOf(const std::shared_ptr<pf::Image>& image) {
-    return image ? image->size() : pf::Size{};
-}
+using pf::sizeOf;
 
 std::string appDisplayName() {
     auto info = y4grid::mainBundleInfoDictionary();

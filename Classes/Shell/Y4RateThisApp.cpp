@@ -24,7 +24,7 @@
 
 namespace {
 
-std::shared_ptr<Y4RateThisApp>& sharedSlot() {
+std::shared_ptr<Y4RateThisApp>& rateThisAppSharedSlot() {
     static std::shared_ptr<Y4RateThisApp> instance;
     return instance;
 }
@@ -53,13 +53,13 @@ std::shared_ptr<Y4RateThisApp> Y4RateThisApp::initAndUseApplicationId(const std:
 }
 
 std::shared_ptr<Y4RateThisApp> Y4RateThisApp::sharedRateApp() {
-    if (!sharedSlot())
-        sharedSlot() = std::make_shared<Y4RateThisApp>();
-    return sharedSlot();
+    if (!rateThisAppSharedSlot())
+        rateThisAppSharedSlot() = std::make_shared<Y4RateThisApp>();
+    return rateThisAppSharedSlot();
 }
 
 void Y4RateThisApp::setSharedRateApp(std::shared_ptr<Y4RateThisApp> instance) {
-    sharedSlot() = std::move(instance);
+    rateThisAppSharedSlot() = std::move(instance);
 }
 
 bool Y4RateThisApp::rateAppApplicationId(std::weak_ptr<Y4RateAppDelegate> delegate, const std::string& applicationId) {
@@ -114,7 +114,7 @@ bool Y4RateThisApp::canShowPopUpAlert() {
 }
 
 bool Y4RateThisApp::isShown() {
-    return sharedSlot() && sharedSlot()->m_rateAppView;
+    return rateThisAppSharedSlot() && rateThisAppSharedSlot()->m_rateAppView;
 }
 
 void Y4RateThisApp::userWasAskedToRateApplication(bool rated) {
@@ -228,15 +228,15 @@ void Y4RateThisApp::sendRateCommentWithRating(const std::string& comment, std::i
 }
 
 void Y4RateThisApp::resetForTests() {
-    if (auto& shared = sharedSlot(); shared && shared->m_rateAppView)
+    if (auto& shared = rateThisAppSharedSlot(); shared && shared->m_rateAppView)
         shared->m_rateAppView->removeFromSuperview();
-    sharedSlot().reset();
+    rateThisAppSharedSlot().reset();
 }
 
 // ---- The product's controller -------------------------------------------------------------------
 
 Y4RateApp& Y4RateApp::sharedRateApp() {
-    auto current = std::dynamic_pointer_cast<Y4RateApp>(sharedSlot());
+    auto current = std::dynamic_pointer_cast<Y4RateApp>(rateThisAppSharedSlot());
     if (!current) {
         current = std::make_shared<Y4RateApp>();
         setSharedRateApp(current);

@@ -20,24 +20,18 @@
 
 namespace {
 
-bool pad() {
-    return pf::Device::isPad();
-}
-
 // The centre goes to the point, then the frame to the smallest whole-point rectangle around it.
 void centreAt(pf::View& view, pf::Point p) {
     view.setCenter(p);
     view.setFrame(view.frame().integral());
 }
 
-pf::Size sizeOf(const std::shared_ptr<pf::Image>& image) {
-    return image ? image->size() : pf::Size{};
-}
+using pf::sizeOf;
 
 } // namespace
 
 double Y4RateThisAppView::side() {
-    return pad() ? 600 : 300;
+    return pf::Device::isPad() ? 600 : 300;
 }
 
 std::shared_ptr<pf::Image> Y4RateThisAppView::universalImageNamed(const std::string& fileName) {
@@ -76,13 +70,13 @@ void Y4RateThisAppView::setup() {
 
     if (!m_btnClose) {
         m_btnClose = pf::Button::custom();
-        const auto image = pf::Image::named(pad() ? "Y4Resources.bundle/images/ipad-close.png"
-                                                  : "Y4Resources.bundle/images/close.png");
+        const auto image = pf::Image::named(pf::Device::isPad() ? "Y4Resources.bundle/images/ipad-close.png"
+                                                                : "Y4Resources.bundle/images/close.png");
         m_btnClose->setImage(image);
         onTap(*m_btnClose, &Y4RateThisAppView::userClickedCloseButton);
         pf::Size offset = controller ? controller->closeButtonOffset() : pf::Size{};
         if (offset.width == 0 && offset.height == 0)
-            offset = pad() ? pf::Size{-3, 19} : pf::Size{0, 3};
+            offset = pf::Device::isPad() ? pf::Size{-3, 19} : pf::Size{0, 3};
         const pf::Size is = sizeOf(image);
         m_btnClose->setFrame({s - is.width + offset.width, offset.height, is.width, is.height});
         addSubview(m_btnClose);
@@ -109,7 +103,7 @@ std::shared_ptr<pf::Button> Y4RateThisAppView::buttonWithTextAndImageName(const 
     button->setBackgroundImage(image);
     button->setTitleColor(controller && controller->buttonLabelColor() ? *controller->buttonLabelColor()
                                                                        : pf::Color::black());
-    const double size = pad() ? 40 : 25;
+    const double size = pf::Device::isPad() ? 40 : 25;
     const auto fontName = controller ? controller->buttonFontName() : std::nullopt;
     button->titleLabel()->setFont(fontName ? pf::Font::named(*fontName, size) : pf::Font::systemFont(size));
     const pf::Size is = sizeOf(image);
@@ -165,9 +159,9 @@ void Y4RateThisAppView::showRateAppView() {
     centreAt(*m_viewRateAppButton, {midX, midY * 1.5});
     m_viewRateApp->addSubview(m_viewRateAppButton);
 
-    auto question =
-        dialogLabel(controller.get(), {0, 0, m_starsView->frame().width(), f.height() / 3},
-                    pf::localizedString("How much do you like this app?"), pf::Font::systemFont(pad() ? 45 : 24), true);
+    auto question = dialogLabel(controller.get(), {0, 0, m_starsView->frame().width(), f.height() / 3},
+                                pf::localizedString("How much do you like this app?"),
+                                pf::Font::systemFont(pf::Device::isPad() ? 45 : 24), true);
     centreAt(*question, {midX, midY * 0.5});
     m_viewRateApp->addSubview(question);
     addScreen(m_viewRateApp);
@@ -203,7 +197,7 @@ void Y4RateThisAppView::showRateAppInStoreView() {
     star->setFrame({0, 0, ss.width, ss.height});
 
     auto thanks = dialogLabel(controller.get(), {0, 0, w * 0.75, ss.height}, pf::localizedString("Thanks!"),
-                              pf::Font::boldSystemFont(pad() ? 55 : 34), false);
+                              pf::Font::boldSystemFont(pf::Device::isPad() ? 55 : 34), false);
     thanks->sizeToFit();
     centreAt(*thanks, {midX - ss.width / 2, midY * 0.5});
     const pf::Rect lf = thanks->frame();
@@ -213,7 +207,7 @@ void Y4RateThisAppView::showRateAppInStoreView() {
 
     auto question = dialogLabel(controller.get(), {0, 0, w * 0.75, h * 0.25},
                                 pf::localizedString("Can you also rate it on the App Store?"),
-                                pf::Font::systemFont(pad() ? 45 : 25), true);
+                                pf::Font::systemFont(pf::Device::isPad() ? 45 : 25), true);
     centreAt(*question, {midX, midY * 0.95});
     m_viewRateAppInStore->addSubview(question);
 
@@ -233,7 +227,7 @@ void Y4RateThisAppView::showRateComment() {
 
     auto question = dialogLabel(controller.get(), {0, 0, w * 0.75, h / 5},
                                 pf::localizedString("Please let us know what you didn\u2019t like:"),
-                                pf::Font::systemFont(pad() ? 45 : 25), true);
+                                pf::Font::systemFont(pf::Device::isPad() ? 45 : 25), true);
     centreAt(*question, {midX, midY * 0.5});
     m_viewRateComment->addSubview(question);
 
@@ -241,11 +235,12 @@ void Y4RateThisAppView::showRateComment() {
     fieldBack->setImage(universalImageNamed("textField.png"));
     centreAt(*fieldBack, {midX, midY * 1.05});
     const pf::Rect bf = fieldBack->frame();
-    const pf::Rect fieldFrame = pad() ? pf::Rect{bf.x() + 5, bf.y() + 5, bf.width() - 10, bf.height() - 10}
-                                      : pf::Rect{bf.x() + 2, bf.y() + 4, bf.width() - 4, bf.height() - 8};
+    const pf::Rect fieldFrame = pf::Device::isPad()
+                                    ? pf::Rect{bf.x() + 5, bf.y() + 5, bf.width() - 10, bf.height() - 10}
+                                    : pf::Rect{bf.x() + 2, bf.y() + 4, bf.width() - 4, bf.height() - 8};
     m_viewRateCommentText = pf::View::make<Y4RateThisAppCommentTextField>(fieldFrame);
     m_viewRateCommentText->setDelegate(std::static_pointer_cast<pf::TextViewDelegate>(self()));
-    m_viewRateCommentText->setFont(pf::Font::systemFont(pad() ? 30 : 16));
+    m_viewRateCommentText->setFont(pf::Font::systemFont(pf::Device::isPad() ? 30 : 16));
     m_viewRateCommentText->setTextColor(pf::Color::rgb(170, 170, 170));
     m_viewRateCommentText->setBackgroundColor(pf::Color::clear());
     m_viewRateComment->addSubview(fieldBack);
@@ -315,7 +310,7 @@ bool Y4RateThisAppView::isLandscape() {
 }
 
 bool Y4RateThisAppView::isiPhoneLandscape() {
-    return isLandscape() && !pad();
+    return isLandscape() && !pf::Device::isPad();
 }
 
 void Y4RateThisAppView::userSendComment() {

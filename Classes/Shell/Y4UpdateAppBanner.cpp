@@ -39,7 +39,7 @@ bool nonEmpty(const std::optional<std::string>& s) {
     return s && !s->empty();
 }
 
-std::shared_ptr<pf::Image> withScale(const std::shared_ptr<pf::Image>& image, double scale) {
+std::shared_ptr<pf::Image> updateAppBannerWithScale(const std::shared_ptr<pf::Image>& image, double scale) {
     if (!image)
         return nullptr;
     std::vector<std::uint8_t> px(image->pixels(), image->pixels() + image->byteCost());
@@ -52,10 +52,10 @@ std::shared_ptr<pf::Image> appIcon(bool pad) {
         return icon;
     if (Y4Utils::isRetinaDisplay()) {
         if (auto icon = Y4Utils::imageNamediOS8ScaleFix("AppIcon60x60@3x.png"))
-            return withScale(icon, 2);
+            return updateAppBannerWithScale(icon, 2);
         if (pad)
             return Y4Utils::imageNamediOS8ScaleFix("AppIcon50x50@2x~ipad.png");
-        return withScale(Y4Utils::imageNamediOS8ScaleFix("AppIcon57x57@2x.png"), 2);
+        return updateAppBannerWithScale(Y4Utils::imageNamediOS8ScaleFix("AppIcon57x57@2x.png"), 2);
     }
     return Y4Utils::imageNamediOS8ScaleFix(pad ? "AppIcon50x50@2x~ipad.png" : "AppIcon57x57.png");
 }
@@ -73,7 +73,7 @@ std::shared_ptr<pf::ImageView> imageViewAtOrigin(const std::shared_ptr<pf::Image
     return view;
 }
 
-std::shared_ptr<Y4AppsGrid> grid() {
+std::shared_ptr<Y4AppsGrid> updateAppBannerGrid() {
     return Y4AppsGrid::sharedAppsGrid();
 }
 
@@ -113,7 +113,7 @@ bool Y4UpdateAppBanner::showUpdateBannerOnViewShouldSwapViewSizesWithTopOffsetWi
     if (showPrivacyBannerOnViewShouldSwapViewSizesWithTopOffsetWithDelay(view, swap, topOffset, delay))
         return true;
     bool started = false;
-    auto g = grid();
+    auto g = updateAppBannerGrid();
     const auto url = g ? g->updateUrl() : std::nullopt;
     if (nonEmpty(url) && !shownFlag() && online()) {
         std::shared_ptr<pf::Image> icon;
@@ -133,7 +133,7 @@ bool Y4UpdateAppBanner::showUpdateBannerOnViewShouldSwapViewSizesWithTopOffsetWi
 bool Y4UpdateAppBanner::showPrivacyBannerOnViewShouldSwapViewSizesWithTopOffsetWithDelay(
     const std::shared_ptr<pf::View>& view, bool swap, double topOffset, double delay) {
     bool started = false;
-    auto g = grid();
+    auto g = updateAppBannerGrid();
     if (g) {
         const auto id = g->privacyUpdateId();
         const auto url = g->privacyUpdateUrl();
@@ -193,7 +193,7 @@ bool Y4UpdateAppBanner::removeUpdateBanner() {
 
 void Y4UpdateAppBanner::openUpdateLink() {
     auto banner = bannerOnShow();
-    auto g = grid();
+    auto g = updateAppBannerGrid();
     if (!banner || !g)
         return;
     const auto url = banner->tag() == kPrivacyBannerTag ? g->privacyUpdateUrl() : g->updateUrl();
@@ -306,7 +306,7 @@ Y4UpdateAppBanner::~Y4UpdateAppBanner() {
 void Y4UpdateAppBanner::rememberPrivacyBannerShown() {
     if (!m_isPrivacyBanner)
         return;
-    auto g = grid();
+    auto g = updateAppBannerGrid();
     const auto id = g ? g->privacyUpdateId() : std::nullopt;
     auto& defaults = pf::UserDefaults::standard();
     if (id)

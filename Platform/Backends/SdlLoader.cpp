@@ -15,40 +15,19 @@
 
 namespace {
 
-#define CORVO_SDL_FUNCTIONS(X)                                                                                         \
-    X(SDL_InitSubSystem)                                                                                               \
-    X(SDL_QuitSubSystem)                                                                                               \
-    X(SDL_GetError)                                                                                                    \
-    X(SDL_SetError)                                                                                                    \
-    X(SDL_SetHint)                                                                                                     \
-    X(SDL_getenv)                                                                                                      \
-    X(SDL_GetCurrentVideoDriver)                                                                                       \
-    X(SDL_GetDisplayUsableBounds)                                                                                      \
-    X(SDL_CreateWindow)                                                                                                \
-    X(SDL_DestroyWindow)                                                                                               \
-    X(SDL_GetWindowSize)                                                                                               \
-    X(SDL_EnableScreenSaver)                                                                                           \
-    X(SDL_DisableScreenSaver)                                                                                          \
-    X(SDL_CreateRenderer)                                                                                              \
-    X(SDL_DestroyRenderer)                                                                                             \
-    X(SDL_GetRendererOutputSize)                                                                                       \
-    X(SDL_RenderClear)                                                                                                 \
-    X(SDL_RenderCopy)                                                                                                  \
-    X(SDL_RenderPresent)                                                                                               \
-    X(SDL_RenderReadPixels)                                                                                            \
-    X(SDL_CreateTexture)                                                                                               \
-    X(SDL_DestroyTexture)                                                                                              \
-    X(SDL_UpdateTexture)                                                                                               \
-    X(SDL_SetTextureBlendMode)                                                                                         \
-    X(SDL_RegisterEvents)                                                                                              \
-    X(SDL_PushEvent)                                                                                                   \
-    X(SDL_PollEvent)                                                                                                   \
-    X(SDL_WaitEventTimeout)                                                                                            \
-    X(SDL_GetNumAudioDevices)                                                                                          \
-    X(SDL_GetCurrentAudioDriver)                                                                                       \
-    X(SDL_OpenAudioDevice)                                                                                             \
-    X(SDL_PauseAudioDevice)                                                                                            \
-    X(SDL_CloseAudioDevice)
+#define CORVO_SDL_FUNCTIONS(SdlLoaderX)                                                                                \
+    SdlLoaderX(SDL_InitSubSystem) SdlLoaderX(SDL_QuitSubSystem) SdlLoaderX(SDL_GetError) SdlLoaderX(SDL_SetError)      \
+        SdlLoaderX(SDL_SetHint) SdlLoaderX(SDL_getenv) SdlLoaderX(SDL_GetCurrentVideoDriver) SdlLoaderX(               \
+            SDL_GetDisplayUsableBounds) SdlLoaderX(SDL_CreateWindow) SdlLoaderX(SDL_DestroyWindow)                     \
+            SdlLoaderX(SDL_GetWindowSize) SdlLoaderX(SDL_EnableScreenSaver) SdlLoaderX(SDL_DisableScreenSaver)         \
+                SdlLoaderX(SDL_CreateRenderer) SdlLoaderX(SDL_DestroyRenderer) SdlLoaderX(SDL_GetRendererOutputSize)   \
+                    SdlLoaderX(SDL_RenderClear) SdlLoaderX(SDL_RenderCopy) SdlLoaderX(SDL_RenderPresent)               \
+                        SdlLoaderX(SDL_RenderReadPixels) SdlLoaderX(SDL_CreateTexture) SdlLoaderX(SDL_DestroyTexture)  \
+                            SdlLoaderX(SDL_UpdateTexture) SdlLoaderX(SDL_SetTextureBlendMode)                          \
+                                SdlLoaderX(SDL_RegisterEvents) SdlLoaderX(SDL_PushEvent) SdlLoaderX(SDL_PollEvent)     \
+                                    SdlLoaderX(SDL_WaitEventTimeout) SdlLoaderX(SDL_GetNumAudioDevices)                \
+                                        SdlLoaderX(SDL_GetCurrentAudioDriver) SdlLoaderX(SDL_OpenAudioDevice)          \
+                                            SdlLoaderX(SDL_PauseAudioDevice) SdlLoaderX(SDL_CloseAudioDevice)
 
 struct Sdl {
 #define CORVO_SDL_POINTER(name) decltype(&::name) name = nullptr;
@@ -58,7 +37,7 @@ struct Sdl {
     std::string failure; // why it is not loaded
 };
 
-constexpr const char* kLibrary = "libSDL2-2.0.so.0";
+constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
 
 // Opened once for the life of the process, never closed (device threads may run until exit).
 const Sdl& sdl() {
@@ -66,7 +45,7 @@ const Sdl& sdl() {
     static std::once_flag once;
 #define CORVO_SDL_SLOT(name) CORVO_LIBRARY_SYMBOL(lib, name)
     std::call_once(once, [] {
-        lib.failure = pf::detail::openSystemLibrary(kLibrary, {CORVO_SDL_FUNCTIONS(CORVO_SDL_SLOT)});
+        lib.failure = pf::detail::openSystemLibrary(kSdlLibrary, {CORVO_SDL_FUNCTIONS(CORVO_SDL_SLOT)});
         lib.loaded = lib.failure.empty();
     });
 #undef CORVO_SDL_SLOT

@@ -9,7 +9,7 @@
 namespace pf {
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_deviceMutex;
 DeviceFacts g_facts = Device::factsFor(DeviceProfile::Tablet);
 std::vector<std::string> g_languages;
 std::string g_country;
@@ -80,7 +80,7 @@ DeviceFacts Device::factsFor(DeviceProfile profile) {
 }
 
 const DeviceFacts& Device::current() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_deviceMutex);
     return g_facts;
 }
 
@@ -89,7 +89,7 @@ void Device::setProfile(DeviceProfile profile) {
 }
 
 void Device::setFacts(const DeviceFacts& facts) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_deviceMutex);
     g_facts = facts;
 }
 
@@ -122,7 +122,7 @@ bool Device::parseProfile(const std::string& name, DeviceProfile& out) {
 
 std::vector<std::string> Locale::preferredLanguages() {
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_deviceMutex);
         if (!g_languages.empty())
             return g_languages;
     }
@@ -149,13 +149,13 @@ std::vector<std::string> Locale::preferredLanguages() {
 }
 
 void Locale::setPreferredLanguages(const std::vector<std::string>& languages) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_deviceMutex);
     g_languages = languages;
 }
 
 std::string Locale::countryCode() {
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_deviceMutex);
         if (g_countrySet)
             return g_country;
     }
@@ -167,7 +167,7 @@ std::string Locale::countryCode() {
 }
 
 void Locale::setCountryCode(const std::string& code) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_deviceMutex);
     g_country = code;
     g_countrySet = true;
 }

@@ -12,7 +12,7 @@ namespace pf {
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_stringsMutex;
 // Table path -> its texts (an empty optional for a missing or unreadable file).
 std::map<std::string, std::optional<std::map<std::string, std::string>>> g_tables;
 
@@ -167,7 +167,7 @@ std::string LocalizedStrings::localizedString(const std::string& key, const std:
     }
     tried.push_back("en");
     const std::string bundle = Sandbox::bundlePath();
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_stringsMutex);
     for (const auto& lang : tried) {
         if (lang.empty() || lang.find('/') != std::string::npos || lang.find("..") != std::string::npos)
             continue;
@@ -181,7 +181,7 @@ std::string LocalizedStrings::localizedString(const std::string& key, const std:
 }
 
 void LocalizedStrings::clearCache() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_stringsMutex);
     g_tables.clear();
 }
 

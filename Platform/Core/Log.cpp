@@ -6,7 +6,7 @@
 
 namespace pf {
 namespace {
-std::mutex g_mutex;
+std::mutex g_logMutex;
 Log::Sink g_sink;
 LogLevel g_min = LogLevel::Info;
 std::set<std::string> g_once;
@@ -24,7 +24,7 @@ const char* levelName(LogLevel l) {
 void Log::write(LogLevel level, const std::string& message) {
     Sink sink;
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_logMutex);
         if (level < g_min)
             return;
         sink = g_sink;
@@ -37,7 +37,7 @@ void Log::write(LogLevel level, const std::string& message) {
 
 void Log::warningOnce(const std::string& key, const std::string& message) {
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_logMutex);
         if (!g_once.insert(key).second)
             return;
     }
@@ -45,17 +45,17 @@ void Log::warningOnce(const std::string& key, const std::string& message) {
 }
 
 void Log::setSink(Sink sink) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_logMutex);
     g_sink = std::move(sink);
 }
 
 void Log::setMinimumLevel(LogLevel level) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_logMutex);
     g_min = level;
 }
 
 void Log::resetOnceKeys() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_logMutex);
     g_once.clear();
 }
 

@@ -14,7 +14,7 @@
 namespace pf {
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_sandboxMutex;
 // Never destroyed: worker threads still sending at exit ask for them after static destruction.
 std::string& g_home = *new std::string;
 std::string& g_bundle = *new std::string;
@@ -45,7 +45,7 @@ void makeFolders(const std::string& home) {
 } // namespace
 
 std::string Sandbox::home() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_sandboxMutex);
     if (g_home.empty()) {
         g_home = defaultHome();
         makeFolders(g_home);
@@ -70,7 +70,7 @@ std::string Sandbox::tmpPath() {
 }
 
 std::string Sandbox::bundlePath() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_sandboxMutex);
     if (g_bundle.empty()) {
         const char* b = std::getenv("CORVO_BUNDLE");
         g_bundle = b && *b ? b : buildBundlePath();
@@ -90,12 +90,12 @@ std::string Sandbox::pathForResource(const std::string& name, const std::string&
 }
 
 std::string Sandbox::bundleIdentifier() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_sandboxMutex);
     return g_bundleId;
 }
 
 std::string Sandbox::bundleVersion() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_sandboxMutex);
     return g_version;
 }
 
@@ -140,22 +140,22 @@ std::string Sandbox::bundleProblem(const std::string& requiredResource) {
 
 void Sandbox::setHome(const std::string& path) {
     makeFolders(path);
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_sandboxMutex);
     g_home = path;
 }
 
 void Sandbox::setBundlePath(const std::string& path) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_sandboxMutex);
     g_bundle = path;
 }
 
 void Sandbox::setBundleIdentifier(const std::string& id) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_sandboxMutex);
     g_bundleId = id;
 }
 
 void Sandbox::setBundleVersion(const std::string& version) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_sandboxMutex);
     g_version = version;
 }
 

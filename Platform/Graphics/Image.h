@@ -76,4 +76,9 @@ private:
     friend class Canvas;
 };
 
+// A missing picture measures 0 x 0, so layouts built on an image that failed to load still stand.
+inline Size sizeOf(const std::shared_ptr<Image>& image) {
+    return image ? image->size() : Size{};
+}
+
 } // namespace pf

@@ -39,8 +39,8 @@ std::string freshName(const std::string& folder, const std::string& extension) {
     }
 }
 
-std::optional<Error> save(const std::vector<std::uint8_t>& bytes, const std::string& extension,
-                          std::string& savedPath) {
+std::optional<Error> photoLibrarySave(const std::vector<std::uint8_t>& bytes, const std::string& extension,
+                                      std::string& savedPath) {
     if (g_refuses.load())
         return Error{PhotoLibrary::kErrorDomain, PhotoLibrary::kErrorAccessDenied,
                      "The user denied the app access to the photo library."};
@@ -90,7 +90,7 @@ void PhotoLibrary::writeVideoAtPath(const std::string& path, Completion completi
     }
     std::string ext = pathExtension(path);
     std::string saved;
-    auto error = save(*bytes, ext.empty() ? "mp4" : ext, saved);
+    auto error = photoLibrarySave(*bytes, ext.empty() ? "mp4" : ext, saved);
     deliver(std::move(completion), error ? std::nullopt : std::optional<std::string>("file://" + saved),
             std::move(error));
 }
@@ -101,7 +101,7 @@ void PhotoLibrary::writeImageData(const std::vector<std::uint8_t>& data, Complet
         return;
     }
     std::string saved;
-    auto error = save(data, imageExtension(data), saved);
+    auto error = photoLibrarySave(data, imageExtension(data), saved);
     deliver(std::move(completion), error ? std::nullopt : std::optional<std::string>("file://" + saved),
             std::move(error));
 }

@@ -16,30 +16,15 @@
 
 namespace {
 
-#define CORVO_CURL_FUNCTIONS(X)                                                                                        \
-    X(curl_global_init)                                                                                                \
-    X(curl_free)                                                                                                       \
-    X(curl_easy_init)                                                                                                  \
-    X(curl_easy_setopt)                                                                                                \
-    X(curl_easy_perform)                                                                                               \
-    X(curl_easy_cleanup)                                                                                               \
-    X(curl_easy_getinfo)                                                                                               \
-    X(curl_easy_strerror)                                                                                              \
-    X(curl_slist_append)                                                                                               \
-    X(curl_slist_free_all)                                                                                             \
-    X(curl_multi_init)                                                                                                 \
-    X(curl_multi_cleanup)                                                                                              \
-    X(curl_multi_setopt)                                                                                               \
-    X(curl_multi_add_handle)                                                                                           \
-    X(curl_multi_remove_handle)                                                                                        \
-    X(curl_multi_perform)                                                                                              \
-    X(curl_multi_poll)                                                                                                 \
-    X(curl_multi_wakeup)                                                                                               \
-    X(curl_multi_info_read)                                                                                            \
-    X(curl_url)                                                                                                        \
-    X(curl_url_cleanup)                                                                                                \
-    X(curl_url_set)                                                                                                    \
-    X(curl_url_get)
+#define CORVO_CURL_FUNCTIONS(CurlLoaderX)                                                                              \
+    CurlLoaderX(curl_global_init) CurlLoaderX(curl_free) CurlLoaderX(curl_easy_init) CurlLoaderX(curl_easy_setopt)     \
+        CurlLoaderX(curl_easy_perform) CurlLoaderX(curl_easy_cleanup) CurlLoaderX(curl_easy_getinfo)                   \
+            CurlLoaderX(curl_easy_strerror) CurlLoaderX(curl_slist_append) CurlLoaderX(curl_slist_free_all)            \
+                CurlLoaderX(curl_multi_init) CurlLoaderX(curl_multi_cleanup) CurlLoaderX(curl_multi_setopt)            \
+                    CurlLoaderX(curl_multi_add_handle) CurlLoaderX(curl_multi_remove_handle)                           \
+                        CurlLoaderX(curl_multi_perform) CurlLoaderX(curl_multi_poll) CurlLoaderX(curl_multi_wakeup)    \
+                            CurlLoaderX(curl_multi_info_read) CurlLoaderX(curl_url) CurlLoaderX(curl_url_cleanup)      \
+                                CurlLoaderX(curl_url_set) CurlLoaderX(curl_url_get)
 
 struct Curl {
 #define CORVO_CURL_POINTER(name) decltype(&::name) name = nullptr;
@@ -48,7 +33,7 @@ struct Curl {
     bool loaded = false;
 };
 
-constexpr const char* kLibrary = "libcurl.so.4";
+constexpr const char* kCurlLibrary = "libcurl.so.4";
 
 // Opening the library and its global set-up (TLS and the rest) take a while on the first request's
 // thread; a process that exits meanwhile would tear those libraries down under it. Exit waits for
@@ -76,7 +61,8 @@ const Curl& curl() {
         std::lock_guard lock(g_loading);
         if (g_exiting)
             return;
-        const std::string failure = pf::detail::openSystemLibrary(kLibrary, {CORVO_CURL_FUNCTIONS(CORVO_CURL_SLOT)});
+        const std::string failure =
+            pf::detail::openSystemLibrary(kCurlLibrary, {CORVO_CURL_FUNCTIONS(CORVO_CURL_SLOT)});
         if (!failure.empty()) {
             pf::Log::error(failure + "; nothing can be fetched");
             return;

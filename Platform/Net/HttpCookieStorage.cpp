@@ -7,7 +7,7 @@
 namespace pf {
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_cookieMutex;
 std::vector<HttpCookie> g_cookies;
 
 std::string trimmed(const std::string& s) {
@@ -28,12 +28,12 @@ HttpCookieStorage& HttpCookieStorage::shared() {
 }
 
 std::vector<HttpCookie> HttpCookieStorage::cookies() const {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_cookieMutex);
     return g_cookies;
 }
 
 void HttpCookieStorage::setCookie(const HttpCookie& cookie) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_cookieMutex);
     g_cookies.erase(
         std::remove_if(g_cookies.begin(), g_cookies.end(), [&](const HttpCookie& c) { return sameCookie(c, cookie); }),
         g_cookies.end());
@@ -41,7 +41,7 @@ void HttpCookieStorage::setCookie(const HttpCookie& cookie) {
 }
 
 void HttpCookieStorage::deleteCookie(const HttpCookie& cookie) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_cookieMutex);
     g_cookies.erase(
         std::remove_if(g_cookies.begin(), g_cookies.end(), [&](const HttpCookie& c) { return sameCookie(c, cookie); }),
         g_cookies.end());
@@ -81,7 +81,7 @@ void HttpCookieStorage::setCookieFromHeader(const std::string& headerValue, cons
 }
 
 void HttpCookieStorage::removeAll() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_cookieMutex);
     g_cookies.clear();
 }
 

@@ -13,7 +13,7 @@ namespace pf {
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_openerMutex;
 UrlOpener::Handler g_handler;
 
 std::string lowerScheme(const std::string& url) {
@@ -49,14 +49,14 @@ bool openWithDesktop(const std::string& url) {
 bool UrlOpener::open(const std::string& url) {
     Handler handler;
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_openerMutex);
         handler = g_handler;
     }
     return handler ? handler(url) : openWithDesktop(url);
 }
 
 void UrlOpener::setHandler(Handler handler) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_openerMutex);
     g_handler = std::move(handler);
 }
 

@@ -9,14 +9,14 @@
 namespace pf {
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_identifiersMutex;
 bool g_vendorSet = false;
 std::optional<std::string> g_vendor;
 bool g_adService = false;
 std::optional<std::string> g_adId;
 bool g_adTracking = true;
 
-std::string trim(std::string s) {
+std::string trimLineEnd(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\r'))
         s.pop_back();
     return s;
@@ -31,8 +31,8 @@ std::string vendorOf(const std::string& bundleId) {
 std::optional<std::string> machineDerivedVendorId() {
     std::string machine;
     for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
-        if (auto text = readFileText(path); text && !trim(*text).empty()) {
-            machine = trim(*text);
+        if (auto text = readFileText(path); text && !trimLineEnd(*text).empty()) {
+            machine = trimLineEnd(*text);
             break;
         }
     if (machine.empty())
@@ -48,7 +48,7 @@ std::optional<std::string> machineDerivedVendorId() {
 
 std::optional<std::string> DeviceIdentifiers::identifierForVendor() {
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_identifiersMutex);
         if (g_vendorSet)
             return g_vendor;
     }
@@ -56,35 +56,35 @@ std::optional<std::string> DeviceIdentifiers::identifierForVendor() {
 }
 
 bool DeviceIdentifiers::hasAdvertisingService() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_identifiersMutex);
     return g_adService;
 }
 
 std::optional<std::string> DeviceIdentifiers::advertisingIdentifier() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_identifiersMutex);
     return g_adService ? g_adId : std::nullopt;
 }
 
 bool DeviceIdentifiers::isAdvertisingTrackingEnabled() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_identifiersMutex);
     return g_adService ? g_adTracking : true;
 }
 
 void DeviceIdentifiers::setIdentifierForVendor(std::optional<std::string> uuid) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_identifiersMutex);
     g_vendorSet = true;
     g_vendor = std::move(uuid);
 }
 
 void DeviceIdentifiers::setAdvertising(bool serviceAvailable, std::optional<std::string> uuid, bool trackingEnabled) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_identifiersMutex);
     g_adService = serviceAvailable;
     g_adId = std::move(uuid);
     g_adTracking = trackingEnabled;
 }
 
 void DeviceIdentifiers::reset() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_identifiersMutex);
     g_vendorSet = false;
     g_vendor.reset();
     g_adService = false;

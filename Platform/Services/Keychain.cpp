@@ -16,7 +16,7 @@ namespace pf {
 
 namespace {
 
-std::recursive_mutex g_mutex;
+std::recursive_mutex g_keychainMutex;
 
 // Attribute names inside an item file.
 constexpr const char* kGroup = "agrp";
@@ -119,7 +119,7 @@ KeychainStatus Keychain::find(const std::string& accessGroup, const std::string&
     const std::string path = itemPath(accessGroup, service, account);
     if (path.empty())
         return KeychainStatus::BadParameter;
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_keychainMutex);
     KeychainItem item;
     if (readItem(path, item) != ReadResult::Found)
         return KeychainStatus::ItemNotFound;
@@ -135,7 +135,7 @@ KeychainStatus Keychain::add(const KeychainItem& item) {
     const std::string path = itemPath(item.accessGroup, item.service, item.account);
     if (path.empty())
         return KeychainStatus::BadParameter;
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_keychainMutex);
     KeychainItem existing;
     if (find(item.accessGroup, item.service, item.account, existing) == KeychainStatus::Success)
         return KeychainStatus::DuplicateItem;
@@ -148,7 +148,7 @@ KeychainStatus Keychain::update(const std::string& accessGroup, const std::strin
     const std::string newPath = itemPath(values.accessGroup, values.service, values.account);
     if (oldPath.empty() || newPath.empty())
         return KeychainStatus::BadParameter;
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_keychainMutex);
     KeychainItem existing;
     if (find(accessGroup, service, account, existing) != KeychainStatus::Success)
         return KeychainStatus::ItemNotFound;
@@ -166,7 +166,7 @@ KeychainStatus Keychain::remove(const std::string& accessGroup, const std::strin
     const std::string path = itemPath(accessGroup, service, account);
     if (path.empty())
         return KeychainStatus::BadParameter;
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_keychainMutex);
     if (!fileExists(path))
         return KeychainStatus::ItemNotFound;
     return ::unlink(path.c_str()) == 0 ? KeychainStatus::Success : KeychainStatus::IOError;

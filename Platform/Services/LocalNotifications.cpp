@@ -10,15 +10,15 @@ namespace pf {
 
 namespace {
 
-struct State {
+struct NotificationsState {
     std::vector<LocalNotification> scheduled;
     int badge = 0;
     std::vector<int> badgeHistory;
     std::string loadedFrom; // the schedule file the list was read from
 };
 
-State& state() {
-    static State s; // main thread only
+NotificationsState& notificationsState() {
+    static NotificationsState s; // main thread only
     return s;
 }
 
@@ -29,7 +29,7 @@ std::string scheduleFile() {
 // The schedule outlives the process, as the system's does: it is read from the sandbox on first use
 // (again when the sandbox changes) and written after every change.
 std::vector<LocalNotification>& schedule() {
-    auto& s = state();
+    auto& s = notificationsState();
     const auto file = scheduleFile();
     if (s.loadedFrom != file) {
         s.loadedFrom = file;
@@ -42,33 +42,33 @@ std::vector<LocalNotification>& schedule() {
     return s.scheduled;
 }
 
-void save() {
+void localNotificationsSave() {
     PlistArray list;
-    for (const auto& n : state().scheduled)
+    for (const auto& n : notificationsState().scheduled)
         list.push_back(LocalNotifications::toPlist(n));
     createDirectories(Sandbox::libraryPath());
-    PropertyList::writeFile(state().loadedFrom, Plist(list));
+    PropertyList::writeFile(notificationsState().loadedFrom, Plist(list));
 }
 
 } // namespace
 
 void LocalNotifications::scheduleLocalNotification(const LocalNotification& notification) {
     schedule().push_back(notification);
-    save();
+    localNotificationsSave();
 }
 
 void LocalNotifications::cancelAllLocalNotifications() {
     // Every launch cancels all; a stored empty schedule needs no rewrite.
     auto& scheduled = schedule();
-    if (scheduled.empty() && fileExists(state().loadedFrom))
+    if (scheduled.empty() && fileExists(notificationsState().loadedFrom))
         return;
     scheduled.clear();
-    save();
+    localNotificationsSave();
 }
 
 void LocalNotifications::cancelLocalNotificationsWhere(const std::function<bool(const LocalNotification&)>& predicate) {
     if (std::erase_if(schedule(), predicate) > 0)
-        save();
+        localNotificationsSave();
 }
 
 const std::vector<LocalNotification>& LocalNotifications::scheduledLocalNotifications() {
@@ -105,23 +105,23 @@ LocalNotification LocalNotifications::fromPlist(const Plist& plist) {
 }
 
 int LocalNotifications::applicationIconBadgeNumber() {
-    return state().badge;
+    return notificationsState().badge;
 }
 
 void LocalNotifications::setApplicationIconBadgeNumber(int number) {
     // The system keeps no negative badge.
-    state().badge = number < 0 ? 0 : number;
-    state().badgeHistory.push_back(state().badge);
+    notificationsState().badge = number < 0 ? 0 : number;
+    notificationsState().badgeHistory.push_back(notificationsState().badge);
 }
 
 const std::vector<int>& LocalNotifications::badgeNumberHistory() {
-    return state().badgeHistory;
+    return notificationsState().badgeHistory;
 }
 
 void LocalNotifications::resetForTests() {
     std::error_code ec;
     std::filesystem::remove(scheduleFile(), ec);
-    state() = State{};
+    notificationsState() = NotificationsState{};
 }
 
 } // namespace pf

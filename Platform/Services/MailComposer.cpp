@@ -19,12 +19,12 @@
 namespace pf {
 
 namespace {
-struct Scripted {
+struct ScriptedMail {
     MailComposeResult result;
     std::optional<Error> error;
 };
-std::deque<Scripted> g_script;
-bool g_canSend = true;
+std::deque<ScriptedMail> g_mailScript;
+bool g_canSendMail = true;
 
 // Header text cannot carry line breaks (they would start new headers).
 std::string oneLine(const std::string& s) {
@@ -74,7 +74,7 @@ std::string dateHeader() {
 } // namespace
 
 bool MailComposeViewController::canSendMail() {
-    return g_canSend;
+    return g_canSendMail;
 }
 
 std::string MailComposeViewController::outboxPath() {
@@ -229,10 +229,10 @@ void MailComposeViewController::loadView() {
 
 void MailComposeViewController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
-    if (g_script.empty() || m_finished)
+    if (g_mailScript.empty() || m_finished)
         return;
-    const Scripted next = g_script.front();
-    g_script.pop_front();
+    const ScriptedMail next = g_mailScript.front();
+    g_mailScript.pop_front();
     switch (next.result) {
     case MailComposeResult::Sent:
         send();
@@ -250,16 +250,16 @@ void MailComposeViewController::viewDidAppear(bool animated) {
 }
 
 void MailComposeViewController::scriptResult(MailComposeResult result, std::optional<Error> error) {
-    g_script.push_back({result, std::move(error)});
+    g_mailScript.push_back({result, std::move(error)});
 }
 
 void MailComposeViewController::setCanSendMailForTests(bool can) {
-    g_canSend = can;
+    g_canSendMail = can;
 }
 
 void MailComposeViewController::resetForTests() {
-    g_script.clear();
-    g_canSend = true;
+    g_mailScript.clear();
+    g_canSendMail = true;
 }
 
 } // namespace pf

@@ -14,12 +14,12 @@
 namespace pf {
 
 namespace {
-bool g_canSend = false;
-std::deque<MessageComposeResult> g_script;
+bool g_canSendMessages = false;
+std::deque<MessageComposeResult> g_messageScript;
 } // namespace
 
 bool MessageComposeViewController::canSendText() {
-    return g_canSend;
+    return g_canSendMessages;
 }
 
 void MessageComposeViewController::send() {
@@ -69,10 +69,10 @@ void MessageComposeViewController::loadView() {
 
 void MessageComposeViewController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
-    if (g_script.empty() || m_finished)
+    if (g_messageScript.empty() || m_finished)
         return;
-    const MessageComposeResult next = g_script.front();
-    g_script.pop_front();
+    const MessageComposeResult next = g_messageScript.front();
+    g_messageScript.pop_front();
     if (next == MessageComposeResult::Sent)
         send();
     else
@@ -80,16 +80,16 @@ void MessageComposeViewController::viewDidAppear(bool animated) {
 }
 
 void MessageComposeViewController::setCanSendTextForTests(bool can) {
-    g_canSend = can;
+    g_canSendMessages = can;
 }
 
 void MessageComposeViewController::scriptResult(MessageComposeResult result) {
-    g_script.push_back(result);
+    g_messageScript.push_back(result);
 }
 
 void MessageComposeViewController::resetForTests() {
-    g_script.clear();
-    g_canSend = false;
+    g_messageScript.clear();
+    g_canSendMessages = false;
 }
 
 } // namespace pf

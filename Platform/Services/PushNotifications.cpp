@@ -8,15 +8,15 @@ namespace pf {
 
 namespace {
 
-struct State {
+struct PushState {
     unsigned allowed = PushNotifications::kNone;
     int settingsRegistrations = 0;
     unsigned lastSettingsTypes = PushNotifications::kNone;
     int remoteRegistrations = 0;
 };
 
-State& state() {
-    static State s; // main thread only
+PushState& pushState() {
+    static PushState s; // main thread only
     return s;
 }
 
@@ -27,44 +27,44 @@ bool PushNotifications::offersUserNotificationSettings() {
 }
 
 void PushNotifications::registerUserNotificationSettings(unsigned types) {
-    ++state().settingsRegistrations;
-    state().lastSettingsTypes = types;
+    ++pushState().settingsRegistrations;
+    pushState().lastSettingsTypes = types;
 }
 
 unsigned PushNotifications::currentUserNotificationTypes() {
-    return state().allowed;
+    return pushState().allowed;
 }
 
 void PushNotifications::registerForRemoteNotifications() {
-    ++state().remoteRegistrations;
+    ++pushState().remoteRegistrations;
 }
 
 void PushNotifications::registerForRemoteNotificationTypes(unsigned) {
-    ++state().remoteRegistrations;
+    ++pushState().remoteRegistrations;
 }
 
 unsigned PushNotifications::enabledRemoteNotificationTypes() {
-    return state().allowed;
+    return pushState().allowed;
 }
 
 void PushNotifications::setUserAllowedTypes(unsigned types) {
-    state().allowed = types & (kBadge | kSound | kAlert);
+    pushState().allowed = types & (kBadge | kSound | kAlert);
 }
 
 int PushNotifications::userSettingsRegistrationCount() {
-    return state().settingsRegistrations;
+    return pushState().settingsRegistrations;
 }
 
 unsigned PushNotifications::lastRegisteredUserSettingsTypes() {
-    return state().lastSettingsTypes;
+    return pushState().lastSettingsTypes;
 }
 
 int PushNotifications::remoteRegistrationCount() {
-    return state().remoteRegistrations;
+    return pushState().remoteRegistrations;
 }
 
 void PushNotifications::resetForTests() {
-    state() = State{};
+    pushState() = PushState{};
 }
 
 } // namespace pf

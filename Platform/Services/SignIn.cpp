@@ -13,10 +13,10 @@
 namespace pf {
 
 namespace {
-constexpr const char* kKeychainService = "pf.signin.refresh";
+constexpr const char* kRefreshTokenService = "pf.signin.refresh";
 
 // The app's own keychain group: the token is not shared with the maker's other apps.
-std::string keychainGroup() {
+std::string signInKeychainGroup() {
     return Sandbox::bundleIdentifier();
 }
 
@@ -49,7 +49,7 @@ std::string SignIn::oauthBaseUrl() {
 
 bool SignIn::hasAuthInKeychain() const {
     KeychainItem item;
-    return Keychain::find(keychainGroup(), kKeychainService, m_clientID, item) == KeychainStatus::Success &&
+    return Keychain::find(signInKeychainGroup(), kRefreshTokenService, m_clientID, item) == KeychainStatus::Success &&
            !item.data.empty();
 }
 
@@ -66,7 +66,7 @@ void SignIn::answer(const std::optional<SignInUser>& user, const std::optional<E
 
 void SignIn::signInSilently() {
     KeychainItem item;
-    if (Keychain::find(keychainGroup(), kKeychainService, m_clientID, item) != KeychainStatus::Success ||
+    if (Keychain::find(signInKeychainGroup(), kRefreshTokenService, m_clientID, item) != KeychainStatus::Success ||
         item.data.empty()) {
         answer(std::nullopt, signInError(kErrorCodeHasNoAuthInKeychain, "The user has never signed in before"));
         return;
@@ -136,12 +136,13 @@ void SignIn::exchange(const std::string& grantParameters) {
         if (doc.contains("refresh_token") && doc["refresh_token"].is_string()) {
             const std::string refresh = doc["refresh_token"].get<std::string>();
             KeychainItem item;
-            item.accessGroup = keychainGroup();
-            item.service = kKeychainService;
+            item.accessGroup = signInKeychainGroup();
+            item.service = kRefreshTokenService;
             item.account = clientID;
             item.accessible = Keychain::kAccessibleWhenUnlockedThisDeviceOnly;
             item.data.assign(refresh.begin(), refresh.end());
-            if (Keychain::update(keychainGroup(), kKeychainService, clientID, item) != KeychainStatus::Success)
+            if (Keychain::update(signInKeychainGroup(), kRefreshTokenService, clientID, item) !=
+                KeychainStatus::Success)
                 Keychain::add(item);
         }
         answer(user, std::nullopt);
@@ -150,7 +151,7 @@ void SignIn::exchange(const std::string& grantParameters) {
 }
 
 void SignIn::disconnect() {
-    Keychain::remove(keychainGroup(), kKeychainService, m_clientID);
+    Keychain::remove(signInKeychainGroup(), kRefreshTokenService, m_clientID);
     RunLoop::main().post([delegate = m_delegate] {
         if (auto d = delegate.lock())
             d->signInDidDisconnectWithUserWithError(std::nullopt);

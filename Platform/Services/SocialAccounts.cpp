@@ -18,7 +18,7 @@
 namespace pf {
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_accountsMutex;
 std::map<int, bool> g_granted;
 std::map<int, std::vector<nlohmann::json>> g_options;
 
@@ -87,7 +87,7 @@ void SocialAccounts::requestAccess(SocialService service, const nlohmann::json& 
                                    std::function<void(bool, std::optional<Error>)> completion) {
     const auto entry = serviceEntry(service);
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_accountsMutex);
         g_options[static_cast<int>(service)].push_back(options);
     }
     bool granted = false;
@@ -105,7 +105,7 @@ void SocialAccounts::requestAccess(SocialService service, const nlohmann::json& 
         error = Error{kSocialAccountsErrorDomain, kSocialAccountsNotFound, "No account of this type on the device"};
     }
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_accountsMutex);
         g_granted[static_cast<int>(service)] = granted;
     }
     DispatchQueue::global().async([completion = std::move(completion), granted, error] { completion(granted, error); });
@@ -113,7 +113,7 @@ void SocialAccounts::requestAccess(SocialService service, const nlohmann::json& 
 
 std::vector<SocialAccount> SocialAccounts::accounts(SocialService service) {
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_accountsMutex);
         if (!g_granted[static_cast<int>(service)])
             return {};
     }
@@ -139,7 +139,7 @@ std::vector<SocialAccount> SocialAccounts::accounts(SocialService service) {
 }
 
 std::vector<nlohmann::json> SocialAccounts::requestedOptions(SocialService service) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_accountsMutex);
     return g_options[static_cast<int>(service)];
 }
 
@@ -194,7 +194,7 @@ std::string SocialAccounts::oauthAuthorizationHeader(SocialService service, cons
 }
 
 void SocialAccounts::resetForTests() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_accountsMutex);
     g_granted.clear();
     g_options.clear();
 }

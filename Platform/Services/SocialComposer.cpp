@@ -18,7 +18,7 @@
 namespace pf {
 
 namespace {
-std::deque<SocialComposeResult> g_script;
+std::deque<SocialComposeResult> g_socialScript;
 
 } // namespace
 
@@ -169,10 +169,10 @@ void SocialComposeViewController::loadView() {
 
 void SocialComposeViewController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
-    if (g_script.empty() || m_finished)
+    if (g_socialScript.empty() || m_finished)
         return;
-    const auto next = g_script.front();
-    g_script.pop_front();
+    const auto next = g_socialScript.front();
+    g_socialScript.pop_front();
     if (next == SocialComposeResult::Done)
         post();
     else
@@ -180,11 +180,11 @@ void SocialComposeViewController::viewDidAppear(bool animated) {
 }
 
 void SocialComposeViewController::scriptResult(SocialComposeResult result) {
-    g_script.push_back(result);
+    g_socialScript.push_back(result);
 }
 
 void SocialComposeViewController::resetForTests() {
-    g_script.clear();
+    g_socialScript.clear();
 }
 
 } // namespace pf

@@ -12,11 +12,11 @@
 namespace pf {
 
 namespace {
-constexpr const char* kKeychainService = "pf.graph.token";
+constexpr const char* kGraphTokenService = "pf.graph.token";
 constexpr const char* kKeychainAccount = "current";
 std::string g_appID;
 
-std::string keychainGroup() {
+std::string graphKeychainGroup() {
     return Sandbox::bundleIdentifier();
 }
 
@@ -95,7 +95,7 @@ std::string SocialGraph::graphBaseUrl() {
 
 std::optional<SocialAccessToken> SocialGraph::currentAccessToken() {
     KeychainItem item;
-    if (Keychain::find(keychainGroup(), kKeychainService, kKeychainAccount, item) != KeychainStatus::Success)
+    if (Keychain::find(graphKeychainGroup(), kGraphTokenService, kKeychainAccount, item) != KeychainStatus::Success)
         return std::nullopt;
     const auto doc = nlohmann::json::parse(item.data.begin(), item.data.end(), nullptr, false);
     if (!doc.is_object() || !doc.contains("token") || !doc["token"].is_string())
@@ -113,7 +113,7 @@ std::optional<SocialAccessToken> SocialGraph::currentAccessToken() {
 
 void SocialGraph::setCurrentAccessToken(const std::optional<SocialAccessToken>& token) {
     if (!token) {
-        Keychain::remove(keychainGroup(), kKeychainService, kKeychainAccount);
+        Keychain::remove(graphKeychainGroup(), kGraphTokenService, kKeychainAccount);
         return;
     }
     nlohmann::json doc = {{"token", token->tokenString}, {"permissions", token->permissions}};
@@ -121,12 +121,12 @@ void SocialGraph::setCurrentAccessToken(const std::optional<SocialAccessToken>& 
         doc["expires"] = token->expirationDate->secondsSinceReference;
     const std::string text = doc.dump();
     KeychainItem item;
-    item.accessGroup = keychainGroup();
-    item.service = kKeychainService;
+    item.accessGroup = graphKeychainGroup();
+    item.service = kGraphTokenService;
     item.account = kKeychainAccount;
     item.accessible = Keychain::kAccessibleWhenUnlockedThisDeviceOnly;
     item.data.assign(text.begin(), text.end());
-    if (Keychain::update(keychainGroup(), kKeychainService, kKeychainAccount, item) != KeychainStatus::Success)
+    if (Keychain::update(graphKeychainGroup(), kGraphTokenService, kKeychainAccount, item) != KeychainStatus::Success)
         Keychain::add(item);
 }
 

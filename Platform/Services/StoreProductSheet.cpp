@@ -5,14 +5,14 @@
 namespace pf {
 
 namespace {
-StoreProductSheet::Script g_script;
+StoreProductSheet::Script g_sheetScript;
 }
 
 void StoreProductSheet::setScript(const Script& script) {
-    g_script = script;
+    g_sheetScript = script;
 }
 bool StoreProductSheet::isSupported() {
-    return g_script.supported;
+    return g_sheetScript.supported;
 }
 std::shared_ptr<StoreProductSheet> StoreProductSheet::make() {
     return std::make_shared<StoreProductSheet>();
@@ -21,11 +21,11 @@ std::shared_ptr<StoreProductSheet> StoreProductSheet::make() {
 void StoreProductSheet::loadProductWithIdentifier(const std::string& storeId,
                                                   std::function<void(bool loaded)> completion) {
     m_storeId = storeId;
-    if (!g_script.loads)
+    if (!g_sheetScript.loads)
         return;
-    const bool loaded = *g_script.loads;
+    const bool loaded = *g_sheetScript.loads;
     std::weak_ptr<StoreProductSheet> weak = std::static_pointer_cast<StoreProductSheet>(shared_from_this());
-    RunLoop::main().schedule(g_script.delay, [weak, loaded, completion] {
+    RunLoop::main().schedule(g_sheetScript.delay, [weak, loaded, completion] {
         if (weak.lock())
             completion(loaded);
     });

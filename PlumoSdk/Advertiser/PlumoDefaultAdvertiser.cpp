@@ -18,18 +18,18 @@ using PlumoString::hasText;
 
 namespace {
 
-std::unique_ptr<PlumoDefaultAdvertiser>& sharedSlot() {
+std::unique_ptr<PlumoDefaultAdvertiser>& defaultAdvertiserSharedSlot() {
     static std::unique_ptr<PlumoDefaultAdvertiser> s_shared;
     return s_shared;
 }
 
-using Block = PlumoBlockTaskFeedback;
+using DefaultAdvertiserBlock = PlumoBlockTaskFeedback;
 
 std::uint32_t truncated(float value) {
     return value > 0 ? static_cast<std::uint32_t>(value) : 0;
 }
 
-std::string schemeOf(const std::optional<std::string>& url) {
+std::string defaultAdvertiserSchemeOf(const std::optional<std::string>& url) {
     if (!url)
         return {};
     const auto colon = url->find(':');
@@ -39,14 +39,14 @@ std::string schemeOf(const std::optional<std::string>& url) {
 } // namespace
 
 PlumoDefaultAdvertiser& PlumoDefaultAdvertiser::sharedInstance() {
-    auto& slot = sharedSlot();
+    auto& slot = defaultAdvertiserSharedSlot();
     if (!slot)
         slot.reset(new PlumoDefaultAdvertiser());
     return *slot;
 }
 
 void PlumoDefaultAdvertiser::resetSharedInstanceForTests() {
-    auto& slot = sharedSlot();
+    auto& slot = defaultAdvertiserSharedSlot();
     if (slot && slot->m_worker)
         slot->m_worker->stop();
     slot.reset();
@@ -82,7 +82,7 @@ void PlumoDefaultAdvertiser::startWithTaskFeedback(std::shared_ptr<PlumoTaskFeed
     m_worker->setTestVendorId(testVendorId());
     m_worker->start();
     PlumoPromoHelper::initConnections();
-    m_worker->postLoadStateWithTaskFeedback(std::make_shared<Block>(
+    m_worker->postLoadStateWithTaskFeedback(std::make_shared<DefaultAdvertiserBlock>(
         nullptr, [this, feedback] { stateCanceled(feedback); }, nullptr,
         [this, feedback](const std::any& state) { stateLoaded(state, feedback); },
         [this, feedback](const pf::Error&) {
@@ -146,8 +146,9 @@ void PlumoDefaultAdvertiser::connectedSteps() {
     for (const auto& icons : {publisher.assets().sizeIconUrls(), publisher.assets().sizeVirtualCurrencyIconUrls()})
         if (icons && icons->contains("large") && (*icons)["large"].is_string())
             PlumoImageCache::sharedCache().precacheImage((*icons)["large"].get<std::string>());
-    PlumoPromoHelper::markOfferConnected(PlumoPromoHelper::getMappedPromoAppId(schemeOf(publisher.startUri())),
-                                         publisher.exchangeRate());
+    PlumoPromoHelper::markOfferConnected(
+        PlumoPromoHelper::getMappedPromoAppId(defaultAdvertiserSchemeOf(publisher.startUri())),
+        publisher.exchangeRate());
 }
 
 bool PlumoDefaultAdvertiser::checkPromoConfigurationAndStart() {
@@ -208,7 +209,7 @@ void PlumoDefaultAdvertiser::checkAndFetchNewConfigWithTaskFeedback(std::shared_
         return;
     }
     m_worker->postFetchNewConfig(
-        configuration(), std::make_shared<Block>(
+        configuration(), std::make_shared<DefaultAdvertiserBlock>(
                              nullptr,
                              [feedback] {
                                  if (feedback)
@@ -423,7 +424,7 @@ PlumoDefaultAdvertiser::claimRewardWithTaskFeedback(std::shared_ptr<PlumoTaskFee
         secret = publisher.claimSecret().value_or("");
     }
     m_worker->postClaimReward(reward, publisherId, publisherUri, secret,
-                              std::make_shared<Block>(
+                              std::make_shared<DefaultAdvertiserBlock>(
                                   [feedback] {
                                       if (feedback)
                                           feedback->onStart();

@@ -40,7 +40,7 @@ constexpr const char* kForceGameWallFallbackKey = "plumoForceGameWallFallback";
 constexpr const char* kCustomNotificationKey = "plumoCustomNotification";
 constexpr const char* kScheduleReFromAppKey = "plumoScheduleReFromApp";
 
-std::unique_ptr<PlumoDefaultPublisher>& sharedSlot() {
+std::unique_ptr<PlumoDefaultPublisher>& defaultPublisherSharedSlot() {
     static std::unique_ptr<PlumoDefaultPublisher> s_shared;
     return s_shared;
 }
@@ -49,7 +49,7 @@ bool hasValue(const char* key) {
     return pf::UserDefaults::standard().objectForKey(key).has_value();
 }
 
-using Block = PlumoBlockTaskFeedback;
+using DefaultPublisherBlock = PlumoBlockTaskFeedback;
 
 } // namespace
 
@@ -58,14 +58,14 @@ PlumoDefaultPublisher::PlumoDefaultPublisher()
       m_appOffersModel(std::make_shared<PlumoAppOffersModel>()) {}
 
 PlumoDefaultPublisher& PlumoDefaultPublisher::sharedInstance() {
-    auto& slot = sharedSlot();
+    auto& slot = defaultPublisherSharedSlot();
     if (!slot)
         slot.reset(new PlumoDefaultPublisher());
     return *slot;
 }
 
 void PlumoDefaultPublisher::resetSharedInstanceForTests() {
-    auto& slot = sharedSlot();
+    auto& slot = defaultPublisherSharedSlot();
     if (slot && slot->m_worker)
         slot->m_worker->stop();
     slot.reset();
@@ -103,7 +103,7 @@ void PlumoDefaultPublisher::startWithTaskFeedback(std::shared_ptr<PlumoTaskFeedb
     m_worker->start();
     PlumoReengagement::clearExpiredNotifications();
     PlumoPromoHelper::initConnections();
-    m_worker->postLoadStateWithTaskFeedback(std::make_shared<Block>(
+    m_worker->postLoadStateWithTaskFeedback(std::make_shared<DefaultPublisherBlock>(
         nullptr,
         [feedback] {
             if (feedback)
@@ -248,7 +248,7 @@ void PlumoDefaultPublisher::checkAndFetchNewConfigWithTaskFeedback(bool force,
     }
     m_pendingInitForce = false;
     m_worker->postFetchNewConfig(
-        configuration(), std::make_shared<Block>(
+        configuration(), std::make_shared<DefaultPublisherBlock>(
                              nullptr,
                              [feedback] {
                                  if (feedback)
@@ -307,7 +307,7 @@ void PlumoDefaultPublisher::checkAdvertisers(bool refreshDue) {
     if (!m_worker)
         return;
     m_worker->postCheckAdvertisersForConfiguration(
-        config, std::make_shared<Block>(
+        config, std::make_shared<DefaultPublisherBlock>(
                     nullptr, nullptr, nullptr,
                     [this, refreshDue](const std::any& result) {
                         const auto* check = std::any_cast<PlumoPublisherWorker::CheckResult>(&result);
@@ -335,7 +335,7 @@ void PlumoDefaultPublisher::processPromoConfiguration(const std::string& json) {
         setPromoConfigurationJ("");
     };
     m_worker->postProcessPromoConfiguration(
-        json, std::make_shared<Block>(
+        json, std::make_shared<DefaultPublisherBlock>(
                   nullptr, dropJson, nullptr,
                   [this](const std::any& result) {
                       std::lock_guard guard(lock());
@@ -600,31 +600,32 @@ void PlumoDefaultPublisher::startAppOffer(const std::shared_ptr<PlumoAppOffer>& 
     };
     if (auto promo = std::dynamic_pointer_cast<PlumoPromoOffer>(offer)) {
         m_worker->postStartPromoOffer(promo, publisherConfiguration(), parent,
-                                      std::make_shared<Block>([feedback] { feedback->onStart(); }, onCancel, nullptr,
-                                                              [feedback, ended](const std::any&) {
-                                                                  ended();
-                                                                  feedback->onFinish(std::any{});
-                                                              },
-                                                              onError));
+                                      std::make_shared<DefaultPublisherBlock>([feedback] { feedback->onStart(); },
+                                                                              onCancel, nullptr,
+                                                                              [feedback, ended](const std::any&) {
+                                                                                  ended();
+                                                                                  feedback->onFinish(std::any{});
+                                                                              },
+                                                                              onError));
         return;
     }
-    m_worker->postStartAppOffer(
-        offer, adUnitId, publisherConfiguration(),
-        std::make_shared<Block>([feedback] { feedback->onStart(); }, onCancel,
-                                [this](const std::any& results) {
-                                    if (const auto* ids = std::any_cast<PlumoPublisherWorker::IdSet>(&results))
-                                        m_appOffersModel->changeUninstalledIdAppOffers(*ids);
-                                },
-                                [this, feedback, ended, id](const std::any& result) {
-                                    ended();
-                                    PlumoAppOffersModel::Event event;
-                                    if (const auto* added = std::any_cast<bool>(&result); added && *added)
-                                        event = m_appOffersModel->changeAppOfferToPendingInstall(id);
-                                    feedback->onFinish(std::any{});
-                                    m_appOffersModel->fireAppOffersModelEvent(event);
-                                },
-                                onError),
-        parent);
+    m_worker->postStartAppOffer(offer, adUnitId, publisherConfiguration(),
+                                std::make_shared<DefaultPublisherBlock>(
+                                    [feedback] { feedback->onStart(); }, onCancel,
+                                    [this](const std::any& results) {
+                                        if (const auto* ids = std::any_cast<PlumoPublisherWorker::IdSet>(&results))
+                                            m_appOffersModel->changeUninstalledIdAppOffers(*ids);
+                                    },
+                                    [this, feedback, ended, id](const std::any& result) {
+                                        ended();
+                                        PlumoAppOffersModel::Event event;
+                                        if (const auto* added = std::any_cast<bool>(&result); added && *added)
+                                            event = m_appOffersModel->changeAppOfferToPendingInstall(id);
+                                        feedback->onFinish(std::any{});
+                                        m_appOffersModel->fireAppOffersModelEvent(event);
+                                    },
+                                    onError),
+                                parent);
     m_worker->postSendTrackingEventsWithForce(true);
 }
 
@@ -818,7 +819,7 @@ void PlumoDefaultPublisher::checkNotifications() {
         return;
     PlumoLogger::debug("Publisher checkNotifications");
     auto notifications = m_notifications;
-    m_worker->postCheckNotificationsWithTaskFeedback(std::make_shared<Block>(
+    m_worker->postCheckNotificationsWithTaskFeedback(std::make_shared<DefaultPublisherBlock>(
         nullptr, nullptr, nullptr, [notifications](const std::any&) { notifications->checkForNotifications(); },
         nullptr));
     processNotifications();
@@ -830,7 +831,7 @@ void PlumoDefaultPublisher::processNotifications() {
         return;
     PlumoLogger::debug("Publisher processNotifications");
     auto notifications = m_notifications;
-    m_worker->postProcessNotificationsWithTaskFeedback(std::make_shared<Block>(
+    m_worker->postProcessNotificationsWithTaskFeedback(std::make_shared<DefaultPublisherBlock>(
         nullptr, nullptr, nullptr, [notifications](const std::any&) { notifications->processNotifications(); },
         nullptr));
 }

@@ -19,7 +19,7 @@ extern char** environ;
 namespace corvo {
 namespace {
 
-namespace fs = std::filesystem;
+namespace corvoProgramFs = std::filesystem;
 
 struct ProgramRun {
     int status = -1;
@@ -83,7 +83,7 @@ protected:
         return runCorvo(args, all, home() + "/output.txt");
     }
     void requireBundle() {
-        if (!fs::exists(bundle() + "/AnimationsCorvoIpad.7z"))
+        if (!corvoProgramFs::exists(bundle() + "/AnimationsCorvoIpad.7z"))
             GTEST_SKIP() << "the bundle in " << bundle() << " has not been generated";
     }
 };
@@ -100,7 +100,7 @@ class CorvoProgramSettingTest : public CorvoProgramTest, public ::testing::WithP
 TEST_P(CorvoProgramSettingTest, IsNamedAndTheRunEnds) {
     requireBundle();
     pf::writeFileAtomically(home() + "/a-file", std::string("not a folder"));
-    fs::create_directories(home() + "/empty");
+    corvoProgramFs::create_directories(home() + "/empty");
     std::vector<std::string> env;
     std::string says = GetParam().says;
     for (std::string e : GetParam().env) {
@@ -142,7 +142,7 @@ TEST_F(CorvoProgramTest, AHeadlessRunRepeatsExactly) {
     std::vector<std::string> runs;
     for (const char* name : {"first", "second"}) {
         const std::string out = home() + "/" + name;
-        fs::create_directories(out);
+        corvoProgramFs::create_directories(out);
         std::string text = pf::readFileText(script).value_or("");
         for (std::size_t at; (at = text.find('@')) != std::string::npos;)
             text.replace(at, 1, out);
@@ -172,12 +172,12 @@ TEST_F(CorvoProgramTest, ASecondStartLoadsNoneOfTheLibrariesItDoesNotUse) {
     ASSERT_EQ(runProgram({"--headless", "--seconds", "6", "--script", firstStart}).status, 0);
 
     const std::string log = home() + "/ld";
-    fs::create_directories(log);
+    corvoProgramFs::create_directories(log);
     const ProgramRun second =
         runProgram({"--headless", "--seconds", "0.5"}, {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + log + "/files"});
     ASSERT_EQ(second.status, 0) << second.output;
     std::string loaded;
-    for (const auto& entry : fs::directory_iterator(log))
+    for (const auto& entry : corvoProgramFs::directory_iterator(log))
         loaded += pf::readFileText(entry.path().string()).value_or("");
     ASSERT_NE(loaded.find("libcairo"), std::string::npos) << "LD_DEBUG wrote nothing";
     for (const char* library : {"libSDL2", "libavcodec", "libcorvo_media", "libcorvo_webkit"})

@@ -22,7 +22,7 @@ struct GoodCase {
     const char* path;
 };
 
-void PrintTo(const GoodCase& c, std::ostream* os) {
+void CorvoScriptPrintTo(const GoodCase& c, std::ostream* os) {
     *os << c.line;
 }
 
@@ -72,7 +72,7 @@ struct BadCase {
     const char* message; // a part of the error
 };
 
-void PrintTo(const BadCase& c, std::ostream* os) {
+void CorvoScriptPrintTo(const BadCase& c, std::ostream* os) {
     *os << c.text;
 }
 

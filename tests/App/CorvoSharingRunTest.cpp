@@ -21,7 +21,7 @@
 namespace corvo {
 namespace {
 
-namespace fs = std::filesystem;
+namespace corvoSharingRunFs = std::filesystem;
 
 class CorvoSharingRunTest : public corvo::test::TestEnv {
 protected:
@@ -40,8 +40,8 @@ protected:
     }
     static std::vector<std::string> filesIn(const std::string& dir) {
         std::vector<std::string> out;
-        if (fs::exists(dir))
-            for (const auto& e : fs::directory_iterator(dir))
+        if (corvoSharingRunFs::exists(dir))
+            for (const auto& e : corvoSharingRunFs::directory_iterator(dir))
                 out.push_back(e.path().string());
         return out;
     }
@@ -65,7 +65,7 @@ TEST_F(CorvoSharingRunTest, RecordsPokesStopsAndSharesToThePhotoLibraryAndMail) 
     if (pf::Sandbox::pathForResource("AnimationsCorvoIpad.7z").empty())
         GTEST_SKIP() << "the bundle in " << pf::Sandbox::bundlePath() << " has not been generated";
     const std::string out = home() + "/run";
-    fs::create_directories(out);
+    corvoSharingRunFs::create_directories(out);
     const std::string script = pf::readFileText(corvo::test::sourcePath("scripts/share.txt")).value_or("");
     ASSERT_FALSE(script.empty());
     std::string text;

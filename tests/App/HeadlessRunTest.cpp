@@ -26,11 +26,11 @@ namespace {
 
 constexpr int kRate = 22050;
 constexpr std::int16_t kTone = 1000;
-const pf::Color kBlue = pf::Color::rgb(0, 0, 255);
-const pf::Color kOrange = pf::Color::rgb(255, 128, 0);
+const pf::Color kHeadlessRunBlue = pf::Color::rgb(0, 0, 255);
+const pf::Color kHeadlessRunOrange = pf::Color::rgb(255, 128, 0);
 
 // A square that records its touches and turns orange when a finger lifts from it.
-class Swatch : public pf::View {
+class HeadlessRunSwatch : public pf::View {
 public:
     using pf::View::View;
     struct Entry {
@@ -43,7 +43,7 @@ public:
     void touchesMoved(const pf::TouchSet& t, const pf::Event*) override { add(t); }
     void touchesEnded(const pf::TouchSet& t, const pf::Event*) override {
         add(t);
-        setBackgroundColor(kOrange);
+        setBackgroundColor(kHeadlessRunOrange);
     }
 
 private:
@@ -59,8 +59,8 @@ public:
         launchedAt = pf::RunLoop::main().now();
         window = pf::View::make<pf::Window>();
         window->setBackgroundColor(pf::Color::black());
-        swatch = pf::View::make<Swatch>(pf::Rect(100, 100, 200, 200));
-        swatch->setBackgroundColor(kBlue);
+        swatch = pf::View::make<HeadlessRunSwatch>(pf::Rect(100, 100, 200, 200));
+        swatch->setBackgroundColor(kHeadlessRunBlue);
         window->addSubview(swatch);
         window->makeKeyAndVisible();
 
@@ -114,7 +114,7 @@ public:
     bool slowBackgroundTask = false;
     double launchedAt = -1, terminatedAt = -1, backgroundResultAt = -1, backgroundResult = 0;
     std::shared_ptr<pf::Window> window;
-    std::shared_ptr<Swatch> swatch;
+    std::shared_ptr<HeadlessRunSwatch> swatch;
     std::unique_ptr<pf::AudioInputQueue> input;
     std::unique_ptr<pf::AudioOutputQueue> output;
     std::mutex mutex;
@@ -159,7 +159,7 @@ protected:
     std::string dir;
 };
 
-bool sameColor(pf::Color a, pf::Color b) {
+bool headlessRunSameColor(pf::Color a, pf::Color b) {
     return std::abs(a.r - b.r) < 0.02 && std::abs(a.g - b.g) < 0.02 && std::abs(a.b - b.b) < 0.02;
 }
 
@@ -194,9 +194,9 @@ TEST_F(HeadlessRunTest, PlaysTheScriptOnAppTimeWithTheSoundFiles) {
     EXPECT_NEAR(app->terminatedAt - t0, 3.0, 1e-6);
 
     // The screenshots show the screen before and after the tap (the second one's folder is made).
-    EXPECT_TRUE(sameColor(colorAt(dir + "/before.png", 150, 150), kBlue));
-    EXPECT_TRUE(sameColor(colorAt(dir + "/before.png", 50, 50), pf::Color::black()));
-    EXPECT_TRUE(sameColor(colorAt(dir + "/shots/after.png", 150, 150), kOrange));
+    EXPECT_TRUE(headlessRunSameColor(colorAt(dir + "/before.png", 150, 150), kHeadlessRunBlue));
+    EXPECT_TRUE(headlessRunSameColor(colorAt(dir + "/before.png", 50, 50), pf::Color::black()));
+    EXPECT_TRUE(headlessRunSameColor(colorAt(dir + "/shots/after.png", 150, 150), kHeadlessRunOrange));
     EXPECT_EQ(pf::Image::fromFile(dir + "/shots/after.png")->pixelWidth(), 768);
 
     // The microphone file reached the input queue sample for sample, then silence.

@@ -17,18 +17,18 @@
 namespace corvo {
 namespace {
 
-const pf::Color kBlue = pf::Color::rgb(0, 0, 255);
-const pf::Color kOrange = pf::Color::rgb(255, 128, 0);
+const pf::Color kScriptPlayerBlue = pf::Color::rgb(0, 0, 255);
+const pf::Color kScriptPlayerOrange = pf::Color::rgb(255, 128, 0);
 
-bool sameColor(pf::Color a, pf::Color b) {
+bool scriptPlayerSameColor(pf::Color a, pf::Color b) {
     return std::abs(a.r - b.r) < 0.02 && std::abs(a.g - b.g) < 0.02 && std::abs(a.b - b.b) < 0.02;
 }
 
 // A blue square that turns orange when a finger lifts from it.
-class Swatch : public pf::View {
+class ScriptPlayerSwatch : public pf::View {
 public:
     using pf::View::View;
-    void touchesEnded(const pf::TouchSet&, const pf::Event*) override { setBackgroundColor(kOrange); }
+    void touchesEnded(const pf::TouchSet&, const pf::Event*) override { setBackgroundColor(kScriptPlayerOrange); }
 };
 
 class SwatchApp : public pf::ApplicationDelegate {
@@ -36,8 +36,8 @@ public:
     bool didFinishLaunching(pf::Application&, const nlohmann::json&) override {
         window = pf::View::make<pf::Window>();
         window->setBackgroundColor(pf::Color::black());
-        auto swatch = pf::View::make<Swatch>(pf::Rect(100, 100, 200, 200));
-        swatch->setBackgroundColor(kBlue);
+        auto swatch = pf::View::make<ScriptPlayerSwatch>(pf::Rect(100, 100, 200, 200));
+        swatch->setBackgroundColor(kScriptPlayerBlue);
         window->addSubview(swatch);
         window->makeKeyAndVisible();
         return true;
@@ -90,8 +90,8 @@ TEST_F(ScriptPlayerTest, TapsAndScreenshotsInTheWindow) {
     const auto image = pf::Image::fromFile(shot);
     ASSERT_TRUE(image);
     const double s = double(image->pixelWidth()) / 768;
-    EXPECT_TRUE(sameColor(image->pixelColor(int(200 * s), int(200 * s)), kOrange));
-    EXPECT_TRUE(sameColor(image->pixelColor(int(20 * s), int(20 * s)), pf::Color::black()));
+    EXPECT_TRUE(scriptPlayerSameColor(image->pixelColor(int(200 * s), int(200 * s)), kScriptPlayerOrange));
+    EXPECT_TRUE(scriptPlayerSameColor(image->pixelColor(int(20 * s), int(20 * s)), pf::Color::black()));
     EXPECT_TRUE(m_failures.empty());
 }
 

@@ -7,19 +7,19 @@ CoordinatedFrameCoords::CoordinatedFrameCoords() {
 }
 
 namespace {
-std::unique_ptr<CoordinatedFrameCoords>& sharedSlot() {
+std::unique_ptr<CoordinatedFrameCoords>& coordinatedFrameCoordsSharedSlot() {
     static std::unique_ptr<CoordinatedFrameCoords> s_shared;
     return s_shared;
 }
 } // namespace
 
 CoordinatedFrameCoords& CoordinatedFrameCoords::sharedCoords() {
-    auto& slot = sharedSlot();
+    auto& slot = coordinatedFrameCoordsSharedSlot();
     if (!slot)
         slot = std::make_unique<CoordinatedFrameCoords>();
     return *slot;
 }
 
 void CoordinatedFrameCoords::resetSharedForTests() {
-    sharedSlot().reset();
+    coordinatedFrameCoordsSharedSlot().reset();
 }

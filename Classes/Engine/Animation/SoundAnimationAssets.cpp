@@ -40,7 +40,7 @@ std::string lowered(const std::string& s) {
     return out;
 }
 
-std::shared_ptr<pf::Image> withScale(const std::shared_ptr<pf::Image>& image, double scale) {
+std::shared_ptr<pf::Image> soundAnimationAssetsWithScale(const std::shared_ptr<pf::Image>& image, double scale) {
     if (!image || image->scale() == scale)
         return image;
     std::vector<std::uint8_t> px(image->pixels(), image->pixels() + image->byteCost());
@@ -203,7 +203,7 @@ void SoundAnimation::setAnimationStartImagePath(const std::string& path) {
     s.startImagePath = path;
     auto image = pf::Image::fromFile(path);
     if (s.retinaGraphics && image && image->scale() == 1.0)
-        image = withScale(image, 2.0);
+        image = soundAnimationAssetsWithScale(image, 2.0);
     s.startImage = std::move(image);
 }
 

@@ -13,21 +13,21 @@ SubAnimFrameCoords::SubAnimFrameCoords()
 }
 
 namespace {
-std::unique_ptr<SubAnimFrameCoords>& sharedSlot() {
+std::unique_ptr<SubAnimFrameCoords>& subAnimFrameCoordsSharedSlot() {
     static std::unique_ptr<SubAnimFrameCoords> s_shared;
     return s_shared;
 }
 } // namespace
 
 SubAnimFrameCoords& SubAnimFrameCoords::sharedCoords() {
-    auto& slot = sharedSlot();
+    auto& slot = subAnimFrameCoordsSharedSlot();
     if (!slot)
         slot = std::make_unique<SubAnimFrameCoords>();
     return *slot;
 }
 
 void SubAnimFrameCoords::resetSharedForTests() {
-    sharedSlot().reset();
+    subAnimFrameCoordsSharedSlot().reset();
 }
 
 std::optional<SubAnimFrameCoords::CoordsList> SubAnimFrameCoords::parseCoordsText(const std::string& text) {

@@ -8,12 +8,10 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/StringUtils.h"
 
 namespace {
-
-bool endsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
+using pf::endsWith;
 
 const std::string& addonsFolderOnce() {
     static const std::string s_folder = SubAnimation::addonStoregePath("Addons");

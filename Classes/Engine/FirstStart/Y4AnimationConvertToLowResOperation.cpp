@@ -11,16 +11,14 @@
 #include "Classes/Utils/LZMASDK/Util/7z/LZMAExtractor.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Core/StringUtils.h"
 #include "Platform/Graphics/Image.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool endsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
+using pf::endsWith;
 
 bool contains(const std::string& s, const char* part) {
     return s.find(part) != std::string::npos;

@@ -21,7 +21,7 @@ std::atomic<int> s_recordingMaxSeconds{45};
 std::atomic<int> s_recordingCountdownStartSeconds{35};
 
 std::mutex g_sharedMutex;
-std::shared_ptr<AnimRecording>& sharedSlot() {
+std::shared_ptr<AnimRecording>& animRecordingSharedSlot() {
     static std::shared_ptr<AnimRecording> s_shared;
     return s_shared;
 }
@@ -51,7 +51,7 @@ AnimRecording::~AnimRecording() = default;
 
 std::shared_ptr<AnimRecording> AnimRecording::sharedRecording() {
     std::lock_guard lock(g_sharedMutex);
-    auto& slot = sharedSlot();
+    auto& slot = animRecordingSharedSlot();
     if (!slot)
         slot = std::make_shared<AnimRecording>();
     return slot;
@@ -61,7 +61,7 @@ void AnimRecording::releaseSharedRecording() {
     std::shared_ptr<AnimRecording> old;
     {
         std::lock_guard lock(g_sharedMutex);
-        old.swap(sharedSlot());
+        old.swap(animRecordingSharedSlot());
     }
 }
 

@@ -23,7 +23,7 @@ void aviFail(AviWriter& avi, const std::string& step, int errorNumber) {
 }
 
 // Removes the file this writer made at the path: a regular file, or the link a caller put there.
-void removeOutput(const std::string& path) {
+void aviWriterRemoveOutput(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
         ::unlink(path.c_str());
@@ -118,7 +118,7 @@ AviWriter::~AviWriter() {
     if (file) {
         std::fclose(file);
         file = nullptr;
-        removeOutput(path);
+        aviWriterRemoveOutput(path);
     }
 }
 
@@ -348,7 +348,7 @@ bool aviClose(std::unique_ptr<AviWriter> handle, pf::Error* error) {
     }
     const bool ok = aviCloseFile(avi);
     if (!ok) {
-        removeOutput(avi.path);
+        aviWriterRemoveOutput(avi.path);
         if (error)
             *error = *avi.failure;
     }

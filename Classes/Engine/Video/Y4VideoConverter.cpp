@@ -14,7 +14,7 @@
 namespace {
 
 // Removes a file left at the output path; never a folder or a device.
-void removeOutput(const std::string& path) {
+void videoConverterRemoveOutput(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
         ::unlink(path.c_str());
@@ -111,7 +111,7 @@ bool Y4VideoConverter::
         pf::Error* error) {
     pf::Error failure;
     const auto fail = [&](pf::Error e) {
-        removeOutput(storePath);
+        videoConverterRemoveOutput(storePath);
         if (error)
             *error = std::move(e);
         return false;
@@ -119,7 +119,7 @@ bool Y4VideoConverter::
     const int w = static_cast<int>(videoSize.width), h = static_cast<int>(videoSize.height);
 
     // A file from an earlier run must not pass for this one's.
-    removeOutput(storePath);
+    videoConverterRemoveOutput(storePath);
 
     pf::MediaAudioReader reader;
     if (!reader.open(audioPath, audiSampleRate, 1))

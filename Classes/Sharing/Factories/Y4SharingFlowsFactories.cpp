@@ -22,7 +22,7 @@
 namespace {
 using FlowList = std::vector<std::shared_ptr<Y4SharingFlow>>;
 
-bool hasText(const std::optional<std::string>& s) {
+bool sharingFlowsFactoriesHasText(const std::optional<std::string>& s) {
     if (!s)
         return false;
     for (unsigned char c : *s)
@@ -91,7 +91,7 @@ Y4VideoSharingFlowsFactory::createStandardVideoSharingFlowsWithNiceVideoFileName
             continue;
         flow->setId(id);
         const auto title = findMessageForFlowId("VIDEOTITLE");
-        flow->setVideoTitle(hasText(title) ? *title : "Video");
+        flow->setVideoTitle(sharingFlowsFactoriesHasText(title) ? *title : "Video");
         flow->setMessage(findMessageForFlowId(id).value_or(std::string()));
         flows.push_back(flow);
     }

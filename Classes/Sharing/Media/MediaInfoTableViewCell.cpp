@@ -19,7 +19,7 @@
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
 namespace {
-const pf::Color kGrey = pf::Color::rgb(128, 128, 128);
+const pf::Color kMediaInfoTableViewCellGrey = pf::Color::rgb(128, 128, 128);
 
 void addIfMissing(pf::View& parent, const std::shared_ptr<pf::View>& child) {
     if (child && child->superview().get() != &parent)
@@ -221,19 +221,19 @@ void MediaInfoTableViewCell::showAdditionalInfo(bool show) {
     } else {
         auto views = label(m_views, {ts + 234, 200, 224, 40}, {ts + 120, 75, 90, 20}, false, 24, 12);
         views->setTextAlignment(pf::TextAlignment::Right);
-        views->setTextColor(kGrey);
+        views->setTextColor(kMediaInfoTableViewCellGrey);
         views->setAdjustsFontSizeToFitWidth(true);
         views->setText(viewCountString(v.viewCount));
     }
     auto author = label(m_author, {ts + 20, 240, 224, 40}, {ts + 20, 95, 100, 20}, true, 24, 12);
-    author->setTextColor(kGrey);
+    author->setTextColor(kMediaInfoTableViewCellGrey);
     author->setText(v.author);
     if (v.duration < 1) {
         removeIfShown(m_duration);
     } else {
         auto duration = label(m_duration, {ts + 234, 240, 224, 40}, {ts + 120, 95, 90, 20}, false, 24, 12);
         duration->setTextAlignment(pf::TextAlignment::Right);
-        duration->setTextColor(kGrey);
+        duration->setTextColor(kMediaInfoTableViewCellGrey);
         duration->setText(durationString(v.duration));
     }
 }

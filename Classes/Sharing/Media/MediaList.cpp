@@ -4,7 +4,7 @@
 #include <cctype>
 
 namespace {
-std::unique_ptr<MediaList>& sharedSlot() {
+std::unique_ptr<MediaList>& mediaListSharedSlot() {
     static std::unique_ptr<MediaList> s;
     return s;
 }
@@ -15,14 +15,14 @@ void removeId(MediaInfoList& list, const std::string& videoId) {
 } // namespace
 
 MediaList& MediaList::sharedMediaList() {
-    auto& s = sharedSlot();
+    auto& s = mediaListSharedSlot();
     if (!s)
         s = std::make_unique<MediaList>();
     return *s;
 }
 
 void MediaList::resetSharedForTests() {
-    sharedSlot().reset();
+    mediaListSharedSlot().reset();
 }
 
 bool MediaList::isEmpty(const std::optional<std::string>& s) {

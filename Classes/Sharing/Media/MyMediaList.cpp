@@ -7,21 +7,21 @@
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
 namespace {
-std::shared_ptr<MyMediaList>& sharedSlot() {
+std::shared_ptr<MyMediaList>& myMediaListSharedSlot() {
     static std::shared_ptr<MyMediaList> s;
     return s;
 }
 } // namespace
 
 const std::shared_ptr<MyMediaList>& MyMediaList::sharedMyMediaList() {
-    auto& s = sharedSlot();
+    auto& s = myMediaListSharedSlot();
     if (!s)
         s = loadMyMediaList();
     return s;
 }
 
 void MyMediaList::resetSharedForTests() {
-    sharedSlot().reset();
+    myMediaListSharedSlot().reset();
 }
 
 std::string MyMediaList::filePath() {

@@ -9,7 +9,7 @@
 #include "Platform/Services/SocialGraph.h"
 
 namespace {
-bool hasText(const std::string& s) {
+bool facebookSdkPostHelperHasText(const std::string& s) {
     for (unsigned char c : s)
         if (!std::isspace(c))
             return true;
@@ -73,7 +73,7 @@ void Y4FacebookSdkPostHelper::postTextWithLinkLinkNameLinkDescriptionLinkPicture
     const std::optional<std::string>& linkDescription, const std::optional<std::string>& linkPictureUrl,
     std::weak_ptr<Y4FacebookSdkPostHelperTextDelegate> delegate) {
     std::vector<pf::GraphParameter> params;
-    if (hasText(message))
+    if (facebookSdkPostHelperHasText(message))
         params.push_back(pf::GraphParameter::value("message", message));
     if (link) {
         params.push_back(pf::GraphParameter::value("link", *link));

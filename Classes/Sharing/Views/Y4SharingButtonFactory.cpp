@@ -10,16 +10,13 @@
 #include "Platform/UI/Label.h"
 
 namespace {
-bool pad() {
-    return pf::Device::isPad();
-}
 
 std::string upper(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return s;
 }
 
-pf::Size sizeOf(const std::shared_ptr<pf::Image>& image, pf::Size fallback) {
+pf::Size sharingButtonFactorySizeOf(const std::shared_ptr<pf::Image>& image, pf::Size fallback) {
     return image ? image->size() : fallback;
 }
 } // namespace
@@ -36,11 +33,12 @@ std::shared_ptr<pf::Button> Y4SharingButtonFactory::playButtonWithTextAndIconNam
 
 std::shared_ptr<pf::Button> Y4SharingButtonFactory::buttonWithTextIsPlayIsSpecial(const std::string& text, bool isPlay,
                                                                                   bool isSpecial) {
-    const double fontSize = isPlay ? (pad() ? 43 : 23) : (pad() ? 24 : 18);
-    auto playImage = pf::Image::named(pad() ? "sharing_play_button_ipad.png" : "sharing_play_button.png");
-    const pf::Size play = sizeOf(playImage, {pad() ? 220.0 : 120.0, pad() ? 70.0 : 44.0});
-    const double playWidth = pad() ? play.width * 1.4 + 22 : play.width * 1.7 + 14;
-    const double a = pad() ? 11 : 7, b = pad() ? 10 : 5;
+    const double fontSize = isPlay ? (pf::Device::isPad() ? 43 : 23) : (pf::Device::isPad() ? 24 : 18);
+    auto playImage = pf::Image::named(pf::Device::isPad() ? "sharing_play_button_ipad.png" : "sharing_play_button.png");
+    const pf::Size play =
+        sharingButtonFactorySizeOf(playImage, {pf::Device::isPad() ? 220.0 : 120.0, pf::Device::isPad() ? 70.0 : 44.0});
+    const double playWidth = pf::Device::isPad() ? play.width * 1.4 + 22 : play.width * 1.7 + 14;
+    const double a = pf::Device::isPad() ? 11 : 7, b = pf::Device::isPad() ? 10 : 5;
     const pf::Size size = isPlay ? pf::Size{playWidth, play.height} : play;
     const double side = a + (isPlay ? b : 0);
     return buttonWithTextIsPlayIsSpecialAndFontAndBackgroundImageAndButtonSizeAndTitleEdgeInsets(
@@ -51,7 +49,7 @@ std::shared_ptr<pf::Button>
 Y4SharingButtonFactory::buttonWithTextIsPlayIsSpecialAndFontAndBackgroundImageAndButtonSizeAndTitleEdgeInsets(
     const std::string& text, bool isPlay, bool isSpecial, const pf::Font& font,
     const std::shared_ptr<pf::Image>& backgroundImage, pf::Size buttonSize, pf::EdgeInsets titleInsets) {
-    auto shareImage = pf::Image::named(pad() ? "share_button_ipad.png" : "share_button.png");
+    auto shareImage = pf::Image::named(pf::Device::isPad() ? "share_button_ipad.png" : "share_button.png");
     std::shared_ptr<pf::Image> background = shareImage;
     pf::EdgeInsets caps{};
     if (isPlay) {
@@ -61,7 +59,8 @@ Y4SharingButtonFactory::buttonWithTextIsPlayIsSpecialAndFontAndBackgroundImageAn
             caps = {s.height / 2 - 1, s.width / 2 - 1, s.height / 2 - 1, s.width / 2 - 1};
         }
     }
-    const pf::Size own = sizeOf(background, {pad() ? 332.0 : 244.0, pad() ? 70.0 : 48.0});
+    const pf::Size own = sharingButtonFactorySizeOf(
+        background, {pf::Device::isPad() ? 332.0 : 244.0, pf::Device::isPad() ? 70.0 : 48.0});
     auto button = pf::View::make<pf::Button>(pf::Rect{0, 0, std::floor(own.width), std::floor(own.height)});
     button->setBackgroundImage(background, pf::ControlState::Normal, caps);
     button->setTitleEdgeInsets(titleInsets);
@@ -88,7 +87,7 @@ std::shared_ptr<pf::Button> Y4SharingButtonFactory::buttonWithTextAndIconIsPlayI
     if (!icon)
         return button;
     auto shown = (isSpecial || isPlay) ? icon->tinted(pf::Color::white()) : icon;
-    const double a = pad() ? 11 : 7, b = pad() ? 10 : 5, c = pad() ? 22 : 14;
+    const double a = pf::Device::isPad() ? 11 : 7, b = pf::Device::isPad() ? 10 : 5, c = pf::Device::isPad() ? 22 : 14;
     const pf::Size s = shown->size();
     auto iconView = pf::View::make<pf::ImageView>(pf::Rect{a + (isPlay ? b : 0),
                                                            std::floor((button->frame().height() - s.height) / 2),

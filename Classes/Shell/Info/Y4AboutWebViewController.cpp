@@ -20,7 +20,7 @@
 
 namespace {
 
-std::string imageName(const std::string& base, const std::string& ext = ".png") {
+std::string aboutWebViewControllerImageName(const std::string& base, const std::string& ext = ".png") {
     return base + (pf::Device::isPad() ? "_ipad" : "") + ext;
 }
 
@@ -77,7 +77,7 @@ void Y4AboutWebViewController::viewDidLoad() {
     background->setFrame({{0, 0}, {width, height}});
     background->setUserInteractionEnabled(true);
 
-    auto closeImage = pf::Image::named(imageName("about_close_button"));
+    auto closeImage = pf::Image::named(aboutWebViewControllerImageName("about_close_button"));
     auto closeButton = pf::Button::custom();
     closeButton->setImage(closeImage);
     const pf::Size closeSize = closeImage ? closeImage->size() : pf::Size{44, 44};
@@ -90,7 +90,7 @@ void Y4AboutWebViewController::viewDidLoad() {
     });
 
     // The header image gives only the strip's height.
-    const double headerHeight = imageHeight(pf::Image::named(imageName("about_header")));
+    const double headerHeight = imageHeight(pf::Image::named(aboutWebViewControllerImageName("about_header")));
     auto header = std::make_shared<pf::ImageView>(pf::Rect{{0, 0}, {width, headerHeight}});
 
     auto titleLabel = std::make_shared<Y4Label>(pf::Rect{{-inset, 0}, {width, headerHeight - inset}});

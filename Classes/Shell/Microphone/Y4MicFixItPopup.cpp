@@ -13,9 +13,7 @@
 #include "Y4Marketing/Classes/UI/Y4ImageMask.h"
 
 namespace {
-pf::Size sizeOf(const std::shared_ptr<pf::Image>& image) {
-    return image ? image->size() : pf::Size{};
-}
+using pf::sizeOf;
 } // namespace
 
 std::shared_ptr<Y4MicFixItPopup> Y4MicFixItPopup::init() {

@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kFallbackKey = "plumoHttpFallbackEnabled";
 
-std::string hostOf(const std::string& url) {
+std::string abstractBackendCommunicationHostOf(const std::string& url) {
     return PlumoUrlParts::parse(url).host;
 }
 std::string firstLabel(const std::string& host) {
@@ -82,14 +82,15 @@ void PlumoAbstractBackendCommunication::addGzipAcceptanceForRequest(PlumoHttpReq
 }
 
 void PlumoAbstractBackendCommunication::addPlumoTargetForRequest(PlumoHttpRequest& request) {
-    const std::string host = hostOf(request.url);
+    const std::string host = abstractBackendCommunicationHostOf(request.url);
     if (host.empty())
         return;
     const std::pair<std::string, const char*> table[] = {
-        {firstLabel(hostOf(PlumoBackendUrls::get(PlumoBackendUrls::ProductionApi))) + ".", "1"},
-        {firstLabel(hostOf(PlumoBackendUrls::get(PlumoBackendUrls::Proxy))), "1"},
+        {firstLabel(abstractBackendCommunicationHostOf(PlumoBackendUrls::get(PlumoBackendUrls::ProductionApi))) + ".",
+         "1"},
+        {firstLabel(abstractBackendCommunicationHostOf(PlumoBackendUrls::get(PlumoBackendUrls::Proxy))), "1"},
         {"sdk-", "sdk"},
-        {firstLabel(hostOf(PlumoBackendUrls::get(PlumoBackendUrls::DevProxy))), "sdk"},
+        {firstLabel(abstractBackendCommunicationHostOf(PlumoBackendUrls::get(PlumoBackendUrls::DevProxy))), "sdk"},
     };
     for (const auto& [prefix, value] : table)
         if (!prefix.empty() && prefix != "." && startsWith(host, prefix)) {

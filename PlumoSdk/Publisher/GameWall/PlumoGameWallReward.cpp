@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kClose = "closeReward";
+constexpr const char* kGameWallRewardClose = "closeReward";
 
 // The host app's own icon: the last icon file its Info.plist names.
 std::shared_ptr<pf::Image> hostIcon() {
@@ -103,11 +103,11 @@ void PlumoGameWallReward::build(const PlumoReward& reward, float factor, double 
     m_coin->setCenter({a.origin.x + a.size.width + coinSide / 2, a.origin.y + a.size.height / 2});
     m_panel->addSubview(m_coin);
 
-    pf::RunLoop::main().performAfterDelay(this, kClose, 10 * delayFactor, [this] { closeReward(); });
+    pf::RunLoop::main().performAfterDelay(this, kGameWallRewardClose, 10 * delayFactor, [this] { closeReward(); });
 }
 
 void PlumoGameWallReward::touchesEnded(const pf::TouchSet&, const pf::Event*) {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, kClose);
+    pf::RunLoop::main().cancelPreviousPerformRequests(this, kGameWallRewardClose);
     closeReward();
 }
 
@@ -115,7 +115,7 @@ void PlumoGameWallReward::closeReward() {
     if (m_closed)
         return;
     m_closed = true;
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, kClose);
+    pf::RunLoop::main().cancelPreviousPerformRequests(this, kGameWallRewardClose);
     if (auto* parent = m_parentDel)
         pf::RunLoop::main().performAfterDelay(parent, "closedReward", 0, [parent] { parent->closedReward(); });
     removeFromSuperview();

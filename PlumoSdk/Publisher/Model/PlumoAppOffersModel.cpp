@@ -49,7 +49,7 @@ bool listableConnected(const PlumoAppOffer& o) {
 }
 
 // The scheme of the offer's start URI (its identifier when it has none).
-std::string schemeOf(const PlumoAppOffer& o) {
+std::string appOffersModelSchemeOf(const PlumoAppOffer& o) {
     if (!o.startUri)
         return o.ident;
     const auto colon = o.startUri->find(':');
@@ -134,7 +134,7 @@ PlumoAppOffersModel::updateConfiguration(const std::shared_ptr<PlumoPublisherCon
     const auto promoClickKept = [&](const PlumoAppOffer& o) {
         if (!(m_promoEnabled && o.campaignIsCrossPromo))
             return true;
-        if (!PlumoPromoHelper::markOfferClick(PlumoPromoHelper::getMappedPromoAppId(schemeOf(o)),
+        if (!PlumoPromoHelper::markOfferClick(PlumoPromoHelper::getMappedPromoAppId(appOffersModelSchemeOf(o)),
                                               configuration->exchangeRate()))
             return false;
         loadIcon(PlumoPromoHelper::getIconUrl(PlumoPromoHelper::getMappedPromoAppId(o.ident)));
@@ -344,7 +344,7 @@ std::shared_ptr<PlumoAppOffer> PlumoAppOffersModel::findPromoTarget(const std::s
     if (const auto it = m_idAppOffers->find(promoAppId); it != m_idAppOffers->end())
         return it->second;
     for (const auto& [id, o] : *m_idAppOffers)
-        if (o->startUri && PlumoPromoHelper::getMappedPromoAppId(schemeOf(*o)) == promoAppId)
+        if (o->startUri && PlumoPromoHelper::getMappedPromoAppId(appOffersModelSchemeOf(*o)) == promoAppId)
             return o;
     return nullptr;
 }

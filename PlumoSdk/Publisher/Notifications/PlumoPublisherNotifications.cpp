@@ -15,27 +15,27 @@ namespace {
 
 enum BannerAction { kActionShown = 0, kActionTapped = 1, kActionClosed = 2, kActionDismissed = 3, kActionTimedOut = 4 };
 
-pf::UserDefaults& defaults() {
+pf::UserDefaults& publisherNotificationsDefaults() {
     return pf::UserDefaults::standard();
 }
 
 std::optional<std::int64_t> storedInteger(const char* key) {
-    if (!defaults().objectForKey(key))
+    if (!publisherNotificationsDefaults().objectForKey(key))
         return std::nullopt;
-    return defaults().integerForKey(key);
+    return publisherNotificationsDefaults().integerForKey(key);
 }
 
 void storeInteger(const char* key, std::int64_t v) {
-    defaults().setInteger(key, v);
-    defaults().synchronize();
+    publisherNotificationsDefaults().setInteger(key, v);
+    publisherNotificationsDefaults().synchronize();
 }
 
 void storeBool(const char* key, bool v) {
-    defaults().setBool(key, v);
-    defaults().synchronize();
+    publisherNotificationsDefaults().setBool(key, v);
+    publisherNotificationsDefaults().synchronize();
 }
 
-PlumoDefaultPublisher& publisher() {
+PlumoDefaultPublisher& publisherNotificationsPublisher() {
     return PlumoDefaultPublisher::sharedInstance();
 }
 
@@ -53,7 +53,7 @@ void PlumoPublisherNotifications::setNotificationsDelegate(std::weak_ptr<PlumoPu
 void PlumoPublisherNotifications::setConfiguration(std::shared_ptr<PlumoPublisherBannerNotificationConfig> config) {
     std::lock_guard guard(m_lock);
     m_configuration = std::move(config);
-    publisher().checkNotifications();
+    publisherNotificationsPublisher().checkNotifications();
     PlumoLogger::debug("Notifications: setConfiguration");
     if (!m_pendingLoaded)
         loadPendingRewards();
@@ -64,7 +64,7 @@ void PlumoPublisherNotifications::toggleNotificationShowing(bool on) {
     m_displayEnabled = on;
     m_pendingRequest = false;
     if (on)
-        publisher().processNotifications();
+        publisherNotificationsPublisher().processNotifications();
     PlumoLogger::debug("Notifications: toggleNotificationShowing " + std::to_string(on));
 }
 
@@ -73,7 +73,7 @@ void PlumoPublisherNotifications::reportLowCurrencyChange(bool low) {
     PlumoLogger::debug("reportLowCurrencyChange " + std::to_string(low));
     storeBool(kLowCurrencyKey, low);
     if (configEnabled())
-        publisher().checkNotifications();
+        publisherNotificationsPublisher().checkNotifications();
 }
 
 bool PlumoPublisherNotifications::isReminderNeeded() {
@@ -107,7 +107,8 @@ bool PlumoPublisherNotifications::isLowCurrency() {
     const bool allowed = count && *count >= 1 && *count >= m_configuration->gwSessionReminderCntFirst();
     if (allowed)
         PlumoLogger::debug("Low currency reminder alowed after app first runs");
-    const bool low = allowed && defaults().objectForKey(kLowCurrencyKey) && defaults().boolForKey(kLowCurrencyKey);
+    const bool low = allowed && publisherNotificationsDefaults().objectForKey(kLowCurrencyKey) &&
+                     publisherNotificationsDefaults().boolForKey(kLowCurrencyKey);
     if (!low)
         return false;
     if (const auto gwLast = storedInteger(kGwLastSessionKey)) {
@@ -126,7 +127,8 @@ void PlumoPublisherNotifications::closeNotification() {
     m_pendingRequest = false;
     if (m_shownBanner) {
         m_shownBanner->close();
-        publisher().onBannerNotificationEvent(m_shownBanner->bannerType, m_shownBanner->layoutType, kActionDismissed);
+        publisherNotificationsPublisher().onBannerNotificationEvent(m_shownBanner->bannerType,
+                                                                    m_shownBanner->layoutType, kActionDismissed);
         if (const auto del = delegate())
             del->onNotificationVisibleChange(false);
     }
@@ -150,7 +152,7 @@ bool PlumoPublisherNotifications::showReward(const std::shared_ptr<PlumoReward>&
     PlumoLogger::debug("Notifications: showReward enabled");
     m_pendingRewards.push_back(reward);
     storePendingRewards();
-    publisher().checkNotifications();
+    publisherNotificationsPublisher().checkNotifications();
     return true;
 }
 
@@ -165,7 +167,7 @@ bool PlumoPublisherNotifications::showRewards(const std::optional<std::vector<st
         if (r)
             m_pendingRewards.push_back(r);
     storePendingRewards();
-    publisher().checkNotifications();
+    publisherNotificationsPublisher().checkNotifications();
     return true;
 }
 
@@ -231,7 +233,7 @@ void PlumoPublisherNotifications::prepareReminderNotification() {
         PlumoLogger::debug("No reminder notification needed");
         return;
     }
-    const auto videoOffers = publisher().appOffersModel()->getVideoOffers();
+    const auto videoOffers = publisherNotificationsPublisher().appOffersModel()->getVideoOffers();
     if (!videoOffers) {
         PlumoLogger::debug("No video offers for reminder");
         return;
@@ -258,7 +260,8 @@ void PlumoPublisherNotifications::prepareReminderNotification() {
     banner->layoutType = 1;
     banner->reward.reset();
     std::size_t wanted = 1;
-    if (defaults().objectForKey(kLastVideoReminderKey) && defaults().boolForKey(kLastVideoReminderKey)) {
+    if (publisherNotificationsDefaults().objectForKey(kLastVideoReminderKey) &&
+        publisherNotificationsDefaults().boolForKey(kLastVideoReminderKey)) {
         banner->layoutType = 2;
         wanted = 3;
     }
@@ -273,7 +276,7 @@ void PlumoPublisherNotifications::prepareReminderNotification() {
         banner->layoutType = 1;
         banner->isVideo = true;
     }
-    const auto reward = publisher().generateVideoRewardFor(*kept.front());
+    const auto reward = publisherNotificationsPublisher().generateVideoRewardFor(*kept.front());
     banner->amount = reward ? reward->virtualCurrencyAmount() : 0;
     banner->iconUrls = std::move(icons);
     PlumoLogger::debug("Added pending reminder notification, single: " +
@@ -363,7 +366,7 @@ PlumoPublisherNotifications::showNotificationWithPosition(const std::shared_ptr<
     m_shownBanner = chosen;
     m_shownBannerInGW = dynamic_cast<const PlumoGameWallScreenMark*>(parent.get()) != nullptr;
     chosen->showWithParent(parent, position == 0);
-    publisher().onBannerNotificationEvent(chosen->bannerType, chosen->layoutType, kActionShown);
+    publisherNotificationsPublisher().onBannerNotificationEvent(chosen->bannerType, chosen->layoutType, kActionShown);
     if (chosen->reward)
         removePendingReward(chosen->reward->pending());
     return chosen->reward;
@@ -388,13 +391,14 @@ void PlumoPublisherNotifications::onNotificationClick() {
             del->onGameWallShowRequest();
     }
     if (m_shownBanner)
-        publisher().onBannerNotificationEvent(m_shownBanner->bannerType, m_shownBanner->layoutType, kActionTapped);
+        publisherNotificationsPublisher().onBannerNotificationEvent(m_shownBanner->bannerType,
+                                                                    m_shownBanner->layoutType, kActionTapped);
     // The banner is still inside its own tap handler: it goes on the next turn of the run loop.
     pf::RunLoop::main().post([banner = std::move(m_shownBanner)] {});
     m_shownBanner.reset();
     m_shown = false;
     if (inGameWall)
-        publisher().processNotifications();
+        publisherNotificationsPublisher().processNotifications();
     m_shownBannerInGW = false;
 }
 
@@ -404,12 +408,13 @@ void PlumoPublisherNotifications::bannerGone(int action) {
     if (const auto del = delegate())
         del->onNotificationVisibleChange(false);
     if (m_shownBanner)
-        publisher().onBannerNotificationEvent(m_shownBanner->bannerType, m_shownBanner->layoutType, action);
+        publisherNotificationsPublisher().onBannerNotificationEvent(m_shownBanner->bannerType,
+                                                                    m_shownBanner->layoutType, action);
     pf::RunLoop::main().post([banner = std::move(m_shownBanner)] {});
     m_shownBanner.reset();
     m_shown = false;
     m_shownBannerInGW = false;
-    publisher().processNotifications();
+    publisherNotificationsPublisher().processNotifications();
 }
 
 void PlumoPublisherNotifications::onNotificationCloseClick() {
@@ -450,9 +455,9 @@ void PlumoPublisherNotifications::appSessionEnded(std::int64_t) {
 
 void PlumoPublisherNotifications::gwSessionStarted() {
     std::lock_guard guard(m_lock);
-    defaults().setInteger(kGwLastSessionKey, PlumoUtils::currentTimeMillis());
-    defaults().setInteger(kAppSessionCntKey, 100);
-    defaults().synchronize();
+    publisherNotificationsDefaults().setInteger(kGwLastSessionKey, PlumoUtils::currentTimeMillis());
+    publisherNotificationsDefaults().setInteger(kAppSessionCntKey, 100);
+    publisherNotificationsDefaults().synchronize();
     PlumoLogger::debug("GW session started, reminder params reset");
     m_gwOpened = true;
 }
@@ -465,7 +470,7 @@ void PlumoPublisherNotifications::gwSessionStopped() {
 // --- Pending-reward store
 
 std::string PlumoPublisherNotifications::encodePending(PlumoReward& reward) {
-    const std::string text = reward.appId() + publisher().apiKey() + reward.pending() +
+    const std::string text = reward.appId() + publisherNotificationsPublisher().apiKey() + reward.pending() +
                              std::to_string(reward.plumoPoints()) + std::to_string(reward.virtualCurrencyAmount());
     auto signature = PlumoUtils::encodeToSha1(text);
     reward.setSignature(signature);
@@ -476,14 +481,14 @@ void PlumoPublisherNotifications::storePendingRewards() {
     std::lock_guard guard(m_lock);
     if (m_pendingRewards.empty())
         return;
-    auto stored = defaults().dictionaryForKey(kPendingRNBKey).value_or(pf::PlistDict{});
+    auto stored = publisherNotificationsDefaults().dictionaryForKey(kPendingRNBKey).value_or(pf::PlistDict{});
     for (const auto& reward : m_pendingRewards) {
         encodePending(*reward);
         if (const auto json = reward->jsonValue())
             stored[reward->pending()] = pf::Plist(PlumoUtils::encodeToBase64(*json));
     }
-    defaults().setObject(kPendingRNBKey, pf::Plist(stored));
-    defaults().synchronize();
+    publisherNotificationsDefaults().setObject(kPendingRNBKey, pf::Plist(stored));
+    publisherNotificationsDefaults().synchronize();
 }
 
 std::shared_ptr<PlumoReward> PlumoPublisherNotifications::decodePending(const std::string& stored) {
@@ -509,10 +514,10 @@ void PlumoPublisherNotifications::loadPendingRewards() {
     if (!m_configuration || !m_configuration->pendingNBREnabled())
         return;
     m_pendingLoaded = true;
-    const auto stored = defaults().dictionaryForKey(kPendingRNBKey);
+    const auto stored = publisherNotificationsDefaults().dictionaryForKey(kPendingRNBKey);
     if (!stored)
         return;
-    const auto notified = defaults().dictionaryForKey(kNotifiedRNBKey).value_or(pf::PlistDict{});
+    const auto notified = publisherNotificationsDefaults().dictionaryForKey(kNotifiedRNBKey).value_or(pf::PlistDict{});
     for (const auto& [key, value] : *stored) {
         if (!value.isString() || notified.count(key))
             continue;
@@ -525,12 +530,12 @@ void PlumoPublisherNotifications::removePendingReward(const std::string& key) {
     std::lock_guard guard(m_lock);
     if (key.empty())
         return;
-    if (auto stored = defaults().dictionaryForKey(kPendingRNBKey); stored && !stored->empty()) {
+    if (auto stored = publisherNotificationsDefaults().dictionaryForKey(kPendingRNBKey); stored && !stored->empty()) {
         stored->erase(key);
-        defaults().setObject(kPendingRNBKey, pf::Plist(*stored));
+        publisherNotificationsDefaults().setObject(kPendingRNBKey, pf::Plist(*stored));
     }
-    auto notified = defaults().dictionaryForKey(kNotifiedRNBKey).value_or(pf::PlistDict{});
+    auto notified = publisherNotificationsDefaults().dictionaryForKey(kNotifiedRNBKey).value_or(pf::PlistDict{});
     notified[key] = pf::Plist(true);
-    defaults().setObject(kNotifiedRNBKey, pf::Plist(notified));
-    defaults().synchronize();
+    publisherNotificationsDefaults().setObject(kNotifiedRNBKey, pf::Plist(notified));
+    publisherNotificationsDefaults().synchronize();
 }

@@ -27,7 +27,7 @@ constexpr const char* kScheduleDateKey = "scheduleDate";
 constexpr const char* kRewardKey = "reward";
 constexpr double kHour = 3600;
 
-pf::UserDefaults& defaults() {
+pf::UserDefaults& reengagementDefaults() {
     return pf::UserDefaults::standard();
 }
 
@@ -361,13 +361,13 @@ void PlumoReengagement::saveScheduledNotifications(const std::vector<pf::LocalNo
     pf::PlistArray list;
     for (const auto& n : notifications)
         list.push_back(pf::LocalNotifications::toPlist(n));
-    defaults().setObject(kScheduledKey, pf::Plist(list));
-    defaults().synchronize();
+    reengagementDefaults().setObject(kScheduledKey, pf::Plist(list));
+    reengagementDefaults().synchronize();
 }
 
 std::vector<pf::LocalNotification> PlumoReengagement::savedScheduledNotifications() {
     std::vector<pf::LocalNotification> out;
-    if (const auto list = defaults().arrayForKey(kScheduledKey))
+    if (const auto list = reengagementDefaults().arrayForKey(kScheduledKey))
         for (const auto& entry : *list)
             if (entry.isDict())
                 out.push_back(pf::LocalNotifications::fromPlist(entry));
@@ -376,7 +376,7 @@ std::vector<pf::LocalNotification> PlumoReengagement::savedScheduledNotification
 
 std::map<int, long long> PlumoReengagement::getSessionConfig() {
     std::map<int, long long> out;
-    if (const auto stored = defaults().dictionaryForKey(kSessionsKey))
+    if (const auto stored = reengagementDefaults().dictionaryForKey(kSessionsKey))
         for (const auto& [hour, count] : *stored) {
             int h = -1;
             std::from_chars(hour.data(), hour.data() + hour.size(), h);
@@ -390,26 +390,26 @@ void PlumoReengagement::saveSessionConfig(const std::map<int, long long>& sessio
     pf::PlistDict dict;
     for (const auto& [hour, count] : sessions)
         dict[std::to_string(hour)] = pf::Plist(count);
-    defaults().setObject(kSessionsKey, pf::Plist(dict));
-    defaults().synchronize();
+    reengagementDefaults().setObject(kSessionsKey, pf::Plist(dict));
+    reengagementDefaults().synchronize();
 }
 
 std::optional<pf::Date> PlumoReengagement::getLastSession() {
-    return defaults().dateForKey(kLastSessionKey);
+    return reengagementDefaults().dateForKey(kLastSessionKey);
 }
 
 void PlumoReengagement::saveLastSession() {
-    defaults().setObject(kLastSessionKey, pf::Plist(pf::Date::now()));
-    defaults().synchronize();
+    reengagementDefaults().setObject(kLastSessionKey, pf::Plist(pf::Date::now()));
+    reengagementDefaults().synchronize();
 }
 
 int PlumoReengagement::getLastNotificationOffset(bool session) {
-    if (session && defaults().objectForKey(kOffsetSessionKey))
-        return static_cast<int>(defaults().integerForKey(kOffsetSessionKey));
-    return static_cast<int>(defaults().integerForKey(kOffsetKey));
+    if (session && reengagementDefaults().objectForKey(kOffsetSessionKey))
+        return static_cast<int>(reengagementDefaults().integerForKey(kOffsetSessionKey));
+    return static_cast<int>(reengagementDefaults().integerForKey(kOffsetKey));
 }
 
 void PlumoReengagement::saveLastNotificationOffsetSession(int offset, bool session) {
-    defaults().setInteger(session ? kOffsetSessionKey : kOffsetKey, offset);
-    defaults().synchronize();
+    reengagementDefaults().setInteger(session ? kOffsetSessionKey : kOffsetKey, offset);
+    reengagementDefaults().synchronize();
 }

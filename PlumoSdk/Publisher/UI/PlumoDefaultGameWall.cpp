@@ -8,26 +8,26 @@
 #include "PlumoSdk/Publisher/UI/PlumoGameWallV2.h"
 
 namespace {
-std::shared_ptr<PlumoDefaultGameWall>& sharedSlot() {
+std::shared_ptr<PlumoDefaultGameWall>& defaultGameWallSharedSlot() {
     static std::shared_ptr<PlumoDefaultGameWall> instance;
     return instance;
 }
 } // namespace
 
 std::shared_ptr<PlumoDefaultGameWall> PlumoDefaultGameWall::sharedInstance() {
-    if (!sharedSlot())
+    if (!defaultGameWallSharedSlot())
         init();
-    return sharedSlot();
+    return defaultGameWallSharedSlot();
 }
 
 std::shared_ptr<PlumoDefaultGameWall> PlumoDefaultGameWall::init() {
     auto wall = std::make_shared<PlumoDefaultGameWall>();
-    sharedSlot() = wall;
+    defaultGameWallSharedSlot() = wall;
     return wall;
 }
 
 void PlumoDefaultGameWall::resetSharedInstanceForTests() {
-    sharedSlot().reset();
+    defaultGameWallSharedSlot().reset();
 }
 
 PlumoDefaultGameWall::PlumoDefaultGameWall() {

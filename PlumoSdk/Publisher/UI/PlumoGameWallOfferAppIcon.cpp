@@ -20,9 +20,9 @@
 #include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
 
 namespace {
-constexpr unsigned kConnected = 2;
+constexpr unsigned kGameWallOfferAppIconConnected = 2;
 
-pf::Color textColor() {
+pf::Color gameWallOfferAppIconTextColor() {
     return pf::Color::rgb(55, 63, 84);
 }
 
@@ -106,7 +106,7 @@ std::shared_ptr<PlumoImageView> PlumoGameWallOfferAppIcon::makeOfferIcon(const p
     auto level = std::make_shared<pf::Label>(pf::Rect{0, 0, lock->bounds().size.width, pad ? 40.0 : 20.0});
     level->setFont(PlumoGameWallResources::font(pad ? 28 : 14));
     level->setBackgroundColor(pf::Color::clear());
-    level->setTextColor(textColor());
+    level->setTextColor(gameWallOfferAppIconTextColor());
     level->setTextAlignment(pf::TextAlignment::Center);
     level->setNumberOfLines(1);
     level->setAdjustsFontSizeToFitWidth(true);
@@ -136,7 +136,7 @@ void PlumoGameWallOfferAppIcon::build(int offerNum) {
     m_name = std::make_shared<pf::Label>(pf::Rect{w * 0.1, h * 0.72, w * 0.8, h * 0.25});
     m_name->setFont(PlumoGameWallResources::font(pad ? 28 : 14));
     m_name->setBackgroundColor(pf::Color::clear());
-    m_name->setTextColor(textColor());
+    m_name->setTextColor(gameWallOfferAppIconTextColor());
     m_name->setTextAlignment(pf::TextAlignment::Center);
     m_name->setNumberOfLines(2);
     m_name->setAdjustsFontSizeToFitWidth(true);
@@ -147,14 +147,14 @@ void PlumoGameWallOfferAppIcon::build(int offerNum) {
 
     addSubview(m_icon);
     addSubview(m_name);
-    if (m_offer->state != kConnected)
+    if (m_offer->state != kGameWallOfferAppIconConnected)
         addTopIcons();
     addSubview(tapArea);
 }
 
 bool PlumoGameWallOfferAppIcon::isXPromoVideoOffer() const {
-    return xPromoVideoButtonEnabled() && m_offer->campaignIsCrossPromo && m_offer->state != kConnected &&
-           m_offer->videoUrl.has_value();
+    return xPromoVideoButtonEnabled() && m_offer->campaignIsCrossPromo &&
+           m_offer->state != kGameWallOfferAppIconConnected && m_offer->videoUrl.has_value();
 }
 
 void PlumoGameWallOfferAppIcon::addTopIcons() {
@@ -174,7 +174,7 @@ void PlumoGameWallOfferAppIcon::addTopIcons() {
         const auto reward = PlumoDefaultPublisher::sharedInstance().generateVideoRewardFor(*m_offer);
         auto label = std::make_shared<pf::Label>(pf::Rect{w * 0.5 - 7, 1, pad ? 66.0 : 38.0, pad ? 24.0 : 12.0});
         label->setTag(kTagReward);
-        label->setTextColor(textColor());
+        label->setTextColor(gameWallOfferAppIconTextColor());
         label->setBackgroundColor(pf::Color::clear());
         label->setFont(PlumoGameWallResources::font(pad ? 20 : 10));
         label->setTextAlignment(pf::TextAlignment::Right);

@@ -15,7 +15,7 @@
 #include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
 
 namespace {
-constexpr unsigned kConnected = 2;
+constexpr unsigned kGameWallOfferConnectedListConnected = 2;
 }
 
 std::shared_ptr<PlumoGameWallOfferConnectedList>
@@ -51,7 +51,7 @@ PlumoGameWallOfferConnectedList::getImpressions(const pf::ScrollView& scrollView
     std::vector<Candidate> candidates;
     for (const auto& sub : subviews())
         if (const auto icon = std::dynamic_pointer_cast<PlumoGameWallOfferAppIcon>(sub);
-            icon && icon->offer() && icon->offer()->state != kConnected)
+            icon && icon->offer() && icon->offer()->state != kGameWallOfferConnectedListConnected)
             candidates.emplace_back(icon, icon->offer());
     return visibleUnreported(scrollView, parentView, candidates, m_impressions);
 }

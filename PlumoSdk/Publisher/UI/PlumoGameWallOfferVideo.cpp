@@ -39,11 +39,11 @@ std::shared_ptr<PlumoAppOffersModel> model() {
     return PlumoDefaultPublisher::sharedInstance().appOffersModel();
 }
 
-bool contains(const PlumoGameWallOfferVideo::Offers& list, const PlumoAppOffer& offer) {
+bool gameWallOfferVideoContains(const PlumoGameWallOfferVideo::Offers& list, const PlumoAppOffer& offer) {
     return std::any_of(list.begin(), list.end(), [&](const auto& o) { return o.get() == &offer; });
 }
 
-pf::Color textColor() {
+pf::Color gameWallOfferVideoTextColor() {
     return pf::Color::rgb(55, 63, 84);
 }
 
@@ -209,7 +209,7 @@ void PlumoGameWallOfferVideo::buildHeader() {
     m_offerHeaderView = std::make_shared<pf::View>(pf::Rect{0, 0, W, hh});
     m_titleLabel = std::make_shared<pf::Label>(pf::Rect{pad ? 20.0 : 10.0, pad ? 32.0 : 16.0, W, hh - (pad ? 64 : 32)});
     m_titleLabel->setBackgroundColor(pf::Color::clear());
-    m_titleLabel->setTextColor(textColor());
+    m_titleLabel->setTextColor(gameWallOfferVideoTextColor());
     m_titleLabel->setFont(PlumoGameWallResources::font(pad ? 35 : 18));
     m_titleLabel->setNumberOfLines(0);
     m_titleLabel->setShadowColor(pf::Color::clear());
@@ -402,7 +402,7 @@ void PlumoGameWallOfferVideo::handleNoOffersToWatch() {
     label->setNumberOfLines(1);
     label->setAdjustsFontSizeToFitWidth(true);
     label->setTextAlignment(pf::TextAlignment::Center);
-    label->setTextColor(textColor());
+    label->setTextColor(gameWallOfferVideoTextColor());
     label->setUserInteractionEnabled(false);
     const bool ja = PlumoGameWallResources::languageBeginsWith("ja");
     label->setFont(PlumoGameWallResources::font(ja ? (pad ? 40 : 20) : (pad ? 48 : 24)));
@@ -426,7 +426,7 @@ void PlumoGameWallOfferVideo::addOfferWatchedBannerForOffer(const std::shared_pt
     offer->lu = static_cast<std::uint32_t>(m_lu);
     offer->videoOffer = true;
 
-    if (!contains(m_moviesWatched, *offer)) {
+    if (!gameWallOfferVideoContains(m_moviesWatched, *offer)) {
         m_moviesWatched.insert(m_moviesWatched.begin(), offer);
         if (std::find(m_impressions.begin(), m_impressions.end(), offer->ident) == m_impressions.end()) {
             m_impressions.push_back(offer->ident);
@@ -551,11 +551,11 @@ PlumoGameWallOfferVideo::getImpressions(const pf::ScrollView& scrollView, const 
 }
 
 bool PlumoGameWallOfferVideo::hasOfferBeenWatched(const PlumoAppOffer& offer) const {
-    return !contains(m_videoOffers, offer);
+    return !gameWallOfferVideoContains(m_videoOffers, offer);
 }
 
 bool PlumoGameWallOfferVideo::wasOfferAlreadyWatched(const PlumoAppOffer& offer) const {
-    return m_videoOffers.empty() || !contains(m_videoOffers, offer);
+    return m_videoOffers.empty() || !gameWallOfferVideoContains(m_videoOffers, offer);
 }
 
 void PlumoGameWallOfferVideo::stopVideoBeforeRemoving() {
@@ -569,9 +569,9 @@ void PlumoGameWallOfferVideo::stopVideoBeforeRemoving() {
 
 bool PlumoGameWallOfferVideo::canCloseGameWall() {
     const auto offersModel = model();
-    const bool holdsWall = m_primaryOffer && contains(m_videoOffers, *m_primaryOffer) && !isPlayerPaused() &&
-                           m_primaryOffer->rewardVideo && !m_recoverFromErrorState && offersModel &&
-                           offersModel->videoRewardsEnabled() && !wasKeepWatchingShown();
+    const bool holdsWall = m_primaryOffer && gameWallOfferVideoContains(m_videoOffers, *m_primaryOffer) &&
+                           !isPlayerPaused() && m_primaryOffer->rewardVideo && !m_recoverFromErrorState &&
+                           offersModel && offersModel->videoRewardsEnabled() && !wasKeepWatchingShown();
     if (holdsWall) {
         PlumoLogger::debug("canCloseGameWall NO");
         closeMovieClicked();
@@ -615,7 +615,7 @@ bool PlumoGameWallOfferVideo::tutorialDue() {
 }
 
 bool PlumoGameWallOfferVideo::isNewVideoOffer(const std::shared_ptr<PlumoAppOffer>& offer) const {
-    return offer && contains(m_videoOffers, *offer);
+    return offer && gameWallOfferVideoContains(m_videoOffers, *offer);
 }
 
 bool PlumoGameWallOfferVideo::isPlayerPaused() const {
@@ -855,7 +855,7 @@ void PlumoGameWallOfferVideo::updateTimeLeft() {
     }
     if ((!m_spinner || m_spinner->isHidden()) && m_streamPlayerView->isPlaying())
         toggleTimeleftHidden(false);
-    if (!m_primaryOffer || contains(m_moviesWatched, *m_primaryOffer))
+    if (!m_primaryOffer || gameWallOfferVideoContains(m_moviesWatched, *m_primaryOffer))
         return;
     const bool seen = m_xPromoIconsEnabled ? (m_lastWatchedOffer && m_lastWatchedOffer->ident != m_primaryOffer->ident)
                                            : m_streamPlayerView->getTime() > 1;
@@ -968,7 +968,8 @@ void PlumoGameWallOfferVideo::playVideoClicked(bool isNew) {
         m_overlayViewReward->setHidden(true);
     if (isEndCreativeVisible())
         m_overlayNextRewardedVideo->setHidden(true);
-    if ((!m_moviesWatched.empty() && !contains(m_moviesWatched, *m_primaryOffer)) || m_xPromoIconsEnabled)
+    if ((!m_moviesWatched.empty() && !gameWallOfferVideoContains(m_moviesWatched, *m_primaryOffer)) ||
+        m_xPromoIconsEnabled)
         addOfferWatchedBannerForOffer(m_primaryOffer);
     if (isNew || !m_shouldAutoplay)
         g_events->onVideoStartEvent(m_primaryOffer->ident, false);

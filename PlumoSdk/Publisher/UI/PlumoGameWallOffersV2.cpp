@@ -29,7 +29,7 @@ double headerChange() {
     return pf::Device::isPad() ? 84 : 42;
 }
 
-bool contains(const std::vector<std::string>& idents, const std::string& ident) {
+bool gameWallOffersV2Contains(const std::vector<std::string>& idents, const std::string& ident) {
     return std::find(idents.begin(), idents.end(), ident) != idents.end();
 }
 
@@ -408,7 +408,7 @@ void PlumoGameWallOffersV2::setRewardVideoIdent(const std::string& ident) {
 }
 
 void PlumoGameWallOffersV2::sendVideoImpression(const std::shared_ptr<PlumoAppOffer>& offer) {
-    if (!offer || contains(m_impressions, offer->ident))
+    if (!offer || gameWallOffersV2Contains(m_impressions, offer->ident))
         return;
     m_impressions.push_back(offer->ident);
     PlumoDefaultPublisher::sharedInstance().onAppOffersImpressionArray({offer});
@@ -422,7 +422,7 @@ void PlumoGameWallOffersV2::sendImpressionsAndParentViewAndForceNew(const pf::Sc
     Offers batch;
     const auto collect = [&](const std::optional<Offers>& seen) {
         for (const auto& offer : seen.value_or(Offers{})) {
-            if (!offer || contains(m_impressions, offer->ident))
+            if (!offer || gameWallOffersV2Contains(m_impressions, offer->ident))
                 continue;
             batch.push_back(offer);
             m_impressions.push_back(offer->ident);

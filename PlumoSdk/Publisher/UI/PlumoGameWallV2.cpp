@@ -26,11 +26,7 @@
 
 namespace {
 
-using Res = PlumoGameWallResources;
-
-bool pad() {
-    return pf::Device::isPad();
-}
+using GameWallV2Res = PlumoGameWallResources;
 
 pf::Color darkTextColor() {
     return pf::Color::rgb(55, 63, 84);
@@ -79,7 +75,7 @@ PlumoGameWallV2::initWithDelegateAndScrollToLastState(std::weak_ptr<PlumoGameWal
 PlumoGameWallV2::PlumoGameWallV2(std::weak_ptr<PlumoGameWallDelegate> delegate, std::uint32_t autoresizingMask,
                                  bool scrollToLastState)
     : m_delegate(std::move(delegate)), m_scrollToLastState(scrollToLastState), m_autoresizingMask(autoresizingMask) {
-    PlumoImageView::setMaskImage(std::string(Res::kBundle) + "/gamewall/plumo_icon_mask.jpg");
+    PlumoImageView::setMaskImage(std::string(GameWallV2Res::kBundle) + "/gamewall/plumo_icon_mask.jpg");
     if (!scrollToLastState)
         if (const auto model = PlumoDefaultPublisher::sharedInstance().appOffersModel())
             model->resetWatchedVideos();
@@ -129,19 +125,19 @@ std::shared_ptr<PlumoGameWallV2> PlumoGameWallV2::self() {
 }
 
 double PlumoGameWallV2::headerHeight() {
-    return pad() ? 104 : 52;
+    return pf::Device::isPad() ? 104 : 52;
 }
 
 double PlumoGameWallV2::footerHeight() {
-    return pad() ? 80 : 40;
+    return pf::Device::isPad() ? 80 : 40;
 }
 
 double PlumoGameWallV2::watchedOfferHeight() {
-    return pad() ? 136 : 68;
+    return pf::Device::isPad() ? 136 : 68;
 }
 
 bool PlumoGameWallV2::shouldAutorotateToInterfaceOrientation(int orientation) const {
-    return orientation == 1 || pad();
+    return orientation == 1 || pf::Device::isPad();
 }
 
 PlumoGameWallOfferVideo* PlumoGameWallV2::videoCell() const {
@@ -187,10 +183,10 @@ void PlumoGameWallV2::viewDidLoad() {
 
     m_header = std::make_shared<pf::View>(pf::Rect{0, 0, m_screenWidth, H});
     m_header->setBackgroundColor(pf::Color::clear());
-    const auto headerImage = Res::image("/gamewall/plumo_header.png");
-    const auto shadowImage = Res::image("/gamewall/plumo_header_shadow.png");
+    const auto headerImage = GameWallV2Res::image("/gamewall/plumo_header.png");
+    const auto shadowImage = GameWallV2Res::image("/gamewall/plumo_header_shadow.png");
     const auto sideCaps = [](const std::shared_ptr<pf::Image>& image) {
-        const auto caps = Res::halfCaps(image);
+        const auto caps = GameWallV2Res::halfCaps(image);
         return pf::EdgeInsets{0, caps.left, 0, caps.right};
     };
     auto headerBg = std::make_shared<pf::ResizableImageView>(headerImage, sideCaps(headerImage));
@@ -203,9 +199,9 @@ void PlumoGameWallV2::viewDidLoad() {
     shadow->setBackgroundColor(pf::Color::clear());
     m_header->addSubview(shadow);
 
-    m_titleLabel = std::make_shared<pf::Label>(pf::Rect{pad() ? 20.0 : 10.0, 0, m_screenWidth / 2, H});
-    m_titleLabel->setFont(Res::font(pad() ? 56 : 26));
-    m_titleLabel->setText(Res::text("GAMES"));
+    m_titleLabel = std::make_shared<pf::Label>(pf::Rect{pf::Device::isPad() ? 20.0 : 10.0, 0, m_screenWidth / 2, H});
+    m_titleLabel->setFont(GameWallV2Res::font(pf::Device::isPad() ? 56 : 26));
+    m_titleLabel->setText(GameWallV2Res::text("GAMES"));
     m_titleLabel->setBackgroundColor(pf::Color::clear());
     m_titleLabel->setTextColor(darkTextColor());
     m_titleLabel->setAdjustsFontSizeToFitWidth(true);
@@ -214,18 +210,19 @@ void PlumoGameWallV2::viewDidLoad() {
     m_titleLabel->setCenter({m_titleLabel->center().x, H / 2});
     PlumoClassicWall::snap(*m_titleLabel);
     m_titleLabel->setShadowColor(pf::Color::black(0));
-    m_titleLabel->setShadowOffset(pad() ? pf::Size{1, 1} : pf::Size{0.5, 0.5});
+    m_titleLabel->setShadowOffset(pf::Device::isPad() ? pf::Size{1, 1} : pf::Size{0.5, 0.5});
 
-    const auto closeImage = Res::image("/gamewall/plumo_btn_close.png");
-    const pf::Size c = closeImage ? closeImage->size() : pf::Size{pad() ? 60.0 : 30.0, pad() ? 60.0 : 30.0};
-    const pf::Size b = pad() ? c : pf::Size{c.width + 20, c.height + 20};
-    const double closeX = pad() ? m_screenWidth - 20 - b.width : m_screenWidth - b.width;
+    const auto closeImage = GameWallV2Res::image("/gamewall/plumo_btn_close.png");
+    const pf::Size c = closeImage ? closeImage->size()
+                                  : pf::Size{pf::Device::isPad() ? 60.0 : 30.0, pf::Device::isPad() ? 60.0 : 30.0};
+    const pf::Size b = pf::Device::isPad() ? c : pf::Size{c.width + 20, c.height + 20};
+    const double closeX = pf::Device::isPad() ? m_screenWidth - 20 - b.width : m_screenWidth - b.width;
     m_closeButton = pf::Button::custom({closeX, H / 2 - b.height / 2, b.width, b.height});
     m_closeButton->setImage(closeImage);
     if (!closeImage) { // a host without the image still sees where to close
         m_closeButton->setTitle("X");
         m_closeButton->setTitleColor(darkTextColor());
-        m_closeButton->titleLabel()->setFont(Res::font(pad() ? 40 : 20));
+        m_closeButton->titleLabel()->setFont(GameWallV2Res::font(pf::Device::isPad() ? 40 : 20));
     }
     PlumoClassicWall::snap(*m_closeButton);
     m_closeButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { closeOfferwall(); });
@@ -240,7 +237,7 @@ void PlumoGameWallV2::viewDidLoad() {
     const pf::Size scroll = m_contentScroll->frame().size;
     m_footer = std::make_shared<pf::View>(pf::Rect{0, scroll.height - F, scroll.width, F});
     m_footer->setBackgroundColor(pf::Color::clear());
-    const auto footerImage = Res::image("/gamewall/plumo_footer.png");
+    const auto footerImage = GameWallV2Res::image("/gamewall/plumo_footer.png");
     auto footerView = std::make_shared<pf::ImageView>(footerImage);
     footerView->setCenter({scroll.width / 2, F / 2});
     m_footer->addSubview(footerView);
@@ -372,8 +369,10 @@ void PlumoGameWallV2::scrollViewDidScroll(pf::ScrollView& scrollView) {
         return;
     const pf::Rect band = visibleBand();
     auto* cell = videoCell();
-    const int line = m_offers->framesAboveVideoHeight() +
-                     (cell && cell->isHeaderShown() ? (pad() ? 100 : 50) : (pad() ? 20 : 10)) + (pad() ? 210 : 90);
+    const int line =
+        m_offers->framesAboveVideoHeight() +
+        (cell && cell->isHeaderShown() ? (pf::Device::isPad() ? 100 : 50) : (pf::Device::isPad() ? 20 : 10)) +
+        (pf::Device::isPad() ? 210 : 90);
     const double top = band.minY(), height = band.size.height, offset = scrollView.contentOffset().y;
     m_halfOfVideoIsInvisible = top > line || top + height < line || offset > line || offset + height < line;
     if (m_halfOfVideoIsInvisible && !m_isAlreadyPaused) {

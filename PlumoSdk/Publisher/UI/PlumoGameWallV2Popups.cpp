@@ -30,11 +30,7 @@
 
 namespace {
 
-using Res = PlumoGameWallResources;
-
-bool pad() {
-    return pf::Device::isPad();
-}
+using GameWallV2PopupsRes = PlumoGameWallResources;
 
 std::shared_ptr<pf::View> dimmingOverlay(double width, double height) {
     auto overlay = std::make_shared<pf::View>(pf::Rect{0, 0, width, height});
@@ -59,26 +55,26 @@ std::shared_ptr<pf::Label> popupText(const std::string& text, const pf::Font& fo
 std::shared_ptr<pf::View> PlumoGameWallV2::buildPopup(const std::shared_ptr<pf::View>& overlay, pf::Point centre,
                                                       double okFontSize, void (PlumoGameWallV2::*ok)()) {
     const double W = overlay->frame().size.width, Hs = overlay->frame().size.height;
-    const auto bg = Res::image("/gamewall/plumo_popup_bg.png");
-    auto panel = std::make_shared<pf::ResizableImageView>(bg, Res::halfCaps(bg));
-    panel->setFrame({0, 0, pad() ? 0.6 * W : W - 20, 0.4 * Hs});
+    const auto bg = GameWallV2PopupsRes::image("/gamewall/plumo_popup_bg.png");
+    auto panel = std::make_shared<pf::ResizableImageView>(bg, GameWallV2PopupsRes::halfCaps(bg));
+    panel->setFrame({0, 0, pf::Device::isPad() ? 0.6 * W : W - 20, 0.4 * Hs});
     panel->setCenter(centre);
     if (!bg)
         panel->setBackgroundColor(pf::Color::white()); // a host without the image still sees the popup
     overlay->addSubview(panel);
 
-    const auto font = Res::font(okFontSize);
-    const std::string okText = Res::text("OK");
-    const auto blank = Res::image("/gamewall/plumo_btn_blank.png");
+    const auto font = GameWallV2PopupsRes::font(okFontSize);
+    const std::string okText = GameWallV2PopupsRes::text("OK");
+    const auto blank = GameWallV2PopupsRes::image("/gamewall/plumo_btn_blank.png");
     const pf::Rect P = panel->frame();
-    auto button = pf::Button::custom(pf::Rect{pf::Point{0, 0}, Res::okButtonSize(okText, font, blank)});
-    button->setBackgroundImage(blank, pf::ControlState::Normal, Res::halfCaps(blank));
+    auto button = pf::Button::custom(pf::Rect{pf::Point{0, 0}, GameWallV2PopupsRes::okButtonSize(okText, font, blank)});
+    button->setBackgroundImage(blank, pf::ControlState::Normal, GameWallV2PopupsRes::halfCaps(blank));
     button->setCenter({P.minX() + P.size.width / 2, P.minY() + 0.8 * P.size.height});
     button->setUserInteractionEnabled(true);
     button->setBackgroundColor(blank ? pf::Color::clear() : pf::Color::rgb(55, 63, 84));
     button->addTarget(this, pf::ControlEvent::TouchDown, [this, ok] { (this->*ok)(); });
 
-    const double grow = pad() ? 10 : 5;
+    const double grow = pf::Device::isPad() ? 10 : 5;
     const pf::Rect f = button->frame();
     auto area =
         pf::Button::custom({f.origin.x - grow, f.origin.y - grow, f.size.width + 2 * grow, f.size.height + 2 * grow});
@@ -90,7 +86,7 @@ std::shared_ptr<pf::View> PlumoGameWallV2::buildPopup(const std::shared_ptr<pf::
     label->setFont(font);
     label->setTextAlignment(pf::TextAlignment::Center);
     label->setShadowColor(pf::Color::black(0));
-    label->setShadowOffset(pad() ? pf::Size{1, 1} : pf::Size{0.5, 0.5});
+    label->setShadowOffset(pf::Device::isPad() ? pf::Size{1, 1} : pf::Size{0.5, 0.5});
     label->setTextColor(pf::Color::white());
     label->setBackgroundColor(pf::Color::clear());
     label->setUserInteractionEnabled(false);
@@ -171,12 +167,12 @@ void PlumoGameWallV2::storeRedirectionError() {
 void PlumoGameWallV2::showNoConnectionPopup() {
     m_overlayNoConnection = dimmingOverlay(m_screenWidth, m_screenHeight);
     const pf::Point centre = m_overlayNoConnection->center();
-    const auto panel =
-        buildPopup(m_overlayNoConnection, centre, pad() ? 48 : 28, &PlumoGameWallV2::hideNoConnectionPopup);
+    const auto panel = buildPopup(m_overlayNoConnection, centre, pf::Device::isPad() ? 48 : 28,
+                                  &PlumoGameWallV2::hideNoConnectionPopup);
     const pf::Size P = panel->frame().size;
     auto message = std::make_shared<pf::Label>(pf::Rect{0.05 * P.width, 0, 0.9 * P.width, 0.8 * P.height});
-    message->setText(Res::text("No internet connection"));
-    message->setFont(Res::font(pad() ? 48 : 28));
+    message->setText(GameWallV2PopupsRes::text("No internet connection"));
+    message->setFont(GameWallV2PopupsRes::font(pf::Device::isPad() ? 48 : 28));
     message->setTextAlignment(pf::TextAlignment::Center);
     message->setBackgroundColor(pf::Color::clear());
     message->setTextColor(pf::Color::black());
@@ -218,8 +214,8 @@ void PlumoGameWallV2::showTutorialPopup() {
             n = std::max<long long>(reward->virtualCurrencyAmount(), 1);
 
     m_tutorialPopupView = dimmingOverlay(m_screenWidth, m_screenHeight);
-    const auto panel =
-        buildPopup(m_tutorialPopupView, view()->center(), pad() ? 46 : 28, &PlumoGameWallV2::hideTutorialView);
+    const auto panel = buildPopup(m_tutorialPopupView, view()->center(), pf::Device::isPad() ? 46 : 28,
+                                  &PlumoGameWallV2::hideTutorialView);
     layoutTutorialTexts(*panel, static_cast<int>(n));
     view()->addSubview(m_tutorialPopupView);
 }
@@ -230,19 +226,20 @@ void PlumoGameWallV2::layoutTutorialTexts(pf::View& panel, int n) {
     PlumoLogger::debug("currentL10n: " + language);
     const auto is = [&language](const char* prefix) { return PlumoString::startsWith(language, prefix); };
 
-    const auto font = Res::font(pad() ? 46 : 28);
-    const std::string earnFormat = Res::text("earn %d");
+    const auto font = GameWallV2PopupsRes::font(pf::Device::isPad() ? 46 : 28);
+    const std::string earnFormat = GameWallV2PopupsRes::text("earn %d");
     const std::string earnText =
         is("ar") ? std::to_string(n) + earnFormat : PlumoString::formatWithOneNumber(earnFormat, n);
-    const std::string inText = is("zh") ? PlumoString::formatWithOneNumber(Res::text(" in "), n) : Res::text(" in ");
+    const std::string inText = is("zh") ? PlumoString::formatWithOneNumber(GameWallV2PopupsRes::text(" in "), n)
+                                        : GameWallV2PopupsRes::text(" in ");
 
     const pf::Size P = panel.frame().size;
-    auto T = popupText(Res::text("Watch videos and"), font);
+    auto T = popupText(GameWallV2PopupsRes::text("Watch videos and"), font);
     auto E = popupText(earnText, font);
     auto I = popupText(inText, font);
     const double side = T->frame().size.height;
     auto C = std::make_shared<pf::ImageView>(pf::Rect{0, 0, side, side});
-    C->setImage(Res::image("/gamewall/plumo_currency.png"));
+    C->setImage(GameWallV2PopupsRes::image("/gamewall/plumo_currency.png"));
     C->setContentMode(pf::ContentMode::ScaleAspectFit);
     auto A = std::make_shared<PlumoImageView>(pf::Rect{0, 0, side, side}, false);
     A->setImageWithContentMode(PlumoUniversalResources::plumoUniversalImageNamed("Icon.png"),
@@ -266,7 +263,7 @@ void PlumoGameWallV2::layoutTutorialTexts(pf::View& panel, int n) {
     };
 
     std::shared_ptr<pf::Label> amount;
-    if (is("ko") || is("ar") || (is("ja") && !pad())) {
+    if (is("ko") || is("ar") || (is("ja") && !pf::Device::isPad())) {
         const double gap = 0.1 * A->frame().size.width;
         const double s = (P.width - total) / 2;
         row(s, line2, {A.get()});

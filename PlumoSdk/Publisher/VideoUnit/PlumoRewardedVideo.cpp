@@ -30,7 +30,7 @@ namespace {
 
 constexpr const char* kSoundOn = "/videounit/plumo_vu_btn_sound_on.png";
 constexpr const char* kSoundOff = "/videounit/plumo_vu_btn_sound_off.png";
-constexpr const char* kClose = "/videounit/plumo_vu_btn_close_background.png";
+constexpr const char* kRewardedVideoClose = "/videounit/plumo_vu_btn_close_background.png";
 constexpr const char* kRetry = "retryPlayingAfterDelay";
 constexpr const char* kPresentClose = "presentCloseButton";
 constexpr const char* kTimeoutToEnd = "timeoutToEndScreen";
@@ -145,7 +145,7 @@ void PlumoRewardedVideo::addInterface() {
     root->addSubview(m_muteButton);
 
     m_closeButton = pf::Button::custom({W - S - m, 0, S + m, S + m});
-    m_closeButton->setImage(PlumoVideoUnitResources::image(kClose));
+    m_closeButton->setImage(PlumoVideoUnitResources::image(kRewardedVideoClose));
     m_closeButton->setBackgroundColor(pf::Color::clear());
     m_closeButton->setAlpha(0);
     m_closeButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { didPressCloseButton(); });

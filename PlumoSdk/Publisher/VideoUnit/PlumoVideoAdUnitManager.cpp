@@ -15,7 +15,7 @@ namespace {
 
 std::unique_ptr<PlumoVideoAdUnitManager> g_manager;
 
-PlumoDefaultPublisher& publisher() {
+PlumoDefaultPublisher& videoAdUnitManagerPublisher() {
     return PlumoDefaultPublisher::sharedInstance();
 }
 
@@ -101,7 +101,8 @@ void PlumoVideoAdUnitManager::loadUnitOffersWithTestModeAndUseDelegateWithDelega
                     delegate->loadSucceeded(adUnitId);
             },
             [failed](const pf::Error&) { failed("loadAdUnit failed"); });
-    publisher().loadAdUnit(adUnitId, dailyCap, offersCap.value_or(std::map<std::string, int>{}), testMode, feedback);
+    videoAdUnitManagerPublisher().loadAdUnit(adUnitId, dailyCap, offersCap.value_or(std::map<std::string, int>{}),
+                                             testMode, feedback);
 }
 
 // --- Daily caps
@@ -168,7 +169,7 @@ bool PlumoVideoAdUnitManager::showUnitWithTestModeWithDelegateFromParent(
         PlumoLogger::error(std::nullopt, "showUnit invalid parameters");
         return false;
     }
-    const auto config = publisher().getVideoAdUnitConfig();
+    const auto config = videoAdUnitManagerPublisher().getVideoAdUnitConfig();
     if (!config) {
         PlumoLogger::error(std::nullopt, "showUnit invalid config");
         return false;
@@ -198,7 +199,7 @@ bool PlumoVideoAdUnitManager::showUnitWithTestModeWithDelegateFromParent(
     offer->lu = 2;
     offer->lx = 0;
     offer->ly = 0;
-    publisher().onAppOffersImpressionArray({offer}, adUnitId);
+    videoAdUnitManagerPublisher().onAppOffersImpressionArray({offer}, adUnitId);
     return true;
 }
 
@@ -236,7 +237,7 @@ void PlumoVideoAdUnitManager::viewDidDisappear(const std::string& adUnitId) {
 }
 
 void PlumoVideoAdUnitManager::issueRewardAdUnitId(const Offer& offer, const std::string& adUnitId) {
-    const auto reward = offer ? publisher().generateVideoRewardFor(*offer) : nullptr;
+    const auto reward = offer ? videoAdUnitManagerPublisher().generateVideoRewardFor(*offer) : nullptr;
     if (const auto unit = registeredDelegate(adUnitId))
         unit->issueRewardAdUnitId(reward, adUnitId);
 }
@@ -244,22 +245,22 @@ void PlumoVideoAdUnitManager::issueRewardAdUnitId(const Offer& offer, const std:
 void PlumoVideoAdUnitManager::onVideoStartOffer(const std::string& adUnitId, const Offer& offer) {
     PlumoLogger::debug("onVideoStart: adUnitId:" + adUnitId + ", offer:" + describe(offer));
     if (offer)
-        publisher().onVideoStartEvent(offer->ident, true, adUnitId);
+        videoAdUnitManagerPublisher().onVideoStartEvent(offer->ident, true, adUnitId);
 }
 
 void PlumoVideoAdUnitManager::onVideoEndAdUnitIdOffer(int percent, const std::string& adUnitId, const Offer& offer) {
     PlumoLogger::debug("onVideoEnd: " + std::to_string(percent) + ", adUnitId:" + adUnitId +
                        ", offer:" + describe(offer));
     if (offer)
-        publisher().onVideoWatchedEvent(offer->ident, percent, 0, adUnitId);
-    publisher().sendTrackingEventsWithPriority();
+        videoAdUnitManagerPublisher().onVideoWatchedEvent(offer->ident, percent, 0, adUnitId);
+    videoAdUnitManagerPublisher().sendTrackingEventsWithPriority();
 }
 
 void PlumoVideoAdUnitManager::onPauseAdUnitIdOffer(int percent, const std::string& adUnitId, const Offer& offer) {
     PlumoLogger::debug("onPause: video played: " + std::to_string(percent) + ", adUnitId:" + adUnitId +
                        ", offer:" + describe(offer));
     if (offer)
-        publisher().onVideoPausedEvent(percent, offer->ident, adUnitId);
+        videoAdUnitManagerPublisher().onVideoPausedEvent(percent, offer->ident, adUnitId);
 }
 
 void PlumoVideoAdUnitManager::onResumeOffer(const std::string& adUnitId, const Offer& offer) {
@@ -270,26 +271,26 @@ void PlumoVideoAdUnitManager::onVideoMuteAdUnitIdOffer(bool muted, const std::st
     PlumoLogger::debug(std::string("onVideoMute: ") + (muted ? "YES" : "NO") + ", adUnitId:" + adUnitId +
                        ", offer:" + describe(offer));
     if (offer)
-        publisher().onVideoMuteEvent(offer->ident, muted, adUnitId);
+        videoAdUnitManagerPublisher().onVideoMuteEvent(offer->ident, muted, adUnitId);
 }
 
 void PlumoVideoAdUnitManager::onVideoReplayOffer(const std::string& adUnitId, const Offer& offer) {
     PlumoLogger::debug("onVideoReplay: adUnitId:" + adUnitId + ", offer:" + describe(offer));
     if (offer)
-        publisher().onVideoReplayEvent(offer->ident, adUnitId);
+        videoAdUnitManagerPublisher().onVideoReplayEvent(offer->ident, adUnitId);
 }
 
 void PlumoVideoAdUnitManager::onCloseOffer(const std::string& adUnitId, const Offer& offer) {
     PlumoLogger::debug("onClose: adUnitId:" + adUnitId + ", offer:" + describe(offer));
     if (offer)
-        publisher().onVideoClosedEvent(offer->ident, adUnitId);
+        videoAdUnitManagerPublisher().onVideoClosedEvent(offer->ident, adUnitId);
 }
 
 void PlumoVideoAdUnitManager::onErrorAdUnitIdOffer(const std::string& error, const std::string& adUnitId,
                                                    const Offer& offer) {
     PlumoLogger::debug("onError: " + error + ", adUnitId:" + adUnitId + ", offer:" + describe(offer));
     if (offer)
-        publisher().onVideoFailedEvent(offer->ident, error, adUnitId);
+        videoAdUnitManagerPublisher().onVideoFailedEvent(offer->ident, error, adUnitId);
 }
 
 void PlumoVideoAdUnitManager::onClickAdUnitIdOfferCompleted(bool duringVideo, const std::string& adUnitId,
@@ -298,7 +299,7 @@ void PlumoVideoAdUnitManager::onClickAdUnitIdOfferCompleted(bool duringVideo, co
                        ", adUnitId:" + adUnitId + ", offer:" + describe(offer));
     // A store opening that cannot start (another one runs) or ends cancelled still answers, so the
     // screen takes its redirect overlay away.
-    if (!offer || publisher().startingAppOffer()) {
+    if (!offer || videoAdUnitManagerPublisher().startingAppOffer()) {
         if (completed)
             completed(false);
         return;
@@ -309,7 +310,7 @@ void PlumoVideoAdUnitManager::onClickAdUnitIdOfferCompleted(bool duringVideo, co
             (*done)(ok);
         *done = nullptr;
     };
-    publisher().startAppOffer(
+    videoAdUnitManagerPublisher().startAppOffer(
         offer, adUnitId, nullptr,
         PlumoBlockTaskFeedback::feedbackWithOnStartBlockOnCancelBlockOnResultsBlockOnFinishBlockAndOnErrorBlock(
             [] {}, [answer] { answer(false); }, [](const std::any&) {}, [answer](const std::any&) { answer(true); },

@@ -83,7 +83,7 @@ std::string queryValue(const std::string& url, const std::string& name) {
     return it == params.end() ? std::string() : it->second;
 }
 
-std::string hostOf(const std::string& url) {
+std::string publisherWorkerHostOf(const std::string& url) {
     const auto scheme = url.find("://");
     if (scheme == std::string::npos)
         return {};
@@ -1014,7 +1014,7 @@ void PlumoPublisherWorker::clickStep(const EntryPtr& entry, const std::shared_pt
     const auto helper = trackingEventHelper();
     if (!url && !error)
         error = pf::Error{kPlumoUrlErrorDomain, -1, clickUrl};
-    if (url && !error && PlumoString::endsWith(hostOf(*url), PlumoBackendUrls::storeWebHost()) &&
+    if (url && !error && PlumoString::endsWith(publisherWorkerHostOf(*url), PlumoBackendUrls::storeWebHost()) &&
         hasText(entry->storeId()) && pathOf(*url).find(*entry->storeId()) == std::string::npos && helper) {
         helper->addPublisherClickUrlFailed(id, entry->servingId().value_or(""), entry->campaignId(),
                                            "Missing store id in url", 500, *url, clickUrl, adUnitId);

@@ -12,7 +12,7 @@
 
 namespace {
 // Main thread only.
-std::shared_ptr<Y4PremiumAdManager>& slot() {
+std::shared_ptr<Y4PremiumAdManager>& premiumAdManagerSlot() {
     static std::shared_ptr<Y4PremiumAdManager> manager;
     return manager;
 }
@@ -26,9 +26,9 @@ std::shared_ptr<Y4PremiumAdHost> host() {
 } // namespace
 
 std::shared_ptr<Y4PremiumAdManager> Y4PremiumAdManager::sharedManager() {
-    if (!slot())
-        slot() = std::make_shared<Y4PremiumAdManager>();
-    return slot();
+    if (!premiumAdManagerSlot())
+        premiumAdManagerSlot() = std::make_shared<Y4PremiumAdManager>();
+    return premiumAdManagerSlot();
 }
 
 void Y4PremiumAdManager::setHost(std::weak_ptr<Y4PremiumAdHost> h) {
@@ -43,7 +43,7 @@ Y4PremiumAdManager::~Y4PremiumAdManager() {
 }
 
 void Y4PremiumAdManager::resetForTests() {
-    slot().reset();
+    premiumAdManagerSlot().reset();
     s_host.reset();
     s_loadedThisLaunch = false;
     s_inContextEventLogged = false;
@@ -83,7 +83,7 @@ void Y4PremiumAdManager::reloadPremiumAd() {
 }
 
 bool Y4PremiumAdManager::isThisLastRootController(const std::shared_ptr<pf::ViewController>& controller) {
-    auto manager = slot();
+    auto manager = premiumAdManagerSlot();
     if (!manager || !controller)
         return false;
     auto last = manager->m_lastRootController.lock();
@@ -195,7 +195,7 @@ bool Y4PremiumAdManager::closeRichMediaFloaterAd() {
 }
 
 bool Y4PremiumAdManager::closeRichMediaFloaterAdIfShown() {
-    auto manager = slot();
+    auto manager = premiumAdManagerSlot();
     return manager && manager->closeRichMediaFloaterAd();
 }
 

@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr const char* kGridCacheFolder = "GridCache";
+constexpr const char* kAppsGridGridCacheFolder = "GridCache";
 constexpr double kRequestHoldBackSeconds = 20;
 constexpr double kRequestTimeout = 30;
 constexpr double kDevelopmentRequestTimeout = 60;
@@ -63,7 +63,7 @@ int retryIndex(const std::string& id) {
     return -1;
 }
 
-std::shared_ptr<Y4AppsGrid>& sharedSlot() {
+std::shared_ptr<Y4AppsGrid>& appsGridSharedSlot() {
     static std::shared_ptr<Y4AppsGrid> grid;
     return grid;
 }
@@ -73,7 +73,7 @@ bool& promoNewsEventsEnabled() {
     return enabled;
 }
 
-pf::UserDefaults& defaults() {
+pf::UserDefaults& appsGridDefaults() {
     return pf::UserDefaults::standard();
 }
 
@@ -81,7 +81,7 @@ double nowMillisSince1970() {
     return pf::Date::now().timeIntervalSince1970() * 1000.0;
 }
 
-int clampToInt(double v) {
+int appsGridClampToInt(double v) {
     if (std::isnan(v))
         return 0;
     if (v >= static_cast<double>(std::numeric_limits<int>::max()))
@@ -112,7 +112,7 @@ void flipHostFallback() {
 Y4AppsGrid::Y4AppsGrid() {
     loadUsageTimeData();
     m_didStartWithCachedGrid = hasCachedGrid();
-    Y4Utils::migrateToCachesAndFlagDoNotBackup(kGridCacheFolder);
+    Y4Utils::migrateToCachesAndFlagDoNotBackup(kAppsGridGridCacheFolder);
 }
 
 Y4AppsGrid::~Y4AppsGrid() {
@@ -120,19 +120,19 @@ Y4AppsGrid::~Y4AppsGrid() {
 }
 
 std::shared_ptr<Y4AppsGrid> Y4AppsGrid::sharedAppsGrid() {
-    if (!sharedSlot())
+    if (!appsGridSharedSlot())
         setSharedAppsGrid(std::make_shared<Y4AppsGrid>());
-    return sharedSlot();
+    return appsGridSharedSlot();
 }
 
 bool Y4AppsGrid::hasSharedAppsGrid() {
-    return sharedSlot() != nullptr;
+    return appsGridSharedSlot() != nullptr;
 }
 
 void Y4AppsGrid::setSharedAppsGrid(std::shared_ptr<Y4AppsGrid> grid) {
-    sharedSlot() = std::move(grid);
-    if (sharedSlot())
-        sharedSlot()->publishAnalyticsValues();
+    appsGridSharedSlot() = std::move(grid);
+    if (appsGridSharedSlot())
+        appsGridSharedSlot()->publishAnalyticsValues();
     else
         Y4AppsGridAnalyticsAccess::clear();
 }
@@ -352,7 +352,7 @@ void Y4AppsGrid::gridLoadDoneZipExtractPathZipExtractDataGridViaWifi(const OptSt
         return;
     }
 
-    defaults().setBool(kViaWifiKey, viaWifi);
+    appsGridDefaults().setBool(kViaWifiKey, viaWifi);
     parseGridJsonUpdateNotice(text, false, notice);
     saveGridData(*data);
 
@@ -401,15 +401,15 @@ void Y4AppsGrid::postGridHasBeenLoadedNotification(bool isCached) {
 // --- Usage time
 
 void Y4AppsGrid::loadUsageTimeData() {
-    m_usageTimeCurrent = static_cast<double>(defaults().integerForKey(kUsageCurrentKey));
-    m_usageTimePrevious = static_cast<double>(defaults().integerForKey(kUsagePreviousKey));
+    m_usageTimeCurrent = static_cast<double>(appsGridDefaults().integerForKey(kUsageCurrentKey));
+    m_usageTimePrevious = static_cast<double>(appsGridDefaults().integerForKey(kUsagePreviousKey));
     m_usageTimeStartTime = y4grid::now();
 }
 
 void Y4AppsGrid::saveUsageTimeData() {
-    defaults().setInteger(kUsageCurrentKey, clampToInt(m_usageTimeCurrent));
-    defaults().setInteger(kUsagePreviousKey, clampToInt(m_usageTimePrevious));
-    defaults().synchronize();
+    appsGridDefaults().setInteger(kUsageCurrentKey, appsGridClampToInt(m_usageTimeCurrent));
+    appsGridDefaults().setInteger(kUsagePreviousKey, appsGridClampToInt(m_usageTimePrevious));
+    appsGridDefaults().synchronize();
 }
 
 void Y4AppsGrid::updateUsageTime(bool save) {
@@ -443,9 +443,9 @@ void Y4AppsGrid::usageTimeGridUpdateFailure() {
 
 int Y4AppsGrid::getUserUsageTimeForUrl() {
     if (m_usageTimePrevious != 0)
-        return clampToInt(m_usageTimePrevious);
+        return appsGridClampToInt(m_usageTimePrevious);
     updateUsageTime(false);
-    return clampToInt(m_usageTimeCurrent);
+    return appsGridClampToInt(m_usageTimeCurrent);
 }
 
 // --- "promo-news" events and stored grid times
@@ -460,7 +460,7 @@ void Y4AppsGrid::bqPromoNewsEventUseFilterAndForceSendAndErrorStr(const std::str
     if (errorStr)
         event->addStringParamForKey(errorStr, std::string("p2"));
     event->addIntParamForKey(Y4HttpProxyHelper::isProxyFallbackActive() ? 1 : 0, std::string("p4"));
-    if (const auto gts = defaults().stringForKey(kLastGtsKey))
+    if (const auto gts = appsGridDefaults().stringForKey(kLastGtsKey))
         event->addStringParamForKey(gts, std::string("res"));
     if (forceSend)
         Y4EventManager::addEventAndSendAfterDelayUseActiveEventGroupsListFilter(event, kForcedPromoNewsSendDelay,
@@ -470,27 +470,27 @@ void Y4AppsGrid::bqPromoNewsEventUseFilterAndForceSendAndErrorStr(const std::str
 }
 
 void Y4AppsGrid::setLastGrid_gts(const OptString& value) {
-    const auto stored = defaults().objectForKey(kLastGtsKey);
+    const auto stored = appsGridDefaults().objectForKey(kLastGtsKey);
     const OptString storedText = stored && stored->isString() ? OptString(stored->asString()) : std::nullopt;
     const bool same = value ? storedText == value : !stored;
     if (same)
         return;
     if (value)
-        defaults().setString(kLastGtsKey, *value);
+        appsGridDefaults().setString(kLastGtsKey, *value);
     else
-        defaults().removeObjectForKey(kLastGtsKey);
+        appsGridDefaults().removeObjectForKey(kLastGtsKey);
 }
 
 void Y4AppsGrid::updateNextGAEGridTs(const OptString& value) {
     const double hourAheadMillis = (pf::Date::now().timeIntervalSince1970() + 3600) * 1000.0;
     if (value && !value->empty() && y4grid::doubleValue(*value) > hourAheadMillis)
-        defaults().setString(kNextGridTsKey, *value);
+        appsGridDefaults().setString(kNextGridTsKey, *value);
     else
-        defaults().removeObjectForKey(kNextGridTsKey);
+        appsGridDefaults().removeObjectForKey(kNextGridTsKey);
 }
 
 double Y4AppsGrid::getNextGAEGridTs() const {
-    const auto stored = defaults().stringForKey(kNextGridTsKey);
+    const auto stored = appsGridDefaults().stringForKey(kNextGridTsKey);
     if (!stored || stored->empty())
         return std::numeric_limits<double>::max();
     return y4grid::doubleValue(*stored);
@@ -500,12 +500,12 @@ double Y4AppsGrid::getNextGAEGridTs() const {
 
 void Y4AppsGrid::setPlayerId(const OptString& playerId) {
     if (!currentPlayerId())
-        setCurrentPlayerId(defaults().stringForKey(kLastGridPidKey));
+        setCurrentPlayerId(appsGridDefaults().stringForKey(kLastGridPidKey));
     const auto current = currentPlayerId();
     if (playerId && playerId != current) {
         deleteCurrentPlayerIdAndGrid();
         setCurrentPlayerId(playerId);
-        defaults().setString(kLastGridPidKey, *playerId);
+        appsGridDefaults().setString(kLastGridPidKey, *playerId);
         Y4AppsGridPush::sharedPush()->monitorPushNotificationStatusForSomeTime();
     } else if (!playerId && current) {
         deleteCurrentPlayerIdAndGrid();
@@ -513,8 +513,8 @@ void Y4AppsGrid::setPlayerId(const OptString& playerId) {
 }
 
 void Y4AppsGrid::deleteCurrentPlayerIdAndGrid() {
-    defaults().removeObjectForKey(kLastApnRegStatKey);
-    defaults().removeObjectForKey(kLastGridPidKey);
+    appsGridDefaults().removeObjectForKey(kLastApnRegStatKey);
+    appsGridDefaults().removeObjectForKey(kLastGridPidKey);
     setCurrentPlayerId(std::nullopt);
     cancelGridRequest();
     clearRequestsCounterPerSession();
@@ -524,28 +524,28 @@ void Y4AppsGrid::deleteCurrentPlayerIdAndGrid() {
 // --- Age gate and gender
 
 std::string Y4AppsGrid::getAgeGatePassedParameter() const {
-    return defaults().integerForKey(kAgeGateResponseKey) == 1 ? "true" : "false";
+    return appsGridDefaults().integerForKey(kAgeGateResponseKey) == 1 ? "true" : "false";
 }
 
 Y4AppsGrid::OptString Y4AppsGrid::getAgeGateYearParameter() const {
-    return defaults().stringForKey(kAgeGateYearKey);
+    return appsGridDefaults().stringForKey(kAgeGateYearKey);
 }
 
 void Y4AppsGrid::setAgeGateYearParameter(const OptString& year) {
     if (year)
-        defaults().setString(kAgeGateYearKey, *year);
+        appsGridDefaults().setString(kAgeGateYearKey, *year);
     else
-        defaults().removeObjectForKey(kAgeGateYearKey);
+        appsGridDefaults().removeObjectForKey(kAgeGateYearKey);
 }
 
 int Y4AppsGrid::getUsersGender() const {
-    const auto v = defaults().integerForKey(kUsersGenderKey);
+    const auto v = appsGridDefaults().integerForKey(kUsersGenderKey);
     return static_cast<int>(
         std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 void Y4AppsGrid::setUsersGender(int gender) {
-    defaults().setInteger(kUsersGenderKey, gender);
+    appsGridDefaults().setInteger(kUsersGenderKey, gender);
 }
 
 // --- Video links
@@ -567,7 +567,7 @@ std::string Y4AppsGrid::getShareVideoUrlWithAppNameWithVideoUrl(const std::strin
 // --- Accessors that the event queue reads as well
 
 bool Y4AppsGrid::isShared() const {
-    return sharedSlot().get() == this;
+    return appsGridSharedSlot().get() == this;
 }
 
 void Y4AppsGrid::publishAnalyticsValues() {

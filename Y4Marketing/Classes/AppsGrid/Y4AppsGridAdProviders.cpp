@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/StringUtils.h"
 #include "Platform/Core/TextCoding.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridValues.h"
@@ -16,24 +17,19 @@
 #include "Y4Marketing/Classes/Utils/Y4JSONArrayExt.h"
 
 namespace {
+using pf::replaceAll;
 
-constexpr const char* kLastCheckedAdProvidersKey = "lastCheckedAdProviders";
+constexpr const char* kAppsGridAdProvidersLastCheckedAdProvidersKey = "lastCheckedAdProviders";
 
-pf::UserDefaults& defaults() {
+pf::UserDefaults& appsGridAdProvidersDefaults() {
     return pf::UserDefaults::standard();
 }
 
 void storeOrRemove(const char* key, const Y4AppsGrid::JsonPtr& value) {
     if (value)
-        defaults().setObject(key, pf::Plist::fromJson(*value));
+        appsGridAdProvidersDefaults().setObject(key, pf::Plist::fromJson(*value));
     else
-        defaults().removeObjectForKey(key);
-}
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
+        appsGridAdProvidersDefaults().removeObjectForKey(key);
 }
 
 } // namespace
@@ -48,7 +44,8 @@ void Y4AppsGrid::checkAdProvidersRefresh() {
         return;
     const auto fileDate = Y4FileLib::getFileModificationDate(dataFilePath());
     double base = fileDate ? fileDate->secondsSinceReference : 0;
-    if (const auto stored = defaults().objectForKey(kLastCheckedAdProvidersKey); stored && stored->isNumber())
+    if (const auto stored = appsGridAdProvidersDefaults().objectForKey(kAppsGridAdProvidersLastCheckedAdProvidersKey);
+        stored && stored->isNumber())
         base = std::max(base, stored->asReal());
     if (std::fabs(y4grid::now() - base) > refreshMinutes * 60.0)
         updateGridAdProviders();
@@ -93,16 +90,16 @@ void Y4AppsGrid::updateGridAdProvidersCallback(Y4AsyncHttpRequest& request) {
     setUserDataFromGrid(y4grid::objectMember(dict, "uD"));
     m_myWanIp.set(y4grid::stringMember(dict, "ip"));
 
-    defaults().setDouble(kLastCheckedAdProvidersKey, y4grid::now());
+    appsGridAdProvidersDefaults().setDouble(kAppsGridAdProvidersLastCheckedAdProvidersKey, y4grid::now());
     storeOrRemove("adProvidersList", adProvidersList());
     storeOrRemove("adRewardsProvidersList", adRewardsProvidersList());
     storeOrRemove("fullScreenAdProvidersList", fullScreenAdProvidersList());
     storeOrRemove("vastAdProvidersList", vastAdProvidersList());
     storeOrRemove("userDataFromGrid", userDataFromGrid());
     if (const auto address = my_WAN_IP())
-        defaults().setString("my_WAN_IP", *address);
+        appsGridAdProvidersDefaults().setString("my_WAN_IP", *address);
     else
-        defaults().removeObjectForKey("my_WAN_IP");
+        appsGridAdProvidersDefaults().removeObjectForKey("my_WAN_IP");
     postAdProvidersHaveBeenUpdated();
 }
 

@@ -12,6 +12,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Core/StringUtils.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Application.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
@@ -21,10 +22,7 @@
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
 namespace {
-
-bool startsWith(const std::string& s, const char* prefix) {
-    return s.rfind(prefix, 0) == 0;
-}
+using pf::startsWith;
 
 // The shared queue of icon decodes: at most four at once, each on a low-priority thread of its own
 // that drains the queue and ends. Never destroyed, so a decode still running at exit touches nothing

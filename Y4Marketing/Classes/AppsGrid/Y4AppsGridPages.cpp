@@ -13,6 +13,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Core/StringUtils.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Application.h"
@@ -24,9 +25,10 @@
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
 namespace {
+using pf::replaceAll;
 
-constexpr const char* kGridCacheFolder = "GridCache";
-constexpr const char* kLastGridRollXKey = "lastGridRollX";
+constexpr const char* kAppsGridPagesGridCacheFolder = "GridCache";
+constexpr const char* kAppsGridPagesLastGridRollXKey = "lastGridRollX";
 constexpr const char* kLastGridCloseKey = "lGridClose";
 constexpr int kPortraitPageSize = 9;
 constexpr int kLandscapePageSize = 8;
@@ -37,12 +39,6 @@ bool isPhoneInterface() {
 
 bool isPhoneInterfaceOnIPad() {
     return isPhoneInterface() && Y4AppsGrid::isIPad();
-}
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
 }
 
 // A grid button candidate: present (a value, maybe of the wrong type) and its text when it is one.
@@ -60,7 +56,7 @@ ButtonCandidate candidateOf(const Y4AppsGridItem& item) {
 // --- Class operations
 
 std::string Y4AppsGrid::imageCacheFilePath() {
-    return pf::joinPath(pf::Sandbox::cachesPath(), kGridCacheFolder);
+    return pf::joinPath(pf::Sandbox::cachesPath(), kAppsGridPagesGridCacheFolder);
 }
 
 bool Y4AppsGrid::isRetinaDisplay() {
@@ -222,7 +218,7 @@ Y4AppsGrid::OptString Y4AppsGrid::getGridButtonUrlIsGridDisabled(const ItemList&
     ButtonCandidate candidate;
     const auto buttons = htmlGridButtons();
     if (buttons && buttons->is_array() && !buttons->empty()) {
-        std::int64_t index = pf::UserDefaults::standard().integerForKey(kLastGridRollXKey);
+        std::int64_t index = pf::UserDefaults::standard().integerForKey(kAppsGridPagesLastGridRollXKey);
         if (index < 0 || index >= static_cast<std::int64_t>(buttons->size()))
             index = 0;
         const auto& button = (*buttons)[static_cast<std::size_t>(index)];

@@ -34,10 +34,10 @@ using OptString = Y4AppsGrid::OptString;
 using JsonPtr = Y4AppsGrid::JsonPtr;
 
 constexpr const char* kLastGridRollTsKey = "lastGridRollTs";
-constexpr const char* kLastGridRollXKey = "lastGridRollX";
-constexpr const char* kLastCheckedAdProvidersKey = "lastCheckedAdProviders";
+constexpr const char* kAppsGridParseLastGridRollXKey = "lastGridRollX";
+constexpr const char* kAppsGridParseLastCheckedAdProvidersKey = "lastCheckedAdProviders";
 
-pf::UserDefaults& defaults() {
+pf::UserDefaults& appsGridParseDefaults() {
     return pf::UserDefaults::standard();
 }
 
@@ -66,12 +66,12 @@ OptString addressValue(const nlohmann::json& dict) {
 }
 
 JsonPtr storedArray(const char* key) {
-    const auto stored = defaults().arrayForKey(key);
+    const auto stored = appsGridParseDefaults().arrayForKey(key);
     return stored ? std::make_shared<const nlohmann::json>(pf::Plist(*stored).toJson()) : nullptr;
 }
 
 JsonPtr storedDictionary(const char* key) {
-    const auto stored = defaults().dictionaryForKey(key);
+    const auto stored = appsGridParseDefaults().dictionaryForKey(key);
     return stored ? std::make_shared<const nlohmann::json>(pf::Plist(*stored).toJson()) : nullptr;
 }
 
@@ -214,16 +214,16 @@ void Y4AppsGrid::updateAppsGridWithJSONDictIsCachedData(const nlohmann::json& di
             setHtmlAppsGridUrl(stringMember(*grid, "fullScreenNewsHtmlUrl"));
             setHtmlGridButtons(arrayMember(*grid, "buttons"));
             if (const auto timestamp = stringMember(*grid, "timestamp"))
-                defaults().setString(kLastGridRollTsKey, *timestamp);
+                appsGridParseDefaults().setString(kLastGridRollTsKey, *timestamp);
             else
-                defaults().removeObjectForKey(kLastGridRollTsKey);
+                appsGridParseDefaults().removeObjectForKey(kLastGridRollTsKey);
         } else {
             setHtmlGridButtons(nullptr);
             setHtmlAppsGridUrl(stringMember(dict, "gridHtmlUrl"));
-            defaults().removeObjectForKey(kLastGridRollTsKey);
+            appsGridParseDefaults().removeObjectForKey(kLastGridRollTsKey);
         }
         if (!isCachedData)
-            defaults().removeObjectForKey(kLastGridRollXKey);
+            appsGridParseDefaults().removeObjectForKey(kAppsGridParseLastGridRollXKey);
 
         setUpdateUrl(stringMember(dict, "updateUrl"));
         setUpdateAction(stringMember(dict, "updateAction"));
@@ -319,7 +319,7 @@ void Y4AppsGrid::chooseAdProviderLists(const nlohmann::json& dict, double gridFi
         if (auto it = ad->find("adProvidersRefreshInMinutes"); it != ad->end())
             refreshMinutes = y4grid::intValue(*it);
     }
-    const auto lastChecked = defaults().objectForKey(kLastCheckedAdProvidersKey);
+    const auto lastChecked = appsGridParseDefaults().objectForKey(kAppsGridParseLastCheckedAdProvidersKey);
     const bool storedWins =
         lastChecked && lastChecked->isNumber() && refreshMinutes > 0 && lastChecked->asReal() > gridFileTime;
 
@@ -336,7 +336,7 @@ void Y4AppsGrid::chooseAdProviderLists(const nlohmann::json& dict, double gridFi
 
     JsonPtr userData = storedWins ? storedDictionary("userDataFromGrid") : nullptr;
     setUserDataFromGrid(userData ? userData : objectMember(dict, "uD"));
-    OptString address = storedWins ? defaults().stringForKey("my_WAN_IP") : std::nullopt;
+    OptString address = storedWins ? appsGridParseDefaults().stringForKey("my_WAN_IP") : std::nullopt;
     m_myWanIp.set(address ? address : addressValue(dict));
 }
 

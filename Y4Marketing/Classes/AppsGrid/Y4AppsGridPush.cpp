@@ -25,12 +25,12 @@ constexpr const char* kMonitorOperation = "monitorPushNotificationStatusLoop";
 constexpr unsigned kAllTypes =
     pf::PushNotifications::kBadge | pf::PushNotifications::kSound | pf::PushNotifications::kAlert;
 
-std::shared_ptr<Y4AppsGridPush>& sharedSlot() {
+std::shared_ptr<Y4AppsGridPush>& appsGridPushSharedSlot() {
     static std::shared_ptr<Y4AppsGridPush> push;
     return push;
 }
 
-pf::UserDefaults& defaults() {
+pf::UserDefaults& appsGridPushDefaults() {
     return pf::UserDefaults::standard();
 }
 
@@ -43,13 +43,13 @@ unsigned enabledTypes() {
 } // namespace
 
 std::shared_ptr<Y4AppsGridPush> Y4AppsGridPush::sharedPush() {
-    if (!sharedSlot())
-        sharedSlot().reset(new Y4AppsGridPush());
-    return sharedSlot();
+    if (!appsGridPushSharedSlot())
+        appsGridPushSharedSlot().reset(new Y4AppsGridPush());
+    return appsGridPushSharedSlot();
 }
 
 void Y4AppsGridPush::resetForTests() {
-    sharedSlot().reset();
+    appsGridPushSharedSlot().reset();
 }
 
 Y4AppsGridPush::~Y4AppsGridPush() {
@@ -108,7 +108,7 @@ std::optional<std::string> Y4AppsGridPush::getPushNotificationsURL(const std::st
 }
 
 double Y4AppsGridPush::getLastPushRegistrationTimestamp() const {
-    return defaults().doubleForKey(kLastRegistrationKey);
+    return appsGridPushDefaults().doubleForKey(kLastRegistrationKey);
 }
 
 bool Y4AppsGridPush::didRegisterPushToken() const {
@@ -116,7 +116,7 @@ bool Y4AppsGridPush::didRegisterPushToken() const {
 }
 
 bool Y4AppsGridPush::isPushRegistrationStatusInSyncWithServer() const {
-    const auto stored = defaults().stringForKey(kLastRegistrationStatusKey);
+    const auto stored = appsGridPushDefaults().stringForKey(kLastRegistrationStatusKey);
     return stored && *stored == getPushSubscriptionStatus();
 }
 
@@ -125,7 +125,7 @@ bool Y4AppsGridPush::shouldSendPushTokenUpdate() const {
         return false;
     if (pf::Date::now().secondsSinceReference - getLastPushRegistrationTimestamp() > grid()->pushTokenRefreshInterval())
         return true;
-    const auto stored = defaults().stringForKey(kLastRegistrationStatusKey);
+    const auto stored = appsGridPushDefaults().stringForKey(kLastRegistrationStatusKey);
     if (!stored)
         return true;
     return *stored != getPushSubscriptionStatus();
@@ -155,9 +155,9 @@ void Y4AppsGridPush::sendPushProviderDeviceTokenCallback(Y4AsyncHttpRequest& req
     m_pushTokenUpdateInProgress = false;
     if (!request.isHTTPSuccess() || request.httpError())
         return;
-    defaults().setDouble(kLastRegistrationKey, pf::Date::now().secondsSinceReference);
-    defaults().setString(kLastRegistrationStatusKey, request.requestIdStr());
-    defaults().synchronize();
+    appsGridPushDefaults().setDouble(kLastRegistrationKey, pf::Date::now().secondsSinceReference);
+    appsGridPushDefaults().setString(kLastRegistrationStatusKey, request.requestIdStr());
+    appsGridPushDefaults().synchronize();
 }
 
 void Y4AppsGridPush::registerForPushWithProvider(const std::vector<std::uint8_t>& token) {
@@ -211,26 +211,26 @@ void Y4AppsGridPush::setPushPayload(const nlohmann::json& payload) {
 }
 
 bool Y4AppsGridPush::didFirstRegisterForRemoteNotificationTypes() const {
-    return defaults().boolForKey(kAskedSystemKey);
+    return appsGridPushDefaults().boolForKey(kAskedSystemKey);
 }
 
 void Y4AppsGridPush::setDidFirstRegisterForRemoteNotificationTypes() {
     if (didFirstRegisterForRemoteNotificationTypes())
         return;
-    defaults().setBool(kAskedSystemKey, true);
-    defaults().synchronize();
+    appsGridPushDefaults().setBool(kAskedSystemKey, true);
+    appsGridPushDefaults().synchronize();
 }
 
 void Y4AppsGridPush::sendPushSubscriptionStatusEvent() {
-    if (defaults().boolForKey(kStatusReadKey))
+    if (appsGridPushDefaults().boolForKey(kStatusReadKey))
         return;
     (void)getPushSubscriptionStatus(); // read once after the first registration; nothing reports it
-    defaults().setBool(kStatusReadKey, true);
-    defaults().synchronize();
+    appsGridPushDefaults().setBool(kStatusReadKey, true);
+    appsGridPushDefaults().synchronize();
 }
 
 bool Y4AppsGridPush::didTryToRegisterForPushNotificationsBefore() const {
-    return defaults().boolForKey(kTriedBeforeKey);
+    return appsGridPushDefaults().boolForKey(kTriedBeforeKey);
 }
 
 void Y4AppsGridPush::registerForPushNotificationsIfTriedBefore() {
@@ -241,7 +241,7 @@ void Y4AppsGridPush::registerForPushNotificationsIfTriedBefore() {
 
 void Y4AppsGridPush::registerForPushNotifications() {
     if (!didTryToRegisterForPushNotificationsBefore())
-        defaults().setBool(kTriedBeforeKey, true);
+        appsGridPushDefaults().setBool(kTriedBeforeKey, true);
     const bool enabled = arePushNotificationsEnabled();
     if (!m_didRequestSettings && pf::PushNotifications::offersUserNotificationSettings() &&
         (enabled || grid()->localNotificationMode())) {

@@ -13,7 +13,7 @@ namespace {
 std::mutex g_listMutex;
 std::optional<Y4RewardTargetGame::GameList> g_games;
 
-std::optional<std::string> stringMember(const nlohmann::json& object, const char* key) {
+std::optional<std::string> strictStringMember(const nlohmann::json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_string())
         return std::nullopt;
@@ -36,9 +36,9 @@ void Y4RewardTargetGame::parseRewardTargetGames(const nlohmann::json* games) {
             if (!element.is_object())
                 continue;
             auto game = std::make_shared<Y4RewardTargetGame>();
-            game->setRate(floatValue(stringMember(element, "rate").value_or("0")));
-            game->setAppId(stringMember(element, "appId").value_or(""));
-            game->setAppIconUrl(stringMember(element, "appIconUrl").value_or(""));
+            game->setRate(floatValue(strictStringMember(element, "rate").value_or("0")));
+            game->setAppId(strictStringMember(element, "appId").value_or(""));
+            game->setAppIconUrl(strictStringMember(element, "appIconUrl").value_or(""));
             if (!game->appId().empty() && game->rate() > 0)
                 list.push_back(std::move(game));
         }

@@ -23,7 +23,7 @@ bool s_started = false;
 bool s_statusBarZeroSize = false;
 bool s_iOS8Orientation = false;
 
-std::shared_ptr<Y4AppsGrid> grid() {
+std::shared_ptr<Y4AppsGrid> velhavenGrid() {
     return Y4AppsGrid::sharedAppsGrid();
 }
 
@@ -77,7 +77,7 @@ bool Y4Velhaven::showAppsGridViewIfAvailable() {
 }
 
 void Y4Velhaven::disableRetinaGridButton() {
-    grid()->setRetinaGridButtonDisabled(true);
+    velhavenGrid()->setRetinaGridButtonDisabled(true);
 }
 
 std::string Y4Velhaven::getAppUUID() {
@@ -89,43 +89,43 @@ std::string Y4Velhaven::getAppUUIDShort() {
 }
 
 Y4Velhaven::JsonPtr Y4Velhaven::getAdRewardsProviders() {
-    return grid()->adRewardsProvidersList();
+    return velhavenGrid()->adRewardsProvidersList();
 }
 Y4Velhaven::JsonPtr Y4Velhaven::getInterstitalAdProviders() {
-    return grid()->fullScreenAdProvidersList();
+    return velhavenGrid()->fullScreenAdProvidersList();
 }
 Y4Velhaven::JsonPtr Y4Velhaven::getBannerAdProviders() {
-    return grid()->adProvidersList();
+    return velhavenGrid()->adProvidersList();
 }
 Y4Velhaven::JsonPtr Y4Velhaven::getVastAdProviders() {
-    return grid()->vastAdProvidersList();
+    return velhavenGrid()->vastAdProvidersList();
 }
 int Y4Velhaven::getInterstitalAdsTimespan() {
-    return grid()->fullScreenAdsTimespan();
+    return velhavenGrid()->fullScreenAdsTimespan();
 }
 Y4Velhaven::JsonPtr Y4Velhaven::getExtendedAppAttributes() {
-    return grid()->extendedAppAttributes();
+    return velhavenGrid()->extendedAppAttributes();
 }
 Y4Velhaven::OptString Y4Velhaven::getCountryCode() {
-    return grid()->clientCountryCode();
+    return velhavenGrid()->clientCountryCode();
 }
 int Y4Velhaven::getFloaterAdTimespan() {
-    return grid()->floaterAdTimespan();
+    return velhavenGrid()->floaterAdTimespan();
 }
 Y4Velhaven::OptString Y4Velhaven::getFloaterAdUrl() {
-    return grid()->floaterAd();
+    return velhavenGrid()->floaterAd();
 }
 int Y4Velhaven::getVideoRollAdTimespan() {
-    return grid()->videoRollAdTimespan();
+    return velhavenGrid()->videoRollAdTimespan();
 }
 Y4Velhaven::OptString Y4Velhaven::getVideoPreRollAdUrl() {
-    return grid()->videoPreRollAd();
+    return velhavenGrid()->videoPreRollAd();
 }
 Y4Velhaven::OptString Y4Velhaven::getVideoPostRollAdUrl() {
-    return grid()->videoPostRollAd();
+    return velhavenGrid()->videoPostRollAd();
 }
 Y4Velhaven::OptString Y4Velhaven::getReportingId() {
-    return grid()->reportingId();
+    return velhavenGrid()->reportingId();
 }
 
 void Y4Velhaven::registerForPushNotificationsIfTriedBefore() {
@@ -149,12 +149,12 @@ void Y4Velhaven::registerPushNotificationsTokenWithHexString(const OptString& he
 }
 
 void Y4Velhaven::enableLocalNotificationsMode() {
-    grid()->setLocalNotificationMode(true);
+    velhavenGrid()->setLocalNotificationMode(true);
 }
 
 void Y4Velhaven::setPushReceivedMode() {
     Y4News::sharedNews()->setWaitLongerAtStartup(true);
-    auto g = grid();
+    auto g = velhavenGrid();
     g->setSendRewardedPushParam(true);
     if (!g->gridUpdateInProgress())
         g->setLastDateCheck(0);
@@ -172,23 +172,23 @@ bool Y4Velhaven::cleanAppIfAppVersionChanged() {
 }
 
 void Y4Velhaven::setPlayerId(const OptString& playerId) {
-    grid()->setPlayerId(playerId);
+    velhavenGrid()->setPlayerId(playerId);
 }
 
 void Y4Velhaven::deletePlayerAndGrid() {
-    grid()->deleteCurrentPlayerIdAndGrid();
+    velhavenGrid()->deleteCurrentPlayerIdAndGrid();
 }
 
 void Y4Velhaven::addGridRequestQueryParameterForKey(const std::string& value, const std::string& key) {
-    grid()->addOptionalUrlParameterForKey(value, key);
+    velhavenGrid()->addOptionalUrlParameterForKey(value, key);
 }
 
 void Y4Velhaven::addGridRequestBodyParameterForKey(const nlohmann::json& value, const std::string& key) {
-    grid()->addOptionalBodyParameterForKey(value, key);
+    velhavenGrid()->addOptionalBodyParameterForKey(value, key);
 }
 
 nlohmann::ordered_json Y4Velhaven::getGridRequestQueryParameters() {
-    return grid()->getGridRequestQueryParameters();
+    return velhavenGrid()->getGridRequestQueryParameters();
 }
 
 bool Y4Velhaven::hasCachedGrid() {
@@ -200,7 +200,7 @@ bool Y4Velhaven::isOnline() {
 }
 
 bool Y4Velhaven::isGridUpdateInProgress() {
-    return s_started && grid()->gridUpdateInProgress() != nullptr;
+    return s_started && velhavenGrid()->gridUpdateInProgress() != nullptr;
 }
 
 void Y4Velhaven::forceGridRefresh() {
@@ -218,12 +218,12 @@ void Y4Velhaven::enableNativePromoMode() {
 
 void Y4Velhaven::setBirthYear(int year) {
     if (year >= 0)
-        grid()->setAgeGateYearParameter(std::to_string(year));
+        velhavenGrid()->setAgeGateYearParameter(std::to_string(year));
 }
 
 void Y4Velhaven::setGender(int gender) {
     if (gender > 0)
-        grid()->setUsersGender(gender);
+        velhavenGrid()->setUsersGender(gender);
 }
 
 bool Y4Velhaven::requestRateAppIfAppropriate() {

@@ -30,29 +30,29 @@ bool s_firstStartDone = false;
 bool s_hasBeenInBackground = false;
 bool s_showingPendingNews = false;
 
-std::shared_ptr<Y4VelhavenInternal>& sharedSlot() {
+std::shared_ptr<Y4VelhavenInternal>& velhavenInternalSharedSlot() {
     static std::shared_ptr<Y4VelhavenInternal> core;
     return core;
 }
 
-std::shared_ptr<Y4AppsGrid> grid() {
+std::shared_ptr<Y4AppsGrid> velhavenInternalGrid() {
     return Y4AppsGrid::sharedAppsGrid();
 }
 
-bool online() {
+bool velhavenInternalOnline() {
     return Y4ReachabilityObserver::sharedObserver()->hasInternetReachability();
 }
 
 } // namespace
 
 std::shared_ptr<Y4VelhavenInternal> Y4VelhavenInternal::sharedNetwork() {
-    if (!sharedSlot())
-        sharedSlot().reset(new Y4VelhavenInternal());
-    return sharedSlot();
+    if (!velhavenInternalSharedSlot())
+        velhavenInternalSharedSlot().reset(new Y4VelhavenInternal());
+    return velhavenInternalSharedSlot();
 }
 
 void Y4VelhavenInternal::resetForTests() {
-    sharedSlot().reset();
+    velhavenInternalSharedSlot().reset();
     s_firstStartDone = false;
     s_hasBeenInBackground = false;
     s_showingPendingNews = false;
@@ -68,7 +68,7 @@ Y4VelhavenInternal::~Y4VelhavenInternal() {
 void Y4VelhavenInternal::startWithDelegateWithDebugMode(std::weak_ptr<Y4VelhavenDelegate> delegate, bool debugMode) {
     m_delegate = std::move(delegate);
     if (s_firstStartDone) {
-        if (grid()->currentPlayerId())
+        if (velhavenInternalGrid()->currentPlayerId())
             forceGridRefresh();
         return;
     }
@@ -92,8 +92,8 @@ void Y4VelhavenInternal::startWithDelegateWithDebugMode(std::weak_ptr<Y4Velhaven
             self->gridHasBeenLoaded(n);
     });
     Y4News::sharedNews()->checkForNewsIfNeeded(std::weak_ptr<Y4NewsDelegate>(shared_from_this()));
-    grid()->startUpGridLoadSequence();
-    if (grid()->getGridItemButtonImage()) {
+    velhavenInternalGrid()->startUpGridLoadSequence();
+    if (velhavenInternalGrid()->getGridItemButtonImage()) {
         loop.performAfterDelay(this, "gridIconIsAvailable", 0.01, [weak] {
             if (auto self = weak.lock())
                 self->gridIconIsAvailable();
@@ -121,7 +121,7 @@ void Y4VelhavenInternal::initMarketingParameters(bool debugMode) {
     std::string device = pad ? "iPad" : "iPhone";
     if (debugMode)
         device += "-devel";
-    auto g = grid();
+    auto g = velhavenInternalGrid();
     g->setAppsGridBaseURL("http://" + Y4ClientConfig::primaryBackendHost() + "/rest/brindleKin/v3/" + device + "/");
     g->setAppsGridRefreshInterval(debugMode ? 60 : 86400);
     g->setPushTokenRefreshInterval(debugMode ? 600 : 604800);
@@ -146,7 +146,7 @@ void Y4VelhavenInternal::refreshNewsGridIfNeeded() {
 }
 
 void Y4VelhavenInternal::refreshNewsGridIfNeededDelayed() {
-    auto g = grid();
+    auto g = velhavenInternalGrid();
     if (g->gridUpdateInProgress())
         return;
     auto news = Y4News::sharedNews();
@@ -165,14 +165,14 @@ void Y4VelhavenInternal::refreshNewsGridIfNeededDelayed() {
 
 void Y4VelhavenInternal::forceGridRefresh() {
     m_shouldReloadGridFromFileIfNoRefresh = true;
-    grid()->setLastDateCheck(0);
+    velhavenInternalGrid()->setLastDateCheck(0);
     refreshNewsGridIfNeeded();
 }
 
 // App life ------------------------------------------------------------------------------------------
 
 void Y4VelhavenInternal::appWillEnterForeground() {
-    auto g = grid();
+    auto g = velhavenInternalGrid();
     if (s_hasBeenInBackground) {
         Y4News::setNewsCheckEnded();
         g->clearRequestsCounterPerSession();
@@ -186,14 +186,14 @@ void Y4VelhavenInternal::appWillEnterForeground() {
 
 void Y4VelhavenInternal::appDidEnterBackground() {
     s_hasBeenInBackground = true;
-    auto g = grid();
+    auto g = velhavenInternalGrid();
     g->updateUsageTime(true);
     pf::RunLoop::main().cancelPreviousPerformRequests(this);
     g->cancelGridRequest();
 }
 
 void Y4VelhavenInternal::appWillTerminate() {
-    grid()->updateUsageTime(true);
+    velhavenInternalGrid()->updateUsageTime(true);
 }
 
 void Y4VelhavenInternal::showGridOnStartupHandler() {
@@ -226,7 +226,7 @@ void Y4VelhavenInternal::gridIconIsAvailable() {
 // Grid button ---------------------------------------------------------------------------------------
 
 std::shared_ptr<pf::Image> Y4VelhavenInternal::getGridButtonImage() {
-    return grid()->getGridItemButtonImage();
+    return velhavenInternalGrid()->getGridItemButtonImage();
 }
 
 std::shared_ptr<pf::Image> Y4VelhavenInternal::getGridButtonImageRetina() {
@@ -268,7 +268,7 @@ std::shared_ptr<pf::Button> Y4VelhavenInternal::getGridButton() {
     auto core = sharedNetwork();
     core->initNativePromoGrid();
     if (!Y4NativePromoManager::isEnabledAndActive())
-        core->m_promoGridButton->setBackgroundImage(grid()->getGridItemButtonImage());
+        core->m_promoGridButton->setBackgroundImage(velhavenInternalGrid()->getGridItemButtonImage());
     return core->m_promoGridButton;
 }
 
@@ -281,7 +281,7 @@ bool Y4VelhavenInternal::showGridView() {
         return false;
     if (Y4NativePromoManager::isEnabledAndActive()) {
         auto manager = Y4NativePromoManager::sharedManager();
-        if (!online()) {
+        if (!velhavenInternalOnline()) {
             showNoInternetAlert();
             return false;
         }
@@ -291,7 +291,7 @@ bool Y4VelhavenInternal::showGridView() {
     }
     if (!Y4HTMLAppsGridViewController::canShowHTMLGrid())
         return false;
-    if (!online()) {
+    if (!velhavenInternalOnline()) {
         showNoInternetAlert();
         return false;
     }

@@ -45,12 +45,12 @@ constexpr const char* kRetryOperation = "sendEvents";
 
 std::atomic<bool> s_reportingDisabled{false};
 std::atomic<bool> s_sessionReportingDisabled{false};
-std::atomic<bool> s_consoleLogs{false};
+std::atomic<bool> s_eventManagerConsoleLogs{false};
 std::atomic<bool> s_rewardedPush{false};
 double s_uploadTimeout = Y4EventManager::kUploadTimeout;
 bool s_sessionStarted = false;
 
-std::shared_ptr<Y4EventManager>& sharedSlot() {
+std::shared_ptr<Y4EventManager>& eventManagerSharedSlot() {
     static std::shared_ptr<Y4EventManager> manager;
     return manager;
 }
@@ -60,7 +60,7 @@ bool onMain() {
 }
 
 bool verbose() {
-    return s_consoleLogs || Y4News::sharedNews()->debugMode();
+    return s_eventManagerConsoleLogs || Y4News::sharedNews()->debugMode();
 }
 
 // The integer at the start of a text, as the archive names are read: optional blanks and sign, then
@@ -159,7 +159,7 @@ void Y4EventManager::addEventUseActiveEventGroupsListFilter(const std::shared_pt
         pf::RunLoop::main().post([event, useFilter] { addEventUseActiveEventGroupsListFilter(event, useFilter); });
         return;
     }
-    if (auto manager = sharedSlot())
+    if (auto manager = eventManagerSharedSlot())
         manager->addEventWithMinEventsToSendNowUseActiveEventGroupsListFilter(event, kSendThreshold, useFilter);
 }
 
@@ -175,7 +175,7 @@ void Y4EventManager::addEventAndSendAfterDelayUseActiveEventGroupsListFilter(con
         });
         return;
     }
-    auto manager = sharedSlot();
+    auto manager = eventManagerSharedSlot();
     if (!manager)
         return;
     manager->addEventWithMinEventsToSendNowUseActiveEventGroupsListFilter(event, kNoSendThreshold, useFilter);
@@ -195,7 +195,7 @@ void Y4EventManager::sendEventsNow() {
     }
     if (s_reportingDisabled)
         return;
-    if (auto manager = sharedSlot())
+    if (auto manager = eventManagerSharedSlot())
         manager->sendPendingEvents();
 }
 
@@ -206,11 +206,11 @@ bool Y4EventManager::startSession() {
     }
     if (!s_sessionStarted) {
         s_sessionStarted = true;
-        sharedSlot() = loadEvents();
+        eventManagerSharedSlot() = loadEvents();
     }
     if (!s_reportingDisabled) {
         if (!s_sessionReportingDisabled)
-            sharedSlot()->setNewSessionEvent();
+            eventManagerSharedSlot()->setNewSessionEvent();
         sendEventsNow();
     }
     return true;
@@ -229,7 +229,7 @@ void Y4EventManager::disableSessionReporting() {
     s_sessionReportingDisabled = true;
 }
 void Y4EventManager::setConsoleLogsEnabled(bool enabled) {
-    s_consoleLogs = enabled;
+    s_eventManagerConsoleLogs = enabled;
 }
 void Y4EventManager::setRewardedPushInSession() {
     s_rewardedPush = true;
@@ -246,7 +246,7 @@ int Y4EventManager::getWifiState() {
 }
 
 int Y4EventManager::getEventsToSendCount() {
-    auto manager = sharedSlot();
+    auto manager = eventManagerSharedSlot();
     return manager ? static_cast<int>(manager->m_eventsToSend.size()) : 0;
 }
 
@@ -298,15 +298,15 @@ std::shared_ptr<Y4EventManager> Y4EventManager::loadEvents() {
 }
 
 std::shared_ptr<Y4EventManager> Y4EventManager::sharedManager() {
-    return sharedSlot();
+    return eventManagerSharedSlot();
 }
 
 void Y4EventManager::resetForTests() {
-    sharedSlot().reset();
+    eventManagerSharedSlot().reset();
     s_sessionStarted = false;
     s_reportingDisabled = false;
     s_sessionReportingDisabled = false;
-    s_consoleLogs = false;
+    s_eventManagerConsoleLogs = false;
     s_rewardedPush = false;
     s_uploadTimeout = kUploadTimeout;
 }

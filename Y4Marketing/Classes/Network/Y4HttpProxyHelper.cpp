@@ -8,6 +8,7 @@
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/PropertyList.h"
+#include "Platform/Core/StringUtils.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Net/UrlOpener.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
@@ -26,14 +27,8 @@ struct ProxyState {
     bool loaded = false;
 };
 
-ProxyState& state() {
+ProxyState& httpProxyHelperState() {
     static ProxyState s;
-    return s;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -106,7 +101,7 @@ bool Y4HttpProxyHelper::isY4HttpAddress(const std::optional<std::string>& url) {
         return true;
     // The URL's own authority, not any text inside it: a backend address in a query or path of
     // another host's link is no backend link.
-    const std::string text = lower(*url);
+    const std::string text = pf::lowercasedAscii(*url);
     const size_t schemeEnd = text.find("://");
     if (schemeEnd == std::string::npos)
         return false;
@@ -119,7 +114,7 @@ bool Y4HttpProxyHelper::isY4HttpAddress(const std::optional<std::string>& url) {
         authority = authority.substr(at + 1);
     for (const std::string& host : {Y4ClientConfig::primaryBackendHost(), Y4ClientConfig::fallbackBackendHost(),
                                     Y4ClientConfig::developmentBackendHost()})
-        if (authority == lower(host))
+        if (authority == pf::lowercasedAscii(host))
             return true;
     return false;
 }
@@ -138,7 +133,7 @@ bool Y4HttpProxyHelper::areUrlsEqualSecondUrl(const std::string& first, const st
 // --- State
 
 void Y4HttpProxyHelper::loadIfNeeded() {
-    if (!state().loaded)
+    if (!httpProxyHelperState().loaded)
         loadProxyState();
 }
 
@@ -147,7 +142,7 @@ std::string Y4HttpProxyHelper::stateFilePath() {
 }
 
 void Y4HttpProxyHelper::loadProxyState() {
-    ProxyState& s = state();
+    ProxyState& s = httpProxyHelperState();
     s.lastCheck = 0;
     s.fallbackActive = false;
     if (auto plist = pf::PropertyList::readFile(stateFilePath()); plist && plist->isDict()) {
@@ -161,53 +156,53 @@ void Y4HttpProxyHelper::loadProxyState() {
 void Y4HttpProxyHelper::saveProxyState() {
     loadIfNeeded();
     pf::PlistDict dict;
-    dict["lastCheck"] = pf::Plist(state().lastCheck);
-    dict["isActive"] = pf::Plist(state().fallbackActive);
+    dict["lastCheck"] = pf::Plist(httpProxyHelperState().lastCheck);
+    dict["isActive"] = pf::Plist(httpProxyHelperState().fallbackActive);
     if (!pf::PropertyList::writeFile(stateFilePath(), pf::Plist(std::move(dict))))
         pf::Log::warning("Y4HttpProxyHelper: cannot write " + stateFilePath());
 }
 
 bool Y4HttpProxyHelper::isProxyFallbackActive() {
     loadIfNeeded();
-    return state().fallbackActive;
+    return httpProxyHelperState().fallbackActive;
 }
 
 void Y4HttpProxyHelper::setProxyFallbackActive(bool active) {
     loadIfNeeded();
-    state().fallbackActive = active;
+    httpProxyHelperState().fallbackActive = active;
     saveProxyState();
 }
 
 void Y4HttpProxyHelper::setLastPrimaryPingCheckToNow() {
     loadIfNeeded();
-    state().lastCheck = pf::Date::now().secondsSinceReference;
+    httpProxyHelperState().lastCheck = pf::Date::now().secondsSinceReference;
 }
 
 double Y4HttpProxyHelper::lastPrimaryPingCheck() {
     loadIfNeeded();
-    return state().lastCheck;
+    return httpProxyHelperState().lastCheck;
 }
 
 bool Y4HttpProxyHelper::isDevelGAEUsed() {
     loadIfNeeded();
-    return state().develSwitch;
+    return httpProxyHelperState().develSwitch;
 }
 
 void Y4HttpProxyHelper::enableDevelGAE(bool enabled) {
     loadIfNeeded();
-    state().develSwitch = enabled;
+    httpProxyHelperState().develSwitch = enabled;
     pf::UserDefaults::standard().setBool(kDevelSwitchKey, enabled);
 }
 
 void Y4HttpProxyHelper::resetForTests() {
-    state() = ProxyState();
+    httpProxyHelperState() = ProxyState();
 }
 
 // --- Ping
 
 void Y4HttpProxyHelper::checkIfPrimaryAddressReachable() {
     loadIfNeeded();
-    ProxyState& s = state();
+    ProxyState& s = httpProxyHelperState();
     if (!s.fallbackActive)
         return;
     const double now = pf::Date::now().secondsSinceReference;

@@ -6,13 +6,13 @@
 #include "Y4Marketing/Classes/Settings/Y4SettingsItemBool.h"
 
 namespace {
-std::recursive_mutex g_mutex;
+std::recursive_mutex g_settingsControllerMutex;
 std::shared_ptr<Y4SettingsController> g_shared;
 Y4SettingsController::Factory g_factory;
 } // namespace
 
 std::shared_ptr<Y4SettingsController> Y4SettingsController::sharedController() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_settingsControllerMutex);
     if (!g_shared) {
         auto made = g_factory ? g_factory() : nullptr;
         g_shared = made ? made : std::make_shared<Y4SettingsController>();
@@ -61,7 +61,7 @@ void Y4SettingsController::addSetting(const std::shared_ptr<Y4SettingsItem>& ite
 }
 
 bool Y4SettingsController::setSharedControllerFactory(Factory factory) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_settingsControllerMutex);
     if (g_shared)
         return false;
     g_factory = std::move(factory);
@@ -69,6 +69,6 @@ bool Y4SettingsController::setSharedControllerFactory(Factory factory) {
 }
 
 void Y4SettingsController::resetSharedControllerForTests() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_settingsControllerMutex);
     g_shared.reset();
 }

@@ -45,9 +45,7 @@ std::shared_ptr<pf::Image> named(const char* name) {
     return name ? pf::Image::named(name) : nullptr;
 }
 
-pf::Size sizeOf(const std::shared_ptr<pf::Image>& image) {
-    return image ? image->size() : pf::Size{};
-}
+using pf::sizeOf;
 } // namespace
 
 Y4ProgressBar::Y4ProgressBar(const pf::Rect& frame, unsigned style)

@@ -20,7 +20,7 @@ struct LogState {
     std::unique_ptr<std::ofstream> file;
 };
 
-LogState& state() {
+LogState& logSystemState() {
     static LogState s;
     return s;
 }
@@ -65,7 +65,7 @@ std::string Y4LogSystem::logStorePath() {
 }
 
 void Y4LogSystem::LogToFile(const std::string& message) {
-    auto& s = state();
+    auto& s = logSystemState();
     std::lock_guard<std::recursive_mutex> guard(s.lock);
     if (s.closedForGood)
         return;
@@ -78,14 +78,14 @@ void Y4LogSystem::LogToFile(const std::string& message) {
 }
 
 void Y4LogSystem::cleanup() {
-    auto& s = state();
+    auto& s = logSystemState();
     std::lock_guard<std::recursive_mutex> guard(s.lock);
     s.file.reset();
     s.closedForGood = true;
 }
 
 void Y4LogSystem::resetForTests() {
-    auto& s = state();
+    auto& s = logSystemState();
     std::lock_guard<std::recursive_mutex> guard(s.lock);
     s.file.reset();
     s.closedForGood = false;

@@ -40,14 +40,14 @@ constexpr const char* kInstallIdKey = "aiid";
 constexpr const char* kAdTrackingDisabledKey = "y4adtrackingdisabled";
 constexpr int kMaxJsonDepth = 512;
 
-std::recursive_mutex g_mutex;
+std::recursive_mutex g_utilsMutex;
 std::optional<std::string> g_appUUID;
 bool g_vendorComputed = false;
 std::optional<std::string> g_vendorId;
 std::optional<std::string> g_developerPrefix; // set through setKeychainPrefix
 
 std::string developerPrefix() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_utilsMutex);
     return g_developerPrefix ? *g_developerPrefix : Y4ClientConfig::keychainDeveloperPrefix();
 }
 
@@ -100,7 +100,7 @@ bool isUnicodeSpace(unsigned cp) {
            cp == 0x3000;
 }
 
-int clampToInt(double v) {
+int utilsClampToInt(double v) {
     if (std::isnan(v))
         return 0;
     if (v >= static_cast<double>(INT_MAX))
@@ -151,7 +151,7 @@ int depthOf(const nlohmann::json& root) {
 // Identifiers ----------------------------------------------------------------------------------
 
 std::string Y4Utils::appUUID() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_utilsMutex);
     if (g_appUUID)
         return *g_appUUID;
     std::string id = getKeychainBaseID();
@@ -188,7 +188,7 @@ std::string Y4Utils::appIID() {
 }
 
 std::optional<std::string> Y4Utils::getY4VendorId() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_utilsMutex);
     if (g_vendorComputed)
         return g_vendorId;
     std::optional<std::string> result;
@@ -321,7 +321,7 @@ void Y4Utils::resetUUID() {
 void Y4Utils::setKeychainPrefix(const std::string& prefix) {
     if (prefix.empty())
         return;
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_utilsMutex);
     g_developerPrefix = prefix;
 }
 
@@ -468,7 +468,7 @@ int Y4Utils::getIntFromDictForKey(const nlohmann::json& dict, const std::string&
     if (it->is_number_integer() && !it->is_number_unsigned())
         return static_cast<int>(std::clamp<std::int64_t>(it->get<std::int64_t>(), INT_MIN, INT_MAX));
     if (it->is_number())
-        return clampToInt(it->get<double>());
+        return utilsClampToInt(it->get<double>());
     return 0;
 }
 
@@ -499,7 +499,7 @@ std::optional<std::string> Y4Utils::findUIDParamValueInString(const std::string&
 }
 
 void Y4Utils::resetCachesForTests() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_utilsMutex);
     g_appUUID.reset();
     g_vendorComputed = false;
     g_vendorId.reset();

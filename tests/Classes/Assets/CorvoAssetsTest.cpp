@@ -15,11 +15,7 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
-
+#include "Platform/Audio/AudioFile.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Image.h"
 
@@ -136,43 +132,16 @@ struct Audio {
     long long samples = 0;
 };
 
+// Through the platform's reader at the file's own rate and channels, so this program need not load
+// the media libraries at every start.
 Audio decode(const std::string& path) {
     Audio out;
-    AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) {
-        out.error = "cannot open " + path;
+    std::vector<std::int16_t> samples;
+    if (pf::decodeAudioFile(path, 0, 0, samples, out.sampleRate, out.channels) != pf::kAudioNoError) {
+        out.error = "cannot decode " + path;
         return out;
     }
-    AVCodecContext* ctx = nullptr;
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    const AVCodec* codec = nullptr;
-    const int stream = avformat_find_stream_info(fmt, nullptr) < 0
-                           ? -1
-                           : av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (stream < 0 || !codec || !(ctx = avcodec_alloc_context3(codec)) ||
-        avcodec_parameters_to_context(ctx, fmt->streams[stream]->codecpar) < 0 ||
-        avcodec_open2(ctx, codec, nullptr) < 0) {
-        out.error = "no audio decoder for " + path;
-    } else {
-        out.channels = ctx->ch_layout.nb_channels;
-        out.sampleRate = ctx->sample_rate;
-        auto drain = [&]() {
-            while (avcodec_receive_frame(ctx, frame) >= 0)
-                out.samples += frame->nb_samples;
-        };
-        while (av_read_frame(fmt, packet) >= 0) {
-            if (packet->stream_index == stream && avcodec_send_packet(ctx, packet) >= 0)
-                drain();
-            av_packet_unref(packet);
-        }
-        avcodec_send_packet(ctx, nullptr);
-        drain();
-    }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&ctx);
-    avformat_close_input(&fmt);
+    out.samples = out.channels > 0 ? static_cast<long long>(samples.size()) / out.channels : 0;
     return out;
 }
 

@@ -134,7 +134,8 @@ protected:
         makeFolder("tap", 3);
         makeFolder("sound", 3);
         pf::createDirectories(SoundAnimation::getPathForUncompressedSound(std::nullopt));
-        writeWav(SoundAnimation::getPathForUncompressedSound(std::string("beep")), tone(22050 / 5, 500, 8000));
+        writeWav(SoundAnimation::getPathForUncompressedSound(std::string("beep")),
+                 corvo::test::tone(22050 / 5, 500, 8000));
         // Button images at their tablet and phone sizes.
         for (const auto& [name, size] : std::vector<std::pair<std::string, int>>{{"RecButton0-120.png", 120},
                                                                                  {"RecButton1-120.png", 120},

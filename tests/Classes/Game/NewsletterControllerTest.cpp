@@ -22,7 +22,7 @@
 
 namespace {
 
-struct Screen : pf::ViewController, NewsletterPresenter {
+struct NewsletterControllerScreen : pf::ViewController, NewsletterPresenter {
     std::vector<std::string> calls;
     void didCloseNewsletterSubscription() override { calls.push_back("closed"); }
     void newsletterSubscriptionBlockedByAgeScreen() override { calls.push_back("blocked"); }
@@ -44,7 +44,7 @@ protected:
         grid->setNewsletterSubscribeEmail(std::string("news@corvo.example"));
         grid->setNewsletterSubscribeToken(std::string("T0K"));
         Y4AppsGrid::setSharedAppsGrid(grid);
-        screen = std::make_shared<Screen>();
+        screen = std::make_shared<NewsletterControllerScreen>();
         window->setRootViewController(screen);
         controller = NewsletterController::sharedNewsletter();
     }
@@ -77,7 +77,7 @@ protected:
     }
 
     std::shared_ptr<Y4AppsGrid> grid;
-    std::shared_ptr<Screen> screen;
+    std::shared_ptr<NewsletterControllerScreen> screen;
     std::shared_ptr<NewsletterController> controller;
 };
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-struct Host : Y4ShellHost {
+struct AboutSettingsViewControllerHost : Y4ShellHost {
     bool on = false;
     bool shouldAutorotateToInterfaceOrientation(int) const override { return true; }
     unsigned supportedInterfaceOrientations() const override { return 2u; }
@@ -28,7 +28,7 @@ struct Host : Y4ShellHost {
     void setChildMode(bool v) override { on = v; }
 };
 
-struct Presenter : Y4AboutSettingsViewControllerDelegate {
+struct AboutSettingsViewControllerPresenter : Y4AboutSettingsViewControllerDelegate {
     std::vector<std::string> calls;
     void showInfoInstructionAlert() override { calls.push_back("hint"); }
     void closeTarvoltAbout() override { calls.push_back("close"); }
@@ -77,8 +77,9 @@ protected:
     }
 
     corvo::test::RecordingWebView::Install webViews;
-    std::shared_ptr<Host> host = std::make_shared<Host>();
-    std::shared_ptr<Presenter> presenter = std::make_shared<Presenter>();
+    std::shared_ptr<AboutSettingsViewControllerHost> host = std::make_shared<AboutSettingsViewControllerHost>();
+    std::shared_ptr<AboutSettingsViewControllerPresenter> presenter =
+        std::make_shared<AboutSettingsViewControllerPresenter>();
     std::shared_ptr<Y4AppsGrid> grid;
     std::vector<std::string> opened;
 };

@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Owner : Y4ChildModeBubbleDelegate {
+struct AboutUtilsOwner : Y4ChildModeBubbleDelegate {
     int closes = 0;
     void closeAboutBubble() override { ++closes; }
 };
@@ -26,7 +26,7 @@ protected:
 };
 
 TEST_F(Y4AboutUtilsTest, BubbleSitsBesideTheInfoButtonAndATapBesideItAsksToClose) {
-    auto owner = std::make_shared<Owner>();
+    auto owner = std::make_shared<AboutUtilsOwner>();
     const pf::Rect info(680, 900, 60, 60);
     auto button = Y4AboutUtils::showAboutChildModeBubbleOnControllerAndAboutButtonFrame(screen, owner, info);
     ASSERT_TRUE(button);

@@ -17,7 +17,7 @@
 
 namespace {
 
-struct Host : Y4ShellHost {
+struct AboutViewControllerHost : Y4ShellHost {
     bool on = false;
     std::optional<std::string> shop, web;
     bool shouldAutorotateToInterfaceOrientation(int) const override { return true; }
@@ -29,7 +29,7 @@ struct Host : Y4ShellHost {
 };
 
 // The presenting screen: it closes the info screen the way the game screen does.
-struct Presenter : pf::ViewController, Y4AboutViewControllerDelegate {
+struct AboutViewControllerPresenter : pf::ViewController, Y4AboutViewControllerDelegate {
     std::vector<std::string> calls;
     void closeTarvoltAbout() override {
         calls.push_back("close");
@@ -46,7 +46,7 @@ protected:
         pf::AlertView::resetForTests();
         Y4ShellHost::install(host);
         Y4ParentalGateView::setRandomSource([] { return 3u; }); // "Three Three Three"
-        presenter = std::make_shared<Presenter>();
+        presenter = std::make_shared<AboutViewControllerPresenter>();
         window->setRootViewController(presenter);
         Y4AboutViewController::setPageMaker([this](const Y4AboutPageRequest& r, std::function<void()> onClose) {
             pages.push_back(r.title);
@@ -73,8 +73,8 @@ protected:
         s.sendActionsForControlEvents(pf::ControlEvent::ValueChanged);
     }
 
-    std::shared_ptr<Host> host = std::make_shared<Host>();
-    std::shared_ptr<Presenter> presenter;
+    std::shared_ptr<AboutViewControllerHost> host = std::make_shared<AboutViewControllerHost>();
+    std::shared_ptr<AboutViewControllerPresenter> presenter;
     std::vector<std::string> pages;
     std::function<void()> closePage;
 };

@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Host : Y4ShellHost {
+struct ChildModeBubbleHost : Y4ShellHost {
     bool on = true;
     bool shouldAutorotateToInterfaceOrientation(int) const override { return true; }
     unsigned supportedInterfaceOrientations() const override { return 2u; }
@@ -20,7 +20,7 @@ struct Host : Y4ShellHost {
     void setChildMode(bool v) override { on = v; }
 };
 
-struct Screen : Y4ChildModeBubbleDelegate {
+struct ChildModeBubbleScreen : Y4ChildModeBubbleDelegate {
     std::vector<std::string> calls;
     void closeAboutBubble() override { calls.push_back("close"); }
     void pauseAnimations() override { calls.push_back("pause"); }
@@ -58,8 +58,8 @@ protected:
         return nullptr;
     }
 
-    std::shared_ptr<Host> host = std::make_shared<Host>();
-    std::shared_ptr<Screen> screen = std::make_shared<Screen>();
+    std::shared_ptr<ChildModeBubbleHost> host = std::make_shared<ChildModeBubbleHost>();
+    std::shared_ptr<ChildModeBubbleScreen> screen = std::make_shared<ChildModeBubbleScreen>();
 };
 
 TEST_F(Y4ChildModeBubbleTest, SwitchShowsChildModeAndAFailedGatePutsItBack) {

@@ -15,7 +15,7 @@ using corvo::test::RecordingWebView;
 
 namespace {
 
-class Host : public Y4ShellHost {
+class HTMLStoreAdAppsGridViewControllerHost : public Y4ShellHost {
 public:
     bool shouldAutorotateToInterfaceOrientation(int) const override { return true; }
     unsigned supportedInterfaceOrientations() const override { return 6; }
@@ -25,14 +25,15 @@ public:
     std::optional<std::string> infoShop = std::string("https://shop.example/info");
 };
 
-class Presenter : public pf::ViewController, public Y4HTMLAppsGridViewControllerDelegate {};
+class HTMLStoreAdAppsGridViewControllerPresenter : public pf::ViewController,
+                                                   public Y4HTMLAppsGridViewControllerDelegate {};
 
 class Y4HTMLStoreAdAppsGridViewControllerTest : public newstest::NewsTestEnv {
 protected:
     void SetUp() override {
         NewsTestEnv::SetUp();
         Y4ShellHost::install(host);
-        presenter = std::make_shared<Presenter>();
+        presenter = std::make_shared<HTMLStoreAdAppsGridViewControllerPresenter>();
         window->setRootViewController(presenter);
         start();
         Y4AppsGrid::sharedAppsGrid()->setButtonShopUrl(base() + "/shop.html?a=1");
@@ -63,8 +64,9 @@ protected:
         return nullptr;
     }
 
-    std::shared_ptr<Host> host = std::make_shared<Host>();
-    std::shared_ptr<Presenter> presenter;
+    std::shared_ptr<HTMLStoreAdAppsGridViewControllerHost> host =
+        std::make_shared<HTMLStoreAdAppsGridViewControllerHost>();
+    std::shared_ptr<HTMLStoreAdAppsGridViewControllerPresenter> presenter;
 };
 
 struct RewriteCase {

@@ -9,7 +9,7 @@
 
 namespace {
 
-struct Owner : Y4PushPopupDelegate {
+struct PushPopupOwner : Y4PushPopupDelegate {
     bool answers = true;
     int closes = 0;
     void closePushRegFixItPopup() override { ++closes; }
@@ -20,7 +20,7 @@ class Y4PushPopupTest : public corvo::test::ShellTestEnv {};
 
 TEST_F(Y4PushPopupTest, AnyTouchAsksTheDelegateAndOneThatDoesNotAnswerLeavesItOpen) {
     auto popup = Y4PushPopup::init();
-    Owner owner;
+    PushPopupOwner owner;
     popup->setDelegate(&owner);
     window->addSubview(popup);
     pf::HeadlessBackend backend;

@@ -45,7 +45,7 @@ public:
     bool childMode() const override { return true; }
 };
 
-class Owner : public Y4RateAppDelegate {
+class RateThisAppOwner : public Y4RateAppDelegate {
 public:
     void userFinishedRatingApp() override { ++finished; }
     int finished = 0;
@@ -67,7 +67,7 @@ protected:
             return true;
         });
         addRootView();
-        owner = std::make_shared<Owner>();
+        owner = std::make_shared<RateThisAppOwner>();
     }
     void TearDown() override {
         Y4RateThisApp::resetForTests();
@@ -109,7 +109,7 @@ protected:
 
     pf::HeadlessBackend backend;
     std::shared_ptr<Y4AppsGrid> grid;
-    std::shared_ptr<Owner> owner;
+    std::shared_ptr<RateThisAppOwner> owner;
     std::vector<std::string> opened;
 };
 

@@ -14,7 +14,7 @@
 namespace corvo::test {
 namespace {
 
-constexpr int kRate = 22050;
+constexpr int kAudioQueueRate = 22050;
 
 class AudioQueueTest : public TestEnv {
 protected:
@@ -73,7 +73,7 @@ struct Player {
         position += n;
         queue->enqueueBuffer(b);
     }
-    void start(const pf::AudioStreamDescription& format = pf::AudioStreamDescription::linearPCM16(kRate, 1)) {
+    void start(const pf::AudioStreamDescription& format = pf::AudioStreamDescription::linearPCM16(kAudioQueueRate, 1)) {
         ASSERT_EQ(pf::AudioOutputQueue::create(format, &fill, this, queue), pf::kAudioNoError);
         ASSERT_EQ(queue->addRunningListener(&listener, this), pf::kAudioNoError);
         for (auto& b : buffers) {
@@ -86,7 +86,7 @@ struct Player {
 
 TEST_F(AudioQueueTest, PlaysEnqueuedSoundThenStopsAfterPlayingOut) {
     Player p;
-    p.sound = tone(kRate / 2, 440, 12000); // 11025 frames: 11 buffers
+    p.sound = tone(kAudioQueueRate / 2, 440, 12000); // 11025 frames: 11 buffers
     const double requested = pf::RunLoop::main().now();
     p.start();
     EXPECT_TRUE(p.runningSeen.empty()); // nothing is reported until the device takes sound
@@ -108,7 +108,7 @@ TEST_F(AudioQueueTest, PlaysEnqueuedSoundThenStopsAfterPlayingOut) {
 
 TEST_F(AudioQueueTest, ImmediateStopSilencesAtOnceAndReportsBeforeReturning) {
     Player p;
-    p.sound = tone(5 * kRate, 440, 12000);
+    p.sound = tone(5 * kAudioQueueRate, 440, 12000);
     p.start();
     runFor(0.2);
     ASSERT_EQ(p.runningSeen.size(), 1u);
@@ -128,7 +128,7 @@ TEST_F(AudioQueueTest, ImmediateStopSilencesAtOnceAndReportsBeforeReturning) {
 
 TEST_F(AudioQueueTest, PauseHoldsTheSoundAndStartResumesIt) {
     Player p;
-    p.sound = tone(kRate, 300, 10000);
+    p.sound = tone(kAudioQueueRate, 300, 10000);
     p.start();
     runFor(0.1);
     p.queue->pause();
@@ -154,14 +154,14 @@ TEST_F(AudioQueueTest, OtherRatesAndChannelsAreConvertedForTheDevice) {
     p.start(pf::AudioStreamDescription::linearPCM16(44100, 2));
     runFor(1.5);
     const Samples out = backend->speakerSamples();
-    ASSERT_GT(out.size(), std::size_t(kRate));
-    EXPECT_NEAR(dominantFrequency(out, 1000, 12000, kRate, 200, 1000), 441, 10);
+    ASSERT_GT(out.size(), std::size_t(kAudioQueueRate));
+    EXPECT_NEAR(dominantFrequency(out, 1000, 12000, kAudioQueueRate, 200, 1000), 441, 10);
     EXPECT_NEAR(rms(out, 1000, 12000), 12000 / std::sqrt(2.0), 400);
 }
 
 TEST_F(AudioQueueTest, RefusesFormatsItCannotPlay) {
     std::unique_ptr<pf::AudioOutputQueue> q;
-    pf::AudioStreamDescription eightBit = pf::AudioStreamDescription::linearPCM16(kRate, 1);
+    pf::AudioStreamDescription eightBit = pf::AudioStreamDescription::linearPCM16(kAudioQueueRate, 1);
     eightBit.mBitsPerChannel = 8;
     EXPECT_EQ(pf::AudioOutputQueue::create(eightBit, &Player::fill, nullptr, q),
               pf::kAudioFormatUnsupportedDataFormatError);
@@ -175,9 +175,9 @@ TEST_F(AudioQueueTest, RefusesFormatsItCannotPlay) {
 
 TEST_F(AudioQueueTest, ABufferCannotBeEnqueuedTwiceOrEmpty) {
     std::unique_ptr<pf::AudioOutputQueue> q;
-    ASSERT_EQ(
-        pf::AudioOutputQueue::create(pf::AudioStreamDescription::linearPCM16(kRate, 1), &Player::fill, nullptr, q),
-        pf::kAudioNoError);
+    ASSERT_EQ(pf::AudioOutputQueue::create(pf::AudioStreamDescription::linearPCM16(kAudioQueueRate, 1), &Player::fill,
+                                           nullptr, q),
+              pf::kAudioNoError);
     pf::AudioQueueBuffer* b = nullptr;
     ASSERT_EQ(q->allocateBuffer(2048, &b), pf::kAudioNoError);
     EXPECT_EQ(q->enqueueBuffer(b), pf::kAudioQueueBufferEmptyError);
@@ -189,20 +189,20 @@ TEST_F(AudioQueueTest, ABufferCannotBeEnqueuedTwiceOrEmpty) {
 }
 
 // Records the microphone's buffers.
-struct Listener {
+struct AudioQueueListener {
     std::vector<std::uint32_t> sizes;
     Samples heard;
     std::unique_ptr<pf::AudioInputQueue> queue;
     static void input(void* user, pf::AudioInputQueue* q, pf::AudioQueueBuffer* b, std::uint32_t packets) {
-        auto* self = static_cast<Listener*>(user);
+        auto* self = static_cast<AudioQueueListener*>(user);
         self->sizes.push_back(packets);
         const auto* s = static_cast<const std::int16_t*>(b->mAudioData);
         self->heard.insert(self->heard.end(), s, s + packets);
         q->enqueueBuffer(b);
     }
     pf::AudioStatus start() {
-        pf::AudioStatus s =
-            pf::AudioInputQueue::create(pf::AudioStreamDescription::linearPCM16(kRate, 1), &input, this, queue);
+        pf::AudioStatus s = pf::AudioInputQueue::create(pf::AudioStreamDescription::linearPCM16(kAudioQueueRate, 1),
+                                                        &input, this, queue);
         if (s != pf::kAudioNoError)
             return s;
         for (int i = 0; i < 3; ++i) {
@@ -216,13 +216,14 @@ struct Listener {
 
 TEST_F(AudioQueueTest, InputDeliversTheMicrophoneFileInTenthSecondBuffers) {
     const std::string mic = home() + "/mic.wav";
-    const Samples sound = concat({tone(kRate, 500, 9000), silence(kRate), tone(2 * kRate, 700, 9000)});
+    const Samples sound =
+        concat({tone(kAudioQueueRate, 500, 9000), silence(kAudioQueueRate), tone(2 * kAudioQueueRate, 700, 9000)});
     writeWav(mic, sound);
     pf::FileAudioBackend::Options options;
     options.microphonePath = mic;
     install(options);
     runFor(0.3); // the microphone's time starts when someone listens
-    Listener l;
+    AudioQueueListener l;
     ASSERT_EQ(l.start(), pf::kAudioNoError);
     runFor(1.05);
     ASSERT_EQ(l.sizes.size(), 10u);
@@ -233,7 +234,7 @@ TEST_F(AudioQueueTest, InputDeliversTheMicrophoneFileInTenthSecondBuffers) {
     runFor(1.0);
     EXPECT_EQ(l.sizes.size(), 10u);
     // The room went on talking meanwhile: listening again hears the file at the clock's position.
-    Listener again;
+    AudioQueueListener again;
     ASSERT_EQ(again.start(), pf::kAudioNoError);
     runFor(0.2);
     ASSERT_FALSE(again.heard.empty());
@@ -244,7 +245,7 @@ TEST_F(AudioQueueTest, InputNeedsAMicrophone) {
     pf::FileAudioBackend::Options options;
     options.hasMicrophone = false;
     install(options);
-    Listener l;
+    AudioQueueListener l;
     EXPECT_EQ(l.start(), pf::kAudioQueueInvalidDeviceError);
     EXPECT_EQ(l.queue, nullptr);
 }
@@ -258,7 +259,7 @@ TEST_F(AudioQueueTest, AnUnreadableMicrophoneFileIsSilence) {
     options.microphonePath = mic;
     install(options);
     EXPECT_TRUE(backend->microphoneFailed());
-    Listener l;
+    AudioQueueListener l;
     ASSERT_EQ(l.start(), pf::kAudioNoError);
     runFor(0.5);
     EXPECT_FALSE(l.heard.empty());
@@ -271,7 +272,7 @@ TEST_F(AudioQueueTest, TheSpeakerFileHoldsEverythingHeard) {
     options.speakerPath = speaker;
     install(options);
     Player p;
-    p.sound = tone(kRate / 4, 440, 8000);
+    p.sound = tone(kAudioQueueRate / 4, 440, 8000);
     p.start();
     runFor(1.0);
     backend->finishSpeaker();
@@ -286,7 +287,7 @@ TEST_F(AudioQueueTest, TheSpeakerFileHoldsEverythingHeard) {
 
 TEST_F(AudioQueueTest, DestroyingARunningQueueWaitsForItsCallbackAndStopsTheSound) {
     Player p;
-    p.sound = tone(3 * kRate, 440, 12000);
+    p.sound = tone(3 * kAudioQueueRate, 440, 12000);
     p.start();
     runFor(0.3);
     const int callbacks = p.callbacks;

@@ -54,7 +54,7 @@ protected:
     if (!var)                                                                                                          \
         GTEST_SKIP() << m_openError << " (run under xvfb-run)";
 
-class Recorder : public View {
+class DesktopBackendRecorder : public View {
 public:
     using View::View;
     std::vector<std::pair<TouchPhase, Point>> touches;
@@ -106,7 +106,7 @@ TEST_F(DesktopBackendTest, MouseInputArrivesAsTouchesInScreenPoints) {
     OPEN_OR_SKIP(desktop, 0.5); // the window is half the screen's size
     EXPECT_EQ(desktop->windowPixelSize(), (Size{80, 60}));
     auto window = View::make<Window>();
-    auto pad = View::make<Recorder>(Rect(0, 0, 160, 120));
+    auto pad = View::make<DesktopBackendRecorder>(Rect(0, 0, 160, 120));
     window->addSubview(pad);
     window->makeKeyAndVisible();
 

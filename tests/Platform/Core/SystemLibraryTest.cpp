@@ -7,8 +7,8 @@
 namespace {
 
 struct MathLibrary {
-    decltype(&::cos) cos = nullptr;
-    decltype(&::sqrt) sqrt = nullptr;
+    double (*cos)(double) = nullptr;
+    double (*sqrt)(double) = nullptr;
     void (*corvo_no_such_function)() = nullptr;
 };
 

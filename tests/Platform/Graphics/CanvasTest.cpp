@@ -17,8 +17,8 @@ using pf::Rect;
 
 namespace {
 
-using Rgba = std::array<int, 4>;
-const Color kRed{1, 0, 0, 1}, kBlue{0, 0, 1, 1}, kClear = Color::clear();
+using CanvasRgba = std::array<int, 4>;
+const Color kCanvasRed{1, 0, 0, 1}, kBlue{0, 0, 1, 1}, kClear = Color::clear();
 constexpr double kTol = 1.5 / 255;
 
 // Straight colour of one canvas pixel.
@@ -31,12 +31,12 @@ class CanvasTest : public corvo::test::TestEnv {};
 TEST_F(CanvasTest, ContentScaledImageLandsOnWholePixels) {
     Canvas canvas(200, 200, 2.0); // 100 x 100 points
     EXPECT_EQ(canvas.size(), (pf::Size{100, 100}));
-    const auto image = Image::filled(20, 20, kRed, 2.0); // 10 x 10 points
+    const auto image = Image::filled(20, 20, kCanvasRed, 2.0); // 10 x 10 points
     canvas.drawImage(*image, Rect(Rect({10, 10}, image->size())));
     const auto snap = canvas.makeImage();
     EXPECT_EQ(snap->scale(), 2.0);
-    EXPECT_TRUE(colorNear(snap->pixelColor(20, 20), kRed, 0));
-    EXPECT_TRUE(colorNear(snap->pixelColor(39, 39), kRed, 0));
+    EXPECT_TRUE(colorNear(snap->pixelColor(20, 20), kCanvasRed, 0));
+    EXPECT_TRUE(colorNear(snap->pixelColor(39, 39), kCanvasRed, 0));
     EXPECT_TRUE(colorNear(snap->pixelColor(19, 30), kClear, 0));
     EXPECT_TRUE(colorNear(snap->pixelColor(40, 30), kClear, 0));
     EXPECT_TRUE(colorNear(snap->pixelColor(30, 40), kClear, 0));
@@ -55,8 +55,8 @@ TEST_F(CanvasTest, ImageAlphaBlendsOverWhatIsThere) {
 }
 
 TEST_F(CanvasTest, InterpolationQualityPicksTheFilter) {
-    const auto pair = makeImage(2, 1, [](int x, int) -> Rgba {
-        return x ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255};
+    const auto pair = makeImage(2, 1, [](int x, int) -> CanvasRgba {
+        return x ? CanvasRgba{255, 255, 255, 255} : CanvasRgba{0, 0, 0, 255};
     });
     Canvas sharp(20, 1), smooth(20, 1), best(20, 1);
     sharp.drawImage(*pair, Rect(0, 0, 20, 1), 1, pf::InterpolationQuality::None);
@@ -79,9 +79,9 @@ TEST_F(CanvasTest, ClipAndTransformsFollowSaveAndRestore) {
     canvas.save();
     canvas.clipToRect(Rect(10, 10, 10, 10));
     EXPECT_EQ(canvas.clipBounds(), Rect(10, 10, 10, 10));
-    canvas.fillRect(Rect(0, 0, 40, 40), kRed);
+    canvas.fillRect(Rect(0, 0, 40, 40), kCanvasRed);
     canvas.restore();
-    EXPECT_TRUE(colorNear(at(canvas, 15, 15), kRed, 0));
+    EXPECT_TRUE(colorNear(at(canvas, 15, 15), kCanvasRed, 0));
     EXPECT_TRUE(colorNear(at(canvas, 25, 15), kClear, 0));
     EXPECT_TRUE(colorNear(at(canvas, 5, 5), kClear, 0));
 
@@ -99,21 +99,21 @@ TEST_F(CanvasTest, ClipAndTransformsFollowSaveAndRestore) {
     // a quarter turn about the origin, then a move: (x, y) -> (-y + 10, x)
     Canvas turned(20, 20);
     turned.concat(pf::Transform::rotation(M_PI / 2).concat(pf::Transform::translation(10, 0)));
-    turned.fillRect(Rect(0, 0, 5, 2), kRed);
-    EXPECT_TRUE(colorNear(at(turned, 9, 3), kRed, kTol));
+    turned.fillRect(Rect(0, 0, 5, 2), kCanvasRed);
+    EXPECT_TRUE(colorNear(at(turned, 9, 3), kCanvasRed, kTol));
     EXPECT_TRUE(colorNear(at(turned, 3, 9), kClear, kTol));
 }
 
 TEST_F(CanvasTest, LayerIsCompositedOnceWithItsAlpha) {
     Canvas canvas(30, 10);
     canvas.beginLayer(0.5);
-    canvas.fillRect(Rect(0, 0, 20, 10), kRed);
-    canvas.fillRect(Rect(10, 0, 20, 10), kRed); // overlaps the first in x 10..20
+    canvas.fillRect(Rect(0, 0, 20, 10), kCanvasRed);
+    canvas.fillRect(Rect(10, 0, 20, 10), kCanvasRed); // overlaps the first in x 10..20
     canvas.endLayer();
     // Inside a layer, overlap does not add up: every covered pixel is red at half opacity.
-    EXPECT_TRUE(colorNear(at(canvas, 5, 5), kRed.withAlpha(0.5), kTol));
-    EXPECT_TRUE(colorNear(at(canvas, 15, 5), kRed.withAlpha(0.5), kTol));
-    EXPECT_TRUE(colorNear(at(canvas, 25, 5), kRed.withAlpha(0.5), kTol));
+    EXPECT_TRUE(colorNear(at(canvas, 5, 5), kCanvasRed.withAlpha(0.5), kTol));
+    EXPECT_TRUE(colorNear(at(canvas, 15, 5), kCanvasRed.withAlpha(0.5), kTol));
+    EXPECT_TRUE(colorNear(at(canvas, 25, 5), kCanvasRed.withAlpha(0.5), kTol));
 }
 
 TEST_F(CanvasTest, UnbalancedCallsLeaveTheCanvasUsable) {
@@ -130,7 +130,7 @@ TEST_F(CanvasTest, UnbalancedCallsLeaveTheCanvasUsable) {
 }
 
 TEST_F(CanvasTest, ImagePartSamplesOnlyThePart) {
-    const Rgba colours[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    const CanvasRgba colours[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
     const auto strip = makeImage(4, 1, [&](int x, int) { return colours[x]; });
     Canvas canvas(20, 10);
     canvas.drawImagePart(*strip, Rect(2, 0, 2, 1), Rect(0, 0, 20, 10));
@@ -145,20 +145,22 @@ TEST_F(CanvasTest, ImagePartSamplesOnlyThePart) {
 }
 
 TEST_F(CanvasTest, MaskedImageShowsThroughTheMaskAlpha) {
-    const auto image = Image::filled(10, 10, kRed);
-    const auto mask = makeImage(2, 1, [](int x, int) -> Rgba { return x ? Rgba{0, 0, 0, 0} : Rgba{0, 0, 0, 255}; });
+    const auto image = Image::filled(10, 10, kCanvasRed);
+    const auto mask = makeImage(2, 1, [](int x, int) -> CanvasRgba {
+        return x ? CanvasRgba{0, 0, 0, 0} : CanvasRgba{0, 0, 0, 255};
+    });
     Canvas canvas(20, 10);
     canvas.drawImageMasked(*image, *mask, Rect(0, 0, 20, 10));
-    EXPECT_TRUE(colorNear(at(canvas, 2, 5), kRed, kTol));
+    EXPECT_TRUE(colorNear(at(canvas, 2, 5), kCanvasRed, kTol));
     EXPECT_TRUE(colorNear(at(canvas, 17, 5), kClear, kTol));
 }
 
 TEST_F(CanvasTest, ShapesCoverTheirArea) {
     Canvas canvas(40, 20);
-    canvas.fillEllipse(Rect(0, 0, 20, 20), kRed);
+    canvas.fillEllipse(Rect(0, 0, 20, 20), kCanvasRed);
     canvas.fillRoundedRect(Rect(20, 0, 20, 20), 8, kBlue);
     canvas.strokeRect(Rect(0.5, 0.5, 39, 19), Color::black(), 1);
-    EXPECT_TRUE(colorNear(at(canvas, 10, 10), kRed, 0));
+    EXPECT_TRUE(colorNear(at(canvas, 10, 10), kCanvasRed, 0));
     EXPECT_TRUE(colorNear(at(canvas, 1, 1), kClear, 0)); // outside the circle
     EXPECT_TRUE(colorNear(at(canvas, 30, 10), kBlue, 0));
     EXPECT_TRUE(colorNear(at(canvas, 21, 1), kClear, 0)); // the rounded corner
@@ -167,14 +169,14 @@ TEST_F(CanvasTest, ShapesCoverTheirArea) {
 
 TEST_F(CanvasTest, SnapshotAndPngKeepPixelsAndScale) {
     Canvas canvas(6, 4, 2.0);
-    canvas.fillRect(Rect(0, 0, 1.5, 2), kRed.withAlpha(0.5));
+    canvas.fillRect(Rect(0, 0, 1.5, 2), kCanvasRed.withAlpha(0.5));
     EXPECT_EQ(canvas.stride(), 24);
     const std::string path = pf::joinPath(home(), "canvas.png");
     ASSERT_TRUE(canvas.writePng(path));
     const auto read = Image::fromFile(path);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->pixelWidth(), 6);
-    EXPECT_TRUE(colorNear(read->pixelColor(2, 3), kRed.withAlpha(0.5), kTol));
+    EXPECT_TRUE(colorNear(read->pixelColor(2, 3), kCanvasRed.withAlpha(0.5), kTol));
     EXPECT_TRUE(colorNear(read->pixelColor(3, 0), kClear, 0));
 }
 

@@ -22,11 +22,11 @@ using pf::Image;
 
 namespace {
 
-using Rgba = std::array<int, 4>;
+using ImageRgba = std::array<int, 4>;
 
 // Red, green, blue and grey quadrants with falling alpha: every channel and alpha level differs.
 std::shared_ptr<Image> quadrants(int w = 8, int h = 6) {
-    return makeImage(w, h, [w, h](int x, int y) -> Rgba {
+    return makeImage(w, h, [w, h](int x, int y) -> ImageRgba {
         if (x < w / 2 && y < h / 2)
             return {255, 0, 0, 255};
         if (y < h / 2)
@@ -38,7 +38,7 @@ std::shared_ptr<Image> quadrants(int w = 8, int h = 6) {
 }
 
 std::shared_ptr<Image> noise(int w, int h) {
-    return makeImage(w, h, [](int x, int y) -> Rgba {
+    return makeImage(w, h, [](int x, int y) -> ImageRgba {
         const unsigned v = unsigned(x * 73856093u ^ y * 19349663u) * 2654435761u;
         return {int(v >> 24), int((v >> 16) & 255), int((v >> 8) & 255), 255};
     });
@@ -382,8 +382,8 @@ TEST_F(ImageTest, PixelColorIsStraightAlpha) {
 }
 
 TEST_F(ImageTest, ResizeScalesWithTheChosenFilterAndKeepsEdges) {
-    const auto halves = makeImage(4, 4, [](int x, int) -> Rgba {
-        return x < 2 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255};
+    const auto halves = makeImage(4, 4, [](int x, int) -> ImageRgba {
+        return x < 2 ? ImageRgba{255, 0, 0, 255} : ImageRgba{0, 0, 255, 255};
     });
     const auto small = halves->resized({2, 2}, pf::InterpolationQuality::None);
     ASSERT_TRUE(small);

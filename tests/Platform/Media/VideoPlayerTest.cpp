@@ -21,7 +21,7 @@ using namespace pf;
 namespace {
 
 constexpr int kFrames = 30; // 3 s at 10 frames a second
-constexpr int kRate = 22050;
+constexpr int kVideoPlayerRate = 22050;
 
 // Frame i is a flat colour whose red is 8 * i, so a picture tells which frame it is.
 int frameOf(const Image& picture) {
@@ -36,7 +36,7 @@ protected:
         backend->setKeepSpeakerSamples(true);
         AudioBackend::setCurrent(backend);
         path = home() + "/clip.mp4";
-        ASSERT_TRUE(corvo::test::writeTestClip(path, kFrames, kRate));
+        ASSERT_TRUE(corvo::test::writeTestClip(path, kFrames, kVideoPlayerRate));
     }
     void TearDown() override {
         player.reset();
@@ -87,11 +87,11 @@ TEST_F(VideoPlayerTest, PlaysToItsEndOnAppTimeWithTheRightFramesAndItsSound) {
 
     // The tone reached the speaker over the clip's length, loud where it played.
     const auto speaker = backend->speakerSamples();
-    ASSERT_GE(speaker.size(), std::size_t(kRate * 2.5));
+    ASSERT_GE(speaker.size(), std::size_t(kVideoPlayerRate * 2.5));
     double energy = 0;
-    for (std::size_t i = kRate / 2; i < std::size_t(kRate * 2.5); ++i)
+    for (std::size_t i = kVideoPlayerRate / 2; i < std::size_t(kVideoPlayerRate * 2.5); ++i)
         energy += double(speaker[i]) * speaker[i];
-    EXPECT_GT(std::sqrt(energy / (kRate * 2)), 3000);
+    EXPECT_GT(std::sqrt(energy / (kVideoPlayerRate * 2)), 3000);
 }
 
 TEST_F(VideoPlayerTest, ARunOnAppTimeCanWaitForTheOpeningFromTheMomentItIsAsked) {

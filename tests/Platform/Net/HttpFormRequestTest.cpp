@@ -15,7 +15,7 @@ using pf::HttpFormRequest;
 
 namespace {
 
-struct Recorder : pf::HttpRequestDelegate, pf::HttpUploadProgressDelegate {
+struct HttpFormRequestRecorder : pf::HttpRequestDelegate, pf::HttpUploadProgressDelegate {
     std::vector<std::string> events;
     std::vector<int> startTries;
     std::vector<float> progress;
@@ -54,7 +54,7 @@ protected:
             res.set_content("late", "text/plain");
         });
         m_server.start();
-        recorder = std::make_shared<Recorder>();
+        recorder = std::make_shared<HttpFormRequestRecorder>();
     }
     void TearDown() override {
         m_server.stop();
@@ -72,7 +72,7 @@ protected:
     httplib::MultipartFormDataMap m_files;
     std::string m_contentType, m_body, m_method;
     std::atomic<int> m_hangs{0};
-    std::shared_ptr<Recorder> recorder;
+    std::shared_ptr<HttpFormRequestRecorder> recorder;
 };
 
 TEST_F(HttpFormRequestTest, FormFieldsAndFilePartsArriveAsMultipart) {

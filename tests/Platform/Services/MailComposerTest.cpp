@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Listener : pf::MailComposeDelegate {
+struct MailComposerListener : pf::MailComposeDelegate {
     void mailComposeControllerDidFinishWithResultError(pf::MailComposeViewController&, pf::MailComposeResult r,
                                                        const std::optional<pf::Error>& e) override {
         results.push_back(r);
@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         UiTestEnv::SetUp();
         pf::MailComposeViewController::resetForTests();
-        listener = std::make_shared<Listener>();
+        listener = std::make_shared<MailComposerListener>();
         composer = std::make_shared<pf::MailComposeViewController>();
         composer->setMailComposeDelegate(listener);
     }
@@ -33,7 +33,7 @@ protected:
         pf::MailComposeViewController::resetForTests();
         UiTestEnv::TearDown();
     }
-    std::shared_ptr<Listener> listener;
+    std::shared_ptr<MailComposerListener> listener;
     std::shared_ptr<pf::MailComposeViewController> composer;
 };
 

@@ -15,9 +15,9 @@ using namespace pf;
 namespace {
 
 // Records its life cycle into a shared journal.
-class Screen : public ViewController {
+class TestScreen : public ViewController {
 public:
-    Screen(std::string name, std::vector<std::string>& journal) : m_name(std::move(name)), m_journal(journal) {}
+    TestScreen(std::string name, std::vector<std::string>& journal) : m_name(std::move(name)), m_journal(journal) {}
     void viewDidLoad() override { note("load"); }
     void viewWillAppear(bool) override { note("willAppear"); }
     void viewDidAppear(bool) override { note("didAppear"); }
@@ -36,26 +36,26 @@ protected:
     void SetUp() override {
         UiTestEnv::SetUp();
         window = View::make<Window>();
-        root = std::make_shared<Screen>("root", journal);
+        root = std::make_shared<TestScreen>("root", journal);
         window->setRootViewController(root);
         window->makeKeyAndVisible();
         journal.clear();
     }
     std::vector<std::string> journal;
     std::shared_ptr<Window> window;
-    std::shared_ptr<Screen> root;
+    std::shared_ptr<TestScreen> root;
 };
 
 TEST_F(ViewControllerTest, AWindowsRootAppearsAndDisappearsWithIt) {
     EXPECT_TRUE(root->isVisible());
-    auto other = std::make_shared<Screen>("other", journal);
+    auto other = std::make_shared<TestScreen>("other", journal);
     window->setRootViewController(other);
     EXPECT_EQ(journal, (std::vector<std::string>{"other.load", "root.willDisappear", "root.didDisappear",
                                                  "other.willAppear", "other.didAppear"}));
 }
 
 TEST_F(ViewControllerTest, AnimatedPresentationSlidesUpThenCompletesOnTheRunLoop) {
-    auto modal = std::make_shared<Screen>("modal", journal);
+    auto modal = std::make_shared<TestScreen>("modal", journal);
     bool done = false;
     root->presentViewController(modal, true, [&] { done = true; });
     EXPECT_EQ(root->presentedViewController(), modal);
@@ -76,7 +76,7 @@ TEST_F(ViewControllerTest, AnimatedPresentationSlidesUpThenCompletesOnTheRunLoop
 TEST_F(ViewControllerTest, DismissFromEitherSideRestoresThePresenter) {
     for (bool fromPresented : {false, true}) {
         SCOPED_TRACE(fromPresented);
-        auto modal = std::make_shared<Screen>("modal", journal);
+        auto modal = std::make_shared<TestScreen>("modal", journal);
         root->presentViewController(modal, false);
         runFor(0.01);
         journal.clear();
@@ -95,12 +95,12 @@ TEST_F(ViewControllerTest, DismissFromEitherSideRestoresThePresenter) {
 }
 
 TEST_F(ViewControllerTest, PresentingTwiceOrFromOutsideAWindowIsIgnored) {
-    auto first = std::make_shared<Screen>("first", journal);
-    auto second = std::make_shared<Screen>("second", journal);
+    auto first = std::make_shared<TestScreen>("first", journal);
+    auto second = std::make_shared<TestScreen>("second", journal);
     root->presentViewController(first, false);
     root->presentViewController(second, false);
     EXPECT_EQ(root->presentedViewController(), first);
-    auto loose = std::make_shared<Screen>("loose", journal);
+    auto loose = std::make_shared<TestScreen>("loose", journal);
     loose->presentViewController(second, false);
     EXPECT_FALSE(loose->presentedViewController());
 }
@@ -124,9 +124,9 @@ TEST_F(ViewControllerTest, DefaultOrientationAnswers) {
 class NavigationControllerTest : public ViewControllerTest {};
 
 TEST_F(NavigationControllerTest, PushAndPopSlideAndTellTheScreens) {
-    auto first = std::make_shared<Screen>("first", journal);
+    auto first = std::make_shared<TestScreen>("first", journal);
     auto nav = std::make_shared<NavigationController>(first);
-    auto second = std::make_shared<Screen>("second", journal);
+    auto second = std::make_shared<TestScreen>("second", journal);
     second->setTitle("Second");
     window->setRootViewController(nav);
     EXPECT_TRUE(first->isVisible());
@@ -151,7 +151,7 @@ TEST_F(NavigationControllerTest, PushAndPopSlideAndTellTheScreens) {
 }
 
 TEST_F(NavigationControllerTest, HiddenBarGivesTheWholeView) {
-    auto nav = std::make_shared<NavigationController>(std::make_shared<Screen>("only", journal));
+    auto nav = std::make_shared<NavigationController>(std::make_shared<TestScreen>("only", journal));
     window->setRootViewController(nav);
     EXPECT_EQ(nav->contentFrame().y(), NavigationController::kBarHeight);
     nav->setNavigationBarHidden(true);

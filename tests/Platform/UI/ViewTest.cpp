@@ -359,12 +359,12 @@ std::shared_ptr<Image> drawn(View& root, int w, int h, double scale = 1) {
     return canvas.makeImage();
 }
 
-const Color kRed = Color::rgb(255, 0, 0), kGreen = Color::rgb(0, 255, 0), kBlue = Color::rgb(0, 0, 255);
+const Color kViewRed = Color::rgb(255, 0, 0), kGreen = Color::rgb(0, 255, 0), kBlue = Color::rgb(0, 0, 255);
 
 TEST_F(ViewTest, DrawsBackgroundsInOrderWithBoundsOffsetsAndTransforms) {
     auto root = View::make(Rect(0, 0, 100, 100));
     auto a = View::make(Rect(10, 10, 40, 40));
-    a->setBackgroundColor(kRed);
+    a->setBackgroundColor(kViewRed);
     auto b = View::make(Rect(30, 30, 40, 40)); // overlaps a, drawn above it
     b->setBackgroundColor(kGreen);
     root->addSubview(a);
@@ -413,7 +413,7 @@ TEST_F(ViewTest, ClipsToBoundsOnlyWhenAsked) {
 TEST_F(ViewTest, AlphaFadesTheSubtreeAsOneLayer) {
     auto root = View::make(Rect(0, 0, 100, 100));
     auto parent = View::make(Rect(0, 0, 60, 60));
-    parent->setBackgroundColor(kRed);
+    parent->setBackgroundColor(kViewRed);
     auto child = View::make(Rect(20, 20, 60, 60));
     child->setBackgroundColor(kGreen);
     root->addSubview(parent);

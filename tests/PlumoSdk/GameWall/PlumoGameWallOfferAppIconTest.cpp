@@ -18,7 +18,7 @@
 
 namespace {
 
-struct Container : PlumoGameWallOfferAppIconDelegate {
+struct GameWallOfferAppIconContainer : PlumoGameWallOfferAppIconDelegate {
     std::vector<std::string> taps; // "xpromo:<ident>" or "app:<ident>"
     void xPromoOfferClicked(const std::shared_ptr<PlumoAppOffer>& o) override { taps.push_back("xpromo:" + o->ident); }
     void appOfferClicked(const std::shared_ptr<PlumoAppOffer>& o) override { taps.push_back("app:" + o->ident); }
@@ -67,7 +67,7 @@ protected:
         PlumoDefaultPublisher::sharedInstance().appOffersModel()->setXPromoVideoButtonEnabled(enabled);
     }
 
-    std::shared_ptr<Container> container = std::make_shared<Container>();
+    std::shared_ptr<GameWallOfferAppIconContainer> container = std::make_shared<GameWallOfferAppIconContainer>();
     std::shared_ptr<PlumoAppOffer> offer;
     std::shared_ptr<pf::Window> window;
 };

@@ -16,7 +16,8 @@
 
 namespace {
 
-struct Container : PlumoGameWallOfferAppIconDelegate, PlumoGameWallOfferConnectedBannerDelegate {
+struct GameWallOfferConnectedListContainer : PlumoGameWallOfferAppIconDelegate,
+                                             PlumoGameWallOfferConnectedBannerDelegate {
     std::vector<std::string> plays;
     void playButtonClicked(const std::shared_ptr<PlumoAppOffer>& o) override { plays.push_back(o->ident); }
 };
@@ -67,7 +68,8 @@ protected:
         window->sendTouch(1, pf::TouchPhase::Ended, p, 0.05);
     }
 
-    std::shared_ptr<Container> container = std::make_shared<Container>();
+    std::shared_ptr<GameWallOfferConnectedListContainer> container =
+        std::make_shared<GameWallOfferConnectedListContainer>();
     std::shared_ptr<pf::Window> window;
     std::shared_ptr<pf::View> root;
     std::shared_ptr<pf::ScrollView> scroll;

@@ -33,7 +33,7 @@
 
 namespace {
 
-struct Container : PlumoGameWallOfferVideoDelegate {
+struct GameWallOfferVideoContainer : PlumoGameWallOfferVideoDelegate {
     std::vector<std::string> heard;
     std::vector<std::shared_ptr<PlumoAppOffer>> clicked;
     void appOfferClicked(const std::shared_ptr<PlumoAppOffer>& o) override { clicked.push_back(o); }
@@ -124,7 +124,7 @@ protected:
     }
 
     std::shared_ptr<PlumoAppOffersModel> model;
-    Container container;
+    GameWallOfferVideoContainer container;
 };
 
 TEST_F(PlumoGameWallOfferVideoTest, NewVideosPlayTheFirstUnderTheRewardHeader) {

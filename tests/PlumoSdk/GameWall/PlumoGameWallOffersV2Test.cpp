@@ -21,7 +21,7 @@
 
 namespace {
 
-struct Wall : PlumoGameWallOffersV2Delegate {
+struct GameWallOffersV2Wall : PlumoGameWallOffersV2Delegate {
     std::vector<std::string> heard;
     std::vector<double> sizes; // heights asked for by contentScrollShouldAnimateToButtonViewSize
     void buttonViewDidChange(pf::View& v) override {
@@ -134,7 +134,7 @@ protected:
     static double height(const PlumoGameWallOffersV2& c) { return c.buttonView()->frame().size.height; }
 
     std::shared_ptr<PlumoAppOffersModel> model;
-    std::shared_ptr<Wall> wall = std::make_shared<Wall>();
+    std::shared_ptr<GameWallOffersV2Wall> wall = std::make_shared<GameWallOffersV2Wall>();
     std::shared_ptr<pf::Window> window;
 };
 
@@ -491,7 +491,7 @@ TEST_F(PlumoGameWallOffersV2Test, ImpressionsByVisiblePointOncePerContainerUntil
 
 TEST_F(PlumoGameWallOffersV2Test, TheContainerHoldsNeitherTheWallNorOutlivesItsCell) {
     offers(1, 1);
-    std::weak_ptr<Wall> gone = wall;
+    std::weak_ptr<GameWallOffersV2Wall> gone = wall;
     auto c = container({kVideo});
     wall.reset();
     EXPECT_TRUE(gone.expired());

@@ -17,7 +17,7 @@
 
 namespace {
 
-struct Wall : PlumoGameWallPopupsDelegate {
+struct GameWallPopupsWall : PlumoGameWallPopupsDelegate {
     int locked = 0, reward = 0;
     void closedLocked() override { ++locked; }
     void closedReward() override { ++reward; }
@@ -66,7 +66,7 @@ protected:
         return v->convertPointToView(p, nullptr);
     }
 
-    Wall wall;
+    GameWallPopupsWall wall;
     std::shared_ptr<pf::Window> window;
 };
 

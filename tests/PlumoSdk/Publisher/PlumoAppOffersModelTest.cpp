@@ -20,7 +20,7 @@
 
 namespace {
 
-using Ids = std::vector<std::string>;
+using AppOffersModelIds = std::vector<std::string>;
 
 nlohmann::json entry(const std::string& id, int priority, nlohmann::json extra = nlohmann::json::object()) {
     nlohmann::json e = {{"applicationId", id},
@@ -36,7 +36,7 @@ struct Listener : PlumoAppOffersModelDelegate {
     void onAppOffersChange(const PlumoAppOffersModelEvent&) override { heard.push_back("change"); }
     void onAppOfferConnected(const std::string& id) override { heard.push_back("connected " + id); }
     void onAppOfferDisConnected(const std::string& id) override { heard.push_back("disconnected " + id); }
-    Ids heard;
+    AppOffersModelIds heard;
 };
 
 // Connected: "plumoa" (priority 3) and "plumonouri" (no start URI, so never listed); not connected:
@@ -51,11 +51,11 @@ protected:
         PlumoBackendUrls::set(PlumoBackendUrls::ContentDelivery, "http://127.0.0.1:9");
     }
     // The apps on the device, as the platform reads them from the sandbox.
-    static void installApps(const Ids& schemes) {
+    static void installApps(const AppOffersModelIds& schemes) {
         std::ofstream(pf::Sandbox::libraryPath() + "/accounts.json") << nlohmann::json{{"apps", schemes}}.dump();
     }
 
-    void build(const Ids& apps = {"plumoa", "plumonouri"}) {
+    void build(const AppOffersModelIds& apps = {"plumoa", "plumonouri"}) {
         installApps(apps);
         nlohmann::json noUri = entry("plumonouri", 4);
         noUri.erase("startURI");
@@ -73,8 +73,8 @@ protected:
             PlumoAppOffer::initWithInnerAppPriority(PlumoInnerApp{"maze", nullptr, "Maze"}, 0)});
     }
 
-    Ids ids(unsigned type, bool sorted = false) {
-        Ids out;
+    AppOffersModelIds ids(unsigned type, bool sorted = false) {
+        AppOffersModelIds out;
         for (const auto& o : model.currentOrderedAppOffersWithState(type).value_or(PlumoAppOffersModel::Offers{}))
             out.push_back(o->ident);
         if (sorted)
@@ -126,7 +126,7 @@ TEST_F(PlumoAppOffersModelTest, QueryTypesSelectByStateAndFallback) {
     build();
     const struct {
         unsigned type;
-        Ids normal, forced;
+        AppOffersModelIds normal, forced;
     } cases[] = {
         {0,
          {"maze", "plumoa", "plumopend", "plumoreg1", "plumoreg2", "plumoxp"},
@@ -158,12 +158,12 @@ TEST_F(PlumoAppOffersModelTest, QueryTypesSelectByStateAndFallback) {
 
 TEST_F(PlumoAppOffersModelTest, RegularOffersComeFirstWhenThePortraitLayoutListsOffers) {
     build();
-    const Ids byPriority = {"maze", "plumoxp", "plumoreg2", "plumopend", "plumoa", "plumoreg1"};
+    const AppOffersModelIds byPriority = {"maze", "plumoxp", "plumoreg2", "plumopend", "plumoa", "plumoreg1"};
     EXPECT_EQ(ids(0), byPriority); // no layout yet
 
     model.setGwLayout({{0, {2, 1}}});
-    EXPECT_EQ(ids(0), (Ids{"plumoreg2", "plumopend", "plumoreg1", "plumoxp", "maze", "plumoa"}));
-    EXPECT_EQ(ids(3), (Ids{"maze", "plumoa"}));
+    EXPECT_EQ(ids(0), (AppOffersModelIds{"plumoreg2", "plumopend", "plumoreg1", "plumoxp", "maze", "plumoa"}));
+    EXPECT_EQ(ids(3), (AppOffersModelIds{"maze", "plumoa"}));
 
     model.setVideoUnitRegularOffersFirst(false);
     EXPECT_EQ(ids(0), byPriority);
@@ -197,7 +197,7 @@ TEST_F(PlumoAppOffersModelTest, ConnectionsAreAnnouncedOnceAndOnlyToSomeone) {
     model.fireAppOfferConnected("plumoa");
     model.fireAppOfferDisConnected("plumoa");
     model.fireAppOfferDisConnected("plumoa");
-    EXPECT_EQ(listener->heard, (Ids{"connected plumoa", "disconnected plumoa"}));
+    EXPECT_EQ(listener->heard, (AppOffersModelIds{"connected plumoa", "disconnected plumoa"}));
 
     // The lists outlive the model: a new one announces nothing again.
     pf::UserDefaults::standard().reload();
@@ -217,7 +217,7 @@ TEST_F(PlumoAppOffersModelTest, DelegatesListedTwiceHearTwiceUntilRemoved) {
     auto event = std::make_shared<PlumoAppOffersModelEvent>();
     event->changed.push_back(std::make_shared<PlumoAppOffer>());
     model.fireAppOffersModelEvent(event);
-    EXPECT_EQ(listener->heard, (Ids{"change", "change"}));
+    EXPECT_EQ(listener->heard, (AppOffersModelIds{"change", "change"}));
     model.removeAppOffersModelDelegate(listener);
     model.fireAppOffersModelEvent(event);
     EXPECT_EQ(listener->heard.size(), 2u);
@@ -236,12 +236,12 @@ TEST_F(PlumoAppOffersModelTest, FallbackMismatchKeepsOnlyConnectedOffersAndInner
     ASSERT_TRUE(config->gameWallFallback());
     const auto event = model.updateConfiguration(config, std::nullopt, false, false, nullptr);
     ASSERT_TRUE(event);
-    Ids removed;
+    AppOffersModelIds removed;
     for (const auto& o : event->removed)
         removed.push_back(o->ident);
     std::sort(removed.begin(), removed.end());
-    EXPECT_EQ(removed, (Ids{"plumopend", "plumoreg1", "plumoreg2", "plumoxp"}));
-    EXPECT_EQ(ids(0, true), (Ids{"maze", "plumoa"}));
+    EXPECT_EQ(removed, (AppOffersModelIds{"plumopend", "plumoreg1", "plumoreg2", "plumoxp"}));
+    EXPECT_EQ(ids(0, true), (AppOffersModelIds{"maze", "plumoa"}));
     EXPECT_FALSE(model.updateConfiguration(config, std::nullopt, false, false, nullptr));
 
     PlumoAppOffersModel empty;
@@ -264,7 +264,7 @@ TEST_F(PlumoAppOffersModelTest, RebuildUpdatesInPlaceAndTheResumeCheckDropsUnins
     // An installed-list entry whose app is gone lands in the removed set and is announced gone.
     installApps({"plumonouri", "plumopend"});
     EXPECT_TRUE(model.checkOffersState());
-    EXPECT_EQ(ids(3, true), (Ids{"maze", "plumopend"}));
+    EXPECT_EQ(ids(3, true), (AppOffersModelIds{"maze", "plumopend"}));
     EXPECT_EQ(listener->heard.back(), "change");
     EXPECT_NE(std::find(listener->heard.begin(), listener->heard.end(), "disconnected plumoa"), listener->heard.end());
     EXPECT_FALSE(model.checkOffersState());
@@ -298,7 +298,7 @@ TEST_F(PlumoAppOffersModelTest, PromoOffersSkipInstalledAppsAndCrossPromoAdverti
     EXPECT_EQ(p.at("plumoreg1"), 5);
     EXPECT_EQ(p.count("plumoxp"), 0u); // a cross-promotion advertiser is skipped
     // The auto-connecting promo app is claimed and listed as connected.
-    EXPECT_EQ(ids(3), Ids{"y4harp"});
+    EXPECT_EQ(ids(3), AppOffersModelIds{"y4harp"});
     EXPECT_EQ(PlumoPromoHelper::getConnectionAppId("y4harp"), "y4corvo");
 }
 
@@ -408,23 +408,23 @@ TEST_F(PlumoAppOffersModelTest, WatchCapsSplitTheVideoOffers) {
             out.push_back("watched " + o->ident + (o->rewardVideo ? " rewarded" : ""));
         return out;
     };
-    EXPECT_EQ(split(), Ids{"new plumov rewarded"});
+    EXPECT_EQ(split(), AppOffersModelIds{"new plumov rewarded"});
     auto live = (*model.currentOrderedAppOffersWithState(4))[0];
     live->rewardVideo = true;
     model.addWatchedOffer(*live, false); // an unrewarded watch counts nothing
     EXPECT_TRUE(live->rewardVideo);
-    EXPECT_EQ(split(), Ids{"new plumov rewarded"});
+    EXPECT_EQ(split(), AppOffersModelIds{"new plumov rewarded"});
     model.addWatchedOffer(*live, true);
     EXPECT_FALSE(live->rewardVideo);
-    EXPECT_EQ(split(), Ids{"new plumov"});
+    EXPECT_EQ(split(), AppOffersModelIds{"new plumov"});
     model.addWatchedOffer(*live, true);
-    EXPECT_EQ(split(), Ids{"watched plumov"});
+    EXPECT_EQ(split(), AppOffersModelIds{"watched plumov"});
 
     model.addedOfferBaner(*live);
     PlumoAppOffer other;
     other.ident = "plumoz";
     model.addedOfferBaner(other);
-    EXPECT_EQ(model.getAddedOfferBanners(), Ids{"plumoz"});
+    EXPECT_EQ(model.getAddedOfferBanners(), AppOffersModelIds{"plumoz"});
     model.resetWatchedVideos();
     EXPECT_TRUE(model.getAddedOfferBanners().empty());
 }

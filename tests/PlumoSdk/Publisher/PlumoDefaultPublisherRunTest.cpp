@@ -29,9 +29,9 @@
 namespace {
 
 using namespace plumo::test;
-using Offers = PlumoDefaultPublisher::Offers;
+using DefaultPublisherRunOffers = PlumoDefaultPublisher::Offers;
 
-constexpr const char* kConfigPath = "/rest/publisher/v2/devices/";
+constexpr const char* kDefaultPublisherRunConfigPath = "/rest/publisher/v2/devices/";
 
 struct ModelListener : PlumoAppOffersModelDelegate {
     int changes = 0;
@@ -55,7 +55,7 @@ protected:
         pf::LocalNotifications::resetForTests();
         PlumoTestEnv::TearDown();
     }
-    void serve(const nlohmann::json& config) { backend.answer(kConfigPath, 200, config.dump()); }
+    void serve(const nlohmann::json& config) { backend.answer(kDefaultPublisherRunConfigPath, 200, config.dump()); }
     static PlumoDefaultPublisher& publisher() { return PlumoDefaultPublisher::sharedInstance(); }
     std::shared_ptr<FeedbackRecorder> start() {
         publisher().setApiKey("key");
@@ -81,13 +81,15 @@ protected:
     }
     std::vector<std::string> offerIds(unsigned type) {
         std::vector<std::string> ids;
-        for (const auto& o : publisher().appOffersModel()->currentOrderedAppOffersWithState(type).value_or(Offers{}))
+        for (const auto& o :
+             publisher().appOffersModel()->currentOrderedAppOffersWithState(type).value_or(DefaultPublisherRunOffers{}))
             ids.push_back(o->ident);
         std::sort(ids.begin(), ids.end());
         return ids;
     }
     std::shared_ptr<PlumoAppOffer> offer(const std::string& id) {
-        for (const auto& o : publisher().appOffersModel()->currentOrderedAppOffersWithState(0).value_or(Offers{}))
+        for (const auto& o :
+             publisher().appOffersModel()->currentOrderedAppOffersWithState(0).value_or(DefaultPublisherRunOffers{}))
             if (o->ident == id)
                 return o;
         return nullptr;
@@ -109,8 +111,8 @@ TEST_F(PlumoDefaultPublisherRunTest, FirstStartFetchesThenEnablesAndBuildsTheOff
     EXPECT_EQ(heard, std::vector<bool>{true});
     EXPECT_EQ(listener->changes, 1);
     // The installed advertiser gone from the device makes the first fetch ask once more.
-    EXPECT_EQ(backend.requestsTo(kConfigPath).size(), 2u);
-    EXPECT_EQ(nlohmann::json::parse(backend.requestsTo(kConfigPath).back().body)["uninstalled"],
+    EXPECT_EQ(backend.requestsTo(kDefaultPublisherRunConfigPath).size(), 2u);
+    EXPECT_EQ(nlohmann::json::parse(backend.requestsTo(kDefaultPublisherRunConfigPath).back().body)["uninstalled"],
               nlohmann::json::array({"plumogamma"}));
     // Installed advertisers are connected; the one gone from the device is no offer; beta is offered.
     EXPECT_EQ(offerIds(0), (std::vector<std::string>{"plumoalpha", "plumobeta", "plumodelta"}));
@@ -120,7 +122,7 @@ TEST_F(PlumoDefaultPublisherRunTest, FirstStartFetchesThenEnablesAndBuildsTheOff
 TEST_F(PlumoDefaultPublisherRunTest, ALaterStartAnswersFromTheStoredStateBeforeAnyFetch) {
     start();
     PlumoDefaultPublisher::resetSharedInstanceForTests();
-    backend.answer(kConfigPath, 500);
+    backend.answer(kDefaultPublisherRunConfigPath, 500);
     const auto f = start();
     EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "finish"}));
     EXPECT_TRUE(f->resultAs<bool>());
@@ -128,7 +130,7 @@ TEST_F(PlumoDefaultPublisherRunTest, ALaterStartAnswersFromTheStoredStateBeforeA
 }
 
 TEST_F(PlumoDefaultPublisherRunTest, AFailedFirstFetchIsAnErrorAndLeavesTheEmptyConfiguration) {
-    backend.answer(kConfigPath, 500);
+    backend.answer(kDefaultPublisherRunConfigPath, 500);
     const auto f = start();
     EXPECT_EQ(f->last().rfind("error", 0), 0u);
     EXPECT_FALSE(publisher().enabled());
@@ -139,7 +141,7 @@ TEST_F(PlumoDefaultPublisherRunTest, AChangedSettingFetchesAtOnceWhileEnabled) {
     start();
     publisher().setAgeGateWithYear(true, 2005);
     settle();
-    const auto requests = backend.requestsTo(kConfigPath);
+    const auto requests = backend.requestsTo(kDefaultPublisherRunConfigPath);
     ASSERT_EQ(requests.size(), 4u) << "each fetch asks twice while plumogamma is gone";
     EXPECT_EQ(requests.back().param("agy"), "2005");
     EXPECT_FALSE(publisher().pendingInitForce());
@@ -291,7 +293,7 @@ TEST_P(PlumoDefaultPublisherAdUnitTest, OffersOfTheUnit) {
     }
     ASSERT_EQ(f->last(), "finish");
     std::vector<std::string> ids;
-    for (const auto& o : f->resultAs<Offers>())
+    for (const auto& o : f->resultAs<DefaultPublisherRunOffers>())
         ids.push_back(o->ident);
     EXPECT_EQ(ids, c.expected);
 }

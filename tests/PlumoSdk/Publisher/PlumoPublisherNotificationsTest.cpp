@@ -14,10 +14,10 @@
 
 namespace {
 
-using Ids = std::vector<std::string>;
+using PublisherNotificationsIds = std::vector<std::string>;
 
-struct Host : PlumoPublisherNotificationsDelegate {
-    Ids heard;
+struct PublisherNotificationsHost : PlumoPublisherNotificationsDelegate {
+    PublisherNotificationsIds heard;
     void onNotificationShowRequest() override { heard.push_back("request"); }
     void onNotificationVisibleChange(bool v) override { heard.push_back(v ? "visible" : "hidden"); }
     void onNotificationClick() override { heard.push_back("click"); }
@@ -32,7 +32,7 @@ protected:
         PlumoTestEnv::SetUp();
         PlumoDefaultPublisher::resetSharedInstanceForTests();
         PlumoDefaultPublisher::sharedInstance().setApiKey("key-1");
-        host = std::make_shared<Host>();
+        host = std::make_shared<PublisherNotificationsHost>();
         scheduler = fresh();
         parent = std::make_shared<pf::ViewController>();
         parent->view()->setFrame(pf::Screen::main().bounds());
@@ -70,7 +70,7 @@ protected:
     }
     static std::int64_t counter() { return pf::UserDefaults::standard().integerForKey("plumoAppSessionCnt"); }
 
-    std::shared_ptr<Host> host;
+    std::shared_ptr<PublisherNotificationsHost> host;
     std::shared_ptr<PlumoPublisherNotifications> scheduler;
     std::shared_ptr<pf::ViewController> parent;
 };
@@ -109,7 +109,7 @@ TEST_F(PlumoPublisherNotificationsTest, ShowTakesTheFirstRewardAndKeepsTheNextQu
 
 TEST_F(PlumoPublisherNotificationsTest, NothingToShowFailsAndTellsTheHost) {
     EXPECT_EQ(scheduler->showNotificationWithPosition(parent, 1), nullptr);
-    EXPECT_EQ(host->heard, Ids{"hidden"});
+    EXPECT_EQ(host->heard, PublisherNotificationsIds{"hidden"});
     EXPECT_FALSE(scheduler->isNotificationShown());
 }
 
@@ -185,7 +185,7 @@ TEST_F(PlumoPublisherNotificationsTest, LowCurrencyReminderComesFirstAndReminder
     EXPECT_EQ(first->iconUrls.size(), 1u);
     EXPECT_EQ(first->amount, 25);
     scheduler->processNotifications();
-    EXPECT_EQ(host->heard, Ids{"request"});
+    EXPECT_EQ(host->heard, PublisherNotificationsIds{"request"});
     scheduler->showNotificationWithPosition(parent, 0);
     scheduler->closeNotification();
 
@@ -218,7 +218,7 @@ TEST_F(PlumoPublisherNotificationsTest, CheckStepsAsideWhileUsedInSessionOrInThe
     scheduler->pendingNotifications().push_back(banner(reward("plumoa", 5)));
     scheduler->processNotifications();
     scheduler->processNotifications();
-    EXPECT_EQ(host->heard, Ids{"request"});
+    EXPECT_EQ(host->heard, PublisherNotificationsIds{"request"});
     scheduler->toggleNotificationShowing(false);
     scheduler->processNotifications();
     EXPECT_EQ(scheduler->showNotificationWithPosition(parent, 0), nullptr);
@@ -253,7 +253,7 @@ TEST_F(PlumoPublisherNotificationsTest, PendingRewardsSurviveARestartUntilShownA
     const auto shown = restarted->showNotificationWithPosition(parent, 0);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->pending(), a->pending());
-    EXPECT_EQ(restarted->shownBanner()->iconUrls, Ids{"https://127.0.0.1:9/plumoa.png"});
+    EXPECT_EQ(restarted->shownBanner()->iconUrls, PublisherNotificationsIds{"https://127.0.0.1:9/plumoa.png"});
     restarted->closeNotification();
 
     // Shown once: a later start does not bring it back, even with its entry put back in the store.
@@ -264,7 +264,7 @@ TEST_F(PlumoPublisherNotificationsTest, PendingRewardsSurviveARestartUntilShownA
 TEST_F(PlumoPublisherNotificationsTest, BannerCallbacksReachTheHost) {
     struct Case {
         bool inWall;
-        Ids heard;
+        PublisherNotificationsIds heard;
     };
     const Case cases[] = {{false, {"visible", "click", "hidden", "open wall"}}, {true, {"visible", "click", "hidden"}}};
     for (const auto& c : cases) {
@@ -287,7 +287,7 @@ TEST_F(PlumoPublisherNotificationsTest, BannerCallbacksReachTheHost) {
     EXPECT_TRUE(scheduler->isNotificationShown());
     runFor(0.2);
     EXPECT_FALSE(scheduler->isNotificationShown());
-    EXPECT_EQ(host->heard, (Ids{"visible", "hidden"}));
+    EXPECT_EQ(host->heard, (PublisherNotificationsIds{"visible", "hidden"}));
     EXPECT_EQ(view->superview(), nullptr);
 }
 

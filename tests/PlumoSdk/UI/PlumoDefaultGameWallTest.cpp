@@ -27,9 +27,9 @@ namespace {
 
 using namespace plumo::test;
 
-constexpr const char* kConfigPath = "/rest/publisher/v2/devices/";
+constexpr const char* kDefaultGameWallConfigPath = "/rest/publisher/v2/devices/";
 
-struct Host : PlumoGameWallManager {
+struct DefaultGameWallHost : PlumoGameWallManager {
     std::vector<std::string> heard;
     std::vector<std::shared_ptr<PlumoReward>> rewards;
     bool allowClose = true;
@@ -69,7 +69,7 @@ protected:
             for (auto& entry : config[list])
                 entry["assets"]["sizeIconUrls"]["large"] =
                     backend.url("/icons/" + entry["applicationId"].get<std::string>() + ".png");
-        backend.answer(kConfigPath, 200, config.dump());
+        backend.answer(kDefaultGameWallConfigPath, 200, config.dump());
         wall->startPlumo("key");
         runFor(1.5);
         ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !host->heard.empty() && publisher().enabled(); }));
@@ -111,7 +111,7 @@ protected:
     }
 
     LoopbackBackend backend;
-    std::shared_ptr<Host> host = std::make_shared<Host>();
+    std::shared_ptr<DefaultGameWallHost> host = std::make_shared<DefaultGameWallHost>();
     std::shared_ptr<PlumoDefaultGameWall> wall;
     std::shared_ptr<pf::Window> window;
 };
@@ -168,7 +168,7 @@ TEST_F(PlumoDefaultGameWallTest, ACancelledOrFailedStartReportsUnavailable) {
     PlumoDefaultPublisher::resetSharedInstanceForTests();
     pf::DeviceIdentifiers::setAdvertising(true, "ab-cd", true);
     host->heard.clear();
-    backend.answer(kConfigPath, 500);
+    backend.answer(kDefaultGameWallConfigPath, 500);
     wall->startPlumo("key");
     runFor(1.5);
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !host->heard.empty(); }));

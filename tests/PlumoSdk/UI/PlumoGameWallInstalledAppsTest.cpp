@@ -19,9 +19,9 @@
 
 namespace {
 
-using Offers = PlumoGameWallInstalledApps::Offers;
+using GameWallInstalledAppsOffers = PlumoGameWallInstalledApps::Offers;
 
-struct Wall : PlumoGameWallOffersDelegate, PlumoCollectButtonDelegate {
+struct GameWallInstalledAppsWall : PlumoGameWallOffersDelegate, PlumoCollectButtonDelegate {
     std::vector<std::string> heard;
     void appOfferClicked(const std::shared_ptr<PlumoAppOffer>& offer) override { heard.push_back(offer->ident); }
     void plumoClaimReward() override { heard.push_back("claim"); }
@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         PlumoTestEnv::SetUp();
         pf::Device::setProfile(pf::DeviceProfile::Phone);
-        wall = std::make_shared<Wall>();
+        wall = std::make_shared<GameWallInstalledAppsWall>();
         parent = std::make_shared<pf::View>(pf::Rect{0, 0, 320, 480});
     }
     // A picture of the host's "PlumoResources.bundle".
@@ -41,8 +41,8 @@ protected:
         pf::createDirectories(dir);
         pf::Image::filled(w, h, pf::Color::rgb(200, 120, 0))->writePng(dir + "/" + name);
     }
-    static Offers offers(int n) {
-        Offers out;
+    static GameWallInstalledAppsOffers offers(int n) {
+        GameWallInstalledAppsOffers out;
         for (int i = 0; i < n; ++i) {
             auto o = std::make_shared<PlumoAppOffer>();
             o->ident = "plumo" + std::to_string(i);
@@ -60,7 +60,7 @@ protected:
             texts.sizeVirtualCurrencyIconUrls = nlohmann::json{{"small", "https://127.0.0.1:9/vc.png"}};
         return PlumoReward(100, 12345, "plumodrum", texts, false, 1);
     }
-    std::shared_ptr<Wall> wall;
+    std::shared_ptr<GameWallInstalledAppsWall> wall;
     std::shared_ptr<pf::View> parent;
 };
 

@@ -23,9 +23,9 @@
 
 namespace {
 
-using Offers = PlumoGameWallOffers::Offers;
+using GameWallOffersOffers = PlumoGameWallOffers::Offers;
 
-struct Wall : PlumoGameWallOffersDelegate {
+struct GameWallOffersWall : PlumoGameWallOffersDelegate {
     std::vector<std::string> heard;
     void appOfferClicked(const std::shared_ptr<PlumoAppOffer>& offer) override { heard.push_back(offer->ident); }
     void offersExpanded() override { heard.push_back("expanded"); }
@@ -40,10 +40,10 @@ protected:
         pf::createDirectories(dir);
         pf::Image::filled(60, 30, pf::Color::rgb(250, 200, 0))->writePng(dir + "/button.png");
         pf::Image::filled(20, 12, pf::Color::rgb(0, 0, 0))->writePng(dir + "/arrow.png");
-        wall = std::make_shared<Wall>();
+        wall = std::make_shared<GameWallOffersWall>();
     }
-    static Offers offers(int n, unsigned state = 0) {
-        Offers out;
+    static GameWallOffersOffers offers(int n, unsigned state = 0) {
+        GameWallOffersOffers out;
         for (int i = 0; i < n; ++i) {
             auto o = std::make_shared<PlumoAppOffer>();
             o->ident = "plumo" + std::to_string(i);
@@ -65,7 +65,7 @@ protected:
     static std::shared_ptr<pf::ImageView> arrow(const PlumoGameWallOffers& list) {
         return barPart<pf::ImageView>(list);
     }
-    std::shared_ptr<Wall> wall;
+    std::shared_ptr<GameWallOffersWall> wall;
 };
 
 TEST_F(PlumoGameWallOffersTest, VisibleRowsAndTheMoreGamesBarByOrientationAndDevice) {

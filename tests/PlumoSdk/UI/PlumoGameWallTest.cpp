@@ -29,7 +29,7 @@
 
 namespace {
 
-struct Owner : PlumoGameWallDelegate {
+struct GameWallOwner : PlumoGameWallDelegate {
     int closes = 0;
     void closePlumoGameWall() override { ++closes; }
 };
@@ -40,7 +40,7 @@ protected:
         PlumoTestEnv::SetUp();
         PlumoDefaultPublisher::resetSharedInstanceForTests();
         pf::Device::setProfile(pf::DeviceProfile::Phone);
-        owner = std::make_shared<Owner>();
+        owner = std::make_shared<GameWallOwner>();
     }
     void TearDown() override {
         PlumoDefaultPublisher::resetSharedInstanceForTests();
@@ -135,7 +135,7 @@ protected:
     }
 
     plumo::test::LoopbackBackend backend;
-    std::shared_ptr<Owner> owner;
+    std::shared_ptr<GameWallOwner> owner;
 };
 
 TEST_F(PlumoGameWallTest, OrientationPicksHeaderMarginsAndOrientationSet) {

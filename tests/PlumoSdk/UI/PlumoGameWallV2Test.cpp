@@ -33,7 +33,7 @@
 
 namespace {
 
-struct Owner : PlumoGameWallDelegate {
+struct GameWallV2Owner : PlumoGameWallDelegate {
     int closes = 0;
     bool customRewards = false;
     std::vector<PlumoGameWallPopupsDelegate*> customRewardDelegates;
@@ -87,7 +87,7 @@ protected:
         window->setRootViewController(host);
         window->makeKeyAndVisible();
         pf::Application::shared().becomeActive();
-        owner = std::make_shared<Owner>();
+        owner = std::make_shared<GameWallV2Owner>();
         model = PlumoDefaultPublisher::sharedInstance().appOffersModel();
         offers(4, {2, 1});
     }
@@ -158,7 +158,7 @@ protected:
     plumo::test::ScriptedVideoMedias medias;
     std::shared_ptr<pf::Window> window;
     std::shared_ptr<pf::ViewController> host;
-    std::shared_ptr<Owner> owner;
+    std::shared_ptr<GameWallV2Owner> owner;
     std::shared_ptr<PlumoAppOffersModel> model;
     std::shared_ptr<PlumoGameWallV2> wall;
 };

@@ -15,7 +15,7 @@ namespace {
 using plumo::test::ScriptedVideoMedia;
 using Event = PlumoVideoMedia::Event;
 
-struct Reports : PlumoGameWallVideoManager {
+struct GameWallAVPlayerViewReports : PlumoGameWallVideoManager {
     std::vector<std::string> heard;
     bool offMainThread = false;
     void note(std::string s) {
@@ -59,7 +59,7 @@ protected:
     }
 
     plumo::test::ScriptedVideoMedias medias;
-    Reports reports;
+    GameWallAVPlayerViewReports reports;
     std::shared_ptr<PlumoGameWallAVPlayerView> view =
         std::make_shared<PlumoGameWallAVPlayerView>(pf::Rect{0, 0, 480, 320}, &reports);
 };

@@ -21,11 +21,11 @@
 namespace {
 
 using plumo::test::ScriptedVideoMedia;
-using Strings = std::vector<std::string>;
+using RewardedVideoStrings = std::vector<std::string>;
 
 // Records the screen's reports; a click's completion is kept for the test to answer.
-struct Reports : PlumoRewardedVideoReports {
-    Strings heard;
+struct RewardedVideoReports : PlumoRewardedVideoReports {
+    RewardedVideoStrings heard;
     std::function<void(bool)> completion;
     void viewWillAppear(const std::string&) override { heard.push_back("willAppear"); }
     void viewDidAppear(const std::string&) override { heard.push_back("didAppear"); }
@@ -93,7 +93,7 @@ protected:
     static void post(const char* name) { pf::NotificationCenter::defaultCenter().post(name); }
 
     plumo::test::ScriptedVideoMedias medias;
-    Reports reports;
+    RewardedVideoReports reports;
     std::shared_ptr<pf::Window> window;
     std::shared_ptr<pf::ViewController> host;
     std::shared_ptr<PlumoRewardedVideo> screen;
@@ -104,7 +104,7 @@ TEST_F(PlumoRewardedVideoTest, APlayThroughRewardsOnceAndTheEndScreensCloseDismi
     EXPECT_TRUE(screen->streamPlayerView()->isPlaying());
     EXPECT_EQ(medias.latest().url, "https://127.0.0.1:9/beta.mp4");
     runFor(10.1);
-    EXPECT_EQ(reports.heard, (Strings{"willAppear", "didAppear", "start", "end 100", "reward"}));
+    EXPECT_EQ(reports.heard, (RewardedVideoStrings{"willAppear", "didAppear", "start", "end 100", "reward"}));
     ASSERT_TRUE(screen->endScreenShown());
     EXPECT_LT(screen->endScreen()->presentationAlpha(), 1.0);
     runFor(0.7);
@@ -113,8 +113,8 @@ TEST_F(PlumoRewardedVideoTest, APlayThroughRewardsOnceAndTheEndScreensCloseDismi
 
     screen->wantsToDismissEndScreen();
     runFor(0.5);
-    EXPECT_EQ(reports.heard, (Strings{"willAppear", "didAppear", "start", "end 100", "reward", "close", "willDisappear",
-                                      "didDisappear"}));
+    EXPECT_EQ(reports.heard, (RewardedVideoStrings{"willAppear", "didAppear", "start", "end 100", "reward", "close",
+                                                   "willDisappear", "didDisappear"}));
     EXPECT_FALSE(host->presentedViewController());
 }
 
@@ -129,10 +129,10 @@ TEST_F(PlumoRewardedVideoTest, AFrozenPercentShowsTheCloseButtonAt8sAndTheEndScr
     EXPECT_FALSE(screen->endScreenShown());
     runFor(8.0);
     EXPECT_TRUE(screen->endScreenShown());
-    EXPECT_EQ(
-        reports.heard,
-        (Strings{"willAppear", "didAppear", "start", "end 2",
-                 "error Timeout: closeButtonAfterSecsIfNoVideo: 8, closeButtonAfterSecsIfNoVideoFactor: 2.000000"}));
+    EXPECT_EQ(reports.heard,
+              (RewardedVideoStrings{
+                  "willAppear", "didAppear", "start", "end 2",
+                  "error Timeout: closeButtonAfterSecsIfNoVideo: 8, closeButtonAfterSecsIfNoVideoFactor: 2.000000"}));
     EXPECT_EQ(reports.count("reward"), 0);
 }
 
@@ -149,7 +149,8 @@ TEST_F(PlumoRewardedVideoTest, AnErrorShowsTheEndScreenAndNeverRewards) {
     media.setStatus(PlumoVideoMedia::kStatusFailed);
     EXPECT_TRUE(screen->endScreenShown());
     runFor(30);
-    EXPECT_EQ(reports.heard, (Strings{"willAppear", "didAppear", "start", "end 30", "error errorPlayingVideo"}));
+    EXPECT_EQ(reports.heard,
+              (RewardedVideoStrings{"willAppear", "didAppear", "start", "end 30", "error errorPlayingVideo"}));
     EXPECT_EQ(screen->closeButton()->alpha(), 1) << "the close timer still runs out";
 }
 
@@ -209,8 +210,8 @@ TEST_F(PlumoRewardedVideoTest, LeavingTheForegroundReportsPauseAndEndAndComingBa
     auto& fresh = medias.latest();
     fresh.becomeReady(10);
     runFor(10);
-    EXPECT_EQ(reports.heard, (Strings{"willAppear", "didAppear", "start", "pause 40", "end 40", "start", "resume",
-                                      "end 100", "reward"}));
+    EXPECT_EQ(reports.heard, (RewardedVideoStrings{"willAppear", "didAppear", "start", "pause 40", "end 40", "start",
+                                                   "resume", "end 100", "reward"}));
     ASSERT_FALSE(fresh.seeks.empty());
     EXPECT_NEAR(fresh.seeks.back(), 4.0, 0.06);
 }
@@ -262,8 +263,9 @@ TEST_F(PlumoRewardedVideoTest, AStoreOpeningFromTheEndScreenClosesTheScreenWhenI
     screen->wantsToDownloadAppClick(false, 2);
     reports.completion(true);
     runFor(0.5);
-    EXPECT_EQ(reports.heard, (Strings{"willAppear", "didAppear", "start", "end 100", "reward", "click NO 11",
-                                      "click NO 12", "close", "willDisappear", "didDisappear"}));
+    EXPECT_EQ(reports.heard,
+              (RewardedVideoStrings{"willAppear", "didAppear", "start", "end 100", "reward", "click NO 11",
+                                    "click NO 12", "close", "willDisappear", "didDisappear"}));
 }
 
 TEST_F(PlumoRewardedVideoTest, AStoreOpeningThatDoesNotHappenDuringTheVideoRemovesTheOverlayAndPlaysOn) {
@@ -275,7 +277,7 @@ TEST_F(PlumoRewardedVideoTest, AStoreOpeningThatDoesNotHappenDuringTheVideoRemov
     reports.completion(false);
     EXPECT_FALSE(screen->clickOverlayShown());
     EXPECT_TRUE(screen->streamPlayerView()->isPlaying());
-    EXPECT_EQ(reports.heard, (Strings{"willAppear", "didAppear", "start", "end 20", "click YES 1"}));
+    EXPECT_EQ(reports.heard, (RewardedVideoStrings{"willAppear", "didAppear", "start", "end 20", "click YES 1"}));
 }
 
 TEST_F(PlumoRewardedVideoTest, MuteFlipsThePlayerAndReports) {
@@ -288,7 +290,7 @@ TEST_F(PlumoRewardedVideoTest, MuteFlipsThePlayerAndReports) {
 }
 
 struct RotationCase {
-    Strings orientations;
+    RewardedVideoStrings orientations;
     int statusBar;
     bool rotates;
 };
@@ -327,7 +329,7 @@ TEST_F(PlumoRewardedVideoTest, ARealClipPlaysToItsEndAndRewards) {
         runFor(0.1);
         pf::RunLoop::main().runUntil([] { return false; }, 0.02);
     }
-    EXPECT_EQ(reports.heard, (Strings{"willAppear", "didAppear", "start", "end 100", "reward"}));
+    EXPECT_EQ(reports.heard, (RewardedVideoStrings{"willAppear", "didAppear", "start", "end 100", "reward"}));
     EXPECT_TRUE(screen->endScreenShown());
 }
 

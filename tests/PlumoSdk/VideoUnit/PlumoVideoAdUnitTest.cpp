@@ -29,10 +29,10 @@
 namespace {
 
 using namespace plumo::test;
-using Strings = std::vector<std::string>;
+using VideoAdUnitStrings = std::vector<std::string>;
 
-struct Host : PlumoVideoAdUnitLoadDelegate, PlumoVideoAdUnitShowDelegate {
-    Strings heard;
+struct VideoAdUnitHost : PlumoVideoAdUnitLoadDelegate, PlumoVideoAdUnitShowDelegate {
+    VideoAdUnitStrings heard;
     std::shared_ptr<PlumoReward> reward;
     void loadSucceeded(const std::string& id) override { heard.push_back("loaded " + id); }
     void loadFailed(const std::string& id) override { heard.push_back("failed " + id); }
@@ -112,7 +112,7 @@ protected:
     ScriptedVideoMedias medias;
     std::shared_ptr<pf::Window> window;
     std::shared_ptr<pf::ViewController> parent;
-    std::shared_ptr<Host> host = std::make_shared<Host>();
+    std::shared_ptr<VideoAdUnitHost> host = std::make_shared<VideoAdUnitHost>();
     std::shared_ptr<PlumoVideoAdUnit> unit = std::make_shared<PlumoVideoAdUnit>();
 };
 
@@ -122,18 +122,18 @@ class PlumoVideoAdUnitManagerTest : public PlumoVideoAdUnitTest {};
 TEST_F(PlumoVideoAdUnitTest, APlayThroughTellsTheHostEveryStepAndRewardsOnce) {
     start();
     unit->loadUnitWithDelegate("VIDEO_AD", host);
-    EXPECT_EQ(host->heard, Strings{"loaded VIDEO_AD"});
+    EXPECT_EQ(host->heard, VideoAdUnitStrings{"loaded VIDEO_AD"});
     host->heard.clear();
 
     ASSERT_TRUE(unit->showUnitWithDelegateFromParent("VIDEO_AD", host, parent));
-    EXPECT_EQ(host->heard, Strings{"willShow VIDEO_AD"}) << "heard before the show returns";
+    EXPECT_EQ(host->heard, VideoAdUnitStrings{"willShow VIDEO_AD"}) << "heard before the show returns";
     runFor(0.5);
     medias.latest().becomeReady(10);
     runFor(10.1);
     std::dynamic_pointer_cast<PlumoRewardedVideo>(parent->presentedViewController())->wantsToDismissEndScreen();
     runFor(0.5);
-    EXPECT_EQ(host->heard, (Strings{"willShow VIDEO_AD", "didShow VIDEO_AD", "reward VIDEO_AD", "willHide VIDEO_AD",
-                                    "closed VIDEO_AD"}));
+    EXPECT_EQ(host->heard, (VideoAdUnitStrings{"willShow VIDEO_AD", "didShow VIDEO_AD", "reward VIDEO_AD",
+                                               "willHide VIDEO_AD", "closed VIDEO_AD"}));
     ASSERT_TRUE(host->reward);
     EXPECT_EQ(host->reward->plumoPoints(), 20u);
     EXPECT_EQ(host->reward->virtualCurrencyAmount(), 30u);
@@ -157,7 +157,7 @@ TEST_F(PlumoVideoAdUnitManagerTest, TheDailyCapStopsLoadsAndShowsUntilTheNextCal
     EXPECT_EQ(dailyCount("VIDEO_AD"), 2);
     host->heard.clear();
     unit->loadUnitWithDelegate("VIDEO_AD", host);
-    EXPECT_EQ(host->heard, Strings{"failed VIDEO_AD"});
+    EXPECT_EQ(host->heard, VideoAdUnitStrings{"failed VIDEO_AD"});
     EXPECT_FALSE(unit->showUnitWithDelegateFromParent("VIDEO_AD", host, parent));
 
     // The last show was yesterday: the counts start again.
@@ -165,7 +165,7 @@ TEST_F(PlumoVideoAdUnitManagerTest, TheDailyCapStopsLoadsAndShowsUntilTheNextCal
                                             PlumoUtils::currentTimeMillis() - 26LL * 3600 * 1000);
     host->heard.clear();
     unit->loadUnitWithDelegate("VIDEO_AD", host);
-    EXPECT_EQ(host->heard, Strings{"loaded VIDEO_AD"});
+    EXPECT_EQ(host->heard, VideoAdUnitStrings{"loaded VIDEO_AD"});
     EXPECT_FALSE(pf::UserDefaults::standard().objectForKey(PlumoVideoAdUnitManager::kOffersCapKey));
     ASSERT_TRUE(showAndWatch());
     EXPECT_EQ(dailyCount("VIDEO_AD"), 1);
@@ -174,11 +174,11 @@ TEST_F(PlumoVideoAdUnitManagerTest, TheDailyCapStopsLoadsAndShowsUntilTheNextCal
 TEST_F(PlumoVideoAdUnitManagerTest, TestModeLoadsBeyondTheRulesAndCountsApartWithoutLosingTheOtherUnit) {
     start({{"offersType", "NONE"}, {"totalDailyCap", 1}});
     unit->loadUnitWithDelegate("VIDEO_AD", host);
-    EXPECT_EQ(host->heard, Strings{"failed VIDEO_AD"});
+    EXPECT_EQ(host->heard, VideoAdUnitStrings{"failed VIDEO_AD"});
     for (int i = 0; i < 2; ++i) {
         host->heard.clear();
         unit->loadUnitWithDelegate("VIDEO_AD_TEST", host);
-        EXPECT_EQ(host->heard, Strings{"loaded VIDEO_AD_TEST"});
+        EXPECT_EQ(host->heard, VideoAdUnitStrings{"loaded VIDEO_AD_TEST"});
         ASSERT_TRUE(showAndWatch("VIDEO_AD_TEST"));
     }
     EXPECT_EQ(dailyCount("VIDEO_AD_TEST"), 2);
@@ -193,7 +193,7 @@ TEST_F(PlumoVideoAdUnitTest, ALaterLoadWithoutADelegateKeepsTheFirst) {
     start();
     unit->loadUnitWithDelegate("VIDEO_AD", host);
     unit->loadUnitWithDelegate("VIDEO_AD", nullptr);
-    EXPECT_EQ(host->heard, (Strings{"loaded VIDEO_AD", "loaded VIDEO_AD"}));
+    EXPECT_EQ(host->heard, (VideoAdUnitStrings{"loaded VIDEO_AD", "loaded VIDEO_AD"}));
     unit->loadUnitWithDelegate("", host);
     EXPECT_EQ(host->heard.size(), 2u) << "an empty id is refused without a word";
 }

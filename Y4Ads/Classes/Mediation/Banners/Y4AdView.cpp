@@ -28,19 +28,15 @@
 
 namespace {
 
-constexpr const char* kLog = "== Banners == ";
+constexpr const char* kAdViewLog = "== Banners == ";
 
 std::weak_ptr<Y4AdView>& lastCreated() {
     static std::weak_ptr<Y4AdView> view;
     return view;
 }
 
-double now() {
-    return pf::Date::now().secondsSinceReference;
-}
-
-void log(const std::string& text) {
-    Y4AdLogSystem::logInfo(std::string(kLog) + text);
+void adViewLog(const std::string& text) {
+    Y4AdLogSystem::logInfo(std::string(kAdViewLog) + text);
 }
 
 } // namespace
@@ -65,11 +61,11 @@ Y4AdView::Y4AdView(std::weak_ptr<Y4AdViewDelegate> delegate, std::weak_ptr<pf::V
     setClipsToBounds(true);
     auto& center = pf::NotificationCenter::defaultCenter();
     center.addObserver(this, pf::Application::kDidBecomeActiveNotification, nullptr, [this](const pf::Notification&) {
-        log("processNotificationBecameActive");
+        adViewLog("processNotificationBecameActive");
         appWillBecameActive();
     });
     center.addObserver(this, pf::Application::kWillResignActiveNotification, nullptr, [this](const pf::Notification&) {
-        log("processNotificationResignActive");
+        adViewLog("processNotificationResignActive");
         appWillResignActive();
     });
     center.addObserver(this, "y4_banner_fingerprint_hide", nullptr, [this](const pf::Notification&) {
@@ -97,7 +93,7 @@ Y4AdView::~Y4AdView() {
     for (const auto& provider : m_adProvidersQueue)
         release(provider);
     release(m_displayedAd);
-    log("dealloc: AdCont");
+    adViewLog("dealloc: AdCont");
 }
 
 void Y4AdView::setDisplayedFingerprintHidden(bool hidden) {
@@ -111,7 +107,7 @@ void Y4AdView::setDisplayedFingerprintHidden(bool hidden) {
 void Y4AdView::setNewAdProviders(const nlohmann::json& providers) {
     nlohmann::json list = providers;
     if (!list.is_array()) {
-        Y4AdLogSystem::logWarning(std::string(kLog) + "NO AD PROVIDERS SPECIFIED IN GRID!");
+        Y4AdLogSystem::logWarning(std::string(kAdViewLog) + "NO AD PROVIDERS SPECIFIED IN GRID!");
         list = nlohmann::json::array();
     }
     if (Y4AdDebugView::isDebugEnabled() && Y4AdManager::areDebugModeAdProvidersEnabled()) {
@@ -130,7 +126,7 @@ void Y4AdView::setNewAdProvidersInternal(const nlohmann::json& providers) {
     nlohmann::json list = providers.is_array() ? providers : nlohmann::json::array();
     if (m_useDefaultAds)
         list.push_back(kDefaultProvider);
-    log("Preffered adProviders = " + list.dump());
+    adViewLog("Preffered adProviders = " + list.dump());
     m_adProviders = list;
     m_refreshAdParamsFlag = true;
 }
@@ -188,9 +184,9 @@ void Y4AdView::refreshExtraAdParametersFromGrid() {
             values.resize(m_adProviders.size(), 0);
         m_adProviderWeights = values;
     }
-    log("refreshExtraAdParametersFromGrid: adLoadTimeoutInterval=" + std::to_string(m_adLoadTimeoutInterval) +
-        ", adRefreshInterval=" + std::to_string(m_adRefreshInterval) + ", adParallelRequests=" +
-        std::to_string(m_adParallelRequests) + ", adParallelWaitTime=" + std::to_string(m_adParallelWaitTime));
+    adViewLog("refreshExtraAdParametersFromGrid: adLoadTimeoutInterval=" + std::to_string(m_adLoadTimeoutInterval) +
+              ", adRefreshInterval=" + std::to_string(m_adRefreshInterval) + ", adParallelRequests=" +
+              std::to_string(m_adParallelRequests) + ", adParallelWaitTime=" + std::to_string(m_adParallelWaitTime));
 }
 
 int Y4AdView::getCurrentRefreshInterval() const {
@@ -226,7 +222,7 @@ void Y4AdView::cancelAdLoadTimers() {
 }
 
 void Y4AdView::scheduleNewAdRefresh(double seconds) {
-    log("scheduleNewAdRefresh in " + std::to_string(static_cast<int>(seconds)) + " sec");
+    adViewLog("scheduleNewAdRefresh in " + std::to_string(static_cast<int>(seconds)) + " sec");
     auto& loop = pf::RunLoop::main();
     loop.cancelPreviousPerformRequests(this, "startNewAdLoadingSeqence");
     loop.performAfterDelay(this, "startNewAdLoadingSeqence", seconds, [this] { startNewAdLoadingSeqence(); });
@@ -240,10 +236,10 @@ void Y4AdView::startNewAdLoadingSeqence() {
         return;
     }
     cancelAdLoadTimers();
-    m_lastLoadNewAdTime = now();
+    m_lastLoadNewAdTime = pf::Date::now().secondsSinceReference;
     if (m_adsPaused || m_didAppResignActive)
         return;
-    log("loadNewAd");
+    adViewLog("loadNewAd");
     ++m_adSeqCount;
     if (m_refreshAdParamsFlag)
         refreshExtraAdParametersFromGrid();
@@ -272,7 +268,7 @@ void Y4AdView::startNewAdLoadingSeqence() {
         if (!m_didDoOneRealLoadSeq && m_adSeqCount <= 2 && !m_adSkipInitially.empty()) {
             m_didLoadFirstWithAdSkipInitially = true;
             if (std::find(m_adSkipInitially.begin(), m_adSkipInitially.end(), name) != m_adSkipInitially.end()) {
-                log("adSkipInitially: skipping " + name + " for first load...");
+                adViewLog("adSkipInitially: skipping " + name + " for first load...");
                 Y4AdDebugView::logEvent("adSkipInitially: skipping " + name + " for first load...");
                 continue;
             }
@@ -302,8 +298,8 @@ void Y4AdView::loadParallelAdProvidersInQueue() {
         loadNextAdProviderInQueue();
         return;
     }
-    log("loadParallelAdProvidersInQueue start adParallelRequests=" + std::to_string(m_adParallelRequests));
-    m_adRequestStartTimestamp = now();
+    adViewLog("loadParallelAdProvidersInQueue start adParallelRequests=" + std::to_string(m_adParallelRequests));
+    m_adRequestStartTimestamp = pf::Date::now().secondsSinceReference;
     int started = 0;
     while (started < m_adParallelRequests && !m_adProvidersQueue.empty()) {
         auto record = m_adProvidersQueue.front();
@@ -313,7 +309,7 @@ void Y4AdView::loadParallelAdProvidersInQueue() {
     }
     if (started >= 2) {
         m_adParallelMode = true;
-        log("scheduleParallelAdLoadTimeout in " + std::to_string(m_adParallelWaitTime) + " sec");
+        adViewLog("scheduleParallelAdLoadTimeout in " + std::to_string(m_adParallelWaitTime) + " sec");
         pf::RunLoop::main().performAfterDelay(this, "parallelAdsReady", m_adParallelWaitTime,
                                               [this] { parallelAdsReady(); });
     } else if (started == 0) {
@@ -327,10 +323,10 @@ Y4AdView::getAdProviderViaWeights(const std::vector<std::shared_ptr<Y4AdProvider
     for (const auto& r : records)
         sum += r->providerWeight();
     if (sum <= 0) {
-        log("getAdProviderViaWeights all 0, will pick first from...");
+        adViewLog("getAdProviderViaWeights all 0, will pick first from...");
         return records.empty() ? nullptr : records.front();
     }
-    log("getAdProviderViaWeights all sum " + std::to_string(sum));
+    adViewLog("getAdProviderViaWeights all sum " + std::to_string(sum));
     const int pick = static_cast<int>(pf::Random::next() % static_cast<std::uint32_t>(sum));
     int total = 0;
     for (const auto& r : records) {
@@ -338,8 +334,8 @@ Y4AdView::getAdProviderViaWeights(const std::vector<std::shared_ptr<Y4AdProvider
             continue;
         total += r->providerWeight();
         if (total > pick) {
-            log("getAdProviderViaWeights " + std::to_string(pick) + "/" + std::to_string(sum) + " picked " +
-                r->providerName());
+            adViewLog("getAdProviderViaWeights " + std::to_string(pick) + "/" + std::to_string(sum) + " picked " +
+                      r->providerName());
             return r;
         }
     }
@@ -352,14 +348,14 @@ void Y4AdView::loadNextAdProviderInQueue() {
     auto& loop = pf::RunLoop::main();
     loop.cancelPreviousPerformRequests(this, "loadNextAdProviderInQueue");
     const bool displayedReal = m_displayedAd && m_displayedAd->providerId() != Y4AdProvider::kDefault;
-    const double shownFor = now() - m_displayedAdTimestamp;
+    const double shownFor = pf::Date::now().secondsSinceReference - m_displayedAdTimestamp;
     while (!m_adProvidersQueue.empty()) {
         std::vector<std::shared_ptr<Y4AdProvider>> candidates(m_adProvidersQueue.begin(), m_adProvidersQueue.end());
         auto candidate = getAdProviderViaWeights(candidates);
         if (displayedReal && candidate->providerId() == m_displayedAd->providerId() && shownFor < m_adRefreshInterval &&
             getCurrentRefreshInterval() < m_adRefreshInterval && !m_isLoadingDefaultAdFirst) {
-            log("loadNextAdProviderInQueue: Refreshing " + candidate->providerName() + " displayed ad after " +
-                std::to_string(shownFor) + " seconds...");
+            adViewLog("loadNextAdProviderInQueue: Refreshing " + candidate->providerName() + " displayed ad after " +
+                      std::to_string(shownFor) + " seconds...");
             Y4AdDebugView::logEvent("bannerQueue: Refreshing " + candidate->providerName() + " displayed ad after " +
                                     std::to_string(shownFor) + " seconds");
             loop.performAfterDelay(this, "loadNextAdProviderInQueue", m_adRefreshInterval - shownFor,
@@ -367,9 +363,9 @@ void Y4AdView::loadNextAdProviderInQueue() {
             return;
         }
         m_adProvidersQueue.erase(std::find(m_adProvidersQueue.begin(), m_adProvidersQueue.end(), candidate));
-        m_adRequestStartTimestamp = now();
+        m_adRequestStartTimestamp = pf::Date::now().secondsSinceReference;
         if (requestNewAdOfType(candidate)) {
-            log("requestNewAdOfType OK");
+            adViewLog("requestNewAdOfType OK");
             return;
         }
     }
@@ -377,7 +373,7 @@ void Y4AdView::loadNextAdProviderInQueue() {
 }
 
 void Y4AdView::exhaustedQueue() {
-    log("loadNextAdProviderInQueue no more adProviders");
+    adViewLog("loadNextAdProviderInQueue no more adProviders");
     Y4AdDebugView::logEvent("bannerQueue: no more ad providers");
     pf::RunLoop::main().performAfterDelay(this, "notifyFailure", 0.01, [this] {
         // Once an ad was shown it stays; the host hears only of a slot that never filled.
@@ -394,7 +390,7 @@ std::shared_ptr<Y4BaseAdAdapter> Y4AdView::requestNewAdOfType(const std::shared_
     auto previous = record->adAdapter();
     auto adapter = previous ? previous : Y4BannerAdapters::adapterForProviderId(record->providerId(), this);
     if (!adapter) {
-        log("missingID or 13+ Check Failed: " + record->providerName());
+        adViewLog("missingID or 13+ Check Failed: " + record->providerName());
         return nullptr;
     }
     if (auto tarvolt = std::dynamic_pointer_cast<Y4AdAdapterTarvolt>(adapter))
@@ -408,7 +404,7 @@ std::shared_ptr<Y4BaseAdAdapter> Y4AdView::requestNewAdOfType(const std::shared_
         s2s->setS2sParams(record->s2sParams());
     adapter->setLoadError(std::nullopt);
     adapter->setDynamicParams(record->dynamicParams());
-    log("requestNewAd: " + record->providerName());
+    adViewLog("requestNewAd: " + record->providerName());
     Y4AdDebugView::logEvent("bannerRequest: " + getShortProviderName(record->providerName()));
     record->setAdAdapter(adapter);
     if (adapter->shouldAddAdViewBeforeLoad())
@@ -418,7 +414,7 @@ std::shared_ptr<Y4BaseAdAdapter> Y4AdView::requestNewAdOfType(const std::shared_
         scheduleAdLoadTimeOut(record);
         return adapter;
     }
-    log("missingID or 13+ Check Failed: " + record->providerName());
+    adViewLog("missingID or 13+ Check Failed: " + record->providerName());
     Y4AdDebugView::logEvent("bannerMissingID or 13+ Check Failed: " + record->providerName());
     record->setAdAdapter(previous);
     return nullptr;
@@ -430,14 +426,14 @@ void Y4AdView::scheduleAdLoadTimeOut(const std::shared_ptr<Y4AdProvider>& record
     const auto params = record->dynamicParams();
     const int custom = Y4AdManagerHelper::getCustomProviderTimeoutFromDynamicParams(params ? &*params : nullptr);
     const int delay = custom > 0 ? custom : m_adLoadTimeoutInterval;
-    log("scheduleAdLoadTimeOut in " + std::to_string(delay) + " sec");
+    adViewLog("scheduleAdLoadTimeOut in " + std::to_string(delay) + " sec");
     loop.performAfterDelay(this, "adProviderLoadAdTimeout", delay, [this] { adProviderLoadAdTimeout(); });
 }
 
 void Y4AdView::adProviderLoadAdTimeout() {
     if (m_adsLoading.empty())
         return;
-    log("adProviderLoadAdTIMEOUT");
+    adViewLog("adProviderLoadAdTIMEOUT");
     const auto loading = m_adsLoading;
     for (auto it = loading.rbegin(); it != loading.rend(); ++it)
         if (auto adapter = (*it)->adAdapter())
@@ -449,7 +445,7 @@ void Y4AdView::adProviderLoadAdTimeout() {
 void Y4AdView::Y4AdDidLoad(Y4BaseAdAdapter& adapter) {
     auto* a = &adapter;
     if (!pf::RunLoop::main().isMainThread()) {
-        log("Banner adapter Y4AdDidLoad but not on main thread");
+        adViewLog("Banner adapter Y4AdDidLoad but not on main thread");
         pf::RunLoop::main().post([this, a] { Y4AdDidLoad(*a); });
         return;
     }
@@ -459,7 +455,7 @@ void Y4AdView::Y4AdDidLoad(Y4BaseAdAdapter& adapter) {
 void Y4AdView::Y4AdDidFailToLoadWithError(Y4BaseAdAdapter& adapter, const std::optional<pf::Error>& error) {
     auto* a = &adapter;
     if (!pf::RunLoop::main().isMainThread()) {
-        log("Banner adapter Y4AdDidFailToLoad but not on main thread");
+        adViewLog("Banner adapter Y4AdDidFailToLoad but not on main thread");
         pf::RunLoop::main().post([this, a, error] { Y4AdDidFailToLoadWithError(*a, error); });
         return;
     }
@@ -485,7 +481,7 @@ void Y4AdView::adDidLoadDelayed(Y4BaseAdAdapter* adapter) {
         return;
     logBannerAdEvent("ads", "ok", *record);
     logBannerAdEvent("ads-show", "ok", *record);
-    log("adapter Y4AdDidLoad " + record->providerName());
+    adViewLog("adapter Y4AdDidLoad " + record->providerName());
     Y4AdDebugView::logEvent("bannerDidLoad: " + getShortProviderName(record->providerName()));
     if (m_adParallelMode)
         m_adsLoaded.push_back(record);
@@ -495,7 +491,7 @@ void Y4AdView::adDidLoadDelayed(Y4BaseAdAdapter* adapter) {
     pf::RunLoop::main().cancelPreviousPerformRequests(this, "adProviderLoadAdTimeout");
     m_didLoadFirstAd = true;
     if (m_adParallelMode) {
-        log("parallelAdsReady before timeout");
+        adViewLog("parallelAdsReady before timeout");
         parallelAdsReady();
     } else {
         showAdAfterDelay(record);
@@ -510,7 +506,7 @@ void Y4AdView::adDidFailToLoadDelayed(Y4BaseAdAdapter* adapter) {
     auto record = loadingRecordFor(adapter);
     if (!record)
         return;
-    log("adapter Y4AdDidFailToLoad " + record->providerName());
+    adViewLog("adapter Y4AdDidFailToLoad " + record->providerName());
     const auto& error = adapter->loadError();
     const int code = error ? error->code : 0;
     const std::string result = code == Y4BaseAdAdapter::kErrorTimeout  ? "fail-timeout"
@@ -520,7 +516,7 @@ void Y4AdView::adDidFailToLoadDelayed(Y4BaseAdAdapter* adapter) {
     const std::string kind = code == Y4BaseAdAdapter::kErrorTimeout  ? "bannerFailTimeout: "
                              : code == Y4BaseAdAdapter::kErrorNoFill ? "bannerFailNoFill: "
                                                                      : "bannerFailOther: ";
-    log(kind + getShortProviderName(record->providerName()));
+    adViewLog(kind + getShortProviderName(record->providerName()));
     Y4AdDebugView::logEvent(kind + getShortProviderName(record->providerName()));
     m_adsLoading.erase(std::find(m_adsLoading.begin(), m_adsLoading.end(), record));
     if (!m_adsLoading.empty())
@@ -533,8 +529,8 @@ void Y4AdView::adDidFailToLoadDelayed(Y4BaseAdAdapter* adapter) {
 }
 
 void Y4AdView::parallelAdsReady() {
-    log("parallelAdsReady - ads still loading/loaded: " + std::to_string(m_adsLoading.size()) + "/" +
-        std::to_string(m_adsLoaded.size()));
+    adViewLog("parallelAdsReady - ads still loading/loaded: " + std::to_string(m_adsLoading.size()) + "/" +
+              std::to_string(m_adsLoaded.size()));
     pf::RunLoop::main().cancelPreviousPerformRequests(this, "parallelAdsReady");
     if (!m_adParallelMode || m_adsPaused)
         return;
@@ -545,8 +541,8 @@ void Y4AdView::parallelAdsReady() {
         loadNextAdProviderInQueue();
         return;
     }
-    log("parallel ad chosen=" + std::to_string(picked->providerId()) + " with weight " +
-        std::to_string(picked->providerWeight()));
+    adViewLog("parallel ad chosen=" + std::to_string(picked->providerId()) + " with weight " +
+              std::to_string(picked->providerWeight()));
     showAdAfterDelay(picked);
 }
 
@@ -560,14 +556,14 @@ void Y4AdView::showAd(const std::shared_ptr<Y4AdProvider>& record) {
     if (!record->adAdapter())
         return;
     m_displayedAd = record;
-    m_displayedAdTimestamp = now();
+    m_displayedAdTimestamp = pf::Date::now().secondsSinceReference;
     scheduleNewAdRefresh(getCurrentRefreshInterval());
     if (Y4AdManager::isDebugMode()) {
-        log("scheduleNextAdProviderInQueue in 10 sec");
+        adViewLog("scheduleNextAdProviderInQueue in 10 sec");
         pf::RunLoop::main().performAfterDelay(this, "loadNextAdProviderInQueue", 10,
                                               [this] { loadNextAdProviderInQueue(); });
     }
-    log("showAd: " + record->providerName());
+    adViewLog("showAd: " + record->providerName());
     Y4AdDebugView::logEvent("bannerShow: " + getShortProviderName(record->providerName()));
     m_isAdLoaded = true;
     addAdToView(record, !m_isLoadingDefaultAdFirst);
@@ -599,8 +595,8 @@ void Y4AdView::addAdToView(const std::shared_ptr<Y4AdProvider>& record, bool ani
     setFrame(pf::Rect{frame().origin, max.size});
     const bool hadParent = adView->superview() != nullptr;
     if (hadParent)
-        log("Ad view: already has parent view");
-    log("Ad view: addAdToParentView");
+        adViewLog("Ad view: already has parent view");
+    adViewLog("Ad view: addAdToParentView");
     const double h = adView->frame().size.height;
     if (!animated || !m_adAnimationEnabled || hadParent) {
         adView->setFrame(pf::Rect{0, 0, adView->frame().size.width, h});
@@ -673,13 +669,14 @@ void Y4AdView::showAdLabelIfNeeded(const std::shared_ptr<Y4AdProvider>& record) 
 
 void Y4AdView::logBannerAdEvent(const std::string& group, const std::string& result, const Y4AdProvider& record) {
     auto event = Y4EventManager::eventWithIdAndGroudId("banner", group);
-    event->addStringParamForKey(Y4Utils::getDurationStringInMs(now() - m_adRequestStartTimestamp), "res");
+    event->addStringParamForKey(
+        Y4Utils::getDurationStringInMs(pf::Date::now().secondsSinceReference - m_adRequestStartTimestamp), "res");
     event->addStringParamForKey(result, "p1");
     event->addStringParamForKey(getShortProviderName(record.providerName()), "p2");
     event->addIntParamForKey(record.priorityIndexInList(), "p3");
     event->addStringParamForKey(Y4AdManager::carrierName(), "p5");
     Y4EventManager::addEventUseActiveEventGroupsListFilter(event, true);
-    log("logBannerAdEvent: " + event->getDescription());
+    adViewLog("logBannerAdEvent: " + event->getDescription());
 }
 
 // ---- pausing and full-screen pages -----------------------------------------------------------
@@ -694,27 +691,27 @@ void Y4AdView::setAutoRefresh(bool on) {
 }
 
 void Y4AdView::appWillResignActive() {
-    log("appWillResignActive");
+    adViewLog("appWillResignActive");
     m_adsPausedBeforeResignActive = m_adsPaused;
     setAdsPaused(true);
     m_didAppResignActive = true;
 }
 
 void Y4AdView::appWillBecameActive() {
-    log("appWillBecameActive");
+    adViewLog("appWillBecameActive");
     m_didAppResignActive = false;
     if (m_adsPausedBeforeResignActive)
         return;
     setAdsPaused(false);
-    const double since = now() - m_lastLoadNewAdTime;
+    const double since = pf::Date::now().secondsSinceReference - m_lastLoadNewAdTime;
     const int interval = getCurrentRefreshInterval();
     if (m_didLoadFirstAd && since > 0 && since < interval) {
-        log("appWillBecameActive delayed refresh " + std::to_string(static_cast<int>(interval - since)));
+        adViewLog("appWillBecameActive delayed refresh " + std::to_string(static_cast<int>(interval - since)));
         Y4AdDebugView::logEvent("bannerAppWillBecameActive delayed refresh in " +
                                 std::to_string(static_cast<int>(interval - since)));
         scheduleNewAdRefresh(interval - since);
     } else {
-        log("appWillBecameActive refresh ad now");
+        adViewLog("appWillBecameActive refresh ad now");
         Y4AdDebugView::logEvent("bannerAppWillBecameActive refresh ad now");
         startNewAdLoadingSeqence();
     }
@@ -722,7 +719,7 @@ void Y4AdView::appWillBecameActive() {
 
 void Y4AdView::setAdsPaused(bool paused) {
     m_adsPaused = paused;
-    log("Ad paused = " + std::to_string(paused));
+    adViewLog("Ad paused = " + std::to_string(paused));
     Y4AdDebugView::logEvent("bannerPaused=" + std::to_string(paused));
     if (paused) {
         pf::NotificationCenter::defaultCenter().post("y4_banner_fingerprint_hide");
@@ -733,14 +730,14 @@ void Y4AdView::setAdsPaused(bool paused) {
 }
 
 void Y4AdView::Y4AdWillPresentModalView(Y4BaseAdAdapter&) {
-    log("Y4AdWillPresentModalView");
+    adViewLog("Y4AdWillPresentModalView");
     setAdsPaused(true);
     if (auto d = delegate())
         d->Y4AdWillPresentModalView(*this);
 }
 
 void Y4AdView::Y4AdDidDismissModalView(Y4BaseAdAdapter&) {
-    log("Y4AdDidDismissModalView");
+    adViewLog("Y4AdDidDismissModalView");
     m_displayedAdTimestamp = 0;
     if (!m_didAppResignActive)
         setAdsPaused(false);

@@ -15,10 +15,10 @@
 
 namespace {
 
-using Family = Y4BannerFamily;
+using BannerAdaptersFamily = Y4BannerFamily;
 
-Y4BannerAdapterSpec row(std::string network, std::string tag, std::string appKey, int index, Family family,
-                        bool plus13 = false, std::string siteAppKey = {}) {
+Y4BannerAdapterSpec row(std::string network, std::string tag, std::string appKey, int index,
+                        BannerAdaptersFamily family, bool plus13 = false, std::string siteAppKey = {}) {
     Y4BannerAdapterSpec s;
     s.network = std::move(network);
     s.logTag = std::move(tag);
@@ -59,9 +59,9 @@ std::optional<std::string> Y4NetworkBannerAdapter::getSiteId() const {
 }
 
 pf::Rect Y4NetworkBannerAdapter::getMaxAdSizeForOrientation(bool isTablet, bool isLandscape) {
-    if (m_spec.family == Family::Facebook)
+    if (m_spec.family == BannerAdaptersFamily::Facebook)
         return isTablet ? pf::Rect{0, 0, 768, 90} : pf::Rect{0, 0, 320, 50};
-    if (m_spec.family == Family::IAd && m_view)
+    if (m_spec.family == BannerAdaptersFamily::IAd && m_view)
         return pf::Rect{0, 0, m_view->frame().size.width, m_view->frame().size.height};
     return Y4BaseAdAdapter::getMaxAdSizeForOrientation(isTablet, isLandscape);
 }
@@ -72,7 +72,7 @@ std::string Y4NetworkBannerAdapter::keywords() {
 
 bool Y4NetworkBannerAdapter::loadNewAd() {
     std::optional<std::string> id;
-    if (m_spec.family == Family::IAd) {
+    if (m_spec.family == BannerAdaptersFamily::IAd) {
         id = "iad";
     } else {
         if (m_spec.needs13Plus && !Y4AdManager::are13PlusAdsEnabled()) {
@@ -83,7 +83,7 @@ bool Y4NetworkBannerAdapter::loadNewAd() {
         if (!id)
             return false;
     }
-    if (m_spec.family == Family::InMobi) {
+    if (m_spec.family == BannerAdaptersFamily::InMobi) {
         char* end = nullptr;
         if (std::strtoll(id->c_str(), &end, 10) == 0 || end == id->c_str()) {
             Y4AdLogSystem::logToFile("WRONG INMOBI POS ID!!!");
@@ -94,10 +94,11 @@ bool Y4NetworkBannerAdapter::loadNewAd() {
     const bool tablet = pf::Device::isPad();
     if (!m_view) {
         const auto size = getMaxAdSizeForOrientation(tablet, false);
-        const double width = m_spec.family == Family::Facebook ? (tablet ? 728.0 : 320.0) : size.size.width;
+        const double width =
+            m_spec.family == BannerAdaptersFamily::Facebook ? (tablet ? 728.0 : 320.0) : size.size.width;
         m_view = std::make_shared<Y4SimulatedBannerView>(pf::Rect{0, 0, width, size.size.height}, m_spec.network, *id);
         m_view->setDelegate(this);
-    } else if (m_spec.family == Family::IAd && m_view->hasAd()) {
+    } else if (m_spec.family == BannerAdaptersFamily::IAd && m_view->hasAd()) {
         // The view holds an ad already: it is reported as it stands.
         pf::RunLoop::main().performAfterDelay(this, "iAdLoaded", 0.1, [this] {
             if (m_delegate)
@@ -147,7 +148,7 @@ void Y4NetworkBannerAdapter::simBannerDidDismissModal(Y4SimulatedBannerView&) {
 }
 
 Y4AdAdapterMoPub::Y4AdAdapterMoPub(Y4AdAdapterDelegate* d)
-    : Y4AdAdapterMoPub(d, row("mopub", "MoPub: ", "mopub_id", 14, Family::MoPub)) {}
+    : Y4AdAdapterMoPub(d, row("mopub", "MoPub: ", "mopub_id", 14, BannerAdaptersFamily::MoPub)) {}
 Y4AdAdapterMoPub::Y4AdAdapterMoPub(Y4AdAdapterDelegate* d, Y4BannerAdapterSpec spec)
     : Y4NetworkBannerAdapter(d, std::move(spec)) {}
 
@@ -160,7 +161,7 @@ std::string Y4AdAdapterMoPub::keywords() {
 }
 
 Y4AdAdapterMoPubTwitter::Y4AdAdapterMoPubTwitter(Y4AdAdapterDelegate* d)
-    : Y4AdAdapterMoPub(d, row("mopub", "MoPub: ", "mopub_twitter_id", 49, Family::MoPub, true)) {}
+    : Y4AdAdapterMoPub(d, row("mopub", "MoPub: ", "mopub_twitter_id", 49, BannerAdaptersFamily::MoPub, true)) {}
 
 bool Y4AdAdapterMoPubTwitter::loadNewAd() {
     if (!Y4AdManager::are13PlusAdsEnabled()) {
@@ -175,31 +176,36 @@ void Y4AdAdapterMoPubTwitter::addGenderAndAgeToKeywords(std::string& keywords) {
 }
 
 Y4AdAdapterAdMob::Y4AdAdapterAdMob(Y4AdAdapterDelegate* d)
-    : Y4NetworkBannerAdapter(d, row("admob", "GoogleAdMob: ", "admob_id", 12, Family::AdMob)) {}
+    : Y4NetworkBannerAdapter(d, row("admob", "GoogleAdMob: ", "admob_id", 12, BannerAdaptersFamily::AdMob)) {}
 Y4AdAdapterAdX::Y4AdAdapterAdX(Y4AdAdapterDelegate* d)
-    : Y4NetworkBannerAdapter(d, row("adx", "GoogleAdMob: ", "adx_id", 46, Family::AdMob)) {}
+    : Y4NetworkBannerAdapter(d, row("adx", "GoogleAdMob: ", "adx_id", 46, BannerAdaptersFamily::AdMob)) {}
 Y4AdAdapterAdX2nd::Y4AdAdapterAdX2nd(Y4AdAdapterDelegate* d)
-    : Y4NetworkBannerAdapter(d, row("adx", "GoogleAdMob: ", "adx2nd_id", 47, Family::AdMob)) {}
+    : Y4NetworkBannerAdapter(d, row("adx", "GoogleAdMob: ", "adx2nd_id", 47, BannerAdaptersFamily::AdMob)) {}
 Y4AdAdapterAdX13Plus::Y4AdAdapterAdX13Plus(Y4AdAdapterDelegate* d)
-    : Y4NetworkBannerAdapter(d, row("adx", "GoogleAdMob: ", "adx13plus_id", 48, Family::AdMob, true)) {}
+    : Y4NetworkBannerAdapter(d, row("adx", "GoogleAdMob: ", "adx13plus_id", 48, BannerAdaptersFamily::AdMob, true)) {}
 Y4AdAdapterMMedia::Y4AdAdapterMMedia(Y4AdAdapterDelegate* d)
-    : Y4NetworkBannerAdapter(d, row("millenialmedia", "MMedia: ", "mmedia_id", 13, Family::MMedia)) {}
+    : Y4NetworkBannerAdapter(d, row("millenialmedia", "MMedia: ", "mmedia_id", 13, BannerAdaptersFamily::MMedia)) {}
 Y4AdAdapterMMediaPremium::Y4AdAdapterMMediaPremium(Y4AdAdapterDelegate* d)
-    : Y4NetworkBannerAdapter(d, row("millenialmedia", "MMedia: ", "mmedia_premium_id", 13, Family::MMedia)) {}
-Y4AdAdapterMMediaNexage::Y4AdAdapterMMediaNexage(Y4AdAdapterDelegate* d)
     : Y4NetworkBannerAdapter(d,
-                             row("nexage", "MMedia: ", "nexage_banner_pos", 19, Family::MMedia, false, "nexage_dcn")) {}
-Y4AdAdapterMMediaNexageRTB::Y4AdAdapterMMediaNexageRTB(Y4AdAdapterDelegate* d)
+                             row("millenialmedia", "MMedia: ", "mmedia_premium_id", 13, BannerAdaptersFamily::MMedia)) {
+}
+Y4AdAdapterMMediaNexage::Y4AdAdapterMMediaNexage(Y4AdAdapterDelegate* d)
     : Y4NetworkBannerAdapter(
-          d, row("nexage", "MMedia: ", "nexage_rtb_banner_pos", 19, Family::MMedia, false, "nexage_dcn")) {}
+          d, row("nexage", "MMedia: ", "nexage_banner_pos", 19, BannerAdaptersFamily::MMedia, false, "nexage_dcn")) {}
+Y4AdAdapterMMediaNexageRTB::Y4AdAdapterMMediaNexageRTB(Y4AdAdapterDelegate* d)
+    : Y4NetworkBannerAdapter(d, row("nexage", "MMedia: ", "nexage_rtb_banner_pos", 19, BannerAdaptersFamily::MMedia,
+                                    false, "nexage_dcn")) {}
 Y4AdAdapterInMobi::Y4AdAdapterInMobi(Y4AdAdapterDelegate* d)
-    : Y4NetworkBannerAdapter(d, row("inmobi", "InMobi: ", "inmobi_pos_id", 16, Family::InMobi)) {}
+    : Y4NetworkBannerAdapter(d, row("inmobi", "InMobi: ", "inmobi_pos_id", 16, BannerAdaptersFamily::InMobi)) {}
 Y4AdAdapterInMobi13Plus::Y4AdAdapterInMobi13Plus(Y4AdAdapterDelegate* d)
-    : Y4NetworkBannerAdapter(d, row("inmobi", "InMobi: ", "inmobi_13plus_pos_id", 50, Family::InMobi, true)) {}
+    : Y4NetworkBannerAdapter(
+          d, row("inmobi", "InMobi: ", "inmobi_13plus_pos_id", 50, BannerAdaptersFamily::InMobi, true)) {}
 Y4AdAdapteriAds::Y4AdAdapteriAds(Y4AdAdapterDelegate* d)
-    : Y4NetworkBannerAdapter(d, row("iad", "iAd ", "", 17, Family::IAd)) {}
+    : Y4NetworkBannerAdapter(d, row("iad", "iAd ", "", 17, BannerAdaptersFamily::IAd)) {}
 Y4AdAdapterFB::Y4AdAdapterFB(Y4AdAdapterDelegate* d)
-    : Y4NetworkBannerAdapter(d, row("facebook", "FacebookBannerAd: ", "fb_id", 21, Family::Facebook, true)) {}
+    : Y4NetworkBannerAdapter(d,
+                             row("facebook", "FacebookBannerAd: ", "fb_id", 21, BannerAdaptersFamily::Facebook, true)) {
+}
 
 std::shared_ptr<Y4BaseAdAdapter> Y4BannerAdapters::adapterForProviderId(int id, Y4AdAdapterDelegate* d) {
     switch (id) {

@@ -31,7 +31,7 @@
 
 namespace {
 
-std::shared_ptr<Y4AdDebugView>& slot() {
+std::shared_ptr<Y4AdDebugView>& adDebugViewSlot() {
     static std::shared_ptr<Y4AdDebugView> view;
     return view;
 }
@@ -75,7 +75,7 @@ NameList fileOrBuiltIn(const char* section, NameList builtIn) {
 }
 
 NameList storedGrid(NameList Y4AdDebugView::*field) {
-    auto view = slot();
+    auto view = adDebugViewSlot();
     return view ? (*view).*field : NameList{};
 }
 
@@ -108,7 +108,7 @@ Y4AdDebugView::~Y4AdDebugView() {
 
 void Y4AdDebugView::setDebugTopOffset(double offset) {
     s_topOffset = offset;
-    if (auto view = slot())
+    if (auto view = adDebugViewSlot())
         view->setFrame(pf::Rect{0, offset, view->frame().size.width, view->frame().size.height});
 }
 
@@ -118,7 +118,7 @@ double Y4AdDebugView::debugTopOffset() {
 
 void Y4AdDebugView::setDebugTextColor(pf::Color color) {
     s_textColor = color;
-    if (auto view = slot())
+    if (auto view = adDebugViewSlot())
         view->m_logTextView->setTextColor(color);
 }
 
@@ -208,18 +208,18 @@ bool Y4AdDebugView::isDebugEnabled() {
 std::shared_ptr<Y4AdDebugView> Y4AdDebugView::sharedView() {
     if (!isDebugEnabled())
         return nullptr;
-    if (!slot()) {
+    if (!adDebugViewSlot()) {
         const bool pad = pf::Device::isPad();
-        slot() = pf::View::make<Y4AdDebugView>(
+        adDebugViewSlot() = pf::View::make<Y4AdDebugView>(
             pf::Rect{0, debugTopOffset(), pf::Screen::main().bounds().size.width, pad ? 160.0 : 120.0});
     }
     if (auto window = pf::Application::shared().keyWindow()) {
-        if (slot()->superview().get() != window.get())
-            window->addSubview(slot());
+        if (adDebugViewSlot()->superview().get() != window.get())
+            window->addSubview(adDebugViewSlot());
         else
-            window->bringSubviewToFront(slot());
+            window->bringSubviewToFront(adDebugViewSlot());
     }
-    return slot();
+    return adDebugViewSlot();
 }
 
 void Y4AdDebugView::logEvent(const std::string& text) {
@@ -258,27 +258,27 @@ void Y4AdDebugView::setIsDebugLogEnabled(bool v) {
 }
 
 void Y4AdDebugView::setGridBannerAdProviders(const NameList& list) {
-    if (auto v = slot())
+    if (auto v = adDebugViewSlot())
         v->m_gridBannerAdProviders = list;
 }
 void Y4AdDebugView::setGridInterstitialAdProviders(const NameList& list) {
-    if (auto v = slot())
+    if (auto v = adDebugViewSlot())
         v->m_gridInterstitialAdProviders = list;
 }
 void Y4AdDebugView::setGridRewardsAdProviders(const NameList& list) {
-    if (auto v = slot())
+    if (auto v = adDebugViewSlot())
         v->m_gridRewardsAdProviders = list;
 }
 void Y4AdDebugView::setGridVASTAdProviders(const NameList& list) {
-    if (auto v = slot())
+    if (auto v = adDebugViewSlot())
         v->m_gridVASTAdProviders = list;
 }
 void Y4AdDebugView::setAllAdRewardsProviders(const NameList& list) {
-    if (auto v = slot())
+    if (auto v = adDebugViewSlot())
         v->m_allAdRewardsProviders = list;
 }
 void Y4AdDebugView::setAllVASTAdProviders(const NameList& list) {
-    if (auto v = slot())
+    if (auto v = adDebugViewSlot())
         v->m_allVASTAdProviders = list;
 }
 
@@ -481,7 +481,7 @@ int Y4AdDebugView::clearCacheFilesContaining(const std::string& text) {
 void Y4AdDebugView::resetForTests() {
     s_topOffset.reset();
     s_textColor.reset();
-    if (slot())
-        slot()->removeFromSuperview();
-    slot().reset();
+    if (adDebugViewSlot())
+        adDebugViewSlot()->removeFromSuperview();
+    adDebugViewSlot().reset();
 }

@@ -17,10 +17,10 @@
 
 namespace {
 
-using Family = Y4InterstitialFamily;
+using InterstitialAdaptersFamily = Y4InterstitialFamily;
 
 Y4InterstitialAdapterSpec makeSpec(std::string providerId, std::string network, std::string tag, std::string dynamicKey,
-                                   std::string appKey, Family family) {
+                                   std::string appKey, InterstitialAdaptersFamily family) {
     Y4InterstitialAdapterSpec s;
     s.providerId = std::move(providerId);
     s.network = std::move(network);
@@ -28,25 +28,28 @@ Y4InterstitialAdapterSpec makeSpec(std::string providerId, std::string network, 
     s.dynamicKey = std::move(dynamicKey);
     s.appKey = std::move(appKey);
     s.family = family;
-    s.sharedLibrary = family == Family::SharedLibrary;
+    s.sharedLibrary = family == InterstitialAdaptersFamily::SharedLibrary;
     return s;
 }
 
 Y4InterstitialAdapterSpec admob(std::string id, std::string network, std::string appKey, bool plus13 = false) {
-    auto s = makeSpec(std::move(id), std::move(network), "AdMobInt: ", "placement", std::move(appKey), Family::AdMob);
+    auto s = makeSpec(std::move(id), std::move(network), "AdMobInt: ", "placement", std::move(appKey),
+                      InterstitialAdaptersFamily::AdMob);
     s.needsAdId = true;
     s.needs13Plus = plus13;
     return s;
 }
 
 Y4InterstitialAdapterSpec mopub(std::string id, std::string appKey, bool plus13 = false) {
-    auto s = makeSpec(std::move(id), "mopub", "MoPub: ", "placement", std::move(appKey), Family::MoPub);
+    auto s =
+        makeSpec(std::move(id), "mopub", "MoPub: ", "placement", std::move(appKey), InterstitialAdaptersFamily::MoPub);
     s.needs13Plus = plus13;
     return s;
 }
 
 Y4InterstitialAdapterSpec mmedia(std::string id, std::string network, std::string appKey, bool nexage) {
-    auto s = makeSpec(std::move(id), std::move(network), "MMedia: ", "placement", std::move(appKey), Family::MMedia);
+    auto s = makeSpec(std::move(id), std::move(network), "MMedia: ", "placement", std::move(appKey),
+                      InterstitialAdaptersFamily::MMedia);
     if (nexage) {
         s.siteDynamicKey = "dcn";
         s.siteAppKey = "nexage_dcn";
@@ -57,7 +60,7 @@ Y4InterstitialAdapterSpec mmedia(std::string id, std::string network, std::strin
 Y4InterstitialAdapterSpec shared(std::string id, std::string network, std::string tag, std::string dynamicKey,
                                  std::string appKey) {
     return makeSpec(std::move(id), std::move(network), std::move(tag), std::move(dynamicKey), std::move(appKey),
-                    Family::SharedLibrary);
+                    InterstitialAdaptersFamily::SharedLibrary);
 }
 
 // Ids held by a network's delegate fan-out come from the dynamic placements of its names.
@@ -135,7 +138,7 @@ bool Y4NetworkInterstitialAdapter::requestNewAd() {
     const auto id = getSiteIdKey();
     if (!id)
         return false;
-    if (m_spec.family == Family::InMobi) {
+    if (m_spec.family == InterstitialAdaptersFamily::InMobi) {
         char* end = nullptr;
         const long long number = std::strtoll(id->c_str(), &end, 10);
         if (number == 0 || end == id->c_str()) {
@@ -154,20 +157,21 @@ bool Y4NetworkInterstitialAdapter::requestNewAd() {
         reportReadySoon();
         return true;
     }
-    const bool newObjectPerRequest =
-        m_spec.family == Family::AdMob || m_spec.family == Family::MoPub || m_spec.family == Family::SharedLibrary;
+    const bool newObjectPerRequest = m_spec.family == InterstitialAdaptersFamily::AdMob ||
+                                     m_spec.family == InterstitialAdaptersFamily::MoPub ||
+                                     m_spec.family == InterstitialAdaptersFamily::SharedLibrary;
     if (newObjectPerRequest || !m_ad) {
         dropNetworkAd();
         m_ad = std::make_shared<Y4SimulatedInterstitial>(m_spec.network, *id);
         m_ad->setDelegate(this);
     }
     m_wasShown = false;
-    if (m_spec.family == Family::MoPub) {
+    if (m_spec.family == InterstitialAdaptersFamily::MoPub) {
         std::string keywords = Y4AdManager::getKeywordsWithParams(Y4AdManager::getAdRequestParams());
         addGenderAndAgeToKeywords(keywords);
         m_ad->setKeywords(keywords);
     }
-    if (m_spec.family == Family::AdMob || m_spec.family == Family::Facebook)
+    if (m_spec.family == InterstitialAdaptersFamily::AdMob || m_spec.family == InterstitialAdaptersFamily::Facebook)
         m_ad->setChildDirected(m_delegate && m_delegate->interstitalAdIsChildDirected(*this));
     if (auto site = getSiteId())
         m_ad->setKeywords("site:" + *site);
@@ -187,7 +191,7 @@ bool Y4NetworkInterstitialAdapter::displayAd() {
 }
 
 void Y4NetworkInterstitialAdapter::releaseAd() {
-    if (m_spec.family == Family::AppLovin)
+    if (m_spec.family == InterstitialAdaptersFamily::AppLovin)
         dropNetworkAd();
 }
 
@@ -206,7 +210,7 @@ void Y4NetworkInterstitialAdapter::simInterstitialDidFail(Y4SimulatedInterstitia
     if (!m_delegate)
         return;
     // A load failure after the ad was shown closes it, so the app resumes.
-    if (m_spec.family == Family::MMedia && m_wasShown) {
+    if (m_spec.family == InterstitialAdaptersFamily::MMedia && m_wasShown) {
         m_wasShown = false;
         m_delegate->interstitalAdWasDismissed(*this);
         return;
@@ -224,7 +228,7 @@ void Y4NetworkInterstitialAdapter::simInterstitialWillPresent(Y4SimulatedInterst
 void Y4NetworkInterstitialAdapter::simInterstitialDidDismiss(Y4SimulatedInterstitial&) {
     log("interstitialDidDismiss");
     switch (m_spec.family) {
-    case Family::MoPub:
+    case InterstitialAdaptersFamily::MoPub:
         // The library finishes its own clean-up first.
         pf::RunLoop::main().performAfterDelay(this, "cleanUpMoPubAndInvokeAdDismissed", 0.2, [this] {
             dropNetworkAd();
@@ -232,8 +236,8 @@ void Y4NetworkInterstitialAdapter::simInterstitialDidDismiss(Y4SimulatedIntersti
                 m_delegate->interstitalAdWasDismissed(*this);
         });
         return;
-    case Family::MMedia:
-    case Family::AppLovin:
+    case InterstitialAdaptersFamily::MMedia:
+    case InterstitialAdaptersFamily::AppLovin:
         m_wasShown = false;
         dropNetworkAd();
         break;
@@ -273,29 +277,30 @@ Y4InterstitialAdsMMediaNexage::Y4InterstitialAdsMMediaNexage()
 Y4InterstitialAdsMMediaNexageRTB::Y4InterstitialAdsMMediaNexageRTB()
     : Y4InterstitialAdsMMediaNexageRTB(mmedia("Nexage-RTB", "nexage", "nexage_rtb_interstitial_pos", true)) {}
 Y4InterstitialAdsAppLovin::Y4InterstitialAdsAppLovin()
-    : Y4InterstitialAdsAppLovin(
-          makeSpec("AppLovin", "applovin", "AppLovin: ", "sdkKey", "applovin_sdk_key", Family::AppLovin)) {}
+    : Y4InterstitialAdsAppLovin(makeSpec("AppLovin", "applovin", "AppLovin: ", "sdkKey", "applovin_sdk_key",
+                                         InterstitialAdaptersFamily::AppLovin)) {}
 Y4InterstitialAdsAppLovin13Plus::Y4InterstitialAdsAppLovin13Plus()
     : Y4InterstitialAdsAppLovin13Plus([] {
           auto s = makeSpec("Applovin-13plus", "applovin", "AppLovin: ", "sdkKey", "applovin_13plus_sdk_key",
-                            Family::AppLovin);
+                            InterstitialAdaptersFamily::AppLovin);
           s.needs13Plus = true;
           return s;
       }()) {}
 Y4InterstitialAdsFB::Y4InterstitialAdsFB()
     : Y4InterstitialAdsFB([] {
-          auto s = makeSpec("Facebook", "facebook", "FBIntAds: ", "placement", "fb_interstitial_id", Family::Facebook);
+          auto s = makeSpec("Facebook", "facebook", "FBIntAds: ", "placement", "fb_interstitial_id",
+                            InterstitialAdaptersFamily::Facebook);
           s.needsAdId = true;
           s.needs13Plus = true;
           return s;
       }()) {}
 Y4InterstitialAdsInMobi::Y4InterstitialAdsInMobi()
-    : Y4InterstitialAdsInMobi(
-          makeSpec("InMobi", "inmobi", "InMobiInt: ", "placement", "inmobi_interstitial_pos_id", Family::InMobi)) {}
+    : Y4InterstitialAdsInMobi(makeSpec("InMobi", "inmobi", "InMobiInt: ", "placement", "inmobi_interstitial_pos_id",
+                                       InterstitialAdaptersFamily::InMobi)) {}
 Y4InterstitialAdsInMobi13Plus::Y4InterstitialAdsInMobi13Plus()
     : Y4InterstitialAdsInMobi13Plus([] {
           auto s = makeSpec("inmobi-13plus", "inmobi", "InMobiInt: ", "placement", "inmobi_interstitial_13plus_pos_id",
-                            Family::InMobi);
+                            InterstitialAdaptersFamily::InMobi);
           s.needs13Plus = true;
           return s;
       }()) {}
@@ -326,8 +331,8 @@ Y4InterstitialAdsAppOnboard::Y4InterstitialAdsAppOnboard()
       }()) {}
 Y4InterstitialAdsUnityAds::Y4InterstitialAdsUnityAds()
     : Y4InterstitialAdsUnityAds([] {
-          auto s =
-              makeSpec("Applifier", "unityads", "UnityAds (IS): ", "appId", "applifier_app_id", Family::SharedLibrary);
+          auto s = makeSpec("Applifier", "unityads", "UnityAds (IS): ", "appId", "applifier_app_id",
+                            InterstitialAdaptersFamily::SharedLibrary);
           s.sharedLibrary = false;
           return s;
       }()) {}

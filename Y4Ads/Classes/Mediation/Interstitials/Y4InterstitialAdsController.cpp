@@ -19,41 +19,37 @@
 
 namespace {
 
-constexpr const char* kLog = "== Interstitials == ";
+constexpr const char* kInterstitialAdsControllerLog = "== Interstitials == ";
 
-std::shared_ptr<Y4InterstitialAdsController>& slot() {
+std::shared_ptr<Y4InterstitialAdsController>& interstitialAdsControllerSlot() {
     static std::shared_ptr<Y4InterstitialAdsController> controller; // main thread only
     return controller;
 }
 
-double now() {
-    return pf::Date::now().secondsSinceReference;
-}
-
-std::string joined(const std::vector<std::string>& names) {
+std::string interstitialAdsControllerJoined(const std::vector<std::string>& names) {
     std::string text = "(";
     for (std::size_t i = 0; i < names.size(); ++i)
         text += (i ? ", " : "") + names[i];
     return text + ")";
 }
 
-const std::string kS2S = "s2s:";
+const std::string kInterstitialAdsControllerS2S = "s2s:";
 
 } // namespace
 
 std::shared_ptr<Y4InterstitialAdsController> Y4InterstitialAdsController::sharedController() {
-    if (!slot())
-        slot() = std::make_shared<Y4InterstitialAdsController>();
-    return slot();
+    if (!interstitialAdsControllerSlot())
+        interstitialAdsControllerSlot() = std::make_shared<Y4InterstitialAdsController>();
+    return interstitialAdsControllerSlot();
 }
 
 void Y4InterstitialAdsController::resetForTests() {
-    if (slot()) {
-        pf::RunLoop::main().cancelPreviousPerformRequests(slot().get());
-        if (slot()->m_activityView)
-            slot()->m_activityView->removeFromSuperview();
+    if (interstitialAdsControllerSlot()) {
+        pf::RunLoop::main().cancelPreviousPerformRequests(interstitialAdsControllerSlot().get());
+        if (interstitialAdsControllerSlot()->m_activityView)
+            interstitialAdsControllerSlot()->m_activityView->removeFromSuperview();
     }
-    slot().reset();
+    interstitialAdsControllerSlot().reset();
     Y4InterstitialAdapters::resetSharedAdaptersForTests();
 }
 
@@ -70,7 +66,8 @@ void Y4InterstitialAdsController::setAdProviders(const std::vector<std::string>&
 void Y4InterstitialAdsController::setAdProvidersInternal(const std::vector<std::string>& providers) {
     m_adProviders = providers;
     m_refreshAdParamsFlag = true;
-    Y4AdLogSystem::logToFile(std::string(kLog) + "providers=" + joined(m_adProviders));
+    Y4AdLogSystem::logToFile(std::string(kInterstitialAdsControllerLog) +
+                             "providers=" + interstitialAdsControllerJoined(m_adProviders));
 }
 
 void Y4InterstitialAdsController::refreshExtraAdParamsFromGrid() {
@@ -85,7 +82,7 @@ void Y4InterstitialAdsController::refreshExtraAdParamsFromGrid() {
 }
 
 std::shared_ptr<Y4InterstitialAdsProviderBase> Y4InterstitialAdsController::adapterForName(const std::string& name) {
-    if (name.rfind(kS2S, 0) == 0)
+    if (name.rfind(kInterstitialAdsControllerS2S, 0) == 0)
         return Y4InterstitialAdapters::serverToServerAdapterForName(name);
     const auto record = Y4AdManager::extractDynamicPlacements(name);
     auto adapter = Y4InterstitialAdapters::adapterForProvider(record[Y4AdManager::kProviderKey].get<std::string>());
@@ -104,7 +101,8 @@ void Y4InterstitialAdsController::startLoadingNewAd() {
         return;
     if (Y4AdManager::isDebugMode() && m_didStartOnce && m_adProviders.size() >= 2) {
         std::rotate(m_adProviders.begin(), m_adProviders.begin() + 1, m_adProviders.end());
-        Y4AdLogSystem::logToFile(std::string(kLog) + "Rotated ad providers: " + joined(m_adProviders));
+        Y4AdLogSystem::logToFile(std::string(kInterstitialAdsControllerLog) +
+                                 "Rotated ad providers: " + interstitialAdsControllerJoined(m_adProviders));
     }
     m_didStartOnce = true;
     ++m_loadRequests;
@@ -134,16 +132,18 @@ void Y4InterstitialAdsController::loadNextAdProviderInQueue() {
             m_currentProvider->releaseAd();
         m_currentProvider = next;
         if (Y4AdManager::isDebugMode())
-            Y4AdLogSystem::logToFile(std::string(kLog) + "loadNextAdProviderInQueue " + next->providerId());
+            Y4AdLogSystem::logToFile(std::string(kInterstitialAdsControllerLog) + "loadNextAdProviderInQueue " +
+                                     next->providerId());
         Y4AdDebugView::logEvent("interstitalRequest " + next->providerId());
-        m_adRequestStartTimestamp = now();
+        m_adRequestStartTimestamp = pf::Date::now().secondsSinceReference;
         if (next->requestNewAd()) {
             logEvent("interstitial-requested", "ads", *next, std::nullopt, std::nullopt);
             if (!next->isAdReady())
                 scheduleAdLoadTimeout();
             return;
         }
-        Y4AdLogSystem::logToFile(std::string(kLog) + "missingID or 13+ Check Failed: " + next->providerName());
+        Y4AdLogSystem::logToFile(std::string(kInterstitialAdsControllerLog) +
+                                 "missingID or 13+ Check Failed: " + next->providerName());
         Y4AdDebugView::logEvent("interstitial MissingID or 13+ Check Failed: " + next->providerName());
     }
     m_currentProvider.reset();
@@ -157,7 +157,8 @@ void Y4InterstitialAdsController::scheduleAdLoadTimeout() {
     loop.cancelPreviousPerformRequests(this, "adProviderLoadAdTimeout");
     const int delay = Y4AdManagerHelper::loadTimeoutForProvider(m_currentProvider.get(), m_interstitialLoadTimeout);
     m_isAdLoading = true;
-    Y4AdLogSystem::logToFile(std::string(kLog) + "scheduleAdLoadTimeOut in " + std::to_string(delay) + " sec");
+    Y4AdLogSystem::logToFile(std::string(kInterstitialAdsControllerLog) + "scheduleAdLoadTimeOut in " +
+                             std::to_string(delay) + " sec");
     loop.performAfterDelay(this, "adProviderLoadAdTimeout", delay, [this] {
         m_isAdLoading = false;
         if (m_currentProvider)
@@ -171,8 +172,8 @@ void Y4InterstitialAdsController::cancelAdLoadTimeout() {
 }
 
 bool Y4InterstitialAdsController::onMainThread(const char* what, std::function<void()> again) {
-    return Y4AdManagerHelper::onMainThreadElseRepost(std::string(kLog) + what + " but not on main thread :(",
-                                                     std::move(again));
+    return Y4AdManagerHelper::onMainThreadElseRepost(
+        std::string(kInterstitialAdsControllerLog) + what + " but not on main thread :(", std::move(again));
 }
 
 void Y4InterstitialAdsController::interstitalAdReady(Y4InterstitialAdsProviderBase& adapter) {
@@ -182,9 +183,10 @@ void Y4InterstitialAdsController::interstitalAdReady(Y4InterstitialAdsProviderBa
     if (m_currentProvider.get() != &adapter)
         return;
     cancelAdLoadTimeout();
-    logEvent("interstitial-loaded", "ads", adapter, Y4Utils::getDurationStringInMs(now() - m_adRequestStartTimestamp),
+    logEvent("interstitial-loaded", "ads", adapter,
+             Y4Utils::getDurationStringInMs(pf::Date::now().secondsSinceReference - m_adRequestStartTimestamp),
              std::nullopt);
-    Y4AdLogSystem::logToFile(std::string(kLog) + "interstitalAdReady " + adapter.providerId());
+    Y4AdLogSystem::logToFile(std::string(kInterstitialAdsControllerLog) + "interstitalAdReady " + adapter.providerId());
     Y4AdDebugView::logEvent("interstitalAdReady " + adapter.providerId());
     m_isAdReady = true;
     if (auto d = delegate())
@@ -204,8 +206,9 @@ void Y4InterstitialAdsController::interstitalAdFailedWithReason(Y4InterstitialAd
         return;
     cancelAdLoadTimeout();
     logEvent("interstitial-load-failed", "ads", adapter,
-             Y4Utils::getDurationStringInMs(now() - m_adRequestStartTimestamp), reason);
-    Y4AdLogSystem::logToFile(std::string(kLog) + "interstitalAdFailed " + adapter.providerId());
+             Y4Utils::getDurationStringInMs(pf::Date::now().secondsSinceReference - m_adRequestStartTimestamp), reason);
+    Y4AdLogSystem::logToFile(std::string(kInterstitialAdsControllerLog) + "interstitalAdFailed " +
+                             adapter.providerId());
     Y4AdDebugView::logEvent("interstitalAdFailed " + adapter.providerId());
     loadNextAdProviderInQueue();
 }
@@ -218,7 +221,7 @@ void Y4InterstitialAdsController::interstitalAdWillBeShown(Y4InterstitialAdsProv
     m_isAdShown = true;
     pf::NotificationCenter::defaultCenter().post("y4_banner_fingerprint_hide", nullptr);
     Y4AdDebugView::logEvent("interstitalAdWillBeShown " + adapter.providerId());
-    m_adShownTimestamp = now();
+    m_adShownTimestamp = pf::Date::now().secondsSinceReference;
     pauseForDisplay(adapter);
     removeActivityView();
 }
@@ -240,7 +243,7 @@ void Y4InterstitialAdsController::interstitalAdWasDismissed(Y4InterstitialAdsPro
         m_isAdReady = false;
         m_isAdShown = false;
         removeActivityView();
-        const double shownFor = m_adShownTimestamp > 0 ? now() - m_adShownTimestamp : 0;
+        const double shownFor = m_adShownTimestamp > 0 ? pf::Date::now().secondsSinceReference - m_adShownTimestamp : 0;
         logEvent("interstitial-closed", "ads", *keep, Y4Utils::getDurationStringInMs(shownFor), std::nullopt);
         if (auto d = delegate())
             d->resumeAfterY4InterstitialAdDisplay();
@@ -260,7 +263,8 @@ bool Y4InterstitialAdsController::displayLoadedAd(const std::shared_ptr<pf::View
     if (m_currentProvider && m_currentProvider->isAdReady()) {
         m_adWillBeShown = true;
         if (Y4AdManager::isDebugMode())
-            Y4AdLogSystem::logToFile(std::string(kLog) + "displayLoadedAd " + m_currentProvider->providerId());
+            Y4AdLogSystem::logToFile(std::string(kInterstitialAdsControllerLog) + "displayLoadedAd " +
+                                     m_currentProvider->providerId());
         Y4AdDebugView::logEvent("interstitalDisplay " + m_currentProvider->providerId());
         createActivityViewOnViewController(presenting);
         auto current = m_currentProvider;
@@ -308,6 +312,6 @@ void Y4InterstitialAdsController::removeActivityView() {
 void Y4InterstitialAdsController::logEvent(const std::string& eventId, const std::string& group,
                                            Y4InterstitialAdsProviderBase& adapter, const std::optional<std::string>& p3,
                                            const std::optional<std::string>& p5) {
-    Y4AdLogSystem::logToFile(std::string(kLog) + "logInterstitialAdEvent: " +
+    Y4AdLogSystem::logToFile(std::string(kInterstitialAdsControllerLog) + "logInterstitialAdEvent: " +
                              Y4AdManagerHelper::sendProviderEvent(eventId, group, adapter, p3, p5));
 }

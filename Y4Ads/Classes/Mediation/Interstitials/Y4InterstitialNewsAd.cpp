@@ -16,12 +16,12 @@
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
 namespace {
-std::shared_ptr<Y4InterstitialNewsAd>& slot() {
+std::shared_ptr<Y4InterstitialNewsAd>& interstitialNewsAdSlot() {
     static std::shared_ptr<Y4InterstitialNewsAd> ad; // main thread only
     return ad;
 }
 
-std::optional<std::string> stringAt(const nlohmann::json& object, const char* key) {
+std::optional<std::string> interstitialNewsAdStringAt(const nlohmann::json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_string())
         return std::nullopt;
@@ -52,13 +52,13 @@ void Y4HTMLNewsAdViewController::webViewDidFailLoadWithError(pf::WebView&, const
 // ---- provider -------------------------------------------------------------------------------------
 
 std::shared_ptr<Y4InterstitialNewsAd> Y4InterstitialNewsAd::sharedNewsAd() {
-    if (!slot())
-        slot() = std::make_shared<Y4InterstitialNewsAd>();
-    return slot();
+    if (!interstitialNewsAdSlot())
+        interstitialNewsAdSlot() = std::make_shared<Y4InterstitialNewsAd>();
+    return interstitialNewsAdSlot();
 }
 
 void Y4InterstitialNewsAd::resetForTests() {
-    slot().reset();
+    interstitialNewsAdSlot().reset();
 }
 
 Y4InterstitialNewsAd::~Y4InterstitialNewsAd() {
@@ -75,10 +75,10 @@ bool Y4InterstitialNewsAd::requestNewAd() {
     auto channel = ad->find("y4Interstitials");
     if (channel == ad->end() || !channel->is_object())
         return false;
-    const auto url = stringAt(*channel, "url");
+    const auto url = interstitialNewsAdStringAt(*channel, "url");
     if (!url)
         return false;
-    return requestNewAdWithUrlAndChannelId(url, stringAt(*channel, "channelId"));
+    return requestNewAdWithUrlAndChannelId(url, interstitialNewsAdStringAt(*channel, "channelId"));
 }
 
 std::string Y4InterstitialNewsAd::channelRequestUrl(const std::string& url) {
@@ -125,8 +125,8 @@ void Y4InterstitialNewsAd::gotNewsAd(Y4AsyncHttpRequest& request) {
         const auto answer = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
         Y4AdLogSystem::logInfo("Y4InterstitialNewsAd: " + (text ? *text : std::string()));
         if (answer.is_object()) {
-            m_newsContainerSha1 = stringAt(answer, "newsContainerSha1");
-            m_appId = stringAt(answer, "appId");
+            m_newsContainerSha1 = interstitialNewsAdStringAt(answer, "newsContainerSha1");
+            m_appId = interstitialNewsAdStringAt(answer, "appId");
             auto item = Y4NewsItem::newsItemWithDictionary(answer);
             if (item && item->newsHTMLUrlFullPage()) {
                 m_newsItem = item;

@@ -12,7 +12,7 @@
 namespace {
 bool s_premiumAdsDisabled = false; // main thread only
 
-std::string joined(const std::vector<std::string>& items) {
+std::string premiumAdsControllerJoined(const std::vector<std::string>& items) {
     std::string out = "(";
     for (std::size_t i = 0; i < items.size(); ++i)
         out += (i ? ", " : "") + items[i];
@@ -81,7 +81,7 @@ void Y4PremiumAdsController::adViewDidReceiveResponseWithAdConfig(Y4MoPubTranspa
     for (const auto& query : m_htmlSearchQueries)
         if (config.adHtml->find(query) != std::string::npos)
             m_htmlSearchResults.push_back(query);
-    Y4AdDebugView::logEvent("premiumAd positions: " + joined(m_htmlSearchResults));
+    Y4AdDebugView::logEvent("premiumAd positions: " + premiumAdsControllerJoined(m_htmlSearchResults));
 }
 
 void Y4PremiumAdsController::adViewDidLoadAd(Y4MoPubTransparentAdView& view) {

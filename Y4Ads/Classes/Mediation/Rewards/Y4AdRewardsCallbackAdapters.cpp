@@ -11,7 +11,7 @@
 
 namespace {
 
-template <class I, class Self> std::shared_ptr<I> as(Self* self) {
+template <class I, class Self> std::shared_ptr<I> adRewardsCallbackAdaptersAs(Self* self) {
     return std::shared_ptr<I>(self->shared_from_this(), static_cast<I*>(self));
 }
 
@@ -33,7 +33,7 @@ bool Y4AdRewardsCallbackAdapter::loadAd() {
         return false;
     auto lib = library();
     // The library reports to the adapter that asked last.
-    lib->setDelegate(as<Y4SimulatedRewardedLibrary::Delegate>(this));
+    lib->setDelegate(adRewardsCallbackAdaptersAs<Y4SimulatedRewardedLibrary::Delegate>(this));
     if (readyWhenCached() && lib->isReady(*m_unit)) {
         log("already loaded");
         reportReadySoon();
@@ -382,7 +382,7 @@ void Y4AdRewardsLeadbolt::initAndLoadNewAd() {
     }
     auto lib = library();
     if (Y4AdManager::initLeadbolt(appId))
-        lib->setDelegate(as<Y4SimulatedRewardedLibrary::Delegate>(this));
+        lib->setDelegate(adRewardsCallbackAdaptersAs<Y4SimulatedRewardedLibrary::Delegate>(this));
     // Orientation 1 for a landscape app, else 2, as the library counts them.
     lib->load(getPlacementID(), Y4AdManager::isLandscapeApp() ? "orientation:1" : "orientation:2");
 }

@@ -8,6 +8,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Core/StringUtils.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/Application.h"
 #include "Y4Ads/Classes/Mediation/Debug/Y4AdDebugView.h"
@@ -22,11 +23,12 @@
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
 namespace {
+using pf::equalsIgnoringCase;
 
-const std::string kLog = "== Rewarded ads == ";
-const std::string kS2S = "s2s:";
+const std::string kAdRewardsControllerLog = "== Rewarded ads == ";
+const std::string kAdRewardsControllerS2S = "s2s:";
 
-std::shared_ptr<Y4AdRewardsController>& slot() {
+std::shared_ptr<Y4AdRewardsController>& adRewardsControllerSlot() {
     static std::shared_ptr<Y4AdRewardsController> controller; // main thread only
     return controller;
 }
@@ -34,14 +36,6 @@ std::shared_ptr<Y4AdRewardsController>& slot() {
 Y4AdRewardsController::ServerToServerMaker& s2sMaker() {
     static Y4AdRewardsController::ServerToServerMaker maker; // main thread only
     return maker;
-}
-
-double now() {
-    return pf::Date::now().secondsSinceReference;
-}
-
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-    return Y4AdManager::lowercased(a) == Y4AdManager::lowercased(b);
 }
 
 std::shared_ptr<const nlohmann::json> adAttributes() {
@@ -98,13 +92,13 @@ Y4AdRewardsController::~Y4AdRewardsController() {
 }
 
 std::shared_ptr<Y4AdRewardsController> Y4AdRewardsController::sharedController() {
-    if (!slot())
-        slot() = std::make_shared<Y4AdRewardsController>();
-    return slot();
+    if (!adRewardsControllerSlot())
+        adRewardsControllerSlot() = std::make_shared<Y4AdRewardsController>();
+    return adRewardsControllerSlot();
 }
 
 void Y4AdRewardsController::resetForTests() {
-    slot().reset();
+    adRewardsControllerSlot().reset();
     s2sMaker() = nullptr;
     Y4AdRewardsAdapters::resetSharedAdaptersForTests();
 }
@@ -176,13 +170,13 @@ Y4AdRewardsController::ProviderPtr Y4AdRewardsController::buildProvider(const st
                                                                         std::string& providerKey,
                                                                         std::optional<nlohmann::json>& params) {
     params.reset();
-    if (name.rfind(kS2S, 0) == 0) {
+    if (name.rfind(kAdRewardsControllerS2S, 0) == 0) {
         providerKey = name;
         ProviderPtr provider = s2sMaker() ? s2sMaker()(this) : nullptr;
         if (!provider)
             provider = Y4AdRewardsS2S::initWithRewardsDelegate(this);
         provider->setProviderId(name);
-        provider->setS2sParams(name.substr(kS2S.size()));
+        provider->setS2sParams(name.substr(kAdRewardsControllerS2S.size()));
         return provider;
     }
     const auto record = Y4AdManager::extractDynamicPlacements(name);
@@ -202,7 +196,7 @@ void Y4AdRewardsController::loadNewRewardedAd() {
     m_isLoadNewAdStartSeq = true;
     m_displayAdPending = false;
     m_isAdShown = false;
-    m_lastNewAdLoadStart = now();
+    m_lastNewAdLoadStart = pf::Date::now().secondsSinceReference;
     const bool wasReady = m_isAdReady;
     m_isAdReady = false;
     if (wasReady)
@@ -230,7 +224,7 @@ void Y4AdRewardsController::loadNewRewardedAd() {
 }
 
 void Y4AdRewardsController::loadNextAdProviderInQueue() {
-    Y4AdLogSystem::logToFile(kLog + "Ad provider queue: " + queueDescription(m_adProvidersQueue));
+    Y4AdLogSystem::logToFile(kAdRewardsControllerLog + "Ad provider queue: " + queueDescription(m_adProvidersQueue));
     if (m_refreshAdParamsFlag) {
         m_rewardedVideoLoadTimeout = kDefaultLoadTimeout;
         if (auto ad = adAttributes()) {
@@ -243,7 +237,7 @@ void Y4AdRewardsController::loadNextAdProviderInQueue() {
     if (m_isCappingEnabled) {
         filterQueue();
         if (m_adProvidersQueue.empty()) {
-            Y4AdLogSystem::logToFile(kLog + "Boosting caps");
+            Y4AdLogSystem::logToFile(kAdRewardsControllerLog + "Boosting caps");
             boostCaps();
             filterQueue();
         }
@@ -253,15 +247,15 @@ void Y4AdRewardsController::loadNextAdProviderInQueue() {
         m_currentProvider = next;
         if (!m_isCappingEnabled)
             m_adProvidersQueue.pop_front();
-        Y4AdLogSystem::logToFile(kLog + "loadNextAdProviderInQueue " + next->providerId());
+        Y4AdLogSystem::logToFile(kAdRewardsControllerLog + "loadNextAdProviderInQueue " + next->providerId());
         Y4AdDebugView::logEvent("videoRequest: " + next->providerId());
-        m_adRequestStartTimestamp = now();
+        m_adRequestStartTimestamp = pf::Date::now().secondsSinceReference;
         if (next->loadAd()) {
             logVideoAdEvent("video-requested", *next, false);
             scheduleAdLoadTimeout();
             break;
         }
-        Y4AdLogSystem::logToFile(kLog + "missingID or 13+ Check Failed: " + next->providerName());
+        Y4AdLogSystem::logToFile(kAdRewardsControllerLog + "missingID or 13+ Check Failed: " + next->providerName());
         Y4AdDebugView::logEvent("video MissingID or 13+ Check Failed: " + next->providerName());
         removeFromQueueAndAll(*next);
     }
@@ -284,7 +278,7 @@ void Y4AdRewardsController::scheduleAdLoadTimeout() {
     cancelAdLoadTimeout();
     const int delay = Y4AdManagerHelper::loadTimeoutForProvider(m_currentProvider.get(), m_rewardedVideoLoadTimeout);
     m_isAdLoading = true;
-    Y4AdLogSystem::logToFile(kLog + "scheduleAdLoadTimeOut in " + std::to_string(delay) + " sec");
+    Y4AdLogSystem::logToFile(kAdRewardsControllerLog + "scheduleAdLoadTimeOut in " + std::to_string(delay) + " sec");
     pf::RunLoop::main().performAfterDelay(this, "adProviderLoadAdTimeout", delay, [this] {
         if (auto current = m_currentProvider)
             adRewardsAdFailedToLoadWithReason(*current, "timeout");
@@ -297,7 +291,8 @@ void Y4AdRewardsController::cancelAdLoadTimeout() {
 }
 
 bool Y4AdRewardsController::onMainThread(const char* what, std::function<void()> again) {
-    return Y4AdManagerHelper::onMainThreadElseRepost(kLog + what + " but not on main thread :(", std::move(again));
+    return Y4AdManagerHelper::onMainThreadElseRepost(kAdRewardsControllerLog + what + " but not on main thread :(",
+                                                     std::move(again));
 }
 
 // ---- provider reports -----------------------------------------------------------------------
@@ -309,11 +304,12 @@ void Y4AdRewardsController::adRewardsAdReady(Y4AdRewardsProviderBase& provider) 
     if (m_currentProvider.get() != &provider)
         return;
     cancelAdLoadTimeout();
-    Y4AdLogSystem::logToFile(kLog + "adRewardsAdReady " + provider.providerId());
+    Y4AdLogSystem::logToFile(kAdRewardsControllerLog + "adRewardsAdReady " + provider.providerId());
     Y4AdDebugView::logEvent("videoAdReady: " + provider.providerId());
     logVideoAdEvent("video-loaded", provider, true);
     m_isAdReady = true;
-    Y4AdLogSystem::logToFile(kLog + "Amount rewarded: " + std::to_string(provider.getAmountRewarded()) + " coins");
+    Y4AdLogSystem::logToFile(kAdRewardsControllerLog +
+                             "Amount rewarded: " + std::to_string(provider.getAmountRewarded()) + " coins");
     notifyStateChange();
 }
 
@@ -330,7 +326,7 @@ void Y4AdRewardsController::adRewardsAdFailedToLoadWithReason(Y4AdRewardsProvide
     if (m_currentProvider.get() != &provider)
         return;
     cancelAdLoadTimeout();
-    Y4AdLogSystem::logToFile(kLog + "adRewardsAdFailedToLoad " + provider.providerId());
+    Y4AdLogSystem::logToFile(kAdRewardsControllerLog + "adRewardsAdFailedToLoad " + provider.providerId());
     Y4AdDebugView::logEvent("videoAdFailed: " + provider.providerId());
     logVideoAdEvent("video-load-failed", provider, true, reason);
     if (m_isCappingEnabled)
@@ -366,7 +362,7 @@ void Y4AdRewardsController::scheduleDisplayTimeout() {
         if (!m_displayAdPending || !current)
             return;
         logVideoAdEvent("video-failed", *current, false);
-        Y4AdLogSystem::logToFile(kLog + "displayAdTimeout: " + current->providerId());
+        Y4AdLogSystem::logToFile(kAdRewardsControllerLog + "displayAdTimeout: " + current->providerId());
         Y4AdDebugView::logEvent("videoDisplayAdTimeout: " + current->providerId());
         adRewardsAdDissmised(*current);
     });
@@ -376,7 +372,7 @@ void Y4AdRewardsController::adRewardsAdWillBeShown(Y4AdRewardsProviderBase& prov
     auto keep = provider.shared_from_this();
     m_displayAdPending = false;
     m_isAdShown = true;
-    Y4AdLogSystem::logToFile(kLog + "videoAdWillBeShown: " + provider.providerId());
+    Y4AdLogSystem::logToFile(kAdRewardsControllerLog + "videoAdWillBeShown: " + provider.providerId());
     Y4AdDebugView::logEvent("videoAdWillBeShown: " + provider.providerId());
     pf::NotificationCenter::defaultCenter().post("y4_banner_fingerprint_hide", nullptr);
     logVideoAdEvent("video-shown", provider, false);
@@ -385,7 +381,7 @@ void Y4AdRewardsController::adRewardsAdWillBeShown(Y4AdRewardsProviderBase& prov
     if (m_isCappingEnabled && m_currentProvider) {
         const auto name = Y4AdManager::normalizeProviderName(m_currentProvider->providerId());
         if (auto cap = getCap(name)) {
-            cap->impressionList().push_back(now());
+            cap->impressionList().push_back(pf::Date::now().secondsSinceReference);
             cap->updateAvailableImpressions();
             saveCap(cap, name);
         }
@@ -398,7 +394,7 @@ void Y4AdRewardsController::adRewardsAdRewardCompleteAmountRewarded(Y4AdRewardsP
     if (!onMainThread("adRewardsAdRewardComplete",
                       [this, keep, amount] { adRewardsAdRewardCompleteAmountRewarded(*keep, amount); }))
         return;
-    Y4AdLogSystem::logToFile(kLog + "adRewardsAdRewardComplete " + std::to_string(amount) + " for " +
+    Y4AdLogSystem::logToFile(kAdRewardsControllerLog + "adRewardsAdRewardComplete " + std::to_string(amount) + " for " +
                              provider.providerId());
     Y4AdDebugView::logEvent("videoAdCompleted: " + std::to_string(amount) + " for " + provider.providerId());
     logVideoAdEvent("video-completed", provider, true);
@@ -411,7 +407,7 @@ void Y4AdRewardsController::adRewardsAdDissmised(Y4AdRewardsProviderBase& provid
     auto keep = provider.shared_from_this();
     if (!onMainThread("adRewardsAdDissmised", [this, keep] { adRewardsAdDissmised(*keep); }))
         return;
-    Y4AdLogSystem::logToFile(kLog + "adRewardsAdDissmised");
+    Y4AdLogSystem::logToFile(kAdRewardsControllerLog + "adRewardsAdDissmised");
     Y4AdDebugView::logEvent("videoAdClosed: " + provider.providerId());
     pf::NotificationCenter::defaultCenter().post("y4_banner_fingerprint_show", nullptr);
     pf::RunLoop::main().performAfterDelay(this, "adRewardsAdDissmisedDelayed", 0,
@@ -450,21 +446,22 @@ void Y4AdRewardsController::notifyStateChange() {
 }
 
 void Y4AdRewardsController::loadNewRewardedAdIfAppropriate() {
-    const double elapsed = now() - m_lastNewAdLoadStart;
+    const double elapsed = pf::Date::now().secondsSinceReference - m_lastNewAdLoadStart;
     if (m_isAdShown || m_displayAdPending) {
-        Y4AdLogSystem::logToFile(kLog + "loadNewRewardedAdIfAppropriate: old ad still shown");
+        Y4AdLogSystem::logToFile(kAdRewardsControllerLog + "loadNewRewardedAdIfAppropriate: old ad still shown");
         Y4AdDebugView::logEvent("loadNewRewardedAdIfAppropriate: old ad still shown");
         return;
     }
     if (elapsed < 120 && m_isAdLoading) {
-        Y4AdLogSystem::logToFile(kLog +
+        Y4AdLogSystem::logToFile(kAdRewardsControllerLog +
                                  "loadNewRewardedAdIfAppropriate: ad is still loading and 120 seconds did not pass...");
         Y4AdDebugView::logEvent(
             "loadNewRewardedAdIfAppropriate FAIL: ad is still loading and 120 seconds did not pass.");
         return;
     }
     if (elapsed < 5) {
-        Y4AdLogSystem::logToFile(kLog + "loadNewRewardedAdIfAppropriate: new request in less than 5 seconds.");
+        Y4AdLogSystem::logToFile(kAdRewardsControllerLog +
+                                 "loadNewRewardedAdIfAppropriate: new request in less than 5 seconds.");
         Y4AdDebugView::logEvent("loadNewRewardedAdIfAppropriate FAIL: new request in less than 5 seconds.");
         return;
     }
@@ -487,11 +484,11 @@ void Y4AdRewardsController::didEnterBackground() {
 
 void Y4AdRewardsController::logVideoAdEvent(const std::string& eventId, Y4AdRewardsProviderBase& provider,
                                             bool withDuration, const std::optional<std::string>& reason) {
-    const auto duration =
-        withDuration ? std::optional<std::string>(Y4Utils::getDurationStringInMs(now() - m_adRequestStartTimestamp))
-                     : std::nullopt;
-    Y4AdLogSystem::logToFile(
-        kLog + "logVideoAdEvent: " + Y4AdManagerHelper::sendProviderEvent(eventId, "ads", provider, duration, reason));
+    const auto duration = withDuration ? std::optional<std::string>(Y4Utils::getDurationStringInMs(
+                                             pf::Date::now().secondsSinceReference - m_adRequestStartTimestamp))
+                                       : std::nullopt;
+    Y4AdLogSystem::logToFile(kAdRewardsControllerLog + "logVideoAdEvent: " +
+                             Y4AdManagerHelper::sendProviderEvent(eventId, "ads", provider, duration, reason));
 }
 
 // ---- caps -----------------------------------------------------------------------------------
@@ -550,14 +547,14 @@ void Y4AdRewardsController::filterQueue() {
         const auto cap = getCap(Y4AdManager::normalizeProviderName(provider->providerId()));
         const int available = cap ? cap->availableImpressions() : 0;
         const auto shows = cap ? static_cast<long>(cap->impressionList().size()) : 0L;
-        Y4AdLogSystem::logToFile(
-            kLog + provider->providerId() + " max imp: " + std::to_string(cap ? cap->maxImpressions() : 0) +
-            " hard cap: " + std::to_string(cap ? cap->hardCap() : 0) + " available imp: " + std::to_string(available) +
-            " imp list: " + std::to_string(shows));
+        Y4AdLogSystem::logToFile(kAdRewardsControllerLog + provider->providerId() +
+                                 " max imp: " + std::to_string(cap ? cap->maxImpressions() : 0) +
+                                 " hard cap: " + std::to_string(cap ? cap->hardCap() : 0) + " available imp: " +
+                                 std::to_string(available) + " imp list: " + std::to_string(shows));
         if (cap && available >= 1 && (cap->hardCap() == 0 || shows < cap->hardCap()))
             m_adProvidersQueue.push_back(provider);
     }
-    Y4AdLogSystem::logToFile(kLog + "Filtered queue: " + queueDescription(m_adProvidersQueue));
+    Y4AdLogSystem::logToFile(kAdRewardsControllerLog + "Filtered queue: " + queueDescription(m_adProvidersQueue));
 }
 
 void Y4AdRewardsController::boostCaps() {

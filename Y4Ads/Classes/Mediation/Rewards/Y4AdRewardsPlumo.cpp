@@ -5,7 +5,7 @@
 
 namespace {
 
-void log(const std::string& text) {
+void adRewardsPlumoLog(const std::string& text) {
     Y4AdLogSystem::logToFile("Plumo: " + text);
 }
 
@@ -36,34 +36,34 @@ bool Y4AdRewardsPlumo::displayAd() {
 }
 
 void Y4AdRewardsPlumo::loadSucceeded(const std::string& adUnitId) {
-    log("load succeeded for ad unit: " + adUnitId);
+    adRewardsPlumoLog("load succeeded for ad unit: " + adUnitId);
     reportReady();
 }
 
 void Y4AdRewardsPlumo::loadFailed(const std::string& adUnitId) {
-    log("load failed for ad unit: " + adUnitId);
+    adRewardsPlumoLog("load failed for ad unit: " + adUnitId);
     reportFailed();
 }
 
 void Y4AdRewardsPlumo::issueRewardAdUnitId(const std::shared_ptr<PlumoReward>&, const std::string& adUnitId) {
-    log("issue reward for ad unit: " + adUnitId);
+    adRewardsPlumoLog("issue reward for ad unit: " + adUnitId);
     reportReward();
 }
 
 void Y4AdRewardsPlumo::unitWillShow(const std::string& adUnitId) {
-    log("ad unit: " + adUnitId + " will be shown");
+    adRewardsPlumoLog("ad unit: " + adUnitId + " will be shown");
     reportWillBeShown();
 }
 
 void Y4AdRewardsPlumo::unitDidShow(const std::string& adUnitId) {
-    log("ad unit: " + adUnitId + " did show");
+    adRewardsPlumoLog("ad unit: " + adUnitId + " did show");
 }
 
 void Y4AdRewardsPlumo::unitWillHide(const std::string& adUnitId) {
-    log("ad unit: " + adUnitId + " will hide");
+    adRewardsPlumoLog("ad unit: " + adUnitId + " will hide");
 }
 
 void Y4AdRewardsPlumo::unitClosed(const std::string& adUnitId) {
-    log("ad unit: " + adUnitId + " closed");
+    adRewardsPlumoLog("ad unit: " + adUnitId + " closed");
     reportDismissed();
 }

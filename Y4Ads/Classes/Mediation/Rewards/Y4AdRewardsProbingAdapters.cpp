@@ -15,11 +15,11 @@
 
 namespace {
 
-template <class I, class Self> std::shared_ptr<I> as(Self* self) {
+template <class I, class Self> std::shared_ptr<I> adRewardsProbingAdaptersAs(Self* self) {
     return std::shared_ptr<I>(self->shared_from_this(), static_cast<I*>(self));
 }
 
-void log(const std::string& line) {
+void adRewardsProbingAdaptersLog(const std::string& line) {
     Y4AdLogSystem::logToFile(line);
 }
 
@@ -31,10 +31,6 @@ void logOutcome(const std::string& line) {
 
 bool isControllerCurrent(const Y4AdRewardsProviderBase* provider) {
     return Y4AdRewardsController::sharedController()->currentProvider().get() == provider;
-}
-
-double now() {
-    return pf::Date::now().secondsSinceReference;
 }
 
 } // namespace
@@ -49,7 +45,7 @@ bool Y4AdRewardsVungle::initVungle() {
     auto wrapper = Y4VungleDelegateWrapper::sharedWrapper();
     if (wrapper->wasInitialized())
         return false;
-    log("Vungle rewarded: initVungle");
+    adRewardsProbingAdaptersLog("Vungle rewarded: initVungle");
     wrapper->initVungleSDK();
     return true;
 }
@@ -61,12 +57,12 @@ bool Y4AdRewardsVungle::isReady() const {
 
 bool Y4AdRewardsVungle::loadAd() {
     auto wrapper = Y4VungleDelegateWrapper::sharedWrapper();
-    wrapper->addRVDelegate(as<Y4VungleAdapterDelegate>(this));
+    wrapper->addRVDelegate(adRewardsProbingAdaptersAs<Y4VungleAdapterDelegate>(this));
     if (!wrapper->getRewardedVideoPlacement())
         return false;
     const bool started = initVungle();
     if (isReady()) {
-        log("Vungle rewarded: loadAd: already loaded");
+        adRewardsProbingAdaptersLog("Vungle rewarded: loadAd: already loaded");
         reportReadySoon();
         return true;
     }
@@ -81,7 +77,7 @@ bool Y4AdRewardsVungle::loadAd() {
 }
 
 void Y4AdRewardsVungle::quickLoadAdTimeout() {
-    log("Vungle rewarded: quickLoadAdTimeout");
+    adRewardsProbingAdaptersLog("Vungle rewarded: quickLoadAdTimeout");
     m_isLoading = false;
     if (isReady()) {
         logOutcome("Vungle rewarded: quickLoadAdTimeout: Ready");
@@ -98,18 +94,18 @@ bool Y4AdRewardsVungle::displayAd() {
         return false;
     const auto placement = *Y4VungleDelegateWrapper::sharedWrapper()->getRewardedVideoPlacement();
     const bool shown = Y4VungleDelegateWrapper::library()->show(placement, parentController());
-    log("Vungle rewarded: vungleDisplayAd: " + std::to_string(shown ? 1 : 0) +
-        ", error=" + (shown ? "(null)" : "could not present"));
+    adRewardsProbingAdaptersLog("Vungle rewarded: vungleDisplayAd: " + std::to_string(shown ? 1 : 0) +
+                                ", error=" + (shown ? "(null)" : "could not present"));
     return shown;
 }
 
 void Y4AdRewardsVungle::vungleWillShowRewardedVideo() {
-    log("Vungle rewarded: vungleWillShowRewardedVideo");
+    adRewardsProbingAdaptersLog("Vungle rewarded: vungleWillShowRewardedVideo");
     reportWillBeShown();
 }
 
 void Y4AdRewardsVungle::vungleWillCloseRewardedVideoWithInfo(const nlohmann::json& info) {
-    log("Vungle rewarded: vungleWillCloseRewardedVideoWithInfo " + info.dump());
+    adRewardsProbingAdaptersLog("Vungle rewarded: vungleWillCloseRewardedVideoWithInfo " + info.dump());
     auto completed = info.find("completedView");
     if (completed != info.end() && completed->is_boolean() && completed->get<bool>())
         reportReward();
@@ -124,11 +120,11 @@ void Y4AdRewardsVungle::vungleRewardedVideoPlayableChanged(bool playable) {
         return;
     }
     if (!m_isLoading) {
-        log("Vungle rewarded: vungleRewardedVideoPlayableChanged while not loading");
+        adRewardsProbingAdaptersLog("Vungle rewarded: vungleRewardedVideoPlayableChanged while not loading");
         return;
     }
-    log("Vungle rewarded: vungleRewardedVideoPlayableChanged: " + std::to_string(playable ? 1 : 0) +
-        " cached: " + std::to_string(isReady() ? 1 : 0));
+    adRewardsProbingAdaptersLog("Vungle rewarded: vungleRewardedVideoPlayableChanged: " +
+                                std::to_string(playable ? 1 : 0) + " cached: " + std::to_string(isReady() ? 1 : 0));
     m_isLoading = false;
     if (playable && isReady()) {
         m_wasReady = true;
@@ -181,7 +177,7 @@ bool Y4AdRewardsSupersonic::loadAd() {
     if (!key)
         return false;
     auto lib = Y4SimulatedRewardedLibrary::forNetwork(kNetwork);
-    lib->setDelegate(as<Y4SimulatedRewardedLibrary::Delegate>(this));
+    lib->setDelegate(adRewardsProbingAdaptersAs<Y4SimulatedRewardedLibrary::Delegate>(this));
     const bool started = initSupersonicWithAppKey(key);
     if (lib->isReady(placement())) {
         reportReadySoon();
@@ -196,7 +192,7 @@ bool Y4AdRewardsSupersonic::loadAd() {
 }
 
 void Y4AdRewardsSupersonic::quickLoadAdTimeout() {
-    log("Supersonic: quickLoadAdTimeout");
+    adRewardsProbingAdaptersLog("Supersonic: quickLoadAdTimeout");
     m_isLoading = false;
     if (Y4SimulatedRewardedLibrary::forNetwork(kNetwork)->isReady(placement())) {
         logOutcome("Supersonic: quickLoadAdTimeout: Ready");
@@ -209,11 +205,11 @@ void Y4AdRewardsSupersonic::quickLoadAdTimeout() {
 
 void Y4AdRewardsSupersonic::rewardedVideoHasChangedAvailability(bool available) {
     const bool has = Y4SimulatedRewardedLibrary::forNetwork(kNetwork)->isReady(placement());
-    log("Supersonic: rewardedVideoHasChangedAvailability: " + std::to_string(available ? 1 : 0) +
-        " available: " + std::to_string(has ? 1 : 0));
+    adRewardsProbingAdaptersLog("Supersonic: rewardedVideoHasChangedAvailability: " +
+                                std::to_string(available ? 1 : 0) + " available: " + std::to_string(has ? 1 : 0));
     cancelPendingCalls();
     if (!m_isLoading) {
-        log("Supersonic: rewardedVideoHasChangedAvailability while not loading");
+        adRewardsProbingAdaptersLog("Supersonic: rewardedVideoHasChangedAvailability while not loading");
         return;
     }
     m_isLoading = false;
@@ -232,22 +228,22 @@ bool Y4AdRewardsSupersonic::displayAd() {
 }
 
 void Y4AdRewardsSupersonic::rewardedVideoDidReceiveReward() {
-    log("Supersonic: didReceiveRewardForPlacement");
+    adRewardsProbingAdaptersLog("Supersonic: didReceiveRewardForPlacement");
     reportReward();
 }
 
 void Y4AdRewardsSupersonic::rewardedVideoDidFailToShowWithError(const std::string& error) {
-    log("Supersonic: rewardedVideoDidFailToShowWithError: " + error);
+    adRewardsProbingAdaptersLog("Supersonic: rewardedVideoDidFailToShowWithError: " + error);
     reportFailed();
 }
 
 void Y4AdRewardsSupersonic::rewardedVideoDidOpen() {
-    log("Supersonic: rewardedVideoDidOpen");
+    adRewardsProbingAdaptersLog("Supersonic: rewardedVideoDidOpen");
     reportWillBeShown();
 }
 
 void Y4AdRewardsSupersonic::rewardedVideoDidClose() {
-    log("Supersonic: rewardedVideoDidClose");
+    adRewardsProbingAdaptersLog("Supersonic: rewardedVideoDidClose");
     performLater("adRewardsAdDissmised", 0.4, [this] { reportDismissed(); });
 }
 
@@ -287,16 +283,16 @@ bool Y4AdRewardsDomob::loadAd() {
     const auto publisher = idFromParamsOr("publisherId", Y4AdRewardsProviderKeys::getDoMobId());
     if (!publisher)
         return false;
-    log("DomobRewarded: requesting a new ad");
+    adRewardsProbingAdaptersLog("DomobRewarded: requesting a new ad");
     if (!m_wasInitialized) {
         m_manager = Y4SimulatedRewardedLibrary::forNetwork(kNetwork);
         m_manager->start(*publisher);
-        m_manager->setDelegate(as<Y4SimulatedRewardedLibrary::Delegate>(this));
+        m_manager->setDelegate(adRewardsProbingAdaptersAs<Y4SimulatedRewardedLibrary::Delegate>(this));
         m_publisherId = *publisher;
         m_wasInitialized = true;
     }
     if (m_isReady) {
-        log("DomobRewarded: already loaded");
+        adRewardsProbingAdaptersLog("DomobRewarded: already loaded");
         reportReadySoon();
         return true;
     }
@@ -305,7 +301,7 @@ bool Y4AdRewardsDomob::loadAd() {
     m_manager->load(m_publisherId);
     if (m_notFirstLoad) {
         cancelPendingCalls();
-        log("DomobRewarded: quick load timeout set to 3 seconds");
+        adRewardsProbingAdaptersLog("DomobRewarded: quick load timeout set to 3 seconds");
         performLater("quickLoadAdTimeout", kQuickCheckDelay, [this] { quickLoadAdTimeout(); });
     }
     m_notFirstLoad = true;
@@ -313,7 +309,7 @@ bool Y4AdRewardsDomob::loadAd() {
 }
 
 void Y4AdRewardsDomob::quickLoadAdTimeout() {
-    log("DomobRewarded: quickLoadAdTimeout");
+    adRewardsProbingAdaptersLog("DomobRewarded: quickLoadAdTimeout");
     cancelPendingCalls();
     m_isLoading = false;
     if (m_isReady) {
@@ -333,7 +329,7 @@ bool Y4AdRewardsDomob::displayAd() {
 }
 
 void Y4AdRewardsDomob::loadFinished(bool loaded) {
-    log("DomobRewarded: loadFinished: " + std::to_string(loaded ? 1 : 0));
+    adRewardsProbingAdaptersLog("DomobRewarded: loadFinished: " + std::to_string(loaded ? 1 : 0));
     m_isReady = loaded;
     if (!currentAndLoading())
         return;
@@ -346,7 +342,7 @@ void Y4AdRewardsDomob::loadFinished(bool loaded) {
 }
 
 void Y4AdRewardsDomob::loadFailedWithError(const std::string& error) {
-    log("DomobRewarded: loadFailedWithError: " + error);
+    adRewardsProbingAdaptersLog("DomobRewarded: loadFailedWithError: " + error);
     if (!currentAndLoading())
         return;
     cancelPendingCalls();
@@ -355,7 +351,7 @@ void Y4AdRewardsDomob::loadFailedWithError(const std::string& error) {
 }
 
 void Y4AdRewardsDomob::availabilityAnswered(bool available) {
-    log("DomobRewarded: availabilityAnswered: " + std::to_string(available ? 1 : 0));
+    adRewardsProbingAdaptersLog("DomobRewarded: availabilityAnswered: " + std::to_string(available ? 1 : 0));
     if (available)
         return;
     m_isReady = false;
@@ -367,19 +363,19 @@ void Y4AdRewardsDomob::availabilityAnswered(bool available) {
 }
 
 void Y4AdRewardsDomob::willPresent() {
-    log("DomobRewarded: willPresent");
+    adRewardsProbingAdaptersLog("DomobRewarded: willPresent");
     m_shouldIssueReward = true;
     reportWillBeShown();
 }
 
 void Y4AdRewardsDomob::didClose() {
-    log("DomobRewarded: didClose");
+    adRewardsProbingAdaptersLog("DomobRewarded: didClose");
     m_isReady = false;
     reportDismissed();
 }
 
 void Y4AdRewardsDomob::videoCompleted() {
-    log("DomobRewarded: videoCompleted");
+    adRewardsProbingAdaptersLog("DomobRewarded: videoCompleted");
     if (m_shouldIssueReward) {
         reportReward();
         m_shouldIssueReward = false;
@@ -387,7 +383,7 @@ void Y4AdRewardsDomob::videoCompleted() {
 }
 
 void Y4AdRewardsDomob::playingFailedWithError(const std::string& error) {
-    log("DomobRewarded: playingFailedWithError: " + error);
+    adRewardsProbingAdaptersLog("DomobRewarded: playingFailedWithError: " + error);
     cancelPendingCalls();
     m_isLoading = false;
     reportFailed();
@@ -458,18 +454,18 @@ bool Y4AdRewardsUnityAds::loadAd() {
         return false;
     m_isLoading = true;
     auto wrapper = Y4UnityAdsDelegateWrapper::sharedWrapper();
-    wrapper->addRVDelegate(as<Y4UnityAdsAdapterDelegate>(this));
+    wrapper->addRVDelegate(adRewardsProbingAdaptersAs<Y4UnityAdsAdapterDelegate>(this));
     initUnityAdsWithAppId(appId);
     Y4UnityAdsDelegateWrapper::library()->setDelegate(wrapper);
-    log("UnityAds initUnityAds: SDK simulated");
-    log("UnityAds loadAd: waiting to load...");
+    adRewardsProbingAdaptersLog("UnityAds initUnityAds: SDK simulated");
+    adRewardsProbingAdaptersLog("UnityAds loadAd: waiting to load...");
     cancelPendingCalls();
     performLater("quickLoadAdTimeout", 1, [this] { quickLoadAdTimeout(); });
     return true;
 }
 
 void Y4AdRewardsUnityAds::quickLoadAdTimeout() {
-    log("UnityAds: quickLoadAdTimeout");
+    adRewardsProbingAdaptersLog("UnityAds: quickLoadAdTimeout");
     m_isLoading = false;
     if (isReady()) {
         logOutcome("UnityAds: quickLoadAdTimeout - ad ready");
@@ -491,12 +487,13 @@ bool Y4AdRewardsUnityAds::displayAd() {
 void Y4AdRewardsUnityAds::invalidateAd() {
     if (isReady())
         return;
-    log("UnityAds: invalidating ad! Probably no fill was returned when loading interstitial ad!");
+    adRewardsProbingAdaptersLog(
+        "UnityAds: invalidating ad! Probably no fill was returned when loading interstitial ad!");
     reportFailed();
 }
 
 void Y4AdRewardsUnityAds::unityAdsRVReady() {
-    log("UnityAds: unityAdsReady");
+    adRewardsProbingAdaptersLog("UnityAds: unityAdsReady");
     if (!m_isLoading)
         return;
     m_isLoading = false;
@@ -505,7 +502,7 @@ void Y4AdRewardsUnityAds::unityAdsRVReady() {
 }
 
 void Y4AdRewardsUnityAds::unityAdsRVDidError(int code) {
-    log("UnityAds: unityAdsDidError: " + std::to_string(code));
+    adRewardsProbingAdaptersLog("UnityAds: unityAdsDidError: " + std::to_string(code));
     if (!m_isLoading && !m_isDisplaying)
         return;
     cancelPendingCalls();
@@ -517,7 +514,7 @@ void Y4AdRewardsUnityAds::unityAdsRVDidError(int code) {
 }
 
 void Y4AdRewardsUnityAds::unityAdsRVDidStart() {
-    log("UnityAds: unityAdsDidStart");
+    adRewardsProbingAdaptersLog("UnityAds: unityAdsDidStart");
     if (!Y4Utils::isMultitaskingApp()) {
         std::weak_ptr<Y4AdRewardsProviderBase> weak = weak_from_this();
         pf::NotificationCenter::defaultCenter().addObserver(this, pf::Application::kWillTerminateNotification, nullptr,
@@ -530,7 +527,7 @@ void Y4AdRewardsUnityAds::unityAdsRVDidStart() {
 }
 
 void Y4AdRewardsUnityAds::unityAdsRVDidFinish(int state) {
-    log("UnityAds: unityAdsDidFinish: " + std::to_string(state));
+    adRewardsProbingAdaptersLog("UnityAds: unityAdsDidFinish: " + std::to_string(state));
     if (!Y4Utils::isMultitaskingApp())
         pf::NotificationCenter::defaultCenter().removeObserver(this, pf::Application::kWillTerminateNotification);
     m_isDisplaying = false;
@@ -571,16 +568,16 @@ bool Y4AdRewardsAppOnboard::isAdPlayable() const {
 
 bool Y4AdRewardsAppOnboard::loadAd() {
     if (!Y4AdManager::are13PlusAdsEnabled()) {
-        log("AppOnboard rewarded: Age gate FAILED");
+        adRewardsProbingAdaptersLog("AppOnboard rewarded: Age gate FAILED");
         return false;
     }
     auto wrapper = Y4AppOnboardDelegateWrapper::sharedWrapper();
     if (!wrapper->getRewardedVideoPlacement())
         return false;
-    wrapper->addRVDelegate(as<Y4AppOnboardAdapterDelegate>(this));
+    wrapper->addRVDelegate(adRewardsProbingAdaptersAs<Y4AppOnboardAdapterDelegate>(this));
     const bool wasRunning = initAppOnboard();
     if (isReady()) {
-        log("AppOnboard rewarded: loadAd: already loaded");
+        adRewardsProbingAdaptersLog("AppOnboard rewarded: loadAd: already loaded");
         reportReadySoon();
         m_isLoading = false;
         return true;
@@ -595,7 +592,7 @@ bool Y4AdRewardsAppOnboard::loadAd() {
 }
 
 void Y4AdRewardsAppOnboard::quickLoadAdTimeout() {
-    log("AppOnboard rewarded: quickLoadAdTimeout");
+    adRewardsProbingAdaptersLog("AppOnboard rewarded: quickLoadAdTimeout");
     m_isLoading = false;
     if (isReady()) {
         logOutcome("AppOnboard rewarded: quickLoadAdTimeout: Ready");
@@ -615,7 +612,7 @@ bool Y4AdRewardsAppOnboard::displayAd() {
 }
 
 void Y4AdRewardsAppOnboard::adDidLoad() {
-    log("AppOnboard rewarded: adDidLoad");
+    adRewardsProbingAdaptersLog("AppOnboard rewarded: adDidLoad");
     if (!m_isLoading)
         return;
     m_isLoading = false;
@@ -625,7 +622,7 @@ void Y4AdRewardsAppOnboard::adDidLoad() {
 }
 
 void Y4AdRewardsAppOnboard::adFailedToLoadWithError(const pf::Error& error) {
-    log("AppOnboard rewarded: adFailedToLoadWithError: " + error.description());
+    adRewardsProbingAdaptersLog("AppOnboard rewarded: adFailedToLoadWithError: " + error.description());
     if (!m_isLoading)
         return;
     m_isLoading = false;
@@ -634,12 +631,13 @@ void Y4AdRewardsAppOnboard::adFailedToLoadWithError(const pf::Error& error) {
 }
 
 void Y4AdRewardsAppOnboard::presentationWillBegin() {
-    log("AppOnboard rewarded: presentationWillBegin");
+    adRewardsProbingAdaptersLog("AppOnboard rewarded: presentationWillBegin");
     reportWillBeShown();
 }
 
 void Y4AdRewardsAppOnboard::presentationDidCompleteWithReachedEnd(bool reachedEnd, bool visitedStore) {
-    log("AppOnboard rewarded: presentationDidComplete reachedEnd: " + std::to_string(reachedEnd ? 1 : 0) +
+    adRewardsProbingAdaptersLog(
+        "AppOnboard rewarded: presentationDidComplete reachedEnd: " + std::to_string(reachedEnd ? 1 : 0) +
         " visitedStore: " + std::to_string(visitedStore ? 1 : 0));
     if (reachedEnd)
         reportReward();
@@ -660,13 +658,13 @@ bool Y4AdRewardsChartboost::loadAd() {
     m_canDisplayAd = false;
     m_didLoadAd = false;
     auto wrapper = Y4CBDelegateWrapper::sharedWrapper();
-    wrapper->addDelegate(as<Y4ChartboostAdapterDelegate>(this));
-    log("ChartBoost: calling cache rewarded video");
+    wrapper->addDelegate(adRewardsProbingAdaptersAs<Y4ChartboostAdapterDelegate>(this));
+    adRewardsProbingAdaptersLog("ChartBoost: calling cache rewarded video");
     auto lib = Y4CBDelegateWrapper::library();
     lib->start(*appId);
     lib->setDelegate(wrapper);
     lib->load(kLocation);
-    m_reqStartTime = now();
+    m_reqStartTime = pf::Date::now().secondsSinceReference;
     cancelPollingLoop();
     performLater("startPollingLoop", 0.001, [this] { startPollingLoop(); });
     return true;
@@ -682,17 +680,17 @@ void Y4AdRewardsChartboost::cancelPollingLoop() {
 }
 
 void Y4AdRewardsChartboost::cachePollingLoop() {
-    const double elapsed = now() - m_reqStartTime;
+    const double elapsed = pf::Date::now().secondsSinceReference - m_reqStartTime;
     if (Y4CBDelegateWrapper::library()->isReady(kLocation)) {
         cancelPollingLoop();
         char text[64];
         std::snprintf(text, sizeof text, "%.2f", elapsed);
-        log(std::string("Chartboost: has cached rewarded ad after ") + text + "...");
+        adRewardsProbingAdaptersLog(std::string("Chartboost: has cached rewarded ad after ") + text + "...");
         m_didLoadAd = true;
         reportReady();
         return;
     }
-    log("Chartboost: still waiting for cached ad...");
+    adRewardsProbingAdaptersLog("Chartboost: still waiting for cached ad...");
     // From the limit on the controller's load timeout decides.
     if (elapsed < kPollingLimit)
         performLater("cachePollingLoop", 1, [this] { cachePollingLoop(); });
@@ -701,7 +699,8 @@ void Y4AdRewardsChartboost::cachePollingLoop() {
 bool Y4AdRewardsChartboost::isAdReady() const {
     const bool cached = Y4CBDelegateWrapper::library()->isReady(kLocation);
     const bool ready = m_didLoadAd && !m_canDisplayAd && cached;
-    log("Chartboost: is ad ready: " + std::to_string(ready ? 1 : 0) + " cached: " + std::to_string(cached ? 1 : 0));
+    adRewardsProbingAdaptersLog("Chartboost: is ad ready: " + std::to_string(ready ? 1 : 0) +
+                                " cached: " + std::to_string(cached ? 1 : 0));
     return ready;
 }
 
@@ -714,7 +713,7 @@ bool Y4AdRewardsChartboost::displayAd() {
 }
 
 std::optional<bool> Y4AdRewardsChartboost::shouldDisplayRewardedVideo() {
-    log("ChartBoost: shouldDisplayRewardedVideo");
+    adRewardsProbingAdaptersLog("ChartBoost: shouldDisplayRewardedVideo");
     if (m_canDisplayAd) {
         m_canDisplayAd = false;
         reportWillBeShown();
@@ -730,34 +729,34 @@ std::optional<bool> Y4AdRewardsChartboost::shouldDisplayRewardedVideo() {
 }
 
 void Y4AdRewardsChartboost::didDisplayRewardedVideo() {
-    log("ChartBoost: didDisplayRewardedVideo");
+    adRewardsProbingAdaptersLog("ChartBoost: didDisplayRewardedVideo");
 }
 
 void Y4AdRewardsChartboost::didFailToLoadRewardedVideo(int code) {
     cancelPollingLoop();
-    log(code == 6 ? "ChartBoost: didFailToLoadRewardedVideo: NO FILL"
-                  : "ChartBoost: didFailToLoadRewardedVideo: " + std::to_string(code));
+    adRewardsProbingAdaptersLog(code == 6 ? "ChartBoost: didFailToLoadRewardedVideo: NO FILL"
+                                          : "ChartBoost: didFailToLoadRewardedVideo: " + std::to_string(code));
     m_didLoadAd = false;
     reportFailed();
 }
 
 void Y4AdRewardsChartboost::didDismissRewardedVideo() {
-    log("ChartBoost: didDismissRewardedVideo");
+    adRewardsProbingAdaptersLog("ChartBoost: didDismissRewardedVideo");
     m_canDisplayAd = false;
     m_didLoadAd = false;
     reportDismissed();
 }
 
 void Y4AdRewardsChartboost::didCloseRewardedVideo() {
-    log("ChartBoost: didCloseRewardedVideo");
+    adRewardsProbingAdaptersLog("ChartBoost: didCloseRewardedVideo");
     m_didLoadAd = false;
 }
 
 void Y4AdRewardsChartboost::didClickRewardedVideo() {
-    log("ChartBoost: didClickRewardedVideo");
+    adRewardsProbingAdaptersLog("ChartBoost: didClickRewardedVideo");
 }
 
 void Y4AdRewardsChartboost::didCompleteRewardedVideo(int) {
-    log("ChartBoost: didCompleteRewardedVideo");
+    adRewardsProbingAdaptersLog("ChartBoost: didCompleteRewardedVideo");
     reportReward();
 }

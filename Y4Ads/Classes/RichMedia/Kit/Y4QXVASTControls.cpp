@@ -9,7 +9,7 @@
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
 
 namespace {
-constexpr const char* kTag = "VAST-Toolbar";
+constexpr const char* kVASTControlsTag = "VAST-Toolbar";
 
 int wholeSeconds(double s) {
     return std::isfinite(s) && s > 0 ? static_cast<int>(s) : 0;
@@ -47,10 +47,10 @@ void Y4QXVASTControls::toggleToPlayButton(bool showPlay) {
     if (showPlay) {
         stopControlsTimer();
         showControls();
-        Y4QXLogger::debugWithMessage(kTag, "Toggle to playButton visible");
+        Y4QXLogger::debugWithMessage(kVASTControlsTag, "Toggle to playButton visible");
     } else {
         startControlsTimer();
-        Y4QXLogger::debugWithMessage(kTag, "Toggle to pauseButton visible");
+        Y4QXLogger::debugWithMessage(kVASTControlsTag, "Toggle to pauseButton visible");
     }
 }
 

@@ -18,9 +18,9 @@
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
 
 namespace {
-constexpr const char* kTag = "VAST - View Controller";
+constexpr const char* kVASTViewControllerTag = "VAST - View Controller";
 void debug(const std::string& line) {
-    Y4QXLogger::debugWithMessage(kTag, line);
+    Y4QXLogger::debugWithMessage(kVASTViewControllerTag, line);
 }
 } // namespace
 
@@ -119,8 +119,9 @@ void Y4QXVASTViewController::loadVideoUsingSource(const Y4VastSource& source) {
             if (auto d = self->m_delegate.lock())
                 d->vastReady(*self);
         } else {
-            Y4QXLogger::errorWithMessage(kTag, "Error - VASTMediaFilePicker did not find a compatible mediaFile - "
-                                               "VASTViewcontroller will not be presented");
+            Y4QXLogger::errorWithMessage(kVASTViewControllerTag,
+                                         "Error - VASTMediaFilePicker did not find a compatible mediaFile - "
+                                         "VASTViewcontroller will not be presented");
             self->reportError(vastResultNoPlayableMediaFile);
             self->sendErrors();
         }
@@ -225,7 +226,7 @@ void Y4QXVASTViewController::movieDuration() {
     debug("playback duration is " + std::to_string(m_movieDuration));
     if (std::isnan(m_movieDuration) || m_movieDuration < kMinimumDuration) {
         stopVideoLoadTimeoutTimer();
-        Y4QXLogger::warningWithMessage(kTag, "Movie too short - will dismiss player");
+        Y4QXLogger::warningWithMessage(kVASTViewControllerTag, "Movie too short - will dismiss player");
         reportError(vastResultVideoTooShort);
         sendErrors();
         close();
@@ -299,8 +300,8 @@ void Y4QXVASTViewController::updatePlayedSeconds() {
     m_videoHangTest.push_back(static_cast<int>(m_playedSeconds * 10));
     if (m_videoHangTest.size() > kHangTestCapacity) {
         if (m_videoHangTest.front() == m_videoHangTest.back()) {
-            Y4QXLogger::errorWithMessage(kTag, "Video error - video player hung at playedSeconds: " +
-                                                   std::to_string(m_playedSeconds));
+            Y4QXLogger::errorWithMessage(kVASTViewControllerTag, "Video error - video player hung at playedSeconds: " +
+                                                                     std::to_string(m_playedSeconds));
             reportError(vastResultPlayerStalled);
             sendErrors();
             close();
@@ -325,7 +326,7 @@ void Y4QXVASTViewController::moviePlayBackDidFinish(const std::optional<pf::Erro
     debug("playback did finish");
     if (error) {
         stopVideoLoadTimeoutTimer();
-        Y4QXLogger::errorWithMessage(kTag, "playback error:  " + error->message);
+        Y4QXLogger::errorWithMessage(kVASTViewControllerTag, "playback error:  " + error->message);
         reportError(vastResultPlaybackFailed);
         sendErrors();
         close();
@@ -424,7 +425,7 @@ void Y4QXVASTViewController::stopPlaybackTimer() {
 }
 
 void Y4QXVASTViewController::startVideoLoadTimeoutTimer() {
-    Y4QXLogger::errorWithMessage(kTag, "Start Video Load Timer");
+    Y4QXLogger::errorWithMessage(kVASTViewControllerTag, "Start Video Load Timer");
     stopVideoLoadTimeoutTimer();
     m_videoLoadTimeoutTimer = vastScheduleTimer(self(), Y4VASTSettings::vastVideoLoadTimeout(), false,
                                                 &Y4QXVASTViewController::videoLoadTimerFired);
@@ -432,12 +433,12 @@ void Y4QXVASTViewController::startVideoLoadTimeoutTimer() {
 
 void Y4QXVASTViewController::stopVideoLoadTimeoutTimer() {
     if (m_videoLoadTimeoutTimer)
-        Y4QXLogger::errorWithMessage(kTag, "Stop Video Load Timer");
+        Y4QXLogger::errorWithMessage(kVASTViewControllerTag, "Stop Video Load Timer");
     vastStopTimer(m_videoLoadTimeoutTimer);
 }
 
 void Y4QXVASTViewController::videoLoadTimerFired() {
-    Y4QXLogger::errorWithMessage(kTag, "Video Load Timeout");
+    Y4QXLogger::errorWithMessage(kVASTViewControllerTag, "Video Load Timeout");
     m_videoLoadTimeoutTimer.reset();
     close();
     sendErrors();

@@ -14,7 +14,7 @@
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
 
 namespace {
-constexpr const char* kTag = "QXBrowser";
+constexpr const char* kBrowserTag = "QXBrowser";
 }
 
 std::shared_ptr<Y4QXBrowser> Y4QXBrowser::initWithDelegateWithFeatures(Y4QXBrowserDelegate* delegate,
@@ -23,7 +23,7 @@ std::shared_ptr<Y4QXBrowser> Y4QXBrowser::initWithDelegateWithFeatures(Y4QXBrows
     browser->m_delegate = delegate;
     browser->m_vandrelBrowserFeatures = features;
     for (const auto& feature : features) {
-        Y4QXLogger::debugWithMessage(kTag, "Requesting VandrelBrowser feature: " + feature);
+        Y4QXLogger::debugWithMessage(kBrowserTag, "Requesting VandrelBrowser feature: " + feature);
         if (feature == "disableStatusBar")
             browser->m_disableStatusBar = true;
         else if (feature == "supportInlineMediaPlayback")
@@ -95,10 +95,10 @@ void Y4QXBrowser::loadRequest(const std::string& url) {
     }
     m_currrentRequest = url;
     if (!top) {
-        Y4QXLogger::warningWithMessage(kTag, "no screen to present the browser from");
+        Y4QXLogger::warningWithMessage(kBrowserTag, "no screen to present the browser from");
         return;
     }
-    Y4QXLogger::debugWithMessage(kTag, "presenting browser from viewController: " + top->title());
+    Y4QXLogger::debugWithMessage(kBrowserTag, "presenting browser from viewController: " + top->title());
     top->presentViewController(shared_from_this(), true);
 }
 
@@ -281,7 +281,7 @@ void Y4QXBrowser::dismiss() {
     m_currrentRequest.clear();
     m_loadingIndicator.reset();
     m_vandrelBrowserFeatures.clear();
-    Y4QXLogger::debugWithMessage(kTag, "Dismissing VandrelBrowser");
+    Y4QXLogger::debugWithMessage(kBrowserTag, "Dismissing VandrelBrowser");
     if (m_delegate)
         m_delegate->vandrelBrowserClosed(*this);
     m_delegate = nullptr;

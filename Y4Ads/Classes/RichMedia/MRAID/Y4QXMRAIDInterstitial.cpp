@@ -8,7 +8,7 @@
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
 
 namespace {
-constexpr const char* kTag = "MRAID - Interstitial";
+constexpr const char* kMRAIDInterstitialTag = "MRAID - Interstitial";
 
 void logReport(const char* operation) {
     pf::Log::info(std::string("Y4QXMRAIDInterstitial MRAIDViewDelegate ") + operation);
@@ -55,7 +55,7 @@ Y4QXMRAIDInterstitial::~Y4QXMRAIDInterstitial() {
 
 void Y4QXMRAIDInterstitial::show() {
     if (!m_isReady || !m_mraidView) {
-        Y4QXLogger::warningWithMessage(kTag, "interstitial is not ready to show");
+        Y4QXLogger::warningWithMessage(kMRAIDInterstitialTag, "interstitial is not ready to show");
         return;
     }
     m_mraidView->showAsInterstitial();

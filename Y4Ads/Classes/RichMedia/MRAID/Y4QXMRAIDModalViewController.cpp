@@ -13,13 +13,13 @@
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridValues.h"
 
 namespace {
-constexpr const char* kTag = "MRAID - ModalViewController";
+constexpr const char* kMRAIDModalViewControllerTag = "MRAID - ModalViewController";
 constexpr const char* kClass = "Y4QXMRAIDModalViewController";
 
 bool isPortrait(int o) {
     return o == 1 || o == 2;
 }
-bool isLandscape(int o) {
+bool mRAIDModalViewControllerIsLandscape(int o) {
     return o == 3 || o == 4;
 }
 int statusBarOrientation() {
@@ -39,7 +39,7 @@ Y4QXMRAIDModalViewController::Y4QXMRAIDModalViewController(std::shared_ptr<Y4QXM
         m_preferredOrientation = kPortrait;
         break;
     case Y4QXMRAIDOrientationProperties::kLandscape:
-        m_preferredOrientation = isLandscape(current) ? current : kLandscapeLeft;
+        m_preferredOrientation = mRAIDModalViewControllerIsLandscape(current) ? current : kLandscapeLeft;
         break;
     default:
         m_preferredOrientation = current;
@@ -124,7 +124,8 @@ bool Y4QXMRAIDModalViewController::shouldAutorotate() const {
         answer = true;
         break;
     }
-    Y4QXLogger::debugWithMessage(kTag, std::string(kClass) + " shouldAutorotate " + (answer ? "YES" : "NO"));
+    Y4QXLogger::debugWithMessage(kMRAIDModalViewControllerTag,
+                                 std::string(kClass) + " shouldAutorotate " + (answer ? "YES" : "NO"));
     return answer;
 }
 
@@ -133,18 +134,19 @@ void Y4QXMRAIDModalViewController::forceToOrientation(std::shared_ptr<Y4QXMRAIDO
         return;
     m_orientationProperties = std::move(properties);
     const int force = m_orientationProperties->forceOrientation();
-    Y4QXLogger::debugWithMessage(kTag, std::string(kClass) + " forceToOrientation: " +
-                                           (m_orientationProperties->allowOrientationChange() ? "YES" : "NO") + " " +
-                                           (force == 0   ? "portrait"
-                                            : force == 1 ? "landscape"
-                                                         : "none"));
+    Y4QXLogger::debugWithMessage(kMRAIDModalViewControllerTag,
+                                 std::string(kClass) + " forceToOrientation: " +
+                                     (m_orientationProperties->allowOrientationChange() ? "YES" : "NO") + " " +
+                                     (force == 0   ? "portrait"
+                                      : force == 1 ? "landscape"
+                                                   : "none"));
     const int current = statusBarOrientation();
     switch (force) {
     case Y4QXMRAIDOrientationProperties::kPortrait:
         m_preferredOrientation = isPortrait(current) ? current : kPortrait;
         break;
     case Y4QXMRAIDOrientationProperties::kLandscape:
-        m_preferredOrientation = isLandscape(current) ? current : kLandscapeLeft;
+        m_preferredOrientation = mRAIDModalViewControllerIsLandscape(current) ? current : kLandscapeLeft;
         break;
     default:
         if (m_orientationProperties->allowOrientationChange()) {
@@ -158,11 +160,13 @@ void Y4QXMRAIDModalViewController::forceToOrientation(std::shared_ptr<Y4QXMRAIDO
         }
         break;
     }
-    Y4QXLogger::debugWithMessage(kTag, "requesting from " + stringfromUIInterfaceOrientation(current) + " to " +
-                                           stringfromUIInterfaceOrientation(m_preferredOrientation));
-    const bool suits = (force == Y4QXMRAIDOrientationProperties::kPortrait && isPortrait(current)) ||
-                       (force == Y4QXMRAIDOrientationProperties::kLandscape && isLandscape(current)) ||
-                       (force == Y4QXMRAIDOrientationProperties::kNone && current == m_preferredOrientation);
+    Y4QXLogger::debugWithMessage(kMRAIDModalViewControllerTag,
+                                 "requesting from " + stringfromUIInterfaceOrientation(current) + " to " +
+                                     stringfromUIInterfaceOrientation(m_preferredOrientation));
+    const bool suits =
+        (force == Y4QXMRAIDOrientationProperties::kPortrait && isPortrait(current)) ||
+        (force == Y4QXMRAIDOrientationProperties::kLandscape && mRAIDModalViewControllerIsLandscape(current)) ||
+        (force == Y4QXMRAIDOrientationProperties::kNone && current == m_preferredOrientation);
     if (suits)
         return;
     auto presenter = presentingViewController();
@@ -217,8 +221,9 @@ void Y4QXMRAIDModalViewController::viewWillTransitionToSize() {
     if (!m_hasViewAppeared || m_hasRotated)
         return;
     if (y4qx::systemVersionBelow("8.0"))
-        Y4QXLogger::debugWithMessage(kTag, std::string(kClass) + " didRotateFromInterfaceOrientation: to " +
-                                               stringfromUIInterfaceOrientation(statusBarOrientation()));
+        Y4QXLogger::debugWithMessage(kMRAIDModalViewControllerTag,
+                                     std::string(kClass) + " didRotateFromInterfaceOrientation: to " +
+                                         stringfromUIInterfaceOrientation(statusBarOrientation()));
     if (m_delegate)
         m_delegate->mraidModalViewControllerDidRotate(*this);
 }

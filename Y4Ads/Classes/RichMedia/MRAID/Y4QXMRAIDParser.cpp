@@ -6,7 +6,7 @@
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
 
 namespace {
-constexpr const char* kTag = "MRAID - Parser";
+constexpr const char* kMRAIDParserTag = "MRAID - Parser";
 
 struct CommandRule {
     const char* name;
@@ -55,7 +55,7 @@ bool Y4QXMRAIDParser::checkParamsForCommandParams(const std::string& command, co
 }
 
 std::optional<nlohmann::json> Y4QXMRAIDParser::parseCommandUrl(const std::string& commandUrl) const {
-    Y4QXLogger::debugWithMessage(kTag, "parseCommandUrl: " + commandUrl);
+    Y4QXLogger::debugWithMessage(kMRAIDParserTag, "parseCommandUrl: " + commandUrl);
     const std::string rest = commandUrl.size() > 8 ? commandUrl.substr(8) : std::string();
     std::string command = rest;
     nlohmann::json params; // null: no query
@@ -75,11 +75,11 @@ std::optional<nlohmann::json> Y4QXMRAIDParser::parseCommandUrl(const std::string
     }
     const CommandRule* rule = ruleFor(command);
     if (!rule) {
-        Y4QXLogger::warningWithMessage(kTag, "command " + command + " is unknown");
+        Y4QXLogger::warningWithMessage(kMRAIDParserTag, "command " + command + " is unknown");
         return std::nullopt;
     }
     if (!checkParamsForCommandParams(command, params)) {
-        Y4QXLogger::warningWithMessage(kTag, "command URL " + commandUrl + " is missing parameters");
+        Y4QXLogger::warningWithMessage(kMRAIDParserTag, "command URL " + commandUrl + " is missing parameters");
         return std::nullopt;
     }
     nlohmann::json answer = nlohmann::json::object();

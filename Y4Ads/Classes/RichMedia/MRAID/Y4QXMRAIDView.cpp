@@ -18,7 +18,7 @@
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
 
 namespace {
-constexpr const char* kTag = "MRAID - View";
+constexpr const char* kMRAIDViewTag = "MRAID - View";
 constexpr const char* kSuppressDialogs = "function alert(){}; function prompt(){}; function confirm(){}";
 constexpr double kCloseSize = 50;
 // A touch that moves further than this is no tap.
@@ -34,7 +34,7 @@ std::string describe(const pf::Rect& r) {
     std::snprintf(buf, sizeof buf, "{{%g, %g}, {%g, %g}}", r.x(), r.y(), r.width(), r.height());
     return buf;
 }
-bool isLandscape(int orientation) {
+bool mRAIDViewIsLandscape(int orientation) {
     return orientation == 3 || orientation == 4;
 }
 bool readBool(const nlohmann::json& value) {
@@ -52,7 +52,7 @@ bool readBool(const nlohmann::json& value) {
     }
     return false;
 }
-int readInt(const nlohmann::json& value) {
+int mRAIDViewReadInt(const nlohmann::json& value) {
     if (value.is_number())
         return value.get<int>();
     return value.is_string() ? std::atoi(value.get<std::string>().c_str()) : 0;
@@ -140,7 +140,7 @@ void Y4QXMRAIDView::create(const std::string& htmlData, const std::string& baseU
     if (html) {
         loadOwnHtml(m_currentWebView, *html);
     } else {
-        Y4QXLogger::errorWithMessage(kTag, "Ad HTML is invalid, cannot load");
+        Y4QXLogger::errorWithMessage(kMRAIDViewTag, "Ad HTML is invalid, cannot load");
         if (m_delegate)
             m_delegate->mraidViewAdFailed(*this);
     }
@@ -151,7 +151,7 @@ void Y4QXMRAIDView::create(const std::string& htmlData, const std::string& baseU
 bool Y4QXMRAIDView::isValidFeatureSet(const std::vector<std::string>& features) const {
     for (const auto& feature : features)
         if (std::find(m_mraidFeatures.begin(), m_mraidFeatures.end(), feature) == m_mraidFeatures.end()) {
-            Y4QXLogger::warningWithMessage(kTag, "feature " + feature + " is unknown, no supports set");
+            Y4QXLogger::warningWithMessage(kMRAIDViewTag, "feature " + feature + " is unknown, no supports set");
             return false;
         }
     return true;
@@ -167,7 +167,7 @@ void Y4QXMRAIDView::initWebView(const std::shared_ptr<pf::WebView>& web) {
     web->setMediaPlaybackRequiresUserAction(!inlineVideo);
     if (!inlineVideo)
         Y4QXLogger::warningWithMessage(
-            kTag, "No inline video support has been included, videos will play full screen without autoplay.");
+            kMRAIDViewTag, "No inline video support has been included, videos will play full screen without autoplay.");
     // The page script and the dialog suppression must be in place before the ad's own scripts run,
     // in every document the web view loads: they go in as document-start scripts.
     web->addUserScript(Y4QXMRAIDPageScript::text());
@@ -198,7 +198,7 @@ void Y4QXMRAIDView::setBackgroundColor(pf::Color color) {
 }
 
 void Y4QXMRAIDView::cancel() {
-    Y4QXLogger::debugWithMessage(kTag, "cancel");
+    Y4QXLogger::debugWithMessage(kMRAIDViewTag, "cancel");
     if (m_currentWebView)
         m_currentWebView->stopLoading();
     m_currentWebView.reset();
@@ -216,7 +216,7 @@ void Y4QXMRAIDView::injectJavaScript(const std::string& script) {
 void Y4QXMRAIDView::parseCommandUrl(const std::string& commandUrl) {
     const auto parsed = m_mraidParser.parseCommandUrl(commandUrl);
     if (!parsed) {
-        Y4QXLogger::warningWithMessage(kTag, "invalid command URL: " + commandUrl);
+        Y4QXLogger::warningWithMessage(kMRAIDViewTag, "invalid command URL: " + commandUrl);
         return;
     }
     const std::string command = (*parsed)["command"];
@@ -246,8 +246,8 @@ void Y4QXMRAIDView::parseCommandUrl(const std::string& commandUrl) {
 bool Y4QXMRAIDView::tapRuleRefuses(const char* call) {
     if (m_bonafideTapObserved)
         return false;
-    Y4QXLogger::infoWithMessage(kTag, std::string("Suppressing an attempt to programmatically call ") + call +
-                                          " when no UI touch event exists.");
+    Y4QXLogger::infoWithMessage(kMRAIDViewTag, std::string("Suppressing an attempt to programmatically call ") + call +
+                                                   " when no UI touch event exists.");
     return true;
 }
 
@@ -259,7 +259,7 @@ void Y4QXMRAIDView::createCalendarEvent(const std::string& eventJSON) {
         if (m_serviceDelegate)
             m_serviceDelegate->mraidServiceCreateCalendarEventWithEventJSON(event);
     } else {
-        Y4QXLogger::warningWithMessage(kTag, "No calendar support has been included.");
+        Y4QXLogger::warningWithMessage(kMRAIDViewTag, "No calendar support has been included.");
     }
 }
 
@@ -285,7 +285,7 @@ void Y4QXMRAIDView::storePicture(const std::string& urlString) {
         if (m_serviceDelegate)
             m_serviceDelegate->mraidServiceStorePictureWithUrlString(y4qx::removingPercentEncoding(urlString));
     } else {
-        Y4QXLogger::warningWithMessage(kTag, "No MRAIDSupportsStorePicture feature has been included");
+        Y4QXLogger::warningWithMessage(kMRAIDViewTag, "No MRAIDSupportsStorePicture feature has been included");
     }
 }
 
@@ -299,10 +299,10 @@ void Y4QXMRAIDView::setOrientationProperties(const nlohmann::json& properties) {
 
 void Y4QXMRAIDView::setResizeProperties(const nlohmann::json& properties) {
     auto field = [&](const char* name) { return properties.value(name, nlohmann::json()); };
-    m_resizeProperties.setWidth(readInt(field("width")));
-    m_resizeProperties.setHeight(readInt(field("height")));
-    m_resizeProperties.setOffsetX(readInt(field("offsetX")));
-    m_resizeProperties.setOffsetY(readInt(field("offsetY")));
+    m_resizeProperties.setWidth(mRAIDViewReadInt(field("width")));
+    m_resizeProperties.setHeight(mRAIDViewReadInt(field("height")));
+    m_resizeProperties.setOffsetX(mRAIDViewReadInt(field("offsetX")));
+    m_resizeProperties.setOffsetY(mRAIDViewReadInt(field("offsetY")));
     m_resizeProperties.setCustomClosePosition(
         Y4QXMRAIDResizeProperties::MRAIDCustomClosePositionFromString(readString(field("customClosePosition"))));
     m_resizeProperties.setAllowOffscreen(readBool(field("allowOffscreen")));
@@ -319,7 +319,7 @@ void Y4QXMRAIDView::showAsInterstitial() {
 }
 
 void Y4QXMRAIDView::expand(const std::optional<std::string>& urlString) {
-    Y4QXLogger::infoWithMessage(kTag, "EXPANDING!!!");
+    Y4QXLogger::infoWithMessage(kMRAIDViewTag, "EXPANDING!!!");
     if (tapRuleRefuses("mraid.expand()"))
         return;
     if ((m_state != kDefault && m_state != kResized) || m_part2Fetch)
@@ -378,7 +378,7 @@ void Y4QXMRAIDView::expand(const std::optional<std::string>& urlString) {
 }
 
 void Y4QXMRAIDView::abandonExpansion(const std::string& url) {
-    Y4QXLogger::errorWithMessage(kTag, "Could not load part 2 expanded content for URL: " + url);
+    Y4QXLogger::errorWithMessage(kMRAIDViewTag, "Could not load part 2 expanded content for URL: " + url);
     m_currentWebView = m_webView;
     if (m_webViewPart2) {
         m_webViewPart2->setDelegate(nullptr);
@@ -405,7 +405,7 @@ void Y4QXMRAIDView::finishExpansion() {
     if (auto root = rootViewController())
         root->presentViewController(m_modalVC, true);
     else
-        Y4QXLogger::warningWithMessage(kTag, "no root view controller to present the expanded ad from");
+        Y4QXLogger::warningWithMessage(kMRAIDViewTag, "no root view controller to present the expanded ad from");
     // On the screen's final frame, so the bar spans its width.
     addFingerprintRegion();
 
@@ -648,8 +648,8 @@ void Y4QXMRAIDView::addFingerprintRegion() {
 // --- Reactions
 
 void Y4QXMRAIDView::frameDidChange(const pf::Rect& oldFrame) {
-    Y4QXLogger::debugWithMessage(kTag, "old " + describe(oldFrame));
-    Y4QXLogger::debugWithMessage(kTag, "new " + describe(frame()));
+    Y4QXLogger::debugWithMessage(kMRAIDViewTag, "old " + describe(oldFrame));
+    Y4QXLogger::debugWithMessage(kMRAIDViewTag, "new " + describe(frame()));
     // The web view follows the view's size while it lives in it.
     if (m_webView && m_webView->superview().get() == this) {
         pf::Rect web = m_webView->frame();
@@ -691,7 +691,7 @@ bool Y4QXMRAIDView::webViewShouldStartLoadWithRequestNavigationType(pf::WebView&
         return false;
     }
     if (scheme == "console-log") {
-        Y4QXLogger::debugWithMessage(kTag, "JS console: " + y4qx::removingPercentEncoding(url.substr(14)));
+        Y4QXLogger::debugWithMessage(kMRAIDViewTag, "JS console: " + y4qx::removingPercentEncoding(url.substr(14)));
         return false;
     }
     for (auto it = m_ownLoads.begin(); it != m_ownLoads.end(); ++it)
@@ -699,25 +699,25 @@ bool Y4QXMRAIDView::webViewShouldStartLoadWithRequestNavigationType(pf::WebView&
             m_ownLoads.erase(it);
             return true;
         }
-    Y4QXLogger::infoWithMessage(kTag,
+    Y4QXLogger::infoWithMessage(kMRAIDViewTag,
                                 "Found URL " + url + " with type " + std::to_string(int(type)) + " scheme " + scheme);
     const bool handOver =
         type == pf::WebNavigationType::LinkClicked ||
         (type == pf::WebNavigationType::Other && m_redirectEnabled && (scheme == "http" || scheme == "https"));
     if (!handOver)
         return true;
-    Y4QXLogger::debugWithMessage(kTag, "JS webview load: " + url);
+    Y4QXLogger::debugWithMessage(kMRAIDViewTag, "JS webview load: " + url);
     if (m_delegate)
         m_delegate->mraidViewNavigateWithURL(*this, url);
     return false;
 }
 
 void Y4QXMRAIDView::webViewDidStartLoad(pf::WebView&) {
-    Y4QXLogger::debugWithMessage(kTag, "webViewDidStartLoad");
+    Y4QXLogger::debugWithMessage(kMRAIDViewTag, "webViewDidStartLoad");
 }
 
 void Y4QXMRAIDView::webViewDidFailLoadWithError(pf::WebView&, const pf::Error& error) {
-    Y4QXLogger::debugWithMessage(kTag, "webView:didFailLoadWithError: " + error.message);
+    Y4QXLogger::debugWithMessage(kMRAIDViewTag, "webView:didFailLoadWithError: " + error.message);
 }
 
 void Y4QXMRAIDView::webViewDidFinishLoad(pf::WebView& web) {
@@ -810,7 +810,7 @@ void Y4QXMRAIDView::oneFingerOneTap() {
     m_redirectEnabled = true;
     m_bonafideTapObserved = true;
     m_tapRecognizer = false;
-    Y4QXLogger::debugWithMessage(kTag, "tapGesture oneFingerTap observed");
+    Y4QXLogger::debugWithMessage(kMRAIDViewTag, "tapGesture oneFingerTap observed");
 }
 
 // --- Native-to-page texts
@@ -853,7 +853,7 @@ void Y4QXMRAIDView::setMaxSize() {
 
 void Y4QXMRAIDView::setScreenSize() {
     pf::Size size = m_origFrame.size;
-    if (isLandscape(pf::Application::shared().statusBarOrientation()) && y4qx::systemVersionBelow("8.0"))
+    if (mRAIDViewIsLandscape(pf::Application::shared().statusBarOrientation()) && y4qx::systemVersionBelow("8.0"))
         std::swap(size.width, size.height);
     if (size == m_previousScreenSize)
         return;
@@ -884,7 +884,7 @@ void Y4QXMRAIDView::fireSizeChangeEvent() {
         rect = {originInRootView(), frame().size};
     }
     int w = int(rect.width()), h = int(rect.height());
-    if (m_isInterstitial && isLandscape(pf::Application::shared().statusBarOrientation()) &&
+    if (m_isInterstitial && mRAIDViewIsLandscape(pf::Application::shared().statusBarOrientation()) &&
         !y4qx::systemVersionBelow("8.0"))
         std::swap(w, h);
     injectJavaScript(formatInts("mraid.setCurrentPosition(%d,%d,%d,%d);", int(rect.x()), int(rect.y()), w, h));

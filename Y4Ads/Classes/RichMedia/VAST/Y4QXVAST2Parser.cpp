@@ -10,7 +10,7 @@
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
 
 namespace {
-constexpr const char* kTag = "VAST-Parser";
+constexpr const char* kVAST2ParserTag = "VAST-Parser";
 }
 
 std::shared_ptr<Y4QXVAST2Parser> Y4QXVAST2Parser::init() {
@@ -68,13 +68,14 @@ int Y4QXVAST2Parser::parseRecursivelyWithDataDepth(const std::optional<std::vect
         return vastResultWrapperDepthExceeded;
     }
     if (Y4QXLogger::logLevel() >= Y4QXLogger::kLevelDebug)
-        Y4QXLogger::debugWithMessage(kTag, "VAST file\n" + (data ? std::string(data->begin(), data->end()) : ""));
+        Y4QXLogger::debugWithMessage(kVAST2ParserTag,
+                                     "VAST file\n" + (data ? std::string(data->begin(), data->end()) : ""));
     if (!data || !vastXmlValidateSyntax(*data)) {
         m_vastModel.reset();
         return vastResultNotWellFormed;
     }
     if constexpr (kSchemaValidationEnabled) {
-        Y4QXLogger::debugWithMessage(kTag, "Validating against schema");
+        Y4QXLogger::debugWithMessage(kVAST2ParserTag, "Validating against schema");
         if (!vastXmlValidateAgainstSchema(*data, vastSchemaData())) {
             m_vastModel.reset();
             return vastResultSchemaInvalid;

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr const char* kTag = "VAST - Model";
+constexpr const char* kVASTModelTag = "VAST - Model";
 
-std::optional<std::string> stringAt(const nlohmann::json& node, const char* key) {
+std::optional<std::string> vASTModelStringAt(const nlohmann::json& node, const char* key) {
     auto it = node.find(key);
     if (it == node.end() || !it->is_string())
         return std::nullopt;
@@ -28,8 +28,8 @@ const nlohmann::json& arrayAt(const nlohmann::json& node, const char* key) {
 // The value of the first attribute of that name.
 std::optional<std::string> attribute(const nlohmann::json& node, const std::string& name) {
     for (const auto& attr : arrayAt(node, "nodeAttributeArray"))
-        if (stringAt(attr, "attributeName") == name)
-            return stringAt(attr, "nodeContent");
+        if (vASTModelStringAt(attr, "attributeName") == name)
+            return vASTModelStringAt(attr, "nodeContent");
     return std::nullopt;
 }
 
@@ -55,15 +55,15 @@ std::optional<std::string> Y4QXVASTModel::vastVersion() const {
     auto matches = vastXmlQueryData(m_vastDocumentArray.front(), "/VAST/@version");
     if (!matches || matches->empty())
         return std::nullopt;
-    return stringAt(matches->front(), "nodeContent");
+    return vASTModelStringAt(matches->front(), "nodeContent");
 }
 
 std::optional<std::string> Y4QXVASTModel::content(const nlohmann::json& node) {
-    if (auto own = stringAt(node, "nodeContent"); own && !own->empty())
+    if (auto own = vASTModelStringAt(node, "nodeContent"); own && !own->empty())
         return own;
     for (const auto& child : arrayAt(node, "nodeChildArray"))
-        if (stringAt(child, "nodeName") != "comment")
-            return stringAt(child, "nodeContent");
+        if (vASTModelStringAt(child, "nodeName") != "comment")
+            return vASTModelStringAt(child, "nodeContent");
     return std::nullopt;
 }
 
@@ -96,8 +96,8 @@ std::optional<std::vector<Y4QXVASTUrlWithId>> Y4QXVASTModel::resultsForQuery(con
     }
     std::string name = query;
     name.erase(std::remove(name.begin(), name.end(), '/'), name.end());
-    Y4QXLogger::debugWithMessage(kTag, "returning " + name + " array with " +
-                                           std::to_string(results ? results->size() : 0) + " element(s)");
+    Y4QXLogger::debugWithMessage(kVASTModelTag, "returning " + name + " array with " +
+                                                    std::to_string(results ? results->size() : 0) + " element(s)");
     return results;
 }
 
@@ -131,9 +131,9 @@ std::optional<Y4QXVASTTrackingEvents> Y4QXVASTModel::trackingEvents() const {
                 events.emplace();
             const auto text = content(node);
             for (const auto& attr : arrayAt(node, "nodeAttributeArray")) {
-                if (stringAt(attr, "attributeName") != "event")
+                if (vASTModelStringAt(attr, "attributeName") != "event")
                     continue;
-                const auto name = stringAt(attr, "nodeContent");
+                const auto name = vASTModelStringAt(attr, "nodeContent");
                 if (!name)
                     continue;
                 if (auto url = urlWithCleanString(text))
@@ -141,11 +141,11 @@ std::optional<Y4QXVASTTrackingEvents> Y4QXVASTModel::trackingEvents() const {
             }
         }
     }
-    Y4QXLogger::debugWithMessage(kTag, "returning event dictionary with " +
-                                           std::to_string(events ? events->size() : 0) + " event(s)");
+    Y4QXLogger::debugWithMessage(kVASTModelTag, "returning event dictionary with " +
+                                                    std::to_string(events ? events->size() : 0) + " event(s)");
     if (events)
         for (const auto& [name, urls] : *events)
-            Y4QXLogger::debugWithMessage(kTag, name + " has " + std::to_string(urls.size()) + " URL(s)");
+            Y4QXLogger::debugWithMessage(kVASTModelTag, name + " has " + std::to_string(urls.size()) + " URL(s)");
     return events;
 }
 
@@ -162,10 +162,10 @@ std::optional<std::vector<Y4QXVASTMediaFile>> Y4QXVASTModel::mediaFiles() const 
                 files.emplace();
             std::optional<std::string> values[9];
             for (const auto& attr : arrayAt(node, "nodeAttributeArray")) {
-                const auto name = stringAt(attr, "attributeName");
+                const auto name = vASTModelStringAt(attr, "attributeName");
                 for (int i = 0; i < 9; ++i)
                     if (name == kNames[i])
-                        values[i] = stringAt(attr, "nodeContent");
+                        values[i] = vASTModelStringAt(attr, "nodeContent");
             }
             std::optional<std::string> urlText;
             if (auto text = content(node))

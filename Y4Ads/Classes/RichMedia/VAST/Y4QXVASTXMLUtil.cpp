@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kTag = "VAST - XML Util";
+constexpr const char* kVASTXMLUtilTag = "VAST - XML Util";
 
 void initLibxml() {
     static std::once_flag once;
@@ -59,7 +59,7 @@ std::string vastXmlTrim(const std::string& text) {
         const std::string text = formatMessage(msg, args);                                                             \
         va_end(args);                                                                                                  \
         if (!text.empty())                                                                                             \
-            Y4QXLogger::logCall(kTag, prefix + text);                                                                  \
+            Y4QXLogger::logCall(kVASTXMLUtilTag, prefix + text);                                                       \
     }
 
 VAST_XML_HANDLER(vastXmlDocumentErrorHandler, errorWithMessage, "Document parser error: ")
@@ -77,7 +77,7 @@ xmlDocPtr readDocumentLogged(const VastXmlData& data) {
     xmlSetGenericErrorFunc(nullptr, vastXmlDocumentErrorHandler);
     xmlDocPtr doc = readDocument(data);
     if (!doc)
-        Y4QXLogger::errorWithMessage(kTag, "Unable to parse.");
+        Y4QXLogger::errorWithMessage(kVASTXMLUtilTag, "Unable to parse.");
     return doc;
 }
 
@@ -112,11 +112,11 @@ bool vastXmlValidateAgainstSchema(const VastXmlData& data, const VastXmlData& sc
         xmlSchemaFreeValidCtxt(validCtxt);
     }
     if (result == 0)
-        Y4QXLogger::errorWithMessage(kTag, "document is valid");
+        Y4QXLogger::errorWithMessage(kVASTXMLUtilTag, "document is valid");
     else if (result > 0)
-        Y4QXLogger::errorWithMessage(kTag, "document is invalid");
+        Y4QXLogger::errorWithMessage(kVASTXMLUtilTag, "document is invalid");
     else
-        Y4QXLogger::errorWithMessage(kTag, "validation generated an internal error");
+        Y4QXLogger::errorWithMessage(kVASTXMLUtilTag, "validation generated an internal error");
     xmlFreeDoc(doc);
     if (parsedSchema)
         xmlSchemaFree(parsedSchema);
@@ -137,17 +137,17 @@ std::optional<nlohmann::json> vastXmlQueryData(const VastXmlData& data, const st
 std::optional<nlohmann::json> vastXmlPerformXPathQuery(xmlDocPtr doc, const std::string& query) {
     xmlXPathContextPtr context = xmlXPathNewContext(doc);
     if (!context) {
-        Y4QXLogger::errorWithMessage(kTag, "Unable to create XPath context.");
+        Y4QXLogger::errorWithMessage(kVASTXMLUtilTag, "Unable to create XPath context.");
         return std::nullopt;
     }
     xmlXPathObjectPtr object = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(query.c_str()), context);
     if (!object) {
-        Y4QXLogger::errorWithMessage(kTag, "Unable to evaluate XPath.");
+        Y4QXLogger::errorWithMessage(kVASTXMLUtilTag, "Unable to evaluate XPath.");
         xmlXPathFreeContext(context);
         return std::nullopt;
     }
     if (!object->nodesetval) {
-        Y4QXLogger::debugWithMessage(kTag, "Nodes was nil.");
+        Y4QXLogger::debugWithMessage(kVASTXMLUtilTag, "Nodes was nil.");
         xmlXPathFreeObject(object);
         xmlXPathFreeContext(context);
         return std::nullopt;

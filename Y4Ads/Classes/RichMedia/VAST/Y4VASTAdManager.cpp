@@ -7,6 +7,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Core/StringUtils.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVAST2Parser.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTAdProviderLiverail.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTAdProviderS2S.h"
@@ -15,14 +16,9 @@
 #include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
 
 namespace {
+using pf::equalsIgnoringCase;
 
 constexpr const char* kTimeoutOperation = "adProviderLoadAdTimeout";
-
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string wholeNumber(double v) {
     char buffer[64];

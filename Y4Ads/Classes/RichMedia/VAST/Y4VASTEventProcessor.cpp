@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kTag = "VAST - Event Processor";
+constexpr const char* kVASTEventProcessorTag = "VAST - Event Processor";
 const char* const kNames[] = {"start",    "firstQuartile", "midpoint", "thirdQuartile",
                               "complete", "close",         "pause",    "resume"};
 const char* const kLogLines[] = {"Sent track start to url: ",   "Sent firstQuartile to url: ", "Sent midpoint to url: ",
@@ -51,7 +51,7 @@ void Y4VASTEventProcessor::trackEvent(int event) {
         return;
     for (const auto& url : it->second) {
         sendTrackingRequest(url);
-        Y4QXLogger::debugWithMessage(kTag, kLogLines[event] + url);
+        Y4QXLogger::debugWithMessage(kVASTEventProcessorTag, kLogLines[event] + url);
     }
 }
 

@@ -10,7 +10,7 @@
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
 
 namespace {
-constexpr const char* kTag = "VAST - Mediafile Picker";
+constexpr const char* kVASTMediaFilePickerTag = "VAST - Mediafile Picker";
 }
 
 int Y4VASTMediaFilePicker::networkType() {
@@ -32,7 +32,7 @@ bool Y4VASTMediaFilePicker::isMIMETypeCompatible(const Y4QXVASTMediaFile& file) 
 std::optional<Y4QXVASTMediaFile> Y4VASTMediaFilePicker::pickForSize(const std::vector<Y4QXVASTMediaFile>& mediaFiles,
                                                                     double width, double height) {
     const int type = networkType();
-    Y4QXLogger::debugWithMessage(kTag, "NetworkType: " + std::to_string(type));
+    Y4QXLogger::debugWithMessage(kVASTMediaFilePickerTag, "NetworkType: " + std::to_string(type));
     if (type == kNetworkNone)
         return std::nullopt;
     std::vector<const Y4QXVASTMediaFile*> playable;
@@ -55,6 +55,6 @@ std::optional<Y4QXVASTMediaFile> Y4VASTMediaFilePicker::pickForSize(const std::v
     }
     if (!chosen) // every area is farther than the largest integer: the first is as good as any
         chosen = playable.front();
-    Y4QXLogger::debugWithMessage(kTag, "Selected Media File: " + chosen->url().value_or(""));
+    Y4QXLogger::debugWithMessage(kVASTMediaFilePickerTag, "Selected Media File: " + chosen->url().value_or(""));
     return *chosen;
 }

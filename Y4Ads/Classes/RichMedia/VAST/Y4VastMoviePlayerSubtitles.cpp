@@ -44,7 +44,7 @@ std::string trimCueText(const std::string& s) {
 }
 
 // Reads an integer after skipping blanks; 0 when there is none.
-long readInt(const std::string& s, std::size_t& pos, bool& ok) {
+long vastMoviePlayerSubtitlesReadInt(const std::string& s, std::size_t& pos, bool& ok) {
     while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t' || s[pos] == '\n' || s[pos] == '\r'))
         ++pos;
     std::size_t start = pos;
@@ -68,7 +68,7 @@ double Y4VastMoviePlayer::timeFromString(const std::string& text) {
     long parts[4] = {0, 0, 0, 0};
     const char separators[3] = {':', ':', ','};
     for (int i = 0; i < 4 && ok; ++i) {
-        parts[i] = readInt(text, pos, ok);
+        parts[i] = vastMoviePlayerSubtitlesReadInt(text, pos, ok);
         if (!ok) {
             parts[i] = 0;
             break;

@@ -3,7 +3,7 @@
 #include "Y4Marketing/Classes/Promo/Native/Y4PromoEnumerations.h"
 
 namespace {
-std::string orNull(const std::optional<std::string>& s) {
+std::string newsDataOrNull(const std::optional<std::string>& s) {
     return s ? *s : "(null)";
 }
 const char* yesNo(bool b) {
@@ -20,7 +20,7 @@ std::string Y4NewsData::description() const {
         creatives += ")";
     }
     return "[NewsData: MaxConcurrentPrepare=" + std::to_string(m_maxConcurrentPrepare) +
-           ", PrecacheStrategy=" + orNull(Y4PrecacheStrategy::displayNameForType(m_prechacheStrategy)) +
+           ", PrecacheStrategy=" + newsDataOrNull(Y4PrecacheStrategy::displayNameForType(m_prechacheStrategy)) +
            ", IsSwipingEnabled=" + std::to_string(m_isSwipingEnabled ? 1 : 0) +
            ", ShouldCloseOnClick=" + std::to_string(m_shouldCloseOnClick ? 1 : 0) +
            ", LandscapeMode=" + std::to_string(m_landscapeMode ? 1 : 0) + ", Creatives=" + creatives + "]";
@@ -48,9 +48,10 @@ nlohmann::json Y4NewsData::toJson() const {
 std::string Y4ManualNewsData::description() const {
     std::string placements = "(";
     for (const auto p : m_placementPolicy)
-        placements += (placements.size() > 1 ? ", " : "") + orNull(Y4NewsPlacementPolicy::displayNameForType(p));
+        placements +=
+            (placements.size() > 1 ? ", " : "") + newsDataOrNull(Y4NewsPlacementPolicy::displayNameForType(p));
     placements += ")";
-    return "[ManualNewsData: ShowPolicy=" + orNull(Y4NewsShowPolicy::displayNameForType(m_showPolicy)) +
+    return "[ManualNewsData: ShowPolicy=" + newsDataOrNull(Y4NewsShowPolicy::displayNameForType(m_showPolicy)) +
            ", PlacementPolicy=" + placements + ", " + Y4NewsData::description() + "]";
 }
 

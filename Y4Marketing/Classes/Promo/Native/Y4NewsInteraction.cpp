@@ -13,7 +13,7 @@
 
 namespace {
 
-pf::DispatchQueue& backgroundQueue() {
+pf::DispatchQueue& newsInteractionBackgroundQueue() {
     return pf::DispatchQueue::global(pf::QueuePriority::Background);
 }
 
@@ -51,7 +51,8 @@ bool Y4NewsInteraction::opened(const ContextPtr& context) {
     m_newsEventReporter->onNewsOpenWithValidContext(dataOf(context), valid);
     if (context) {
         auto preparer = context->preparer();
-        backgroundQueue().async([preparer] { preparer->startPreparingHandlersForOpenOnQueue(backgroundQueue()); });
+        newsInteractionBackgroundQueue().async(
+            [preparer] { preparer->startPreparingHandlersForOpenOnQueue(newsInteractionBackgroundQueue()); });
     }
     return valid;
 }
@@ -62,8 +63,9 @@ bool Y4NewsInteraction::shownWithHandler(const ContextPtr& context, const Handle
     m_shouldUiCloseOnPause = false;
     m_newsEventReporter->onCreativeShowWithHandlerAndValidContext(dataOf(context), *handler, valid);
     auto preparer = context->preparer();
-    backgroundQueue().async(
-        [preparer, handler] { preparer->startPreparingHandlerForShowOnQueue(handler, backgroundQueue()); });
+    newsInteractionBackgroundQueue().async([preparer, handler] {
+        preparer->startPreparingHandlerForShowOnQueue(handler, newsInteractionBackgroundQueue());
+    });
     checkAndMakeImpressionToBackend(*handler->creativeData());
     return valid;
 }

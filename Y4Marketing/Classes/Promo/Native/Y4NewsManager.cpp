@@ -16,11 +16,11 @@
 #include "Y4Marketing/Classes/Promo/Native/Y4NewsGridDataProxy.h"
 
 namespace {
-pf::DispatchQueue& backgroundQueue() {
+pf::DispatchQueue& newsManagerBackgroundQueue() {
     return pf::DispatchQueue::global(pf::QueuePriority::Background);
 }
 
-pf::Error errorOf(const pf::Notification& n) {
+pf::Error newsManagerErrorOf(const pf::Notification& n) {
     if (const auto* e = std::any_cast<pf::Error>(&n.payload))
         return *e;
     return pf::Error{};
@@ -136,9 +136,9 @@ void Y4NewsManager::prepareNewsCreatives(const ContextPtr& context) {
 
 void Y4NewsManager::startPreparer(const ContextPtr& context) {
     std::weak_ptr<Y4NewsManager> weakSelf = shared_from_this();
-    backgroundQueue().async([weakSelf, context] {
+    newsManagerBackgroundQueue().async([weakSelf, context] {
         context->preparer()->startPreparingHandlersOnQueue([weakSelf, context] { onPreparerDone(weakSelf, context); },
-                                                           backgroundQueue());
+                                                           newsManagerBackgroundQueue());
     });
 }
 
@@ -206,17 +206,17 @@ std::string Y4NewsManager::createCacheDirPath() const {
 
 void Y4NewsManager::onDataParseError(const pf::Notification& n) {
     if (m_reporter)
-        m_reporter->onNewsParseError(nodeOf(n), errorOf(n));
+        m_reporter->onNewsParseError(nodeOf(n), newsManagerErrorOf(n));
 }
 
 void Y4NewsManager::onCreativeParseError(const pf::Notification& n) {
     if (m_reporter)
-        m_reporter->onCreativeParseError(nodeOf(n), errorOf(n));
+        m_reporter->onCreativeParseError(nodeOf(n), newsManagerErrorOf(n));
 }
 
 void Y4NewsManager::onButtonTextParseError(const pf::Notification& n) {
     if (m_reporter)
-        m_reporter->onButtonTextParseError(nodeOf(n), errorOf(n));
+        m_reporter->onButtonTextParseError(nodeOf(n), newsManagerErrorOf(n));
 }
 
 Y4NewsManager::ContextPtr Y4NewsManager::currentNewsContext() const {

@@ -6,7 +6,7 @@
 #include "Y4Marketing/Classes/Promo/Native/Y4PromoEnumerations.h"
 
 namespace {
-std::string orNull(const std::optional<std::string>& s) {
+std::string promoCreativeDataOrNull(const std::optional<std::string>& s) {
     return s ? *s : "(null)";
 }
 
@@ -28,14 +28,14 @@ void putIfSet(nlohmann::json& j, const char* key, const std::optional<std::strin
 } // namespace
 
 std::string Y4PromoCreativeData::description() const {
-    return "PromoCreativeData: Id=" + orNull(m_identifier) + ", Position=" + std::to_string(m_position) +
-           ", Timestamp=" + dateText(m_timeStamp) + ", BackgroundImageUrl=" + orNull(m_backgroundImageUrl) +
-           ", BackgroundImagePosition=" +
-           orNull(Y4CreativeImagePosition::displayNameForType(m_backgroundImagePosition)) +
-           ", OverlayImageUrl=" + orNull(m_overlayImageUrl) +
-           ", OverlayImagePosition=" + orNull(Y4CreativeImagePosition::displayNameForType(m_overlayImagePosition)) +
-           ", ImpressionUrl=" + orNull(m_impressionUrl) + ", ClickUrl=" + orNull(m_clickUrl) +
-           ", ActionUrl=" + orNull(m_actionUrl);
+    return "PromoCreativeData: Id=" + promoCreativeDataOrNull(m_identifier) +
+           ", Position=" + std::to_string(m_position) + ", Timestamp=" + dateText(m_timeStamp) +
+           ", BackgroundImageUrl=" + promoCreativeDataOrNull(m_backgroundImageUrl) + ", BackgroundImagePosition=" +
+           promoCreativeDataOrNull(Y4CreativeImagePosition::displayNameForType(m_backgroundImagePosition)) +
+           ", OverlayImageUrl=" + promoCreativeDataOrNull(m_overlayImageUrl) + ", OverlayImagePosition=" +
+           promoCreativeDataOrNull(Y4CreativeImagePosition::displayNameForType(m_overlayImagePosition)) +
+           ", ImpressionUrl=" + promoCreativeDataOrNull(m_impressionUrl) +
+           ", ClickUrl=" + promoCreativeDataOrNull(m_clickUrl) + ", ActionUrl=" + promoCreativeDataOrNull(m_actionUrl);
 }
 
 nlohmann::json Y4PromoCreativeData::toJson() const {
@@ -54,9 +54,10 @@ nlohmann::json Y4PromoCreativeData::toJson() const {
 }
 
 std::string Y4NewsCreativeData::description() const {
-    return "[NewsCreativeData: NewsId=" + std::to_string(m_newsId) + ", ButtonText=" + orNull(m_buttonText) +
-           ", ButtonType=" + orNull(Y4ButtonType::displayNameForType(m_buttonType)) +
-           ", AdvertisedAppId=" + orNull(m_advertisedAppId) +
+    return "[NewsCreativeData: NewsId=" + std::to_string(m_newsId) +
+           ", ButtonText=" + promoCreativeDataOrNull(m_buttonText) +
+           ", ButtonType=" + promoCreativeDataOrNull(Y4ButtonType::displayNameForType(m_buttonType)) +
+           ", AdvertisedAppId=" + promoCreativeDataOrNull(m_advertisedAppId) +
            ", IsAdvertisedAppInstalled=" + std::to_string(isAdvertisedAppInstalled() ? 1 : 0) +
            ", IsPanoramicView=" + std::to_string(m_panoramicView ? 1 : 0) + ", " + Y4PromoCreativeData::description();
 }
@@ -74,9 +75,10 @@ nlohmann::json Y4NewsCreativeData::toJson() const {
 }
 
 std::string Y4ManualNewsCreativeData::description() const {
-    return "[ManualNewsCreativeData: ButtonImageUrl=" + orNull(m_buttonImageUrl) +
-           ", ButtonImpressionUrl=" + orNull(m_buttonImpressionUrl) + ", ButtonClickUrl=" + orNull(m_buttonClickUrl) +
-           ", ButtonEffect=" + orNull(m_buttonEffect) + ", " + Y4NewsCreativeData::description() + "]";
+    return "[ManualNewsCreativeData: ButtonImageUrl=" + promoCreativeDataOrNull(m_buttonImageUrl) +
+           ", ButtonImpressionUrl=" + promoCreativeDataOrNull(m_buttonImpressionUrl) +
+           ", ButtonClickUrl=" + promoCreativeDataOrNull(m_buttonClickUrl) +
+           ", ButtonEffect=" + promoCreativeDataOrNull(m_buttonEffect) + ", " + Y4NewsCreativeData::description() + "]";
 }
 
 nlohmann::json Y4ManualNewsCreativeData::toJson() const {

@@ -11,7 +11,7 @@
 namespace {
 using IH = Y4PromoCreativeImageHandler;
 
-pf::Error errorOf(const pf::Notification& n) {
+pf::Error promoCreativeHandlerObserverErrorOf(const pf::Notification& n) {
     if (const auto* e = std::any_cast<pf::Error>(&n.payload))
         return *e;
     return pf::Error{};
@@ -30,17 +30,19 @@ struct ImageCalls {
 
 void observe(const void* observer, const IH* image, ImageCalls calls) {
     auto& center = pf::NotificationCenter::defaultCenter();
-    center.addObserver(observer, IH::kCacheReadError, image,
-                       [c = calls.cacheReadError](const pf::Notification& n) { c(errorOf(n)); });
+    center.addObserver(observer, IH::kCacheReadError, image, [c = calls.cacheReadError](const pf::Notification& n) {
+        c(promoCreativeHandlerObserverErrorOf(n));
+    });
     center.addObserver(observer, IH::kZeroCacheReadError, image,
                        [c = calls.zeroCacheReadError](const pf::Notification&) { c(); });
     center.addObserver(observer, IH::kCacheWriteError, image, [c = calls.cacheWriteError](const pf::Notification& n) {
-        c(n.userInfo().value("sizeKey", std::int64_t{0}), errorOf(n));
+        c(n.userInfo().value("sizeKey", std::int64_t{0}), promoCreativeHandlerObserverErrorOf(n));
     });
     center.addObserver(observer, IH::kDownloadStart, image,
                        [c = calls.downloadStart](const pf::Notification&) { c(); });
-    center.addObserver(observer, IH::kDownloadError, image,
-                       [c = calls.downloadError](const pf::Notification& n) { c(errorOf(n)); });
+    center.addObserver(observer, IH::kDownloadError, image, [c = calls.downloadError](const pf::Notification& n) {
+        c(promoCreativeHandlerObserverErrorOf(n));
+    });
     center.addObserver(observer, IH::kPrepareStart, image, [c = calls.prepareStart](const pf::Notification&) { c(); });
     center.addObserver(observer, IH::kPrepareFinish, image, [c = calls.prepareFinish](const pf::Notification& n) {
         c(n.userInfo().value("cacheKey", false));

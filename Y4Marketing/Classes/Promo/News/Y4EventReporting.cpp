@@ -24,17 +24,17 @@
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
 namespace {
-std::shared_ptr<Y4EventReporting>& sharedSlot() {
+std::shared_ptr<Y4EventReporting>& eventReportingSharedSlot() {
     static std::shared_ptr<Y4EventReporting> queue;
     return queue;
 }
-bool s_consoleLogs = false;
+bool s_eventReportingConsoleLogs = false;
 
 std::string filePath() {
     return pf::joinPath(pf::Sandbox::documentsPath(), Y4EventReporting::kFileName);
 }
 
-bool online() {
+bool eventReportingOnline() {
     return Y4ReachabilityObserver::sharedObserver()->hasInternetReachability();
 }
 
@@ -108,26 +108,26 @@ std::shared_ptr<Y4EventReportingItem> Y4EventReportingItem::decode(const pf::Pli
 // --- Class operations
 
 bool Y4EventReporting::startSession() {
-    if (!sharedSlot()) {
-        sharedSlot() = loadEvents();
-        sharedSlot()->initEventsReporting();
+    if (!eventReportingSharedSlot()) {
+        eventReportingSharedSlot() = loadEvents();
+        eventReportingSharedSlot()->initEventsReporting();
     }
-    sharedSlot()->resetSessionParams();
-    sharedSlot()->sendNextEventToGAE();
+    eventReportingSharedSlot()->resetSessionParams();
+    eventReportingSharedSlot()->sendNextEventToGAE();
     return true;
 }
 
 std::shared_ptr<Y4EventReporting> Y4EventReporting::sharedQueue() {
-    return sharedSlot();
+    return eventReportingSharedSlot();
 }
 
 void Y4EventReporting::resetForTests() {
-    if (sharedSlot()) {
-        pf::NotificationCenter::defaultCenter().removeObserver(sharedSlot().get());
-        pf::RunLoop::main().cancelPreviousPerformRequests(sharedSlot().get());
+    if (eventReportingSharedSlot()) {
+        pf::NotificationCenter::defaultCenter().removeObserver(eventReportingSharedSlot().get());
+        pf::RunLoop::main().cancelPreviousPerformRequests(eventReportingSharedSlot().get());
     }
-    sharedSlot().reset();
-    s_consoleLogs = false;
+    eventReportingSharedSlot().reset();
+    s_eventReportingConsoleLogs = false;
 }
 
 Y4EventReporting::~Y4EventReporting() {
@@ -147,11 +147,11 @@ void Y4EventReporting::initEventsReporting() {
 }
 
 bool Y4EventReporting::consoleLogs() {
-    return s_consoleLogs || Y4News::sharedNews()->debugMode();
+    return s_eventReportingConsoleLogs || Y4News::sharedNews()->debugMode();
 }
 
 void Y4EventReporting::setConsoleLogsEnabled(bool enabled) {
-    s_consoleLogs = enabled;
+    s_eventReportingConsoleLogs = enabled;
 }
 
 bool Y4EventReporting::isReportingEnabled() {
@@ -166,7 +166,7 @@ std::optional<std::string> Y4EventReporting::getReportingId() {
 void Y4EventReporting::logEventForNewsItemWithParamsShouldSendNow(const std::string& eventType,
                                                                   const std::shared_ptr<Y4NewsItem>& newsItem,
                                                                   const nlohmann::json* params, bool shouldSendNow) {
-    auto queue = sharedSlot();
+    auto queue = eventReportingSharedSlot();
     if (eventType.empty() || !queue || !isReportingEnabled())
         return;
     if (static_cast<int>(queue->m_eventsToSend.size()) > kMaxQueuedEvents)
@@ -204,7 +204,7 @@ void Y4EventReporting::logEventNoImpForCacheNews(const std::string& reason) {
 
 void Y4EventReporting::logEventErrorForNewsItemWithReasonOnlyIfNetConnection(
     const std::shared_ptr<Y4NewsItem>& newsItem, const std::string& reason, bool onlyIfNetConnection) {
-    if (onlyIfNetConnection && !online())
+    if (onlyIfNetConnection && !eventReportingOnline())
         return;
     const nlohmann::json params{{"reason", reason}};
     logEventForNewsItemWithParamsShouldSendNow("error", newsItem, &params, true);
@@ -277,7 +277,7 @@ void Y4EventReporting::resetSessionParams() {
 }
 
 void Y4EventReporting::sendNextEventToGAE() {
-    if (m_eventsToSend.empty() || retryLimitReached() || !online())
+    if (m_eventsToSend.empty() || retryLimitReached() || !eventReportingOnline())
         return;
     sendEventToGAE(m_eventsToSend.front());
 }
@@ -354,7 +354,7 @@ void Y4EventReporting::appWillExit(bool background) {
     const double shownAt = news->newsShownTimestamp();
     const double now = pf::Date::now().secondsSinceReference;
     auto item = Y4News::getNewsSplashItem();
-    if (!item || !online())
+    if (!item || !eventReportingOnline())
         return;
     nlohmann::json params;
     params["step"] = step.value_or("startup");

@@ -16,6 +16,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Core/StringUtils.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/UI/ActivityIndicatorView.h"
@@ -36,9 +37,7 @@
 #include "Y4Marketing/Classes/Utils/Zip/Y4ExtractZip.h"
 
 namespace {
-double now1970() {
-    return pf::Date::now().timeIntervalSince1970();
-}
+using pf::startsWith;
 
 std::string ms(double seconds) {
     return Y4Utils::getDurationStringInMs(seconds);
@@ -48,14 +47,6 @@ void report(const std::string& type, const std::shared_ptr<Y4NewsItem>& item, co
     Y4EventReporting::logEventForNewsItemWithParamsShouldSendNow(type, item, &params, true);
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-bool startsWith(const std::string& s, const std::string& prefix) {
-    return s.rfind(prefix, 0) == 0;
-}
 } // namespace
 
 std::shared_ptr<Y4HTMLNewsViewController>
@@ -149,7 +140,7 @@ bool Y4HTMLNewsViewController::hasCachedIndexHTML() {
     if (pf::isDirectory(dir)) {
         // Hex digits in either case name the same hash; a strict compare would unpack again on every load.
         const auto actual = Y4URLUtils::sha1StringForFile(getCachedIndexHTMLPath());
-        if (actual && lower(*actual) == lower(*sha1))
+        if (actual && pf::lowercasedAscii(*actual) == pf::lowercasedAscii(*sha1))
             return true;
         std::error_code ec;
         if (std::filesystem::is_empty(dir, ec))
@@ -216,7 +207,7 @@ void Y4HTMLNewsViewController::loadWebViewNews(bool allowDownload) {
 }
 
 std::string Y4HTMLNewsViewController::getIndexUrlWithParams(const std::string& url) {
-    m_newsRequestTs1970 = now1970();
+    m_newsRequestTs1970 = pf::Date::now().timeIntervalSince1970();
     auto news = Y4News::sharedNews();
     nlohmann::ordered_json p = nlohmann::ordered_json::object();
     p["landscape"] = isBaseOrientationLandscape() ? "true" : "false";
@@ -240,7 +231,7 @@ void Y4HTMLNewsViewController::getIndexFromCDN(const std::string& pageUrl) {
     const std::string sha1 = Y4AppsGrid::sharedAppsGrid()->newsZIPIndexSHA1().value_or("");
     const std::string folder = pf::deletingLastPathComponent(Y4URLUtils::getUrlWithoutParams(pageUrl));
     const std::string zipUrl = folder + "/" + sha1 + ".zip";
-    m_newsIndexZIPLoadTs1970 = now1970();
+    m_newsIndexZIPLoadTs1970 = pf::Date::now().timeIntervalSince1970();
     auto request = Y4AsyncHttpRequest::initWithURLHttpMethod(zipUrl, "GET");
     request->setIsContentTypeJSON(false);
     request->setCountsAsBackgroundWork(true); // the screen waits for it
@@ -270,7 +261,8 @@ void Y4HTMLNewsViewController::gotIndexFromCDN(Y4AsyncHttpRequest& request) {
     const auto& body = request.receivedData();
     pf::writeFileAtomically(zipPath, body ? *body : std::vector<std::uint8_t>());
     if (m_newsItem && m_newsItem->newsId())
-        report("zip-load", m_newsItem, {{"duration", ms(now1970() - m_newsIndexZIPLoadTs1970)}});
+        report("zip-load", m_newsItem,
+               {{"duration", ms(pf::Date::now().timeIntervalSince1970() - m_newsIndexZIPLoadTs1970)}});
     std::weak_ptr<Y4HTMLNewsViewController> weak =
         std::static_pointer_cast<Y4HTMLNewsViewController>(shared_from_this());
     m_unzip = Y4ExtractZip::initWithZIPPathWithDestPathWithCompletition(
@@ -319,7 +311,7 @@ void Y4HTMLNewsViewController::webViewDidFinishLoad(pf::WebView&) {
         m_isPageReload = false;
         callJSInit();
     }
-    m_newsLoadedTs1970 = now1970();
+    m_newsLoadedTs1970 = pf::Date::now().timeIntervalSince1970();
     auto self = shared_from_this();
     if (m_newsItem && m_newsItem->newsId() && !m_isLoadError) {
         report("load", m_newsItem, {{"duration", ms(m_newsLoadedTs1970 - m_newsRequestTs1970)}});
@@ -347,7 +339,7 @@ bool Y4HTMLNewsViewController::webViewShouldStartLoadWithRequestNavigationType(p
                                                                                pf::WebNavigationType type) {
     if (url == "about:blank")
         return false;
-    if (lower(url.substr(0, std::min<size_t>(url.size(), 8))) == "y4event:") {
+    if (pf::lowercasedAscii(url.substr(0, std::min<size_t>(url.size(), 8))) == "y4event:") {
         std::string rest = url.substr(8);
         if (startsWith(rest, "//"))
             rest = rest.substr(2);
@@ -477,7 +469,7 @@ void Y4HTMLNewsViewController::viewDidAppear(bool animated) {
     Y4BaseViewController::viewDidAppear(animated);
     if (m_htmlWebView && pf::WebView::isEngineLoaded())
         awaitFirstPicture(m_htmlWebView->pictureCount(), 250);
-    m_newsDidAppearTs1970 = now1970();
+    m_newsDidAppearTs1970 = pf::Date::now().timeIntervalSince1970();
     callJSInit();
     showCloseButton();
     if (isBaseClass() && m_newsItem)
@@ -594,7 +586,7 @@ void Y4HTMLNewsViewController::closeTracker() {
     p["dtAppStart"] = ms(m_newsRequestTs1970 - appStart);
     p["dtLoad"] = ms(m_newsLoadedTs1970 - m_newsRequestTs1970);
     p["dtWait"] = ms(m_newsDidAppearTs1970 - m_newsLoadedTs1970);
-    p["dtClose"] = ms(now1970() - m_newsDidAppearTs1970);
+    p["dtClose"] = ms(pf::Date::now().timeIntervalSince1970() - m_newsDidAppearTs1970);
     if (Y4EventReporting::isReportingEnabled()) {
         p["sessions"] = m_newsItem->getSessionsCountString();
         p["cacheDuration"] = m_newsItem->getCachedDurationString();

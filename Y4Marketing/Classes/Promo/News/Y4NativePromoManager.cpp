@@ -22,7 +22,7 @@
 
 namespace {
 
-std::shared_ptr<Y4NativePromoManager>& sharedSlot() {
+std::shared_ptr<Y4NativePromoManager>& nativePromoManagerSharedSlot() {
     static std::shared_ptr<Y4NativePromoManager> manager;
     return manager;
 }
@@ -41,7 +41,7 @@ std::shared_ptr<Y4NewsDelegate> newsDelegate() {
 } // namespace
 
 bool Y4NativePromoManager::isEnabled() {
-    return sharedSlot() != nullptr;
+    return nativePromoManagerSharedSlot() != nullptr;
 }
 
 bool Y4NativePromoManager::isEnabledAndActive() {
@@ -49,7 +49,7 @@ bool Y4NativePromoManager::isEnabledAndActive() {
 }
 
 std::shared_ptr<Y4NativePromoManager> Y4NativePromoManager::sharedManager() {
-    return sharedSlot();
+    return nativePromoManagerSharedSlot();
 }
 
 void Y4NativePromoManager::enableNativePromo() {
@@ -57,9 +57,9 @@ void Y4NativePromoManager::enableNativePromo() {
 }
 
 void Y4NativePromoManager::enableNativePromoWithDelegate(std::weak_ptr<Y4NativePromoManagerDelegate> delegate) {
-    if (sharedSlot())
+    if (nativePromoManagerSharedSlot())
         return;
-    sharedSlot().reset(new Y4NativePromoManager(std::move(delegate)));
+    nativePromoManagerSharedSlot().reset(new Y4NativePromoManager(std::move(delegate)));
 }
 
 Y4NativePromoManager::Y4NativePromoManager(std::weak_ptr<Y4NativePromoManagerDelegate> delegate)
@@ -281,10 +281,11 @@ void Y4NativePromoManager::newsClosed(const pf::Notification& n) {
         if (!managerDelegate())
             return;
         if (m_manualNewsInteraction->nonClassicEnabled())
-            pf::RunLoop::main().schedule(0.1, [weak = std::weak_ptr<Y4NativePromoManager>(sharedSlot())] {
-                if (auto self = weak.lock())
-                    self->manualNewsCloseCallback();
-            });
+            pf::RunLoop::main().schedule(0.1,
+                                         [weak = std::weak_ptr<Y4NativePromoManager>(nativePromoManagerSharedSlot())] {
+                                             if (auto self = weak.lock())
+                                                 self->manualNewsCloseCallback();
+                                         });
         else
             manualNewsCloseCallback();
     }
@@ -327,6 +328,6 @@ void Y4NativePromoManager::processNotificationWillTerminate() {
 }
 
 void Y4NativePromoManager::resetForTests() {
-    sharedSlot().reset();
+    nativePromoManagerSharedSlot().reset();
     resignedFlag() = false;
 }

@@ -12,6 +12,7 @@
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Core/StringUtils.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Services/MessageComposer.h"
 #include "Platform/UI/Application.h"
@@ -33,7 +34,8 @@
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
 namespace {
-std::shared_ptr<Y4News>& sharedSlot() {
+using pf::startsWith;
+std::shared_ptr<Y4News>& newsSharedSlot() {
     static std::shared_ptr<Y4News> news;
     return news;
 }
@@ -70,10 +72,6 @@ std::int64_t numberForKey(const char* key) {
     return value->asInteger();
 }
 
-bool startsWith(const std::string& s, const std::string& prefix) {
-    return s.rfind(prefix, 0) == 0;
-}
-
 // The percent-decoded "y4msg://" link inside an http link's "redirectUrl=" pieces, if any.
 std::optional<std::string> smsLinkInRedirect(const std::string& url) {
     if (!startsWith(url, "http://"))
@@ -108,21 +106,21 @@ Y4News::~Y4News() {
 }
 
 std::shared_ptr<Y4News> Y4News::sharedNews() {
-    if (!sharedSlot())
-        sharedSlot() = std::make_shared<Y4News>();
-    return sharedSlot();
+    if (!newsSharedSlot())
+        newsSharedSlot() = std::make_shared<Y4News>();
+    return newsSharedSlot();
 }
 
 bool Y4News::hasSharedNews() {
-    return sharedSlot() != nullptr;
+    return newsSharedSlot() != nullptr;
 }
 
 void Y4News::setSharedNews(std::shared_ptr<Y4News> news) {
-    sharedSlot() = std::move(news);
+    newsSharedSlot() = std::move(news);
 }
 
 void Y4News::resetSharedForTests() {
-    sharedSlot().reset();
+    newsSharedSlot().reset();
 }
 
 std::optional<std::string> Y4News::newsLoadStep() const {

@@ -23,11 +23,7 @@
 #include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
-namespace {
-double now1970() {
-    return pf::Date::now().timeIntervalSince1970();
-}
-} // namespace
+namespace {} // namespace
 
 std::shared_ptr<Y4VideoNewsViewController>
 Y4VideoNewsViewController::initWithNewsItem(const std::shared_ptr<Y4NewsItem>& item) {
@@ -259,7 +255,7 @@ void Y4VideoNewsViewController::viewWillAppear(bool animated) {
 
 void Y4VideoNewsViewController::viewDidAppear(bool animated) {
     Y4BaseViewController::viewDidAppear(animated);
-    m_newsDidAppearTs1970 = now1970();
+    m_newsDidAppearTs1970 = pf::Date::now().timeIntervalSince1970();
     impTracker();
     showCloseButton();
     if (m_videoNews)
@@ -333,7 +329,7 @@ void Y4VideoNewsViewController::closeTracker() {
     if (!m_videoNews || !m_videoNews->newsCloseUrl() || m_videoNews->newsCloseUrl()->empty())
         return;
     nlohmann::ordered_json p = nlohmann::ordered_json::object();
-    p["dtClose"] = Y4Utils::getDurationStringInMs(now1970() - m_newsDidAppearTs1970);
+    p["dtClose"] = Y4Utils::getDurationStringInMs(pf::Date::now().timeIntervalSince1970() - m_newsDidAppearTs1970);
     if (Y4EventReporting::isReportingEnabled()) {
         p["sessions"] = m_videoNews->getSessionsCountString();
         p["cacheDuration"] = m_videoNews->getCachedDurationString();

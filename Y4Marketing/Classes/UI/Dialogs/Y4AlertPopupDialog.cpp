@@ -7,9 +7,7 @@
 #include "Y4Marketing/Classes/UI/UIImage_Y4UniversalResources.h"
 
 namespace {
-pf::Size sizeOf(const std::shared_ptr<pf::Image>& image) {
-    return image ? image->size() : pf::Size{};
-}
+using pf::sizeOf;
 } // namespace
 
 Y4AlertPopupDialog::Y4AlertPopupDialog(std::optional<std::string> title, std::string subtitle)

@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char *kFileWriteException = "FileWriteException";
 constexpr const char *kFileReadException = "FileReadException";
-constexpr unsigned kCopyBufferSize = 16384;
+constexpr unsigned kExtractZipCopyBufferSize = 16384;
 constexpr double kProgressStep = 0.05;
 constexpr double kThreadPriority = 0.3;
 
@@ -172,12 +172,12 @@ void Y4ExtractZip::extractCurrentEntry(Y4ZipArchiveReader &reader, const std::st
         throw Y4ExtractFileException(kFileWriteException, "Cannot create file " + target);
 
     reader.openCurrentEntry();
-    std::vector<char> buffer(kCopyBufferSize);
+    std::vector<char> buffer(kExtractZipCopyBufferSize);
     try {
         for (;;) {
             int n = 0;
             try {
-                n = reader.readCurrentEntry(buffer.data(), kCopyBufferSize);
+                n = reader.readCurrentEntry(buffer.data(), kExtractZipCopyBufferSize);
             } catch (const std::exception &) {
                 throw Y4ExtractFileException(kFileReadException, "Cannot read from file");
             }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr unsigned kCopyBufferSize = 16384;
+constexpr unsigned kZipArchiveCopyBufferSize = 16384;
 constexpr unsigned long kUnixHost = 3; // "version made by" high byte of archives made on Unix
 
 unzFile asUnz(void *p) {
@@ -195,7 +195,7 @@ void Y4ZipArchiveWriter::addFileWithName(const std::string &filePath, const std:
                                             Z_DEFLATED, Z_DEFAULT_COMPRESSION, zip64);
         r != ZIP_OK)
         fail("cannot add entry " + entryName, r);
-    char buffer[kCopyBufferSize];
+    char buffer[kZipArchiveCopyBufferSize];
     for (;;) {
         const std::size_t n = std::fread(buffer, 1, sizeof buffer, in.get());
         if (n > 0) {

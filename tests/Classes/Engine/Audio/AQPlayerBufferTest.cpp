@@ -9,7 +9,7 @@
 namespace corvo::test {
 namespace {
 
-constexpr int kRate = 22050;
+constexpr int kAQPlayerBufferRate = 22050;
 
 class Finished : public AQPlayerBufferDelegate {
 public:
@@ -32,7 +32,7 @@ protected:
 };
 
 TEST_F(AQPlayerBufferTest, TheQozVoiceIsFasterAndPeaksAt25000) {
-    const Samples take = tone(2 * kRate, 300, 10000);
+    const Samples take = tone(2 * kAQPlayerBufferRate, 300, 10000);
     auto delegate = std::make_shared<Finished>();
     auto b = AQPlayerBuffer::initWithAudioWithLengthAndDelegate(take.data(), int(take.size()), delegate);
     EXPECT_TRUE(b->isReady());
@@ -45,7 +45,7 @@ TEST_F(AQPlayerBufferTest, TheQozVoiceIsFasterAndPeaksAt25000) {
     EXPECT_TRUE(delegate->onMain);
     EXPECT_TRUE(b->isProcessed());
     EXPECT_TRUE(b->isReady());
-    EXPECT_NEAR(double(b->audioBufferLen()), 2.0 * kRate / 1.15, 0.05 * kRate);
+    EXPECT_NEAR(double(b->audioBufferLen()), 2.0 * kAQPlayerBufferRate / 1.15, 0.05 * kAQPlayerBufferRate);
     const Samples out(b->audioBuffer(), b->audioBuffer() + b->audioBufferLen());
     EXPECT_NEAR(peakOf(out), 25000, 1);
     b->convertAudioToHolliksVoice(); // a processed buffer ignores further requests
@@ -53,17 +53,17 @@ TEST_F(AQPlayerBufferTest, TheQozVoiceIsFasterAndPeaksAt25000) {
 }
 
 TEST_F(AQPlayerBufferTest, ASlowerVoiceGrowsTheBuffer) {
-    const Samples take = tone(kRate, 300, 10000);
+    const Samples take = tone(kAQPlayerBufferRate, 300, 10000);
     auto b = AQPlayerBuffer::initWithAudioWithLength(take.data(), int(take.size()));
     b->setDefaultThreadPriority(true);
     b->convertAudioToHolliksVoice();
     ASSERT_TRUE(waitForThread(b));
     EXPECT_TRUE(b->isProcessed());
-    EXPECT_NEAR(double(b->audioBufferLen()), kRate / 0.7, 0.05 * kRate);
+    EXPECT_NEAR(double(b->audioBufferLen()), kAQPlayerBufferRate / 0.7, 0.05 * kAQPlayerBufferRate);
 }
 
 TEST_F(AQPlayerBufferTest, ACancelledConversionLeavesTheSamplesAndIsNotProcessed) {
-    const Samples take = tone(60 * kRate, 300, 10000);
+    const Samples take = tone(60 * kAQPlayerBufferRate, 300, 10000);
     auto delegate = std::make_shared<Finished>();
     auto b = AQPlayerBuffer::initWithAudioWithLengthAndDelegate(take.data(), int(take.size()), delegate);
     b->convertAudioToQozsVoice();

@@ -14,7 +14,7 @@
 namespace corvo::test {
 namespace {
 
-constexpr int kRate = 22050;
+constexpr int kAQPlayerRate = 22050;
 
 class AQPlayerTest : public AudioTestEnv {
 protected:
@@ -43,7 +43,7 @@ TEST_F(AQPlayerTest, ALoneMixedSourcePlaysAndStopsByItselfOnceDry) {
     int stops = 0;
     pf::NotificationCenter::defaultCenter().addObserver(this, "playbackQueueStopped", nullptr,
                                                         [&](const pf::Notification&) { ++stops; });
-    const Samples sound = tone(kRate / 2, 440, 9000);
+    const Samples sound = tone(kAQPlayerRate / 2, 440, 9000);
     AQPlayer player;
     player.setStreamFormat(getRecordFormat());
     auto source = AQPlayerFile::initWithPath(soundFile("prop.wav", sound));
@@ -64,7 +64,7 @@ TEST_F(AQPlayerTest, ALoneMixedSourcePlaysAndStopsByItselfOnceDry) {
 TEST_F(AQPlayerTest, MixedSourcesAddUpBySumMinusProduct) {
     AQPlayer player;
     player.setStreamFormat(getRecordFormat());
-    const std::string half = soundFile("half.wav", Samples(kRate, 16384));
+    const std::string half = soundFile("half.wav", Samples(kAQPlayerRate, 16384));
     player.addSource(AQPlayerFile::initWithPath(half));
     player.addSource(AQPlayerFile::initWithPath(half));
     runFor(0.5);
@@ -81,7 +81,7 @@ TEST_F(AQPlayerTest, StartNoticeOncePerStartWithTheTimeOfTheReport) {
         this, "playbackQueueStarted", nullptr,
         [&](const pf::Notification& n) { starts.push_back(std::any_cast<pf::Date>(n.payload).secondsSinceReference); });
     AQPlayer player;
-    player.openFile(soundFile("tap.wav", tone(kRate / 5, 600, 8000)));
+    player.openFile(soundFile("tap.wav", tone(kAQPlayerRate / 5, 600, 8000)));
     const double requested = pf::RunLoop::main().now();
     ASSERT_EQ(player.beginPlayback(false), pf::kAudioNoError);
     EXPECT_TRUE(player.playbackRequested());
@@ -113,7 +113,7 @@ TEST_F(AQPlayerTest, TheMicrophoneRestsWhileThePlayerPlays) {
     AQRecorder recorder;
     AQPlayer player;
     player.setRecorder(&recorder);
-    player.openFile(soundFile("say.wav", tone(kRate / 4, 500, 8000)));
+    player.openFile(soundFile("say.wav", tone(kAQPlayerRate / 4, 500, 8000)));
     player.beginPlayback(false);
     EXPECT_TRUE(recorder.skipInput());
     EXPECT_TRUE(recorder.soundProcessing()->clearRequested());
@@ -144,9 +144,9 @@ TEST_F(AQPlayerTest, FilesThatCannotBeOpenedArePrintedAndLeaveThePlayerIdle) {
 }
 
 TEST_F(AQPlayerTest, PlaysTheVoiceProcessorsAnswer) {
-    SoundProcessing processor(15 * kRate, 2048);
+    SoundProcessing processor(15 * kAQPlayerRate, 2048);
     processor.setRandomSeed(3);
-    const Samples take = concat({silence(2206 * 2), tone(kRate, 250, 12000), silence(2206 * 8)});
+    const Samples take = concat({silence(2206 * 2), tone(kAQPlayerRate, 250, 12000), silence(2206 * 8)});
     for (std::size_t pos = 0; pos + 2206 <= take.size() && !processor.utteranceFinished(); pos += 2206)
         processor.processInput(take.data() + pos, 2206);
     processor.finishUtterance();

@@ -11,14 +11,14 @@
 namespace corvo::test {
 namespace {
 
-constexpr int kRate = 22050;
-constexpr int kBuffer = 2206;
+constexpr int kAQRecorderRate = 22050;
+constexpr int kAQRecorderBuffer = 2206;
 
 class AQRecorderTest : public AudioTestEnv {
 protected:
     // Moves time on until the microphone has handed over n more buffers.
     void runBuffers(int n) {
-        const auto target = (m_backend->microphoneFramesDelivered() / kBuffer + n) * kBuffer;
+        const auto target = (m_backend->microphoneFramesDelivered() / kAQRecorderBuffer + n) * kAQRecorderBuffer;
         while (m_backend->microphoneFramesDelivered() < target)
             runFor(0.01);
     }
@@ -75,7 +75,8 @@ TEST_F(AQRecorderTest, AfterPlaybackFourBuffersPassThenTheFifthClearsAndIsProces
 
 TEST_F(AQRecorderTest, TheAnswerIsBuiltUnderTheTalkAnimationsLockBeforeTheTakeIsDone) {
     const std::string mic = tempPath("mic.wav");
-    writeWav(mic, concat({silence(kBuffer * 3), tone(kRate, 260, 12000), silence(kRate * 2)}));
+    writeWav(mic,
+             concat({silence(kAQRecorderBuffer * 3), tone(kAQRecorderRate, 260, 12000), silence(kAQRecorderRate * 2)}));
     installMicrophone(mic);
     AQRecorder recorder;
     LockCheckingReceiver receiver;
@@ -86,8 +87,8 @@ TEST_F(AQRecorderTest, TheAnswerIsBuiltUnderTheTalkAnimationsLockBeforeTheTakeIs
     ASSERT_TRUE(recorder.takeDone());
     auto* sp = recorder.soundProcessing();
     EXPECT_GT(sp->outputPeak(), 0.5f); // built before takeDone was set
-    Samples out(kRate);
-    EXPECT_GT(sp->readOutput(out.data(), 0, kRate), 0);
+    Samples out(kAQRecorderRate);
+    EXPECT_GT(sp->readOutput(out.data(), 0, kAQRecorderRate), 0);
     EXPECT_GE(receiver.calls, 2);
     EXPECT_TRUE(receiver.heldEveryTime);
     recorder.endRecording();

@@ -11,8 +11,8 @@
 namespace corvo::test {
 namespace {
 
-constexpr int kRate = 22050;
-constexpr int kBuffer = 2206;
+constexpr int kSoundProcessingRate = 22050;
+constexpr int kSoundProcessingBuffer = 2206;
 
 class FakeReceiver : public SoundChunkReceiver {
 public:
@@ -31,16 +31,16 @@ public:
 class SoundProcessingTest : public AudioTestEnv {
 protected:
     std::unique_ptr<SoundProcessing> make(int seconds = 15) {
-        auto sp = std::make_unique<SoundProcessing>(seconds * kRate, 2048);
+        auto sp = std::make_unique<SoundProcessing>(seconds * kSoundProcessingRate, 2048);
         sp->setRandomSeed(1);
         return sp;
     }
     // Hands the samples over in recorder buffers, stopping once the utterance has ended.
     static void feed(SoundProcessing& sp, const Samples& s) {
-        for (std::size_t pos = 0; pos < s.size() && !sp.utteranceFinished(); pos += kBuffer)
-            sp.processInput(s.data() + pos, int(std::min<std::size_t>(kBuffer, s.size() - pos)));
+        for (std::size_t pos = 0; pos < s.size() && !sp.utteranceFinished(); pos += kSoundProcessingBuffer)
+            sp.processInput(s.data() + pos, int(std::min<std::size_t>(kSoundProcessingBuffer, s.size() - pos)));
     }
-    static Samples buffer(int value) { return Samples(kBuffer, std::int16_t(value)); }
+    static Samples buffer(int value) { return Samples(kSoundProcessingBuffer, std::int16_t(value)); }
     static Samples answer(SoundProcessing& sp) {
         Samples out(std::size_t(sp.sampleCapacity()));
         out.resize(std::size_t(sp.readOutput(out.data(), 0, int(out.size()))));
@@ -55,7 +55,7 @@ protected:
         const float* p = sp.phrase(slot);
         for (int j = 0; j < len; j += 97) {
             const int i = sp.outputCount() - len + j;
-            const double tremolo = 0.7 + 0.3 * std::sin(double(i) * 125.0 * M_PI / kRate); // 62.5 Hz
+            const double tremolo = 0.7 + 0.3 * std::sin(double(i) * 125.0 * M_PI / kSoundProcessingRate); // 62.5 Hz
             if (std::fabs(out[i] - p[j] * tremolo) > 1e-5)
                 return false;
         }
@@ -69,23 +69,26 @@ protected:
     }
     // Two loud parts with a pause between them: the take is split at the pause.
     static Samples twoPartTake(double secondPartHz = 330) {
-        return concat({silence(kBuffer * 2), tone(std::size_t(1.2 * kRate), 220, 12000),
-                       silence(std::size_t(0.3 * kRate)), tone(std::size_t(1.2 * kRate), secondPartHz, 12000),
-                       silence(kBuffer * 6)});
+        return concat({silence(kSoundProcessingBuffer * 2), tone(std::size_t(1.2 * kSoundProcessingRate), 220, 12000),
+                       silence(std::size_t(0.3 * kSoundProcessingRate)),
+                       tone(std::size_t(1.2 * kSoundProcessingRate), secondPartHz, 12000),
+                       silence(kSoundProcessingBuffer * 6)});
     }
     static Samples steadyTake(double seconds) {
-        return concat({silence(kBuffer * 2), tone(std::size_t(seconds * kRate), 200, 12000), silence(kBuffer * 6)});
+        return concat({silence(kSoundProcessingBuffer * 2),
+                       tone(std::size_t(seconds * kSoundProcessingRate), 200, 12000),
+                       silence(kSoundProcessingBuffer * 6)});
     }
 };
 
 TEST_F(SoundProcessingTest, NoiseFloorIsTheMeanOfQuietPeaksAndSurvivesAReset) {
     auto sp = make();
     for (int peak : {300, 600, 900})
-        sp->processInput(buffer(peak).data(), kBuffer);
+        sp->processInput(buffer(peak).data(), kSoundProcessingBuffer);
     EXPECT_EQ(sp->noiseFloor(), 600);
     EXPECT_FALSE(sp->talkStarted());
     sp->reset(true);
-    sp->processInput(buffer(0).data(), kBuffer);
+    sp->processInput(buffer(0).data(), kSoundProcessingBuffer);
     EXPECT_EQ(sp->noiseFloor(), (300 + 600 + 900 + 0) / 4);
 }
 
@@ -99,14 +102,14 @@ class SoundProcessingTalkStartTest : public SoundProcessingTest, public ::testin
 TEST_P(SoundProcessingTalkStartTest, StartsOnlyAboveTheThreshold) {
     const auto c = GetParam();
     auto sp = make();
-    sp->processInput(buffer(c.floor).data(), kBuffer); // the first buffer measures the room
+    sp->processInput(buffer(c.floor).data(), kSoundProcessingBuffer); // the first buffer measures the room
     ASSERT_EQ(sp->noiseFloor(), c.floor);
-    Samples x(kBuffer);
-    for (int i = 0; i < kBuffer; ++i)
+    Samples x(kSoundProcessingBuffer);
+    for (int i = 0; i < kSoundProcessingBuffer; ++i)
         x[std::size_t(i)] = std::int16_t(i % 2 ? c.background : -c.background);
     for (int i = 0; i < c.loud; ++i)
         x[std::size_t(i * 50)] = std::int16_t(c.value);
-    sp->processInput(x.data(), kBuffer);
+    sp->processInput(x.data(), kSoundProcessingBuffer);
     EXPECT_EQ(sp->talkStarted(), c.starts);
 }
 
@@ -131,15 +134,15 @@ class SoundProcessingSilenceTest : public SoundProcessingTest, public ::testing:
 TEST_P(SoundProcessingSilenceTest, FiveSilentBuffersEndTheTake) {
     const auto c = GetParam();
     auto sp = make();
-    sp->processInput(buffer(c.floor).data(), kBuffer);
-    const Samples speech = tone(kBuffer, 300, 16000);
-    sp->processInput(speech.data(), kBuffer);
+    sp->processInput(buffer(c.floor).data(), kSoundProcessingBuffer);
+    const Samples speech = tone(kSoundProcessingBuffer, 300, 16000);
+    sp->processInput(speech.data(), kSoundProcessingBuffer);
     ASSERT_TRUE(sp->talkStarted());
-    Samples x(kBuffer, 0);
+    Samples x(kSoundProcessingBuffer, 0);
     for (int i = 0; i < c.loud; ++i)
         x[std::size_t(i * 50)] = std::int16_t(c.value);
     for (int i = 0; i < 5; ++i)
-        sp->processInput(x.data(), kBuffer);
+        sp->processInput(x.data(), kSoundProcessingBuffer);
     EXPECT_EQ(sp->utteranceFinished(), c.ends);
 }
 
@@ -167,7 +170,8 @@ TEST_P(SoundProcessingTrimTest, TrailingSilenceIsTrimmedAndTheBeakStopsEarlier) 
     sp->setChunkReceiver(&receiver);
     sp->setSoundMode(c.mode);
     sp->setLongerSilenceListen(c.longer);
-    feed(*sp, concat({silence(kBuffer * 2), tone(kRate, 200, 12000), silence(kBuffer * 40)}));
+    feed(*sp, concat({silence(kSoundProcessingBuffer * 2), tone(kSoundProcessingRate, 200, 12000),
+                      silence(kSoundProcessingBuffer * 40)}));
     ASSERT_TRUE(sp->utteranceFinished());
     EXPECT_EQ(sp->trimmedTail(), c.tail);
     EXPECT_EQ(receiver.lastCount, sp->filledChunks() - c.fewerChunks);
@@ -221,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, SoundProcessingRepeatTest,
 
 TEST_F(SoundProcessingTest, ASpanOfTenSecondsIsPlayedOnceWithoutAPhrase) {
     auto sp = make();
-    sp->setPhraseAtSlot(0, std::vector<float>(kRate, 0.5f).data(), kRate);
+    sp->setPhraseAtSlot(0, std::vector<float>(kSoundProcessingRate, 0.5f).data(), kSoundProcessingRate);
     sp->setPhraseCount(1);
     feed(*sp, steadyTake(11.0));
     const int m = sp->outputCount();
@@ -234,15 +238,15 @@ TEST_F(SoundProcessingTest, FirstSplitAnswerEndsInItsOwnSecondPart) {
     auto sp = make();
     feed(*sp, twoPartTake());
     sp->finishUtterance();
-    EXPECT_GT(sp->splitPoint(), kRate);
+    EXPECT_GT(sp->splitPoint(), kSoundProcessingRate);
     EXPECT_EQ(sp->phraseCount(), 1);
-    EXPECT_GT(sp->phraseLength(0), kRate / 2);
+    EXPECT_GT(sp->phraseLength(0), kSoundProcessingRate / 2);
     EXPECT_TRUE(endsWithPhrase(*sp, 0));
 }
 
 TEST_F(SoundProcessingTest, WithTheLaughterRememberedSplitAnswersEndInAnOlderPart) {
     auto sp = make();
-    const std::vector<float> laughter(kRate / 2, 0.25f);
+    const std::vector<float> laughter(kSoundProcessingRate / 2, 0.25f);
     sp->setPhraseAtSlot(0, laughter.data(), int(laughter.size()));
     sp->setPhraseCount(1);
 
@@ -269,7 +273,7 @@ TEST_F(SoundProcessingTest, WithTheLaughterRememberedSplitAnswersEndInAnOlderPar
 
 TEST_F(SoundProcessingTest, AnswersWithoutASplitEndInARememberedPart) {
     auto sp = make();
-    const std::vector<float> laughter(kRate / 2, 0.25f);
+    const std::vector<float> laughter(kSoundProcessingRate / 2, 0.25f);
     sp->setPhraseAtSlot(0, laughter.data(), int(laughter.size()));
     sp->setPhraseCount(1);
     feed(*sp, steadyTake(1.0));
@@ -280,8 +284,8 @@ TEST_F(SoundProcessingTest, AnswersWithoutASplitEndInARememberedPart) {
 
 TEST_F(SoundProcessingTest, TheAnswerNeverOutgrowsItsCapacity) {
     // 3 s of room; a 2 s laugh that often does not fit after the repeats.
-    const int capacity = 3 * kRate;
-    const std::vector<float> laughter(2 * kRate, 0.25f);
+    const int capacity = 3 * kSoundProcessingRate;
+    const std::vector<float> laughter(2 * kSoundProcessingRate, 0.25f);
     bool dropped = false;
     for (std::uint32_t seed = 0; seed < 20; ++seed) {
         for (double seconds : {0.4, 1.4, 5.0}) {
@@ -330,32 +334,34 @@ TEST_P(SoundProcessingBadInputTest, NoCrashAndNoOverflow) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SoundProcessingBadInputTest,
-                         ::testing::Values(BadInput{"Silence", [] { return silence(10 * kBuffer); }},
-                                           BadInput{"Clipping",
-                                                    [] {
-                                                        Samples s = silence(2 * kBuffer);
-                                                        for (int i = 0; i < kRate; ++i)
-                                                            s.push_back(std::int16_t((i / 40) % 2 ? 32767 : -32768));
-                                                        return concat({s, silence(10 * kBuffer)});
-                                                    }},
-                                           BadInput{"Noise",
-                                                    [] {
-                                                        return concat({noise(kRate, 30000), silence(10 * kBuffer)});
-                                                    }},
-                                           BadInput{"LongerThanFifteenSeconds",
-                                                    [] {
-                                                        return concat({silence(kBuffer), tone(25 * kRate, 180, 15000)});
-                                                    }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SoundProcessingBadInputTest,
+    ::testing::Values(
+        BadInput{"Silence", [] { return silence(10 * kSoundProcessingBuffer); }},
+        BadInput{"Clipping",
+                 [] {
+                     Samples s = silence(2 * kSoundProcessingBuffer);
+                     for (int i = 0; i < kSoundProcessingRate; ++i)
+                         s.push_back(std::int16_t((i / 40) % 2 ? 32767 : -32768));
+                     return concat({s, silence(10 * kSoundProcessingBuffer)});
+                 }},
+        BadInput{"Noise",
+                 [] {
+                     return concat({noise(kSoundProcessingRate, 30000), silence(10 * kSoundProcessingBuffer)});
+                 }},
+        BadInput{"LongerThanFifteenSeconds",
+                 [] {
+                     return concat({silence(kSoundProcessingBuffer), tone(25 * kSoundProcessingRate, 180, 15000)});
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SoundProcessingTest, AClearRequestStartsAFreshTakeAndKeepsTheRoom) {
     auto sp = make();
-    feed(*sp, concat({silence(kBuffer * 2), tone(kRate, 200, 12000)}));
+    feed(*sp, concat({silence(kSoundProcessingBuffer * 2), tone(kSoundProcessingRate, 200, 12000)}));
     ASSERT_TRUE(sp->talkStarted());
     const int peaks = sp->peakCount();
     sp->setClearRequested(true);
-    sp->processInput(silence(kBuffer).data(), kBuffer);
+    sp->processInput(silence(kSoundProcessingBuffer).data(), kSoundProcessingBuffer);
     EXPECT_FALSE(sp->clearRequested());
     EXPECT_FALSE(sp->talkStarted());
     EXPECT_EQ(sp->outputCount(), 0);
@@ -370,7 +376,7 @@ TEST_F(SoundProcessingTest, TheLaughterIsDecodedSoundScaledToUnitRange) {
     auto sp = make();
     ASSERT_TRUE(sp->loadFirstPhraseFromSoundFile(path));
     EXPECT_EQ(sp->phraseCount(), 1);
-    EXPECT_NEAR(sp->phraseLength(0), kRate, 10);
+    EXPECT_NEAR(sp->phraseLength(0), kSoundProcessingRate, 10);
     float peak = 0;
     for (int i = 0; i < sp->phraseLength(0); ++i) {
         ASSERT_TRUE(std::isfinite(sp->phrase(0)[i]));

@@ -257,14 +257,15 @@ TEST_F(Y4ConvertOnStartViewControllerTest, AStartAfterAKilledOneMovesNoLeftovers
 
 // Bad input: each case fails the preparation with the alert, leaves nothing a later start takes
 // as done, and a later start with good input succeeds.
-struct FailureCase {
+struct ConvertOnStartViewControllerFailureCase {
     const char* name;
     pf::DeviceProfile profile;
     void (*spoil)(Y4ConvertOnStartViewControllerTest&, const std::string& bundle);
 };
 
-class Y4ConvertOnStartViewControllerFailureTest : public Y4ConvertOnStartViewControllerTest,
-                                                  public ::testing::WithParamInterface<FailureCase> {
+class Y4ConvertOnStartViewControllerFailureTest
+    : public Y4ConvertOnStartViewControllerTest,
+      public ::testing::WithParamInterface<ConvertOnStartViewControllerFailureCase> {
 public:
     using Y4ConvertOnStartViewControllerTest::addJunkSound;
     using Y4ConvertOnStartViewControllerTest::writeArchive;
@@ -300,49 +301,61 @@ TEST_P(Y4ConvertOnStartViewControllerFailureTest, FailsCleanlyShowsTheAlertAndTh
 
 INSTANTIATE_TEST_SUITE_P(
     BadInput, Y4ConvertOnStartViewControllerFailureTest,
-    ::testing::Values(
-        FailureCase{"SoundDoesNotDecode", pf::DeviceProfile::Tablet,
+    ::
+        testing::
+            Values(
+                ConvertOnStartViewControllerFailureCase{
+                    "SoundDoesNotDecode", pf::DeviceProfile::Tablet,
                     [](Y4ConvertOnStartViewControllerTest& t, const std::string&) {
                         static_cast<Y4ConvertOnStartViewControllerFailureTest&>(t).addJunkSound("broken");
                     }},
-        FailureCase{"TruncatedArchive", pf::DeviceProfile::Tablet,
+                ConvertOnStartViewControllerFailureCase{
+                    "TruncatedArchive", pf::DeviceProfile::Tablet,
                     [](Y4ConvertOnStartViewControllerTest&, const std::string& bundle) {
                         const std::string a = pf::joinPath(bundle, "AnimationsCorvoIpad.7z");
                         fs::resize_file(a, fs::file_size(a) / 2);
                     }},
-        FailureCase{"DamagedArchive", pf::DeviceProfile::Tablet,
+                ConvertOnStartViewControllerFailureCase{
+                    "DamagedArchive", pf::DeviceProfile::Tablet,
                     [](Y4ConvertOnStartViewControllerTest&, const std::string& bundle) {
                         pf::writeFileAtomically(pf::joinPath(bundle, "AnimationsCorvoIpad.7z"),
                                                 std::string("7z\xBC\xAF\x27\x1C garbage", 14));
                     }},
-        FailureCase{"EntryLeavesTheFolder", pf::DeviceProfile::Tablet,
+                ConvertOnStartViewControllerFailureCase{
+                    "EntryLeavesTheFolder", pf::DeviceProfile::Tablet,
                     [](Y4ConvertOnStartViewControllerTest& t, const std::string&) {
                         static_cast<Y4ConvertOnStartViewControllerFailureTest&>(t).writeArchive(
                             "AnimationsCorvoIpad.7z", {{"idle/0001.jpg", "x"}, {"../../evil.txt", "boom"}});
                     }},
-        FailureCase{"AbsoluteEntryName", pf::DeviceProfile::Tablet,
+                ConvertOnStartViewControllerFailureCase{
+                    "AbsoluteEntryName", pf::DeviceProfile::Tablet,
                     [](Y4ConvertOnStartViewControllerTest& t, const std::string&) {
                         static_cast<Y4ConvertOnStartViewControllerFailureTest&>(t).writeArchive(
                             "AnimationsCorvoIpad.7z", {{"/tmp/corvo-firststart-evil.txt", "boom"}});
                     }},
-        FailureCase{"LinkEntry", pf::DeviceProfile::Tablet,
+                ConvertOnStartViewControllerFailureCase{
+                    "LinkEntry", pf::DeviceProfile::Tablet,
                     [](Y4ConvertOnStartViewControllerTest& t, const std::string&) {
                         static_cast<Y4ConvertOnStartViewControllerFailureTest&>(t).writeArchive(
                             "AnimationsCorvoIpad.7z", {{"idle", "", SevenZipFixtureEntry::Folder},
                                                        {"idle/link", "/etc", SevenZipFixtureEntry::Symlink}});
                     }},
-        FailureCase{"WriteErrorOnTheSoundFolder", pf::DeviceProfile::Tablet,
+                ConvertOnStartViewControllerFailureCase{
+                    "WriteErrorOnTheSoundFolder", pf::DeviceProfile::Tablet,
                     [](Y4ConvertOnStartViewControllerTest&, const std::string&) {
                         // A file where the work folder must go: writes there fail as on a full disk.
                         pf::writeFileAtomically(pf::joinPath(pf::Sandbox::tmpPath(), "tmpSoundConvert"), "x");
                     }},
-        FailureCase{"UnreadableFrameOnALowResPhone", pf::DeviceProfile::Phone,
+                ConvertOnStartViewControllerFailureCase{
+                    "UnreadableFrameOnALowResPhone", pf::DeviceProfile::Phone,
                     [](Y4ConvertOnStartViewControllerTest& t, const std::string&) {
                         static_cast<Y4ConvertOnStartViewControllerFailureTest&>(t).writeArchive(
                             "AnimationsCorvo.7z",
                             {{"idle", "", SevenZipFixtureEntry::Folder}, {"idle/0001.jpg", "not an image"}});
                     }}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ConvertOnStartViewControllerFailureCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(Y4ConvertOnStartViewControllerTest, AFailedExtractionLeavesNoFolderAndSkipsTheHalfSizeTask) {
     pf::Device::setProfile(pf::DeviceProfile::Phone);

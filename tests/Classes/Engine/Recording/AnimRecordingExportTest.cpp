@@ -329,7 +329,7 @@ TEST_F(AnimRecordingExportTest, TheSoundFileHoldsTheValidSamplesInTheDescribedLa
 
 enum class Bad { NeverRecorded, NoImages, MissingFrameFile, FullDisk, FullDiskWhileEncoding, Cancel };
 
-struct FailureCase {
+struct AnimRecordingExportFailureCase {
     const char* name;
     bool encoder;
     Bad bad;
@@ -337,10 +337,10 @@ struct FailureCase {
 };
 
 class AnimRecordingExportFailureTest : public AnimRecordingExportTest,
-                                       public ::testing::WithParamInterface<FailureCase> {};
+                                       public ::testing::WithParamInterface<AnimRecordingExportFailureCase> {};
 
 TEST_P(AnimRecordingExportFailureTest, AFailedExportEndsAsFailedWithNoVideoLeft) {
-    const FailureCase c = GetParam();
+    const AnimRecordingExportFailureCase c = GetParam();
     pf::VideoWriter::setAvailabilityForTests(c.encoder);
     std::shared_ptr<AnimRecording> rec;
     auto delegate = std::make_shared<ProgressDelegate>();
@@ -402,19 +402,20 @@ TEST_P(AnimRecordingExportFailureTest, AFailedExportEndsAsFailedWithNoVideoLeft)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Causes, AnimRecordingExportFailureTest,
-                         ::testing::Values(FailureCase{"Mp4NeverRecorded", true, Bad::NeverRecorded, EINVAL},
-                                           FailureCase{"AviNeverRecorded", false, Bad::NeverRecorded, EINVAL},
-                                           FailureCase{"Mp4NoImages", true, Bad::NoImages, ENOENT},
-                                           FailureCase{"AviNoImages", false, Bad::NoImages, ENOENT},
-                                           FailureCase{"Mp4MissingFrameFile", true, Bad::MissingFrameFile, ENOENT},
-                                           FailureCase{"AviMissingFrameFile", false, Bad::MissingFrameFile, ENOENT},
-                                           FailureCase{"Mp4FullDisk", true, Bad::FullDisk, EFBIG},
-                                           FailureCase{"AviFullDisk", false, Bad::FullDisk, 0},
-                                           FailureCase{"Mp4FullDiskWhileEncoding", true, Bad::FullDiskWhileEncoding, 0},
-                                           FailureCase{"Mp4Cancel", true, Bad::Cancel, ECANCELED},
-                                           FailureCase{"AviCancel", false, Bad::Cancel, ECANCELED}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Causes, AnimRecordingExportFailureTest,
+    ::testing::Values(AnimRecordingExportFailureCase{"Mp4NeverRecorded", true, Bad::NeverRecorded, EINVAL},
+                      AnimRecordingExportFailureCase{"AviNeverRecorded", false, Bad::NeverRecorded, EINVAL},
+                      AnimRecordingExportFailureCase{"Mp4NoImages", true, Bad::NoImages, ENOENT},
+                      AnimRecordingExportFailureCase{"AviNoImages", false, Bad::NoImages, ENOENT},
+                      AnimRecordingExportFailureCase{"Mp4MissingFrameFile", true, Bad::MissingFrameFile, ENOENT},
+                      AnimRecordingExportFailureCase{"AviMissingFrameFile", false, Bad::MissingFrameFile, ENOENT},
+                      AnimRecordingExportFailureCase{"Mp4FullDisk", true, Bad::FullDisk, EFBIG},
+                      AnimRecordingExportFailureCase{"AviFullDisk", false, Bad::FullDisk, 0},
+                      AnimRecordingExportFailureCase{"Mp4FullDiskWhileEncoding", true, Bad::FullDiskWhileEncoding, 0},
+                      AnimRecordingExportFailureCase{"Mp4Cancel", true, Bad::Cancel, ECANCELED},
+                      AnimRecordingExportFailureCase{"AviCancel", false, Bad::Cancel, ECANCELED}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AnimRecordingExportTest, ARecordingCutAtTheSoundBufferExportsWithSoundAndPicturesEndingTogether) {
     pf::VideoWriter::setAvailabilityForTests(false); // 20 s limit, 31 s of sound

@@ -18,7 +18,7 @@ using scenetest::TestScene;
 
 namespace {
 
-using Getter = std::function<std::shared_ptr<SoundAnimation>(const TestScene&)>;
+using ParlinoViewControllerCatalogueGetter = std::function<std::shared_ptr<SoundAnimation>(const TestScene&)>;
 
 std::vector<std::string> names(const SoundList& list) {
     std::vector<std::string> out;
@@ -35,7 +35,7 @@ class ParlinoViewControllerTest : public SceneFixture {};
 
 struct CatalogueCase {
     const char* name;
-    Getter get;
+    ParlinoViewControllerCatalogueGetter get;
     const char* folder;
     int frames;
     std::vector<std::string> sounds;
@@ -177,9 +177,9 @@ TEST_F(ParlinoViewControllerTest, GuitarLoopsAreSeededFromTheLoopPools) {
 
 struct GateCase {
     const char* name;
-    Getter current; // null: nothing on screen
+    ParlinoViewControllerCatalogueGetter current; // null: nothing on screen
     int frame;
-    Getter requested;
+    ParlinoViewControllerCatalogueGetter requested;
     bool allowed;
     bool pending;
 };
@@ -196,8 +196,8 @@ TEST_P(ParlinoViewControllerGateTest, DecidesWhetherTheRequestedAnimationMayStar
     EXPECT_EQ(scene->pendingBreakAnimation(), c.pending);
 }
 
-const Getter kPot = [](const TestScene& s) { return s.animCorvoPicksArray()[0]; };
-const Getter kHead = GET(animCorvoPokeHead);
+const ParlinoViewControllerCatalogueGetter kPot = [](const TestScene& s) { return s.animCorvoPicksArray()[0]; };
+const ParlinoViewControllerCatalogueGetter kHead = GET(animCorvoPokeHead);
 
 INSTANTIATE_TEST_SUITE_P(
     Scene, ParlinoViewControllerGateTest,
@@ -275,8 +275,8 @@ TEST_F(ParlinoViewControllerTest, OnlyDodgesAndIdleAnimationsLeaveThePendingTaun
 
 struct ChainCase {
     const char* name;
-    Getter finished;
-    Getter next; // null: nothing new starts
+    ParlinoViewControllerCatalogueGetter finished;
+    ParlinoViewControllerCatalogueGetter next; // null: nothing new starts
     bool restImage;
     int rateAsks;
     int newsletterAsks;

@@ -12,7 +12,7 @@ using scenetest::SceneFixture;
 using scenetest::TestScene;
 
 namespace {
-using Getter = std::function<std::shared_ptr<SoundAnimation>(const TestScene&)>;
+using ParlinoViewControllerTomatoGetter = std::function<std::shared_ptr<SoundAnimation>(const TestScene&)>;
 #define GET(field) [](const TestScene& s) -> std::shared_ptr<SoundAnimation> { return s.field(); }
 
 std::string flightOf(const std::shared_ptr<TomatoAnimatedView>& tomato) {
@@ -24,10 +24,10 @@ class ParlinoViewControllerTomatoTest : public SceneFixture {};
 
 struct ThrowCase {
     const char* name;
-    Getter onScreen; // null: the blink of the start
+    ParlinoViewControllerTomatoGetter onScreen; // null: the blink of the start
     int frame;
     std::vector<std::uint32_t> draws;
-    Getter parrotAfter; // null: what was on screen stays
+    ParlinoViewControllerTomatoGetter parrotAfter; // null: what was on screen stays
     const char* flight;
     bool hit;
 };

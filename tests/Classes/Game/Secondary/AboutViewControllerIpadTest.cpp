@@ -18,7 +18,7 @@
 
 namespace {
 
-struct Owner : AboutViewControllerIpadDelegate {
+struct AboutViewControllerIpadOwner : AboutViewControllerIpadDelegate {
     int closes = 0;
     void closeAbout() override { ++closes; }
 };
@@ -29,7 +29,7 @@ TEST_F(AboutViewControllerIpadTest, ShowsTheAboutTextAndOnlyAnEndedTouchCloses) 
     const std::string aboutFile = pf::joinPath(pf::Sandbox::bundlePath(), "AboutQoz.txt");
     ASSERT_TRUE(pf::writeFileAtomically(aboutFile, std::string("Corvo by Vontal Qoz")));
     auto about = std::make_shared<AboutViewControllerIpad>();
-    auto owner = std::make_shared<Owner>();
+    auto owner = std::make_shared<AboutViewControllerIpadOwner>();
     about->setDelegate(owner);
     window->setRootViewController(about);
     EXPECT_EQ(about->aboutText()->text(), "Corvo by Vontal Qoz");

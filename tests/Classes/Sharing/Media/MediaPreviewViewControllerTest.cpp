@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Owner : MediaPreviewViewControllerDelegate {
+struct MediaPreviewViewControllerOwner : MediaPreviewViewControllerDelegate {
     int closed = 0;
     void closeMediaView() override { ++closed; }
 };
@@ -24,7 +24,7 @@ protected:
         ShellTestEnv::SetUp();
         MyMediaList::resetSharedForTests();
         MediaList::resetSharedForTests();
-        owner = std::make_shared<Owner>();
+        owner = std::make_shared<MediaPreviewViewControllerOwner>();
     }
     void TearDown() override {
         screen.reset();
@@ -64,7 +64,7 @@ protected:
         pf::NotificationCenter::defaultCenter().post(name, nullptr, {{"videoId", id}});
     }
 
-    std::shared_ptr<Owner> owner;
+    std::shared_ptr<MediaPreviewViewControllerOwner> owner;
     std::shared_ptr<MediaPreviewViewController> screen;
     std::shared_ptr<pf::NavigationController> nav;
     std::shared_ptr<pf::ViewController> presenter;

@@ -12,7 +12,7 @@ using namespace pf;
 
 namespace {
 
-struct Owner : Y4YouTubeControllerDelegate {
+struct YouTubeControllerOwner : Y4YouTubeControllerDelegate {
     int closes = 0;
     void closeYoutubePreveiew() override { ++closes; }
 };
@@ -28,7 +28,7 @@ TEST_F(Y4YouTubeControllerTest, ShowsTheVideoPageKeepsLinksInsideAndBlanksOnClos
         res.set_content("<p>related</p>", "text/html");
     });
     server.start();
-    auto owner = std::make_shared<Owner>();
+    auto owner = std::make_shared<YouTubeControllerOwner>();
     auto page = Y4YouTubeController::initURL(server.url("/watch"));
     page->setLabelTitle("My video");
     page->setDelegate(owner);

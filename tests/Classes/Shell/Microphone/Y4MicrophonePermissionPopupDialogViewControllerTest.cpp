@@ -12,7 +12,7 @@ using namespace pf;
 
 namespace {
 
-using Screen = Y4MicrophonePermissionPopupDialogViewController;
+using MicrophonePermissionPopupDialogViewControllerScreen = Y4MicrophonePermissionPopupDialogViewController;
 
 struct Launch : Y4MicrophonePermissionPopupDialogDelegate {
     int done = 0;
@@ -24,21 +24,24 @@ protected:
     void SetUp() override {
         ShellTestEnv::SetUp();
         Y4SettingsController::resetSharedControllerForTests();
-        Screen::resetForTests();
+        MicrophonePermissionPopupDialogViewControllerScreen::resetForTests();
         MurrelAppDelegate::getDelegate()->setDontShowMicFixItDialog(false);
-        screen = std::make_shared<Screen>(Image::filled(768, 1024, Color::rgb(240, 200, 120)));
+        screen = std::make_shared<MicrophonePermissionPopupDialogViewControllerScreen>(
+            Image::filled(768, 1024, Color::rgb(240, 200, 120)));
         screen->setDelegate(launch);
         window->setRootViewController(screen);
     }
     void TearDown() override {
         screen.reset();
-        Screen::resetForTests();
+        MicrophonePermissionPopupDialogViewControllerScreen::resetForTests();
         Y4SettingsController::resetSharedControllerForTests();
         ShellTestEnv::TearDown();
     }
-    void laterStart() { UserDefaults::standard().setBool(Screen::kRecPermPromptKey, true); }
+    void laterStart() {
+        UserDefaults::standard().setBool(MicrophonePermissionPopupDialogViewControllerScreen::kRecPermPromptKey, true);
+    }
     std::shared_ptr<Launch> launch = std::make_shared<Launch>();
-    std::shared_ptr<Screen> screen;
+    std::shared_ptr<MicrophonePermissionPopupDialogViewControllerScreen> screen;
 };
 
 // First start: asking popup at the next turn, the platform's request on "OK", the answer
@@ -62,9 +65,13 @@ TEST_F(Y4MicrophonePermissionPopupDialogViewControllerTest, FirstStartAsksThenRe
     HeadlessBackend backend;
     tapView(backend, *popup->button(), {20, 20});
     EXPECT_FALSE(screen->micPopup());
-    EXPECT_FALSE(UserDefaults::standard().boolForKey(Screen::kRecPermPromptKey)) << "not before the answer";
+    EXPECT_FALSE(
+        UserDefaults::standard().boolForKey(MicrophonePermissionPopupDialogViewControllerScreen::kRecPermPromptKey))
+        << "not before the answer";
     runFor(0.01);
-    EXPECT_TRUE(UserDefaults::standard().boolForKey(Screen::kRecPermPromptKey)) << "even when denied";
+    EXPECT_TRUE(
+        UserDefaults::standard().boolForKey(MicrophonePermissionPopupDialogViewControllerScreen::kRecPermPromptKey))
+        << "even when denied";
     EXPECT_EQ(AudioSession::shared().recordPermission(), AudioSession::RecordPermission::Denied);
     EXPECT_EQ(launch->done, 1);
     EXPECT_FALSE(screen->getIsShowingMicPopup());
@@ -143,12 +150,13 @@ TEST_F(Y4MicrophonePermissionPopupDialogViewControllerTest, FixItOpensTheGuide) 
 
 TEST_F(Y4MicrophonePermissionPopupDialogViewControllerTest, SimplifiedChineseWaitsTwoSecondsWithTheAdvisory) {
     Locale::setPreferredLanguages({"zh-Hans"});
-    screen = std::make_shared<Screen>(Image::filled(768, 1024, Color::rgb(240, 200, 120)));
+    screen = std::make_shared<MicrophonePermissionPopupDialogViewControllerScreen>(
+        Image::filled(768, 1024, Color::rgb(240, 200, 120)));
     screen->setDelegate(launch);
     window->setRootViewController(screen);
     ASSERT_TRUE(screen->chineseInfo());
     EXPECT_EQ(screen->chineseInfo()->frame(), Rect(192, 1024 - 385, 384, 160));
-    EXPECT_EQ(screen->chineseInfo()->text(), Screen::kHealthAdvisory);
+    EXPECT_EQ(screen->chineseInfo()->text(), MicrophonePermissionPopupDialogViewControllerScreen::kHealthAdvisory);
     EXPECT_TRUE(screen->chineseInfo()->superview());
     screen->handleMicPopupDialog();
     runFor(1.9);

@@ -78,14 +78,15 @@ TEST_F(Y4InterstitialAdsControllerTest, ServerToServerNamesKeepTheirParameters) 
     EXPECT_EQ(plain->providerName(), "s2s:prov");
 }
 
-struct TimeoutCase {
+struct InterstitialAdsControllerTimeoutCase {
     nlohmann::json iLTS; // null: absent
     std::string name;
     double expected;
 };
 
-class Y4InterstitialAdsControllerTimeoutTest : public Y4InterstitialAdsControllerTest,
-                                               public ::testing::WithParamInterface<TimeoutCase> {};
+class Y4InterstitialAdsControllerTimeoutTest
+    : public Y4InterstitialAdsControllerTest,
+      public ::testing::WithParamInterface<InterstitialAdsControllerTimeoutCase> {};
 
 TEST_P(Y4InterstitialAdsControllerTimeoutTest, LoadTimeoutMovesOnWithReasonTimeout) {
     const auto& c = GetParam();
@@ -109,9 +110,10 @@ TEST_P(Y4InterstitialAdsControllerTimeoutTest, LoadTimeoutMovesOnWithReasonTimeo
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Y4InterstitialAdsControllerTimeoutTest,
-                         ::testing::Values(TimeoutCase{nullptr, "AdMob", 15}, TimeoutCase{1, "AdMob", 15},
-                                           TimeoutCase{"30", "AdMob", 30},
-                                           TimeoutCase{30, R"(AdMob:{"_c":{"t":8}})", 8}));
+                         ::testing::Values(InterstitialAdsControllerTimeoutCase{nullptr, "AdMob", 15},
+                                           InterstitialAdsControllerTimeoutCase{1, "AdMob", 15},
+                                           InterstitialAdsControllerTimeoutCase{"30", "AdMob", 30},
+                                           InterstitialAdsControllerTimeoutCase{30, R"(AdMob:{"_c":{"t":8}})", 8}));
 
 TEST_F(Y4InterstitialAdsControllerTest, ReadyShowPauseDismissResumeWithEvents) {
     scriptNetworks({{"admob", {{"result", "nofill"}}}, {"mopub", {{"result", "fill"}, {"delay", 1}}}});

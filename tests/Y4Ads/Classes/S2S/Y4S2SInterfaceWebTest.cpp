@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double kWait = 60;
+constexpr double kS2SInterfaceWebWait = 60;
 
 // Fixture templates in the real web engine, talking to a loopback ad server through the bridge.
 class Y4S2SInterfaceWebTest : public corvo::test::AdsTestEnv {
@@ -32,7 +32,7 @@ protected:
     }
     // Waits for the n-th delegate call and answers it.
     std::string call(std::size_t n) {
-        pf::RunLoop::main().runUntil([&] { return recorder->calls.size() >= n; }, kWait);
+        pf::RunLoop::main().runUntil([&] { return recorder->calls.size() >= n; }, kS2SInterfaceWebWait);
         return recorder->calls.size() >= n ? recorder->calls[n - 1] : "(none)";
     }
     std::string run(const std::string& script) {
@@ -40,7 +40,7 @@ protected:
         bridge->jsWebView()->evaluateJavaScript(script, [&](std::optional<std::string> json, auto error) {
             out = json ? *json : "error: " + error->message;
         });
-        pf::RunLoop::main().runUntil([&] { return out.has_value(); }, kWait);
+        pf::RunLoop::main().runUntil([&] { return out.has_value(); }, kS2SInterfaceWebWait);
         return out.value_or("timeout");
     }
     std::shared_ptr<corvo::test::BridgeRecorder> recorder;
@@ -133,12 +133,13 @@ function binDone() { report('bin'); }
 function never() { y4s2s.loadAd('next function of a failed request'); }
 </script>)";
     bridge->loadHTMLContent(page);
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return run("typeof report") == "\"function\""; }, kWait));
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return run("typeof report") == "\"function\""; }, kS2SInterfaceWebWait));
     const std::string base = server.url("");
 
     // A second GET before the first's answer cancels the first.
     run("y4s2s.getWithNextFunction('" + base + "/slow', 'slowDone');");
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 1; }, kWait));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 1; }, kS2SInterfaceWebWait));
     run("y4s2s.getWithNextFunction('" + base + "/fast', 'fastDone');");
     EXPECT_EQ(call(1), "data fast:fast");
     server.gate().open();

@@ -27,7 +27,7 @@ json groupOf(const std::string& id, const json& items) {
     return json{{"id", id}, {"title", id}, {"appGroupItems", items}};
 }
 
-std::vector<std::string> ids(const std::optional<Y4AppsGrid::ItemList>& items) {
+std::vector<std::string> appsGridPagesIds(const std::optional<Y4AppsGrid::ItemList>& items) {
     std::vector<std::string> out;
     if (items)
         for (const auto& i : *items)
@@ -71,8 +71,8 @@ TEST_F(Y4AppsGridPagesTest, LargeGroupsAreCutIntoPagesOfVisibleApps) {
 
     EXPECT_EQ(pageSizes(*grid), (std::vector<size_t>{9, 1, 9, 8}))
         << "ten visible: 9 + 1; nine fit one page with their hidden apps; eleven with three hidden: 8";
-    EXPECT_EQ(ids(grid->getGridItemsForPage(1)), std::vector<std::string>{"y4ten9"});
-    EXPECT_EQ(ids(grid->getGridItemsForPage(3)).front(), "y4eleven3");
+    EXPECT_EQ(appsGridPagesIds(grid->getGridItemsForPage(1)), std::vector<std::string>{"y4ten9"});
+    EXPECT_EQ(appsGridPagesIds(grid->getGridItemsForPage(3)).front(), "y4eleven3");
     EXPECT_FALSE(grid->getGridItemsForPage(4)) << "beyond the last page";
     EXPECT_EQ(*grid->appsGridGroupForPage(1)->groupId(), "ten");
     EXPECT_FALSE(grid->appsGridGroupForPage(9));
@@ -97,7 +97,7 @@ TEST_F(Y4AppsGridPagesTest, HomePageAndEditions) {
     EXPECT_EQ(grid->getGroupCount(), 2);
     EXPECT_EQ(grid->homeGroup(), 1) << "the page of this app's own item";
     const auto page = grid->getGridItemsForPage(1);
-    EXPECT_EQ(ids(page),
+    EXPECT_EQ(appsGridPagesIds(page),
               (std::vector<std::string>{"y4corvo", "y4corvopaid", "y4a", "y4paidinstalled", "y4freeofinstalled"}));
     const auto& items = *page;
     EXPECT_EQ(items[0]->positionInGrid(), -100);

@@ -18,7 +18,7 @@ using nlohmann::json;
 
 namespace {
 
-pf::UserDefaults& defaults() {
+pf::UserDefaults& appsGridParseDefaults() {
     return pf::UserDefaults::standard();
 }
 
@@ -26,7 +26,7 @@ json doc(const Y4AppsGrid::JsonPtr& p) {
     return p ? *p : json();
 }
 
-std::vector<std::string> ids(const Y4AppsGrid::ItemList& items) {
+std::vector<std::string> appsGridParseIds(const Y4AppsGrid::ItemList& items) {
     std::vector<std::string> out;
     for (const auto& item : items)
         out.push_back(item->appId());
@@ -41,8 +41,8 @@ TEST_F(Y4AppsGridTest, FullDocumentFillsEveryProperty) {
     grid->updateAppsGridWithJSONStrIsCachedData(text, false);
 
     EXPECT_EQ(doc(grid->rootAppsGridDictionary()), json::parse(text));
-    EXPECT_EQ(defaults().stringForKey("y4nsgts"), "1999999999000");
-    EXPECT_EQ(defaults().stringForKey("y4lggtssss"), "gts-20270101");
+    EXPECT_EQ(appsGridParseDefaults().stringForKey("y4nsgts"), "1999999999000");
+    EXPECT_EQ(appsGridParseDefaults().stringForKey("y4lggtssss"), "gts-20270101");
     EXPECT_EQ(doc(grid->activeEventGroups()), json::parse(R"(["session","ads","promo-news"])"));
     EXPECT_EQ(grid->buttonShopUrl(), "http://shop.example/corvo");
     EXPECT_EQ(grid->eventManagerUrl(), "http://127.0.0.1:9/rest/data/1/events");
@@ -67,7 +67,7 @@ TEST_F(Y4AppsGridTest, FullDocumentFillsEveryProperty) {
     EXPECT_EQ(doc(first.groupId()), "g1");
     EXPECT_EQ(doc(first.title()), "Our apps");
     EXPECT_EQ(doc(first.color()), "#ff8800");
-    EXPECT_EQ(ids(first.appsGridItems()),
+    EXPECT_EQ(appsGridParseIds(first.appsGridItems()),
               (std::vector<std::string>{"y4corvo", "y4friendtwo", "y4friendtwofree", "y4friendone"}));
     EXPECT_EQ(doc(grid->appsGridGroups()[1]->groupId()), 2);
     EXPECT_FALSE(grid->appsGridGroups()[1]->color()) << "null counts as absent";
@@ -121,7 +121,7 @@ TEST_F(Y4AppsGridTest, FullDocumentFillsEveryProperty) {
 
     EXPECT_EQ(grid->htmlAppsGridUrl(), "http://grid.example/full.html") << "\"grid\" wins over \"gridHtmlUrl\"";
     EXPECT_EQ(doc(grid->htmlGridButtons()).size(), 2u);
-    EXPECT_EQ(defaults().stringForKey("lastGridRollTs"), "1798761600123");
+    EXPECT_EQ(appsGridParseDefaults().stringForKey("lastGridRollTs"), "1798761600123");
     EXPECT_EQ(grid->updateUrl(), "http://apps.tabletstore.example/app/corvo/id222222");
     EXPECT_EQ(grid->updateAction(), "Update");
     EXPECT_EQ(grid->updateIcon(), "http://127.0.0.1:9/cdn/update.png");
@@ -193,14 +193,14 @@ TEST_F(Y4AppsGridTest, MinimalDocumentGivesTheDefaults) {
 
 TEST_F(Y4AppsGridTest, WronglyTypedMembersCountAsAbsent) {
     auto grid = makeGrid();
-    defaults().setString("y4nsgts", "1999999999000");
-    defaults().setString("y4lggtssss", "old");
-    defaults().setString("lastGridRollTs", "old");
+    appsGridParseDefaults().setString("y4nsgts", "1999999999000");
+    appsGridParseDefaults().setString("y4lggtssss", "old");
+    appsGridParseDefaults().setString("lastGridRollTs", "old");
     grid->updateAppsGridWithJSONStrIsCachedData(readData("wrong_types.json"), false);
 
-    EXPECT_FALSE(defaults().objectForKey("y4nsgts"));
-    EXPECT_FALSE(defaults().objectForKey("y4lggtssss"));
-    EXPECT_FALSE(defaults().objectForKey("lastGridRollTs"));
+    EXPECT_FALSE(appsGridParseDefaults().objectForKey("y4nsgts"));
+    EXPECT_FALSE(appsGridParseDefaults().objectForKey("y4lggtssss"));
+    EXPECT_FALSE(appsGridParseDefaults().objectForKey("lastGridRollTs"));
     EXPECT_EQ(doc(grid->activeEventGroups()), json::parse(R"(["session"])")) << "a single value is a list of one";
     EXPECT_FALSE(grid->buttonShopUrl());
     EXPECT_FALSE(grid->eventManagerUrl());
@@ -254,19 +254,19 @@ TEST_F(Y4AppsGridTest, WronglyTypedMembersCountAsAbsent) {
 
 TEST_F(Y4AppsGridTest, CachedParseLeavesTheFreshOnlyEffectsAlone) {
     auto grid = makeGrid();
-    defaults().setString("y4nsgts", "1999999999000");
-    defaults().setInteger("lastGridRollX", 2);
+    appsGridParseDefaults().setString("y4nsgts", "1999999999000");
+    appsGridParseDefaults().setInteger("lastGridRollX", 2);
     grid->setSendRewardedPushParam(true);
     grid->updateAppsGridWithJSONStrIsCachedData(R"({"nextGridTs":"1","gridHtmlUrl":"http://g/","news":{}})", true);
-    EXPECT_EQ(defaults().stringForKey("y4nsgts"), "1999999999000");
-    EXPECT_EQ(defaults().integerForKey("lastGridRollX"), 2) << "a cached parse keeps the roll position";
+    EXPECT_EQ(appsGridParseDefaults().stringForKey("y4nsgts"), "1999999999000");
+    EXPECT_EQ(appsGridParseDefaults().integerForKey("lastGridRollX"), 2) << "a cached parse keeps the roll position";
     EXPECT_EQ(Y4News::sharedNews()->processNewsDataCount(), 0);
     EXPECT_TRUE(grid->sendRewardedPushParam());
     EXPECT_FALSE(grid->htmlGridButtons());
 
     grid->updateAppsGridWithJSONStrIsCachedData(R"({"gridHtmlUrl":"http://g/"})", false);
-    EXPECT_FALSE(defaults().objectForKey("lastGridRollX"));
-    EXPECT_FALSE(defaults().objectForKey("y4nsgts"));
+    EXPECT_FALSE(appsGridParseDefaults().objectForKey("lastGridRollX"));
+    EXPECT_FALSE(appsGridParseDefaults().objectForKey("y4nsgts"));
     EXPECT_EQ(Y4News::sharedNews()->processNewsDataCount(), 1);
 }
 
@@ -297,23 +297,23 @@ TEST_F(Y4AppsGridTest, ChildModeAdsFlagHasThreeStates) {
 TEST_F(Y4AppsGridTest, ProviderListsComeFromTheNewerSource) {
     auto grid = makeGrid();
     writeGridFile("{}", 600);
-    defaults().setObject("adProvidersList", pf::Plist(pf::PlistArray{pf::Plist("Stored")}));
-    defaults().setString("my_WAN_IP", "10.0.0.1");
+    appsGridParseDefaults().setObject("adProvidersList", pf::Plist(pf::PlistArray{pf::Plist("Stored")}));
+    appsGridParseDefaults().setString("my_WAN_IP", "10.0.0.1");
     const std::string document = R"({"ad":{"adProvidersRefreshInMinutes":"30"},"adProviderPriority":["Grid"],
                                      "adRewardsProviders":["GridRewards"],"ip":"203.0.113.9"})";
 
-    defaults().setDouble("lastCheckedAdProviders", pf::Date::now().secondsSinceReference - 60);
+    appsGridParseDefaults().setDouble("lastCheckedAdProviders", pf::Date::now().secondsSinceReference - 60);
     grid->updateAppsGridWithJSONStrIsCachedData(document, true);
     EXPECT_EQ(doc(grid->adProvidersList()), json::parse(R"(["Stored"])")) << "answer newer than the grid file";
     EXPECT_EQ(doc(grid->adRewardsProvidersList()), json::parse(R"(["GridRewards"])")) << "nothing stored for it";
     EXPECT_EQ(grid->my_WAN_IP(), "10.0.0.1");
 
-    defaults().setDouble("lastCheckedAdProviders", pf::Date::now().secondsSinceReference - 6000);
+    appsGridParseDefaults().setDouble("lastCheckedAdProviders", pf::Date::now().secondsSinceReference - 6000);
     grid->updateAppsGridWithJSONStrIsCachedData(document, true);
     EXPECT_EQ(doc(grid->adProvidersList()), json::parse(R"(["Grid"])")) << "answer older than the grid file";
     EXPECT_EQ(grid->my_WAN_IP(), "203.0.113.9");
 
-    defaults().setDouble("lastCheckedAdProviders", pf::Date::now().secondsSinceReference - 60);
+    appsGridParseDefaults().setDouble("lastCheckedAdProviders", pf::Date::now().secondsSinceReference - 60);
     grid->updateAppsGridWithJSONStrIsCachedData(R"({"adProviderPriority":["Grid"]})", true);
     EXPECT_EQ(doc(grid->adProvidersList()), json::parse(R"(["Grid"])")) << "no refresh minutes: always the grid";
 }
@@ -337,10 +337,11 @@ TEST_F(Y4AppsGridTest, ProviderListsRefreshAloneWhenTheGridAllowsIt) {
     EXPECT_EQ(doc(grid->adProvidersList()), json::parse(R"(["Fresh"])"));
     EXPECT_FALSE(grid->adRewardsProvidersList());
     EXPECT_EQ(grid->my_WAN_IP(), "198.51.100.1");
-    EXPECT_EQ(defaults().arrayForKey("adProvidersList")->size(), 1u);
-    EXPECT_FALSE(defaults().objectForKey("adRewardsProvidersList"));
-    EXPECT_EQ(defaults().stringForKey("my_WAN_IP"), "198.51.100.1");
-    EXPECT_DOUBLE_EQ(defaults().doubleForKey("lastCheckedAdProviders"), pf::Date::now().secondsSinceReference);
+    EXPECT_EQ(appsGridParseDefaults().arrayForKey("adProvidersList")->size(), 1u);
+    EXPECT_FALSE(appsGridParseDefaults().objectForKey("adRewardsProvidersList"));
+    EXPECT_EQ(appsGridParseDefaults().stringForKey("my_WAN_IP"), "198.51.100.1");
+    EXPECT_DOUBLE_EQ(appsGridParseDefaults().doubleForKey("lastCheckedAdProviders"),
+                     pf::Date::now().secondsSinceReference);
 }
 
 } // namespace

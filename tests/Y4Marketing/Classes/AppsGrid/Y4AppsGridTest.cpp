@@ -25,7 +25,7 @@ nlohmann::json queryOf(const std::string& url) {
     return Y4URLUtils::dictionaryWithUrlQueryString(q == std::string::npos ? "" : url.substr(q + 1));
 }
 
-pf::UserDefaults& defaults() {
+pf::UserDefaults& appsGridDefaults() {
     return pf::UserDefaults::standard();
 }
 
@@ -79,7 +79,7 @@ TEST_F(Y4AppsGridTest, FirstLaunchRequestsAtOnceAndCachesTheAnswer) {
     EXPECT_EQ(pf::readFileText(Y4AppsGrid::dataFilePath()), full) << "the answer's own bytes are cached";
     EXPECT_EQ(grid->getGridItems()->size(), 5u);
     EXPECT_EQ(grid->gridRequestsMaxIdCompleted(), 1);
-    EXPECT_TRUE(defaults().boolForKey("gViaWifi"));
+    EXPECT_TRUE(appsGridDefaults().boolForKey("gViaWifi"));
     EXPECT_EQ(Y4SessionCounter::getCount(), 1);
     auto news = Y4News::sharedNews();
     EXPECT_EQ(news->newsLoadStep(), "grid-check");
@@ -94,9 +94,9 @@ TEST_F(Y4AppsGridTest, QueryAndBodyFollowTheirSettings) {
     grid->setPushPayloadDataToSend(std::string("pnd-1"));
     grid->setCurrentPlayerId(std::string("player-9"));
     grid->setCountryCodeOverride(std::string("DE"));
-    defaults().setBool("y4adtrackingdisabled", true);
-    defaults().setString("lastGridRollTs", "123");
-    defaults().setInteger("y4agresponse", 1);
+    appsGridDefaults().setBool("y4adtrackingdisabled", true);
+    appsGridDefaults().setString("lastGridRollTs", "123");
+    appsGridDefaults().setInteger("y4agresponse", 1);
     grid->addOptionalUrlParameterForKey("1", "cm");
     grid->addOptionalUrlParameterForKey("mine", "ts"); // replaces the generated one
     grid->addOptionalUrlParameterForKey("999", "ut");  // does not survive
@@ -151,8 +151,9 @@ TEST_P(Y4AppsGridDueTest, Rule) {
     if (c.fileAge >= 0)
         writeGridFile("{}", c.fileAge);
     if (c.nextGridInSeconds != 0)
-        defaults().setString("y4nsgts", std::to_string(static_cast<long long>(
-                                            (pf::Date::now().timeIntervalSince1970() + c.nextGridInSeconds) * 1000)));
+        appsGridDefaults().setString("y4nsgts",
+                                     std::to_string(static_cast<long long>(
+                                         (pf::Date::now().timeIntervalSince1970() + c.nextGridInSeconds) * 1000)));
     if (c.lastCheckAgo >= 0)
         grid->setLastDateCheck(pf::Date::now().secondsSinceReference - c.lastCheckAgo);
     grid->setForceGridRefreshFlag(c.force);
@@ -433,8 +434,8 @@ TEST_F(Y4AppsGridTest, UsageTimeIsSentAgainUntilARequestSucceeds) {
     EXPECT_EQ(grid->usageTimePrevious(), 100) << "a second failure keeps the first figure";
     runFor(30);
     grid->updateUsageTime(true);
-    EXPECT_EQ(defaults().integerForKey("g_cut"), 30);
-    EXPECT_EQ(defaults().integerForKey("g_put"), 100);
+    EXPECT_EQ(appsGridDefaults().integerForKey("g_cut"), 30);
+    EXPECT_EQ(appsGridDefaults().integerForKey("g_put"), 100);
     EXPECT_EQ(Y4AppsGrid().usageTimePrevious(), 100) << "a new run reads the stored figures";
     grid->usageTimeGridUpdateSuccess();
     runFor(7);
@@ -448,15 +449,15 @@ TEST_F(Y4AppsGridTest, StoredGridTimes) {
     grid->updateNextGAEGridTs(std::to_string(static_cast<long long>(now + 7200000)));
     EXPECT_DOUBLE_EQ(grid->getNextGAEGridTs(), static_cast<long long>(now + 7200000));
     grid->updateNextGAEGridTs(std::to_string(static_cast<long long>(now + 1800000)));
-    EXPECT_FALSE(defaults().objectForKey("y4nsgts")) << "less than an hour ahead removes the stored time";
+    EXPECT_FALSE(appsGridDefaults().objectForKey("y4nsgts")) << "less than an hour ahead removes the stored time";
     grid->updateNextGAEGridTs(std::string("soon"));
-    EXPECT_FALSE(defaults().objectForKey("y4nsgts"));
+    EXPECT_FALSE(appsGridDefaults().objectForKey("y4nsgts"));
 
-    defaults().setInteger("y4lggtssss", 5);
+    appsGridDefaults().setInteger("y4lggtssss", 5);
     grid->setLastGrid_gts(std::string("g1"));
-    EXPECT_EQ(defaults().stringForKey("y4lggtssss"), "g1");
+    EXPECT_EQ(appsGridDefaults().stringForKey("y4lggtssss"), "g1");
     grid->setLastGrid_gts(std::nullopt);
-    EXPECT_FALSE(defaults().objectForKey("y4lggtssss"));
+    EXPECT_FALSE(appsGridDefaults().objectForKey("y4lggtssss"));
 }
 
 TEST_F(Y4AppsGridTest, CacheFileSavedWholeAndReadBack) {
@@ -502,7 +503,7 @@ TEST_F(Y4AppsGridTest, PlayerIdChangeDropsTheGrid) {
     writeGridFile("{}", 10);
     grid->setPlayerId(std::string("p1"));
     EXPECT_FALSE(Y4AppsGrid::hasCachedGrid());
-    EXPECT_EQ(defaults().stringForKey("lastGridPID"), "p1");
+    EXPECT_EQ(appsGridDefaults().stringForKey("lastGridPID"), "p1");
     EXPECT_EQ(Y4AppsGridAnalyticsAccess::currentPlayerId(), "p1");
     writeGridFile("{}", 10);
     grid->setPlayerId(std::string("p1"));
@@ -510,7 +511,7 @@ TEST_F(Y4AppsGridTest, PlayerIdChangeDropsTheGrid) {
     grid->setPlayerId(std::nullopt);
     EXPECT_FALSE(Y4AppsGrid::hasCachedGrid());
     EXPECT_FALSE(grid->currentPlayerId());
-    EXPECT_FALSE(defaults().objectForKey("lastGridPID"));
+    EXPECT_FALSE(appsGridDefaults().objectForKey("lastGridPID"));
     EXPECT_FALSE(Y4AppsGridAnalyticsAccess::currentPlayerId());
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 int g_created = 0;
 
-class TestSettings : public Y4SettingsController {
+class SettingsControllerTestSettings : public Y4SettingsController {
 public:
     void createCustomSettings() override {
         ++g_created;
@@ -32,7 +32,8 @@ protected:
         TestEnv::SetUp();
         g_created = 0;
         Y4SettingsController::resetSharedControllerForTests();
-        ASSERT_TRUE(Y4SettingsController::setSharedControllerFactory([] { return std::make_shared<TestSettings>(); }));
+        ASSERT_TRUE(Y4SettingsController::setSharedControllerFactory(
+            [] { return std::make_shared<SettingsControllerTestSettings>(); }));
     }
     void TearDown() override {
         Y4SettingsController::resetSharedControllerForTests();
@@ -48,7 +49,7 @@ TEST_F(Y4SettingsControllerTest, TheSharedRegistryIsMadeOnceByTheProductsFactory
     EXPECT_TRUE(pf::fileExists(pf::UserDefaults::standard().filePath()));
 
     auto shared = Y4SettingsController::sharedController();
-    EXPECT_TRUE(std::dynamic_pointer_cast<TestSettings>(shared));
+    EXPECT_TRUE(std::dynamic_pointer_cast<SettingsControllerTestSettings>(shared));
     shared->createSettings();
     EXPECT_EQ(Y4SettingsController::sharedController(), shared);
     EXPECT_EQ(g_created, 1);

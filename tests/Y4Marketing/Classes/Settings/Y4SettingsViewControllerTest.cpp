@@ -19,7 +19,7 @@ namespace {
 
 int g_clicks = 0;
 
-class TestSettings : public Y4SettingsController {
+class SettingsViewControllerTestSettings : public Y4SettingsController {
 public:
     void createCustomSettings() override {
         addSetting(Y4SettingsItemBool::settingWithKeyAndDefaultValueAndName("child_mode", false, "Child Mode"));
@@ -54,7 +54,8 @@ protected:
         g_clicks = 0;
         pf::MailComposeViewController::resetForTests();
         Y4SettingsController::resetSharedControllerForTests();
-        Y4SettingsController::setSharedControllerFactory([] { return std::make_shared<TestSettings>(); });
+        Y4SettingsController::setSharedControllerFactory(
+            [] { return std::make_shared<SettingsViewControllerTestSettings>(); });
         screen = std::make_shared<Y4SettingsViewController>();
         nav = std::make_shared<pf::NavigationController>(screen);
         window->setRootViewController(nav);

@@ -12,7 +12,7 @@ using namespace pf;
 
 namespace {
 
-struct Owner : Y4PopupDialogDelegate {
+struct AlertPopupDialogOwner : Y4PopupDialogDelegate {
     std::vector<std::int32_t> answers;
     void dialogButtonWithIndexSelected(Y4PopupDialog&, std::int32_t index) override { answers.push_back(index); }
 };
@@ -28,7 +28,7 @@ protected:
         dialog->showDialog();
         return dialog;
     }
-    std::shared_ptr<Owner> owner = std::make_shared<Owner>();
+    std::shared_ptr<AlertPopupDialogOwner> owner = std::make_shared<AlertPopupDialogOwner>();
 };
 
 // The owner hears which button was pressed (on touch down), then the dialog and its overlay go,

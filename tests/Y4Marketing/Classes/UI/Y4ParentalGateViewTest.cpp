@@ -17,13 +17,13 @@
 
 namespace {
 
-struct Owner : Y4ParentalGateViewDelegate {
+struct ParentalGateViewOwner : Y4ParentalGateViewDelegate {
     std::vector<std::string> calls;
     void gateWaySuccess() override { calls.push_back("success"); }
     void gateWayFailiure() override { calls.push_back("failure"); }
 };
 // Answers both failure forms: only the one with the gate may be called.
-struct GateOwner : Owner {
+struct GateOwner : ParentalGateViewOwner {
     void gateWayFailiureWithGate(Y4ParentalGateView&) override { calls.push_back("failure-with-gate"); }
 };
 
@@ -41,7 +41,7 @@ protected:
         ShellTestEnv::TearDown();
     }
     // A gate on the window whose words are drawn from the given digits.
-    std::shared_ptr<Y4ParentalGateView> show(std::vector<unsigned> draws, std::shared_ptr<Owner> who) {
+    std::shared_ptr<Y4ParentalGateView> show(std::vector<unsigned> draws, std::shared_ptr<ParentalGateViewOwner> who) {
         auto queue = std::make_shared<std::deque<unsigned>>(draws.begin(), draws.end());
         Y4ParentalGateView::setRandomSource([queue] {
             const unsigned n = queue->empty() ? 0 : queue->front();
@@ -64,7 +64,7 @@ protected:
     }
 
     pf::HeadlessBackend backend;
-    std::shared_ptr<Owner> owner;
+    std::shared_ptr<ParentalGateViewOwner> owner;
 };
 
 struct Entry {
@@ -79,7 +79,7 @@ class Y4ParentalGateViewEntryTest : public Y4ParentalGateViewTest, public ::test
 
 TEST_P(Y4ParentalGateViewEntryTest, ThreeDigitsDecideOnce) {
     const Entry& c = GetParam();
-    auto gate = show(c.draws, std::make_shared<Owner>());
+    auto gate = show(c.draws, std::make_shared<ParentalGateViewOwner>());
     for (int key : c.keys)
         press(gate->keyForDigit(key));
     EXPECT_EQ(owner->calls, c.calls);
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Entry{{2, 5, 0}, {3, 5}, {}, {}, 2}));                          // nothing judged before three
 
 TEST_F(Y4ParentalGateViewTest, ShowsTheWordsAndClearStartsOver) {
-    auto gate = show({2, 5, 0}, std::make_shared<Owner>());
+    auto gate = show({2, 5, 0}, std::make_shared<ParentalGateViewOwner>());
     EXPECT_EQ(gate->generatedNumbers(), (std::vector<std::string>{"Two", "Five", "Zero"}));
     EXPECT_TRUE(gate->clear()->isHidden());
     press(gate->keyForDigit(3));

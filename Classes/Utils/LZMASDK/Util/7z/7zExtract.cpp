@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr double kProgressStep = 0.05;
+constexpr double k7zExtractProgressStep = 0.05;
 constexpr std::size_t kReadBlockSize = 1 << 16;
 
 void printError(const std::string &message) {
@@ -218,7 +218,7 @@ public:
             return false;
         std::lock_guard<std::mutex> guard(m_lock);
         const double f = static_cast<double>(m_begun++) / static_cast<double>(m_count);
-        if (f - m_lastSent > kProgressStep) {
+        if (f - m_lastSent > k7zExtractProgressStep) {
             m_lastSent = static_cast<float>(f);
             postProgress(m_lastSent);
         }
@@ -355,7 +355,7 @@ int extract(int fd, const char *entryName, const std::string &outPath, const std
         if (!entry || !isSafeEntry(entry))
             return SZ_ERROR_ARCHIVE; // the file changed between the two passes
         const double f = static_cast<double>(i) / static_cast<double>(count);
-        if (f - lastSent > kProgressStep) {
+        if (f - lastSent > k7zExtractProgressStep) {
             lastSent = static_cast<float>(f);
             postProgress(lastSent);
         }

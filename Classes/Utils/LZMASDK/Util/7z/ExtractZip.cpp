@@ -14,7 +14,7 @@
 #include "Y4Marketing/Classes/Utils/Zip/Y4ZipArchive.h"
 
 namespace {
-constexpr double kProgressStep = 0.05;
+constexpr double kExtractZipProgressStep = 0.05;
 constexpr double kThreadPriority = 0.3;
 
 void removeArchive(const std::string &path) {
@@ -133,7 +133,7 @@ void ExtractZip::extractZip(const std::string &archive, const std::string &desti
 void ExtractZip::updateProgress(float progress) {
     if (m_cancelAndLock)
         return;
-    if (static_cast<double>(progress - m_lastProgress) < kProgressStep)
+    if (static_cast<double>(progress - m_lastProgress) < kExtractZipProgressStep)
         return;
     m_lastProgress = progress;
     pf::NotificationCenter::defaultCenter().post(kProgressNotification, m_item.get(),

@@ -66,13 +66,13 @@ TEST_F(Y4AdRewardsControllerTest, OneAdapterNamedTwiceIsQueuedTwiceWithTheLaterN
         << "its own 7 s timeout, then its second entry";
 }
 
-struct TimeoutCase {
+struct AdRewardsControllerTimeoutCase {
     nlohmann::json rCLTS; // null: absent
     double expected;
 };
 
 class Y4AdRewardsControllerTimeoutTest : public Y4AdRewardsControllerTest,
-                                         public ::testing::WithParamInterface<TimeoutCase> {};
+                                         public ::testing::WithParamInterface<AdRewardsControllerTimeoutCase> {};
 
 TEST_P(Y4AdRewardsControllerTimeoutTest, SilentProviderTimesOutAndTheNextIsAsked) {
     nlohmann::json ad = nlohmann::json::object();
@@ -91,8 +91,10 @@ TEST_P(Y4AdRewardsControllerTimeoutTest, SilentProviderTimesOutAndTheNextIsAsked
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Y4AdRewardsControllerTimeoutTest,
-                         ::testing::Values(TimeoutCase{nullptr, 20}, TimeoutCase{1, 20}, TimeoutCase{45, 45},
-                                           TimeoutCase{"8", 8}));
+                         ::testing::Values(AdRewardsControllerTimeoutCase{nullptr, 20},
+                                           AdRewardsControllerTimeoutCase{1, 20},
+                                           AdRewardsControllerTimeoutCase{45, 45},
+                                           AdRewardsControllerTimeoutCase{"8", 8}));
 
 TEST_F(Y4AdRewardsControllerTest, ReadyShowRewardCloseWithEventsAndNotifications) {
     script(kA, {.accept = true, .failAfter = 1});

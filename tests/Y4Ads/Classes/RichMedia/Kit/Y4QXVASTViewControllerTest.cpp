@@ -15,7 +15,7 @@ namespace {
 
 using corvo::test::ScriptedPlatformPlayer;
 
-struct Owner : Y4QXVASTViewControllerDelegate {
+struct VASTViewControllerOwner : Y4QXVASTViewControllerDelegate {
     int ready = 0;
     std::vector<int> errors;
     std::vector<std::string> events;
@@ -29,7 +29,8 @@ struct Owner : Y4QXVASTViewControllerDelegate {
     void vastTrackingEvent(const std::string& name) override { events.push_back(name); }
 };
 
-const std::string kAd = R"(<VAST version="2.0"><Ad><InLine><Impression>http://127.0.0.1:9/t/imp</Impression>
+const std::string kVASTViewControllerAd =
+    R"(<VAST version="2.0"><Ad><InLine><Impression>http://127.0.0.1:9/t/imp</Impression>
   <Error>http://127.0.0.1:9/t/err</Error><Creatives><Creative><Linear>
   <TrackingEvents><Tracking event="start">http://127.0.0.1:9/t/start</Tracking></TrackingEvents>
   <VideoClicks><ClickThrough>http://click.example/</ClickThrough></VideoClicks>
@@ -44,7 +45,7 @@ protected:
     void SetUp() override {
         TestEnv::SetUp();
         Y4VASTEventProcessor::setRequestObserver([this](const std::string& url) { requests.push_back(url); });
-        owner = std::make_shared<Owner>();
+        owner = std::make_shared<VASTViewControllerOwner>();
         screen = Y4QXVASTViewController::initWithDelegateWithViewController(owner, nullptr);
     }
     void TearDown() override {
@@ -53,7 +54,7 @@ protected:
         TestEnv::TearDown();
     }
     void loadAndPlay(double duration) {
-        screen->loadVideoWithData({kAd.begin(), kAd.end()});
+        screen->loadVideoWithData({kVASTViewControllerAd.begin(), kVASTViewControllerAd.end()});
         ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return owner->ready == 1; }, 10));
         screen->play();
         platform->setDuration(duration);
@@ -71,7 +72,7 @@ protected:
 
     corvo::test::ScriptedPlayers players;
     std::shared_ptr<ScriptedPlatformPlayer>& platform = players.latest;
-    std::shared_ptr<Owner> owner;
+    std::shared_ptr<VASTViewControllerOwner> owner;
     std::shared_ptr<Y4QXVASTViewController> screen;
     std::vector<std::string> requests;
 };
@@ -106,8 +107,8 @@ TEST_F(Y4QXVASTViewControllerTest, RefusalsAndFailures) {
 
     auto second = Y4QXVASTViewController::initWithDelegateWithViewController(owner, nullptr);
     owner->errors.clear();
-    second->loadVideoWithData({kAd.begin(), kAd.end()});
-    second->loadVideoWithData({kAd.begin(), kAd.end()}); // refused for good
+    second->loadVideoWithData({kVASTViewControllerAd.begin(), kVASTViewControllerAd.end()});
+    second->loadVideoWithData({kVASTViewControllerAd.begin(), kVASTViewControllerAd.end()}); // refused for good
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return owner->ready == 2; }, 10));
     second->play();
     second->play();

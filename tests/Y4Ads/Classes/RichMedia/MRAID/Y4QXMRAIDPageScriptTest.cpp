@@ -13,7 +13,7 @@ using namespace pf;
 
 namespace {
 
-constexpr double kWait = 60;
+constexpr double kMRAIDPageScriptWait = 60;
 
 // One page with the script, driven case by case: each case starts from a fresh document, plays the
 // native side, calls the ad's functions and compares what reached the native side and the errors the
@@ -50,14 +50,14 @@ protected:
     void loadFreshPage() {
         const int before = finished;
         web->loadHTMLStringBaseURL(*Y4QXMRAIDUtil::processRawHtml("<div id=ad>ad</div>"), "http://ads.invalid/");
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return finished > before; }, kWait));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return finished > before; }, kMRAIDPageScriptWait));
     }
     std::string run(const std::string& script) {
         std::optional<std::string> out;
         web->evaluateJavaScript(script, [&](std::optional<std::string> json, std::optional<Error> error) {
             out = json ? *json : "error: " + error->message;
         });
-        RunLoop::main().runUntil([&] { return out.has_value(); }, kWait);
+        RunLoop::main().runUntil([&] { return out.has_value(); }, kMRAIDPageScriptWait);
         return out.value_or("timeout");
     }
 
@@ -187,7 +187,8 @@ TEST_F(Y4QXMRAIDPageScriptTest, AdRequestsAreCheckedAndSentAsCommandUrls) {
         run(std::string("(function() {") + c.script + "})()");
         run("var f = document.createElement('iframe'); f.src = 'mraid://end';"
             "document.documentElement.appendChild(f); f.parentNode.removeChild(f);");
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !sent.empty() && sent.back() == "end"; }, kWait));
+        ASSERT_TRUE(
+            RunLoop::main().runUntil([&] { return !sent.empty() && sent.back() == "end"; }, kMRAIDPageScriptWait));
         sent.pop_back();
         EXPECT_EQ(sent, c.sent);
         const std::string errors = run("errors");

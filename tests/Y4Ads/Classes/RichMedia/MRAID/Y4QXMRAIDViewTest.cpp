@@ -17,7 +17,7 @@ using pf::WebNavigationType;
 
 namespace {
 
-const std::string kAd = "<div>ad</div>";
+const std::string kMRAIDViewAd = "<div>ad</div>";
 
 class Y4QXMRAIDViewTest : public corvo::test::MRAIDTestEnv {
 protected:
@@ -29,7 +29,7 @@ protected:
     std::shared_ptr<RecordingWebView> web(std::size_t i = 0) { return install.made().at(i); }
     // An inline ad at (0, 430) of the root view, loaded.
     std::shared_ptr<Y4QXMRAIDView> loadedBanner(std::vector<std::string> features = {}) {
-        auto view = makeAd({0, 430, 320, 50}, kAd, false, features);
+        auto view = makeAd({0, 430, 320, 50}, kMRAIDViewAd, false, features);
         web()->finish();
         web()->scripts.clear();
         recorder.calls.clear();
@@ -55,7 +55,7 @@ TEST_F(Y4QXMRAIDViewTest, RefusedHtmlFailsDuringCreationAndLoadsNothing) {
 }
 
 TEST_F(Y4QXMRAIDViewTest, TheFirstLoadTellsThePageItsSetupOnce) {
-    auto view = makeAd({0, 430, 320, 50}, kAd, false, {"calendar"});
+    auto view = makeAd({0, 430, 320, 50}, kMRAIDViewAd, false, {"calendar"});
     ASSERT_EQ(web()->loads, std::vector<std::string>{"html:http://ads.test/dir/"});
     EXPECT_NE(web()->lastHtml.find("min-height:50; min-width:320"), std::string::npos);
     EXPECT_EQ(web()->userScripts.front(), Y4QXMRAIDPageScript::text());
@@ -82,7 +82,7 @@ TEST_F(Y4QXMRAIDViewTest, TheFirstLoadTellsThePageItsSetupOnce) {
 TEST_F(Y4QXMRAIDViewTest, UnknownFeaturesOrNoServiceDelegateGrantNothing) {
     corvo::test::LogCapture log;
     Y4QXLogger::setLogLevel(Y4QXLogger::kLevelWarning);
-    auto view = makeAd({0, 0, 0, 0}, kAd, false, {"sms", "video"});
+    auto view = makeAd({0, 0, 0, 0}, kMRAIDViewAd, false, {"sms", "video"});
     web()->finish();
     EXPECT_TRUE(log.contains("feature video is unknown, no supports set"));
     const auto scripts = scriptsOf(web());
@@ -95,7 +95,7 @@ TEST_F(Y4QXMRAIDViewTest, UnknownFeaturesOrNoServiceDelegateGrantNothing) {
 
     auto noService =
         Y4QXMRAIDView::initWithFrameWithHtmlDataWithBaseURLSupportedFeaturesDelegateServiceDelegateRootViewController(
-            {0, 0, 10, 10}, kAd, "", {"sms"}, &recorder, nullptr, root);
+            {0, 0, 10, 10}, kMRAIDViewAd, "", {"sms"}, &recorder, nullptr, root);
     EXPECT_TRUE(noService->supportedFeatures().empty());
 }
 
@@ -127,7 +127,7 @@ TEST_F(Y4QXMRAIDViewTest, OutsideRequestsWaitForARealTap) {
 }
 
 TEST_F(Y4QXMRAIDViewTest, AnInterstitialMayUseEveryCommandAtOnce) {
-    auto ad = makeAd({0, 0, 768, 1024}, kAd, true);
+    auto ad = makeAd({0, 0, 768, 1024}, kMRAIDViewAd, true);
     web()->finish();
     web()->navigate("mraid://open?url=http%3A%2F%2Fx.test%2F", WebNavigationType::Other);
     EXPECT_EQ(recorder.calls.back(), "open http://x.test/");
@@ -193,7 +193,7 @@ TEST_F(Y4QXMRAIDViewTest, TwoPartExpansionReadsARelativeUrlAgainstTheBaseOffTheM
         res.set_content("<p>second part</p>", "text/html");
     });
     server.start();
-    auto view = makeAd({0, 0, 320, 50}, kAd, false, {}, server.url("/dir/"));
+    auto view = makeAd({0, 0, 320, 50}, kMRAIDViewAd, false, {}, server.url("/dir/"));
     web()->finish();
     tap({10, 10});
     web()->navigate("mraid://expand?url=part2.html", WebNavigationType::Other);
@@ -217,7 +217,7 @@ TEST_F(Y4QXMRAIDViewTest, ASecondPartThatCannotBeReadAbandonsTheExpansion) {
     Y4QXLogger::setLogLevel(Y4QXLogger::kLevelError);
     corvo::test::LocalHttpServer server;
     server.start();
-    auto view = makeAd({0, 0, 320, 50}, kAd, true, {}, server.url("/"));
+    auto view = makeAd({0, 0, 320, 50}, kMRAIDViewAd, true, {}, server.url("/"));
     web()->finish();
     const std::vector<std::string> urls = {"missing.html", "file%3A%2F%2F%2Fetc%2Fpasswd"};
     for (const auto& url : urls) {
@@ -341,7 +341,7 @@ TEST_F(Y4QXMRAIDViewTest, AnInterstitialClosesForGoodAndSendsItsPositionTurnedIn
     auto device = pf::Device::current();
     device.systemVersion = "8.1";
     pf::Device::setFacts(device);
-    auto ad = makeAd({0, 0, 768, 1024}, kAd, true);
+    auto ad = makeAd({0, 0, 768, 1024}, kMRAIDViewAd, true);
     web()->finish();
     EXPECT_EQ(ad->state(), Y4QXMRAIDView::kDefault);
     auto scripts = scriptsOf(web());

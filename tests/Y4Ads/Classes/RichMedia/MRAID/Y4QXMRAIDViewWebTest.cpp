@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr double kWait = 60;
+constexpr double kMRAIDViewWebWait = 60;
 
 // An inline ad in the real web engine: its page script, its taps and its commands end to end. Its
 // link is handed out, never fetched; the engine refuses links to the usual closed port 9 outright.
@@ -29,7 +29,7 @@ protected:
                                                  [&](std::optional<std::string> json, std::optional<pf::Error> error) {
                                                      out = json ? *json : "error: " + error->message;
                                                  });
-        pf::RunLoop::main().runUntil([&] { return out.has_value(); }, kWait);
+        pf::RunLoop::main().runUntil([&] { return out.has_value(); }, kMRAIDViewWebWait);
         return out.value_or("timeout");
     }
     // Runs a script that sends requests, then waits until the view has handled them: a custom-close
@@ -37,7 +37,7 @@ protected:
     void send(const std::string& script) {
         const bool flip = !ad->customClose();
         run(script + ";mraid.useCustomClose(" + (flip ? "true" : "false") + ");");
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return ad->customClose() == flip; }, kWait));
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return ad->customClose() == flip; }, kMRAIDViewWebWait));
     }
     void tapCenterOf(const std::shared_ptr<pf::View>& view) {
         const pf::Rect r = view->convertRectToView(view->bounds(), nullptr);
@@ -48,7 +48,7 @@ protected:
 
 TEST_F(Y4QXMRAIDViewWebTest, AnAdExpandsResizesClosesAndOpensLinksOnlyAfterATap) {
     ad = makeAd({0, 430, 320, 50}, kAdPage);
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !recorder.calls.empty(); }, kWait));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !recorder.calls.empty(); }, kMRAIDViewWebWait));
     ASSERT_EQ(recorder.calls.front(), "ready");
     EXPECT_EQ(
         run("var p = mraid.getCurrentPosition(), m = mraid.getMaxSize();"
@@ -63,7 +63,8 @@ TEST_F(Y4QXMRAIDViewWebTest, AnAdExpandsResizesClosesAndOpensLinksOnlyAfterATap)
 
     // A tap on the ad reaches the page, whose click handler expands it.
     tap({100, 440});
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return ad->state() == Y4QXMRAIDView::kExpanded; }, kWait));
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return ad->state() == Y4QXMRAIDView::kExpanded; }, kMRAIDViewWebWait));
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"willExpand"});
     EXPECT_EQ(run("[mraid.getState(), mraid.isViewable()]"), R"(["expanded",true])");
     send("mraid.open('http://x.test/?a=1&b=2')");
@@ -76,7 +77,8 @@ TEST_F(Y4QXMRAIDViewWebTest, AnAdExpandsResizesClosesAndOpensLinksOnlyAfterATap)
 
     // A link in the ad leaves it through the delegate and does not load inside.
     run("document.getElementById('lnk').click()");
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return recorder.calls.back().rfind("navigate", 0) == 0; }, kWait));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return recorder.calls.back().rfind("navigate", 0) == 0; },
+                                             kMRAIDViewWebWait));
     EXPECT_EQ(recorder.calls.back(), "navigate http://127.0.0.1:65535/shop/item");
 
     // A size below 50 is refused by the page; a granted one moves the ad into its container.

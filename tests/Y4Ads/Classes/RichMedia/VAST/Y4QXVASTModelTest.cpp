@@ -4,7 +4,7 @@
 
 namespace {
 
-std::vector<std::uint8_t> bytes(const std::string& s) {
+std::vector<std::uint8_t> vASTModelBytes(const std::string& s) {
     return {s.begin(), s.end()};
 }
 
@@ -42,8 +42,8 @@ const char* kInline = R"(<VAST version="2.0.1"><Ad><InLine>
 
 Y4QXVASTModel chain() {
     Y4QXVASTModel model;
-    model.addVASTDocument(bytes(kWrapper));
-    model.addVASTDocument(bytes(kInline));
+    model.addVASTDocument(vASTModelBytes(kWrapper));
+    model.addVASTDocument(vASTModelBytes(kInline));
     return model;
 }
 
@@ -101,8 +101,9 @@ TEST(Y4QXVASTModelTest, EmptyModelAndDocumentWithoutMatchesAnswerNothing) {
     EXPECT_FALSE(empty.clickThrough());
     EXPECT_FALSE(empty.vastVersion());
     Y4QXVASTModel plain;
-    plain.addVASTDocument(bytes("<VAST version=\"2.0\"><Ad><InLine><Tracking event=\"start\">http://x/</Tracking>"
-                                "</InLine></Ad></VAST>"));
+    plain.addVASTDocument(
+        vASTModelBytes("<VAST version=\"2.0\"><Ad><InLine><Tracking event=\"start\">http://x/</Tracking>"
+                       "</InLine></Ad></VAST>"));
     EXPECT_FALSE(plain.trackingEvents()); // Tracking outside Linear
 }
 

@@ -7,12 +7,12 @@
 
 namespace {
 
-VastXmlData bytes(const std::string& s) {
+VastXmlData vASTXMLUtilBytes(const std::string& s) {
     return VastXmlData(s.begin(), s.end());
 }
 
 nlohmann::json queryOne(const std::string& xml, const std::string& query) {
-    auto result = vastXmlQueryData(bytes(xml), query);
+    auto result = vastXmlQueryData(vASTXMLUtilBytes(xml), query);
     EXPECT_TRUE(result.has_value());
     EXPECT_EQ(result->size(), 1u);
     return result->at(0);
@@ -43,38 +43,39 @@ TEST(Y4QXVASTXMLUtilTest, AttributeQueryMatchesTheAttributeNode) {
     auto v = queryOne("<VAST version=\"2.0\"><Ad/></VAST>", "/VAST/@version");
     EXPECT_EQ(v, (nlohmann::json{{"nodeName", "version"}, {"nodeContent", "2.0"}}));
     // Other node kinds that XPath can answer do not break the conversion.
-    EXPECT_TRUE(vastXmlQueryData(bytes("<r xmlns:p=\"urn:x\"/>"), "//namespace::*").has_value());
-    EXPECT_TRUE(vastXmlQueryData(bytes("<r/>"), "/").has_value());
+    EXPECT_TRUE(vastXmlQueryData(vASTXMLUtilBytes("<r xmlns:p=\"urn:x\"/>"), "//namespace::*").has_value());
+    EXPECT_TRUE(vastXmlQueryData(vASTXMLUtilBytes("<r/>"), "/").has_value());
 }
 
 TEST(Y4QXVASTXMLUtilTest, NoMatchIsEmptyBrokenDataIsNothing) {
     Y4QXLogger::setLogLevel(Y4QXLogger::kLevelError);
     corvo::test::LogCapture log;
-    auto none = vastXmlQueryData(bytes("<r/>"), "//Missing");
+    auto none = vastXmlQueryData(vASTXMLUtilBytes("<r/>"), "//Missing");
     ASSERT_TRUE(none.has_value());
     EXPECT_TRUE(none->empty());
-    EXPECT_FALSE(vastXmlQueryData(bytes("<r><unclosed></r>"), "//r").has_value());
+    EXPECT_FALSE(vastXmlQueryData(vASTXMLUtilBytes("<r><unclosed></r>"), "//r").has_value());
     EXPECT_TRUE(log.contains("VAST - XML Util: (E) Unable to parse."));
-    EXPECT_FALSE(vastXmlQueryData(bytes("<r/>"), "//[").has_value());
+    EXPECT_FALSE(vastXmlQueryData(vASTXMLUtilBytes("<r/>"), "//[").has_value());
     EXPECT_TRUE(log.contains("Unable to evaluate XPath."));
     EXPECT_FALSE(vastXmlQueryData({}, "//r").has_value());
     Y4QXLogger::setLogLevel(Y4QXLogger::kLevelNone);
 }
 
 TEST(Y4QXVASTXMLUtilTest, SyntaxAndSchemaChecks) {
-    EXPECT_TRUE(vastXmlValidateSyntax(bytes("<VAST version=\"2.0\"/>")));
-    EXPECT_FALSE(vastXmlValidateSyntax(bytes("not xml")));
+    EXPECT_TRUE(vastXmlValidateSyntax(vASTXMLUtilBytes("<VAST version=\"2.0\"/>")));
+    EXPECT_FALSE(vastXmlValidateSyntax(vASTXMLUtilBytes("not xml")));
     EXPECT_FALSE(vastXmlValidateSyntax({}));
 
     Y4QXLogger::setLogLevel(Y4QXLogger::kLevelWarning);
     corvo::test::LogCapture log;
-    EXPECT_TRUE(
-        vastXmlValidateAgainstSchema(bytes("<VAST version=\"2.0\"><Ad><InLine/></Ad></VAST>"), vastSchemaData()));
+    EXPECT_TRUE(vastXmlValidateAgainstSchema(vASTXMLUtilBytes("<VAST version=\"2.0\"><Ad><InLine/></Ad></VAST>"),
+                                             vastSchemaData()));
     EXPECT_TRUE(log.contains("document is valid"));
-    EXPECT_FALSE(vastXmlValidateAgainstSchema(bytes("<VAST><Ad><InLine/></Ad></VAST>"), vastSchemaData()));
+    EXPECT_FALSE(vastXmlValidateAgainstSchema(vASTXMLUtilBytes("<VAST><Ad><InLine/></Ad></VAST>"), vastSchemaData()));
     EXPECT_TRUE(log.contains("document is invalid"));
     EXPECT_TRUE(log.contains("Schema validation error: "));
-    EXPECT_FALSE(vastXmlValidateAgainstSchema(bytes("<VAST version=\"2.0\"/>"), bytes("<not-a-schema/>")));
+    EXPECT_FALSE(
+        vastXmlValidateAgainstSchema(vASTXMLUtilBytes("<VAST version=\"2.0\"/>"), vASTXMLUtilBytes("<not-a-schema/>")));
     Y4QXLogger::setLogLevel(Y4QXLogger::kLevelNone);
 }
 

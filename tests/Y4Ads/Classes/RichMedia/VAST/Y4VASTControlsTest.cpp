@@ -18,7 +18,7 @@ namespace {
 using Item = Y4VASTControls::Item;
 using corvo::test::ScriptedPlatformPlayer;
 
-struct Owner : Y4VastMoviePlayerDelegate {
+struct VASTControlsOwner : Y4VastMoviePlayerDelegate {
     std::vector<std::string> events;
     void willEnterFullscreen() override { events.push_back("enter"); }
     void willExitFullscreen() override { events.push_back("exit"); }
@@ -29,7 +29,7 @@ class Y4VASTControlsTest : public corvo::test::TestEnv {
 protected:
     void SetUp() override {
         TestEnv::SetUp();
-        owner = std::make_shared<Owner>();
+        owner = std::make_shared<VASTControlsOwner>();
         view = std::make_shared<pf::View>(pf::Rect(0, 0, 640, 360));
     }
     void TearDown() override {
@@ -53,7 +53,7 @@ protected:
 
     corvo::test::ScriptedPlayers players;
     std::shared_ptr<ScriptedPlatformPlayer>& platform = players.latest;
-    std::shared_ptr<Owner> owner;
+    std::shared_ptr<VASTControlsOwner> owner;
     std::shared_ptr<pf::View> view;
     std::shared_ptr<Y4VastMoviePlayer> player;
 };

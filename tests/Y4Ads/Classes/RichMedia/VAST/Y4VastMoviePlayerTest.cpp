@@ -17,7 +17,7 @@ namespace {
 
 using corvo::test::ScriptedPlatformPlayer;
 
-struct Owner : Y4VastMoviePlayerDelegate {
+struct VastMoviePlayerOwner : Y4VastMoviePlayerDelegate {
     bool takesErrors = true;
     std::vector<std::string> events; // tracking events and notices in order
     std::vector<int> errors;
@@ -53,7 +53,7 @@ protected:
     void SetUp() override {
         TestEnv::SetUp();
         Y4VASTEventProcessor::setRequestObserver([this](const std::string& url) { requests.push_back(url); });
-        owner = std::make_shared<Owner>();
+        owner = std::make_shared<VastMoviePlayerOwner>();
         view = std::make_shared<pf::View>(pf::Rect(0, 0, 640, 360));
         player = Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(owner, nullptr, std::nullopt);
     }
@@ -88,7 +88,7 @@ protected:
 
     corvo::test::ScriptedPlayers players;
     std::shared_ptr<ScriptedPlatformPlayer>& platform = players.latest;
-    std::shared_ptr<Owner> owner;
+    std::shared_ptr<VastMoviePlayerOwner> owner;
     std::shared_ptr<pf::View> view;
     std::shared_ptr<Y4VastMoviePlayer> player;
     std::vector<std::string> requests;

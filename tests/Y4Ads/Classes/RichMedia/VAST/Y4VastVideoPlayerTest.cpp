@@ -21,7 +21,7 @@
 
 namespace {
 
-struct Owner : Y4VastMoviePlayerDelegate {
+struct VastVideoPlayerOwner : Y4VastMoviePlayerDelegate {
     std::vector<std::string> events;
     std::vector<int> errors;
     int ready = 0;
@@ -53,7 +53,7 @@ protected:
         server.server().Get(
             "/ad.mp4", [this](const httplib::Request&, httplib::Response& res) { res.set_content(clip, "video/mp4"); });
         server.start();
-        owner = std::make_shared<Owner>();
+        owner = std::make_shared<VastVideoPlayerOwner>();
         view = std::make_shared<pf::View>(pf::Rect(0, 0, 640, 480));
         player = Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(owner, nullptr, std::nullopt);
     }
@@ -74,7 +74,7 @@ protected:
 
     std::string clip;
     corvo::test::LocalHttpServer server;
-    std::shared_ptr<Owner> owner;
+    std::shared_ptr<VastVideoPlayerOwner> owner;
     std::shared_ptr<pf::View> view;
     std::shared_ptr<Y4VastMoviePlayer> player;
 };

@@ -189,13 +189,13 @@ TEST_F(Y4NativePromoManagerTest, ServerNewsSkipsAreReportedForTheAutomaticNewsEv
     EXPECT_EQ(skips, (std::vector<std::string>{"fb-sso", "fb-sso"}));
 }
 
-struct RetinaCase {
+struct NativePromoManagerRetinaCase {
     pf::DeviceProfile profile;
     double scale;
 };
 
 class Y4NativePromoManagerRetinaTest : public Y4NativePromoManagerTest,
-                                       public ::testing::WithParamInterface<RetinaCase> {};
+                                       public ::testing::WithParamInterface<NativePromoManagerRetinaCase> {};
 
 TEST_P(Y4NativePromoManagerRetinaTest, LargeButtonImagesAreDoubleScaledOnRetinaScreens) {
     auto facts = pf::Device::factsFor(GetParam().profile);
@@ -207,7 +207,7 @@ TEST_P(Y4NativePromoManagerRetinaTest, LargeButtonImagesAreDoubleScaledOnRetinaS
 }
 
 INSTANTIATE_TEST_SUITE_P(Y4NativePromoManager, Y4NativePromoManagerRetinaTest,
-                         ::testing::Values(RetinaCase{pf::DeviceProfile::RetinaPhone, 2.0},
-                                           RetinaCase{pf::DeviceProfile::Tablet, 1.0}));
+                         ::testing::Values(NativePromoManagerRetinaCase{pf::DeviceProfile::RetinaPhone, 2.0},
+                                           NativePromoManagerRetinaCase{pf::DeviceProfile::Tablet, 1.0}));
 
 } // namespace

@@ -71,14 +71,14 @@ TEST_F(Y4NewsItemTest, AgeAndSessions) {
     EXPECT_TRUE(item.isOldNews());
 }
 
-struct RetinaCase {
+struct NewsItemRetinaCase {
     const char* name;
     double scale;
     const char* url;
     const char* expected;
 };
 
-class Y4NewsItemRetinaTest : public Y4NewsItemTest, public ::testing::WithParamInterface<RetinaCase> {};
+class Y4NewsItemRetinaTest : public Y4NewsItemTest, public ::testing::WithParamInterface<NewsItemRetinaCase> {};
 
 TEST_P(Y4NewsItemRetinaTest, ReplacesOnlyInTheLastPathComponent) {
     auto profile = pf::Device::current();
@@ -89,12 +89,12 @@ TEST_P(Y4NewsItemRetinaTest, ReplacesOnlyInTheLastPathComponent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Y4NewsItemRetinaTest,
-    ::testing::Values(RetinaCase{"NotRetina", 1, "http://c.example/194/news_194.png",
-                                 "http://c.example/194/news_194.png"},
-                      RetinaCase{"Retina", 2, "http://c.example/194/news_194.png", "http://c.example/194/news_388.png"},
-                      RetinaCase{"EveryHitInTheName", 2, "http://c.example/a/194x194.png?s=194",
-                                 "http://c.example/a/388x388.png?s=194"},
-                      RetinaCase{"NoHit", 2, "http://c.example/194/news.png", "http://c.example/194/news.png"}),
+    ::testing::Values(
+        NewsItemRetinaCase{"NotRetina", 1, "http://c.example/194/news_194.png", "http://c.example/194/news_194.png"},
+        NewsItemRetinaCase{"Retina", 2, "http://c.example/194/news_194.png", "http://c.example/194/news_388.png"},
+        NewsItemRetinaCase{"EveryHitInTheName", 2, "http://c.example/a/194x194.png?s=194",
+                           "http://c.example/a/388x388.png?s=194"},
+        NewsItemRetinaCase{"NoHit", 2, "http://c.example/194/news.png", "http://c.example/194/news.png"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
