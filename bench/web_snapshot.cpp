@@ -1,6 +1,7 @@
-// web_snapshot FILE-OR-URL OUT.png [WIDTHxHEIGHT]: loads a page in the app's web view (starting a
-// private X server where no display is set), writes its picture as PNG and prints the start-up,
-// load and picture times and the memory of the process tree (the app and the engine's processes).
+// web_snapshot FILE-OR-FOLDER-OR-URL OUT.png [WIDTHxHEIGHT]: loads a page in the app's web view
+// (starting a private X server where no display is set), writes its picture as PNG and prints the
+// start-up, load and picture times and the memory of the process tree (the app and the engine's
+// processes). A folder is shown as a downloaded container is: its index.html from the folder only.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +52,7 @@ struct Delegate : pf::WebViewDelegate {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s FILE-OR-URL OUT.png [WIDTHxHEIGHT]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE-OR-FOLDER-OR-URL OUT.png [WIDTHxHEIGHT]\n", argv[0]);
         return 2;
     }
     std::string target = argv[1];
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "size must be WIDTHxHEIGHT, not %s\n", argv[3]);
         return 2;
     }
+    std::string folder;
     if (target.find("://") == std::string::npos) {
         std::error_code ec;
         const auto path = std::filesystem::absolute(target, ec);
@@ -68,7 +70,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "no such file: %s\n", target.c_str());
             return 1;
         }
-        target = "file://" + path.string();
+        if (std::filesystem::is_directory(path))
+            folder = path.string();
+        else
+            target = "file://" + path.string();
     }
 
     pf::RunLoop::resetMainWithSystemClock();
@@ -79,6 +84,10 @@ int main(int argc, char** argv) {
     Delegate delegate;
     web->setDelegate(&delegate);
     window->addSubview(web);
+    if (!folder.empty()) {
+        web->setContentFolder(folder);
+        target = web->contentUrl("index.html");
+    }
     web->loadRequest(target); // starts the engine
     const double t1 = seconds();
     pf::RunLoop::main().runUntil([&] { return delegate.finished || delegate.error; }, 120);

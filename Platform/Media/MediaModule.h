@@ -62,8 +62,9 @@ public:
     enum class Step { More, End, Failed };
 
     virtual ~VideoDecoderEngine() = default;
-    // False (errorText()) when it cannot be read or holds nothing playable.
-    virtual bool open(const std::string& urlOrPath) = 0;
+    // False (errorText()) when it cannot be read or holds nothing playable. Only the protocols
+    // named (comma-separated, as FFmpeg names them) are used, also by what the media refers to.
+    virtual bool open(const std::string& url, const std::string& protocols) = 0;
     virtual double duration() const = 0; // 0 when unknown
     virtual int width() const = 0;
     virtual int height() const = 0;

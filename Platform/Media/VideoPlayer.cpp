@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -38,6 +39,7 @@ struct Frame {
 // decoded data and the worker's requests, the rest is the main thread's.
 struct VideoPlayer::Impl : std::enable_shared_from_this<VideoPlayer::Impl> {
     std::string url;
+    bool remoteOnly = false;
     VideoPlayer* owner = nullptr; // main thread; null once the player is gone
 
     // Main thread.
@@ -196,6 +198,44 @@ private:
 
 } // namespace
 
+namespace {
+// What FFmpeg opens, and the protocols it may use for it: remote media over http(s) only (the
+// streams it names as well), a local file as a file, so no name reaches FFmpeg's other protocols
+// (concat:, pipe:, subfile: ...).
+bool openable(const std::string& url, bool remoteOnly, std::string& source, std::string& protocols) {
+    std::string scheme;
+    if (const size_t colon = url.find(':'); colon != std::string::npos) {
+        scheme = url.substr(0, colon);
+        const bool valid = !scheme.empty() && std::isalpha(static_cast<unsigned char>(scheme[0])) &&
+                           std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
+                               return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+                           });
+        if (!valid)
+            scheme.clear();
+        std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    }
+    if (scheme == "http" || scheme == "https") {
+        source = url;
+        protocols = "http,https,tcp,tls";
+        return true;
+    }
+    if (remoteOnly)
+        return false;
+    std::string path;
+    if (scheme == "file" && url.compare(0, 7, "file://") == 0)
+        path = url.substr(7);
+    else if (scheme.empty())
+        path = url;
+    else
+        return false;
+    if (path.empty() || path.front() != '/')
+        return false;
+    source = "file:" + path;
+    protocols = "file";
+    return true;
+}
+} // namespace
+
 void VideoPlayer::Impl::run() {
     std::weak_ptr<Impl> weak = weak_from_this();
     std::unique_ptr<VideoDecoderEngine> decoder;
@@ -203,18 +243,18 @@ void VideoPlayer::Impl::run() {
         // Counted since create(): a run on virtual time waits for the answer, even when it looks
         // before this thread has started.
         const BackgroundWork::Scope opening{BackgroundWork::Scope::Begun{}};
-        std::string path = url;
-        if (path.rfind("file://", 0) == 0)
-            path = path.substr(7);
+        std::string source, protocols, failure;
+        if (!openable(url, remoteOnly, source, protocols))
+            failure = "not a playable address: " + url;
         std::optional<Error> why;
-        std::string failure;
-        if (MediaModule* media = MediaModule::shared(&why)) {
+        MediaModule* media = failure.empty() ? MediaModule::shared(&why) : nullptr;
+        if (media) {
             decoder = media->newVideoDecoder();
-            if (!decoder->open(path)) {
+            if (!decoder->open(source, protocols)) {
                 failure = decoder->errorText();
                 decoder.reset();
             }
-        } else {
+        } else if (failure.empty()) {
             failure = why->message;
         }
         if (!decoder) {
@@ -485,9 +525,18 @@ void VideoPlayer::Impl::onTick() {
 
 VideoPlayer::VideoPlayer() : m_impl(std::make_shared<Impl>()) {}
 
+std::shared_ptr<VideoPlayer> VideoPlayer::createRemote(const std::string& url) {
+    return make(url, true);
+}
+
 std::shared_ptr<VideoPlayer> VideoPlayer::create(const std::string& urlOrPath) {
+    return make(urlOrPath, false);
+}
+
+std::shared_ptr<VideoPlayer> VideoPlayer::make(const std::string& urlOrPath, bool remoteOnly) {
     std::shared_ptr<VideoPlayer> player(new VideoPlayer());
     player->m_impl->url = urlOrPath;
+    player->m_impl->remoteOnly = remoteOnly;
     player->m_impl->owner = player.get();
     auto impl = player->m_impl;
     BackgroundWork::begin(); // the opening, ended by the worker once its answer is posted

@@ -37,8 +37,11 @@ class VideoPlayer : public std::enable_shared_from_this<VideoPlayer> {
 public:
     static constexpr const char* kErrorDomain = "pf.VideoPlayer";
 
-    // A file path, a file:// URL or an http(s) URL; opening starts at once on the worker.
+    // A file path, a file:// URL or an http(s) URL; opening starts at once on the worker. Remote
+    // media is read over http(s) only, a local file as a file only; any other scheme fails.
     static std::shared_ptr<VideoPlayer> create(const std::string& urlOrPath);
+    // Media named by downloaded content: an http(s) URL only, never a local file.
+    static std::shared_ptr<VideoPlayer> createRemote(const std::string& url);
     ~VideoPlayer();
     VideoPlayer(const VideoPlayer&) = delete;
     VideoPlayer& operator=(const VideoPlayer&) = delete;
@@ -80,6 +83,7 @@ public:
 
 private:
     VideoPlayer();
+    static std::shared_ptr<VideoPlayer> make(const std::string& urlOrPath, bool remoteOnly);
     std::shared_ptr<Impl> m_impl;
 };
 

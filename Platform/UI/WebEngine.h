@@ -29,6 +29,10 @@ struct Navigation {
     bool newWindow = false; // window.open or a target="_blank" link
 };
 
+// The scheme of the app's own that serves a page's content folder (see Page::setContentFolder):
+// "<scheme>://<host>/<path inside the folder>".
+inline constexpr const char* kContentScheme = "corvo-local";
+
 struct PageOptions {
     int width = 320, height = 480;            // the page's size in pixels
     bool ephemeral = false;                   // no disk cache or cookies (tests run in parallel)
@@ -39,7 +43,10 @@ struct PageOptions {
 
 struct PageEvents {
     // Before every navigation; call decide(true) to let it go ahead, decide(false) to refuse it
-    // (exactly once, from any thread).
+    // (exactly once, from any thread). A page's own navigations and new windows to file: URLs are
+    // refused before this is asked; other schemes than http(s), the content scheme and inert
+    // documents (about:, data:, blob:) are asked, so the app can act on its own schemes, and then
+    // never loaded.
     std::function<void(const Navigation&, std::function<void(bool)> decide)> navigation;
     std::function<void()> started;
     std::function<void(const std::string& url)> committed;
@@ -79,6 +86,9 @@ public:
     virtual void pointer(PointerPhase phase, double x, double y) = 0;
     // Pictures are taken one after another while on (the next is asked for when the last arrived).
     virtual void setPicturesEnabled(bool enabled) = 0;
+    // The folder that kContentScheme URLs with this host reach for this page ("" reaches none).
+    // Nothing outside it is served, however the path is spelled.
+    virtual void setContentFolder(const std::string& host, const std::string& folder) = 0;
 };
 
 class Engine {

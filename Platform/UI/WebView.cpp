@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -175,6 +176,7 @@ protected:
         m_page->setMediaPlaybackInline(allowsInlineMediaPlayback(), mediaPlaybackRequiresUserAction());
         m_page->setScrollEnabled(isScrollEnabled());
         m_page->setDrawsBackground(drawsBackground());
+        m_page->setContentFolder(contentHost(contentFolder()), contentFolder());
     }
     void deliverPointer(PointerPhase phase, Point p) override {
         if (!m_page)
@@ -433,6 +435,31 @@ void WebView::setDrawsBackground(bool d) {
 void WebView::setScrollEnabled(bool e) {
     m_scrollEnabled = e;
     settingsChanged();
+}
+
+void WebView::setContentFolder(const std::string& folder) {
+    m_contentFolder = folder;
+    settingsChanged();
+}
+
+std::string WebView::contentHost(const std::string& folder) {
+    // Each folder its own origin: containers share no storage.
+    std::string name = folder;
+    while (!name.empty() && name.back() == '/')
+        name.pop_back();
+    name = name.substr(name.find_last_of('/') + 1);
+    std::string host;
+    for (unsigned char c : name)
+        if (std::isalnum(c) || c == '-')
+            host += static_cast<char>(std::tolower(c));
+    return host.empty() ? "content" : host;
+}
+
+std::string WebView::contentUrlIn(const std::string& folder, const std::string& relativePath) {
+    std::string path = relativePath;
+    while (!path.empty() && path.front() == '/')
+        path.erase(path.begin());
+    return std::string(webengine::kContentScheme) + "://" + contentHost(folder) + "/" + path;
 }
 
 void WebView::setCustomUserAgent(const std::string& ua) {

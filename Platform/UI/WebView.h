@@ -65,7 +65,18 @@ public:
     // Loading. Relative links of an HTML string resolve against baseUrl (file:// for bundle pages).
     virtual void loadHTMLStringBaseURL(const std::string& html, const std::string& baseUrl) = 0;
     // http(s), file:// or about: URLs; a string that is no URL fails the load (WebViewErrorBadUrl).
+    // Only the app loads local files: a page's own navigations and windows to file: are refused,
+    // and no page reads local files by script.
     virtual void loadRequest(const std::string& url) = 0;
+    // A downloaded container is shown from a scheme of the app's own that serves only its folder:
+    // its pages reach their own files (pages, scripts, pictures) and the network, nothing else on
+    // disk. contentUrl() names a file in the folder; both are the view's own.
+    void setContentFolder(const std::string& folder);
+    const std::string& contentFolder() const { return m_contentFolder; }
+    std::string contentUrl(const std::string& relativePath) const {
+        return contentUrlIn(m_contentFolder, relativePath);
+    }
+    static std::string contentUrlIn(const std::string& folder, const std::string& relativePath);
     virtual void stopLoading() = 0;
     virtual void reload() = 0;
     virtual void goBack() = 0;
@@ -116,6 +127,8 @@ public:
 protected:
     // Subclasses: settings changed, a touch to deliver (view coordinates).
     virtual void settingsChanged() {}
+    // The host of content URLs, named after the folder.
+    static std::string contentHost(const std::string& folder);
     enum class PointerPhase { Down, Move, Up };
     virtual void deliverPointer(PointerPhase, Point) {}
 
@@ -138,6 +151,7 @@ private:
     bool m_scalesPageToFit = false, m_inlineMedia = false, m_mediaNeedsGesture = true, m_scrollEnabled = true,
          m_bounces = true, m_drawsBackground = true;
     std::string m_userAgent;
+    std::string m_contentFolder;
     std::shared_ptr<Image> m_picture;
     std::uint64_t m_pictureCount = 0;
 };

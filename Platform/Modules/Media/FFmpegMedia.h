@@ -55,7 +55,7 @@ class FFmpegVideoDecoder final : public VideoDecoderEngine {
 public:
     FFmpegVideoDecoder();
     ~FFmpegVideoDecoder() override;
-    bool open(const std::string& urlOrPath) override;
+    bool open(const std::string& url, const std::string& protocols) override;
     double duration() const override;
     int width() const override;
     int height() const override;

@@ -92,12 +92,14 @@ struct FFmpegVideoDecoder::Impl {
 FFmpegVideoDecoder::FFmpegVideoDecoder() : m_impl(std::make_unique<Impl>()) {}
 FFmpegVideoDecoder::~FFmpegVideoDecoder() = default;
 
-bool FFmpegVideoDecoder::open(const std::string& path) {
+bool FFmpegVideoDecoder::open(const std::string& url, const std::string& protocols) {
     ffmpegQuietLogs();
     auto& d = *m_impl;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "rw_timeout", "15000000", 0);
-    int rc = avformat_open_input(&d.format, path.c_str(), nullptr, &options);
+    // Media names further media (playlists, concatenations, references): each is held to the same list.
+    av_dict_set(&options, "protocol_whitelist", protocols.c_str(), 0);
+    int rc = avformat_open_input(&d.format, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (rc < 0) {
         d.format = nullptr;

@@ -15,6 +15,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <mutex>
@@ -125,6 +127,10 @@ struct PageState : std::enable_shared_from_this<PageState> {
     bool scrollEnabled = true;
     bool drawsBackground = true;
     int width = 0, height = 0;
+    // The URL of the app's last load or HTML base, as the engine spells it: the one file: URL a
+    // navigation may go to other than history and reloads.
+    std::string appUrl;
+    std::string contentHost, contentFolder;
     std::vector<std::uint8_t> lastPicture;
     int lastWidth = 0, lastHeight = 0;
 
@@ -155,6 +161,36 @@ NavigationKind kindOf(WebKitNavigationType type) {
     }
 }
 
+enum class SchemeClass { Web, Content, Inert, File, Other };
+
+SchemeClass classify(const std::string& url) {
+    char* raw = g_uri_parse_scheme(url.c_str());
+    std::string scheme = raw ? raw : "";
+    g_free(raw);
+    for (auto& c : scheme)
+        c = static_cast<char>(g_ascii_tolower(c));
+    if (scheme == "http" || scheme == "https")
+        return SchemeClass::Web;
+    if (scheme == kContentScheme)
+        return SchemeClass::Content;
+    if (scheme == "about" || scheme == "data" || scheme == "blob")
+        return SchemeClass::Inert;
+    if (scheme == "file")
+        return SchemeClass::File;
+    return SchemeClass::Other;
+}
+
+// The URL as the engine parses it, so the app's own load can be told from a page's.
+std::string engineSpelling(const std::string& url) {
+    if (url.empty())
+        return url;
+    WebKitURIRequest* request = webkit_uri_request_new(url.c_str());
+    const char* uri = webkit_uri_request_get_uri(request);
+    std::string out = uri ? uri : url;
+    g_object_unref(request);
+    return out;
+}
+
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
     auto* state = static_cast<PageState*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE || state->closed || !state->events.navigation)
@@ -166,11 +202,26 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     const char* frame = webkit_navigation_action_get_frame_name(action);
     nav.mainFrame = !frame || !*frame;
     nav.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    const SchemeClass scheme = classify(nav.url);
+    if (scheme == SchemeClass::File) {
+        // Local files are for the app's own loads only: a page that reached one could read and
+        // send it. History and reloads only return to what was let in before.
+        const bool appOwn = !nav.newWindow && (nav.kind == NavigationKind::BackForward ||
+                                               nav.kind == NavigationKind::Reload || nav.url == state->appUrl);
+        if (!appOwn) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        state->appUrl.clear();
+    }
+    // The app still hears of its own schemes, but the engine loads none of them.
+    const bool loadable = scheme != SchemeClass::Other;
     g_object_ref(decision);
     std::weak_ptr<PageState> weak = state->weak_from_this();
     const bool newWindow = nav.newWindow;
     const std::string url = nav.url;
-    state->events.navigation(nav, [decision, weak, newWindow, url](bool allow) {
+    state->events.navigation(nav, [decision, weak, newWindow, url, loadable](bool asked) {
+        const bool allow = asked && loadable;
         postToEngine([decision, weak, newWindow, url, allow] {
             // A page opens no second window here: an allowed one loads in place.
             if (allow && !newWindow)
@@ -186,10 +237,80 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     return TRUE;
 }
 
-// window.open from a script comes here, not to the policy decision.
+// window.open from a script comes here, not to the policy decision; it loads in place, so the
+// policy decision then sees it as the page's own navigation. A local file is refused here already.
 GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer) {
-    webkit_web_view_load_request(view, webkit_navigation_action_get_request(action));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = webkit_uri_request_get_uri(request);
+    if (!uri || classify(uri) == SchemeClass::File)
+        return nullptr;
+    webkit_web_view_load_request(view, request);
     return nullptr;
+}
+
+// Serves a page's content folder: only regular files inside it, whatever the path says.
+void onContentRequest(WebKitURISchemeRequest* request, gpointer) {
+    auto fail = [request](const char* why) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, why);
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+    };
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    auto* state = view ? static_cast<PageState*>(g_object_get_data(G_OBJECT(view), "corvo-page")) : nullptr;
+    if (!state || state->closed || state->contentFolder.empty())
+        return fail("no content here");
+    GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
+    if (!uri)
+        return fail("not a content URL");
+    const std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+    // An escaped slash or NUL would let a path name something else than it shows.
+    char* decoded = g_uri_unescape_string(g_uri_get_path(uri), "/");
+    g_uri_unref(uri);
+    if (!decoded)
+        return fail("not a content path");
+    const std::string path = decoded;
+    g_free(decoded);
+    if (g_ascii_strcasecmp(host.c_str(), state->contentHost.c_str()) != 0)
+        return fail("not this page's content");
+    namespace fs = std::filesystem;
+    fs::path relative;
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (part == "..")
+            return fail("outside the content");
+        if (!part.empty() && part != ".")
+            relative /= part;
+        start = end + 1;
+    }
+    std::error_code ec;
+    const fs::path root = fs::canonical(state->contentFolder, ec);
+    if (ec)
+        return fail("no content folder");
+    // Links inside the folder may not lead out of it either.
+    const fs::path file = fs::canonical(root / relative, ec);
+    if (ec || !fs::is_regular_file(file, ec))
+        return fail("no such file");
+    const std::string rootText = root.string() + "/", fileText = file.string();
+    if (fileText.compare(0, rootText.size(), rootText) != 0)
+        return fail("outside the content");
+    gchar* contents = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(fileText.c_str(), &contents, &length, nullptr))
+        return fail("unreadable");
+    char* type = g_content_type_guess(fileText.c_str(), reinterpret_cast<const guchar*>(contents),
+                                      std::min<gsize>(length, 4096), nullptr);
+    char* mime = type ? g_content_type_get_mime_type(type) : nullptr;
+    GInputStream* stream = g_memory_input_stream_new_from_data(contents, gssize(length), g_free);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(length));
+    webkit_uri_scheme_response_set_content_type(response, mime ? mime : "application/octet-stream");
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_free(mime);
+    g_free(type);
 }
 
 void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -261,7 +382,10 @@ void PageState::build(const PageOptions& options) {
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
-    webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
+    // Pages come from the network or from downloaded containers: none reads local files.
+    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    g_object_set_data(G_OBJECT(view), "corvo-page", this);
     if (!options.userAgent.empty())
         webkit_settings_set_user_agent(settings, options.userAgent.c_str());
     g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
@@ -401,11 +525,15 @@ public:
     }
     void loadHtml(const std::string& html, const std::string& baseUrl) override {
         on([html, baseUrl](PageState& s) {
+            s.appUrl = engineSpelling(baseUrl);
             webkit_web_view_load_html(s.view, html.c_str(), baseUrl.empty() ? nullptr : baseUrl.c_str());
         });
     }
     void loadUrl(const std::string& url) override {
-        on([url](PageState& s) { webkit_web_view_load_uri(s.view, url.c_str()); });
+        on([url](PageState& s) {
+            s.appUrl = engineSpelling(url);
+            webkit_web_view_load_uri(s.view, url.c_str());
+        });
     }
     void stopLoading() override {
         on([](PageState& s) { webkit_web_view_stop_loading(s.view); });
@@ -520,6 +648,12 @@ public:
             s.requestPicture();
         });
     }
+    void setContentFolder(const std::string& host, const std::string& folder) override {
+        on([host, folder](PageState& s) {
+            s.contentHost = host;
+            s.contentFolder = folder;
+        });
+    }
 
 private:
     void on(std::function<void(PageState&)> fn) {
@@ -547,6 +681,7 @@ WebKitWebContext* WebKitEngine::context(const std::string& dataDirectory) {
         g_object_unref(data);
     }
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+    webkit_web_context_register_uri_scheme(context, kContentScheme, onContentRequest, nullptr, nullptr);
     m_contexts[dataDirectory] = context;
     return context;
 }

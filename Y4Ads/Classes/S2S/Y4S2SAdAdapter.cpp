@@ -1,8 +1,12 @@
 #include "Y4Ads/Classes/S2S/Y4S2SAdAdapter.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Graphics/Color.h"
+#include "Platform/UI/Screen.h"
 #include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDView.h"
 #include "Y4Ads/Classes/S2S/Y4S2SConfig.h"
@@ -150,10 +154,15 @@ void Y4S2SAdAdapter::mraidViewNavigateWithURL(Y4QXMRAIDView&, const std::string&
     openBrowser(url);
 }
 
-std::optional<bool> Y4S2SAdAdapter::mraidViewShouldResizeToPositionAllowOffscreen(Y4QXMRAIDView&, const pf::Rect&,
+std::optional<bool> Y4S2SAdAdapter::mraidViewShouldResizeToPositionAllowOffscreen(Y4QXMRAIDView&, const pf::Rect& rect,
                                                                                   bool) {
     logNotice("mraidViewShouldResize:toPosition:allowOffscreen:");
-    return true;
+    // No larger than the screen, however it is turned.
+    const pf::Size screen = pf::Screen::main().bounds().size;
+    const double longest = std::max(screen.width, screen.height);
+    const bool finite = std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width()) &&
+                        std::isfinite(rect.height());
+    return finite && rect.width() >= 1 && rect.height() >= 1 && rect.width() <= longest && rect.height() <= longest;
 }
 
 void Y4S2SAdAdapter::mraidServiceCreateCalendarEventWithEventJSON(const std::string& json) {

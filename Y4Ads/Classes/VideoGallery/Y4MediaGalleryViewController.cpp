@@ -33,8 +33,9 @@ std::string lower(std::string s) {
     return s;
 }
 
+// The gallery's pages are served from their own folder only (see viewDidLoad).
 std::string fileUrl(const std::string& path) {
-    return "file://" + path;
+    return pf::WebView::contentUrlIn(pf::deletingLastPathComponent(path), pf::lastPathComponent(path));
 }
 
 nlohmann::ordered_json languageAndUid() {
@@ -102,6 +103,7 @@ void Y4MediaGalleryViewController::viewDidLoad() {
     const pf::Rect bounds = root->bounds();
     m_initialRequest = listRequestUrl();
     m_web = pf::WebView::make(bounds);
+    m_web->setContentFolder(pf::deletingLastPathComponent(Y4MediaGalleryHelper::getCachedIndexPath()));
     m_web->setAllowsInlineMediaPlayback(true);
     m_web->setMediaPlaybackRequiresUserAction(false);
     m_web->setDelegate(this);

@@ -94,6 +94,16 @@ TEST_F(VideoPlayerTest, PlaysToItsEndOnAppTimeWithTheRightFramesAndItsSound) {
     EXPECT_GT(std::sqrt(energy / (kVideoPlayerRate * 2)), 3000);
 }
 
+TEST_F(VideoPlayerTest, ALocalFileOpensAsAFileAndNothingElse) {
+    open("file://" + path);
+    EXPECT_EQ(player->status(), VideoPlayerStatus::ReadyToPlay);
+    for (const std::string& url : {"concat:" + path + "|" + path, "subfile,,start,0,end,0,,:" + path}) {
+        SCOPED_TRACE(url);
+        open(url);
+        EXPECT_EQ(player->status(), VideoPlayerStatus::Failed);
+    }
+}
+
 TEST_F(VideoPlayerTest, ARunOnAppTimeCanWaitForTheOpeningFromTheMomentItIsAsked) {
     const auto before = BackgroundWork::pending();
     player = VideoPlayer::create(path);

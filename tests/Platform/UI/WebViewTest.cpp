@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Platform/Core/BackgroundWork.h"
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
 #include "Platform/UI/WebView.h"
 #include "Platform/UI/Window.h"
 #include "UiTestEnv.h"
@@ -66,6 +69,18 @@ protected:
         });
         RunLoop::main().runUntil([&] { return out.has_value(); }, kWait);
         return out.value_or("timeout");
+    }
+
+    // Waits until the page's script has put `count` answers into window.results; their JSON.
+    std::string results(size_t count) {
+        std::string json;
+        RunLoop::main().runUntil(
+            [&] {
+                json = run("JSON.stringify(window.results || {})");
+                return run("Object.keys(window.results || {}).length") == std::to_string(count);
+            },
+            kWait);
+        return json;
     }
 
     corvo::test::LocalHttpServer server;
@@ -193,6 +208,115 @@ TEST_F(WebViewTest, WithoutItsBackgroundAPageIsTransparentWhereItPaintsNothing) 
     };
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return alphaAt(50) == 1.0; }, kWait));
     EXPECT_EQ(alphaAt(250), 0.0);
+}
+
+// What a page tries in order to read files other than its own; each answer lands in window.results.
+const std::string kSecret = "the refresh token";
+std::string probeScript(const std::string& secretPath) {
+    return "<script>window.results = {};"
+           "function viaFetch(name, url) { fetch(url).then(r => r.text()).then("
+           "  t => results[name] = t, () => results[name] = 'refused'); }"
+           "function viaXhr(name, url) { const x = new XMLHttpRequest();"
+           "  try { x.open('GET', url); x.onload = () => results[name] = x.responseText;"
+           "  x.onerror = () => results[name] = 'refused'; x.send(); } catch (e) { results[name] = 'refused'; } }"
+           "viaFetch('up', '../../Preferences/secret.txt');"
+           "viaXhr('upXhr', '../../Preferences/secret.txt');"
+           "viaXhr('escaped', '%2e%2e/%2e%2e/Preferences/secret.txt');"
+           "viaXhr('absolute', 'file://" +
+           secretPath +
+           "');"
+           "viaXhr('passwd', 'file:///etc/passwd');"
+           "viaFetch('passwdFetch', 'file:///etc/passwd');"
+           "viaXhr('linkOut', 'link.txt');"
+           "</script>";
+}
+
+// A container in Library/Caches and a secret beside it in Library/Preferences, as on a user's disk.
+struct Container {
+    std::string folder = Sandbox::cachesPath() + "/box";
+    std::string secret = Sandbox::preferencesPath() + "/secret.txt";
+    explicit Container(const std::string& extra) {
+        createDirectories(folder + "/sub");
+        createDirectories(Sandbox::preferencesPath());
+        writeFileAtomically(secret, kSecret);
+        writeFileAtomically(folder + "/data.json", "{\"own\": 1}");
+        writeFileAtomically(folder + "/sub/app.js", "window.scriptRan = true;");
+        writeFileAtomically(folder + "/pic.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='7' height='5'/>");
+        std::filesystem::create_symlink(secret, folder + "/link.txt");
+        writeFileAtomically(folder + "/index.html", "<script src='sub/app.js'></script><img id=pic src='pic.svg'>"
+                                                    "<script>window.own = fetch('data.json').then(r => r.text())"
+                                                    ".then(t => window.ownText = t);</script>" +
+                                                        extra);
+    }
+};
+
+TEST_F(WebViewTest, AContainerPageReachesItsOwnFilesAndNoOthers) {
+    Container box(probeScript(Sandbox::preferencesPath() + "/secret.txt"));
+    web->setContentFolder(box.folder);
+    web->loadRequest(web->contentUrl("index.html?landscape=false"));
+    ASSERT_TRUE(waitFinished()) << failures.front().description();
+    EXPECT_EQ(web->url(), "corvo-local://box/index.html?landscape=false");
+
+    const std::string json = results(7);
+    EXPECT_EQ(json.find(kSecret), std::string::npos) << json;
+    EXPECT_EQ(json.find("root:"), std::string::npos) << json;
+    EXPECT_EQ(run("window.scriptRan === true"), "true");
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return run("window.ownText || ''") != "\"\""; }, kWait));
+    EXPECT_EQ(run("window.ownText"), "\"{\\\"own\\\": 1}\"");
+    EXPECT_EQ(run("document.getElementById('pic').naturalWidth"), "7");
+}
+
+TEST_F(WebViewTest, APageTheAppLoadsFromAFileReadsNoFiles) {
+    // Pages of the app's bundle are still loaded from files; they show their pictures but read nothing.
+    Container box(probeScript(Sandbox::preferencesPath() + "/secret.txt"));
+    web->loadRequest("file://" + box.folder + "/index.html");
+    ASSERT_TRUE(waitFinished()) << failures.front().description();
+    const std::string json = results(7);
+    EXPECT_EQ(json.find(kSecret), std::string::npos) << json;
+    EXPECT_EQ(json.find("root:"), std::string::npos) << json;
+    EXPECT_EQ(run("window.scriptRan === true"), "true");
+    EXPECT_EQ(run("document.getElementById('pic').naturalWidth"), "7");
+}
+
+TEST_F(WebViewTest, RemotePagesNeitherOpenNorNavigateToFilesOrUnknownSchemes) {
+    Container box("");
+    const std::string file = "file://" + box.secret;
+    server.server().Get("/opener", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body><a id=blank target=_blank href='file:///etc/passwd'>x</a></body></html>",
+                        "text/html");
+    });
+    web->loadRequest(server.url("/opener"));
+    ASSERT_TRUE(waitFinished());
+    asked.clear();
+
+    // Each attempt, then a harmless window after it: once that one is asked, the attempt was decided.
+    const std::string attempts[] = {
+        "window.open('" + file + "')",
+        "location.href = '" + file + "'",
+        "document.getElementById('blank').click()",
+        "location.href = 'unheard-of:thing'",
+    };
+    int opened = 0;
+    for (const auto& attempt : attempts) {
+        SCOPED_TRACE(attempt);
+        run(attempt);
+        run("window.open('y4ad://after" + std::to_string(++opened) + "')");
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] {
+                for (const auto& a : asked)
+                    if (a.first == "y4ad://after" + std::to_string(opened))
+                        return true;
+                return false;
+            },
+            kWait));
+        EXPECT_EQ(run("location.href"), "\"" + server.url("/opener") + "\"");
+    }
+    for (const auto& a : asked)
+        EXPECT_NE(a.first.rfind("file:", 0), 0u) << "the app is never asked to load " << a.first;
+    // The app hears of a scheme it may own, yet nothing of it loads, so nothing fails either.
+    EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const auto& a) { return a.first == "unheard-of:thing"; }));
+    EXPECT_TRUE(failures.empty()) << failures.front().description();
+    EXPECT_EQ(web->url(), server.url("/opener"));
 }
 
 } // namespace

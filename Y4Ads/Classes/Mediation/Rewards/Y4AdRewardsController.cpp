@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "Platform/Core/Date.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
@@ -494,10 +495,33 @@ void Y4AdRewardsController::logVideoAdEvent(const std::string& eventId, Y4AdRewa
 // ---- caps -----------------------------------------------------------------------------------
 
 std::optional<Y4AdRewardsCap> Y4AdRewardsController::getCap(const std::string& name) const {
-    auto stored = pf::UserDefaults::standard().objectForKey(capKey(name));
+    auto& defaults = pf::UserDefaults::standard();
+    auto stored = defaults.objectForKey(capKey(name));
     if (!stored)
         return std::nullopt;
-    return Y4AdRewardsCap::decode(*stored);
+    if (auto cap = Y4AdRewardsCap::decode(*stored))
+        return cap;
+    // An empty archive is how "no cap" is stored.
+    if (stored->type() == pf::Plist::Type::Dict && stored->asDict().empty())
+        return std::nullopt;
+    // Unreadable: read as "no cap" it would start a fresh count and hide the shows on record. Kept
+    // aside for a look, and counted as used up until its window, as configured now, has passed.
+    const auto* caps = capsSection(adAttributes());
+    const nlohmann::json* entry = entryOf(caps, name);
+    if (!entry)
+        entry = entryOf(caps, "*");
+    const auto fallback = getFakeSettings()["*"];
+    const int hours = Y4Utils::getIntFromDictForKey(entry ? *entry : fallback, "intervalHours");
+    const int limit = std::max(1, Y4Utils::getIntFromDictForKey(entry ? *entry : fallback, "maxImpressions"));
+    Y4AdRewardsCap cap(limit, hours);
+    cap.impressionList().assign(static_cast<std::size_t>(limit), now());
+    cap.updateAvailableImpressions();
+    defaults.setObject(capKey(name) + ".unreadable", *stored);
+    defaults.setObject(capKey(name), cap.encode());
+    defaults.synchronize();
+    pf::Log::warning("rewarded clips: the stored cap of " + name + " cannot be read; set aside as " + capKey(name) +
+                     ".unreadable and counted as reached for " + std::to_string(hours) + " hours");
+    return cap;
 }
 
 void Y4AdRewardsController::saveCap(const std::optional<Y4AdRewardsCap>& cap, const std::string& name) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 #include "Platform/Core/Device.h"
@@ -34,7 +36,7 @@ std::string describe(const pf::Rect& r) {
     std::snprintf(buf, sizeof buf, "{{%g, %g}, {%g, %g}}", r.x(), r.y(), r.width(), r.height());
     return buf;
 }
-bool mRAIDViewIsLandscape(int orientation) {
+bool isLandscapeOrientation(int orientation) {
     return orientation == 3 || orientation == 4;
 }
 bool readBool(const nlohmann::json& value) {
@@ -52,10 +54,27 @@ bool readBool(const nlohmann::json& value) {
     }
     return false;
 }
-int mRAIDViewReadInt(const nlohmann::json& value) {
-    if (value.is_number())
-        return value.get<int>();
-    return value.is_string() ? std::atoi(value.get<std::string>().c_str()) : 0;
+// Past any screen: a size or offset beyond it is no layout, only an attempt to break one.
+constexpr double kMaxCoordinate = 10000;
+
+// A whole number of points from a number or its text; nothing when it is no finite number or lies
+// beyond any screen.
+std::optional<int> readCoordinate(const nlohmann::json& value) {
+    double number = 0;
+    if (value.is_number()) {
+        number = value.get<double>();
+    } else if (value.is_string()) {
+        const std::string& text = value.get_ref<const std::string&>();
+        char* end = nullptr;
+        number = std::strtod(text.c_str(), &end);
+        if (text.empty() || end == text.c_str() || *end != '\0')
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (!std::isfinite(number) || std::fabs(number) > kMaxCoordinate)
+        return std::nullopt;
+    return static_cast<int>(std::trunc(number));
 }
 std::string readString(const nlohmann::json& value) {
     return value.is_string() ? value.get<std::string>() : std::string();
@@ -247,7 +266,7 @@ bool Y4QXMRAIDView::tapRuleRefuses(const char* call) {
     if (m_bonafideTapObserved)
         return false;
     Y4QXLogger::infoWithMessage(kMRAIDViewTag, std::string("Suppressing an attempt to programmatically call ") + call +
-                                                   " when no UI touch event exists.");
+                                          " when no UI touch event exists.");
     return true;
 }
 
@@ -299,10 +318,22 @@ void Y4QXMRAIDView::setOrientationProperties(const nlohmann::json& properties) {
 
 void Y4QXMRAIDView::setResizeProperties(const nlohmann::json& properties) {
     auto field = [&](const char* name) { return properties.value(name, nlohmann::json()); };
-    m_resizeProperties.setWidth(mRAIDViewReadInt(field("width")));
-    m_resizeProperties.setHeight(mRAIDViewReadInt(field("height")));
-    m_resizeProperties.setOffsetX(mRAIDViewReadInt(field("offsetX")));
-    m_resizeProperties.setOffsetY(mRAIDViewReadInt(field("offsetY")));
+    // The page's script checks these too, but a page can send the command itself.
+    const auto width = readCoordinate(field("width")), height = readCoordinate(field("height"));
+    const auto offsetX = readCoordinate(field("offsetX")), offsetY = readCoordinate(field("offsetY"));
+    if (!width || !height || !offsetX || !offsetY) {
+        fireErrorEvent("resize properties must be finite numbers", "mraid.setResizeProperties");
+        return;
+    }
+    const pf::Size max = maxResizeSize();
+    if (*width < 1 || *height < 1 || *width > max.width || *height > max.height) {
+        fireErrorEvent("resize width or height is outside the maxSize", "mraid.setResizeProperties");
+        return;
+    }
+    m_resizeProperties.setWidth(*width);
+    m_resizeProperties.setHeight(*height);
+    m_resizeProperties.setOffsetX(*offsetX);
+    m_resizeProperties.setOffsetY(*offsetY);
     m_resizeProperties.setCustomClosePosition(
         Y4QXMRAIDResizeProperties::MRAIDCustomClosePositionFromString(readString(field("customClosePosition"))));
     m_resizeProperties.setAllowOffscreen(readBool(field("allowOffscreen")));
@@ -448,6 +479,12 @@ pf::Point Y4QXMRAIDView::originInRootView() const {
     return super->convertPointToView(origin, root.get());
 }
 
+pf::Size Y4QXMRAIDView::maxResizeSize() const {
+    if (auto root = rootView())
+        return root->bounds().size;
+    return pf::Screen::main().bounds().size;
+}
+
 pf::Rect Y4QXMRAIDView::adFrame() const {
     return {0, 0, m_origFrame.width(), m_origFrame.height()};
 }
@@ -463,8 +500,15 @@ std::shared_ptr<pf::View> Y4QXMRAIDView::rootView() const {
 
 pf::Rect Y4QXMRAIDView::resizeRectangle() const {
     const pf::Point origin = originInRootView();
-    return {m_resizeProperties.offsetX() + origin.x, m_resizeProperties.offsetY() + origin.y,
-            double(m_resizeProperties.width()), double(m_resizeProperties.height())};
+    pf::Rect rect{m_resizeProperties.offsetX() + origin.x, m_resizeProperties.offsetY() + origin.y,
+                  double(m_resizeProperties.width()), double(m_resizeProperties.height())};
+    if (!m_resizeProperties.allowOffscreen()) {
+        // Kept on the screen: moved, never grown past it.
+        const pf::Size max = maxResizeSize();
+        rect.origin.x = std::clamp(rect.x(), 0.0, std::max(0.0, max.width - rect.width()));
+        rect.origin.y = std::clamp(rect.y(), 0.0, std::max(0.0, max.height - rect.height()));
+    }
+    return rect;
 }
 
 void Y4QXMRAIDView::resize() {
@@ -473,6 +517,16 @@ void Y4QXMRAIDView::resize() {
     if (!m_delegate)
         return;
     const pf::Rect rect = resizeRectangle();
+    const pf::Size max = maxResizeSize();
+    if (rect.width() < 1 || rect.height() < 1 || rect.width() > max.width || rect.height() > max.height) {
+        fireErrorEvent("resize width or height is outside the maxSize", "mraid.resize");
+        return;
+    }
+    if (rect.x() >= max.width || rect.y() >= max.height || rect.x() + rect.width() <= 0 ||
+        rect.y() + rect.height() <= 0) {
+        fireErrorEvent("the resized ad would be entirely offscreen", "mraid.resize");
+        return;
+    }
     const auto answer =
         m_delegate->mraidViewShouldResizeToPositionAllowOffscreen(*this, rect, m_resizeProperties.allowOffscreen());
     if (!answer || !*answer)
@@ -853,7 +907,7 @@ void Y4QXMRAIDView::setMaxSize() {
 
 void Y4QXMRAIDView::setScreenSize() {
     pf::Size size = m_origFrame.size;
-    if (mRAIDViewIsLandscape(pf::Application::shared().statusBarOrientation()) && y4qx::systemVersionBelow("8.0"))
+    if (isLandscapeOrientation(pf::Application::shared().statusBarOrientation()) && y4qx::systemVersionBelow("8.0"))
         std::swap(size.width, size.height);
     if (size == m_previousScreenSize)
         return;
@@ -864,6 +918,11 @@ void Y4QXMRAIDView::setScreenSize() {
         injectJavaScript(formatInts("mraid.setMaxSize(%d,%d);", w, h));
         injectJavaScript(formatInts("mraid.setDefaultPosition(0,0,%d,%d);", w, h));
     }
+}
+
+void Y4QXMRAIDView::fireErrorEvent(const std::string& message, const std::string& action) {
+    Y4QXLogger::warningWithMessage(kMRAIDViewTag, action + ": " + message);
+    injectJavaScript("mraid.fireErrorEvent('" + message + "','" + action + "');");
 }
 
 void Y4QXMRAIDView::fireStateChangeEvent() {
@@ -884,7 +943,7 @@ void Y4QXMRAIDView::fireSizeChangeEvent() {
         rect = {originInRootView(), frame().size};
     }
     int w = int(rect.width()), h = int(rect.height());
-    if (m_isInterstitial && mRAIDViewIsLandscape(pf::Application::shared().statusBarOrientation()) &&
+    if (m_isInterstitial && isLandscapeOrientation(pf::Application::shared().statusBarOrientation()) &&
         !y4qx::systemVersionBelow("8.0"))
         std::swap(w, h);
     injectJavaScript(formatInts("mraid.setCurrentPosition(%d,%d,%d,%d);", int(rect.x()), int(rect.y()), w, h));

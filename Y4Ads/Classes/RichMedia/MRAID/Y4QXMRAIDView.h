@@ -144,6 +144,8 @@ private:
     void addCloseEventRegion();
     void setResizeViewPosition();
     pf::Rect resizeRectangle() const;
+    // The largest a resized ad may be: the screen it shows on.
+    pf::Size maxResizeSize() const;
     pf::Point originInRootView() const;
     // Where the ad's web view sits in the view, and in the expanded screen's view before that grows
     // to the screen: the view's own bounds.
@@ -161,6 +163,7 @@ private:
     void fireSizeChangeEvent();
     void fireReadyEvent();
     void fireViewableChangeEvent();
+    void fireErrorEvent(const std::string& message, const std::string& action);
 
     std::recursive_mutex m_lock;
     int m_state = kLoading;

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
 
@@ -20,13 +21,64 @@ void initLibxml() {
     std::call_once(once, [] { xmlInitParser(); });
 }
 
-// No option of the documents' own may reach the network.
+// As large as a fetched document may be.
+constexpr std::size_t kMaxDocumentBytes = 16u * 1024 * 1024;
+// A document's text as its readers see it, with each entity reference standing for its whole
+// text: a small document can name one large entity many times, and every reader copies it again.
+constexpr std::size_t kExpansionAllowance = 1u * 1024 * 1024;
+
+// Text and nodes reached from node as the readers below walk them, an entity's text once for
+// each reference to it; false once past budget.
+bool withinBudget(xmlNodePtr node, std::size_t& budget, int depth) {
+    if (depth > 256)
+        return false;
+    for (; node; node = node->next) {
+        std::size_t cost = 1;
+        switch (node->type) {
+        case XML_ELEMENT_NODE:
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_PI_NODE:
+        case XML_COMMENT_NODE:
+            if (node->content)
+                cost += static_cast<std::size_t>(xmlStrlen(node->content));
+            break;
+        default:
+            break;
+        }
+        if (cost > budget)
+            return false;
+        budget -= cost;
+        if (node->type == XML_ELEMENT_NODE)
+            for (xmlAttrPtr attr = node->properties; attr; attr = attr->next)
+                if (!withinBudget(attr->children, budget, depth + 1))
+                    return false;
+        if (node->type != XML_ATTRIBUTE_NODE && node->type != XML_NAMESPACE_DECL &&
+            !withinBudget(node->children, budget, depth + 1))
+            return false;
+    }
+    return true;
+}
+
+// No option of the documents' own may reach the network, and entities are never expanded in
+// place; a document too large, or whose text grows too much through its entities, is refused.
 xmlDocPtr readDocument(const VastXmlData& data) {
     initLibxml();
     if (data.empty())
         return nullptr;
-    return xmlReadMemory(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()), "", nullptr,
-                         XML_PARSE_NONET);
+    if (data.size() > kMaxDocumentBytes) {
+        Y4QXLogger::errorWithMessage(kTag, "Document too large: " + std::to_string(data.size()) + " bytes.");
+        return nullptr;
+    }
+    xmlDocPtr doc = xmlReadMemory(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()), "",
+                                  nullptr, XML_PARSE_NONET);
+    std::size_t budget = 2 * data.size() + kExpansionAllowance;
+    if (doc && !withinBudget(doc->children, budget, 0)) {
+        Y4QXLogger::errorWithMessage(kTag, "Document's text grows too large through its entities.");
+        xmlFreeDoc(doc);
+        return nullptr;
+    }
+    return doc;
 }
 
 std::string formatMessage(const char* format, va_list args) {

@@ -6,7 +6,8 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Media/VideoPlayer.h"
 
-Y4VastVideoPlayer::Y4VastVideoPlayer(const std::string& url) : m_player(pf::VideoPlayer::create(url)) {}
+// A media file is named by the ad's document: it is fetched from the network, never read from disk.
+Y4VastVideoPlayer::Y4VastVideoPlayer(const std::string& url) : m_player(pf::VideoPlayer::createRemote(url)) {}
 
 Y4VastVideoPlayer::~Y4VastVideoPlayer() {
     if (m_observerId)

@@ -119,8 +119,33 @@ std::string Y4HTMLNewsViewController::getCachedIndexHTMLPath() {
     return pf::joinPath(getCachedIndexDir(), "index.html");
 }
 
+// A new container is downloaded and unpacked beside the shown one and swapped in only when whole,
+// so a container cut off halfway (a failure, the app killed) is never shown.
 std::string Y4HTMLNewsViewController::getCachedZIPPathFromUrl(const std::string& url) {
-    return pf::joinPath(getCachedIndexDir(), pf::lastPathComponent(Y4URLUtils::getUrlWithoutParams(url)));
+    return pf::joinPath(getCachedIndexDir() + ".download", pf::lastPathComponent(Y4URLUtils::getUrlWithoutParams(url)));
+}
+
+std::string Y4HTMLNewsViewController::getStagingIndexDir() {
+    return getCachedIndexDir() + ".new";
+}
+
+bool Y4HTMLNewsViewController::swapInStagedContainer() {
+    const std::string dir = getCachedIndexDir(), staging = getStagingIndexDir(), retired = getCachedIndexDir() + ".old";
+    if (!pf::fileExists(pf::joinPath(staging, "index.html")))
+        return false;
+    pf::removeAll(retired);
+    std::error_code ec;
+    if (pf::fileExists(dir))
+        std::filesystem::rename(dir, retired, ec);
+    if (!ec)
+        std::filesystem::rename(staging, dir, ec);
+    if (ec) {
+        if (!pf::fileExists(dir) && pf::fileExists(retired))
+            std::filesystem::rename(retired, dir, ec);
+        return false;
+    }
+    pf::removeAll(retired);
+    return true;
 }
 
 bool Y4HTMLNewsViewController::isIndexURL(const std::string& url) {
@@ -185,7 +210,9 @@ void Y4HTMLNewsViewController::loadWebViewNews(bool allowDownload) {
     m_isLoadError = false;
     std::string url = withParams;
     if (hasLocalCopy) {
-        url = "file://" + getCachedIndexHTMLPath();
+        // The container is served from its own folder only: a page of it reads nothing else on disk.
+        m_htmlWebView->setContentFolder(getCachedIndexDir());
+        url = m_htmlWebView->contentUrl("index.html");
         if (const auto query = Y4URLUtils::getUrlParamsString(withParams); query && !query->empty())
             url += "?" + *query;
     }
@@ -257,7 +284,10 @@ void Y4HTMLNewsViewController::gotIndexFromCDN(Y4AsyncHttpRequest& request) {
         return;
     }
     const std::string zipPath = getCachedZIPPathFromUrl(request.urlStr());
-    pf::createDirectories(getCachedIndexDir());
+    const std::string download = pf::deletingLastPathComponent(zipPath), staging = getStagingIndexDir();
+    pf::removeAll(download);
+    pf::removeAll(staging);
+    pf::createDirectories(download);
     const auto& body = request.receivedData();
     pf::writeFileAtomically(zipPath, body ? *body : std::vector<std::uint8_t>());
     if (m_newsItem && m_newsItem->newsId())
@@ -266,11 +296,14 @@ void Y4HTMLNewsViewController::gotIndexFromCDN(Y4AsyncHttpRequest& request) {
     std::weak_ptr<Y4HTMLNewsViewController> weak =
         std::static_pointer_cast<Y4HTMLNewsViewController>(shared_from_this());
     m_unzip = Y4ExtractZip::initWithZIPPathWithDestPathWithCompletition(
-        zipPath, getCachedIndexDir(), [weak](const std::optional<pf::Error>& error) {
+        zipPath, staging, [weak, download, staging](const std::optional<pf::Error>& error) {
+            pf::removeAll(download);
+            const bool swapped = !error && swapInStagedContainer();
+            pf::removeAll(staging);
             auto self = weak.lock();
             if (!self)
                 return;
-            if (error)
+            if (!swapped)
                 self->didFailLoadingNews("zip-extract-error");
             self->loadWebViewNews(false);
             self->m_unzip.reset();

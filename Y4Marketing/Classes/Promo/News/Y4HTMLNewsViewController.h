@@ -63,6 +63,9 @@ public:
     static std::string getCachedIndexDir();
     static std::string getCachedIndexHTMLPath();
     static std::string getCachedZIPPathFromUrl(const std::string& url);
+    // Where a downloaded container is unpacked before it replaces the shown one whole.
+    static std::string getStagingIndexDir();
+    static bool swapInStagedContainer();
     // A page URL whose path ends in "/index.html", not on the maker's test server.
     static bool isIndexURL(const std::string& url);
     bool hasCachedIndexHTML();

@@ -155,7 +155,14 @@ void Y4ExtractZip::removeTmpPathFiles() {
 }
 
 void Y4ExtractZip::checkEntries(const std::vector<Y4ZipEntryInfo> &entries) {
+    // A small archive may unpack to gigabytes: its entries' sizes are known before anything is written.
+    if (entries.size() > kMaxEntries)
+        throw Y4ZipArchiveException("too many entries: " + std::to_string(entries.size()));
+    std::uint64_t total = 0;
     for (const auto &e : entries) {
+        if (e.uncompressedSize > kMaxUnpackedBytes - total)
+            throw Y4ZipArchiveException("archive unpacks to more than " + std::to_string(kMaxUnpackedBytes) + " bytes");
+        total += e.uncompressedSize;
         if (!Y4ExtractTarget::isSafeEntryName(e.name))
             throw Y4ZipArchiveException("entry name leaves the destination: " + e.name);
         if (e.isLink)
@@ -163,7 +170,8 @@ void Y4ExtractZip::checkEntries(const std::vector<Y4ZipEntryInfo> &entries) {
     }
 }
 
-void Y4ExtractZip::extractCurrentEntry(Y4ZipArchiveReader &reader, const std::string &folder, const std::string &name) {
+void Y4ExtractZip::extractCurrentEntry(Y4ZipArchiveReader &reader, const std::string &folder, const std::string &name,
+                                       std::uint64_t maxBytes) {
     const std::string target = folder + "/" + name;
     if (!Y4ExtractTarget::createFoldersBelow(folder, name, false))
         throw Y4ExtractFileException(kFileWriteException, "Cannot create file " + target);
@@ -183,6 +191,10 @@ void Y4ExtractZip::extractCurrentEntry(Y4ZipArchiveReader &reader, const std::st
             }
             if (n <= 0)
                 break;
+            // No more than the entry said it holds, whatever its data goes on to give.
+            if (static_cast<std::uint64_t>(n) > maxBytes)
+                throw Y4ZipArchiveException("entry holds more than it declares: " + name);
+            maxBytes -= static_cast<std::uint64_t>(n);
             if (!out.write(buffer.data(), static_cast<std::size_t>(n)))
                 throw Y4ExtractFileException(kFileWriteException, "Cannot write to file, disk full");
         }
@@ -225,7 +237,7 @@ void Y4ExtractZip::extractFileInBackground() {
             if (m_isDone || m_cancelAndLock)
                 break;
             if (!entries[i].isFolder) {
-                extractCurrentEntry(reader, work, entries[i].name);
+                extractCurrentEntry(reader, work, entries[i].name, entries[i].uncompressedSize);
                 updateProgress(static_cast<float>(i) / static_cast<float>(n));
             }
             if (!reader.goToNextEntry())

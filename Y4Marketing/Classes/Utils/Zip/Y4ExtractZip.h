@@ -8,6 +8,7 @@
 // Made and started on the main thread; the owner holds it until the callback (the background thread
 // and the posted end keep it alive too, so the owner may drop it inside its callback).
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -88,11 +89,16 @@ public:
     void setItem(std::shared_ptr<void> item) { m_item = std::move(item); }
 
     // The zip code shared with the notification-driven extractor: refuses names that leave the
-    // destination and links (Y4ZipArchiveException), and writes the current entry to folder/name
-    // through a temporary file (Y4ExtractFileException, or Y4ZipArchiveException when the entry
-    // cannot be opened or its checksum fails).
+    // destination, links, and archives that would unpack to more than kMaxUnpackedBytes or hold more
+    // than kMaxEntries entries (Y4ZipArchiveException), before anything is written; and writes the
+    // current entry to folder/name through a temporary file (Y4ExtractFileException, or
+    // Y4ZipArchiveException when the entry cannot be opened, its checksum fails or it holds more
+    // than maxBytes).
+    static constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t(256) << 20;
+    static constexpr std::size_t kMaxEntries = 10000;
     static void checkEntries(const std::vector<Y4ZipEntryInfo> &entries);
-    static void extractCurrentEntry(Y4ZipArchiveReader &reader, const std::string &folder, const std::string &name);
+    static void extractCurrentEntry(Y4ZipArchiveReader &reader, const std::string &folder, const std::string &name,
+                                    std::uint64_t maxBytes = UINT64_MAX);
 
 private:
     Y4ExtractZip() = default;

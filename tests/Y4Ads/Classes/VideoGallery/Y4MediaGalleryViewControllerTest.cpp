@@ -30,7 +30,7 @@ TEST_F(Y4MediaGalleryViewControllerTest, LinkRules) {
         bool loads;
     };
     const Case cases[] = {
-        {"file:///gallery/play.html?v=1", true},
+        {"corvo-local://gallery/play.html?v=1", true},
         {"https://www.youtube.com/embed/abc", true},
         {"https://www.youtube.com/watch?v=abc", false},
         {"HTTPS://WWW.YOUTUBE.COM/user/x", false},
@@ -86,7 +86,9 @@ TEST_F(Y4MediaGalleryViewControllerTest, PlayPageAndCloseButton) {
     pf::Locale::setPreferredLanguages({"pt-BR"});
     open(std::string("y4vontalapp://video/abc?t=5"));
     const std::string play =
-        "file://" + Y4MediaGalleryHelper::getCachedPlayPath() + "?v=abc&t=5&lc=pt&uid=" + Y4Utils::appUUID();
+        pf::WebView::contentUrlIn(pf::deletingLastPathComponent(Y4MediaGalleryHelper::getCachedPlayPath()),
+                                  "play.html") +
+        "?v=abc&t=5&lc=pt&uid=" + Y4Utils::appUUID();
     ASSERT_EQ(web->loads.size(), 1u);
     EXPECT_EQ(web->loads[0], play);
     // On the play page the close button goes back to the list; on the list it closes.

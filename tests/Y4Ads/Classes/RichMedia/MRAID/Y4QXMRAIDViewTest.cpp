@@ -319,6 +319,55 @@ TEST_F(Y4QXMRAIDViewTest, ResizeAsksTheDelegateAndKeepsOneContainer) {
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"didClose"});
 }
 
+struct BadSizeCase {
+    const char* label;
+    const char* query; // the properties a page sends itself, past its script's checks
+};
+
+class Y4QXMRAIDViewBadSizeTest : public Y4QXMRAIDViewTest, public ::testing::WithParamInterface<BadSizeCase> {};
+
+TEST_P(Y4QXMRAIDViewBadSizeTest, IsRefusedWithAnErrorAndTheLastGoodSizeStays) {
+    auto view = loadedBanner();
+    tap({10, 440});
+    recorder.grantResize = true;
+    web()->navigate("mraid://setResizeProperties?width=320&height=100&offsetX=0&offsetY=-50&"
+                    "customClosePosition=top-right&allowOffscreen=true",
+                    WebNavigationType::Other);
+    web()->scripts.clear();
+    web()->navigate(std::string("mraid://setResizeProperties?") + GetParam().query +
+                        "&customClosePosition=top-right&allowOffscreen=true",
+                    WebNavigationType::Other);
+    const auto scripts = scriptsOf(web());
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_EQ(scripts[0].rfind("mraid.fireErrorEvent(", 0), 0u) << scripts[0];
+    EXPECT_NE(scripts[0].find("'mraid.setResizeProperties'"), std::string::npos);
+    web()->navigate("mraid://resize", WebNavigationType::Other);
+    EXPECT_EQ(recorder.resizeAsks, (std::vector<pf::Rect>{{0, 380, 320, 100}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Y4QXMRAIDViewBadSizeTest,
+                         ::testing::Values(BadSizeCase{"hugeWidth", "width=1e30&height=100&offsetX=0&offsetY=0"},
+                                           BadSizeCase{"negativeWidth", "width=-1&height=100&offsetX=0&offsetY=0"},
+                                           BadSizeCase{"notANumber", "width=320&height=NaN&offsetX=0&offsetY=0"},
+                                           BadSizeCase{"infinite", "width=320&height=Infinity&offsetX=0&offsetY=0"},
+                                           BadSizeCase{"pastTheScreen", "width=100000&height=100&offsetX=0&offsetY=0"},
+                                           BadSizeCase{"hugeOffset", "width=320&height=100&offsetX=1e30&offsetY=0"},
+                                           BadSizeCase{"text", "width=wide&height=100&offsetX=0&offsetY=0"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(Y4QXMRAIDViewTest, AResizeThatMayNotGoOffscreenIsMovedOntoTheScreen) {
+    auto view = loadedBanner();
+    tap({10, 440});
+    recorder.grantResize = true;
+    // Sent past the page's script, which would have moved it itself.
+    // On the 768 x 1024 screen, with the ad at (0, 430).
+    web()->navigate("mraid://setResizeProperties?width=320&height=200&offsetX=-40&offsetY=700&"
+                    "customClosePosition=top-right&allowOffscreen=false",
+                    WebNavigationType::Other);
+    web()->navigate("mraid://resize", WebNavigationType::Other);
+    EXPECT_EQ(recorder.resizeAsks, (std::vector<pf::Rect>{{0, 824, 320, 200}}));
+}
+
 TEST_F(Y4QXMRAIDViewTest, ExpandingAResizedAdClearsItsContainer) {
     auto view = loadedBanner();
     tap({10, 440});

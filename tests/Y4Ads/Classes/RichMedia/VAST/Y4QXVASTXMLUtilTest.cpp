@@ -47,6 +47,30 @@ TEST(Y4QXVASTXMLUtilTest, AttributeQueryMatchesTheAttributeNode) {
     EXPECT_TRUE(vastXmlQueryData(vASTXMLUtilBytes("<r/>"), "/").has_value());
 }
 
+TEST(Y4QXVASTXMLUtilTest, ADocumentWhoseEntitiesBlowUpItsTextIsRefused) {
+    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelError);
+    corvo::test::LogCapture log;
+    auto document = [](std::size_t entityBytes, int references) {
+        std::string refs;
+        for (int i = 0; i < references; ++i)
+            refs += "&big;";
+        return "<!DOCTYPE VAST [<!ENTITY big \"" + std::string(entityBytes, 'x') +
+               "\">]><VAST version=\"2.0\"><Ad><InLine><Impression>" + refs + "</Impression></InLine></Ad></VAST>";
+    };
+    // 50 KB named 400 times: a 70 KB document whose impression would read as 20 MB.
+    EXPECT_FALSE(vastXmlQueryData(bytes(document(50000, 400)), "//Impression").has_value());
+    EXPECT_FALSE(vastXmlValidateSyntax(bytes(document(50000, 400))));
+    EXPECT_TRUE(log.contains("Document's text grows too large through its entities."));
+    // A modest entity named a few times still reads in full.
+    auto small = vastXmlQueryData(bytes(document(10, 3)), "//Impression");
+    ASSERT_TRUE(small.has_value());
+    EXPECT_EQ(small->at(0)["nodeChildArray"].size(), 3u);
+    // No document is larger than a fetched one may be.
+    std::string huge = "<r>" + std::string(16u * 1024 * 1024, ' ') + "</r>";
+    EXPECT_FALSE(vastXmlQueryData(bytes(huge), "//r").has_value());
+    EXPECT_TRUE(log.contains("Document too large"));
+}
+
 TEST(Y4QXVASTXMLUtilTest, NoMatchIsEmptyBrokenDataIsNothing) {
     Y4QXLogger::setLogLevel(Y4QXLogger::kLevelError);
     corvo::test::LogCapture log;

@@ -124,4 +124,30 @@ TEST_F(Y4VastVideoPlayerTest, DurationIsUnknownUntilReady) {
     EXPECT_NEAR(platform.duration(), 3.0, 0.1);
 }
 
+TEST_F(Y4VastVideoPlayerTest, AMediaFileNamingALocalFileOrAnotherProtocolIsNeverOpened) {
+    // The clip on disk would play if it were reached; a playlist fetched over http may not name it either.
+    const std::string local = home() + "/ad.mp4";
+    server.server().Get("/list.m3u8", [local](const httplib::Request&, httplib::Response& res) {
+        res.set_content("#EXTM3U\n#EXT-X-TARGETDURATION:3\n#EXTINF:3,\nfile://" + local + "\n#EXT-X-ENDLIST\n",
+                        "application/vnd.apple.mpegurl");
+    });
+    const std::pair<const char*, std::string> cases[] = {
+        {"a local clip", "file://" + local},
+        {"the password file", "file:///etc/passwd"},
+        {"a plain path", local},
+        {"a concatenation", "concat:" + local + "|" + local},
+        {"a playlist naming a local clip", server.url("/list.m3u8")},
+    };
+    for (const auto& [name, url] : cases) {
+        SCOPED_TRACE(name);
+        Y4VastVideoPlayer platform(url);
+        std::vector<Y4VastPlatformPlayer::Status> statuses;
+        Y4VastPlatformPlayer::Observer observer;
+        observer.statusChanged = [&](Y4VastPlatformPlayer::Status s) { statuses.push_back(s); };
+        platform.setObserver(observer);
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return statuses.size() == 2; }, 30));
+        EXPECT_EQ(statuses[1], Y4VastPlatformPlayer::Status::Failed);
+    }
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "Y4Marketing/Classes/Promo/News/Y4HTMLNewsViewController.h"
 #include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
 #include "Y4Marketing/Classes/Utils/Zip/Y4CompressZip.h"
+#include "Y4Marketing/Classes/Utils/Zip/ZipFixture.h"
 
 using corvo::test::RecordingWebView;
 using nlohmann::json;
@@ -82,9 +83,8 @@ TEST_F(Y4HTMLNewsViewControllerTest, AMatchingLocalCopyLoadsWithThePageParameter
         auto screen = Y4HTMLNewsViewController::initWithNewsItem(item());
         screen->loadWebViewNews();
         const std::string url = lastLoad(*screen);
-        EXPECT_EQ(url.rfind("file://" + Y4HTMLNewsViewController::getCachedIndexHTMLPath() + "?landscape=false&", 0),
-                  0u)
-            << url;
+        // Served from the container's own folder, not as a local file.
+        EXPECT_EQ(url.rfind("corvo-local://y4nc/index.html?landscape=false&", 0), 0u) << url;
         EXPECT_NE(url.find("&reportingUrl="), std::string::npos) << "reporting is on";
         EXPECT_NE(url.find("&cwifi=true"), std::string::npos);
     }
@@ -102,10 +102,50 @@ TEST_F(Y4HTMLNewsViewControllerTest, AStaleCopyIsReplacedByTheContainer) {
         << "the folder is emptied";
     ASSERT_TRUE(waitFor([&] { return !lastLoad(*screen).empty(); }));
     EXPECT_EQ(m_zipRequests, 1);
-    EXPECT_EQ(lastLoad(*screen).rfind("file://", 0), 0u) << lastLoad(*screen);
+    EXPECT_EQ(lastLoad(*screen).rfind("corvo-local://y4nc/index.html?", 0), 0u) << lastLoad(*screen);
     EXPECT_EQ(pf::readFileText(Y4HTMLNewsViewController::getCachedIndexHTMLPath()), kPage);
     drainQueue();
     EXPECT_EQ(events("zip-load").size(), 1u);
+}
+
+TEST_F(Y4HTMLNewsViewControllerTest, AContainerCutOffAfterItsPageIsNeverShown) {
+    // The page unpacks, the entry after it breaks off: what a kill halfway through leaves behind.
+    const auto whole = m_zip;
+    std::string script;
+    for (int i = 0; i < 20000; ++i)
+        script += "var v" + std::to_string(i * 7919 % 10007) + ";\n";
+    const std::string zip = pf::joinPath(home(), "cut.zip");
+    ASSERT_TRUE(corvo::test::writeZipFixture(zip, {{"index.html", kPage}, {"app.js", script}}));
+    auto bytes = pf::readFileBytes(zip).value_or(std::vector<std::uint8_t>());
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t second = text.find("app.js");
+    ASSERT_NE(second, std::string::npos);
+    for (size_t i = second + 6 + 2000; i < second + 6 + 2010; ++i)
+        bytes[i] ^= 0xff;
+    m_zip = bytes;
+
+    start();
+    Y4AppsGrid::sharedAppsGrid()->setNewsZIPIndexSHA1(m_sha1);
+    auto screen = Y4HTMLNewsViewController::initWithNewsItem(item());
+    screen->loadWebViewNews();
+    ASSERT_TRUE(waitFor([&] { return !lastLoad(*screen).empty(); }));
+    EXPECT_EQ(lastLoad(*screen).rfind(base() + "/news/index.html?landscape=", 0), 0u) << lastLoad(*screen);
+    EXPECT_FALSE(pf::fileExists(Y4HTMLNewsViewController::getCachedIndexHTMLPath()));
+    // Nor at the next start.
+    auto next = Y4HTMLNewsViewController::initWithNewsItem(item());
+    EXPECT_FALSE(next->hasCachedIndexHTML());
+    drainQueue();
+    ASSERT_EQ(events("error").size(), 1u);
+    EXPECT_EQ(events("error")[0].at("reason"), "zip-extract-error");
+
+    // A whole container then replaces what was there in one step.
+    m_zip = whole;
+    placeLocalCopy("stale");
+    auto again = Y4HTMLNewsViewController::initWithNewsItem(item());
+    again->loadWebViewNews();
+    ASSERT_TRUE(waitFor([&] { return !lastLoad(*again).empty(); }));
+    EXPECT_EQ(lastLoad(*again).rfind("corvo-local://y4nc/index.html?", 0), 0u) << lastLoad(*again);
+    EXPECT_FALSE(pf::fileExists(Y4HTMLNewsViewController::getStagingIndexDir()));
 }
 
 TEST_F(Y4HTMLNewsViewControllerTest, AFailedDownloadFallsBackToTheNetwork) {

@@ -207,6 +207,42 @@ INSTANTIATE_TEST_SUITE_P(Entries, Y4ExtractZipHostileTest,
                                            HostileCase{"symlink", "link", true}),
                          [](const auto &info) { return std::string(info.param.label); });
 
+struct BoundCase {
+    const char *label;
+    std::vector<ZipFixtureEntry> entries;
+};
+
+class Y4ExtractZipBoundTest : public Y4ExtractZipTest, public ::testing::WithParamInterface<BoundCase> {};
+
+TEST_P(Y4ExtractZipBoundTest, IsRefusedBeforeAnythingIsWrittenAndTheOldContentStays) {
+    fs::create_directories(m_out);
+    writeWholeFile(m_out + "/index.html", "old content");
+    ASSERT_TRUE(writeZipFixture(m_zip, GetParam().entries));
+    EXPECT_LT(fs::file_size(m_zip), 2u << 20) << "a small download";
+    const Outcome o = extract();
+    ASSERT_TRUE(o.error.has_value());
+    EXPECT_EQ(o.error->code, 2);
+    EXPECT_EQ(readWholeFile(m_out + "/index.html"), "old content");
+    EXPECT_EQ(snapshotTree(m_out, "").size(), 1u) << "nothing else was written";
+}
+
+std::vector<ZipFixtureEntry> crowd() {
+    std::vector<ZipFixtureEntry> entries;
+    for (std::size_t i = 0; i <= Y4ExtractZip::kMaxEntries; ++i)
+        entries.push_back({"f" + std::to_string(i)});
+    return entries;
+}
+
+constexpr std::uint64_t kMB = 1u << 20;
+INSTANTIATE_TEST_SUITE_P(Archives, Y4ExtractZipBoundTest,
+                         ::testing::Values(BoundCase{"oneHugeEntry", {{"index.html", "<p>", false, 257 * kMB}}},
+                                           BoundCase{"entriesAddingUp",
+                                                     {{"a.bin", "", false, 100 * kMB},
+                                                      {"b.bin", "", false, 100 * kMB},
+                                                      {"c.bin", "", false, 57 * kMB}}},
+                                           BoundCase{"tooManyEntries", crowd()}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
 TEST_F(Y4ExtractZipTest, LinksAlreadyInTheTargetAreNeverFollowed) {
     fs::create_directories(m_root + "/outside");
     writeWholeFile(m_root + "/victim.txt", "precious");

@@ -3,6 +3,7 @@
 // leave the folder, symbolic links) that no ordinary tool would write.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,7 +15,8 @@ namespace corvo::test {
 struct ZipFixtureEntry {
     std::string name;
     std::string data;
-    bool symlink = false; // stored with Unix symbolic-link attributes; data is the link target
+    bool symlink = false;    // stored with Unix symbolic-link attributes; data is the link target
+    std::uint64_t zeros = 0; // this many zero bytes after data (a bomb's payload, deflated to little)
 };
 
 inline bool writeZipFixture(const std::string &path, const std::vector<ZipFixtureEntry> &entries) {
@@ -33,6 +35,12 @@ inline bool writeZipFixture(const std::string &path, const std::vector<ZipFixtur
                                            nullptr, 0, versionMadeBy, 0, 0) == ZIP_OK;
         if (ok && !e.data.empty())
             ok = zipWriteInFileInZip(zf, e.data.data(), static_cast<unsigned>(e.data.size())) == ZIP_OK;
+        const std::vector<char> zeros(1 << 20, 0);
+        for (std::uint64_t left = e.zeros; ok && left > 0;) {
+            const auto n = static_cast<unsigned>(std::min<std::uint64_t>(left, zeros.size()));
+            ok = zipWriteInFileInZip(zf, zeros.data(), n) == ZIP_OK;
+            left -= n;
+        }
         ok = zipCloseFileInZip(zf) == ZIP_OK && ok;
     }
     return zipClose(zf, nullptr) == ZIP_OK && ok;
