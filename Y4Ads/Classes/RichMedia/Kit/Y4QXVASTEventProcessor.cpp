@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kVASTEventProcessorTag = "VAST - Event Processor";
+constexpr const char* kKitEventProcessorTag = "VAST - Event Processor";
 
 // Hands the movie player's event names on to the screen's delegate.
 class Forwarder : public Y4VastMoviePlayerDelegate {
@@ -40,13 +40,13 @@ void Y4QXVASTEventProcessor::sendVASTUrlsWithId(const std::vector<Y4QXVASTUrlWit
         if (!record.url())
             continue;
         m_processor->sendTrackingRequest(*record.url());
-        Y4QXLogger::debugWithMessage(kVASTEventProcessorTag,
+        Y4QXLogger::debugWithMessage(kKitEventProcessorTag,
                                      record.id_() ? "Sent http request " + *record.id_() + " to url: " + *record.url()
                                                   : "Sent http request to url: " + *record.url());
     }
 }
 
 void Y4QXVASTEventProcessor::sendTrackingRequest(const std::string& url) {
-    Y4QXLogger::debugWithMessage(kVASTEventProcessorTag, "Event processor sending request to url: " + url);
+    Y4QXLogger::debugWithMessage(kKitEventProcessorTag, "Event processor sending request to url: " + url);
     m_processor->sendTrackingRequest(url);
 }
