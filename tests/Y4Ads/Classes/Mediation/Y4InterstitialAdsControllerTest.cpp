@@ -9,6 +9,7 @@
 #include "Y4Ads/Classes/Mediation/Y4VontalAdManager.h"
 #include "Y4Ads/Classes/S2S/Y4InterstitialAdsS2S.h"
 #include "Y4Ads/Classes/S2S/Y4InterstitialAdsY4Video.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -111,7 +112,11 @@ TEST_P(Y4InterstitialAdsControllerTimeoutTest, LoadTimeoutMovesOnWithReasonTimeo
 INSTANTIATE_TEST_SUITE_P(Values, Y4InterstitialAdsControllerTimeoutTest,
                          ::testing::Values(TimeoutCase{nullptr, "AdMob", 15}, TimeoutCase{1, "AdMob", 15},
                                            TimeoutCase{"30", "AdMob", 30},
-                                           TimeoutCase{30, R"(AdMob:{"_c":{"t":8}})", 8}));
+                                           TimeoutCase{30, R"(AdMob:{"_c":{"t":8}})", 8}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("iLTS", p.iLTS.dump(), p.name);
+                         });
 
 TEST_F(Y4InterstitialAdsControllerTest, ReadyShowPauseDismissResumeWithEvents) {
     scriptNetworks({{"admob", {{"result", "nofill"}}}, {"mopub", {{"result", "fill"}, {"delay", 1}}}});

@@ -5,6 +5,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/Application.h"
 #include "RewardsTestEnv.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -92,7 +93,11 @@ TEST_P(Y4AdRewardsControllerTimeoutTest, SilentProviderTimesOutAndTheNextIsAsked
 
 INSTANTIATE_TEST_SUITE_P(Values, Y4AdRewardsControllerTimeoutTest,
                          ::testing::Values(TimeoutCase{nullptr, 20}, TimeoutCase{1, 20}, TimeoutCase{45, 45},
-                                           TimeoutCase{"8", 8}));
+                                           TimeoutCase{"8", 8}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("rCLTS", p.rCLTS.dump());
+                         });
 
 TEST_F(Y4AdRewardsControllerTest, ReadyShowRewardCloseWithEventsAndNotifications) {
     script(kA, {.accept = true, .failAfter = 1});
