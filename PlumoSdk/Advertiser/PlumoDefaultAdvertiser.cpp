@@ -412,17 +412,26 @@ PlumoDefaultAdvertiser::claimRewardWithTaskFeedback(std::shared_ptr<PlumoTaskFee
         error = plumo::makeError("ClaimRewardError", 4);
         return nullptr;
     }
-    m_claimingInProgress = true;
     std::string publisherId, publisherUri, secret;
     if (m_promoEnabled) {
         publisherId = m_publisherId;
         publisherUri = m_publisherStartUri;
+        secret = PlumoPromoHelper::getClaimKey(PlumoPromoHelper::getMappedPromoAppId(PlumoUtils::getPromoAppId()));
     } else {
         const auto& publisher = *advertiserConfiguration()->publisher();
         publisherId = publisher.ident().value_or("");
         publisherUri = publisher.startUri().value_or("");
         secret = publisher.claimSecret().value_or("");
     }
+    // The publisher refuses a claim it cannot verify, and the points are cleared once the link opens:
+    // without the key they stay here for a later claim.
+    if (secret.empty()) {
+        PlumoLogger::normal("Points kept: no claim key is known for publisher " + publisherId +
+                            (m_promoEnabled ? " (its connection carries none)" : " (its configuration carries none)"));
+        error = plumo::makeError("ClaimRewardError", 5);
+        return nullptr;
+    }
+    m_claimingInProgress = true;
     m_worker->postClaimReward(reward, publisherId, publisherUri, secret,
                               std::make_shared<DefaultAdvertiserBlock>(
                                   [feedback] {

@@ -11,6 +11,7 @@
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Common/Task/PlumoBlockTaskFeedback.h"
 #include "PlumoSdk/Common/UI/PlumoActivityView.h"
+#include "PlumoSdk/Common/UI/PlumoDebugSettingsViewController.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
@@ -627,6 +628,13 @@ void PlumoDefaultPublisher::startAppOffer(const std::shared_ptr<PlumoAppOffer>& 
                                     onError),
                                 parent);
     m_worker->postSendTrackingEventsWithForce(true);
+}
+
+void PlumoDefaultPublisher::showDebugSettingsAndParent(std::weak_ptr<PlumoDebugSettingsDelegate> delegate,
+                                                       const std::shared_ptr<pf::ViewController>& parent) {
+    if (!parent)
+        return;
+    parent->presentViewController(std::make_shared<PlumoDebugSettingsViewController>(std::move(delegate)), true);
 }
 
 void PlumoDefaultPublisher::claimLocalReward(const std::string& url, std::shared_ptr<PlumoTaskFeedback> feedback) {

@@ -26,6 +26,7 @@ class ViewController;
 struct LocalNotification;
 } // namespace pf
 class PlumoAppOffersModel;
+class PlumoDebugSettingsDelegate;
 class PlumoPublisherConfiguration;
 class PlumoPublisherNotifications;
 class PlumoPublisherReengageConfig;
@@ -144,6 +145,10 @@ public:
     bool startingAppOffer() const { return m_startingAppOffer; }
     bool customNotificationsEnabled() const { return m_customNotificationsEnabled; }
     void disableActivityIndicator();
+    // Presents the developer screen that picks a backend instance over parent, animated; the delegate
+    // hears its close and is not owned.
+    void showDebugSettingsAndParent(std::weak_ptr<PlumoDebugSettingsDelegate> delegate,
+                                    const std::shared_ptr<pf::ViewController>& parent);
 
 private:
     PlumoDefaultPublisher();

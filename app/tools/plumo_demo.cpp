@@ -3,7 +3,7 @@
 // paid for a claim link.
 //   plumo_demo --backend URL [--api-key KEY] [--device-id ID] [--installed SCHEME,...]
 //              [--claim LINK] [--make-claim SOURCE:POINTS] [--video-ad [--test-unit]] [--classic-wall]
-//              [--wall] [--shots DIR]
+//              [--wall] [--shots DIR] [--junk-store] [--promo-config FILE] [--promo-claim LINK]
 // The sandbox is CORVO_HOME (else $TMPDIR/plumo_demo), so the stored state, the paid claims and the
 // events of one run are there for the next. --installed names the URL schemes of the apps present on
 // this "device". --make-claim prints a claim link as advertiser SOURCE would send it, signed with
@@ -15,8 +15,12 @@
 // classic_wall_expanded.png. --wall starts the SDK through the game wall manager instead, as a host
 // would, opens the V2 game wall through it and closes it with its close button; with --shots it writes
 // wall_tutorial.png (the one-time tutorial, when it is due), wall.png (the screen), wall_content.png
-// (its whole scroll content) and wall_scrolled.png (the screen scrolled to the end). Exit status: 0
-// when the publisher started.
+// (its whole scroll content) and wall_scrolled.png (the screen scrolled to the end). --junk-store
+// overwrites the stored publisher.db with junk before the start, as a damaged disk would; the SDK
+// moves it aside and starts fresh. --promo-config hands the SDK the host's promotion configuration;
+// --promo-claim pays a link a promoted app of the family handed back, through the publisher's claim of
+// everything due (a second try answers "Claim already paid"). With --classic-wall the demo closes the
+// wall by a touch on its close button. Exit status: 0 when the publisher started.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +38,7 @@
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
+#include "PlumoSdk/Common/Database/PlumoAbstractDatabase.h"
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Common/Task/PlumoBlockTaskFeedback.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
@@ -59,7 +64,8 @@ namespace {
 int usage() {
     std::fprintf(stderr, "usage: plumo_demo --backend URL [--api-key KEY] [--device-id ID] "
                          "[--installed SCHEME,...] [--claim LINK] [--make-claim SOURCE:POINTS] "
-                         "[--video-ad [--test-unit]] [--classic-wall] [--wall] [--shots DIR]\n");
+                         "[--video-ad [--test-unit]] [--classic-wall] [--wall] [--shots DIR] [--junk-store] "
+                         "[--promo-config FILE] [--promo-claim LINK]\n");
     return 2;
 }
 
@@ -187,7 +193,14 @@ void showClassicWall(const std::string& shots) {
     auto root = std::make_shared<pf::ViewController>();
     window->setRootViewController(root);
     window->makeKeyAndVisible();
-    auto wall = std::make_shared<PlumoGameWall>(std::weak_ptr<PlumoGameWallDelegate>{}, 1);
+    // The host closes the wall when it asks to be closed.
+    struct Closer : PlumoGameWallDelegate {
+        std::shared_ptr<pf::ViewController> root;
+        void closePlumoGameWall() override { root->dismissViewControllerAnimated(false); }
+    };
+    const auto closer = std::make_shared<Closer>();
+    closer->root = root;
+    auto wall = std::make_shared<PlumoGameWall>(closer, 1);
     wall->setScreenWidth(window->frame().size.width);
     wall->setScreenHeight(window->frame().size.height);
     root->presentViewController(wall, false);
@@ -203,6 +216,18 @@ void showClassicWall(const std::string& shots) {
         written = contentShot(wall->contentScroll(), shots, "classic_wall_expanded.png") && written;
     }
     if (!written)
+        std::fprintf(stderr, "plumo_demo: cannot write into %s\n", shots.c_str());
+    // The user closes the wall: a touch in the middle of its close button, found by hit testing.
+    const auto close = wall->closeButton()->frame();
+    const pf::Point middle = wall->header()->convertPointToView(close.center(), nullptr);
+    const auto touched = std::dynamic_pointer_cast<pf::Button>(window->hitTest(middle));
+    std::printf("classic wall: close button %.0f x %.0f at (%.0f, %.0f)%s\n", close.size.width, close.size.height,
+                close.origin.x, close.origin.y, touched == wall->closeButton() ? ", touched" : ", not reachable");
+    if (touched == wall->closeButton())
+        touched->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    loop.runUntil([] { return false; }, 0.5);
+    std::printf("classic wall: %s\n", root->presentedViewController() ? "still open" : "closed");
+    if (!shot(window, shots, "classic_wall_closed.png"))
         std::fprintf(stderr, "plumo_demo: cannot write into %s\n", shots.c_str());
 }
 
@@ -288,8 +313,9 @@ void showWall(PlumoDefaultGameWall& manager, const std::string& shots) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string backend, apiKey = "demo-key", deviceId = "DEMO-DEVICE-0001", claim, makeClaim, shots;
-    bool videoAd = false, testUnit = false, classicWall = false, v2Wall = false;
+    std::string backend, apiKey = "demo-key", deviceId = "DEMO-DEVICE-0001", claim, makeClaim, shots, promoConfig,
+                         promoClaim;
+    bool videoAd = false, testUnit = false, classicWall = false, v2Wall = false, junkStore = false;
     std::vector<std::string> installed;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -316,6 +342,12 @@ int main(int argc, char** argv) {
             v2Wall = true;
         else if (a == "--shots" && hasValue)
             shots = argv[++i];
+        else if (a == "--junk-store")
+            junkStore = true;
+        else if (a == "--promo-config" && hasValue)
+            promoConfig = argv[++i];
+        else if (a == "--promo-claim" && hasValue)
+            promoClaim = argv[++i];
         else
             return usage();
     }
@@ -334,8 +366,26 @@ int main(int argc, char** argv) {
     std::printf("sandbox: %s\npublisher: app id %s, promo id %s\n", pf::Sandbox::home().c_str(),
                 PlumoUtils::getAppId().c_str(), PlumoUtils::getPromoAppId().c_str());
 
+    if (junkStore) {
+        const std::string store = PlumoDatabaseSupport::databasePathForName("publisher");
+        std::string junk(8192, '\0');
+        for (size_t i = 0; i < junk.size(); ++i)
+            junk[i] = static_cast<char>((i * 7919 + 13) % 251);
+        if (!pf::writeFileAtomically(store, junk))
+            std::fprintf(stderr, "plumo_demo: cannot write %s\n", store.c_str());
+        std::printf("store: %s overwritten with junk\n", store.c_str());
+    }
+
     auto& loop = pf::RunLoop::main();
     auto& publisher = PlumoDefaultPublisher::sharedInstance();
+    if (!promoConfig.empty()) {
+        const auto text = pf::readFileText(promoConfig);
+        if (!text) {
+            std::fprintf(stderr, "plumo_demo: cannot read %s\n", promoConfig.c_str());
+            return 2;
+        }
+        publisher.processPromoConfiguration(*text);
+    }
     // With the V2 wall the game wall manager starts the SDK, as a host does.
     const auto manager = PlumoDefaultGameWall::sharedInstance();
     const auto wallHost = std::make_shared<WallHost>();
@@ -358,6 +408,9 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("start: finished, %s\n", publisher.enabled() ? "enabled" : "disabled by the backend");
+    if (const auto worker = publisher.worker(); worker && worker->database())
+        for (const auto& aside : worker->database()->setAsidePaths())
+            std::printf("store: publisher.db could not be used; kept as %s, a fresh one serves\n", aside.c_str());
     // A start from stored state refreshes in the background; let that settle before reading.
     loop.runUntil([] { return false; }, 1.0);
 
@@ -399,6 +452,21 @@ int main(int argc, char** argv) {
         std::printf("rewards: %zu\n", rewards.size());
         for (const auto& r : rewards)
             printReward(*r);
+    }
+
+    // A promoted app's link goes through the claim of everything due, where promo claims are paid.
+    if (!promoClaim.empty()) {
+        Outcome promo;
+        publisher.claimReward(promoClaim, recorder(promo));
+        loop.runUntil([&] { return promo.done; }, 10);
+        if (promo.how != "finished") {
+            std::printf("promo claim: %s\n", promo.how.c_str());
+        } else {
+            const auto rewards = std::any_cast<PlumoPublisherWorker::Rewards>(promo.result);
+            std::printf("promo claim: %zu rewards\n", rewards.size());
+            for (const auto& r : rewards)
+                printReward(*r);
+        }
     }
 
     if (videoAd)

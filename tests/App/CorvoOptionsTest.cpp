@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/CaseName.h"
 #include "support/TestEnv.h"
 
 namespace corvo {
@@ -98,7 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"--headless", "--mic", "@"}, "it is a folder"},
         BadLine{{"--headless", "--script", "@/nope.txt"}, "cannot read the script @/nope.txt"},
         BadLine{{"--headless", "--speaker", "@/no/such/out.wav"}, "the folder @/no/such does not exist"},
-        BadLine{{"--mic", "@/mic.wav"}, "--mic works only with --headless"}));
+        BadLine{{"--mic", "@/mic.wav"}, "--mic works only with --headless"}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return corvo::test::caseName(info.index, corvo::test::joined(p.args));
+    });
 
 } // namespace
 } // namespace corvo

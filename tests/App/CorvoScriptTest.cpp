@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/CaseName.h"
 #include "support/TestEnv.h"
 
 namespace corvo {
@@ -54,7 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"4 screenshot out/my shot#1.png # comment", Kind::Screenshot, 4, {}, {}, 0, "out/my shot#1.png"},
         GoodCase{"5 background", Kind::Background, 5, {}, {}, 0, ""},
         GoodCase{"6 foreground", Kind::Foreground, 6, {}, {}, 0, ""},
-        GoodCase{"1e1 quit", Kind::Quit, 10, {}, {}, 0, ""}));
+        GoodCase{"1e1 quit", Kind::Quit, 10, {}, {}, 0, ""}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return corvo::test::caseName(p.line);
+    });
 
 TEST(CorvoScriptTiltTest, ReadsTheRotationRate) {
     const ScriptResult r = parseScript("0 tilt 0\n2 tilt -1.5\n", kTablet);
@@ -100,7 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"1 screenshot", 1, "usage: TIME screenshot FILE.png"}, BadCase{"1 quit now", 1, "usage: TIME quit"},
         BadCase{"2 tap 1 1\n\n1 tap 1 1", 3, "before line 1 is over"},
         BadCase{"1 hold 1 1 2\n2.5 screenshot a.png", 2, "before line 1 is over (3 s)"},
-        BadCase{"1 quit\n2 tap 1 1", 2, "nothing can follow the quit of line 1"}));
+        BadCase{"1 quit\n2 tap 1 1", 2, "nothing can follow the quit of line 1"}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return corvo::test::caseName(p.text, p.message);
+    });
 
 TEST(CorvoScriptTest, KeepsTheOrderAndKnowsWhetherItQuits) {
     const ScriptResult r = parseScript("0 tap 1 1\n0.05 tap 2 2\n1 screenshot a.png\n1 quit\n", kTablet);

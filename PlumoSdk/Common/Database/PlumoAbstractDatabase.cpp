@@ -1,5 +1,9 @@
 #include "PlumoSdk/Common/Database/PlumoAbstractDatabase.h"
 
+#include <sqlite3.h>
+
+#include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
+
 PlumoAbstractDatabase::PlumoAbstractDatabase(const std::string& name, int version, const std::string& hash)
     : PlumoDatabaseSupport(name, version), m_stateTable("state", hash), m_eventTable("events") {}
 
@@ -23,8 +27,12 @@ std::optional<pf::Error> PlumoAbstractDatabase::onUpgradeDatabase(sqlite3* db, i
     if (newVersion > oldVersion) {
         switch (oldVersion) {
         case 1:
-            run(m_eventTable.createTableInDatabase(db));
-            break;
+            // An upgrade cut short after the table was made goes on with its columns.
+            if (plumo::sql::columnNames(db, m_eventTable.tableName()).empty()) {
+                run(m_eventTable.createTableInDatabase(db));
+                break;
+            }
+            [[fallthrough]];
         case 2:
             run(m_eventTable.updateTableInDatabase(db));
             [[fallthrough]];
@@ -41,7 +49,22 @@ std::optional<pf::Error> PlumoAbstractDatabase::onUpgradeDatabase(sqlite3* db, i
             break;
         }
     }
+    // Whatever the label said, the file must now hold the layout the code reads and writes.
+    if (!failure)
+        failure = checkLayout(db);
     return failure;
+}
+
+std::optional<pf::Error> PlumoAbstractDatabase::checkLayout(sqlite3* db) const {
+    const auto state = plumo::sql::columnNames(db, "state");
+    const auto events = plumo::sql::columnNames(db, m_eventTable.tableName());
+    for (const char* column : {"key", "value", "redherring"})
+        if (!state.count(column))
+            return plumo::makeError("DatabaseError", SQLITE_ERROR, std::string("state table lacks column ") + column);
+    for (const auto& column : PlumoTrackingEventTable::columnNames())
+        if (!events.count(column))
+            return plumo::makeError("DatabaseError", SQLITE_ERROR, "events table lacks column " + column);
+    return std::nullopt;
 }
 
 PlumoPublisherDatabase::PlumoPublisherDatabase(const std::string& apiKey)

@@ -24,6 +24,8 @@ protected:
     std::optional<pf::Error> onUpgradeDatabase(sqlite3* db, int oldVersion, int newVersion) override;
 
 private:
+    std::optional<pf::Error> checkLayout(sqlite3* db) const;
+
     PlumoKeyValueHashTable m_stateTable;
     PlumoTrackingEventTable m_eventTable;
 };

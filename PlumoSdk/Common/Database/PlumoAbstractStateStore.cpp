@@ -15,6 +15,7 @@ constexpr const char* kPendingInstallAppIds = "pendingInstallAppIds";
 constexpr const char* kUnInstallAppIds = "unInstallAppIds";
 constexpr const char* kRewardingClickApps = "rewardingClickApps";
 constexpr const char* kPaidClaims = "paidClaims";
+constexpr const char* kWaitingRewards = "waitingRewards";
 constexpr const char* kRejected = "rejected";
 constexpr const char* kAdvertisingId = "advertisingId";
 constexpr const char* kSession = "session";
@@ -230,13 +231,67 @@ std::optional<pf::Error> PlumoPublisherStateStore::savePaidClaim(const std::stri
                 auto parsed = PlumoUtils::convertStringToJson(*text, e);
                 if (e)
                     return {};
-                if (parsed->is_object())
+                if (parsed->is_object()) {
+                    // The check and the record are one step, so two runs of one link cannot both pay.
+                    if (parsed->contains(signature)) {
+                        e = plumo::makeError("ClaimRewardError", 8, "Claim already paid");
+                        return {};
+                    }
                     for (const auto& [sig, ts] : parsed->items())
                         if (ts.is_number_integer() && ts.get<std::int64_t>() >= oldest)
                             paid[sig] = ts;
+                }
             }
             paid[signature] = timestamp;
             put(db, kPaidClaims, paid.dump(), e);
+            return {};
+        },
+        error);
+    return error;
+}
+
+std::optional<nlohmann::json> PlumoPublisherStateStore::loadWaitingRewards(std::optional<pf::Error>& error) {
+    return loadJson(kWaitingRewards, error);
+}
+
+std::optional<pf::Error> PlumoPublisherStateStore::saveWaitingReward(const std::string& key,
+                                                                     const nlohmann::json& reward) {
+    std::optional<pf::Error> error;
+    m_database->executeInTransaction(
+        [&](sqlite3* db, std::optional<pf::Error>& e) -> std::any {
+            const auto text = loadChecked(db, kWaitingRewards, e);
+            if (e)
+                return {};
+            nlohmann::json waiting = nlohmann::json::object();
+            if (text) {
+                auto parsed = PlumoUtils::convertStringToJson(*text, e);
+                if (e)
+                    return {};
+                if (parsed->is_object())
+                    waiting = *parsed;
+            }
+            waiting[key] = reward;
+            put(db, kWaitingRewards, waiting.dump(), e);
+            return {};
+        },
+        error);
+    return error;
+}
+
+std::optional<pf::Error> PlumoPublisherStateStore::removeWaitingRewards(const std::vector<std::string>& keys) {
+    std::optional<pf::Error> error;
+    m_database->executeInTransaction(
+        [&](sqlite3* db, std::optional<pf::Error>& e) -> std::any {
+            const auto text = loadChecked(db, kWaitingRewards, e);
+            if (e || !text)
+                return {};
+            auto waiting = PlumoUtils::convertStringToJson(*text, e);
+            if (e)
+                return {};
+            if (waiting->is_object())
+                for (const auto& key : keys)
+                    waiting->erase(key);
+            put(db, kWaitingRewards, waiting->dump(), e);
             return {};
         },
         error);

@@ -62,8 +62,14 @@ public:
     std::optional<pf::Error> removeRewardingClickApps(const std::vector<std::string>& appIds);
     // Signatures of claims already paid, with their time stamps (ms), so one claim link pays once.
     std::optional<nlohmann::json> loadPaidClaims(std::optional<pf::Error>& error);
-    // Records one; claims stamped before `oldest` are forgotten (they are refused as stale anyway).
+    // Records one, or fails with ClaimRewardError 8 when it is already on record; claims stamped before
+    // `oldest` are forgotten (they are refused as stale anyway).
     std::optional<pf::Error> savePaidClaim(const std::string& signature, std::int64_t timestamp, std::int64_t oldest);
+    // Rewards granted while the host had no one to hand them to: key -> the reward's stored form, kept
+    // until the host takes them.
+    std::optional<nlohmann::json> loadWaitingRewards(std::optional<pf::Error>& error);
+    std::optional<pf::Error> saveWaitingReward(const std::string& key, const nlohmann::json& reward);
+    std::optional<pf::Error> removeWaitingRewards(const std::vector<std::string>& keys);
 };
 
 class PlumoAdvertiserStateStore : public PlumoAbstractStateStore {

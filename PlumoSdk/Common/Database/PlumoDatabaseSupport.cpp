@@ -3,12 +3,15 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <ctime>
 #include <typeinfo>
 
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
+#include "PlumoSdk/Common/Utils/PlumoUtils.h"
 
 namespace {
 pf::Error exceptionError(const std::exception& e, int code) {
@@ -40,6 +43,18 @@ bool executeWithTexts(sqlite3* db, const std::string& sql, const std::vector<std
     // Finalizing keeps the step's error as the connection's last error.
     sqlite3_finalize(stmt);
     return rc == SQLITE_DONE || rc == SQLITE_ROW;
+}
+
+std::set<std::string> columnNames(sqlite3* db, const std::string& table) {
+    std::set<std::string> names;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, ("PRAGMA table_info(" + table + ")").c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+        return names;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        if (const auto* name = sqlite3_column_text(stmt, 1))
+            names.insert(reinterpret_cast<const char*>(name));
+    sqlite3_finalize(stmt);
+    return names;
 }
 
 } // namespace plumo::sql
@@ -83,63 +98,143 @@ void PlumoDatabaseSupport::close() {
     closeAndForget();
 }
 
+bool PlumoDatabaseSupport::isDamageCode(int sqliteCode) {
+    const int primary = sqliteCode & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+namespace {
+// A schema change that SQLite refused for the file's own content (a table or column that is not what
+// the version label says) rather than for a passing reason.
+bool isDamagedSchemaError(const pf::Error& error) {
+    if (!plumo::isErrorOfKind(error, "DatabaseError"))
+        return false;
+    const int primary = error.code & 0xff;
+    return PlumoDatabaseSupport::isDamageCode(error.code) || primary == SQLITE_ERROR || primary == SQLITE_CONSTRAINT ||
+           primary == SQLITE_MISMATCH;
+}
+
+std::string utcStamp(std::int64_t millis) {
+    const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &tm);
+    return text;
+}
+} // namespace
+
+void PlumoDatabaseSupport::setAside(const pf::Error& reason) {
+    // Renamed while the connection is still open: closing first would let SQLite delete a WAL file it
+    // could not use, and the file's last state would be lost.
+    const std::string base = m_databasePath + ".damaged-" + utcStamp(PlumoUtils::currentTimeMillis());
+    std::string aside = base;
+    for (int n = 2; pf::fileExists(aside); ++n)
+        aside = base + "-" + std::to_string(n);
+    bool moved = std::rename(m_databasePath.c_str(), aside.c_str()) == 0;
+    for (const char* companion : {"-wal", "-shm", "-journal"}) {
+        const std::string from = m_databasePath + companion;
+        if (pf::fileExists(from) && std::rename(from.c_str(), (aside + companion).c_str()) != 0) {
+            // A companion left behind would be replayed into the fresh file.
+            std::remove(from.c_str());
+        }
+    }
+    closeAndForget();
+    if (moved)
+        m_setAsidePaths.push_back(aside);
+    PlumoLogger::normal("Database " + m_databasePath + " cannot be used (" + reason.description() + "); " +
+                        (moved ? "moved aside to " + aside : std::string("it could not be moved aside")) +
+                        ", starting a fresh one");
+}
+
 sqlite3* PlumoDatabaseSupport::openWritableDatabase(std::optional<pf::Error>& error) {
     if (m_database) {
         checkThread();
         return m_database;
     }
+    bool damaged = false;
+    sqlite3* db = openOnce(error, damaged);
+    if (db)
+        return db;
+    if (!damaged || !error) {
+        closeAndForget();
+        return nullptr;
+    }
+    setAside(*error);
+    error.reset();
+    damaged = false;
+    db = openOnce(error, damaged);
+    if (!db)
+        closeAndForget();
+    return db;
+}
+
+sqlite3* PlumoDatabaseSupport::openOnce(std::optional<pf::Error>& error, bool& damaged) {
     m_initing = true;
     m_openThread = std::this_thread::get_id();
+    // A damaged file keeps its connection until it is set aside (see setAside).
+    const auto fail = [&](bool isDamage) -> sqlite3* {
+        if (m_database && !sqlite3_get_autocommit(m_database))
+            exec("rollback transaction");
+        if (!isDamage)
+            closeAndForget();
+        damaged = isDamage;
+        m_initing = false;
+        return nullptr;
+    };
     try {
         const int rc = sqlite3_open_v2(m_databasePath.c_str(), &m_database,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             error = prepareLastError();
-            closeAndForget();
-            m_initing = false;
-            return nullptr;
+            return fail(isDamageCode(rc));
         }
         ::chmod(m_databasePath.c_str(), 0600);
         sqlite3_busy_timeout(m_database, 5000);
-        exec("PRAGMA journal_mode=WAL");
         const int current = version(error);
-        if (error) {
-            closeAndForget();
-            m_initing = false;
-            return nullptr;
+        if (error)
+            return fail(isDamageCode(error->code));
+        if (current != 0) {
+            // A cut-off or overwritten file can still carry a readable label; its pages tell.
+            sqlite3_stmt* stmt = nullptr;
+            std::string verdict;
+            int checkRc = sqlite3_prepare_v2(m_database, "PRAGMA quick_check(1)", -1, &stmt, nullptr);
+            if (checkRc == SQLITE_OK) {
+                checkRc = sqlite3_step(stmt);
+                if (checkRc == SQLITE_ROW)
+                    verdict = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            }
+            sqlite3_finalize(stmt);
+            if (checkRc != SQLITE_ROW) {
+                error = prepareLastError();
+                return fail(isDamageCode(error->code));
+            }
+            if (verdict != "ok") {
+                error = plumo::makeError("DatabaseError", SQLITE_CORRUPT, "integrity check: " + verdict);
+                return fail(true);
+            }
         }
         if (current != m_newVersion) {
             if (!exec("begin exclusive transaction")) {
                 error = prepareLastError();
-                closeAndForget();
-                m_initing = false;
-                return nullptr;
+                return fail(isDamageCode(error->code));
             }
             error = current == 0 ? onCreateDatabase(m_database) : onUpgradeDatabase(m_database, current, m_newVersion);
             if (!error)
                 error = setVersion(m_newVersion);
-            if (error) {
-                exec("rollback transaction");
-                closeAndForget();
-                m_initing = false;
-                return nullptr;
-            }
+            if (error)
+                return fail(isDamagedSchemaError(*error));
             if (!exec("commit transaction")) {
                 error = prepareLastError();
-                exec("rollback transaction");
-                closeAndForget();
-                m_initing = false;
-                return nullptr;
+                return fail(isDamageCode(error->code));
             }
         }
+        // Only a file found sound is switched to WAL: a damaged one is set aside as it was found.
+        exec("PRAGMA journal_mode=WAL");
         onOpenDatabase(m_database);
     } catch (const std::exception& e) {
-        if (m_database && !sqlite3_get_autocommit(m_database))
-            exec("rollback transaction");
-        closeAndForget();
         error = exceptionError(e, 2);
-        m_initing = false;
-        return nullptr;
+        return fail(false);
     }
     m_initing = false;
     return m_database;
@@ -147,6 +242,23 @@ sqlite3* PlumoDatabaseSupport::openWritableDatabase(std::optional<pf::Error>& er
 
 std::any PlumoDatabaseSupport::executeInTransaction(const Work& work, std::optional<pf::Error>& error) {
     std::lock_guard guard(m_workMutex);
+    // A file found damaged during the work is set aside and the work runs once more on a fresh one.
+    for (int attempt = 0;; ++attempt) {
+        std::optional<pf::Error> failure;
+        std::any result = executeOnce(work, failure);
+        if (!failure) {
+            error.reset();
+            return result;
+        }
+        if (attempt > 0 || !plumo::isErrorOfKind(*failure, "DatabaseError") || !isDamageCode(failure->code)) {
+            error = failure;
+            return {};
+        }
+        setAside(*failure);
+    }
+}
+
+std::any PlumoDatabaseSupport::executeOnce(const Work& work, std::optional<pf::Error>& error) {
     if (!m_database) {
         if (!openWritableDatabase(error))
             return {};

@@ -3,12 +3,16 @@
 // ".plumo"): opened lazily in WAL mode, its schema created or upgraded through overridable hooks
 // inside one exclusive transaction and labelled in "PRAGMA user_version", and every later unit of
 // work run as an exclusive transaction with uniform error objects (…DatabaseError, code = SQLite's).
+// A file SQLite reports as damaged (not a database, malformed), or one whose schema cannot be brought
+// to the current layout, is moved aside with its WAL files ("<file>.damaged-<UTC time>") and a fresh one
+// is made in its place, said once in the log; passing failures (busy, full disk, I/O) never move a file.
 // Used mostly on its worker's serial queue; units of work from other threads wait their turn; one connection per file,
 // closed when the object goes.
 #include <any>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +42,10 @@ public:
     // The first column of the first row as an integer; -1 without a row or on failure.
     int executeScalar(const std::string& sql, std::optional<pf::Error>& error);
     void close();
+    // Where damaged files were moved by this object, oldest first (the main file of each set).
+    const std::vector<std::string>& setAsidePaths() const { return m_setAsidePaths; }
+    // SQLite codes that mean the file itself is damaged, as opposed to a passing failure.
+    static bool isDamageCode(int sqliteCode);
 
     const std::string& databasePath() const { return m_databasePath; }
     int newVersion() const { return m_newVersion; }
@@ -51,6 +59,10 @@ protected:
 
 private:
     void closeAndForget();
+    std::any executeOnce(const Work& work, std::optional<pf::Error>& error);
+    sqlite3* openOnce(std::optional<pf::Error>& error, bool& damaged);
+    // Closes the connection and renames the file and its "-wal" and "-shm" companions.
+    void setAside(const pf::Error& reason);
     bool exec(const char* sql);
 
     bool m_initing = false;
@@ -61,10 +73,13 @@ private:
     // The publisher's claims read and write the store on the caller's thread while the worker's queue
     // uses it too: one unit of work at a time on the one connection.
     std::recursive_mutex m_workMutex;
+    std::vector<std::string> m_setAsidePaths;
 };
 
 // Statement helpers shared by the tables: prepare, bind texts (absent or empty binds NULL), step.
 namespace plumo::sql {
 bool execute(sqlite3* db, const std::string& sql);
 bool executeWithTexts(sqlite3* db, const std::string& sql, const std::vector<std::optional<std::string>>& texts);
+// The table's column names; empty when the table does not exist.
+std::set<std::string> columnNames(sqlite3* db, const std::string& table);
 } // namespace plumo::sql

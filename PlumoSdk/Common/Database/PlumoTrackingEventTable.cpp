@@ -15,10 +15,15 @@ struct Column {
     const char* type;
 };
 
+// A column an interrupted upgrade already added is not added again.
 bool addColumns(sqlite3* db, const std::string& table, std::initializer_list<Column> columns) {
-    for (const auto& c : columns)
+    const auto existing = plumo::sql::columnNames(db, table);
+    for (const auto& c : columns) {
+        if (existing.count(c.name))
+            continue;
         if (!plumo::sql::execute(db, "ALTER TABLE " + table + " ADD " + c.name + " " + c.type))
             return false;
+    }
     return true;
 }
 
@@ -34,6 +39,13 @@ PlumoTrackingEventTable::PlumoTrackingEventTable(const std::string& tableName) :
 
 PlumoTrackingEventTable::~PlumoTrackingEventTable() {
     PlumoLogger::logDealloc("PlumoTrackingEventTable", this);
+}
+
+std::vector<std::string> PlumoTrackingEventTable::columnNames() {
+    std::vector<std::string> names = {"seqnum"};
+    for (const char* c : kInsertColumns)
+        names.emplace_back(c);
+    return names;
 }
 
 bool PlumoTrackingEventTable::createTableInDatabase(sqlite3* db) const {

@@ -32,6 +32,8 @@ public:
     std::string removeStatementFor(const std::vector<PlumoTrackingEvent>& events) const;
 
     const std::string& tableName() const { return m_tableName; }
+    // Every column of the current layout, in table order.
+    static std::vector<std::string> columnNames();
 
 private:
     std::string m_tableName;

@@ -99,7 +99,8 @@ void PlumoImageCache::downloadImage(const std::optional<std::string>& url, Compl
             request.url = target;
             request.timeout = 30;
             const auto response = PlumoHttpConnection::send(request);
-            if (!response.error && !response.body.empty()) {
+            // A failure page (404 and the like) is no picture and is not kept in the cache.
+            if (!response.error && response.status >= 200 && response.status < 300 && !response.body.empty()) {
                 // Whatever came back is kept; an answer that is no image is fetched again next time.
                 pf::writeFileAtomically(path, response.body);
                 image = pf::Image::fromData(reinterpret_cast<const std::uint8_t*>(response.body.data()),

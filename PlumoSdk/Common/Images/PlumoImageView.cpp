@@ -8,6 +8,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Graphics/Canvas.h"
 #include "PlumoSdk/Common/Images/PlumoImageCache.h"
 #include "PlumoSdk/Common/Images/PlumoImageFilters.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
@@ -75,9 +76,9 @@ void PlumoImageView::setImageUrlWithContentMode(const std::optional<std::string>
             auto view = weak.lock();
             if (!view || view->m_imgUrl != asked)
                 return; // the view moved on to another URL
-            view->setImageWithContentMode(image, contentMode);
-            if (image)
-                view->showSpinner(false);
+            // A picture that cannot be had (a 404, no network, not an image) ends the wait too.
+            view->showSpinner(false);
+            view->setImageWithContentMode(image ? image : view->placeholderImage(), contentMode);
             PlumoLogger::debug("Got image for urlstr: " + asked.value_or("") + ", path = " +
                                PlumoImageCache::sharedCache().getImagePathFromCache(asked).value_or("(null)"));
         });
@@ -137,6 +138,21 @@ void PlumoImageView::setImageWithContentMode(std::shared_ptr<pf::Image> image, i
         m_imgView->setImage(image);
         m_imgView->setHidden(!image);
     }
+}
+
+std::shared_ptr<pf::Image> PlumoImageView::placeholderImage() const {
+    const pf::Size size = bounds().size;
+    if (size.width < 1 || size.height < 1)
+        return nullptr;
+    constexpr double kScale = 2;
+    pf::Canvas canvas(static_cast<int>(size.width * kScale), static_cast<int>(size.height * kScale), kScale);
+    canvas.clear();
+    const double side = std::min(size.width, size.height);
+    canvas.fillRoundedRect({0, 0, size.width, size.height}, side * 0.18, pf::Color::rgb(221, 224, 231));
+    const double mark = side * 0.36;
+    canvas.fillRoundedRect({(size.width - mark) / 2, (size.height - mark) / 2, mark, mark}, mark * 0.2,
+                           pf::Color::rgb(179, 186, 202));
+    return canvas.makeImage();
 }
 
 void PlumoImageView::show(std::shared_ptr<pf::Image> image) {

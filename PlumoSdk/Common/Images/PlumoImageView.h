@@ -1,7 +1,8 @@
 #pragma once
 // A view that shows an image loaded from a URL through the shared image cache, with a grey spinner
 // while it loads and, optionally, the shared icon mask or a blur (strength 8, faded in over 0.5 s).
-// It takes no touches. An answer for a URL the view no longer shows is ignored. Main thread only.
+// It takes no touches. An answer for a URL the view no longer shows is ignored; a picture that cannot
+// be loaded stops the spinner and shows a drawn placeholder. Main thread only.
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,8 @@ public:
     void setImageWithContentMode(std::shared_ptr<pf::Image> image, int contentMode);
     void showSpinner(bool show);
     static std::shared_ptr<pf::Image> blurImageWithStrength(const pf::Image& image, double strength);
+    // A grey tile of the view's size, shown in place of a picture that could not be loaded.
+    std::shared_ptr<pf::Image> placeholderImage() const;
 
     std::shared_ptr<pf::ImageView> imgView() const { return m_imgView; }
     std::shared_ptr<pf::ActivityIndicatorView> spinner() const { return m_spinner; }

@@ -135,7 +135,7 @@ PlumoAppOffersModel::updateConfiguration(const std::shared_ptr<PlumoPublisherCon
         if (!(m_promoEnabled && o.campaignIsCrossPromo))
             return true;
         if (!PlumoPromoHelper::markOfferClick(PlumoPromoHelper::getMappedPromoAppId(appOffersModelSchemeOf(o)),
-                                              configuration->exchangeRate()))
+                                              configuration->exchangeRate(), configuration->claimSecret().value_or("")))
             return false;
         loadIcon(PlumoPromoHelper::getIconUrl(PlumoPromoHelper::getMappedPromoAppId(o.ident)));
         return true;
@@ -278,7 +278,8 @@ PlumoAppOffersModel::updateConfiguration(const std::shared_ptr<PlumoPublisherCon
                 found->sizeIconUrls = app->sizeIconUrls;
                 loadIcon(found->iconUrlWithSize(0));
             } else if (PlumoUtils::isAppInstalled(appId, std::nullopt) &&
-                       PlumoPromoHelper::isAppConnected(appId, entry->autoConnect(), configuration->exchangeRate())) {
+                       PlumoPromoHelper::isAppConnected(appId, entry->autoConnect(), configuration->exchangeRate(),
+                                                        configuration->claimSecret().value_or(""))) {
                 app->state = 2;
                 PlumoLogger::debug("Add cross promo app " + appId);
                 (*m_idAppOffers)[appId] = app;

@@ -51,6 +51,11 @@ std::string PlumoConnections::appIdOf(const nlohmann::json& connection) {
     return it != connection.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+std::string PlumoConnections::claimKeyOf(const nlohmann::json& connection) {
+    const auto it = connection.find("ck");
+    return it != connection.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 float PlumoConnections::exchangeRateOf(const nlohmann::json& connection) {
     const auto it = connection.find("er");
     return it != connection.end() && it->is_number() ? it->get<float>() : 0.0f;

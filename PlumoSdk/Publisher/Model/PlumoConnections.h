@@ -1,6 +1,7 @@
 #pragma once
-// The cross-app connections table that the maker's apps share: app id -> {"appId", "er", "legacy"}
-// (which publisher sent the user to that app and at what exchange rate, or "rejected"). It is kept
+// The cross-app connections table that the maker's apps share: app id -> {"appId", "er", "ck", "legacy"}
+// (which publisher sent the user to that app, at what exchange rate and with which claim key, or
+// "rejected"). It is kept
 // as one JSON text in the keychain item "plumoConnections" of the family's shared access group, a
 // file readable by this user only, so every app of the family run by the same user sees it. The
 // table knows whether it changed since it was last read, so unchanged tables are not written back.
@@ -24,6 +25,8 @@ public:
     // The readers of a record; a field of another type reads as missing.
     static std::string appIdOf(const nlohmann::json& connection);
     static float exchangeRateOf(const nlohmann::json& connection);
+    // The key the sending app verifies claims with ("ck"); empty when it recorded none.
+    static std::string claimKeyOf(const nlohmann::json& connection);
 
 private:
     mutable std::mutex m_lock;

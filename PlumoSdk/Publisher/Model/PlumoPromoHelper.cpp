@@ -74,8 +74,12 @@ std::optional<nlohmann::json> recordLocked(Connections& c, const std::string& ap
     return c.table.getAppConnection(appId);
 }
 
-nlohmann::json clickRecord(float exchangeRate) {
-    return {{"appId", PlumoUtils::getPromoAppId()}, {"er", exchangeRate}};
+// The claim key goes with the record so that the app sent there can sign the claims it hands back.
+nlohmann::json clickRecord(float exchangeRate, const std::string& claimKey) {
+    nlohmann::json record = {{"appId", PlumoUtils::getPromoAppId()}, {"er", exchangeRate}};
+    if (!claimKey.empty())
+        record["ck"] = claimKey;
+    return record;
 }
 
 } // namespace
@@ -116,6 +120,13 @@ std::string PlumoPromoHelper::getConnectionAppId(const std::string& promoAppId) 
     return id == kRejected ? std::string() : id;
 }
 
+std::string PlumoPromoHelper::getClaimKey(const std::string& promoAppId) {
+    auto& c = connections();
+    std::lock_guard guard(c.mutex);
+    const auto record = recordLocked(c, promoAppId);
+    return record ? PlumoConnections::claimKeyOf(*record) : std::string();
+}
+
 float PlumoPromoHelper::getExchangeRate(const std::string& promoAppId) {
     auto& c = connections();
     std::lock_guard guard(c.mutex);
@@ -144,7 +155,8 @@ bool PlumoPromoHelper::hasPendingClick(const std::string& appId) {
     return pending;
 }
 
-bool PlumoPromoHelper::isAppConnected(const std::string& appId, bool autoConnect, float exchangeRate) {
+bool PlumoPromoHelper::isAppConnected(const std::string& appId, bool autoConnect, float exchangeRate,
+                                      const std::string& claimKey) {
     if (!PlumoString::hasText(appId))
         return false;
     auto& c = connections();
@@ -163,19 +175,25 @@ bool PlumoPromoHelper::isAppConnected(const std::string& appId, bool autoConnect
         } else {
             if (own)
                 PlumoLogger::debug("PlumoPromoHelper is app connected, has adv connection: " + appId + " 1");
+            // A key the backend replaced reaches the connected app with the next rebuild.
+            if (!claimKey.empty() && PlumoConnections::claimKeyOf(*record) != claimKey) {
+                auto updated = *record;
+                updated["ck"] = claimKey;
+                c.table.setAppConnection(appId, updated);
+            }
             connected = true;
         }
     } else if (record) {
         PlumoLogger::debug("PlumoPromoHelper is app connected, has connection: " + appId + " 0");
         if (autoConnect && PlumoConnections::appIdOf(*record) == kRejected && !loop) {
-            c.table.setAppConnection(appId, clickRecord(exchangeRate));
+            c.table.setAppConnection(appId, clickRecord(exchangeRate, claimKey));
             connected = true;
         }
     } else if (autoConnect) {
         if (loop) {
             PlumoLogger::debug("PlumoPromoHelper is app connected, has adv connection: " + appId + " 0");
         } else {
-            c.table.setAppConnection(appId, clickRecord(exchangeRate));
+            c.table.setAppConnection(appId, clickRecord(exchangeRate, claimKey));
             connected = true;
         }
     }
@@ -184,7 +202,8 @@ bool PlumoPromoHelper::isAppConnected(const std::string& appId, bool autoConnect
     return connected;
 }
 
-bool PlumoPromoHelper::markOfferClick(const std::string& clickedAppId, float exchangeRate) {
+bool PlumoPromoHelper::markOfferClick(const std::string& clickedAppId, float exchangeRate,
+                                      const std::string& claimKey) {
     if (!PlumoString::hasText(clickedAppId))
         return false;
     auto& c = connections();
@@ -195,7 +214,7 @@ bool PlumoPromoHelper::markOfferClick(const std::string& clickedAppId, float exc
         PlumoLogger::debug("PlumoPromoHelper mark offer click: " + clickedAppId + " 0");
         return false;
     }
-    c.table.setAppConnection(clickedAppId, clickRecord(exchangeRate));
+    c.table.setAppConnection(clickedAppId, clickRecord(exchangeRate, claimKey));
     dumpLocked(c);
     PlumoLogger::debug("PlumoPromoHelper mark offer click: " + clickedAppId + " 1");
     return true;

@@ -74,9 +74,14 @@ inline pf::Font avenir(double size) {
 pf::Font rowFont(double size);
 
 // A picture of "PlumoResources.bundle/gamewall/" through the universal loader (tablet variants first).
+// The pictures the wall cannot work without ("close.png", "button.png", "coins.png",
+// "claim_coin112.png") are drawn when the host's bundle lacks them, so the wall can always be closed
+// and its pills and coins are seen.
 std::shared_ptr<pf::Image> picture(const std::string& name);
 // The same through the plain bundle loader.
 std::shared_ptr<pf::Image> plainPicture(const std::string& name);
+// The drawn stand-in for one of those pictures; none for any other name.
+std::shared_ptr<pf::Image> drawnPicture(const std::string& name);
 pf::Size sizeOf(const std::shared_ptr<pf::Image>& image);
 
 // "+N" in the text colour, one right-aligned clipped line, sized to fit its text.

@@ -1,11 +1,15 @@
 #include "PlumoSdk/Publisher/UI/PlumoDefaultGameWall.h"
 
+#include <algorithm>
+
 #include "Platform/UI/ViewController.h"
+#include "PlumoSdk/Common/Database/PlumoAbstractStateStore.h"
 #include "PlumoSdk/Common/Task/PlumoBlockTaskFeedback.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Publisher/Model/PlumoReward.h"
 #include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallV2.h"
+#include "PlumoSdk/Publisher/Worker/PlumoPublisherWorker.h"
 
 namespace {
 std::shared_ptr<PlumoDefaultGameWall>& defaultGameWallSharedSlot() {
@@ -84,10 +88,21 @@ void PlumoDefaultGameWall::giveReward(const std::shared_ptr<PlumoReward>& reward
     if (!reward)
         return;
     PlumoLogger::debug("Reward received: " + reward->description());
-    if (const auto m = manager())
+    if (const auto m = manager()) {
         m->onGiveReward(reward);
-    else
-        m_rewards.push_back(reward);
+        return;
+    }
+    m_rewards.push_back(reward);
+    // Kept on disk too: a reward the host has not taken yet must survive the app being quit.
+    if (const auto store = stateStore()) {
+        if (auto error = store->saveWaitingReward(reward->pending(), reward->jsonObject()))
+            PlumoLogger::error(error, "Failed to keep a waiting reward");
+    }
+}
+
+std::shared_ptr<PlumoPublisherStateStore> PlumoDefaultGameWall::stateStore() {
+    const auto worker = PlumoDefaultPublisher::sharedInstance().worker();
+    return worker ? worker->publisherStateStore() : nullptr;
 }
 
 void PlumoDefaultGameWall::applyEnabled(bool enabled) {
@@ -146,5 +161,35 @@ void PlumoDefaultGameWall::closePlumoGameWall() {
 PlumoDefaultGameWall::Rewards PlumoDefaultGameWall::getPendingRewards() {
     Rewards pending;
     pending.swap(m_rewards);
-    return pending;
+    const auto store = stateStore();
+    if (!store)
+        return pending;
+    // Rewards kept by an earlier run come first, each once.
+    std::optional<pf::Error> error;
+    const auto waiting = store->loadWaitingRewards(error);
+    if (error) {
+        PlumoLogger::error(error, "Failed to read waiting rewards");
+        return pending;
+    }
+    std::vector<std::string> keys;
+    Rewards earlier;
+    if (waiting && waiting->is_object()) {
+        for (const auto& [key, json] : waiting->items()) {
+            keys.push_back(key);
+            const bool inMemory = std::any_of(pending.begin(), pending.end(),
+                                              [&key = key](const auto& r) { return r->pending() == key; });
+            if (inMemory)
+                continue;
+            if (auto reward = PlumoReward::initWithJson(json))
+                earlier.push_back(reward);
+        }
+    }
+    std::sort(earlier.begin(), earlier.end(),
+              [](const auto& a, const auto& b) { return a->pendingId() < b->pendingId(); });
+    earlier.insert(earlier.end(), pending.begin(), pending.end());
+    if (!keys.empty()) {
+        if (auto removeError = store->removeWaitingRewards(keys))
+            PlumoLogger::error(removeError, "Failed to forget delivered rewards");
+    }
+    return earlier;
 }

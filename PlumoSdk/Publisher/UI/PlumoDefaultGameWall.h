@@ -3,7 +3,8 @@
 // starts the publisher; from then on the manager keeps whether a wall can be offered (available) and
 // whether one is on screen (visible), tells both to the host's manager delegate, presents the V2 wall
 // over a screen of the host and dismisses it, and hands each reward the publisher grants to the
-// delegate or keeps it while there is none. One shared instance lives for the process; the delegate
+// delegate or keeps it while there is none (in memory and in the publisher's state store, so a reward
+// not yet taken survives a quit). One shared instance lives for the process; the delegate
 // and the presenting screen are not owned. Presenting and dismissing run on the main thread; the
 // publisher's callbacks reach the delegate on the thread that delivers them.
 #include <memory>
@@ -16,6 +17,7 @@
 namespace pf {
 class ViewController;
 }
+class PlumoPublisherStateStore;
 class PlumoReward;
 
 // The host's side. The manager calls every operation without asking; the defaults do nothing and let
@@ -56,7 +58,8 @@ public:
     void hide();
     bool isAvailable() const { return m_available; }
     bool isVisible() const { return m_visible; }
-    // The rewards kept while no delegate was set, oldest first; the kept list is emptied.
+    // The rewards kept while no delegate was set, oldest first, with those an earlier run kept in the
+    // publisher's state store; once handed over they are forgotten, on disk too.
     Rewards getPendingRewards();
 
     // The wall's close button: closes unless the delegate says NO.
@@ -67,6 +70,7 @@ public:
 
 private:
     void giveReward(const std::shared_ptr<PlumoReward>& reward);
+    static std::shared_ptr<PlumoPublisherStateStore> stateStore();
     // The enable listener's and the start's rule: available when enabled and holding offers; the
     // delegate hears the result every time.
     void applyEnabled(bool enabled);

@@ -65,6 +65,7 @@ void PlumoGameWall::viewDidLoad() {
     coins->setImage(coinsPicture);
     coins->setCenter({coins->center().x, m_title->center().y});
     W::snap(*coins);
+    m_coins = coins;
 
     const auto closePicture = W::picture("close.png");
     const auto x = W::sizeOf(closePicture);

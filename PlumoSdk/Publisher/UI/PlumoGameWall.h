@@ -76,6 +76,7 @@ public:
     std::shared_ptr<pf::View> header() const { return m_header; }
     std::shared_ptr<pf::Label> titleLabel() const { return m_title; }
     std::shared_ptr<pf::Button> closeButton() const { return m_close; }
+    std::shared_ptr<pf::ImageView> coinsView() const { return m_coins; }
     std::shared_ptr<pf::ScrollView> contentScroll() const { return m_contentScroll; }
     std::shared_ptr<PlumoGameWallOffers> offers() const { return m_offers; }
     std::shared_ptr<PlumoGameWallInstalledApps> installedApps() const { return m_installedApps; }
@@ -91,6 +92,7 @@ private:
     std::shared_ptr<pf::View> m_header;
     std::shared_ptr<pf::Label> m_title;
     std::shared_ptr<pf::Button> m_close;
+    std::shared_ptr<pf::ImageView> m_coins;
     std::shared_ptr<pf::ScrollView> m_contentScroll;
     std::shared_ptr<PlumoGameWallOffers> m_offers;
     std::shared_ptr<PlumoGameWallInstalledApps> m_installedApps;

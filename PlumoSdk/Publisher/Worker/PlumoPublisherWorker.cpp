@@ -551,11 +551,13 @@ std::shared_ptr<PlumoClaimData> PlumoPublisherWorker::readClaim(const std::strin
     return claim;
 }
 
-void PlumoPublisherWorker::rememberPaidClaim(const PlumoClaimData& claim,
-                                             const PlumoPublisherConfiguration& configuration) {
+std::optional<pf::Error> PlumoPublisherWorker::rememberPaidClaim(const PlumoClaimData& claim,
+                                                                 const PlumoPublisherConfiguration& configuration) {
     const std::int64_t oldest = PlumoUtils::currentTimeMillis() - configuration.claimTimeout();
-    if (auto e = publisherStateStore()->savePaidClaim(claim.signature(), claim.timestamp(), oldest))
-        PlumoLogger::error(e, "Failed to remember paid claim");
+    auto e = publisherStateStore()->savePaidClaim(claim.signature(), claim.timestamp(), oldest);
+    if (e)
+        PlumoLogger::error(e, "Failed to remember paid claim, not paying it");
+    return e;
 }
 
 std::shared_ptr<PlumoReward> PlumoPublisherWorker::claimReward(const std::string& url,
@@ -566,8 +568,13 @@ std::shared_ptr<PlumoReward> PlumoPublisherWorker::claimReward(const std::string
         return nullptr;
     const std::int32_t points = claim->points() > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(claim->points());
     auto reward = claimRewardWithAdvertiser(points, claim->appId(), configuration, LOCAL_SYNC, 0, error);
-    if (!error && reward)
-        rememberPaidClaim(*claim, configuration);
+    // Paid only once the claim is on record: a claim that cannot be recorded could be paid again.
+    if (!error && reward) {
+        if (auto recordError = rememberPaidClaim(*claim, configuration)) {
+            error = recordError;
+            return nullptr;
+        }
+    }
     return reward;
 }
 
@@ -718,9 +725,15 @@ void PlumoPublisherWorker::postClaimAllRewards(const std::optional<std::string>&
     bool promoPaid = false;
     if (url && promoConfig && configuration->extCrossPromoEnabled() &&
         configuration->isRewardStrategySupported(LOCAL_SYNC)) {
-        if (auto reward = postClaimPromoReward(*url, *promoConfig, *configuration)) {
+        std::optional<pf::Error> error;
+        if (auto reward = postClaimPromoReward(*url, *promoConfig, *configuration, error)) {
             results.push_back(reward);
             promoPaid = true;
+        } else if (error) {
+            // The claim was good but could not be put on record: nothing is paid, the link stays valid.
+            postAddRewardClaimedFailEvent(nullptr, *error);
+            feedback->onError(*error);
+            return;
         }
     }
     if (!promoPaid && url && configuration->isRewardStrategySupported(LOCAL_SYNC)) {
@@ -750,6 +763,7 @@ void PlumoPublisherWorker::postClaimAllRewards(const std::optional<std::string>&
             PlumoLogger::error(error, "Failed to load rewarding click apps");
         } else if (clicks && clicks->is_object()) {
             Rewards clickRewards;
+            std::vector<std::pair<std::shared_ptr<PlumoReward>, pf::Error>> refused;
             std::vector<std::string> done;
             const std::int64_t now = PlumoUtils::currentTimeMillis();
             for (const auto& [id, value] : clicks->items()) {
@@ -765,15 +779,25 @@ void PlumoPublisherWorker::postClaimAllRewards(const std::optional<std::string>&
                 auto reward = claimRewardWithAdvertiser(1, id, *configuration, LOCAL_REWARDING_CLICK, ts, claimError);
                 if (claimError) {
                     PlumoLogger::error(claimError, "Failed to claim reward for " + id + ":");
-                    postAddRewardClaimedFailEvent(reward, *claimError);
+                    refused.emplace_back(reward, *claimError);
                 } else if (reward) {
                     clickRewards.push_back(reward);
-                    postAddRewardClaimedEvent(reward);
                 }
             }
-            results.insert(results.end(), clickRewards.begin(), clickRewards.end());
+            // A click pays only once it is gone from the store; one that stays would pay again next run.
+            std::optional<pf::Error> removeError;
             if (!done.empty())
-                store->removeRewardingClickApps(done);
+                removeError = store->removeRewardingClickApps(done);
+            if (removeError) {
+                PlumoLogger::error(removeError, "Failed to remove rewarding click apps, keeping their rewards for a "
+                                                "later run");
+            } else {
+                for (const auto& [reward, claimError] : refused)
+                    postAddRewardClaimedFailEvent(reward, claimError);
+                for (const auto& reward : clickRewards)
+                    postAddRewardClaimedEvent(reward);
+                results.insert(results.end(), clickRewards.begin(), clickRewards.end());
+            }
         }
     }
     const auto reengage = configuration->reengageConfig();
@@ -813,19 +837,21 @@ void PlumoPublisherWorker::postClaimAllRewards(const std::optional<std::string>&
 
 std::shared_ptr<PlumoReward>
 PlumoPublisherWorker::postClaimPromoReward(const std::string& url, const PlumoPromoConfiguration& promoConfiguration,
-                                           const PlumoPublisherConfiguration& configuration) {
+                                           const PlumoPublisherConfiguration& configuration,
+                                           std::optional<pf::Error>& error) {
     PlumoLogger::debug("Claiming promo reward from URL " + url + "...");
-    auto reward = claimPromoReward(url, promoConfiguration, configuration);
+    auto reward = claimPromoReward(url, promoConfiguration, configuration, error);
     PlumoLogger::debug("Claimed reward: " + (reward ? reward->description() : "(null)"));
     return reward;
 }
 
 std::shared_ptr<PlumoReward> PlumoPublisherWorker::claimPromoReward(const std::string& url,
                                                                     const PlumoPromoConfiguration& promoConfiguration,
-                                                                    const PlumoPublisherConfiguration& configuration) {
-    std::optional<pf::Error> error;
-    const auto claim = readClaim(url, configuration, error);
-    if (!claim || error || claim->points() == 0)
+                                                                    const PlumoPublisherConfiguration& configuration,
+                                                                    std::optional<pf::Error>& error) {
+    std::optional<pf::Error> readError;
+    const auto claim = readClaim(url, configuration, readError);
+    if (!claim || readError || claim->points() == 0)
         return nullptr;
     const std::string source = claim->appId();
     const std::string mapped = PlumoPromoHelper::getMappedPromoAppId(source);
@@ -855,7 +881,10 @@ std::shared_ptr<PlumoReward> PlumoPublisherWorker::claimPromoReward(const std::s
     auto reward = std::make_shared<PlumoReward>(
         claim->points(), toCurrency(claim->points(), configuration.exchangeRate()), source, std::move(texts), false, 0);
     setCachedIcon(*reward);
-    rememberPaidClaim(*claim, configuration);
+    if (auto recordError = rememberPaidClaim(*claim, configuration)) {
+        error = recordError;
+        return nullptr;
+    }
     PlumoLogger::debug(reward->description());
     return reward;
 }
@@ -1115,7 +1144,8 @@ void PlumoPublisherWorker::promoStep(const std::shared_ptr<PlumoPromoOffer>& off
             }
         }
     }
-    PlumoPromoHelper::markOfferClick(offer->ident, configuration->exchangeRate());
+    PlumoPromoHelper::markOfferClick(offer->ident, configuration->exchangeRate(),
+                                     configuration->claimSecret().value_or(""));
     std::optional<pf::Error> error;
     const auto url = resolvePromoOffer(*offer, resolve, error);
     if (!resolve)

@@ -84,12 +84,16 @@ public:
                                                            std::optional<pf::Error>& error);
     static std::int32_t calculateRewardingClickPoints(const PlumoPublisherConfigurationAdvertiser& entry,
                                                       std::int64_t clickTs);
+    // None with no error: the link is not a promo claim (or was refused); none with the error: a good
+    // claim that could not be put on record, so it was not paid.
     std::shared_ptr<PlumoReward> postClaimPromoReward(const std::string& url,
                                                       const PlumoPromoConfiguration& promoConfiguration,
-                                                      const PlumoPublisherConfiguration& configuration);
+                                                      const PlumoPublisherConfiguration& configuration,
+                                                      std::optional<pf::Error>& error);
     std::shared_ptr<PlumoReward> claimPromoReward(const std::string& url,
                                                   const PlumoPromoConfiguration& promoConfiguration,
-                                                  const PlumoPublisherConfiguration& configuration);
+                                                  const PlumoPublisherConfiguration& configuration,
+                                                  std::optional<pf::Error>& error);
     void postAddRewardClaimedEvent(const std::shared_ptr<PlumoReward>& reward);
     void postAddRewardClaimedFailEvent(const std::shared_ptr<PlumoReward>& reward, const pf::Error& error);
     static std::string getRewardClaimedFailReason(const pf::Error& error);
@@ -167,7 +171,9 @@ private:
     std::shared_ptr<class PlumoClaimData> readClaim(const std::string& url,
                                                     const PlumoPublisherConfiguration& configuration,
                                                     std::optional<pf::Error>& error);
-    void rememberPaidClaim(const PlumoClaimData& claim, const PlumoPublisherConfiguration& configuration);
+    // The claim's record; an error means it is not on record and must not be paid.
+    std::optional<pf::Error> rememberPaidClaim(const PlumoClaimData& claim,
+                                               const PlumoPublisherConfiguration& configuration);
     bool saveUnInstalledIdsLocked();
 
     mutable std::mutex m_idsMutex;

@@ -43,6 +43,7 @@
 #include "Y4Marketing/Classes/Settings/Y4SettingsController.h"
 #include "Y4Marketing/Classes/UI/Y4UINavigationController.h"
 #include "Y4Marketing/Classes/UI/Y4UIWindow.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -390,7 +391,11 @@ TEST_P(MurrelAppDelegatePushSessionTest, PushRegistrationFromTheThirdSession) {
     EXPECT_EQ(pf::UserDefaults::standard().boolForKey(Y4AppsGridPush::kTriedBeforeKey), session >= 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, MurrelAppDelegatePushSessionTest, ::testing::Values(1, 2, 3, 7));
+INSTANTIATE_TEST_SUITE_P(Sessions, MurrelAppDelegatePushSessionTest, ::testing::Values(1, 2, 3, 7),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("session", p);
+                         });
 
 // ---- Push notifications ---------------------------------------------------------------------------
 

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "Classes/Game/MurrelViewControllerTestSupport.h"
+#include "Classes/Settings/Y4CorvoSettingsController.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
-#include "Classes/Settings/Y4CorvoSettingsController.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsController.h"
+#include "support/CaseName.h"
 
 namespace murreltest {
 namespace {
@@ -118,7 +119,10 @@ TEST_P(MurrelViewControllerIdleTest, RandomAnimationAfterTheIntervalOfQuiet) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Intervals, MurrelViewControllerIdleTest, ::testing::Values(3, 5, 8));
+INSTANTIATE_TEST_SUITE_P(Intervals, MurrelViewControllerIdleTest, ::testing::Values(3, 5, 8), [](const auto& info) {
+    const auto& p = info.param;
+    return corvo::test::caseName(p, "s");
+});
 
 TEST_F(MurrelViewControllerTest, PauseStopsEveryLoopUntilResumed) {
     start();

@@ -8,6 +8,7 @@
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItemBool.h"
+#include "support/CaseName.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -101,7 +102,11 @@ INSTANTIATE_TEST_SUITE_P(Y4CorvoSettingsController, Y4CorvoSettingsControllerGro
                                            GroupCase{30, nlohmann::json::array({"MAIL", "TW"}), 3, false},
                                            GroupCase{30, nullptr, 3, false},
                                            // not a list of texts: no order
-                                           GroupCase{30, "FB", 3, false}));
+                                           GroupCase{30, "FB", 3, false}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("age", p.age, p.videoShare.dump());
+                         });
 
 TEST_F(Y4CorvoSettingsControllerTest, ALaterConfigurationShowsAtTheNextOpening) {
     setAge(20);

@@ -6,6 +6,7 @@
 
 #include "Classes/Sharing/Y4FacebookSsoManager.h"
 #include "Platform/Core/UserDefaults.h"
+#include "support/CaseName.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -26,7 +27,11 @@ INSTANTIATE_TEST_SUITE_P(Urls, Y4FacebookSsoManagerUrlTest,
                          ::testing::Values(UrlCase{"fb4711://authorize#access_token=x", true},
                                            UrlCase{"FB4711://Authorize/?code=1", true},
                                            UrlCase{"fb4711://share", false}, UrlCase{"y4corvo://authorize", false},
-                                           UrlCase{"fbauthorize", false}, UrlCase{"", false}));
+                                           UrlCase{"fbauthorize", false}, UrlCase{"", false}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(info.index, p.url);
+                         });
 
 TEST_F(Y4FacebookSsoManagerTest, ReturnLoadsTheStoredFlowsAndAnyOtherLaunchClearsTheWaitingOne) {
     auto& defaults = pf::UserDefaults::standard();

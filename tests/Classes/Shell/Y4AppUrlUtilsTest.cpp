@@ -8,6 +8,7 @@
 #include "Platform/UI/ViewController.h"
 #include "Y4Marketing/Classes/UI/Dialogs/Y4ChildModeInstructionsControl.h"
 #include "Y4Marketing/Classes/UI/Y4ShellHost.h"
+#include "support/CaseName.h"
 #include "support/ShellTestEnv.h"
 
 namespace {
@@ -34,7 +35,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LinkCase{"y4corvo://info", true, std::nullopt}, LinkCase{"y4corvo://info/", true, std::nullopt},
                       LinkCase{"y4corvo://info/web", true, "web"}, LinkCase{"y4corvo://info/shop/more", true, "shop"},
                       LinkCase{"y4corvo://shop/web", false, "web"}, LinkCase{"y4corvo:info", false, std::nullopt},
-                      LinkCase{"", false, std::nullopt}));
+                      LinkCase{"", false, std::nullopt}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return corvo::test::caseName(info.index, p.url);
+    });
 
 struct ChildHost : Y4ShellHost {
     bool shouldAutorotateToInterfaceOrientation(int) const override { return true; }

@@ -7,6 +7,7 @@
 #include "Platform/Audio/AudioConverter.h"
 #include "Platform/Audio/SyntheticSound.h"
 #include "Platform/Audio/WavFile.h"
+#include "support/CaseName.h"
 #include "support/TestEnv.h"
 
 namespace corvo::test {
@@ -165,7 +166,11 @@ INSTANTIATE_TEST_SUITE_P(Statuses, AudioStatusTextTest,
                          ::testing::Values(StatusCase{pf::kAudioFormatUnsupportedDataFormatError, "'fmt?'"},
                                            StatusCase{-50, "-50"}, StatusCase{0, "0"}, StatusCase{199999, "199999"},
                                            StatusCase{-66681, "-66681"}, StatusCase{200000, "0x30d40"},
-                                           StatusCase{-200000, "0xfffcf2c0"}));
+                                           StatusCase{-200000, "0xfffcf2c0"}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("status", p.status);
+                         });
 
 } // namespace
 } // namespace corvo::test

@@ -10,6 +10,7 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Touch.h"
 #include "Platform/UI/Window.h"
+#include "support/CaseName.h"
 
 using namespace pf;
 using corvo::test::near;
@@ -78,7 +79,10 @@ TEST_P(HeadlessBackendScaleTest, ImageViewShowsItsPixelsAtItsFrame) {
     EXPECT_EQ(at(120, 221), (Rgb{10, 20, 30}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, HeadlessBackendScaleTest, ::testing::Values(1.0, 2.0));
+INSTANTIATE_TEST_SUITE_P(Scales, HeadlessBackendScaleTest, ::testing::Values(1.0, 2.0), [](const auto& info) {
+    const auto& p = info.param;
+    return corvo::test::caseName("scale", p);
+});
 
 TEST_F(HeadlessBackendTest, DrawsVisibleWindowsBottomToTopOverBlack) {
     HeadlessBackend backend;

@@ -10,6 +10,7 @@
 
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Media/MediaAudioReader.h"
+#include "support/CaseName.h"
 #include "support/MediaTestSupport.h"
 #include "support/TestEnv.h"
 
@@ -202,7 +203,11 @@ TEST_P(VideoWriterFullDiskTest, FailsAndLeavesNoFile) {
     EXPECT_FALSE(pf::fileExists(file));
 }
 
-INSTANTIATE_TEST_SUITE_P(VideoWriter, VideoWriterFullDiskTest, ::testing::Values(0.001, 0.5, 0.97));
+INSTANTIATE_TEST_SUITE_P(VideoWriter, VideoWriterFullDiskTest, ::testing::Values(0.001, 0.5, 0.97),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("full_at", p);
+                         });
 
 TEST_F(VideoWriterTest, RefusesWhatItCannotWrite) {
     pf::VideoWriter writer;

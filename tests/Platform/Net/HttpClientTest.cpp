@@ -15,6 +15,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Net/HttpClient.h"
+#include "support/CaseName.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnv.h"
 
@@ -374,7 +375,11 @@ INSTANTIATE_TEST_SUITE_P(Urls, HttpClientRefusalTest,
                                            RefusedUrl{"http://example.com:8o/", HttpErrorCode::BadURL},
                                            RefusedUrl{"http://[::1/", HttpErrorCode::BadURL},
                                            RefusedUrl{"http://exa{mple}.com/", HttpErrorCode::BadURL},
-                                           RefusedUrl{"http://example.com/\tx", HttpErrorCode::BadURL}));
+                                           RefusedUrl{"http://example.com/\tx", HttpErrorCode::BadURL}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(info.index, p.url);
+                         });
 
 TEST_F(HttpClientTest, TimeoutWhenNothingMoves) {
     HttpRequest req;

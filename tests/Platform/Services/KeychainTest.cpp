@@ -4,6 +4,7 @@
 
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Services/Keychain.h"
+#include "support/CaseName.h"
 #include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
@@ -111,6 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // well-formed, wrongly typed: the text is a string, not data
                       "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>v_Data</key><string>x</string>"
                       "</dict></plist>",
-                      "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>"));
+                      "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>"),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return corvo::test::caseName(info.index, p.substr(0, 40));
+    });
 
 } // namespace

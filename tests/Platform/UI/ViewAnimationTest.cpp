@@ -7,6 +7,7 @@
 
 #include "Platform/UI/View.h"
 #include "UiTestEnv.h"
+#include "support/CaseName.h"
 
 using namespace pf;
 
@@ -60,7 +61,11 @@ INSTANTIATE_TEST_SUITE_P(Curves, ViewAnimationCurveTest,
                          ::testing::Values(CurveCase{AnimationOption::CurveLinear, 0.25},
                                            CurveCase{AnimationOption::CurveEaseInOut, 0.129},
                                            CurveCase{AnimationOption::CurveEaseIn, 0.093},
-                                           CurveCase{AnimationOption::CurveEaseOut, 0.378}));
+                                           CurveCase{AnimationOption::CurveEaseOut, 0.378}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("option", p.option);
+                         });
 
 TEST_F(ViewAnimationTest, DelayShowsTheStartValueUntilItBegins) {
     auto v = View::make(Rect(0, 0, 10, 10));

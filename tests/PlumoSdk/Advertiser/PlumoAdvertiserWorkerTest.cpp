@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Services/DeviceIdentifiers.h"
@@ -10,12 +11,17 @@
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Common/Network/PlumoPublisherBackendCommunication.h"
+#include "PlumoSdk/Common/Utils/PlumoLogger.h"
+#include "PlumoSdk/Publisher/Configuration/PlumoPromoConfiguration.h"
+#include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
 #include "PlumoSdk/Publisher/Model/PlumoClaimData.h"
 #include "PlumoSdk/Publisher/Model/PlumoPromoHelper.h"
 #include "PlumoSdk/Publisher/Model/PlumoReward.h"
+#include "PlumoSdk/Publisher/Worker/PlumoPublisherWorker.h"
 #include "PlumoSdk/support/FeedbackRecorder.h"
 #include "PlumoSdk/support/LoopbackBackend.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
+#include "PlumoSdk/support/PublisherFixture.h"
 
 namespace {
 
@@ -276,12 +282,81 @@ TEST_F(PlumoDefaultAdvertiserTest, AConnectionFromAnotherAppOfTheFamilyRunsInPro
     EXPECT_EQ(reward->virtualCurrencyAmount(), 30u);
     EXPECT_EQ(reward->iconUrlWithSize(1), backend.url("/gw/y4pub_icon.png"));
     earn(10);
+    // This connection carries no claim key: the publisher could not verify a claim, so none is made.
+    std::optional<pf::Error> error;
+    EXPECT_FALSE(advertiser().claimRewardWithTaskFeedback(recorder(), error));
+    EXPECT_EQ(error->code, 5);
+    EXPECT_EQ(advertiser().rewardedSession()->totalPoints(), 10u) << "the points stay";
+    EXPECT_TRUE(pf::Application::shared().openedURLs().empty());
+    EXPECT_EQ(backend.requestsTo(kPath).size(), 0u) << "promo mode talks to no advertiser backend";
+}
+
+TEST_F(PlumoDefaultAdvertiserTest, WithoutAClaimKeyThePointsAreKeptAndTheLogSaysWhy) {
+    auto j = advertiserConfigJson();
+    j["publisher"].erase("claimSecret");
+    backend.answer(kPath, 200, j.dump());
+    start();
+    earn(10);
+    std::optional<pf::Error> error;
+    EXPECT_FALSE(advertiser().claimRewardWithTaskFeedback(recorder(), error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, 5);
+    EXPECT_FALSE(advertiser().claimingInProgress());
+    EXPECT_EQ(advertiser().accumulatedReward()->plumoPoints(), 15u);
+    EXPECT_TRUE(pf::Application::shared().openedURLs().empty());
+    PlumoLogger::cleanup();
+    const auto log = pf::readFileText(pf::joinPath(PlumoLogger::logStorePath(), "plumo.log")).value_or("");
+    EXPECT_NE(log.find("Points kept: no claim key is known for publisher y4pub"), std::string::npos) << log;
+}
+
+TEST_F(PlumoDefaultAdvertiserTest, APromoModeClaimTravelsToThePublisherAndIsPaidOnce) {
+    backend.answer(kPath, 404);
+    // In the publisher app: the user taps the promoted app, and the connection records the claim key.
+    writeInfoPlist({{"plumocorvo", "y4corvo"}});
+    PlumoPromoHelper::resetForTests();
+    ASSERT_TRUE(PlumoPromoHelper::markOfferClick("y4parlino", 1.5f, kClaimSecret));
+
+    // In the promoted app: promo mode; the user earns points and claims them.
+    writeInfoPlist({{"plumoparlino", "y4parlino"}});
+    PlumoPromoHelper::resetForTests();
+    pf::Application::shared().registerURLScheme("y4corvo");
+    start();
+    ASSERT_TRUE(advertiser().promoEnabled());
+    EXPECT_EQ(advertiser().publisherId(), "y4corvo");
+    earn(10);
     std::optional<pf::Error> error;
     auto claim = recorder();
     ASSERT_TRUE(advertiser().claimRewardWithTaskFeedback(claim, error));
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return claim->ended(); }));
-    EXPECT_EQ(pf::Application::shared().openedURLs().back().rfind("y4pub://publisher?plumoclaimdata=", 0), 0u);
-    EXPECT_EQ(backend.requestsTo(kPath).size(), 0u) << "promo mode talks to no advertiser backend";
+    EXPECT_EQ(claim->last(), "finish");
+    EXPECT_EQ(advertiser().rewardedSession()->totalPoints(), 0u);
+    const std::string url = pf::Application::shared().openedURLs().back();
+    ASSERT_EQ(url.rfind("y4corvo://publisher?plumoclaimdata=", 0), 0u) << url;
+
+    // Back in the publisher app, opened by that link: paid once.
+    writeInfoPlist({{"plumocorvo", "y4corvo"}});
+    PlumoPromoHelper::resetForTests();
+    auto publisher = std::make_shared<PlumoPublisherWorker>();
+    publisher->setApiKey("key");
+    publisher->setDeviceId("DEV");
+    publisher->start();
+    auto j = publisherConfigJson();
+    j["extCrossPromoEnabled"] = true;
+    std::optional<pf::Error> configError;
+    const auto configuration = std::make_shared<PlumoPublisherConfiguration>(&j, nowMillis(), false, configError);
+    const nlohmann::json promoJson = {{"pc", {{"gWC", {{"a", {{{"aId", "y4parlino"}, {"n", "Parlino"}}}}}}}}};
+    const auto promo = std::make_shared<PlumoPromoConfiguration>(&promoJson);
+    auto paid = recorder();
+    publisher->postClaimAllRewards(url, configuration, paid, promo);
+    ASSERT_EQ(paid->last(), "finish");
+    const auto rewards = paid->resultAs<PlumoPublisherWorker::Rewards>();
+    ASSERT_EQ(rewards.size(), 1u);
+    EXPECT_EQ(rewards[0]->plumoPoints(), 10u);
+    EXPECT_EQ(rewards[0]->virtualCurrencyAmount(), 15u);
+    auto again = recorder();
+    publisher->postClaimAllRewards(url, configuration, again, promo);
+    EXPECT_EQ(again->last(), "error 8");
+    publisher->stop();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -35,7 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SchemeCase{{{"fb123", "plumoabc"}}, "plumoabc", "plumoabc"},
                       SchemeCase{{{"y4corvo", "plumoabc"}}, "plumoabc", "y4corvo"},
                       SchemeCase{{{"fb123"}, {"plumoabc", "y4other"}}, "com.example.host", "com.example.host"},
-                      SchemeCase{{}, "com.example.host", "com.example.host"}));
+                      SchemeCase{{}, "com.example.host", "com.example.host"}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return corvo::test::caseName(info.index, p.appId, p.promoAppId);
+    });
 
 TEST_F(PlumoUtilsTest, LanguageCodeIsTheFirstPreferredLanguageCutToTwoCharacters) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Common/Database/PlumoAbstractDatabase.h"
+#include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Database/PlumoDatabaseTestSupport.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
 
@@ -145,6 +149,8 @@ TEST_F(PlumoDatabaseSupportTest, AnUnopenableFileLeavesNoConnection) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain, "com.plumo.sdk.DatabaseError");
     EXPECT_EQ(db.database(), nullptr);
+    EXPECT_TRUE(db.setAsidePaths().empty()) << "a file that cannot be opened is not a damaged one";
+    EXPECT_TRUE(pf::isDirectory(db.databasePath()));
 }
 
 class PlumoPublisherDatabaseTest : public plumo::test::PlumoTestEnv, public ::testing::WithParamInterface<int> {};
@@ -169,22 +175,156 @@ TEST_P(PlumoPublisherDatabaseTest, EveryOlderVersionUpgradesToTheCurrentLayoutKe
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(OldVersions, PlumoPublisherDatabaseTest, ::testing::Values(1, 2, 3, 4, 5, 7));
+INSTANTIATE_TEST_SUITE_P(OldVersions, PlumoPublisherDatabaseTest, ::testing::Values(1, 2, 3, 4, 5, 7),
+                         [](const auto& info) { return "Version" + std::to_string(info.param); });
 
-TEST_F(PlumoDatabaseSupportTest, AFailedAlterRollsTheWholeUpgradeBack) {
-    const std::string path = PlumoDatabaseSupport::databasePathForName("publisher");
-    ASSERT_TRUE(plumo::test::writeOldVersionFixture(path, 4));
-    ASSERT_TRUE(runSql(path, {"ALTER TABLE events ADD pt TEXT"})); // set D's column is already there
-    PlumoPublisherDatabase db("key");
-    std::optional<pf::Error> error;
-    db.executeInTransaction([](sqlite3*, std::optional<pf::Error>&) -> std::any { return {}; }, error);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->domain, "com.plumo.sdk.DatabaseError");
-    EXPECT_NE(error->message.find("duplicate column"), std::string::npos);
-    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "4");
-    const auto cols = columnsOf(path, "events");
-    EXPECT_EQ(std::count(cols.begin(), cols.end(), "adUnitId"), 0) << "set C was rolled back too";
-    EXPECT_EQ(db.database(), nullptr);
+// --- Damaged files
+
+std::string logText() {
+    PlumoLogger::cleanup();
+    return pf::readFileText(pf::joinPath(PlumoLogger::logStorePath(), "plumo.log")).value_or("");
 }
+
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+std::unique_ptr<PlumoAbstractDatabase> openSide(const std::string& side) {
+    if (side == "publisher")
+        return std::make_unique<PlumoPublisherDatabase>("key");
+    return std::make_unique<PlumoAdvertiserDatabase>("key");
+}
+
+struct DamageCase {
+    const char* name;
+    // Leaves a damaged file at path (its WAL companion beside it where the case has one).
+    std::function<void(const std::string& path)> damage;
+};
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    ASSERT_TRUE(pf::writeFileAtomically(path, bytes));
+}
+
+const DamageCase kDamageCases[] = {
+    {"RandomBytes",
+     [](const std::string& path) {
+         std::string junk;
+         for (int i = 0; i < 8192; ++i)
+             junk.push_back(static_cast<char>((i * 7919 + 13) % 251));
+         writeBytes(path, junk);
+         writeBytes(path + "-wal", "not a wal");
+     }},
+    {"Truncated",
+     [](const std::string& path) {
+         ASSERT_TRUE(plumo::test::writeOldVersionFixture(path, 6));
+         std::vector<std::string> rows;
+         for (int i = 0; i < 200; ++i)
+             rows.push_back("INSERT INTO state VALUES ('k" + std::to_string(i) + "', '" + std::string(200, 'v') +
+                            "', NULL)");
+         ASSERT_TRUE(plumo::test::runSql(path, rows));
+         auto bytes = *pf::readFileBytes(path);
+         ASSERT_GT(bytes.size(), 12000u);
+         bytes.resize(bytes.size() / 3);
+         ASSERT_TRUE(pf::writeFileAtomically(path, bytes));
+     }},
+    {"NewerLabelWithAForeignLayout",
+     [](const std::string& path) {
+         ASSERT_TRUE(plumo::test::runSql(path, {"CREATE TABLE state (k TEXT)", "PRAGMA user_version = 9"}));
+     }},
+    {"OlderLabelMissingATable",
+     [](const std::string& path) {
+         ASSERT_TRUE(plumo::test::runSql(path, {"CREATE TABLE other (k TEXT)", "PRAGMA user_version = 3"}));
+     }},
+};
+
+class PlumoDamagedDatabaseTest : public plumo::test::PlumoTestEnv,
+                                 public ::testing::WithParamInterface<std::tuple<std::string, DamageCase>> {};
+
+TEST_P(PlumoDamagedDatabaseTest, IsMovedAsideWithItsWalAndAFreshOneServes) {
+    const auto& [side, damage] = GetParam();
+    const std::string path = PlumoDatabaseSupport::databasePathForName(side);
+    damage.damage(path);
+    const auto original = *pf::readFileBytes(path);
+    const bool hadWal = pf::fileExists(path + "-wal");
+    PlumoLogger::setDebugEnabled(false);
+
+    auto db = openSide(side);
+    std::optional<pf::Error> error;
+    const auto result = db->executeInTransaction(
+        [](sqlite3* c, std::optional<pf::Error>& e) -> std::any {
+            if (!plumo::sql::execute(c, "INSERT INTO state VALUES ('fresh', 'x', NULL)"))
+                e = PlumoDatabaseSupport::prepareLastErrorForDatabase(c);
+            return 1;
+        },
+        error);
+    ASSERT_FALSE(error) << error->description();
+    EXPECT_EQ(std::any_cast<int>(result), 1);
+    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "6");
+    EXPECT_EQ(columnsOf(path, "events"), kCurrentEventColumns);
+    EXPECT_EQ(querySql(path, "SELECT COUNT(*) FROM state"), "1");
+
+    ASSERT_EQ(db->setAsidePaths().size(), 1u);
+    const std::string aside = db->setAsidePaths()[0];
+    EXPECT_EQ(aside.rfind(path + ".damaged-20", 0), 0u) << aside;
+    EXPECT_EQ(*pf::readFileBytes(aside), original) << "the damaged file is kept as it was";
+    if (hadWal)
+        EXPECT_TRUE(pf::fileExists(aside + "-wal"));
+    EXPECT_EQ(countOf(logText(), "moved aside to " + aside), 1u);
+
+    // The next object opens the fresh file without setting anything aside.
+    auto again = openSide(side);
+    error.reset();
+    again->executeInTransaction([](sqlite3*, std::optional<pf::Error>&) -> std::any { return {}; }, error);
+    EXPECT_FALSE(error);
+    EXPECT_TRUE(again->setAsidePaths().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSides, PlumoDamagedDatabaseTest,
+                         ::testing::Combine(::testing::Values("publisher", "advertiser"),
+                                            ::testing::ValuesIn(kDamageCases)),
+                         [](const auto& info) { return std::get<0>(info.param) + "_" + std::get<1>(info.param).name; });
+
+struct HalfAppliedCase {
+    const char* name;
+    int label;
+    std::vector<std::string> alreadyApplied;
+};
+
+class PlumoHalfAppliedUpgradeTest : public plumo::test::PlumoTestEnv,
+                                    public ::testing::WithParamInterface<std::tuple<std::string, HalfAppliedCase>> {};
+
+TEST_P(PlumoHalfAppliedUpgradeTest, FinishesWithoutAddingAColumnTwiceAndKeepsTheRows) {
+    const auto& [side, c] = GetParam();
+    const std::string path = PlumoDatabaseSupport::databasePathForName(side);
+    ASSERT_TRUE(plumo::test::writeOldVersionFixture(path, c.label == 1 ? 2 : c.label));
+    ASSERT_TRUE(runSql(path, c.alreadyApplied));
+    ASSERT_TRUE(runSql(path, {"PRAGMA user_version = " + std::to_string(c.label)}));
+
+    auto db = openSide(side);
+    std::optional<pf::Error> error;
+    db->executeInTransaction([](sqlite3*, std::optional<pf::Error>&) -> std::any { return {}; }, error);
+    ASSERT_FALSE(error) << error->description();
+    EXPECT_TRUE(db->setAsidePaths().empty());
+    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "6");
+    EXPECT_EQ(columnsOf(path, "events"), kCurrentEventColumns);
+    EXPECT_EQ(querySql(path, "SELECT key FROM state"), "keep");
+    EXPECT_EQ(querySql(path, "SELECT type FROM events"), "OLD");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothSides, PlumoHalfAppliedUpgradeTest,
+    ::testing::Combine(::testing::Values("publisher", "advertiser"),
+                       ::testing::Values(HalfAppliedCase{"Label5WithPt", 5, {"ALTER TABLE events ADD pt TEXT"}},
+                                         HalfAppliedCase{
+                                             "Label4WithAdUnitId", 4, {"ALTER TABLE events ADD adUnitId TEXT"}},
+                                         HalfAppliedCase{"Label1WithTheEventTable", 1, {}},
+                                         HalfAppliedCase{"Label2WithPartOfSetA",
+                                                         2,
+                                                         {"ALTER TABLE events ADD reportingId TEXT",
+                                                          "ALTER TABLE events ADD appId TEXT"}})),
+    [](const auto& info) { return std::get<0>(info.param) + "_" + std::get<1>(info.param).name; });
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "PlumoSdk/Publisher/Model/PlumoAppOffersModel.h"
 #include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -99,7 +100,11 @@ INSTANTIATE_TEST_SUITE_P(Languages, PlumoGameWallOfferVideoWatchedFreeLabel,
                          ::testing::Values(FreeLabelCase{"en", true, "/gamewall/plumo_btn_download_free.png"},
                                            FreeLabelCase{"en-GB", true, "/gamewall/plumo_btn_download_free.png"},
                                            FreeLabelCase{"de", true, "/gamewall/plumo_btn_download.png"},
-                                           FreeLabelCase{"en", false, "/gamewall/plumo_btn_download.png"}));
+                                           FreeLabelCase{"en", false, "/gamewall/plumo_btn_download.png"}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(p.language, p.showFree ? "free_shown" : "free_hidden");
+                         });
 
 TEST_F(PlumoGameWallOfferVideoWatchedTest, ALongNameWrapsAndShrinksNoFurtherThan18Points) {
     offer->name = "A very long name of a game that will never fit on two lines of this row at all";

@@ -14,6 +14,7 @@
 #include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
 #include "PlumoSdk/Publisher/Model/PlumoReward.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -113,7 +114,11 @@ TEST_P(PlumoGameWallRewardAmount, TheAmountIsTheCurrencyTimesTheFactorTruncatedA
 
 INSTANTIATE_TEST_SUITE_P(Amounts, PlumoGameWallRewardAmount,
                          ::testing::Values(AmountCase{0, 1.0f, "+ 1"}, AmountCase{3, 1.5f, "+ 4"},
-                                           AmountCase{10, 0.05f, "+ 1"}, AmountCase{25, 1.0f, "+ 25"}));
+                                           AmountCase{10, 0.05f, "+ 1"}, AmountCase{25, 1.0f, "+ 25"}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(p.coins, "coins_times", p.factor);
+                         });
 
 TEST_F(PlumoGameWallPopupsTest, TheRewardPopupClosesAfterItsDelayOrAtATouchOnce) {
     auto timed = PlumoGameWallReward::create(reward(5), 1, &wall, 0.5);

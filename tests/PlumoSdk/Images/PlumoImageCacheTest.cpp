@@ -107,6 +107,23 @@ TEST_F(PlumoImageCacheTest, AViewShowsOnlyTheImageOfItsLatestUrl) {
     EXPECT_TRUE(view->spinner()->isHidden());
 }
 
+TEST_F(PlumoImageCacheTest, AnIconThatCannotBeLoadedStopsItsSpinnerAndShowsThePlaceholder) {
+    server.answer("/gone.png", 404, "<html>Not Found</html>", "text/html");
+    server.answer("/junk.png", 200, "not an image", "image/png");
+    for (const char* path : {"/gone.png", "/junk.png"}) {
+        auto view = std::make_shared<PlumoImageView>(pf::Rect{{0, 0}, {56, 56}}, true);
+        view->setImageUrl(server.url(path));
+        ASSERT_TRUE(view->spinner()->isAnimating());
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return view->imgView() && view->imgView()->image(); })) << path;
+        EXPECT_FALSE(view->spinner()->isAnimating()) << path;
+        EXPECT_TRUE(view->spinner()->isHidden()) << path;
+        EXPECT_FALSE(view->imgView()->isHidden()) << path;
+        EXPECT_EQ(view->imgView()->image()->size(), (pf::Size{56, 56})) << path;
+    }
+    EXPECT_FALSE(PlumoImageCache::sharedCache().getImagePathFromCache(server.url("/gone.png")).has_value())
+        << "a failure page is not cached";
+}
+
 TEST_F(PlumoImageCacheTest, AspectFitInnerViewWidth) {
     auto view = std::make_shared<PlumoImageView>(pf::Rect{{0, 0}, {90, 100}});
     view->setImageWithContentMode(pf::Image::filled(400, 100, pf::Color::white()), PlumoImageView::kModeAspectFit);

@@ -9,6 +9,7 @@
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/support/LoopbackBackend.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
+#include "support/CaseName.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -89,7 +90,13 @@ INSTANTIATE_TEST_SUITE_P(Ids, PlumoAbstractBackendCommunicationIdTest,
                                            IdCase{false, true, false, "", "&advertisingId=DEVICE-1", false},
                                            IdCase{true, false, true, "BASE", "&advertisingId=DEVICE-1&vdId=BASE", true},
                                            IdCase{true, true, true, "BASE", "&advertisingId=DEVICE-1", false},
-                                           IdCase{false, false, true, "BASE", "&vdId=DEVICE-1", false}));
+                                           IdCase{false, false, true, "BASE", "&vdId=DEVICE-1", false}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(p.isAdId ? "adId" : "vendorId",
+                                                          p.forceAdId ? "forced" : "free",
+                                                          p.doTransition ? "transition" : "stay", p.baseId);
+                         });
 
 TEST_F(PlumoAbstractBackendCommunicationTest, TargetHeaderByHost) {
     const std::vector<std::pair<std::string, std::string>> cases = {

@@ -10,6 +10,7 @@
 #include "PlumoSdk/Publisher/Model/PlumoReward.h"
 #include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -140,20 +141,23 @@ TEST_F(PlumoDefaultPublisherTest, ReportingIdListenerHearsOnlyAChangedStampedId)
 }
 
 TEST_F(PlumoDefaultPublisherTest, StartWithoutAdvertisingIdCancelsAndStaysStopped) {
-    std::vector<std::string> calls;
+    // The start may still answer after the test (its state load ends when the worker stops): the calls
+    // are shared with the feedback rather than borrowed from the test.
+    const auto calls = std::make_shared<std::vector<std::string>>();
     auto feedback =
         PlumoBlockTaskFeedback::feedbackWithOnStartBlockOnCancelBlockOnResultsBlockOnFinishBlockAndOnErrorBlock(
-            [&] { calls.push_back("start"); }, [&] { calls.push_back("cancel"); }, nullptr,
-            [&](const std::any&) { calls.push_back("finish"); }, [&](const pf::Error&) { calls.push_back("error"); });
+            [calls] { calls->push_back("start"); }, [calls] { calls->push_back("cancel"); }, nullptr,
+            [calls](const std::any&) { calls->push_back("finish"); },
+            [calls](const pf::Error&) { calls->push_back("error"); });
     publisher().startWithTaskFeedback(feedback);
-    EXPECT_EQ(calls, (std::vector<std::string>{"start", "cancel"}));
+    EXPECT_EQ(*calls, (std::vector<std::string>{"start", "cancel"}));
     EXPECT_FALSE(publisher().started());
 
     // With an identifier a later start runs.
-    calls.clear();
+    calls->clear();
     pf::DeviceIdentifiers::setAdvertising(true, "ab-cd", true);
     publisher().startWithTaskFeedback(feedback);
-    EXPECT_EQ(calls, (std::vector<std::string>{"start"}));
+    EXPECT_EQ(*calls, (std::vector<std::string>{"start"}));
     EXPECT_TRUE(publisher().started());
     EXPECT_THROW(publisher().startWithTaskFeedback(feedback), PlumoException);
 }
@@ -238,6 +242,10 @@ INSTANTIATE_TEST_SUITE_P(Table, PlumoDefaultPublisherVideoReward,
                                          VideoRewardCase{100, 100, 1.0, 100, 100, false},
                                          // a negative reward pays nothing instead of the cap
                                          VideoRewardCase{-5, 100, 2.0, 0, 0, false},
-                                         VideoRewardCase{10, 100, -1.0, 10, 0, false}));
+                                         VideoRewardCase{10, 100, -1.0, 10, 0, false}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(p.videoReward, "points_rate", p.exchangeRate);
+                         });
 
 } // namespace

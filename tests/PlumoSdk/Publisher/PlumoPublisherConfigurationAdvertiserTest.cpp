@@ -4,6 +4,7 @@
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfigurationAdvertiser.h"
 #include "PlumoSdk/support/PlumoFixtures.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -61,7 +62,11 @@ INSTANTIATE_TEST_SUITE_P(Table, PlumoPublisherConfigurationAdvertiserRating,
                                          std::pair{4.65, 4.5}, std::pair{4.7, 5.0}, std::pair{4.85, 5.0},
                                          // binary noise: 2 - 1.7 is a hair above 0.3, 1 - 0.2 exactly 0.8
                                          std::pair{1.7, 2.0}, std::pair{0.2, 0.5}, std::pair{1.2, 1.5},
-                                         std::pair{0.0, 0.0}, std::pair{-3.0, -3.0}));
+                                         std::pair{0.0, 0.0}, std::pair{-3.0, -3.0}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("rating", p.first);
+                         });
 
 TEST(PlumoPublisherConfigurationAdvertiser, ClickUrlSchemes) {
     const std::pair<nlohmann::json, bool> cases[] = {

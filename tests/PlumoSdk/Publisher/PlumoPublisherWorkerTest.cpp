@@ -7,7 +7,9 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/Application.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
+#include "PlumoSdk/Common/Database/PlumoDatabaseSupport.h"
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
+#include "PlumoSdk/Database/PlumoDatabaseTestSupport.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPromoConfiguration.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
@@ -154,6 +156,70 @@ TEST_F(PlumoPublisherWorkerTest, AClaimLinkPaysOnceEvenInANewWorker) {
     // A fresh claim from the same app is another link and pays.
     clock().advance(1);
     EXPECT_EQ(claim(claimUrl(claimJson("plumoalpha", 40, nowMillis())))->last(), "finish");
+}
+
+// Makes every write of one state key fail, as a full disk would, until the returned cleanup runs.
+std::function<void()> failWritesOf(PlumoPublisherWorker& worker, const std::string& key) {
+    std::optional<pf::Error> opened;
+    worker.publisherStateStore()->loadPaidClaims(opened); // the file and its tables exist
+    const std::string path = PlumoDatabaseSupport::databasePathForName("publisher");
+    EXPECT_TRUE(runSql(path, {"CREATE TRIGGER fail_" + key + " BEFORE INSERT ON state WHEN NEW.key = '" + key +
+                              "' BEGIN SELECT RAISE(ABORT, 'disk is full'); END"}));
+    return [path, key] { EXPECT_TRUE(runSql(path, {"DROP TRIGGER fail_" + key})); };
+}
+
+TEST_F(PlumoPublisherWorkerTest, AClaimThatCannotBeRecordedAsPaidIsNotPaid) {
+    const std::string url = claimUrl(claimJson("plumoalpha", 75, nowMillis()));
+    const auto restore = failWritesOf(*worker, "paidClaims");
+    for (int i = 0; i < 3; ++i) {
+        const auto f = claim(url);
+        EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "error 19"})) << "attempt " << i;
+    }
+    restore();
+    const auto f = claim(url);
+    EXPECT_EQ(f->last(), "finish") << "the link is still good once the record can be written";
+    EXPECT_EQ(f->resultAs<std::shared_ptr<PlumoReward>>()->plumoPoints(), 75u);
+    EXPECT_EQ(claim(url)->last(), "error 8");
+}
+
+TEST_F(PlumoPublisherWorkerTest, APromoClaimThatCannotBeRecordedIsNotPaid) {
+    auto j = publisherConfigJson();
+    j["extCrossPromoEnabled"] = true;
+    configuration = config(j);
+    const nlohmann::json promoJson = {{"pc", {{"gWC", {{"a", {{{"aId", "y4parrot"}, {"n", "Parrot"}}}}}}}}};
+    auto promo = std::make_shared<PlumoPromoConfiguration>(&promoJson);
+    const std::string url = claimUrl(claimJson("y4parrot", 10, nowMillis()));
+    const auto restore = failWritesOf(*worker, "paidClaims");
+    auto f = recorder();
+    worker->postClaimAllRewards(url, configuration, f, promo);
+    EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "error 19"}));
+    restore();
+    f = recorder();
+    worker->postClaimAllRewards(url, configuration, f, promo);
+    ASSERT_EQ(f->resultAs<Rewards>().size(), 1u);
+    EXPECT_EQ(f->resultAs<Rewards>()[0]->plumoPoints(), 10u);
+}
+
+TEST_F(PlumoPublisherWorkerTest, AClickThatCannotBeRemovedIsNotPaidAndPaysOnceLater) {
+    auto store = worker->publisherStateStore();
+    store->saveRewardingClickApp("plumoalpha");
+    clock().advance(5.5);
+    const auto restore = failWritesOf(*worker, "rewardingClickApps");
+    for (int i = 0; i < 2; ++i) {
+        auto f = recorder();
+        worker->postClaimAllRewards(std::nullopt, configuration, f, nullptr);
+        EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "finish"}));
+        EXPECT_TRUE(f->resultAs<Rewards>().empty()) << "attempt " << i;
+    }
+    EXPECT_TRUE(events().empty()) << "nothing was claimed";
+    restore();
+    auto f = recorder();
+    worker->postClaimAllRewards(std::nullopt, configuration, f, nullptr);
+    ASSERT_EQ(f->resultAs<Rewards>().size(), 1u);
+    EXPECT_EQ(f->resultAs<Rewards>()[0]->appId(), "plumoalpha");
+    f = recorder();
+    worker->postClaimAllRewards(std::nullopt, configuration, f, nullptr);
+    EXPECT_TRUE(f->resultAs<Rewards>().empty());
 }
 
 TEST_F(PlumoPublisherWorkerTest, ClaimsNeedStrategiesAndLocalSync) {

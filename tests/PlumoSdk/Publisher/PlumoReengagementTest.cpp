@@ -11,6 +11,7 @@
 #include "PlumoSdk/Publisher/Notifications/PlumoReengagement.h"
 #include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -78,7 +79,11 @@ private:
 };
 
 // Berlin leaves daylight-saving time on 25 October 2026, inside the planned month; Tokyo has none.
-INSTANTIATE_TEST_SUITE_P(PlumoReengagement, PlumoReengagementTest, ::testing::Values("Europe/Berlin", "Asia/Tokyo"));
+INSTANTIATE_TEST_SUITE_P(PlumoReengagement, PlumoReengagementTest, ::testing::Values("Europe/Berlin", "Asia/Tokyo"),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(p);
+                         });
 
 TEST_P(PlumoReengagementTest, PlansTheNextDayThenDailyAtThePeakHour) {
     pf::UserDefaults::standard().setInteger(R::kOffsetSessionKey, 7);

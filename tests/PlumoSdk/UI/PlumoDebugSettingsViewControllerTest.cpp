@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/UI/ViewController.h"
+#include "Platform/UI/Window.h"
 #include "PlumoSdk/Common/UI/PlumoDebugSettingsViewController.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
+#include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
 
 namespace {
@@ -50,6 +53,22 @@ TEST_F(PlumoDebugSettingsViewControllerTest, AnUnknownStoredNameChecksNothingAnd
         EXPECT_FALSE(screen->isRowChecked(1, row));
     screen->closeMe();
     EXPECT_EQ(pf::UserDefaults::standard().stringForKey("plumo_dgaeeee"), "1");
+}
+
+TEST_F(PlumoDebugSettingsViewControllerTest, ThePublisherPresentsItOverAParentWithTheDelegate) {
+    PlumoDefaultPublisher::resetSharedInstanceForTests();
+    auto window = std::make_shared<pf::Window>(pf::Rect{0, 0, 320, 480});
+    auto parent = std::make_shared<pf::ViewController>();
+    window->setRootViewController(parent);
+    window->makeKeyAndVisible();
+    PlumoDefaultPublisher::sharedInstance().showDebugSettingsAndParent(closer, parent);
+    runFor(1);
+    const auto screen = std::dynamic_pointer_cast<PlumoDebugSettingsViewController>(parent->presentedViewController());
+    ASSERT_TRUE(screen);
+    screen->didSelectRowAtIndexPath(2, 0);
+    EXPECT_EQ(closer->closes, 1);
+    PlumoDefaultPublisher::sharedInstance().showDebugSettingsAndParent(closer, nullptr); // nothing to present over
+    PlumoDefaultPublisher::resetSharedInstanceForTests();
 }
 
 } // namespace

@@ -194,6 +194,34 @@ TEST_F(PlumoDefaultGameWallTest, RewardsGoToTheHostOrWaitUntilAsked) {
     EXPECT_TRUE(wall->getPendingRewards().empty());
 }
 
+TEST_F(PlumoDefaultGameWallTest, AWaitingRewardOutlivesAQuitUntilTheHostTakesIt) {
+    start(withoutOffers());
+    wall->setManager(std::weak_ptr<PlumoGameWallManager>());
+    publisher().fireGiveReward(std::make_shared<PlumoReward>(25, 37, "plumobeta", PlumoReward::Texts{}, false, 7));
+
+    // The app quits before the host asked; the next run starts the SDK again.
+    PlumoDefaultGameWall::resetSharedInstanceForTests();
+    PlumoDefaultPublisher::resetSharedInstanceForTests();
+    wall = PlumoDefaultGameWall::sharedInstance();
+    wall->setManager(host);
+    host->heard.clear();
+    start(withoutOffers());
+    EXPECT_TRUE(host->rewards.empty());
+    const auto kept = wall->getPendingRewards();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0]->appId(), "plumobeta");
+    EXPECT_EQ(kept[0]->virtualCurrencyAmount(), 37u);
+    EXPECT_TRUE(wall->getPendingRewards().empty()) << "handed over once";
+
+    PlumoDefaultGameWall::resetSharedInstanceForTests();
+    PlumoDefaultPublisher::resetSharedInstanceForTests();
+    wall = PlumoDefaultGameWall::sharedInstance();
+    wall->setManager(host);
+    host->heard.clear();
+    start(withoutOffers());
+    EXPECT_TRUE(wall->getPendingRewards().empty()) << "and forgotten on disk";
+}
+
 TEST_F(PlumoDefaultGameWallTest, ShowPresentsTheWallOnceAndHideDismissesIt) {
     const auto vc = parent();
     wall->showWithParent(vc);

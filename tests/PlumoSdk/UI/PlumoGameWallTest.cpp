@@ -12,6 +12,7 @@
 #include "Platform/Services/DeviceIdentifiers.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/ImageView.h"
 #include "Platform/UI/ScrollView.h"
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
@@ -20,6 +21,7 @@
 #include "PlumoSdk/Publisher/UI/PlumoGameWall.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallInstalledApps.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallInstalledButton.h"
+#include "PlumoSdk/Publisher/UI/PlumoGameWallOfferButton.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallOffers.h"
 #include "PlumoSdk/Publisher/Worker/PlumoPublisherWorker.h"
 #include "PlumoSdk/support/FeedbackRecorder.h"
@@ -256,6 +258,26 @@ TEST_F(PlumoGameWallTest, CloseAsksTheOwnerAndNeverDismissesItself) {
     owner.reset();
     w->closeOfferwall(); // no owner: the wall stays, nothing breaks
     EXPECT_TRUE(w->isViewLoaded());
+}
+
+TEST_F(PlumoGameWallTest, WithoutTheHostsPicturesTheCloseButtonPillsAndCoinsAreDrawnAndCloseWorksByTouch) {
+    build(2);
+    const auto w = wall();
+    const auto close = w->closeButton()->frame();
+    EXPECT_EQ(close, (pf::Rect{320 - 30 - 10, 52 / 2 - 15, 30, 30}));
+    ASSERT_TRUE(w->closeButton()->currentBackgroundImage());
+    EXPECT_TRUE(w->coinsView()->image());
+    EXPECT_GT(w->coinsView()->frame().size.width, 0);
+    for (const auto& row : w->offers()->rows()) {
+        EXPECT_TRUE(row->pill()->currentBackgroundImage());
+        EXPECT_GE(row->pill()->frame().size.height, 26);
+    }
+    // A touch in the middle of the drawn button lands on it and closes the wall.
+    const pf::Point middle = w->header()->convertPointToView({close.midX(), close.midY()}, w->view().get());
+    const auto hit = w->view()->hitTest(middle);
+    ASSERT_EQ(hit, w->closeButton());
+    std::static_pointer_cast<pf::Button>(hit)->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    EXPECT_EQ(owner->closes, 1);
 }
 
 TEST_F(PlumoGameWallTest, ADroppedWallIsFreedThoughTheModelStillListsIt) {

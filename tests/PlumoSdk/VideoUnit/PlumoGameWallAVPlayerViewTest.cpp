@@ -9,6 +9,7 @@
 #include "PlumoSdk/Publisher/VideoUnit/PlumoGameWallVideoManager.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
 #include "PlumoSdk/support/ScriptedVideoMedia.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -196,7 +197,11 @@ TEST_P(PlumoGameWallAVPlayerViewErrorLog, ErrorLogEntries) {
 INSTANTIATE_TEST_SUITE_P(Codes, PlumoGameWallAVPlayerViewErrorLog,
                          ::testing::Values(ErrorLogCase{-12318, nullptr},
                                            ErrorLogCase{-12645, "error YES Error: CoreMediaErrorDomain -12645 boom"},
-                                           ErrorLogCase{-1100, "error NO Error: CoreMediaErrorDomain -1100 boom"}));
+                                           ErrorLogCase{-1100, "error NO Error: CoreMediaErrorDomain -1100 boom"}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("code", p.code);
+                         });
 
 TEST_F(PlumoGameWallAVPlayerViewTest, AnAccessLogEntryWithoutAnAddressIsReported) {
     auto& media = prepared();

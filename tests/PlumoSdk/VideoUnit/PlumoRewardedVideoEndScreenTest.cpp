@@ -12,6 +12,7 @@
 #include "PlumoSdk/Publisher/VideoUnit/PlumoRewardedVideoProgress.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoRewardedVideoStars.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -131,7 +132,11 @@ TEST_P(PlumoRewardedVideoStarsTest, RatingsShowFullHalfAndEmptyStars) {
 INSTANTIATE_TEST_SUITE_P(Ratings, PlumoRewardedVideoStarsTest,
                          ::testing::Values(StarsCase{0, "EEEEE"}, StarsCase{0.5f, "FEEEE"}, StarsCase{3.2f, "FFFHE"},
                                            StarsCase{3.5f, "FFFHE"}, StarsCase{4, "FFFFE"}, StarsCase{4.5f, "FFFFH"},
-                                           StarsCase{5, "FFFFF"}));
+                                           StarsCase{5, "FFFFF"}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("rating", p.rating, p.stars);
+                         });
 
 TEST_F(PlumoRewardedVideoEndScreenTest, TheProgressBarOnlyGrowsUntilReset) {
     PlumoRewardedVideoProgress bar({0, 765, 1000, 3});

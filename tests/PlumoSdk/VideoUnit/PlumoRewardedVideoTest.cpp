@@ -16,6 +16,7 @@
 #include "PlumoSdk/Publisher/VideoUnit/PlumoRewardedVideoProgress.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
 #include "PlumoSdk/support/ScriptedVideoMedia.h"
+#include "support/CaseName.h"
 #include "support/MediaTestSupport.h"
 
 namespace {
@@ -197,7 +198,11 @@ TEST_P(PlumoRewardedVideoDownloadDelay, TheDownloadButtonFadesInAfterItsDelay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, PlumoRewardedVideoDownloadDelay,
-                         ::testing::Values(ButtonsCase{-1}, ButtonsCase{0}, ButtonsCase{5}));
+                         ::testing::Values(ButtonsCase{-1}, ButtonsCase{0}, ButtonsCase{5}), [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(p.after < 0 ? std::string("never")
+                                                                      : "after_" + std::to_string(p.after) + "s");
+                         });
 
 TEST_F(PlumoRewardedVideoTest, LeavingTheForegroundReportsPauseAndEndAndComingBackStartsAgain) {
     present();
@@ -248,7 +253,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, PlumoRewardedVideoErrorText,
                                            ErrorTextCase{"Error: x -1 No response for 10 s", true, true},
                                            ErrorTextCase{"Error: x -1 No response", true, true},
                                            ErrorTextCase{"Error: x -1 segment missing", true, true},
-                                           ErrorTextCase{"Error: x -1 segment missing", false, false}));
+                                           ErrorTextCase{"Error: x -1 segment missing", false, false}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(info.index, p.text);
+                         });
 
 TEST_F(PlumoRewardedVideoTest, AStoreOpeningFromTheEndScreenClosesTheScreenWhenItFinishes) {
     present();
@@ -313,7 +322,12 @@ INSTANTIATE_TEST_SUITE_P(Hosts, PlumoRewardedVideoRotation,
                          ::testing::Values(RotationCase{{"UIInterfaceOrientationPortrait"}, 1, true},
                                            RotationCase{{"UIInterfaceOrientationLandscapeLeft"}, 3, false},
                                            RotationCase{{"UIInterfaceOrientationPortrait"}, 3, true},
-                                           RotationCase{{}, 1, true}));
+                                           RotationCase{{}, 1, true}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(corvo::test::joined(p.orientations), "status_bar",
+                                                          p.statusBar);
+                         });
 
 // The platform player on a real file: the clip plays to its end on virtual time and earns the reward.
 TEST_F(PlumoRewardedVideoTest, ARealClipPlaysToItsEndAndRewards) {

@@ -2,6 +2,7 @@
 #include "Classes/Engine/Animation/SubAnimFrameCoords.h"
 #include "Classes/Engine/Animation/SubAnimation.h"
 #include "Platform/Core/Device.h"
+#include "support/CaseName.h"
 
 using namespace animtest;
 
@@ -50,7 +51,12 @@ INSTANTIATE_TEST_SUITE_P(Table, RectCoordTest,
                                            LineCase{"1,2,3", P::Tablet, 0, 0, 0, 0, 0, false, false},
                                            LineCase{"1,2,3,4,5,6", P::Tablet, 0, 0, 0, 0, 0, false, false},
                                            LineCase{"nan,inf,1e99,4", P::Tablet, 0, 20, 0, 4, 0, false, true},
-                                           LineCase{"12", P::Tablet, 0, 0, 0, 0, 0, false, false}));
+                                           LineCase{"12", P::Tablet, 0, 0, 0, 0, 0, false, false}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(p.line, static_cast<int>(p.device),
+                                                          p.useDefault ? "default" : "given");
+                         });
 
 TEST(RectCoordUpscaleTest, OnlyTallPhonesUpscale) {
     pf::Device::setProfile(pf::DeviceProfile::TallPhone);

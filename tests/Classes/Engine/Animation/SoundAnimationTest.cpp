@@ -6,6 +6,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Canvas.h"
+#include "support/CaseName.h"
 
 using namespace animtest;
 
@@ -119,7 +120,11 @@ TEST_P(SoundAnimationFrameNumberTest, DueFrameIsRoundedElapsedTenthsPlusOne) {
 INSTANTIATE_TEST_SUITE_P(Table, SoundAnimationFrameNumberTest,
                          ::testing::Values(FrameNumberCase{0, 1}, FrameNumberCase{0.04, 1}, FrameNumberCase{0.06, 2},
                                            FrameNumberCase{0.14, 2}, FrameNumberCase{0.16, 3}, FrameNumberCase{1.0, 11},
-                                           FrameNumberCase{2.549, 26}));
+                                           FrameNumberCase{2.549, 26}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("at", p.elapsed, "s");
+                         });
 
 // One late tick: the clock jumps, the timer fires once.
 struct LateTickCase {
@@ -155,11 +160,15 @@ TEST_P(SoundAnimationLateTickTest, CatchesUpWithTheClockInOneTick) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SoundAnimationLateTickTest,
-                         ::testing::Values(LateTickCase{6, 0.1, 1, 2, false},   // on time
-                                           LateTickCase{6, 0.4, 4, 5, false},   // four frames in one call
-                                           LateTickCase{6, 0.44, 4, 5, false},  // rounds down
-                                           LateTickCase{6, 0.46, 5, 6, false},  // rounds up
-                                           LateTickCase{3, 1.0, -1, 3, true})); // ran past the end: nothing shown
+                         ::testing::Values(LateTickCase{6, 0.1, 1, 2, false},  // on time
+                                           LateTickCase{6, 0.4, 4, 5, false},  // four frames in one call
+                                           LateTickCase{6, 0.44, 4, 5, false}, // rounds down
+                                           LateTickCase{6, 0.46, 5, 6, false}, // rounds up
+                                           LateTickCase{3, 1.0, -1, 3, true}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(p.frames, "frames_late", p.late, "s");
+                         }); // ran past the end: nothing shown
 
 TEST_F(SoundAnimationTest, StopAtFrameFinishesWithoutShowingThatFrame) {
     auto a = playFolder(5);

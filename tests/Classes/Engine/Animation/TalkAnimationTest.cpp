@@ -7,6 +7,7 @@
 #include "Classes/Engine/Animation/TalkAnimationFromBufferChatScript.h"
 #include "Classes/Engine/Animation/TalkAnimationFromFile.h"
 #include "Classes/Engine/Audio/AppAudioFormat.h"
+#include "support/CaseName.h"
 
 using namespace animtest;
 
@@ -38,7 +39,11 @@ INSTANTIATE_TEST_SUITE_P(Table, TalkAnimationLevelTest,
                          ::testing::Values(LevelCase{-1, 1, 4}, LevelCase{0, 1, 4}, LevelCase{3 * 1024, 1, 4},
                                            LevelCase{3999, 1, 4}, LevelCase{4 * 1024, 4, 4}, LevelCase{10023, 9, 9},
                                            LevelCase{10 * 1024, 10, 10}, LevelCase{31 * 1024, 14, 14},
-                                           LevelCase{200000, 15, 15}));
+                                           LevelCase{200000, 15, 15}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("level", p.level);
+                         });
 
 struct ChatCase {
     int mode, level, frame;
@@ -57,7 +62,11 @@ TEST_P(TalkAnimationFromBufferChatScriptTest, QuietIsFrameZeroAndTheStepFollowsT
 INSTANTIATE_TEST_SUITE_P(Table, TalkAnimationFromBufferChatScriptTest,
                          ::testing::Values(ChatCase{0, 499, 0}, ChatCase{0, -499, 0}, ChatCase{0, 500, 1},
                                            ChatCase{0, 4499, 1}, ChatCase{0, 4500, 2}, ChatCase{3, 6500, 2},
-                                           ChatCase{6, -6499, 1}, ChatCase{7, 6500, 2}, ChatCase{0, 999999, 15}));
+                                           ChatCase{6, -6499, 1}, ChatCase{7, 6500, 2}, ChatCase{0, 999999, 15}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("mode", p.mode, "level", p.level);
+                         });
 
 class TalkAnimationTest : public AnimationFixture {
 protected:

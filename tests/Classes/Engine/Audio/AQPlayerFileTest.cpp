@@ -6,6 +6,7 @@
 
 #include "Classes/Engine/Audio/AudioTestEnv.h"
 #include "Platform/Audio/SyntheticSound.h"
+#include "support/CaseName.h"
 
 namespace corvo::test {
 namespace {
@@ -43,7 +44,11 @@ INSTANTIATE_TEST_SUITE_P(Samples, AQPlayerFileMixTest,
                                            MixCase{0, 1234, 1234},          // a lone source is unchanged
                                            MixCase{0, -1234, -1234},
                                            MixCase{32767, 32767, 32767}, // full scale does not wrap
-                                           MixCase{-32768, -32768, -32768}));
+                                           MixCase{-32768, -32768, -32768}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(p.existing, "plus", p.added);
+                         });
 
 TEST_F(AQPlayerFileTest, ReadsAndMixesUntilTheEndThenIsDone) {
     auto f = AQPlayerFile::initWithPath(rampFile("a.wav", 1500));

@@ -7,6 +7,7 @@
 
 #include "Classes/Engine/Audio/AudioTestEnv.h"
 #include "Platform/Audio/SyntheticSound.h"
+#include "support/CaseName.h"
 
 namespace corvo::test {
 namespace {
@@ -113,16 +114,19 @@ TEST_P(SoundProcessingTalkStartTest, StartsOnlyAboveTheThreshold) {
     EXPECT_EQ(sp->talkStarted(), c.starts);
 }
 
-INSTANTIATE_TEST_SUITE_P(Thresholds, SoundProcessingTalkStartTest,
-                         ::testing::Values(TalkCase{0, 20, 2001, 100, false},   // exactly 20 above: no
-                                           TalkCase{0, 21, 2001, 100, true},    // more than 20
-                                           TalkCase{0, 21, 2000, 100, false},   // at the threshold is not above
-                                           TalkCase{0, 21, 2001, 0, false},     // too little sound overall
-                                           TalkCase{1000, 21, 3001, 100, true}, // floor + 2000
-                                           TalkCase{1000, 21, 3000, 100, false},
-                                           TalkCase{10000, 21, 13001, 100, true}, // 1.3 x floor
-                                           TalkCase{10000, 21, 12999, 100, false},
-                                           TalkCase{28000, 40, 32767, 100, false})); // above 16 bits: never
+INSTANTIATE_TEST_SUITE_P(
+    Thresholds, SoundProcessingTalkStartTest,
+    ::testing::Values(TalkCase{0, 20, 2001, 100, false},   // exactly 20 above: no
+                      TalkCase{0, 21, 2001, 100, true},    // more than 20
+                      TalkCase{0, 21, 2000, 100, false},   // at the threshold is not above
+                      TalkCase{0, 21, 2001, 0, false},     // too little sound overall
+                      TalkCase{1000, 21, 3001, 100, true}, // floor + 2000
+                      TalkCase{1000, 21, 3000, 100, false}, TalkCase{10000, 21, 13001, 100, true}, // 1.3 x floor
+                      TalkCase{10000, 21, 12999, 100, false}, TalkCase{28000, 40, 32767, 100, false}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return corvo::test::caseName("floor", p.floor, "loud", p.loud, "value", p.value, "background", p.background);
+    }); // above 16 bits: never
 
 struct SilenceCase {
     int floor, loud, value;
@@ -152,7 +156,11 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, SoundProcessingSilenceTest,
                                            SilenceCase{0, 40, 1000, true},  // at the threshold is silence
                                            SilenceCase{2000, 19, 3001, true}, SilenceCase{2000, 20, 3001, false},
                                            SilenceCase{10000, 20, 12001, false}, // 1.2 x floor
-                                           SilenceCase{10000, 40, 12000, true}));
+                                           SilenceCase{10000, 40, 12000, true}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("floor", p.floor, "loud", p.loud, "value", p.value);
+                         });
 
 struct TrimCase {
     int mode;
@@ -193,7 +201,11 @@ INSTANTIATE_TEST_SUITE_P(Modes, SoundProcessingTrimTest,
                          ::testing::Values(TrimCase{1, false, 4412, 4},  // 5 x 2206 x 0.5 / 1.25
                                            TrimCase{1, true, 47649, 23}, // 30 x 2206 x 0.9 / 1.25
                                            TrimCase{0, false, 5994, 4},  // / 0.92
-                                           TrimCase{0, true, 64741, 23}));
+                                           TrimCase{0, true, 64741, 23}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("mode", p.mode, p.longer ? "long" : "short");
+                         });
 
 struct RepeatCase {
     double seconds;
@@ -221,7 +233,11 @@ TEST_P(SoundProcessingRepeatTest, ShortAnswersAreRepeated) {
 INSTANTIATE_TEST_SUITE_P(Lengths, SoundProcessingRepeatTest,
                          ::testing::Values(RepeatCase{0.3, {1, 2, 3}}, // under 1 s of output
                                            RepeatCase{1.2, {1, 2}},    // 1 to 2 s
-                                           RepeatCase{3.0, {1}}));
+                                           RepeatCase{3.0, {1}}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(p.seconds, "s");
+                         });
 
 TEST_F(SoundProcessingTest, ASpanOfTenSecondsIsPlayedOnceWithoutAPhrase) {
     auto sp = make();

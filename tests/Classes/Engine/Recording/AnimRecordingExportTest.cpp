@@ -16,6 +16,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
+#include "support/CaseName.h"
 #include "support/MediaTestSupport.h"
 
 #include <nlohmann/json.hpp>
@@ -286,7 +287,12 @@ INSTANTIATE_TEST_SUITE_P(Devices, AnimRecordingExportSizeTest,
                                            SizeCase{pf::DeviceProfile::Phone, 0, true, 320, 480},
                                            SizeCase{pf::DeviceProfile::RetinaPhone, 2, true, 384, 568},
                                            SizeCase{pf::DeviceProfile::TallPhone, 3, true, 320, 568},
-                                           SizeCase{pf::DeviceProfile::RetinaPhone, 1, false, 240, 360}));
+                                           SizeCase{pf::DeviceProfile::RetinaPhone, 1, false, 240, 360}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("profile", static_cast<int>(p.profile), "aspect",
+                                                          p.aspectRatio, p.encoder ? "encoder" : "frames");
+                         });
 
 TEST_F(AnimRecordingExportTest, AClosingImageAddsThreeSecondsToTheMp4AndProgressEndsAtOne) {
     auto rec = record(3); // 10 frames

@@ -6,6 +6,7 @@
 
 #include "Classes/Engine/Audio/SoundProcessing.h"
 #include "Classes/Engine/Recording/RecordingTestSupport.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -77,7 +78,11 @@ TEST_P(AnimRecordingLimitsTest, LimitsFollowTheEncoderAndSoundPastTheCapacityIsD
 
 INSTANTIATE_TEST_SUITE_P(Encoders, AnimRecordingLimitsTest,
                          ::testing::Values(LimitCase{true, 45, 36, 1234800, "mp4"},
-                                           LimitCase{false, 20, 11, 683550, "avi"}));
+                                           LimitCase{false, 20, 11, 683550, "avi"}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(p.extension);
+                         });
 
 // ---- The timeline's length ---------------------------------------------------------------------
 
@@ -118,7 +123,11 @@ INSTANTIATE_TEST_SUITE_P(StopTimes, AnimRecordingTimelineLengthTest,
                                            LengthCase{3.0, false, 40}, LengthCase{3.1, true, 40},
                                            LengthCase{3.3, true, 40}, LengthCase{3.4, true, 50},
                                            LengthCase{3.4, false, 50}, LengthCase{3.9, true, 50},
-                                           LengthCase{4.0, true, 50}, LengthCase{9.9, true, 110}));
+                                           LengthCase{4.0, true, 50}, LengthCase{9.9, true, 110}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(p.seconds, "s", p.inTicks ? "in_ticks" : "at_once");
+                         });
 
 TEST_F(AnimRecordingTest, ARecordingPastWhatTheSoundBufferHoldsIsCutAtTheBuffer) {
     pf::VideoWriter::setAvailabilityForTests(false);

@@ -6,6 +6,7 @@
 #include "Classes/Engine/Video/Y4VideoConverter.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Media/VideoWriter.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -138,7 +139,11 @@ INSTANTIATE_TEST_SUITE_P(Devices, RecordingAnimationSyncTest,
                          ::testing::Values(SyncCase{"iPod4,1", 0.30000000447034836},
                                            SyncCase{"iPhone3,1", 0.30000000447034836},
                                            SyncCase{"iPad2,1", 0.10000000149011612},
-                                           SyncCase{"iPhone4,1", 0.10000000149011612}));
+                                           SyncCase{"iPhone4,1", 0.10000000149011612}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(p.machine);
+                         });
 
 TEST_F(RecordingAnimationTest, ALayeredImageOperationWritesItsFrameUnlessCancelled) {
     recordTwentyFrames();

@@ -10,6 +10,7 @@
 
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Graphics/Image.h"
+#include "support/CaseName.h"
 #include "support/MediaTestSupport.h"
 #include "support/TestEnv.h"
 
@@ -330,7 +331,11 @@ TEST_P(AviWriterFullDiskTest, NoFileIsReportedDone) {
 }
 
 // The whole file is 4108 + 10 × (5008 + 4420) + 8 + 20 × 16 = 98716 bytes.
-INSTANTIATE_TEST_SUITE_P(AviWriter, AviWriterFullDiskTest, ::testing::Values(1000u, 50000u, 98500u, 98715u));
+INSTANTIATE_TEST_SUITE_P(AviWriter, AviWriterFullDiskTest, ::testing::Values(1000u, 50000u, 98500u, 98715u),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("limit", p, "bytes");
+                         });
 
 TEST_F(AviWriterTest, AHandleNeverClosedLeavesNoFile) {
     const auto file = path("dropped.avi");

@@ -15,6 +15,7 @@
 #include "Platform/Graphics/Image.h"
 #include "Platform/Media/MediaAudioReader.h"
 #include "Platform/Media/VideoWriter.h"
+#include "support/CaseName.h"
 #include "support/MediaTestSupport.h"
 #include "support/TestEnv.h"
 
@@ -148,7 +149,11 @@ TEST_P(Y4VideoConverterBitRateTest, AacBitRateFollowsTheSampleRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Y4VideoConverter, Y4VideoConverterBitRateTest,
-                         ::testing::Values(BitRateCase{22050, 32000}, BitRateCase{44100, 128000}));
+                         ::testing::Values(BitRateCase{22050, 32000}, BitRateCase{44100, 128000}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(p.sampleRate, "Hz");
+                         });
 
 // Where a frame of another aspect lands in a 160 x 120 picture, as sampled rows and columns.
 struct PlacementCase {

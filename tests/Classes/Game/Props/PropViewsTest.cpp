@@ -3,6 +3,7 @@
 #include "Classes/Game/Props/BulletAnimatedView.h"
 #include "Classes/Game/Props/TomatoAnimatedView.h"
 #include "PropsTestSupport.h"
+#include "support/CaseName.h"
 
 #include <algorithm>
 #include <set>
@@ -213,7 +214,11 @@ INSTANTIATE_TEST_SUITE_P(Tags, BreakingStuffAnimatedViewTest,
                                            BreakCase{4, "bananaPeel"}, BreakCase{5, "cleaver"}, BreakCase{6, "pan"},
                                            BreakCase{7, "raddish"}, BreakCase{8, "teapot"},
                                            BreakCase{9, "tomato_splat01"}, BreakCase{10, nullptr},
-                                           BreakCase{-1, nullptr}));
+                                           BreakCase{-1, nullptr}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("type", p.type, p.sound);
+                         });
 
 class BulletAnimatedViewTest : public PropsFixture {};
 

@@ -1,4 +1,5 @@
 #include "Classes/Game/Utils/NSString_Utils.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,11 @@ INSTANTIATE_TEST_SUITE_P(
                       QueryCase{"k=v=w", R"({"k":"v=w"})"}, // only the first "=" separates
                       QueryCase{"=v&k=", R"({"":"v","k":""})"},
                       QueryCase{"bad=%4&ok=1", R"({"ok":"1"})"}, // a malformed escape drops its pair
-                      QueryCase{"%zz=1&ok=%C3%A9", R"({"ok":"é"})"},
-                      QueryCase{"bin=%FF&ok=%2B", R"({"ok":"+"})"})); // not UTF-8: dropped
+                      QueryCase{"%zz=1&ok=%C3%A9", R"({"ok":"é"})"}, QueryCase{"bin=%FF&ok=%2B", R"({"ok":"+"})"}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return corvo::test::caseName(info.index, p.query);
+    }); // not UTF-8: dropped
 
 TEST(NSString_UtilsTest, UnescapingDecodesPlusAndPercentAndRejectsMalformedEscapes) {
     EXPECT_EQ(NSString_Utils::stringByUnescapingFromURLQuery("a+b%20c%2b"), "a b c+");

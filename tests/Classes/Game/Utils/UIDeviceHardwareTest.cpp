@@ -1,6 +1,7 @@
 #include "Classes/Game/Utils/UIDeviceHardware.h"
 
 #include "Platform/Core/Device.h"
+#include "support/CaseName.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -26,6 +27,10 @@ INSTANTIATE_TEST_SUITE_P(Models, UIDeviceHardwareTest,
                                            ModelCase{"iPod1,1", 5}, ModelCase{"iPod2,1", 6}, ModelCase{"iPod3,1", 7},
                                            ModelCase{"iPod4,1", 8}, ModelCase{"i386", 9}, ModelCase{"iPad1,1", 10},
                                            ModelCase{"iPad4,1", 11}, ModelCase{"iPad4,2", 11}, ModelCase{"iPad2,1", 0},
-                                           ModelCase{"ipad4,1", 0}, ModelCase{"iPad4,1 ", 0}, ModelCase{"", 0}));
+                                           ModelCase{"ipad4,1", 0}, ModelCase{"iPad4,1 ", 0}, ModelCase{"", 0}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(info.index, p.model);
+                         });
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "Classes/Game/Utils/NSThread_Utils.h"
 #include "Platform/Core/Device.h"
+#include "support/CaseName.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -86,7 +87,11 @@ INSTANTIATE_TEST_SUITE_P(Orientations, UIImage_UtilsTurnTest,
                          ::testing::Values(TurnCase{1, 3, 2, {2, 1}, {0, 1}}, TurnCase{2, 2, 3, {0, 2}, {0, 0}},
                                            TurnCase{3, 2, 3, {1, 0}, {1, 2}}, TurnCase{4, 3, 2, {2, 0}, {0, 0}},
                                            TurnCase{5, 3, 2, {0, 1}, {2, 1}}, TurnCase{6, 2, 3, {0, 0}, {0, 2}},
-                                           TurnCase{7, 2, 3, {1, 2}, {1, 0}}));
+                                           TurnCase{7, 2, 3, {1, 2}, {1, 0}}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("orientation", p.orientation);
+                         });
 
 TEST_F(UIImage_UtilsTest, UpIsTheImageItselfAndUnknownOrientationsThrow) {
     auto image = gridImage(3, 2);

@@ -10,6 +10,7 @@
 #include "Platform/Services/Crypto.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
+#include "support/CaseName.h"
 #include "support/ShellTestEnv.h"
 
 namespace {
@@ -26,7 +27,11 @@ TEST_P(MediaInfoTableViewCellTextTest, DurationsHaveTwoDigitsPerPart) {
 INSTANTIATE_TEST_SUITE_P(Lengths, MediaInfoTableViewCellTextTest,
                          ::testing::Values(TextCase{7, "00:07"}, TextCase{59, "00:59"}, TextCase{60, "01:00"},
                                            TextCase{125, "02:05"}, TextCase{3605, "01:00:05"},
-                                           TextCase{3725, "01:02:05"}, TextCase{360000, "100:00:00"}));
+                                           TextCase{3725, "01:02:05"}, TextCase{360000, "100:00:00"}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(p.value, "s");
+                         });
 
 class MediaInfoTableViewCellTest : public corvo::test::ShellTestEnv {
 protected:

@@ -14,6 +14,7 @@
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridPush.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
 #include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
+#include "support/CaseName.h"
 #include "support/TestEnv.h"
 
 using sharingtest::OnlinePeer;
@@ -142,7 +143,11 @@ TEST_P(Y4YouTubeUploaderRefusalTest, EndsWithAnUploadErrorCarryingTheStatus) {
     EXPECT_EQ(uploader->feedback(), nullptr) << "the callbacks' cycle is broken";
 }
 
-INSTANTIATE_TEST_SUITE_P(Statuses, Y4YouTubeUploaderRefusalTest, ::testing::Values(401, 308, 500));
+INSTANTIATE_TEST_SUITE_P(Statuses, Y4YouTubeUploaderRefusalTest, ::testing::Values(401, 308, 500),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("status", p);
+                         });
 
 TEST_F(Y4YouTubeUploaderTest, SendsTheWholeFileAndReportsBeforeTellingTheDelegate) {
     grant();

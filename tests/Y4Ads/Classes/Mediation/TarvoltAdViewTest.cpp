@@ -13,6 +13,7 @@
 #include "Y4Ads/Classes/Mediation/Banners/TarvoltAdView.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdProvider.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
+#include "support/CaseName.h"
 #include "support/LocalHttpServer.h"
 
 namespace {
@@ -148,7 +149,10 @@ TEST_P(TarvoltAdViewBadAnswerTest, FailsWithItsReason) {
     EXPECT_EQ(m_delegate.failures, std::vector<std::string>{c.failure});
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, TarvoltAdViewBadAnswerTest, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Answers, TarvoltAdViewBadAnswerTest, ::testing::Values(0, 1, 2), [](const auto& info) {
+    const auto& p = info.param;
+    return corvo::test::caseName("answer", p);
+});
 
 TEST_F(TarvoltAdViewServerTest, AReplyForAReplacedProviderIsDropped) {
     answer({{"ad", ad("a")}});

@@ -6,6 +6,7 @@
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManagerHelper.h"
 #include "Y4Ads/Classes/Mediation/Y4VontalAdManager.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -34,7 +35,11 @@ INSTANTIATE_TEST_SUITE_P(Answers, Y4AdManagerGateTest,
                          ::testing::Values(GateCase{false, -1, true}, GateCase{false, 1, true},
                                            GateCase{false, 2, false}, GateCase{false, 3, true},
                                            GateCase{true, -1, false}, GateCase{true, 1, true}, GateCase{true, 2, false},
-                                           GateCase{true, 3, false}));
+                                           GateCase{true, 3, false}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(p.optIn ? "opted_in" : "not_opted_in", "stored", p.stored);
+                         });
 
 TEST_F(Y4AdManagerTest, ThreeIsTakenOnlyWhileNoAnswerIsStored) {
     Y4AdManager::setAgeGateResponse(3);
@@ -84,7 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"TARVOLT:http://h/x", "TARVOLT", nullptr},
                       PlacementCase{R"(AdMob:{"_c":{"t":8},"placement":"p:q"})",
                                     "AdMob",
-                                    {{"_c", {{"t", 8}}}, {"placement", "p:q"}}}));
+                                    {{"_c", {{"t", 8}}}, {"placement", "p:q"}}}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return corvo::test::caseName(info.index, p.name);
+    });
 
 TEST_F(Y4AdManagerTest, NormalisesProviderNames) {
     EXPECT_EQ(Y4AdManager::normalizeProviderName(std::nullopt), "unknown");

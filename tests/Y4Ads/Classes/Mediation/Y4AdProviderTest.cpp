@@ -3,6 +3,7 @@
 #include "AdsTestEnv.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdProvider.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4BannerAdapters.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -44,7 +45,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ProviderCase{"TARVOLT:http://h/ad", 0, std::nullopt, nullptr},
                       ProviderCase{"y4default", 99, std::nullopt, nullptr},
                       ProviderCase{"leadbolt", 23, std::nullopt, nullptr},
-                      ProviderCase{"nosuchnetwork", 0, std::nullopt, nullptr}));
+                      ProviderCase{"nosuchnetwork", 0, std::nullopt, nullptr}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return corvo::test::caseName(info.index, p.name);
+    });
 
 TEST_F(Y4AdProviderTest, ServerToServerKeepsItsDescription) {
     for (const std::string prefix : {"s2s:", "S2S:"}) {

@@ -7,6 +7,7 @@
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdView.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4BannerAdapters.h"
 #include "Y4Ads/Classes/Mediation/Y4VontalAdManager.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -107,7 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
                           5,
                           10,
                           0},
-                      ServerValuesCase{5, 30, 1, 5, {{"adInitialLoadInterval", 12}}, true, 5, 30, 1, 5, 0, 0}));
+                      ServerValuesCase{5, 30, 1, 5, {{"adInitialLoadInterval", 12}}, true, 5, 30, 1, 5, 0, 0}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return corvo::test::caseName(info.index, "timeout", p.adLoadTimeout, "refresh", p.refresh,
+                                     p.wifi ? "wifi" : "cell");
+    });
 
 TEST_F(Y4AdViewTest, WeightsCountOnlyAsTextAndPickBySeededChance) {
     setWeights({"3", "0", "-2"});

@@ -9,6 +9,7 @@
 #include "Y4Ads/Classes/Mediation/Y4VontalAdManager.h"
 #include "Y4Ads/Classes/S2S/Y4InterstitialAdsS2S.h"
 #include "Y4Ads/Classes/S2S/Y4InterstitialAdsY4Video.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -84,9 +85,8 @@ struct InterstitialAdsControllerTimeoutCase {
     double expected;
 };
 
-class Y4InterstitialAdsControllerTimeoutTest
-    : public Y4InterstitialAdsControllerTest,
-      public ::testing::WithParamInterface<InterstitialAdsControllerTimeoutCase> {};
+class Y4InterstitialAdsControllerTimeoutTest : public Y4InterstitialAdsControllerTest,
+                                               public ::testing::WithParamInterface<InterstitialAdsControllerTimeoutCase> {};
 
 TEST_P(Y4InterstitialAdsControllerTimeoutTest, LoadTimeoutMovesOnWithReasonTimeout) {
     const auto& c = GetParam();
@@ -110,10 +110,13 @@ TEST_P(Y4InterstitialAdsControllerTimeoutTest, LoadTimeoutMovesOnWithReasonTimeo
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Y4InterstitialAdsControllerTimeoutTest,
-                         ::testing::Values(InterstitialAdsControllerTimeoutCase{nullptr, "AdMob", 15},
-                                           InterstitialAdsControllerTimeoutCase{1, "AdMob", 15},
+                         ::testing::Values(InterstitialAdsControllerTimeoutCase{nullptr, "AdMob", 15}, InterstitialAdsControllerTimeoutCase{1, "AdMob", 15},
                                            InterstitialAdsControllerTimeoutCase{"30", "AdMob", 30},
-                                           InterstitialAdsControllerTimeoutCase{30, R"(AdMob:{"_c":{"t":8}})", 8}));
+                                           InterstitialAdsControllerTimeoutCase{30, R"(AdMob:{"_c":{"t":8}})", 8}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("iLTS", p.iLTS.dump(), p.name);
+                         });
 
 TEST_F(Y4InterstitialAdsControllerTest, ReadyShowPauseDismissResumeWithEvents) {
     scriptNetworks({{"admob", {{"result", "nofill"}}}, {"mopub", {{"result", "fill"}, {"delay", 1}}}});

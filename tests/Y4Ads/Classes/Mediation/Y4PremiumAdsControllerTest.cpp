@@ -10,6 +10,7 @@
 #include "Y4Ads/Classes/Mediation/Y4PremiumAdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4VontalAdManager.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDView.h"
+#include "support/CaseName.h"
 #include "support/RecordingWebView.h"
 
 namespace {
@@ -287,7 +288,11 @@ TEST_P(Y4PremiumAdManagerTimeTest, ThePauseBetweenPremiumAds) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Y4PremiumAdManagerTimeTest,
                          ::testing::Values(TimeCase{5, -1, true}, TimeCase{4, -1, false}, TimeCase{60, 30, false},
-                                           TimeCase{60, 61, true}, TimeCase{60, 60, false}));
+                                           TimeCase{60, 61, true}, TimeCase{60, 60, false}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("span", p.timespan, "stored", p.rmtsAgo, "s_ago");
+                         });
 
 TEST_F(Y4PremiumAdManagerTest, OneRequestPerLaunchFiveSecondsAfterTheAsk) {
     fillWith("<html><body>x</body></html>");

@@ -17,6 +17,7 @@
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 #include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
+#include "support/CaseName.h"
 #include "support/RecordingWebView.h"
 
 namespace {
@@ -134,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HeaderCase{std::nullopt, {}}, HeaderCase{"X-A", {}}, HeaderCase{"X-A,1,X-B", {{"X-A", "1"}}},
                       HeaderCase{"X-A,1,X-B,", {{"X-A", "1"}, {"X-B", ""}}},
                       HeaderCase{"Content-Type,text/plain,X-C,3", {{"Content-Type", "text/plain"}, {"X-C", "3"}}}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& info) { return corvo::test::caseName(info.index, info.param.text.value_or("none")); });
 
 TEST_F(Y4S2SInterfaceTest, ASilentPageFailsAfterItsTimeOutAndLosesItsWebView) {
     corvo::test::RecordingWebView::Install views;

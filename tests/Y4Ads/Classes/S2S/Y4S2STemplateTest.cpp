@@ -7,6 +7,7 @@
 #include "S2STestSupport.h"
 #include "Y4Ads/Classes/S2S/Y4S2STemplate.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -35,7 +36,9 @@ INSTANTIATE_TEST_SUITE_P(Y4S2STemplate, Y4S2STemplateSplitTest,
                                            SplitCase{"smaato:3:", "smaato", "3", ""},
                                            SplitCase{"smaato", "smaato", "smaato", std::nullopt},
                                            SplitCase{std::nullopt, std::nullopt, std::nullopt, std::nullopt}),
-                         [](const auto& info) { return std::to_string(info.index); });
+                         [](const auto& info) {
+                             return corvo::test::caseName(info.index, info.param.input.value_or("none"));
+                         });
 
 struct Recorder : Y4S2STemplateDelegate {
     std::vector<std::optional<std::string>> pages;

@@ -8,6 +8,7 @@
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
 #include "Y4Ads/Classes/S2S/Y4InterstitialAdsS2S.h"
 #include "Y4Ads/Classes/S2S/Y4VideoClip.h"
+#include "support/CaseName.h"
 #include "support/ScriptedPlatformPlayer.h"
 
 namespace {
@@ -223,7 +224,7 @@ TEST_P(Y4VideoClipCountdownTest, MinutesShowInTheSmallerFont) {
 INSTANTIATE_TEST_SUITE_P(Y4VideoClip, Y4VideoClipCountdownTest,
                          ::testing::Values(CountdownCase{65, "1:05", 20}, CountdownCase{60, "1:00", 20},
                                            CountdownCase{59, "59", 28}, CountdownCase{0, "0", 28}),
-                         [](const auto& info) { return std::to_string(info.param.seconds); });
+                         [](const auto& info) { return corvo::test::caseName(info.param.seconds, "s"); });
 
 TEST(Y4VideoClipLayoutTest, ButtonSidesFollowTheViewsShape) {
     EXPECT_EQ(Y4VideoClip::buttonSide({768, 1024}), 72);

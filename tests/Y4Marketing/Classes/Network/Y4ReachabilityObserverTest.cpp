@@ -5,6 +5,7 @@
 #include "Platform/Net/Reachability.h"
 #include "Y4Marketing/Classes/Network/Y4NetworkActivityIndicator.h"
 #include "Y4Marketing/Classes/Network/Y4ReachabilityObserver.h"
+#include "support/CaseName.h"
 #include "support/TestEnv.h"
 
 using pf::NetworkStatus;
@@ -40,7 +41,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Y4ReachabilityObserverRequirementTest,
                                            ConnectivityCase{NetworkStatus::NotReachable, "NONE", true},
                                            ConnectivityCase{NetworkStatus::ReachableViaWWAN, "any", true},
                                            ConnectivityCase{NetworkStatus::NotReachable, "any", false},
-                                           ConnectivityCase{NetworkStatus::NotReachable, "wifi", false}));
+                                           ConnectivityCase{NetworkStatus::NotReachable, "wifi", false}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("status", static_cast<int>(p.status), p.requirement);
+                         });
 
 TEST_F(Y4ReachabilityObserverTest, FollowsChangeNotices) {
     auto observer = Y4ReachabilityObserver::sharedObserver();

@@ -6,6 +6,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/UI/Application.h"
 #include "Y4Marketing/Classes/UI/Y4KeyOverlayView.h"
+#include "support/CaseName.h"
 #include "support/ShellTestEnv.h"
 
 using namespace pf;
@@ -42,7 +43,11 @@ INSTANTIATE_TEST_SUITE_P(Orientations, Y4KeyOverlayFrameTest,
                          ::testing::Values(FrameCase{1, {0, 20, 768, 1004}, 0},
                                            FrameCase{2, {0, 0, 768, 1004}, std::numbers::pi},
                                            FrameCase{3, {0, 0, 748, 1024}, std::numbers::pi / 2},
-                                           FrameCase{4, {20, 0, 748, 1024}, -std::numbers::pi / 2}));
+                                           FrameCase{4, {20, 0, 748, 1024}, -std::numbers::pi / 2}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("orientation", p.orientation);
+                         });
 
 TEST_F(Y4KeyOverlayViewTest, HiddenOrZeroStatusBarsTakeNoRoom) {
     auto overlay = Y4KeyOverlayView::initAndAddToKeyWindow();

@@ -13,6 +13,7 @@
 #include "Y4Marketing/Classes/Events/Y4EventItem.h"
 #include "Y4Marketing/Classes/Events/Y4EventManager.h"
 #include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
+#include "support/CaseName.h"
 #include "support/ShellTestEnv.h"
 
 namespace {
@@ -93,7 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Entry{{4, 4, 1}, {4, 4, 1}, {"success"}, {"correct"}, 3},       // words may repeat
                       Entry{{2, 5, 0}, {2, 5, 0, 3, 1}, {"success"}, {"correct"}, 3}, // later keys ignored
                       Entry{{2, 5, 0}, {2, 5, 1}, {"failure"}, {"incorrect"}, 3},     // wrong third digit
-                      Entry{{2, 5, 0}, {3, 5}, {}, {}, 2}));                          // nothing judged before three
+                      Entry{{2, 5, 0}, {3, 5}, {}, {}, 2}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return corvo::test::caseName(info.index, "keys", corvo::test::joined(p.keys),
+                                     p.calls.empty() ? std::string("none") : p.calls.front());
+    }); // nothing judged before three
 
 TEST_F(Y4ParentalGateViewTest, ShowsTheWordsAndClearStartsOver) {
     auto gate = show({2, 5, 0}, std::make_shared<ParentalGateViewOwner>());

@@ -3,6 +3,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Y4Marketing/Classes/UI/Y4ProgressBar.h"
+#include "support/CaseName.h"
 #include "support/ShellTestEnv.h"
 
 using namespace pf;
@@ -48,7 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StyleCase{0, true, {452, 90}, 0, 12, {26, 25}}, StyleCase{0, false, {226, 44}, 0, 12, {13, 12}},
                       StyleCase{1, true, {240, 34}, 18, 12, {0, 18}}, StyleCase{2, true, {240, 35}, 19, 17, {0, 19}},
                       StyleCase{2, false, {240, 34}, 18, 12, {0, 18}}, StyleCase{3, true, {400, 56}, 28, 24, {0, 28}},
-                      StyleCase{3, false, {240, 34}, 18, 12, {0, 18}}, StyleCase{4, true, {400, 46}, 18, 12, {0, 18}}));
+                      StyleCase{3, false, {240, 34}, 18, 12, {0, 18}}, StyleCase{4, true, {400, 46}, 18, 12, {0, 18}}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return corvo::test::caseName("style", p.style, p.tablet ? "tablet" : "phone");
+    });
 
 TEST_F(Y4ProgressBarTest, IgnoresValuesOutsideZeroToOneAndTooSmallToShow) {
     auto bar = View::make<Y4ProgressBar>(Rect(0, 0, 0, 0), 1); // a 240-point mask

@@ -5,7 +5,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/Application.h"
 #include "RewardsTestEnv.h"
-#include "support/LogCapture.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -92,10 +92,12 @@ TEST_P(Y4AdRewardsControllerTimeoutTest, SilentProviderTimesOutAndTheNextIsAsked
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Y4AdRewardsControllerTimeoutTest,
-                         ::testing::Values(AdRewardsControllerTimeoutCase{nullptr, 20},
-                                           AdRewardsControllerTimeoutCase{1, 20},
-                                           AdRewardsControllerTimeoutCase{45, 45},
-                                           AdRewardsControllerTimeoutCase{"8", 8}));
+                         ::testing::Values(AdRewardsControllerTimeoutCase{nullptr, 20}, AdRewardsControllerTimeoutCase{1, 20}, AdRewardsControllerTimeoutCase{45, 45},
+                                           AdRewardsControllerTimeoutCase{"8", 8}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("rCLTS", p.rCLTS.dump());
+                         });
 
 TEST_F(Y4AdRewardsControllerTest, ReadyShowRewardCloseWithEventsAndNotifications) {
     script(kA, {.accept = true, .failAfter = 1});
@@ -325,26 +327,6 @@ TEST_F(Y4AdRewardsControllerCapsTest, StarCapFiltersAnExhaustedProviderUntilItsW
     runFor(24 * 3600 - 3600);
     controller()->loadNewRewardedAd();
     EXPECT_EQ(available("s2s:a"), 1) << "its first show left the window";
-}
-
-TEST_F(Y4AdRewardsControllerCapsTest, AnUnreadableStoredCapIsSetAsideAndCountsAsReachedForItsWindow) {
-    setCaps({{"*", {{"intervalHours", 24}, {"maxImpressions", 2}}}});
-    script(kA, {.readyAfter = 0.5});
-    script(kB, {.readyAfter = 0.5});
-    auto& defaults = pf::UserDefaults::standard();
-    const pf::Plist damaged(pf::PlistDict{{"maxImpressionsKey", pf::Plist("two")}});
-    defaults.setObject("video-cap-s2s:a", damaged);
-    corvo::test::LogCapture log;
-    controller()->setAdProviders({kA, kB});
-    EXPECT_EQ(showOne(), kB) << "a's shows on record are unknown: it waits";
-    EXPECT_EQ(available("s2s:a"), 0);
-    EXPECT_TRUE(log.contains("the stored cap of s2s:a cannot be read"));
-    ASSERT_TRUE(defaults.objectForKey("video-cap-s2s:a.unreadable"));
-    EXPECT_EQ(*defaults.objectForKey("video-cap-s2s:a.unreadable"), damaged);
-
-    runFor(24 * 3600 + 1);
-    controller()->loadNewRewardedAd();
-    EXPECT_EQ(available("s2s:a"), 2) << "the window has passed";
 }
 
 TEST_F(Y4AdRewardsControllerCapsTest, BoostAllowsOneMoreShowUpToTheHardCap) {

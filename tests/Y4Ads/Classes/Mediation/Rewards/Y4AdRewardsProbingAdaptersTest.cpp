@@ -2,6 +2,7 @@
 
 #include "RewardsTestEnv.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsProbingAdapters.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -192,7 +193,10 @@ TEST_P(Y4AdRewardsAppOnboardTest, LoadThatStartsTheLibraryGetsOneSecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Y4AdRewardsAppOnboardTest,
-                         ::testing::Values(StartCase{0.5, true}, StartCase{1.5, false}));
+                         ::testing::Values(StartCase{0.5, true}, StartCase{1.5, false}), [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("start_after", p.delay, "s");
+                         });
 
 TEST_F(ProbingAdapterTest, AppOnboardRefusesBelowThirteen) {
     pf::DeviceIdentifiers::setAdvertising(true, "ABCD", true);

@@ -4,6 +4,7 @@
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDParser.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDResizeProperties.h"
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
+#include "support/CaseName.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -44,7 +45,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"mraid://setResizeProperties?width=300&height=250&offsetX=0&offsetY=0&customClosePosition=top-left",
                   "refused"},
         ParseCase{"mraid://unload", "refused"}, ParseCase{"mraid://unload?x=1", "refused"},
-        ParseCase{"mraid://", "refused"}));
+        ParseCase{"mraid://", "refused"}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return corvo::test::caseName(info.index, p.url);
+    });
 
 TEST(Y4QXMRAIDParserLogTest, RefusalsLeaveOneWarningNamingWhy) {
     corvo::test::LogCapture log;

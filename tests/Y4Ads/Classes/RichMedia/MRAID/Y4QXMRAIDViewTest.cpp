@@ -8,6 +8,7 @@
 #include "Platform/UI/Application.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDPageScript.h"
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
+#include "support/CaseName.h"
 #include "support/LocalHttpServer.h"
 #include "support/LogCapture.h"
 #include "support/RecordingWebView.h"
@@ -261,7 +262,11 @@ INSTANTIATE_TEST_SUITE_P(Positions, Y4QXMRAIDViewResizeTest,
                                            ClosePositionCase{"center", {125, 75, 50, 50}},
                                            ClosePositionCase{"bottom-left", {0, 150, 50, 50}},
                                            ClosePositionCase{"bottom-right", {250, 150, 50, 50}},
-                                           ClosePositionCase{"nowhere", {250, 0, 50, 50}}));
+                                           ClosePositionCase{"nowhere", {250, 0, 50, 50}}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(p.position);
+                         });
 
 TEST_F(Y4QXMRAIDViewTest, ResizeAsksTheDelegateAndKeepsOneContainer) {
     auto view = loadedBanner();

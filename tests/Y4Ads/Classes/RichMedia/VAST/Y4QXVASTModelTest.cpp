@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTModel.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -125,7 +126,11 @@ INSTANTIATE_TEST_SUITE_P(Y4QXVASTMediaFile, Y4QXVASTMediaFileReadTest,
                                            ReadCase{"abc", 0, false}, ReadCase{"", 0, false}, ReadCase{"true", 0, true},
                                            ReadCase{"Yes", 0, true}, ReadCase{"false", 0, false},
                                            ReadCase{"no", 0, false}, ReadCase{"007", 7, true}, ReadCase{"0", 0, false},
-                                           ReadCase{"-3", -3, true}, ReadCase{"99999999999", 2147483647, true}));
+                                           ReadCase{"-3", -3, true}, ReadCase{"99999999999", 2147483647, true}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(info.index, p.text);
+                         });
 
 TEST(Y4QXVASTModelTest, UrlCleaning) {
     EXPECT_EQ(Y4QXVASTModel::urlWithCleanString(std::string("\n http://a.example/x?q=1|2\r\n")),

@@ -7,6 +7,7 @@
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NativeNewsViewController.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -143,7 +144,11 @@ TEST_P(Y4NativeNewsViewControllerDotTest, TheDotWindowFollowsThePage) {
 
 INSTANTIATE_TEST_SUITE_P(Y4NativeNewsViewController, Y4NativeNewsViewControllerDotTest,
                          ::testing::Values(DotCase{12, 15, 4}, DotCase{3, 15, 0}, DotCase{8, 15, 3}, DotCase{14, 15, 4},
-                                           DotCase{9, 10, 0}));
+                                           DotCase{9, 10, 0}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("page", p.page, "of", p.count);
+                         });
 
 TEST_F(Y4NativeNewsViewControllerTest, APageWaitsBehindASpinnerForItsImages) {
     auto late = creative("late", 1);

@@ -8,6 +8,7 @@
 #include "Y4Marketing/Classes/Promo/Native/Y4NativeNewsViewController.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsDelegate.h"
 #include "Y4Marketing/Classes/Promo/News/Y4PromoGridButtonController.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -208,6 +209,10 @@ TEST_P(Y4NativePromoManagerRetinaTest, LargeButtonImagesAreDoubleScaledOnRetinaS
 
 INSTANTIATE_TEST_SUITE_P(Y4NativePromoManager, Y4NativePromoManagerRetinaTest,
                          ::testing::Values(NativePromoManagerRetinaCase{pf::DeviceProfile::RetinaPhone, 2.0},
-                                           NativePromoManagerRetinaCase{pf::DeviceProfile::Tablet, 1.0}));
+                                           NativePromoManagerRetinaCase{pf::DeviceProfile::Tablet, 1.0}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName("scale", p.scale);
+                         });
 
 } // namespace

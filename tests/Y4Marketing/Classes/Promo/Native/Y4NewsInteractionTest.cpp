@@ -2,6 +2,7 @@
 
 #include "NativePromoTestEnv.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NewsData.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -155,6 +156,11 @@ INSTANTIATE_TEST_SUITE_P(Y4NewsInteraction, Y4NewsInteractionLinkTest,
                          ::testing::Values(LinkCase{true, "PAUSE", "http://h/t", "http://h/t?o=pause"},
                                            LinkCase{true, "End", "http://h/t?x=1", "http://h/t?x=1&o=end"},
                                            LinkCase{false, "PAUSE", "http://h/t", "http://h/t"},
-                                           LinkCase{true, std::nullopt, "http://h/t", "http://h/t"}));
+                                           LinkCase{true, std::nullopt, "http://h/t", "http://h/t"}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(info.index, p.nonClassic ? "current" : "classic",
+                                                          p.placement.value_or("none"), p.link);
+                         });
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "Y4Marketing/Classes/Utils/Zip/TreeSnapshot.h"
 #include "Y4Marketing/Classes/Utils/Zip/Y4ExtractZip.h"
 #include "Y4Marketing/Classes/Utils/Zip/ZipFixture.h"
+#include "support/CaseName.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -30,7 +31,7 @@ struct Outcome {
     std::optional<pf::Error> error;
 };
 
-bool hasTemporaryFiles(const std::string &root) {
+bool hasTemporaryFiles(const std::string& root) {
     std::error_code ec;
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
         if (it->path().filename().string().rfind(".y4extract-", 0) == 0)
@@ -53,7 +54,7 @@ protected:
     std::shared_ptr<Y4ExtractZip> make(std::shared_ptr<Outcome> outcome, std::shared_ptr<void> item = nullptr) {
         return Y4ExtractZip::initWithZIPPathWithDestPathWithCompletitionWithItem(
             m_zip, m_out,
-            [outcome](const std::optional<pf::Error> &e) {
+            [outcome](const std::optional<pf::Error>& e) {
                 ++outcome->calls;
                 outcome->error = e;
             },
@@ -62,7 +63,7 @@ protected:
 
     // Lets the owner's reference go and runs the main loop until the extractor's background thread
     // and its posted end are over (they hold the last references).
-    static void finish(std::shared_ptr<Y4ExtractZip> &ex) {
+    static void finish(std::shared_ptr<Y4ExtractZip>& ex) {
         std::weak_ptr<Y4ExtractZip> weak = ex;
         ex.reset();
         ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return weak.expired(); }));
@@ -150,7 +151,12 @@ TEST_P(Y4ExtractZipBrokenTest, FailsWithArchiveErrorAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, Y4ExtractZipBrokenTest,
-                         ::testing::Values(Broken::Missing, Broken::Garbage, Broken::Truncated));
+                         ::testing::Values(Broken::Missing, Broken::Garbage, Broken::Truncated), [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(p == Broken::Missing   ? "Missing"
+                                                          : p == Broken::Garbage ? "Garbage"
+                                                                                 : "Truncated");
+                         });
 
 TEST_F(Y4ExtractZipTest, DamagedEntryDataLeavesNoPartialFileAndKeepsTheOldOne) {
     fs::create_directories(m_out);
@@ -174,7 +180,7 @@ TEST_F(Y4ExtractZipTest, DamagedEntryDataLeavesNoPartialFileAndKeepsTheOldOne) {
 }
 
 struct HostileCase {
-    const char *label;
+    const char* label;
     std::string name; // "@" stands for the test's work folder
     bool symlink;
 };
@@ -205,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, Y4ExtractZipHostileTest,
                                            HostileCase{"nestedParent", "sub/../../victim.txt", false},
                                            HostileCase{"absolute", "@/victim.txt", false},
                                            HostileCase{"symlink", "link", true}),
-                         [](const auto &info) { return std::string(info.param.label); });
+                         [](const auto& info) { return std::string(info.param.label); });
 
 struct BoundCase {
     const char *label;
@@ -276,7 +282,7 @@ TEST_F(Y4ExtractZipTest, ProgressReachesTheMainThreadEveryFivePercentWhenAnItemI
     std::vector<float> values;
     bool allOnMain = true;
     pf::NotificationCenter::defaultCenter().addObserver(
-        this, Y4ExtractZip::kProgressNotification, item.get(), [&](const pf::Notification &n) {
+        this, Y4ExtractZip::kProgressNotification, item.get(), [&](const pf::Notification& n) {
             allOnMain = allOnMain && pf::RunLoop::main().isMainThread();
             values.push_back(n.userInfo().at(Y4ExtractZip::kProgressKey).get<float>());
         });
@@ -308,7 +314,7 @@ TEST_F(Y4ExtractZipTest, ProgressReachesTheMainThreadEveryFivePercentWhenAnItemI
     pf::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-class Y4ExtractZipAppExitTest : public Y4ExtractZipTest, public ::testing::WithParamInterface<const char *> {};
+class Y4ExtractZipAppExitTest : public Y4ExtractZipTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(Y4ExtractZipAppExitTest, EndsAtOnceKeepsTheArchiveAndCallsBackOnce) {
     std::vector<ZipFixtureEntry> entries;
@@ -332,7 +338,11 @@ TEST_P(Y4ExtractZipAppExitTest, EndsAtOnceKeepsTheArchiveAndCallsBackOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Notices, Y4ExtractZipAppExitTest,
                          ::testing::Values(pf::Application::kDidEnterBackgroundNotification,
-                                           pf::Application::kWillTerminateNotification));
+                                           pf::Application::kWillTerminateNotification),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(p);
+                         });
 
 TEST_F(Y4ExtractZipTest, CancelAndLockMakesNoCallbackAndDeletesTheArchive) {
     ASSERT_TRUE(writeZipFixture(m_zip, {{"a.txt", "alpha"}}));

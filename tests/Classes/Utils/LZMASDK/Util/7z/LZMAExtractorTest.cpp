@@ -19,6 +19,7 @@
 #include "Platform/Core/RunLoop.h"
 #include "SevenZipFixture.h"
 #include "Y4Marketing/Classes/Utils/Zip/TreeSnapshot.h"
+#include "support/CaseName.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -387,7 +388,11 @@ TEST_P(LZMAExtractorDamagedTest, FailsCleanlyWithoutPartialFiles) {
     EXPECT_EQ(std::count(m_notices.begin(), m_notices.end(), "7zArchiveNotificationDone"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Archives, LZMAExtractorDamagedTest, ::testing::Values(Damage::Truncated, Damage::Scrambled));
+INSTANTIATE_TEST_SUITE_P(Archives, LZMAExtractorDamagedTest, ::testing::Values(Damage::Truncated, Damage::Scrambled),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(p == Damage::Truncated ? "Truncated" : "Scrambled");
+                         });
 
 TEST_F(LZMAExtractorTest, ExtractsOneEntryByName) {
     ASSERT_TRUE(writeSevenZipFixture(
