@@ -12,8 +12,9 @@
 // through links in timeline order) and the same WAV file with the same codecs and settings, in
 // turns with the export so a busy machine slows both alike; both run at the export's thread
 // priority (nice 8). The export runs inside this process, so ffmpeg's own start-up (starting the
-// program and loading its libraries, measured on a one-frame run) is taken off its time. Reports
-// the best of N runs of each.
+// program and loading its libraries, measured on `ffmpeg -version`, which does nothing else) is taken
+// off its time; reading the inputs and setting up the encoders stay in both. Reports the best of N
+// runs of each.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -33,6 +34,7 @@
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Media/VideoWriter.h"
+#include "ToolStartUp.h"
 
 namespace {
 
@@ -133,24 +135,6 @@ Timing exportOnce(AnimRecording& rec) {
     return seconds;
 }
 
-// What starting ffmpeg costs before it encodes anything: a one-frame run of the same program, best of 5.
-double ffmpegStartUp() {
-    static const double seconds = [] {
-        double best = 1e30;
-        for (int i = 0; i < 5; ++i) {
-            const auto t0 = Clock::now();
-            if (std::system("ffmpeg -v error -nostdin -f lavfi -i color=size=16x16:rate=10 -frames:v 1 -f null -") !=
-                0) {
-                std::fprintf(stderr, "ffmpeg failed to start\n");
-                std::exit(1);
-            }
-            best = std::min(best, since(t0));
-        }
-        return best;
-    }();
-    return seconds;
-}
-
 Timing runFfmpeg(const std::string& command) {
     const double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
     const auto t0 = Clock::now();
@@ -207,7 +191,7 @@ void bench(const char* label, bool mp4, const std::string& out, const std::vecto
     std::printf("  export        %7.3f s  (%5.1fx real time, %6.2f s CPU)\n", ours.wall, videoSeconds / ours.wall,
                 ours.cpu);
     if (reference) {
-        const double startUp = ffmpegStartUp();
+        const double startUp = corvo::bench::ffmpegStartUpSeconds();
         const double work = std::max(theirs.wall - startUp, 1e-6);
         std::printf("  ffmpeg        %7.3f s  (%5.1fx real time, %6.2f s CPU; start-up %.3f s taken off: %.3f s)\n"
                     "  export/ffmpeg %7.2f\n",

@@ -3,14 +3,24 @@
 // thread of its own) into a fresh sandbox, until both have finished.
 // - Bundle/N: the bundle as built (frames in several LZMA2 blocks), the extraction on N threads
 //   (0: every core). Run under `taskset -c 0-3` for the four-core figure.
-// - SingleBlockGeneralReader: the reference before the change: the same frames as one solid block,
-//   unpacked front to back by the general 7z reader (libarchive).
-// - SoundsOnly / ExtractionOnly: each operation alone, to see which one bounds the start.
+// - SoundsWithSevenZip: the reference for Bundle/0: the same sound conversion, with the frames
+//   unpacked from the same archive by `7zz x -mmt` at the same time. 7zz's start-up (unpacking a
+//   one-file archive of 4 bytes, best of five) is taken off its part, since our extraction runs in
+//   this process: a run lasts until the later of the conversion's end and 7zz's end less its start-up.
+// - SingleBlockGeneralReader: how the first start was before the bundle changed (the same frames as
+//   one solid block, unpacked front to back by the general 7z reader, libarchive); history, not the
+//   reference.
+// - SoundsOnly / ExtractionOnly: each operation alone, to see which one bounds the start;
+//   SevenZipOnly is ExtractionOnly's reference (7zz x -mmt, its start-up taken off).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchBundle.h"
@@ -18,8 +28,10 @@
 #include "Classes/Engine/FirstStart/Y4SoundsConvertOperation.h"
 #include "Classes/Utils/LZMASDK/Util/7z/7zExtract.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "ToolStartUp.h"
 
 namespace fs = std::filesystem;
 
@@ -91,9 +103,66 @@ void BM_FirstStart_ExtractionOnly(benchmark::State& state) {
     runFirstStart(state, pf::Sandbox::buildBundlePath(), kExtraction, 0, false);
 }
 
+// The frames by the 7-Zip command line, into the sandbox folder the extraction fills, beside the sound
+// conversion (withSounds) or alone.
+void runSevenZipFirstStart(benchmark::State& state, bool withSounds) {
+    const std::string tool = corvo::bench::sevenZipTool();
+    if (tool.empty()) {
+        state.SkipWithError("no 7-Zip command line (7zz or 7z)");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    const double startUp = corvo::bench::sevenZipStartUpSeconds(corvo::bench::benchRoot("first-start") / "tiny");
+    pf::RunLoop::resetMainWithSystemClock();
+    pf::Device::setProfile(pf::DeviceProfile::Tablet);
+    pf::Sandbox::setBundlePath(pf::Sandbox::buildBundlePath());
+    const fs::path home = corvo::bench::benchRoot("first-start") / "home";
+    for (auto _ : state) {
+        fs::remove_all(home);
+        pf::Sandbox::setHome(home.string());
+        pf::RunLoop::main().runOnce();
+        std::shared_ptr<Y4Operation> sounds;
+        if (withSounds)
+            sounds = std::make_shared<Y4SoundsConvertOperation>("Sound conversion aac to wav task", 0.3f);
+        const std::string cmd =
+            tool + " x -mmt -bd -y -bso0 -bsp0 -o" + Y4AnimationExtractOperation::getExtractDestinationPath() + " " +
+            pf::joinPath(pf::Sandbox::bundlePath(), Y4AnimationExtractOperation::getAnimationsFileName());
+        const auto t0 = Clock::now();
+        if (sounds)
+            sounds->start();
+        Clock::time_point sevenZipEnd;
+        bool sevenZipOk = false;
+        std::thread sevenZip([&] {
+            sevenZipOk = std::system(cmd.c_str()) == 0;
+            sevenZipEnd = Clock::now();
+        });
+        if (sounds)
+            pf::RunLoop::main().runUntil([&] { return sounds->isFinished(); }, 120.0);
+        const auto soundsEnd = Clock::now();
+        sevenZip.join();
+        const double sevenZipSeconds = std::chrono::duration<double>(sevenZipEnd - t0).count() - startUp;
+        const double soundsSeconds = sounds ? std::chrono::duration<double>(soundsEnd - t0).count() : 0.0;
+        state.SetIterationTime(std::max({sevenZipSeconds, soundsSeconds, 0.0}));
+        if (!sevenZipOk || (sounds && !sounds->succeded()))
+            state.SkipWithError("the reference first start failed");
+    }
+    state.counters["startup_ms"] = startUp * 1e3;
+    fs::remove_all(home);
+}
+
+void BM_FirstStart_SoundsWithSevenZip(benchmark::State& state) {
+    runSevenZipFirstStart(state, true);
+}
+
+void BM_FirstStart_SevenZipOnly(benchmark::State& state) {
+    runSevenZipFirstStart(state, false);
+}
+
 } // namespace
 
 BENCHMARK(BM_FirstStart_Bundle)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_FirstStart_SoundsWithSevenZip)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
 BENCHMARK(BM_FirstStart_SingleBlockGeneralReader)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_FirstStart_SoundsOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_FirstStart_ExtractionOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_FirstStart_SevenZipOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);

@@ -1,5 +1,8 @@
-// Parsing a 50 KB server configuration document into the grid client's properties, groups and items,
-// against reading the same text with the JSON library alone.
+// A 50 KB server configuration document. Like with like: the grid's own reader against the general
+// JSON reader on the same text, both only reading it into a document. Beside them, for what a whole
+// update costs and with no counterpart: the grid client's update from the text, which also builds its
+// properties, groups and items, posts its notice and writes its caches. Wall-clock times: the cache
+// writes wait on the disk.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGridJsonReader.h"
 
 namespace {
 
@@ -101,7 +105,7 @@ void BM_GridParse50KB(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(s.text.size());
     state.counters["items"] = static_cast<double>(s.grid->allGridItems()->size());
 }
-BENCHMARK(BM_GridParse50KB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GridParse50KB)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The same document parsed into a client that holds none yet (the start-up parse of the cached grid):
 // nothing of an earlier grid is released.
@@ -120,10 +124,20 @@ void BM_GridFirstParse50KB(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.text.size()));
 }
-BENCHMARK(BM_GridFirstParse50KB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GridFirstParse50KB)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The general JSON reader alone on the same text: the yardstick for the grid's own reader, which reads
-// the plain form of the document directly.
+// The grid's own reader alone: the same work as the general reader below.
+void BM_GridReadOnly50KB(benchmark::State& state) {
+    Setup& s = setup();
+    for (auto _ : state) {
+        auto doc = y4grid::readGridDocument(s.text);
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.text.size()));
+}
+BENCHMARK(BM_GridReadOnly50KB)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The general JSON reader alone on the same text: the yardstick for the grid's own reader.
 void BM_JsonReadOnly50KB(benchmark::State& state) {
     Setup& s = setup();
     for (auto _ : state) {
@@ -132,6 +146,6 @@ void BM_JsonReadOnly50KB(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.text.size()));
 }
-BENCHMARK(BM_JsonReadOnly50KB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JsonReadOnly50KB)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

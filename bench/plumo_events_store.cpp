@@ -1,11 +1,16 @@
-// Tracking events through the SDK's store (one unit of work per event, as the helper stores them,
-// then batches of 50 read and deleted, WAL mode) beside plain sqlite3 inserts of the same rows in
-// one transaction. Reports events per second.
+// Tracking events through the SDK's store beside plain sqlite3 running the same statements in the
+// same journal mode (WAL, sqlite's default synchronous setting on both): one exclusive transaction
+// per event inserted, as the helper stores them, then until the table is empty a transaction that
+// reads every row (every column of it) and one that deletes the first 50 by their sequence numbers.
+// The difference is the SDK's own work around the statements (its locking, its unit-of-work calls,
+// the events it builds from the rows). Reports events per wall-clock second.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
@@ -84,23 +89,67 @@ void BM_PlumoStoreWriteReadBatches(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(n) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void BM_PlainSqliteInsertsInOneTransaction(benchmark::State& state) {
+bool exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Every row of the table, every column read; only the sequence numbers are kept.
+std::vector<PlumoTrackingEvent> readAllRows(sqlite3* db, const std::string& table) {
+    std::vector<PlumoTrackingEvent> rows;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, ("SELECT * FROM " + table + " ").c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+        return rows;
+    const int columns = sqlite3_column_count(stmt);
+    std::size_t bytes = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        PlumoTrackingEvent e;
+        e.sequenceNumber = sqlite3_column_int64(stmt, 0);
+        for (int i = 1; i < columns; ++i) {
+            if (sqlite3_column_type(stmt, i) == SQLITE_TEXT)
+                bytes += std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                     static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)))
+                             .size();
+            else
+                bytes += static_cast<std::size_t>(sqlite3_column_int64(stmt, i));
+        }
+        rows.push_back(std::move(e));
+    }
+    benchmark::DoNotOptimize(bytes);
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+void BM_PlainSqliteSameStatements(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         const std::string home = freshHome();
         pf::createDirectories(home);
         sqlite3* db = nullptr;
-        sqlite3_open((home + "/plain.db").c_str(), &db);
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_open_v2((home + "/plain.db").c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        sqlite3_busy_timeout(db, 5000);
+        exec(db, "PRAGMA journal_mode=WAL");
         {
             PlumoTrackingEventTable table("events");
             table.createTableInDatabase(db);
             state.ResumeTiming();
-            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < n; ++i) {
+                exec(db, "begin exclusive transaction");
                 table.putValue(sampleEvent(i), db);
-            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+                exec(db, "commit transaction");
+            }
+            for (;;) {
+                exec(db, "begin exclusive transaction");
+                auto rows = readAllRows(db, table.tableName());
+                exec(db, "commit transaction");
+                if (rows.empty())
+                    break;
+                rows.resize(std::min<size_t>(50, rows.size()));
+                exec(db, "begin exclusive transaction");
+                exec(db, table.removeStatementFor(rows).c_str());
+                exec(db, "commit transaction");
+            }
             state.PauseTiming();
         }
         sqlite3_close(db);
@@ -113,5 +162,6 @@ void BM_PlainSqliteInsertsInOneTransaction(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_PlumoStoreWriteReadBatches)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainSqliteInsertsInOneTransaction)->Arg(500)->Unit(benchmark::kMillisecond);
+// Wall-clock time and rates: the work waits on the disk's syncs, which CPU time does not see.
+BENCHMARK(BM_PlumoStoreWriteReadBatches)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainSqliteSameStatements)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,5 +1,8 @@
-// VAST parsing: the parser's well-formedness check and the model's queries on a large wrapper-free
-// document, against plain libxml2 parsing of the same bytes.
+// VAST parsing on a large wrapper-free document, against plain libxml2 parsing of the same bytes: the
+// parser's well-formedness check (one parse, like the reference); one query on a model holding the
+// document, parsed already; and what a player does with one ad: the model made from the document
+// (its one parse) and every accessor read once. The last two do more than the reference (the
+// queries and their answers): their difference from it is that work.
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>
@@ -71,11 +74,12 @@ void BM_VastMediaFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_VastMediaFiles);
 
-// What a player reads of one ad: every accessor once.
+// What a player does with one ad: the model made (the document parsed once) and every accessor read.
 void BM_VastPlayerReads(benchmark::State& state) {
-    Y4QXVASTModel model;
-    model.addVASTDocument(document());
+    const auto& doc = document();
     for (auto _ : state) {
+        Y4QXVASTModel model;
+        model.addVASTDocument(doc);
         benchmark::DoNotOptimize(model.trackingEvents());
         benchmark::DoNotOptimize(model.impressions());
         benchmark::DoNotOptimize(model.errors());
@@ -83,6 +87,7 @@ void BM_VastPlayerReads(benchmark::State& state) {
         benchmark::DoNotOptimize(model.clickTracking());
         benchmark::DoNotOptimize(model.mediaFiles());
     }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
 }
 BENCHMARK(BM_VastPlayerReads);
 

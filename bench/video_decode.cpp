@@ -1,8 +1,12 @@
 // Decoding a 30 s 768x432 H.264 clip to pictures with pf::VideoPlayer (on a manual clock, so the
 // run is as fast as the decoder lets it be), beside the ffmpeg tool decoding the same file to
-// nothing (`ffmpeg -i F -f null -`).
+// nothing (`ffmpeg -i F -f null -`). The player runs in this process, so the tool's own start-up
+// (starting the program and loading its libraries, measured on `ffmpeg -version`) is taken off each
+// of its runs; opening the file and setting up the decoder stay in both times.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,6 +15,7 @@
 #include "Platform/Audio/FileAudioBackend.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Media/VideoPlayer.h"
+#include "ToolStartUp.h"
 
 namespace {
 
@@ -61,10 +66,16 @@ void BM_FfmpegToolDecode(benchmark::State& state) {
         return;
     }
     const std::string cmd = "ffmpeg -loglevel error -i " + clip() + " -f null -";
-    for (auto _ : state)
+    const double startUp = corvo::bench::ffmpegStartUpSeconds();
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         if (std::system(cmd.c_str()) != 0)
             state.SkipWithError("ffmpeg failed");
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(std::max(seconds - startUp, 0.0));
+    }
+    state.counters["startup_ms"] = startUp * 1e3;
 }
-BENCHMARK(BM_FfmpegToolDecode)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FfmpegToolDecode)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 } // namespace

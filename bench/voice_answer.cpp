@@ -1,15 +1,24 @@
 // voice_answer --in FILE --out FILE [--repeat N] [--reference]
 //
-// Runs a speech recording through the voice processor as the recorder would: the file (any rate,
-// any channels) is read at 22050 Hz mono and handed over in 0.1 s buffers of 2206 frames, after
-// two buffers of room silence (the first buffer only measures the room) and followed by quiet
-// buffers until the processor hears the end of speech; then finishUtterance() builds the answer
-// and readOutput() takes it out in the player's 1024-frame buffers. The answer is written as a
-// WAV file. Reports the time the processor took per second of input, best of N runs (the file is
-// read and written outside the timing). With --reference it also times, in the same process and on
-// the same samples, the plain pitch and rate change that `soundstretch in.wav out.wav -pitch=3.6
-// -rate=25` does, at the app's SoundTouch settings (in soundstretch's 6720-frame blocks), so the two
-// compare the processor's own work around the same SoundTouch, without the programs' start-up.
+// Runs a speech recording through the voice processor as the recorder does: one processor at the
+// recorder's settings (15 s of room, 2048-frame drains), reset before every take, is handed the file
+// (any rate, any channels, read at 22050 Hz mono) in 0.1 s buffers of 2206 frames, after two buffers
+// of room silence (the first only measures the room) and followed by quiet buffers until it hears
+// the end of speech; then finishUtterance() builds the answer and readOutput() takes it out in the
+// player's 1024-frame buffers. Every take starts with no remembered phrase, so all build the same
+// answer, which is written as a WAV file. The file is read and written outside the timing.
+//
+// The first take is reported on its own: it is the one that first touches the processor's sample
+// buffers (their pages are committed as an answer fills them), as the first answer after a launch
+// does. The best of the N takes after it is the processor's steady cost.
+//
+// With --reference it also times, in the same process, the plain pitch and rate change that
+// `soundstretch in.wav out.wav -pitch=3.6 -rate=25` does, at the app's SoundTouch settings, in
+// soundstretch's 6720-frame blocks, then a flush, on exactly the samples the processor handed its own
+// SoundTouch in the take (from the start of speech, with its pre-roll, to where it heard the end). Its
+// SoundTouch is made once outside the timing and cleared before each run, as the processor's is. The
+// ratio compares the two times on those same samples; the per-second figures divide by the file's
+// length.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,46 +46,39 @@ struct Run {
     int buffers = 0;
 };
 
-Run runOnce(const std::vector<std::int16_t>& speech) {
-    // Room for the whole take (the recorder's 15 s, or more for a longer file).
-    const int capacity = std::max(15 * kRate, int(speech.size() * 11 / 10) + kRate);
-    auto processor = std::make_unique<SoundProcessing>(capacity, 2048);
-    processor->setRandomSeed(1);
-    std::vector<std::int16_t> input(std::size_t(2 * kInputFrames), 0);
-    input.insert(input.end(), speech.begin(), speech.end());
-    input.resize(input.size() + std::size_t(40 * kInputFrames), 0); // quiet until the end is heard
-
-    Run run;
-    // Written before the timing starts, so first-touch page faults are not counted as processing.
-    run.answer.assign(std::size_t(capacity) * 4, 1);
+// One take, as the recorder's beginRecording() starts it. `input` is the whole stream the recorder
+// would hand over, `answer` room the player's buffers are written to (touched before the timing).
+double runOnce(SoundProcessing& processor, const std::vector<std::int16_t>& input, Run& run) {
+    processor.reset(true);
+    processor.setPhraseCount(0);
+    processor.setRandomSeed(1);
     std::size_t produced = 0;
+    run.buffers = 0;
     const auto t0 = std::chrono::steady_clock::now();
-    for (std::size_t pos = 0; pos + kInputFrames <= input.size() && !processor->utteranceFinished();
+    for (std::size_t pos = 0; pos + kInputFrames <= input.size() && !processor.utteranceFinished();
          pos += kInputFrames, ++run.buffers)
-        processor->processInput(input.data() + pos, kInputFrames);
-    processor->finishUtterance();
+        processor.processInput(input.data() + pos, kInputFrames);
+    processor.finishUtterance();
     // The player's 1024-frame buffers.
     for (;;) {
-        const int n = processor->readOutput(run.answer.data() + produced, std::int64_t(produced), kOutputFrames);
+        const int n = processor.readOutput(run.answer.data() + produced, std::int64_t(produced), kOutputFrames);
         if (n <= 0)
             break;
         produced += std::size_t(n);
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     run.answer.resize(produced);
-    return run;
+    return run.seconds;
 }
 
 // The plain pitch and rate change that `soundstretch in.wav out.wav -pitch=3.6 -rate=25` does, at the
-// app's own SoundTouch settings (no anti-alias filter, 40 ms sequences, 15 ms seek window, 8 ms overlap:
-// the same SoundTouch the processor makes), in soundstretch's 6720-frame blocks, then a flush.
-double referenceOnce(const std::vector<std::int16_t>& speech, std::size_t& produced) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const auto made = SoundProcessing::createVoiceSoundTouch(0.0f, 3.6f, 25.0f);
-    soundtouch::SoundTouch& st = *made;
+// app's own SoundTouch settings, in soundstretch's 6720-frame blocks, then a flush.
+double referenceOnce(soundtouch::SoundTouch& st, const std::vector<std::int16_t>& speech, std::size_t& produced) {
     constexpr std::size_t kBlock = 6720;
     std::vector<float> in(kBlock), out(kBlock);
+    st.clear();
     produced = 0;
+    const auto t0 = std::chrono::steady_clock::now();
     const auto drain = [&] {
         for (unsigned n; (n = st.receiveSamples(out.data(), unsigned(kBlock))) != 0;)
             produced += n;
@@ -130,43 +132,63 @@ int main(int argc, char** argv) {
     }
     const double fileSeconds = double(speech.size()) / kRate;
 
+    std::vector<std::int16_t> input(std::size_t(2 * kInputFrames), 0);
+    input.insert(input.end(), speech.begin(), speech.end());
+    input.resize(input.size() + std::size_t(40 * kInputFrames), 0); // quiet until the end is heard
+
+    // The recorder's processor; room for a longer file than its 15 s if need be.
+    const int capacity = std::max(15 * kRate, int(speech.size() * 11 / 10) + kRate);
+    SoundProcessing processor(capacity, 2048);
+    Run first;
+    first.answer.assign(std::size_t(capacity) * 4, 1);
+    runOnce(processor, input, first);
+    // What the processor handed its SoundTouch in the take.
+    const std::vector<std::int16_t> fed(processor.rawSamples(), processor.rawSamples() + processor.rawCount());
+
+    const auto referenceTouch = SoundProcessing::createVoiceSoundTouch(0.0f, 3.6f, 25.0f);
+    std::size_t produced = 0;
+    if (reference)
+        referenceOnce(*referenceTouch, fed, produced); // its buffers grow to size once, as the processor's did
+
     // With the reference, the two alternate, so a busy machine slows both alike.
-    Run best;
-    best.seconds = 1e30;
-    double total = 0;
-    double bestRef = 1e30;
+    Run run;
+    run.answer.assign(first.answer.size(), 1);
+    double best = 1e30, total = 0, bestRef = 1e30;
     for (int i = 0; i < repeat; ++i) {
-        Run r = runOnce(speech);
-        total += r.seconds;
-        if (r.seconds < best.seconds)
-            best = std::move(r);
-        if (reference) {
-            std::size_t produced = 0;
-            bestRef = std::min(bestRef, referenceOnce(speech, produced));
+        run.answer.resize(first.answer.size());
+        const double t = runOnce(processor, input, run);
+        total += t;
+        best = std::min(best, t);
+        if (run.answer != first.answer) {
+            std::fprintf(stderr, "take %d built another answer than the first\n", i + 2);
+            return 1;
         }
+        if (reference)
+            bestRef = std::min(bestRef, referenceOnce(*referenceTouch, fed, produced));
     }
 
     pf::WavWriter writer;
-    if (!writer.open(out, kRate, 1, true) || !writer.write(best.answer.data(), best.answer.size()) ||
+    if (!writer.open(out, kRate, 1, true) || !writer.write(first.answer.data(), first.answer.size()) ||
         !writer.finish()) {
         std::fprintf(stderr, "cannot write %s\n", out.c_str());
         return 1;
     }
-    // The take ends where the processor hears the end of speech: only what it was handed counts.
-    const double inputSeconds = double(best.buffers) * kInputFrames / kRate;
-    std::printf("input: %.2f s file, %.2f s handed over (%d buffers of %d frames)\n", fileSeconds, inputSeconds,
-                best.buffers, kInputFrames);
-    std::printf("answer: %.2f s written to %s\n", double(best.answer.size()) / kRate, out.c_str());
-    std::printf("voice processor: best %.3f ms, mean %.3f ms over %d runs\n", best.seconds * 1e3, total / repeat * 1e3,
-                repeat);
-    std::printf("time per second of audio: %.3f ms\n", inputSeconds > 0 ? best.seconds * 1e3 / inputSeconds : 0.0);
+    const double handedSeconds = double(first.buffers) * kInputFrames / kRate;
+    const double fedSeconds = double(fed.size()) / kRate;
+    std::printf("input: %.2f s file, %.2f s handed over (%d buffers of %d frames), %.2f s of it to SoundTouch\n",
+                fileSeconds, handedSeconds, first.buffers, kInputFrames, fedSeconds);
+    std::printf("answer: %.2f s written to %s\n", double(first.answer.size()) / kRate, out.c_str());
+    std::printf("first take: %.3f ms, %.3f ms per second of the file\n", first.seconds * 1e3,
+                first.seconds * 1e3 / fileSeconds);
+    std::printf("voice processor: best %.3f ms, mean %.3f ms over %d takes after the first\n", best * 1e3,
+                total / repeat * 1e3, repeat);
+    std::printf("time per second of the file: %.3f ms\n", best * 1e3 / fileSeconds);
     if (reference) {
-        std::printf("reference (soundstretch's pitch and rate change at the app's settings): best %.3f ms for %.2f s, "
-                    "%.3f ms per second "
-                    "of audio\n",
-                    bestRef * 1e3, fileSeconds, bestRef * 1e3 / fileSeconds);
-        std::printf("ratio voice processor / reference: %.2f\n",
-                    (best.seconds / inputSeconds) / (bestRef / fileSeconds));
+        std::printf("reference (soundstretch's pitch and rate change at the app's settings) on the same %.2f s: best "
+                    "%.3f ms, %.3f ms per second of the file\n",
+                    fedSeconds, bestRef * 1e3, bestRef * 1e3 / fileSeconds);
+        std::printf("ratio voice processor / reference: %.2f (first take %.2f)\n", best / bestRef,
+                    first.seconds / bestRef);
     }
     return 0;
 }

@@ -131,4 +131,23 @@ inline void loudnessBins(const float* x, std::uint8_t* bins, int n) {
     }
 }
 
+// How many of the bytes are at least t. The lanes count in bytes, emptied every 255 rounds before
+// they could wrap, so sixteen bytes take one compare and one add.
+inline int countAtLeast(const std::uint8_t* x, int n, std::uint8_t t) {
+    int total = 0;
+    int i = 0;
+    while (i + kLanes <= n) {
+        const int rounds = (n - i) / kLanes < 255 ? (n - i) / kLanes : 255;
+        std::uint8_t lane[kLanes] = {};
+        for (int r = 0; r < rounds; ++r, i += kLanes)
+            for (int j = 0; j < kLanes; ++j)
+                lane[j] = static_cast<std::uint8_t>(lane[j] + (x[i + j] >= t ? 1 : 0));
+        for (std::uint8_t v : lane)
+            total += v;
+    }
+    for (; i < n; ++i)
+        total += x[i] >= t ? 1 : 0;
+    return total;
+}
+
 } // namespace sample_loops

@@ -325,30 +325,60 @@ void SoundProcessing::updateAudioChunks() {
         const int complete = std::min(m_outputCount / chunk, m_mouthLevelCapacity);
         for (int i = m_filledChunks; i < complete; ++i) {
             if (m_mouthLevels[std::size_t(i)] == -1) {
-                // Four interleaved histograms keep the counts from waiting on each other.
-                int histogram[4][32] = {};
                 const float* s = m_outputSamples.data() + std::size_t(i) * std::size_t(chunk);
-                std::uint8_t bins[kBinBlock];
-                for (int from = 0; from < chunk; from += kBinBlock) {
-                    const int n = std::min(kBinBlock, chunk - from);
-                    sample_loops::loudnessBins(s + from, bins, n);
-                    for (int j = 0; j < n; ++j)
-                        ++histogram[j & 3][bins[j]];
-                }
-                int level = 0;
-                for (int b = 31; b >= 0; --b) {
-                    if (histogram[0][b] + histogram[1][b] + histogram[2][b] + histogram[3][b] > needed) {
-                        level = b;
-                        break;
-                    }
-                }
-                m_mouthLevels[std::size_t(i)] = level * 1024;
+                m_mouthLevels[std::size_t(i)] = mouthLevelOf(s, chunk, needed) * 1024;
             }
             m_filledChunks = i + 1;
         }
     }
     if (m_utteranceFinished)
         deliverAudioChunks();
+}
+
+int SoundProcessing::mouthLevelOf(const float* s, int chunk, int needed) {
+    if (chunk <= kBinBlock) {
+        // No bin above the highest t with more than `needed` samples at t or louder can hold more
+        // than `needed`; from there down, a bin's count is the difference of two such counts.
+        // A few passes over the bytes find it, instead of a histogram filled sample by sample.
+        if (chunk <= needed)
+            return 0;
+        std::uint8_t bins[kBinBlock];
+        sample_loops::loudnessBins(s, bins, chunk);
+        int atLeast[33];
+        std::fill(std::begin(atLeast), std::end(atLeast), -1);
+        atLeast[0] = chunk;
+        atLeast[32] = 0;
+        const auto countFrom = [&](int t) {
+            if (atLeast[t] < 0)
+                atLeast[t] = sample_loops::countAtLeast(bins, chunk, std::uint8_t(t));
+            return atLeast[t];
+        };
+        int lo = 0, hi = 31;
+        while (lo < hi) {
+            const int mid = (lo + hi + 1) / 2;
+            if (countFrom(mid) > needed)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        for (int b = lo; b >= 0; --b)
+            if (countFrom(b) - countFrom(b + 1) > needed)
+                return b;
+        return 0;
+    }
+    // Four interleaved histograms keep the counts from waiting on each other.
+    int histogram[4][32] = {};
+    std::uint8_t bins[kBinBlock];
+    for (int from = 0; from < chunk; from += kBinBlock) {
+        const int n = std::min(kBinBlock, chunk - from);
+        sample_loops::loudnessBins(s + from, bins, n);
+        for (int j = 0; j < n; ++j)
+            ++histogram[j & 3][bins[j]];
+    }
+    for (int b = 31; b >= 0; --b)
+        if (histogram[0][b] + histogram[1][b] + histogram[2][b] + histogram[3][b] > needed)
+            return b;
+    return 0;
 }
 
 void SoundProcessing::deliverAudioChunks() {

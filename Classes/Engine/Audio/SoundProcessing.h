@@ -132,6 +132,9 @@ private:
     void feed(const std::int16_t* x, int n);
     int drain();
     void updateAudioChunks();
+    // The mouth level of one tenth: the loudest bin min(int(|x| x 32), 31) holding more than `needed`
+    // samples, 0 when none does.
+    static int mouthLevelOf(const float* samples, int chunk, int needed);
     void applyTremolo();
     static float trackPeak(const float* x, int n, float peak);
     static void scaleByPeak(float* x, int n, float peak);

@@ -46,13 +46,14 @@ std::optional<std::string> vastUrlWithString(const std::optional<std::string>& t
 }
 
 void Y4QXVASTModel::addVASTDocument(std::vector<std::uint8_t> data) {
+    m_parsedDocuments.push_back(vastXmlParseDocument(data));
     m_vastDocumentArray.push_back(std::move(data));
 }
 
 std::optional<std::string> Y4QXVASTModel::vastVersion() const {
     if (m_vastDocumentArray.empty())
         return std::nullopt;
-    auto matches = vastXmlQueryData(m_vastDocumentArray.front(), "/VAST/@version");
+    auto matches = vastXmlQueryDocument(m_parsedDocuments.front().get(), "/VAST/@version");
     if (!matches || matches->empty())
         return std::nullopt;
     return vASTModelStringAt(matches->front(), "nodeContent");
@@ -84,8 +85,8 @@ std::optional<std::string> Y4QXVASTModel::urlWithCleanString(const std::optional
 
 std::optional<std::vector<Y4QXVASTUrlWithId>> Y4QXVASTModel::resultsForQuery(const std::string& query) const {
     std::optional<std::vector<Y4QXVASTUrlWithId>> results;
-    for (const auto& document : m_vastDocumentArray) {
-        auto matches = vastXmlQueryData(document, query);
+    for (const auto& document : m_parsedDocuments) {
+        auto matches = vastXmlQueryDocument(document.get(), query);
         if (!matches)
             continue;
         for (const auto& node : *matches) {
@@ -122,8 +123,8 @@ std::optional<std::vector<Y4QXVASTUrlWithId>> Y4QXVASTModel::clickTracking() con
 
 std::optional<Y4QXVASTTrackingEvents> Y4QXVASTModel::trackingEvents() const {
     std::optional<Y4QXVASTTrackingEvents> events;
-    for (const auto& document : m_vastDocumentArray) {
-        auto matches = vastXmlQueryData(document, "//Linear//Tracking");
+    for (const auto& document : m_parsedDocuments) {
+        auto matches = vastXmlQueryDocument(document.get(), "//Linear//Tracking");
         if (!matches)
             continue;
         for (const auto& node : *matches) {
@@ -153,8 +154,8 @@ std::optional<std::vector<Y4QXVASTMediaFile>> Y4QXVASTModel::mediaFiles() const 
     static const char* const kNames[] = {
         "id", "delivery", "type", "bitrate", "width", "height", "scalable", "maintainAspectRatio", "apiFramework"};
     std::optional<std::vector<Y4QXVASTMediaFile>> files;
-    for (const auto& document : m_vastDocumentArray) {
-        auto matches = vastXmlQueryData(document, "//MediaFile");
+    for (const auto& document : m_parsedDocuments) {
+        auto matches = vastXmlQueryDocument(document.get(), "//MediaFile");
         if (!matches)
             continue;
         for (const auto& node : *matches) {

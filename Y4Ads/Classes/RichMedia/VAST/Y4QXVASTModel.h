@@ -1,11 +1,12 @@
 #pragma once
 // The raw VAST documents of one ad (the wrappers that led to it first, then the inline ad) and the
-// answers a player needs from them. Nothing is parsed in advance: every accessor queries every
-// document again, so answers combine the whole chain, outermost first. Collections are nothing when
-// no document had a match. Filled by the parser on its worker thread, read afterwards on the main
-// thread; not locked.
+// answers a player needs from them. Each document is parsed once, when it is added; every accessor
+// queries every parsed document again, so answers combine the whole chain, outermost first. Collections are nothing
+// when no document had a match. Filled by the parser on its worker thread, read afterwards on the main thread; not
+// locked.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTMediaFile.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTUrlWithId.h"
+
+struct _xmlDoc;
 
 using Y4QXVASTTrackingEvents = std::map<std::string, std::vector<std::string>>;
 
@@ -38,4 +41,7 @@ public:
 
 private:
     std::vector<std::vector<std::uint8_t>> m_vastDocumentArray;
+    // One per document, in the same order; null for one that does not parse. Shared by copies of the
+    // model, which only read them.
+    std::vector<std::shared_ptr<_xmlDoc>> m_parsedDocuments;
 };

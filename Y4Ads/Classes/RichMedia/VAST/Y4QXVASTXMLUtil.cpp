@@ -278,3 +278,18 @@ std::optional<nlohmann::json> vastXmlDictionaryForNode(xmlNodePtr node, nlohmann
         dict["nodeChildArray"] = std::move(children);
     return dict;
 }
+
+std::shared_ptr<_xmlDoc> vastXmlParseDocument(const VastXmlData& data) {
+    xmlDocPtr doc = readDocumentLogged(data);
+    if (!doc)
+        return nullptr;
+    return std::shared_ptr<_xmlDoc>(doc, xmlFreeDoc);
+}
+
+std::optional<nlohmann::json> vastXmlQueryDocument(_xmlDoc* doc, const std::string& query) {
+    if (!doc)
+        return std::nullopt;
+    // XPath errors go to the log on whichever thread reads.
+    xmlSetGenericErrorFunc(nullptr, vastXmlDocumentErrorHandler);
+    return vastXmlPerformXPathQuery(doc, query);
+}

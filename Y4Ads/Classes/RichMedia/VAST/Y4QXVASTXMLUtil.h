@@ -7,6 +7,7 @@
 // An element's direct text children are trimmed and joined into its "nodeContent"; CDATA and
 // comments stay children. Free functions with no state of their own; any thread.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,12 @@ void vastXmlSchemaParserErrorHandler(void* ctx, const char* msg, ...);
 void vastXmlSchemaParserWarningHandler(void* ctx, const char* msg, ...);
 void vastXmlSchemaValidationErrorHandler(void* ctx, const char* msg, ...);
 void vastXmlSchemaValidationWarningHandler(void* ctx, const char* msg, ...);
+
+// For a document queried many times: parsed once, as the queries above parse it (nothing when it does
+// not parse, which is logged), freed with its last owner.
+std::shared_ptr<_xmlDoc> vastXmlParseDocument(const VastXmlData& data);
+// vastXmlQueryData on a document parsed already.
+std::optional<nlohmann::json> vastXmlQueryDocument(_xmlDoc* doc, const std::string& query);
 
 // The text with white space and line ends taken off both ends.
 std::string vastXmlTrim(const std::string& text);

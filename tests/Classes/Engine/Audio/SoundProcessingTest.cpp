@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <set>
 
 #include "Classes/Engine/Audio/AudioTestEnv.h"
@@ -408,6 +410,39 @@ TEST_F(SoundProcessingTest, TheLaughterIsDecodedSoundScaledToUnitRange) {
     EXPECT_FALSE(other->loadFirstPhraseFromSoundFile(bad));
     EXPECT_EQ(other->phraseCount(), 0);
     EXPECT_TRUE(logContains("Error:"));
+}
+
+// Each tenth's beak level is the loudest bin min(int(|x| x 32), 31) of the answer's samples that holds
+// more than rate / 500 of them; a swelling, crackling voice puts the tenths in many bins.
+TEST_F(SoundProcessingTest, MouthLevelsAreTheLoudestWellFilledBinOfEachTenth) {
+    auto sp = make();
+    Samples voice(std::size_t(3 * kRate));
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> crackle(-1500, 1500);
+    for (std::size_t i = 0; i < voice.size(); ++i) {
+        const double swell = std::sin(M_PI * double(i) / double(voice.size()));
+        const double v = swell * 30000 * std::sin(2 * M_PI * 180 * double(i) / kRate) + crackle(rng);
+        voice[i] = std::int16_t(std::clamp(v, -32768.0, 32767.0));
+    }
+    feed(*sp, concat({silence(kBuffer * 2), voice, silence(kBuffer * 6)}));
+    sp->finishUtterance();
+    const int chunk = kRate / 10, needed = kRate / 500;
+    ASSERT_GT(sp->filledChunks(), 10);
+    std::set<int> levels;
+    for (int c = 0; c < sp->filledChunks(); ++c) {
+        int histogram[32] = {};
+        for (int j = 0; j < chunk; ++j) {
+            const float v = std::fabs(sp->outputSamples()[c * chunk + j]) * 32.0f;
+            ++histogram[int(v > 31.0f ? 31.0f : v)];
+        }
+        int expected = 0;
+        for (int b = 31; b >= 0 && expected == 0; --b)
+            if (histogram[b] > needed)
+                expected = b;
+        EXPECT_EQ(sp->mouthLevels()[c], expected * 1024) << "tenth " << c;
+        levels.insert(expected);
+    }
+    EXPECT_GE(levels.size(), 8u);
 }
 
 TEST_F(SoundProcessingTest, TheSameSeedGivesTheSameAnswer) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTModel.h"
 #include "support/CaseName.h"
 
@@ -106,6 +108,25 @@ TEST(Y4QXVASTModelTest, EmptyModelAndDocumentWithoutMatchesAnswerNothing) {
         vASTModelBytes("<VAST version=\"2.0\"><Ad><InLine><Tracking event=\"start\">http://x/</Tracking>"
                        "</InLine></Ad></VAST>"));
     EXPECT_FALSE(plain.trackingEvents()); // Tracking outside Linear
+}
+
+// The parsed documents outlive the model they were parsed for when it was copied, and one that does
+// not parse is left out of every answer while the rest of the chain still answers.
+TEST(Y4QXVASTModelTest, CopiesKeepTheParsedChainAndABrokenDocumentIsSkipped) {
+    std::optional<Y4QXVASTModel> copy;
+    {
+        Y4QXVASTModel model;
+        model.addVASTDocument(bytes("<VAST version=\"2.0\"><Ad><Wrapper>"));
+        model.addVASTDocument(bytes(kInline));
+        copy = model;
+    }
+    EXPECT_FALSE(copy->vastVersion()); // the broken one is the first
+    const auto impressions = copy->impressions();
+    ASSERT_TRUE(impressions);
+    ASSERT_EQ(impressions->size(), 2u);
+    ASSERT_TRUE(copy->mediaFiles());
+    EXPECT_EQ(copy->mediaFiles()->size(), 2u);
+    EXPECT_EQ(copy->impressions()->size(), 2u); // read again: the same answer
 }
 
 struct ReadCase {
