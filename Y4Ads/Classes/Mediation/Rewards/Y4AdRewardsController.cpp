@@ -514,7 +514,7 @@ std::optional<Y4AdRewardsCap> Y4AdRewardsController::getCap(const std::string& n
     const int hours = Y4Utils::getIntFromDictForKey(entry ? *entry : fallback, "intervalHours");
     const int limit = std::max(1, Y4Utils::getIntFromDictForKey(entry ? *entry : fallback, "maxImpressions"));
     Y4AdRewardsCap cap(limit, hours);
-    cap.impressionList().assign(static_cast<std::size_t>(limit), now());
+    cap.impressionList().assign(static_cast<std::size_t>(limit), pf::Date::now().secondsSinceReference);
     cap.updateAvailableImpressions();
     defaults.setObject(capKey(name) + ".unreadable", *stored);
     defaults.setObject(capKey(name), cap.encode());

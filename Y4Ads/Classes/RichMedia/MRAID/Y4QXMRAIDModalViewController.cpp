@@ -19,7 +19,7 @@ constexpr const char* kClass = "Y4QXMRAIDModalViewController";
 bool isPortrait(int o) {
     return o == 1 || o == 2;
 }
-bool mRAIDModalViewControllerIsLandscape(int o) {
+bool isLandscapeInModal(int o) {
     return o == 3 || o == 4;
 }
 int statusBarOrientation() {
@@ -39,7 +39,7 @@ Y4QXMRAIDModalViewController::Y4QXMRAIDModalViewController(std::shared_ptr<Y4QXM
         m_preferredOrientation = kPortrait;
         break;
     case Y4QXMRAIDOrientationProperties::kLandscape:
-        m_preferredOrientation = mRAIDModalViewControllerIsLandscape(current) ? current : kLandscapeLeft;
+        m_preferredOrientation = isLandscapeInModal(current) ? current : kLandscapeLeft;
         break;
     default:
         m_preferredOrientation = current;
@@ -146,7 +146,7 @@ void Y4QXMRAIDModalViewController::forceToOrientation(std::shared_ptr<Y4QXMRAIDO
         m_preferredOrientation = isPortrait(current) ? current : kPortrait;
         break;
     case Y4QXMRAIDOrientationProperties::kLandscape:
-        m_preferredOrientation = mRAIDModalViewControllerIsLandscape(current) ? current : kLandscapeLeft;
+        m_preferredOrientation = isLandscapeInModal(current) ? current : kLandscapeLeft;
         break;
     default:
         if (m_orientationProperties->allowOrientationChange()) {
@@ -165,7 +165,7 @@ void Y4QXMRAIDModalViewController::forceToOrientation(std::shared_ptr<Y4QXMRAIDO
                                      stringfromUIInterfaceOrientation(m_preferredOrientation));
     const bool suits =
         (force == Y4QXMRAIDOrientationProperties::kPortrait && isPortrait(current)) ||
-        (force == Y4QXMRAIDOrientationProperties::kLandscape && mRAIDModalViewControllerIsLandscape(current)) ||
+        (force == Y4QXMRAIDOrientationProperties::kLandscape && isLandscapeInModal(current)) ||
         (force == Y4QXMRAIDOrientationProperties::kNone && current == m_preferredOrientation);
     if (suits)
         return;

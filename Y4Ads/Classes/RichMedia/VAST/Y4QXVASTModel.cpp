@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kVASTModelTag = "VAST - Model";
 
-std::optional<std::string> vASTModelStringAt(const nlohmann::json& node, const char* key) {
+std::optional<std::string> modelStringAt(const nlohmann::json& node, const char* key) {
     auto it = node.find(key);
     if (it == node.end() || !it->is_string())
         return std::nullopt;
@@ -28,8 +28,8 @@ const nlohmann::json& arrayAt(const nlohmann::json& node, const char* key) {
 // The value of the first attribute of that name.
 std::optional<std::string> attribute(const nlohmann::json& node, const std::string& name) {
     for (const auto& attr : arrayAt(node, "nodeAttributeArray"))
-        if (vASTModelStringAt(attr, "attributeName") == name)
-            return vASTModelStringAt(attr, "nodeContent");
+        if (modelStringAt(attr, "attributeName") == name)
+            return modelStringAt(attr, "nodeContent");
     return std::nullopt;
 }
 
@@ -56,15 +56,15 @@ std::optional<std::string> Y4QXVASTModel::vastVersion() const {
     auto matches = vastXmlQueryDocument(m_parsedDocuments.front().get(), "/VAST/@version");
     if (!matches || matches->empty())
         return std::nullopt;
-    return vASTModelStringAt(matches->front(), "nodeContent");
+    return modelStringAt(matches->front(), "nodeContent");
 }
 
 std::optional<std::string> Y4QXVASTModel::content(const nlohmann::json& node) {
-    if (auto own = vASTModelStringAt(node, "nodeContent"); own && !own->empty())
+    if (auto own = modelStringAt(node, "nodeContent"); own && !own->empty())
         return own;
     for (const auto& child : arrayAt(node, "nodeChildArray"))
-        if (vASTModelStringAt(child, "nodeName") != "comment")
-            return vASTModelStringAt(child, "nodeContent");
+        if (modelStringAt(child, "nodeName") != "comment")
+            return modelStringAt(child, "nodeContent");
     return std::nullopt;
 }
 
@@ -132,9 +132,9 @@ std::optional<Y4QXVASTTrackingEvents> Y4QXVASTModel::trackingEvents() const {
                 events.emplace();
             const auto text = content(node);
             for (const auto& attr : arrayAt(node, "nodeAttributeArray")) {
-                if (vASTModelStringAt(attr, "attributeName") != "event")
+                if (modelStringAt(attr, "attributeName") != "event")
                     continue;
-                const auto name = vASTModelStringAt(attr, "nodeContent");
+                const auto name = modelStringAt(attr, "nodeContent");
                 if (!name)
                     continue;
                 if (auto url = urlWithCleanString(text))
@@ -163,10 +163,10 @@ std::optional<std::vector<Y4QXVASTMediaFile>> Y4QXVASTModel::mediaFiles() const 
                 files.emplace();
             std::optional<std::string> values[9];
             for (const auto& attr : arrayAt(node, "nodeAttributeArray")) {
-                const auto name = vASTModelStringAt(attr, "attributeName");
+                const auto name = modelStringAt(attr, "attributeName");
                 for (int i = 0; i < 9; ++i)
                     if (name == kNames[i])
-                        values[i] = vASTModelStringAt(attr, "nodeContent");
+                        values[i] = modelStringAt(attr, "nodeContent");
             }
             std::optional<std::string> urlText;
             if (auto text = content(node))

@@ -67,14 +67,14 @@ xmlDocPtr readDocument(const VastXmlData& data) {
     if (data.empty())
         return nullptr;
     if (data.size() > kMaxDocumentBytes) {
-        Y4QXLogger::errorWithMessage(kTag, "Document too large: " + std::to_string(data.size()) + " bytes.");
+        Y4QXLogger::errorWithMessage(kVASTXMLUtilTag, "Document too large: " + std::to_string(data.size()) + " bytes.");
         return nullptr;
     }
     xmlDocPtr doc = xmlReadMemory(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()), "",
                                   nullptr, XML_PARSE_NONET);
     std::size_t budget = 2 * data.size() + kExpansionAllowance;
     if (doc && !withinBudget(doc->children, budget, 0)) {
-        Y4QXLogger::errorWithMessage(kTag, "Document's text grows too large through its entities.");
+        Y4QXLogger::errorWithMessage(kVASTXMLUtilTag, "Document's text grows too large through its entities.");
         xmlFreeDoc(doc);
         return nullptr;
     }

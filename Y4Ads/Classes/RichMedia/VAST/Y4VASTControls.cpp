@@ -41,7 +41,7 @@ std::shared_ptr<pf::Label> timeLabel() {
     return label;
 }
 
-bool vASTControlsIsLandscape() {
+bool isLandscapeForControls() {
     const int o = pf::Application::shared().statusBarOrientation();
     return o == 3 || o == 4;
 }
@@ -247,7 +247,7 @@ void Y4VASTControls::refreshLayout(const pf::Rect& playerFrame) {
     setFrame(pf::Rect(playerFrame.origin.x, playerFrame.size.height - kBarHeight, playerFrame.size.width, kBarHeight));
     auto player = m_player.lock();
     if (!pf::Device::isPad() && player && !player->isFullscreen())
-        toggleFullscreenButton(!vASTControlsIsLandscape());
+        toggleFullscreenButton(!isLandscapeForControls());
     if (m_pickerBackground)
         m_pickerBackground->setFrame(playerFrame);
     resizeProgress();
@@ -345,7 +345,7 @@ void Y4VASTControls::fullscreenButtonTouched() {
     auto player = m_player.lock();
     if (!player || player->isLoadCalled())
         return;
-    const bool phoneInLandscape = !pf::Device::isPad() && vASTControlsIsLandscape();
+    const bool phoneInLandscape = !pf::Device::isPad() && isLandscapeForControls();
     if (player->isFullscreen()) {
         if (phoneInLandscape)
             pf::Application::shared().setStatusBarOrientation(1);

@@ -416,17 +416,17 @@ TEST_F(SoundProcessingTest, TheLaughterIsDecodedSoundScaledToUnitRange) {
 // more than rate / 500 of them; a swelling, crackling voice puts the tenths in many bins.
 TEST_F(SoundProcessingTest, MouthLevelsAreTheLoudestWellFilledBinOfEachTenth) {
     auto sp = make();
-    Samples voice(std::size_t(3 * kRate));
+    Samples voice(std::size_t(3 * kSoundProcessingRate));
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> crackle(-1500, 1500);
     for (std::size_t i = 0; i < voice.size(); ++i) {
         const double swell = std::sin(M_PI * double(i) / double(voice.size()));
-        const double v = swell * 30000 * std::sin(2 * M_PI * 180 * double(i) / kRate) + crackle(rng);
+        const double v = swell * 30000 * std::sin(2 * M_PI * 180 * double(i) / kSoundProcessingRate) + crackle(rng);
         voice[i] = std::int16_t(std::clamp(v, -32768.0, 32767.0));
     }
-    feed(*sp, concat({silence(kBuffer * 2), voice, silence(kBuffer * 6)}));
+    feed(*sp, concat({silence(kSoundProcessingBuffer * 2), voice, silence(kSoundProcessingBuffer * 6)}));
     sp->finishUtterance();
-    const int chunk = kRate / 10, needed = kRate / 500;
+    const int chunk = kSoundProcessingRate / 10, needed = kSoundProcessingRate / 500;
     ASSERT_GT(sp->filledChunks(), 10);
     std::set<int> levels;
     for (int c = 0; c < sp->filledChunks(); ++c) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::vector<std::uint8_t> vAST2ParserBytes(const std::string& s) {
+std::vector<std::uint8_t> parserBytes(const std::string& s) {
     return {s.begin(), s.end()};
 }
 
@@ -47,7 +47,7 @@ protected:
         return out;
     }
     Outcome parseData(const std::string& xml) {
-        return wait([&](auto& p, auto c) { p->parseWithDataCompletion(vAST2ParserBytes(xml), std::move(c)); });
+        return wait([&](auto& p, auto c) { p->parseWithDataCompletion(parserBytes(xml), std::move(c)); });
     }
     Outcome parseUrl(const std::string& url) {
         return wait([&](auto& p, auto c) { p->parseWithUrlCompletion(url, std::move(c)); });

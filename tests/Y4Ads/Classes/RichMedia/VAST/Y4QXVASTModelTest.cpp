@@ -7,7 +7,7 @@
 
 namespace {
 
-std::vector<std::uint8_t> vASTModelBytes(const std::string& s) {
+std::vector<std::uint8_t> modelBytes(const std::string& s) {
     return {s.begin(), s.end()};
 }
 
@@ -45,8 +45,8 @@ const char* kInline = R"(<VAST version="2.0.1"><Ad><InLine>
 
 Y4QXVASTModel chain() {
     Y4QXVASTModel model;
-    model.addVASTDocument(vASTModelBytes(kWrapper));
-    model.addVASTDocument(vASTModelBytes(kInline));
+    model.addVASTDocument(modelBytes(kWrapper));
+    model.addVASTDocument(modelBytes(kInline));
     return model;
 }
 
@@ -105,7 +105,7 @@ TEST(Y4QXVASTModelTest, EmptyModelAndDocumentWithoutMatchesAnswerNothing) {
     EXPECT_FALSE(empty.vastVersion());
     Y4QXVASTModel plain;
     plain.addVASTDocument(
-        vASTModelBytes("<VAST version=\"2.0\"><Ad><InLine><Tracking event=\"start\">http://x/</Tracking>"
+        modelBytes("<VAST version=\"2.0\"><Ad><InLine><Tracking event=\"start\">http://x/</Tracking>"
                        "</InLine></Ad></VAST>"));
     EXPECT_FALSE(plain.trackingEvents()); // Tracking outside Linear
 }
@@ -116,8 +116,8 @@ TEST(Y4QXVASTModelTest, CopiesKeepTheParsedChainAndABrokenDocumentIsSkipped) {
     std::optional<Y4QXVASTModel> copy;
     {
         Y4QXVASTModel model;
-        model.addVASTDocument(bytes("<VAST version=\"2.0\"><Ad><Wrapper>"));
-        model.addVASTDocument(bytes(kInline));
+        model.addVASTDocument(modelBytes("<VAST version=\"2.0\"><Ad><Wrapper>"));
+        model.addVASTDocument(modelBytes(kInline));
         copy = model;
     }
     EXPECT_FALSE(copy->vastVersion()); // the broken one is the first
