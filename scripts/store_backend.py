@@ -10,6 +10,8 @@ and writes its host:port into --port-file when given.
 import json
 import os
 import sys
+import threading
+import time
 
 from local_backend import NotingHandler, serve
 
@@ -21,8 +23,14 @@ h1{margin-top:140px;font-size:56px}p{font-size:28px}</style></head>
 <body><h1>%s</h1><p>Plush parrots, guitars and tomatoes.</p></body></html>"""
 
 
+# The first grid answer comes this many seconds late (STORE_GRID_DELAY), so that on a first start
+# it arrives after the questions, while the scene shows.
+FIRST_GRID_DELAY = float(os.environ.get("STORE_GRID_DELAY", "0"))
+_first = threading.Lock()
+_delayed = []
+
+
 class Handler(NotingHandler):
-    host = ""
 
     def do_GET(self):
         path = self.path.split("?", 1)[0]
@@ -40,6 +48,11 @@ class Handler(NotingHandler):
             "updateUrl": base + "/update.html",
             "updateTitle": "Corvo 2 is here: tap to update",
         })
+        if "/rest/brindleKin/" in path and FIRST_GRID_DELAY > 0:
+            with _first:
+                if not _delayed:
+                    _delayed.append(path)
+                    time.sleep(FIRST_GRID_DELAY)
         self.note("grid " + path)
         self.send(200, json.dumps(grid), "application/json")
 
