@@ -11,6 +11,7 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/UI/Application.h"
+#include "app/AlertPresenter.h"
 #include "app/CorvoOptions.h"
 #include "app/CorvoScript.h"
 #include "app/DesktopRun.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
     MurrelAppDelegate::setDiscardsConsoleOutput(false);
     pf::Log::setMinimumLevel(pf::LogLevel::Warning);
     std::shared_ptr<pf::ApplicationDelegate> delegate = MurrelAppDelegate::getDelegate();
+    corvo::installAlertPresenter();
 
     std::string error;
     if (!options.headless) {

@@ -44,9 +44,13 @@ std::string AppsGridNews::getDisplayResolutionStr() {
     return Y4Utils::isRetinaDisplay() ? "960" : "480";
 }
 
-std::shared_ptr<AppsGridNews> AppsGridNews::sharedAppsGridNews() {
+std::shared_ptr<AppsGridNews> AppsGridNews::sharedAppGrid() {
+    return std::dynamic_pointer_cast<AppsGridNews>(sharedAppsGridNews());
+}
+
+std::shared_ptr<Y4AppsGrid> AppsGridNews::sharedAppsGridNews() {
     if (hasSharedAppsGrid())
-        return std::dynamic_pointer_cast<AppsGridNews>(sharedAppsGrid());
+        return sharedAppsGrid();
     auto grid = std::make_shared<AppsGridNews>();
     grid->setAppsGridBaseURL(gridBaseURL());
     grid->setAppsGridRefreshInterval(kRefreshInterval);

@@ -17,9 +17,12 @@ public:
     static constexpr double kRefreshInterval = 86400;
     static constexpr double kPushTokenRefreshInterval = 604800;
 
-    // The app's shared grid, made and installed on first use. A plain grid that was installed before
-    // stays the shared one (it is not replaced); there is no app grid then and the answer is null.
-    static std::shared_ptr<AppsGridNews> sharedAppsGridNews();
+    // The shared grid, an app grid made and installed on first use. A plain grid that was installed
+    // before stays the shared one (it is not replaced) and is the answer.
+    static std::shared_ptr<Y4AppsGrid> sharedAppsGridNews();
+    // The shared grid when it is the app's own (made on first use like sharedAppsGridNews), else
+    // null: a plain grid reads none of the app's members.
+    static std::shared_ptr<AppsGridNews> sharedAppGrid();
     // The grid endpoint on the primary backend host for this device (tablet or phone).
     static std::string gridBaseURL();
     // The display class the launch compares with the last one: "1024" on a tablet, "960" on a phone

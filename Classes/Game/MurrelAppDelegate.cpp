@@ -28,6 +28,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Services/LocalNotifications.h"
+#include "Platform/Services/SignIn.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/LaunchOptions.h"
 #include "Platform/UI/Screen.h"
@@ -151,15 +152,16 @@ void MurrelAppDelegate::didReceiveMemoryWarning(pf::Application&) {
 }
 
 bool MurrelAppDelegate::openURL(pf::Application&, const std::string& url, const std::string&) {
-    // The social network's client library takes its own sign-on returns; the sign-in library's
-    // handler (which would take the rest of its links) is not part of this build, so nothing else
-    // is taken. Neither reaches the main screen or the launch URL.
-    return Y4FacebookSsoManager::isSignOnReturnUrl(url);
+    // The social network's client library takes its own sign-on returns, the sign-in library the
+    // rest of what it knows. Neither reaches the main screen or the launch URL.
+    if (Y4FacebookSsoManager::isSignOnReturnUrl(url))
+        return true;
+    return pf::SignIn::sharedInstance().handleURL(url);
 }
 
-bool MurrelAppDelegate::openURLSourceApplicationAnnotation(const std::string&, const std::string&,
+bool MurrelAppDelegate::openURLSourceApplicationAnnotation(const std::string& url, const std::string&,
                                                            const nlohmann::json&) {
-    return false;
+    return pf::SignIn::sharedInstance().handleURL(url);
 }
 
 void MurrelAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<std::uint8_t>& token) {
@@ -444,6 +446,29 @@ void MurrelAppDelegate::switchToAppID(const std::optional<std::string>& appID) {
     getDelegate()->initMainView(appID);
 }
 
+std::vector<std::string> MurrelAppDelegate::develAdProviders(bool interstitial) const {
+    if (interstitial)
+        return getAllDevelAdProviders().value_or(std::vector<std::string>{});
+    return m_appViewController ? m_appViewController->getAllDevelAdProviders() : std::vector<std::string>{};
+}
+
+void MurrelAppDelegate::develAdProviderSelectionChanged(bool interstitial) {
+    if (!interstitial) {
+        if (m_appViewController)
+            m_appViewController->refreshAdProvidersFromGrid();
+        return;
+    }
+    const auto stored = pf::UserDefaults::standard().stringForKey("devel_interstitial_ad_provider_selection_key");
+    std::vector<std::string> providers = getAllDevelAdProviders().value_or(std::vector<std::string>{});
+    if (stored && *stored != "All")
+        providers = {*stored};
+    auto controller = Y4InterstitialAdsController::sharedController();
+    controller->setAdProviders(providers);
+    if (m_appViewController)
+        controller->setDelegate(std::static_pointer_cast<Y4InterstitialAdsControllerDelegate>(m_appViewController));
+    controller->startLoadingNewAd();
+}
+
 std::shared_ptr<pf::Image> MurrelAppDelegate::getBackgroundImage() {
     std::string name;
     if (pf::Device::isPad()) {
@@ -623,12 +648,12 @@ unsigned MurrelAppDelegate::supportedInterfaceOrientations() const {
 }
 
 std::optional<std::string> MurrelAppDelegate::infoShopUrl() const {
-    auto grid = AppsGridNews::sharedAppsGridNews();
+    auto grid = AppsGridNews::sharedAppGrid();
     return grid ? grid->infoShopUrl() : std::nullopt;
 }
 
 std::optional<std::string> MurrelAppDelegate::infoWebsiteUrl() const {
-    auto grid = AppsGridNews::sharedAppsGridNews();
+    auto grid = AppsGridNews::sharedAppGrid();
     return grid ? grid->infoWebsiteUrl() : std::nullopt;
 }
 

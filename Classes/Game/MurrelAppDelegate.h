@@ -141,6 +141,9 @@ public:
     std::string currentAppID() const override { return m_currentAppID; }
     std::optional<std::string> infoShopUrl() const override;
     std::optional<std::string> infoWebsiteUrl() const override;
+    // The developer's provider pickers: both lists are empty in this app (only "All" is offered).
+    std::vector<std::string> develAdProviders(bool interstitial) const override;
+    void develAdProviderSelectionChanged(bool interstitial) override;
     const std::shared_ptr<Y4FacebookSsoManager>& facebookSsoManager() const { return m_facebookSsoManager; }
     void setFacebookSsoManager(std::shared_ptr<Y4FacebookSsoManager> m) { m_facebookSsoManager = std::move(m); }
     bool isSingleSignOnStart() const { return m_isSingleSignOnStart; }

@@ -834,5 +834,5 @@ void MurrelViewController::closeAboutBubble() {
 }
 
 std::string MurrelViewController::getAboutText() {
-    return pf::readFileText(pf::joinPath(pf::Sandbox::bundlePath(), "AboutQoz.txt")).value_or("");
+    return pf::readFileText(bundlePath("AboutQoz.txt")).value_or("");
 }

@@ -464,7 +464,7 @@ public:
     void appGridDidPreventLinkOpenWithUrlForGrid(const std::string& url, Y4HTMLAppsGridViewController& grid) override;
     void shopAppGridTapAlertViewOnView(const std::string& message, const std::shared_ptr<pf::View>& view);
     void appGridNoInternetConnection();
-    virtual void doGridHasBeenLoaded(const pf::Notification& /*notification*/) {}
+    virtual void doGridHasBeenLoaded(const pf::Notification& /*notification*/) { gridHasBeenLoaded(); }
     virtual void doUpdateAppProviderOffers(const pf::Notification& /*notification*/) {}
     virtual void Y4PremiumAdManagerAdModalDismissed(const pf::Notification& notification);
     virtual void Y4PremiumAdManagerAdModalWillShow(const pf::Notification& notification);
@@ -475,8 +475,13 @@ public:
     void showMediaOnMusicVideoId(bool animated, const std::optional<std::string>& videoId);
     void mediaGalleryLoaded() override;
     void dissmissMediaGallery() override;
+    // A media screen closes the gallery itself: the scene and the banner come back at once.
+    virtual void closeMediaView();
+    virtual void closeMediaViewWithAnimation(bool animated);
     const std::shared_ptr<Y4MediaGalleryPicker>& mediaGalleryPicker() const { return m_mediaGalleryPicker; }
     const std::shared_ptr<pf::ViewController>& mediaView() const { return m_mediaView; }
+    // The gallery screen on show (the picker's answer sets it).
+    void setMediaView(std::shared_ptr<pf::ViewController> screen) { m_mediaView = std::move(screen); }
     // The info button: the info screen, or in child mode the child-mode bubble.
     virtual void showAbout();
     virtual void showTarvoltAbout();
@@ -486,7 +491,27 @@ public:
     virtual void showAboutChildModeBubble();
     bool isChildModeActive() const;
     const std::shared_ptr<pf::View>& childModeBubbleBlockingButton() const { return m_childModeBubbleBlockingButton; }
-    virtual void closeAbout() {}
+    // The older info views: the tablet screen is dismissed, the phone view removed.
+    virtual void closeAbout();
+    // Hands the app over to another of the maker's apps, stopping or pausing the scene first.
+    virtual void switchToAppID(const std::optional<std::string>& appID);
+    // The maker's site in the system browser.
+    virtual void openAboutUrl();
+    // Sets up the audio session alone, without activating it.
+    static void initAudioSessionOnStart();
+    // The slow early devices (codes 1, 2 and 5 of the hardware table).
+    static bool isDeviceSlow(int deviceCode);
+    static int getDeviceType();
+    // The banner providers the developer's picker offers: none in this app.
+    std::vector<std::string> getAllDevelAdProviders() const { return {}; }
+    static std::string bundlePath(const std::string& name);
+    static std::string documentsPath(const std::string& name);
+    const std::shared_ptr<pf::View>& aboutView() const { return m_aboutView; }
+    void setAboutView(std::shared_ptr<pf::View> view) { m_aboutView = std::move(view); }
+    const std::shared_ptr<pf::ViewController>& aboutViewControllerIpad() const { return m_aboutViewControllerIpad; }
+    void setAboutViewControllerIpad(std::shared_ptr<pf::ViewController> c) { m_aboutViewControllerIpad = std::move(c); }
+    bool getIsShowingAgeScreeningPopup() const { return m_isShowingAgeScreeningPopup; }
+    bool getIsShowingMicPopup() const { return m_isShowingMicPopup; }
     // The text of the older tablet about screen: the bundle's "AboutQoz.txt" ("" without it).
     static std::string getAboutText();
     virtual void closeAboutBubble();
@@ -639,6 +664,7 @@ protected:
     bool m_shouldListenFlag = false;
     std::shared_ptr<pf::Button> m_aboutButton;
     std::shared_ptr<pf::View> m_aboutView;
+    std::shared_ptr<pf::ViewController> m_aboutViewControllerIpad;
     std::shared_ptr<pf::View> m_deleteVideoView;
     std::shared_ptr<pf::Button> m_recordVideoButton;
     std::shared_ptr<pf::Label> m_countDownLabel;

@@ -31,16 +31,9 @@ bool isAdam(const nlohmann::json& entry) {
 // ---- Banner ---------------------------------------------------------------------------------------
 
 void MurrelViewController::initAds() {
-    // Every grid load brings the banner the grid's providers (the screen's own grid reaction is
-    // still a hook). The registration is the banner's own, so the screen's other observers stay.
+    // The registration is the banner's own, so the screen's other observers stay.
     auto& center = pf::NotificationCenter::defaultCenter();
     const void* token = &m_bannerAd;
-    center.removeObserver(token, "y4n_gridHasBeenLoaded");
-    std::weak_ptr<pf::ViewController> weak = weak_from_this();
-    center.addObserver(token, "y4n_gridHasBeenLoaded", nullptr, [weak](const pf::Notification&) {
-        if (auto self = std::static_pointer_cast<MurrelViewController>(weak.lock()))
-            self->refreshAdProvidersFromGrid();
-    });
     // The developer's VAST pick (ads debug settings) becomes the configuration's VAST list.
     center.removeObserver(token, "y4_vast_ads_devel_reload");
     center.addObserver(token, "y4_vast_ads_devel_reload", nullptr, [](const pf::Notification&) {

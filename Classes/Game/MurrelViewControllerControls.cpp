@@ -96,7 +96,7 @@ void MurrelViewController::positionRecordAndAboutButton() {
 }
 
 void MurrelViewController::mirrorButtonsPosIfNeeded() {
-    auto grid = AppsGridNews::sharedAppsGridNews();
+    auto grid = AppsGridNews::sharedAppGrid();
     const bool mirror = grid && grid->mirroredGridButtonPosition();
     mirrorViewXPosIfNeededIsDefaultPosLeftShouldMirror(m_recordVideoButton, true, mirror);
     mirrorViewXPosIfNeededIsDefaultPosLeftShouldMirror(m_btnMedia, true, mirror);

@@ -1,9 +1,12 @@
 // The game screen's popup chooser (newsletter question, rate dialog, news alert), the look it gives
 // the shared rate dialog, and its reactions to the user's settings.
+#include "Classes/Engine/Audio/SpeakHereController.h"
 #include "Classes/Engine/Recording/AnimRecording.h"
 #include "Classes/Game/MurrelAppDelegate.h"
 #include "Classes/Game/MurrelViewController.h"
 #include "Classes/Game/NewsletterController.h"
+#include "Classes/Game/Secondary/AboutViewControllerIpad.h"
+#include "Classes/Game/Utils/UIDeviceHardware.h"
 #include "Classes/Sharing/Y4AgeScreeningView.h"
 #include "Classes/Shell/Microphone/Y4MicFixItPopup.h"
 #include "Classes/Shell/Microphone/Y4MicWarningPopup.h"
@@ -11,11 +14,14 @@
 #include "Classes/Shell/Y4RateThisApp.h"
 #include "Platform/Audio/AudioSession.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/UI/Application.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4PremiumAdManager.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
@@ -419,4 +425,55 @@ void MurrelViewController::appSettingChange(const pf::Notification& notification
     }
     if (notification.name == "y4_fb_yt_login_data_reset_notification")
         logSettingsEvent("login-data", "decision", "no");
+}
+
+// ---- Older info views, app hand-over and small helpers ----------------------------------------------
+
+void MurrelViewController::closeAbout() {
+    if (isTablet()) {
+        if (m_aboutViewControllerIpad) {
+            if (auto presenter = m_aboutViewControllerIpad->presentingViewController())
+                presenter->dismissViewControllerAnimated(true);
+            m_aboutViewControllerIpad.reset();
+        }
+        return;
+    }
+    if (m_aboutView) {
+        m_aboutView->removeFromSuperview();
+        m_aboutView.reset();
+    }
+}
+
+void MurrelViewController::switchToAppID(const std::optional<std::string>& appID) {
+    m_isSwitchingAppID = true;
+    if (AnimRecording::sharedRecording()->isRecording())
+        stopAnimationRecordingStopAudio(false, false);
+    else
+        pauseAnimations(false);
+    MurrelAppDelegate::switchToAppID(appID);
+}
+
+void MurrelViewController::openAboutUrl() {
+    pf::Application::shared().openURL(AboutViewControllerIpad::kMakerWebsite);
+}
+
+void MurrelViewController::initAudioSessionOnStart() {
+    if (auto controller = SpeakHereController::initOnlyAudioSession())
+        controller->activateAudioSessionDoSetActive(false, false);
+}
+
+bool MurrelViewController::isDeviceSlow(int deviceCode) {
+    return deviceCode == 1 || deviceCode == 2 || deviceCode == 5;
+}
+
+int MurrelViewController::getDeviceType() {
+    return UIDeviceHardware::platformString();
+}
+
+std::string MurrelViewController::bundlePath(const std::string& name) {
+    return pf::joinPath(pf::Sandbox::bundlePath(), name);
+}
+
+std::string MurrelViewController::documentsPath(const std::string& name) {
+    return pf::joinPath(pf::Sandbox::documentsPath(), name);
 }

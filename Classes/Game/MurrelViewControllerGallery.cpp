@@ -69,3 +69,16 @@ void MurrelViewController::dissmissMediaGallery() {
         Y4CatAnalitics::logY4EventWithEidAndGidAndIsOnDemand("gallery-exit", kGalleryGroup, true);
     });
 }
+
+void MurrelViewController::closeMediaView() {
+    closeMediaViewWithAnimation(true);
+    reloadInterstitalAd();
+}
+
+void MurrelViewController::closeMediaViewWithAnimation(bool animated) {
+    if (m_mediaView && presentedViewController() == m_mediaView)
+        dismissViewControllerAnimated(animated);
+    m_mediaView.reset();
+    showAds(true);
+    resumeAnimations();
+}

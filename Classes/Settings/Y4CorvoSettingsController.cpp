@@ -29,7 +29,7 @@ void Y4CorvoSettingsController::createCustomGroups(GroupList& groups) {
     if (passedAgeGate)
         main->addItem(Y4CommonSettings::createOptOutAdTrackingViewItem());
     // Read on every opening, so a configuration that arrives later shows next time.
-    const auto grid = AppsGridNews::sharedAppsGridNews();
+    const auto grid = AppsGridNews::sharedAppGrid();
     const std::vector<std::string> order = grid ? grid->shareVideoPriorityList() : std::vector<std::string>{};
     const auto has = [&](const char* s) { return std::find(order.begin(), order.end(), s) != order.end(); };
     if (passedAgeGate && (has("FB") || has("YT")))

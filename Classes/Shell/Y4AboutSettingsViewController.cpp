@@ -17,6 +17,7 @@
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Network/Y4HttpProxyHelper.h"
 #include "Y4Marketing/Classes/Network/Y4ReachabilityObserver.h"
+#include "Y4Marketing/Classes/Promo/News/Y4News.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsViewController.h"
 #include "Y4Marketing/Classes/UI/NSString_Y4Additions.h"
 #include "Y4Marketing/Classes/UI/Y4CatUtils.h"
@@ -269,6 +270,23 @@ void Y4AboutSettingsViewController::touchTwitter() {
 
 void Y4AboutSettingsViewController::touchNewsletter() {
     NewsletterController::sharedNewsletter()->showNewsletterSubscribeDialogWithAskCount(shared_from_this(), -1);
+}
+
+void Y4AboutSettingsViewController::touchSms() {
+    auto g = grid();
+    Y4News::showSmsWithMSgAndViewControllerAndDelegateAndAnaliticsSourceAndOriginalUrl(
+        g ? g->promoText().value_or("") : std::string(), shared_from_this(),
+        std::dynamic_pointer_cast<pf::MessageComposeDelegate>(shared_from_this()), "about", std::nullopt);
+}
+
+void Y4AboutSettingsViewController::messageComposeViewControllerDidFinishWithResult(pf::MessageComposeViewController&,
+                                                                                    pf::MessageComposeResult) {
+    dismissViewControllerAnimated(true);
+}
+
+void Y4AboutSettingsViewController::setHTMLBaseURL(const std::string& html, const std::string& baseUrl) {
+    if (m_webView)
+        m_webView->loadHTMLStringBaseURL(html, baseUrl);
 }
 
 void Y4AboutSettingsViewController::touchMovie() {

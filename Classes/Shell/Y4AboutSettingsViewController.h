@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Classes/Game/NewsletterController.h"
+#include "Platform/Services/MessageComposer.h"
 #include "Platform/UI/WebView.h"
 #include "Y4Marketing/Classes/UI/Dialogs/Y4ParentalGateView.h"
 
@@ -27,7 +28,8 @@ public:
 class Y4AboutSettingsViewController : public pf::ViewController,
                                       public pf::WebViewDelegate,
                                       public Y4ParentalGateViewDelegate,
-                                      public NewsletterPresenter {
+                                      public NewsletterPresenter,
+                                      public pf::MessageComposeDelegate {
 public:
     // The maker's social page identifier put into the grid's social page link.
     static constexpr const char* kSocialPageId = "104857600012345";
@@ -50,6 +52,11 @@ public:
     void touchFacebook();
     void touchTwitter();
     void touchNewsletter();
+    // The grid's promotional text in the message composer (analytics source "about").
+    void touchSms();
+    void messageComposeViewControllerDidFinishWithResult(pf::MessageComposeViewController& controller,
+                                                         pf::MessageComposeResult result) override;
+    void setHTMLBaseURL(const std::string& html, const std::string& baseUrl);
     void didCloseNewsletterSubscription() override {}
 
     void webViewDidFinishLoad(pf::WebView&) override {}

@@ -2,18 +2,21 @@
 
 #include <cmath>
 
+#include "Classes/Shell/Y4BigAboutButton.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/AlertView.h"
+#include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ResizableImageView.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/Switch.h"
+#include "Platform/UI/WebView.h"
 #include "Y4Marketing/Classes/Events/Y4CatAnalitics.h"
 #include "Y4Marketing/Classes/Network/Y4ReachabilityObserver.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsViewController.h"
@@ -65,33 +68,6 @@ std::shared_ptr<Y4Label> rowLabel(const pf::Rect& frame, const std::string& text
     label->setNumberOfLines(0);
     label->adjustFontSizeToFit();
     return label;
-}
-
-// A big picture button with a grey title (Y4BigAboutButton's look).
-std::shared_ptr<pf::Button> bigButton(pf::Point at, const std::shared_ptr<pf::Image>& image, const std::string& title,
-                                      bool landscapePhone) {
-    const pf::Size s = sizeOf(image);
-    auto button = pf::Button::custom(pf::Rect(at.x, at.y, s.width, s.height));
-    button->setExclusiveTouch(true);
-    button->setBackgroundImage(image);
-    const bool pad = isPad();
-    double w = pad ? 270 : 124, h = pad ? 70 : 60, x = pad ? 26 : 18, y = std::floor((s.height - h) / 2);
-    if (landscapePhone) {
-        x = 8;
-        y = 8;
-        h = std::floor(h * 0.7);
-    }
-    auto label = pf::View::make<Y4Label>(pf::Rect(x, y, w, h));
-    label->setFont(pf::Font::boldSystemFont(pad ? 30 : 18));
-    label->setBackgroundColor(pf::Color::clear());
-    label->setTextColor(kAboutViewControllerGrey);
-    label->setTextAlignment(pf::TextAlignment::Center);
-    label->setLineBreakMode(pf::LineBreakMode::WordWrap);
-    label->setNumberOfLines(0);
-    label->setText(title);
-    label->adjustFontSizeToFit();
-    button->addSubview(label);
-    return button;
 }
 
 std::string bundleHtml(const std::string& base, const std::string& appId) {
@@ -221,7 +197,8 @@ void Y4AboutViewController::viewDidLoad() {
     double left = margin;
     m_bigButtons.clear();
     auto addBig = [&](const char* image, const char* title, void (Y4AboutViewController::*action)()) {
-        auto button = bigButton({left, top}, deviceImage(image), pf::localizedString(title), landscapePhone);
+        std::shared_ptr<pf::Button> button = Y4BigAboutButton::initWithPointAndImageAndTitle(
+            {left, top}, deviceImage(image), pf::localizedString(title));
         button->addTarget(this, pf::ControlEvent::TouchUpInside, [this, action] { (this->*action)(); });
         m_bigButtons.push_back(button);
         if (landscapePhone)
@@ -236,6 +213,24 @@ void Y4AboutViewController::viewDidLoad() {
     addBig("about_htp", "How to play", &Y4AboutViewController::htpButtonTouched);
     scroll->setContentSize({sw, top});
 
+    // Footer: a small page of the bundle whose links leave the app.
+    const double panelHeight = tallPhone ? sh : panel->frame().height();
+    const double footerY = landscapePhone ? top + hs.height + 8 : panelHeight - (pad ? 110 : 70);
+    m_footer = pf::WebView::make(
+        pf::Rect(0, footerY, landscapePhone ? sw : panel->frame().width(), pad ? 80 : (landscapePhone ? 58 : 65)));
+    m_footer->setOpaque(false);
+    m_footer->setBackgroundColor(pf::Color::clear());
+    m_footer->setDrawsBackground(false);
+    m_footer->setDelegate(this);
+    m_footer->setBounces(false);
+    m_footer->setScrollEnabled(false);
+    {
+        auto host = Y4ShellHost::installed();
+        const std::string footer = bundleHtml("footer", host ? host->currentAppID() : std::string());
+        if (auto html = pf::readFileText(footer))
+            m_footer->loadHTMLStringBaseURL(*html, "file://" + pf::Sandbox::bundlePath() + "/");
+    }
+
     scroll->addSubview(childRow);
     scroll->addSubview(m_settingsButton);
     for (const auto& b : m_bigButtons)
@@ -245,8 +240,34 @@ void Y4AboutViewController::viewDidLoad() {
     else
         panel->addSubview(m_closeButton);
     panel->addSubview(scroll);
+    panel->addSubview(m_footer);
     panel->bringSubviewToFront(m_closeButton);
     root->addSubview(panel);
+}
+
+Y4AboutViewController::~Y4AboutViewController() {
+    if (m_footer)
+        m_footer->setDelegate(nullptr);
+}
+
+void Y4AboutViewController::webViewDidFinishLoad(pf::WebView& webView) {
+    if (m_htmlColor.empty())
+        return;
+    webView.evaluateJavaScript("var divs = document.getElementsByTagName('a');for(var i = 0; i < divs.length; "
+                               "i++){divs[i].setAttribute('style', 'color:#" +
+                               m_htmlColor + "');}");
+}
+
+bool Y4AboutViewController::webViewShouldStartLoadWithRequestNavigationType(pf::WebView&, const std::string& url,
+                                                                            pf::WebNavigationType type) {
+    if (type != pf::WebNavigationType::LinkClicked)
+        return true;
+    // A tapped link never loads inside the footer.
+    if (isInternetConnectionAvailable())
+        pf::Application::shared().openURL(url);
+    else
+        showNoInternetDialog();
+    return false;
 }
 
 void Y4AboutViewController::viewWillAppear(bool animated) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/UI/WebView.h"
 #include "Y4Marketing/Classes/UI/Dialogs/Y4ParentalGateView.h"
 #include "Y4Marketing/Classes/UI/Y4ViewController.h"
 
@@ -37,8 +38,9 @@ struct Y4AboutPageRequest {
     std::string linkColor;
 };
 
-class Y4AboutViewController : public Y4ViewController, public Y4ParentalGateViewDelegate {
+class Y4AboutViewController : public Y4ViewController, public Y4ParentalGateViewDelegate, public pf::WebViewDelegate {
 public:
+    ~Y4AboutViewController() override;
     using PageMaker = std::function<std::shared_ptr<pf::ViewController>(const Y4AboutPageRequest& request,
                                                                         std::function<void()> onClose)>;
     // The web layer's page maker; none: the page buttons open nothing.
@@ -59,6 +61,12 @@ public:
     void websiteButtonTouched();
     void htpButtonTouched();
     void close();
+    // The footer page: its links take the link colour; a tapped link leaves the app (or, offline,
+    // shows the "No internet connection" alert) and never loads in place.
+    void webViewDidFinishLoad(pf::WebView& webView) override;
+    bool webViewShouldStartLoadWithRequestNavigationType(pf::WebView& webView, const std::string& url,
+                                                         pf::WebNavigationType type) override;
+    const std::shared_ptr<pf::WebView>& footer() const { return m_footer; }
 
     void setDelegate(std::weak_ptr<Y4AboutViewControllerDelegate> d) { m_delegate = std::move(d); }
     void setMainBackgroundImage(std::shared_ptr<pf::Image> image) { m_mainBackgroundImage = std::move(image); }
@@ -92,4 +100,5 @@ private:
     std::vector<std::shared_ptr<pf::Button>> m_bigButtons;
     std::shared_ptr<pf::Button> m_settingsButton;
     std::shared_ptr<pf::Button> m_closeButton;
+    std::shared_ptr<pf::WebView> m_footer;
 };

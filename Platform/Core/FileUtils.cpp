@@ -1,6 +1,7 @@
 #include "Platform/Core/FileUtils.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -89,6 +90,41 @@ bool writeFileAtomically(const std::string& path, const std::string& text) {
 
 bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     return writeFileAtomically(path, bytes.data(), bytes.size());
+}
+
+namespace {
+// The pid of a temporary of our own naming, or 0 for any other name.
+pid_t temporaryOwner(const std::string& name) {
+    const auto mark = name.rfind(".tmp");
+    if (mark == std::string::npos || mark == 0)
+        return 0;
+    const std::string rest = name.substr(mark + 4);
+    const auto dash = rest.find('-');
+    if (dash == std::string::npos || dash == 0 || dash + 1 == rest.size())
+        return 0;
+    for (std::size_t i = 0; i < rest.size(); ++i)
+        if (i != dash && (rest[i] < '0' || rest[i] > '9'))
+            return 0;
+    if (dash > 9)
+        return 0;
+    return static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+}
+} // namespace
+
+int removeStaleTemporaries(const std::string& folder) {
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const pid_t pid = temporaryOwner(it->path().filename().string());
+        if (pid <= 0 || !it->is_regular_file(ec))
+            continue;
+        if (pid == getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code rm;
+        if (fs::remove(it->path(), rm))
+            ++removed;
+    }
+    return removed;
 }
 
 bool fileExists(const std::string& path) {

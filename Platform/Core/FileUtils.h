@@ -16,6 +16,10 @@ bool writeFileAtomically(const std::string& path, const std::string& text);
 bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
 // The same with the new file's permission bits (e.g. 0600 for files only the owner may read).
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, unsigned mode);
+// Removes the temporaries writeFileAtomically leaves in a folder when its process was killed
+// mid-write ("<name>.tmp<pid>-<n>" of a process no longer running); gives how many went. Files of
+// other naming, and those of running processes, are left alone.
+int removeStaleTemporaries(const std::string& folder);
 bool fileExists(const std::string& path);
 bool isDirectory(const std::string& path);
 bool createDirectories(const std::string& path);

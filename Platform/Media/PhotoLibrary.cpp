@@ -48,6 +48,7 @@ std::optional<Error> photoLibrarySave(const std::vector<std::uint8_t>& bytes, co
     if (!createDirectories(folder))
         return Error{PhotoLibrary::kErrorDomain, PhotoLibrary::kErrorWriteFailed,
                      "cannot create " + folder + ": " + std::strerror(errno)};
+    removeStaleTemporaries(folder);
     savedPath = freshName(folder, extension);
     if (!writeFileAtomically(savedPath, bytes))
         return Error{PhotoLibrary::kErrorDomain, PhotoLibrary::kErrorWriteFailed,

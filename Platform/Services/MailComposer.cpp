@@ -1,7 +1,11 @@
 #include "Platform/Services/MailComposer.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -63,6 +67,26 @@ std::string wrapped(const std::string& b64) {
     return out;
 }
 
+// The sender is the desktop's user at this host, as a local mail program would put it; a mail
+// without one is refused by many readers and servers.
+std::string defaultFromAddress() {
+    if (const char* from = std::getenv("CORVO_MAIL_FROM"); from && *from)
+        return from;
+    std::string user;
+    passwd pw{};
+    passwd* found = nullptr;
+    char buf[4096];
+    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_name)
+        user = found->pw_name;
+    if (user.empty())
+        if (const char* u = std::getenv("USER"); u && *u)
+            user = u;
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0 || !*host)
+        std::strcpy(host, "localhost");
+    return (user.empty() ? "corvo" : user) + "@" + host;
+}
+
 std::string dateHeader() {
     const std::time_t t = static_cast<std::time_t>(Date::now().timeIntervalSince1970());
     std::tm utc{};
@@ -115,7 +139,7 @@ std::string MailComposeViewController::mimeMessage() const {
     std::string to;
     for (const auto& r : m_to)
         to += (to.empty() ? "" : ", ") + oneLine(r);
-    std::string m = "Date: " + dateHeader() + "\r\n";
+    std::string m = "Date: " + dateHeader() + "\r\nFrom: " + oneLine(defaultFromAddress()) + "\r\n";
     if (!to.empty())
         m += "To: " + to + "\r\n";
     m += "Subject: " + headerText(m_subject) + "\r\nMIME-Version: 1.0\r\n";
@@ -139,6 +163,7 @@ bool MailComposeViewController::writeInto(const std::string& folder, std::option
         error = Error{kErrorDomain, errno, "cannot create " + folder + ": " + std::strerror(errno)};
         return false;
     }
+    removeStaleTemporaries(folder);
     const std::time_t t = static_cast<std::time_t>(Date::now().timeIntervalSince1970());
     std::string path;
     for (int n = 1;; ++n) {

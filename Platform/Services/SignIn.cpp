@@ -1,5 +1,8 @@
 #include "Platform/Services/SignIn.h"
 
+#include <cctype>
+#include <map>
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/RunLoop.h"
@@ -29,6 +32,55 @@ std::string hostOf(const std::string& url) {
     return url.substr(s, e == std::string::npos ? std::string::npos : e - s);
 }
 
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string percentDecoded(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '+') {
+            out += ' ';
+        } else if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// The query's name=value pairs (the first of a repeated name wins).
+std::map<std::string, std::string> queryValues(const std::string& url) {
+    std::map<std::string, std::string> values;
+    const auto q = url.find('?');
+    if (q == std::string::npos)
+        return values;
+    std::string query = url.substr(q + 1);
+    if (const auto hash = query.find('#'); hash != std::string::npos)
+        query.resize(hash);
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        const auto amp = query.find('&', start);
+        const std::string pair = query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        const auto eq = pair.find('=');
+        if (!pair.empty())
+            values.emplace(percentDecoded(pair.substr(0, eq)),
+                           eq == std::string::npos ? std::string() : percentDecoded(pair.substr(eq + 1)));
+        if (amp == std::string::npos)
+            break;
+        start = amp + 1;
+    }
+    return values;
+}
+
 Error signInError(int code, const std::string& message) {
     return Error{SignIn::kErrorDomain, code, message};
 }
@@ -53,8 +105,47 @@ bool SignIn::hasAuthInKeychain() const {
            !item.data.empty();
 }
 
-bool SignIn::handleURL(const std::string&) const {
-    return false; // no sign-in page ever returns through the app's scheme here
+std::string SignIn::redirectScheme() const {
+    if (m_clientID.empty())
+        return {};
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const auto dot = m_clientID.find('.', start);
+        parts.push_back(m_clientID.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (dot == std::string::npos)
+            break;
+        start = dot + 1;
+    }
+    std::string scheme;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+        scheme += (scheme.empty() ? "" : ".") + *it;
+    return scheme;
+}
+
+bool SignIn::handleURL(const std::string& url) {
+    const std::string scheme = redirectScheme();
+    const auto colon = url.find(':');
+    if (scheme.empty() || colon == std::string::npos || !equalsIgnoringCase(url.substr(0, colon), scheme))
+        return false;
+    const auto query = queryValues(url);
+    if (auto code = query.find("code"); code != query.end()) {
+        std::string scope;
+        for (const auto& s : m_scopes)
+            scope += (scope.empty() ? "" : " ") + s;
+        exchange("grant_type=authorization_code&code=" + percentEncode(code->second) +
+                 "&client_id=" + percentEncode(m_clientID) +
+                 "&redirect_uri=" + percentEncode(scheme + ":/oauth2redirect") + "&scope=" + percentEncode(scope));
+        return true;
+    }
+    if (auto error = query.find("error"); error != query.end()) {
+        if (error->second == "access_denied")
+            answer(std::nullopt, signInError(kErrorCodeCanceled, "The user canceled the sign-in flow"));
+        else
+            answer(std::nullopt, signInError(kErrorCodeUnknown, "The sign-in failed"));
+        return true;
+    }
+    return false;
 }
 
 void SignIn::answer(const std::optional<SignInUser>& user, const std::optional<Error>& error) {

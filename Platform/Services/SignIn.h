@@ -63,7 +63,12 @@ public:
     void signIn();
     // Forgets the stored refresh token; the delegate hears the disconnect.
     void disconnect();
-    bool handleURL(const std::string& url) const;
+    // A return of the browser sign-in through the app's scheme (the reversed client ID, as
+    // installed apps register it): its authorization code is exchanged for tokens, its error
+    // answered to the delegate. Answers whether the URL was the sign-in's.
+    bool handleURL(const std::string& url);
+    // The scheme the sign-in returns through ("" without a client ID).
+    std::string redirectScheme() const;
     bool hasAuthInKeychain() const;
 
     // The token endpoint's base URL.

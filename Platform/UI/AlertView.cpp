@@ -9,6 +9,11 @@ std::vector<std::shared_ptr<AlertView>>& shown() {
     static std::vector<std::shared_ptr<AlertView>> list; // main thread only
     return list;
 }
+
+AlertView::Presenter& presenter() {
+    static AlertView::Presenter p;
+    return p;
+}
 } // namespace
 
 std::shared_ptr<AlertView> AlertView::make(std::string title, std::string message,
@@ -27,6 +32,12 @@ void AlertView::show() {
         return;
     m_visible = true;
     shown().push_back(shared_from_this());
+    if (presenter().present)
+        presenter().present(shared_from_this());
+}
+
+void AlertView::setPresenter(Presenter p) {
+    presenter() = std::move(p);
 }
 
 void AlertView::dismissWithClickedButtonIndex(int buttonIndex, bool) {
@@ -36,6 +47,8 @@ void AlertView::dismissWithClickedButtonIndex(int buttonIndex, bool) {
     auto self = shared_from_this(); // the list may hold the last reference
     auto& list = shown();
     list.erase(std::remove(list.begin(), list.end(), self), list.end());
+    if (presenter().dismiss)
+        presenter().dismiss(*this);
     if (auto d = m_delegate.lock())
         d->alertViewDidDismissWithButtonIndex(*this, buttonIndex);
 }

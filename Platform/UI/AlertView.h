@@ -3,6 +3,7 @@
 // chooses (dismissWithClickedButtonIndex), which tells the delegate and takes the alert away. Shown
 // alerts are kept in a process-wide list, newest last, for a backend to present and for scripted runs
 // and tests to answer. Alerts are shared objects; the list holds each while it is shown. Main thread.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,14 @@ public:
 
     static std::vector<std::shared_ptr<AlertView>> visibleAlerts();
     static void resetForTests();
+
+    // What draws alerts on a screen (the program installs one; tests answer the list directly):
+    // told when an alert shows and when it goes.
+    struct Presenter {
+        std::function<void(const std::shared_ptr<AlertView>&)> present;
+        std::function<void(const AlertView&)> dismiss;
+    };
+    static void setPresenter(Presenter presenter);
 
 private:
     AlertView() = default;

@@ -177,8 +177,17 @@ public:
     bool isRichMediaFloaterAdPos(const std::string& pos) override;
     // The screen on show while sharing, or null.
     std::shared_ptr<Y4SharingViewController> sharingViewController() const;
-    virtual void touchStoreAd() {}
-    virtual void updateBtnStoreAdVisibility() {}
+    // The store button opens the store page over the scene, which pauses just before it shows; the
+    // button shows only while a store page can open and the controls are up.
+    virtual void touchStoreAd();
+    virtual void updateBtnStoreAdVisibility();
+    void gridHasBeenLoaded() override;
+    // After a full premium ad (which hid every control) the controls and the banner come back.
+    void handleRichMediaAdOnResumeAnimations() override;
+    // The scene never treats a launch as one from a push notice.
+    bool didReceivePushNotification() override { return false; }
+    // The first-start question's answer by button: 0 turns child mode on.
+    virtual void childModeSelectedWithButtonIndex(int index);
     void touchDefaultAd() override {}
     // Closes the info screen, then asks for an interstitial over the scene.
     void closeTarvoltAbout() override;

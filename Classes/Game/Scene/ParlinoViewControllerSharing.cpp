@@ -14,6 +14,7 @@
 #include "Classes/Sharing/Views/Y4SharingMainView.h"
 #include "Classes/Sharing/Views/Y4SharingMessageProgressViews.h"
 #include "Classes/Sharing/Y4SharingPlaybackViewController.h"
+#include "Classes/Shell/Y4HTMLStoreAdAppsGridViewController.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/Log.h"
@@ -264,6 +265,45 @@ void ParlinoViewController::childModeSelected() {
 
 void ParlinoViewController::childModeNotSelected() {
     resumeAnimations();
+}
+
+void ParlinoViewController::childModeSelectedWithButtonIndex(int index) {
+    const bool on = index == 0;
+    MurrelAppDelegate::getDelegate()->setChildMode(on);
+    updateControls();
+    logChildModeFlurryEventFirstStart(on);
+    resumeAnimations();
+    if (on)
+        showInfoInstructionAlert();
+}
+
+void ParlinoViewController::touchStoreAd() {
+    if (!Y4HTMLStoreAdAppsGridViewController::canOpenStoreAd())
+        return;
+    std::weak_ptr<pf::ViewController> weak = weak_from_this();
+    Y4HTMLStoreAdAppsGridViewController::openStoreAdOnGridWillShow(shared_from_this(), [weak] {
+        if (auto self = std::static_pointer_cast<ParlinoViewController>(weak.lock()))
+            self->pauseBeforeMainControllerExit();
+    });
+}
+
+void ParlinoViewController::updateBtnStoreAdVisibility() {
+    if (m_btnStoreAd)
+        m_btnStoreAd->setHidden(!Y4HTMLStoreAdAppsGridViewController::canOpenStoreAd() || basicControlsHidden());
+}
+
+void ParlinoViewController::gridHasBeenLoaded() {
+    MurrelViewController::gridHasBeenLoaded();
+    updateBtnStoreAdVisibility();
+}
+
+void ParlinoViewController::handleRichMediaAdOnResumeAnimations() {
+    if (isRichMediaAdDisplayed()) {
+        setIsRichMediaAdDisplayed(false);
+        toggleAllControls(true);
+        setAdParentViewVisible(true);
+    }
+    MurrelViewController::handleRichMediaAdOnResumeAnimations();
 }
 
 void ParlinoViewController::TarvoltNewsDisplayAlertWithTextAndCancelButtonAndConfirmButton(const std::string& text,

@@ -45,6 +45,12 @@ std::shared_ptr<Y4SharingFlow> facebookFlow(bool systemSwitch, Args&&... clientA
 std::vector<std::string> orDefault(const std::vector<std::string>& list, std::vector<std::string> fallback) {
     return list.empty() ? fallback : list;
 }
+
+// The system Facebook switch of the app's grid (off under a plain grid).
+bool facebookSystemSharing() {
+    auto grid = AppsGridNews::sharedAppGrid();
+    return grid && grid->isiOSFBSharingEnabled();
+}
 } // namespace
 
 // ---- Video ---------------------------------------------------------------------------------------
@@ -61,9 +67,10 @@ FlowList
 Y4VideoSharingFlowsFactory::createStandardVideoSharingFlowsWithNiceVideoFileNameYouTubeKeywordsFacebookSsoManager(
     const std::string& niceVideoFileName, const std::string& youTubeKeywords,
     const std::shared_ptr<Y4FacebookSsoManager>& facebookSsoManager) {
-    auto grid = AppsGridNews::sharedAppsGridNews();
+    auto grid = AppsGridNews::sharedAppGrid();
     FlowList flows;
-    for (const auto& id : orDefault(grid->shareVideoPriorityList(), {"PHOTOS", "MAIL", "FB", "YT"})) {
+    for (const auto& id : orDefault(grid ? grid->shareVideoPriorityList() : std::vector<std::string>{},
+                                    {"PHOTOS", "MAIL", "FB", "YT"})) {
         std::shared_ptr<Y4AbstractVideoSharingFlow> flow;
         if (id == "PHOTOS") {
             flow = std::make_shared<Y4PhotosVideoSharingFlow>();
@@ -150,7 +157,7 @@ FlowList linkFlows(const std::vector<std::string>& ids, const std::string& link,
 FlowList Y4TextSharingFlowsFactory::createStandardLinkSharingFlowsWithVideoTitleLinkLinkPictureUrlFacebookSsoManager(
     const std::string& videoTitle, const std::string& link, const std::optional<std::string>& linkPictureUrl,
     const std::shared_ptr<Y4FacebookSsoManager>& facebookSsoManager) {
-    const bool systemSwitch = AppsGridNews::sharedAppsGridNews()->isiOSFBSharingEnabled();
+    const bool systemSwitch = facebookSystemSharing();
     return linkFlows({"MAIL", "FB", "TW"}, link, [&]() -> std::shared_ptr<Y4AbstractTextSharingFlow> {
         auto made =
             facebookFlow<Y4FacebookIos6TextSharingFlow, Y4FacebookTextSharingFlow>(systemSwitch, facebookSsoManager);
@@ -173,8 +180,9 @@ FlowList
 Y4ImageSharingFlowsFactory::createStandardImageSharingFlowsForImagePathSubstituteMessageOfMessageKeyFacebookSsoManager(
     const std::string& imagePath, const std::optional<std::string>& substitute, const std::string& messageKey,
     const std::shared_ptr<Y4FacebookSsoManager>& facebookSsoManager) {
-    const auto ids =
-        orDefault(AppsGridNews::sharedAppsGridNews()->shareImagePriorityList(), {"PHOTOS", "MAIL", "FB", "TW", "SW"});
+    const auto ids = orDefault(AppsGridNews::sharedAppGrid() ? AppsGridNews::sharedAppGrid()->shareImagePriorityList()
+                                                             : std::vector<std::string>{},
+                               {"PHOTOS", "MAIL", "FB", "TW", "SW"});
     return createImageSharingFlowsForImagePathWithSubstituteMessageOfMessageKeyAndWithFacebookSsoManager(
         ids, imagePath, substitute, messageKey, facebookSsoManager);
 }
@@ -183,7 +191,7 @@ FlowList Y4ImageSharingFlowsFactory::
     createImageSharingFlowsForImagePathWithSubstituteMessageOfMessageKeyAndWithFacebookSsoManager(
         const std::vector<std::string>& ids, const std::string& imagePath, const std::optional<std::string>& substitute,
         const std::string& messageKey, const std::shared_ptr<Y4FacebookSsoManager>& facebookSsoManager) {
-    const bool systemSwitch = AppsGridNews::sharedAppsGridNews()->isiOSFBSharingEnabled();
+    const bool systemSwitch = facebookSystemSharing();
     auto messageOf = [&](const std::string& key) {
         const auto text = Y4SharingPromoTexts::messageForKey(messageKey, key);
         return text ? Y4SharingPromoTexts::substitute(*text, substitute) : std::string();

@@ -9,13 +9,16 @@
 
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Services/MailComposer.h"
-
-class Y4TaskFeedback;
+#include "Y4Marketing/Classes/Utils/task/Y4TaskFeedback.h"
 class Y4ViewController;
 
 class Y4MailComposing : public pf::MailComposeDelegate, public std::enable_shared_from_this<Y4MailComposing> {
 public:
     using Attachment = pf::MailComposeViewController::Attachment;
+    static constexpr const char* kErrorDomain = "Y4MailSharingFlowErrorDomain";
+    // The flow's content could not be read: no mail is offered, since an empty attachment would go
+    // out and be reported as sent.
+    static constexpr int kErrorUnreadableContent = 1;
 
     void publish(const std::shared_ptr<Y4TaskFeedback>& feedback, const std::shared_ptr<Y4ViewController>& controller,
                  const std::string& subject, const std::string& htmlBody, std::optional<Attachment> attachment);
@@ -49,11 +52,19 @@ public:
     }
     void publishWithFeedbackAndViewController(const std::shared_ptr<Y4TaskFeedback>& feedback,
                                               const std::shared_ptr<Y4ViewController>& controller) override {
-        m_composing->publish(feedback, controller, m_mailSubject, this->message(), mailAttachment());
+        auto attachment = mailAttachment();
+        if (hasAttachment() && !attachment) {
+            feedback->onError(pf::Error{Y4MailComposing::kErrorDomain, Y4MailComposing::kErrorUnreadableContent,
+                                        "The file to attach cannot be read."});
+            return;
+        }
+        m_composing->publish(feedback, controller, m_mailSubject, this->message(), std::move(attachment));
     }
     const std::shared_ptr<Y4MailComposing>& composing() const { return m_composing; }
 
 protected:
+    // Flows that attach their file answer true; for them no attachment means the file was unreadable.
+    virtual bool hasAttachment() const { return false; }
     virtual std::optional<Y4MailComposing::Attachment> mailAttachment() const { return std::nullopt; }
 
 private:

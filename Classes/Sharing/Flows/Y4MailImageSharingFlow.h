@@ -9,5 +9,6 @@ public:
     std::string className() const override { return "Y4MailImageSharingFlow"; }
 
 protected:
+    bool hasAttachment() const override { return true; }
     std::optional<Y4MailComposing::Attachment> mailAttachment() const override;
 };

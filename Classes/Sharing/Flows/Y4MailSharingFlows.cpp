@@ -11,18 +11,21 @@ std::string Y4MailVideoSharingFlow::mimeTypeForFile(const std::string& path) {
 }
 
 std::optional<Y4MailComposing::Attachment> Y4MailVideoSharingFlow::mailAttachment() const {
-    return Y4MailComposing::Attachment{pf::readFileBytes(shareFile()).value_or(std::vector<std::uint8_t>()),
-                                       mimeTypeForFile(shareFile()), m_niceShareFileName};
+    auto bytes = pf::readFileBytes(shareFile());
+    if (!bytes || bytes->empty())
+        return std::nullopt;
+    return Y4MailComposing::Attachment{std::move(*bytes), mimeTypeForFile(shareFile()), m_niceShareFileName};
 }
 
 std::optional<Y4MailComposing::Attachment> Y4MailImageSharingFlow::mailAttachment() const {
     std::vector<std::uint8_t> jpeg;
-    // An unreadable image is attached empty, so the user still sees the mail and can send the text.
     if (auto image = pf::Image::fromFile(shareFile())) {
         const pf::Size half{std::floor(image->size().width * 0.5), std::floor(image->size().height * 0.5)};
         if (half.width >= 1 && half.height >= 1)
             if (auto scaled = image->resized(half, pf::InterpolationQuality::High, image->scale()))
                 jpeg = scaled->jpegData(0.95);
     }
+    if (jpeg.empty())
+        return std::nullopt;
     return Y4MailComposing::Attachment{std::move(jpeg), "image/jpeg", pf::lastPathComponent(shareFile())};
 }

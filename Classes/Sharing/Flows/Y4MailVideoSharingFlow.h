@@ -13,6 +13,7 @@ public:
     static std::string mimeTypeForFile(const std::string& path);
 
 protected:
+    bool hasAttachment() const override { return true; }
     std::optional<Y4MailComposing::Attachment> mailAttachment() const override;
 
 private:

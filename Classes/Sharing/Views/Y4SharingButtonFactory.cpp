@@ -98,3 +98,10 @@ std::shared_ptr<pf::Button> Y4SharingButtonFactory::buttonWithTextAndIconIsPlayI
     button->setTitleEdgeInsets({0, side, 0, side});
     return button;
 }
+
+void Y4SharingButtonFactory::addOutlineToButtonWithColor(const std::shared_ptr<pf::Button>& button, pf::Color color) {
+    if (!button)
+        return;
+    auto label = button->titleLabel();
+    label->setTextOutline(pf::TextOutline{color, label->font().pointSize() * 0.03});
+}

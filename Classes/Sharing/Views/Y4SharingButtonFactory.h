@@ -23,4 +23,7 @@ public:
     buttonWithTextIsPlayIsSpecialAndFontAndBackgroundImageAndButtonSizeAndTitleEdgeInsets(
         const std::string& text, bool isPlay, bool isSpecial, const pf::Font& font,
         const std::shared_ptr<pf::Image>& backgroundImage, pf::Size buttonSize, pf::EdgeInsets titleInsets);
+    // Outlines the title in the colour, the fill keeping the title's colour: a stroke of 3 % of the
+    // font size, as a stroke-and-fill text of width -3 draws it.
+    static void addOutlineToButtonWithColor(const std::shared_ptr<pf::Button>& button, pf::Color color);
 };

@@ -11,11 +11,27 @@
 #include "Classes/Sharing/Views/Y4SharingLabel.h"
 #include "Classes/Sharing/Y4FacebookSsoManager.h"
 #include "Platform/Core/LocalizedStrings.h"
+#include "Platform/Core/Log.h"
+#include <nlohmann/json.hpp>
+
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/UI/Keyboard.h"
 
 using pf::localizedString;
 
-namespace {} // namespace
+namespace {
+// A flow the tables do not know still gets an editor (blank where its text would be): a miss is
+// logged, never allowed to end the app.
+template <class Lookup> std::string orBlank(Lookup lookup) {
+    try {
+        return lookup();
+    } catch (const std::exception& e) {
+        pf::Log::error(std::string("Sharing: ") + e.what());
+        return {};
+    }
+}
+} // namespace
 
 // ---- Message editor --------------------------------------------------------------------------------
 
@@ -23,9 +39,11 @@ void Y4SharingEditMessageView::loadViewWithFrame(const pf::Rect& frame) {
     Y4SharingCommonView::loadViewWithFrame(frame);
     const bool pad = isPad(), landscape = isLandscape();
     const pf::Rect bg = backgroundView()->frame();
-    auto backgroundButton = pf::View::make<pf::Button>(frame);
-    backgroundButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { hideKeyboard(); });
-    insertSubviewAtIndex(backgroundButton, 0);
+    m_restingOrigin = frame.origin;
+    m_backgroundButton = pf::View::make<pf::Button>(frame);
+    m_backgroundButton->setExclusiveTouch(true);
+    m_backgroundButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { hideKeyboard(); });
+    insertSubviewAtIndex(m_backgroundButton, 0);
     m_iconView = pf::View::make<pf::ImageView>();
     addSubview(m_iconView);
 
@@ -55,6 +73,12 @@ void Y4SharingEditMessageView::loadViewWithFrame(const pf::Rect& frame) {
     m_placeholder->setTextColor(pf::Color::rgb(170, 170, 170));
     m_placeholder->setFont(pf::Font::systemFont(pad ? 20 : 16));
     addSubview(m_placeholder);
+    // With the keyboard up, phones other than the tall ones show the caption and box lower.
+    const double drop = pad || isTallPhone() ? 0 : 30;
+    m_originalMessageLabelFrame = m_messageLabel->frame();
+    m_originalMessageViewFrame = boxFrame;
+    m_movedMessageLabelFrame = m_originalMessageLabelFrame.offsetBy(0, drop);
+    m_movedMessageViewFrame = m_originalMessageViewFrame.offsetBy(0, drop);
 
     m_okButton = Y4SharingButtonFactory::buttonWithTextIsPlayIsSpecial("[Change me]", true, false);
     m_okButton->setCenter({bg.midX(), landscape ? 270 : bg.y() + (pad ? 570 : isTallPhone() ? 480 : 430)});
@@ -88,25 +112,120 @@ std::string Y4SharingEditMessageView::findOkStringForFlow(const Y4SharingFlow& f
 
 void Y4SharingEditMessageView::updateView(const std::shared_ptr<Y4SharingFlow>& flow) {
     m_flow = flow;
-    auto icon = pf::Image::named(findIconForFlowId(flow->id()));
+    const std::string iconName = orBlank([&] { return findIconForFlowId(flow->id()); });
+    auto icon = iconName.empty() ? nullptr : pf::Image::named(iconName);
     m_iconView->setImage(icon);
     const pf::Size s = icon ? icon->size() : pf::Size{};
     const double cy = backgroundView()->frame().y() + (isPad() || isTallPhone() ? 130 : 86);
     m_iconView->setFrame(whole({(frame().width() - s.width) / 2, cy - s.height / 2, s.width, s.height}));
-    m_messageLabel->setText(findMessageLabelStringForFlow(*flow));
+    m_messageLabel->setText(orBlank([&] { return findMessageLabelStringForFlow(*flow); }));
     m_messageView->setText(flow->message());
     m_placeholder->setText(flow->messagePlaceholder().value_or(std::string()));
     m_placeholder->setHidden(!m_messageView->text().empty());
-    m_okButton->setTitle(findOkStringForFlow(*flow));
+    m_okButton->setTitle(orBlank([&] { return findOkStringForFlow(*flow); }));
+}
+
+Y4SharingEditMessageView::~Y4SharingEditMessageView() {
+    stopObservingKeyboard();
 }
 
 void Y4SharingEditMessageView::viewWillAppear() {
+    m_backgroundButton->setEnabled(true);
     m_okButton->setEnabled(true);
     closeButton()->setEnabled(true);
 }
 
 void Y4SharingEditMessageView::viewDidAppear() {
     restartIdleTimer();
+    if (m_observingKeyboard)
+        return;
+    m_observingKeyboard = true;
+    auto& center = pf::NotificationCenter::defaultCenter();
+    std::weak_ptr<pf::View> weak = weak_from_this();
+    center.addObserver(this, pf::Keyboard::kWillShowNotification, nullptr, [weak](const pf::Notification& n) {
+        auto self = std::dynamic_pointer_cast<Y4SharingEditMessageView>(weak.lock());
+        if (!self)
+            return;
+        const auto& info = n.userInfo();
+        double height = 0;
+        if (auto it = info.find("frameEnd");
+            it != info.end() && it->is_array() && it->size() == 4 && (*it)[3].is_number())
+            height = (*it)[3].get<double>();
+        self->keyboardWillShow(height);
+    });
+    center.addObserver(this, pf::Keyboard::kWillHideNotification, nullptr, [weak](const pf::Notification&) {
+        if (auto self = std::dynamic_pointer_cast<Y4SharingEditMessageView>(weak.lock()))
+            self->keyboardWillHide();
+    });
+}
+
+void Y4SharingEditMessageView::viewWillDisappear() {
+    stopObservingKeyboard();
+}
+
+void Y4SharingEditMessageView::stopObservingKeyboard() {
+    if (!m_observingKeyboard)
+        return;
+    m_observingKeyboard = false;
+    auto& center = pf::NotificationCenter::defaultCenter();
+    center.removeObserver(this, pf::Keyboard::kWillShowNotification);
+    center.removeObserver(this, pf::Keyboard::kWillHideNotification);
+}
+
+void Y4SharingEditMessageView::keyboardWillShow(double keyboardHeight) {
+    moveViewForKeyboardIn(keyboardHeight, kKeyboardAnimationDuration);
+}
+
+void Y4SharingEditMessageView::keyboardWillHide() {
+    restoreViewPositionForKeyboardIn(kKeyboardAnimationDuration);
+}
+
+void Y4SharingEditMessageView::moveViewForKeyboardIn(double keyboardHeight, double duration) {
+    std::weak_ptr<pf::View> weak = weak_from_this();
+    pf::View::animate(
+        duration, [this, keyboardHeight] { moveViewForKeyboardBy(keyboardHeight); },
+        [weak](bool) {
+            if (auto self = std::dynamic_pointer_cast<Y4SharingEditMessageView>(weak.lock()))
+                self->m_viewMovedByKeyboard = true;
+        });
+}
+
+void Y4SharingEditMessageView::restoreViewPositionForKeyboardIn(double duration) {
+    std::weak_ptr<pf::View> weak = weak_from_this();
+    pf::View::animate(
+        duration, [this] { restoreViewPositionForKeyboard(); },
+        [weak](bool) {
+            auto self = std::dynamic_pointer_cast<Y4SharingEditMessageView>(weak.lock());
+            if (!self)
+                return;
+            self->m_viewMovedByKeyboard = false;
+            if (auto after = std::move(self->m_afterKeyboardHide)) {
+                self->m_afterKeyboardHide = nullptr;
+                after();
+            }
+        });
+}
+
+void Y4SharingEditMessageView::moveViewForKeyboardBy(double keyboardHeight) {
+    const double margin = isPad() ? 20 : 10;
+    const double overlap = keyboardHeight - (frame().height() - (m_okButton->frame().maxY() + margin));
+    if (overlap > 0) {
+        pf::Rect f = frame();
+        f.origin.y = m_restingOrigin.y - overlap;
+        setFrame(f);
+    }
+    m_messageLabel->setFrame(m_movedMessageLabelFrame);
+    m_messageBackgroundView->setFrame(m_movedMessageViewFrame);
+    m_messageView->setFrame(m_movedMessageViewFrame);
+}
+
+void Y4SharingEditMessageView::restoreViewPositionForKeyboard() {
+    pf::Rect f = frame();
+    f.origin = m_restingOrigin;
+    setFrame(f);
+    m_messageLabel->setFrame(m_originalMessageLabelFrame);
+    m_messageBackgroundView->setFrame(m_originalMessageViewFrame);
+    m_messageView->setFrame(m_originalMessageViewFrame);
 }
 
 void Y4SharingEditMessageView::fillFlowWithData(const std::shared_ptr<Y4SharingFlow>& flow) {
@@ -118,13 +237,35 @@ void Y4SharingEditMessageView::hideKeyboard() {
 }
 
 void Y4SharingEditMessageView::onOkPress() {
+    if (m_viewMovedByKeyboard) {
+        m_backgroundButton->setEnabled(false);
+        m_okButton->setEnabled(false);
+        closeButton()->setEnabled(false);
+        m_afterKeyboardHide = [this] { performOkPress(); };
+    } else {
+        performOkPress();
+    }
     hideKeyboard();
+}
+
+void Y4SharingEditMessageView::performOkPress() {
     if (auto* manager = stateManager())
         manager->fireAction(Y4SharingActionEditDone);
 }
 
 void Y4SharingEditMessageView::onClosePress() {
+    if (m_viewMovedByKeyboard) {
+        m_backgroundButton->setEnabled(false);
+        m_okButton->setEnabled(false);
+        closeButton()->setEnabled(false);
+        m_afterKeyboardHide = [this] { performCancelPress(); };
+    } else {
+        performCancelPress();
+    }
     hideKeyboard();
+}
+
+void Y4SharingEditMessageView::performCancelPress() {
     if (auto delegate = MurrelAppDelegate::getDelegate(); delegate && delegate->facebookSsoManager())
         delegate->facebookSsoManager()->clearLastFlowClass();
     Y4SharingCommonView::onClosePress();
@@ -191,6 +332,40 @@ void Y4SharingEditTitleAndMessageView::loadViewWithFrame(const pf::Rect& frame) 
                           std::static_pointer_cast<pf::View>(messageBackgroundView()),
                           std::static_pointer_cast<pf::View>(messageViewPlaceholderLabel())})
         v->setFrame(box);
+    // With the keyboard up, phones other than the tall ones show the parts a little lower.
+    const bool lower = !pad && !isTallPhone();
+    m_originalTitleLabelFrame = m_titleLabel->frame();
+    m_originalTitleFieldFrame = fieldFrame;
+    m_movedTitleLabelFrame = m_originalTitleLabelFrame.offsetBy(0, lower ? 22 : 0);
+    m_movedTitleFieldFrame = m_originalTitleFieldFrame.offsetBy(0, lower ? 22 : 0);
+    m_originalMessageLabelFrame = label;
+    m_originalMessageViewFrame = box;
+    m_movedMessageLabelFrame = label.offsetBy(0, lower ? 14 : 0);
+    m_movedMessageViewFrame = box.offsetBy(0, lower ? 14 : 0);
+    m_originalMovedMessageLabelFrame = m_movedMessageLabelFrame;
+}
+
+void Y4SharingEditTitleAndMessageView::moveViewForKeyboardBy(double keyboardHeight) {
+    pf::Rect titleLabel = m_movedTitleLabelFrame, titleField = m_movedTitleFieldFrame;
+    if (!isPad() && !isTallPhone() && keyboardHeight > 220) {
+        // A short phone under a tall keyboard: the captions give way to the two entries.
+        titleLabel.size = {0, 0};
+        titleField = titleField.offsetBy(0, 22);
+        m_movedMessageLabelFrame = pf::Rect(m_originalMovedMessageLabelFrame.origin, {0, 0});
+    } else {
+        m_movedMessageLabelFrame = m_originalMovedMessageLabelFrame;
+    }
+    Y4SharingEditMessageView::moveViewForKeyboardBy(keyboardHeight);
+    m_titleLabel->setFrame(titleLabel);
+    m_titleBackgroundView->setFrame(titleField);
+    m_titleField->setFrame(titleField);
+}
+
+void Y4SharingEditTitleAndMessageView::restoreViewPositionForKeyboard() {
+    Y4SharingEditMessageView::restoreViewPositionForKeyboard();
+    m_titleLabel->setFrame(m_originalTitleLabelFrame);
+    m_titleBackgroundView->setFrame(m_originalTitleFieldFrame);
+    m_titleField->setFrame(m_originalTitleFieldFrame);
 }
 
 void Y4SharingEditTitleAndMessageView::updateView(const std::shared_ptr<Y4SharingFlow>& flow) {

@@ -4,6 +4,7 @@
 // video screen uses the title-and-message variant, which adds a title field and, for YouTube, its
 // limits (title 100 and message 5000 UTF-8 bytes, no "<" or ">"). Shared views of the screen's
 // tree; main thread.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,10 +16,14 @@ class Y4SharingLabel;
 
 class Y4SharingEditMessageView : public Y4SharingCommonView, public pf::TextViewDelegate, public pf::TextFieldDelegate {
 public:
+    static constexpr double kKeyboardAnimationDuration = 0.4;
+    ~Y4SharingEditMessageView() override;
     void loadViewWithFrame(const pf::Rect& frame) override;
     void updateView(const std::shared_ptr<Y4SharingFlow>& flow) override;
     void viewWillAppear() override;
+    // Also starts following the on-screen keyboard, until the page goes.
     void viewDidAppear() override;
+    void viewWillDisappear() override;
     // The flow's message becomes the message box's text.
     virtual void fillFlowWithData(const std::shared_ptr<Y4SharingFlow>& flow);
     // "Add your comment:" / "Post to Facebook" for the Facebook link flow; std::invalid_argument
@@ -28,8 +33,22 @@ public:
     // "share_progress_<service>_logo.png" for "FB", "FBMESSENGER", "TEST", "YT", "RR".
     static std::string findIconForFlowId(const std::string& id);
     virtual void hideKeyboard();
+    // OK and close wait for a shown keyboard to have gone (all three buttons disabled meanwhile).
     void onOkPress();
     void onClosePress() override;
+    void performOkPress();
+    void performCancelPress();
+
+    // The page moves out of the keyboard's way: up by what the keyboard would cover of the OK
+    // button (and a margin), the caption and the message box to their keyboard-up frames.
+    void keyboardWillShow(double keyboardHeight);
+    void keyboardWillHide();
+    void moveViewForKeyboardIn(double keyboardHeight, double duration);
+    void restoreViewPositionForKeyboardIn(double duration);
+    virtual void moveViewForKeyboardBy(double keyboardHeight);
+    virtual void restoreViewPositionForKeyboard();
+    bool viewMovedByKeyboard() const { return m_viewMovedByKeyboard; }
+    const std::shared_ptr<pf::Button>& backgroundButton() const { return m_backgroundButton; }
 
     void textViewDidBeginEditing(pf::TextView& view) override;
     void textViewDidEndEditing(pf::TextView& view) override;
@@ -44,6 +63,9 @@ public:
     const std::shared_ptr<Y4SharingFlow>& flow() const { return m_flow; }
 
 protected:
+    // The caption's and message box's frames without and with the keyboard.
+    pf::Rect m_originalMessageLabelFrame, m_originalMessageViewFrame;
+    pf::Rect m_movedMessageLabelFrame, m_movedMessageViewFrame;
     // Whether a change of text to the message box passes the flow's limit.
     virtual bool shouldBlockMessageReplacement(const std::string& current, std::size_t location, std::size_t length,
                                                const std::string& replacement) const;
@@ -52,6 +74,12 @@ protected:
     std::shared_ptr<pf::ImageView> m_iconView;
 
 private:
+    void stopObservingKeyboard();
+    std::shared_ptr<pf::Button> m_backgroundButton;
+    bool m_viewMovedByKeyboard = false;
+    bool m_observingKeyboard = false;
+    std::function<void()> m_afterKeyboardHide;
+    pf::Point m_restingOrigin;
     std::shared_ptr<Y4SharingLabel> m_messageLabel;
     std::shared_ptr<pf::ImageView> m_messageBackgroundView;
     std::shared_ptr<pf::TextView> m_messageView;
@@ -71,6 +99,8 @@ public:
     bool textFieldShouldChangeCharacters(pf::TextField& field, std::size_t location, std::size_t length,
                                          const std::string& replacement) override;
     bool textFieldShouldReturn(pf::TextField& field) override;
+    void moveViewForKeyboardBy(double keyboardHeight) override;
+    void restoreViewPositionForKeyboard() override;
 
     // Limits by flow (0 = none) and the length unit: UTF-8 bytes for "YT", characters otherwise.
     static std::size_t getMaxTitleLengthForFlow(const Y4SharingFlow& flow);
@@ -93,4 +123,7 @@ private:
     std::shared_ptr<Y4SharingLabel> m_titleLabel;
     std::shared_ptr<pf::ImageView> m_titleBackgroundView;
     std::shared_ptr<pf::TextField> m_titleField;
+    pf::Rect m_originalTitleLabelFrame, m_originalTitleFieldFrame;
+    pf::Rect m_movedTitleLabelFrame, m_movedTitleFieldFrame;
+    pf::Rect m_originalMovedMessageLabelFrame;
 };

@@ -5,11 +5,12 @@
 
 #include "Classes/Sharing/Flows/Y4SharingFlow.h"
 #include "Classes/Sharing/States/Y4UiStateManager.h"
-#include "Y4Marketing/Classes/UI/Y4ProgressBar.h"
 #include "Platform/Core/LocalizedStrings.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Media/PhotoLibrary.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Application.h"
+#include "Y4Marketing/Classes/UI/Y4ProgressBar.h"
 
 namespace {
 using pf::localizedString;
@@ -27,6 +28,17 @@ bool oneOf(const std::string& id, std::initializer_list<const char*> ids) {
 
 void keepAwake() {
     pf::Application::shared().setIdleTimerDisabled(true);
+}
+
+// The tables raise for flows they do not know; a page must still show, so a miss is logged and the
+// page falls back to a text that fits any flow rather than ending the app.
+template <class Lookup> auto orFallback(Lookup lookup, decltype(lookup()) fallback) -> decltype(lookup()) {
+    try {
+        return lookup();
+    } catch (const std::exception& e) {
+        pf::Log::error(std::string("Sharing: ") + e.what());
+        return fallback;
+    }
 }
 } // namespace
 
@@ -89,7 +101,8 @@ void Y4SharingMessageProgressCommonView::viewDidDisappear() {
 }
 
 void Y4SharingMessageProgressCommonView::updateView(const std::shared_ptr<Y4SharingFlow>& flow) {
-    updateIcon(pf::Image::named(findIconForFlowId(flow->id())));
+    const std::string icon = orFallback([&] { return findIconForFlowId(flow->id()); }, std::string());
+    updateIcon(icon.empty() ? nullptr : pf::Image::named(icon));
     closeButton()->setEnabled(true);
 }
 
@@ -183,7 +196,7 @@ void Y4SharingAuthorizingView::loadViewWithFrame(const pf::Rect& frame) {
 
 void Y4SharingAuthorizingView::updateView(const std::shared_ptr<Y4SharingFlow>& flow) {
     Y4SharingMessageProgressCommonView::updateView(flow);
-    updateMessage(findProgressStringForFlow(*flow));
+    updateMessage(orFallback([&] { return findProgressStringForFlow(*flow); }, std::string()));
     closeButton()->setHidden(!flow->canCancelAuthorization());
 }
 
@@ -245,7 +258,10 @@ void Y4SharingAuthorizingView::showErrorForFlow(const pf::Error& error, const st
     if (error.domain == kYouTubeDomain && error.code == 2001)
         buttons.push_back(localizedString("Link my account"));
     showAlert(findErrorTitleForErrorForFlow(error, *flow),
-              errorText(findErrorMessageForErrorForFlow(error, *flow), error), std::move(buttons));
+              errorText(orFallback([&] { return findErrorMessageForErrorForFlow(error, *flow); },
+                                   localizedString("Something went wrong. Please try again.")),
+                        error),
+              std::move(buttons));
 }
 
 void Y4SharingAuthorizingView::alertViewClickedButtonAtIndex(pf::AlertView& alert, int index) {
@@ -259,7 +275,8 @@ void Y4SharingAuthorizingView::alertViewClickedButtonAtIndex(pf::AlertView& aler
 void Y4SharingPublishingView::updateView(const std::shared_ptr<Y4SharingFlow>& flow) {
     Y4SharingMessageProgressCommonView::updateView(flow);
     setProgressType(flow->id() == "PHOTOS" ? 2 : 1);
-    updateMessage(findProgressStringForFlow(*flow).value_or(std::string()));
+    updateMessage(
+        orFallback([&] { return findProgressStringForFlow(*flow); }, std::optional<std::string>()).value_or(""));
     closeButton()->setHidden(!flow->canCancelPublishing());
 }
 
@@ -324,6 +341,10 @@ std::string Y4SharingPublishingView::findErrorMessageForErrorForFlow(const pf::E
             unknownShareType(flow.shareType());
         }
     }
+    if (id == "MAIL")
+        return localizedString("Mail was not sent. Please try again.");
+    if (oneOf(id, {"TW", "SW"}))
+        return localizedString("Link was not posted. Please try again.");
     if (id == "TEST")
         return "Error " + std::to_string(error.code) + ": " + error.message;
     throw std::invalid_argument("Unknown 'publishing error message' string ID: " + id);
@@ -333,14 +354,17 @@ void Y4SharingPublishingView::showErrorForFlow(const pf::Error& error, const std
     restartIdleTimer();
     closeButton()->setHidden(true);
     showAlert(findErrorTitleForErrorForFlow(error, *flow),
-              errorText(findErrorMessageForErrorForFlow(error, *flow), error), {localizedString("OK")});
+              errorText(orFallback([&] { return findErrorMessageForErrorForFlow(error, *flow); },
+                                   localizedString("Something went wrong. Please try again.")),
+                        error),
+              {localizedString("OK")});
 }
 
 // ---- After publish -----------------------------------------------------------------------------------
 
 void Y4SharingAfterPublishView::updateView(const std::shared_ptr<Y4SharingFlow>& flow) {
     Y4SharingMessageProgressCommonView::updateView(flow);
-    updateMessage(findDoneString(*flow));
+    updateMessage(orFallback([&] { return findDoneString(*flow); }, std::string()));
 }
 
 void Y4SharingAfterPublishView::viewDidAppear() {

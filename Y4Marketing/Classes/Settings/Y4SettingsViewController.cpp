@@ -8,6 +8,7 @@
 #include "Platform/UI/Switch.h"
 #include "Y4Marketing/Classes/Events/Y4CatAnalitics.h"
 #include "Y4Marketing/Classes/Settings/Y4AppLogMailViewController.h"
+#include "Y4Marketing/Classes/Settings/Y4SettingsBannerSelectionViewController.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsController.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsGroup.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItemBool.h"
@@ -15,6 +16,7 @@
 #include "Y4Marketing/Classes/Settings/Y4SettingsItemButton.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItemTime.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItemTimeInMinutes.h"
+#include "Y4Marketing/Classes/Settings/Y4SettingsTimePickerViewController.h"
 #include "Y4Marketing/Classes/UI/Dialogs/Y4AlertPopupDialog.h"
 #include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 #include "Y4Marketing/Classes/UI/Y4ShellHost.h"
@@ -109,9 +111,11 @@ void Y4SettingsViewController::tableViewDidSelectRowAtIndexPath(pf::TableView& t
             nav->pushViewController(std::make_shared<Y4SettingsTimePickerWithOptionsVC>(minutes), true);
         return;
     }
-    // The time-of-day picker is not part of this desktop build (no item of the product is a time).
-    if (std::dynamic_pointer_cast<Y4SettingsItemTime>(item))
+    if (auto time = std::dynamic_pointer_cast<Y4SettingsItemTime>(item)) {
+        if (auto nav = navigationController())
+            nav->pushViewController(std::make_shared<Y4SettingsTimePickerViewController>(time), true);
         return;
+    }
     auto button = std::dynamic_pointer_cast<Y4SettingsItemButton>(item);
     if (!button)
         return;
@@ -126,13 +130,17 @@ void Y4SettingsViewController::tableViewDidSelectRowAtIndexPath(pf::TableView& t
         Y4CatAnalitics::logY4EventWithEidAndGidAndP1AndP2AndIsOnDemand("login-data", "settings", "click", std::nullopt,
                                                                        true);
         button->showConfirmationDialog();
+    } else if (key == "set_banner_ads" || key == "set_interstitial_ads") {
+        auto picker = std::make_shared<Y4SettingsBannerSelectionViewController>(
+            pf::Rect(0, 0, Y4CatUtils::realScreenWidth(), Y4CatUtils::realScreenHeight()));
+        picker->setIsInterstitial(key == "set_interstitial_ads");
+        if (auto nav = navigationController())
+            nav->pushViewController(picker, true);
     } else if (key == "icloud_storage_size") {
         pf::AlertView::make("iCloud", "Backup storage size: " + Y4CatUtils::getiCloudDocumentsFolderSize() + " bytes",
                             {}, {"OK"})
             ->show();
     }
-    // The developer's ad-provider pickers ("set_banner_ads", "set_interstitial_ads") are not part of
-    // this build: no item of the product has those keys.
     table.deselectRowAtIndexPathAnimated(path, true);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pf {
 class Image;
@@ -31,6 +32,12 @@ public:
 
     // The rate-this-app dialog is on screen (news then wait).
     virtual bool isRateAppShown() const { return false; }
+
+    // The developer's ad-provider pickers: the providers offered for the banner or the
+    // interstitial, and the ad layer's reaction once the stored choice changed (the banner reloads
+    // its providers, the interstitial controller loads anew).
+    virtual std::vector<std::string> develAdProviders(bool /*interstitial*/) const { return {}; }
+    virtual void develAdProviderSelectionChanged(bool /*interstitial*/) {}
 
     static void install(const std::shared_ptr<Y4ShellHost>& host);
     // The installed host, or null when none is (or it has gone).

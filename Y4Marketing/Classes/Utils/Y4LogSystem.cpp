@@ -1,6 +1,8 @@
 #include "Y4Marketing/Classes/Utils/Y4LogSystem.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -29,7 +31,9 @@ LogState& logSystemState() {
 
 std::string Y4LogSystem::timeStamp(double unix) {
     const double whole = std::floor(unix);
-    const int millis = static_cast<int>(std::lround((unix - whole) * 1000.0)) % 1000;
+    // Cut, not rounded: x.9996 s stays in second x. The small allowance absorbs the binary error
+    // of a fraction such as .123 (far below a microsecond at today's dates).
+    const int millis = std::min(999, static_cast<int>(std::floor((unix - whole) * 1000.0 + 1e-3)));
     const std::time_t t = static_cast<std::time_t>(whole);
     std::tm tm{};
     localtime_r(&t, &tm);
@@ -62,6 +66,23 @@ std::unique_ptr<std::ofstream> Y4LogSystem::openAppendingLog(const std::string& 
 
 std::string Y4LogSystem::logStorePath() {
     return Y4Utils::documentsPath("Y4AppLogs");
+}
+
+void Y4LogSystem::LogToFileWithFormat(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int size = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string message;
+    if (size > 0) {
+        message.resize(static_cast<std::size_t>(size) + 1);
+        std::vsnprintf(message.data(), message.size(), format, args);
+        message.resize(static_cast<std::size_t>(size));
+    }
+    va_end(args);
+    LogToFile(message);
 }
 
 void Y4LogSystem::LogToFile(const std::string& message) {

@@ -15,6 +15,8 @@ public:
     // for appending; null when it cannot be made.
     static std::unique_ptr<std::ofstream> openAppendingLog(const std::string& folder, const std::string& fileName);
     static void LogToFile(const std::string& message);
+    // printf-style: the formatted text is one entry.
+    static void LogToFileWithFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static void cleanup();
 
     // Tests only: open again, as in a new process.

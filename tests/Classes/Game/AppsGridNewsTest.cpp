@@ -41,12 +41,13 @@ TEST_F(AppsGridNewsTest, SharedClientIsTheAppsOwn) {
 TEST_F(AppsGridNewsTest, PlainClientInstalledBeforeStaysShared) {
     auto plain = std::make_shared<Y4AppsGrid>();
     Y4AppsGrid::setSharedAppsGrid(plain);
-    EXPECT_FALSE(AppsGridNews::sharedAppsGridNews()) << "no app client is made over it";
+    EXPECT_EQ(AppsGridNews::sharedAppsGridNews(), plain) << "the installed grid is the answer";
+    EXPECT_FALSE(AppsGridNews::sharedAppGrid()) << "no app client is made over it";
     EXPECT_EQ(Y4AppsGrid::sharedAppsGrid(), plain);
 }
 
 TEST_F(AppsGridNewsTest, ReadsTheMembersOnlyThisAppUses) {
-    auto grid = AppsGridNews::sharedAppsGridNews();
+    auto grid = AppsGridNews::sharedAppGrid();
     grid->updateAppsGridWithJSONStrIsCachedData(readData("full.json"), true);
     EXPECT_EQ(grid->getGridItems()->size(), 5u) << "the base parse runs first";
     EXPECT_TRUE(grid->facebookSharingEnabled());

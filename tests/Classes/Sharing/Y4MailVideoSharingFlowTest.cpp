@@ -200,3 +200,13 @@ TEST_F(Y4MailTextSharingFlowTest, TheLinkGoesInTheHtmlBodyWithoutAnAttachment) {
     EXPECT_EQ(log.calls, (std::vector<std::string>{"start", "finish"}));
     EXPECT_EQ(std::any_cast<int>(log.result), 1) << "a saved draft finishes like a sent mail";
 }
+
+TEST_F(Y4MailVideoSharingFlowTest, AnExportThatCannotBeReadIsRefusedWithAnError) {
+    std::filesystem::remove(flow->shareFile());
+    FeedbackLog log;
+    publish(log);
+    EXPECT_EQ(log.calls, std::vector<std::string>{"error"});
+    ASSERT_TRUE(log.error);
+    EXPECT_EQ(log.error->domain, Y4MailComposing::kErrorDomain);
+    EXPECT_FALSE(composer()) << "no mail with an empty attachment is offered";
+}

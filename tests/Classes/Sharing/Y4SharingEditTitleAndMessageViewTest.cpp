@@ -3,6 +3,8 @@
 #include "Classes/Sharing/Views/Y4SharingEditMessageView.h"
 
 #include "Classes/Sharing/SharingTestSupport.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Keyboard.h"
 
 using namespace sharingtest;
 
@@ -44,4 +46,71 @@ TEST(Y4SharingEditTitleAndMessageViewLimitTest, LimitsByFlow) {
     EXPECT_EQ(Y4SharingEditTitleAndMessageView::getMaxTitleLengthForFlow(ScriptedFlow("YT")), 100u);
     EXPECT_EQ(Y4SharingEditTitleAndMessageView::getMaxMessageLengthForFlow(ScriptedFlow("YT")), 5000u);
     EXPECT_EQ(Y4SharingEditTitleAndMessageView::getMaxTitleLengthForFlow(ScriptedFlow("FB")), 0u);
+}
+
+// The editor and the on-screen keyboard: the page moves out of the way while it is up, and OK or
+// close wait until it has gone.
+class Y4SharingEditTitleAndMessageViewKeyboardTest : public SharingFixture {
+protected:
+    void SetUp() override {
+        SharingFixture::SetUp();
+        flow = std::make_shared<ScriptedFlow>("FB");
+        flow->edit = true;
+        flow->setVideoTitle(std::string("My parrot"));
+        open({flow});
+        fire(Y4SharingActionFlowChosen, flow);
+        editor = std::dynamic_pointer_cast<Y4SharingEditTitleAndMessageView>(sharing->editMessageView());
+        // Tall enough to reach the OK button whatever the panel's picture.
+        pf::Keyboard::shared().setHeight(600);
+    }
+    void TearDown() override {
+        pf::Keyboard::shared().setHeight(0);
+        SharingFixture::TearDown();
+    }
+    void typeIntoMessage() {
+        editor->messageView()->becomeFirstResponder();
+        runFor(1);
+    }
+    std::shared_ptr<ScriptedFlow> flow;
+    std::shared_ptr<Y4SharingEditTitleAndMessageView> editor;
+};
+
+TEST_F(Y4SharingEditTitleAndMessageViewKeyboardTest, ThePageRisesAboveTheKeyboardAndComesBack) {
+    ASSERT_EQ(current(), sharing->editMessageState());
+    ASSERT_TRUE(editor);
+    const pf::Rect rest = editor->frame();
+    const double keyboard = 600;
+    const double overlap = keyboard - (rest.height() - (editor->okButton()->frame().maxY() + 20));
+    typeIntoMessage();
+    EXPECT_TRUE(editor->viewMovedByKeyboard());
+    EXPECT_DOUBLE_EQ(editor->frame().y(), rest.y() - std::max(0.0, overlap));
+    ASSERT_GT(overlap, 0);
+    editor->hideKeyboard();
+    runFor(1);
+    EXPECT_FALSE(editor->viewMovedByKeyboard());
+    EXPECT_EQ(editor->frame(), rest);
+}
+
+TEST_F(Y4SharingEditTitleAndMessageViewKeyboardTest, OkWaitsForTheKeyboardToGo) {
+    typeIntoMessage();
+    editor->okButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    EXPECT_EQ(current(), sharing->editMessageState()) << "not while the keyboard is going";
+    EXPECT_FALSE(editor->okButton()->isEnabled());
+    EXPECT_FALSE(editor->closeButton()->isEnabled());
+    EXPECT_FALSE(editor->backgroundButton()->isEnabled());
+    runFor(1);
+    EXPECT_NE(current(), sharing->editMessageState()) << "then the OK goes through";
+}
+
+TEST_F(Y4SharingEditTitleAndMessageViewKeyboardTest, CloseWaitsForTheKeyboardToo) {
+    typeIntoMessage();
+    editor->closeButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    EXPECT_EQ(current(), sharing->editMessageState());
+    runFor(1);
+    EXPECT_EQ(current(), sharing->mainState());
+}
+
+TEST_F(Y4SharingEditTitleAndMessageViewKeyboardTest, WithoutTheKeyboardOkActsAtOnce) {
+    editor->okButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    EXPECT_NE(current(), sharing->editMessageState());
 }

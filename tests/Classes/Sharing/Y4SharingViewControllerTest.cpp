@@ -1,13 +1,17 @@
 // The sharing screen's state machine on virtual time: the roads of a flow through the steps, the
 // feedbacks that move it, the table of actions no state takes, the flows data file and closing.
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
+#include "Classes/Sharing/Flows/Y4MailImageSharingFlow.h"
 #include "Classes/Sharing/SharingTestSupport.h"
-#include "Y4Marketing/Classes/UI/Y4ProgressBar.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Graphics/Image.h"
 #include "Platform/Media/PhotoLibrary.h"
+#include "Platform/Services/MailComposer.h"
 #include "Platform/UI/Button.h"
+#include "Y4Marketing/Classes/UI/Y4ProgressBar.h"
 
 using namespace sharingtest;
 
@@ -271,4 +275,66 @@ TEST_F(Y4SharingViewControllerTest, ActionsOffTheMainThreadAreRefused) {
         }
     }).join();
     EXPECT_EQ(error, "Not running on main thread");
+}
+
+class Y4SharingViewControllerMailTest : public Y4SharingViewControllerTest {
+protected:
+    void SetUp() override {
+        Y4SharingViewControllerTest::SetUp();
+        pf::MailComposeViewController::resetForTests();
+        picture = pf::joinPath(home(), "pic.png");
+        ASSERT_TRUE(pf::Image::filled(64, 48, pf::Color::rgb(10, 200, 30))->writePng(picture));
+        flow = std::make_shared<Y4MailImageSharingFlow>();
+        flow->setId("MAIL");
+        flow->setShareFile(picture);
+        flow->setMailSubject("My parrot");
+        open({flow}, Y4ShareTypeImage);
+    }
+    void TearDown() override {
+        flow.reset();
+        pf::MailComposeViewController::resetForTests();
+        Y4SharingViewControllerTest::TearDown();
+    }
+    std::string outbox() const { return pf::joinPath(home(), "Outbox"); }
+    std::shared_ptr<pf::AlertView> alertAfterSending() {
+        pf::MailComposeViewController::scriptResult(pf::MailComposeResult::Sent);
+        fire(Y4SharingActionFlowChosen, flow);
+        runFor(3);
+        const auto alerts = pf::AlertView::visibleAlerts();
+        return alerts.size() == 1 ? alerts[0] : nullptr;
+    }
+
+    std::string picture;
+    std::shared_ptr<Y4MailImageSharingFlow> flow;
+};
+
+TEST_F(Y4SharingViewControllerMailTest, AMailThatCannotBeWrittenShowsItsErrorAndTheScreenGoesOn) {
+    ASSERT_TRUE(pf::writeFileAtomically(outbox(), std::string("a file where the folder should be")));
+    auto alert = alertAfterSending();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Error");
+    EXPECT_EQ(alert->message().rfind("Mail was not sent. Please try again.\n\nError: MailCompose (", 0), 0u)
+        << alert->message();
+    answerAlert();
+    runFor(1);
+    EXPECT_EQ(current(), sharing->mainState());
+    EXPECT_EQ(page(), static_cast<Y4SharingView*>(sharing->mainView().get()));
+
+    // The same screen mails once the outbox can be written.
+    ASSERT_TRUE(std::filesystem::remove(outbox()));
+    EXPECT_FALSE(alertAfterSending());
+    EXPECT_EQ(current(), sharing->mainState());
+    EXPECT_FALSE(std::filesystem::is_empty(outbox()));
+}
+
+TEST_F(Y4SharingViewControllerMailTest, AnUnreadablePictureIsRefusedWithoutAComposer) {
+    ASSERT_TRUE(std::filesystem::remove(picture));
+    auto alert = alertAfterSending();
+    ASSERT_TRUE(alert);
+    EXPECT_NE(alert->message().find("Error: Y4MailSharingFlowErrorDomain (1)"), std::string::npos);
+    EXPECT_FALSE(presenter->presentedViewController() && sharing->presentedViewController()) << "no mail was offered";
+    EXPECT_FALSE(std::filesystem::exists(outbox()));
+    answerAlert();
+    runFor(1);
+    EXPECT_EQ(current(), sharing->mainState());
 }

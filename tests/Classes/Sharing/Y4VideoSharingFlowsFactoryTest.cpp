@@ -129,7 +129,7 @@ TEST_F(Y4VideoSharingFlowsFactoryTest, TheDevicesAccountsDecideTheFacebookAndTwi
     EXPECT_TRUE(std::dynamic_pointer_cast<Y4TwitterIos6TextSharingFlow>(flows[2]));
     EXPECT_TRUE(std::dynamic_pointer_cast<Y4FacebookVideoSharingFlow>(videoFb()));
 
-    AppsGridNews::sharedAppsGridNews()->updateAppsGridWithJSONDictIsCachedData({{"iOSFBSharing", "true"}}, true);
+    AppsGridNews::sharedAppGrid()->updateAppsGridWithJSONDictIsCachedData({{"iOSFBSharing", "true"}}, true);
     EXPECT_TRUE(std::dynamic_pointer_cast<Y4FacebookIos6TextSharingFlow>(linkFlows()[1]));
     EXPECT_TRUE(std::dynamic_pointer_cast<Y4FacebookIos6VideoSharingFlow>(videoFb()));
 

@@ -128,3 +128,37 @@ TEST_F(Y4AboutSettingsViewControllerTest, ChildModeChangesOnlyThroughTheGateAndC
 }
 
 } // namespace
+
+namespace {
+
+class Y4AboutSettingsViewControllerSmsTest : public Y4AboutSettingsViewControllerTest {
+protected:
+    void TearDown() override {
+        pf::MessageComposeViewController::setCanSendTextForTests(false);
+        Y4AboutSettingsViewControllerTest::TearDown();
+    }
+};
+
+TEST_F(Y4AboutSettingsViewControllerSmsTest, ThePromoTextGoesToTheComposerWhichClosesWhenDone) {
+    pf::MessageComposeViewController::setCanSendTextForTests(true);
+    grid->setPromoText(std::string("Meet Corvo!"));
+    auto screen = open();
+    screen->touchSms();
+    auto composer = std::dynamic_pointer_cast<pf::MessageComposeViewController>(screen->presentedViewController());
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->body(), "Meet Corvo!");
+    composer->cancel();
+    runFor(1);
+    EXPECT_FALSE(screen->presentedViewController()) << "the screen dismisses the composer";
+}
+
+TEST_F(Y4AboutSettingsViewControllerSmsTest, AnHtmlStringLoadsIntoThePage) {
+    auto screen = open();
+    screen->setHTMLBaseURL("<p>hi</p>", "file:///b/");
+    auto* page = dynamic_cast<corvo::test::RecordingWebView*>(screen->webView().get());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->lastHtml, "<p>hi</p>");
+    EXPECT_EQ(page->loads.back(), "html:file:///b/");
+}
+
+} // namespace

@@ -6,13 +6,21 @@
 #include <vector>
 
 #include "Classes/Shell/Y4AboutUtils.h"
+#include "Classes/Shell/Y4BigAboutButton.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Sandbox.h"
+#include "Platform/Graphics/Font.h"
+#include "Platform/Graphics/Image.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/UI/AlertView.h"
+#include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Switch.h"
+#include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
 #include "Y4Marketing/Classes/UI/Y4KeyOverlayView.h"
 #include "Y4Marketing/Classes/UI/Y4ShellHost.h"
+#include "support/RecordingWebView.h"
 #include "support/ShellTestEnv.h"
 
 namespace {
@@ -26,6 +34,8 @@ struct AboutViewControllerHost : Y4ShellHost {
     void setChildMode(bool v) override { on = v; }
     std::optional<std::string> infoShopUrl() const override { return shop; }
     std::optional<std::string> infoWebsiteUrl() const override { return web; }
+    std::string currentAppID() const override { return appId; }
+    std::string appId;
 };
 
 // The presenting screen: it closes the info screen the way the game screen does.
@@ -73,6 +83,7 @@ protected:
         s.sendActionsForControlEvents(pf::ControlEvent::ValueChanged);
     }
 
+    corvo::test::RecordingWebView::Install webViews;
     std::shared_ptr<AboutViewControllerHost> host = std::make_shared<AboutViewControllerHost>();
     std::shared_ptr<AboutViewControllerPresenter> presenter;
     std::vector<std::string> pages;
@@ -163,6 +174,85 @@ TEST_F(Y4AboutViewControllerTest, PageIdOpensItsPageOnceAndClosingThePageClosesT
     ASSERT_TRUE(shop);
     EXPECT_TRUE(pages.empty());
     EXPECT_TRUE(shop->itemIdWasSpecified());
+}
+
+class Y4AboutViewControllerFooterTest : public Y4AboutViewControllerTest {
+protected:
+    void SetUp() override {
+        Y4AboutViewControllerTest::SetUp();
+        bundle = pf::joinPath(home(), "bundle");
+        ASSERT_TRUE(pf::writeFileAtomically(pf::joinPath(bundle, "footer.html"), std::string("<a href=x>plain</a>")));
+        ASSERT_TRUE(pf::writeFileAtomically(pf::joinPath(bundle, "footer7.html"), std::string("<a href=x>own</a>")));
+        previous = pf::Sandbox::bundlePath();
+        pf::Sandbox::setBundlePath(bundle);
+    }
+    void TearDown() override {
+        pf::Sandbox::setBundlePath(previous);
+        Y4AboutViewControllerTest::TearDown();
+    }
+    corvo::test::RecordingWebView* footerOf(Y4AboutViewController& about) {
+        return dynamic_cast<corvo::test::RecordingWebView*>(about.footer().get());
+    }
+    std::string bundle, previous;
+};
+
+TEST_F(Y4AboutViewControllerFooterTest, TheFooterShowsTheAppsOwnPageElseThePlainOne) {
+    auto plain = open();
+    ASSERT_TRUE(plain);
+    auto* footer = footerOf(*plain);
+    ASSERT_TRUE(footer);
+    EXPECT_EQ(footer->lastHtml, "<a href=x>plain</a>");
+    ASSERT_FALSE(footer->loads.empty());
+    EXPECT_EQ(footer->loads.back(), "html:file://" + bundle + "/");
+    EXPECT_FALSE(footer->isScrollEnabled());
+    EXPECT_FALSE(footer->bounces());
+    EXPECT_EQ(footer->superview(), plain->closeButton()->superview()) << "in the panel";
+    EXPECT_GT(footer->frame().y(), plain->bigButtons().back()->frame().y()) << "below the big buttons";
+    footer->finish();
+    ASSERT_EQ(footer->scripts.size(), 1u);
+    EXPECT_NE(footer->scripts[0].find("'color:#e60632'"), std::string::npos) << "links take the link colour";
+    plain->close();
+    runFor(1.0);
+
+    host->appId = "7";
+    auto own = open();
+    ASSERT_TRUE(own);
+    EXPECT_EQ(footerOf(*own)->lastHtml, "<a href=x>own</a>");
+}
+
+TEST_F(Y4AboutViewControllerFooterTest, TappedLinksLeaveTheAppOrShowTheOfflineAlert) {
+    auto about = open();
+    ASSERT_TRUE(about);
+    auto* footer = footerOf(*about);
+    ASSERT_TRUE(footer);
+    EXPECT_TRUE(footer->navigate("file:///bundle/footer.html", pf::WebNavigationType::Other))
+        << "the page itself loads";
+    const auto opened = pf::Application::shared().openedURLs().size();
+    EXPECT_FALSE(footer->navigate("https://maker.test/", pf::WebNavigationType::LinkClicked));
+    ASSERT_EQ(pf::Application::shared().openedURLs().size(), opened + 1);
+    EXPECT_EQ(pf::Application::shared().openedURLs().back(), "https://maker.test/");
+
+    pf::Reachability::setStandIn(pf::NetworkStatus::NotReachable);
+    EXPECT_FALSE(footer->navigate("https://maker.test/", pf::WebNavigationType::LinkClicked));
+    EXPECT_EQ(pf::Application::shared().openedURLs().size(), opened + 1);
+    ASSERT_EQ(pf::AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(pf::AlertView::visibleAlerts()[0]->message(), "No internet connection");
+}
+
+TEST(Y4BigAboutButtonTest, TheStretchableFormTakesItsSizeAndADarkRedTitleOnTheLeft) {
+    auto image = pf::Image::filled(20, 10, pf::Color::rgb(200, 200, 200));
+    auto button = Y4BigAboutButton::
+        initWithPointAndImageAndTitleAndFontAndResizableWithCappedInsetsAndWidthAndHeightAndLabelPadding(
+            {5, 6}, image, "Toys", pf::Font::boldSystemFont(20), pf::EdgeInsets{4, 9, 4, 9}, 300, 80, 10);
+    EXPECT_EQ(button->frame(), pf::Rect(5, 6, 300, 80));
+    EXPECT_TRUE(button->isExclusiveTouch());
+    EXPECT_EQ(button->backgroundImageForState(pf::ControlState::Normal), image);
+    ASSERT_TRUE(button->label());
+    EXPECT_EQ(button->label()->frame(), pf::Rect(10, 5, 105, 70));
+    EXPECT_EQ(button->label()->numberOfLines(), 2);
+    EXPECT_EQ(button->label()->textAlignment(), pf::TextAlignment::Left);
+    EXPECT_EQ(button->label()->textColor(), pf::Color::rgb(107, 17, 17));
+    EXPECT_EQ(button->label()->text(), "Toys");
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // The photo library: whole files under fresh names in the sandbox's pictures folder, and refusals.
 #include "Platform/Media/PhotoLibrary.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "Platform/Core/FileUtils.h"
@@ -74,6 +77,25 @@ TEST_F(PhotoLibraryTest, RefusalMissingFilesAndFolderProblemsAreErrors) {
     runFor(0.1);
     ASSERT_TRUE(blocked.error);
     EXPECT_EQ(blocked.error->code, pf::PhotoLibrary::kErrorWriteFailed);
+}
+
+TEST_F(PhotoLibraryTest, ASaveClearsTheTemporariesAKilledSaveLeft) {
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string folder = pf::PhotoLibrary::folder();
+    const std::string stale = pf::joinPath(folder, "Corvo 1.mp4.tmp" + std::to_string(child) + "-3");
+    const std::string other = pf::joinPath(folder, "holiday.jpg");
+    ASSERT_TRUE(pf::writeFileAtomically(stale, std::string("half a video")));
+    ASSERT_TRUE(pf::writeFileAtomically(other, std::string("a photo")));
+    Answer saved;
+    pf::PhotoLibrary::writeImageData({1, 2, 3}, into(saved));
+    runFor(0.1);
+    ASSERT_TRUE(saved.url);
+    EXPECT_FALSE(pf::fileExists(stale));
+    EXPECT_TRUE(pf::fileExists(other));
 }
 
 } // namespace

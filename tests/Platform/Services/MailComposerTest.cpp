@@ -1,6 +1,9 @@
 // The mail composer: the MIME message it writes, where each answer puts it, and header safety.
 #include "Platform/Services/MailComposer.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "Platform/Core/Base64.h"
@@ -79,3 +82,36 @@ TEST_F(MailComposerTest, AnOutboxThatCannotBeMadeFailsWithTheReason) {
 }
 
 } // namespace
+
+namespace {
+// The pid of a process that has ended.
+pid_t deadPid() {
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+} // namespace
+
+TEST_F(MailComposerTest, TheMailNamesItsSenderAndTheNextSendClearsTemporariesOfAKilledRun) {
+    const std::string outbox = pf::joinPath(home(), "Outbox");
+    const std::string stale = pf::joinPath(outbox, "mail-1.eml.tmp" + std::to_string(deadPid()) + "-0");
+    const std::string ours = pf::joinPath(outbox, "mail-2.eml.tmp" + std::to_string(getpid()) + "-7");
+    const std::string foreign = pf::joinPath(outbox, "notes.tmp12-x");
+    for (const auto& path : {stale, ours, foreign})
+        ASSERT_TRUE(pf::writeFileAtomically(path, std::string("part")));
+    composer->setSubject("s");
+    composer->setMessageBodyIsHTML("b", false);
+    composer->send();
+    runFor(0.1);
+    EXPECT_FALSE(pf::fileExists(stale)) << "left by a run that was killed";
+    EXPECT_TRUE(pf::fileExists(ours)) << "a running process may still be writing it";
+    EXPECT_TRUE(pf::fileExists(foreign)) << "not of our naming";
+    const std::string eml = pf::readFileText(composer->writtenPath()).value_or("");
+    const auto from = eml.find("\r\nFrom: ");
+    ASSERT_NE(from, std::string::npos);
+    EXPECT_NE(eml.find('@', from), std::string::npos);
+    EXPECT_LT(from, eml.find("\r\nSubject: ")) << "a header, before the body";
+}

@@ -21,6 +21,17 @@ Y4ChildModeInstructionsControl::initWithCornerImageAndText(std::shared_ptr<pf::I
     return control;
 }
 
+std::shared_ptr<Y4ChildModeInstructionsControl>
+Y4ChildModeInstructionsControl::initWithCornerImageAndTextAndFrame(std::shared_ptr<pf::Image> image, std::string text,
+                                                                   const pf::Rect& frame) {
+    auto control = pf::View::make<Y4ChildModeInstructionsControl>();
+    control->setFrame(frame);
+    control->m_cornerImage = std::move(image);
+    control->m_switchText = std::move(text);
+    control->positionInFrame();
+    return control;
+}
+
 void Y4ChildModeInstructionsControl::positionInFrame() {
     setFrame(pf::Rect(0, 0, Y4CatUtils::realScreenWidth(), Y4CatUtils::realScreenHeight()));
     m_gate = Y4ParentalGateView::makeFullScreen(std::shared_ptr<Y4ParentalGateViewDelegate>(

@@ -21,6 +21,9 @@ public:
     static std::shared_ptr<Y4ChildModeInstructionsControl> initWithUniversalSettings();
     static std::shared_ptr<Y4ChildModeInstructionsControl> initWithCornerImageAndText(std::shared_ptr<pf::Image> image,
                                                                                       std::string text);
+    // Starts from the given rectangle; the control still takes the full screen, as the gate needs.
+    static std::shared_ptr<Y4ChildModeInstructionsControl>
+    initWithCornerImageAndTextAndFrame(std::shared_ptr<pf::Image> image, std::string text, const pf::Rect& frame);
 
     void setOnConfirmBlock(std::function<void()> b) { m_onConfirmBlock = std::move(b); }
     void setOnCancelBlock(std::function<void()> b) { m_onCancelBlock = std::move(b); }

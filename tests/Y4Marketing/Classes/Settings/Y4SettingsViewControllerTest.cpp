@@ -2,17 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Services/MailComposer.h"
+#include "Platform/UI/DatePicker.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/PickerView.h"
 #include "Platform/UI/Switch.h"
+#include "Y4Marketing/Classes/Settings/Y4SettingsBannerSelectionViewController.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsController.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsGroup.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItemBool.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItemBuildInfo.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItemButton.h"
+#include "Y4Marketing/Classes/Settings/Y4SettingsItemTime.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItemTimeInMinutes.h"
+#include "Y4Marketing/Classes/Settings/Y4SettingsTimePickerViewController.h"
 #include "Y4Marketing/Classes/UI/Dialogs/Y4AlertPopupDialog.h"
+#include "Y4Marketing/Classes/UI/Y4ShellHost.h"
 #include "support/ShellTestEnv.h"
 
 namespace {
@@ -34,14 +41,20 @@ public:
                                                                                  [] { ++g_clicks; }));
         addSetting(Y4SettingsItemButton::settingWithKeyAndName("send_devel_logs", "Send logs"));
         addSetting(Y4SettingsItemBuildInfo::settingWithKeyAndRevAndName("build", "r1234", "Built today"));
+        auto wake = Y4SettingsItemTime::settingWithKeyAndDefaultValueAndName("wake", 7 * 3600 + 30 * 60, "Wake up");
+        wake->setSubViewTitle(std::string("Wake-up time"));
+        addSetting(wake);
+        addSetting(Y4SettingsItemButton::settingWithKeyAndName("set_banner_ads", "Banner provider"));
+        addSetting(Y4SettingsItemButton::settingWithKeyAndName("set_interstitial_ads", "Interstitial provider"));
     }
     void createCustomGroups(GroupList& groups) override {
         auto main = Y4SettingsGroup::groupWithName(std::string("Main"));
-        for (const char* key : {"child_mode", "reminder", "nap"})
+        for (const char* key : {"child_mode", "reminder", "nap", "wake"})
             main->addItem(settingForKey(key));
         groups.push_back(main);
         auto more = Y4SettingsGroup::groupWithName(std::nullopt);
-        for (const char* key : {"clickable_button", "send_devel_logs", "build"})
+        for (const char* key :
+             {"clickable_button", "send_devel_logs", "build", "set_banner_ads", "set_interstitial_ads"})
             more->addItem(settingForKey(key));
         groups.push_back(more);
     }
@@ -165,6 +178,86 @@ TEST_F(Y4SettingsViewControllerTest, ButtonRowsActAndDeselect) {
 
     table->selectRowAtIndexPathByUser({1, 2});
     EXPECT_FALSE(cell<Y4SettingsTableCellBuildInfo>(1, 2)->isSelected()) << "the build row does not highlight";
+}
+
+TEST_F(Y4SettingsViewControllerTest, TheTimePickerShowsTheStoredTimeAndLeavingItSavesThePick) {
+    auto row = cell<Y4SettingsTableCellTime>(0, 3);
+    ASSERT_TRUE(row);
+    const std::string before = row->detailTextLabel()->text();
+    EXPECT_EQ(before, row->item()->getValueString());
+    table->selectRowAtIndexPathByUser({0, 3});
+    runFor(1);
+    auto picker = std::dynamic_pointer_cast<Y4SettingsTimePickerViewController>(nav->topViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->title(), "Wake-up time");
+    ASSERT_TRUE(picker->picker());
+    EXPECT_EQ(picker->picker()->hour(), 7);
+    EXPECT_EQ(picker->picker()->minute(), 30);
+    picker->picker()->hourUpButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    picker->picker()->minuteDownButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    EXPECT_DOUBLE_EQ(picker->item()->value(), 7 * 3600 + 30 * 60) << "nothing is stored while picking";
+    nav->popViewControllerAnimated(true);
+    runFor(1);
+    EXPECT_DOUBLE_EQ(picker->item()->value(), 8 * 3600 + 29 * 60);
+    const std::string after = cell<Y4SettingsTableCellTime>(0, 3)->detailTextLabel()->text();
+    EXPECT_EQ(after, picker->item()->getValueString()) << "the row follows at once";
+    EXPECT_NE(after, before);
+}
+
+TEST_F(Y4SettingsViewControllerTest, AModalTimePickerSavesOnlyOnSave) {
+    auto item = Y4SettingsItemTime::settingWithKeyAndDefaultValueAndName("alarm", 3600, "Alarm");
+    auto picker = std::make_shared<Y4SettingsTimePickerViewController>(item);
+    picker->setIsModalMode(true);
+    nav->pushViewController(picker, false);
+    runFor(1);
+    picker->picker()->stepHour(2);
+    nav->popViewControllerAnimated(false);
+    runFor(1);
+    EXPECT_DOUBLE_EQ(item->value(), 3600) << "leaving a modal picker keeps the time";
+    picker->touchSave();
+    EXPECT_DOUBLE_EQ(item->value(), 3 * 3600);
+}
+
+struct ProviderHost : Y4ShellHost {
+    bool shouldAutorotateToInterfaceOrientation(int) const override { return true; }
+    unsigned supportedInterfaceOrientations() const override { return 2u; }
+    std::vector<std::string> develAdProviders(bool) const override { return providers; }
+    void develAdProviderSelectionChanged(bool interstitial) override { changes.push_back(interstitial); }
+    std::vector<std::string> providers;
+    std::vector<bool> changes;
+};
+
+TEST_F(Y4SettingsViewControllerTest, TheProviderPickersOfferAllAndStoreTheChoice) {
+    auto host = std::make_shared<ProviderHost>();
+    Y4ShellHost::install(host);
+    table->selectRowAtIndexPathByUser({1, 3});
+    runFor(1);
+    auto banner = std::dynamic_pointer_cast<Y4SettingsBannerSelectionViewController>(nav->topViewController());
+    ASSERT_TRUE(banner);
+    EXPECT_FALSE(banner->isInterstitial());
+    ASSERT_EQ(banner->picker()->numberOfRowsInComponent(0), 1) << "no providers: only All";
+    EXPECT_EQ(banner->picker()->titleForRowInComponent(0, 0), "All");
+    EXPECT_EQ(banner->picker()->selectedRowInComponent(0), 0);
+    banner->picker()->tapRowInComponent(0, 0);
+    EXPECT_EQ(pf::UserDefaults::standard().stringForKey(Y4SettingsBannerSelectionViewController::kBannerKey), "All");
+    EXPECT_EQ(host->changes, std::vector<bool>{false});
+    nav->popViewControllerAnimated(false);
+    runFor(1);
+
+    host->providers = {"net1", "net2"};
+    pf::UserDefaults::standard().setString(Y4SettingsBannerSelectionViewController::kInterstitialKey, "net2");
+    table->selectRowAtIndexPathByUser({1, 4});
+    runFor(1);
+    auto interstitial = std::dynamic_pointer_cast<Y4SettingsBannerSelectionViewController>(nav->topViewController());
+    ASSERT_TRUE(interstitial);
+    EXPECT_TRUE(interstitial->isInterstitial());
+    EXPECT_EQ(interstitial->picker()->numberOfRowsInComponent(0), 3);
+    EXPECT_EQ(interstitial->picker()->selectedRowInComponent(0), 2) << "the stored choice is marked";
+    interstitial->picker()->tapRowInComponent(1, 0);
+    EXPECT_EQ(pf::UserDefaults::standard().stringForKey(Y4SettingsBannerSelectionViewController::kInterstitialKey),
+              "net1");
+    EXPECT_EQ(host->changes, (std::vector<bool>{false, true}));
+    Y4ShellHost::install(nullptr);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Graphics/Image.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 #include "support/ShellTestEnv.h"
 
 namespace {
@@ -57,6 +59,22 @@ TEST_F(Y4ChildModeInstructionsControlTest, AnswersOnceThroughItsBlocks) {
         EXPECT_FALSE(control->superview());
         EXPECT_EQ(control->numbersDidNotMatch(), c.didNotMatch);
     }
+}
+
+TEST_F(Y4ChildModeInstructionsControlTest, TheFramedFormKeepsItsPartsAndStillTakesTheWholeScreen) {
+    auto image = pf::Image::filled(4, 4, pf::Color::rgb(1, 2, 3));
+    auto control =
+        Y4ChildModeInstructionsControl::initWithCornerImageAndTextAndFrame(image, "Proceed?", pf::Rect(10, 20, 30, 40));
+    EXPECT_EQ(control->cornerImage(), image);
+    EXPECT_EQ(control->switchText(), "Proceed?");
+    EXPECT_EQ(control->frame(), pf::Rect(0, 0, Y4CatUtils::realScreenWidth(), Y4CatUtils::realScreenHeight()));
+    ASSERT_TRUE(control->gate());
+    EXPECT_EQ(control->gate()->superview().get(), control.get());
+    std::vector<std::string> outcomes;
+    control->setOnConfirmBlock([&] { outcomes.push_back("confirm"); });
+    for (const char* k : {"4", "4", "4"})
+        control->gate()->btnPressed(k);
+    EXPECT_EQ(outcomes, std::vector<std::string>{"confirm"});
 }
 
 } // namespace

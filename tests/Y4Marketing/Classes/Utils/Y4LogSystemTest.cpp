@@ -62,6 +62,15 @@ TEST_F(Y4LogSystemTest, FirstEntryStartsTheFileAndEntriesCarryDayBeforeMonth) {
     EXPECT_EQ(pf::readFileText(logFile())->find("gone"), std::string::npos);
 }
 
+TEST_F(Y4LogSystemTest, FormattedEntriesAndMillisecondsCutNotRounded) {
+    // 7 March 2026, 14:05:09.9996 UTC: still second 09.
+    clock().set(pf::Date::fromUnix(1772892309.9996).secondsSinceReference);
+    Y4LogSystem::LogToFileWithFormat("%s took %d ms", "load", 42);
+    EXPECT_EQ(pf::readFileText(logFile()), "Y4Logging started\n26/07/03 14:05:09.999:\tload took 42 ms\n");
+    EXPECT_EQ(Y4LogSystem::timeStamp(1772892309.0), "26/07/03 14:05:09.000");
+    EXPECT_EQ(Y4LogSystem::timeStamp(1772892309.5004), "26/07/03 14:05:09.500");
+}
+
 class Y4AppLogMailViewControllerTest : public Y4LogSystemTest {
 protected:
     void SetUp() override {
