@@ -82,7 +82,7 @@ TEST_F(MurrelAppDelegateOpenUrlTest, ARefusedSignInIsAnsweredAsCancelled) {
     EXPECT_TRUE(peer->requestsTo("/token").empty());
 }
 
-struct UrlCase {
+struct OpenUrlCase {
     const char* name;
     std::string url;
     bool taken;    // by the current entry
@@ -90,7 +90,7 @@ struct UrlCase {
 };
 
 class MurrelAppDelegateOpenUrlTableTest : public MurrelAppDelegateOpenUrlTest,
-                                          public ::testing::WithParamInterface<UrlCase> {};
+                                          public ::testing::WithParamInterface<OpenUrlCase> {};
 
 TEST_P(MurrelAppDelegateOpenUrlTableTest, WhoTakesTheUrl) {
     const auto& c = GetParam();
@@ -102,12 +102,12 @@ TEST_P(MurrelAppDelegateOpenUrlTableTest, WhoTakesTheUrl) {
 INSTANTIATE_TEST_SUITE_P(
     Urls, MurrelAppDelegateOpenUrlTableTest,
     ::testing::Values(
-        UrlCase{"FacebookSignOn", "fb4711://authorize#access_token=abc", true, false},
-        UrlCase{"SignInReturnInAnyCase", "COM.googleusercontent.apps.123-ABC:/oauth2redirect?code=x", true, true},
-        UrlCase{"SignInSchemeWithoutAnAnswer", std::string(kReturn), false, false},
-        UrlCase{"AnotherClientsReturn", "com.googleusercontent.apps.999:/oauth2redirect?code=x", false, false},
-        UrlCase{"AWebPage", "https://example.test/?code=x", false, false},
-        UrlCase{"TheAppsOwnScheme", "corvo://open", false, false}),
-    [](const ::testing::TestParamInfo<UrlCase>& info) { return std::string(info.param.name); });
+        OpenUrlCase{"FacebookSignOn", "fb4711://authorize#access_token=abc", true, false},
+        OpenUrlCase{"SignInReturnInAnyCase", "COM.googleusercontent.apps.123-ABC:/oauth2redirect?code=x", true, true},
+        OpenUrlCase{"SignInSchemeWithoutAnAnswer", std::string(kReturn), false, false},
+        OpenUrlCase{"AnotherClientsReturn", "com.googleusercontent.apps.999:/oauth2redirect?code=x", false, false},
+        OpenUrlCase{"AWebPage", "https://example.test/?code=x", false, false},
+        OpenUrlCase{"TheAppsOwnScheme", "corvo://open", false, false}),
+    [](const ::testing::TestParamInfo<OpenUrlCase>& info) { return std::string(info.param.name); });
 
 } // namespace
