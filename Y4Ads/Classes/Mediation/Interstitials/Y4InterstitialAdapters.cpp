@@ -54,20 +54,6 @@ Y4InterstitialAdapterSpec mmedia(std::string id, std::string network, std::strin
     return s;
 }
 
-Y4InterstitialAdapterSpec shared(std::string id, std::string network, std::string tag, std::string dynamicKey,
-                                 std::string appKey) {
-    return makeSpec(std::move(id), std::move(network), std::move(tag), std::move(dynamicKey), std::move(appKey),
-                    Family::SharedLibrary);
-}
-
-// Ids held by a network's delegate fan-out come from the dynamic placements of its names.
-std::optional<std::string> placementFromLists(const std::string& prefix) {
-    const auto ids = Y4AdManagerHelper::getInterstitialIDsForProvider(prefix);
-    if (!ids || !ids->contains("placement") || !(*ids)["placement"].is_string())
-        return std::nullopt;
-    return (*ids)["placement"].get<std::string>();
-}
-
 } // namespace
 
 Y4NetworkInterstitialAdapter::Y4NetworkInterstitialAdapter(Y4InterstitialAdapterSpec s) : m_spec(std::move(s)) {
@@ -87,10 +73,6 @@ void Y4NetworkInterstitialAdapter::log(const std::string& callback) const {
 std::optional<std::string> Y4NetworkInterstitialAdapter::getSiteIdKey() const {
     if (m_spec.needs13Plus && !Y4AdManager::are13PlusAdsEnabled())
         return std::nullopt;
-    if (m_spec.providerId == "vungle")
-        return placementFromLists("vungle");
-    if (m_spec.providerId == "appOnboard-13plus")
-        return placementFromLists("apponboard");
     auto id = Y4AdManager::siteIdFromParamsOrApp(dynamicParams(), m_spec.dynamicKey, m_spec.appKey);
     if (!id && !m_spec.defaultId.empty())
         return m_spec.defaultId;
@@ -299,39 +281,6 @@ Y4InterstitialAdsInMobi13Plus::Y4InterstitialAdsInMobi13Plus()
           s.needs13Plus = true;
           return s;
       }()) {}
-Y4InterstitialAdsChartBoost::Y4InterstitialAdsChartBoost()
-    : Y4InterstitialAdsChartBoost([] {
-          auto s = shared("ChartBoost", "chartboost", "Chartboost: ", "appId", "chartboost_appid");
-          s.secondDynamicKey = "appSignature";
-          s.secondAppKey = "chartboost_signature";
-          return s;
-      }()) {}
-Y4InterstitialAdsDoMob::Y4InterstitialAdsDoMob()
-    : Y4InterstitialAdsDoMob(shared("DoMob", "domob", "DomobInterstitial: ", "publisherId", "domob_interstitial_id")) {}
-Y4InterstitialAdsLeadboltDirectDeal::Y4InterstitialAdsLeadboltDirectDeal()
-    : Y4InterstitialAdsLeadboltDirectDeal([] {
-          auto s = shared("Leadbolt", "leadbolt", "Leadbolt: ", "appId", "leadbolt_directdeal_id");
-          s.needsAdId = true;
-          return s;
-      }()) {}
-Y4InterstitialAdsSupersonic::Y4InterstitialAdsSupersonic()
-    : Y4InterstitialAdsSupersonic(shared("Supersonic", "supersonic", "Supersonic: ", "appId", "supersonic_key")) {}
-Y4InterstitialAdsVungle::Y4InterstitialAdsVungle()
-    : Y4InterstitialAdsVungle(shared("vungle", "vungle", "Vungle interstitial: ", "placement", "")) {}
-Y4InterstitialAdsAppOnboard::Y4InterstitialAdsAppOnboard()
-    : Y4InterstitialAdsAppOnboard([] {
-          auto s = shared("appOnboard-13plus", "apponboard", "AppOnboard: ", "placement", "");
-          s.needs13Plus = true;
-          return s;
-      }()) {}
-Y4InterstitialAdsUnityAds::Y4InterstitialAdsUnityAds()
-    : Y4InterstitialAdsUnityAds([] {
-          auto s =
-              makeSpec("Applifier", "unityads", "UnityAds (IS): ", "appId", "applifier_app_id", Family::SharedLibrary);
-          s.sharedLibrary = false;
-          return s;
-      }()) {}
-
 namespace {
 
 std::map<std::string, std::shared_ptr<Y4InterstitialAdsProviderBase>>& sharedAdapters() {
@@ -413,4 +362,5 @@ Y4InterstitialAdapters::serverToServerAdapterForName(const std::string& name) {
 
 void Y4InterstitialAdapters::resetSharedAdaptersForTests() {
     sharedAdapters().clear();
+    Y4InterstitialAdsSupersonic::resetForTests();
 }
