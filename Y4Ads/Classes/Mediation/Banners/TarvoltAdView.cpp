@@ -10,6 +10,7 @@
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/Services/MessageComposer.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/ImageView.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdProvider.h"
@@ -20,6 +21,8 @@
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
 #include "Y4Marketing/Classes/Network/Y4HttpProxyHelper.h"
+#include "Y4Marketing/Classes/Network/Y4RedirectFollower.h"
+#include "Y4Marketing/Classes/Promo/News/Y4News.h"
 #include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
@@ -45,11 +48,6 @@ std::optional<nlohmann::json> firstAd(const nlohmann::json& body) {
     return ad;
 }
 
-bool isRedirectUrl(const std::string& url) {
-    return Y4HttpProxyHelper::isY4HttpAddress(url) &&
-           Y4AdManager::lowercased(url).find("y4noredirectinapp=1") == std::string::npos;
-}
-
 } // namespace
 
 pf::Rect TarvoltAdView::getRectForFormat(int) {
@@ -68,6 +66,8 @@ TarvoltAdView::~TarvoltAdView() {
     pf::RunLoop::main().cancelPreviousPerformRequests(this);
     if (m_request)
         m_request->cancelRequest();
+    if (m_redirect)
+        m_redirect->cancel();
 }
 
 void TarvoltAdView::setAdProvider(std::shared_ptr<Y4AdProvider> provider) {
@@ -271,6 +271,10 @@ void TarvoltAdView::touchesBegan(const pf::TouchSet&, const pf::Event*) {
     if (m_activityView || !m_isAdLoaded)
         return;
     if (m_adActionUrl && !m_adActionUrl->empty()) {
+        if (const auto message = Y4News::getSmsMsgFromUrl(*m_adActionUrl)) {
+            showMessageComposer(*message, *m_adActionUrl);
+            return;
+        }
         openUrlWithY4InAppRedirect(*m_adActionUrl);
         return;
     }
@@ -278,41 +282,57 @@ void TarvoltAdView::touchesBegan(const pf::TouchSet&, const pf::Event*) {
         m_delegate->TarvoltAdClickOnDefaultAd(*this);
 }
 
+namespace {
+class ComposerDelegate : public pf::MessageComposeDelegate {
+public:
+    explicit ComposerDelegate(std::function<void(pf::MessageComposeViewController&)> finished)
+        : m_finished(std::move(finished)) {}
+    void messageComposeViewControllerDidFinishWithResult(pf::MessageComposeViewController& composer,
+                                                         pf::MessageComposeResult) override {
+        if (m_finished)
+            m_finished(composer);
+    }
+    std::function<void(pf::MessageComposeViewController&)> m_finished;
+};
+} // namespace
+
+void TarvoltAdView::showMessageComposer(const std::string& message, const std::string& originalUrl) {
+    auto parent = m_delegate ? m_delegate->TarvoltAdViewControllerForFullScreen(*this) : nullptr;
+    // Without a composer nothing opens, and a will-present would leave the banner paused for good.
+    if (!parent || !Y4News::canUseSmsView())
+        return;
+    std::weak_ptr<bool> alive = m_alive;
+    m_composerDelegate = std::make_shared<ComposerDelegate>([this, alive](pf::MessageComposeViewController& c) {
+        if (alive.lock())
+            messageComposerDidFinish(c);
+    });
+    m_delegate->TarvoltAdWillPresentFullScreen(*this);
+    Y4News::showSmsWithMSgAndViewControllerAndDelegateAndAnaliticsSourceAndOriginalUrl(
+        message, parent, m_composerDelegate, "ad", originalUrl);
+}
+
+void TarvoltAdView::messageComposerDidFinish(pf::MessageComposeViewController& composer) {
+    if (auto presenter = composer.presentingViewController())
+        presenter->dismissViewControllerAnimated(false);
+    if (m_delegate)
+        m_delegate->TarvoltAdDidDismissFullScreen(*this);
+}
+
 void TarvoltAdView::openUrlWithY4InAppRedirect(const std::string& url) {
-    if (!isRedirectUrl(url)) {
+    if (!Y4RedirectFollower::isRedirectUrl(Y4URLUtils::changeURLSchemeToHTTPS(url))) {
         openUrlAndCloseView(url);
         return;
     }
     addActivityView();
-    m_redirectCount = 0;
-    m_iTunesURL = url;
-    followRedirect(url);
-}
-
-void TarvoltAdView::followRedirect(const std::string& url) {
-    ++m_redirectCount;
-    m_iTunesURL = url;
-    if (m_redirectCount > kMaxRedirects || !isRedirectUrl(url)) {
-        openUrlAndCloseView(m_iTunesURL);
-        removeActivityView();
-        return;
-    }
-    m_request = Y4AsyncHttpRequest::initWithURLHttpMethod(url, "GET");
-    m_request->setRedirectDisabled(true);
-    m_request->setTimeoutInterval(45);
+    if (!m_redirect)
+        m_redirect = std::make_shared<Y4RedirectFollower>();
     std::weak_ptr<bool> alive = m_alive;
-    m_request->setCallbackSelector([this, alive](Y4AsyncHttpRequest& r) {
+    m_redirect->start(Y4URLUtils::changeURLSchemeToHTTPS(url), {}, [this, alive](const std::string& reached) {
         if (!alive.lock())
             return;
-        for (const auto& [name, value] : r.httpHeaders())
-            if (Y4AdManager::lowercased(name) == "location" && r.httpStatus() >= 300 && r.httpStatus() <= 307) {
-                followRedirect(value);
-                return;
-            }
-        openUrlAndCloseView(m_iTunesURL);
+        openUrlAndCloseView(reached);
         removeActivityView();
     });
-    m_request->sendRequest();
 }
 
 void TarvoltAdView::openUrlAndCloseView(const std::string& url) {

@@ -19,9 +19,13 @@
 namespace pf {
 class Image;
 class ImageView;
+class MessageComposeDelegate;
+class MessageComposeViewController;
+class ViewController;
 } // namespace pf
 class Y4AdProvider;
 class Y4AsyncHttpRequest;
+class Y4RedirectFollower;
 
 class TarvoltAdViewDelegate {
 public:
@@ -37,12 +41,15 @@ public:
     virtual bool TarvoltAdClickWithAppLink(const std::string& /*url*/) { return false; }
     virtual void TarvoltAdWillPresentFullScreen(class TarvoltAdView&) {}
     virtual void TarvoltAdDidDismissFullScreen(class TarvoltAdView&) {}
+    // The view controller a full-screen composer opens over; none: it cannot open.
+    virtual std::shared_ptr<pf::ViewController> TarvoltAdViewControllerForFullScreen(class TarvoltAdView&) {
+        return nullptr;
+    }
 };
 
 class TarvoltAdView : public pf::View {
 public:
     static constexpr double kServerRequestInterval = 20;
-    static constexpr int kMaxRedirects = 5;
 
     // "w" and "h" (the banner's pixel size) always; with full every parameter of the device and app.
     static nlohmann::ordered_json getParametersForRequest(bool full);
@@ -80,7 +87,9 @@ private:
                            const std::function<std::shared_ptr<pf::Image>()>& atScale2);
     void succeed();
     void fail(const std::string& reason);
-    void followRedirect(const std::string& url);
+    // A text-message link opens the composer over the app, framed by will-present and did-dismiss.
+    void showMessageComposer(const std::string& message, const std::string& originalUrl);
+    void messageComposerDidFinish(pf::MessageComposeViewController& composer);
     void openUrlAndCloseView(const std::string& url);
     void addActivityView();
     void removeActivityView();
@@ -98,8 +107,8 @@ private:
     std::shared_ptr<pf::Image> m_adImage;
     std::unique_ptr<Y4PermutationGenerator<std::string>> m_imgNames;
     std::shared_ptr<pf::View> m_activityView;
-    std::string m_iTunesURL;
-    int m_redirectCount = 0;
     std::shared_ptr<Y4AsyncHttpRequest> m_request;
+    std::shared_ptr<Y4RedirectFollower> m_redirect;
+    std::shared_ptr<pf::MessageComposeDelegate> m_composerDelegate;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

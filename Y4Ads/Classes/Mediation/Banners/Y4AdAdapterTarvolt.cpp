@@ -73,3 +73,8 @@ void Y4AdAdapterTarvolt::TarvoltAdDidDismissFullScreen(TarvoltAdView&) {
     if (m_delegate)
         m_delegate->Y4AdDidDismissModalView(*this);
 }
+
+std::shared_ptr<pf::ViewController> Y4AdAdapterTarvolt::TarvoltAdViewControllerForFullScreen(TarvoltAdView&) {
+    // The banner view's root view controller, which the composer opens over.
+    return m_delegate ? m_delegate->Y4AdRootViewControllerForAdAdapter(*this) : nullptr;
+}

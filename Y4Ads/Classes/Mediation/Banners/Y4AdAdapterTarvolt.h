@@ -29,6 +29,7 @@ public:
     bool TarvoltAdClickWithAppLink(const std::string& url) override;
     void TarvoltAdWillPresentFullScreen(TarvoltAdView& view) override;
     void TarvoltAdDidDismissFullScreen(TarvoltAdView& view) override;
+    std::shared_ptr<pf::ViewController> TarvoltAdViewControllerForFullScreen(TarvoltAdView& view) override;
 
 private:
     std::weak_ptr<Y4AdProvider> m_adProviderObj;

@@ -33,42 +33,25 @@ Y4InterstitialAdapterSpec makeSpec(std::string providerId, std::string network, 
 }
 
 Y4InterstitialAdapterSpec admob(std::string id, std::string network, std::string appKey, bool plus13 = false) {
-    auto s = makeSpec(std::move(id), std::move(network), "AdMobInt: ", "placement", std::move(appKey),
-                      InterstitialAdaptersFamily::AdMob);
+    auto s = makeSpec(std::move(id), std::move(network), "AdMobInt: ", "placement", std::move(appKey), InterstitialAdaptersFamily::AdMob);
     s.needsAdId = true;
     s.needs13Plus = plus13;
     return s;
 }
 
 Y4InterstitialAdapterSpec mopub(std::string id, std::string appKey, bool plus13 = false) {
-    auto s =
-        makeSpec(std::move(id), "mopub", "MoPub: ", "placement", std::move(appKey), InterstitialAdaptersFamily::MoPub);
+    auto s = makeSpec(std::move(id), "mopub", "MoPub: ", "placement", std::move(appKey), InterstitialAdaptersFamily::MoPub);
     s.needs13Plus = plus13;
     return s;
 }
 
 Y4InterstitialAdapterSpec mmedia(std::string id, std::string network, std::string appKey, bool nexage) {
-    auto s = makeSpec(std::move(id), std::move(network), "MMedia: ", "placement", std::move(appKey),
-                      InterstitialAdaptersFamily::MMedia);
+    auto s = makeSpec(std::move(id), std::move(network), "MMedia: ", "placement", std::move(appKey), InterstitialAdaptersFamily::MMedia);
     if (nexage) {
         s.siteDynamicKey = "dcn";
         s.siteAppKey = "nexage_dcn";
     }
     return s;
-}
-
-Y4InterstitialAdapterSpec shared(std::string id, std::string network, std::string tag, std::string dynamicKey,
-                                 std::string appKey) {
-    return makeSpec(std::move(id), std::move(network), std::move(tag), std::move(dynamicKey), std::move(appKey),
-                    InterstitialAdaptersFamily::SharedLibrary);
-}
-
-// Ids held by a network's delegate fan-out come from the dynamic placements of its names.
-std::optional<std::string> placementFromLists(const std::string& prefix) {
-    const auto ids = Y4AdManagerHelper::getInterstitialIDsForProvider(prefix);
-    if (!ids || !ids->contains("placement") || !(*ids)["placement"].is_string())
-        return std::nullopt;
-    return (*ids)["placement"].get<std::string>();
 }
 
 } // namespace
@@ -90,10 +73,6 @@ void Y4NetworkInterstitialAdapter::log(const std::string& callback) const {
 std::optional<std::string> Y4NetworkInterstitialAdapter::getSiteIdKey() const {
     if (m_spec.needs13Plus && !Y4AdManager::are13PlusAdsEnabled())
         return std::nullopt;
-    if (m_spec.providerId == "vungle")
-        return placementFromLists("vungle");
-    if (m_spec.providerId == "appOnboard-13plus")
-        return placementFromLists("apponboard");
     auto id = Y4AdManager::siteIdFromParamsOrApp(dynamicParams(), m_spec.dynamicKey, m_spec.appKey);
     if (!id && !m_spec.defaultId.empty())
         return m_spec.defaultId;
@@ -157,9 +136,8 @@ bool Y4NetworkInterstitialAdapter::requestNewAd() {
         reportReadySoon();
         return true;
     }
-    const bool newObjectPerRequest = m_spec.family == InterstitialAdaptersFamily::AdMob ||
-                                     m_spec.family == InterstitialAdaptersFamily::MoPub ||
-                                     m_spec.family == InterstitialAdaptersFamily::SharedLibrary;
+    const bool newObjectPerRequest =
+        m_spec.family == InterstitialAdaptersFamily::AdMob || m_spec.family == InterstitialAdaptersFamily::MoPub || m_spec.family == InterstitialAdaptersFamily::SharedLibrary;
     if (newObjectPerRequest || !m_ad) {
         dropNetworkAd();
         m_ad = std::make_shared<Y4SimulatedInterstitial>(m_spec.network, *id);
@@ -277,8 +255,8 @@ Y4InterstitialAdsMMediaNexage::Y4InterstitialAdsMMediaNexage()
 Y4InterstitialAdsMMediaNexageRTB::Y4InterstitialAdsMMediaNexageRTB()
     : Y4InterstitialAdsMMediaNexageRTB(mmedia("Nexage-RTB", "nexage", "nexage_rtb_interstitial_pos", true)) {}
 Y4InterstitialAdsAppLovin::Y4InterstitialAdsAppLovin()
-    : Y4InterstitialAdsAppLovin(makeSpec("AppLovin", "applovin", "AppLovin: ", "sdkKey", "applovin_sdk_key",
-                                         InterstitialAdaptersFamily::AppLovin)) {}
+    : Y4InterstitialAdsAppLovin(
+          makeSpec("AppLovin", "applovin", "AppLovin: ", "sdkKey", "applovin_sdk_key", InterstitialAdaptersFamily::AppLovin)) {}
 Y4InterstitialAdsAppLovin13Plus::Y4InterstitialAdsAppLovin13Plus()
     : Y4InterstitialAdsAppLovin13Plus([] {
           auto s = makeSpec("Applovin-13plus", "applovin", "AppLovin: ", "sdkKey", "applovin_13plus_sdk_key",
@@ -288,15 +266,14 @@ Y4InterstitialAdsAppLovin13Plus::Y4InterstitialAdsAppLovin13Plus()
       }()) {}
 Y4InterstitialAdsFB::Y4InterstitialAdsFB()
     : Y4InterstitialAdsFB([] {
-          auto s = makeSpec("Facebook", "facebook", "FBIntAds: ", "placement", "fb_interstitial_id",
-                            InterstitialAdaptersFamily::Facebook);
+          auto s = makeSpec("Facebook", "facebook", "FBIntAds: ", "placement", "fb_interstitial_id", InterstitialAdaptersFamily::Facebook);
           s.needsAdId = true;
           s.needs13Plus = true;
           return s;
       }()) {}
 Y4InterstitialAdsInMobi::Y4InterstitialAdsInMobi()
-    : Y4InterstitialAdsInMobi(makeSpec("InMobi", "inmobi", "InMobiInt: ", "placement", "inmobi_interstitial_pos_id",
-                                       InterstitialAdaptersFamily::InMobi)) {}
+    : Y4InterstitialAdsInMobi(
+          makeSpec("InMobi", "inmobi", "InMobiInt: ", "placement", "inmobi_interstitial_pos_id", InterstitialAdaptersFamily::InMobi)) {}
 Y4InterstitialAdsInMobi13Plus::Y4InterstitialAdsInMobi13Plus()
     : Y4InterstitialAdsInMobi13Plus([] {
           auto s = makeSpec("inmobi-13plus", "inmobi", "InMobiInt: ", "placement", "inmobi_interstitial_13plus_pos_id",
@@ -304,39 +281,6 @@ Y4InterstitialAdsInMobi13Plus::Y4InterstitialAdsInMobi13Plus()
           s.needs13Plus = true;
           return s;
       }()) {}
-Y4InterstitialAdsChartBoost::Y4InterstitialAdsChartBoost()
-    : Y4InterstitialAdsChartBoost([] {
-          auto s = shared("ChartBoost", "chartboost", "Chartboost: ", "appId", "chartboost_appid");
-          s.secondDynamicKey = "appSignature";
-          s.secondAppKey = "chartboost_signature";
-          return s;
-      }()) {}
-Y4InterstitialAdsDoMob::Y4InterstitialAdsDoMob()
-    : Y4InterstitialAdsDoMob(shared("DoMob", "domob", "DomobInterstitial: ", "publisherId", "domob_interstitial_id")) {}
-Y4InterstitialAdsLeadboltDirectDeal::Y4InterstitialAdsLeadboltDirectDeal()
-    : Y4InterstitialAdsLeadboltDirectDeal([] {
-          auto s = shared("Leadbolt", "leadbolt", "Leadbolt: ", "appId", "leadbolt_directdeal_id");
-          s.needsAdId = true;
-          return s;
-      }()) {}
-Y4InterstitialAdsSupersonic::Y4InterstitialAdsSupersonic()
-    : Y4InterstitialAdsSupersonic(shared("Supersonic", "supersonic", "Supersonic: ", "appId", "supersonic_key")) {}
-Y4InterstitialAdsVungle::Y4InterstitialAdsVungle()
-    : Y4InterstitialAdsVungle(shared("vungle", "vungle", "Vungle interstitial: ", "placement", "")) {}
-Y4InterstitialAdsAppOnboard::Y4InterstitialAdsAppOnboard()
-    : Y4InterstitialAdsAppOnboard([] {
-          auto s = shared("appOnboard-13plus", "apponboard", "AppOnboard: ", "placement", "");
-          s.needs13Plus = true;
-          return s;
-      }()) {}
-Y4InterstitialAdsUnityAds::Y4InterstitialAdsUnityAds()
-    : Y4InterstitialAdsUnityAds([] {
-          auto s = makeSpec("Applifier", "unityads", "UnityAds (IS): ", "appId", "applifier_app_id",
-                            InterstitialAdaptersFamily::SharedLibrary);
-          s.sharedLibrary = false;
-          return s;
-      }()) {}
-
 namespace {
 
 std::map<std::string, std::shared_ptr<Y4InterstitialAdsProviderBase>>& sharedAdapters() {
@@ -418,4 +362,5 @@ Y4InterstitialAdapters::serverToServerAdapterForName(const std::string& name) {
 
 void Y4InterstitialAdapters::resetSharedAdaptersForTests() {
     sharedAdapters().clear();
+    Y4InterstitialAdsSupersonic::resetForTests();
 }

@@ -2,14 +2,15 @@
 // The interstitial adapters: one class per provider name of the controller's table, each over its
 // network's interstitial object (here the simulated network). The per-request adapters (AdMob and
 // AdX, MoPub, Millennial Media and Nexage, AppLovin, Facebook, InMobi) share one implementation that
-// their network family tunes; the adapters over process-wide network libraries (Chartboost, DoMob,
-// Leadbolt, Supersonic, Vungle, AppOnboard) are shared instances that keep a cached ad across queues.
+// their network family tunes; the adapters over process-wide network libraries are in
+// Y4LibraryInterstitialAdapters.h.
 // Server-to-server names make the S2S adapters. Main thread.
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdsProviderBase.h"
+#include "Y4Ads/Classes/Mediation/Interstitials/Y4LibraryInterstitialAdapters.h"
 #include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedAdNetwork.h"
 
 enum class Y4InterstitialFamily { AdMob, MoPub, MMedia, AppLovin, Facebook, InMobi, SharedLibrary };
@@ -87,13 +88,6 @@ Y4_INTERSTITIAL_ADAPTER(Y4InterstitialAdsAppLovin13Plus, Y4InterstitialAdsAppLov
 Y4_INTERSTITIAL_ADAPTER(Y4InterstitialAdsFB, Y4NetworkInterstitialAdapter)
 Y4_INTERSTITIAL_ADAPTER(Y4InterstitialAdsInMobi, Y4NetworkInterstitialAdapter)
 Y4_INTERSTITIAL_ADAPTER(Y4InterstitialAdsInMobi13Plus, Y4InterstitialAdsInMobi)
-Y4_INTERSTITIAL_ADAPTER(Y4InterstitialAdsChartBoost, Y4NetworkInterstitialAdapter)
-Y4_INTERSTITIAL_ADAPTER(Y4InterstitialAdsDoMob, Y4NetworkInterstitialAdapter)
-Y4_INTERSTITIAL_ADAPTER(Y4InterstitialAdsLeadboltDirectDeal, Y4NetworkInterstitialAdapter)
-Y4_INTERSTITIAL_ADAPTER(Y4InterstitialAdsSupersonic, Y4NetworkInterstitialAdapter)
-Y4_INTERSTITIAL_ADAPTER(Y4InterstitialAdsVungle, Y4NetworkInterstitialAdapter)
-Y4_INTERSTITIAL_ADAPTER(Y4InterstitialAdsAppOnboard, Y4NetworkInterstitialAdapter)
-Y4_INTERSTITIAL_ADAPTER(Y4InterstitialAdsUnityAds, Y4NetworkInterstitialAdapter)
 
 class Y4InterstitialAdsMoPubTwitter : public Y4InterstitialAdsMoPub {
 public:

@@ -40,9 +40,20 @@ void Y4SimulatedRewardedLibrary::start(const std::string&) {
     ++m_starts;
 }
 
+std::string Y4SimulatedRewardedLibrary::kindOf(const std::string& placement) const {
+    auto it = m_kinds.find(placement);
+    return it == m_kinds.end() ? "rewarded" : it->second;
+}
+
+void Y4SimulatedRewardedLibrary::dropCachedAd(const std::string& placement) {
+    if (m_cachedUntil.erase(placement))
+        tell([&](Delegate& d) { d.simRewardedDidLoseAd(*this, placement); });
+}
+
 void Y4SimulatedRewardedLibrary::load(const std::string& placement, const std::string& keywords) {
-    Y4SimulatedAdNetwork::noteRequest({m_network, "rewarded", placement, keywords, false});
-    const auto a = Y4SimulatedAdNetwork::answerFor(m_network, "rewarded");
+    const auto kind = kindOf(placement);
+    Y4SimulatedAdNetwork::noteRequest({m_network, kind, placement, keywords, false});
+    const auto a = Y4SimulatedAdNetwork::answerFor(m_network, kind);
     m_loading[placement] = true;
     // Libraries live for the process (tests reset them after the run loop), so this is safe.
     pf::RunLoop::main().performAfterDelay(this, "answer:" + placement, a.delay, [this, a, placement] {
@@ -77,7 +88,7 @@ bool Y4SimulatedRewardedLibrary::show(const std::string& placement,
     auto host = controller->view();
     m_cachedUntil.erase(placement);
     m_shownPlacement = placement;
-    auto answer = Y4SimulatedAdNetwork::answerFor(m_network, "rewarded");
+    auto answer = Y4SimulatedAdNetwork::answerFor(m_network, kindOf(placement));
     m_view = std::make_shared<Y4SimulatedCreativeView>(host->bounds(), m_network, answer, true);
     m_view->onClose = [this] { finish(false); };
     tell([&](Delegate& d) { d.simRewardedWillPresent(*this, placement); });

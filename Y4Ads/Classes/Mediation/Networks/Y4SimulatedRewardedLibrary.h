@@ -27,6 +27,8 @@ public:
         virtual void simRewardedDidFinish(Y4SimulatedRewardedLibrary&, const std::string& /*placement*/,
                                           bool /*completed*/) {}
         virtual void simRewardedDidClose(Y4SimulatedRewardedLibrary&, const std::string& /*placement*/) {}
+        // A cached ad stopped being playable before it was shown.
+        virtual void simRewardedDidLoseAd(Y4SimulatedRewardedLibrary&, const std::string& /*placement*/) {}
     };
 
     // One library per network and instance: an instance names a separate library object of the same
@@ -46,7 +48,12 @@ public:
     bool isStarted() const { return m_started; }
     int startCount() const { return m_starts; }
 
+    // The ad kind a placement is answered as ("rewarded" unless set; an interstitial placement of the
+    // same library says "interstitial").
+    void setPlacementKind(const std::string& placement, std::string kind) { m_kinds[placement] = std::move(kind); }
     void load(const std::string& placement, const std::string& keywords = "");
+    // The cached ad of a placement stops being playable (it expired or the library dropped it).
+    void dropCachedAd(const std::string& placement);
     bool isLoading(const std::string& placement) const;
     bool isReady(const std::string& placement) const;
     // NO unless an ad is cached for the placement; otherwise it covers the controller's view.
@@ -58,6 +65,7 @@ public:
 
 private:
     template <class F> void tell(F&& f);
+    std::string kindOf(const std::string& placement) const;
 
     std::string m_network;
     std::weak_ptr<Delegate> m_delegate;
@@ -65,6 +73,7 @@ private:
     int m_starts = 0;
     std::map<std::string, double> m_cachedUntil; // placement -> expiry
     std::map<std::string, bool> m_loading;
+    std::map<std::string, std::string> m_kinds;
     std::string m_shownPlacement;
     std::shared_ptr<Y4SimulatedCreativeView> m_view;
 };

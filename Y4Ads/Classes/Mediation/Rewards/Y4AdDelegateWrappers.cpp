@@ -161,6 +161,13 @@ void Y4VungleDelegateWrapper::simRewardedDidClose(Y4SimulatedRewardedLibrary& li
     lib.load(placement);
 }
 
+void Y4VungleDelegateWrapper::simRewardedDidLoseAd(Y4SimulatedRewardedLibrary&, const std::string& placement) {
+    Y4AdLogSystem::logToFile("Y4VungleWrapper: vungleAdPlayabilityUpdate: 0 placement: " + placement);
+    bool rewarded = false;
+    if (auto side = sideFor(placement, rewarded))
+        rewarded ? side->vungleRewardedVideoPlayableChanged(false) : side->vungleInterstitialPlayableChanged(false);
+}
+
 // ---- AppOnboard -----------------------------------------------------------------------------
 
 std::shared_ptr<Y4AppOnboardDelegateWrapper> Y4AppOnboardDelegateWrapper::sharedWrapper() {
@@ -371,28 +378,54 @@ bool Y4CBDelegateWrapper::shouldDisplayRewardedVideo() {
     return ask(&Y4ChartboostAdapterDelegate::shouldDisplayRewardedVideo);
 }
 
-bool Y4CBDelegateWrapper::simRewardedShouldDisplay(Y4SimulatedRewardedLibrary&, const std::string&) {
-    return shouldDisplayRewardedVideo();
+void Y4CBDelegateWrapper::cacheInterstitial() {
+    if (!shouldRequestInterstitial())
+        return;
+    auto lib = library();
+    lib->setPlacementKind(kInterstitialLocation, "interstitial");
+    lib->load(kInterstitialLocation);
 }
 
-void Y4CBDelegateWrapper::simRewardedDidLoad(Y4SimulatedRewardedLibrary&, const std::string&) {
-    forEach([](Y4ChartboostAdapterDelegate& d) { d.didCacheRewardedVideo(); });
+namespace {
+bool isInterstitial(const std::string& location) {
+    return location == Y4CBDelegateWrapper::kInterstitialLocation;
+}
+} // namespace
+
+bool Y4CBDelegateWrapper::simRewardedShouldDisplay(Y4SimulatedRewardedLibrary&, const std::string& location) {
+    return isInterstitial(location) ? shouldDisplayInterstitial() : shouldDisplayRewardedVideo();
 }
 
-void Y4CBDelegateWrapper::simRewardedDidFail(Y4SimulatedRewardedLibrary&, const std::string&, int code, bool) {
-    forEach([code](Y4ChartboostAdapterDelegate& d) { d.didFailToLoadRewardedVideo(code); });
+void Y4CBDelegateWrapper::simRewardedDidLoad(Y4SimulatedRewardedLibrary&, const std::string& location) {
+    // The interstitial side learns of its cache by polling.
+    if (!isInterstitial(location))
+        forEach([](Y4ChartboostAdapterDelegate& d) { d.didCacheRewardedVideo(); });
 }
 
-void Y4CBDelegateWrapper::simRewardedWillPresent(Y4SimulatedRewardedLibrary&, const std::string&) {
-    forEach([](Y4ChartboostAdapterDelegate& d) { d.didDisplayRewardedVideo(); });
+void Y4CBDelegateWrapper::simRewardedDidFail(Y4SimulatedRewardedLibrary&, const std::string& location, int code, bool) {
+    if (isInterstitial(location))
+        forEach([code](Y4ChartboostAdapterDelegate& d) { d.didFailToLoadInterstitial(code); });
+    else
+        forEach([code](Y4ChartboostAdapterDelegate& d) { d.didFailToLoadRewardedVideo(code); });
 }
 
-void Y4CBDelegateWrapper::simRewardedDidFinish(Y4SimulatedRewardedLibrary&, const std::string&, bool completed) {
-    if (completed)
+void Y4CBDelegateWrapper::simRewardedWillPresent(Y4SimulatedRewardedLibrary&, const std::string& location) {
+    if (!isInterstitial(location))
+        forEach([](Y4ChartboostAdapterDelegate& d) { d.didDisplayRewardedVideo(); });
+}
+
+void Y4CBDelegateWrapper::simRewardedDidFinish(Y4SimulatedRewardedLibrary&, const std::string& location,
+                                               bool completed) {
+    if (completed && !isInterstitial(location))
         forEach([](Y4ChartboostAdapterDelegate& d) { d.didCompleteRewardedVideo(1); });
 }
 
-void Y4CBDelegateWrapper::simRewardedDidClose(Y4SimulatedRewardedLibrary&, const std::string&) {
+void Y4CBDelegateWrapper::simRewardedDidClose(Y4SimulatedRewardedLibrary&, const std::string& location) {
+    if (isInterstitial(location)) {
+        forEach([](Y4ChartboostAdapterDelegate& d) { d.didDismissInterstitial(); });
+        forEach([](Y4ChartboostAdapterDelegate& d) { d.didCloseInterstitial(); });
+        return;
+    }
     forEach([](Y4ChartboostAdapterDelegate& d) { d.didDismissRewardedVideo(); });
     forEach([](Y4ChartboostAdapterDelegate& d) { d.didCloseRewardedVideo(); });
 }

@@ -61,6 +61,7 @@ public:
     void simRewardedWillPresent(Y4SimulatedRewardedLibrary&, const std::string& placement) override;
     void simRewardedDidFinish(Y4SimulatedRewardedLibrary&, const std::string& placement, bool completed) override;
     void simRewardedDidClose(Y4SimulatedRewardedLibrary&, const std::string& placement) override;
+    void simRewardedDidLoseAd(Y4SimulatedRewardedLibrary&, const std::string& placement) override;
 
     static void resetForTests();
 
@@ -195,7 +196,12 @@ public:
 class Y4CBDelegateWrapper : public Y4SimulatedRewardedLibrary::Delegate {
 public:
     static constexpr const char* kNetwork = "chartboost";
+    // The library keeps its interstitial cache apart from its rewarded one: the simulated library
+    // holds the interstitial of a location under this key.
+    static constexpr const char* kInterstitialLocation = "interstitial:Game Screen";
     static std::shared_ptr<Y4CBDelegateWrapper> sharedWrapper();
+    // The library's interstitial cache request: it asks the adapters first and caches only on YES.
+    void cacheInterstitial();
     static std::shared_ptr<Y4SimulatedRewardedLibrary> library();
 
     // Registered adapters are not owned; one that is gone simply hears nothing more.

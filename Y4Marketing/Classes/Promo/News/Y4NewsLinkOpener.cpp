@@ -8,6 +8,7 @@
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
 #include "Y4Marketing/Classes/Network/Y4HttpProxyHelper.h"
+#include "Y4Marketing/Classes/Network/Y4RedirectFollower.h"
 #include "Y4Marketing/Classes/Promo/News/Y4News.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsDelegate.h"
 #include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
@@ -25,23 +26,6 @@ std::string schemeOf(const std::string& url) {
     return colon == std::string::npos ? std::string() : url.substr(0, colon);
 }
 
-// A redirect's target, resolved against the request's URL.
-std::string resolveLocation(const std::string& base, const std::string& location) {
-    if (location.find("://") != std::string::npos)
-        return location;
-    const size_t schemeEnd = base.find("://");
-    if (schemeEnd == std::string::npos)
-        return location;
-    if (location.rfind("//", 0) == 0)
-        return base.substr(0, schemeEnd + 1) + location;
-    const size_t pathStart = base.find('/', schemeEnd + 3);
-    const std::string origin = pathStart == std::string::npos ? base : base.substr(0, pathStart);
-    if (!location.empty() && location[0] == '/')
-        return origin + location;
-    const std::string path = Y4URLUtils::getUrlWithoutParams(base);
-    const size_t slash = path.rfind('/');
-    return (slash == std::string::npos || slash < schemeEnd + 3 ? origin + "/" : path.substr(0, slash + 1)) + location;
-}
 } // namespace
 
 Y4NewsLinkOpener::~Y4NewsLinkOpener() {
@@ -52,64 +36,36 @@ Y4NewsLinkOpener::~Y4NewsLinkOpener() {
 }
 
 bool Y4NewsLinkOpener::isRedirectUrl(const std::optional<std::string>& url) {
-    if (!url || url->empty())
-        return false;
-    return Y4HttpProxyHelper::isY4HttpAddress(url) && !containsIgnoringCase(*url, "y4noredirectinapp=1");
+    return Y4RedirectFollower::isRedirectUrl(url);
 }
 
 bool Y4NewsLinkOpener::openUrlWithY4InAppRedirect(const std::string& url) {
-    if (m_iTunesURL && m_connection)
+    if (m_iTunesURL && m_follower && m_follower->isFollowing())
         return false;
     if (!isRedirectUrl(url))
         return openUrlAndCloseView(url);
     m_host.addActivityView();
     m_redirectCount = 0;
     m_iTunesURL = url;
-    m_work = std::make_unique<pf::BackgroundWork::Scope>();
-    connectionWillSendRequest(url);
+    if (!m_follower)
+        m_follower = std::make_shared<Y4RedirectFollower>();
+    std::weak_ptr<Y4NewsLinkOpener> weak = weak_from_this();
+    m_follower->start(
+        url,
+        [weak](const std::string& hop, int count) {
+            if (auto self = weak.lock()) {
+                self->m_iTunesURL = hop;
+                self->m_redirectCount = count;
+            }
+        },
+        [weak](const std::string&) {
+            if (auto self = weak.lock())
+                self->connectionDidFinish();
+        });
     return false;
 }
 
-void Y4NewsLinkOpener::connectionWillSendRequest(const std::string& url) {
-    ++m_redirectCount;
-    m_iTunesURL = url;
-    if (m_redirectCount > kMaxRedirectRequests || !isRedirectUrl(url)) {
-        connectionDidFinish();
-        return;
-    }
-    // Each hop is its own request, so every target is seen before anything is sent to it.
-    auto request = Y4AsyncHttpRequest::initWithURLHttpMethodUseProxy(url, "GET", false);
-    request->setRedirectDisabled(true);
-    request->setIsContentTypeJSON(false);
-    request->setTimeoutInterval(kRedirectTimeout);
-    std::weak_ptr<Y4NewsLinkOpener> weak = weak_from_this();
-    request->setCallbackSelector([weak](Y4AsyncHttpRequest& answer) {
-        if (auto self = weak.lock())
-            self->gotRedirectAnswer(answer);
-    });
-    m_connection = request;
-    if (!request->sendRequest()) {
-        m_connection.reset();
-        connectionDidFinish();
-    }
-}
-
-void Y4NewsLinkOpener::gotRedirectAnswer(Y4AsyncHttpRequest& request) {
-    m_connection.reset();
-    const int status = request.httpStatus();
-    if (status >= 300 && status <= 308) {
-        for (const auto& [name, value] : request.httpHeaders())
-            if (containsIgnoringCase(name, "location") && name.size() == 8 && !value.empty()) {
-                connectionWillSendRequest(resolveLocation(request.urlStr(), value));
-                return;
-            }
-    }
-    connectionDidFinish();
-}
-
 void Y4NewsLinkOpener::connectionDidFinish() {
-    m_connection.reset();
-    m_work.reset();
     m_host.removeActivityView();
     const std::string reached = m_iTunesURL.value_or("");
     auto self = shared_from_this();
@@ -117,11 +73,8 @@ void Y4NewsLinkOpener::connectionDidFinish() {
 }
 
 void Y4NewsLinkOpener::cancel() {
-    m_work.reset();
-    if (m_connection) {
-        m_connection->cancelRequest();
-        m_connection.reset();
-    }
+    if (m_follower)
+        m_follower->cancel();
 }
 
 bool Y4NewsLinkOpener::openUrlAndCloseView(const std::string& link) {

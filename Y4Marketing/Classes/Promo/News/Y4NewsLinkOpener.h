@@ -10,13 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "Platform/Core/BackgroundWork.h"
-
 namespace pf {
 class StoreProductSheet;
 class ViewController;
 } // namespace pf
-class Y4AsyncHttpRequest;
+class Y4RedirectFollower;
 
 class Y4NewsLinkHost {
 public:
@@ -41,8 +39,6 @@ public:
 
 class Y4NewsLinkOpener : public std::enable_shared_from_this<Y4NewsLinkOpener> {
 public:
-    static constexpr int kMaxRedirectRequests = 5;
-    static constexpr double kRedirectTimeout = 45;
     static constexpr double kAppStoreViewLoadTimeout = 30;
 
     explicit Y4NewsLinkOpener(Y4NewsLinkHost& host) : m_host(host) {}
@@ -72,17 +68,12 @@ public:
     const std::optional<std::string>& appStoreViewUrl() const { return m_appStoreViewUrl; }
 
 private:
-    // The request about to go to `url`: counted, and sent while within the limit and still a backend link.
-    void connectionWillSendRequest(const std::string& url);
     void connectionDidFinish();
-    void gotRedirectAnswer(Y4AsyncHttpRequest& request);
 
     Y4NewsLinkHost& m_host;
     std::optional<std::string> m_iTunesURL;
     int m_redirectCount = 0;
     std::shared_ptr<pf::StoreProductSheet> m_appStoreView;
     std::optional<std::string> m_appStoreViewUrl;
-    std::shared_ptr<Y4AsyncHttpRequest> m_connection;
-    // Held while a redirect is followed, so that app time waits for the answers.
-    std::unique_ptr<pf::BackgroundWork::Scope> m_work;
+    std::shared_ptr<Y4RedirectFollower> m_follower;
 };

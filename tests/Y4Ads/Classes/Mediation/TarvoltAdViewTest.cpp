@@ -9,7 +9,10 @@
 #include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/ImageCodec.h"
 #include "Platform/Net/UrlOpener.h"
+#include "Platform/Services/MessageComposer.h"
 #include "Platform/UI/ImageView.h"
+#include "Platform/UI/ViewController.h"
+#include "Platform/UI/Window.h"
 #include "Y4Ads/Classes/Mediation/Banners/TarvoltAdView.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdProvider.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
@@ -37,6 +40,11 @@ struct RecordingDelegate : TarvoltAdViewDelegate {
     void TarvoltAdRequestFailed(TarvoltAdView&, const std::string& reason) override { failures.push_back(reason); }
     std::optional<std::vector<std::string>> TarvoltAdDefaultImages(TarvoltAdView&) override { return images; }
     void TarvoltAdClickOnDefaultAd(TarvoltAdView&) override { ++defaultClicks; }
+    std::vector<std::string> fullScreen;
+    std::shared_ptr<pf::ViewController> root;
+    void TarvoltAdWillPresentFullScreen(TarvoltAdView&) override { fullScreen.push_back("will-present"); }
+    void TarvoltAdDidDismissFullScreen(TarvoltAdView&) override { fullScreen.push_back("did-dismiss"); }
+    std::shared_ptr<pf::ViewController> TarvoltAdViewControllerForFullScreen(TarvoltAdView&) override { return root; }
 };
 
 class TarvoltAdViewServerTest : public AdsTestEnv {
@@ -193,6 +201,68 @@ TEST_F(TarvoltAdViewServerTest, OtherActionUrlsOpenDirectly) {
     EXPECT_EQ(opened, std::vector<std::string>{"https://example.invalid/store"});
     pf::UrlOpener::setHandler({});
 }
+
+struct TextLinkCase {
+    std::string name;
+    std::string action; // "{base}" is the local server
+    bool canSendText;
+    bool hasRoot;
+    std::string message; // the composer's text; "" for no composer
+};
+
+class TarvoltAdViewTextLinkTest : public TarvoltAdViewServerTest, public ::testing::WithParamInterface<TextLinkCase> {
+protected:
+    void TearDown() override {
+        pf::MessageComposeViewController::resetForTests();
+        pf::UrlOpener::setHandler({});
+        TarvoltAdViewServerTest::TearDown();
+    }
+};
+
+TEST_P(TarvoltAdViewTextLinkTest, TapOpensTheComposerFramedByFullScreenReports) {
+    const auto& c = GetParam();
+    std::vector<std::string> opened;
+    pf::UrlOpener::setHandler([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    pf::MessageComposeViewController::setCanSendTextForTests(c.canSendText);
+    auto window = pf::View::make<pf::Window>(pf::Rect{0, 0, 320, 480});
+    if (c.hasRoot) {
+        m_delegate.root = std::make_shared<pf::ViewController>();
+        window->setRootViewController(m_delegate.root);
+    }
+    std::string action = c.action;
+    if (auto at = action.find("{base}"); at != std::string::npos)
+        action.replace(at, 6, m_server.url(""));
+    answer({{"ad", ad("a", action)}});
+    load("tarvolt:" + m_server.url("/ad"));
+    ASSERT_TRUE(waitForResult(0));
+    m_view->touchesBegan({}, nullptr);
+
+    EXPECT_TRUE(opened.empty()) << "a text-message link is never opened as a page";
+    if (c.message.empty()) {
+        EXPECT_TRUE(m_delegate.fullScreen.empty()) << "no composer: the banner must not pause";
+        return;
+    }
+    auto composer =
+        std::dynamic_pointer_cast<pf::MessageComposeViewController>(m_delegate.root->presentedViewController());
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->body(), c.message);
+    EXPECT_EQ(m_delegate.fullScreen, std::vector<std::string>{"will-present"});
+    composer->cancel();
+    runFor(0.1);
+    EXPECT_EQ(m_delegate.fullScreen, (std::vector<std::string>{"will-present", "did-dismiss"}));
+    EXPECT_FALSE(m_delegate.root->presentedViewController());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, TarvoltAdViewTextLinkTest,
+    ::testing::Values(TextLinkCase{"DirectLink", "y4msg://Hello%20there", true, true, "Hello there"},
+                      TextLinkCase{"InRedirectUrl", "{base}/click?redirectUrl=y4msg%3A%2F%2FHi", true, true, "Hi"},
+                      TextLinkCase{"NoComposerOnTheDevice", "y4msg://Hello", false, true, ""},
+                      TextLinkCase{"NothingToOpenOver", "y4msg://Hello", true, false, ""}),
+    [](const ::testing::TestParamInfo<TextLinkCase>& info) { return info.param.name; });
 
 } // namespace
 

@@ -329,6 +329,31 @@ TEST_F(Y4AdRewardsControllerCapsTest, StarCapFiltersAnExhaustedProviderUntilItsW
     EXPECT_EQ(available("s2s:a"), 1) << "its first show left the window";
 }
 
+TEST_F(Y4AdRewardsControllerCapsTest, ShowsOnRecordSurviveARestart) {
+    setCaps({{"*", {{"intervalHours", 24}, {"maxImpressions", 2}}}});
+    script(kA, {.readyAfter = 0.5});
+    script(kB, {.readyAfter = 0.5});
+    controller()->setAdProviders({kA, kB});
+    EXPECT_EQ(showOne(), kA);
+    EXPECT_EQ(showOne(), kA);
+
+    // A new process: a new controller over the settings as they were written to disk.
+    ASSERT_TRUE(pf::UserDefaults::standard().synchronize());
+    Y4AdRewardsController::resetForTests();
+    pf::UserDefaults::standard().reload();
+    Y4AdRewardsController::setServerToServerMaker([this](Y4AdRewardsDelegate* c) {
+        auto p = std::make_shared<corvo::test::ScriptedRewardsProvider>(c);
+        m_made.push_back(p);
+        return p;
+    });
+    controller()->setDelegate(m_host);
+    controller()->setAdProviders({kA, kB});
+    EXPECT_EQ(showOne(), kB) << "a's two shows are still on record";
+    EXPECT_EQ(available("s2s:a"), 0);
+    runFor(24 * 3600);
+    EXPECT_EQ(showOne(), kA) << "and still leave the window on time";
+}
+
 TEST_F(Y4AdRewardsControllerCapsTest, BoostAllowsOneMoreShowUpToTheHardCap) {
     setCaps({{"*", {{"intervalHours", 24}, {"maxImpressions", 2}}}, {"!*", {{"maxImpressions", 3}}}});
     script(kA, {.readyAfter = 0.5});

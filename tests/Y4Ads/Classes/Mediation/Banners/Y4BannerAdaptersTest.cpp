@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "../AdsTestEnv.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Y4Ads/Classes/Mediation/Banners/Y4BannerAdapters.h"
+
+namespace {
+
+using corvo::test::AdsTestEnv;
+
+struct QuietBannerView : Y4AdAdapterDelegate {
+    void Y4AdDidLoad(Y4BaseAdAdapter&) override {}
+    void Y4AdDidFailToLoadWithError(Y4BaseAdAdapter&, const std::optional<pf::Error>&) override {}
+    void Y4AdWillPresentModalView(Y4BaseAdAdapter&) override {}
+    void Y4AdDidDismissModalView(Y4BaseAdAdapter&) override {}
+    std::shared_ptr<pf::ViewController> Y4AdRootViewControllerForAdAdapter(Y4BaseAdAdapter&) override {
+        return nullptr;
+    }
+    bool Y4IsBottomAdPosition(Y4BaseAdAdapter&) override { return true; }
+    std::optional<std::vector<std::string>> Y4AdDefaultImageNames(Y4BaseAdAdapter&) override { return std::nullopt; }
+    void Y4AdDefaultAction(Y4BaseAdAdapter&) override {}
+    std::optional<nlohmann::json> Y4AdRequestParameters(Y4BaseAdAdapter&) override { return std::nullopt; }
+    bool Y4AdRequestIsChildDirected(Y4BaseAdAdapter&) override { return false; }
+};
+
+using Maker = std::function<std::shared_ptr<Y4BaseAdAdapter>(Y4AdAdapterDelegate*)>;
+template <class T> Maker make() {
+    return [](Y4AdAdapterDelegate* d) { return std::make_shared<T>(d); };
+}
+
+struct BannerCase {
+    std::string name;
+    Maker adapter;
+    nlohmann::json appIds;
+    nlohmann::json dynamic;
+    bool hardcodedOff = false;
+    bool trackingOff = false;
+    std::string unit; // "" when the adapter refuses
+};
+
+class Y4BannerAdapterLoadTest : public AdsTestEnv, public ::testing::WithParamInterface<BannerCase> {};
+
+TEST_P(Y4BannerAdapterLoadTest, AsksTheNetworkFor) {
+    const auto& c = GetParam();
+    Y4AdManager::setAdsSiteIds(c.appIds);
+    if (c.hardcodedOff)
+        pf::UserDefaults::standard().setString(Y4AdManager::kDisableHardcodedIdsKey, "yes");
+    if (c.trackingOff)
+        Y4AdManager::setAdTrackingDisabled(true);
+    QuietBannerView bannerView;
+    auto adapter = c.adapter(&bannerView);
+    if (!c.dynamic.is_null())
+        adapter->setDynamicParams(c.dynamic);
+    EXPECT_EQ(adapter->loadNewAd(), !c.unit.empty());
+    if (c.unit.empty()) {
+        EXPECT_TRUE(Y4SimulatedAdNetwork::requests().empty());
+        return;
+    }
+    ASSERT_EQ(Y4SimulatedAdNetwork::requests().size(), 1u);
+    EXPECT_EQ(Y4SimulatedAdNetwork::requests()[0].unitId, c.unit);
+}
+
+const BannerCase kBannerCases[] = {
+    {"AdMobDynamicWins", make<Y4AdAdapterAdMob>(), {{"admob_id", "app"}}, {{"placement", "dyn"}}, false, false, "dyn"},
+    {"MoPubAppId", make<Y4AdAdapterMoPub>(), {{"mopub_id", "app"}}, nullptr, false, false, "app"},
+    {"AdMobBuiltInOff", make<Y4AdAdapterAdMob>(), {{"admob_id", "app"}}, nullptr, true, false, ""},
+    {"MoPubBuiltInOff", make<Y4AdAdapterMoPub>(), {{"mopub_id", "app"}}, nullptr, true, false, ""},
+    {"MMediaBuiltInOff", make<Y4AdAdapterMMedia>(), {{"mmedia_id", "app"}}, nullptr, true, false, ""},
+    {"NexageBuiltInOff", make<Y4AdAdapterMMediaNexage>(), {{"nexage_banner_pos", "app"}}, nullptr, true, false, ""},
+    {"InMobiBuiltInOff", make<Y4AdAdapterInMobi>(), {{"inmobi_pos_id", "123"}}, nullptr, true, false, ""},
+    {"FacebookBuiltInOff", make<Y4AdAdapterFB>(), {{"fb_id", "app"}}, nullptr, true, false, ""},
+    {"BuiltInOffKeepsTheDynamicId",
+     make<Y4AdAdapterMoPub>(),
+     {{"mopub_id", "app"}},
+     {{"placement", "dyn"}},
+     true,
+     false,
+     "dyn"},
+    {"FacebookOptedOut", make<Y4AdAdapterFB>(), {{"fb_id", "app"}}, nullptr, false, true, ""},
+    {"MoPubTwitterOptedOut", make<Y4AdAdapterMoPubTwitter>(), {{"mopub_twitter_id", "app"}}, nullptr, false, true, ""},
+    {"AdX13PlusOptedOut", make<Y4AdAdapterAdX13Plus>(), {{"adx13plus_id", "app"}}, nullptr, false, true, ""},
+    {"InMobi13PlusOptedOut",
+     make<Y4AdAdapterInMobi13Plus>(),
+     {{"inmobi_13plus_pos_id", "123"}},
+     nullptr,
+     false,
+     true,
+     ""},
+    {"AdX13PlusAllowed", make<Y4AdAdapterAdX13Plus>(), {{"adx13plus_id", "app"}}, nullptr, false, false, "app"},
+    {"InMobiZero", make<Y4AdAdapterInMobi>(), {{"inmobi_pos_id", "0"}}, nullptr, false, false, ""},
+    {"InMobiText", make<Y4AdAdapterInMobi>(), {{"inmobi_pos_id", "x1"}}, nullptr, false, false, ""},
+    {"InMobiNumber", make<Y4AdAdapterInMobi>(), {{"inmobi_pos_id", "123"}}, nullptr, false, false, "123"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Adapters, Y4BannerAdapterLoadTest, ::testing::ValuesIn(kBannerCases),
+                         [](const ::testing::TestParamInfo<BannerCase>& info) { return info.param.name; });
+
+} // namespace

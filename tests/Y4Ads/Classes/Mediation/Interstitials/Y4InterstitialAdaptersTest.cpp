@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "../AdsTestEnv.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdapters.h"
+#include "Y4Ads/Classes/Mediation/Y4InterstitialAdsController.h"
+
+namespace {
+
+using corvo::test::AdsTestEnv;
+
+struct RequestCase {
+    std::string name;
+    std::string provider;
+    nlohmann::json appIds;
+    nlohmann::json dynamic; // the queue entry's parameters (null: none)
+    bool hardcodedOff = false;
+    bool trackingOff = false;
+    std::string unit; // the unit the network is asked for; "" when the adapter refuses
+};
+
+class Y4InterstitialAdapterRequestTest : public AdsTestEnv, public ::testing::WithParamInterface<RequestCase> {
+protected:
+    void TearDown() override {
+        Y4InterstitialAdsController::resetForTests();
+        AdsTestEnv::TearDown();
+    }
+};
+
+TEST_P(Y4InterstitialAdapterRequestTest, AsksTheNetworkFor) {
+    const auto& c = GetParam();
+    Y4AdManager::setAdsSiteIds(c.appIds);
+    if (c.hardcodedOff)
+        pf::UserDefaults::standard().setString(Y4AdManager::kDisableHardcodedIdsKey, "yes");
+    if (c.trackingOff)
+        Y4AdManager::setAdTrackingDisabled(true);
+    auto adapter = Y4InterstitialAdapters::adapterForProvider(c.provider);
+    ASSERT_TRUE(adapter);
+    if (!c.dynamic.is_null())
+        adapter->setDynamicParams(c.dynamic);
+    EXPECT_EQ(adapter->requestNewAd(), !c.unit.empty());
+    if (c.unit.empty()) {
+        EXPECT_TRUE(Y4SimulatedAdNetwork::requests().empty());
+        return;
+    }
+    ASSERT_EQ(Y4SimulatedAdNetwork::requests().size(), 1u);
+    EXPECT_EQ(Y4SimulatedAdNetwork::requests()[0].unitId, c.unit);
+}
+
+const RequestCase kRequestCases[] = {
+    // The queue entry's placement wins over the app's id, and is all that is left with built-in ids off.
+    {"AdMobDynamicWins", "AdMob", {{"admob_interstitial_id", "app"}}, {{"placement", "dyn"}}, false, false, "dyn"},
+    {"AdMobAppId", "AdMob", {{"admob_interstitial_id", "app"}}, nullptr, false, false, "app"},
+    {"MoPubDynamicWins", "MoPub", {{"mopub_interstitial_id", "app"}}, {{"placement", "dyn"}}, false, false, "dyn"},
+    {"AppLovinDynamicSdkKey", "AppLovin", {{"applovin_sdk_key", "app"}}, {{"sdkKey", "dyn"}}, false, false, "dyn"},
+    {"AdMobBuiltInOff", "AdMob", {{"admob_interstitial_id", "app"}}, nullptr, true, false, ""},
+    {"MoPubBuiltInOff", "MoPub", {{"mopub_interstitial_id", "app"}}, nullptr, true, false, ""},
+    {"MMediaBuiltInOff", "MillenialMedia", {{"millenialmedia_interstitial_id", "app"}}, nullptr, true, false, ""},
+    {"AppLovinBuiltInOff", "AppLovin", {{"applovin_sdk_key", "app"}}, nullptr, true, false, ""},
+    {"FacebookBuiltInOff", "Facebook", {{"fb_interstitial_id", "app"}}, nullptr, true, false, ""},
+    {"InMobiBuiltInOff", "InMobi", {{"inmobi_interstitial_pos_id", "123"}}, nullptr, true, false, ""},
+    {"BuiltInOffKeepsTheDynamicId",
+     "AdMob",
+     {{"admob_interstitial_id", "app"}},
+     {{"placement", "dyn"}},
+     true,
+     false,
+     "dyn"},
+    // The user's ad-tracking opt-out keeps the age-gated networks out.
+    {"FacebookOptedOut", "Facebook", {{"fb_interstitial_id", "app"}}, nullptr, false, true, ""},
+    {"FacebookAllowed", "Facebook", {{"fb_interstitial_id", "app"}}, nullptr, false, false, "app"},
+    {"MoPubTwitterOptedOut", "mopub-twitter", {{"mopub_twitter_interstitial_id", "app"}}, nullptr, false, true, ""},
+    {"AdX13PlusOptedOut", "adx-13plus", {{"adx13plus_interstitial_id", "app"}}, nullptr, false, true, ""},
+    {"AppLovin13PlusOptedOut", "applovin-13plus", {{"applovin_13plus_sdk_key", "app"}}, nullptr, false, true, ""},
+    {"InMobi13PlusOptedOut", "inmobi-13plus", {{"inmobi_interstitial_13plus_pos_id", "123"}}, nullptr, false, true, ""},
+    {"AdMobIgnoresTheOptOut", "AdMob", {{"admob_interstitial_id", "app"}}, nullptr, false, true, "app"},
+    // InMobi placements are numbers; "0" or text is no placement.
+    {"InMobiZero", "InMobi", {{"inmobi_interstitial_pos_id", "0"}}, nullptr, false, false, ""},
+    {"InMobiText", "InMobi", {{"inmobi_interstitial_pos_id", "abc"}}, nullptr, false, false, ""},
+    {"InMobiNumber", "InMobi", {{"inmobi_interstitial_pos_id", "123"}}, nullptr, false, false, "123"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Adapters, Y4InterstitialAdapterRequestTest, ::testing::ValuesIn(kRequestCases),
+                         [](const ::testing::TestParamInfo<RequestCase>& info) { return info.param.name; });
+
+} // namespace
