@@ -403,7 +403,7 @@ void Y4QXVASTViewController::close() {
     if (!m_isViewOnScreen)
         return;
     m_isViewOnScreen = false;
-    if (m_eventProcessor)
+    if (m_eventProcessor && m_hasPlayerStarted) // an ad that never played was not closed
         m_eventProcessor->trackEvent(Y4VASTEventProcessor::kClose);
     debug("Dismissing VASTViewController");
     if (presentingViewController())

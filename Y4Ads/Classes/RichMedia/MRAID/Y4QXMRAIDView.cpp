@@ -266,7 +266,7 @@ bool Y4QXMRAIDView::tapRuleRefuses(const char* call) {
     if (m_bonafideTapObserved)
         return false;
     Y4QXLogger::infoWithMessage(kMRAIDViewTag, std::string("Suppressing an attempt to programmatically call ") + call +
-                                          " when no UI touch event exists.");
+                                                   " when no UI touch event exists.");
     return true;
 }
 
@@ -885,9 +885,8 @@ void Y4QXMRAIDView::setSupports() {
 void Y4QXMRAIDView::setDefaultPosition() {
     if (m_isInterstitial)
         return;
-    auto super = superview();
-    auto root = rootView();
-    const pf::Rect rect = !super || super == root ? frame() : super->frame();
+    // Where the ad sits on the screen, whatever container holds it.
+    const pf::Rect rect{originInRootView(), frame().size};
     char buf[160];
     std::snprintf(buf, sizeof buf, "mraid.setDefaultPosition(%f,%f,%f,%f);", rect.x(), rect.y(), rect.width(),
                   rect.height());
@@ -897,8 +896,8 @@ void Y4QXMRAIDView::setDefaultPosition() {
 void Y4QXMRAIDView::setMaxSize() {
     if (m_isInterstitial)
         return;
-    auto root = rootView();
-    const pf::Size size = root ? root->bounds().size : pf::Size{0, 0};
+    // The largest the ad can grow to: the area it expands and resizes in.
+    const pf::Size size = maxResizeSize();
     if (size == m_previousMaxSize)
         return;
     m_previousMaxSize = size;
@@ -906,15 +905,22 @@ void Y4QXMRAIDView::setMaxSize() {
 }
 
 void Y4QXMRAIDView::setScreenSize() {
-    pf::Size size = m_origFrame.size;
-    if (isLandscapeOrientation(pf::Application::shared().statusBarOrientation()) && y4qx::systemVersionBelow("8.0"))
+    // The device's screen, not the ad's frame; its bounds stay those of portrait on older systems.
+    const bool swap =
+        isLandscapeOrientation(pf::Application::shared().statusBarOrientation()) && y4qx::systemVersionBelow("8.0");
+    pf::Size size = pf::Screen::main().bounds().size;
+    if (swap)
         std::swap(size.width, size.height);
     if (size == m_previousScreenSize)
         return;
     m_previousScreenSize = size;
-    const int w = int(size.width), h = int(size.height);
-    injectJavaScript(formatInts("mraid.setScreenSize(%d,%d);", w, h));
+    injectJavaScript(formatInts("mraid.setScreenSize(%d,%d);", int(size.width), int(size.height)));
     if (m_isInterstitial) {
+        // An interstitial can grow no larger than the frame it was given.
+        pf::Size own = m_origFrame.size;
+        if (swap)
+            std::swap(own.width, own.height);
+        const int w = int(own.width), h = int(own.height);
         injectJavaScript(formatInts("mraid.setMaxSize(%d,%d);", w, h));
         injectJavaScript(formatInts("mraid.setDefaultPosition(0,0,%d,%d);", w, h));
     }

@@ -12,6 +12,7 @@
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTAdProviderLiverail.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTAdProviderS2S.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTAdProviderSmaato.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VASTMediaFilePicker.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 #include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
 
@@ -149,8 +150,10 @@ void Y4VASTAdManager::vastAdReadyWithVASTResponseData(const std::shared_ptr<Y4VA
         if (!model) {
             hasFill = false;
         } else {
+            // Only a file the player can play makes a fill: an ad of FLV or Flash files alone
+            // would be reported ready and then never start.
             auto files = model->mediaFiles();
-            hasFill = files && !files->empty();
+            hasFill = files && Y4VASTMediaFilePicker::hasPlayableMediaFile(*files);
         }
         self->m_hasFill = hasFill;
         self->postDebugLine((hasFill ? "vastLoaded: " : "vastNoFill: ") + self->currentId());

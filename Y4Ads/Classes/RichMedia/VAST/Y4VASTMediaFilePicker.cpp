@@ -29,6 +29,10 @@ bool Y4VASTMediaFilePicker::isMIMETypeCompatible(const Y4QXVASTMediaFile& file) 
     return file.type() && std::regex_search(*file.type(), pattern);
 }
 
+bool Y4VASTMediaFilePicker::hasPlayableMediaFile(const std::vector<Y4QXVASTMediaFile>& mediaFiles) {
+    return std::any_of(mediaFiles.begin(), mediaFiles.end(), [](const auto& f) { return isMIMETypeCompatible(f); });
+}
+
 std::optional<Y4QXVASTMediaFile> Y4VASTMediaFilePicker::pickForSize(const std::vector<Y4QXVASTMediaFile>& mediaFiles,
                                                                     double width, double height) {
     const int type = networkType();

@@ -15,4 +15,6 @@ public:
                                                         double height);
     static int networkType();
     static bool isMIMETypeCompatible(const Y4QXVASTMediaFile& file);
+    // Whether any file has a type the player can play, whatever the network.
+    static bool hasPlayableMediaFile(const std::vector<Y4QXVASTMediaFile>& mediaFiles);
 };

@@ -191,13 +191,21 @@ void Y4VastMoviePlayer::loadVideoUsingSource(const Y4VastSource& source) {
             self->reportError(code);
             return;
         }
+        // Refused at once: a player without a playable file would only end in the load time-out.
+        const auto files = model->mediaFiles().value_or(std::vector<Y4QXVASTMediaFile>{});
+        if (!Y4VASTMediaFilePicker::hasPlayableMediaFile(files)) {
+            self->stopVideoLoadTimeoutTimer();
+            self->m_isLoadCalled = false;
+            self->reportError(vastResultNoPlayableMediaFile);
+            return;
+        }
         auto events = model->trackingEvents();
         self->m_eventProcessor = Y4VASTEventProcessor::initWithTrackingEventsWithDelegate(
             events.value_or(Y4QXVASTTrackingEvents{}), self->delegate());
         if (!self->m_disableUserAgentOverride)
             self->m_eventProcessor->setOverwrittenUserAgent(getUserAgent());
         self->adoptModel(model);
-        self->createPlatformPlayer(model->mediaFiles().value_or(std::vector<Y4QXVASTMediaFile>{}), 320, 180);
+        self->createPlatformPlayer(files, 320, 180);
         self->finishLoad();
     };
     if (const auto* url = std::get_if<std::string>(&source)) {
@@ -270,7 +278,7 @@ void Y4VastMoviePlayer::parseVAST(const std::vector<std::uint8_t>& data) {
             return;
         }
         auto files = model->mediaFiles();
-        if (!files || files->empty())
+        if (!files || !Y4VASTMediaFilePicker::hasPlayableMediaFile(*files))
             self->reportError(vastResultNoPlayableMediaFile);
         else if (!self->networkCurrentlyReachable())
             self->reportError(vastResultNoNetwork);
@@ -593,7 +601,9 @@ void Y4VastMoviePlayer::close() {
         pf::Reachability::internet().removeChangeHandler(m_reachabilityToken);
         m_reachabilityToken = 0;
     }
-    if (const auto processor = std::move(m_eventProcessor)) // told once, even if the delegate closes again
+    // Told once, even if the delegate closes again, and only for content that started: an ad that
+    // never played was not closed by anyone.
+    if (const auto processor = std::move(m_eventProcessor); processor && m_hasPlayerStarted)
         processor->trackEvent(Y4VASTEventProcessor::kClose);
     clearScreen();
     if (m_controls) {

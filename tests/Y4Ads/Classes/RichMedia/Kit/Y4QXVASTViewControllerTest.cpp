@@ -102,6 +102,7 @@ TEST_F(Y4QXVASTViewControllerTest, RefusalsAndFailures) {
     owner->errors.clear();
     loadAndPlay(0.3); // too short: dismissed before it plays
     EXPECT_EQ(owner->errors, (std::vector<int>{vastResultVideoTooShort}));
+    EXPECT_EQ(std::count(owner->events.begin(), owner->events.end(), "close"), 0); // it never played
     runFor(0);
     EXPECT_NE(std::find(requests.begin(), requests.end(), "http://127.0.0.1:9/t/err"), requests.end());
 

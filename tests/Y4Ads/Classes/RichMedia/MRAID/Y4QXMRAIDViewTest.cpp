@@ -68,7 +68,7 @@ TEST_F(Y4QXMRAIDViewTest, TheFirstLoadTellsThePageItsSetupOnce) {
                   "mraid.setSupports('tel',false);", "mraid.setSupports('calendar',true);",
                   "mraid.setSupports('storePicture',false);", "mraid.setSupports('inlineVideo',false);",
                   "mraid.setDefaultPosition(0.000000,430.000000,320.000000,50.000000);", "mraid.setMaxSize(768,1024);",
-                  "mraid.setScreenSize(320,50);", "mraid.fireStateChangeEvent('default');",
+                  "mraid.setScreenSize(768,1024);", "mraid.fireStateChangeEvent('default');",
                   "mraid.setCurrentPosition(0,430,320,50);", "mraid.fireReadyEvent()"}));
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"ready"});
     EXPECT_EQ(view->state(), Y4QXMRAIDView::kDefault);
@@ -78,6 +78,22 @@ TEST_F(Y4QXMRAIDViewTest, TheFirstLoadTellsThePageItsSetupOnce) {
     web()->finish();
     EXPECT_TRUE(scriptsOf(web()).empty());
     EXPECT_EQ(recorder.calls.size(), 1u);
+}
+
+TEST_F(Y4QXMRAIDViewTest, SizesAndPositionsAreThoseOfTheScreen) {
+    // A banner inside a container that is itself placed in the root view.
+    auto holder = std::make_shared<pf::View>(pf::Rect{24, 900, 720, 100});
+    root->view()->addSubview(holder);
+    auto view = makeAd({200, 25, 320, 50}, kMRAIDViewAd);
+    holder->addSubview(view);
+    web()->finish();
+    const auto scripts = scriptsOf(web());
+    for (const char* expected :
+         {"mraid.setDefaultPosition(224.000000,925.000000,320.000000,50.000000);", "mraid.setMaxSize(768,1024);",
+          "mraid.setScreenSize(768,1024);", "mraid.setCurrentPosition(224,925,320,50);"}) {
+        SCOPED_TRACE(expected);
+        EXPECT_NE(std::find(scripts.begin(), scripts.end(), expected), scripts.end());
+    }
 }
 
 TEST_F(Y4QXMRAIDViewTest, UnknownFeaturesOrNoServiceDelegateGrantNothing) {
@@ -90,9 +106,8 @@ TEST_F(Y4QXMRAIDViewTest, UnknownFeaturesOrNoServiceDelegateGrantNothing) {
     EXPECT_EQ(std::count_if(scripts.begin(), scripts.end(),
                             [](const std::string& s) { return s.find(",false);") != std::string::npos; }),
               5);
-    // The screen size of a zero-sized frame equals the (0, 0) taken as sent.
-    EXPECT_TRUE(std::none_of(scripts.begin(), scripts.end(),
-                             [](const std::string& s) { return s.rfind("mraid.setScreenSize", 0) == 0; }));
+    // Even a zero-sized ad hears the device's screen.
+    EXPECT_NE(std::find(scripts.begin(), scripts.end(), "mraid.setScreenSize(768,1024);"), scripts.end());
 
     auto noService =
         Y4QXMRAIDView::initWithFrameWithHtmlDataWithBaseURLSupportedFeaturesDelegateServiceDelegateRootViewController(
@@ -436,7 +451,7 @@ TEST_F(Y4QXMRAIDViewTest, OrientationAndCustomCloseSettingsReachTheExpandedScree
     EXPECT_EQ(pf::Application::shared().statusBarOrientation(), 4);
     EXPECT_EQ(root->presentedViewController(), view->modalVC());
     EXPECT_EQ(scriptsOf(web()),
-              (std::vector<std::string>{"mraid.setScreenSize(50,320);", "mraid.setCurrentPosition(0,0,768,1024);"}));
+              (std::vector<std::string>{"mraid.setScreenSize(1024,768);", "mraid.setCurrentPosition(0,0,768,1024);"}));
 }
 
 TEST_F(Y4QXMRAIDViewTest, TheFingerprintBarDrawsTheIndexBitsFromTheRight) {

@@ -50,10 +50,11 @@ TEST_F(Y4QXMRAIDViewWebTest, AnAdExpandsResizesClosesAndOpensLinksOnlyAfterATap)
     ad = makeAd({0, 430, 320, 50}, kAdPage);
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !recorder.calls.empty(); }, kMRAIDViewWebWait));
     ASSERT_EQ(recorder.calls.front(), "ready");
-    EXPECT_EQ(
-        run("var p = mraid.getCurrentPosition(), m = mraid.getMaxSize();"
-            "[mraid.getState(), mraid.getPlacementType(), m.width, m.height, p.x, p.y, p.width, p.height].join()"),
-        R"("default,inline,768,1024,0,430,320,50")");
+    EXPECT_EQ(run("var p = mraid.getCurrentPosition(), m = mraid.getMaxSize(), s = mraid.getScreenSize(),"
+                  " d = mraid.getDefaultPosition();"
+                  "[mraid.getState(), mraid.getPlacementType(), m.width, m.height, p.x, p.y, p.width, p.height,"
+                  " s.width, s.height, d.x, d.y, d.width, d.height].join()"),
+              R"("default,inline,768,1024,0,430,320,50,768,1024,0,430,320,50")"); // the screen, not the ad's frame
 
     // Before a real tap, links and expansion are refused.
     recorder.calls.clear();

@@ -22,6 +22,9 @@ namespace {
 const char* kWithMedia = R"(<VAST version="2.0"><Ad><InLine><Creatives><Creative><Linear><MediaFiles>
 <MediaFile type="video/mp4" width="320" height="180">http://m.example/a.mp4</MediaFile>
 </MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>)";
+const char* kFlvOnly = R"(<VAST version="2.0"><Ad><InLine><Creatives><Creative><Linear><MediaFiles>
+<MediaFile type="video/x-flv" width="320" height="180">http://m.example/a.flv</MediaFile>
+</MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>)";
 const char* kWithoutMedia =
     R"(<VAST version="2.0"><Ad><InLine><Impression>http://t/</Impression></InLine></Ad></VAST>)";
 
@@ -51,6 +54,7 @@ protected:
               [](const httplib::Request&, httplib::Response& res) { res.set_content(kWithMedia, "text/xml"); });
         s.Get("/nomedia",
               [](const httplib::Request&, httplib::Response& res) { res.set_content(kWithoutMedia, "text/xml"); });
+        s.Get("/flv", [](const httplib::Request&, httplib::Response& res) { res.set_content(kFlvOnly, "text/xml"); });
         s.Get("/error", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
         s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
             server.gate().wait();
@@ -129,6 +133,26 @@ TEST_F(Y4VASTAdManagerTest, TimeoutThenNoMediaThenFill) {
     manager->clearAdProviderResponse();
     EXPECT_FALSE(manager->getAdProviderResponse());
     EXPECT_TRUE(manager->isAdReady());
+}
+
+TEST_F(Y4VASTAdManagerTest, UnplayableMediaIsNoFill) {
+    manager->setVastAdProviders({liverail("/flv"), liverail("/fill")});
+    manager->startLoadingNewAdWithTimeout(pf::Rect(0, 0, 320, 180), 15);
+    ASSERT_TRUE(waitFor({"ready"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"vastLoad: liverail", "vastNoFill: liverail", "vastLoad: liverail",
+                                               "vastLoaded: liverail"}));
+    auto response = manager->getAdProviderResponse();
+    ASSERT_TRUE(response);
+    EXPECT_EQ(std::string(response->begin(), response->end()), kWithMedia);
+
+    // Alone, it fails the pass at once rather than after the time limit.
+    lines.clear();
+    recorder->events.clear();
+    manager->setVastAdProviders({liverail("/flv")});
+    manager->startLoadingNewAdWithTimeout(pf::Rect(0, 0, 320, 180), 15);
+    ASSERT_TRUE(waitFor({"failed"}));
+    EXPECT_FALSE(manager->isAdReady());
+    EXPECT_FALSE(manager->isAdLoading());
 }
 
 TEST_F(Y4VASTAdManagerTest, TimeLimitsFirstGetsTheArgumentLaterOnesTheSetting) {

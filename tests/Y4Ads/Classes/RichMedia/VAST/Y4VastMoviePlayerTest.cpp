@@ -131,6 +131,18 @@ TEST_F(Y4VastMoviePlayerTest, GalleryVideoTracksOnceAndCountsDown) {
     EXPECT_FALSE(player->isPlaybackTimerRunning());
 }
 
+TEST_F(Y4VastMoviePlayerTest, CloseIsTrackedOnlyAfterPlaying) {
+    player->updateContentUsingMediaFilesImpressionsTrackingEvents({mp4(320, 180)}, {},
+                                                                  {{"close", {"http://127.0.0.1:9/t/close"}}});
+    ASSERT_EQ(owner->ready, 1);
+    platform->setDuration(20);
+    platform->becomeReady();
+    player->close(); // ready, never started
+    runFor(0);
+    EXPECT_EQ(std::count(owner->events.begin(), owner->events.end(), "close"), 0);
+    EXPECT_TRUE(requests.empty());
+}
+
 TEST_F(Y4VastMoviePlayerTest, OneQuartilePerTickAfterASeek) {
     startGalleryVideo(20);
     play(0.25);
@@ -194,6 +206,44 @@ TEST_F(Y4VastMoviePlayerTest, LoadTimeoutAndOfflineUrl) {
     // A content update offline is refused at once when the owner takes errors.
     other->updateContent(std::string("http://ads.example/vast"));
     EXPECT_EQ(owner->errors.size(), 2u);
+}
+
+TEST_F(Y4VastMoviePlayerTest, AdWithoutPlayableMediaIsRefusedAtOnce) {
+    struct NoMediaCase {
+        const char* name;
+        const char* creative;
+    };
+    const NoMediaCase cases[] = {
+        {"flv only", R"(<Linear><MediaFiles><MediaFile type="video/x-flv" width="320" height="180">)"
+                     R"(http://m.example/ad.flv</MediaFile></MediaFiles></Linear>)"},
+        {"flash only", R"(<Linear><MediaFiles><MediaFile type="application/x-shockwave-flash" width="320" )"
+                       R"(height="180">http://m.example/ad.swf</MediaFile></MediaFiles></Linear>)"},
+        {"non-linear only",
+         R"(<NonLinearAds><NonLinear width="320" height="50"><StaticResource )"
+         R"(creativeType="image/png">http://m.example/a.png</StaticResource></NonLinear></NonLinearAds>)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        owner->errors.clear();
+        owner->ready = 0;
+        const std::string vast = std::string(R"(<VAST version="2.0"><Ad><InLine><Creatives><Creative>)") + c.creative +
+                                 "</Creative></Creatives></InLine></Ad></VAST>";
+        const std::vector<std::uint8_t> data(vast.begin(), vast.end());
+        auto refused = Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(owner, nullptr, std::nullopt);
+        refused->updateContent(data);
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !owner->errors.empty(); }, 10));
+        EXPECT_EQ(owner->errors, (std::vector<int>{vastResultNoPlayableMediaFile}));
+        EXPECT_FALSE(refused->isVideoLoadTimeoutRunning());
+        runFor(20); // no time-out follows, and the ad is never ready
+        EXPECT_EQ(owner->errors.size(), 1u);
+        EXPECT_EQ(owner->ready, 0);
+
+        owner->errors.clear();
+        refused->parseVAST(data);
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !owner->errors.empty(); }, 10));
+        EXPECT_EQ(owner->errors, (std::vector<int>{vastResultNoPlayableMediaFile}));
+        refused->close();
+    }
 }
 
 TEST_F(Y4VastMoviePlayerTest, AdTapIsAClick) {
