@@ -8,7 +8,7 @@
 #include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
 
 namespace {
-bool containsIgnoringCase(const std::string& text, const std::string& marker) {
+bool redirectContainsIgnoringCase(const std::string& text, const std::string& marker) {
     auto it = std::search(text.begin(), text.end(), marker.begin(), marker.end(), [](char a, char b) {
         return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
     });
@@ -19,7 +19,7 @@ bool containsIgnoringCase(const std::string& text, const std::string& marker) {
 bool Y4RedirectFollower::isRedirectUrl(const std::optional<std::string>& url) {
     if (!url || url->empty())
         return false;
-    return Y4HttpProxyHelper::isY4HttpAddress(url) && !containsIgnoringCase(*url, "y4noredirectinapp=1");
+    return Y4HttpProxyHelper::isY4HttpAddress(url) && !redirectContainsIgnoringCase(*url, "y4noredirectinapp=1");
 }
 
 std::string Y4RedirectFollower::resolveLocation(const std::string& base, const std::string& location) {
@@ -80,7 +80,7 @@ void Y4RedirectFollower::gotAnswer(Y4AsyncHttpRequest& request) {
     const int status = request.httpStatus();
     if (status >= 300 && status <= 308) {
         for (const auto& [name, value] : request.httpHeaders())
-            if (name.size() == 8 && containsIgnoringCase(name, "location") && !value.empty()) {
+            if (name.size() == 8 && redirectContainsIgnoringCase(name, "location") && !value.empty()) {
                 willSendRequest(resolveLocation(request.urlStr(), value));
                 return;
             }

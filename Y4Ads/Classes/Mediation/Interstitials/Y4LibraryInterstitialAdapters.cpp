@@ -23,7 +23,7 @@ double now() {
 }
 
 // A quick check's outcome goes to the ad log and the debug overlay.
-void logOutcome(const std::string& line) {
+void logLibraryOutcome(const std::string& line) {
     Y4AdLogSystem::logToFile(line);
     Y4AdDebugView::logEvent(line);
 }
@@ -632,10 +632,10 @@ bool Y4InterstitialAdsAppOnboard::requestNewAd() {
 void Y4InterstitialAdsAppOnboard::quickLoadAdTimeout() {
     m_isLoading = false;
     if (isAdReady()) {
-        logOutcome("AppOnboard rewarded: quickLoadAdTimeout: Ready");
+        logLibraryOutcome("AppOnboard rewarded: quickLoadAdTimeout: Ready");
         reportReady();
     } else {
-        logOutcome("AppOnboard rewarded: quickLoadAdTimeout: Failed");
+        logLibraryOutcome("AppOnboard rewarded: quickLoadAdTimeout: Failed");
         reportFailed();
     }
 }

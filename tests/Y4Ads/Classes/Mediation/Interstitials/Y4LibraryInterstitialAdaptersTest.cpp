@@ -17,7 +17,7 @@ namespace {
 using corvo::test::AdsTestEnv;
 
 // What the controller would hear, stamped with the virtual time since the case began.
-struct Recorder : Y4InterstitialAdsDelegate {
+struct LibraryRecorder : Y4InterstitialAdsDelegate {
     std::vector<std::string> heard;
     std::shared_ptr<pf::ViewController> parent;
     double t0 = 0;
@@ -51,7 +51,7 @@ public:
     void SetUp() override {
         AdsTestEnv::SetUp();
         resetLibraries();
-        m_recorder = std::make_shared<Recorder>();
+        m_recorder = std::make_shared<LibraryRecorder>();
         m_recorder->parent = std::make_shared<pf::ViewController>();
         m_recorder->parent->view()->setFrame(pf::Rect{0, 0, 768, 1024});
         m_recorder->t0 = pf::RunLoop::main().now();
@@ -86,7 +86,7 @@ public:
         grid->setFullScreenAdProvidersList(std::make_shared<nlohmann::json>(names));
     }
 
-    std::shared_ptr<Recorder> m_recorder;
+    std::shared_ptr<LibraryRecorder> m_recorder;
     std::shared_ptr<Y4InterstitialAdsProviderBase> m_adapter;
 };
 
