@@ -21,7 +21,7 @@ using corvo::test::RecordingWebView;
 const std::string kIdle = "y4_ad_pos_idle_anims";
 const std::string kGuitar = "y4_ad_pos_guitar_button";
 
-struct Recorder : Y4PremiumAdsDelegate {
+struct PremiumRecorder : Y4PremiumAdsDelegate {
     std::vector<std::string> calls;
     void Y4PremiumAdDidLoad(Y4PremiumAdsController&) override { calls.push_back("load"); }
     void Y4PremiumAdDidFailToLoadWithError(Y4PremiumAdsController&, const std::optional<pf::Error>& e) override {
@@ -87,7 +87,7 @@ protected:
         answerAndRender();
         return c;
     }
-    Recorder m_recorder;
+    PremiumRecorder m_recorder;
 };
 
 TEST_F(Y4PremiumAdsControllerTest, LoadFindsThePositionsNamedInThePageAndWaitsHidden) {

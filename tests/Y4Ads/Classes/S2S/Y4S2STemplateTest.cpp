@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Y4S2STemplate, Y4S2STemplateSplitTest,
                              return corvo::test::caseName(info.index, info.param.input.value_or("none"));
                          });
 
-struct Recorder : Y4S2STemplateDelegate {
+struct TemplateRecorder : Y4S2STemplateDelegate {
     std::vector<std::optional<std::string>> pages;
     int notFound = 0;
     void templateRetrieved(const std::optional<std::string>& page) override { pages.push_back(page); }
@@ -55,7 +55,7 @@ protected:
         Y4AsyncHttpRequest::resetForTests();
         // The built-in location points at a closed port, so a test never leaves the machine.
         setenv("CORVO_S2S_TEMPLATES_URL", "http://127.0.0.1:1", 1);
-        recorder = std::make_shared<Recorder>();
+        recorder = std::make_shared<TemplateRecorder>();
     }
     void TearDown() override {
         unsetenv("CORVO_S2S_TEMPLATES_URL");
@@ -67,11 +67,11 @@ protected:
         return Y4S2STemplate::initWithTypeProviderVersionParamsDelegate("banner", p.provider, p.version, p.params,
                                                                         recorder);
     }
-    void await(const std::shared_ptr<Recorder>& r, size_t answers = 1) {
+    void await(const std::shared_ptr<TemplateRecorder>& r, size_t answers = 1) {
         ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return r->pages.size() + size_t(r->notFound) >= answers; }, 30));
     }
     void useLocations(const std::vector<std::string>& bases) { setAdAttributes({{"s2sTemplateURLs", bases}}); }
-    std::shared_ptr<Recorder> recorder;
+    std::shared_ptr<TemplateRecorder> recorder;
     S2SServer server;
 };
 
@@ -107,7 +107,7 @@ TEST_F(Y4S2STemplateTest, AFailingLocationIsSkippedAndTheTemplateIsKeptAndServed
     server.stop();
     t->requestTemplate();
     t->requestTemplate();
-    auto fresh = std::make_shared<Recorder>();
+    auto fresh = std::make_shared<TemplateRecorder>();
     auto other = Y4S2STemplate::initWithTypeProviderVersionParamsDelegate("banner", "acme", "2", "{}", fresh);
     other->requestTemplate();
     EXPECT_EQ(recorder->pages.size(), 3u);

@@ -28,7 +28,7 @@ const char* kFlvOnly = R"(<VAST version="2.0"><Ad><InLine><Creatives><Creative><
 const char* kWithoutMedia =
     R"(<VAST version="2.0"><Ad><InLine><Impression>http://t/</Impression></InLine></Ad></VAST>)";
 
-struct Recorder : Y4VASTADsManagerDelegate {
+struct VastManagerRecorder : Y4VASTADsManagerDelegate {
     std::vector<std::string> events;
     void Y4VASTAdReady() override { events.push_back("ready"); }
     void Y4VASTAdFailed() override { events.push_back("failed"); }
@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         TestEnv::SetUp();
         manager = Y4VASTAdManager::init();
-        recorder = std::make_shared<Recorder>();
+        recorder = std::make_shared<VastManagerRecorder>();
         manager->setDelegate(recorder);
         pf::NotificationCenter::defaultCenter().addObserver(
             this, kY4AdDebugViewPostNotification, nullptr,
@@ -91,7 +91,7 @@ protected:
 
     corvo::test::LocalHttpServer server;
     std::shared_ptr<Y4VASTAdManager> manager;
-    std::shared_ptr<Recorder> recorder;
+    std::shared_ptr<VastManagerRecorder> recorder;
     std::vector<std::string> lines;
     std::mutex mutex;
     std::map<std::string, std::string> lastQuery;
