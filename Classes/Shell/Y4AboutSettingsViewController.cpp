@@ -273,7 +273,7 @@ void Y4AboutSettingsViewController::touchNewsletter() {
 }
 
 void Y4AboutSettingsViewController::touchSms() {
-    auto g = grid();
+    auto g = aboutSettingsViewControllerGrid();
     Y4News::showSmsWithMSgAndViewControllerAndDelegateAndAnaliticsSourceAndOriginalUrl(
         g ? g->promoText().value_or("") : std::string(), shared_from_this(),
         std::dynamic_pointer_cast<pf::MessageComposeDelegate>(shared_from_this()), "about", std::nullopt);
