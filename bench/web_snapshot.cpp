@@ -17,6 +17,7 @@
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/WebView.h"
 #include "Platform/UI/Window.h"
+#include "app/tools/ToolCommandLine.h"
 
 namespace {
 
@@ -51,16 +52,20 @@ struct Delegate : pf::WebViewDelegate {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s FILE-OR-FOLDER-OR-URL OUT.png [WIDTHxHEIGHT]\n", argv[0]);
-        return 2;
-    }
+    if (corvo::tools::commandLineAsksForHelp(argc, argv))
+        return corvo::tools::printToolHelp(
+            "usage: web_snapshot FILE-OR-FOLDER-OR-URL OUT.png [WIDTHxHEIGHT]\n"
+            "Loads a page (a file, a folder's index.html or a URL) and saves a picture of it.\n"
+            "  WIDTHxHEIGHT   the view's size (default 768x1024)\n"
+            "  -h, --help     this text\n");
+    if (argc < 3 || argc > 4)
+        return corvo::tools::refuseCommandLine("web_snapshot", "wants a page, OUT.png and an optional size");
     std::string target = argv[1];
     const std::string out = argv[2];
     int width = 768, height = 1024;
     if (argc > 3 && std::sscanf(argv[3], "%dx%d", &width, &height) != 2) {
-        std::fprintf(stderr, "size must be WIDTHxHEIGHT, not %s\n", argv[3]);
-        return 2;
+        return corvo::tools::refuseCommandLine("web_snapshot",
+                                               std::string("size must be WIDTHxHEIGHT, not ") + argv[3]);
     }
     std::string folder;
     if (target.find("://") == std::string::npos) {

@@ -10,9 +10,9 @@
 #include "Classes/Sharing/Y4AnalyticsSharingEventObserver.h"
 #include "Classes/Sharing/Y4FacebookSsoManager.h"
 #include "Classes/Sharing/Y4SharingPlaybackViewController.h"
-#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
 Y4SharingViewController::Y4SharingViewController()
     : m_stateManager(std::make_unique<Y4UiStateManager>()), m_mainState(std::make_shared<Y4SharingMainState>()),
@@ -226,7 +226,11 @@ std::string Y4SharingViewController::flowsDataPath() {
 }
 
 void Y4SharingViewController::saveFlowsData() {
-    pf::Plist data = pf::PropertyList::readFile(flowsDataPath()).value_or(pf::Plist(pf::PlistDict{}));
+    // Built in place: GCC 12 takes a temporary fallback Plist for uninitialised (a false alarm).
+    std::optional<pf::Plist> stored = pf::PropertyList::readFile(flowsDataPath());
+    if (!stored)
+        stored.emplace(pf::PlistDict{});
+    pf::Plist& data = *stored;
     pf::PlistDict& dictionary = data.dict();
     if (m_mainView)
         for (const auto& flow : m_mainView->flows())

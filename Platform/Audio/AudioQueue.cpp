@@ -13,7 +13,8 @@
 
 namespace pf::detail {
 
-namespace {
+// Named, not anonymous: the private class below keeps these as members.
+namespace audio_queue_parts {
 
 constexpr double kIdleWaitSeconds = 5.0;
 
@@ -44,7 +45,8 @@ struct Event {
 thread_local const AudioQueueCore* t_listenerCore = nullptr;
 thread_local std::uint32_t t_listenerValue = 0;
 
-} // namespace
+} // namespace audio_queue_parts
+using namespace audio_queue_parts;
 
 class AudioQueueCore : public AudioOutputStream,
                        public AudioInputStream,

@@ -14,7 +14,8 @@
 
 namespace pf {
 
-namespace {
+// Named, not anonymous: the private class below keeps these as members.
+namespace text_layout_parts {
 
 int toPango(double points) {
     return int(std::clamp(points * PANGO_SCALE, 0.0, double(INT_MAX / 2)));
@@ -159,7 +160,8 @@ MeasureCache& measureCache() {
     return cache;
 }
 
-} // namespace
+} // namespace text_layout_parts
+using namespace text_layout_parts;
 
 struct TextLayout::Impl {
     PangoLayout* layout = nullptr;

@@ -21,7 +21,8 @@
 
 namespace pf {
 
-namespace {
+// Named, not anonymous: the private class below keeps these as members.
+namespace video_player_parts {
 
 constexpr std::size_t kMaxFrames = 24;  // decoded pictures kept ahead
 constexpr double kMaxAudioAhead = 4.0;  // seconds of decoded sound kept ahead
@@ -33,7 +34,8 @@ struct Frame {
     std::shared_ptr<Image> picture;
 };
 
-} // namespace
+} // namespace video_player_parts
+using namespace video_player_parts;
 
 // State shared by the main thread, the worker and the audio queue's thread; `mutex` guards the
 // decoded data and the worker's requests, the rest is the main thread's.

@@ -914,7 +914,7 @@ std::optional<std::string> PlumoDefaultPublisher::getRandomReMessage() const {
     const auto it = messages.find("notification" + std::to_string(n));
     if (it == messages.end() || !it->is_object())
         return std::nullopt;
-    for (const std::string language : {PlumoUtils::getLanguageCode(), std::string("en")})
+    for (const std::string& language : {PlumoUtils::getLanguageCode(), std::string("en")})
         if (it->contains(language) && (*it)[language].is_string())
             return (*it)[language].get<std::string>();
     return std::nullopt;

@@ -30,6 +30,7 @@
 #include "Platform/UI/Window.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDView.h"
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
+#include "app/tools/ToolCommandLine.h"
 
 namespace {
 
@@ -85,17 +86,24 @@ bool shot(const std::shared_ptr<pf::Window>& window, const std::string& path) {
     return canvas.writePng(path);
 }
 
-int usage(const char* self) {
-    std::fprintf(stderr,
-                 "usage: %s [--size WxH] [--frame X,Y,W,H] [--interstitial] [--base URL] [--page URL] "
-                 "[--script FILE] [--shots DIR] AD.html\n",
-                 self);
-    return 2;
-}
+const char* const kMraidShowHelp =
+    "usage: mraid_show [OPTIONS] AD.html\n"
+    "Shows one MRAID ad headless and prints what passes over its bridge.\n"
+    "  --size WxH          the screen (default 768x1024)\n"
+    "  --frame X,Y,W,H     the ad's frame (default a 320x50 banner at the bottom)\n"
+    "  --interstitial      show the ad as an interstitial\n"
+    "  --base URL          the base URL the page loads from\n"
+    "  --page URL          a page the root screen shows under the ad\n"
+    "  --script FILE       lines to replay: tap X Y, wait S, shot NAME.png, js CODE, resize yes|no\n"
+    "  --shots DIR         where the shots go (default .)\n"
+    "  -h, --help          this text\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
+    using corvo::tools::refuseCommandLine;
+    if (corvo::tools::commandLineAsksForHelp(argc, argv))
+        return corvo::tools::printToolHelp(kMraidShowHelp);
     double width = 768, height = 1024;
     pf::Rect frame;
     bool frameGiven = false, interstitial = false;
@@ -105,11 +113,11 @@ int main(int argc, char** argv) {
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
         if (arg == "--size") {
             if (std::sscanf(value().c_str(), "%lfx%lf", &width, &height) != 2)
-                return usage(argv[0]);
+                return refuseCommandLine("mraid_show", "--size wants WIDTHxHEIGHT");
         } else if (arg == "--frame") {
             double x, y, w, h;
             if (std::sscanf(value().c_str(), "%lf,%lf,%lf,%lf", &x, &y, &w, &h) != 4)
-                return usage(argv[0]);
+                return refuseCommandLine("mraid_show", "--frame wants X,Y,W,H");
             frame = {x, y, w, h};
             frameGiven = true;
         } else if (arg == "--interstitial") {
@@ -125,11 +133,11 @@ int main(int argc, char** argv) {
         } else if (!arg.empty() && arg[0] != '-' && adPath.empty()) {
             adPath = arg;
         } else {
-            return usage(argv[0]);
+            return refuseCommandLine("mraid_show", "unexpected argument '" + arg + "'");
         }
     }
     if (adPath.empty())
-        return usage(argv[0]);
+        return refuseCommandLine("mraid_show", "no AD.html given");
     std::ifstream adFile(adPath);
     if (!adFile) {
         std::fprintf(stderr, "cannot read %s\n", adPath.c_str());

@@ -58,16 +58,26 @@
 #include "PlumoSdk/Publisher/VideoUnit/PlumoRewardedVideo.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoVideoAdUnit.h"
 #include "PlumoSdk/Publisher/Worker/PlumoPublisherWorker.h"
+#include "app/tools/ToolCommandLine.h"
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr, "usage: plumo_demo --backend URL [--api-key KEY] [--device-id ID] "
-                         "[--installed SCHEME,...] [--claim LINK] [--make-claim SOURCE:POINTS] "
-                         "[--video-ad [--test-unit]] [--classic-wall] [--wall] [--shots DIR] [--junk-store] "
-                         "[--promo-config FILE] [--promo-claim LINK]\n");
-    return 2;
-}
+const char* const kPlumoDemoHelp =
+    "usage: plumo_demo --backend URL [OPTIONS]\n"
+    "Runs the cross-promotion SDK as a publisher against a backend and prints what a host app gets.\n"
+    "  --backend URL              the backend (http:// or https://), required\n"
+    "  --api-key KEY              the publisher's key (default demo-key)\n"
+    "  --device-id ID             the device's id (default DEMO-DEVICE-0001)\n"
+    "  --installed SCHEME,...     apps to report as installed\n"
+    "  --claim LINK               claim a reward link\n"
+    "  --make-claim SOURCE:POINTS print a signed claim link as an advertiser would send it\n"
+    "  --video-ad [--test-unit]   load and show the rewarded video ad unit\n"
+    "  --classic-wall, --wall     present the classic game wall, or the V2 wall through its manager\n"
+    "  --shots DIR                save pictures of the screens\n"
+    "  --junk-store               damage the stored publisher.db before the start\n"
+    "  --promo-config FILE        the host's promotion configuration\n"
+    "  --promo-claim LINK         pay a link a promoted app handed back\n"
+    "  -h, --help                 this text\n";
 
 const char* stateName(unsigned state) {
     return state == 2 ? "connected" : state == 1 ? "install pending" : "not connected";
@@ -317,6 +327,8 @@ int main(int argc, char** argv) {
                          promoClaim;
     bool videoAd = false, testUnit = false, classicWall = false, v2Wall = false, junkStore = false;
     std::vector<std::string> installed;
+    if (corvo::tools::commandLineAsksForHelp(argc, argv))
+        return corvo::tools::printToolHelp(kPlumoDemoHelp);
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -349,10 +361,11 @@ int main(int argc, char** argv) {
         else if (a == "--promo-claim" && hasValue)
             promoClaim = argv[++i];
         else
-            return usage();
+            return corvo::tools::refuseCommandLine("plumo_demo", "unexpected argument '" + a + "'" +
+                                                                     (hasValue ? "" : " or a missing value"));
     }
     if (backend.rfind("http://", 0) != 0 && backend.rfind("https://", 0) != 0)
-        return usage();
+        return corvo::tools::refuseCommandLine("plumo_demo", "--backend wants an http:// or https:// URL");
 
     pf::RunLoop::resetMainWithSystemClock();
     if (!std::getenv("CORVO_HOME"))
@@ -426,8 +439,12 @@ int main(int argc, char** argv) {
     const auto config = publisher.publisherConfiguration();
     if (!makeClaim.empty()) {
         const auto colon = makeClaim.rfind(':');
-        if (colon == std::string::npos || !config)
-            return usage();
+        if (colon == std::string::npos)
+            return corvo::tools::refuseCommandLine("plumo_demo", "--make-claim wants SOURCE:POINTS");
+        if (!config) {
+            std::fprintf(stderr, "plumo_demo: --make-claim needs the backend's configuration, which did not come\n");
+            return 1;
+        }
         const PlumoClaimData data(makeClaim.substr(0, colon), PlumoUtils::getPromoAppId(),
                                   static_cast<std::uint32_t>(std::strtoul(makeClaim.c_str() + colon + 1, nullptr, 10)),
                                   config->claimSecret().value_or(""));

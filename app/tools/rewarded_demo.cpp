@@ -32,6 +32,7 @@
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsController.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "app/tools/ToolCommandLine.h"
 
 namespace {
 
@@ -47,13 +48,16 @@ struct Host : Y4AdRewardsControllerDelegate {
     void adRewardsAdDissmised(bool) override { say("closed"); }
 };
 
-int usage(const char* self) {
-    std::fprintf(stderr,
-                 "usage: %s [--networks FILE] [--caps JSON] [--shows N] [--every SECONDS] [--skip] [--shots DIR] "
-                 "PROVIDER...\n",
-                 self);
-    return 2;
-}
+const char* const kRewardedDemoHelp =
+    "usage: rewarded_demo [OPTIONS] PROVIDER...\n"
+    "Runs the rewarded-video mediation headless over the simulated networks and prints what a host hears.\n"
+    "  --networks FILE   what each simulated network answers (becomes AdNetworks.json)\n"
+    "  --caps JSON       the configuration's rewardedClipsCaps, as a JSON object\n"
+    "  --shows N         how many ads to load and show (default 1)\n"
+    "  --every SECONDS   app time between them (default 60)\n"
+    "  --skip            tap the close box at once instead of watching\n"
+    "  --shots DIR       write pictures of the screen there\n"
+    "  -h, --help        this text\n";
 
 // Runs the app's clock until the condition holds or the limit passes.
 bool runUntil(const std::function<bool()>& done, double limit) {
@@ -73,6 +77,8 @@ int main(int argc, char** argv) {
     double every = 60;
     bool skip = false;
     std::vector<std::string> providers;
+    if (corvo::tools::commandLineAsksForHelp(argc, argv))
+        return corvo::tools::printToolHelp(kRewardedDemoHelp);
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -89,13 +95,13 @@ int main(int argc, char** argv) {
             every = std::max(0.0, std::atof(v));
         else if (a == "--skip")
             skip = true;
-        else if (a.rfind("--", 0) == 0)
-            return usage(argv[0]);
+        else if (a.rfind("-", 0) == 0)
+            return corvo::tools::refuseCommandLine("rewarded_demo", "unknown option or missing value '" + a + "'");
         else
             providers.push_back(a);
     }
     if (providers.empty())
-        return usage(argv[0]);
+        return corvo::tools::refuseCommandLine("rewarded_demo", "no PROVIDER given");
 
     pf::RunLoop::resetMainWithManualClock(pf::ManualClock::kDefaultStart);
     if (!std::getenv("CORVO_HOME"))
@@ -119,8 +125,7 @@ int main(int argc, char** argv) {
     if (!caps.empty()) {
         const auto parsed = nlohmann::json::parse(caps, nullptr, false);
         if (!parsed.is_object()) {
-            std::fprintf(stderr, "--caps is not a JSON object\n");
-            return 2;
+            return corvo::tools::refuseCommandLine("rewarded_demo", "--caps is not a JSON object");
         }
         ad["rewardedClipsCaps"] = parsed;
     }

@@ -34,6 +34,7 @@
 #include "Y4Ads/Classes/S2S/Y4S2STemplate.h"
 #include "Y4Ads/Classes/S2S/Y4VideoClip.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "app/tools/ToolCommandLine.h"
 
 namespace {
 
@@ -126,13 +127,15 @@ struct ClipOwner : Y4VideClipDelegate {
     void videoClipRewardedComplete() override { note("clip: reward"); }
 };
 
-int usage(const char* self) {
-    std::fprintf(stderr,
-                 "usage: %s [--kind banner|interstitial|video|clip] [--nexage] [--templates URL] "
-                 "[--template FILE] [--shot FILE.png] [--wait SECONDS] PROVIDER:VERSION[:PARAMS]\n",
-                 self);
-    return 2;
-}
+const char* const kS2sShowHelp = "usage: s2s_show [OPTIONS] PROVIDER:VERSION[:PARAMS]\n"
+                                 "Runs one server-to-server ad headless and prints what its template and adapter do.\n"
+                                 "  --kind KIND       banner, interstitial, video or clip (default banner)\n"
+                                 "  --nexage          render in the system's MRAID renderer instead of the engine's\n"
+                                 "  --templates URL   a folder of setup.KIND-PROVIDER.VERSION.html.gz templates\n"
+                                 "  --template FILE   a plain HTML template, as though downloaded before\n"
+                                 "  --shot FILE.png   write the screen once the ad shows\n"
+                                 "  --wait SECONDS    how long to wait for the ad (default 3)\n"
+                                 "  -h, --help        this text\n";
 
 } // namespace
 
@@ -140,6 +143,8 @@ int main(int argc, char** argv) {
     std::string kind = "banner", templates, templateFile, shotPath, params;
     bool nexage = false;
     double wait = 3;
+    if (corvo::tools::commandLineAsksForHelp(argc, argv))
+        return corvo::tools::printToolHelp(kS2sShowHelp);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -158,10 +163,12 @@ int main(int argc, char** argv) {
         else if (!arg.empty() && arg[0] != '-' && params.empty())
             params = arg;
         else
-            return usage(argv[0]);
+            return corvo::tools::refuseCommandLine("s2s_show", "unexpected argument '" + arg + "'");
     }
-    if (params.empty() || (kind != "banner" && kind != "interstitial" && kind != "video" && kind != "clip"))
-        return usage(argv[0]);
+    if (params.empty())
+        return corvo::tools::refuseCommandLine("s2s_show", "no PROVIDER:VERSION given");
+    if (kind != "banner" && kind != "interstitial" && kind != "video" && kind != "clip")
+        return corvo::tools::refuseCommandLine("s2s_show", "unknown --kind '" + kind + "'");
 
     std::string ownHome;
     if (!std::getenv("CORVO_HOME")) {

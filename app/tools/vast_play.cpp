@@ -22,6 +22,7 @@
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTEventProcessor.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayerDelegate.h"
+#include "app/tools/ToolCommandLine.h"
 
 namespace {
 
@@ -118,11 +119,14 @@ struct Printer : Y4VastMoviePlayerDelegate {
     void vastVideoDidFinish() override { done = true; }
 };
 
-int usage() {
-    std::fprintf(stderr, "usage: vast_play [--duration SECONDS] [--pause-at SECONDS] [--picture-at SECONDS PNG] "
-                         "[--click] URL|FILE\n");
-    return 2;
-}
+const char* const kVastPlayHelp =
+    "usage: vast_play [OPTIONS] URL|FILE\n"
+    "Plays one VAST ad headless and prints the tracking requests it fires, in order.\n"
+    "  --duration SECONDS         a player that only follows the clock this long stands in for the media\n"
+    "  --pause-at SECONDS         pause the video at this moment\n"
+    "  --picture-at SECONDS PNG   write what the player's view shows at that time\n"
+    "  --click                    tap the ad\n"
+    "  -h, --help                 this text\n";
 
 } // namespace
 
@@ -133,6 +137,8 @@ int main(int argc, char** argv) {
     std::string picturePath;
     bool click = false;
     std::string source;
+    if (corvo::tools::commandLineAsksForHelp(argc, argv))
+        return corvo::tools::printToolHelp(kVastPlayHelp);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--duration" && i + 1 < argc)
@@ -144,13 +150,15 @@ int main(int argc, char** argv) {
             picturePath = argv[++i];
         } else if (arg == "--click")
             click = true;
-        else if (arg == "--help" || arg == "-h" || (!arg.empty() && arg[0] == '-'))
-            return usage();
+        else if (!arg.empty() && arg[0] == '-')
+            return corvo::tools::refuseCommandLine("vast_play", "unknown option or missing value '" + arg + "'");
         else
             source = arg;
     }
-    if (source.empty() || duration < 0)
-        return usage();
+    if (source.empty())
+        return corvo::tools::refuseCommandLine("vast_play", "no URL or FILE given");
+    if (duration < 0)
+        return corvo::tools::refuseCommandLine("vast_play", "--duration must not be negative");
 
     pf::RunLoop::resetMainWithManualClock(pf::ManualClock::kDefaultStart);
     if (!std::getenv("CORVO_HOME"))

@@ -61,7 +61,7 @@ struct BadLine {
     std::string message;           // a part of the error
 };
 
-void CorvoOptionsPrintTo(const BadLine& c, std::ostream* os) {
+void PrintTo(const BadLine& c, std::ostream* os) {
     for (const auto& a : c.args)
         *os << a << ' ';
 }

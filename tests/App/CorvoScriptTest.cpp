@@ -23,7 +23,7 @@ struct GoodCase {
     const char* path;
 };
 
-void CorvoScriptPrintTo(const GoodCase& c, std::ostream* os) {
+void PrintTo(const GoodCase& c, std::ostream* os) {
     *os << c.line;
 }
 
@@ -77,7 +77,7 @@ struct BadCase {
     const char* message; // a part of the error
 };
 
-void CorvoScriptPrintTo(const BadCase& c, std::ostream* os) {
+void PrintTo(const BadCase& c, std::ostream* os) {
     *os << c.text;
 }
 

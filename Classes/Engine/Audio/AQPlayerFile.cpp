@@ -84,7 +84,14 @@ bool AQPlayerFile::readFrames(std::int64_t pos, int count, std::int16_t* dst, in
 std::int16_t AQPlayerFile::mixSamples(std::int16_t existing, std::int16_t added) {
     const float x = float(existing) / 32768.0f;
     const float y = float(added) / 32768.0f;
-    const float z = std::clamp(x + y - x * y, -1.0f, 1.0f) * 32768.0f;
+    // Sum minus product keeps two loud positive sounds below full scale; negative pairs take the
+    // mirrored form and opposite signs just add, so the mix never leaves [-1, 1] on either side.
+    float mixed = x + y;
+    if (x > 0.0f && y > 0.0f)
+        mixed -= x * y;
+    else if (x < 0.0f && y < 0.0f)
+        mixed += x * y;
+    const float z = std::clamp(mixed, -1.0f, 1.0f) * 32768.0f;
     // +1.0 does not fit in 16 bits: the largest positive sample stands for it.
     return static_cast<std::int16_t>(std::min(z, 32767.0f));
 }

@@ -34,7 +34,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+// Named, not anonymous: the private class below keeps these as members.
+namespace event_manager_parts {
 
 constexpr const char* kRootKey = "er";
 constexpr const char* kSeqKey = "eseq";
@@ -128,7 +129,8 @@ std::vector<std::shared_ptr<Y4EventItem>> eventsFromPlist(const pf::Plist& list)
     return events;
 }
 
-} // namespace
+} // namespace event_manager_parts
+using namespace event_manager_parts;
 
 // One upload: what it carried, so its answer acts on exactly that.
 struct Y4EventManager::Upload {

@@ -437,7 +437,10 @@ TEST_F(MurrelAppDelegateLaunchTest, PushWhileRunningShowsAnAlertOnlyWithoutABadg
 }
 
 TEST_F(MurrelAppDelegateLaunchTest, LaunchCancelsScheduledLocalNotifications) {
-    pf::LocalNotifications::scheduleLocalNotification({1000, "Come back!", "", 0});
+    pf::LocalNotification comeBack;
+    comeBack.fireDate = 1000;
+    comeBack.alertBody = "Come back!";
+    pf::LocalNotifications::scheduleLocalNotification(comeBack);
     launchSettled();
     EXPECT_TRUE(pf::LocalNotifications::scheduledLocalNotifications().empty());
 }

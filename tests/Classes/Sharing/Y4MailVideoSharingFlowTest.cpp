@@ -90,10 +90,12 @@ TEST_P(Y4MailVideoSharingFlowResultTest, EndsThePublishAfterTheComposerHasGone) 
     EXPECT_FALSE(presenter->presentedViewController()) << "the composer is dismissed first";
     EXPECT_FALSE(flow->composing()->taskFeedback());
     EXPECT_FALSE(flow->composing()->originalViewController());
-    if (c.finish)
+    if (c.finish) {
         EXPECT_EQ(std::any_cast<int>(log.result), c.finish);
-    if (c.result == MailComposeResult::Failed)
+    }
+    if (c.result == MailComposeResult::Failed) {
         EXPECT_EQ(log.error->domain, pf::MailComposeViewController::kErrorDomain);
+    }
     for (const char* folder : {"Outbox", "Drafts"}) {
         const std::string dir = pf::joinPath(home(), folder);
         const bool expected = c.folder && std::string(c.folder) == folder;

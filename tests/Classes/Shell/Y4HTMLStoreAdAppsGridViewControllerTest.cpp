@@ -132,8 +132,9 @@ TEST_P(Y4HTMLStoreAdAppsGridViewControllerOpenTest, OpensOnlyWithBothShopAddress
     EXPECT_EQ(bool(page), GetParam().presented);
     EXPECT_EQ(willShow, GetParam().presented ? 1 : 0);
     EXPECT_EQ(tapAlertShown(), GetParam().messageBox);
-    if (page)
+    if (page) {
         EXPECT_EQ(page->canOpenExternalLinks(), !GetParam().child);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Y4HTMLStoreAdAppsGridViewControllerOpenTest,

@@ -506,6 +506,8 @@ TEST_F(HttpClientTest, DownloadRefusedWhenFileCannotBeCreated) {
     req.url = m_server.url("/file");
     req.downloadPath = home() + "/blocker/inside.bin"; // a file stands where the folder should be
     pf::Error refusal;
-    EXPECT_EQ(HttpClient::shared().send(req, {nullptr, nullptr, nullptr, [](HttpResult&) {}}, &refusal), nullptr);
+    HttpCallbacks callbacks;
+    callbacks.onComplete = [](HttpResult&) {};
+    EXPECT_EQ(HttpClient::shared().send(req, std::move(callbacks), &refusal), nullptr);
     EXPECT_EQ(refusal.code, static_cast<int>(HttpErrorCode::FileError));
 }

@@ -21,8 +21,6 @@ struct ClassifyCase {
     NetworkStatus expected;
 };
 
-} // namespace
-
 class ReachabilityClassifyTest : public ::testing::TestWithParam<ClassifyCase> {};
 
 TEST_P(ReachabilityClassifyTest, StatusFromInterfaces) {
@@ -104,3 +102,5 @@ TEST_F(ReachabilityTest, WhileWatchingTheSystemAnswersWithoutRereadingButStandIn
         r.startNotifier();
     pf::RunLoop::main().runFor(0);
 }
+
+} // namespace

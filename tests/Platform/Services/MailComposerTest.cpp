@@ -81,9 +81,6 @@ TEST_F(MailComposerTest, AnOutboxThatCannotBeMadeFailsWithTheReason) {
     EXPECT_NE(listener->error->message.find("Outbox"), std::string::npos);
 }
 
-} // namespace
-
-namespace {
 // The pid of a process that has ended.
 pid_t deadPid() {
     const pid_t child = fork();
@@ -93,7 +90,6 @@ pid_t deadPid() {
     waitpid(child, &status, 0);
     return child;
 }
-} // namespace
 
 TEST_F(MailComposerTest, TheMailNamesItsSenderAndTheNextSendClearsTemporariesOfAKilledRun) {
     const std::string outbox = pf::joinPath(home(), "Outbox");
@@ -115,3 +111,5 @@ TEST_F(MailComposerTest, TheMailNamesItsSenderAndTheNextSendClearsTemporariesOfA
     EXPECT_NE(eml.find('@', from), std::string::npos);
     EXPECT_LT(from, eml.find("\r\nSubject: ")) << "a header, before the body";
 }
+
+} // namespace

@@ -270,8 +270,9 @@ TEST_P(PlumoDamagedDatabaseTest, IsMovedAsideWithItsWalAndAFreshOneServes) {
     const std::string aside = db->setAsidePaths()[0];
     EXPECT_EQ(aside.rfind(path + ".damaged-20", 0), 0u) << aside;
     EXPECT_EQ(*pf::readFileBytes(aside), original) << "the damaged file is kept as it was";
-    if (hadWal)
+    if (hadWal) {
         EXPECT_TRUE(pf::fileExists(aside + "-wal"));
+    }
     EXPECT_EQ(countOf(logText(), "moved aside to " + aside), 1u);
 
     // The next object opens the fresh file without setting anything aside.

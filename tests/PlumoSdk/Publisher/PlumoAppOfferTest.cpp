@@ -62,8 +62,9 @@ TEST_F(PlumoAppOfferTest, UpdateReportsAndStoresEachChangedField) {
         PlumoAppOffer next = received();
         c.change(next);
         EXPECT_EQ(offer.updateWith(next), c.stored != nullptr) << c.name;
-        if (c.stored)
+        if (c.stored) {
             EXPECT_TRUE(c.stored(offer)) << c.name;
+        }
     }
 }
 

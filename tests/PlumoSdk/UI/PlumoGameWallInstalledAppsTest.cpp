@@ -88,8 +88,9 @@ TEST_F(PlumoGameWallInstalledAppsTest, RowsWrapAtTheRightEdgeAndSetTheHeight) {
         EXPECT_EQ(strip->buttonHeight(), c.offers ? (c.device == pf::DeviceProfile::Tablet ? 404 : 101) : 0)
             << c.offers;
         EXPECT_EQ(strip->frame(), (pf::Rect{0, 300, c.width, c.height})) << c.offers;
-        if (c.device == pf::DeviceProfile::Tablet && c.offers == 2)
+        if (c.device == pf::DeviceProfile::Tablet && c.offers == 2) {
             EXPECT_EQ(strip->buttons()[1]->frame(), (pf::Rect{335, 42, 224, 404}));
+        }
         if (c.offers == 4) {
             std::vector<pf::Point> origins;
             for (const auto& b : strip->buttons())
@@ -140,8 +141,9 @@ TEST_F(PlumoRewardButtonTest, CurrencyIconChoiceAmountAndRemovalOnTouch) {
         auto button = std::make_shared<PlumoRewardButton>();
         button->setupWithVirtaulCurrencyIconNamedAndCenterPointAndReward(c.name, {160, 200}, reward(c.rewardIcon));
         EXPECT_EQ(button->currencyIcon()->imgUrl().value_or(""), c.expectedUrl) << c.name.value_or("(none)");
-        if (!c.name && !c.rewardIcon)
+        if (!c.name && !c.rewardIcon) {
             EXPECT_TRUE(button->currencyIcon()->imgView()->image()) << "the default coin";
+        }
         EXPECT_EQ(button->frame(), (pf::Rect{10, 160, 300, 80}));
         EXPECT_EQ(button->currencyIcon()->center(), (pf::Point{255, 40}));
         EXPECT_EQ(button->amountLabel()->text(), "+12345");

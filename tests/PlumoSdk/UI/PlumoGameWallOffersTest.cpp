@@ -98,8 +98,9 @@ TEST_F(PlumoGameWallOffersTest, VisibleRowsAndTheMoreGamesBarByOrientationAndDev
         for (const auto& row : list->rows())
             withoutSeparator += row->separator() ? 0 : 1;
         EXPECT_EQ(withoutSeparator, c.firstRows) << c.name;
-        if (c.bar)
+        if (c.bar) {
             EXPECT_EQ(list->expandButton()->frame().origin.y, list->buttonView()->frame().maxY()) << c.name;
+        }
         if (c.offers) {
             // Icons: 56 on a phone, four times that on a tablet; 40 from the left on a tablet.
             const double side = c.device == pf::DeviceProfile::Tablet ? 224 : 56;

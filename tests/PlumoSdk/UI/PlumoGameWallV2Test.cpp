@@ -519,8 +519,9 @@ TEST_F(PlumoGameWallV2Test, TutorialLinesFollowTheLanguage) {
         }
         if (c.tablet)
             for (const auto& v : panel->subviews())
-                if (std::abs(v->center().y - title->center().y - 2 * side) < 1e-6)
+                if (std::abs(v->center().y - title->center().y - 2 * side) < 1e-6) {
                     EXPECT_NEAR(v->center().x, width / 2, 1e-6) << "ja on a tablet: the third line is centred";
+                }
         host->dismissViewControllerAnimated(false);
         runFor(0.01);
     }

@@ -71,6 +71,8 @@ void Y4VASTEventProcessor::sendTrackingRequest(const std::string& url) {
     pf::RunLoop::main().post([request = std::move(request)]() mutable {
         if (const auto& observer = observerSlot())
             observer(request.url);
-        pf::HttpClient::shared().send(std::move(request), pf::HttpCallbacks{{}, {}, {}, [](pf::HttpResult&) {}});
+        pf::HttpCallbacks ignoreAnswer;
+        ignoreAnswer.onComplete = [](pf::HttpResult&) {};
+        pf::HttpClient::shared().send(std::move(request), std::move(ignoreAnswer));
     });
 }

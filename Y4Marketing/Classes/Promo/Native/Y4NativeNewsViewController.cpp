@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <string_view>
 
 #include "Platform/Core/Device.h"
 #include "Platform/Core/DispatchQueue.h"
@@ -29,8 +31,17 @@ constexpr const char* kPromo = "Y4Resources.bundle/images/PROMO/";
 constexpr double kRadToDeg = 57.29577951308232;
 constexpr int kMaxDots = 11;
 
+// Paths are built by appending to one string: GCC 12 takes `std::string(kPromo) + "..."` for an
+// out-of-bounds copy (a false -Warray-bounds), and appending says the same thing plainly.
+std::string nativeNewsPromoPath(std::initializer_list<std::string_view> parts) {
+    std::string path(kPromo);
+    for (const std::string_view part : parts)
+        path.append(part);
+    return path;
+}
+
 std::string promoImage(const std::string& name, bool pad) {
-    return std::string(kPromo) + name + (pad ? "_ipad" : "");
+    return nativeNewsPromoPath({name, pad ? "_ipad" : ""});
 }
 
 pf::ContentMode contentModeForPosition(int position) {
@@ -213,7 +224,7 @@ void Y4NativeNewsViewController::createPagingButtons() {
     const double w = viewWidth(), h = viewHeight();
     const int x0 = static_cast<int>((w - n * s) / 2);
     const double bottom = m_isLandscapeOrientation ? 10 : 20;
-    auto dot = pf::Image::named(std::string(kPromo) + "dot");
+    auto dot = pf::Image::named(nativeNewsPromoPath({"dot"}));
     for (int i = 0; i < n; ++i) {
         auto button = pf::Button::custom({{x0 + i * s, h - d - bottom}, {d, d}});
         button->setTag(i);
@@ -239,8 +250,8 @@ void Y4NativeNewsViewController::setPageDot(int page) {
         m_desiredPage = 0;
     const int count = static_cast<int>(m_pageItems.size());
     const int offset = dotWindowOffset(page, count);
-    auto dot = pf::Image::named(std::string(kPromo) + "dot");
-    auto selected = pf::Image::named(std::string(kPromo) + "dotSelected");
+    auto dot = pf::Image::named(nativeNewsPromoPath({"dot"}));
+    auto selected = pf::Image::named(nativeNewsPromoPath({"dotSelected"}));
     for (int i = 0; i < static_cast<int>(m_dotsArray.size()) && i < count; ++i) {
         m_dotsArray[static_cast<std::size_t>(i)]->setImage(page == offset + i ? selected : dot);
         m_dotsArray[static_cast<std::size_t>(i)]->setSelected(page == offset + i);
@@ -493,7 +504,7 @@ std::string Y4NativeNewsViewController::defaultImageName() const {
         suffix += "_l";
     if (Y4LocalizationLib::isChineseSimplifiedLanguageSet())
         suffix += "_cn";
-    return std::string(kPromo) + "default_news" + suffix + ".jpg";
+    return nativeNewsPromoPath({"default_news", suffix, ".jpg"});
 }
 
 std::shared_ptr<pf::Image>
@@ -613,7 +624,7 @@ void Y4NativeNewsViewController::createActionButtonOnViewWithCreativeDataForInde
     const bool pad = isPad();
     const auto it = m_buttonImageNameDictionary.find(data.buttonType());
     const std::string name = it == m_buttonImageNameDictionary.end() ? "lila" : it->second;
-    auto image = pf::Image::named(std::string(kPromo) + "buttons/button_" + name + (pad ? "_ipad" : ""));
+    auto image = pf::Image::named(nativeNewsPromoPath({"buttons/button_", name, pad ? "_ipad" : ""}));
     const double W = page->bounds().size.width, H = page->bounds().size.height;
     const double I = image ? image->size().height : (pad ? 100 : 50);
     const double side = pad ? 50 : 25;

@@ -6,7 +6,6 @@
 
 #include "Classes/Engine/Audio/AudioTestEnv.h"
 #include "Platform/Audio/SyntheticSound.h"
-#include "support/CaseName.h"
 
 namespace corvo::test {
 namespace {
@@ -32,23 +31,25 @@ protected:
 };
 
 struct MixCase {
+    const char* name;
     std::int16_t existing, added, mixed;
 };
 class AQPlayerFileMixTest : public ::testing::TestWithParam<MixCase> {};
-TEST_P(AQPlayerFileMixTest, MixesBySumMinusProduct) {
+TEST_P(AQPlayerFileMixTest, StaysInsideFullScaleOnBothSides) {
     EXPECT_EQ(AQPlayerFile::mixSamples(GetParam().existing, GetParam().added), GetParam().mixed);
 }
 INSTANTIATE_TEST_SUITE_P(Samples, AQPlayerFileMixTest,
-                         ::testing::Values(MixCase{16384, 16384, 24576},    // 0.5 + 0.5 - 0.25
-                                           MixCase{-16384, -16384, -32768}, // -1.25 clamps
-                                           MixCase{0, 1234, 1234},          // a lone source is unchanged
-                                           MixCase{0, -1234, -1234},
-                                           MixCase{32767, 32767, 32767}, // full scale does not wrap
-                                           MixCase{-32768, -32768, -32768}),
-                         [](const auto& info) {
-                             const auto& p = info.param;
-                             return corvo::test::caseName(p.existing, "plus", p.added);
-                         });
+                         ::testing::Values(MixCase{"HalfPositivePair", 16384, 16384, 24576}, // 0.5 + 0.5 - 0.25
+                                           MixCase{"HalfNegativePair", -16384, -16384, -24576},
+                                           MixCase{"QuarterNegativePair", -8192, -8192, -14336},
+                                           MixCase{"OppositeSignsAdd", 16384, -8192, 8192},
+                                           MixCase{"OppositeSignsCancel", -12000, 12000, 0},
+                                           MixCase{"LonePositiveSource", 0, 1234, 1234},
+                                           MixCase{"LoneNegativeSource", 0, -1234, -1234},
+                                           MixCase{"FullScalePositivePair", 32767, 32767, 32767},
+                                           MixCase{"FullScaleNegativePair", -32768, -32768, -32768},
+                                           MixCase{"FullScaleOppositeSigns", 32767, -32768, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AQPlayerFileTest, ReadsAndMixesUntilTheEndThenIsDone) {
     auto f = AQPlayerFile::initWithPath(rampFile("a.wav", 1500));

@@ -45,8 +45,6 @@ struct Link {
     }
 };
 
-} // namespace
-
 class Y4RewardGameUrlUtilsTest : public corvo::test::TestEnv {
 protected:
     void SetUp() override {
@@ -143,3 +141,5 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"OtherHost", [](Link& l) { l.host = "rewards"; }, false},
                       LinkCase{"OtherScheme", [](Link& l) { l.scheme = "y4someoneelse"; }, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -12,7 +12,8 @@
 
 #include "Classes/Utils/LZMASDK/Util/7z/7zExtract.h"
 
-namespace {
+// Named, not anonymous: the private class below keeps these as members.
+namespace seven_zip_database_parts {
 
 using namespace sevenzip;
 
@@ -411,7 +412,8 @@ struct LzmaDecoder {
     }
 };
 
-} // namespace
+} // namespace seven_zip_database_parts
+using namespace seven_zip_database_parts;
 
 struct SevenZipBlockReader::Impl {
     int fd;

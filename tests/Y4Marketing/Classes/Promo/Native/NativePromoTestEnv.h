@@ -125,7 +125,7 @@ protected:
             return (!hasAuto || manager->autoNewsManager()->isNewsReady()) &&
                    (!hasManual || manager->manualNewsManager()->isNewsReady());
         }));
-        if (allImages)
+        if (allImages) {
             EXPECT_TRUE(pf::RunLoop::main().runUntil([&] {
                 for (const auto& m : {std::static_pointer_cast<Y4NewsManager>(manager->autoNewsManager()),
                                       std::static_pointer_cast<Y4NewsManager>(manager->manualNewsManager())})
@@ -135,6 +135,7 @@ protected:
                                 return false;
                 return true;
             }));
+        }
         return manager;
     }
 

@@ -70,8 +70,9 @@ TEST_F(Y4NewsGridDataProxyTest, GridTimesDecideFreshness) {
         for (const auto& e : events)
             names.push_back(e["eid"]);
         EXPECT_EQ(names, s.events);
-        if (s.olderP3)
+        if (s.olderP3) {
             EXPECT_EQ(events[0]["p3"], s.olderP3);
+        }
         ASSERT_EQ(loads.size(), s.announced ? 1u : 0u);
         if (!s.announced) {
             EXPECT_FALSE(proxy->data());

@@ -273,9 +273,10 @@ TEST_F(Y4HTMLNewsViewControllerTest, TheCloseButtonActsOnTouchDownAndTracksTheCl
         return false;
     }));
     for (const auto& r : requests())
-        if (r.path == "/track/close")
+        if (r.path == "/track/close") {
             for (const char* key : {"dtAppStart", "dtLoad", "dtWait", "dtClose", "sessions", "cacheDuration"})
                 EXPECT_EQ(r.query.count(key), 1u) << key;
+        }
 }
 
 } // namespace

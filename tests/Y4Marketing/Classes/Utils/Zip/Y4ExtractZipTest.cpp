@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, Y4ExtractZipHostileTest,
                          [](const auto& info) { return std::string(info.param.label); });
 
 struct BoundCase {
-    const char *label;
+    const char* label;
     std::vector<ZipFixtureEntry> entries;
 };
 
@@ -235,7 +235,7 @@ TEST_P(Y4ExtractZipBoundTest, IsRefusedBeforeAnythingIsWrittenAndTheOldContentSt
 std::vector<ZipFixtureEntry> crowd() {
     std::vector<ZipFixtureEntry> entries;
     for (std::size_t i = 0; i <= Y4ExtractZip::kMaxEntries; ++i)
-        entries.push_back({"f" + std::to_string(i)});
+        entries.push_back({"f" + std::to_string(i), "", false, 0});
     return entries;
 }
 
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Archives, Y4ExtractZipBoundTest,
                                                       {"b.bin", "", false, 100 * kMB},
                                                       {"c.bin", "", false, 57 * kMB}}},
                                            BoundCase{"tooManyEntries", crowd()}),
-                         [](const auto &info) { return std::string(info.param.label); });
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Y4ExtractZipTest, LinksAlreadyInTheTargetAreNeverFollowed) {
     fs::create_directories(m_root + "/outside");

@@ -1,0 +1,71 @@
+// The tools as a user starts them: --help answers on stdout and succeeds, a command line a tool
+// cannot use is refused in one line with status 2, before anything runs.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+#include "Platform/Core/FileUtils.h"
+#include "support/TestEnv.h"
+
+namespace corvo {
+namespace {
+
+struct ToolRunResult {
+    int status = -1;
+    std::string out, err;
+};
+
+struct ToolCommandLineCase {
+    const char* name;
+    const char* program;
+};
+
+class ToolCommandLineTest : public corvo::test::TestEnv, public ::testing::WithParamInterface<ToolCommandLineCase> {
+protected:
+    ToolRunResult runTool(const std::string& arguments) {
+        const std::string out = home() + "/out.txt", err = home() + "/err.txt";
+        const std::string command = std::string("CORVO_HOME='") + home() + "/sandbox' '" + GetParam().program + "' " +
+                                    arguments + " >'" + out + "' 2>'" + err + "' </dev/null";
+        const int status = std::system(command.c_str());
+        ToolRunResult run;
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = pf::readFileText(out).value_or("");
+        run.err = pf::readFileText(err).value_or("");
+        return run;
+    }
+};
+
+TEST_P(ToolCommandLineTest, HelpGoesToStandardOutputAndSucceeds) {
+    const ToolRunResult run = runTool("--help");
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string opening = run.out.substr(0, 7);
+    for (char& c : opening)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(opening, "usage: ") << run.out;
+    EXPECT_NE(run.out.find("--help"), std::string::npos) << "the options are listed:\n" << run.out;
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_P(ToolCommandLineTest, AnUnknownOptionIsRefusedInOneLine) {
+    const ToolRunResult run = runTool("--no-such-option");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ToolCommandLineTest,
+                         ::testing::Values(ToolCommandLineCase{"corvo", CORVO_PROGRAM},
+                                           ToolCommandLineCase{"vast_play", CORVO_TOOL_VAST_PLAY},
+                                           ToolCommandLineCase{"mraid_show", CORVO_TOOL_MRAID_SHOW},
+                                           ToolCommandLineCase{"s2s_show", CORVO_TOOL_S2S_SHOW},
+                                           ToolCommandLineCase{"rewarded_demo", CORVO_TOOL_REWARDED_DEMO},
+                                           ToolCommandLineCase{"plumo_demo", CORVO_TOOL_PLUMO_DEMO}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace corvo
