@@ -8,11 +8,13 @@
 
 namespace plumo::test {
 
-// Runs statements on a file (creating it); returns false on the first failure.
+// Runs statements on a file (creating it); returns false on the first failure. A worker of the SDK
+// may hold the file's write lock for a moment, so a statement waits for it rather than failing.
 inline bool runSql(const std::string& path, const std::vector<std::string>& statements) {
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
         return false;
+    sqlite3_busy_timeout(db, 10000);
     bool ok = true;
     for (const auto& s : statements)
         ok = ok && sqlite3_exec(db, s.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
