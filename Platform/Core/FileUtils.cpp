@@ -143,6 +143,23 @@ bool createDirectories(const std::string& path) {
     return fs::is_directory(path, ec);
 }
 
+bool swapInFolder(const std::string& staging, const std::string& folder, const std::string& retired) {
+    removeAll(retired);
+    std::error_code ec;
+    if (fileExists(folder))
+        std::filesystem::rename(folder, retired, ec);
+    if (!ec)
+        std::filesystem::rename(staging, folder, ec);
+    if (ec) {
+        std::error_code restore;
+        if (!fileExists(folder) && fileExists(retired))
+            std::filesystem::rename(retired, folder, restore);
+        return false;
+    }
+    removeAll(retired);
+    return true;
+}
+
 bool removeAll(const std::string& path) {
     std::error_code ec;
     fs::remove_all(path, ec);

@@ -24,6 +24,10 @@ bool fileExists(const std::string& path);
 bool isDirectory(const std::string& path);
 bool createDirectories(const std::string& path);
 bool removeAll(const std::string& path);
+// Puts a folder unpacked aside (staging) in the place of folder, whole: the old one is moved to
+// retired first and put back when the swap fails, so a reader sees the old tree or the new one,
+// never half of either. False when the swap failed; staging is then left for the caller.
+bool swapInFolder(const std::string& staging, const std::string& folder, const std::string& retired);
 std::string joinPath(const std::string& a, const std::string& b);
 std::string lastPathComponent(const std::string& path);
 std::string deletingLastPathComponent(const std::string& path);

@@ -284,20 +284,11 @@ void Y4MediaGalleryHelper::containerExtracted(const std::optional<pf::Error>& er
     if (auto json = pf::readFileBytes(getCachedGalleryJSON()))
         pf::writeFileAtomically(pf::joinPath(staging, "data.json"), *json);
     const std::string retired = Y4Utils::cachesPath(kRetiredFolder);
-    pf::removeAll(retired);
-    std::error_code ec;
-    if (pf::fileExists(dir))
-        std::filesystem::rename(dir, retired, ec);
-    if (!ec)
-        std::filesystem::rename(staging, dir, ec);
-    if (ec) {
-        if (!pf::fileExists(dir) && pf::fileExists(retired))
-            std::filesystem::rename(retired, dir, ec);
+    if (!pf::swapInFolder(staging, dir, retired)) {
         pf::removeAll(staging);
         scheduleContainerRetry();
         return;
     }
-    pf::removeAll(retired);
     auto& defaults = pf::UserDefaults::standard();
     defaults.setString(kContainerVersionKey, getVersionFromUrl(m_zipUrl).value_or(""));
     defaults.synchronize();

@@ -133,19 +133,7 @@ bool Y4HTMLNewsViewController::swapInStagedContainer() {
     const std::string dir = getCachedIndexDir(), staging = getStagingIndexDir(), retired = getCachedIndexDir() + ".old";
     if (!pf::fileExists(pf::joinPath(staging, "index.html")))
         return false;
-    pf::removeAll(retired);
-    std::error_code ec;
-    if (pf::fileExists(dir))
-        std::filesystem::rename(dir, retired, ec);
-    if (!ec)
-        std::filesystem::rename(staging, dir, ec);
-    if (ec) {
-        if (!pf::fileExists(dir) && pf::fileExists(retired))
-            std::filesystem::rename(retired, dir, ec);
-        return false;
-    }
-    pf::removeAll(retired);
-    return true;
+    return pf::swapInFolder(staging, dir, retired);
 }
 
 bool Y4HTMLNewsViewController::isIndexURL(const std::string& url) {
