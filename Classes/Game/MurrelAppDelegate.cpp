@@ -52,6 +52,7 @@
 #include "Y4Marketing/Classes/UI/Y4UIWindow.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 #include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
+#include "Platform/Core/StringUtils.h"
 
 namespace {
 
@@ -78,14 +79,7 @@ std::string documentsFile(const char* name) {
     return pf::joinPath(pf::Sandbox::documentsPath(), name);
 }
 
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+using pf::equalsIgnoringCase;
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "Platform/Net/ServiceUrl.h"
 #include "Platform/Services/Keychain.h"
 #include "Platform/Services/SocialAccounts.h"
+#include "Platform/Core/StringUtils.h"
 
 namespace pf {
 
@@ -32,14 +33,7 @@ std::string hostOf(const std::string& url) {
     return url.substr(s, e == std::string::npos ? std::string::npos : e - s);
 }
 
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+using pf::equalsIgnoringCase;
 
 std::string percentDecoded(const std::string& s) {
     std::string out;

@@ -21,17 +21,11 @@
 #include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 #include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
+#include "Platform/Core/StringUtils.h"
 
 namespace {
 
-bool startsWith(const std::string& s, const std::string& prefix) {
-    return s.rfind(prefix, 0) == 0;
-}
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
+using pf::startsWith;
 
 // The gallery's pages are served from their own folder only (see viewDidLoad).
 std::string fileUrl(const std::string& path) {
@@ -173,7 +167,7 @@ void Y4MediaGalleryViewController::webViewDidFailLoadWithError(pf::WebView&, con
 bool Y4MediaGalleryViewController::isRedirectUrl(const std::optional<std::string>& url) const {
     if (!url || url->empty())
         return false;
-    return Y4HttpProxyHelper::isY4HttpAddress(*url) && lower(*url).find("y4noredirectinapp=1") == std::string::npos;
+    return Y4HttpProxyHelper::isY4HttpAddress(*url) && pf::lowercasedAscii(*url).find("y4noredirectinapp=1") == std::string::npos;
 }
 
 std::string Y4MediaGalleryViewController::iTunesURL() const {
@@ -201,7 +195,7 @@ void Y4MediaGalleryViewController::resolveStep(const std::string& url) {
         auto keep = std::move(self->m_connection);
         if (request.httpStatus() >= 300 && request.httpStatus() <= 308)
             for (const auto& [name, value] : request.httpHeaders())
-                if (lower(name) == "location" && !value.empty()) {
+                if (pf::lowercasedAscii(name) == "location" && !value.empty()) {
                     self->resolveStep(value);
                     return;
                 }
