@@ -22,6 +22,7 @@
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 #include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
 #include "Platform/Core/StringUtils.h"
+#include "Y4Marketing/Classes/Network/Y4RedirectFollower.h"
 
 namespace {
 
@@ -165,9 +166,7 @@ void Y4MediaGalleryViewController::webViewDidFailLoadWithError(pf::WebView&, con
 }
 
 bool Y4MediaGalleryViewController::isRedirectUrl(const std::optional<std::string>& url) const {
-    if (!url || url->empty())
-        return false;
-    return Y4HttpProxyHelper::isY4HttpAddress(*url) && pf::lowercasedAscii(*url).find("y4noredirectinapp=1") == std::string::npos;
+    return Y4RedirectFollower::isRedirectUrl(url);
 }
 
 std::string Y4MediaGalleryViewController::iTunesURL() const {
