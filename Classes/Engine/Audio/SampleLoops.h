@@ -115,6 +115,32 @@ inline void toShortLimited(const float* x, std::int16_t* out, int n, float g, fl
     }
 }
 
+// x x y, returning the largest |product| (or start, if larger): the answer's peak comes with its
+// last pass instead of one more.
+inline float multiplyTrackingPeak(float* x, const float* y, int n, float start) {
+    std::uint32_t lane[kLanes] = {};
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        float product[kLanes];
+        for (int j = 0; j < kLanes; ++j)
+            product[j] = x[i + j] * y[i + j];
+        for (int j = 0; j < kLanes; ++j) {
+            x[i + j] = product[j];
+            const std::uint32_t v = std::bit_cast<std::uint32_t>(product[j]) & 0x7fffffffu;
+            lane[j] = v > lane[j] ? v : lane[j];
+        }
+    }
+    std::uint32_t best = std::bit_cast<std::uint32_t>(start) & 0x7fffffffu;
+    for (std::uint32_t v : lane)
+        best = v > best ? v : best;
+    for (; i < n; ++i) {
+        x[i] *= y[i];
+        const std::uint32_t v = std::bit_cast<std::uint32_t>(x[i]) & 0x7fffffffu;
+        best = v > best ? v : best;
+    }
+    return std::bit_cast<float>(best);
+}
+
 // The loudness bin of each sample: min(int(|x| x 32), 31).
 inline void loudnessBins(const float* x, std::uint8_t* bins, int n) {
     int i = 0;
@@ -129,6 +155,21 @@ inline void loudnessBins(const float* x, std::uint8_t* bins, int n) {
         v = v > 31.0f ? 31.0f : v;
         bins[i] = static_cast<std::uint8_t>(static_cast<int>(v));
     }
+}
+
+// The largest byte (0 for none).
+inline int largestByte(const std::uint8_t* x, int n) {
+    std::uint8_t lane[kLanes] = {};
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes)
+        for (int j = 0; j < kLanes; ++j)
+            lane[j] = x[i + j] > lane[j] ? x[i + j] : lane[j];
+    int top = 0;
+    for (std::uint8_t b : lane)
+        top = b > top ? b : top;
+    for (; i < n; ++i)
+        top = x[i] > top ? x[i] : top;
+    return top;
 }
 
 // How many of the bytes are at least t. The lanes count in bytes, emptied every 255 rounds before

@@ -344,16 +344,17 @@ int SoundProcessing::mouthLevelOf(const float* s, int chunk, int needed) {
             return 0;
         std::uint8_t bins[kBinBlock];
         sample_loops::loudnessBins(s, bins, chunk);
+        const int top = sample_loops::largestByte(bins, chunk);
         int atLeast[33];
         std::fill(std::begin(atLeast), std::end(atLeast), -1);
         atLeast[0] = chunk;
-        atLeast[32] = 0;
+        std::fill(std::begin(atLeast) + top + 1, std::end(atLeast), 0); // nothing is louder than the top
         const auto countFrom = [&](int t) {
             if (atLeast[t] < 0)
                 atLeast[t] = sample_loops::countAtLeast(bins, chunk, std::uint8_t(t));
             return atLeast[t];
         };
-        int lo = 0, hi = 31;
+        int lo = 0, hi = top;
         while (lo < hi) {
             const int mid = (lo + hi + 1) / 2;
             if (countFrom(mid) > needed)
@@ -417,12 +418,15 @@ void SoundProcessing::assembleAnswer(int part, int repeats, int phraseSlot) {
     m_outputCount = repeats * part + appended;
 }
 
-void SoundProcessing::applyTremolo() {
+float SoundProcessing::applyTremolo() {
     // 62.5 Hz: the table holds whole cycles, so it is laid over the answer again and again.
     float* out = m_outputSamples.data();
     const int period = int(m_tremolo.size());
+    float peak = 0.0f;
     for (int base = 0; base < m_outputCount; base += period)
-        sample_loops::multiply(out + base, m_tremolo.data(), std::min(period, m_outputCount - base));
+        peak = sample_loops::multiplyTrackingPeak(out + base, m_tremolo.data(), std::min(period, m_outputCount - base),
+                                                  peak);
+    return peak;
 }
 
 void SoundProcessing::buildRepetition() {
@@ -538,10 +542,11 @@ void SoundProcessing::buildRepetition() {
                 phraseSlot = int(m_random() % std::uint32_t(std::min(m_phraseCount, kPhraseSlots)));
             assembleAnswer(int(M), repeats, phraseSlot);
         }
-        applyTremolo();
+        m_outputPeak = applyTremolo();
+    } else {
+        m_outputPeak = trackPeak(m_outputSamples.data(), m_outputCount, 0.0f);
     }
 
-    m_outputPeak = trackPeak(m_outputSamples.data(), m_outputCount, 0.0f);
     std::fill(m_mouthLevels.begin(), m_mouthLevels.end(), -1);
     m_filledChunks = 0;
     updateAudioChunks();

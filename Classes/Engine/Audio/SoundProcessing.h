@@ -135,7 +135,7 @@ private:
     // The mouth level of one tenth: the loudest bin min(int(|x| x 32), 31) holding more than `needed`
     // samples, 0 when none does.
     static int mouthLevelOf(const float* samples, int chunk, int needed);
-    void applyTremolo();
+    float applyTremolo(); // returns the answer's peak
     static float trackPeak(const float* x, int n, float peak);
     static void scaleByPeak(float* x, int n, float peak);
     int chooseRepeats(int length);
