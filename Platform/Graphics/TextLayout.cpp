@@ -181,6 +181,17 @@ TextLayout::TextLayout(const std::string& text, const TextStyle& style, Size box
     m_impl->style = style;
     m_impl->box = box;
     configure(m_impl->layout, text, style.font, box, style.lineBreakMode, style.numberOfLines, style.alignment);
+    if (!style.underlined.empty()) {
+        PangoAttrList* attributes = pango_attr_list_new();
+        for (const TextRange& r : style.underlined) {
+            PangoAttribute* a = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+            a->start_index = guint(std::min(r.location, text.size()));
+            a->end_index = guint(std::min(r.location + r.length, text.size()));
+            pango_attr_list_insert(attributes, a);
+        }
+        pango_layout_set_attributes(m_impl->layout, attributes);
+        pango_attr_list_unref(attributes);
+    }
     m_impl->extents = extentsOf(m_impl->layout, style.numberOfLines, &m_impl->lines);
 }
 
@@ -202,6 +213,13 @@ bool TextLayout::isTruncated() const {
 
 double TextLayout::firstBaseline() const {
     return m_impl->extents.firstBaseline;
+}
+
+std::optional<std::size_t> TextLayout::indexAt(Point p) const {
+    int index = 0, trailing = 0;
+    if (!pango_layout_xy_to_index(m_impl->layout, toPango(p.x), toPango(p.y), &index, &trailing))
+        return std::nullopt;
+    return std::size_t(index);
 }
 
 void TextLayout::draw(Canvas& canvas, Point origin) const {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Font.h"
@@ -34,6 +35,11 @@ struct TextOutline {
     double width = 1; // stroke width in points, centred on the glyph edges
 };
 
+// A span of the text in bytes of its UTF-8.
+struct TextRange {
+    std::size_t location = 0, length = 0;
+};
+
 struct TextStyle {
     TextStyle() = default;
     explicit TextStyle(Font f, Color c = Color::black()) : font(std::move(f)), color(c) {}
@@ -45,6 +51,7 @@ struct TextStyle {
     int numberOfLines = 0; // 0: as many as the text needs
     std::optional<TextShadow> shadow;
     std::optional<TextOutline> outline;
+    std::vector<TextRange> underlined; // single underline
 };
 
 class TextLayout {
@@ -61,6 +68,9 @@ public:
     int lineCount() const;        // lines drawn
     bool isTruncated() const;     // an ellipsis was inserted or lines were dropped
     double firstBaseline() const; // from the top of the box
+    // The byte offset of the character under a point (layout coordinates, as draw's origin), or
+    // nothing when no character is there.
+    std::optional<std::size_t> indexAt(Point p) const;
     // Draws with the box's top-left corner at origin; alignment works within the box's width.
     void draw(Canvas& canvas, Point origin) const;
 

@@ -4,6 +4,7 @@
 
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Graphics/Canvas.h"
+#include "Platform/UI/Application.h"
 #include "Platform/UI/Touch.h"
 
 namespace pf {
@@ -19,6 +20,7 @@ TextView::~TextView() {
 
 void TextView::setText(const std::string& text) {
     m_text = text;
+    m_links.clear();
     setNeedsDisplay();
 }
 
@@ -82,6 +84,7 @@ void TextView::replace(std::size_t location, std::size_t length, const std::stri
     if (d && !d->textViewShouldChangeText(*this, location, length, replacement))
         return;
     m_text.replace(location, length, replacement);
+    m_links.clear();
     setNeedsDisplay();
     if (d)
         d->textViewDidChange(*this);
@@ -116,13 +119,36 @@ void TextView::touchesEnded(const TouchSet& touches, const Event* event) {
         becomeFirstResponder();
         return;
     }
+    if (!m_links.empty() && !touches.empty()) {
+        const Point p = touches.front()->locationInView(this);
+        const Rect b = bounds();
+        const double width = b.width() - m_inset.left - m_inset.right;
+        const TextLayout layout(m_text, style(), {std::max(1.0, width), 0});
+        if (const auto index = layout.indexAt({p.x - b.x() - m_inset.left, p.y - b.y() - m_inset.top}))
+            for (const Link& link : m_links)
+                if (*index >= link.range.location && *index < link.range.location + link.range.length) {
+                    Application::shared().openURL(link.url);
+                    return;
+                }
+    }
     View::touchesEnded(touches, event);
+}
+
+void TextView::setLinks(std::vector<Link> links) {
+    m_links = std::move(links);
+    setNeedsDisplay();
+}
+
+double TextView::contentHeight() const {
+    return sizeThatFits({bounds().width(), 0}).height;
 }
 
 TextStyle TextView::style() const {
     TextStyle s(m_font, m_textColor);
     s.alignment = m_alignment;
     s.lineBreakMode = LineBreakMode::WordWrap;
+    for (const Link& link : m_links)
+        s.underlined.push_back(link.range);
     return s;
 }
 

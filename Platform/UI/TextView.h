@@ -4,6 +4,7 @@
 // return key making a new line. Owned by its superview; main thread only.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/TextLayout.h"
@@ -49,6 +50,17 @@ public:
     EdgeInsets textContainerInset() const { return m_inset; }
     void setTextContainerInset(EdgeInsets i);
 
+    // Underlined spans that open their address when tapped (in a read-only view); any change of
+    // the text drops them, so set them after it.
+    struct Link {
+        TextRange range;
+        std::string url;
+    };
+    void setLinks(std::vector<Link> links);
+    const std::vector<Link>& links() const { return m_links; }
+    // The height the whole text takes at the view's width, insets included.
+    double contentHeight() const;
+
     void setDelegate(std::weak_ptr<TextViewDelegate> d) { m_delegate = std::move(d); }
 
     bool becomeFirstResponder();
@@ -76,6 +88,7 @@ private:
     bool m_editing = false;
     EdgeInsets m_inset{8, 5, 8, 5};
     std::weak_ptr<TextViewDelegate> m_delegate;
+    std::vector<Link> m_links;
 };
 
 } // namespace pf

@@ -372,6 +372,86 @@ void Y4SharingEditTitleAndMessageView::updateView(const std::shared_ptr<Y4Sharin
     Y4SharingEditMessageView::updateView(flow);
     m_titleField->setText(flow->videoTitle().value_or(std::string()));
     updateOkButtonForTitle();
+    const bool youTube = flow->id() == "YT";
+    if (youTube && !m_privacyText)
+        updateViewForYoutubeLegalRequirements();
+    else if (!youTube && m_privacyText)
+        renewViewAfterYoutube();
+}
+
+namespace {
+// The message box's four heights scaled (the box, its background, its two keyboard frames).
+pf::Rect withHeightScaled(pf::Rect r, double factor) {
+    r.size.height *= factor;
+    return r;
+}
+} // namespace
+
+void Y4SharingEditTitleAndMessageView::updateViewForYoutubeLegalRequirements() {
+    const bool pad = isPad(), tall = isTallPhone();
+    pf::Rect bg = backgroundView()->frame();
+    if (pad) {
+        bg.size.height += 40;
+        backgroundView()->setFrame(bg);
+    }
+    messageView()->setFrame(withHeightScaled(messageView()->frame(), 0.75));
+    messageBackgroundView()->setFrame(withHeightScaled(messageBackgroundView()->frame(), 0.75));
+    m_originalMessageViewFrame = withHeightScaled(m_originalMessageViewFrame, 0.75);
+    m_movedMessageViewFrame = withHeightScaled(m_movedMessageViewFrame, 0.75);
+    okButton()->setCenter({bg.midX(), bg.y() + (pad ? 535 : tall ? 445 : 395)});
+
+    const pf::Rect box = messageView()->frame();
+    const double top = okButton()->frame().y() + (pad ? 105 : tall ? 60 : 55);
+    m_privacyText = pf::View::make<pf::TextView>(pf::Rect{box.x(), top, box.width(), pad ? 90.0 : tall ? 80.0 : 65.0});
+    m_privacyText->setBackgroundColor(pf::Color::clear());
+    m_privacyText->setEditable(false);
+    m_privacyText->setTextAlignment(pf::TextAlignment::Center);
+    m_privacyText->setTextColor(pf::Color::white());
+    const std::string notice =
+        localizedString("By clicking 'Upload to YouTube,' you certify that the content you are uploading complies "
+                        "with the YouTube Terms of Service (including the YouTube Community Guidelines) at ") +
+        kYouTubeTermsUrl + localizedString(". Please be sure not to violate others' copyright or privacy rights.");
+    LinkedString linked = linkedStringFromFullString(notice, kYouTubeTermsUrl, kYouTubeTermsUrl);
+    m_privacyText->setText(linked.text);
+    m_privacyText->setLinks(std::move(linked.links));
+    addSubview(m_privacyText);
+    stretchFontToFit(*m_privacyText);
+}
+
+void Y4SharingEditTitleAndMessageView::renewViewAfterYoutube() {
+    const bool pad = isPad(), tall = isTallPhone();
+    pf::Rect bg = backgroundView()->frame();
+    if (pad) {
+        bg.size.height -= 40;
+        backgroundView()->setFrame(bg);
+    }
+    messageView()->setFrame(withHeightScaled(messageView()->frame(), 1 / 0.75));
+    messageBackgroundView()->setFrame(withHeightScaled(messageBackgroundView()->frame(), 1 / 0.75));
+    m_originalMessageViewFrame = withHeightScaled(m_originalMessageViewFrame, 1 / 0.75);
+    m_movedMessageViewFrame = withHeightScaled(m_movedMessageViewFrame, 1 / 0.75);
+    okButton()->setCenter({bg.midX(), bg.y() + (pad ? 570 : tall ? 480 : 430)});
+    if (m_privacyText) {
+        m_privacyText->removeFromSuperview();
+        m_privacyText.reset();
+    }
+}
+
+Y4SharingEditTitleAndMessageView::LinkedString
+Y4SharingEditTitleAndMessageView::linkedStringFromFullString(const std::string& full, const std::string& linkText,
+                                                             const std::string& url) {
+    LinkedString result{full, {}};
+    if (const std::size_t at = linkText.empty() ? std::string::npos : full.find(linkText); at != std::string::npos)
+        result.links.push_back({{at, linkText.size()}, url});
+    return result;
+}
+
+void Y4SharingEditTitleAndMessageView::stretchFontToFit(pf::TextView& view) {
+    const double height = view.bounds().height();
+    // Bounded, so an empty or unmeasurable text cannot keep the loop going.
+    for (int step = 0; step < 200 && view.contentHeight() < height; ++step)
+        view.setFont(view.font().withSize(view.font().pointSize() + 1));
+    for (int step = 0; step < 200 && view.contentHeight() > height && view.font().pointSize() > 1; ++step)
+        view.setFont(view.font().withSize(view.font().pointSize() - 1));
 }
 
 void Y4SharingEditTitleAndMessageView::updateOkButtonForTitle() {

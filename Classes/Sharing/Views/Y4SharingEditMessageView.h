@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Classes/Sharing/Views/Y4SharingCommonView.h"
 #include "Platform/UI/TextField.h"
@@ -113,6 +114,22 @@ public:
                                               std::size_t limit);
 
     const std::shared_ptr<pf::TextField>& titleField() const { return m_titleField; }
+    // YouTube's legal notice under the OK button, present exactly while the YouTube flow is shown.
+    const std::shared_ptr<pf::TextView>& privacyText() const { return m_privacyText; }
+    static constexpr const char* kYouTubeTermsUrl = "https://m.youtube.com/t/terms";
+
+    // The whole text with the first literal occurrence of the link text linked to the address (no
+    // link when it does not occur).
+    struct LinkedString {
+        std::string text;
+        std::vector<pf::TextView::Link> links;
+    };
+    static LinkedString linkedStringFromFullString(const std::string& full, const std::string& linkText,
+                                                   const std::string& url);
+    // Grows the font while the text leaves room, then shrinks it until the text fits the view.
+    static void stretchFontToFit(pf::TextView& view);
+    void updateViewForYoutubeLegalRequirements();
+    void renewViewAfterYoutube();
 
 protected:
     bool shouldBlockMessageReplacement(const std::string& current, std::size_t location, std::size_t length,
@@ -126,4 +143,5 @@ private:
     pf::Rect m_originalTitleLabelFrame, m_originalTitleFieldFrame;
     pf::Rect m_movedTitleLabelFrame, m_movedTitleFieldFrame;
     pf::Rect m_originalMovedMessageLabelFrame;
+    std::shared_ptr<pf::TextView> m_privacyText;
 };

@@ -3,6 +3,9 @@
 #include "Classes/Sharing/Views/Y4SharingEditMessageView.h"
 
 #include "Classes/Sharing/SharingTestSupport.h"
+#include "Platform/Backends/HeadlessBackend.h"
+#include "Platform/Core/Device.h"
+#include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Keyboard.h"
 
@@ -113,4 +116,95 @@ TEST_F(Y4SharingEditTitleAndMessageViewKeyboardTest, CloseWaitsForTheKeyboardToo
 TEST_F(Y4SharingEditTitleAndMessageViewKeyboardTest, WithoutTheKeyboardOkActsAtOnce) {
     editor->okButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
     EXPECT_NE(current(), sharing->editMessageState());
+}
+
+// YouTube's legal notice: under the OK button exactly while the YouTube flow is shown, its link
+// opening the terms, the message box giving it room.
+class Y4SharingEditTitleAndMessageViewNoticeTest : public SharingFixture {};
+
+TEST_F(Y4SharingEditTitleAndMessageViewNoticeTest, YouTubeGetsTheNoticeAndAnotherFlowRestoresThePage) {
+    auto youTube = std::make_shared<ScriptedFlow>("YT");
+    youTube->edit = true;
+    youTube->setVideoTitle(std::string("My parrot"));
+    auto facebook = std::make_shared<ScriptedFlow>("FB");
+    facebook->edit = true;
+    open({youTube, facebook});
+    auto editor = std::dynamic_pointer_cast<Y4SharingEditTitleAndMessageView>(sharing->editMessageView());
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(pf::Device::isPad());
+    editor->updateView(facebook);
+    ASSERT_FALSE(editor->privacyText());
+    const pf::Rect background = editor->backgroundView()->frame(), box = editor->messageView()->frame();
+    const pf::Rect boxBackground = editor->messageBackgroundView()->frame();
+    const pf::Point ok = editor->okButton()->center();
+
+    editor->updateView(youTube);
+    const auto notice = editor->privacyText();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->superview(), editor);
+    EXPECT_DOUBLE_EQ(editor->backgroundView()->frame().height(), background.height() + 40);
+    EXPECT_DOUBLE_EQ(editor->messageView()->frame().height(), box.height() * 0.75);
+    EXPECT_DOUBLE_EQ(editor->messageBackgroundView()->frame().height(), boxBackground.height() * 0.75);
+    EXPECT_DOUBLE_EQ(editor->okButton()->center().x, background.midX());
+    EXPECT_DOUBLE_EQ(editor->okButton()->center().y, background.y() + 535);
+    EXPECT_EQ(notice->frame(), pf::Rect(box.x(), editor->okButton()->frame().y() + 105, box.width(), 90));
+    EXPECT_FALSE(notice->isEditable());
+    EXPECT_EQ(notice->textAlignment(), pf::TextAlignment::Center);
+    // The font fills the view: one point more would not fit.
+    EXPECT_LE(notice->contentHeight(), notice->bounds().height());
+    const pf::Font font = notice->font();
+    notice->setFont(font.withSize(font.pointSize() + 1));
+    EXPECT_GT(notice->contentHeight(), notice->bounds().height());
+    notice->setFont(font);
+    // The terms address is linked where it first stands.
+    const std::string url = Y4SharingEditTitleAndMessageView::kYouTubeTermsUrl;
+    ASSERT_EQ(notice->links().size(), 1u);
+    EXPECT_EQ(notice->links()[0].url, url);
+    EXPECT_EQ(notice->text().substr(notice->links()[0].range.location, notice->links()[0].range.length), url);
+    EXPECT_NE(notice->text().find("Please be sure not to violate"), std::string::npos);
+
+    // Showing YouTube again keeps the one notice; another flow takes it away and restores the page.
+    editor->updateView(youTube);
+    EXPECT_EQ(editor->privacyText(), notice);
+    editor->updateView(facebook);
+    EXPECT_FALSE(editor->privacyText());
+    EXPECT_FALSE(notice->superview());
+    EXPECT_EQ(editor->backgroundView()->frame(), background);
+    EXPECT_DOUBLE_EQ(editor->messageView()->frame().height(), box.height());
+    EXPECT_DOUBLE_EQ(editor->okButton()->center().y, background.y() + 570);
+    EXPECT_DOUBLE_EQ(editor->okButton()->center().x, ok.x);
+}
+
+TEST_F(Y4SharingEditTitleAndMessageViewNoticeTest, TappingTheTermsOpensThemAndTheRestOfTheTextDoesNot) {
+    auto youTube = std::make_shared<ScriptedFlow>("YT");
+    youTube->edit = true;
+    youTube->setVideoTitle(std::string("My parrot"));
+    open({youTube});
+    fire(Y4SharingActionFlowChosen, youTube);
+    auto editor = std::dynamic_pointer_cast<Y4SharingEditTitleAndMessageView>(sharing->editMessageView());
+    ASSERT_TRUE(editor && editor->privacyText());
+    const auto notice = editor->privacyText();
+    const std::size_t opened = pf::Application::shared().openedURLs().size();
+    pf::HeadlessBackend backend;
+    // The first line is plain notice text.
+    tapView(backend, *notice, {notice->bounds().width() / 2, 12});
+    runFor(0.1);
+    EXPECT_EQ(pf::Application::shared().openedURLs().size(), opened);
+    // Find a point on the link by walking the view's lines.
+    bool tapped = false;
+    for (double y = 4; y < notice->bounds().height() && !tapped; y += 2)
+        for (double x = 4; x < notice->bounds().width() && !tapped; x += 4) {
+            tapView(backend, *notice, {x, y});
+            tapped = pf::Application::shared().openedURLs().size() > opened;
+        }
+    ASSERT_TRUE(tapped);
+    EXPECT_EQ(pf::Application::shared().openedURLs().back(), Y4SharingEditTitleAndMessageView::kYouTubeTermsUrl);
+}
+
+TEST(Y4SharingEditTitleAndMessageViewLinkTest, OnlyTheFirstLiteralOccurrenceIsLinked) {
+    const auto linked = Y4SharingEditTitleAndMessageView::linkedStringFromFullString("a x.y b x.y", "x.y", "https://t");
+    ASSERT_EQ(linked.links.size(), 1u);
+    EXPECT_EQ(linked.links[0].range.location, 2u);
+    EXPECT_EQ(linked.links[0].range.length, 3u);
+    EXPECT_TRUE(Y4SharingEditTitleAndMessageView::linkedStringFromFullString("abc", "x", "u").links.empty());
 }
