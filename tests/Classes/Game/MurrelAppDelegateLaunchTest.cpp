@@ -515,3 +515,33 @@ TEST_F(MurrelAppDelegateBundleTest, InfoPlistNamesVersionAndScheme) {
 }
 
 } // namespace
+
+namespace {
+
+// Switching the app id from the running main screen: the screen pauses, a new main screen is built
+// for the id and replaces the stack ("Frostel" comes in under the old top, which is popped).
+TEST_F(MurrelAppDelegateLaunchTest, SwitchingTheAppIdRebuildsTheMainScreenForIt) {
+    auto d = launchSettled({{pf::LaunchOptions::kURL, "fb1://authorize"}});
+    auto first = screen();
+    ASSERT_TRUE(first);
+    d->setStartUrl(std::string("corvo://start"));
+    first->switchToAppID(std::string("Other"));
+    runFor(1);
+    EXPECT_TRUE(first->isSwitchingAppID());
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(d->currentAppID(), "Other");
+    EXPECT_EQ(SoundAnimation::defaultAppID(), "Other");
+    EXPECT_FALSE(d->startUrl());
+    EXPECT_EQ(d->appViewController(), screens[1]);
+    ASSERT_EQ(d->navController()->viewControllers().size(), 1u);
+    EXPECT_EQ(d->navController()->topViewController(), screens[1]);
+
+    screens[1]->switchToAppID(std::string("frostel"));
+    runFor(1);
+    ASSERT_EQ(screens.size(), 3u);
+    EXPECT_EQ(d->currentAppID(), "frostel");
+    ASSERT_EQ(d->navController()->viewControllers().size(), 1u) << "the old top was popped";
+    EXPECT_EQ(d->navController()->topViewController(), screens[2]);
+}
+
+} // namespace

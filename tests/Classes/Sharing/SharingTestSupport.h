@@ -13,6 +13,7 @@
 #include "Classes/Sharing/Views/Y4SharingEditMessageView.h"
 #include "Classes/Sharing/Views/Y4SharingMainView.h"
 #include "Classes/Sharing/Views/Y4SharingMessageProgressViews.h"
+#include "Classes/Sharing/Y4FacebookSsoManager.h"
 #include "Classes/Sharing/Y4SharingEventObserver.h"
 #include "Classes/Sharing/Y4SharingViewController.h"
 #include "support/ShellTestEnv.h"
@@ -91,8 +92,11 @@ protected:
     }
 
     // A video sharing screen over the flows, presented and on its main view.
-    void open(std::vector<std::shared_ptr<Y4SharingFlow>> flows, unsigned shareType = Y4ShareTypeVideo) {
+    void open(std::vector<std::shared_ptr<Y4SharingFlow>> flows, unsigned shareType = Y4ShareTypeVideo,
+              std::shared_ptr<Y4FacebookSsoManager> signOn = nullptr) {
         sharing = std::make_shared<Y4SharingViewController>();
+        if (signOn)
+            sharing->setFacebookSsoManager(std::move(signOn));
         sharing->setCloseBlock([this] { ++closes; });
         sharing->setShareType(shareType);
         observer = std::make_shared<RecordingObserver>();

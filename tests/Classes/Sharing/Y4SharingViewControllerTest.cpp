@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Classes/Engine/Recording/AnimRecording.h"
 #include "Classes/Sharing/Flows/Y4MailImageSharingFlow.h"
 #include "Classes/Sharing/SharingTestSupport.h"
 #include "Platform/Core/FileUtils.h"
@@ -338,3 +339,42 @@ TEST_F(Y4SharingViewControllerMailTest, AnUnreadablePictureIsRefusedWithoutAComp
     runFor(1);
     EXPECT_EQ(current(), sharing->mainState());
 }
+
+// After the app restarted for a sign-on, the screen reopens on the publishing step of the flow that
+// had left to sign in, without the main view, and uses the exported file of the previous run; a
+// class no flow has leaves the screen on its main view and keeps the class for the link screen.
+struct SignOnResumeCase {
+    const char* name;
+    std::string storedClass;
+    bool resumes;
+};
+
+class Y4SharingViewControllerSignOnTest : public SharingFixture,
+                                          public ::testing::WithParamInterface<SignOnResumeCase> {};
+
+TEST_P(Y4SharingViewControllerSignOnTest, ARestartResumesTheFlowThatLeftToSignIn) {
+    const SignOnResumeCase& c = GetParam();
+    AnimRecording::sharedRecording()->setIsVideoProcessed(false);
+    auto signOn = std::make_shared<Y4FacebookSsoManager>();
+    signOn->saveLastFlowClass(c.storedClass);
+    auto flow = std::make_shared<ScriptedFlow>("FB");
+    open({flow}, Y4ShareTypeVideo, signOn);
+    if (c.resumes) {
+        EXPECT_EQ(current(), sharing->publishingState());
+        EXPECT_EQ(sharing->publishingState()->flow(), flow);
+        EXPECT_FALSE(signOn->lastFlowClass());
+        EXPECT_TRUE(flow->publication) << "publishing started";
+    } else {
+        EXPECT_EQ(current(), sharing->mainState());
+        EXPECT_EQ(signOn->lastFlowClass(), c.storedClass);
+    }
+    EXPECT_TRUE(AnimRecording::sharedRecording()->isVideoProcessed());
+    signOn->clearLastFlowClass();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Y4SharingViewControllerSignOnTest,
+                         ::testing::Values(SignOnResumeCase{"OwnFlowResumes", "ScriptedFlow", true},
+                                           SignOnResumeCase{"ForeignClassWaits", "Other", false}),
+                         [](const ::testing::TestParamInfo<SignOnResumeCase>& info) {
+                             return std::string(info.param.name);
+                         });
