@@ -3,15 +3,13 @@
 
 The grid request gets scripts/ads/Grid2.json (the ads of scripts/ads) with a store page
 ("buttonShopUrl" and the info screen's "infoShopUrl", both pages of this server) and an update
-offer ("updateUrl", "updateTitle"). Any path ending in ".html" gets a small page. Each request is
+offer ("updateUrl", "updateTitle") and a 5 s pause between premium ads. Any path ending in ".html" gets a small page. Each request is
 noted on standard output and in --log FILE. It listens on 127.0.0.1 at --port (0: any free port)
 and writes its host:port into --port-file when given.
 """
 import json
 import os
 import sys
-import threading
-import time
 
 from local_backend import NotingHandler, serve
 
@@ -21,13 +19,6 @@ PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>%s</title>
 <style>body{margin:0;font-family:sans-serif;background:#fdf3e1;color:#5a2d0c;text-align:center}
 h1{margin-top:140px;font-size:56px}p{font-size:28px}</style></head>
 <body><h1>%s</h1><p>Plush parrots, guitars and tomatoes.</p></body></html>"""
-
-
-# The first grid answer comes this many seconds late (STORE_GRID_DELAY), so that on a first start
-# it arrives after the questions, while the scene shows.
-FIRST_GRID_DELAY = float(os.environ.get("STORE_GRID_DELAY", "0"))
-_first = threading.Lock()
-_delayed = []
 
 
 class Handler(NotingHandler):
@@ -47,12 +38,10 @@ class Handler(NotingHandler):
             "infoShopUrl": base + "/toys.html",
             "updateUrl": base + "/update.html",
             "updateTitle": "Corvo 2 is here: tap to update",
+            # A short pause between premium ads, so the second run's guitar may show one although
+            # the first run showed an ad a moment ago.
+            "adRichMediaTimespan": "5",
         })
-        if "/rest/brindleKin/" in path and FIRST_GRID_DELAY > 0:
-            with _first:
-                if not _delayed:
-                    _delayed.append(path)
-                    time.sleep(FIRST_GRID_DELAY)
         self.note("grid " + path)
         self.send(200, json.dumps(grid), "application/json")
 
