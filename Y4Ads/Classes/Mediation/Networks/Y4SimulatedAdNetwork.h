@@ -35,6 +35,8 @@ struct Y4SimulatedAdAnswer {
     // A rich-media ("premium") answer's page: "html", or the text of "htmlFile" (a path relative to
     // the Library folder, or absolute). Empty: the drawn test page.
     std::string html;
+    // The failure's user information as the network's library hands it over ("detail"; an object).
+    nlohmann::json detail;
 };
 
 class Y4SimulatedAdNetwork {
@@ -51,10 +53,14 @@ public:
         std::string unitId;
         std::string keywords;
         bool childDirected = false;
+        int sizeCode = -1; // the library's size code of a banner that takes one
     };
     static void noteRequest(Request request);
     static const std::vector<Request>& requests();
     static void resetForTests();
+    // The user information a failed answer comes with: the entry's "detail", else what the network's
+    // library says for no fill on its own (Facebook: a detail whose "msg" is "No fill").
+    static nlohmann::json errorInfoFor(const std::string& network, const Y4SimulatedAdAnswer& answer);
 };
 
 // The drawn test creative: a coloured page with the network's name and a close box. Full screen for
@@ -133,8 +139,13 @@ public:
     void setDelegate(Delegate* delegate) { m_delegate = delegate; }
     void setKeywords(const std::string& keywords) { m_keywords = keywords; }
     void setChildDirected(bool v) { m_childDirected = v; }
+    // The inline size a library that sizes its banners by code is asked for (-1: none).
+    void setSizeCode(int code) { m_sizeCode = code; }
+    int sizeCode() const { return m_sizeCode; }
     const std::string& network() const { return m_network; }
     void loadAd();
+    // The user information of the last failed load (null before one).
+    const nlohmann::json& lastErrorInfo() const { return m_lastErrorInfo; }
     bool hasAd() const { return m_creative != nullptr; }
     void touchesEnded(const pf::TouchSet& touches, const pf::Event* event) override;
     // Closes an open landing page.
@@ -143,6 +154,8 @@ public:
 private:
     std::string m_network, m_unitId, m_keywords;
     bool m_childDirected = false;
+    int m_sizeCode = -1;
+    nlohmann::json m_lastErrorInfo;
     Delegate* m_delegate = nullptr;
     std::shared_ptr<Y4SimulatedCreativeView> m_creative;
     std::shared_ptr<Y4SimulatedCreativeView> m_landing;
