@@ -2,11 +2,10 @@
 // The ad networks as this build knows them: their client libraries exist only for the tablet OS, so
 // every adapter talks to a simulated network configured per network from "AdNetworks.json" in the
 // sandbox's Library folder. Per network (and optionally per ad kind) the file says what a request
-// gets: "fill", "nofill" or "error", with an error "code", an answer "delay" in seconds, an
-// "expiry" of a loaded ad, how long a shown interstitial stays ("duration", 0: until closed) and the
-// drawn test creative's "title" and "color" (a premium ad's page: "html" or "htmlFile"). Without a file or an entry
-// every request gets no fill. No real network is reached. Main thread; answers arrive as delayed calls on the main run
-// loop.
+// gets: "fill", "nofill" or "error", with an error "code" and user information ("detail"), an answer "delay" in
+// seconds, an "expiry" of a loaded ad, how long a shown interstitial stays ("duration", 0: until closed) and the drawn
+// test creative's "title" and "color" (a premium ad's page: "html" or "htmlFile"). Without a file or an entry every
+// request gets no fill. No real network is reached. Main thread; answers arrive as delayed calls on the main run loop.
 #include <functional>
 #include <memory>
 #include <optional>
