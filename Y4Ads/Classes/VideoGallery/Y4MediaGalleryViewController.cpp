@@ -9,20 +9,19 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/StringUtils.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Button.h"
 #include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryViewControllerDelegate.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
-#include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
 #include "Y4Marketing/Classes/Network/Y4HttpProxyHelper.h"
+#include "Y4Marketing/Classes/Network/Y4RedirectFollower.h"
 #include "Y4Marketing/Classes/Utils/Y4LocalizationLib.h"
 #include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 #include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
-#include "Platform/Core/StringUtils.h"
-#include "Y4Marketing/Classes/Network/Y4RedirectFollower.h"
 
 namespace {
 
@@ -62,8 +61,8 @@ Y4MediaGalleryViewController::initWithDelegateAndMusicVideoId(Y4MediaGalleryView
 }
 
 Y4MediaGalleryViewController::~Y4MediaGalleryViewController() {
-    if (m_connection)
-        m_connection->cancelRequest();
+    if (m_follower)
+        m_follower->cancel();
     if (m_web)
         m_web->setDelegate(nullptr);
     m_delegate = nullptr;
@@ -152,9 +151,8 @@ bool Y4MediaGalleryViewController::webViewShouldStartLoadWithRequestNavigationTy
     if (isRedirectUrl(target)) {
         adLog("openUrlWithRedirect: " + target);
         addActivityView();
-        m_redirectCount = 0;
         m_iTunesURL = target;
-        resolveStep(target);
+        resolveLink(target);
         return false;
     }
     openUrlAndCloseView(target);
@@ -170,40 +168,25 @@ bool Y4MediaGalleryViewController::isRedirectUrl(const std::optional<std::string
 }
 
 std::string Y4MediaGalleryViewController::iTunesURL() const {
-    return m_iTunesURL;
+    return m_follower && m_follower->isFollowing() ? m_follower->lastUrl() : m_iTunesURL;
 }
 
-void Y4MediaGalleryViewController::resolveStep(const std::string& url) {
-    ++m_redirectCount;
-    m_iTunesURL = url;
-    if (m_redirectCount > kMaxResolveRequests || !isRedirectUrl(url)) {
-        resolveFinished();
-        return;
-    }
-    m_connection = Y4AsyncHttpRequest::initWithURLHttpMethodUseProxy(url, "GET", false);
-    m_connection->setIsContentTypeJSON(false);
-    m_connection->setRedirectDisabled(true);
-    m_connection->setTimeoutInterval(kResolveTimeout);
+int Y4MediaGalleryViewController::redirectCount() const {
+    return m_follower ? m_follower->redirectCount() : 0;
+}
+
+void Y4MediaGalleryViewController::resolveLink(const std::string& url) {
+    if (!m_follower)
+        m_follower = std::make_shared<Y4RedirectFollower>();
     std::weak_ptr<Y4MediaGalleryViewController> weak =
         std::static_pointer_cast<Y4MediaGalleryViewController>(shared_from_this());
-    m_connection->setCallbackSelector([weak](Y4AsyncHttpRequest& request) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        // The request stays alive through this callback even when it was our last reference.
-        auto keep = std::move(self->m_connection);
-        if (request.httpStatus() >= 300 && request.httpStatus() <= 308)
-            for (const auto& [name, value] : request.httpHeaders())
-                if (pf::lowercasedAscii(name) == "location" && !value.empty()) {
-                    self->resolveStep(value);
-                    return;
-                }
-        self->resolveFinished();
+    // The follower keeps the hop count and the URL reached; the gallery opens where it ended.
+    m_follower->start(url, nullptr, [weak](const std::string& reached) {
+        if (auto self = weak.lock()) {
+            self->m_iTunesURL = reached;
+            self->resolveFinished();
+        }
     });
-    if (!m_connection->sendRequest()) {
-        m_connection.reset();
-        resolveFinished();
-    }
 }
 
 void Y4MediaGalleryViewController::resolveFinished() {

@@ -15,15 +15,13 @@
 namespace pf {
 class Button;
 }
-class Y4AsyncHttpRequest;
+class Y4RedirectFollower;
 class Y4MediaGalleryViewControllerDelegate;
 
 class Y4MediaGalleryViewController : public pf::ViewController, public pf::WebViewDelegate {
 public:
     static constexpr const char* kMusicVideoPrefix = "y4vontalapp://video/";
     static constexpr const char* kVideoHost = "www.youtube.com";
-    static constexpr int kMaxResolveRequests = 5;
-    static constexpr double kResolveTimeout = 45;
 
     static std::shared_ptr<Y4MediaGalleryViewController>
     initWithDelegateAndMusicVideoId(Y4MediaGalleryViewControllerDelegate* delegate,
@@ -60,15 +58,16 @@ public:
     const std::shared_ptr<pf::WebView>& web() const { return m_web; }
     const std::shared_ptr<pf::View>& activityView() const { return m_activityView; }
     std::string iTunesURL() const;
-    int redirectCount() const { return m_redirectCount.load(); }
+    // Requests sent while resolving the last backend link.
+    int redirectCount() const;
     int videosShown() const { return m_videosShown.load(); }
     const std::optional<std::string>& musicVideoId() const { return m_musicVideoId; }
     const std::shared_ptr<pf::Button>& closeButton() const { return m_closeButton; }
 
 private:
     Y4MediaGalleryViewController() = default;
-    // One step of resolving a backend link: the request about to be sent.
-    void resolveStep(const std::string& url);
+    // Follows a backend link hop by hop (at most five requests), then opens where it led.
+    void resolveLink(const std::string& url);
     void resolveFinished();
 
     bool m_webError = false;
@@ -77,9 +76,8 @@ private:
     std::string m_initialRequest;
     std::shared_ptr<pf::View> m_activityView;
     std::string m_iTunesURL;
-    std::atomic<int> m_redirectCount{0};
     std::atomic<int> m_videosShown{0};
     std::optional<std::string> m_musicVideoId;
     std::shared_ptr<pf::Button> m_closeButton;
-    std::shared_ptr<Y4AsyncHttpRequest> m_connection;
+    std::shared_ptr<Y4RedirectFollower> m_follower;
 };

@@ -98,6 +98,9 @@ bool Y4NetworkBannerAdapter::loadNewAd() {
             m_spec.family == BannerAdaptersFamily::Facebook ? (tablet ? 728.0 : 320.0) : size.size.width;
         m_view = std::make_shared<Y4SimulatedBannerView>(pf::Rect{0, 0, width, size.size.height}, m_spec.network, *id);
         m_view->setDelegate(this);
+        // The library's inline size codes: 4 is its tablet leaderboard, 0 its phone banner.
+        if (m_spec.family == BannerAdaptersFamily::MMedia)
+            m_view->setSizeCode(tablet ? 4 : 0);
     } else if (m_spec.family == BannerAdaptersFamily::IAd && m_view->hasAd()) {
         // The view holds an ad already: it is reported as it stands.
         pf::RunLoop::main().performAfterDelay(this, "iAdLoaded", 0.1, [this] {
@@ -128,8 +131,15 @@ void Y4NetworkBannerAdapter::simBannerDidLoad(Y4SimulatedBannerView&) {
         m_delegate->Y4AdDidLoad(*this);
 }
 
-void Y4NetworkBannerAdapter::simBannerDidFail(Y4SimulatedBannerView&, int code, bool noFill) {
+void Y4NetworkBannerAdapter::simBannerDidFail(Y4SimulatedBannerView& view, int code, bool noFill) {
     log("adViewDidFailToLoadAd " + std::to_string(code));
+    if (m_spec.family == BannerAdaptersFamily::Facebook) {
+        // The library tells no fill apart only by the detail it attaches to the error.
+        static const nlohmann::json::json_pointer kBannerAdaptersFbNoFill("/FBAdErrorDetailKey/msg");
+        const auto& info = view.lastErrorInfo();
+        noFill =
+            info.is_object() && info.contains(kBannerAdaptersFbNoFill) && info.at(kBannerAdaptersFbNoFill) == "No fill";
+    }
     if (m_delegate)
         m_delegate->Y4AdDidFailToLoadWithError(
             *this, buildY4NoFillLoadErrorIsNoFill(pf::Error{m_spec.network, code, ""}, noFill));

@@ -1,12 +1,8 @@
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4LibraryInterstitialAdapters.h"
 
-#include <cmath>
-#include <cstdio>
-
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/ViewController.h"
-#include "Y4Ads/Classes/Mediation/Debug/Y4AdDebugView.h"
 #include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManagerHelper.h"
@@ -16,16 +12,6 @@ namespace {
 
 template <class T, class Self> std::shared_ptr<T> as(Self* self) {
     return std::dynamic_pointer_cast<T>(self->shared_from_this());
-}
-
-double now() {
-    return pf::RunLoop::main().now();
-}
-
-// A quick check's outcome goes to the ad log and the debug overlay.
-void logLibraryOutcome(const std::string& line) {
-    Y4AdLogSystem::logToFile(line);
-    Y4AdDebugView::logEvent(line);
 }
 
 bool& supersonicStarted() {
@@ -96,6 +82,13 @@ void Y4LibraryInterstitialAdapter::cancelPendingCalls() {
     pf::RunLoop::main().cancelPreviousPerformRequests(this);
 }
 
+void Y4LibraryInterstitialAdapter::sideCancel(const std::string& operation) {
+    if (operation.empty())
+        cancelPendingCalls();
+    else
+        pf::RunLoop::main().cancelPreviousPerformRequests(this, operation);
+}
+
 void Y4LibraryInterstitialAdapter::reportReady() {
     if (m_delegate)
         m_delegate->interstitalAdReady(*this);
@@ -118,7 +111,9 @@ void Y4LibraryInterstitialAdapter::reportDismissed() {
 
 // ---- Chartboost -----------------------------------------------------------------------------
 
-Y4InterstitialAdsChartBoost::Y4InterstitialAdsChartBoost() : Y4LibraryInterstitialAdapter("ChartBoost") {}
+Y4InterstitialAdsChartBoost::Y4InterstitialAdsChartBoost()
+    : Y4LibraryInterstitialAdapter("ChartBoost"),
+      m_core(*this, Y4CBDelegateWrapper::kInterstitialLocation, "Chartboost: has cached ad after ") {}
 
 Y4InterstitialAdsChartBoost::~Y4InterstitialAdsChartBoost() {
     Y4CBDelegateWrapper::sharedWrapper()->removeDelegate(this);
@@ -131,88 +126,49 @@ bool Y4InterstitialAdsChartBoost::requestNewAd() {
         return false;
     auto wrapper = Y4CBDelegateWrapper::sharedWrapper();
     wrapper->addDelegate(as<Y4ChartboostAdapterDelegate>(this));
-    // The library asks whether to request before it caches, so the flags of the last ad go first.
-    m_reqStartTime = now();
-    m_canDisplayAd = false;
-    m_didLoadAd = false;
-    auto lib = Y4CBDelegateWrapper::library();
-    lib->start(*appId);
-    lib->setDelegate(wrapper);
-    wrapper->cacheInterstitial();
-    cancelPollingLoop();
-    later("cachePollingLoop", 0.001, [this] { cachePollingLoop(); });
+    m_core.startRequest(*appId, [&wrapper] { wrapper->cacheInterstitial(); });
     return true;
 }
 
 void Y4InterstitialAdsChartBoost::cachePollingLoop() {
-    if (Y4CBDelegateWrapper::library()->isReady(Y4CBDelegateWrapper::kInterstitialLocation)) {
-        char line[96];
-        std::snprintf(line, sizeof line, "Chartboost: has cached ad after %.2f...", now() - m_reqStartTime);
-        log(line);
-        m_didLoadAd = true;
-        reportReady();
-        return;
-    }
-    log("Chartboost: still waiting for cached ad...");
-    if (now() - m_reqStartTime < kPollLimit)
-        startPollingLoop();
+    m_core.cachePollingLoop();
 }
 
 void Y4InterstitialAdsChartBoost::startPollingLoop() {
-    later("cachePollingLoop", kPollInterval, [this] { cachePollingLoop(); });
+    later("cachePollingLoop", kPollInterval, [this] { m_core.cachePollingLoop(); });
 }
 
 void Y4InterstitialAdsChartBoost::cancelPollingLoop() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "cachePollingLoop");
+    m_core.cancelPollingLoop();
 }
 
 bool Y4InterstitialAdsChartBoost::isAdReady() {
-    return m_didLoadAd && !m_canDisplayAd &&
-           Y4CBDelegateWrapper::library()->isReady(Y4CBDelegateWrapper::kInterstitialLocation);
+    return m_core.isAdReady();
 }
 
 bool Y4InterstitialAdsChartBoost::displayAd() {
-    if (!isAdReady())
-        return false;
-    m_canDisplayAd = true;
-    Y4CBDelegateWrapper::library()->show(Y4CBDelegateWrapper::kInterstitialLocation, parentController());
-    return true;
+    return m_core.display();
 }
 
 std::optional<bool> Y4InterstitialAdsChartBoost::shouldRequestInterstitial() {
-    return !m_canDisplayAd && !m_didLoadAd;
+    return m_core.shouldRequest();
 }
 
 std::optional<bool> Y4InterstitialAdsChartBoost::shouldDisplayInterstitial() {
-    if (m_canDisplayAd) {
-        m_canDisplayAd = false;
-        reportWillBeShown();
-        return true;
-    }
-    if (m_didLoadAd)
-        return false;
-    // The library offers an ad it cached on its own: that is a load, shown only when asked.
-    cancelPollingLoop();
-    m_didLoadAd = true;
-    reportReady();
-    return false;
+    return m_core.shouldDisplay();
 }
 
 void Y4InterstitialAdsChartBoost::didFailToLoadInterstitial(int code) {
-    cancelPollingLoop();
-    log("ChartBoost: didReturnWithNoInterstitial: " + std::to_string(static_cast<unsigned long>(code)));
-    m_didLoadAd = false;
-    reportFailed();
+    m_core.didFailToLoad("ChartBoost: didReturnWithNoInterstitial: " +
+                         std::to_string(static_cast<unsigned long>(code)));
 }
 
 void Y4InterstitialAdsChartBoost::didDismissInterstitial() {
-    m_canDisplayAd = false;
-    m_didLoadAd = false;
-    reportDismissed();
+    m_core.didDismiss();
 }
 
 void Y4InterstitialAdsChartBoost::didCloseInterstitial() {
-    m_didLoadAd = false;
+    m_core.didClose();
 }
 
 void Y4InterstitialAdsChartBoost::didClickInterstitial() {
@@ -221,7 +177,9 @@ void Y4InterstitialAdsChartBoost::didClickInterstitial() {
 
 // ---- DoMob ----------------------------------------------------------------------------------
 
-Y4InterstitialAdsDoMob::Y4InterstitialAdsDoMob() : Y4LibraryInterstitialAdapter("DoMob") {}
+// The interstitial's video manager is a library object of its own beside the rewarded adapter's.
+Y4InterstitialAdsDoMob::Y4InterstitialAdsDoMob()
+    : Y4LibraryInterstitialAdapter("DoMob"), m_core(*this, "DomobInterstitial: ", "interstitial", "interstitial") {}
 
 Y4InterstitialAdsDoMob::~Y4InterstitialAdsDoMob() = default;
 
@@ -230,28 +188,9 @@ bool Y4InterstitialAdsDoMob::requestNewAd() {
     if (!publisherId)
         return false;
     log("DomobInterstitial: requestNewAd");
-    if (!m_wasInitialized) {
-        m_publisherId = *publisherId;
-        m_domobInterstitialManager = Y4SimulatedRewardedLibrary::forNetwork("domob");
-        m_domobInterstitialManager->start(m_publisherId);
-        m_domobInterstitialManager->setPlacementKind(m_publisherId, "interstitial");
-        m_domobInterstitialManager->setDelegate(as<Y4SimulatedRewardedLibrary::Delegate>(this));
-        m_wasInitialized = true;
-    }
-    if (m_isReady) {
-        log("DomobInterstitial: ad already loaded");
+    if (m_core.startRequest(*publisherId, as<Y4SimulatedRewardedLibrary::Delegate>(this), "ad already loaded",
+                            [this] { quickLoadAdTimeout(); }))
         later("reportInterstitialAdReady", 0, [this] { reportInterstitialAdReady(); });
-        return true;
-    }
-    m_isReady = false;
-    m_isLoading = true;
-    m_domobInterstitialManager->load(m_publisherId);
-    if (m_notFirstLoad) {
-        cancelPendingCalls();
-        log("DomobInterstitial: quick load timeout set to 3 seconds");
-        later("quickLoadAdTimeout", kQuickLoadTimeout, [this] { quickLoadAdTimeout(); });
-    }
-    m_notFirstLoad = true;
     return true;
 }
 
@@ -261,8 +200,8 @@ void Y4InterstitialAdsDoMob::reportInterstitialAdReady() {
 
 void Y4InterstitialAdsDoMob::quickLoadAdTimeout() {
     cancelPendingCalls();
-    m_isLoading = false;
-    if (!m_isReady)
+    m_core.setLoading(false);
+    if (!m_core.isReady())
         reportFailed();
     else
         later("reportInterstitialAdReady", 0, [this] { reportInterstitialAdReady(); });
@@ -272,21 +211,21 @@ void Y4InterstitialAdsDoMob::videoAvailabilityAnswered(bool available) {
     log(std::string("DomobInterstitial: video available: ") + (available ? "1" : "0"));
     if (available)
         return;
-    m_isReady = false;
+    m_core.setReady(false);
     reportFailed();
 }
 
 void Y4InterstitialAdsDoMob::loadFinished(bool finished) {
     cancelPendingCalls();
     if (!finished) {
-        m_isReady = false;
-        m_isLoading = false;
+        m_core.setReady(false);
+        m_core.setLoading(false);
         reportFailed();
         return;
     }
-    m_isReady = true;
-    if (m_isLoading) {
-        m_isLoading = false;
+    m_core.setReady(true);
+    if (m_core.isLoading()) {
+        m_core.setLoading(false);
         later("reportInterstitialAdReady", 0, [this] { reportInterstitialAdReady(); });
     }
 }
@@ -309,15 +248,12 @@ void Y4InterstitialAdsDoMob::simRewardedWillPresent(Y4SimulatedRewardedLibrary&,
 }
 
 void Y4InterstitialAdsDoMob::simRewardedDidClose(Y4SimulatedRewardedLibrary&, const std::string&) {
-    m_isReady = false;
+    m_core.setReady(false);
     reportDismissed();
 }
 
 bool Y4InterstitialAdsDoMob::displayAd() {
-    if (!isAdReady() || !m_domobInterstitialManager)
-        return false;
-    m_domobInterstitialManager->show(m_publisherId, parentController());
-    return true;
+    return m_core.display(kUnrewardedTime);
 }
 
 // ---- Leadbolt -------------------------------------------------------------------------------
@@ -365,6 +301,8 @@ void Y4InterstitialAdsLeadboltDirectDeal::initLeadbolt(const std::string& appKey
     auto lib = LeadboltModules::library();
     lib->start(appKey);
     lib->setDelegate(LeadboltModules::shared());
+    // The library would otherwise follow the device and could lay an ad out across a portrait app.
+    lib->setAdOrientation(Y4AdManager::isLandscapeApp() ? "landscape" : "portrait");
 }
 
 void Y4InterstitialAdsLeadboltDirectDeal::initializeEventListeners() {
@@ -504,7 +442,8 @@ void Y4InterstitialAdsSupersonic::simRewardedDidClose(Y4SimulatedRewardedLibrary
 
 // ---- Vungle ---------------------------------------------------------------------------------
 
-Y4InterstitialAdsVungle::Y4InterstitialAdsVungle() : Y4LibraryInterstitialAdapter("vungle") {}
+Y4InterstitialAdsVungle::Y4InterstitialAdsVungle()
+    : Y4LibraryInterstitialAdapter("vungle"), m_core(*this, true, "Vungle interstitial: ") {}
 
 bool Y4InterstitialAdsVungle::isiOSVersionSupported() {
     // Every system this build runs on has the library's floor.
@@ -528,36 +467,24 @@ bool Y4InterstitialAdsVungle::requestNewAd() {
         return false;
     auto wrapper = Y4VungleDelegateWrapper::sharedWrapper();
     wrapper->addISDelegate(as<Y4VungleAdapterDelegate>(this));
-    const auto placement = wrapper->getInterstitialPlacement();
+    const auto placement = m_core.placement();
     if (!placement)
         return false;
     const bool startedNow = initVungle();
-    auto lib = Y4VungleDelegateWrapper::library();
-    if (lib->isReady(*placement)) {
-        log("Vungle interstitial: loadAd: already loaded");
-        later("reportReady", 0.01, [this] { reportReady(); });
+    if (m_core.beginLoad())
         return true;
-    }
-    m_isLoading = true;
-    m_wasReady = false;
+    // The library's start loads the placement; a running library is asked to.
     if (!startedNow)
-        lib->load(*placement);
+        Y4VungleDelegateWrapper::library()->load(*placement);
     return true;
 }
 
 bool Y4InterstitialAdsVungle::isAdReady() {
-    const auto& placement = Y4VungleDelegateWrapper::sharedWrapper()->getInterstitialPlacement();
-    return placement && Y4VungleDelegateWrapper::library()->isReady(*placement);
+    return m_core.isReady();
 }
 
 bool Y4InterstitialAdsVungle::displayAd() {
-    if (!isAdReady())
-        return false;
-    const auto placement = *Y4VungleDelegateWrapper::sharedWrapper()->getInterstitialPlacement();
-    const bool played = Y4VungleDelegateWrapper::library()->show(placement, parentController());
-    log("Vungle interstitial: vungleDisplayAd: " + std::string(played ? "1" : "0") +
-        ", error=" + (played ? "(null)" : "not playable"));
-    return played;
+    return m_core.display();
 }
 
 void Y4InterstitialAdsVungle::vungleWillShowInterstitial() {
@@ -571,37 +498,23 @@ void Y4InterstitialAdsVungle::vungleWillCloseInterstitialWithInfo(const nlohmann
 void Y4InterstitialAdsVungle::vungleInterstitialPlayableChanged(bool playable) {
     cancelPendingCalls();
     auto controller = Y4InterstitialAdsController::sharedController();
-    if (controller->currentProvider().get() == this && m_wasReady && !playable) {
+    if (m_core.lostReadyAd(playable, controller->currentProvider().get() == this)) {
         // The ad the app was told about is gone: the whole queue starts over.
-        m_wasReady = false;
+        m_core.setWasReady(false);
         controller->startLoadingNewAd();
         return;
     }
-    if (!m_isLoading) {
+    if (!m_core.playableChangedWhileLoading(playable))
         log("Vungle interstitial: vungleSDKhasCachedAdAvailable not loading");
-        return;
-    }
-    m_isLoading = false;
-    if (playable && isAdReady()) {
-        m_wasReady = true;
-        reportReady();
-    } else {
-        reportFailed();
-    }
 }
 
 // ---- AppOnboard -----------------------------------------------------------------------------
 
-Y4InterstitialAdsAppOnboard::Y4InterstitialAdsAppOnboard() : Y4LibraryInterstitialAdapter("appOnboard-13plus") {}
+Y4InterstitialAdsAppOnboard::Y4InterstitialAdsAppOnboard()
+    : Y4LibraryInterstitialAdapter("appOnboard-13plus"), m_core(*this, true) {}
 
 bool Y4InterstitialAdsAppOnboard::initAppOnboard() {
-    auto wrapper = Y4AppOnboardDelegateWrapper::sharedWrapper();
-    if (wrapper->wasInitialized())
-        return true;
-    if (const auto& zone = wrapper->getInterstitialPlacement())
-        Y4AppOnboardDelegateWrapper::library()->setPlacementKind(*zone, "interstitial");
-    wrapper->initAppOnboardSDK();
-    return false;
+    return Y4AppOnboardAdCore::initAppOnboard();
 }
 
 bool Y4InterstitialAdsAppOnboard::requestNewAd() {
@@ -611,67 +524,36 @@ bool Y4InterstitialAdsAppOnboard::requestNewAd() {
         log("AppOnboard rewarded: Age gate FAILED");
         return false;
     }
-    auto wrapper = Y4AppOnboardDelegateWrapper::sharedWrapper();
-    const auto zone = wrapper->getInterstitialPlacement();
-    if (!zone)
+    if (!m_core.zone())
         return false;
-    wrapper->addISDelegate(as<Y4AppOnboardAdapterDelegate>(this));
-    const bool initialisedBefore = initAppOnboard();
-    if (isAdReady()) {
-        log("AppOnboard rewarded: loadAd: already loaded");
-        later("reportReady", 0.01, [this] { reportReady(); });
-        m_isLoading = false;
-        return true;
-    }
-    m_isLoading = true;
-    if (initialisedBefore)
-        later("quickLoadAdTimeout", kQuickLoadTimeout, [this] { quickLoadAdTimeout(); });
+    Y4AppOnboardDelegateWrapper::sharedWrapper()->addISDelegate(as<Y4AppOnboardAdapterDelegate>(this));
+    // A running library gets a second; the one started now reports on its own.
+    m_core.beginLoad(initAppOnboard());
     return true;
 }
 
 void Y4InterstitialAdsAppOnboard::quickLoadAdTimeout() {
-    m_isLoading = false;
-    if (isAdReady()) {
-        logLibraryOutcome("AppOnboard rewarded: quickLoadAdTimeout: Ready");
-        reportReady();
-    } else {
-        logLibraryOutcome("AppOnboard rewarded: quickLoadAdTimeout: Failed");
-        reportFailed();
-    }
+    m_core.quickLoadAdTimeout();
 }
 
 bool Y4InterstitialAdsAppOnboard::isAdReady() {
-    const auto& zone = Y4AppOnboardDelegateWrapper::sharedWrapper()->getInterstitialPlacement();
-    return zone && Y4AppOnboardDelegateWrapper::library()->isReady(*zone);
+    return m_core.isReady();
 }
 
 bool Y4InterstitialAdsAppOnboard::isAdPlayable() const {
-    const auto& zone = Y4AppOnboardDelegateWrapper::sharedWrapper()->getInterstitialPlacement();
-    return zone && Y4AppOnboardDelegateWrapper::library()->isReady(*zone);
+    return m_core.isAdPlayable();
 }
 
 bool Y4InterstitialAdsAppOnboard::displayAd() {
-    if (!isAdReady() || !isAdPlayable())
-        return false;
-    const auto zone = *Y4AppOnboardDelegateWrapper::sharedWrapper()->getInterstitialPlacement();
-    Y4AppOnboardDelegateWrapper::library()->show(zone, parentController());
-    return true;
+    return m_core.display();
 }
 
 void Y4InterstitialAdsAppOnboard::adDidLoad() {
-    if (!m_isLoading)
-        return;
-    m_isLoading = false;
-    cancelPendingCalls();
-    reportReady();
+    m_core.adDidLoad();
 }
 
 void Y4InterstitialAdsAppOnboard::adFailedToLoadWithError(const pf::Error&) {
-    if (!m_isLoading)
-        return;
-    m_isLoading = false;
-    cancelPendingCalls();
-    reportFailed();
+    m_core.adFailedToLoad();
 }
 
 void Y4InterstitialAdsAppOnboard::presentationWillBegin() {
@@ -684,7 +566,8 @@ void Y4InterstitialAdsAppOnboard::presentationDidCompleteWithReachedEnd(bool, bo
 
 // ---- Unity Ads ------------------------------------------------------------------------------
 
-Y4InterstitialAdsUnityAds::Y4InterstitialAdsUnityAds() : Y4LibraryInterstitialAdapter("Applifier") {}
+Y4InterstitialAdsUnityAds::Y4InterstitialAdsUnityAds()
+    : Y4LibraryInterstitialAdapter("Applifier"), m_core(*this, Y4UnityAdsDelegateWrapper::kInterstitialPlacement) {}
 
 bool Y4InterstitialAdsUnityAds::initUnityAdsWithAppId(const std::string& gameId) {
     auto lib = Y4UnityAdsDelegateWrapper::library();
@@ -703,7 +586,6 @@ bool Y4InterstitialAdsUnityAds::requestNewAd() {
     const auto gameId = idFor("appId", "applifier_app_id");
     if (!gameId)
         return false;
-    m_isLoading = true;
     auto wrapper = Y4UnityAdsDelegateWrapper::sharedWrapper();
     wrapper->addISDelegate(as<Y4UnityAdsAdapterDelegate>(this));
     initUnityAdsWithAppId(*gameId);
@@ -714,13 +596,12 @@ bool Y4InterstitialAdsUnityAds::requestNewAd() {
         !lib->isLoading(Y4UnityAdsDelegateWrapper::kInterstitialPlacement))
         lib->load(Y4UnityAdsDelegateWrapper::kInterstitialPlacement);
     log("UnityAds (IS) initUnityAds: SDK simulated");
-    cancelPendingCalls();
-    later("quickLoadAdTimeout", kQuickLoadTimeout, [this] { quickLoadAdTimeout(); });
+    m_core.beginLoad([this] { quickLoadAdTimeout(); });
     return true;
 }
 
 void Y4InterstitialAdsUnityAds::quickLoadAdTimeout() {
-    m_isLoading = false;
+    m_core.setLoading(false);
     if (isAdReady()) {
         reportReady();
         return;
@@ -731,35 +612,20 @@ void Y4InterstitialAdsUnityAds::quickLoadAdTimeout() {
 }
 
 bool Y4InterstitialAdsUnityAds::isAdReady() {
-    return Y4UnityAdsDelegateWrapper::library()->isReady(Y4UnityAdsDelegateWrapper::kInterstitialPlacement);
+    return m_core.isReady();
 }
 
 bool Y4InterstitialAdsUnityAds::displayAd() {
-    if (!isAdReady())
-        return false;
-    m_isDisplaying = true;
-    Y4UnityAdsDelegateWrapper::library()->show(Y4UnityAdsDelegateWrapper::kInterstitialPlacement, parentController());
-    return true;
+    return m_core.display();
 }
 
 void Y4InterstitialAdsUnityAds::unityAdsISReady() {
-    if (!m_isLoading)
-        return;
-    m_isLoading = false;
-    cancelPendingCalls();
-    reportReady();
+    m_core.ready();
 }
 
 void Y4InterstitialAdsUnityAds::unityAdsISDidError(int code) {
     log("UnityAds (IS): unityAdsFetchFailed: " + std::to_string(code));
-    if (!m_isLoading && !m_isDisplaying)
-        return;
-    cancelPendingCalls();
-    m_isLoading = false;
-    if (code == kErrorShowing)
-        reportWillBeShown();
-    else
-        reportFailed();
+    m_core.error(code);
 }
 
 void Y4InterstitialAdsUnityAds::unityAdsISDidStart() {
@@ -767,9 +633,6 @@ void Y4InterstitialAdsUnityAds::unityAdsISDidStart() {
 }
 
 void Y4InterstitialAdsUnityAds::unityAdsISDidFinish(int) {
-    cancelPendingCalls();
-    if (!m_isDisplaying)
-        return;
-    m_isDisplaying = false;
-    reportDismissed();
+    if (m_core.finish())
+        reportDismissed();
 }

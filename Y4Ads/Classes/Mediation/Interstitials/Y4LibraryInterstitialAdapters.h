@@ -4,13 +4,15 @@
 // adapter has its own readiness logic: Chartboost polls the cache, DoMob, AppOnboard and Unity Ads
 // give up after a short quick-load timer, Leadbolt hears the library's module notifications, Vungle
 // follows the cached ad's playability. All but Unity Ads are shared for the process and keep a
-// cached ad across queues. Main thread.
+// cached ad across queues. What a network's interstitial and rewarded adapters share is in its core
+// (Y4NetworkAdCores.h). Main thread.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdsProviderBase.h"
+#include "Y4Ads/Classes/Mediation/Networks/Y4NetworkAdCores.h"
 #include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedRewardedLibrary.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdDelegateWrappers.h"
 
@@ -18,9 +20,19 @@ namespace pf {
 struct Notification;
 }
 
-class Y4LibraryInterstitialAdapter : public Y4InterstitialAdsProviderBase {
+class Y4LibraryInterstitialAdapter : public Y4InterstitialAdsProviderBase, public Y4NetworkAdSide {
 public:
     ~Y4LibraryInterstitialAdapter() override;
+
+    void sideReady() override { reportReady(); }
+    void sideFailed() override { reportFailed(); }
+    void sideWillBeShown() override { reportWillBeShown(); }
+    void sideDismissed() override { reportDismissed(); }
+    void sideLater(const std::string& operation, double delay, std::function<void()> call) override {
+        later(operation, delay, std::move(call));
+    }
+    void sideCancel(const std::string& operation) override;
+    std::shared_ptr<pf::ViewController> sideParent() const override { return parentController(); }
 
 protected:
     explicit Y4LibraryInterstitialAdapter(std::string providerId);
@@ -36,8 +48,8 @@ protected:
 
 class Y4InterstitialAdsChartBoost : public Y4LibraryInterstitialAdapter, public Y4ChartboostAdapterDelegate {
 public:
-    static constexpr double kPollInterval = 1.0;
-    static constexpr double kPollLimit = 20.0;
+    static constexpr double kPollInterval = Y4ChartboostAdCore::kPollInterval;
+    static constexpr double kPollLimit = Y4ChartboostAdCore::kPollLimit;
     Y4InterstitialAdsChartBoost();
     ~Y4InterstitialAdsChartBoost() override;
 
@@ -56,19 +68,19 @@ public:
     void didClickInterstitial() override;
 
 private:
-    bool m_canDisplayAd = false;
-    bool m_didLoadAd = false;
-    double m_reqStartTime = 0;
+    Y4ChartboostAdCore m_core;
 };
 
 class Y4InterstitialAdsDoMob : public Y4LibraryInterstitialAdapter, public Y4SimulatedRewardedLibrary::Delegate {
 public:
-    static constexpr double kQuickLoadTimeout = 3.0;
+    static constexpr double kQuickLoadTimeout = Y4DomobAdCore::kQuickLoadTimeout;
+    // How long a shown video plays before the viewer may close it.
+    static constexpr double kUnrewardedTime = 5.0;
     Y4InterstitialAdsDoMob();
     ~Y4InterstitialAdsDoMob() override;
 
     bool requestNewAd() override;
-    bool isAdReady() override { return m_isReady; }
+    bool isAdReady() override { return m_core.isReady(); }
     bool displayAd() override;
     void quickLoadAdTimeout();
     void reportInterstitialAdReady();
@@ -82,9 +94,7 @@ public:
     void simRewardedDidClose(Y4SimulatedRewardedLibrary&, const std::string&) override;
 
 private:
-    bool m_isReady = false, m_wasInitialized = false, m_notFirstLoad = false, m_isLoading = false;
-    std::string m_publisherId;
-    std::shared_ptr<Y4SimulatedRewardedLibrary> m_domobInterstitialManager;
+    Y4DomobAdCore m_core;
 };
 
 class Y4InterstitialAdsLeadboltDirectDeal : public Y4LibraryInterstitialAdapter {
@@ -147,12 +157,12 @@ public:
     void vungleInterstitialPlayableChanged(bool playable) override;
 
 private:
-    bool m_isLoading = false, m_wasReady = false;
+    Y4VungleAdCore m_core;
 };
 
 class Y4InterstitialAdsAppOnboard : public Y4LibraryInterstitialAdapter, public Y4AppOnboardAdapterDelegate {
 public:
-    static constexpr double kQuickLoadTimeout = 1.0;
+    static constexpr double kQuickLoadTimeout = Y4AppOnboardAdCore::kQuickLoadTimeout;
     Y4InterstitialAdsAppOnboard();
     bool requestNewAd() override;
     bool isAdReady() override;
@@ -168,14 +178,13 @@ public:
     void presentationDidCompleteWithReachedEnd(bool reachedEnd, bool visitedStore) override;
 
 private:
-    bool m_isLoading = false;
+    Y4AppOnboardAdCore m_core;
 };
 
 class Y4InterstitialAdsUnityAds : public Y4LibraryInterstitialAdapter, public Y4UnityAdsAdapterDelegate {
 public:
-    static constexpr double kQuickLoadTimeout = 1.0;
-    // The library's error code for an ad that is being shown.
-    static constexpr int kErrorShowing = 3;
+    static constexpr double kQuickLoadTimeout = Y4UnityAdsAdCore::kQuickLoadTimeout;
+    static constexpr int kErrorShowing = Y4UnityAdsAdCore::kErrorShowing;
     Y4InterstitialAdsUnityAds();
     bool requestNewAd() override;
     bool isAdReady() override;
@@ -189,5 +198,5 @@ public:
     void unityAdsISDidFinish(int state) override;
 
 private:
-    bool m_isLoading = false, m_isDisplaying = false;
+    Y4UnityAdsAdCore m_core;
 };

@@ -51,6 +51,8 @@ void applyEntry(Y4SimulatedAdAnswer& a, const nlohmann::json& e) {
         else
             pf::Log::warningOnce("ad-networks-html:" + path, "AdNetworks.json: cannot read " + path);
     }
+    if (auto it = e.find("detail"); it != e.end() && it->is_object())
+        a.detail = *it;
     if (auto it = e.find("color"); it != e.end() && it->is_array() && it->size() == 3) {
         auto c = [&](int i) { return (*it)[i].is_number() ? std::clamp((*it)[i].get<double>(), 0.0, 1.0) : 0.0; };
         a.color = {c(0), c(1), c(2), 1};
@@ -98,6 +100,14 @@ void Y4SimulatedAdNetwork::noteRequest(Request request) {
 
 const std::vector<Y4SimulatedAdNetwork::Request>& Y4SimulatedAdNetwork::requests() {
     return requestLog();
+}
+
+nlohmann::json Y4SimulatedAdNetwork::errorInfoFor(const std::string& network, const Y4SimulatedAdAnswer& answer) {
+    if (!answer.detail.is_null())
+        return answer.detail;
+    if (answer.result == Y4SimulatedAdAnswer::Result::NoFill && Y4AdManager::lowercased(network) == "facebook")
+        return {{"FBAdErrorDetailKey", {{"msg", "No fill"}}}};
+    return nlohmann::json::object();
 }
 
 void Y4SimulatedAdNetwork::resetForTests() {
@@ -236,7 +246,7 @@ Y4SimulatedBannerView::~Y4SimulatedBannerView() {
 }
 
 void Y4SimulatedBannerView::loadAd() {
-    Y4SimulatedAdNetwork::noteRequest({m_network, "banner", m_unitId, m_keywords, m_childDirected});
+    Y4SimulatedAdNetwork::noteRequest({m_network, "banner", m_unitId, m_keywords, m_childDirected, m_sizeCode});
     const auto a = Y4SimulatedAdNetwork::answerFor(m_network, "banner");
     // The view is owned by its adapter, which cancels this call when it goes.
     pf::RunLoop::main().performAfterDelay(this, "answer", a.delay, [this, a] {
@@ -248,8 +258,10 @@ void Y4SimulatedBannerView::loadAd() {
             addSubview(m_creative);
             if (m_delegate)
                 m_delegate->simBannerDidLoad(*this);
-        } else if (m_delegate) {
-            m_delegate->simBannerDidFail(*this, a.code, a.result == Y4SimulatedAdAnswer::Result::NoFill);
+        } else {
+            m_lastErrorInfo = Y4SimulatedAdNetwork::errorInfoFor(m_network, a);
+            if (m_delegate)
+                m_delegate->simBannerDidFail(*this, a.code, a.result == Y4SimulatedAdAnswer::Result::NoFill);
         }
     });
 }

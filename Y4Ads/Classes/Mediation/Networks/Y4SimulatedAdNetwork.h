@@ -2,11 +2,10 @@
 // The ad networks as this build knows them: their client libraries exist only for the tablet OS, so
 // every adapter talks to a simulated network configured per network from "AdNetworks.json" in the
 // sandbox's Library folder. Per network (and optionally per ad kind) the file says what a request
-// gets: "fill", "nofill" or "error", with an error "code", an answer "delay" in seconds, an
-// "expiry" of a loaded ad, how long a shown interstitial stays ("duration", 0: until closed) and the
-// drawn test creative's "title" and "color" (a premium ad's page: "html" or "htmlFile"). Without a file or an entry
-// every request gets no fill. No real network is reached. Main thread; answers arrive as delayed calls on the main run
-// loop.
+// gets: "fill", "nofill" or "error", with an error "code" and user information ("detail"), an answer "delay" in
+// seconds, an "expiry" of a loaded ad, how long a shown interstitial stays ("duration", 0: until closed) and the drawn
+// test creative's "title" and "color" (a premium ad's page: "html" or "htmlFile"). Without a file or an entry every
+// request gets no fill. No real network is reached. Main thread; answers arrive as delayed calls on the main run loop.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +34,8 @@ struct Y4SimulatedAdAnswer {
     // A rich-media ("premium") answer's page: "html", or the text of "htmlFile" (a path relative to
     // the Library folder, or absolute). Empty: the drawn test page.
     std::string html;
+    // The failure's user information as the network's library hands it over ("detail"; an object).
+    nlohmann::json detail;
 };
 
 class Y4SimulatedAdNetwork {
@@ -51,10 +52,14 @@ public:
         std::string unitId;
         std::string keywords;
         bool childDirected = false;
+        int sizeCode = -1; // the library's size code of a banner that takes one
     };
     static void noteRequest(Request request);
     static const std::vector<Request>& requests();
     static void resetForTests();
+    // The user information a failed answer comes with: the entry's "detail", else what the network's
+    // library says for no fill on its own (Facebook: a detail whose "msg" is "No fill").
+    static nlohmann::json errorInfoFor(const std::string& network, const Y4SimulatedAdAnswer& answer);
 };
 
 // The drawn test creative: a coloured page with the network's name and a close box. Full screen for
@@ -133,8 +138,13 @@ public:
     void setDelegate(Delegate* delegate) { m_delegate = delegate; }
     void setKeywords(const std::string& keywords) { m_keywords = keywords; }
     void setChildDirected(bool v) { m_childDirected = v; }
+    // The inline size a library that sizes its banners by code is asked for (-1: none).
+    void setSizeCode(int code) { m_sizeCode = code; }
+    int sizeCode() const { return m_sizeCode; }
     const std::string& network() const { return m_network; }
     void loadAd();
+    // The user information of the last failed load (null before one).
+    const nlohmann::json& lastErrorInfo() const { return m_lastErrorInfo; }
     bool hasAd() const { return m_creative != nullptr; }
     void touchesEnded(const pf::TouchSet& touches, const pf::Event* event) override;
     // Closes an open landing page.
@@ -143,6 +153,8 @@ public:
 private:
     std::string m_network, m_unitId, m_keywords;
     bool m_childDirected = false;
+    int m_sizeCode = -1;
+    nlohmann::json m_lastErrorInfo;
     Delegate* m_delegate = nullptr;
     std::shared_ptr<Y4SimulatedCreativeView> m_creative;
     std::shared_ptr<Y4SimulatedCreativeView> m_landing;

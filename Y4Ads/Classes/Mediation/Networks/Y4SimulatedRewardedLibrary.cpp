@@ -90,7 +90,11 @@ bool Y4SimulatedRewardedLibrary::show(const std::string& placement,
     m_shownPlacement = placement;
     auto answer = Y4SimulatedAdNetwork::answerFor(m_network, kindOf(placement));
     m_view = std::make_shared<Y4SimulatedCreativeView>(host->bounds(), m_network, answer, true);
-    m_view->onClose = [this] { finish(false); };
+    m_shownAt = pf::RunLoop::main().now();
+    m_view->onClose = [this] {
+        if (pf::RunLoop::main().now() - m_shownAt >= m_unrewardedTime)
+            finish(false);
+    };
     tell([&](Delegate& d) { d.simRewardedWillPresent(*this, placement); });
     host->addSubview(m_view);
     if (answer.duration > 0)

@@ -47,6 +47,12 @@ public:
     void start(const std::string& appId);
     bool isStarted() const { return m_started; }
     int startCount() const { return m_starts; }
+    // How long a shown video plays before its close box answers (0: at once).
+    void setUnrewardedTime(double seconds) { m_unrewardedTime = seconds; }
+    double unrewardedTime() const { return m_unrewardedTime; }
+    // The orientation the library lays its ads out for ("portrait" or "landscape"; "" until set).
+    void setAdOrientation(std::string orientation) { m_adOrientation = std::move(orientation); }
+    const std::string& adOrientation() const { return m_adOrientation; }
 
     // The ad kind a placement is answered as ("rewarded" unless set; an interstitial placement of the
     // same library says "interstitial").
@@ -71,6 +77,9 @@ private:
     std::weak_ptr<Delegate> m_delegate;
     bool m_started = false;
     int m_starts = 0;
+    double m_unrewardedTime = 0;
+    double m_shownAt = 0;
+    std::string m_adOrientation;
     std::map<std::string, double> m_cachedUntil; // placement -> expiry
     std::map<std::string, bool> m_loading;
     std::map<std::string, std::string> m_kinds;

@@ -11,8 +11,10 @@
 namespace {
 
 template <class T> std::shared_ptr<T>& wrapperSlot() {
-    static std::shared_ptr<T> wrapper; // for the process; main thread only
-    return wrapper;
+    // For the process, never torn down: shared adapters that other statics hold leave their fan-out
+    // when those go at exit. Main thread only.
+    static auto* wrapper = new std::shared_ptr<T>();
+    return *wrapper;
 }
 
 std::optional<std::string> stringOf(const nlohmann::json& ids, const char* key) {

@@ -35,7 +35,16 @@ bool isControllerCurrent(const Y4AdRewardsProviderBase* provider) {
 
 } // namespace
 
+void Y4AdRewardsLibraryAdapter::sideCancel(const std::string& operation) {
+    if (operation.empty())
+        cancelPendingCalls();
+    else
+        pf::RunLoop::main().cancelPreviousPerformRequests(this, operation);
+}
+
 // ---- Vungle ---------------------------------------------------------------------------------
+
+Y4AdRewardsVungle::Y4AdRewardsVungle() : m_core(*this, false, "Vungle rewarded: ") {}
 
 std::shared_ptr<Y4AdRewardsVungle> Y4AdRewardsVungle::sharedVungle() {
     return Y4AdRewardsAdapters::shared<Y4AdRewardsVungle>();
@@ -50,24 +59,14 @@ bool Y4AdRewardsVungle::initVungle() {
     return true;
 }
 
-bool Y4AdRewardsVungle::isReady() const {
-    const auto& placement = Y4VungleDelegateWrapper::sharedWrapper()->getRewardedVideoPlacement();
-    return placement && Y4VungleDelegateWrapper::library()->isReady(*placement);
-}
-
 bool Y4AdRewardsVungle::loadAd() {
     auto wrapper = Y4VungleDelegateWrapper::sharedWrapper();
     wrapper->addRVDelegate(adRewardsProbingAdaptersAs<Y4VungleAdapterDelegate>(this));
-    if (!wrapper->getRewardedVideoPlacement())
+    if (!m_core.placement())
         return false;
     const bool started = initVungle();
-    if (isReady()) {
-        adRewardsProbingAdaptersLog("Vungle rewarded: loadAd: already loaded");
-        reportReadySoon();
+    if (m_core.beginLoad())
         return true;
-    }
-    m_isLoading = true;
-    m_wasReady = false;
     // The load that starts the library waits for its playability report instead.
     if (!started) {
         cancelPendingCalls();
@@ -77,26 +76,11 @@ bool Y4AdRewardsVungle::loadAd() {
 }
 
 void Y4AdRewardsVungle::quickLoadAdTimeout() {
-    adRewardsProbingAdaptersLog("Vungle rewarded: quickLoadAdTimeout");
-    m_isLoading = false;
-    if (isReady()) {
-        logOutcome("Vungle rewarded: quickLoadAdTimeout: Ready");
-        m_wasReady = true;
-        reportReady();
-    } else {
-        logOutcome("Vungle rewarded: quickLoadAdTimeout: Failed");
-        reportFailed();
-    }
+    m_core.quickCheck();
 }
 
 bool Y4AdRewardsVungle::displayAd() {
-    if (!isReady())
-        return false;
-    const auto placement = *Y4VungleDelegateWrapper::sharedWrapper()->getRewardedVideoPlacement();
-    const bool shown = Y4VungleDelegateWrapper::library()->show(placement, parentController());
-    adRewardsProbingAdaptersLog("Vungle rewarded: vungleDisplayAd: " + std::to_string(shown ? 1 : 0) +
-                                ", error=" + (shown ? "(null)" : "could not present"));
-    return shown;
+    return m_core.display();
 }
 
 void Y4AdRewardsVungle::vungleWillShowRewardedVideo() {
@@ -114,24 +98,18 @@ void Y4AdRewardsVungle::vungleWillCloseRewardedVideoWithInfo(const nlohmann::jso
 
 void Y4AdRewardsVungle::vungleRewardedVideoPlayableChanged(bool playable) {
     cancelPendingCalls();
-    if (isControllerCurrent(this) && m_wasReady && !playable) {
+    if (m_core.lostReadyAd(playable, isControllerCurrent(this))) {
         // The ready ad went stale: the controller decides whether a new sequence is due.
         Y4AdRewardsController::sharedController()->loadNewRewardedAdIfAppropriate();
         return;
     }
-    if (!m_isLoading) {
+    if (!m_core.isLoading()) {
         adRewardsProbingAdaptersLog("Vungle rewarded: vungleRewardedVideoPlayableChanged while not loading");
         return;
     }
     adRewardsProbingAdaptersLog("Vungle rewarded: vungleRewardedVideoPlayableChanged: " +
                                 std::to_string(playable ? 1 : 0) + " cached: " + std::to_string(isReady() ? 1 : 0));
-    m_isLoading = false;
-    if (playable && isReady()) {
-        m_wasReady = true;
-        reportReady();
-    } else {
-        reportFailed();
-    }
+    m_core.playableChangedWhileLoading(playable);
 }
 
 // ---- Supersonic -----------------------------------------------------------------------------
@@ -271,12 +249,14 @@ void Y4AdRewardsSupersonic::simRewardedDidClose(Y4SimulatedRewardedLibrary& lib,
 
 // ---- Domob ----------------------------------------------------------------------------------
 
+Y4AdRewardsDomob::Y4AdRewardsDomob() : m_core(*this, "DomobRewarded: ", "", "rewarded") {}
+
 std::shared_ptr<Y4AdRewardsDomob> Y4AdRewardsDomob::sharedDomob() {
     return Y4AdRewardsAdapters::shared<Y4AdRewardsDomob>();
 }
 
 bool Y4AdRewardsDomob::currentAndLoading() const {
-    return isControllerCurrent(this) && m_isLoading;
+    return isControllerCurrent(this) && m_core.isLoading();
 }
 
 bool Y4AdRewardsDomob::loadAd() {
@@ -284,35 +264,17 @@ bool Y4AdRewardsDomob::loadAd() {
     if (!publisher)
         return false;
     adRewardsProbingAdaptersLog("DomobRewarded: requesting a new ad");
-    if (!m_wasInitialized) {
-        m_manager = Y4SimulatedRewardedLibrary::forNetwork(kNetwork);
-        m_manager->start(*publisher);
-        m_manager->setDelegate(adRewardsProbingAdaptersAs<Y4SimulatedRewardedLibrary::Delegate>(this));
-        m_publisherId = *publisher;
-        m_wasInitialized = true;
-    }
-    if (m_isReady) {
-        adRewardsProbingAdaptersLog("DomobRewarded: already loaded");
+    if (m_core.startRequest(*publisher, adRewardsProbingAdaptersAs<Y4SimulatedRewardedLibrary::Delegate>(this),
+                            "already loaded", [this] { quickLoadAdTimeout(); }))
         reportReadySoon();
-        return true;
-    }
-    m_isLoading = true;
-    m_isReady = false;
-    m_manager->load(m_publisherId);
-    if (m_notFirstLoad) {
-        cancelPendingCalls();
-        adRewardsProbingAdaptersLog("DomobRewarded: quick load timeout set to 3 seconds");
-        performLater("quickLoadAdTimeout", kQuickCheckDelay, [this] { quickLoadAdTimeout(); });
-    }
-    m_notFirstLoad = true;
     return true;
 }
 
 void Y4AdRewardsDomob::quickLoadAdTimeout() {
     adRewardsProbingAdaptersLog("DomobRewarded: quickLoadAdTimeout");
     cancelPendingCalls();
-    m_isLoading = false;
-    if (m_isReady) {
+    m_core.setLoading(false);
+    if (m_core.isReady()) {
         logOutcome("DomobRewarded: quickLoadAdTimeout: Ready");
         reportReady();
     } else {
@@ -322,19 +284,16 @@ void Y4AdRewardsDomob::quickLoadAdTimeout() {
 }
 
 bool Y4AdRewardsDomob::displayAd() {
-    if (!m_isReady || !m_manager)
-        return false;
-    m_manager->show(m_publisherId, parentController());
-    return true;
+    return m_core.display();
 }
 
 void Y4AdRewardsDomob::loadFinished(bool loaded) {
     adRewardsProbingAdaptersLog("DomobRewarded: loadFinished: " + std::to_string(loaded ? 1 : 0));
-    m_isReady = loaded;
+    m_core.setReady(loaded);
     if (!currentAndLoading())
         return;
     cancelPendingCalls();
-    m_isLoading = false;
+    m_core.setLoading(false);
     if (loaded)
         reportReadySoon();
     else
@@ -346,7 +305,7 @@ void Y4AdRewardsDomob::loadFailedWithError(const std::string& error) {
     if (!currentAndLoading())
         return;
     cancelPendingCalls();
-    m_isLoading = false;
+    m_core.setLoading(false);
     reportFailed();
 }
 
@@ -354,11 +313,11 @@ void Y4AdRewardsDomob::availabilityAnswered(bool available) {
     adRewardsProbingAdaptersLog("DomobRewarded: availabilityAnswered: " + std::to_string(available ? 1 : 0));
     if (available)
         return;
-    m_isReady = false;
+    m_core.setReady(false);
     if (!currentAndLoading())
         return;
     cancelPendingCalls();
-    m_isLoading = false;
+    m_core.setLoading(false);
     reportFailed();
 }
 
@@ -370,7 +329,7 @@ void Y4AdRewardsDomob::willPresent() {
 
 void Y4AdRewardsDomob::didClose() {
     adRewardsProbingAdaptersLog("DomobRewarded: didClose");
-    m_isReady = false;
+    m_core.setReady(false);
     reportDismissed();
 }
 
@@ -385,7 +344,7 @@ void Y4AdRewardsDomob::videoCompleted() {
 void Y4AdRewardsDomob::playingFailedWithError(const std::string& error) {
     adRewardsProbingAdaptersLog("DomobRewarded: playingFailedWithError: " + error);
     cancelPendingCalls();
-    m_isLoading = false;
+    m_core.setLoading(false);
     reportFailed();
 }
 
@@ -414,6 +373,8 @@ void Y4AdRewardsDomob::simRewardedDidClose(Y4SimulatedRewardedLibrary&, const st
 }
 
 // ---- Unity Ads ------------------------------------------------------------------------------
+
+Y4AdRewardsUnityAds::Y4AdRewardsUnityAds() : m_core(*this, Y4UnityAdsDelegateWrapper::kRewardedPlacement) {}
 
 std::shared_ptr<Y4AdRewardsUnityAds> Y4AdRewardsUnityAds::sharedInstance() {
     return Y4AdRewardsAdapters::shared<Y4AdRewardsUnityAds>();
@@ -444,29 +405,23 @@ bool Y4AdRewardsUnityAds::initUnityAdsWithAppId(const std::optional<std::string>
     return true;
 }
 
-bool Y4AdRewardsUnityAds::isReady() const {
-    return Y4UnityAdsDelegateWrapper::library()->isReady(Y4UnityAdsDelegateWrapper::kRewardedPlacement);
-}
-
 bool Y4AdRewardsUnityAds::loadAd() {
     const auto appId = idFromParamsOr("appId", Y4AdRewardsProviderKeys::getUnityAdsId());
     if (!appId)
         return false;
-    m_isLoading = true;
     auto wrapper = Y4UnityAdsDelegateWrapper::sharedWrapper();
     wrapper->addRVDelegate(adRewardsProbingAdaptersAs<Y4UnityAdsAdapterDelegate>(this));
     initUnityAdsWithAppId(appId);
     Y4UnityAdsDelegateWrapper::library()->setDelegate(wrapper);
     adRewardsProbingAdaptersLog("UnityAds initUnityAds: SDK simulated");
     adRewardsProbingAdaptersLog("UnityAds loadAd: waiting to load...");
-    cancelPendingCalls();
-    performLater("quickLoadAdTimeout", 1, [this] { quickLoadAdTimeout(); });
+    m_core.beginLoad([this] { quickLoadAdTimeout(); });
     return true;
 }
 
 void Y4AdRewardsUnityAds::quickLoadAdTimeout() {
     adRewardsProbingAdaptersLog("UnityAds: quickLoadAdTimeout");
-    m_isLoading = false;
+    m_core.setLoading(false);
     if (isReady()) {
         logOutcome("UnityAds: quickLoadAdTimeout - ad ready");
         reportReady();
@@ -477,11 +432,7 @@ void Y4AdRewardsUnityAds::quickLoadAdTimeout() {
 }
 
 bool Y4AdRewardsUnityAds::displayAd() {
-    if (!isReady())
-        return false;
-    m_isDisplaying = true;
-    Y4UnityAdsDelegateWrapper::library()->show(Y4UnityAdsDelegateWrapper::kRewardedPlacement, parentController());
-    return true;
+    return m_core.display();
 }
 
 void Y4AdRewardsUnityAds::invalidateAd() {
@@ -494,23 +445,12 @@ void Y4AdRewardsUnityAds::invalidateAd() {
 
 void Y4AdRewardsUnityAds::unityAdsRVReady() {
     adRewardsProbingAdaptersLog("UnityAds: unityAdsReady");
-    if (!m_isLoading)
-        return;
-    m_isLoading = false;
-    cancelPendingCalls();
-    reportReady();
+    m_core.ready();
 }
 
 void Y4AdRewardsUnityAds::unityAdsRVDidError(int code) {
     adRewardsProbingAdaptersLog("UnityAds: unityAdsDidError: " + std::to_string(code));
-    if (!m_isLoading && !m_isDisplaying)
-        return;
-    cancelPendingCalls();
-    m_isLoading = false;
-    if (code == 3)
-        reportWillBeShown();
-    else
-        reportFailed();
+    m_core.error(code);
 }
 
 void Y4AdRewardsUnityAds::unityAdsRVDidStart() {
@@ -530,8 +470,7 @@ void Y4AdRewardsUnityAds::unityAdsRVDidFinish(int state) {
     adRewardsProbingAdaptersLog("UnityAds: unityAdsDidFinish: " + std::to_string(state));
     if (!Y4Utils::isMultitaskingApp())
         pf::NotificationCenter::defaultCenter().removeObserver(this, pf::Application::kWillTerminateNotification);
-    m_isDisplaying = false;
-    cancelPendingCalls();
+    m_core.finish();
     if (state == Y4UnityAdsDelegateWrapper::kFinishCompleted)
         reportReward();
     reportDismissed();
@@ -545,25 +484,14 @@ void Y4AdRewardsUnityAds::appWillTerminate() {
 
 // ---- AppOnboard -----------------------------------------------------------------------------
 
+Y4AdRewardsAppOnboard::Y4AdRewardsAppOnboard() : m_core(*this, false) {}
+
 std::shared_ptr<Y4AdRewardsAppOnboard> Y4AdRewardsAppOnboard::sharedAppOnboard() {
     return Y4AdRewardsAdapters::shared<Y4AdRewardsAppOnboard>();
 }
 
 bool Y4AdRewardsAppOnboard::initAppOnboard() {
-    auto wrapper = Y4AppOnboardDelegateWrapper::sharedWrapper();
-    if (wrapper->wasInitialized())
-        return true;
-    wrapper->initAppOnboardSDK();
-    return false;
-}
-
-bool Y4AdRewardsAppOnboard::isReady() const {
-    const auto& zone = Y4AppOnboardDelegateWrapper::sharedWrapper()->getRewardedVideoPlacement();
-    return zone && Y4AppOnboardDelegateWrapper::library()->isReady(*zone);
-}
-
-bool Y4AdRewardsAppOnboard::isAdPlayable() const {
-    return isReady();
+    return Y4AppOnboardAdCore::initAppOnboard();
 }
 
 bool Y4AdRewardsAppOnboard::loadAd() {
@@ -571,63 +499,31 @@ bool Y4AdRewardsAppOnboard::loadAd() {
         adRewardsProbingAdaptersLog("AppOnboard rewarded: Age gate FAILED");
         return false;
     }
-    auto wrapper = Y4AppOnboardDelegateWrapper::sharedWrapper();
-    if (!wrapper->getRewardedVideoPlacement())
+    if (!m_core.zone())
         return false;
-    wrapper->addRVDelegate(adRewardsProbingAdaptersAs<Y4AppOnboardAdapterDelegate>(this));
-    const bool wasRunning = initAppOnboard();
-    if (isReady()) {
-        adRewardsProbingAdaptersLog("AppOnboard rewarded: loadAd: already loaded");
-        reportReadySoon();
-        m_isLoading = false;
-        return true;
-    }
-    m_isLoading = true;
+    Y4AppOnboardDelegateWrapper::sharedWrapper()->addRVDelegate(
+        adRewardsProbingAdaptersAs<Y4AppOnboardAdapterDelegate>(this));
     // Only the load that asked the library to start gives it a second; a running library reports itself.
-    if (!wasRunning) {
-        cancelPendingCalls();
-        performLater("quickLoadAdTimeout", 1, [this] { quickLoadAdTimeout(); });
-    }
+    m_core.beginLoad(!initAppOnboard());
     return true;
 }
 
 void Y4AdRewardsAppOnboard::quickLoadAdTimeout() {
-    adRewardsProbingAdaptersLog("AppOnboard rewarded: quickLoadAdTimeout");
-    m_isLoading = false;
-    if (isReady()) {
-        logOutcome("AppOnboard rewarded: quickLoadAdTimeout: Ready");
-        reportReady();
-    } else {
-        logOutcome("AppOnboard rewarded: quickLoadAdTimeout: Failed");
-        reportFailed();
-    }
+    m_core.quickLoadAdTimeout();
 }
 
 bool Y4AdRewardsAppOnboard::displayAd() {
-    if (!isReady() || !isAdPlayable())
-        return false;
-    const auto zone = *Y4AppOnboardDelegateWrapper::sharedWrapper()->getRewardedVideoPlacement();
-    Y4AppOnboardDelegateWrapper::library()->show(zone, parentController());
-    return true;
+    return m_core.display();
 }
 
 void Y4AdRewardsAppOnboard::adDidLoad() {
     adRewardsProbingAdaptersLog("AppOnboard rewarded: adDidLoad");
-    if (!m_isLoading)
-        return;
-    m_isLoading = false;
-    // The outcome is in: the quick check must not report it a second time.
-    cancelPendingCalls();
-    reportReady();
+    m_core.adDidLoad();
 }
 
 void Y4AdRewardsAppOnboard::adFailedToLoadWithError(const pf::Error& error) {
     adRewardsProbingAdaptersLog("AppOnboard rewarded: adFailedToLoadWithError: " + error.description());
-    if (!m_isLoading)
-        return;
-    m_isLoading = false;
-    cancelPendingCalls();
-    reportFailed();
+    m_core.adFailedToLoad();
 }
 
 void Y4AdRewardsAppOnboard::presentationWillBegin() {
@@ -646,6 +542,9 @@ void Y4AdRewardsAppOnboard::presentationDidCompleteWithReachedEnd(bool reachedEn
 
 // ---- Chartboost -----------------------------------------------------------------------------
 
+Y4AdRewardsChartboost::Y4AdRewardsChartboost()
+    : m_core(*this, kLocation, "Chartboost: has cached rewarded ad after ") {}
+
 std::shared_ptr<Y4AdRewardsChartboost> Y4AdRewardsChartboost::sharedChartboost() {
     return Y4AdRewardsAdapters::shared<Y4AdRewardsChartboost>();
 }
@@ -655,77 +554,38 @@ bool Y4AdRewardsChartboost::loadAd() {
     const auto signature = idFromParamsOr("appSignature", Y4AdRewardsProviderKeys::getChartboostSignature());
     if (!appId || !signature)
         return false;
-    m_canDisplayAd = false;
-    m_didLoadAd = false;
-    auto wrapper = Y4CBDelegateWrapper::sharedWrapper();
-    wrapper->addDelegate(adRewardsProbingAdaptersAs<Y4ChartboostAdapterDelegate>(this));
+    Y4CBDelegateWrapper::sharedWrapper()->addDelegate(adRewardsProbingAdaptersAs<Y4ChartboostAdapterDelegate>(this));
     adRewardsProbingAdaptersLog("ChartBoost: calling cache rewarded video");
-    auto lib = Y4CBDelegateWrapper::library();
-    lib->start(*appId);
-    lib->setDelegate(wrapper);
-    lib->load(kLocation);
-    m_reqStartTime = pf::Date::now().secondsSinceReference;
-    cancelPollingLoop();
-    performLater("startPollingLoop", 0.001, [this] { startPollingLoop(); });
+    m_core.startRequest(*appId, [] { Y4CBDelegateWrapper::library()->load(kLocation); });
     return true;
 }
 
 void Y4AdRewardsChartboost::startPollingLoop() {
-    cancelPollingLoop();
-    cachePollingLoop();
+    m_core.startPollingLoop();
 }
 
 void Y4AdRewardsChartboost::cancelPollingLoop() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "cachePollingLoop");
+    m_core.cancelPollingLoop();
 }
 
 void Y4AdRewardsChartboost::cachePollingLoop() {
-    const double elapsed = pf::Date::now().secondsSinceReference - m_reqStartTime;
-    if (Y4CBDelegateWrapper::library()->isReady(kLocation)) {
-        cancelPollingLoop();
-        char text[64];
-        std::snprintf(text, sizeof text, "%.2f", elapsed);
-        adRewardsProbingAdaptersLog(std::string("Chartboost: has cached rewarded ad after ") + text + "...");
-        m_didLoadAd = true;
-        reportReady();
-        return;
-    }
-    adRewardsProbingAdaptersLog("Chartboost: still waiting for cached ad...");
-    // From the limit on the controller's load timeout decides.
-    if (elapsed < kPollingLimit)
-        performLater("cachePollingLoop", 1, [this] { cachePollingLoop(); });
+    m_core.cachePollingLoop();
 }
 
 bool Y4AdRewardsChartboost::isAdReady() const {
-    const bool cached = Y4CBDelegateWrapper::library()->isReady(kLocation);
-    const bool ready = m_didLoadAd && !m_canDisplayAd && cached;
+    const bool ready = m_core.isAdReady();
     adRewardsProbingAdaptersLog("Chartboost: is ad ready: " + std::to_string(ready ? 1 : 0) +
-                                " cached: " + std::to_string(cached ? 1 : 0));
+                                " cached: " + std::to_string(m_core.isCached() ? 1 : 0));
     return ready;
 }
 
 bool Y4AdRewardsChartboost::displayAd() {
-    if (!isAdReady())
-        return false;
-    m_canDisplayAd = true;
-    Y4CBDelegateWrapper::library()->show(kLocation, parentController());
-    return true;
+    return isAdReady() && m_core.display();
 }
 
 std::optional<bool> Y4AdRewardsChartboost::shouldDisplayRewardedVideo() {
     adRewardsProbingAdaptersLog("ChartBoost: shouldDisplayRewardedVideo");
-    if (m_canDisplayAd) {
-        m_canDisplayAd = false;
-        reportWillBeShown();
-        return true;
-    }
-    if (m_didLoadAd)
-        return false;
-    // The library is about to show an ad no poll has seen yet: take it as the load's outcome instead.
-    cancelPollingLoop();
-    m_didLoadAd = true;
-    reportReady();
-    return false;
+    return m_core.shouldDisplay();
 }
 
 void Y4AdRewardsChartboost::didDisplayRewardedVideo() {
@@ -733,23 +593,18 @@ void Y4AdRewardsChartboost::didDisplayRewardedVideo() {
 }
 
 void Y4AdRewardsChartboost::didFailToLoadRewardedVideo(int code) {
-    cancelPollingLoop();
-    adRewardsProbingAdaptersLog(code == 6 ? "ChartBoost: didFailToLoadRewardedVideo: NO FILL"
-                                          : "ChartBoost: didFailToLoadRewardedVideo: " + std::to_string(code));
-    m_didLoadAd = false;
-    reportFailed();
+    m_core.didFailToLoad(code == 6 ? "ChartBoost: didFailToLoadRewardedVideo: NO FILL"
+                                   : "ChartBoost: didFailToLoadRewardedVideo: " + std::to_string(code));
 }
 
 void Y4AdRewardsChartboost::didDismissRewardedVideo() {
     adRewardsProbingAdaptersLog("ChartBoost: didDismissRewardedVideo");
-    m_canDisplayAd = false;
-    m_didLoadAd = false;
-    reportDismissed();
+    m_core.didDismiss();
 }
 
 void Y4AdRewardsChartboost::didCloseRewardedVideo() {
     adRewardsProbingAdaptersLog("ChartBoost: didCloseRewardedVideo");
-    m_didLoadAd = false;
+    m_core.didClose();
 }
 
 void Y4AdRewardsChartboost::didClickRewardedVideo() {

@@ -3,35 +3,51 @@
 // only when their readiness changes: they probe with a quick check shortly after the load (Supersonic,
 // Domob, Unity Ads, Vungle, AppOnboard) or a polling loop (Chartboost). Vungle, AppOnboard, Unity Ads
 // and Chartboost hear their library through its delegate fan-out. Each is a shared instance for the
-// process (Y4AdRewardsAdapters); main thread.
+// process (Y4AdRewardsAdapters). What a network's rewarded and interstitial adapters share is in its
+// core (Y4NetworkAdCores.h); main thread.
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "Y4Ads/Classes/Mediation/Networks/Y4NetworkAdCores.h"
 #include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedRewardedLibrary.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdDelegateWrappers.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsProviderBase.h"
 
-class Y4AdRewardsVungle : public Y4AdRewardsProviderBase, public Y4VungleAdapterDelegate {
+// A rewarded adapter whose network core reports through it.
+class Y4AdRewardsLibraryAdapter : public Y4AdRewardsProviderBase, public Y4NetworkAdSide {
 public:
+    void sideReady() override { reportReady(); }
+    void sideFailed() override { reportFailed(); }
+    void sideWillBeShown() override { reportWillBeShown(); }
+    void sideDismissed() override { reportDismissed(); }
+    void sideLater(const std::string& operation, double delay, std::function<void()> call) override {
+        performLater(operation, delay, std::move(call));
+    }
+    void sideCancel(const std::string& operation) override;
+    std::shared_ptr<pf::ViewController> sideParent() const override { return parentController(); }
+};
+
+class Y4AdRewardsVungle : public Y4AdRewardsLibraryAdapter, public Y4VungleAdapterDelegate {
+public:
+    Y4AdRewardsVungle();
     static std::shared_ptr<Y4AdRewardsVungle> sharedVungle();
     static bool initVungle();
 
     bool loadAd() override;
     bool displayAd() override;
     void quickLoadAdTimeout();
-    bool isReady() const;
+    bool isReady() const { return m_core.isReady(); }
     static bool isiOSVersionSupported() { return true; }
-    bool isLoading() const { return m_isLoading; }
-    bool wasReady() const { return m_wasReady; }
+    bool isLoading() const { return m_core.isLoading(); }
+    bool wasReady() const { return m_core.wasReady(); }
 
     void vungleWillShowRewardedVideo() override;
     void vungleWillCloseRewardedVideoWithInfo(const nlohmann::json& info) override;
     void vungleRewardedVideoPlayableChanged(bool playable) override;
 
 private:
-    bool m_isLoading = false;
-    bool m_wasReady = false;
+    Y4VungleAdCore m_core;
 };
 
 class Y4AdRewardsSupersonic : public Y4AdRewardsProviderBase, public Y4SimulatedRewardedLibrary::Delegate {
@@ -67,17 +83,18 @@ private:
     bool m_isLoading = false;
 };
 
-class Y4AdRewardsDomob : public Y4AdRewardsProviderBase, public Y4SimulatedRewardedLibrary::Delegate {
+class Y4AdRewardsDomob : public Y4AdRewardsLibraryAdapter, public Y4SimulatedRewardedLibrary::Delegate {
 public:
     static constexpr const char* kNetwork = "domob";
-    static constexpr double kQuickCheckDelay = 3;
+    static constexpr double kQuickCheckDelay = Y4DomobAdCore::kQuickLoadTimeout;
+    Y4AdRewardsDomob();
     static std::shared_ptr<Y4AdRewardsDomob> sharedDomob();
 
     bool loadAd() override;
     bool displayAd() override;
     void quickLoadAdTimeout();
-    bool isLoading() const { return m_isLoading; }
-    bool isReady() const { return m_isReady; }
+    bool isLoading() const { return m_core.isLoading(); }
+    bool isReady() const { return m_core.isReady(); }
 
     // The video manager's reports.
     void loadFinished(bool loaded);
@@ -97,17 +114,13 @@ public:
 private:
     // The adapter is the controller's current provider and is loading.
     bool currentAndLoading() const;
-    bool m_wasInitialized = false;
-    bool m_isLoading = false;
-    bool m_isReady = false;
-    bool m_notFirstLoad = false;
     bool m_shouldIssueReward = false;
-    std::string m_publisherId;
-    std::shared_ptr<Y4SimulatedRewardedLibrary> m_manager;
+    Y4DomobAdCore m_core;
 };
 
-class Y4AdRewardsUnityAds : public Y4AdRewardsProviderBase, public Y4UnityAdsAdapterDelegate {
+class Y4AdRewardsUnityAds : public Y4AdRewardsLibraryAdapter, public Y4UnityAdsAdapterDelegate {
 public:
+    Y4AdRewardsUnityAds();
     static std::shared_ptr<Y4AdRewardsUnityAds> sharedInstance();
     static bool initUnityAdsWithAppId(const std::optional<std::string>& appId);
     ~Y4AdRewardsUnityAds() override;
@@ -115,9 +128,9 @@ public:
     bool loadAd() override;
     bool displayAd() override;
     void quickLoadAdTimeout();
-    bool isReady() const;
-    bool isLoading() const { return m_isLoading; }
-    bool isDisplaying() const { return m_isDisplaying; }
+    bool isReady() const { return m_core.isReady(); }
+    bool isLoading() const { return m_core.isLoading(); }
+    bool isDisplaying() const { return m_core.isDisplaying(); }
     void invalidateAd();
     void appWillTerminate();
 
@@ -127,21 +140,21 @@ public:
     void unityAdsRVDidFinish(int state) override;
 
 private:
-    bool m_isLoading = false;
-    bool m_isDisplaying = false;
+    Y4UnityAdsAdCore m_core;
 };
 
-class Y4AdRewardsAppOnboard : public Y4AdRewardsProviderBase, public Y4AppOnboardAdapterDelegate {
+class Y4AdRewardsAppOnboard : public Y4AdRewardsLibraryAdapter, public Y4AppOnboardAdapterDelegate {
 public:
+    Y4AdRewardsAppOnboard();
     static std::shared_ptr<Y4AdRewardsAppOnboard> sharedAppOnboard();
     static bool initAppOnboard();
 
     bool loadAd() override;
     bool displayAd() override;
     void quickLoadAdTimeout();
-    bool isReady() const;
-    bool isAdPlayable() const;
-    bool isLoading() const { return m_isLoading; }
+    bool isReady() const { return m_core.isReady(); }
+    bool isAdPlayable() const { return m_core.isAdPlayable(); }
+    bool isLoading() const { return m_core.isLoading(); }
 
     void adDidLoad() override;
     void adFailedToLoadWithError(const pf::Error& error) override;
@@ -149,13 +162,14 @@ public:
     void presentationDidCompleteWithReachedEnd(bool reachedEnd, bool visitedStore) override;
 
 private:
-    bool m_isLoading = false;
+    Y4AppOnboardAdCore m_core;
 };
 
-class Y4AdRewardsChartboost : public Y4AdRewardsProviderBase, public Y4ChartboostAdapterDelegate {
+class Y4AdRewardsChartboost : public Y4AdRewardsLibraryAdapter, public Y4ChartboostAdapterDelegate {
 public:
     static constexpr const char* kLocation = "Game Screen";
-    static constexpr double kPollingLimit = 20;
+    static constexpr double kPollingLimit = Y4ChartboostAdCore::kPollLimit;
+    Y4AdRewardsChartboost();
     static std::shared_ptr<Y4AdRewardsChartboost> sharedChartboost();
 
     bool loadAd() override;
@@ -164,8 +178,8 @@ public:
     void cancelPollingLoop();
     void cachePollingLoop();
     bool isAdReady() const;
-    bool canDisplayAd() const { return m_canDisplayAd; }
-    bool didLoadAd() const { return m_didLoadAd; }
+    bool canDisplayAd() const { return m_core.canDisplayAd(); }
+    bool didLoadAd() const { return m_core.didLoadAd(); }
 
     std::optional<bool> shouldDisplayRewardedVideo() override;
     void didDisplayRewardedVideo() override;
@@ -176,7 +190,5 @@ public:
     void didCompleteRewardedVideo(int reward) override;
 
 private:
-    bool m_canDisplayAd = false;
-    bool m_didLoadAd = false;
-    double m_reqStartTime = 0;
+    Y4ChartboostAdCore m_core;
 };

@@ -85,8 +85,9 @@ struct InterstitialAdsControllerTimeoutCase {
     double expected;
 };
 
-class Y4InterstitialAdsControllerTimeoutTest : public Y4InterstitialAdsControllerTest,
-                                               public ::testing::WithParamInterface<InterstitialAdsControllerTimeoutCase> {};
+class Y4InterstitialAdsControllerTimeoutTest
+    : public Y4InterstitialAdsControllerTest,
+      public ::testing::WithParamInterface<InterstitialAdsControllerTimeoutCase> {};
 
 TEST_P(Y4InterstitialAdsControllerTimeoutTest, LoadTimeoutMovesOnWithReasonTimeout) {
     const auto& c = GetParam();
@@ -110,7 +111,8 @@ TEST_P(Y4InterstitialAdsControllerTimeoutTest, LoadTimeoutMovesOnWithReasonTimeo
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Y4InterstitialAdsControllerTimeoutTest,
-                         ::testing::Values(InterstitialAdsControllerTimeoutCase{nullptr, "AdMob", 15}, InterstitialAdsControllerTimeoutCase{1, "AdMob", 15},
+                         ::testing::Values(InterstitialAdsControllerTimeoutCase{nullptr, "AdMob", 15},
+                                           InterstitialAdsControllerTimeoutCase{1, "AdMob", 15},
                                            InterstitialAdsControllerTimeoutCase{"30", "AdMob", 30},
                                            InterstitialAdsControllerTimeoutCase{30, R"(AdMob:{"_c":{"t":8}})", 8}),
                          [](const auto& info) {
@@ -236,5 +238,52 @@ TEST_F(Y4InterstitialAdsControllerTest, SharedAdapterReportsACachedAdAgainFromTh
     EXPECT_TRUE(controller()->isAdReady());
     EXPECT_EQ(Y4SimulatedAdNetwork::requests().size(), 1u) << "answered from the cache";
 }
+
+} // namespace
+
+namespace {
+
+// A Chartboost library that caches only after 12 s, ahead of networks that answer at once: with its
+// own 25 s the waterfall waits for it and shows it; with the controller's 8 s it moves on.
+struct LateChartboostCase {
+    std::string name;
+    std::string chartboost; // the queue entry
+    std::string heardFrom;  // the network whose ad the controller holds
+    double readyAt;         // seconds after the start
+    std::size_t networksAsked;
+};
+
+class Y4InterstitialAdsControllerLateChartboostTest : public Y4InterstitialAdsControllerTest,
+                                                      public ::testing::WithParamInterface<LateChartboostCase> {};
+
+TEST_P(Y4InterstitialAdsControllerLateChartboostTest, WaterfallWaitsAsLongAsTheEntryAllows) {
+    const auto& c = GetParam();
+    scriptNetworks({{"*", {{"result", "nofill"}}},
+                    {"chartboost", {{"interstitial", {{"result", "fill"}, {"delay", 12}}}}},
+                    {"admob", {{"result", "error"}, {"code", 3}, {"delay", 0.5}}},
+                    {"mopub", {{"result", "fill"}, {"delay", 1.5}}}});
+    setAdAttributes({{"iLTS", "8"}});
+    start({c.chartboost, "AdMob", "MoPub"});
+    runFor(c.readyAt - 0.5);
+    EXPECT_EQ(m_screen->calls, std::vector<std::string>{});
+    runFor(1);
+    EXPECT_EQ(m_screen->calls, std::vector<std::string>{"ready"});
+    ASSERT_TRUE(controller()->currentProvider());
+    EXPECT_EQ(controller()->currentProvider()->providerName(), c.heardFrom);
+    EXPECT_EQ(Y4SimulatedAdNetwork::requests().size(), c.networksAsked);
+    ASSERT_TRUE(controller()->displayLoadedAd(m_presenter));
+    EXPECT_EQ(m_screen->calls, (std::vector<std::string>{"ready", "pause"}));
+}
+
+const LateChartboostCase kLateChartboostCases[] = {
+    // Found by the poll right after the library cached it; the others are never asked.
+    {"OwnTimeoutWaits", R"(ChartBoost:{"appId":"a","appSignature":"s","_c":{"t":25}})", "ChartBoost", 12, 1},
+    // 8 s, then AdMob's error at 8.5 s and MoPub's ad at 10 s.
+    {"ControllerTimeoutMovesOn", R"(ChartBoost:{"appId":"a","appSignature":"s"})", "MoPub", 10, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, Y4InterstitialAdsControllerLateChartboostTest,
+                         ::testing::ValuesIn(kLateChartboostCases),
+                         [](const ::testing::TestParamInfo<LateChartboostCase>& info) { return info.param.name; });
 
 } // namespace

@@ -62,6 +62,12 @@ protected:
             ++m_hops;
             res.set_redirect(m_server.url("/hop/" + std::to_string(std::stoi(req.matches[1]) + 1)));
         });
+        // A permanent redirect with a Location relative to the request.
+        s.Get("/relative", [this](const httplib::Request&, httplib::Response& res) {
+            ++m_hops;
+            res.status = 308;
+            res.set_header("Location", "/out");
+        });
         s.Get("/out", [this](const httplib::Request&, httplib::Response& res) {
             ++m_hops;
             res.set_redirect("https://store.example/app/1");

@@ -72,6 +72,14 @@ TEST_F(Y4MediaGalleryViewControllerTest, BackendLinksAreResolvedAtMostFiveReques
     EXPECT_FALSE(navigate("y4url" + m_server.url("/out")));
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !gallery->activityView(); }));
     EXPECT_EQ(openedUrls().back(), "https://store.example/app/1");
+
+    // A permanent redirect to a path on the same host is followed like any other.
+    m_hops = 0;
+    EXPECT_FALSE(navigate("y4url" + m_server.url("/relative")));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !gallery->activityView(); }));
+    EXPECT_EQ(m_hops, 2);
+    EXPECT_EQ(gallery->redirectCount(), 3);
+    EXPECT_EQ(openedUrls().back(), "https://store.example/app/1");
 }
 
 TEST_F(Y4MediaGalleryViewControllerTest, AppLinksGoToTheGameScreen) {

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "../AdsTestEnv.h"
+#include "Platform/Core/Device.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4BannerAdapters.h"
 
@@ -11,8 +12,10 @@ namespace {
 using corvo::test::AdsTestEnv;
 
 struct QuietBannerView : Y4AdAdapterDelegate {
-    void Y4AdDidLoad(Y4BaseAdAdapter&) override {}
-    void Y4AdDidFailToLoadWithError(Y4BaseAdAdapter&, const std::optional<pf::Error>&) override {}
+    void Y4AdDidLoad(Y4BaseAdAdapter&) override { ++loads; }
+    void Y4AdDidFailToLoadWithError(Y4BaseAdAdapter&, const std::optional<pf::Error>& error) override {
+        failures.push_back(error ? error->code : 0);
+    }
     void Y4AdWillPresentModalView(Y4BaseAdAdapter&) override {}
     void Y4AdDidDismissModalView(Y4BaseAdAdapter&) override {}
     std::shared_ptr<pf::ViewController> Y4AdRootViewControllerForAdAdapter(Y4BaseAdAdapter&) override {
@@ -23,6 +26,8 @@ struct QuietBannerView : Y4AdAdapterDelegate {
     void Y4AdDefaultAction(Y4BaseAdAdapter&) override {}
     std::optional<nlohmann::json> Y4AdRequestParameters(Y4BaseAdAdapter&) override { return std::nullopt; }
     bool Y4AdRequestIsChildDirected(Y4BaseAdAdapter&) override { return false; }
+    int loads = 0;
+    std::vector<int> failures; // the codes the banner view was told
 };
 
 using Maker = std::function<std::shared_ptr<Y4BaseAdAdapter>(Y4AdAdapterDelegate*)>;
@@ -96,5 +101,113 @@ const BannerCase kBannerCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Adapters, Y4BannerAdapterLoadTest, ::testing::ValuesIn(kBannerCases),
                          [](const ::testing::TestParamInfo<BannerCase>& info) { return info.param.name; });
+
+// The inline ad is sized by the library's code for the device, made once per adapter and reused.
+struct SizeCodeCase {
+    std::string name;
+    Maker adapter;
+    nlohmann::json appIds;
+    pf::DeviceProfile device;
+    int sizeCode;
+};
+
+class Y4BannerAdapterSizeCodeTest : public AdsTestEnv, public ::testing::WithParamInterface<SizeCodeCase> {};
+
+TEST_P(Y4BannerAdapterSizeCodeTest, RequestsTheInlineSizeOfTheDeviceWithOneView) {
+    const auto& c = GetParam();
+    pf::Device::setProfile(c.device);
+    scriptNetworks({{"*", {{"result", "fill"}, {"delay", 0.5}}}});
+    Y4AdManager::setAdsSiteIds(c.appIds);
+    QuietBannerView bannerView;
+    auto adapter = std::dynamic_pointer_cast<Y4NetworkBannerAdapter>(c.adapter(&bannerView));
+    ASSERT_TRUE(adapter);
+    ASSERT_TRUE(adapter->loadNewAd());
+    const auto first = adapter->networkView();
+    runFor(1);
+    ASSERT_TRUE(adapter->loadNewAd());
+    runFor(1);
+    EXPECT_EQ(adapter->networkView(), first);
+    EXPECT_EQ(bannerView.loads, 2);
+    ASSERT_EQ(Y4SimulatedAdNetwork::requests().size(), 2u);
+    for (const auto& r : Y4SimulatedAdNetwork::requests())
+        EXPECT_EQ(r.sizeCode, c.sizeCode);
+}
+
+const SizeCodeCase kSizeCodeCases[] = {
+    {"MMediaTablet", make<Y4AdAdapterMMedia>(), {{"mmedia_id", "app"}}, pf::DeviceProfile::Tablet, 4},
+    {"MMediaPhone", make<Y4AdAdapterMMedia>(), {{"mmedia_id", "app"}}, pf::DeviceProfile::Phone, 0},
+    {"NexagePhone", make<Y4AdAdapterMMediaNexage>(), {{"nexage_banner_pos", "p"}}, pf::DeviceProfile::Phone, 0},
+    {"NexageRTBTablet",
+     make<Y4AdAdapterMMediaNexageRTB>(),
+     {{"nexage_rtb_banner_pos", "p"}},
+     pf::DeviceProfile::Tablet,
+     4},
+    // Networks that size by frame are asked for no code.
+    {"AdMobTakesNoCode", make<Y4AdAdapterAdMob>(), {{"admob_id", "app"}}, pf::DeviceProfile::Phone, -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Adapters, Y4BannerAdapterSizeCodeTest, ::testing::ValuesIn(kSizeCodeCases),
+                         [](const ::testing::TestParamInfo<SizeCodeCase>& info) { return info.param.name; });
+
+// Facebook tells no fill only by the detail of its error; the others by the library's no-fill answer.
+struct FailureCase {
+    std::string name;
+    Maker adapter;
+    nlohmann::json appIds;
+    nlohmann::json answer; // the network's entry in AdNetworks.json
+    int reported;
+};
+
+class Y4BannerAdapterFailureTest : public AdsTestEnv, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(Y4BannerAdapterFailureTest, TellsTheBannerView) {
+    const auto& c = GetParam();
+    scriptNetworks({{"facebook", c.answer}, {"mopub", c.answer}});
+    Y4AdManager::setAdsSiteIds(c.appIds);
+    QuietBannerView bannerView;
+    auto adapter = c.adapter(&bannerView);
+    ASSERT_TRUE(adapter->loadNewAd());
+    runFor(1);
+    EXPECT_EQ(bannerView.failures, std::vector<int>{c.reported});
+}
+
+const nlohmann::json kFbNoFillDetail = {{"FBAdErrorDetailKey", {{"msg", "No fill"}}}};
+const nlohmann::json kFbOtherDetail = {{"FBAdErrorDetailKey", {{"msg", "Internal error"}}}};
+
+const FailureCase kFailureCases[] = {
+    {"FacebookNoFill",
+     make<Y4AdAdapterFB>(),
+     {{"fb_id", "app"}},
+     {{"result", "nofill"}},
+     Y4BaseAdAdapter::kErrorNoFill},
+    {"FacebookErrorWithNoFillDetail",
+     make<Y4AdAdapterFB>(),
+     {{"fb_id", "app"}},
+     {{"result", "error"}, {"code", 1001}, {"detail", kFbNoFillDetail}},
+     Y4BaseAdAdapter::kErrorNoFill},
+    {"FacebookOtherDetail",
+     make<Y4AdAdapterFB>(),
+     {{"fb_id", "app"}},
+     {{"result", "nofill"}, {"detail", kFbOtherDetail}},
+     Y4BaseAdAdapter::kErrorOther},
+    {"FacebookEmptyDetail",
+     make<Y4AdAdapterFB>(),
+     {{"fb_id", "app"}},
+     {{"result", "nofill"}, {"detail", nlohmann::json::object()}},
+     Y4BaseAdAdapter::kErrorOther},
+    {"FacebookErrorWithoutDetail",
+     make<Y4AdAdapterFB>(),
+     {{"fb_id", "app"}},
+     {{"result", "error"}, {"code", 2000}},
+     Y4BaseAdAdapter::kErrorOther},
+    {"MoPubNoFillNeedsNoDetail",
+     make<Y4AdAdapterMoPub>(),
+     {{"mopub_id", "app"}},
+     {{"result", "nofill"}},
+     Y4BaseAdAdapter::kErrorNoFill},
+};
+
+INSTANTIATE_TEST_SUITE_P(Adapters, Y4BannerAdapterFailureTest, ::testing::ValuesIn(kFailureCases),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 } // namespace

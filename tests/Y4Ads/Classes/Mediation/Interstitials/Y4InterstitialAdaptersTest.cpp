@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "../AdsTestEnv.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/UI/ViewController.h"
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdapters.h"
 #include "Y4Ads/Classes/Mediation/Y4InterstitialAdsController.h"
 
@@ -82,5 +85,62 @@ const RequestCase kRequestCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Adapters, Y4InterstitialAdapterRequestTest, ::testing::ValuesIn(kRequestCases),
                          [](const ::testing::TestParamInfo<RequestCase>& info) { return info.param.name; });
+
+// A Millennial Media adapter keeps its interstitial object from request to request; a dismissal
+// drops it, so the next request makes a new one.
+struct ReuseRecorder : Y4InterstitialAdsDelegate {
+    std::vector<std::string> heard;
+    std::shared_ptr<pf::ViewController> parent = std::make_shared<pf::ViewController>();
+    void interstitalAdReady(Y4InterstitialAdsProviderBase&) override { heard.push_back("ready"); }
+    void interstitalAdFailed(Y4InterstitialAdsProviderBase&) override { heard.push_back("failed"); }
+    void interstitalAdWasDismissed(Y4InterstitialAdsProviderBase&) override { heard.push_back("dismissed"); }
+    void interstitalAdWillBeShown(Y4InterstitialAdsProviderBase&) override { heard.push_back("shown"); }
+    void interstitialAdWasShown(Y4InterstitialAdsProviderBase&) override {}
+    std::shared_ptr<pf::ViewController> fullScreenAdControllerParent() override { return parent; }
+    bool interstitalAdIsChildDirected(Y4InterstitialAdsProviderBase&) override { return false; }
+};
+
+class Y4InterstitialAdapterReuseTest : public AdsTestEnv, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(Y4InterstitialAdapterReuseTest, MMediaKeepsItsObjectUntilADismissal) {
+    scriptNetworks({{"*", {{"result", "fill"}, {"delay", 0.5}}}});
+    Y4AdManager::setAdsSiteIds({{"millenialmedia_interstitial_id", "mm"},
+                                {"millenialmedia_interstitial_premium_id", "mmp"},
+                                {"nexage_interstitial_pos", "nx"},
+                                {"nexage_rtb_interstitial_pos", "nxr"},
+                                {"nexage_dcn", "site"}});
+    auto adapter =
+        std::dynamic_pointer_cast<Y4NetworkInterstitialAdapter>(Y4InterstitialAdapters::adapterForProvider(GetParam()));
+    ASSERT_TRUE(adapter);
+    ReuseRecorder recorder;
+    recorder.parent->view()->setFrame(pf::Rect{0, 0, 768, 1024});
+    adapter->setDelegate(&recorder);
+
+    ASSERT_TRUE(adapter->requestNewAd());
+    const auto first = adapter->networkAd();
+    runFor(1);
+    ASSERT_TRUE(adapter->requestNewAd());
+    EXPECT_EQ(adapter->networkAd(), first);
+    runFor(1);
+    ASSERT_TRUE(adapter->displayAd());
+    first->close();
+    EXPECT_EQ(adapter->networkAd(), nullptr);
+    ASSERT_TRUE(adapter->requestNewAd());
+    EXPECT_NE(adapter->networkAd(), first);
+    runFor(1);
+    EXPECT_EQ(recorder.heard, (std::vector<std::string>{"ready", "ready", "shown", "dismissed", "ready"}));
+    EXPECT_EQ(Y4SimulatedAdNetwork::requests().size(), 3u);
+    adapter->setDelegate(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Family, Y4InterstitialAdapterReuseTest,
+                         ::testing::Values("MillenialMedia", "MillenialMedia-premium", "Nexage", "Nexage-RTB"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name;
+                             for (char ch : info.param)
+                                 if (std::isalnum(static_cast<unsigned char>(ch)))
+                                     name += ch;
+                             return name;
+                         });
 
 } // namespace

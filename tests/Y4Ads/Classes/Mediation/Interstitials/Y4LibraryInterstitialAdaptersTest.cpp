@@ -110,6 +110,22 @@ nlohmann::json answer(const std::string& result, double delay, int code = 0, dou
     return {{"interstitial", {{"result", result}, {"delay", delay}, {"code", code}, {"duration", duration}}}};
 }
 
+// The library lays its ads out for the app's orientation, whatever the device does.
+NetworkCase leadboltOrientationCase(const std::string& name, bool landscapeApp) {
+    const std::string orientation = landscapeApp ? "landscape" : "portrait";
+    return {name,
+            "Leadbolt",
+            {{"leadbolt_directdeal_id", "key"}},
+            {{"leadbolt", answer("fill", 0.5)}},
+            [landscapeApp](T& t) {
+                Y4AdManager::setIsLandscapeApp(landscapeApp);
+                t.request();
+                t.until(1);
+                t.note("orientation:" + Y4SimulatedRewardedLibrary::forNetwork("leadbolt")->adOrientation());
+            },
+            {"0.00 request:YES", "0.51 ready", "1.00 orientation:" + orientation}};
+}
+
 const NetworkCase kCases[] = {
     // ---- Chartboost: the cache is polled every second for up to 20 s
     {"ChartboostLateAnswerIsFoundByTheNextPoll",
@@ -206,6 +222,23 @@ const NetworkCase kCases[] = {
      },
      {"0.00 request:YES", "0.50 ready", "1.00 request:YES", "1.00 ready"}},
 
+    {"DoMobVideoClosesOnlyAfterItsUnrewardedTime",
+     "DoMob",
+     {{"domob_interstitial_id", "pub"}},
+     {{"domob", answer("fill", 0.5)}},
+     [](T& t) {
+         t.request();
+         t.until(1);
+         t.display();
+         t.until(3);
+         auto manager = Y4SimulatedRewardedLibrary::forNetwork("domob", "interstitial");
+         manager->shownView()->onClose(); // 2 s in: the close box does not answer yet
+         t.until(6.5);
+         manager->shownView()->onClose();
+         t.until(7);
+     },
+     {"0.00 request:YES", "0.50 ready", "1.00 shown", "1.00 display:YES", "6.50 dismissed"}},
+
     // ---- Leadbolt: the load is deferred; a display that fails becomes a short show
     {"LeadboltLoadsAfter10msAndClosesAfterTheLibrary",
      "Leadbolt",
@@ -230,6 +263,8 @@ const NetworkCase kCases[] = {
          t.until(3);
      },
      {"0.00 request:YES", "0.51 ready", "1.00 shown", "1.00 display:YES", "1.50 dismissed"}},
+    leadboltOrientationCase("LeadboltLaysAdsOutForAPortraitApp", false),
+    leadboltOrientationCase("LeadboltLaysAdsOutForALandscapeApp", true),
     {"LeadboltIgnoresAnotherPlacement",
      "Leadbolt",
      {{"leadbolt_directdeal_id", "key"}},
