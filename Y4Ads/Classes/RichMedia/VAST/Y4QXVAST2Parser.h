@@ -20,7 +20,9 @@ public:
     using Completion = std::function<void(std::shared_ptr<Y4QXVASTModel> model, int resultCode)>;
 
     static constexpr int kWrapperDepthLimit = 5;
-    static constexpr bool kSchemaValidationEnabled = false;
+    // The schema check: off as shipped; a tool or test may switch it on for the process.
+    static bool schemaValidationEnabled();
+    static void setSchemaValidationEnabled(bool enabled);
     // Wrapper targets are ad-supplied, so each fetch has a bound.
     static constexpr double kFetchTimeout = 20;
 
