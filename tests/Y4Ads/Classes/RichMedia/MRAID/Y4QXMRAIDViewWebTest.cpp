@@ -102,6 +102,18 @@ TEST_F(Y4QXMRAIDViewWebTest, AnAdExpandsResizesClosesAndOpensLinksOnlyAfterATap)
               R"("state resized","state default"])");
 }
 
+TEST_F(Y4QXMRAIDViewWebTest, ABannerHearsWhenItCanBeSeenAndWhenNot) {
+    ad = makeAd({0, 430, 320, 50}, "<div>banner</div><script>window.seen = [];"
+                                   "mraid.addEventListener('viewableChange', function(v) { seen.push(v); });</script>");
+    ad->setTracksViewability(true);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !recorder.calls.empty(); }, kMRAIDViewWebWait));
+    EXPECT_EQ(run("mraid.isViewable()"), "true");
+    ad->setFrame({0, 1100, 320, 50});
+    pf::RunLoop::main().runFor(0.5); // the check's own timer
+    ASSERT_FALSE(ad->isViewable());
+    EXPECT_EQ(run("[mraid.isViewable(), seen[seen.length - 1]]"), "[false,false]") << "the page's listener heard it";
+}
+
 // The second part of a two-part expansion, as MRAID ads are written: it waits for ready if it must.
 const std::string kSecondPart = R"(<div style='background:#00aa00;height:100%'>second part</div>
 <script>
