@@ -3,7 +3,8 @@
 
 It answers the grid request with a grid that names one VAST ad provider (this backend) and a web
 gallery container ("1.zip", one page, made here), serves the gallery's content (two videos), a VAST
-ad and the media files of --media DIR ("ad.mp4", "video1.mp4", "video2.mp4"), and prints one
+ad and the media files of --media DIR ("ad.mp4", "video1.mp4", "video2.mp4" and the videos'
+thumbnails "video1.jpg", "video2.jpg"), and prints one
 line per request it gets, also into --log FILE. It listens on 127.0.0.1 at --port (0: any free
 port) and writes its host:port into --port-file when given. Ctrl-C or SIGTERM ends it.
 """
@@ -41,9 +42,9 @@ def container():
 def content(base):
     videos = [
         {"title": "Corvo's kitchen song", "description": "A song from the kitchen",
-         "vimeoUrl": base + "/media/video1.mp4", "duration": 4},
+         "vimeoUrl": base + "/media/video1.mp4", "thumbnailUrl": base + "/media/video1.jpg", "duration": 4},
         {"title": "Pico slides", "description": "The penguin on the ice",
-         "vimeoUrl": base + "/media/video2.mp4", "duration": 4},
+         "vimeoUrl": base + "/media/video2.mp4", "thumbnailUrl": base + "/media/video2.jpg", "duration": 4},
     ]
     return {"videoCharts": {"videos": videos}, "settings": {"galleryChoiceWaitTimeSeconds": 10}}
 
@@ -75,7 +76,7 @@ class Handler(NotingHandler):
                 return
             self.note("media " + name)
             with open(path, "rb") as f:
-                self.send(200, f.read(), "video/mp4")
+                self.send(200, f.read(), "image/jpeg" if name.endswith(".jpg") else "video/mp4")
         elif url.path.startswith("/track/"):
             self.note("track " + url.path.rsplit("/", 1)[-1])
             self.send(200, "ok")

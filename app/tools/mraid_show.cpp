@@ -10,13 +10,15 @@
 //   js CODE          the code runs in the ad's page; its value is printed
 //   resize yes|no    how the app answers the ad's resize requests (yes unless set)
 // Without a script the ad is shown and one shot "ad.png" is taken. Every bridge command, delegate
-// call and state change is printed as it happens.
+// call, state and viewability change is printed as it happens, and once the ad is ready the set-up
+// its page holds (placement, screen and maximum size, positions, viewability).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,18 +69,54 @@ struct Printer : Y4QXMRAIDViewDelegate, Y4QXMRAIDServiceDelegate {
     }
 };
 
-// Runs the app for a while (real time), printing state changes as they come.
-void runFor(double seconds, const std::shared_ptr<Y4QXMRAIDView>& ad, int& lastState) {
+// What the tool last printed of the ad.
+struct Shown {
+    int state = -1;
+    int viewable = -1;
+    bool secondPart = false;
+};
+
+// Runs the app for a while (real time), printing changes of state, viewability and page as they come.
+void runFor(double seconds, const std::shared_ptr<Y4QXMRAIDView>& ad, Shown& shown) {
     pf::RunLoop::main().runUntil(
         [&] {
-            if (ad->state() != lastState) {
-                lastState = ad->state();
-                std::printf("state: %s\n", Y4QXMRAIDView::stateName(lastState));
+            if (ad->state() != shown.state) {
+                shown.state = ad->state();
+                std::printf("state: %s\n", Y4QXMRAIDView::stateName(shown.state));
+            }
+            if (int(ad->isViewable()) != shown.viewable) {
+                shown.viewable = ad->isViewable();
+                std::printf("viewable: %s\n", shown.viewable ? "yes" : "no");
+            }
+            const bool second = ad->webViewPart2() && ad->currentWebView() == ad->webViewPart2();
+            if (second != shown.secondPart) {
+                shown.secondPart = second;
+                std::printf("page: %s\n", second ? "second part shown" : "first part shown");
             }
             return false;
         },
         seconds);
 }
+
+// Runs code in the ad's current page; its value, or why there is none.
+std::string runInPage(const std::shared_ptr<Y4QXMRAIDView>& ad, const std::string& code) {
+    std::optional<std::string> out;
+    if (auto web = ad->currentWebView())
+        web->evaluateJavaScript(code, [&](std::optional<std::string> json, std::optional<pf::Error> e) {
+            out = json ? *json : "error: " + (e ? e->message : std::string("none"));
+        });
+    pf::RunLoop::main().runUntil([&] { return out.has_value(); }, 30);
+    return out.value_or("no answer");
+}
+
+// What the page's own bridge holds once it is ready: the sizes and positions it was told.
+const char* const kMraidShowSetUp =
+    "(function() { var s = mraid.getScreenSize(), m = mraid.getMaxSize(), d = mraid.getDefaultPosition(),"
+    " c = mraid.getCurrentPosition(); return mraid.getPlacementType() + ', state ' + mraid.getState() +"
+    " ', screen ' + s.width + 'x' + s.height + ', max size ' + m.width + 'x' + m.height +"
+    " ', default position ' + d.x + ',' + d.y + ' ' + d.width + 'x' + d.height +"
+    " ', current position ' + c.x + ',' + c.y + ' ' + c.width + 'x' + c.height +"
+    " ', viewable ' + mraid.isViewable(); })()";
 
 bool shot(const std::shared_ptr<pf::Window>& window, const std::string& path) {
     pf::Canvas canvas(int(window->frame().width()), int(window->frame().height()));
@@ -190,13 +228,18 @@ int main(int argc, char** argv) {
     auto ad = Y4QXMRAIDView::
         initWithFrameWithHtmlDataWithBaseURLAsInterstitialSupportedFeaturesDelegateServiceDelegateRootViewController(
             frame, html, base, interstitial, {"calendar", "storePicture"}, &printer, &printer, root);
-    if (!interstitial)
+    if (!interstitial) {
         root->view()->addSubview(ad);
-    int lastState = -1;
+        // A banner is viewable while it can be seen on the screen.
+        ad->setTracksViewability(true);
+    }
+    Shown shown;
     pf::RunLoop::main().runUntil([&] { return printer.ready; }, 60);
-    runFor(0.5, ad, lastState);
+    runFor(0.5, ad, shown);
     if (interstitial && printer.ready)
         ad->showAsInterstitial();
+    if (printer.ready)
+        std::printf("set-up: %s\n", runInPage(ad, kMraidShowSetUp).c_str());
 
     int status = 0;
     for (const auto& line : script) {
@@ -213,18 +256,18 @@ int main(int argc, char** argv) {
             }
             window->sendTouch(1, pf::TouchPhase::Began, {x, y}, pf::RunLoop::main().now());
             window->sendTouch(1, pf::TouchPhase::Ended, {x, y}, pf::RunLoop::main().now() + 0.05);
-            runFor(0.7, ad, lastState);
+            runFor(0.7, ad, shown);
         } else if (verb == "wait") {
             double s = 0;
             in >> s;
-            runFor(s, ad, lastState);
+            runFor(s, ad, shown);
         } else if (verb == "shot") {
             std::string name;
             in >> name;
             // A render lays the views out, so the pages take their sizes and send their pictures.
             pf::Canvas layout(int(window->frame().width()), int(window->frame().height()));
             window->render(layout);
-            runFor(1.0, ad, lastState);
+            runFor(1.0, ad, shown);
             const std::string path = shots + "/" + name;
             if (!shot(window, path)) {
                 std::fprintf(stderr, "cannot write %s\n", path.c_str());
@@ -235,14 +278,8 @@ int main(int argc, char** argv) {
         } else if (verb == "js") {
             std::string code;
             std::getline(in, code);
-            std::optional<std::string> out;
-            if (auto web = ad->currentWebView())
-                web->evaluateJavaScript(code, [&](std::optional<std::string> json, std::optional<pf::Error> e) {
-                    out = json ? *json : "error: " + (e ? e->message : std::string("none"));
-                });
-            pf::RunLoop::main().runUntil([&] { return out.has_value(); }, 30);
-            std::printf("js: %s\n", out.value_or("no answer").c_str());
-            runFor(0.3, ad, lastState);
+            std::printf("js: %s\n", runInPage(ad, code).c_str());
+            runFor(0.3, ad, shown);
         } else if (verb == "resize") {
             std::string answer;
             in >> answer;

@@ -48,6 +48,8 @@ void Y4MRController::loadAdWithContent(const std::string& html) {
     web->addUserScript(Y4QXMRAIDPageScript::text());
     m_adView = pf::View::make(frame);
     m_adView->addSubview(m_webView);
+    if (m_tracksViewability)
+        setTracksViewability(true);
     setCloseButtonType(m_placementType == kInterstitial ? kCloseButtonTappableWithImage : kCloseButtonNone);
     web->loadHTMLStringBaseURL(html, "");
 }
@@ -76,6 +78,27 @@ void Y4MRController::setFingerprintIndexType(int index, int type) {
 
 void Y4MRController::setAppstoreUrl(const std::string& url) {
     m_agent->setAppStoreUrl(url);
+}
+
+void Y4MRController::setIsViewable(bool viewable) {
+    if (m_viewable == viewable)
+        return;
+    m_viewable = viewable;
+    // A page not loaded yet hears it with its set-up.
+    if (m_loaded && m_webView)
+        m_webView->webView()->evaluateJavaScript(std::string("mraid.fireViewableChangeEvent(") +
+                                                 (viewable ? "true" : "false") + ");");
+}
+
+void Y4MRController::setTracksViewability(bool tracks) {
+    m_tracksViewability = tracks;
+    m_viewabilityTracker.reset();
+    // The ad view comes with the ad; tracking starts then.
+    if (!tracks || !m_adView)
+        return;
+    m_viewabilityTracker =
+        std::make_unique<Y4QXViewabilityTracker>(m_adView, [this](bool viewable) { setIsViewable(viewable); });
+    m_viewabilityTracker->start();
 }
 
 void Y4MRController::close() {
@@ -161,6 +184,8 @@ void Y4MRController::loadedAdSetUp() {
                   int(frame.y()), int(frame.width()), int(frame.height()), int(frame.x()), int(frame.y()),
                   int(frame.width()), int(frame.height()));
     web->evaluateJavaScript(buf);
+    if (m_viewable)
+        web->evaluateJavaScript("mraid.fireViewableChangeEvent(true);");
     web->evaluateJavaScript("mraid.fireReadyEvent()");
     auto keep = shared_from_this();
     if (m_delegate)

@@ -12,6 +12,7 @@
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/WebView.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDParser.h"
+#include "Y4Ads/Classes/RichMedia/MRAID/Y4QXViewabilityTracker.h"
 #include "Y4Ads/Classes/S2S/Y4AdDestinationDisplayAgent.h"
 #include "Y4Ads/Classes/S2S/Y4MPWebView.h"
 
@@ -65,6 +66,13 @@ public:
     // Closes the ad as its close control does.
     void close();
 
+    // The ad's viewability as the page knows it; an inline ad can follow it itself from where its
+    // view stands on the screen (off at creation).
+    bool isViewable() const { return m_viewable; }
+    void setIsViewable(bool viewable);
+    void setTracksViewability(bool tracks);
+    bool tracksViewability() const { return m_tracksViewability; }
+
     bool webViewShouldStartLoadWithRequestNavigationType(pf::WebView&, const std::string& url,
                                                          pf::WebNavigationType type) override;
     void webViewDidFinishLoad(pf::WebView&) override;
@@ -85,4 +93,7 @@ private:
     bool m_loading = false;
     bool m_loaded = false;
     bool m_handleRequests = true;
+    bool m_viewable = false;
+    bool m_tracksViewability = false;
+    std::unique_ptr<Y4QXViewabilityTracker> m_viewabilityTracker;
 };

@@ -111,6 +111,8 @@ void Y4S2SAdAdapter::adDataReceived(const std::optional<std::string>& html) {
         Y4QXMRAIDView::initWithFrameWithHtmlDataWithBaseURLSupportedFeaturesDelegateServiceDelegateRootViewController(
             getBannerViewFrame(), html.value_or(""), "", {}, this, this, root);
     m_adView->setBackgroundColor(pf::Color{1, 1, 1, 1});
+    // A banner is seen only while the banner view shows it on screen; the view follows that itself.
+    m_adView->setTracksViewability(true);
 }
 
 void Y4S2SAdAdapter::adFailed() {
@@ -254,6 +256,7 @@ void Y4S2SMPAdAdapter::adDataReceived(const std::optional<std::string>& html) {
     m_mraidController =
         Y4MRController::initWithAdViewFrameAdPlacementType(getBannerViewFrame(), Y4MRController::kInline);
     m_mraidController->setDelegate(this);
+    m_mraidController->setTracksViewability(true);
     m_mraidController->loadAdWithContent(html.value_or(""));
 }
 

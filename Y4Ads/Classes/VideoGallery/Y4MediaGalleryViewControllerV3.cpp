@@ -302,7 +302,6 @@ void Y4MediaGalleryViewControllerV3::applyArrangement() {
     m_videoOverlayView->setFrame(m_mplayerview->bounds());
     m_activityIndicator->setCenter(pf::Point{video.size.width / 2, video.size.height / 2});
     m_overlayView->setFrame(b);
-    m_videoTitle->setFrame(pf::Rect(10, 5, std::max(0.0, m_videoDataView->frame().size.width - 20), dataH - 10));
     m_tableView->setFrame(m_tableFrameView->bounds());
     m_mediaGalleryTitle->setFrame(pf::Rect(0, 0, W, headerH));
     const double closeSide = headerH - 10;
@@ -326,10 +325,13 @@ void Y4MediaGalleryViewControllerV3::applyArrangement() {
 
     const double countdownH = tablet ? 30 : 16;
     const double gradientH = tablet ? 60 : 40;
-    m_gradientView->setFrame(pf::Rect(video.origin.x, video.maxY() - gradientH, video.size.width, gradientH));
+    // The gradient darkens the video's bottom only where the countdown stands inside the video.
+    const double gradientCover = countdownInset > 0 ? gradientH : 0;
+    m_gradientView->setFrame(pf::Rect(video.origin.x, video.maxY() - gradientCover, video.size.width, gradientCover));
     m_adCountdownLabel->setFrame(pf::Rect(video.origin.x + 10,
                                           countdownInset > 0 ? video.maxY() - countdownInset : video.maxY() + 5,
                                           std::max(0.0, video.size.width - 20), countdownH));
+    layoutVideoTitle();
 
     root->bringSubviewToFront(m_overlayView);
     root->bringSubviewToFront(m_videoFrameView);
@@ -339,6 +341,19 @@ void Y4MediaGalleryViewControllerV3::applyArrangement() {
     if (m_enableVideosWhilePlayingAd)
         root->bringSubviewToFront(m_tableFrameView);
     reloadList();
+}
+
+void Y4MediaGalleryViewControllerV3::layoutVideoTitle() {
+    if (!m_videoTitle || !m_videoDataView || !m_adCountdownLabel)
+        return;
+    const pf::Rect strip = m_videoDataView->frame();
+    const pf::Rect countdown = m_adCountdownLabel->frame();
+    // Under an ad the countdown stands on the strip's top; the title keeps clear of it below.
+    const bool countdownOnStrip = !m_adCountdownLabel->isHidden() && !m_adCountdownLabel->text().empty() &&
+                                  !m_videoDataView->isHidden() && countdown.intersects(strip);
+    const double top = countdownOnStrip ? countdown.maxY() - strip.y() : 5;
+    m_videoTitle->setFrame(
+        pf::Rect(10, top, std::max(0.0, strip.size.width - 20), std::max(0.0, strip.size.height - 5 - top)));
 }
 
 void Y4MediaGalleryViewControllerV3::reloadList() {
@@ -611,6 +626,7 @@ void Y4MediaGalleryViewControllerV3::vastTrackTimeToFinish(int seconds) {
         m_adCountdownLabel->setHidden(true);
         m_gradientView->setHidden(true);
     }
+    layoutVideoTitle();
 }
 
 void Y4MediaGalleryViewControllerV3::vastTrackingEvent(const std::string& name) {
@@ -621,6 +637,7 @@ void Y4MediaGalleryViewControllerV3::vastTrackingEvent(const std::string& name) 
     if (name != "complete")
         return;
     m_adCountdownLabel->setText("");
+    layoutVideoTitle();
     if (m_playingAd) {
         m_adFinishedPlaying = true;
         playVideo();
@@ -751,6 +768,7 @@ void Y4MediaGalleryViewControllerV3::vandrelBrowserClosed() {
     if (m_playingAd) {
         removePlayer();
         m_adCountdownLabel->setHidden(true);
+        layoutVideoTitle();
         playVideo();
     }
 }

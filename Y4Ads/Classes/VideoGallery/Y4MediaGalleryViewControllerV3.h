@@ -59,6 +59,8 @@ public:
     void readSettings();
     void readVideoList();
     void applyArrangement();
+    // The title in its strip, below the ad countdown while that stands on the strip.
+    void layoutVideoTitle();
     void reloadList();
     void goToCellIndex(int index);
     void closeGallery();

@@ -9,6 +9,7 @@
 
 #include "Platform/Core/Device.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/RunLoop.h"
 #include "Platform/Net/BlockingFetch.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
@@ -208,6 +209,25 @@ void Y4QXMRAIDView::setIsViewable(bool viewable) {
     fireViewableChangeEvent();
 }
 
+void Y4QXMRAIDView::setTracksViewability(bool tracks) {
+    if (!tracks || m_isInterstitial) {
+        m_viewabilityTracker.reset();
+        return;
+    }
+    if (m_viewabilityTracker)
+        return;
+    m_viewabilityTracker =
+        std::make_unique<Y4QXViewabilityTracker>(weak_from_this(), [this](bool) { applyTrackedViewability(); });
+    m_viewabilityTracker->start();
+}
+
+void Y4QXMRAIDView::applyTrackedViewability() {
+    // Expanded, the ad fills the screen it is shown in, which covers its own place.
+    if (!m_viewabilityTracker || m_state == kExpanded || m_state == kHidden)
+        return;
+    setIsViewable(m_viewabilityTracker->isViewable());
+}
+
 void Y4QXMRAIDView::setBackgroundColor(pf::Color color) {
     pf::View::setBackgroundColor(color);
     if (m_currentWebView) {
@@ -221,6 +241,7 @@ void Y4QXMRAIDView::cancel() {
     if (m_currentWebView)
         m_currentWebView->stopLoading();
     m_currentWebView.reset();
+    m_viewabilityTracker.reset();
     pf::NotificationCenter::defaultCenter().removeObserver(this, pf::Device::kOrientationDidChangeNotification);
     m_observingOrientation = false;
 }
@@ -370,6 +391,7 @@ void Y4QXMRAIDView::expand(const std::optional<std::string>& urlString) {
     }
 
     m_webViewPart2 = pf::WebView::make(adFrame());
+    m_part2SetUp = false;
     initWebView(m_webViewPart2);
     m_currentWebView = m_webViewPart2;
     m_bonafideTapObserved = true;
@@ -650,6 +672,18 @@ void Y4QXMRAIDView::close() {
     else if (m_state == kExpanded)
         m_state = kDefault;
     fireStateChangeEvent();
+    // Back in its place, the ad is as viewable as that place is, once the expanded screen has gone
+    // (its dismissal ends on the run loop's next turn, ahead of this).
+    if (m_viewabilityTracker) {
+        std::weak_ptr<View> weakSelf = weak_from_this();
+        pf::RunLoop::main().post([weakSelf] {
+            auto self = std::static_pointer_cast<Y4QXMRAIDView>(weakSelf.lock());
+            if (self && self->m_viewabilityTracker) {
+                self->m_viewabilityTracker->check();
+                self->applyTrackedViewability();
+            }
+        });
+    }
     if (m_delegate)
         m_delegate->mraidViewDidClose(*this);
 }
@@ -782,17 +816,16 @@ void Y4QXMRAIDView::webViewDidFinishLoad(pf::WebView& web) {
     std::erase_if(m_ownLoads, [&](const auto& own) { return own.first == &web; });
     loaded->evaluateJavaScript(kSuppressDialogs);
     loaded->evaluateJavaScript("document.body.style.setProperty(\"-webkit-tap-highlight-color\", \"rgba(0,0,0,0)\");");
-    if (m_state == kLoading) {
+    if (loaded == m_webViewPart2 && !m_part2SetUp) {
+        // The second part of an expansion is a page of its own: it learns the whole set-up, in the
+        // state the ad is in now.
+        m_part2SetUp = true;
+        m_previousMaxSize = {0, 0};
+        m_previousScreenSize = {0, 0};
+        tellPageItsSetup();
+    } else if (m_state == kLoading) {
         m_state = kDefault;
-        injectJavaScript(std::string("mraid.setPlacementType('") + (m_isInterstitial ? "interstitial" : "inline") +
-                         "');");
-        setSupports();
-        setDefaultPosition();
-        setMaxSize();
-        setScreenSize();
-        fireStateChangeEvent();
-        fireSizeChangeEvent();
-        fireReadyEvent();
+        tellPageItsSetup();
         if (m_delegate)
             m_delegate->mraidViewAdReady(*this);
         if (!m_observingOrientation) {
@@ -806,6 +839,20 @@ void Y4QXMRAIDView::webViewDidFinishLoad(pf::WebView& web) {
         }
     }
     setScrollingForPage(loaded);
+}
+
+void Y4QXMRAIDView::tellPageItsSetup() {
+    injectJavaScript(std::string("mraid.setPlacementType('") + (m_isInterstitial ? "interstitial" : "inline") + "');");
+    setSupports();
+    setDefaultPosition();
+    setMaxSize();
+    setScreenSize();
+    fireStateChangeEvent();
+    fireSizeChangeEvent();
+    // Viewability set before the page was there did not reach it.
+    if (m_isViewable)
+        fireViewableChangeEvent();
+    fireReadyEvent();
 }
 
 void Y4QXMRAIDView::setScrollingForPage(const std::shared_ptr<pf::WebView>& web) {

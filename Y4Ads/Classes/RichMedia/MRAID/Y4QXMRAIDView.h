@@ -23,6 +23,7 @@
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDParser.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDResizeProperties.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDViewDelegate.h"
+#include "Y4Ads/Classes/RichMedia/MRAID/Y4QXViewabilityTracker.h"
 
 class Y4QXMRAIDView : public pf::View, public pf::WebViewDelegate, public Y4QXMRAIDModalViewControllerDelegate {
 public:
@@ -57,6 +58,10 @@ public:
     void setRootViewController(const std::shared_ptr<pf::ViewController>& vc) { m_rootViewController = vc; }
     bool isViewable() const { return m_isViewable; }
     void setIsViewable(bool viewable);
+    // An inline ad that follows its own viewability: viewable while it can be seen on the screen (not
+    // off it, hidden or under a screen shown over it), and while expanded. Off at creation.
+    void setTracksViewability(bool tracks);
+    bool tracksViewability() const { return static_cast<bool>(m_viewabilityTracker); }
     void setFingerprintIndex(int index) { m_fingerprintIndex = index; }
     // Colours the view and the current web view.
     void setBackgroundColor(pf::Color color);
@@ -153,6 +158,9 @@ private:
     std::shared_ptr<class Y4QXAutoresizingView> screenView() const;
     std::shared_ptr<pf::View> rootView() const;
     void setScrollingForPage(const std::shared_ptr<pf::WebView>& web);
+    // Placement, features, sizes, positions, state, viewability, then ready: what a page needs to start.
+    void tellPageItsSetup();
+    void applyTrackedViewability();
 
     // Native-to-page texts.
     void setSupports();
@@ -199,5 +207,7 @@ private:
     // Loads the view started itself, per web view: let through once, whatever the tap rule says.
     std::vector<std::pair<pf::WebView*, std::string>> m_ownLoads;
     std::shared_ptr<pf::HttpTask> m_part2Fetch;
+    bool m_part2SetUp = false;
+    std::unique_ptr<Y4QXViewabilityTracker> m_viewabilityTracker;
     bool m_observingOrientation = false;
 };

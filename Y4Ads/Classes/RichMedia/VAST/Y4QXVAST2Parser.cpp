@@ -1,5 +1,7 @@
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVAST2Parser.h"
 
+#include <atomic>
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/DispatchQueue.h"
@@ -62,6 +64,19 @@ std::optional<std::string> Y4QXVAST2Parser::content(const nlohmann::json& node) 
     return std::nullopt;
 }
 
+namespace {
+// Read on the parsing queues, set from anywhere.
+std::atomic<bool> s_vastSchemaValidationEnabled{false};
+} // namespace
+
+bool Y4QXVAST2Parser::schemaValidationEnabled() {
+    return s_vastSchemaValidationEnabled.load();
+}
+
+void Y4QXVAST2Parser::setSchemaValidationEnabled(bool enabled) {
+    s_vastSchemaValidationEnabled.store(enabled);
+}
+
 int Y4QXVAST2Parser::parseRecursivelyWithDataDepth(const std::optional<std::vector<std::uint8_t>>& data, int depth) {
     if (depth >= kWrapperDepthLimit) {
         m_vastModel.reset();
@@ -74,7 +89,7 @@ int Y4QXVAST2Parser::parseRecursivelyWithDataDepth(const std::optional<std::vect
         m_vastModel.reset();
         return vastResultNotWellFormed;
     }
-    if constexpr (kSchemaValidationEnabled) {
+    if (schemaValidationEnabled()) {
         Y4QXLogger::debugWithMessage(kVAST2ParserTag, "Validating against schema");
         if (!vastXmlValidateAgainstSchema(*data, vastSchemaData())) {
             m_vastModel.reset();

@@ -20,7 +20,9 @@ public:
     using Completion = std::function<void(std::shared_ptr<Y4QXVASTModel> model, int resultCode)>;
 
     static constexpr int kWrapperDepthLimit = 5;
-    static constexpr bool kSchemaValidationEnabled = false;
+    // The schema check: off as shipped; a tool or test may switch it on for the process.
+    static bool schemaValidationEnabled();
+    static void setSchemaValidationEnabled(bool enabled);
     // Wrapper targets are ad-supplied, so each fetch has a bound.
     static constexpr double kFetchTimeout = 20;
 
@@ -46,6 +48,6 @@ private:
     std::shared_ptr<Y4QXVASTModel> m_vastModel = std::make_shared<Y4QXVASTModel>();
 };
 
-// A VAST 2 schema: root VAST with its required version, Ad elements each holding an InLine or a
-// Wrapper. Used only while the parser's schema switch is on.
-const std::vector<std::uint8_t>& vastSchemaData();
+// The IAB's published VAST 2.0.1 schema, "vast_2.0.1.xsd" of the bundle; empty when the bundle lacks
+// it (every document then fails the check). Used only while the parser's schema switch is on.
+std::vector<std::uint8_t> vastSchemaData();

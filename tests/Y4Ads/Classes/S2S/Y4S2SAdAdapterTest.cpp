@@ -43,6 +43,9 @@ TEST_F(Y4S2SAdAdapterTest, WithNexageTheTemplatesAdIsAnMRAIDViewAndItsBrowserEnd
     ASSERT_TRUE(view);
     EXPECT_EQ(view->frame(), (pf::Rect{0, 0, 728, 90}));
     EXPECT_EQ(adapter->s2sInterface()->fingerprintIndexValue(), 2);
+    // It is viewable while the banner view shows it on screen, which it is not yet.
+    EXPECT_TRUE(view->tracksViewability());
+    EXPECT_FALSE(view->isViewable());
 
     // A link opens the in-app browser; closing it dismisses and spends the adapter.
     adapter->mraidServiceOpenBrowserWithUrlString("http://127.0.0.1:9/shop/");
@@ -67,6 +70,7 @@ TEST_F(Y4S2SAdAdapterTest, TheEngineBannerFiresClickTrackersOnAClickAndEndsWithT
     EXPECT_EQ(banner.calls, std::vector<std::string>{"loaded"});
     ASSERT_TRUE(adapter->getAdView());
     EXPECT_EQ(adapter->getAdView()->frame().size, (pf::Size{728, 90}));
+    EXPECT_TRUE(adapter->mraidController()->tracksViewability());
 
     adapter->appShouldSuspendForAd(*adapter->mraidController());
     EXPECT_EQ(banner.calls.back(), "willPresent");

@@ -10,6 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Graphics/Canvas.h"
+#include "Platform/Graphics/Image.h"
+
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Net/UrlOpener.h"
@@ -67,6 +70,13 @@ protected:
             ++m_hops;
             res.status = 308;
             res.set_header("Location", "/out");
+        });
+        // A thumbnail: a small orange picture.
+        s.Get("/thumb.png", [](const httplib::Request&, httplib::Response& res) {
+            pf::Canvas canvas(22, 16);
+            canvas.clear(pf::Color::rgb(255, 140, 0));
+            const auto png = canvas.makeImage()->pngData();
+            res.set_content(std::string(png.begin(), png.end()), "image/png");
         });
         s.Get("/out", [this](const httplib::Request&, httplib::Response& res) {
             ++m_hops;

@@ -189,6 +189,40 @@ TEST_F(Y4MediaGalleryViewControllerV3Test, CountdownUnderAnAd) {
     EXPECT_EQ(gallery->adCountdownLabel()->text(), "Next video in - 1:15");
     EXPECT_FALSE(gallery->adCountdownLabel()->isHidden());
     EXPECT_FALSE(gallery->gradientView()->isHidden());
+
+    // It stands 5 points under the video, on the title strip, and the title keeps clear of it; the
+    // gradient darkens nothing of the video in this arrangement.
+    const pf::Rect video = gallery->videoFrameView()->frame();
+    const pf::Rect countdown = gallery->adCountdownLabel()->frame();
+    EXPECT_DOUBLE_EQ(countdown.y(), video.maxY() + 5);
+    auto titleInView = [&] {
+        return gallery->videoTitle()->convertRectToView(gallery->videoTitle()->bounds(), gallery->view().get());
+    };
+    EXPECT_FALSE(titleInView().intersects(countdown));
+    EXPECT_GE(titleInView().height(), 30) << "room for a line of the title";
+    EXPECT_EQ(gallery->gradientView()->frame().height(), 0);
+
+    // Once the video plays, the title has its whole strip back.
+    gallery->vastTrackingEvent("complete");
+    gallery->vastTrackTimeToFinish(50);
+    EXPECT_TRUE(gallery->adCountdownLabel()->isHidden());
+    EXPECT_DOUBLE_EQ(titleInView().y(), video.maxY() + 5);
+}
+
+TEST_F(Y4MediaGalleryViewControllerV3Test, CountdownInsideTheVideoWhenVideosMayBeChosenDuringAnAd) {
+    open(content(2, {{"enableVideosWhilePlayingAd", "true"}}));
+    setVastProviders({"/slow"});
+    finishCurrent();
+    gallery->playNextVideo();
+    adArrives();
+    gallery->vastTrackTimeToFinish(5);
+    const pf::Rect video = gallery->videoFrameView()->frame();
+    const pf::Rect countdown = gallery->adCountdownLabel()->frame();
+    EXPECT_DOUBLE_EQ(countdown.y(), video.maxY() - 40);
+    EXPECT_EQ(gallery->gradientView()->frame(), (pf::Rect{video.x(), video.maxY() - 60, video.width(), 60}));
+    const pf::Rect title =
+        gallery->videoTitle()->convertRectToView(gallery->videoTitle()->bounds(), gallery->view().get());
+    EXPECT_DOUBLE_EQ(title.y(), video.maxY() + 5);
 }
 
 TEST_F(Y4MediaGalleryViewControllerV3Test, ListRowsAndTheCurrentRow) {
@@ -201,6 +235,25 @@ TEST_F(Y4MediaGalleryViewControllerV3Test, ListRowsAndTheCurrentRow) {
     gallery->goToCellIndex(3); // the list's length wraps to the first row
     EXPECT_EQ(gallery->videoIndex(), 0);
     EXPECT_EQ(gallery->videoTitle()->text(), "V0");
+}
+
+TEST_F(Y4MediaGalleryViewControllerV3Test, ListRowsShowTheirThumbnailsOnceDownloaded) {
+    auto c = content(3);
+    c["videoCharts"]["videos"][0]["thumbnailUrl"] = m_server.url("/thumb.png");
+    c["videoCharts"]["videos"][1]["thumbnailUrl"] = m_server.url("/missing.png");
+    open(c);
+    ASSERT_EQ(gallery->cells().size(), 3u);
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return gallery->cells()[0]->videoImage()->image() != nullptr; }, 30));
+    EXPECT_EQ(gallery->cells()[0]->videoImage()->image()->size(), (pf::Size{22, 16}));
+    EXPECT_TRUE(gallery->videoGalleryArray()[0]->thumbnailImage());
+    // A picture that cannot be had and a row without one stay empty.
+    EXPECT_FALSE(gallery->cells()[1]->videoImage()->image());
+    EXPECT_FALSE(gallery->cells()[2]->videoImage()->image());
+    // The thumbnail sits in the row's top left, the text to its right.
+    const pf::Rect thumb = gallery->cells()[0]->videoImage()->frame();
+    EXPECT_EQ(thumb, (pf::Rect{10, 10, 110, 80}));
+    EXPECT_GE(gallery->cells()[0]->videoTitle()->frame().x(), thumb.maxX());
 }
 
 TEST_F(Y4MediaGalleryViewControllerV3Test, ScalingRule) {

@@ -222,6 +222,23 @@ TEST_F(Y4QXMRAIDViewTest, TwoPartExpansionReadsARelativeUrlAgainstTheBaseOffTheM
     EXPECT_EQ(web(1)->superview(), view->modalVC()->view());
     EXPECT_EQ(web()->superview(), view) << "the first part stays where it was";
 
+    // The second part is a page of its own: once loaded it hears the whole set-up, expanded, once.
+    web(1)->scripts.clear();
+    web(1)->finish();
+    EXPECT_EQ(
+        scriptsOf(web(1)),
+        (std::vector<std::string>{"mraid.setPlacementType('inline');", "mraid.setSupports('sms',false);",
+                                  "mraid.setSupports('tel',false);", "mraid.setSupports('calendar',false);",
+                                  "mraid.setSupports('storePicture',false);", "mraid.setSupports('inlineVideo',false);",
+                                  "mraid.setDefaultPosition(0.000000,0.000000,320.000000,50.000000);",
+                                  "mraid.setMaxSize(768,1024);", "mraid.setScreenSize(768,1024);",
+                                  "mraid.fireStateChangeEvent('expanded');", "mraid.setCurrentPosition(0,0,768,1024);",
+                                  "mraid.fireViewableChangeEvent(true);", "mraid.fireReadyEvent()"}));
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"ready", "willExpand"})) << "the ad was ready only once";
+    web(1)->scripts.clear();
+    web(1)->finish();
+    EXPECT_TRUE(scriptsOf(web(1)).empty());
+
     view->close();
     EXPECT_EQ(view->currentWebView(), web());
     EXPECT_FALSE(view->webViewPart2());
@@ -248,6 +265,70 @@ TEST_F(Y4QXMRAIDViewTest, ASecondPartThatCannotBeReadAbandonsTheExpansion) {
     EXPECT_TRUE(log.contains("Could not load part 2 expanded content for URL: " + server.url("/missing.html")));
     EXPECT_TRUE(log.contains("Could not load part 2 expanded content for URL: file:///etc/passwd"));
     EXPECT_TRUE(recorder.calls.size() == 1 && recorder.calls[0] == "ready");
+}
+
+TEST_F(Y4QXMRAIDViewTest, ATrackedBannerIsViewableWhileItCanBeSeen) {
+    auto viewableScripts = [&] {
+        std::vector<std::string> out;
+        for (const auto& s : scriptsOf(web()))
+            if (s.rfind("mraid.fireViewableChangeEvent", 0) == 0)
+                out.push_back(s);
+        web()->scripts.clear();
+        return out;
+    };
+    auto untracked = makeAd({400, 430, 320, 50}, kMRAIDViewAd);
+    auto view = makeAd({0, 430, 320, 50}, kMRAIDViewAd);
+    view->setTracksViewability(true);
+    EXPECT_TRUE(view->isViewable());
+    web(1)->finish();
+    // The page hears it with its set-up, before ready.
+    auto setup = scriptsOf(web(1));
+    ASSERT_GE(setup.size(), 2u);
+    EXPECT_EQ(setup[setup.size() - 2], "mraid.fireViewableChangeEvent(true);");
+    EXPECT_EQ(setup.back(), "mraid.fireReadyEvent()");
+    web(1)->scripts.clear();
+    web()->finish();
+    web()->scripts.clear();
+    auto viewable = [&] {
+        std::vector<std::string> out;
+        for (const auto& s : scriptsOf(web(1)))
+            if (s.rfind("mraid.fireViewableChangeEvent", 0) == 0)
+                out.push_back(s);
+        web(1)->scripts.clear();
+        return out;
+    };
+
+    // Under a screen shown over it, then uncovered; moved off the screen, then back.
+    auto other = std::make_shared<pf::ViewController>();
+    root->presentViewController(other, false);
+    pf::RunLoop::main().runFor(0.5);
+    EXPECT_FALSE(view->isViewable());
+    other->dismissViewControllerAnimated(false);
+    pf::RunLoop::main().runFor(0.5);
+    EXPECT_TRUE(view->isViewable());
+    view->setFrame({0, 1100, 320, 50});
+    pf::RunLoop::main().runFor(0.5);
+    EXPECT_FALSE(view->isViewable());
+    view->setFrame({0, 430, 320, 50});
+    pf::RunLoop::main().runFor(0.5);
+    EXPECT_EQ(viewable(), (std::vector<std::string>{
+                              "mraid.fireViewableChangeEvent(false);", "mraid.fireViewableChangeEvent(true);",
+                              "mraid.fireViewableChangeEvent(false);", "mraid.fireViewableChangeEvent(true);"}));
+
+    // Expanded it stays viewable though its own screen covers its place; closed, it is as its place is.
+    tap({10, 440});
+    web(1)->navigate("mraid://expand", WebNavigationType::Other);
+    pf::RunLoop::main().runFor(1);
+    EXPECT_TRUE(view->isViewable());
+    view->setFrame({0, 1100, 320, 50});
+    view->close();
+    pf::RunLoop::main().runFor(0.1);
+    EXPECT_FALSE(view->isViewable());
+    EXPECT_EQ(viewable(), std::vector<std::string>{"mraid.fireViewableChangeEvent(false);"});
+
+    // A banner whose creator does not ask for it is never viewable on its own.
+    EXPECT_FALSE(untracked->isViewable());
+    EXPECT_TRUE(viewableScripts().empty());
 }
 
 struct ClosePositionCase {

@@ -3,6 +3,7 @@
 #include "MRAIDTestSupport.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/WebView.h"
+#include "support/LocalHttpServer.h"
 
 namespace {
 
@@ -99,6 +100,69 @@ TEST_F(Y4QXMRAIDViewWebTest, AnAdExpandsResizesClosesAndOpensLinksOnlyAfterATap)
               R"(["state default","state expanded","state default","error Value of property width (40) is invalid",)"
               R"("error failed validation","error mraid.resize is not ready to be called",)"
               R"("state resized","state default"])");
+}
+
+TEST_F(Y4QXMRAIDViewWebTest, ABannerHearsWhenItCanBeSeenAndWhenNot) {
+    ad = makeAd({0, 430, 320, 50}, "<div>banner</div><script>window.seen = [];"
+                                   "mraid.addEventListener('viewableChange', function(v) { seen.push(v); });</script>");
+    ad->setTracksViewability(true);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !recorder.calls.empty(); }, kMRAIDViewWebWait));
+    EXPECT_EQ(run("mraid.isViewable()"), "true");
+    ad->setFrame({0, 1100, 320, 50});
+    pf::RunLoop::main().runFor(0.5); // the check's own timer
+    ASSERT_FALSE(ad->isViewable());
+    EXPECT_EQ(run("[mraid.isViewable(), seen[seen.length - 1]]"), "[false,false]") << "the page's listener heard it";
+}
+
+// The second part of a two-part expansion, as MRAID ads are written: it waits for ready if it must.
+const std::string kSecondPart = R"(<div style='background:#00aa00;height:100%'>second part</div>
+<script>
+window.heard = [];
+mraid.addEventListener('ready', function() { heard.push('ready'); });
+mraid.addEventListener('viewableChange', function(v) { heard.push('viewable ' + v); });
+function start() {
+    var s = mraid.getScreenSize(), p = mraid.getCurrentPosition();
+    window.started = [mraid.getState(), mraid.getPlacementType(), mraid.isViewable(), s.width, s.height,
+                      p.x, p.y, p.width, p.height].join();
+}
+if (mraid.getState() === 'loading') mraid.addEventListener('ready', start); else start();
+</script>)";
+
+TEST_F(Y4QXMRAIDViewWebTest, TheSecondPartOfATwoPartExpansionIsSetUpAsAPageOfItsOwn) {
+    corvo::test::LocalHttpServer server;
+    server.server().Get("/ads/part2.html", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(kSecondPart, "text/html");
+    });
+    server.start();
+    ad = makeAd({0, 430, 320, 50},
+                "<div id=ad style='width:320px;height:50px;background:#0000ff'>ad</div><script>"
+                "document.getElementById('ad').addEventListener('click', function() { mraid.expand('part2.html'); });"
+                "</script>",
+                false, {}, server.url("/ads/"));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !recorder.calls.empty(); }, kMRAIDViewWebWait));
+    tap({100, 440});
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return ad->state() == Y4QXMRAIDView::kExpanded; }, kMRAIDViewWebWait));
+    ASSERT_EQ(ad->currentWebView(), ad->webViewPart2());
+
+    // The second page's own bridge: expanded, told its placement and the screen, viewable, and ready.
+    std::string started;
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(
+        [&] {
+            started = run("window.started || ''");
+            return started != R"("")";
+        },
+        kMRAIDViewWebWait));
+    EXPECT_EQ(started, R"("expanded,inline,true,768,1024,0,0,768,1024")");
+    EXPECT_EQ(run("heard.indexOf('ready') >= 0 && mraid.getState()"), R"("expanded")");
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"ready", "willExpand"}));
+
+    // Its close brings the first part back, still set up.
+    run("mraid.close()");
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return ad->state() == Y4QXMRAIDView::kDefault; }, kMRAIDViewWebWait));
+    EXPECT_EQ(ad->currentWebView(), ad->webView());
+    EXPECT_EQ(run("mraid.getState()"), R"("default")");
 }
 
 } // namespace

@@ -53,6 +53,11 @@ protected:
         return wait([&](auto& p, auto c) { p->parseWithUrlCompletion(url, std::move(c)); });
     }
 
+    void TearDown() override {
+        Y4QXVAST2Parser::setSchemaValidationEnabled(false);
+        TestEnv::TearDown();
+    }
+
     corvo::test::LocalHttpServer server;
     std::atomic<int> hits{0};
 
@@ -65,6 +70,25 @@ protected:
         });
     }
 };
+
+TEST_F(Y4QXVAST2ParserTest, TheSchemaCheckSwitchedOnRefusesWhatThePublishedSchemaRefuses) {
+    // The documents above are loose (no ad ids, no AdSystem, no delivery): well-formed, not valid.
+    const std::string valid =
+        "<VAST version=\"2.0\"><Ad id=\"1\"><InLine><AdSystem>s</AdSystem><AdTitle>t</AdTitle>"
+        "<Impression>http://t.example/i</Impression><Creatives><Creative><Linear><Duration>00:00:05</Duration>"
+        "<MediaFiles><MediaFile delivery=\"progressive\" type=\"video/mp4\" width=\"320\" height=\"180\">"
+        "http://m.example/a.mp4</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>";
+    EXPECT_FALSE(Y4QXVAST2Parser::schemaValidationEnabled()) << "off as shipped";
+    EXPECT_EQ(parseData(inlineAd()).code, vastResultOK);
+    Y4QXVAST2Parser::setSchemaValidationEnabled(true);
+    const auto refused = parseData(inlineAd());
+    EXPECT_EQ(refused.code, vastResultSchemaInvalid);
+    EXPECT_FALSE(refused.model);
+    const auto accepted = parseData(valid);
+    EXPECT_EQ(accepted.code, vastResultOK);
+    EXPECT_TRUE(accepted.model);
+    Y4QXVAST2Parser::setSchemaValidationEnabled(false);
+}
 
 TEST_F(Y4QXVAST2ParserTest, InlineDocument) {
     auto out = parseData(inlineAd());

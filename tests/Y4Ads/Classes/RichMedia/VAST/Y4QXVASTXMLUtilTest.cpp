@@ -85,22 +85,72 @@ TEST(Y4QXVASTXMLUtilTest, NoMatchIsEmptyBrokenDataIsNothing) {
     Y4QXLogger::setLogLevel(Y4QXLogger::kLevelNone);
 }
 
-TEST(Y4QXVASTXMLUtilTest, SyntaxAndSchemaChecks) {
+TEST(Y4QXVASTXMLUtilTest, SyntaxChecks) {
     EXPECT_TRUE(vastXmlValidateSyntax(utilBytes("<VAST version=\"2.0\"/>")));
     EXPECT_FALSE(vastXmlValidateSyntax(utilBytes("not xml")));
     EXPECT_FALSE(vastXmlValidateSyntax({}));
+}
 
+// A complete linear ad; each schema case below changes one thing in it.
+const std::string kSchemaInLineAd =
+    R"(<?xml version="1.0" encoding="UTF-8"?>
+<VAST version="2.0"><Ad id="a1"><InLine><AdSystem version="1">srv</AdSystem><AdTitle>t</AdTitle>
+<Impression id="i"><![CDATA[http://ads.test/imp]]></Impression><Creatives><Creative sequence="1"><Linear>
+<Duration>00:00:15</Duration><TrackingEvents><Tracking event="start">http://ads.test/start</Tracking></TrackingEvents>
+<VideoClicks><ClickThrough>http://ads.test/go</ClickThrough></VideoClicks><MediaFiles>
+<MediaFile delivery="progressive" type="video/mp4" width="640" height="360">http://ads.test/v.mp4</MediaFile>
+</MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>)";
+
+struct SchemaCase {
+    const char* name;
+    std::string from, to; // the change made to the complete ad
+    bool valid;
+};
+
+std::string schemaCaseDocument(const SchemaCase& c) {
+    std::string doc = kSchemaInLineAd;
+    if (!c.from.empty())
+        doc.replace(doc.find(c.from), c.from.size(), c.to);
+    return doc;
+}
+
+class Y4QXVASTXMLUtilSchemaTest : public ::testing::TestWithParam<SchemaCase> {
+protected:
+    void TearDown() override { Y4QXLogger::setLogLevel(Y4QXLogger::kLevelNone); }
+};
+
+TEST_P(Y4QXVASTXMLUtilSchemaTest, ThePublishedSchemaDecides) {
     Y4QXLogger::setLogLevel(Y4QXLogger::kLevelWarning);
     corvo::test::LogCapture log;
-    EXPECT_TRUE(vastXmlValidateAgainstSchema(utilBytes("<VAST version=\"2.0\"><Ad><InLine/></Ad></VAST>"),
-                                             vastSchemaData()));
-    EXPECT_TRUE(log.contains("document is valid"));
-    EXPECT_FALSE(vastXmlValidateAgainstSchema(utilBytes("<VAST><Ad><InLine/></Ad></VAST>"), vastSchemaData()));
-    EXPECT_TRUE(log.contains("document is invalid"));
-    EXPECT_TRUE(log.contains("Schema validation error: "));
-    EXPECT_FALSE(
-        vastXmlValidateAgainstSchema(utilBytes("<VAST version=\"2.0\"/>"), utilBytes("<not-a-schema/>")));
-    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelNone);
+    EXPECT_EQ(vastXmlValidateAgainstSchema(utilBytes(schemaCaseDocument(GetParam())), vastSchemaData()),
+              GetParam().valid);
+    EXPECT_TRUE(log.contains(GetParam().valid ? "document is valid" : "document is invalid"));
+    EXPECT_EQ(log.contains("Schema validation error: "), !GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, Y4QXVASTXMLUtilSchemaTest,
+    ::testing::Values(SchemaCase{"CompleteInLine", "", "", true},
+                      SchemaCase{"CompleteWrapper", kSchemaInLineAd.substr(kSchemaInLineAd.find("<InLine>")),
+                                 "<Wrapper><AdSystem>s</AdSystem><VASTAdTagURI>http://ads.test/next</VASTAdTagURI>"
+                                 "<Impression>http://ads.test/imp</Impression><Creatives/></Wrapper></Ad></VAST>",
+                                 true},
+                      SchemaCase{"NoVersion", "<VAST version=\"2.0\">", "<VAST>", false},
+                      SchemaCase{"AdWithoutId", "<Ad id=\"a1\">", "<Ad>", false},
+                      SchemaCase{"NoImpression", R"(<Impression id="i"><![CDATA[http://ads.test/imp]]></Impression>)",
+                                 "", false},
+                      SchemaCase{"MediaFileWithoutDelivery", R"(delivery="progressive" )", "", false},
+                      SchemaCase{"UnknownTrackingEvent", R"(event="start")", R"(event="started")", false},
+                      SchemaCase{"DurationNotATime", "00:00:15", "15 seconds", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Y4QXVASTXMLUtilTest, TheSchemaIsTheBundledPublishedOne) {
+    const auto schema = vastSchemaData();
+    const std::string text(schema.begin(), schema.end());
+    EXPECT_NE(text.find("IAB VAST, Video Ad Serving Template, video xml ad response, Version 2.0.1"),
+              std::string::npos);
+    // Data that is no schema validates nothing.
+    EXPECT_FALSE(vastXmlValidateAgainstSchema(utilBytes("<VAST version=\"2.0\"/>"), utilBytes("<not-a-schema/>")));
 }
 
 } // namespace
