@@ -93,7 +93,10 @@ TEST_F(Y4VastVideoPlayerTest, AdPlaysItsClipToTheEndWithEveryQuartileAndShowsIts
     player->pauseClicked();
     runFor(0.5);
     player->resumeClicked();
-    runFor(2.0);
+    // The clip streams from the local server, which a loaded machine may serve late: wait for its end.
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(
+        [&] { return std::find(owner->events.begin(), owner->events.end(), "complete") != owner->events.end(); }, 30))
+        << "never completed";
     const auto pause = std::find(owner->events.begin(), owner->events.end(), "pause");
     ASSERT_NE(pause, owner->events.end());
     ASSERT_NE(pause + 1, owner->events.end());
