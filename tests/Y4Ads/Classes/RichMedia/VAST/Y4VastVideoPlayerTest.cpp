@@ -93,10 +93,17 @@ TEST_F(Y4VastVideoPlayerTest, AdPlaysItsClipToTheEndWithEveryQuartileAndShowsIts
     player->pauseClicked();
     runFor(0.5);
     player->resumeClicked();
-    // The clip streams from the local server, which a loaded machine may serve late: wait for its end.
-    ASSERT_TRUE(pf::RunLoop::main().runUntil(
-        [&] { return std::find(owner->events.begin(), owner->events.end(), "complete") != owner->events.end(); }, 30))
-        << "never completed";
+    runFor(2.0);
+    // The clip streams from the local server, which a loaded machine may serve late: give the
+    // stream real time and the player virtual time until the clip has ended.
+    const auto completed = [&] {
+        return std::find(owner->events.begin(), owner->events.end(), "complete") != owner->events.end();
+    };
+    for (int i = 0; i < 100 && !completed(); ++i) {
+        pf::RunLoop::main().runUntil(completed, 0.2);
+        runFor(0.1);
+    }
+    ASSERT_TRUE(completed()) << "never completed";
     const auto pause = std::find(owner->events.begin(), owner->events.end(), "pause");
     ASSERT_NE(pause, owner->events.end());
     ASSERT_NE(pause + 1, owner->events.end());
