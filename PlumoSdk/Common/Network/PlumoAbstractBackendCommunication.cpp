@@ -122,7 +122,8 @@ std::optional<std::string> PlumoAbstractBackendCommunication::executeRequest(con
             return std::nullopt;
         }
         setHttpFallback(true);
-        error = plumo::makeError("ServerNetworkingError", 1);
+        // The kind decides the fallback; the transport's reason says what the user can fix.
+        error = plumo::makeError("ServerNetworkingError", 1, response.error->message);
         return std::nullopt;
     }
     PlumoLogger::debug("REST " + method + " response code " + std::to_string(response.status) +
