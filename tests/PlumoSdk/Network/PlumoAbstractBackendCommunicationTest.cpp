@@ -231,7 +231,8 @@ TEST_F(PlumoAbstractBackendCommunicationTest, AnOnlineTransportFailureKeepsItsRe
     ASSERT_TRUE(error);
     EXPECT_TRUE(plumo::isErrorOfKind(*error, "ServerNetworkingError")) << error->domain;
     EXPECT_EQ(error->code, 1);
-    EXPECT_FALSE(error->message.empty());
+    EXPECT_NE(error->message.find(" (127.0.0.1)"), std::string::npos) << "the reason and the host: " << error->message;
+    EXPECT_NE(error->message.rfind(" (127.0.0.1)"), 0u) << error->message;
 }
 
 TEST_F(PlumoAbstractBackendCommunicationTest, OfflineTransportFailuresKeepTheSwitchAndThePlatformError) {
