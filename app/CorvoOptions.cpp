@@ -137,7 +137,8 @@ Options:
   --mic FILE          headless: the microphone hears this sound file (silence without it)
   --speaker FILE.wav  headless: write what the speaker plays to this WAV file
   --script FILE       timed taps, drags, holds, screenshots and quit (see README)
-  --seconds N         stop after N seconds (of app time when headless)
+  --seconds N         stop after N seconds (of app time when headless; in a window the script's
+                      clock, which waits while background work is busy)
   --device NAME       tablet (default), phone, retina-phone or tall-phone
   --seed N            seed of the app's random choices (animations, answers); a headless run
                       with an end uses 1 unless told, so it repeats exactly

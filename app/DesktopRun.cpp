@@ -41,9 +41,15 @@ int runDesktop(const CorvoOptions& options, std::vector<ScriptAction> script,
 
     pf::Application& app = pf::Application::shared();
     app.setDelegate(std::move(delegate));
-    if (options.seconds)
-        pf::RunLoop::main().schedule(*options.seconds, [&window] { window.quit(); });
+    if (options.seconds) {
+        // The end counts on the script's clock too, so --seconds means what it means headless.
+        ScriptAction end;
+        end.kind = ScriptAction::Kind::Quit;
+        end.time = *options.seconds;
+        script.push_back(end);
+    }
     ScriptPlayer player(std::move(script), window, [&window] { window.quit(); });
+    player.setWaitsForBackgroundWork(true);
     player.schedule(pf::RunLoop::main().now());
     app.finishLaunching();
     const int status = window.run();

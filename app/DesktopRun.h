@@ -14,10 +14,10 @@ class ApplicationDelegate;
 
 namespace corvo {
 
-// Plays the script (if any) on the wall clock: its touches reach the app as the mouse's would, its
-// screenshots are what the window shows. Answers the exit status (1 when a screenshot could not be
-// written); when the window cannot open (no display) it answers 1 and error says so and points to
-// --headless.
+// Plays the script (if any) on the wall clock, standing still while background work is busy: its
+// touches reach the app as the mouse's would, its screenshots are what the window shows. Answers
+// the exit status (1 when a screenshot could not be written); when the window cannot open (no
+// display) it answers 1 and error says so and points to --headless.
 int runDesktop(const CorvoOptions& options, std::vector<ScriptAction> script,
                std::shared_ptr<pf::ApplicationDelegate> delegate, std::string* error);
 

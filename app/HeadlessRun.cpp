@@ -54,8 +54,7 @@ bool HeadlessRun::prepare(std::string* error) {
     m_audio = pf::FileAudioBackend::create(audio);
     if (m_audio->microphoneFailed()) {
         if (error)
-            *error = "cannot read the microphone file " + m_options.microphonePath + " as sound (" +
-                     m_audio->microphoneError() + ")";
+            *error = "cannot use " + m_options.microphonePath + " as the microphone: " + m_audio->microphoneError();
         m_audio.reset();
         return false;
     }
@@ -103,6 +102,7 @@ int HeadlessRun::run() {
     pf::RunLoop& loop = pf::RunLoop::main();
     pf::Application& app = pf::Application::shared();
     app.setDelegate(m_delegate);
+    m_player->setWaitsForBackgroundWork(!m_virtualTime);
     m_player->schedule(loop.now());
     if (m_options.seconds)
         loop.schedule(*m_options.seconds, [this] { m_quit = true; });

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "Platform/Backends/Backend.h"
+#include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Graphics/Image.h"
@@ -19,6 +20,13 @@ namespace {
 
 constexpr double kDragStepsPerSecond = 60; // a finger reports its moves at the display's rate
 constexpr std::uint64_t kFinger = 1;
+// How often a script on the wall clock looks whether background work is busy.
+constexpr double kScriptPlayerLookSeconds = 0.02;
+// Work busy for longer than this is taken to be stuck, as a run on app time takes it.
+constexpr double kScriptPlayerStallSeconds = 60;
+// Clock times are large numbers; a step this close to due is due, or a timer could come back at
+// the very instant it left.
+constexpr double kScriptPlayerSlackSeconds = 1e-4;
 
 void touch(pf::TouchPhase phase, pf::Point p) {
     pf::Application::shared().sendTouch(kFinger, phase, p);
@@ -29,11 +37,14 @@ void touch(pf::TouchPhase phase, pf::Point p) {
 ScriptPlayer::ScriptPlayer(std::vector<ScriptAction> script, pf::Backend& screen, std::function<void()> quit)
     : m_script(std::move(script)), m_screen(screen), m_quit(std::move(quit)) {}
 
-void ScriptPlayer::schedule(double launch) {
-    pf::RunLoop& loop = pf::RunLoop::main();
-    const auto at = [&](double time, std::function<void()> fn) {
-        loop.schedule(std::max(0.0, launch + time - loop.now()), std::move(fn));
-    };
+ScriptPlayer::~ScriptPlayer() {
+    if (m_timer)
+        pf::RunLoop::main().cancel(m_timer);
+}
+
+std::vector<ScriptPlayer::Step> ScriptPlayer::steps() {
+    std::vector<Step> out;
+    const auto at = [&out](double time, std::function<void()> fn) { out.push_back({time, std::move(fn)}); };
     for (const ScriptAction& a : m_script) {
         switch (a.kind) {
         case ScriptAction::Kind::Tap:
@@ -41,9 +52,9 @@ void ScriptPlayer::schedule(double launch) {
         case ScriptAction::Kind::Drag: {
             at(a.time, [p = a.from] { touch(pf::TouchPhase::Began, p); });
             if (a.kind == ScriptAction::Kind::Drag) {
-                const int steps = std::max(1, int(std::ceil(a.duration * kDragStepsPerSecond)));
-                for (int i = 1; i < steps; ++i) {
-                    const double f = double(i) / steps;
+                const int moves = std::max(1, int(std::ceil(a.duration * kDragStepsPerSecond)));
+                for (int i = 1; i < moves; ++i) {
+                    const double f = double(i) / moves;
                     const pf::Point p{a.from.x + (a.to.x - a.from.x) * f, a.from.y + (a.to.y - a.from.y) * f};
                     at(a.time + a.duration * f, [p] { touch(pf::TouchPhase::Moved, p); });
                 }
@@ -91,6 +102,66 @@ void ScriptPlayer::schedule(double launch) {
             break;
         }
     }
+    // A drag's moves and the lifts come out after the lines that follow them; the order within
+    // one time stays the script's.
+    std::stable_sort(out.begin(), out.end(), [](const Step& a, const Step& b) { return a.time < b.time; });
+    return out;
+}
+
+void ScriptPlayer::schedule(double launch) {
+    pf::RunLoop& loop = pf::RunLoop::main();
+    if (!m_waitsForBackgroundWork) {
+        for (Step& step : steps())
+            loop.schedule(std::max(0.0, launch + step.time - loop.now()), std::move(step.fn));
+        return;
+    }
+    m_pending = steps();
+    m_next = 0;
+    m_launch = launch;
+    m_stood = 0;
+    m_lastLook = loop.now();
+    m_busyAtLastLook = !pf::BackgroundWork::isIdle();
+    m_busySince = m_lastLook;
+    m_ignoresBackgroundWork = false;
+    // The first look comes after the launch has run, as the first timer would.
+    m_timer = loop.schedule(0, [this] { advance(); });
+}
+
+double ScriptPlayer::scriptTime() const {
+    return pf::RunLoop::main().now() - m_launch - m_stood;
+}
+
+void ScriptPlayer::advance() {
+    m_timer = 0;
+    pf::RunLoop& loop = pf::RunLoop::main();
+    const double now = loop.now();
+    // Background work is looked at, not heard of: a stretch counts as busy when it was at either end.
+    bool busy = !m_ignoresBackgroundWork && !pf::BackgroundWork::isIdle();
+    if (!busy)
+        m_busySince = now;
+    else if (now - m_busySince > kScriptPlayerStallSeconds) {
+        pf::Log::warning("background work still running after " + std::to_string(int(kScriptPlayerStallSeconds)) +
+                         " s; the script moves on without waiting for it");
+        m_ignoresBackgroundWork = true;
+        busy = false;
+    }
+    if (busy || m_busyAtLastLook)
+        m_stood += now - m_lastLook;
+    m_lastLook = now;
+    m_busyAtLastLook = busy;
+    while (!m_busyAtLastLook && m_next < m_pending.size() &&
+           m_pending[m_next].time <= scriptTime() + kScriptPlayerSlackSeconds) {
+        const std::function<void()> fn = std::move(m_pending[m_next++].fn);
+        fn();
+        // A step that starts background work (a tap that begins the voice's processing) holds the
+        // ones after it.
+        m_busyAtLastLook = !m_ignoresBackgroundWork && !pf::BackgroundWork::isIdle();
+    }
+    if (m_next >= m_pending.size())
+        return;
+    const double due = m_pending[m_next].time - scriptTime();
+    const double wait = m_busyAtLastLook ? kScriptPlayerLookSeconds : std::min(kScriptPlayerLookSeconds, due);
+    m_timer = loop.schedule(std::max(0.0, wait), [this] { advance(); });
 }
 
 } // namespace corvo

@@ -34,4 +34,19 @@ std::string describeAudioStatus(AudioStatus status) {
     return text;
 }
 
+std::string explainAudioFileStatus(AudioStatus status) {
+    switch (status) {
+    case kAudioFileNotFoundError:
+        return "there is no such file";
+    case kAudioFilePermissionsError:
+        return "it may not be read";
+    case kAudioFileInvalidFileError:
+    case kAudioFileUnsupportedFileTypeError:
+    case kAudioFormatUnsupportedDataFormatError:
+        return "it is not a sound file that can be read";
+    default:
+        return "it could not be read as sound (" + describeAudioStatus(status) + ")";
+    }
+}
+
 } // namespace pf

@@ -71,6 +71,9 @@ struct AudioStreamDescription {
 
 // "'fmt?'" for a status whose four bytes are printable, else "%d" between -200000 and 200000,
 // else "0x%x".
+// What a failed read of a sound file means, in words for a user ("it is not a sound file that can
+// be read"), with the code for the rest.
+std::string explainAudioFileStatus(AudioStatus status);
 std::string describeAudioStatus(AudioStatus status);
 
 } // namespace pf

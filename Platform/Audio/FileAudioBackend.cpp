@@ -37,7 +37,7 @@ FileAudioBackend::FileAudioBackend(const Options& options)
             decodeAudioFile(m_options.microphonePath, m_options.sampleRate, 1, m_microphone, rate, channels);
         if (status != kAudioNoError) {
             // The owner decides whether a run goes on with a silent microphone, and says so.
-            m_microphoneError = describeAudioStatus(status);
+            m_microphoneError = explainAudioFileStatus(status);
             m_microphone.clear();
         }
     }

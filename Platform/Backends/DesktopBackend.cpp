@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -106,6 +107,17 @@ bool DesktopBackend::open(std::string* error) {
         m->close();
         return false;
     };
+    // Without a display to name, SDL's probe of each driver only adds the display libraries' own
+    // complaints (Wayland's "XDG_RUNTIME_DIR is invalid") in front of ours.
+    const auto envSet = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (!envSet("DISPLAY") && !envSet("WAYLAND_DISPLAY") && !envSet("SDL_VIDEODRIVER")) {
+        if (error)
+            *error = "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return false;
+    }
     // The app itself decides about the screen saver (Application::setIdleTimerDisabled).
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)

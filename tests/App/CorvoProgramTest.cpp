@@ -126,6 +126,47 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetting{"BundleEmpty", {"CORVO_BUNDLE=@/empty"}, "CORVO_BUNDLE (@/empty) holds no AnimationsCorvoIpad.7z"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A run that cannot start says why in its own words, and only those: the first line is ours.
+struct CorvoProgramMessageCase {
+    const char* name;
+    std::vector<std::string> args; // "@" stands for the test's folder
+    std::vector<std::string> env;
+    const char* opening; // what the output starts with
+    const char* says;
+};
+
+class CorvoProgramMessageTest : public CorvoProgramTest,
+                                public ::testing::WithParamInterface<CorvoProgramMessageCase> {};
+
+TEST_P(CorvoProgramMessageTest, SaysWhyFirst) {
+    requireBundle();
+    pf::writeFileAtomically(home() + "/notes.wav", std::string("these are notes, not sound\n"));
+    std::vector<std::string> args;
+    for (std::string a : GetParam().args) {
+        if (const std::size_t at = a.find('@'); at != std::string::npos)
+            a.replace(at, 1, home());
+        args.push_back(a);
+    }
+    const ProgramRun run = runProgram(args, GetParam().env);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.output.rfind(GetParam().opening, 0), 0u) << run.output;
+    EXPECT_NE(run.output.find(GetParam().says), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, CorvoProgramMessageTest,
+    ::testing::Values(CorvoProgramMessageCase{"MicrophoneFileIsNotSound",
+                                              {"--headless", "--mic", "@/notes.wav", "--seconds", "1"},
+                                              {},
+                                              "corvo: cannot use ",
+                                              "as the microphone: it is not a sound file that can be read"},
+                      CorvoProgramMessageCase{"NoDisplay",
+                                              {},
+                                              {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR="},
+                                              "corvo: cannot open a window: no display",
+                                              "corvo --headless"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The same sandbox, script and sound give the same screenshots and speaker file, byte for byte.
 TEST_F(CorvoProgramTest, AHeadlessRunRepeatsExactly) {
     requireBundle();

@@ -262,7 +262,7 @@ TEST_F(HeadlessRunTest, AMicrophoneFileThatIsNoSoundIsRefusedBeforeTheRun) {
     std::string error;
     corvo::test::LogCapture log;
     EXPECT_FALSE(run.prepare(&error));
-    EXPECT_EQ(error.rfind("cannot read the microphone file " + dir + "/notes.wav as sound (", 0), 0u) << error;
+    EXPECT_EQ(error, "cannot use " + dir + "/notes.wav as the microphone: it is not a sound file that can be read");
     EXPECT_TRUE(log.lines().empty()) << "one error, from the caller: " << log.lines()[0].second;
     EXPECT_LT(app->launchedAt, 0); // nothing was launched
 }

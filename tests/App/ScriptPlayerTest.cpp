@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 #include "Platform/Backends/DesktopBackend.h"
+#include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Application.h"
@@ -93,6 +96,41 @@ TEST_F(ScriptPlayerTest, TapsAndScreenshotsInTheWindow) {
     EXPECT_TRUE(scriptPlayerSameColor(image->pixelColor(int(200 * s), int(200 * s)), kScriptPlayerOrange));
     EXPECT_TRUE(scriptPlayerSameColor(image->pixelColor(int(20 * s), int(20 * s)), pf::Color::black()));
     EXPECT_TRUE(m_failures.empty());
+}
+
+// The first start's unpacking takes wall-clock time in a window: the script waits for it, so a tap
+// meant for the screen after it does not land on the one before.
+TEST_F(ScriptPlayerTest, WindowScriptStandsStillWhileBackgroundWorkIsBusy) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display";
+    pf::DesktopBackend window;
+    std::string error;
+    ASSERT_TRUE(window.open(&error)) << error;
+    const std::string shot = home() + "/held.png";
+    const ScriptResult script = parseScript("1 tap 200 200\n1.5 screenshot " + shot + "\n2 quit\n", {768, 1024});
+    ASSERT_TRUE(script.ok()) << script.error;
+    bool quit = false;
+    ScriptPlayer player(script.actions, window, [&quit] { quit = true; });
+    player.setWaitsForBackgroundWork(true);
+    pf::Application::shared().setDelegate(m_app);
+    player.schedule(pf::RunLoop::main().now());
+    pf::Application::shared().finishLaunching();
+    const auto swatchColor = [this] { return m_app->window->subviews().at(0)->backgroundColor(); };
+
+    std::optional<pf::BackgroundWork::Scope> unpacking; // busy for the first 3 s
+    unpacking.emplace();
+    runFor(3); // the window's own turns step the clock too, so only the loop drives it here
+    EXPECT_TRUE(scriptPlayerSameColor(swatchColor(), kScriptPlayerBlue)) << "the tap fired while the work was busy";
+    EXPECT_FALSE(std::filesystem::exists(shot));
+    EXPECT_NEAR(player.scriptTime(), 0, 0.05);
+    unpacking.reset();
+
+    runFor(0.9); // the script's 0.9 s, less the look that saw the work end
+    EXPECT_TRUE(scriptPlayerSameColor(swatchColor(), kScriptPlayerBlue)) << player.scriptTime();
+    runFor(1.2);
+    EXPECT_TRUE(quit);
+    EXPECT_TRUE(scriptPlayerSameColor(swatchColor(), kScriptPlayerOrange));
+    EXPECT_TRUE(std::filesystem::exists(shot));
 }
 
 } // namespace

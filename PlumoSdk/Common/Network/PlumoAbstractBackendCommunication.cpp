@@ -122,7 +122,11 @@ std::optional<std::string> PlumoAbstractBackendCommunication::executeRequest(con
             return std::nullopt;
         }
         setHttpFallback(true);
-        error = plumo::makeError("ServerNetworkingError", 1);
+        // The kind decides the fallback; the transport's reason and the host say what the user can fix.
+        std::string reason = response.error->message;
+        if (const std::string host = abstractBackendCommunicationHostOf(request.url); !host.empty())
+            reason += " (" + host + ")";
+        error = plumo::makeError("ServerNetworkingError", 1, reason);
         return std::nullopt;
     }
     PlumoLogger::debug("REST " + method + " response code " + std::to_string(response.status) +

@@ -222,6 +222,19 @@ TEST_F(PlumoAbstractBackendCommunicationTest, ATransportFailureOnlineSwitchesToT
     EXPECT_EQ(proxy.requestsTo("/rest/event/v3/events").size(), 1u);
 }
 
+// The networking kind decides the fallback; the transport's reason still reaches whoever reports it.
+TEST_F(PlumoAbstractBackendCommunicationTest, AnOnlineTransportFailureKeepsItsReason) {
+    backend.stop();
+    auto c = client();
+    std::optional<pf::Error> error;
+    EXPECT_FALSE(c->executeRequest(c->createRequestWithUrlString(backend.url("/x"), std::nullopt), error));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(plumo::isErrorOfKind(*error, "ServerNetworkingError")) << error->domain;
+    EXPECT_EQ(error->code, 1);
+    EXPECT_NE(error->message.find(" (127.0.0.1)"), std::string::npos) << "the reason and the host: " << error->message;
+    EXPECT_NE(error->message.rfind(" (127.0.0.1)"), 0u) << error->message;
+}
+
 TEST_F(PlumoAbstractBackendCommunicationTest, OfflineTransportFailuresKeepTheSwitchAndThePlatformError) {
     backend.stop();
     pf::Reachability::setStandIn(pf::NetworkStatus::NotReachable);
