@@ -160,3 +160,36 @@ TEST_F(NavigationControllerTest, HiddenBarGivesTheWholeView) {
 }
 
 } // namespace
+
+namespace {
+
+// A container that adopts its child in its own constructor.
+class AdoptingScreen : public ViewController {
+public:
+    std::shared_ptr<ViewController> child = ViewController::make();
+    std::weak_ptr<ViewController> self;
+
+protected:
+    AdoptingScreen() { addChildViewController(child); }
+    void didConstruct() override { self = weak_from_this(); }
+};
+
+class ViewControllerMakeTest : public corvo::test::UiTestEnv {};
+
+TEST_F(ViewControllerMakeTest, AChildAdoptedInTheParentsConstructorKeepsItsLink) {
+    auto parent = ViewController::make<AdoptingScreen>();
+    EXPECT_EQ(parent->self.lock(), parent);
+    EXPECT_EQ(parent->child->parentViewController(), parent);
+    ASSERT_EQ(parent->childViewControllers().size(), 1u);
+
+    auto child = parent->child;
+    parent.reset();
+    EXPECT_EQ(child->parentViewController(), nullptr);
+    auto other = ViewController::make();
+    other->addChildViewController(child);
+    EXPECT_EQ(child->parentViewController(), other);
+    child->removeFromParentViewController();
+    EXPECT_TRUE(other->childViewControllers().empty());
+}
+
+} // namespace
