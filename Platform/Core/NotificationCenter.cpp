@@ -84,7 +84,9 @@ void NotificationCenter::post(const Notification& n) {
     }
 }
 
-void NotificationCenter::post(const std::string& name, const void* object) { post(Notification{name, object, {}, {}}); }
+void NotificationCenter::post(const std::string& name, const void* object) {
+    post(Notification{name, object, {}, {}});
+}
 
 void NotificationCenter::post(const std::string& name, const void* object, const nlohmann::json& userInfo) {
     post(Notification{name, object, {}, std::make_shared<const nlohmann::json>(userInfo)});

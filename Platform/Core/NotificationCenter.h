@@ -22,8 +22,8 @@ namespace pf {
 
 struct Notification {
     std::string name;
-    const void* object = nullptr;           // the sender, for observers that filter by sender
-    std::any payload;                       // a typed object (a Date, a setting item...)
+    const void* object = nullptr;               // the sender, for observers that filter by sender
+    std::any payload;                           // a typed object (a Date, a setting item...)
     std::shared_ptr<const nlohmann::json> info; // the dictionary payload, when there is one
 
     const nlohmann::json& userInfo() const; // an empty object when there is none

@@ -204,8 +204,7 @@ void RunLoop::cancelPreviousPerformRequests(const void* target) {
 void RunLoop::cancelPreviousPerformRequests(const void* target, const std::string& operation) {
     if (!target)
         return;
-    cancelPerformRequests(
-        [&](const PerformRequest& r) { return r.target == target && r.operation == operation; });
+    cancelPerformRequests([&](const PerformRequest& r) { return r.target == target && r.operation == operation; });
 }
 
 double RunLoop::nextFireTime() const {

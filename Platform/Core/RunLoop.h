@@ -59,8 +59,7 @@ public:
     double fireTime(TimerId id) const; // 0 when not scheduled
 
     // Delayed calls with a target and an operation name, cancellable by target (and operation).
-    TimerId performAfterDelay(const void* target, const std::string& operation, double delay,
-                              std::function<void()> fn);
+    TimerId performAfterDelay(const void* target, const std::string& operation, double delay, std::function<void()> fn);
     void cancelPreviousPerformRequests(const void* target);
     void cancelPreviousPerformRequests(const void* target, const std::string& operation);
 

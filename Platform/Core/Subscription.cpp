@@ -64,7 +64,8 @@ void Subscriptions::cancelAll() {
 }
 
 std::size_t Subscriptions::size() const {
-    return std::size_t(std::count_if(m_items.begin(), m_items.end(), [](const Subscription& s) { return s.isActive(); }));
+    return std::size_t(
+        std::count_if(m_items.begin(), m_items.end(), [](const Subscription& s) { return s.isActive(); }));
 }
 
 } // namespace pf

@@ -273,8 +273,7 @@ void ViewController::removeFromParentViewController() {
         return;
     auto keep = weak_from_this().lock(); // the parent may hold the last reference
     auto& list = parent->m_children;
-    list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& c) { return c.get() == this; }),
-               list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& c) { return c.get() == this; }), list.end());
     m_parent = nullptr;
 }
 

@@ -22,7 +22,6 @@ public:
     static std::shared_ptr<pf::Image> maskImageWithMask(const std::shared_ptr<pf::Image>& image,
                                                         const std::shared_ptr<pf::Image>& mask);
 
-
     unsigned progressStyle() const { return m_progressStyle; }
     int labelHeight() const { return m_labelHeight; }
     std::shared_ptr<pf::Label> label() const { return m_label; }
