@@ -44,13 +44,14 @@ constexpr unsigned CurveMask = 3u << 16;
 
 class View : public std::enable_shared_from_this<View> {
 public:
-    // The way to make a view; a view class may keep its constructors protected.
+    // The way to make a view. A view class that keeps its constructors protected befriends
+    // pf::View; the view's dynamic type stays its own.
     template <class T = View, class... Args> static std::shared_ptr<T> make(Args&&... args) {
         std::shared_ptr<T> view;
         if constexpr (std::is_constructible_v<T, Args&&...>)
             view = std::make_shared<T>(std::forward<Args>(args)...);
         else
-            view = std::make_shared<Made<T>>(std::forward<Args>(args)...);
+            view = std::shared_ptr<T>(new T(std::forward<Args>(args)...));
         static_cast<View&>(*view).didConstruct();
         return view;
     }
@@ -183,10 +184,6 @@ protected:
     virtual void hiddenDidChange() {}
 
 private:
-    // Lets make() reach a protected constructor.
-    template <class T> struct Made final : T {
-        template <class... A> explicit Made(A&&... args) : T(std::forward<A>(args)...) {}
-    };
     enum class AnimatedProperty { Center, Bounds, Alpha, Transform };
     using AnimatedValue = std::variant<Point, Rect, double, Transform>;
     struct AnimationState;

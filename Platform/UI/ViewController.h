@@ -38,13 +38,14 @@ public:
     static constexpr unsigned kMaskAll = 30;
     static constexpr unsigned kMaskAllButUpsideDown = 26;
 
-    // The way to make a screen; a screen class may keep its constructors protected.
+    // The way to make a screen. A screen class that keeps its constructors protected befriends
+    // pf::ViewController; the screen's dynamic type stays its own (screens report their type's name).
     template <class T = ViewController, class... Args> static std::shared_ptr<T> make(Args&&... args) {
         std::shared_ptr<T> controller;
         if constexpr (std::is_constructible_v<T, Args&&...>)
             controller = std::make_shared<T>(std::forward<Args>(args)...);
         else
-            controller = std::make_shared<Made<T>>(std::forward<Args>(args)...);
+            controller = std::shared_ptr<T>(new T(std::forward<Args>(args)...));
         static_cast<ViewController&>(*controller).didConstruct();
         return controller;
     }
@@ -117,9 +118,6 @@ protected:
     std::shared_ptr<View> makeRootView(const Rect& frame);
 
 private:
-    template <class T> struct Made final : T {
-        template <class... A> explicit Made(A&&... args) : T(std::forward<A>(args)...) {}
-    };
     friend class ControllerRootView;
     void rootViewDidMoveToWindow();
     void dismissPresented(bool animated, std::function<void()> completion);

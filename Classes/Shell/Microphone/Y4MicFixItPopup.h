@@ -41,6 +41,7 @@ public:
 
 protected:
     Y4MicFixItPopup();
+    friend class pf::View;
 
 private:
     void layout();

@@ -50,6 +50,7 @@ public:
 
 protected:
     explicit Y4MicWarningPopup(int state);
+    friend class pf::View;
 
 private:
     void layout();

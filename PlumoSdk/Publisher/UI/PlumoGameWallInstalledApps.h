@@ -41,6 +41,7 @@ public:
 
 protected:
     PlumoGameWallInstalledApps(const Offers& offers, const pf::Rect& frame);
+    friend class pf::View;
 
 private:
     void build();

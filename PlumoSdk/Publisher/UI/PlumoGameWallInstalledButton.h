@@ -33,6 +33,7 @@ public:
 protected:
     PlumoGameWallInstalledButton(const std::shared_ptr<pf::Image>& image, const std::optional<std::string>& imageUrl,
                                  const std::string& title, std::string gameId);
+    friend class pf::View;
 
 private:
     void build(const std::shared_ptr<pf::Image>& image, const std::optional<std::string>& imageUrl,

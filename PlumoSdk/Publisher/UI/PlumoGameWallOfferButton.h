@@ -34,6 +34,7 @@ public:
 protected:
     PlumoGameWallOfferButton(const pf::Rect& frame, const std::optional<std::string>& iconUrl, const std::string& title,
                              std::string gameId, bool isFirst, const PlumoAppOffer& offer, unsigned position);
+    friend class pf::View;
 
 private:
     void build(const std::optional<std::string>& iconUrl, const std::string& title, bool isFirst,

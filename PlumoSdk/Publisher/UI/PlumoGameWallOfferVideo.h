@@ -190,6 +190,7 @@ protected:
     PlumoGameWallOfferVideo(const pf::Rect& frame, PlumoGameWallOfferVideoDelegate* delegate, const Options& options);
     // Built once shared: playback and the delegate's deferred calls hold the cell weakly.
     void didConstruct() override;
+    friend class pf::View;
 
 private:
     void build(const Options& options);

@@ -57,6 +57,7 @@ public:
 protected:
     PlumoGameWallOffers(const Offers& offers, std::weak_ptr<PlumoGameWallOffersDelegate> delegate,
                         const pf::Rect& frame, int containerHeight, int preferredOrientation);
+    friend class pf::View;
 
 private:
     bool landscape() const;

@@ -116,6 +116,7 @@ protected:
                           bool disableAds);
     // The units are built once the container is shared: the banners take it as their delegate.
     void didConstruct() override;
+    friend class pf::View;
 
 private:
     void build();

@@ -16,6 +16,7 @@ public:
 
 protected:
     explicit PlumoRewardedVideoStars(const pf::Rect& frame);
+    friend class pf::View;
 
 private:
     void positionStars();

@@ -33,6 +33,7 @@ protected:
     Y4ProgressBar(const pf::Rect& frame, unsigned style);
     // initWithFrame: style 0.
     explicit Y4ProgressBar(const pf::Rect& frame) : Y4ProgressBar(frame, 0) {}
+    friend class pf::View;
 
 private:
     std::shared_ptr<pf::ImageView> m_layerBackground;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "Platform/Backends/HeadlessBackend.h"
@@ -172,12 +173,14 @@ public:
 protected:
     AdoptingScreen() { addChildViewController(child); }
     void didConstruct() override { self = weak_from_this(); }
+    friend class ViewController;
 };
 
 class ViewControllerMakeTest : public corvo::test::UiTestEnv {};
 
 TEST_F(ViewControllerMakeTest, AChildAdoptedInTheParentsConstructorKeepsItsLink) {
     auto parent = ViewController::make<AdoptingScreen>();
+    EXPECT_EQ(typeid(*parent), typeid(AdoptingScreen));
     EXPECT_EQ(parent->self.lock(), parent);
     EXPECT_EQ(parent->child->parentViewController(), parent);
     ASSERT_EQ(parent->childViewControllers().size(), 1u);

@@ -3,6 +3,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "Platform/Graphics/Canvas.h"
@@ -451,6 +452,7 @@ protected:
         parentSeenByChild = child->isDescendantOf(this);
     }
     void didConstruct() override { self = weak_from_this(); }
+    friend class View;
 };
 
 class ViewMakeTest : public corvo::test::UiTestEnv {};
@@ -461,7 +463,7 @@ TEST_F(ViewMakeTest, MakeBuildsThroughAProtectedConstructorThenCallsDidConstruct
     EXPECT_TRUE(view->parentSeenByChild);
     EXPECT_EQ(view->self.lock(), view);
     EXPECT_EQ(view->child->superview(), view);
-    EXPECT_TRUE(std::dynamic_pointer_cast<ConstructedView>(std::shared_ptr<View>(view)));
+    EXPECT_EQ(typeid(*view), typeid(ConstructedView));
 }
 
 // A subclass whose destructor removes a subview: the superview is still a whole object there.
