@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/RunLoop.h"
+
 namespace pf {
 
 const nlohmann::json& Notification::userInfo() const {
@@ -15,11 +17,24 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 }
 
 NotificationCenter::Token NotificationCenter::addObserver(const void* observer, const std::string& name,
-                                                          const void* object, Handler handler) {
+                                                          const void* object, Handler handler, Delivery delivery) {
     std::lock_guard lock(m_mutex);
     Token t = m_next++;
-    m_entries.push_back({t, observer, name, object, std::make_shared<Handler>(std::move(handler))});
+    m_entries.push_back({t, observer, name, object, std::make_shared<Handler>(std::move(handler)), delivery});
     return t;
+}
+
+Subscription NotificationCenter::observe(const std::string& name, const void* object, Handler handler,
+                                         Delivery delivery) {
+    // Keyed by an address of the center's own, so no removeObserver(pointer) takes it.
+    static const char kNotificationSubscriptionKey = 0;
+    const Token token = addObserver(&kNotificationSubscriptionKey, name, object, std::move(handler), delivery);
+    return Subscription([this, token] { removeToken(token); }, [this, token] { return isLive(token); });
+}
+
+bool NotificationCenter::isLive(Token token) {
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.token == token; });
 }
 
 void NotificationCenter::removeObserver(const void* observer) {
@@ -38,26 +53,40 @@ void NotificationCenter::removeToken(Token token) {
 }
 
 void NotificationCenter::post(const Notification& n) {
-    std::vector<std::pair<Token, std::shared_ptr<Handler>>> targets;
+    struct Target {
+        Token token;
+        std::shared_ptr<Handler> handler;
+        Delivery delivery;
+    };
+    std::vector<Target> targets;
     {
         std::lock_guard lock(m_mutex);
         for (const auto& e : m_entries)
             if (e.name == n.name && (!e.object || e.object == n.object))
-                targets.emplace_back(e.token, e.handler);
+                targets.push_back({e.token, e.handler, e.delivery});
     }
-    for (auto& [token, handler] : targets) {
-        // An observer removed by an earlier handler of this post is not called.
-        bool live;
-        {
-            std::lock_guard lock(m_mutex);
-            live = std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.token == token; });
+    RunLoop& loop = RunLoop::main();
+    std::shared_ptr<const Notification> copy; // one for every hop of this post
+    for (auto& target : targets) {
+        if (target.delivery == Delivery::MainThread && !loop.isMainThread()) {
+            if (!copy)
+                copy = std::make_shared<const Notification>(n);
+            // An observer removed before the main thread gets to it hears nothing.
+            loop.post([this, token = target.token, handler = target.handler, copy] {
+                if (isLive(token))
+                    (*handler)(*copy);
+            });
+            continue;
         }
-        if (live)
-            (*handler)(n);
+        // An observer removed by an earlier handler of this post is not called.
+        if (isLive(target.token))
+            (*target.handler)(n);
     }
 }
 
-void NotificationCenter::post(const std::string& name, const void* object) { post(Notification{name, object, {}, {}}); }
+void NotificationCenter::post(const std::string& name, const void* object) {
+    post(Notification{name, object, {}, {}});
+}
 
 void NotificationCenter::post(const std::string& name, const void* object, const nlohmann::json& userInfo) {
     post(Notification{name, object, {}, std::make_shared<const nlohmann::json>(userInfo)});

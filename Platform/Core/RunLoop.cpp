@@ -30,10 +30,12 @@ ManualClock& RunLoop::resetMainWithManualClock(double start) {
     auto clock = std::make_shared<ManualClock>(start);
     // Dropped work is destroyed outside the locks: what it holds may post or schedule as it goes.
     decltype(loop.m_timers) timers;
+    decltype(loop.m_performRequests) requests;
     decltype(loop.m_posted) posted;
     {
         std::lock_guard lock(loop.m_timerMutex);
         timers.swap(loop.m_timers);
+        requests.swap(loop.m_performRequests);
         loop.m_clock = clock;
         loop.m_owner = std::this_thread::get_id();
     }
@@ -49,8 +51,10 @@ ManualClock& RunLoop::resetMainWithManualClock(double start) {
 void RunLoop::resetMainWithSystemClock() {
     RunLoop& loop = main();
     decltype(loop.m_timers) timers;
+    decltype(loop.m_performRequests) requests;
     std::lock_guard lock(loop.m_timerMutex);
     timers.swap(loop.m_timers);
+    requests.swap(loop.m_performRequests);
     loop.m_clock = std::make_shared<SystemClock>();
     loop.m_owner = std::this_thread::get_id();
 }
@@ -107,7 +111,7 @@ RunLoop::TimerId RunLoop::schedule(double delay, std::function<void()> fn, doubl
     {
         std::lock_guard lock(m_timerMutex);
         id = m_nextId++;
-        m_timers.emplace(id, TimerEntry{now() + (delay > 0 ? delay : 0), repeatInterval, std::move(fn), nullptr, {}});
+        m_timers.emplace(id, TimerEntry{now() + (delay > 0 ? delay : 0), repeatInterval, std::move(fn)});
     }
     if (!isMainThread())
         wake();
@@ -122,6 +126,11 @@ void RunLoop::cancel(TimerId id) {
         doomed = std::move(it->second.fn);
         m_timers.erase(it);
     }
+    auto request = m_performRequests.find(id);
+    if (request != m_performRequests.end()) {
+        request->second.subscription.release(); // its timer is the one just cancelled
+        m_performRequests.erase(request);
+    }
 }
 
 bool RunLoop::isScheduled(TimerId id) const {
@@ -135,42 +144,67 @@ double RunLoop::fireTime(TimerId id) const {
     return it == m_timers.end() ? 0 : it->second.fire;
 }
 
+Subscription RunLoop::subscriptionFor(TimerId id) {
+    // The main loop lives for the process, so the handle may outlive anything.
+    return Subscription([this, id] { cancel(id); }, [this, id] { return isScheduled(id); });
+}
+
+Subscription RunLoop::after(double delay, std::function<void()> fn) {
+    return subscriptionFor(schedule(delay, std::move(fn)));
+}
+
+Subscription RunLoop::every(double interval, std::function<void()> fn, double firstDelay) {
+    return subscriptionFor(schedule(firstDelay < 0 ? interval : firstDelay, std::move(fn), interval));
+}
+
 RunLoop::TimerId RunLoop::performAfterDelay(const void* target, const std::string& operation, double delay,
                                             std::function<void()> fn) {
-    TimerId id = schedule(delay, std::move(fn));
+    // Held across the registration so the call cannot fire (on the main thread) before its
+    // request is recorded.
     std::lock_guard lock(m_timerMutex);
-    auto it = m_timers.find(id);
-    if (it != m_timers.end()) {
-        it->second.target = target;
-        it->second.operation = operation;
-    }
+    auto idp = std::make_shared<TimerId>(0);
+    const TimerId id = schedule(delay, [this, idp, fn = std::move(fn)] {
+        {
+            std::lock_guard lock(m_timerMutex);
+            auto it = m_performRequests.find(*idp);
+            if (it != m_performRequests.end()) {
+                it->second.subscription.release(); // spent: its timer is gone
+                m_performRequests.erase(it);
+            }
+        }
+        fn();
+    });
+    *idp = id;
+    m_performRequests.emplace(id, PerformRequest{target, operation, subscriptionFor(id)});
     return id;
 }
 
-void RunLoop::cancelPreviousPerformRequests(const void* target) {
-    std::vector<std::function<void()>> doomed;
-    std::lock_guard lock(m_timerMutex);
-    for (auto it = m_timers.begin(); it != m_timers.end();) {
-        if (it->second.target == target && target) {
-            doomed.push_back(std::move(it->second.fn));
-            it = m_timers.erase(it);
-        } else {
-            ++it;
+void RunLoop::cancelPerformRequests(const std::function<bool(const PerformRequest&)>& match) {
+    // Ended outside the lock: a cancelled call's captures may schedule or cancel as they go.
+    std::vector<Subscription> doomed;
+    {
+        std::lock_guard lock(m_timerMutex);
+        for (auto it = m_performRequests.begin(); it != m_performRequests.end();) {
+            if (match(it->second)) {
+                doomed.push_back(std::move(it->second.subscription));
+                it = m_performRequests.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
 }
 
+void RunLoop::cancelPreviousPerformRequests(const void* target) {
+    if (!target)
+        return;
+    cancelPerformRequests([target](const PerformRequest& r) { return r.target == target; });
+}
+
 void RunLoop::cancelPreviousPerformRequests(const void* target, const std::string& operation) {
-    std::vector<std::function<void()>> doomed;
-    std::lock_guard lock(m_timerMutex);
-    for (auto it = m_timers.begin(); it != m_timers.end();) {
-        if (target && it->second.target == target && it->second.operation == operation) {
-            doomed.push_back(std::move(it->second.fn));
-            it = m_timers.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    if (!target)
+        return;
+    cancelPerformRequests([&](const PerformRequest& r) { return r.target == target && r.operation == operation; });
 }
 
 double RunLoop::nextFireTime() const {

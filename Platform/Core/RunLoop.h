@@ -1,7 +1,13 @@
 #pragma once
 // The main run loop: posted tasks, timers and delayed calls, all run on the main thread.
-// Any thread may post; only the main thread runs the loop. Under a ManualClock, runFor()
-// moves virtual time forward and fires due timers in time order.
+// Any thread may post, schedule or cancel; only the main thread runs the loop, so every callback
+// runs there. Under a ManualClock, runFor() moves virtual time forward and fires due timers in
+// time order.
+//
+// Delays and repeats are best held as subscriptions (after(), every()): the timer ends with its
+// handle, so an owner that keeps the handle as a member cannot be called after it has gone. The
+// target-keyed delayed calls (performAfterDelay) are built on the same handles; the loop holds
+// those until they fire or their target cancels them.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -13,6 +19,7 @@
 #include <thread>
 
 #include "Platform/Core/Clock.h"
+#include "Platform/Core/Subscription.h"
 
 namespace pf {
 
@@ -40,15 +47,19 @@ public:
     // From any thread: run fn on the main thread and wait for it (runs inline on the main thread).
     void postAndWait(std::function<void()> fn);
 
-    // Main thread: fn after delay seconds; repeating when interval > 0. Returns an id for cancel().
+    // From any thread: fn on the main thread after delay seconds (from the loop's clock now);
+    // repeating when repeatInterval > 0. Returns an id for cancel() (any thread).
     TimerId schedule(double delay, std::function<void()> fn, double repeatInterval = 0);
+    // The same, ended by the handle: once it is destroyed or cancelled, fn never runs again.
+    [[nodiscard]] Subscription after(double delay, std::function<void()> fn);
+    // fn every interval seconds, the first time after firstDelay (negative: after one interval).
+    [[nodiscard]] Subscription every(double interval, std::function<void()> fn, double firstDelay = -1);
     void cancel(TimerId id);
     bool isScheduled(TimerId id) const;
     double fireTime(TimerId id) const; // 0 when not scheduled
 
     // Delayed calls with a target and an operation name, cancellable by target (and operation).
-    TimerId performAfterDelay(const void* target, const std::string& operation, double delay,
-                              std::function<void()> fn);
+    TimerId performAfterDelay(const void* target, const std::string& operation, double delay, std::function<void()> fn);
     void cancelPreviousPerformRequests(const void* target);
     void cancelPreviousPerformRequests(const void* target, const std::string& operation);
 
@@ -77,9 +88,15 @@ private:
         double fire;
         double interval;
         std::function<void()> fn;
-        const void* target = nullptr;
-        std::string operation;
     };
+    // A delayed call waiting for its target's cancel or its time; the handle ends its timer.
+    struct PerformRequest {
+        const void* target;
+        std::string operation;
+        Subscription subscription;
+    };
+    Subscription subscriptionFor(TimerId id);
+    void cancelPerformRequests(const std::function<bool(const PerformRequest&)>& match);
     bool runOnePosted();
     bool fireOneDueTimer(double upTo);
     void waitForWork(double maxSeconds);
@@ -88,6 +105,7 @@ private:
     std::thread::id m_owner;
     mutable std::recursive_mutex m_timerMutex;
     std::map<TimerId, TimerEntry> m_timers;
+    std::map<TimerId, PerformRequest> m_performRequests; // under m_timerMutex
     TimerId m_nextId = 1;
     std::mutex m_postMutex;
     std::condition_variable m_postCv;

@@ -667,23 +667,49 @@ void VideoPlayer::removeObserver(ObserverId id) {
     m_impl->timeObservers.erase(id);
 }
 
+namespace {
+Subscription videoPlayerSubscription(const std::shared_ptr<VideoPlayer::Impl>& impl, VideoPlayer::ObserverId id,
+                                     void (*remove)(VideoPlayer::Impl&, VideoPlayer::ObserverId),
+                                     bool (*has)(VideoPlayer::Impl&, VideoPlayer::ObserverId)) {
+    std::weak_ptr<VideoPlayer::Impl> weak = impl;
+    return Subscription(
+        [weak, id, remove] {
+            if (auto i = weak.lock())
+                remove(*i, id);
+        },
+        [weak, id, has] {
+            auto i = weak.lock();
+            return i && has(*i, id);
+        });
+}
+} // namespace
+
+Subscription VideoPlayer::observe(std::function<void(VideoPlayer&, VideoPlayerEvent)> observer) {
+    return videoPlayerSubscription(
+        m_impl, addObserver(std::move(observer)), [](Impl& i, ObserverId id) { i.observers.erase(id); },
+        [](Impl& i, ObserverId id) { return i.observers.count(id) != 0; });
+}
+
+Subscription VideoPlayer::observePeriodicTime(double interval, std::function<void(double)> observer) {
+    return videoPlayerSubscription(
+        m_impl, addPeriodicTimeObserver(interval, std::move(observer)),
+        [](Impl& i, ObserverId id) { i.timeObservers.erase(id); },
+        [](Impl& i, ObserverId id) { return i.timeObservers.count(id) != 0; });
+}
+
 // ---- View -----------------------------------------------------------------------------------------
 
 VideoPlayerView::VideoPlayerView(const Rect& frame) : View(frame) {
     setClipsToBounds(true);
 }
 
-VideoPlayerView::~VideoPlayerView() {
-    if (m_player)
-        m_player->removeObserver(m_observer);
-}
+VideoPlayerView::~VideoPlayerView() = default;
 
 void VideoPlayerView::setPlayer(std::shared_ptr<VideoPlayer> player) {
-    if (m_player)
-        m_player->removeObserver(m_observer);
+    m_observer.cancel();
     m_player = std::move(player);
     if (m_player)
-        m_observer = m_player->addObserver([this](VideoPlayer&, VideoPlayerEvent e) {
+        m_observer = m_player->observe([this](VideoPlayer&, VideoPlayerEvent e) {
             if (e == VideoPlayerEvent::PictureChanged)
                 setNeedsDisplay();
         });

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Platform/Core/Error.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/UI/View.h"
 
@@ -75,6 +76,9 @@ public:
     ObserverId addObserver(std::function<void(VideoPlayer&, VideoPlayerEvent)> observer);
     ObserverId addPeriodicTimeObserver(double interval, std::function<void(double seconds)> observer);
     void removeObserver(ObserverId id);
+    // The same registrations, ended by their handles (which may outlive the player).
+    [[nodiscard]] Subscription observe(std::function<void(VideoPlayer&, VideoPlayerEvent)> observer);
+    [[nodiscard]] Subscription observePeriodicTime(double interval, std::function<void(double seconds)> observer);
 
     // The picture at the current time (null before the first).
     std::shared_ptr<Image> currentPicture() const;
@@ -105,7 +109,7 @@ public:
 
 private:
     std::shared_ptr<VideoPlayer> m_player;
-    VideoPlayer::ObserverId m_observer = 0;
+    Subscription m_observer;
     VideoGravity m_gravity = VideoGravity::ResizeAspect;
 };
 

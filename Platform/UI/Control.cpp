@@ -10,31 +10,69 @@ Control::Control() = default;
 
 Control::Control(const Rect& frame) : View(frame) {}
 
-void Control::addTarget(const void* target, unsigned events, Action action) {
+std::uint64_t Control::add(const void* target, unsigned events, Action action) {
     if (!action || !events)
-        return;
-    m_actions.push_back({target, events, std::make_shared<Action>(std::move(action))});
+        return 0;
+    const std::uint64_t id = m_table->next++;
+    m_table->actions.push_back({target, events, std::make_shared<Action>(std::move(action)), id});
+    return id;
+}
+
+void Control::addTarget(const void* target, unsigned events, Action action) {
+    add(target, events, std::move(action));
+}
+
+Subscription Control::addAction(unsigned events, Action action) {
+    // Keyed by the table, so no removeTarget(pointer) takes it.
+    const std::uint64_t id = add(m_table.get(), events, std::move(action));
+    if (!id)
+        return {};
+    std::weak_ptr<ActionTable> table = m_table;
+    auto find = [table, id](const std::shared_ptr<ActionTable>& t) {
+        return std::find_if(t->actions.begin(), t->actions.end(), [id](const TargetAction& ta) { return ta.id == id; });
+    };
+    return Subscription(
+        [table, find] {
+            if (auto t = table.lock()) {
+                auto it = find(t);
+                if (it != t->actions.end()) {
+                    auto doomed = std::move(*it); // the action may own what removes more
+                    t->actions.erase(it);
+                }
+            }
+        },
+        [table, find] {
+            auto t = table.lock();
+            return t && find(t) != t->actions.end();
+        });
 }
 
 void Control::removeTarget(const void* target, unsigned events) {
-    for (auto& ta : m_actions)
+    for (auto& ta : m_table->actions)
         if (!target || ta.target == target)
             ta.events &= ~events;
-    std::erase_if(m_actions, [](const TargetAction& ta) { return ta.events == 0; });
+    std::erase_if(m_table->actions, [](const TargetAction& ta) { return ta.events == 0; });
 }
 
 bool Control::hasActionsForControlEvents(unsigned events) const {
-    return std::any_of(m_actions.begin(), m_actions.end(), [&](const auto& ta) { return (ta.events & events) != 0; });
+    return std::any_of(m_table->actions.begin(), m_table->actions.end(),
+                       [&](const auto& ta) { return (ta.events & events) != 0; });
 }
 
 void Control::sendActionsForControlEvents(unsigned events) {
     auto keep = weak_from_this().lock(); // an action may let the control go
-    std::vector<std::shared_ptr<Action>> due;
-    for (const auto& ta : m_actions)
+    auto table = m_table;
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<Action>>> due;
+    for (const auto& ta : table->actions)
         if (ta.events & events)
-            due.push_back(ta.action);
-    for (const auto& a : due)
-        (*a)();
+            due.emplace_back(ta.id, ta.action);
+    for (const auto& [id, a] : due) {
+        // An action removed by an earlier one of this round is not run.
+        const bool live = std::any_of(table->actions.begin(), table->actions.end(),
+                                      [id = id](const TargetAction& ta) { return ta.id == id; });
+        if (live)
+            (*a)();
+    }
 }
 
 void Control::setEnabled(bool e) {

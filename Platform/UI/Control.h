@@ -2,12 +2,15 @@
 // The base of views that turn touches into actions (buttons, switches, text fields): enabled,
 // highlighted and selected states, touch tracking with the usual drag margin, and target-action
 // pairs per control event. A target only names a registration (for removal); the action is a
-// function. Owned by its superview; main thread only.
+// function. addAction() registers an action without a target and returns a Subscription that
+// removes it when it goes (whichever of the control and the handle goes first). Owned by its
+// superview; main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 
 namespace pf {
@@ -51,6 +54,7 @@ public:
     explicit Control(const Rect& frame);
 
     void addTarget(const void* target, unsigned events, Action action);
+    [[nodiscard]] Subscription addAction(unsigned events, Action action);
     // target == nullptr: every target of those events.
     void removeTarget(const void* target, unsigned events = ControlEvent::AllEvents);
     bool hasActionsForControlEvents(unsigned events) const;
@@ -90,8 +94,15 @@ private:
         const void* target;
         unsigned events;
         std::shared_ptr<Action> action;
+        std::uint64_t id;
     };
-    std::vector<TargetAction> m_actions;
+    struct ActionTable {
+        std::vector<TargetAction> actions;
+        std::uint64_t next = 1;
+    };
+    std::uint64_t add(const void* target, unsigned events, Action action);
+    // Shared with the subscriptions, which may outlive the control.
+    std::shared_ptr<ActionTable> m_table = std::make_shared<ActionTable>();
     bool m_enabled = true;
     bool m_selected = false;
     bool m_highlighted = false;

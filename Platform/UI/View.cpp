@@ -63,15 +63,6 @@ std::shared_ptr<View> View::superview() const {
     return m_superview ? m_superview->weak_from_this().lock() : nullptr;
 }
 
-namespace {
-// True while the view is still in its constructor: nothing owns it yet.
-bool neverOwned(const View& v) {
-    const std::weak_ptr<const View> w = v.weak_from_this();
-    const std::weak_ptr<const View> none;
-    return !w.owner_before(none) && !none.owner_before(w);
-}
-} // namespace
-
 void View::markDisplayChanged() {
     g_displayGeneration.fetch_add(1, std::memory_order_relaxed);
 }
@@ -198,12 +189,6 @@ void View::detachFromSuperview(bool notify) {
     View* sup = m_superview;
     if (!sup)
         return;
-    // A superview being destroyed is left alone: its list goes with it.
-    std::shared_ptr<View> keepSup = sup->weak_from_this().lock();
-    if (!keepSup && !neverOwned(*sup)) {
-        m_superview = nullptr;
-        return;
-    }
     if (notify)
         sup->willRemoveSubview(this);
     auto& list = sup->m_subviews;

@@ -1,8 +1,10 @@
 #pragma once
 // The view tree: a rectangle in its superview's coordinates with subviews drawn in order (later
-// subviews on top). Views are shared objects; a superview owns its subviews, a subview points
-// back without owning (the link holds from the add on, even when a view adds subviews in its own
-// constructor, before anything owns it). Main thread only.
+// subviews on top). Views are shared objects made by View::make<T>(args...), which constructs the
+// view and then calls its didConstruct() (where it may hand out weak_from_this(), which its
+// constructor cannot). A superview owns its subviews; a subview's link back is a plain pointer,
+// set by addSubview, also when a view builds its subviews in its own constructor, and cleared by
+// the removal or by the superview's destruction. Main thread only.
 //
 // Geometry follows the usual retained-view model: a view has a center (in its superview's
 // coordinates), bounds (its own coordinate space) and a transform applied about the center.
@@ -12,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -41,8 +44,16 @@ constexpr unsigned CurveMask = 3u << 16;
 
 class View : public std::enable_shared_from_this<View> {
 public:
+    // The way to make a view. A view class that keeps its constructors protected befriends
+    // pf::View; the view's dynamic type stays its own.
     template <class T = View, class... Args> static std::shared_ptr<T> make(Args&&... args) {
-        return std::make_shared<T>(std::forward<Args>(args)...);
+        std::shared_ptr<T> view;
+        if constexpr (std::is_constructible_v<T, Args&&...>)
+            view = std::make_shared<T>(std::forward<Args>(args)...);
+        else
+            view = std::shared_ptr<T>(new T(std::forward<Args>(args)...));
+        static_cast<View&>(*view).didConstruct();
+        return view;
     }
     View();
     explicit View(const Rect& frame);
@@ -69,7 +80,8 @@ public:
     void bringSubviewToFront(const std::shared_ptr<View>& view);
     void sendSubviewToBack(const std::shared_ptr<View>& view);
     const std::vector<std::shared_ptr<View>>& subviews() const { return m_subviews; }
-    // None while the superview is still being constructed or is being destroyed.
+    // None while the superview is still being constructed or is being destroyed (the link is
+    // there all the same: isDescendantOf and removal follow it).
     std::shared_ptr<View> superview() const;
     Window* window() const;
     bool isDescendantOf(const View* other) const;
@@ -156,6 +168,9 @@ public:
 
 protected:
     friend class Window;
+    // After View::make constructed the view (and before anyone else sees it): what needs a shared
+    // or weak self (observers, callbacks) is set up here. Subclasses call their base's first.
+    virtual void didConstruct() {}
     void setWindow(Window* w);
     // Next responder for unhandled touches: the superview (a view controller may intercept).
     std::function<bool(const char* phase, const TouchSet&, const Event*)> m_touchForwarder;

@@ -28,8 +28,15 @@ private:
 ViewController::ViewController() = default;
 
 ViewController::~ViewController() {
+    for (auto& child : m_children)
+        if (child->m_parent == this)
+            child->m_parent = nullptr;
     if (m_view)
         m_view->setTouchForwarder({});
+}
+
+std::shared_ptr<ViewController> ViewController::parentViewController() const {
+    return m_parent ? m_parent->weak_from_this().lock() : nullptr;
 }
 
 std::shared_ptr<View> ViewController::view() {
@@ -252,23 +259,22 @@ NavigationController* ViewController::navigationController() const {
 void ViewController::addChildViewController(const std::shared_ptr<ViewController>& child) {
     if (!child || child.get() == this)
         return;
-    if (auto old = child->parentViewController()) {
-        if (old.get() == this)
-            return;
+    if (child->m_parent == this)
+        return;
+    if (child->m_parent)
         child->removeFromParentViewController();
-    }
-    child->m_parent = weak_from_this();
+    child->m_parent = this;
     m_children.push_back(child);
 }
 
 void ViewController::removeFromParentViewController() {
-    auto parent = parentViewController();
+    ViewController* parent = m_parent;
     if (!parent)
         return;
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock(); // the parent may hold the last reference
     auto& list = parent->m_children;
-    list.erase(std::remove(list.begin(), list.end(), keep), list.end());
-    m_parent.reset();
+    list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& c) { return c.get() == this; }), list.end());
+    m_parent = nullptr;
 }
 
 } // namespace pf

@@ -9,11 +9,15 @@
 // completion runs on the main run loop after it ends (at the next turn when not animated).
 // Dismissal runs the same way backwards. A screen whose view the default loadView() made (or
 // makeRootView()) also appears and disappears as its window's root view controller; containers
-// and presenters tell the screens they manage. Screens are shared objects; a presenter owns the
-// screen it presents, a container its children. Main thread only.
+// and presenters tell the screens they manage. Screens are shared objects made by
+// ViewController::make<T>(args...), which calls didConstruct() once the screen is shared. A
+// presenter owns the screen it presents, a container its children; a child's link to its parent
+// is a plain pointer, set by addChildViewController (also inside the parent's constructor) and
+// cleared by the removal or the parent's destruction. Main thread only.
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Platform/UI/View.h"
@@ -33,6 +37,18 @@ public:
     static constexpr unsigned kMaskLandscapeLeft = 1u << 4;
     static constexpr unsigned kMaskAll = 30;
     static constexpr unsigned kMaskAllButUpsideDown = 26;
+
+    // The way to make a screen. A screen class that keeps its constructors protected befriends
+    // pf::ViewController; the screen's dynamic type stays its own (screens report their type's name).
+    template <class T = ViewController, class... Args> static std::shared_ptr<T> make(Args&&... args) {
+        std::shared_ptr<T> controller;
+        if constexpr (std::is_constructible_v<T, Args&&...>)
+            controller = std::make_shared<T>(std::forward<Args>(args)...);
+        else
+            controller = std::shared_ptr<T>(new T(std::forward<Args>(args)...));
+        static_cast<ViewController&>(*controller).didConstruct();
+        return controller;
+    }
 
     ViewController();
     virtual ~ViewController();
@@ -80,7 +96,8 @@ public:
     bool isBeingDismissed() const { return m_beingDismissed; }
 
     // Containment.
-    std::shared_ptr<ViewController> parentViewController() const { return m_parent.lock(); }
+    // None while the parent is still being constructed or is being destroyed.
+    std::shared_ptr<ViewController> parentViewController() const;
     NavigationController* navigationController() const;
     const std::vector<std::shared_ptr<ViewController>>& childViewControllers() const { return m_children; }
     void addChildViewController(const std::shared_ptr<ViewController>& child);
@@ -94,6 +111,9 @@ public:
     virtual void touchesCancelled(const TouchSet& touches, const Event* event);
 
 protected:
+    // After make() constructed the screen: what needs a shared or weak self is set up here.
+    // Subclasses call their base's first.
+    virtual void didConstruct() {}
     // A plain view that tells this screen when it becomes (or stops being) its window's root.
     std::shared_ptr<View> makeRootView(const Rect& frame);
 
@@ -113,7 +133,7 @@ private:
     std::weak_ptr<ViewController> m_presenting;
     bool m_beingPresented = false;
     bool m_beingDismissed = false;
-    std::weak_ptr<ViewController> m_parent;
+    ViewController* m_parent = nullptr;
     std::vector<std::shared_ptr<ViewController>> m_children;
 };
 

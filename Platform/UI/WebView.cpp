@@ -495,6 +495,17 @@ void WebView::touchesCancelled(const TouchSet& touches, const Event*) {
     deliverPointer(PointerPhase::Up, firstLocation(touches, this));
 }
 
+Subscription WebView::attachDelegate(WebViewDelegate* d) {
+    setDelegate(d);
+    auto lifetime = m_lifetime.state();
+    return Subscription(
+        [this, lifetime, d] {
+            if (lifetime->alive && m_delegate == d)
+                m_delegate = nullptr;
+        },
+        [this, lifetime, d] { return lifetime->alive && m_delegate == d; });
+}
+
 bool WebView::reportShouldStart(const std::string& url, WebNavigationType type) {
     return !m_delegate || m_delegate->webViewShouldStartLoadWithRequestNavigationType(*this, url, type);
 }

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "Platform/Core/Error.h"
+#include "Platform/Core/Lifetime.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 
 namespace pf {
@@ -61,6 +63,8 @@ public:
 
     WebViewDelegate* delegate() const { return m_delegate; }
     void setDelegate(WebViewDelegate* d) { m_delegate = d; }
+    // Sets the delegate until the handle goes (it is cleared then, unless another took its place).
+    [[nodiscard]] Subscription attachDelegate(WebViewDelegate* d);
 
     // Loading. Relative links of an HTML string resolve against baseUrl (file:// for bundle pages).
     virtual void loadHTMLStringBaseURL(const std::string& html, const std::string& baseUrl) = 0;
@@ -154,6 +158,8 @@ private:
     std::string m_contentFolder;
     std::shared_ptr<Image> m_picture;
     std::uint64_t m_pictureCount = 0;
+    // Last: the delegate handles ask it whether the view still exists.
+    Lifetime m_lifetime;
 };
 
 } // namespace pf

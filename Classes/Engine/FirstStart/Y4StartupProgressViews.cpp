@@ -74,7 +74,7 @@ Y4StartupProgressBarView::Y4StartupProgressBarView(const pf::Rect& frame) : pf::
         makeLine({{0, h * 0.5 + lineHeight}, {w, lineHeight}}, "(only on first launch)", pf::Font::systemFont(f), f);
     addSubview(m_firstLine);
     addSubview(m_secondLine);
-    m_progressBar = std::make_shared<Y4ProgressBar>(pf::Rect{}, 2);
+    m_progressBar = pf::View::make<Y4ProgressBar>(pf::Rect{}, 2);
     const pf::Size bar = m_progressBar->frame().size;
     m_progressBar->setFrame({{(w - bar.width) * 0.5, h * 0.5 - bar.height}, bar});
     addSubview(m_progressBar);

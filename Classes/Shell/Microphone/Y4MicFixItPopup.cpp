@@ -17,14 +17,13 @@ using pf::sizeOf;
 } // namespace
 
 std::shared_ptr<Y4MicFixItPopup> Y4MicFixItPopup::init() {
-    auto popup = pf::View::make<Y4MicFixItPopup>(Token{});
-    popup->layout();
-    return popup;
+    return pf::View::make<Y4MicFixItPopup>();
 }
 
-Y4MicFixItPopup::Y4MicFixItPopup(Token)
+Y4MicFixItPopup::Y4MicFixItPopup()
     : pf::View(pf::Rect(0, 0, Y4CatUtils::realScreenWidth(), Y4CatUtils::realScreenHeight())) {
     setBackgroundColor(pf::Color::clear());
+    layout();
 }
 
 void Y4MicFixItPopup::layout() {
@@ -102,19 +101,16 @@ void Y4MicFixItPopup::layout() {
     m_panel->addSubview(switchView);
 
     m_button = makeMicPopupButton(panel, pf::localizedString("OK"));
-    m_button->addTarget(this, pf::ControlEvent::TouchDown, [this] { closePopup(); });
+    m_buttonAction = m_button->addAction(pf::ControlEvent::TouchDown, [this] { closePopup(); });
     m_panel->addSubview(m_button);
 }
 
-Y4MicFixItPopup::~Y4MicFixItPopup() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
-}
+Y4MicFixItPopup::~Y4MicFixItPopup() = default;
 
 void Y4MicFixItPopup::closePopup() {
     if (!m_delegate || !m_delegate->answersCloseMicFixView())
         return;
     auto keep = shared_from_this();
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
     m_delegate->closeMicFixView();
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ResizableImageView.h"
@@ -23,10 +24,6 @@ class Y4MicFixItPopup : public pf::View {
 public:
     // init: the guide with its layout.
     static std::shared_ptr<Y4MicFixItPopup> init();
-    struct Token {
-        explicit Token() = default;
-    };
-    explicit Y4MicFixItPopup(Token);
     ~Y4MicFixItPopup() override;
 
     void closePopup();
@@ -42,6 +39,10 @@ public:
     std::shared_ptr<pf::Button> button() const { return m_button; }
     const std::vector<std::shared_ptr<Y4Label>>& labels() const { return m_labels; }
 
+protected:
+    Y4MicFixItPopup();
+    friend class pf::View;
+
 private:
     void layout();
 
@@ -49,4 +50,5 @@ private:
     std::shared_ptr<pf::ResizableImageView> m_panel;
     std::shared_ptr<pf::Button> m_button;
     std::vector<std::shared_ptr<Y4Label>> m_labels;
+    pf::Subscription m_buttonAction;
 };

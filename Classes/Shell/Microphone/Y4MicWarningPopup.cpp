@@ -19,19 +19,14 @@ std::shared_ptr<pf::Button> makeMicPopupButton(const pf::Rect& panel, const std:
 }
 
 std::shared_ptr<Y4MicWarningPopup> Y4MicWarningPopup::initWithState(int state) {
-    auto popup = pf::View::make<Y4MicWarningPopup>(Token{}, state);
-    popup->layout();
-    std::weak_ptr<pf::View> weak = popup;
-    pf::RunLoop::main().performAfterDelay(popup.get(), "closePopup", kAutoCloseDelay, [weak] {
-        if (auto self = std::static_pointer_cast<Y4MicWarningPopup>(weak.lock()))
-            self->closePopup();
-    });
-    return popup;
+    return pf::View::make<Y4MicWarningPopup>(state);
 }
 
-Y4MicWarningPopup::Y4MicWarningPopup(Token, int state)
+Y4MicWarningPopup::Y4MicWarningPopup(int state)
     : pf::View(pf::Rect(0, 0, Y4CatUtils::realScreenWidth(), Y4CatUtils::realScreenHeight())), m_currentState(state) {
     setBackgroundColor(pf::Color::clear());
+    layout();
+    m_autoClose = pf::RunLoop::main().after(kAutoCloseDelay, [this] { closePopup(); });
 }
 
 void Y4MicWarningPopup::layout() {
@@ -44,7 +39,7 @@ void Y4MicWarningPopup::layout() {
 
     const pf::Rect panel = m_panel->bounds();
     m_button = makeMicPopupButton(panel, pf::localizedString(ask ? "OK" : "FIX IT"));
-    m_button->addTarget(this, pf::ControlEvent::TouchDown, [this] { buttonPressed(); });
+    m_buttonAction = m_button->addAction(pf::ControlEvent::TouchDown, [this] { buttonPressed(); });
     m_panel->addSubview(m_button);
 
     auto icon = pf::View::make<pf::ImageView>(pf::Image::named("mic_character_icon.jpg"));
@@ -69,15 +64,13 @@ void Y4MicWarningPopup::layout() {
     m_panel->addSubview(m_message);
 }
 
-Y4MicWarningPopup::~Y4MicWarningPopup() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
-}
+Y4MicWarningPopup::~Y4MicWarningPopup() = default;
 
 void Y4MicWarningPopup::buttonPressed() {
     if (!m_delegate || !m_delegate->answersMicPopupButtonPressed())
         return;
     auto keep = shared_from_this();
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "closePopup");
+    m_autoClose.cancel();
     m_delegate->micPopupButtonPressed();
 }
 
@@ -86,7 +79,7 @@ void Y4MicWarningPopup::closePopup() {
     if (m_currentState != kStateWarn || !m_delegate || !m_delegate->answersCloseMicPopup())
         return;
     auto keep = shared_from_this();
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
+    m_autoClose.cancel();
     m_delegate->closeMicPopup();
 }
 

@@ -6,6 +6,7 @@
 // clear background. Its overlay owns it; main thread only.
 #include <memory>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/View.h"
@@ -31,11 +32,6 @@ public:
 
     // initWithState: builds the popup and schedules its closePopup after kAutoCloseDelay.
     static std::shared_ptr<Y4MicWarningPopup> initWithState(int state);
-    // Only initWithState makes a usable popup (views get their superview once the popup is shared).
-    struct Token {
-        explicit Token() = default;
-    };
-    Y4MicWarningPopup(Token, int state);
     ~Y4MicWarningPopup() override;
 
     void buttonPressed();
@@ -52,6 +48,10 @@ public:
     std::shared_ptr<Y4Label> messageLabel() const { return m_message; }
     std::shared_ptr<pf::ImageView> crossView() const { return m_cross; }
 
+protected:
+    explicit Y4MicWarningPopup(int state);
+    friend class pf::View;
+
 private:
     void layout();
 
@@ -61,6 +61,8 @@ private:
     std::shared_ptr<pf::Button> m_button;
     std::shared_ptr<Y4Label> m_message;
     std::shared_ptr<pf::ImageView> m_cross;
+    pf::Subscription m_autoClose;
+    pf::Subscription m_buttonAction;
 };
 
 // The button of the microphone popups: "mic_push_button.png", blue bold 17-point title with 10

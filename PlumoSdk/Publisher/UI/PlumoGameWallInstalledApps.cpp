@@ -20,13 +20,13 @@ double PlumoGameWallInstalledApps::topMargin() {
 
 std::shared_ptr<PlumoGameWallInstalledApps> PlumoGameWallInstalledApps::initWithOffersAndFrame(const Offers& offers,
                                                                                                const pf::Rect& frame) {
-    auto strip = std::make_shared<PlumoGameWallInstalledApps>(offers, frame);
-    strip->build();
-    return strip;
+    return pf::View::make<PlumoGameWallInstalledApps>(offers, frame);
 }
 
 PlumoGameWallInstalledApps::PlumoGameWallInstalledApps(const Offers& offers, const pf::Rect& frame)
-    : pf::View(frame), m_offers(offers), m_buttonRowsCnt(offers.empty() ? 0 : 1) {}
+    : pf::View(frame), m_offers(offers), m_buttonRowsCnt(offers.empty() ? 0 : 1) {
+    build();
+}
 
 void PlumoGameWallInstalledApps::build() {
     const auto frame = this->frame();
@@ -42,7 +42,8 @@ void PlumoGameWallInstalledApps::build() {
             nullptr, offer->iconUrlWithSize(W::iconSize()), offer->localizedShortName(), offer->ident);
         const auto size = button->frame().size;
         button->setFrame({x, y, size.width, size.height});
-        button->addTarget(this, pf::ControlEvent::TouchDown, [this, b = button.get()] { installedAppSelected(*b); });
+        m_buttonActions +=
+            button->addAction(pf::ControlEvent::TouchDown, [this, b = button.get()] { installedAppSelected(*b); });
         button->setOffer(offer);
         x = static_cast<int>(x + gap + size.width);
         // The test runs after the last button too: a wrap there counts an empty last row.
@@ -61,10 +62,7 @@ void PlumoGameWallInstalledApps::build() {
     setFrame(f);
 }
 
-PlumoGameWallInstalledApps::~PlumoGameWallInstalledApps() {
-    for (const auto& button : m_buttons)
-        button->removeTarget(this);
-}
+PlumoGameWallInstalledApps::~PlumoGameWallInstalledApps() = default;
 
 void PlumoGameWallInstalledApps::installedAppSelected(const PlumoGameWallInstalledButton& button) {
     if (const auto del = m_delegate.lock())

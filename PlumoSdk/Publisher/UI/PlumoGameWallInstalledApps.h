@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 
 namespace pf {
@@ -26,8 +27,6 @@ public:
     // Lays the buttons out from the frame's origin; the strip's height follows from its rows.
     static std::shared_ptr<PlumoGameWallInstalledApps> initWithOffersAndFrame(const Offers& offers,
                                                                               const pf::Rect& frame);
-    // A bare strip: the buttons come with the initialiser above.
-    PlumoGameWallInstalledApps(const Offers& offers, const pf::Rect& frame);
     ~PlumoGameWallInstalledApps() override;
 
     void installedAppSelected(const PlumoGameWallInstalledButton& button);
@@ -40,6 +39,10 @@ public:
     int buttonRowsCnt() const { return m_buttonRowsCnt; }
     const std::vector<std::shared_ptr<PlumoGameWallInstalledButton>>& buttons() const { return m_buttons; }
 
+protected:
+    PlumoGameWallInstalledApps(const Offers& offers, const pf::Rect& frame);
+    friend class pf::View;
+
 private:
     void build();
 
@@ -48,4 +51,5 @@ private:
     int m_buttonHeight = 0;
     int m_buttonRowsCnt = 0;
     std::vector<std::shared_ptr<PlumoGameWallInstalledButton>> m_buttons;
+    pf::Subscriptions m_buttonActions;
 };

@@ -15,9 +15,14 @@ double PlumoGameWallInstalledButton::iconSide() {
 std::shared_ptr<PlumoGameWallInstalledButton> PlumoGameWallInstalledButton::initWithImageAndImageUrlAndTitleAndId(
     const std::shared_ptr<pf::Image>& image, const std::optional<std::string>& imageUrl, const std::string& title,
     const std::string& gameId) {
-    auto button = std::make_shared<PlumoGameWallInstalledButton>(gameId);
-    button->build(image, imageUrl, title);
-    return button;
+    return pf::View::make<PlumoGameWallInstalledButton>(image, imageUrl, title, gameId);
+}
+
+PlumoGameWallInstalledButton::PlumoGameWallInstalledButton(const std::shared_ptr<pf::Image>& image,
+                                                           const std::optional<std::string>& imageUrl,
+                                                           const std::string& title, std::string gameId)
+    : m_gameId(std::move(gameId)) {
+    build(image, imageUrl, title);
 }
 
 void PlumoGameWallInstalledButton::build(const std::shared_ptr<pf::Image>& image,

@@ -23,14 +23,17 @@ public:
     initWithImageAndImageUrlAndTitleAndId(const std::shared_ptr<pf::Image>& image,
                                           const std::optional<std::string>& imageUrl, const std::string& title,
                                           const std::string& gameId);
-    // A bare button: the views come with the initialiser above.
-    explicit PlumoGameWallInstalledButton(std::string gameId) : m_gameId(std::move(gameId)) {}
 
     const std::string& gameId() const { return m_gameId; }
     const std::shared_ptr<PlumoAppOffer>& offer() const { return m_offer; }
     void setOffer(std::shared_ptr<PlumoAppOffer> offer) { m_offer = std::move(offer); }
     std::shared_ptr<pf::View> icon() const { return m_icon; }
     std::shared_ptr<pf::Label> title() const { return m_title; }
+
+protected:
+    PlumoGameWallInstalledButton(const std::shared_ptr<pf::Image>& image, const std::optional<std::string>& imageUrl,
+                                 const std::string& title, std::string gameId);
+    friend class pf::View;
 
 private:
     void build(const std::shared_ptr<pf::Image>& image, const std::optional<std::string>& imageUrl,

@@ -30,9 +30,14 @@ std::shared_ptr<PlumoGameWallOfferButton>
 PlumoGameWallOfferButton::initWithFrameAndIconUrlAndTitleAndIdIsFirstAndAppOfferAndPosition(
     const pf::Rect& frame, const std::optional<std::string>& iconUrl, const std::string& title,
     const std::string& gameId, bool isFirst, const PlumoAppOffer& offer, unsigned position) {
-    auto row = std::make_shared<PlumoGameWallOfferButton>(frame, gameId);
-    row->build(iconUrl, title, isFirst, offer, position);
-    return row;
+    return pf::View::make<PlumoGameWallOfferButton>(frame, iconUrl, title, gameId, isFirst, offer, position);
+}
+
+PlumoGameWallOfferButton::PlumoGameWallOfferButton(const pf::Rect& frame, const std::optional<std::string>& iconUrl,
+                                                   const std::string& title, std::string gameId, bool isFirst,
+                                                   const PlumoAppOffer& offer, unsigned position)
+    : pf::Button(frame), m_gameId(std::move(gameId)) {
+    build(iconUrl, title, isFirst, offer, position);
 }
 
 void PlumoGameWallOfferButton::build(const std::optional<std::string>& iconUrl, const std::string& title, bool isFirst,

@@ -21,9 +21,6 @@ public:
     static std::shared_ptr<PlumoGameWallOfferButton> initWithFrameAndIconUrlAndTitleAndIdIsFirstAndAppOfferAndPosition(
         const pf::Rect& frame, const std::optional<std::string>& iconUrl, const std::string& title,
         const std::string& gameId, bool isFirst, const PlumoAppOffer& offer, unsigned position);
-    // A bare row: its views come with the initialiser above.
-    PlumoGameWallOfferButton(const pf::Rect& frame, std::string gameId)
-        : pf::Button(frame), m_gameId(std::move(gameId)) {}
 
     const std::string& gameId() const { return m_gameId; }
     const std::shared_ptr<PlumoAppOffer>& offer() const { return m_offer; }
@@ -33,6 +30,11 @@ public:
     std::shared_ptr<pf::Label> title() const { return m_title; }
     // Absent on a first row.
     std::shared_ptr<pf::View> separator() const { return m_separator; }
+
+protected:
+    PlumoGameWallOfferButton(const pf::Rect& frame, const std::optional<std::string>& iconUrl, const std::string& title,
+                             std::string gameId, bool isFirst, const PlumoAppOffer& offer, unsigned position);
+    friend class pf::View;
 
 private:
     void build(const std::optional<std::string>& iconUrl, const std::string& title, bool isFirst,

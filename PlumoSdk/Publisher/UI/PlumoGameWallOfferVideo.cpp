@@ -93,16 +93,19 @@ void PlumoGameWallOfferVideoEvents::onVideoFailedEvent(const std::string& ident,
 std::shared_ptr<PlumoGameWallOfferVideo> PlumoGameWallOfferVideo::create(const pf::Rect& frame,
                                                                          PlumoGameWallOfferVideoDelegate* delegate,
                                                                          const Options& options) {
-    auto cell = std::make_shared<PlumoGameWallOfferVideo>(frame, delegate, options);
-    cell->build(options);
-    return cell;
+    return pf::View::make<PlumoGameWallOfferVideo>(frame, delegate, options);
+}
+
+void PlumoGameWallOfferVideo::didConstruct() {
+    pf::View::didConstruct();
+    build(m_options);
 }
 
 PlumoGameWallOfferVideo::PlumoGameWallOfferVideo(const pf::Rect& frame, PlumoGameWallOfferVideoDelegate* delegate,
                                                  const Options& options)
     : pf::View(frame), m_delegate(delegate), m_lo(options.lo), m_lu(options.lu), m_lx(options.lx),
       m_numberOfFinalOffers(options.numberOfWatchedOffers), m_startMuted(options.startMuted),
-      m_disableOffers(options.disableVideo) {
+      m_disableOffers(options.disableVideo), m_options(options) {
     PlumoLogger::debug("PlumoGameWallOfferVideo init");
     m_impressions.reserve(3);
 }
@@ -1261,11 +1264,16 @@ void PlumoGameWallOfferVideo::closeButtonSetTargetCloseOfferView(bool toCloseOff
     PlumoLogger::debug("closeButtonSetTargetCloseOfferView toCloseOfferView: " + flagText(toCloseOfferView));
     if (!m_closeButton)
         return;
-    m_closeButton->removeTarget(this, pf::ControlEvent::TouchDown);
+    m_closeButtonAction.cancel();
     if (toCloseOfferView)
-        m_closeButton->addTarget(this, pf::ControlEvent::TouchDown, [this] { closeOfferView(); });
+        m_closeButtonAction = m_closeButton->addAction(pf::ControlEvent::TouchDown, [this] { closeOfferView(); });
     else
-        m_closeButton->addTarget(this, pf::ControlEvent::TouchDown, [this] { closeMovieClicked(); });
+        m_closeButtonAction = m_closeButton->addAction(pf::ControlEvent::TouchDown, [this] { closeMovieClicked(); });
+}
+
+void PlumoGameWallOfferVideo::setCloseButton(std::shared_ptr<pf::Button> button) {
+    m_closeButtonAction.cancel();
+    m_closeButton = std::move(button);
 }
 
 void PlumoGameWallOfferVideo::recreateStreamPlayer(bool active) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 #include "PlumoSdk/Publisher/GameWall/PlumoGameWallOfferVideoWatched.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoGameWallVideoManager.h"
@@ -75,7 +76,6 @@ public:
 
     static std::shared_ptr<PlumoGameWallOfferVideo>
     create(const pf::Rect& frame, PlumoGameWallOfferVideoDelegate* delegate, const Options& options);
-    PlumoGameWallOfferVideo(const pf::Rect& frame, PlumoGameWallOfferVideoDelegate* delegate, const Options& options);
     ~PlumoGameWallOfferVideo() override;
 
     // Set once by the wall when its content is in place: layout moves animate only from then on.
@@ -180,11 +180,17 @@ public:
     const std::shared_ptr<pf::View>& overlayPlayButton() const { return m_overlayPlayButton; }
     const std::shared_ptr<pf::View>& overlaySmallNoMoreOffers() const { return m_overlaySmallNoMoreOffers; }
     // A close button of the host's; the cell never makes one.
-    void setCloseButton(std::shared_ptr<pf::Button> button) { m_closeButton = std::move(button); }
+    void setCloseButton(std::shared_ptr<pf::Button> button);
     // The end creative is in the player area and not hidden.
     bool isEndCreativeVisible() const;
     int retryCount() const { return m_retryCount; }
     static bool wasKeepWatchingShown();
+
+protected:
+    PlumoGameWallOfferVideo(const pf::Rect& frame, PlumoGameWallOfferVideoDelegate* delegate, const Options& options);
+    // Built once shared: playback and the delegate's deferred calls hold the cell weakly.
+    void didConstruct() override;
+    friend class pf::View;
 
 private:
     void build(const Options& options);
@@ -312,4 +318,7 @@ private:
     std::shared_ptr<pf::View> m_overlayVideoError;
     std::shared_ptr<pf::View> m_overlayPlayButton;
     std::shared_ptr<pf::View> m_overlaySmallNoMoreOffers;
+    Options m_options;
+    // The cell's action on the host's close button: the button outlives the cell.
+    pf::Subscription m_closeButtonAction;
 };

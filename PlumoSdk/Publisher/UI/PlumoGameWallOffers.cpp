@@ -16,25 +16,25 @@ namespace W = PlumoClassicWall;
 PlumoGameWallOffers::PlumoGameWallOffers(const Offers& offers, std::weak_ptr<PlumoGameWallOffersDelegate> delegate,
                                          const pf::Rect& frame, int containerHeight, int preferredOrientation)
     : pf::View(frame), m_offers(offers), m_delegate(std::move(delegate)), m_containerHeight(containerHeight),
-      m_orientation(preferredOrientation) {}
+      m_orientation(preferredOrientation) {
+    setBackgroundColor(pf::Color::clear());
+    m_buttonHeight = W::isPad() ? 462 : 231;
+    m_buttonWidth = static_cast<int>(frame.size.width);
+    const int count = static_cast<int>(offers.size());
+    int visible = std::min(count, 3);
+    if (landscape()) {
+        m_buttonWidth = static_cast<int>(frame.size.width / 2);
+        visible = std::min(count, W::isPad() ? 4 : 2);
+    }
+    addButtons(visible);
+}
 
 std::shared_ptr<PlumoGameWallOffers>
 PlumoGameWallOffers::initWithOffersAndDelegateAndFrameAndContainerHeightAndPreferredOrientation(
     const Offers& offers, std::weak_ptr<PlumoGameWallOffersDelegate> delegate, const pf::Rect& frame,
     int containerHeight, int preferredOrientation) {
-    auto list = std::make_shared<PlumoGameWallOffers>(offers, std::move(delegate), frame, containerHeight,
-                                                      preferredOrientation);
-    list->setBackgroundColor(pf::Color::clear());
-    list->m_buttonHeight = W::isPad() ? 462 : 231;
-    list->m_buttonWidth = static_cast<int>(frame.size.width);
-    const int count = static_cast<int>(offers.size());
-    int visible = std::min(count, 3);
-    if (list->landscape()) {
-        list->m_buttonWidth = static_cast<int>(frame.size.width / 2);
-        visible = std::min(count, W::isPad() ? 4 : 2);
-    }
-    list->addButtons(visible);
-    return list;
+    return pf::View::make<PlumoGameWallOffers>(offers, std::move(delegate), frame, containerHeight,
+                                               preferredOrientation);
 }
 
 std::shared_ptr<PlumoGameWallOffers>
@@ -46,12 +46,7 @@ PlumoGameWallOffers::initWithOffersAndFrameAndContainerHeightAndPreferredOrienta
         offers, {}, frame, containerHeight, preferredOrientation);
 }
 
-PlumoGameWallOffers::~PlumoGameWallOffers() {
-    for (const auto& row : m_rows)
-        row->removeTarget(this);
-    if (m_expandButton)
-        m_expandButton->removeTarget(this);
-}
+PlumoGameWallOffers::~PlumoGameWallOffers() = default;
 
 bool PlumoGameWallOffers::landscape() const {
     return W::isLandscape(m_orientation);
@@ -66,8 +61,7 @@ void PlumoGameWallOffers::addButtons(int visibleOffers) {
     m_buttonView = std::make_shared<pf::View>(pf::Rect{0, 0, width, 1.0 * rowsFor(visibleOffers) * m_buttonHeight});
     m_buttonView->setBackgroundColor(pf::Color{0, 0, 1, 0.2});
     m_buttonView->setClipsToBounds(false);
-    for (const auto& row : m_rows)
-        row->removeTarget(this);
+    m_rowActions.cancelAll();
     m_rows.clear();
 
     int rowNumber = 0;
@@ -81,7 +75,7 @@ void PlumoGameWallOffers::addButtons(int visibleOffers) {
             *offer, position);
         row->setOffer(offer);
         row->setExclusiveTouch(true);
-        row->addTarget(this, pf::ControlEvent::TouchDown, [this, r = row.get()] { offerSelected(*r); });
+        m_rowActions += row->addAction(pf::ControlEvent::TouchDown, [this, r = row.get()] { offerSelected(*r); });
         m_buttonView->addSubview(row);
         W::snap(*row);
         m_rows.push_back(std::move(row));
@@ -114,10 +108,8 @@ void PlumoGameWallOffers::addExpandButton(int y) {
     const double inset = W::isPad() ? 40 : 10;
     const auto arrowPicture = W::picture("arrow.png");
 
-    if (m_expandButton)
-        m_expandButton->removeTarget(this);
     m_expandButton = pf::Button::custom({0, static_cast<double>(y), width, barHeight});
-    m_expandButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { expandList(); });
+    m_expandAction = m_expandButton->addAction(pf::ControlEvent::TouchUpInside, [this] { expandList(); });
     m_expandButton->setExclusiveTouch(true);
 
     auto label = std::make_shared<pf::Label>(pf::Rect{inset, 0, width / 2, barHeight});
@@ -153,7 +145,7 @@ void PlumoGameWallOffers::addExpandButton(int y) {
 void PlumoGameWallOffers::expandList() {
     if (m_expandButton) {
         m_expandButton->removeFromSuperview();
-        m_expandButton->removeTarget(this);
+        m_expandAction.cancel();
         m_expandButton.reset();
     }
     const int fullHeight = rowsFor(static_cast<int>(m_offers.size())) * m_buttonHeight;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 
 namespace pf {
@@ -29,9 +30,6 @@ public:
     static std::shared_ptr<PlumoGameWallOffers>
     initWithOffersAndFrameAndContainerHeightAndPreferredOrientation(const Offers& offers, const pf::Rect& frame,
                                                                     int containerHeight, int preferredOrientation);
-    // A bare list: its rows come with the initialisers above.
-    PlumoGameWallOffers(const Offers& offers, std::weak_ptr<PlumoGameWallOffersDelegate> delegate,
-                        const pf::Rect& frame, int containerHeight, int preferredOrientation);
     ~PlumoGameWallOffers() override;
 
     void addButtons(int visibleOffers);
@@ -56,6 +54,11 @@ public:
     int containerHeight() const { return m_containerHeight; }
     int orientation() const { return m_orientation; }
 
+protected:
+    PlumoGameWallOffers(const Offers& offers, std::weak_ptr<PlumoGameWallOffersDelegate> delegate,
+                        const pf::Rect& frame, int containerHeight, int preferredOrientation);
+    friend class pf::View;
+
 private:
     bool landscape() const;
     int rowsFor(int offers) const;
@@ -70,4 +73,6 @@ private:
     int m_buttonWidth = 0;
     int m_containerHeight = 0;
     int m_orientation = 0;
+    pf::Subscriptions m_rowActions;
+    pf::Subscription m_expandAction;
 };

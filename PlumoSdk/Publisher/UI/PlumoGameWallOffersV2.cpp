@@ -54,10 +54,13 @@ std::shared_ptr<PlumoGameWallOffersV2>
 PlumoGameWallOffersV2::initWithLayoutAndDelegateAndFrameAndContainerHeightAndNumberOfOffersRecreateStateDisableAds(
     const Layout& layout, std::weak_ptr<PlumoGameWallOffersV2Delegate> delegate, const pf::Rect& frame,
     int containerHeight, int numberOfWatchedOffers, bool recreateState, bool disableAds) {
-    auto container = std::make_shared<PlumoGameWallOffersV2>(layout, std::move(delegate), frame, containerHeight,
-                                                             numberOfWatchedOffers, recreateState, disableAds);
-    container->build();
-    return container;
+    return pf::View::make<PlumoGameWallOffersV2>(layout, std::move(delegate), frame, containerHeight,
+                                                 numberOfWatchedOffers, recreateState, disableAds);
+}
+
+void PlumoGameWallOffersV2::didConstruct() {
+    pf::View::didConstruct();
+    build();
 }
 
 PlumoGameWallOffersV2::PlumoGameWallOffersV2(const Layout& layout,

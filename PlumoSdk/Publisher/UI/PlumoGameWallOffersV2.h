@@ -59,11 +59,6 @@ public:
     initWithLayoutAndDelegateAndFrameAndContainerHeightAndNumberOfOffersRecreateStateDisableAds(
         const Layout& layout, std::weak_ptr<PlumoGameWallOffersV2Delegate> delegate, const pf::Rect& frame,
         int containerHeight, int numberOfWatchedOffers, bool recreateState, bool disableAds);
-    // An empty container; the initialiser above builds it (a view under construction cannot yet be
-    // its units' superview).
-    PlumoGameWallOffersV2(const Layout& layout, std::weak_ptr<PlumoGameWallOffersV2Delegate> delegate,
-                          const pf::Rect& frame, int containerHeight, int numberOfWatchedOffers, bool recreateState,
-                          bool disableAds);
     ~PlumoGameWallOffersV2() override;
 
     // Reports the offers of the video cell's rows and of the icon rows that have come into the scroll
@@ -114,6 +109,14 @@ public:
     void appOfferClicked(const std::shared_ptr<PlumoAppOffer>& offer) override;
     void xPromoOfferClicked(const std::shared_ptr<PlumoAppOffer>& offer) override;
     void playButtonClicked(const std::shared_ptr<PlumoAppOffer>& offer) override;
+
+protected:
+    PlumoGameWallOffersV2(const Layout& layout, std::weak_ptr<PlumoGameWallOffersV2Delegate> delegate,
+                          const pf::Rect& frame, int containerHeight, int numberOfWatchedOffers, bool recreateState,
+                          bool disableAds);
+    // The units are built once the container is shared: the banners take it as their delegate.
+    void didConstruct() override;
+    friend class pf::View;
 
 private:
     void build();

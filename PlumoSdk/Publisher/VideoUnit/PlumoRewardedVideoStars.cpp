@@ -13,9 +13,11 @@ constexpr const char* kEmpty = "/videounit/plumo_vu_icon_star_empty.png";
 } // namespace
 
 std::shared_ptr<PlumoRewardedVideoStars> PlumoRewardedVideoStars::create(const pf::Rect& frame) {
-    auto stars = std::make_shared<PlumoRewardedVideoStars>(frame);
-    stars->positionStars();
-    return stars;
+    return pf::View::make<PlumoRewardedVideoStars>(frame);
+}
+
+PlumoRewardedVideoStars::PlumoRewardedVideoStars(const pf::Rect& frame) : pf::View(frame) {
+    positionStars();
 }
 
 void PlumoRewardedVideoStars::setUserRating(float rating) {

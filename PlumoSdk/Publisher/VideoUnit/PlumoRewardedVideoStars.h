@@ -9,11 +9,14 @@ class PlumoRewardedVideoStars : public pf::View {
 public:
     // Five empty stars.
     static std::shared_ptr<PlumoRewardedVideoStars> create(const pf::Rect& frame);
-    explicit PlumoRewardedVideoStars(const pf::Rect& frame) : pf::View(frame) {}
     float userRating() const { return m_userRating; }
     void setUserRating(float rating);
     // The image path of each star, in order (what positionStars laid out).
     const std::vector<std::string>& starPaths() const { return m_paths; }
+
+protected:
+    explicit PlumoRewardedVideoStars(const pf::Rect& frame);
+    friend class pf::View;
 
 private:
     void positionStars();

@@ -87,27 +87,12 @@ Y4ProgressBar::Y4ProgressBar(const pf::Rect& frame, unsigned style)
         setFrame({0, 0, even(f.width), even(f.height)});
     }
     m_layerBackground->setFrame(m_layerBackground->frame().offsetBy(0, m_labelHeight));
-}
-
-void Y4ProgressBar::assemble() {
-    if (m_assembled || weak_from_this().expired())
-        return;
-    m_assembled = true;
     addSubview(m_label);
     addSubview(m_layerProgress);
     addSubview(m_layerBackground);
 }
 
-void Y4ProgressBar::didMoveToSuperview() {
-    assemble();
-}
-
-void Y4ProgressBar::layoutSubviews() {
-    assemble();
-}
-
 void Y4ProgressBar::setText(const std::string& text) {
-    assemble();
     m_label->setText(text);
 }
 
@@ -117,7 +102,6 @@ std::shared_ptr<pf::Image> Y4ProgressBar::maskImageWithMask(const std::shared_pt
 }
 
 void Y4ProgressBar::setProgress(float p) {
-    assemble();
     if (!(p >= 0 && p <= 1))
         return;
     m_currentProgress = p;

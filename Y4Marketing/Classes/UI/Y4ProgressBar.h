@@ -13,11 +13,6 @@
 
 class Y4ProgressBar : public pf::View {
 public:
-    // initWithFrame:withStyle: (style 0 to 4; others show no images).
-    Y4ProgressBar(const pf::Rect& frame, unsigned style);
-    // initWithFrame: style 0.
-    explicit Y4ProgressBar(const pf::Rect& frame) : Y4ProgressBar(frame, 0) {}
-
     void setText(const std::string& text);
     float progress() const { return m_currentProgress; }
     // Values outside 0..1 are ignored.
@@ -27,21 +22,20 @@ public:
     static std::shared_ptr<pf::Image> maskImageWithMask(const std::shared_ptr<pf::Image>& image,
                                                         const std::shared_ptr<pf::Image>& mask);
 
-    void didMoveToSuperview() override;
-    void layoutSubviews() override;
-
     unsigned progressStyle() const { return m_progressStyle; }
     int labelHeight() const { return m_labelHeight; }
     std::shared_ptr<pf::Label> label() const { return m_label; }
     std::shared_ptr<pf::ImageView> layerBackground() const { return m_layerBackground; }
     std::shared_ptr<pf::ImageView> layerProgress() const { return m_layerProgress; }
 
-private:
-    // Adds the label, the fill and the frame image, in that order, once the bar is shared (a
-    // view cannot be the superview of others while it is still being made).
-    void assemble();
+protected:
+    // initWithFrame:withStyle: (style 0 to 4; others show no images); made by View::make.
+    Y4ProgressBar(const pf::Rect& frame, unsigned style);
+    // initWithFrame: style 0.
+    explicit Y4ProgressBar(const pf::Rect& frame) : Y4ProgressBar(frame, 0) {}
+    friend class pf::View;
 
-    bool m_assembled = false;
+private:
     std::shared_ptr<pf::ImageView> m_layerBackground;
     std::shared_ptr<pf::ImageView> m_layerProgress;
     std::shared_ptr<pf::Image> m_barImage;

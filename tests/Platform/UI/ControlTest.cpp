@@ -169,3 +169,43 @@ TEST(ResizableImageViewTest, CapsWithoutAMiddleStretchTheirSeam) {
 }
 
 } // namespace
+
+namespace {
+
+class ControlActionTest : public corvo::test::UiTestEnv {};
+
+TEST_F(ControlActionTest, AnActionEndsWithItsHandleWhicheverGoesFirst) {
+    auto button = View::make<Button>(Rect(0, 0, 10, 10));
+    std::vector<std::string> ran;
+    auto first = button->addAction(ControlEvent::TouchUpInside, [&] { ran.push_back("first"); });
+    button->addTarget(&ran, ControlEvent::TouchUpInside, [&] { ran.push_back("target"); });
+    auto second = button->addAction(ControlEvent::TouchUpInside, [&] { ran.push_back("second"); });
+    button->removeTarget(nullptr, ControlEvent::TouchDown); // other events: nothing changes
+    button->sendActionsForControlEvents(ControlEvent::TouchUpInside);
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "target", "second"}));
+
+    first.cancel();
+    button->removeTarget(&ran);
+    ran.clear();
+    button->sendActionsForControlEvents(ControlEvent::TouchUpInside);
+    EXPECT_EQ(ran, std::vector<std::string>{"second"});
+
+    button.reset(); // the handle outlives the control harmlessly
+    EXPECT_FALSE(second.isActive());
+    second.cancel();
+}
+
+TEST_F(ControlActionTest, AnActionRemovedByAnEarlierOneOfTheSameEventDoesNotRun) {
+    auto button = View::make<Button>(Rect(0, 0, 10, 10));
+    std::vector<std::string> ran;
+    pf::Subscription later;
+    auto first = button->addAction(ControlEvent::TouchDown, [&] {
+        ran.push_back("first");
+        later.cancel();
+    });
+    later = button->addAction(ControlEvent::TouchDown, [&] { ran.push_back("later"); });
+    button->sendActionsForControlEvents(ControlEvent::TouchDown);
+    EXPECT_EQ(ran, std::vector<std::string>{"first"});
+}
+
+} // namespace

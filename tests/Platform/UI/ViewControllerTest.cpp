@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "Platform/Backends/HeadlessBackend.h"
@@ -157,6 +158,41 @@ TEST_F(NavigationControllerTest, HiddenBarGivesTheWholeView) {
     nav->setNavigationBarHidden(true);
     EXPECT_EQ(nav->contentFrame(), nav->view()->bounds());
     EXPECT_EQ(nav->topViewController()->view()->frame(), nav->view()->bounds());
+}
+
+} // namespace
+
+namespace {
+
+// A container that adopts its child in its own constructor.
+class AdoptingScreen : public ViewController {
+public:
+    std::shared_ptr<ViewController> child = ViewController::make();
+    std::weak_ptr<ViewController> self;
+
+protected:
+    AdoptingScreen() { addChildViewController(child); }
+    void didConstruct() override { self = weak_from_this(); }
+    friend class ViewController;
+};
+
+class ViewControllerMakeTest : public corvo::test::UiTestEnv {};
+
+TEST_F(ViewControllerMakeTest, AChildAdoptedInTheParentsConstructorKeepsItsLink) {
+    auto parent = ViewController::make<AdoptingScreen>();
+    EXPECT_EQ(typeid(*parent), typeid(AdoptingScreen));
+    EXPECT_EQ(parent->self.lock(), parent);
+    EXPECT_EQ(parent->child->parentViewController(), parent);
+    ASSERT_EQ(parent->childViewControllers().size(), 1u);
+
+    auto child = parent->child;
+    parent.reset();
+    EXPECT_EQ(child->parentViewController(), nullptr);
+    auto other = ViewController::make();
+    other->addChildViewController(child);
+    EXPECT_EQ(child->parentViewController(), other);
+    child->removeFromParentViewController();
+    EXPECT_TRUE(other->childViewControllers().empty());
 }
 
 } // namespace

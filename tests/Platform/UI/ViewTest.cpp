@@ -3,6 +3,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "Platform/Graphics/Canvas.h"
@@ -430,6 +431,59 @@ TEST_F(ViewTest, AlphaFadesTheSubtreeAsOneLayer) {
     img = drawn(*root, 100, 100);
     EXPECT_TRUE(near(rgbAt(*img, 40, 40), Rgb{128, 128, 0})) << rgbAt(*img, 40, 40);
     EXPECT_TRUE(near(rgbAt(*img, 70, 70), Rgb{0, 128, 0})) << rgbAt(*img, 70, 70);
+}
+
+} // namespace
+
+namespace {
+
+// A view with a protected constructor that builds its subviews there and hands out its weak self
+// once it is shared.
+class ConstructedView : public View {
+public:
+    std::shared_ptr<View> child = View::make();
+    std::weak_ptr<View> self;
+    bool parentSeenByChild = false;
+
+protected:
+    explicit ConstructedView(int tag) {
+        setTag(tag);
+        addSubview(child);
+        parentSeenByChild = child->isDescendantOf(this);
+    }
+    void didConstruct() override { self = weak_from_this(); }
+    friend class View;
+};
+
+class ViewMakeTest : public corvo::test::UiTestEnv {};
+
+TEST_F(ViewMakeTest, MakeBuildsThroughAProtectedConstructorThenCallsDidConstruct) {
+    auto view = View::make<ConstructedView>(7);
+    EXPECT_EQ(view->tag(), 7);
+    EXPECT_TRUE(view->parentSeenByChild);
+    EXPECT_EQ(view->self.lock(), view);
+    EXPECT_EQ(view->child->superview(), view);
+    EXPECT_EQ(typeid(*view), typeid(ConstructedView));
+}
+
+// A subclass whose destructor removes a subview: the superview is still a whole object there.
+class RemovingOnDestructionView : public RecordingView {
+public:
+    ~RemovingOnDestructionView() override {
+        if (!subviews().empty())
+            subviews().front()->removeFromSuperview();
+    }
+};
+
+TEST_F(ViewMakeTest, ASubviewLeavesASuperviewThatIsGoing) {
+    auto parent = View::make<RemovingOnDestructionView>();
+    auto child = tagged(4);
+    parent->addSubview(child);
+    parent.reset();
+    EXPECT_EQ(child->superview(), nullptr);
+    auto other = View::make();
+    other->addSubview(child);
+    EXPECT_TRUE(child->isDescendantOf(other.get()));
 }
 
 } // namespace

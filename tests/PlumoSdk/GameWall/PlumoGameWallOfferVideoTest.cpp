@@ -670,6 +670,23 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, StoppedBeforeRemovalTheCellLetsGoOfI
     EXPECT_TRUE(video.expired() || video.lock()->rate() == 0);
 }
 
+// The close button is the host's and outlives the cell: the cell's action on it goes with the cell.
+TEST_F(PlumoGameWallOfferVideoPlaybackTest, TheHostsCloseButtonLetsGoOfTheCellWhenItGoes) {
+    offers({"a", "b"});
+    const auto close = pf::View::make<pf::Button>(pf::Rect{0, 0, 40, 40});
+    auto c = cell({.shouldPlay = true});
+    c->setCloseButton(close);
+    ready();
+    ASSERT_TRUE(close->hasActionsForControlEvents(pf::ControlEvent::TouchDown));
+    const std::weak_ptr<PlumoGameWallOfferVideo> gone = c;
+    c->stopVideoBeforeRemoving();
+    c.reset();
+    ASSERT_TRUE(gone.expired());
+    EXPECT_FALSE(close->hasActionsForControlEvents(pf::ControlEvent::TouchDown));
+    close->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    runFor(1);
+}
+
 TEST_F(PlumoGameWallOfferVideoPlaybackTest, WhileTheTutorialIsDuePausesAndLoadTimeOutsDoNothing) {
     pf::UserDefaults::standard().removeObjectForKey("tutorialAlreadyShown");
     offers({"a", "b"});

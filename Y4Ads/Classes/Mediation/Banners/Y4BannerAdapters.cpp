@@ -103,7 +103,7 @@ bool Y4NetworkBannerAdapter::loadNewAd() {
             m_view->setSizeCode(tablet ? 4 : 0);
     } else if (m_spec.family == BannerAdaptersFamily::IAd && m_view->hasAd()) {
         // The view holds an ad already: it is reported as it stands.
-        pf::RunLoop::main().performAfterDelay(this, "iAdLoaded", 0.1, [this] {
+        m_pendingReports += pf::RunLoop::main().after(0.1, [this] {
             if (m_delegate)
                 m_delegate->Y4AdDidLoad(*this);
         });

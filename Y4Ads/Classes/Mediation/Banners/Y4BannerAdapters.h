@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Subscription.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4BaseAdAdapter.h"
 #include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedAdNetwork.h"
 
@@ -48,6 +49,8 @@ protected:
 
     Y4BannerAdapterSpec m_spec;
     std::shared_ptr<Y4SimulatedBannerView> m_view;
+    // Reports of an ad the view already holds; they go with the adapter.
+    pf::Subscriptions m_pendingReports;
 };
 
 class Y4AdAdapterMoPub : public Y4NetworkBannerAdapter {

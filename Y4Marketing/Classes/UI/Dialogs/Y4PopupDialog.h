@@ -1,8 +1,9 @@
 #pragma once
 // The base of the app's own modal questions: showing puts the dialog centred on a new overlay of
 // the key window with the 0.4 s slide-up (the screen dims), and a chosen button is reported to
-// the owner, index 0 for the first, before the dialog closes. A shown dialog keeps itself alive
-// until it closes, so owners may let go of it at once. Main thread only.
+// the owner, index 0 for the first, before the dialog closes. A shown dialog is kept by the
+// window it shows in (the window holds the overlay, the overlay its dialog), so owners may let go
+// of it at once; the dialog only points back at its overlay. Main thread only.
 #include <cstdint>
 #include <memory>
 
@@ -28,8 +29,8 @@ public:
     std::shared_ptr<Y4PopupDialogDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<Y4PopupDialogDelegate> d) { m_delegate = std::move(d); }
     // The overlay carrying the dialog while it is shown.
-    std::shared_ptr<Y4KeyOverlayView> popup() const { return m_popup; }
-    void setPopup(std::shared_ptr<Y4KeyOverlayView> p) { m_popup = std::move(p); }
+    std::shared_ptr<Y4KeyOverlayView> popup() const { return m_popup.lock(); }
+    void setPopup(const std::shared_ptr<Y4KeyOverlayView>& p) { m_popup = p; }
 
     // Subclasses lay themselves out first, then call this.
     virtual void showDialog();
@@ -37,10 +38,10 @@ public:
     void closeDialog();
     // Tells the owner, then closes, whether or not the owner answered.
     void buttonWithIndexSelected(std::int32_t index);
-    bool isShown() const { return static_cast<bool>(m_selfHold); }
+    bool isShown() const { return m_shown; }
 
 private:
     std::weak_ptr<Y4PopupDialogDelegate> m_delegate;
-    std::shared_ptr<Y4KeyOverlayView> m_popup;
-    std::shared_ptr<pf::View> m_selfHold;
+    std::weak_ptr<Y4KeyOverlayView> m_popup;
+    bool m_shown = false;
 };

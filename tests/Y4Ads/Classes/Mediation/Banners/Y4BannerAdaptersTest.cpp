@@ -210,4 +210,33 @@ const FailureCase kFailureCases[] = {
 INSTANTIATE_TEST_SUITE_P(Adapters, Y4BannerAdapterFailureTest, ::testing::ValuesIn(kFailureCases),
                          [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+
+// The iAd view that already holds an ad reports it a moment later; an adapter that goes in that
+// moment is never reached by the report.
+class Y4BannerAdapterLifetimeTest : public AdsTestEnv {};
+
+struct BannerLoadCounter : QuietBannerView {
+    int loads = 0;
+    void Y4AdDidLoad(Y4BaseAdAdapter&) override { ++loads; }
+};
+
+TEST_F(Y4BannerAdapterLifetimeTest, APendingLoadReportDiesWithItsAdapter) {
+    scriptNetworks({{"iad", {{"result", "fill"}, {"delay", 0.1}}}});
+    BannerLoadCounter delegate;
+    auto adapter = std::make_shared<Y4AdAdapteriAds>(&delegate);
+    ASSERT_TRUE(adapter->loadNewAd());
+    runFor(0.5);
+    ASSERT_EQ(delegate.loads, 1);
+    ASSERT_TRUE(adapter->networkView()->hasAd());
+
+    ASSERT_TRUE(adapter->loadNewAd()); // reported as it stands, 0.1 s later
+    runFor(0.2);
+    EXPECT_EQ(delegate.loads, 2);
+
+    ASSERT_TRUE(adapter->loadNewAd());
+    adapter.reset();
+    runFor(0.5);
+    EXPECT_EQ(delegate.loads, 2);
+}
+
 } // namespace
