@@ -4,6 +4,7 @@
 #include "Classes/Game/AppsGridNews.h"
 #include "Classes/Game/MurrelAppDelegate.h"
 #include "Classes/Game/Scene/ParlinoSceneTestSupport.h"
+#include "Classes/Settings/Y4CorvoSettingsController.h"
 #include "Classes/Shell/Y4HTMLStoreAdAppsGridViewController.h"
 #include "Classes/Shell/Y4UpdateAppBanner.h"
 #include "Platform/Core/NotificationCenter.h"
@@ -22,6 +23,9 @@ class ParlinoViewControllerServicesTest : public SceneFixture {
 protected:
     void SetUp() override {
         SceneFixture::SetUp();
+        // The child-mode setting, whatever registry an earlier test of this process left.
+        Y4SettingsController::resetSharedControllerForTests();
+        Y4CorvoSettingsController::install();
         AppsGridNews::resetSharedForTests();
         pf::Reachability::setStandIn(pf::NetworkStatus::ReachableViaWiFi);
         Y4UpdateAppBanner::resetForTests();
