@@ -61,7 +61,10 @@ TEST_F(LifetimeTest, ChecksTheThreadACallbackRunsOnWhenAsked) {
     pf::Lifetime::setThreadChecks(true);
     std::vector<std::thread::id> wrong;
     pf::Lifetime::setThreadCheckFailureHandler(
-        [&](std::thread::id expected, std::thread::id actual) { wrong.push_back(actual); });
+        [&](std::thread::id expected, std::thread::id actual) {
+            EXPECT_NE(expected, actual);
+            wrong.push_back(actual);
+        });
     pf::Lifetime lifetime;
     int runs = 0;
     auto fn = lifetime.guard([&] { ++runs; });
