@@ -110,12 +110,13 @@ void PlumoDefaultPublisher::startWithTaskFeedback(std::shared_ptr<PlumoTaskFeedb
             if (feedback)
                 feedback->onCancel();
         },
-        [this](const std::any& results) {
+        m_lifetime.guard([this](const std::any& results) {
             if (const auto* ids = std::any_cast<PlumoPublisherWorker::IdSet>(&results))
                 m_appOffersModel->changeUninstalledIdAppOffers(*ids);
-        },
-        [this, feedback](const std::any& state) { completeStart(state, feedback); },
-        [this, feedback](const pf::Error&) { checkAndFetchNewConfigWithTaskFeedback(true, feedback); }));
+        }),
+        m_lifetime.guard([this, feedback](const std::any& state) { completeStart(state, feedback); }),
+        m_lifetime.guard(
+            [this, feedback](const pf::Error&) { checkAndFetchNewConfigWithTaskFeedback(true, feedback); })));
 }
 
 void PlumoDefaultPublisher::completeStart(const std::any& state, const std::shared_ptr<PlumoTaskFeedback>& feedback) {
@@ -256,7 +257,7 @@ void PlumoDefaultPublisher::checkAndFetchNewConfigWithTaskFeedback(bool force,
                                      feedback->onCancel();
                              },
                              nullptr,
-                             [this, feedback](const std::any& result) {
+                             m_lifetime.guard([this, feedback](const std::any& result) {
                                  const auto* base = std::any_cast<std::shared_ptr<PlumoAbstractConfiguration>>(&result);
                                  auto config =
                                      base ? std::dynamic_pointer_cast<PlumoPublisherConfiguration>(*base) : nullptr;
@@ -264,7 +265,7 @@ void PlumoDefaultPublisher::checkAndFetchNewConfigWithTaskFeedback(bool force,
                                      configurationFetched(config, feedback);
                                  else if (feedback)
                                      feedback->onCancel();
-                             },
+                             }),
                              [feedback](const pf::Error& error) {
                                  if (feedback)
                                      feedback->onError(error);
@@ -310,7 +311,7 @@ void PlumoDefaultPublisher::checkAdvertisers(bool refreshDue) {
     m_worker->postCheckAdvertisersForConfiguration(
         config, std::make_shared<DefaultPublisherBlock>(
                     nullptr, nullptr, nullptr,
-                    [this, refreshDue](const std::any& result) {
+                    m_lifetime.guard([this, refreshDue](const std::any& result) {
                         const auto* check = std::any_cast<PlumoPublisherWorker::CheckResult>(&result);
                         if (!check)
                             return;
@@ -320,7 +321,7 @@ void PlumoDefaultPublisher::checkAdvertisers(bool refreshDue) {
                         } else if (refreshDue) {
                             checkAndFetchNewConfigWithTaskFeedback(true, nullptr);
                         }
-                    },
+                    }),
                     nullptr));
 }
 
@@ -331,14 +332,14 @@ void PlumoDefaultPublisher::processPromoConfiguration(const std::string& json) {
         PlumoLogger::debug("Pending promo config processing");
         return;
     }
-    const auto dropJson = [this] {
+    const std::function<void()> dropJson = m_lifetime.guard([this] {
         std::lock_guard guard(lock());
         setPromoConfigurationJ("");
-    };
+    });
     m_worker->postProcessPromoConfiguration(
         json, std::make_shared<DefaultPublisherBlock>(
                   nullptr, dropJson, nullptr,
-                  [this](const std::any& result) {
+                  m_lifetime.guard([this](const std::any& result) {
                       std::lock_guard guard(lock());
                       if (const auto* promo = std::any_cast<std::shared_ptr<PlumoPromoConfiguration>>(&result))
                           setPromoConfiguration(*promo);
@@ -346,7 +347,7 @@ void PlumoDefaultPublisher::processPromoConfiguration(const std::string& json) {
                       PlumoPromoHelper::resetShuffleFlag();
                       m_appOffersModel->removePromoOffers();
                       updateModel(std::nullopt, false);
-                  },
+                  }),
                   [dropJson](const pf::Error&) { dropJson(); }));
 }
 
@@ -586,10 +587,13 @@ void PlumoDefaultPublisher::startAppOffer(const std::shared_ptr<PlumoAppOffer>& 
         if (spinner)
             spinner->removeFromSuperview();
     };
-    const auto ended = [this, removeSpinner] {
-        removeSpinner();
+    const std::function<void()> done = m_lifetime.guard([this] {
         std::lock_guard guard(lock());
         m_startingAppOffer = false;
+    });
+    const auto ended = [removeSpinner, done] {
+        removeSpinner();
+        done();
     };
     const auto onCancel = [feedback, ended] {
         ended();
@@ -613,18 +617,18 @@ void PlumoDefaultPublisher::startAppOffer(const std::shared_ptr<PlumoAppOffer>& 
     m_worker->postStartAppOffer(offer, adUnitId, publisherConfiguration(),
                                 std::make_shared<DefaultPublisherBlock>(
                                     [feedback] { feedback->onStart(); }, onCancel,
-                                    [this](const std::any& results) {
+                                    m_lifetime.guard([this](const std::any& results) {
                                         if (const auto* ids = std::any_cast<PlumoPublisherWorker::IdSet>(&results))
                                             m_appOffersModel->changeUninstalledIdAppOffers(*ids);
-                                    },
-                                    [this, feedback, ended, id](const std::any& result) {
+                                    }),
+                                    m_lifetime.guard([this, feedback, ended, id](const std::any& result) {
                                         ended();
                                         PlumoAppOffersModel::Event event;
                                         if (const auto* added = std::any_cast<bool>(&result); added && *added)
                                             event = m_appOffersModel->changeAppOfferToPendingInstall(id);
                                         feedback->onFinish(std::any{});
                                         m_appOffersModel->fireAppOffersModelEvent(event);
-                                    },
+                                    }),
                                     onError),
                                 parent);
     m_worker->postSendTrackingEventsWithForce(true);

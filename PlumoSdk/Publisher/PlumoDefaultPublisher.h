@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/Lifetime.h"
 #include "Platform/Core/Date.h"
 #include "PlumoSdk/Common/Core/PlumoAbstractSdk.h"
 
@@ -173,4 +174,6 @@ private:
     InnerAppStartListener m_onInnerAppStartListener;
     std::optional<std::string> m_customNotificationsJ;
     std::optional<pf::Date> m_gwOpenDate;
+    // Last: the worker's answers come back on the main loop and may find the publisher gone.
+    pf::Lifetime m_lifetime;
 };
