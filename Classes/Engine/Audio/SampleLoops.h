@@ -27,15 +27,6 @@ inline void scale(float* x, int n, float g) {
         x[i] *= g;
 }
 
-inline void multiply(float* x, const float* y, int n) {
-    int i = 0;
-    for (; i + kLanes <= n; i += kLanes)
-        for (int j = 0; j < kLanes; ++j)
-            x[i + j] *= y[i + j];
-    for (; i < n; ++i)
-        x[i] *= y[i];
-}
-
 // The largest |x|: the bits of a float's magnitude order like the magnitudes (NaN aside).
 inline float peakMagnitude(const float* x, int n, float start = 0.0f) {
     std::uint32_t lane[kLanes] = {};

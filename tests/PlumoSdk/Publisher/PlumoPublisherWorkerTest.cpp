@@ -72,6 +72,14 @@ protected:
 
     LoopbackBackend backend;
     std::shared_ptr<PlumoPublisherWorker> worker;
+    // Cross-promotion on, and a host promotion naming the parrot app.
+    std::shared_ptr<PlumoPromoConfiguration> enableParrotPromotion() {
+        auto j = publisherConfigJson();
+        j["extCrossPromoEnabled"] = true;
+        configuration = config(j);
+        const nlohmann::json promoJson = {{"pc", {{"gWC", {{"a", {{{"aId", "y4parrot"}, {"n", "Parrot"}}}}}}}}};
+        return std::make_shared<PlumoPromoConfiguration>(&promoJson);
+    }
     std::shared_ptr<PlumoPublisherConfiguration> configuration;
 };
 
@@ -183,11 +191,7 @@ TEST_F(PlumoPublisherWorkerTest, AClaimThatCannotBeRecordedAsPaidIsNotPaid) {
 }
 
 TEST_F(PlumoPublisherWorkerTest, APromoClaimThatCannotBeRecordedIsNotPaid) {
-    auto j = publisherConfigJson();
-    j["extCrossPromoEnabled"] = true;
-    configuration = config(j);
-    const nlohmann::json promoJson = {{"pc", {{"gWC", {{"a", {{{"aId", "y4parrot"}, {"n", "Parrot"}}}}}}}}};
-    auto promo = std::make_shared<PlumoPromoConfiguration>(&promoJson);
+    auto promo = enableParrotPromotion();
     const std::string url = claimUrl(claimJson("y4parrot", 10, nowMillis()));
     const auto restore = failWritesOf(*worker, "paidClaims");
     auto f = recorder();
@@ -312,11 +316,7 @@ TEST_F(PlumoPublisherWorkerTest, ClaimAllWithAUrlAndNothingElseDue) {
 }
 
 TEST_F(PlumoPublisherWorkerTest, PromoClaimPaysAnAppOfTheHostsPromotionOnce) {
-    auto j = publisherConfigJson();
-    j["extCrossPromoEnabled"] = true;
-    configuration = config(j);
-    const nlohmann::json promoJson = {{"pc", {{"gWC", {{"a", {{{"aId", "y4parrot"}, {"n", "Parrot"}}}}}}}}};
-    auto promo = std::make_shared<PlumoPromoConfiguration>(&promoJson);
+    auto promo = enableParrotPromotion();
     const std::string url = claimUrl(claimJson("y4parrot", 10, nowMillis()));
     auto f = recorder();
     worker->postClaimAllRewards(url, configuration, f, promo);
