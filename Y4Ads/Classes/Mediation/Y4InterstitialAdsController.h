@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Lifetime.h"
+#include "Platform/Core/Subscription.h"
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdsProviderBase.h"
 
 namespace pf {
@@ -85,6 +87,7 @@ private:
     void cancelAdLoadTimeout();
     void createActivityViewOnViewController(const std::shared_ptr<pf::ViewController>& controller);
     void removeActivityView();
+    void cancelTimers();
     void logEvent(const std::string& eventId, const std::string& group, Y4InterstitialAdsProviderBase& adapter,
                   const std::optional<std::string>& p3, const std::optional<std::string>& p5);
     void pauseForDisplay(Y4InterstitialAdsProviderBase& adapter);
@@ -106,4 +109,8 @@ private:
     int m_loadRequests = 0;
     double m_adRequestStartTimestamp = 0;
     double m_adShownTimestamp = 0;
+    pf::Subscription m_loadTimeoutTimer;
+    pf::Subscription m_activityViewTimer;
+    pf::Subscriptions m_delayedCalls;
+    pf::Lifetime m_lifetime;
 };

@@ -36,7 +36,6 @@ void Y4PremiumAdManager::setHost(std::weak_ptr<Y4PremiumAdHost> h) {
 }
 
 Y4PremiumAdManager::~Y4PremiumAdManager() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
     m_lastRichMediaAdPos.reset();
     if (m_premiumRichMediaAd)
         m_premiumRichMediaAd->setDelegate(nullptr);
@@ -55,7 +54,7 @@ void Y4PremiumAdManager::initAndLoadNewAd() {
         return;
     m_premiumRichMediaAd = std::make_shared<Y4PremiumAdsController>();
     m_premiumRichMediaAd->setDelegate(this);
-    pf::RunLoop::main().performAfterDelay(this, "loadRichMediaAd", kLoadDelay, [this] { loadRichMediaAd(); });
+    m_loadTimers += pf::RunLoop::main().after(kLoadDelay, [this] { loadRichMediaAd(); });
 }
 
 void Y4PremiumAdManager::removeAds() {

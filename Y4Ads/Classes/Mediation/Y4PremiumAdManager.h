@@ -82,4 +82,5 @@ private:
     bool m_isRichMediaAdDismissed = false;
     std::optional<std::string> m_lastRichMediaAdPos;
     std::weak_ptr<pf::ViewController> m_lastRootController;
+    pf::Subscriptions m_loadTimers;
 };

@@ -62,8 +62,6 @@ TarvoltAdView::TarvoltAdView(std::shared_ptr<Y4AdProvider> provider, int format,
 }
 
 TarvoltAdView::~TarvoltAdView() {
-    *m_alive = false;
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
     if (m_request)
         m_request->cancelRequest();
     if (m_redirect)
@@ -83,13 +81,13 @@ void TarvoltAdView::refreshAd() {
         return;
     auto& loop = pf::RunLoop::main();
     if (provider->providerId() == Y4AdProvider::kDefault) {
-        loop.performAfterDelay(this, "loadDefaultAdFromDisk", 0.1, [this] { loadDefaultAdFromDisk(); });
+        m_delayedCalls += loop.after(0.1, [this] { loadDefaultAdFromDisk(); });
         return;
     }
     if (nowWholeSeconds() - m_adLoadStart >= kServerRequestInterval) {
         getNewAdFromServer();
     } else if (m_isAdLoaded) {
-        loop.performAfterDelay(this, "succeed", 0.1, [this] { succeed(); });
+        m_delayedCalls += loop.after(0.1, [this] { succeed(); });
     }
 }
 
@@ -162,11 +160,7 @@ void TarvoltAdView::getNewAdFromServer() {
     m_adLoadStart = nowWholeSeconds();
     m_request->setRequestId(m_adLoadStart);
     m_request->setTimeoutInterval(10);
-    std::weak_ptr<bool> alive = m_alive;
-    m_request->setCallbackSelector([this, alive](Y4AsyncHttpRequest& r) {
-        if (alive.lock())
-            gotNewAdFromServer(r);
-    });
+    m_request->setCallbackSelector(m_lifetime.guard([this](Y4AsyncHttpRequest& r) { gotNewAdFromServer(r); }));
     if (extended) {
         std::string ia;
         if (auto installs = Y4AppsGridInstalls::sharedInstalls())
@@ -209,11 +203,7 @@ void TarvoltAdView::getNewAdImage(int requestId) {
     m_request = Y4AsyncHttpRequest::initWithURLHttpMethod(imageUrl, "GET");
     m_request->setRequestId(requestId);
     m_request->setTimeoutInterval(10);
-    std::weak_ptr<bool> alive = m_alive;
-    m_request->setCallbackSelector([this, alive](Y4AsyncHttpRequest& r) {
-        if (alive.lock())
-            gotNewAdImage(r);
-    });
+    m_request->setCallbackSelector(m_lifetime.guard([this](Y4AsyncHttpRequest& r) { gotNewAdImage(r); }));
     m_request->sendRequest();
 }
 
@@ -301,11 +291,8 @@ void TarvoltAdView::showMessageComposer(const std::string& message, const std::s
     // Without a composer nothing opens, and a will-present would leave the banner paused for good.
     if (!parent || !Y4News::canUseSmsView())
         return;
-    std::weak_ptr<bool> alive = m_alive;
-    m_composerDelegate = std::make_shared<ComposerDelegate>([this, alive](pf::MessageComposeViewController& c) {
-        if (alive.lock())
-            messageComposerDidFinish(c);
-    });
+    m_composerDelegate = std::make_shared<ComposerDelegate>(
+        m_lifetime.guard([this](pf::MessageComposeViewController& c) { messageComposerDidFinish(c); }));
     m_delegate->TarvoltAdWillPresentFullScreen(*this);
     Y4News::showSmsWithMSgAndViewControllerAndDelegateAndAnaliticsSourceAndOriginalUrl(
         message, parent, m_composerDelegate, "ad", originalUrl);
@@ -326,13 +313,10 @@ void TarvoltAdView::openUrlWithY4InAppRedirect(const std::string& url) {
     addActivityView();
     if (!m_redirect)
         m_redirect = std::make_shared<Y4RedirectFollower>();
-    std::weak_ptr<bool> alive = m_alive;
-    m_redirect->start(Y4URLUtils::changeURLSchemeToHTTPS(url), {}, [this, alive](const std::string& reached) {
-        if (!alive.lock())
-            return;
+    m_redirect->start(Y4URLUtils::changeURLSchemeToHTTPS(url), {}, m_lifetime.guard([this](const std::string& reached) {
         openUrlAndCloseView(reached);
         removeActivityView();
-    });
+    }));
 }
 
 void TarvoltAdView::openUrlAndCloseView(const std::string& url) {

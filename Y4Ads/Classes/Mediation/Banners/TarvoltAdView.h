@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/Lifetime.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 #include "Y4Marketing/Classes/Utils/Y4PermutationGenerator.h"
 
@@ -110,5 +112,6 @@ private:
     std::shared_ptr<Y4AsyncHttpRequest> m_request;
     std::shared_ptr<Y4RedirectFollower> m_redirect;
     std::shared_ptr<pf::MessageComposeDelegate> m_composerDelegate;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    pf::Subscriptions m_delayedCalls;
+    pf::Lifetime m_lifetime;
 };

@@ -60,19 +60,21 @@ Y4AdView::Y4AdView(std::weak_ptr<Y4AdViewDelegate> delegate, std::weak_ptr<pf::V
       m_useDefaultAds(useDefaultAdsWhenOffline) {
     setClipsToBounds(true);
     auto& center = pf::NotificationCenter::defaultCenter();
-    center.addObserver(this, pf::Application::kDidBecomeActiveNotification, nullptr, [this](const pf::Notification&) {
-        adViewLog("processNotificationBecameActive");
-        appWillBecameActive();
-    });
-    center.addObserver(this, pf::Application::kWillResignActiveNotification, nullptr, [this](const pf::Notification&) {
-        adViewLog("processNotificationResignActive");
-        appWillResignActive();
-    });
-    center.addObserver(this, "y4_banner_fingerprint_hide", nullptr, [this](const pf::Notification&) {
+    m_observers +=
+        center.observe(pf::Application::kDidBecomeActiveNotification, nullptr, [this](const pf::Notification&) {
+            adViewLog("processNotificationBecameActive");
+            appWillBecameActive();
+        });
+    m_observers +=
+        center.observe(pf::Application::kWillResignActiveNotification, nullptr, [this](const pf::Notification&) {
+            adViewLog("processNotificationResignActive");
+            appWillResignActive();
+        });
+    m_observers += center.observe("y4_banner_fingerprint_hide", nullptr, [this](const pf::Notification&) {
         m_fullScreenAdShown = true;
         setDisplayedFingerprintHidden(true);
     });
-    center.addObserver(this, "y4_banner_fingerprint_show", nullptr, [this](const pf::Notification&) {
+    m_observers += center.observe("y4_banner_fingerprint_show", nullptr, [this](const pf::Notification&) {
         m_fullScreenAdShown = false;
         setDisplayedFingerprintHidden(false);
     });
@@ -80,8 +82,6 @@ Y4AdView::Y4AdView(std::weak_ptr<Y4AdViewDelegate> delegate, std::weak_ptr<pf::V
 }
 
 Y4AdView::~Y4AdView() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
     // An adapter's ad view may hold its provider, which holds the adapter: the adapters go first.
     auto release = [](const std::shared_ptr<Y4AdProvider>& provider) {
         if (provider)
@@ -216,16 +216,21 @@ void Y4AdView::loadNewAd() {
 }
 
 void Y4AdView::cancelAdLoadTimers() {
-    auto& loop = pf::RunLoop::main();
-    loop.cancelPreviousPerformRequests(this, "startNewAdLoadingSeqence");
-    loop.cancelPreviousPerformRequests(this, "adProviderLoadAdTimeout");
+    m_newAdLoadingTimers.cancelAll();
+    m_loadTimeoutTimer.cancel();
+}
+
+void Y4AdView::cancelAllTimers() {
+    cancelAdLoadTimers();
+    m_nextProviderTimers.cancelAll();
+    m_parallelAdsTimers.cancelAll();
+    m_delayedCalls.cancelAll();
 }
 
 void Y4AdView::scheduleNewAdRefresh(double seconds) {
     adViewLog("scheduleNewAdRefresh in " + std::to_string(static_cast<int>(seconds)) + " sec");
-    auto& loop = pf::RunLoop::main();
-    loop.cancelPreviousPerformRequests(this, "startNewAdLoadingSeqence");
-    loop.performAfterDelay(this, "startNewAdLoadingSeqence", seconds, [this] { startNewAdLoadingSeqence(); });
+    m_newAdLoadingTimers.cancelAll();
+    m_newAdLoadingTimers += pf::RunLoop::main().after(seconds, [this] { startNewAdLoadingSeqence(); });
 }
 
 void Y4AdView::startNewAdLoadingSeqence() {
@@ -251,7 +256,7 @@ void Y4AdView::startNewAdLoadingSeqence() {
     m_moPubIsFirstSequenceRequest = true;
     m_currentPriorityIndexInList = 0;
     m_didLoadFirstWithAdSkipInitially = false;
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "loadNextAdProviderInQueue");
+    m_nextProviderTimers.cancelAll();
 
     if (m_shouldLoadDefaultAdFirst && !m_isLoadingDefaultAdFirst) {
         m_isLoadingDefaultAdFirst = true;
@@ -310,8 +315,7 @@ void Y4AdView::loadParallelAdProvidersInQueue() {
     if (started >= 2) {
         m_adParallelMode = true;
         adViewLog("scheduleParallelAdLoadTimeout in " + std::to_string(m_adParallelWaitTime) + " sec");
-        pf::RunLoop::main().performAfterDelay(this, "parallelAdsReady", m_adParallelWaitTime,
-                                              [this] { parallelAdsReady(); });
+        m_parallelAdsTimers += pf::RunLoop::main().after(m_adParallelWaitTime, [this] { parallelAdsReady(); });
     } else if (started == 0) {
         exhaustedQueue();
     }
@@ -345,8 +349,7 @@ Y4AdView::getAdProviderViaWeights(const std::vector<std::shared_ptr<Y4AdProvider
 void Y4AdView::loadNextAdProviderInQueue() {
     if (m_adsPaused)
         return;
-    auto& loop = pf::RunLoop::main();
-    loop.cancelPreviousPerformRequests(this, "loadNextAdProviderInQueue");
+    m_nextProviderTimers.cancelAll();
     const bool displayedReal = m_displayedAd && m_displayedAd->providerId() != Y4AdProvider::kDefault;
     const double shownFor = pf::Date::now().secondsSinceReference - m_displayedAdTimestamp;
     while (!m_adProvidersQueue.empty()) {
@@ -358,8 +361,8 @@ void Y4AdView::loadNextAdProviderInQueue() {
                       std::to_string(shownFor) + " seconds...");
             Y4AdDebugView::logEvent("bannerQueue: Refreshing " + candidate->providerName() + " displayed ad after " +
                                     std::to_string(shownFor) + " seconds");
-            loop.performAfterDelay(this, "loadNextAdProviderInQueue", m_adRefreshInterval - shownFor,
-                                   [this] { loadNextAdProviderInQueue(); });
+            m_nextProviderTimers +=
+                pf::RunLoop::main().after(m_adRefreshInterval - shownFor, [this] { loadNextAdProviderInQueue(); });
             return;
         }
         m_adProvidersQueue.erase(std::find(m_adProvidersQueue.begin(), m_adProvidersQueue.end(), candidate));
@@ -375,7 +378,7 @@ void Y4AdView::loadNextAdProviderInQueue() {
 void Y4AdView::exhaustedQueue() {
     adViewLog("loadNextAdProviderInQueue no more adProviders");
     Y4AdDebugView::logEvent("bannerQueue: no more ad providers");
-    pf::RunLoop::main().performAfterDelay(this, "notifyFailure", 0.01, [this] {
+    m_delayedCalls += pf::RunLoop::main().after(0.01, [this] {
         // Once an ad was shown it stays; the host hears only of a slot that never filled.
         if (m_isAdLoaded)
             return;
@@ -421,13 +424,12 @@ std::shared_ptr<Y4BaseAdAdapter> Y4AdView::requestNewAdOfType(const std::shared_
 }
 
 void Y4AdView::scheduleAdLoadTimeOut(const std::shared_ptr<Y4AdProvider>& record) {
-    auto& loop = pf::RunLoop::main();
-    loop.cancelPreviousPerformRequests(this, "adProviderLoadAdTimeout");
+    m_loadTimeoutTimer.cancel();
     const auto params = record->dynamicParams();
     const int custom = Y4AdManagerHelper::getCustomProviderTimeoutFromDynamicParams(params ? &*params : nullptr);
     const int delay = custom > 0 ? custom : m_adLoadTimeoutInterval;
     adViewLog("scheduleAdLoadTimeOut in " + std::to_string(delay) + " sec");
-    loop.performAfterDelay(this, "adProviderLoadAdTimeout", delay, [this] { adProviderLoadAdTimeout(); });
+    m_loadTimeoutTimer = pf::RunLoop::main().after(delay, [this] { adProviderLoadAdTimeout(); });
 }
 
 void Y4AdView::adProviderLoadAdTimeout() {
@@ -446,22 +448,21 @@ void Y4AdView::Y4AdDidLoad(Y4BaseAdAdapter& adapter) {
     auto* a = &adapter;
     if (!pf::RunLoop::main().isMainThread()) {
         adViewLog("Banner adapter Y4AdDidLoad but not on main thread");
-        pf::RunLoop::main().post([this, a] { Y4AdDidLoad(*a); });
+        pf::RunLoop::main().post(m_lifetime.guard([this, a] { Y4AdDidLoad(*a); }));
         return;
     }
-    pf::RunLoop::main().performAfterDelay(this, "Y4AdDidLoadDelayed", 0.01, [this, a] { adDidLoadDelayed(a); });
+    m_delayedCalls += pf::RunLoop::main().after(0.01, [this, a] { adDidLoadDelayed(a); });
 }
 
 void Y4AdView::Y4AdDidFailToLoadWithError(Y4BaseAdAdapter& adapter, const std::optional<pf::Error>& error) {
     auto* a = &adapter;
     if (!pf::RunLoop::main().isMainThread()) {
         adViewLog("Banner adapter Y4AdDidFailToLoad but not on main thread");
-        pf::RunLoop::main().post([this, a, error] { Y4AdDidFailToLoadWithError(*a, error); });
+        pf::RunLoop::main().post(m_lifetime.guard([this, a, error] { Y4AdDidFailToLoadWithError(*a, error); }));
         return;
     }
     adapter.setLoadError(error);
-    pf::RunLoop::main().performAfterDelay(this, "Y4AdDidFailToLoadDelayed", 0.01,
-                                          [this, a] { adDidFailToLoadDelayed(a); });
+    m_delayedCalls += pf::RunLoop::main().after(0.01, [this, a] { adDidFailToLoadDelayed(a); });
 }
 
 std::shared_ptr<Y4AdProvider> Y4AdView::loadingRecordFor(Y4BaseAdAdapter* adapter) const {
@@ -488,7 +489,7 @@ void Y4AdView::adDidLoadDelayed(Y4BaseAdAdapter* adapter) {
     m_adsLoading.erase(std::find(m_adsLoading.begin(), m_adsLoading.end(), record));
     if (!m_adsLoading.empty())
         return;
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "adProviderLoadAdTimeout");
+    m_loadTimeoutTimer.cancel();
     m_didLoadFirstAd = true;
     if (m_adParallelMode) {
         adViewLog("parallelAdsReady before timeout");
@@ -521,7 +522,7 @@ void Y4AdView::adDidFailToLoadDelayed(Y4BaseAdAdapter* adapter) {
     m_adsLoading.erase(std::find(m_adsLoading.begin(), m_adsLoading.end(), record));
     if (!m_adsLoading.empty())
         return;
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "adProviderLoadAdTimeout");
+    m_loadTimeoutTimer.cancel();
     if (m_adParallelMode)
         parallelAdsReady();
     else
@@ -531,7 +532,7 @@ void Y4AdView::adDidFailToLoadDelayed(Y4BaseAdAdapter* adapter) {
 void Y4AdView::parallelAdsReady() {
     adViewLog("parallelAdsReady - ads still loading/loaded: " + std::to_string(m_adsLoading.size()) + "/" +
               std::to_string(m_adsLoaded.size()));
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "parallelAdsReady");
+    m_parallelAdsTimers.cancelAll();
     if (!m_adParallelMode || m_adsPaused)
         return;
     m_adParallelMode = false;
@@ -549,7 +550,7 @@ void Y4AdView::parallelAdsReady() {
 // ---- showing --------------------------------------------------------------------------------
 
 void Y4AdView::showAdAfterDelay(const std::shared_ptr<Y4AdProvider>& record) {
-    pf::RunLoop::main().performAfterDelay(this, "showAd", 0.01, [this, record] { showAd(record); });
+    m_delayedCalls += pf::RunLoop::main().after(0.01, [this, record] { showAd(record); });
 }
 
 void Y4AdView::showAd(const std::shared_ptr<Y4AdProvider>& record) {
@@ -560,8 +561,7 @@ void Y4AdView::showAd(const std::shared_ptr<Y4AdProvider>& record) {
     scheduleNewAdRefresh(getCurrentRefreshInterval());
     if (Y4AdManager::isDebugMode()) {
         adViewLog("scheduleNextAdProviderInQueue in 10 sec");
-        pf::RunLoop::main().performAfterDelay(this, "loadNextAdProviderInQueue", 10,
-                                              [this] { loadNextAdProviderInQueue(); });
+        m_nextProviderTimers += pf::RunLoop::main().after(10, [this] { loadNextAdProviderInQueue(); });
     }
     adViewLog("showAd: " + record->providerName());
     Y4AdDebugView::logEvent("bannerShow: " + getShortProviderName(record->providerName()));
@@ -723,7 +723,7 @@ void Y4AdView::setAdsPaused(bool paused) {
     Y4AdDebugView::logEvent("bannerPaused=" + std::to_string(paused));
     if (paused) {
         pf::NotificationCenter::defaultCenter().post("y4_banner_fingerprint_hide");
-        pf::RunLoop::main().cancelPreviousPerformRequests(this);
+        cancelAllTimers();
     } else {
         pf::NotificationCenter::defaultCenter().post("y4_banner_fingerprint_show");
     }
@@ -744,8 +744,7 @@ void Y4AdView::Y4AdDidDismissModalView(Y4BaseAdAdapter&) {
     m_adsPausedBeforeResignActive = false;
     if (auto d = delegate())
         d->Y4AdDidDismissModalView(*this);
-    pf::RunLoop::main().performAfterDelay(this, "startNewAdLoadingSeqence", 0.01,
-                                          [this] { startNewAdLoadingSeqence(); });
+    m_newAdLoadingTimers += pf::RunLoop::main().after(0.01, [this] { startNewAdLoadingSeqence(); });
 }
 
 std::optional<std::vector<std::string>> Y4AdView::Y4AdDefaultImageNames(Y4BaseAdAdapter&) {

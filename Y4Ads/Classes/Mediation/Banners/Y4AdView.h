@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/Lifetime.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdProvider.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4BaseAdAdapter.h"
@@ -127,6 +129,8 @@ private:
     void adProviderLoadAdTimeout();
     void scheduleNewAdRefresh(double seconds);
     void cancelAdLoadTimers();
+    // Every pending delayed step (the view paused, or gone).
+    void cancelAllTimers();
     void exhaustedQueue();
     void adDidLoadDelayed(Y4BaseAdAdapter* adapter);
     void adDidFailToLoadDelayed(Y4BaseAdAdapter* adapter);
@@ -177,4 +181,12 @@ private:
     std::shared_ptr<Y4AdProvider> m_displayedAd;
     std::shared_ptr<pf::ImageView> m_y4adlabel;
     std::vector<std::string> m_adSkipInitially;
+    // After the state their callbacks use, so they end first.
+    pf::Subscriptions m_observers;
+    pf::Subscriptions m_newAdLoadingTimers;
+    pf::Subscription m_loadTimeoutTimer;
+    pf::Subscriptions m_nextProviderTimers;
+    pf::Subscriptions m_parallelAdsTimers;
+    pf::Subscriptions m_delayedCalls; // adapter reports and the show, a turn later
+    pf::Lifetime m_lifetime;
 };

@@ -33,20 +33,23 @@ Y4InterstitialAdapterSpec makeSpec(std::string providerId, std::string network, 
 }
 
 Y4InterstitialAdapterSpec admob(std::string id, std::string network, std::string appKey, bool plus13 = false) {
-    auto s = makeSpec(std::move(id), std::move(network), "AdMobInt: ", "placement", std::move(appKey), InterstitialAdaptersFamily::AdMob);
+    auto s = makeSpec(std::move(id), std::move(network), "AdMobInt: ", "placement", std::move(appKey),
+                      InterstitialAdaptersFamily::AdMob);
     s.needsAdId = true;
     s.needs13Plus = plus13;
     return s;
 }
 
 Y4InterstitialAdapterSpec mopub(std::string id, std::string appKey, bool plus13 = false) {
-    auto s = makeSpec(std::move(id), "mopub", "MoPub: ", "placement", std::move(appKey), InterstitialAdaptersFamily::MoPub);
+    auto s =
+        makeSpec(std::move(id), "mopub", "MoPub: ", "placement", std::move(appKey), InterstitialAdaptersFamily::MoPub);
     s.needs13Plus = plus13;
     return s;
 }
 
 Y4InterstitialAdapterSpec mmedia(std::string id, std::string network, std::string appKey, bool nexage) {
-    auto s = makeSpec(std::move(id), std::move(network), "MMedia: ", "placement", std::move(appKey), InterstitialAdaptersFamily::MMedia);
+    auto s = makeSpec(std::move(id), std::move(network), "MMedia: ", "placement", std::move(appKey),
+                      InterstitialAdaptersFamily::MMedia);
     if (nexage) {
         s.siteDynamicKey = "dcn";
         s.siteAppKey = "nexage_dcn";
@@ -61,7 +64,6 @@ Y4NetworkInterstitialAdapter::Y4NetworkInterstitialAdapter(Y4InterstitialAdapter
 }
 
 Y4NetworkInterstitialAdapter::~Y4NetworkInterstitialAdapter() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
     if (m_ad)
         m_ad->setDelegate(nullptr);
 }
@@ -105,7 +107,7 @@ void Y4NetworkInterstitialAdapter::dropNetworkAd() {
 }
 
 void Y4NetworkInterstitialAdapter::reportReadySoon() {
-    pf::RunLoop::main().performAfterDelay(this, "reportReady", 0.01, [this] {
+    m_delayedCalls += pf::RunLoop::main().after(0.01, [this] {
         if (m_delegate)
             m_delegate->interstitalAdReady(*this);
     });
@@ -136,8 +138,9 @@ bool Y4NetworkInterstitialAdapter::requestNewAd() {
         reportReadySoon();
         return true;
     }
-    const bool newObjectPerRequest =
-        m_spec.family == InterstitialAdaptersFamily::AdMob || m_spec.family == InterstitialAdaptersFamily::MoPub || m_spec.family == InterstitialAdaptersFamily::SharedLibrary;
+    const bool newObjectPerRequest = m_spec.family == InterstitialAdaptersFamily::AdMob ||
+                                     m_spec.family == InterstitialAdaptersFamily::MoPub ||
+                                     m_spec.family == InterstitialAdaptersFamily::SharedLibrary;
     if (newObjectPerRequest || !m_ad) {
         dropNetworkAd();
         m_ad = std::make_shared<Y4SimulatedInterstitial>(m_spec.network, *id);
@@ -208,7 +211,7 @@ void Y4NetworkInterstitialAdapter::simInterstitialDidDismiss(Y4SimulatedIntersti
     switch (m_spec.family) {
     case InterstitialAdaptersFamily::MoPub:
         // The library finishes its own clean-up first.
-        pf::RunLoop::main().performAfterDelay(this, "cleanUpMoPubAndInvokeAdDismissed", 0.2, [this] {
+        m_delayedCalls += pf::RunLoop::main().after(0.2, [this] {
             dropNetworkAd();
             if (m_delegate)
                 m_delegate->interstitalAdWasDismissed(*this);
@@ -255,8 +258,8 @@ Y4InterstitialAdsMMediaNexage::Y4InterstitialAdsMMediaNexage()
 Y4InterstitialAdsMMediaNexageRTB::Y4InterstitialAdsMMediaNexageRTB()
     : Y4InterstitialAdsMMediaNexageRTB(mmedia("Nexage-RTB", "nexage", "nexage_rtb_interstitial_pos", true)) {}
 Y4InterstitialAdsAppLovin::Y4InterstitialAdsAppLovin()
-    : Y4InterstitialAdsAppLovin(
-          makeSpec("AppLovin", "applovin", "AppLovin: ", "sdkKey", "applovin_sdk_key", InterstitialAdaptersFamily::AppLovin)) {}
+    : Y4InterstitialAdsAppLovin(makeSpec("AppLovin", "applovin", "AppLovin: ", "sdkKey", "applovin_sdk_key",
+                                         InterstitialAdaptersFamily::AppLovin)) {}
 Y4InterstitialAdsAppLovin13Plus::Y4InterstitialAdsAppLovin13Plus()
     : Y4InterstitialAdsAppLovin13Plus([] {
           auto s = makeSpec("Applovin-13plus", "applovin", "AppLovin: ", "sdkKey", "applovin_13plus_sdk_key",
@@ -266,14 +269,15 @@ Y4InterstitialAdsAppLovin13Plus::Y4InterstitialAdsAppLovin13Plus()
       }()) {}
 Y4InterstitialAdsFB::Y4InterstitialAdsFB()
     : Y4InterstitialAdsFB([] {
-          auto s = makeSpec("Facebook", "facebook", "FBIntAds: ", "placement", "fb_interstitial_id", InterstitialAdaptersFamily::Facebook);
+          auto s = makeSpec("Facebook", "facebook", "FBIntAds: ", "placement", "fb_interstitial_id",
+                            InterstitialAdaptersFamily::Facebook);
           s.needsAdId = true;
           s.needs13Plus = true;
           return s;
       }()) {}
 Y4InterstitialAdsInMobi::Y4InterstitialAdsInMobi()
-    : Y4InterstitialAdsInMobi(
-          makeSpec("InMobi", "inmobi", "InMobiInt: ", "placement", "inmobi_interstitial_pos_id", InterstitialAdaptersFamily::InMobi)) {}
+    : Y4InterstitialAdsInMobi(makeSpec("InMobi", "inmobi", "InMobiInt: ", "placement", "inmobi_interstitial_pos_id",
+                                       InterstitialAdaptersFamily::InMobi)) {}
 Y4InterstitialAdsInMobi13Plus::Y4InterstitialAdsInMobi13Plus()
     : Y4InterstitialAdsInMobi13Plus([] {
           auto s = makeSpec("inmobi-13plus", "inmobi", "InMobiInt: ", "placement", "inmobi_interstitial_13plus_pos_id",

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Subscription.h"
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdsProviderBase.h"
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4LibraryInterstitialAdapters.h"
 #include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedAdNetwork.h"
@@ -63,6 +64,7 @@ protected:
     Y4InterstitialAdapterSpec m_spec;
     std::shared_ptr<Y4SimulatedInterstitial> m_ad;
     bool m_wasShown = false;
+    pf::Subscriptions m_delayedCalls;
 };
 
 #define Y4_INTERSTITIAL_ADAPTER(Name, Base)                                                                            \

@@ -45,7 +45,7 @@ std::shared_ptr<Y4InterstitialAdsController> Y4InterstitialAdsController::shared
 
 void Y4InterstitialAdsController::resetForTests() {
     if (interstitialAdsControllerSlot()) {
-        pf::RunLoop::main().cancelPreviousPerformRequests(interstitialAdsControllerSlot().get());
+        interstitialAdsControllerSlot()->cancelTimers();
         if (interstitialAdsControllerSlot()->m_activityView)
             interstitialAdsControllerSlot()->m_activityView->removeFromSuperview();
     }
@@ -153,13 +153,12 @@ void Y4InterstitialAdsController::loadNextAdProviderInQueue() {
 }
 
 void Y4InterstitialAdsController::scheduleAdLoadTimeout() {
-    auto& loop = pf::RunLoop::main();
-    loop.cancelPreviousPerformRequests(this, "adProviderLoadAdTimeout");
+    m_loadTimeoutTimer.cancel();
     const int delay = Y4AdManagerHelper::loadTimeoutForProvider(m_currentProvider.get(), m_interstitialLoadTimeout);
     m_isAdLoading = true;
     Y4AdLogSystem::logToFile(std::string(kInterstitialAdsControllerLog) + "scheduleAdLoadTimeOut in " +
                              std::to_string(delay) + " sec");
-    loop.performAfterDelay(this, "adProviderLoadAdTimeout", delay, [this] {
+    m_loadTimeoutTimer = pf::RunLoop::main().after(delay, [this] {
         m_isAdLoading = false;
         if (m_currentProvider)
             interstitalAdFailedWithReason(*m_currentProvider, "timeout");
@@ -168,12 +167,13 @@ void Y4InterstitialAdsController::scheduleAdLoadTimeout() {
 
 void Y4InterstitialAdsController::cancelAdLoadTimeout() {
     m_isAdLoading = false;
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "adProviderLoadAdTimeout");
+    m_loadTimeoutTimer.cancel();
 }
 
 bool Y4InterstitialAdsController::onMainThread(const char* what, std::function<void()> again) {
-    return Y4AdManagerHelper::onMainThreadElseRepost(
-        std::string(kInterstitialAdsControllerLog) + what + " but not on main thread :(", std::move(again));
+    return Y4AdManagerHelper::onMainThreadElseRepost(std::string(kInterstitialAdsControllerLog) + what +
+                                                         " but not on main thread :(",
+                                                     m_lifetime.guard(std::move(again)));
 }
 
 void Y4InterstitialAdsController::interstitalAdReady(Y4InterstitialAdsProviderBase& adapter) {
@@ -239,7 +239,7 @@ void Y4InterstitialAdsController::interstitalAdWasDismissed(Y4InterstitialAdsPro
         return;
     pf::NotificationCenter::defaultCenter().post("y4_banner_fingerprint_show", nullptr);
     Y4AdDebugView::logEvent("interstitalAdWasDismissed " + adapter.providerId());
-    pf::RunLoop::main().performAfterDelay(this, "adWasDismissedDelayed", 0.01, [this, keep] {
+    m_delayedCalls += pf::RunLoop::main().after(0.01, [this, keep] {
         m_isAdReady = false;
         m_isAdShown = false;
         removeActivityView();
@@ -297,16 +297,21 @@ void Y4InterstitialAdsController::createActivityViewOnViewController(
     controller->view()->addSubview(cover);
     m_activityView = cover;
     const bool leadbolt = std::dynamic_pointer_cast<Y4InterstitialAdsLeadboltDirectDeal>(m_currentProvider) != nullptr;
-    pf::RunLoop::main().performAfterDelay(this, "removeActivityView", leadbolt ? 20 : 10,
-                                          [this] { removeActivityView(); });
+    m_activityViewTimer = pf::RunLoop::main().after(leadbolt ? 20 : 10, [this] { removeActivityView(); });
 }
 
 void Y4InterstitialAdsController::removeActivityView() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "removeActivityView");
+    m_activityViewTimer.cancel();
     if (m_activityView) {
         m_activityView->removeFromSuperview();
         m_activityView.reset();
     }
+}
+
+void Y4InterstitialAdsController::cancelTimers() {
+    m_loadTimeoutTimer.cancel();
+    m_activityViewTimer.cancel();
+    m_delayedCalls.cancelAll();
 }
 
 void Y4InterstitialAdsController::logEvent(const std::string& eventId, const std::string& group,

@@ -60,9 +60,7 @@ Y4LibraryInterstitialAdapter::Y4LibraryInterstitialAdapter(std::string providerI
     m_providerId = std::move(providerId);
 }
 
-Y4LibraryInterstitialAdapter::~Y4LibraryInterstitialAdapter() {
-    cancelPendingCalls();
-}
+Y4LibraryInterstitialAdapter::~Y4LibraryInterstitialAdapter() = default;
 
 std::optional<std::string> Y4LibraryInterstitialAdapter::idFor(const std::string& dynamicKey,
                                                                const std::string& appKey) const {
@@ -75,18 +73,18 @@ void Y4LibraryInterstitialAdapter::log(const std::string& line) const {
 
 void Y4LibraryInterstitialAdapter::later(const std::string& operation, double delay, std::function<void()> call) {
     // Pending calls are cancelled when the adapter goes, so they may hold it by address.
-    pf::RunLoop::main().performAfterDelay(this, operation, delay, std::move(call));
+    m_pendingCalls.later(operation, delay, std::move(call));
 }
 
 void Y4LibraryInterstitialAdapter::cancelPendingCalls() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
+    m_pendingCalls.cancelAll();
 }
 
 void Y4LibraryInterstitialAdapter::sideCancel(const std::string& operation) {
     if (operation.empty())
         cancelPendingCalls();
     else
-        pf::RunLoop::main().cancelPreviousPerformRequests(this, operation);
+        m_pendingCalls.cancel(operation);
 }
 
 void Y4LibraryInterstitialAdapter::reportReady() {
@@ -274,7 +272,7 @@ bool Y4InterstitialAdsLeadboltDirectDeal::requestNewAd() {
         log("Leadbolt iOS5 no supported");
         return false;
     }
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "initAndLoadNewAd");
+    sideCancel("initAndLoadNewAd");
     later("initAndLoadNewAd", 0.01, [this] { initAndLoadNewAd(); });
     return true;
 }

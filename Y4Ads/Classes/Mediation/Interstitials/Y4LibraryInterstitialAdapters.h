@@ -15,6 +15,7 @@
 #include "Y4Ads/Classes/Mediation/Networks/Y4NetworkAdCores.h"
 #include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedRewardedLibrary.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdDelegateWrappers.h"
+#include "Y4Ads/Classes/Mediation/Y4PendingCalls.h"
 
 namespace pf {
 struct Notification;
@@ -44,6 +45,9 @@ protected:
     void reportFailed();
     void reportWillBeShown();
     void reportDismissed();
+
+private:
+    Y4PendingCalls m_pendingCalls;
 };
 
 class Y4InterstitialAdsChartBoost : public Y4LibraryInterstitialAdapter, public Y4ChartboostAdapterDelegate {

@@ -163,7 +163,6 @@ Y4SimulatedInterstitial::Y4SimulatedInterstitial(std::string network, std::strin
     : m_network(std::move(network)), m_unitId(std::move(unitId)) {}
 
 Y4SimulatedInterstitial::~Y4SimulatedInterstitial() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
     if (m_view)
         m_view->removeFromSuperview();
 }
@@ -173,11 +172,7 @@ void Y4SimulatedInterstitial::load() {
     const auto a = Y4SimulatedAdNetwork::answerFor(m_network, "interstitial");
     m_loading = true;
     m_loaded = false;
-    std::weak_ptr<Y4SimulatedInterstitial> weak = weak_from_this();
-    pf::RunLoop::main().performAfterDelay(this, "answer", a.delay, [weak, a] {
-        if (auto self = weak.lock())
-            self->answer(a);
-    });
+    m_answerCalls += pf::RunLoop::main().after(a.delay, [this, a] { answer(a); });
 }
 
 void Y4SimulatedInterstitial::answer(const Y4SimulatedAdAnswer& a) {
@@ -206,26 +201,20 @@ bool Y4SimulatedInterstitial::showFromViewController(const std::shared_ptr<pf::V
         return false;
     m_used = true;
     m_view = std::make_shared<Y4SimulatedCreativeView>(host->bounds(), m_network, m_answer, true);
-    std::weak_ptr<Y4SimulatedInterstitial> weak = weak_from_this();
-    m_view->onClose = [weak] {
-        if (auto self = weak.lock())
-            self->close();
-    };
+    // The host's view tree may keep the creative after this ad has gone.
+    m_view->onClose = m_lifetime.guard([this] { close(); });
     if (m_delegate)
         m_delegate->simInterstitialWillPresent(*this);
     host->addSubview(m_view);
     if (m_answer.duration > 0)
-        pf::RunLoop::main().performAfterDelay(this, "close", m_answer.duration, [weak] {
-            if (auto self = weak.lock())
-                self->close();
-        });
+        m_closeTimers += pf::RunLoop::main().after(m_answer.duration, [this] { close(); });
     return true;
 }
 
 void Y4SimulatedInterstitial::close() {
     if (!m_view)
         return;
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "close");
+    m_closeTimers.cancelAll();
     m_view->removeFromSuperview();
     m_view.reset();
     if (m_delegate)
@@ -240,7 +229,6 @@ Y4SimulatedBannerView::Y4SimulatedBannerView(const pf::Rect& frame, std::string 
 }
 
 Y4SimulatedBannerView::~Y4SimulatedBannerView() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
     if (m_landing)
         m_landing->removeFromSuperview();
 }
@@ -248,8 +236,7 @@ Y4SimulatedBannerView::~Y4SimulatedBannerView() {
 void Y4SimulatedBannerView::loadAd() {
     Y4SimulatedAdNetwork::noteRequest({m_network, "banner", m_unitId, m_keywords, m_childDirected, m_sizeCode});
     const auto a = Y4SimulatedAdNetwork::answerFor(m_network, "banner");
-    // The view is owned by its adapter, which cancels this call when it goes.
-    pf::RunLoop::main().performAfterDelay(this, "answer", a.delay, [this, a] {
+    m_answerCalls += pf::RunLoop::main().after(a.delay, [this, a] {
         if (a.result == Y4SimulatedAdAnswer::Result::Fill) {
             if (m_creative)
                 m_creative->removeFromSuperview();
@@ -276,7 +263,7 @@ void Y4SimulatedBannerView::touchesEnded(const pf::TouchSet&, const pf::Event*) 
         return;
     auto answer = Y4SimulatedAdNetwork::answerFor(m_network, "banner");
     m_landing = std::make_shared<Y4SimulatedCreativeView>(top->bounds(), m_network, answer, true);
-    m_landing->onClose = [this] { closeLanding(); };
+    m_landing->onClose = m_lifetime.guard([this] { closeLanding(); });
     if (m_delegate)
         m_delegate->simBannerWillPresentModal(*this);
     top->addSubview(m_landing);

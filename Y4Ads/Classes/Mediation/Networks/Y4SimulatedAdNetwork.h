@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/Lifetime.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/UI/View.h"
 
@@ -119,6 +121,9 @@ private:
     double m_expiresAt = 0;
     Y4SimulatedAdAnswer m_answer;
     std::shared_ptr<Y4SimulatedCreativeView> m_view;
+    pf::Subscriptions m_answerCalls;
+    pf::Subscriptions m_closeTimers;
+    pf::Lifetime m_lifetime;
 };
 
 // A network's banner view: each load replaces its creative; a tap opens the landing page.
@@ -158,4 +163,6 @@ private:
     Delegate* m_delegate = nullptr;
     std::shared_ptr<Y4SimulatedCreativeView> m_creative;
     std::shared_ptr<Y4SimulatedCreativeView> m_landing;
+    pf::Subscriptions m_answerCalls;
+    pf::Lifetime m_lifetime;
 };

@@ -25,7 +25,6 @@ void Y4SimulatedRewardedLibrary::resetForTests() {
 }
 
 Y4SimulatedRewardedLibrary::~Y4SimulatedRewardedLibrary() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
     if (m_view)
         m_view->removeFromSuperview();
 }
@@ -55,8 +54,7 @@ void Y4SimulatedRewardedLibrary::load(const std::string& placement, const std::s
     Y4SimulatedAdNetwork::noteRequest({m_network, kind, placement, keywords, false});
     const auto a = Y4SimulatedAdNetwork::answerFor(m_network, kind);
     m_loading[placement] = true;
-    // Libraries live for the process (tests reset them after the run loop), so this is safe.
-    pf::RunLoop::main().performAfterDelay(this, "answer:" + placement, a.delay, [this, a, placement] {
+    m_answerCalls += pf::RunLoop::main().after(a.delay, [this, a, placement] {
         m_loading[placement] = false;
         if (a.result == Y4SimulatedAdAnswer::Result::Fill) {
             m_cachedUntil[placement] = pf::RunLoop::main().now() + a.expiry;
@@ -91,21 +89,21 @@ bool Y4SimulatedRewardedLibrary::show(const std::string& placement,
     auto answer = Y4SimulatedAdNetwork::answerFor(m_network, kindOf(placement));
     m_view = std::make_shared<Y4SimulatedCreativeView>(host->bounds(), m_network, answer, true);
     m_shownAt = pf::RunLoop::main().now();
-    m_view->onClose = [this] {
+    m_view->onClose = m_lifetime.guard([this] {
         if (pf::RunLoop::main().now() - m_shownAt >= m_unrewardedTime)
             finish(false);
-    };
+    });
     tell([&](Delegate& d) { d.simRewardedWillPresent(*this, placement); });
     host->addSubview(m_view);
     if (answer.duration > 0)
-        pf::RunLoop::main().performAfterDelay(this, "finish", answer.duration, [this] { finish(true); });
+        m_finishTimer = pf::RunLoop::main().after(answer.duration, [this] { finish(true); });
     return true;
 }
 
 void Y4SimulatedRewardedLibrary::finish(bool completed) {
     if (!m_view)
         return;
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "finish");
+    m_finishTimer.cancel();
     m_view->removeFromSuperview();
     m_view.reset();
     const auto placement = m_shownPlacement;

@@ -85,4 +85,7 @@ private:
     std::map<std::string, std::string> m_kinds;
     std::string m_shownPlacement;
     std::shared_ptr<Y4SimulatedCreativeView> m_view;
+    pf::Subscriptions m_answerCalls;
+    pf::Subscription m_finishTimer;
+    pf::Lifetime m_lifetime;
 };

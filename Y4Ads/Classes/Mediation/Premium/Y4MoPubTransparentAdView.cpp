@@ -35,7 +35,6 @@ Y4MoPubTransparentAdView::Y4MoPubTransparentAdView(const pf::Rect& frame, std::s
 }
 
 Y4MoPubTransparentAdView::~Y4MoPubTransparentAdView() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
     dropContent();
 }
 
@@ -60,14 +59,14 @@ void Y4MoPubTransparentAdView::setRootViewController(const std::shared_ptr<pf::V
 }
 
 void Y4MoPubTransparentAdView::loadAd() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
+    m_delayedCalls.cancelAll();
     dropContent();
     m_configuration.reset();
     Y4SimulatedAdNetwork::noteRequest({kNetwork, "premium", m_adUnitId, m_keywords, false});
     const auto a = Y4SimulatedAdNetwork::answerFor(kNetwork, "premium");
     const bool filled = a.result == Y4SimulatedAdAnswer::Result::Fill;
     const std::string html = filled ? (a.html.empty() ? testPage(a) : a.html) : std::string();
-    pf::RunLoop::main().performAfterDelay(this, "answer", a.delay, [this, filled, html] { answer(filled, html); });
+    m_delayedCalls += pf::RunLoop::main().after(a.delay, [this, filled, html] { answer(filled, html); });
 }
 
 void Y4MoPubTransparentAdView::answer(bool filled, const std::string& html) {
@@ -105,7 +104,7 @@ void Y4MoPubTransparentAdView::mraidViewAdReady(Y4QXMRAIDView&) {
 
 void Y4MoPubTransparentAdView::mraidViewAdFailed(Y4QXMRAIDView&) {
     // Reported on the next turn: the MRAID view may still be inside its creation.
-    pf::RunLoop::main().performAfterDelay(this, "failed", 0, [this] {
+    m_delayedCalls += pf::RunLoop::main().after(0, [this] {
         dropContent();
         if (m_delegate)
             m_delegate->adViewDidFailToLoadAd(*this);

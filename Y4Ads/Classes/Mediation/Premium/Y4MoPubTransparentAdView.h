@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDViewDelegate.h"
 
@@ -98,4 +99,5 @@ private:
     bool m_isReallyTransparentAd = false;
     mutable std::vector<std::uint8_t> m_bitmap;
     mutable std::optional<double> m_bitmapLastCreated;
+    pf::Subscriptions m_delayedCalls; // the network's answer, a failure report
 };

@@ -22,7 +22,6 @@ std::string premiumAdsControllerJoined(const std::vector<std::string>& items) {
 
 Y4PremiumAdsController::~Y4PremiumAdsController() {
     m_autoRefreshInterval = 0;
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
     removeMoPubPremiumAd();
     m_htmlSearchResults.clear();
     m_htmlSearchQueries.clear();
@@ -70,7 +69,14 @@ void Y4PremiumAdsController::requestNewAd_MoPubRichMedia(bool) {
     m_adMoPubPremium->loadAd();
     Y4AdLogSystem::logInfo("MoPub: RichMediaAd loading");
     Y4AdDebugView::logEvent("premiumAdRequest");
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
+    cancelTimers();
+}
+
+void Y4PremiumAdsController::cancelTimers() {
+    m_delayedCalls.cancelAll();
+    m_displayTimeoutTimer.cancel();
+    m_removeAdTimers.cancelAll();
+    m_autoRefreshTimer.cancel();
 }
 
 void Y4PremiumAdsController::adViewDidReceiveResponseWithAdConfig(Y4MoPubTransparentAdView&,
@@ -93,7 +99,7 @@ void Y4PremiumAdsController::adViewDidLoadAd(Y4MoPubTransparentAdView& view) {
     m_moPubAdRichMediaReady = true;
     Y4AdLogSystem::logInfo("MoPubPremium: moPubAdRichMediaReady");
     Y4AdDebugView::logEvent("premiumAd DID LOAD");
-    pf::RunLoop::main().performAfterDelay(this, "notifyAdDidLoad", 0.01, [this] { notifyAdDidLoad(); });
+    m_delayedCalls += pf::RunLoop::main().after(0.01, [this] { notifyAdDidLoad(); });
 }
 
 void Y4PremiumAdsController::adViewDidFailToLoadAd(Y4MoPubTransparentAdView& view) {
@@ -103,8 +109,7 @@ void Y4PremiumAdsController::adViewDidFailToLoadAd(Y4MoPubTransparentAdView& vie
     m_isAdLoading = false;
     Y4AdLogSystem::logInfo("MoPubPremium: moPubAdRichMediaNOTReady");
     Y4AdDebugView::logEvent("premiumAd did FAIL to load");
-    pf::RunLoop::main().performAfterDelay(this, "notifyAdDidFailToLoad", 0.01,
-                                          [this] { notifyAdDidFailToLoad(std::nullopt); });
+    m_delayedCalls += pf::RunLoop::main().after(0.01, [this] { notifyAdDidFailToLoad(std::nullopt); });
 }
 
 bool Y4PremiumAdsController::displayAd_MoPubRichMedia() {
@@ -139,12 +144,11 @@ void Y4PremiumAdsController::setAdFrame(const pf::Rect& frame) {
 
 void Y4PremiumAdsController::startMoPubRichMediaDisplayTimeout() {
     cancelMoPubRichMediaDisplayTimeout();
-    pf::RunLoop::main().performAfterDelay(this, "moPubRichMediaDisplayTimeout", kDisplayTimeout,
-                                          [this] { moPubRichMediaDisplayTimeout(); });
+    m_displayTimeoutTimer = pf::RunLoop::main().after(kDisplayTimeout, [this] { moPubRichMediaDisplayTimeout(); });
 }
 
 void Y4PremiumAdsController::cancelMoPubRichMediaDisplayTimeout() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "moPubRichMediaDisplayTimeout");
+    m_displayTimeoutTimer.cancel();
 }
 
 void Y4PremiumAdsController::moPubRichMediaDisplayTimeout() {
@@ -166,7 +170,7 @@ void Y4PremiumAdsController::didDismissModalViewForAd(Y4MoPubTransparentAdView& 
     Y4AdLogSystem::logInfo("MoPubPremium: didDismissModalViewForAd");
     Y4AdDebugView::logEvent("premiumAd did dismiss modal view");
     if (isOwnView(view))
-        pf::RunLoop::main().performAfterDelay(this, "removeMoPubPremiumAd", 0.01, [this] { removeMoPubPremiumAd(); });
+        m_removeAdTimers += pf::RunLoop::main().after(0.01, [this] { removeMoPubPremiumAd(); });
     if (m_delegate)
         m_delegate->Y4PremiumAdDidDismissModalView(*this);
 }
@@ -175,7 +179,7 @@ void Y4PremiumAdsController::adViewShouldClose(Y4MoPubTransparentAdView& view) {
     Y4AdLogSystem::logInfo("MoPubPremium: adViewShouldClose");
     Y4AdDebugView::logEvent("premiumAd should close");
     if (isOwnView(view))
-        pf::RunLoop::main().performAfterDelay(this, "removeMoPubPremiumAd", 2.0, [this] { removeMoPubPremiumAd(); });
+        m_removeAdTimers += pf::RunLoop::main().after(2.0, [this] { removeMoPubPremiumAd(); });
 }
 
 void Y4PremiumAdsController::removeMoPubPremiumAd() {
@@ -207,8 +211,7 @@ void Y4PremiumAdsController::scheduleAutoRefresh() {
     if (seconds < kMinimumAutoRefresh)
         return;
     Y4AdLogSystem::logInfo("Premium ad autorefresh in " + std::to_string(seconds));
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "autoRefreshAd");
-    pf::RunLoop::main().performAfterDelay(this, "autoRefreshAd", seconds, [this] { autoRefreshAd(); });
+    m_autoRefreshTimer = pf::RunLoop::main().after(seconds, [this] { autoRefreshAd(); });
 }
 
 void Y4PremiumAdsController::autoRefreshAd() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Core/Error.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/Graphics/Geometry.h"
 #include "Y4Ads/Classes/Mediation/Premium/Y4MoPubTransparentAdView.h"
 
@@ -91,6 +92,7 @@ public:
 
 private:
     bool isOwnView(const Y4MoPubTransparentAdView& view) const { return m_adMoPubPremium.get() == &view; }
+    void cancelTimers();
 
     std::shared_ptr<Y4MoPubTransparentAdView> m_adMoPubPremium;
     bool m_moPubAdRichMediaReady = false;
@@ -102,4 +104,8 @@ private:
     std::vector<std::string> m_htmlSearchQueries;
     std::vector<std::string> m_htmlSearchResults;
     double m_autoRefreshInterval = 0;
+    pf::Subscriptions m_delayedCalls; // the delegate's load reports, a turn later
+    pf::Subscription m_displayTimeoutTimer;
+    pf::Subscriptions m_removeAdTimers;
+    pf::Subscription m_autoRefreshTimer;
 };

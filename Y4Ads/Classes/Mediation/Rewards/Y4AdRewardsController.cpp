@@ -76,21 +76,18 @@ std::string queueDescription(const std::deque<Y4AdRewardsController::ProviderPtr
 
 Y4AdRewardsController::Y4AdRewardsController() {
     auto& center = pf::NotificationCenter::defaultCenter();
-    center.addObserver(this, pf::Application::kWillEnterForegroundNotification, nullptr,
-                       [this](const pf::Notification&) { willEnterForeground(); });
-    center.addObserver(this, pf::Application::kDidEnterBackgroundNotification, nullptr,
-                       [this](const pf::Notification&) { didEnterBackground(); });
-    center.addObserver(this, kDevelReloadNotification, nullptr, [this](const pf::Notification&) {
+    m_observers += center.observe(pf::Application::kWillEnterForegroundNotification, nullptr,
+                                  [this](const pf::Notification&) { willEnterForeground(); });
+    m_observers += center.observe(pf::Application::kDidEnterBackgroundNotification, nullptr,
+                                  [this](const pf::Notification&) { didEnterBackground(); });
+    m_observers += center.observe(kDevelReloadNotification, nullptr, [this](const pf::Notification&) {
         setAdProvidersInternal(Y4AdDebugView::getDevelAdRewardsProviders());
         loadNewRewardedAd();
     });
     setAdProviders({});
 }
 
-Y4AdRewardsController::~Y4AdRewardsController() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
-}
+Y4AdRewardsController::~Y4AdRewardsController() = default;
 
 std::shared_ptr<Y4AdRewardsController> Y4AdRewardsController::sharedController() {
     if (!adRewardsControllerSlot())
@@ -280,7 +277,7 @@ void Y4AdRewardsController::scheduleAdLoadTimeout() {
     const int delay = Y4AdManagerHelper::loadTimeoutForProvider(m_currentProvider.get(), m_rewardedVideoLoadTimeout);
     m_isAdLoading = true;
     Y4AdLogSystem::logToFile(kAdRewardsControllerLog + "scheduleAdLoadTimeOut in " + std::to_string(delay) + " sec");
-    pf::RunLoop::main().performAfterDelay(this, "adProviderLoadAdTimeout", delay, [this] {
+    m_loadTimeoutTimer = pf::RunLoop::main().after(delay, [this] {
         if (auto current = m_currentProvider)
             adRewardsAdFailedToLoadWithReason(*current, "timeout");
     });
@@ -288,12 +285,12 @@ void Y4AdRewardsController::scheduleAdLoadTimeout() {
 
 void Y4AdRewardsController::cancelAdLoadTimeout() {
     m_isAdLoading = false;
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "adProviderLoadAdTimeout");
+    m_loadTimeoutTimer.cancel();
 }
 
 bool Y4AdRewardsController::onMainThread(const char* what, std::function<void()> again) {
     return Y4AdManagerHelper::onMainThreadElseRepost(kAdRewardsControllerLog + what + " but not on main thread :(",
-                                                     std::move(again));
+                                                     m_lifetime.guard(std::move(again)));
 }
 
 // ---- provider reports -----------------------------------------------------------------------
@@ -356,9 +353,7 @@ bool Y4AdRewardsController::displayLoadedAd(const std::shared_ptr<pf::ViewContro
 }
 
 void Y4AdRewardsController::scheduleDisplayTimeout() {
-    auto& loop = pf::RunLoop::main();
-    loop.cancelPreviousPerformRequests(this, "displayAdTimeout");
-    loop.performAfterDelay(this, "displayAdTimeout", kDisplayTimeout, [this] {
+    m_displayTimeoutTimer = pf::RunLoop::main().after(kDisplayTimeout, [this] {
         auto current = m_currentProvider;
         if (!m_displayAdPending || !current)
             return;
@@ -387,7 +382,7 @@ void Y4AdRewardsController::adRewardsAdWillBeShown(Y4AdRewardsProviderBase& prov
             saveCap(cap, name);
         }
     }
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "displayAdTimeout");
+    m_displayTimeoutTimer.cancel();
 }
 
 void Y4AdRewardsController::adRewardsAdRewardCompleteAmountRewarded(Y4AdRewardsProviderBase& provider, int amount) {
@@ -411,8 +406,7 @@ void Y4AdRewardsController::adRewardsAdDissmised(Y4AdRewardsProviderBase& provid
     Y4AdLogSystem::logToFile(kAdRewardsControllerLog + "adRewardsAdDissmised");
     Y4AdDebugView::logEvent("videoAdClosed: " + provider.providerId());
     pf::NotificationCenter::defaultCenter().post("y4_banner_fingerprint_show", nullptr);
-    pf::RunLoop::main().performAfterDelay(this, "adRewardsAdDissmisedDelayed", 0,
-                                          [this, keep] { adRewardsAdDissmisedDelayed(keep); });
+    m_delayedCalls += pf::RunLoop::main().after(0, [this, keep] { adRewardsAdDissmisedDelayed(keep); });
 }
 
 void Y4AdRewardsController::adRewardsAdDissmisedDelayed(const ProviderPtr& provider) {
@@ -429,7 +423,7 @@ void Y4AdRewardsController::adRewardsAdDissmisedDelayed(const ProviderPtr& provi
         d->adRewardsAdDissmised(reload);
     pf::NotificationCenter::defaultCenter().postWithPayload(kAdDismissedNotification, nullptr, reload);
     if (reload)
-        pf::RunLoop::main().performAfterDelay(this, "loadNewRewardedAd", 0.1, [this] { loadNewRewardedAd(); });
+        m_loadNewAdTimers += pf::RunLoop::main().after(0.1, [this] { loadNewRewardedAd(); });
     m_shouldGiveReward = false;
 }
 
@@ -466,7 +460,7 @@ void Y4AdRewardsController::loadNewRewardedAdIfAppropriate() {
         Y4AdDebugView::logEvent("loadNewRewardedAdIfAppropriate FAIL: new request in less than 5 seconds.");
         return;
     }
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "loadNewRewardedAd");
+    m_loadNewAdTimers.cancelAll();
     loadNewRewardedAd();
 }
 
@@ -476,11 +470,14 @@ void Y4AdRewardsController::willEnterForeground() {
         return;
     }
     if (!m_isAdReady)
-        pf::RunLoop::main().performAfterDelay(this, "loadNewRewardedAd", 10, [this] { loadNewRewardedAd(); });
+        m_loadNewAdTimers += pf::RunLoop::main().after(10, [this] { loadNewRewardedAd(); });
 }
 
 void Y4AdRewardsController::didEnterBackground() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
+    m_loadTimeoutTimer.cancel();
+    m_displayTimeoutTimer.cancel();
+    m_loadNewAdTimers.cancelAll();
+    m_delayedCalls.cancelAll();
 }
 
 void Y4AdRewardsController::logVideoAdEvent(const std::string& eventId, Y4AdRewardsProviderBase& provider,

@@ -14,6 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/Lifetime.h"
+#include "Platform/Core/Subscription.h"
+
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsCap.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsProviderBase.h"
 
@@ -150,4 +153,10 @@ private:
     std::shared_ptr<void> m_rewardsCheckObject;
     double m_lastNewAdLoadStart = 0;
     double m_adRequestStartTimestamp = 0;
+    pf::Subscriptions m_observers;
+    pf::Subscription m_loadTimeoutTimer;
+    pf::Subscription m_displayTimeoutTimer;
+    pf::Subscriptions m_loadNewAdTimers;
+    pf::Subscriptions m_delayedCalls;
+    pf::Lifetime m_lifetime;
 };

@@ -19,8 +19,6 @@
 namespace {
 using pf::equalsIgnoringCase;
 
-constexpr const char* kTimeoutOperation = "adProviderLoadAdTimeout";
-
 std::string wholeNumber(double v) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%0.f", v);
@@ -38,9 +36,7 @@ std::shared_ptr<Y4VASTAdManager> Y4VASTAdManager::init() {
     return std::shared_ptr<Y4VASTAdManager>(new Y4VASTAdManager());
 }
 
-Y4VASTAdManager::~Y4VASTAdManager() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
-}
+Y4VASTAdManager::~Y4VASTAdManager() = default;
 
 std::shared_ptr<Y4VASTAdProvider> Y4VASTAdManager::providerForName(const std::string& name, const pf::Rect& adFrame) {
     static const std::string kLiverail = "liverail";
@@ -116,19 +112,13 @@ void Y4VASTAdManager::scheduleAdLoadTimeout(int timeoutSeconds) {
     m_adLoadTimeout = timeoutSeconds > 0 ? timeoutSeconds
                       : setting != 0     ? static_cast<int>(setting)
                                          : kDefaultAdLoadTimeout;
-    auto& loop = pf::RunLoop::main();
-    loop.cancelPreviousPerformRequests(this, kTimeoutOperation);
-    std::weak_ptr<Y4VASTAdManager> weak = weak_from_this();
-    loop.performAfterDelay(this, kTimeoutOperation, m_adLoadTimeout, [weak] {
-        if (auto self = weak.lock())
-            self->adProviderLoadAdTimeout();
-    });
+    m_loadTimeoutTimer = pf::RunLoop::main().after(m_adLoadTimeout, [this] { adProviderLoadAdTimeout(); });
     m_isAdLoading = true;
 }
 
 void Y4VASTAdManager::cancelAdLoadTimeout() {
     m_isAdLoading = false;
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, kTimeoutOperation);
+    m_loadTimeoutTimer.cancel();
 }
 
 void Y4VASTAdManager::adProviderLoadAdTimeout() {

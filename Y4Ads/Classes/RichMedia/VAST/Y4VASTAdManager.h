@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/Graphics/Geometry.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTAdProvider.h"
 
@@ -80,4 +81,5 @@ private:
     std::optional<std::vector<std::uint8_t>> m_currentProviderData;
     std::vector<std::string> m_adProviders;
     std::deque<std::shared_ptr<Y4VASTAdProvider>> m_adProvidersQueue;
+    pf::Subscription m_loadTimeoutTimer;
 };

@@ -9,29 +9,18 @@
 // A media file is named by the ad's document: it is fetched from the network, never read from disk.
 Y4VastVideoPlayer::Y4VastVideoPlayer(const std::string& url) : m_player(pf::VideoPlayer::createRemote(url)) {}
 
-Y4VastVideoPlayer::~Y4VastVideoPlayer() {
-    if (m_observerId)
-        m_player->removeObserver(m_observerId);
-}
-
 void Y4VastVideoPlayer::setObserver(Observer observer) {
-    if (m_observerId)
-        m_player->removeObserver(m_observerId);
-    m_observerId = 0;
+    m_playerObserver.cancel();
     m_observer = std::move(observer);
     if (!m_observer.statusChanged && !m_observer.rateChanged && !m_observer.playbackBufferEmptyChanged &&
         !m_observer.playbackLikelyToKeepUpChanged && !m_observer.didPlayToEnd)
         return;
     // The platform player tells its observers inside play() and pause(); the movie player expects
     // changes on a later turn of the run loop (its resume report depends on it), so they are posted.
-    std::weak_ptr<bool> alive = m_alive;
-    m_observerId = m_player->addObserver([this, alive](pf::VideoPlayer&, pf::VideoPlayerEvent event) {
+    m_playerObserver = m_player->observe([this](pf::VideoPlayer&, pf::VideoPlayerEvent event) {
         if (event == pf::VideoPlayerEvent::PictureChanged)
             return; // every frame: the picture view draws it itself
-        pf::RunLoop::main().post([this, alive, event] {
-            if (alive.lock())
-                deliver(event);
-        });
+        pf::RunLoop::main().post(m_lifetime.guard([this, event] { deliver(event); }));
     });
     if (m_observer.statusChanged)
         m_observer.statusChanged(status());

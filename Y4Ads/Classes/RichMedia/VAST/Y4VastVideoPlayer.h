@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "Platform/Core/Lifetime.h"
+#include "Platform/Core/Subscription.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastPlatformPlayer.h"
 
 namespace pf {
@@ -15,7 +17,6 @@ enum class VideoPlayerEvent;
 class Y4VastVideoPlayer : public Y4VastPlatformPlayer {
 public:
     explicit Y4VastVideoPlayer(const std::string& url);
-    ~Y4VastVideoPlayer() override;
 
     void setObserver(Observer observer) override;
     Status status() const override;
@@ -38,9 +39,9 @@ private:
     void deliver(pf::VideoPlayerEvent event);
 
     std::shared_ptr<pf::VideoPlayer> m_player;
-    // Posted observer calls check it, so none reaches a destroyed adapter.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::shared_ptr<pf::VideoPlayerView> m_view;
-    std::uint64_t m_observerId = 0;
     Observer m_observer;
+    pf::Subscription m_playerObserver;
+    // Observer calls are posted a turn later; none reaches a destroyed adapter.
+    pf::Lifetime m_lifetime;
 };
