@@ -45,7 +45,7 @@ void Y4AdDestinationDisplayAgent::follow(const std::string& url) {
     pf::HttpRequest request = m_req; // the first request's headers, pointing at the new place
     request.url = url;
     pf::HttpCallbacks callbacks;
-    callbacks.onComplete = [this, url](pf::HttpResult& result) {
+    callbacks.onComplete = m_lifetime.guard([this, url](pf::HttpResult& result) {
         m_task.reset();
         const auto location = result.headers.get("Location");
         if (!result.error && result.status >= 300 && result.status < 400 && location) {
@@ -63,7 +63,7 @@ void Y4AdDestinationDisplayAgent::follow(const std::string& url) {
             return;
         }
         m_stop = true;
-    };
+    });
     m_task = pf::HttpClient::shared().send(request, callbacks);
     if (!m_task)
         m_stop = true; // not an http(s) URL: nothing to follow

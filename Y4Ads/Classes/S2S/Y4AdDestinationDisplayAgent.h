@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Platform/Core/Lifetime.h"
 #include "Platform/Net/HttpClient.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXBrowser.h"
 
@@ -52,4 +53,5 @@ private:
     void* m_delegate = nullptr;
     std::shared_ptr<pf::HttpTask> m_task;
     std::shared_ptr<Y4QXBrowser> m_browser;
+    pf::Lifetime m_lifetime;
 };

@@ -64,7 +64,7 @@ void Y4MRController::setCloseButtonType(int type) {
     m_closeButton = std::make_shared<pf::Button>(pf::Rect{m_adView->bounds().width() - 50, 0, 50, 50});
     m_closeButton->setBackgroundImage(y4qx::closeButtonImage());
     std::weak_ptr<Y4MRController> weak = weak_from_this();
-    m_closeButton->addTarget(this, pf::ControlEvent::TouchUpInside, [weak] {
+    m_closeButtonAction = m_closeButton->addAction(pf::ControlEvent::TouchUpInside, [weak] {
         if (auto self = weak.lock())
             self->close();
     });

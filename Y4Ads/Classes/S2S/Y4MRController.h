@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/WebView.h"
@@ -96,4 +97,5 @@ private:
     bool m_viewable = false;
     bool m_tracksViewability = false;
     std::unique_ptr<Y4QXViewabilityTracker> m_viewabilityTracker;
+    pf::Subscription m_closeButtonAction;
 };

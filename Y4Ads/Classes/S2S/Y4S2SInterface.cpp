@@ -225,25 +225,23 @@ void Y4S2SInterface::cleanUp() {
 void Y4S2SInterface::startJsExecuteTimer() {
     stopJsExecuteTimer();
     std::weak_ptr<Y4S2SInterface> weak = weak_from_this();
-    m_jsExecuteTimer = pf::RunLoop::main().schedule(m_jsExecuteTimeout, [weak] {
+    m_jsExecuteTimer = pf::RunLoop::main().after(m_jsExecuteTimeout, [weak] {
         if (auto self = weak.lock())
             self->jsExecuteTimerFired();
     });
 }
 
 void Y4S2SInterface::stopJsExecuteTimer() {
-    if (m_jsExecuteTimer)
-        pf::RunLoop::main().cancel(m_jsExecuteTimer);
-    m_jsExecuteTimer = 0;
+    m_jsExecuteTimer.cancel();
 }
 
 bool Y4S2SInterface::isJsExecuteTimerRunning() const {
-    return m_jsExecuteTimer && pf::RunLoop::main().isScheduled(m_jsExecuteTimer);
+    return m_jsExecuteTimer.isActive();
 }
 
 void Y4S2SInterface::jsExecuteTimerFired() {
     auto keep = shared_from_this();
-    m_jsExecuteTimer = 0;
+    m_jsExecuteTimer.cancel();
     if (!m_pageLoaded && m_jsWebView && pf::RunLoop::main().now() - m_loadAskedAt < kPageLoadLimit) {
         startJsExecuteTimer();
         return;

@@ -22,6 +22,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/UI/WebView.h"
 #include "Y4Ads/Classes/S2S/Y4Stack.h"
@@ -236,7 +237,7 @@ private:
         m_endcardImpressionTrackers;
     std::optional<std::string> m_beacon;
     std::shared_ptr<Y4AsyncHttpRequest> m_request;
-    std::uint64_t m_jsExecuteTimer = 0;
+    pf::Subscription m_jsExecuteTimer;
     int m_jsExecuteTimeout = 1;
     std::shared_ptr<pf::WebView> m_jsWebView;
     Y4Stack m_responseStack;

@@ -95,9 +95,8 @@ bool Y4VideoClip::requestAd() {
     if (m_isPlaying)
         return false;
     auto& center = pf::NotificationCenter::defaultCenter();
-    center.removeObserver(this, kOrientationChanged);
     std::weak_ptr<Y4VideoClip> weak = weak_from_this();
-    center.addObserver(this, kOrientationChanged, nullptr, [weak](const pf::Notification&) {
+    m_orientationObserver = center.observe(kOrientationChanged, nullptr, [weak](const pf::Notification&) {
         if (auto self = weak.lock())
             self->updateLayouts();
     });
@@ -130,7 +129,7 @@ bool Y4VideoClip::displayAd() {
         auto button = pf::Button::custom();
         button->setImage(image(imageName));
         button->setHidden(true);
-        button->addTarget(this, pf::ControlEvent::TouchDown, [weak, action] {
+        m_buttonActions += button->addAction(pf::ControlEvent::TouchDown, [weak, action] {
             if (auto self = weak.lock())
                 ((*self).*action)();
         });
@@ -228,10 +227,10 @@ void Y4VideoClip::cancelLoading() {
 
 void Y4VideoClip::cleanUp() {
     if (m_observingOrientation) {
-        pf::NotificationCenter::defaultCenter().removeObserver(this, kOrientationChanged);
+        m_orientationObserver.cancel();
         m_observingOrientation = false;
     }
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
+    m_delayedCalls.cancelAll();
     cancelLoading();
     if (m_player) {
         if (m_player->avPlayer())
@@ -552,7 +551,7 @@ void Y4VideoClip::releaseBrowserLater() {
     if (!m_browser)
         return;
     std::weak_ptr<Y4VideoClip> weak = weak_from_this();
-    pf::RunLoop::main().performAfterDelay(this, "releaseQXBrowser", 1, [weak] {
+    m_delayedCalls += pf::RunLoop::main().after(1, [weak] {
         if (auto self = weak.lock(); self && self->m_browser) {
             self->m_browser->setDelegate(nullptr);
             self->m_browser.reset();
@@ -564,7 +563,7 @@ void Y4VideoClip::vandrelBrowserClosed(Y4QXBrowser&) {
     log("vandrelBrowserClosed");
     releaseBrowserLater();
     std::weak_ptr<Y4VideoClip> weak = weak_from_this();
-    pf::RunLoop::main().performAfterDelay(this, "closeAfterBrowser", 0, [weak] {
+    m_delayedCalls += pf::RunLoop::main().after(0, [weak] {
         if (auto self = weak.lock())
             self->closeVideoClipAnimated(true);
     });

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/ViewController.h"
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdsProviderBase.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXBrowser.h"
@@ -209,4 +210,7 @@ private:
     std::shared_ptr<Y4MRAIDInterstitialViewController> m_mraidController;
     std::shared_ptr<Y4InterstitialAdsS2SMP> m_playableInterstitial;
     std::shared_ptr<Y4QXBrowser> m_browser;
+    pf::Subscription m_orientationObserver;
+    pf::Subscriptions m_buttonActions;
+    pf::Subscriptions m_delayedCalls; // the browser's release, the close after it
 };

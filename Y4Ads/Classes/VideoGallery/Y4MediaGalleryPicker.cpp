@@ -32,8 +32,6 @@ std::shared_ptr<Y4MediaGalleryPicker> Y4MediaGalleryPicker::initWithDelegateVide
 Y4MediaGalleryPicker::~Y4MediaGalleryPicker() {
     m_delegate = nullptr;
     m_galleryDelegate = nullptr;
-    if (m_adLoadTimer)
-        pf::RunLoop::main().cancel(m_adLoadTimer);
     if (m_activityView)
         m_activityView->removeFromSuperview();
     // A manager whose delegate is this picker is left without one (a weak reference that has expired).
@@ -94,15 +92,13 @@ void Y4MediaGalleryPicker::tryLoadingMediaGalleryWithActivityOnViewWithSourceScr
         stopWaiting();
         return;
     }
-    if (m_adLoadTimer)
-        pf::RunLoop::main().cancel(m_adLoadTimer);
     // The wait starts first: a manager without providers fails at once, inside the request.
     std::weak_ptr<Y4MediaGalleryPicker> weak = shared_from_this();
-    m_adLoadTimer = pf::RunLoop::main().schedule(m_galleryChoiceTimeoutSeconds, [weak] {
+    m_adLoadTimer = pf::RunLoop::main().after(m_galleryChoiceTimeoutSeconds, [weak] {
         auto self = weak.lock();
         if (!self)
             return;
-        self->m_adLoadTimer = 0;
+        self->m_adLoadTimer.cancel();
         self->stopWaiting();
         Y4VASTAdManager::sharedManager()->cancelLoadingAds();
         self->setMediaGallery();
@@ -111,10 +107,7 @@ void Y4MediaGalleryPicker::tryLoadingMediaGalleryWithActivityOnViewWithSourceScr
 }
 
 void Y4MediaGalleryPicker::stopWaiting() {
-    if (m_adLoadTimer) {
-        pf::RunLoop::main().cancel(m_adLoadTimer);
-        m_adLoadTimer = 0;
-    }
+    m_adLoadTimer.cancel();
     if (m_activityView) {
         m_activityView->removeFromSuperview();
         m_activityView.reset();

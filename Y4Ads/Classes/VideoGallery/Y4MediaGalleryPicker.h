@@ -58,7 +58,7 @@ public:
     const std::vector<nlohmann::json>& videos() const { return m_videos; }
     int galleryChoiceTimeoutSeconds() const { return m_galleryChoiceTimeoutSeconds; }
     const std::shared_ptr<pf::View>& activityView() const { return m_activityView; }
-    bool isWaitingForAd() const { return m_adLoadTimer != 0; }
+    bool isWaitingForAd() const { return m_adLoadTimer.isActive(); }
 
     // The VAST provider names of the server configuration.
     static std::vector<std::string> vastProvidersFromGrid();
@@ -84,5 +84,5 @@ private:
     std::shared_ptr<pf::View> m_activityView;
     std::vector<nlohmann::json> m_videos;
     int m_galleryChoiceTimeoutSeconds = kDefaultChoiceWaitSeconds;
-    pf::RunLoop::TimerId m_adLoadTimer = 0;
+    pf::Subscription m_adLoadTimer;
 };

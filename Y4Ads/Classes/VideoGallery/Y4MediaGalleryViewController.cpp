@@ -109,7 +109,7 @@ void Y4MediaGalleryViewController::viewDidLoad() {
     m_closeButton = pf::Button::custom(pf::Rect(bounds.size.width - size.width, 0, size.width, size.height));
     if (image)
         m_closeButton->setImage(image);
-    m_closeButton->addTarget(this, pf::ControlEvent::TouchDown, [this] { closeButtonPressed(); });
+    m_closeButtonAction = m_closeButton->addAction(pf::ControlEvent::TouchDown, [this] { closeButtonPressed(); });
     root->addSubview(m_closeButton);
 
     m_web->loadRequest(m_musicVideoId ? playRequestUrl(*m_musicVideoId) : m_initialRequest);

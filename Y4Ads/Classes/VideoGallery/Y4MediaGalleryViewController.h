@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/WebView.h"
 
@@ -80,4 +81,5 @@ private:
     std::optional<std::string> m_musicVideoId;
     std::shared_ptr<pf::Button> m_closeButton;
     std::shared_ptr<Y4RedirectFollower> m_follower;
+    pf::Subscription m_closeButtonAction;
 };

@@ -74,9 +74,6 @@ Y4MediaGalleryViewControllerV3::initWithDelegateAndMusicVideoId(Y4MediaGalleryVi
 Y4MediaGalleryViewControllerV3::~Y4MediaGalleryViewControllerV3() {
     if (m_browser)
         m_browser->setDelegate(nullptr);
-    stopAllTimers();
-    stopObserving();
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
     if (m_mPlayer) {
         m_mPlayer->setDelegate({});
         m_mPlayer->close();
@@ -90,8 +87,8 @@ std::shared_ptr<Y4MediaGalleryViewControllerV3> Y4MediaGalleryViewControllerV3::
 // ---- Load, data and layout -----------------------------------------------------------------------
 
 void Y4MediaGalleryViewControllerV3::viewDidLoad() {
-    pf::NotificationCenter::defaultCenter().addObserver(
-        this, pf::Application::kDidChangeStatusBarOrientationNotification, nullptr,
+    m_orientationObserver = pf::NotificationCenter::defaultCenter().observe(
+        pf::Application::kDidChangeStatusBarOrientationNotification, nullptr,
         [this](const pf::Notification&) { applyArrangement(); });
     auto manager = Y4VASTAdManager::sharedManager();
     auto me = self();
@@ -181,7 +178,7 @@ void Y4MediaGalleryViewControllerV3::buildViews() {
     if (auto image = pf::Image::named(tablet ? "VideoGalleryResources.bundle/Images/btn_close_ipad.png"
                                              : "VideoGalleryResources.bundle/Images/btn_close.png"))
         m_closeBtn->setImage(image);
-    m_closeBtn->addTarget(this, pf::ControlEvent::TouchDown, [this] {
+    m_buttonActions += m_closeBtn->addAction(pf::ControlEvent::TouchDown, [this] {
         Y4MediaGoogleAnalytics::reportGAEventForVG("vg_close");
         closeGallery();
     });
@@ -227,16 +224,16 @@ void Y4MediaGalleryViewControllerV3::buildViews() {
     if (auto image = pf::Image::named(tablet ? "Y4Resources.bundle/images/vg_play_button_ipad"
                                              : "Y4Resources.bundle/images/vg_play_button"))
         m_playNextButton->setImage(image);
-    m_playNextButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { playNextVideo(); });
+    m_buttonActions += m_playNextButton->addAction(pf::ControlEvent::TouchUpInside, [this] { playNextVideo(); });
     m_promoButton = pf::Button::custom();
     m_promoButton->setBackgroundColor(pf::Color::rgb(221, 16, 1));
     m_promoButton->setTitleColor(pf::Color::white());
     m_promoButton->setHidden(true);
-    m_promoButton->addTarget(this, pf::ControlEvent::TouchDown,
-                             [this] { m_promoButton->setBackgroundColor(pf::Color::rgb(121, 16, 1)); });
-    m_promoButton->addTarget(this, pf::ControlEvent::TouchUpOutside,
-                             [this] { m_promoButton->setBackgroundColor(pf::Color::rgb(221, 16, 1)); });
-    m_promoButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] {
+    m_buttonActions += m_promoButton->addAction(
+        pf::ControlEvent::TouchDown, [this] { m_promoButton->setBackgroundColor(pf::Color::rgb(121, 16, 1)); });
+    m_buttonActions += m_promoButton->addAction(
+        pf::ControlEvent::TouchUpOutside, [this] { m_promoButton->setBackgroundColor(pf::Color::rgb(221, 16, 1)); });
+    m_buttonActions += m_promoButton->addAction(pf::ControlEvent::TouchUpInside, [this] {
         m_promoButton->setBackgroundColor(pf::Color::rgb(221, 16, 1));
         invokePromo();
     });
@@ -365,7 +362,7 @@ void Y4MediaGalleryViewControllerV3::reloadList() {
         auto cell = std::make_shared<MediaGalleryCell>(pf::Rect(0, 0, width, rowH));
         auto tap = pf::Button::custom();
         const int row = static_cast<int>(m_cells.size());
-        tap->addTarget(this, pf::ControlEvent::TouchUpInside, [this, row] { rowTapped(row); });
+        m_buttonActions += tap->addAction(pf::ControlEvent::TouchUpInside, [this, row] { rowTapped(row); });
         cell->addSubview(tap);
         m_tableView->addSubview(cell);
         m_cells.push_back(cell);
@@ -428,19 +425,17 @@ void Y4MediaGalleryViewControllerV3::observeNotifications() {
         return;
     m_observing = true;
     auto& center = pf::NotificationCenter::defaultCenter();
-    center.addObserver(this, pf::Application::kDidEnterBackgroundNotification, nullptr,
-                       [this](const pf::Notification&) { applicationDidEnterBackground(); });
-    center.addObserver(this, pf::Application::kDidBecomeActiveNotification, nullptr,
-                       [this](const pf::Notification&) { applicationDidBecomeActive(); });
+    m_appObservers += center.observe(pf::Application::kDidEnterBackgroundNotification, nullptr,
+                                     [this](const pf::Notification&) { applicationDidEnterBackground(); });
+    m_appObservers += center.observe(pf::Application::kDidBecomeActiveNotification, nullptr,
+                                     [this](const pf::Notification&) { applicationDidBecomeActive(); });
 }
 
 void Y4MediaGalleryViewControllerV3::stopObserving() {
     if (!m_observing)
         return;
     m_observing = false;
-    auto& center = pf::NotificationCenter::defaultCenter();
-    center.removeObserver(this, pf::Application::kDidEnterBackgroundNotification);
-    center.removeObserver(this, pf::Application::kDidBecomeActiveNotification);
+    m_appObservers.cancelAll();
 }
 
 void Y4MediaGalleryViewControllerV3::closeGallery() {
@@ -812,20 +807,16 @@ void Y4MediaGalleryViewControllerV3::vastErrorError(Y4VastMoviePlayer&, int code
     }
     if (code == 5 || m_vastErrorCount > kMaxErrorsInARow)
         return;
-    if (m_continueTimer)
-        pf::RunLoop::main().cancel(m_continueTimer);
-    m_continueTimer = pf::RunLoop::main().schedule(kErrorContinueDelay, [weak] {
+    m_continueTimer = pf::RunLoop::main().after(kErrorContinueDelay, [weak] {
         if (auto s = weak.lock()) {
-            s->m_continueTimer = 0;
+            s->m_continueTimer.cancel();
             s->continueAfterError();
         }
     });
 }
 
 void Y4MediaGalleryViewControllerV3::continueAfterError() {
-    if (m_continueTimer) // a direct call supersedes the scheduled one
-        pf::RunLoop::main().cancel(m_continueTimer);
-    m_continueTimer = 0;
+    m_continueTimer.cancel(); // a direct call supersedes the scheduled one
     if (m_closed)
         return;
     if (!m_playingAd && canPlayAd()) {
@@ -864,54 +855,48 @@ void Y4MediaGalleryViewControllerV3::alertViewDidDismissWithButtonIndex(pf::Aler
 void Y4MediaGalleryViewControllerV3::startVideoPauseTimer() {
     stopVideoPauseTimer();
     std::weak_ptr<Y4MediaGalleryViewControllerV3> weak = self();
-    m_videoPauseTimer = pf::RunLoop::main().schedule(m_videoPauseTime, [weak] {
+    m_videoPauseTimer = pf::RunLoop::main().after(m_videoPauseTime, [weak] {
         if (auto s = weak.lock()) {
-            s->m_videoPauseTimer = 0;
+            s->m_videoPauseTimer.cancel();
             s->resumeVideoQueue();
         }
     });
 }
 
 void Y4MediaGalleryViewControllerV3::stopVideoPauseTimer() {
-    if (m_videoPauseTimer)
-        pf::RunLoop::main().cancel(m_videoPauseTimer);
-    m_videoPauseTimer = 0;
+    m_videoPauseTimer.cancel();
 }
 
 void Y4MediaGalleryViewControllerV3::startTimerBetweedAds() {
     stopTimerBetweenAds();
     m_timerBlocksAd = true;
     std::weak_ptr<Y4MediaGalleryViewControllerV3> weak = self();
-    m_timerBetweenAds = pf::RunLoop::main().schedule(m_timeBetweenAds, [weak] {
+    m_timerBetweenAds = pf::RunLoop::main().after(m_timeBetweenAds, [weak] {
         if (auto s = weak.lock()) {
-            s->m_timerBetweenAds = 0;
+            s->m_timerBetweenAds.cancel();
             s->adBlockTimerEnded();
         }
     });
 }
 
 void Y4MediaGalleryViewControllerV3::stopTimerBetweenAds() {
-    if (m_timerBetweenAds)
-        pf::RunLoop::main().cancel(m_timerBetweenAds);
-    m_timerBetweenAds = 0;
+    m_timerBetweenAds.cancel();
 }
 
 void Y4MediaGalleryViewControllerV3::startTimerBeforeFirstAd() {
     stopTimerBeforeFirstAd();
     m_timerBlocksAd = true;
     auto weak = std::weak_ptr<Y4MediaGalleryViewControllerV3>(self());
-    m_timerBeforeFirstAd = pf::RunLoop::main().schedule(m_timeBeforeFirstAd, [weak] {
+    m_timerBeforeFirstAd = pf::RunLoop::main().after(m_timeBeforeFirstAd, [weak] {
         if (auto s = weak.lock()) {
-            s->m_timerBeforeFirstAd = 0;
+            s->m_timerBeforeFirstAd.cancel();
             s->adBlockTimerEnded();
         }
     });
 }
 
 void Y4MediaGalleryViewControllerV3::stopTimerBeforeFirstAd() {
-    if (m_timerBeforeFirstAd)
-        pf::RunLoop::main().cancel(m_timerBeforeFirstAd);
-    m_timerBeforeFirstAd = 0;
+    m_timerBeforeFirstAd.cancel();
 }
 
 void Y4MediaGalleryViewControllerV3::adBlockTimerEnded() {
@@ -924,9 +909,7 @@ void Y4MediaGalleryViewControllerV3::stopAllTimers() {
     stopVideoPauseTimer();
     stopTimerBetweenAds();
     stopTimerBeforeFirstAd();
-    if (m_continueTimer)
-        pf::RunLoop::main().cancel(m_continueTimer);
-    m_continueTimer = 0;
+    m_continueTimer.cancel();
 }
 
 void Y4MediaGalleryViewControllerV3::applicationDidEnterBackground() {

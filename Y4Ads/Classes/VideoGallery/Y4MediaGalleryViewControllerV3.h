@@ -139,7 +139,7 @@ public:
     int videoHangTestDurationSeconds() const { return m_videoHangTestDurationSeconds; }
     bool enableVideosWhilePlayingAd() const { return m_enableVideosWhilePlayingAd; }
     bool forceAdFullscreen() const { return m_forceAdFullscreen; }
-    bool isVideoPauseTimerRunning() const { return m_videoPauseTimer != 0; }
+    bool isVideoPauseTimerRunning() const { return m_videoPauseTimer.isActive(); }
     const std::shared_ptr<Y4VastMoviePlayer>& mPlayer() const { return m_mPlayer; }
     const std::optional<std::string>& openedBrowserUrl() const { return m_browserUrl; }
 
@@ -202,10 +202,10 @@ private:
     bool m_forceAdFullscreen = false;
     bool m_isUnityApp = false;
 
-    pf::RunLoop::TimerId m_videoPauseTimer = 0;
-    pf::RunLoop::TimerId m_timerBetweenAds = 0;
-    pf::RunLoop::TimerId m_timerBeforeFirstAd = 0;
-    pf::RunLoop::TimerId m_continueTimer = 0;
+    pf::Subscription m_videoPauseTimer;
+    pf::Subscription m_timerBetweenAds;
+    pf::Subscription m_timerBeforeFirstAd;
+    pf::Subscription m_continueTimer;
     bool m_observing = false;
     std::optional<std::string> m_browserUrl;
     std::shared_ptr<Y4QXBrowser> m_browser;
@@ -230,4 +230,7 @@ private:
     std::shared_ptr<pf::Button> m_promoButton;
     std::shared_ptr<pf::Label> m_adCountdownLabel;
     std::shared_ptr<pf::View> m_gradientView;
+    pf::Subscription m_orientationObserver;
+    pf::Subscriptions m_appObservers;
+    pf::Subscriptions m_buttonActions;
 };

@@ -44,7 +44,7 @@ void Y4MediaGalleryWebViewController::viewDidLoad() {
     if (auto image = pf::Image::named(pf::Device::isPad() ? "Y4Resources.bundle/images/about_close_button_ipad.png"
                                                           : "Y4Resources.bundle/images/about_close_button.png"))
         m_closeButton->setImage(image);
-    m_closeButton->addTarget(this, pf::ControlEvent::TouchDown, [this] { closePressed(); });
+    m_closeButtonAction = m_closeButton->addAction(pf::ControlEvent::TouchDown, [this] { closePressed(); });
     root->addSubview(m_closeButton);
     prepareConstraints();
     m_vgWebView->loadRequest(m_vgURL);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/WebView.h"
 
@@ -44,4 +45,5 @@ private:
     std::string m_vgURL;
     std::shared_ptr<pf::WebView> m_vgWebView;
     std::shared_ptr<pf::Button> m_closeButton;
+    pf::Subscription m_closeButtonAction;
 };

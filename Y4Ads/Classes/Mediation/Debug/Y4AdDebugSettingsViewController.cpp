@@ -67,10 +67,6 @@ Y4AdDebugSettingsViewController::Y4AdDebugSettingsViewController()
     setTitle(pf::localizedString("Settings"));
 }
 
-Y4AdDebugSettingsViewController::~Y4AdDebugSettingsViewController() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
-}
-
 int Y4AdDebugSettingsViewController::tableViewNumberOfRowsInSection(pf::TableView&, int section) {
     return section == 0 ? 4 : section == 1 ? 12 : 2;
 }
@@ -126,7 +122,8 @@ std::shared_ptr<pf::TableViewCell> Y4AdDebugSettingsViewController::tableViewCel
             auto button = pf::Button::custom(pf::Rect{i * 46.0, 0, 42, 30});
             button->setTitle(std::string(i == 0 ? "-" : "+"));
             button->setTitleColor(pf::Color{0, 0.4, 1, 1});
-            button->addTarget(this, pf::ControlEvent::TouchUpInside, [this, i] { stepSplashTime(i == 0 ? -1 : 1); });
+            m_buttonActions +=
+                button->addAction(pf::ControlEvent::TouchUpInside, [this, i] { stepSplashTime(i == 0 ? -1 : 1); });
             stepper->addSubview(button);
         }
         cell->setAccessoryView(stepper);
@@ -215,8 +212,8 @@ void Y4AdDebugSettingsViewController::tableViewDidSelectRowAtIndexPath(pf::Table
     case 10:
         if (!m_waitingForGrid) {
             m_waitingForGrid = true;
-            pf::NotificationCenter::defaultCenter().addObserver(this, Y4AppsGrid::kGridHasBeenLoadedNotification,
-                                                                nullptr,
+            m_gridObserver =
+                pf::NotificationCenter::defaultCenter().observe(Y4AppsGrid::kGridHasBeenLoadedNotification, nullptr,
                                                                 [this](const pf::Notification&) { gridRefreshed(); });
         }
         Y4Velhaven::forceGridRefresh();
@@ -233,7 +230,7 @@ void Y4AdDebugSettingsViewController::tableViewDidSelectRowAtIndexPath(pf::Table
 
 void Y4AdDebugSettingsViewController::gridRefreshed() {
     m_waitingForGrid = false;
-    pf::NotificationCenter::defaultCenter().removeObserver(this, Y4AppsGrid::kGridHasBeenLoadedNotification);
+    m_gridObserver.cancel();
     pf::AlertView::make("GRID Refresh", "GRID refreshed.", {}, {"OK"})->show();
 }
 
@@ -255,7 +252,7 @@ void Y4AdDebugSettingsViewController::showCacheCleanPrompt() {
     auto go = pf::Button::custom(pf::Rect{100, 118, 100, 40});
     go->setTitle(std::string("Continue"));
     go->setTitleColor(pf::Color{0, 0.4, 1, 1});
-    go->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { cachePromptContinue(); });
+    m_buttonActions += go->addAction(pf::ControlEvent::TouchUpInside, [this] { cachePromptContinue(); });
     for (const auto& v : std::initializer_list<std::shared_ptr<pf::View>>{title, message, m_cachePromptField, go})
         m_cachePrompt->addSubview(v);
     view()->addSubview(m_cachePrompt);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/TableView.h"
 
 namespace pf {
@@ -19,7 +20,6 @@ public:
     static constexpr int kDefaultSplashTime = 4;
 
     Y4AdDebugSettingsViewController();
-    ~Y4AdDebugSettingsViewController() override;
 
     int numberOfSectionsInTableView(pf::TableView&) override { return 3; }
     int tableViewNumberOfRowsInSection(pf::TableView&, int section) override;
@@ -45,4 +45,6 @@ private:
     std::shared_ptr<pf::View> m_cachePrompt;
     std::shared_ptr<pf::TextField> m_cachePromptField;
     bool m_waitingForGrid = false;
+    pf::Subscriptions m_buttonActions;
+    pf::Subscription m_gridObserver;
 };

@@ -92,18 +92,14 @@ Y4AdDebugView::Y4AdDebugView(const pf::Rect& frame) : pf::View(frame) {
     m_settButton = pf::Button::custom(pf::Rect{frame.size.width - side, 0, side, side});
     m_settButton->setTitle(std::string("i"));
     m_settButton->setTitleColor(pf::Color{1, 0, 0, 1});
-    m_settButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { openSettings(); });
+    m_settAction = m_settButton->addAction(pf::ControlEvent::TouchUpInside, [this] { openSettings(); });
     addSubview(m_settButton);
     // Components without a link to the overlay (the VAST ad manager) post their lines.
-    pf::NotificationCenter::defaultCenter().addObserver(
-        this, kPostNotification, nullptr, [](const pf::Notification& n) {
+    m_postObserver =
+        pf::NotificationCenter::defaultCenter().observe(kPostNotification, nullptr, [](const pf::Notification& n) {
             if (const auto* text = std::any_cast<std::string>(&n.payload))
                 logEvent(*text);
         });
-}
-
-Y4AdDebugView::~Y4AdDebugView() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void Y4AdDebugView::setDebugTopOffset(double offset) {

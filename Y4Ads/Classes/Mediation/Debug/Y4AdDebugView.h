@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 
 namespace pf {
@@ -66,7 +67,6 @@ public:
     static int clearS2SData();
 
     explicit Y4AdDebugView(const pf::Rect& frame);
-    ~Y4AdDebugView() override;
     // Where the overlay sits below the top edge (70 points on a phone, 110 on a tablet unless set)
     // and the colour of its log.
     static void setDebugTopOffset(double offset);
@@ -113,4 +113,6 @@ private:
     std::shared_ptr<pf::Label> m_logTextView;
     NameList m_gridBannerAdProviders, m_gridInterstitialAdProviders, m_gridRewardsAdProviders, m_gridVASTAdProviders;
     NameList m_allAdRewardsProviders, m_allVASTAdProviders;
+    pf::Subscription m_settAction;
+    pf::Subscription m_postObserver;
 };

@@ -258,9 +258,7 @@ bool Y4InterstitialAdsDoMob::displayAd() {
 
 Y4InterstitialAdsLeadboltDirectDeal::Y4InterstitialAdsLeadboltDirectDeal() : Y4LibraryInterstitialAdapter("Leadbolt") {}
 
-Y4InterstitialAdsLeadboltDirectDeal::~Y4InterstitialAdsLeadboltDirectDeal() {
-    unsubscribe();
-}
+Y4InterstitialAdsLeadboltDirectDeal::~Y4InterstitialAdsLeadboltDirectDeal() = default;
 
 std::string Y4InterstitialAdsLeadboltDirectDeal::getPlacementID() const {
     return idFor("placement", "").value_or("inapp");
@@ -309,11 +307,12 @@ void Y4InterstitialAdsLeadboltDirectDeal::initializeEventListeners() {
     m_eventListenersInit = true;
     auto& center = pf::NotificationCenter::defaultCenter();
     for (const char* name : {kModuleCached, kModuleFailed, kModuleLoaded, kModuleClosed})
-        center.addObserver(this, name, nullptr, [this](const pf::Notification& n) { moduleNotification(n); });
+        m_moduleObservers +=
+            center.observe(name, nullptr, [this](const pf::Notification& n) { moduleNotification(n); });
 }
 
 void Y4InterstitialAdsLeadboltDirectDeal::unsubscribe() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
+    m_moduleObservers.cancelAll();
     m_eventListenersInit = false;
 }
 

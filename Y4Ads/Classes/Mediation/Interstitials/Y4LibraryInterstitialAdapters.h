@@ -125,6 +125,7 @@ private:
     void unsubscribe();
 
     bool m_isCached = false, m_eventListenersInit = false, m_tryingToDisplayAd = false;
+    pf::Subscriptions m_moduleObservers;
 };
 
 class Y4InterstitialAdsSupersonic : public Y4LibraryInterstitialAdapter, public Y4SimulatedRewardedLibrary::Delegate {

@@ -96,7 +96,7 @@ bool Y4VungleDelegateWrapper::initVungleSDK() {
     lib->setDelegate(wrapperSlot<Y4VungleDelegateWrapper>());
     // The library reports its start on a later turn.
     std::weak_ptr<Y4VungleDelegateWrapper> weak = wrapperSlot<Y4VungleDelegateWrapper>();
-    pf::RunLoop::main().performAfterDelay(this, "vungleSDKDidInitialize", 0, [weak] {
+    m_startReports += pf::RunLoop::main().after(0, [weak] {
         if (auto self = weak.lock())
             self->vungleSDKDidInitialize();
     });

@@ -75,6 +75,7 @@ private:
     std::optional<std::string> m_appId, m_rewardedPlacement, m_interstitialPlacement;
     std::vector<std::string> m_startedPlacements;
     bool m_started = false;
+    pf::Subscriptions m_startReports;
 };
 
 // ---- AppOnboard -----------------------------------------------------------------------------

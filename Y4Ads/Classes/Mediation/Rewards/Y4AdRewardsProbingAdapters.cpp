@@ -380,21 +380,21 @@ std::shared_ptr<Y4AdRewardsUnityAds> Y4AdRewardsUnityAds::sharedInstance() {
     return Y4AdRewardsAdapters::shared<Y4AdRewardsUnityAds>();
 }
 
-Y4AdRewardsUnityAds::~Y4AdRewardsUnityAds() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
-}
+Y4AdRewardsUnityAds::~Y4AdRewardsUnityAds() = default;
 
 bool Y4AdRewardsUnityAds::initUnityAdsWithAppId(const std::optional<std::string>& appId) {
     auto self = sharedInstance();
     auto& center = pf::NotificationCenter::defaultCenter();
-    center.removeObserver(self.get());
+    self->m_invalidateObserver.cancel();
+    self->m_terminateObserver.cancel();
     if (!appId)
         return false;
     std::weak_ptr<Y4AdRewardsUnityAds> weak = self;
-    center.addObserver(self.get(), "y4_ad_unityads_invalidate_ad", nullptr, [weak](const pf::Notification&) {
-        if (auto s = weak.lock())
-            s->invalidateAd();
-    });
+    self->m_invalidateObserver =
+        center.observe("y4_ad_unityads_invalidate_ad", nullptr, [weak](const pf::Notification&) {
+            if (auto s = weak.lock())
+                s->invalidateAd();
+        });
     auto lib = Y4UnityAdsDelegateWrapper::library();
     if (lib->isStarted())
         return true;
@@ -456,12 +456,9 @@ void Y4AdRewardsUnityAds::unityAdsRVDidError(int code) {
 void Y4AdRewardsUnityAds::unityAdsRVDidStart() {
     adRewardsProbingAdaptersLog("UnityAds: unityAdsDidStart");
     if (!Y4Utils::isMultitaskingApp()) {
-        std::weak_ptr<Y4AdRewardsProviderBase> weak = weak_from_this();
-        pf::NotificationCenter::defaultCenter().addObserver(this, pf::Application::kWillTerminateNotification, nullptr,
-                                                            [this, weak](const pf::Notification&) {
-                                                                if (weak.lock())
-                                                                    appWillTerminate();
-                                                            });
+        m_terminateObserver =
+            pf::NotificationCenter::defaultCenter().observe(pf::Application::kWillTerminateNotification, nullptr,
+                                                            [this](const pf::Notification&) { appWillTerminate(); });
     }
     reportWillBeShown();
 }
@@ -469,7 +466,7 @@ void Y4AdRewardsUnityAds::unityAdsRVDidStart() {
 void Y4AdRewardsUnityAds::unityAdsRVDidFinish(int state) {
     adRewardsProbingAdaptersLog("UnityAds: unityAdsDidFinish: " + std::to_string(state));
     if (!Y4Utils::isMultitaskingApp())
-        pf::NotificationCenter::defaultCenter().removeObserver(this, pf::Application::kWillTerminateNotification);
+        m_terminateObserver.cancel();
     m_core.finish();
     if (state == Y4UnityAdsDelegateWrapper::kFinishCompleted)
         reportReward();
@@ -477,7 +474,7 @@ void Y4AdRewardsUnityAds::unityAdsRVDidFinish(int state) {
 }
 
 void Y4AdRewardsUnityAds::appWillTerminate() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this, pf::Application::kWillTerminateNotification);
+    m_terminateObserver.cancel();
     // A user whose app ends during the video still gets the reward.
     reportReward();
 }

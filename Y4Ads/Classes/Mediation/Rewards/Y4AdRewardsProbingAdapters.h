@@ -141,6 +141,8 @@ public:
 
 private:
     Y4UnityAdsAdCore m_core;
+    pf::Subscription m_invalidateObserver;
+    pf::Subscription m_terminateObserver;
 };
 
 class Y4AdRewardsAppOnboard : public Y4AdRewardsLibraryAdapter, public Y4AppOnboardAdapterDelegate {

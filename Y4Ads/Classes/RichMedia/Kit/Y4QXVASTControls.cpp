@@ -31,10 +31,6 @@ Y4QXVASTControls::initWithVASTPlayer(const std::shared_ptr<Y4QXVASTViewControlle
     return bar;
 }
 
-Y4QXVASTControls::~Y4QXVASTControls() {
-    stopControlsTimer();
-}
-
 bool Y4QXVASTControls::controlsPaused() const {
     return std::find(m_items.begin(), m_items.end(), Item::PlayButton) != m_items.end();
 }

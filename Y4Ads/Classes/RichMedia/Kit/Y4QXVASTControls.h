@@ -32,7 +32,6 @@ public:
 
     static std::shared_ptr<Y4QXVASTControls> initWithVASTPlayer(const std::shared_ptr<Y4QXVASTViewController>& player,
                                                                 bool hasClickThrough);
-    ~Y4QXVASTControls() override;
 
     void pausePlay();
     bool controlsPaused() const;
@@ -48,13 +47,13 @@ public:
     const std::vector<Item>& items() const { return m_items; }
     const std::string& playbackTimeText() const { return m_playbackTimeText; }
     double progress() const { return m_progress; }
-    bool isControlsTimerRunning() const { return m_controlsTimer && m_controlsTimer->isValid(); }
+    bool isControlsTimerRunning() const { return m_controlsTimer.isActive(); }
 
 private:
     Y4QXVASTControls() = default;
 
     std::weak_ptr<Y4QXVASTViewController> m_player;
-    std::shared_ptr<pf::Timer> m_controlsTimer;
+    pf::Subscription m_controlsTimer;
     std::vector<Item> m_items;
     std::string m_playbackTimeText = "00:00 / 00:00";
     double m_progress = 0;

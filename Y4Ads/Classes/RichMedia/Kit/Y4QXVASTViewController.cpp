@@ -32,30 +32,27 @@ Y4QXVASTViewController::initWithDelegateWithViewController(std::weak_ptr<Y4QXVAS
     screen->m_presentingViewController = presenting;
     auto& reachability = pf::Reachability::internet();
     std::weak_ptr<Y4QXVASTViewController> weak = screen;
-    screen->m_reachabilityToken = reachability.addChangeHandler([weak](pf::NetworkStatus status) {
+    const auto token = reachability.addChangeHandler([weak](pf::NetworkStatus status) {
         if (auto self = weak.lock()) {
             self->m_networkCurrentlyReachable = status != pf::NetworkStatus::NotReachable;
             debug(self->m_networkCurrentlyReachable ? "Network reachable" : "Network not reachable");
         }
     });
+    screen->m_reachability = pf::Subscription([token] { pf::Reachability::internet().removeChangeHandler(token); });
     reachability.startNotifier();
     screen->m_networkCurrentlyReachable = reachability.currentStatus() != pf::NetworkStatus::NotReachable;
     debug("Network is reachable " + std::to_string(screen->m_networkCurrentlyReachable ? 1 : 0));
-    pf::NotificationCenter::defaultCenter().addObserver(screen.get(), pf::Application::kDidBecomeActiveNotification,
-                                                        nullptr, [weak](const pf::Notification&) {
-                                                            if (auto self = weak.lock())
-                                                                self->applicationDidBecomeActive();
-                                                        });
+    screen->m_becameActiveObserver = pf::NotificationCenter::defaultCenter().observe(
+        pf::Application::kDidBecomeActiveNotification, nullptr, [weak](const pf::Notification&) {
+            if (auto self = weak.lock())
+                self->applicationDidBecomeActive();
+        });
     return screen;
 }
 
 Y4QXVASTViewController::~Y4QXVASTViewController() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
-    if (m_reachabilityToken)
-        pf::Reachability::internet().removeChangeHandler(m_reachabilityToken);
     if (m_moviePlayer)
         m_moviePlayer->setObserver({});
-    killTimers();
 }
 
 bool Y4QXVASTViewController::delegateTakesErrors() const {
@@ -439,7 +436,7 @@ void Y4QXVASTViewController::stopVideoLoadTimeoutTimer() {
 
 void Y4QXVASTViewController::videoLoadTimerFired() {
     Y4QXLogger::errorWithMessage(kVASTViewControllerTag, "Video Load Timeout");
-    m_videoLoadTimeoutTimer.reset();
+    m_videoLoadTimeoutTimer.cancel();
     close();
     sendErrors();
     reportError(vastResultVideoLoadTimeout);

@@ -56,7 +56,7 @@ public:
     const std::shared_ptr<Y4QXVASTControls>& controls() const { return m_controls; }
     const std::shared_ptr<Y4VastPlatformPlayer>& moviePlayer() const { return m_moviePlayer; }
     int currentQuartile() const { return m_currentQuartile; }
-    bool isVideoLoadTimeoutRunning() const { return m_videoLoadTimeoutTimer && m_videoLoadTimeoutTimer->isValid(); }
+    bool isVideoLoadTimeoutRunning() const { return m_videoLoadTimeoutTimer.isActive(); }
 
 private:
     Y4QXVASTViewController() = default;
@@ -87,9 +87,9 @@ private:
     std::vector<Y4QXVASTUrlWithId> m_clickTracking;
     std::vector<Y4QXVASTUrlWithId> m_vastErrors;
     std::vector<Y4QXVASTUrlWithId> m_impressions;
-    std::shared_ptr<pf::Timer> m_playbackTimer;
-    std::shared_ptr<pf::Timer> m_initialDelayTimer;
-    std::shared_ptr<pf::Timer> m_videoLoadTimeoutTimer;
+    pf::Subscription m_playbackTimer;
+    pf::Subscription m_initialDelayTimer;
+    pf::Subscription m_videoLoadTimeoutTimer;
     double m_movieDuration = 0;
     double m_playedSeconds = 0;
     std::shared_ptr<Y4QXVASTControls> m_controls;
@@ -103,12 +103,13 @@ private:
     int m_currentQuartile = 0;
     std::shared_ptr<pf::ActivityIndicatorView> m_loadingIndicator;
     std::weak_ptr<pf::ViewController> m_presentingViewController;
-    pf::Reachability::Token m_reachabilityToken = 0;
     std::atomic<bool> m_networkCurrentlyReachable{false};
     std::weak_ptr<Y4QXVASTViewControllerDelegate> m_delegate;
     std::optional<std::string> m_clickThrough;
     std::shared_ptr<Y4VastPlatformPlayer> m_moviePlayer;
     std::shared_ptr<Y4QXVASTEventProcessor> m_eventProcessor;
     std::vector<int> m_videoHangTest;
+    pf::Subscription m_reachability;
+    pf::Subscription m_becameActiveObserver;
     std::recursive_mutex m_lock;
 };

@@ -32,8 +32,8 @@ std::shared_ptr<Y4QXBrowser> Y4QXBrowser::initWithDelegateWithFeatures(Y4QXBrows
             browser->m_scalePagesToFit = true;
     }
     std::weak_ptr<pf::ViewController> weak = browser;
-    pf::NotificationCenter::defaultCenter().addObserver(
-        browser.get(), pf::Device::kOrientationDidChangeNotification, nullptr, [weak](const auto&) {
+    browser->m_orientationObserver = pf::NotificationCenter::defaultCenter().observe(
+        pf::Device::kOrientationDidChangeNotification, nullptr, [weak](const auto&) {
             if (auto self = std::static_pointer_cast<Y4QXBrowser>(weak.lock()))
                 self->deviceOrientationDidChange();
         });
@@ -48,7 +48,6 @@ void Y4QXBrowser::initWithNibNameBundle() {
 }
 
 Y4QXBrowser::~Y4QXBrowser() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
     if (m_browserWebView)
         m_browserWebView->setDelegate(nullptr);
 }
@@ -267,7 +266,7 @@ void Y4QXBrowser::getTelPermission(const std::string& url) {
 
 void Y4QXBrowser::dismiss() {
     auto keep = shared_from_this();
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
+    m_orientationObserver.cancel();
     if (m_browserWebView) {
         m_browserWebView->stopLoading();
         m_browserWebView->setDelegate(nullptr);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/ViewController.h"
@@ -115,4 +116,5 @@ private:
     std::shared_ptr<pf::View> m_fingerprintRegion;
     Y4QXBrowserDelegate* m_delegate = nullptr;
     std::shared_ptr<pf::AlertView> m_sheet;
+    pf::Subscription m_orientationObserver;
 };

@@ -47,10 +47,6 @@ Y4QXMRAIDModalViewController::Y4QXMRAIDModalViewController(std::shared_ptr<Y4QXM
     }
 }
 
-Y4QXMRAIDModalViewController::~Y4QXMRAIDModalViewController() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
-}
-
 void Y4QXMRAIDModalViewController::loadView() {
     setView(pf::View::make<Y4QXAutoresizingView>(pf::Screen::main().bounds()));
 }
@@ -163,10 +159,9 @@ void Y4QXMRAIDModalViewController::forceToOrientation(std::shared_ptr<Y4QXMRAIDO
     Y4QXLogger::debugWithMessage(kMRAIDModalViewControllerTag,
                                  "requesting from " + stringfromUIInterfaceOrientation(current) + " to " +
                                      stringfromUIInterfaceOrientation(m_preferredOrientation));
-    const bool suits =
-        (force == Y4QXMRAIDOrientationProperties::kPortrait && isPortrait(current)) ||
-        (force == Y4QXMRAIDOrientationProperties::kLandscape && isLandscapeInModal(current)) ||
-        (force == Y4QXMRAIDOrientationProperties::kNone && current == m_preferredOrientation);
+    const bool suits = (force == Y4QXMRAIDOrientationProperties::kPortrait && isPortrait(current)) ||
+                       (force == Y4QXMRAIDOrientationProperties::kLandscape && isLandscapeInModal(current)) ||
+                       (force == Y4QXMRAIDOrientationProperties::kNone && current == m_preferredOrientation);
     if (suits)
         return;
     auto presenter = presentingViewController();
@@ -187,8 +182,8 @@ void Y4QXMRAIDModalViewController::viewWillAppear(bool) {
     if (!m_observing) {
         m_observing = true;
         std::weak_ptr<pf::ViewController> weakSelf = weak_from_this();
-        pf::NotificationCenter::defaultCenter().addObserver(
-            this, pf::Application::kDidChangeStatusBarOrientationNotification, nullptr, [weakSelf](const auto&) {
+        m_orientationObserver = pf::NotificationCenter::defaultCenter().observe(
+            pf::Application::kDidChangeStatusBarOrientationNotification, nullptr, [weakSelf](const auto&) {
                 if (auto self = std::static_pointer_cast<Y4QXMRAIDModalViewController>(weakSelf.lock()))
                     self->viewWillTransitionToSize();
             });

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/ViewController.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDOrientationProperties.h"
 
@@ -26,7 +27,6 @@ public:
 
     // Nothing: a record with its defaults (rotation allowed, nothing forced).
     explicit Y4QXMRAIDModalViewController(std::shared_ptr<Y4QXMRAIDOrientationProperties> properties = nullptr);
-    ~Y4QXMRAIDModalViewController() override;
 
     Y4QXMRAIDModalViewControllerDelegate* delegate() const { return m_delegate; }
     void setDelegate(Y4QXMRAIDModalViewControllerDelegate* d) { m_delegate = d; }
@@ -64,4 +64,5 @@ private:
     int m_preferredOrientation = kPortrait;
     Y4QXMRAIDModalViewControllerDelegate* m_delegate = nullptr;
     bool m_observing = false;
+    pf::Subscription m_orientationObserver;
 };

@@ -119,7 +119,6 @@ Y4QXMRAIDView::Y4QXMRAIDView(const pf::Rect& frame, bool isInterstitial)
 Y4QXMRAIDView::~Y4QXMRAIDView() {
     if (m_part2Fetch)
         m_part2Fetch->cancel();
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
     for (const auto& web : {m_webView, m_webViewPart2})
         if (web)
             web->setDelegate(nullptr);
@@ -242,7 +241,7 @@ void Y4QXMRAIDView::cancel() {
         m_currentWebView->stopLoading();
     m_currentWebView.reset();
     m_viewabilityTracker.reset();
-    pf::NotificationCenter::defaultCenter().removeObserver(this, pf::Device::kOrientationDidChangeNotification);
+    m_orientationObserver.cancel();
     m_observingOrientation = false;
 }
 
@@ -475,7 +474,7 @@ void Y4QXMRAIDView::addCloseEventRegion() {
         std::make_shared<pf::Button>(pf::Rect{m_origFrame.x(), m_origFrame.y(), kCloseSize, kCloseSize});
     m_closeEventRegion->setBackgroundColor(pf::Color::clear());
     std::weak_ptr<View> weakSelf = weak_from_this();
-    m_closeEventRegion->addTarget(this, pf::ControlEvent::TouchUpInside, [weakSelf] {
+    m_closeActions += m_closeEventRegion->addAction(pf::ControlEvent::TouchUpInside, [weakSelf] {
         if (auto self = std::static_pointer_cast<Y4QXMRAIDView>(weakSelf.lock()))
             self->close();
     });
@@ -574,7 +573,7 @@ void Y4QXMRAIDView::showResizeCloseRegion() {
             std::make_shared<pf::Button>(pf::Rect{m_origFrame.x(), m_origFrame.y(), kCloseSize, kCloseSize});
         m_resizeCloseRegion->setBackgroundColor(pf::Color::clear());
         std::weak_ptr<View> weakSelf = weak_from_this();
-        m_resizeCloseRegion->addTarget(this, pf::ControlEvent::TouchUpInside, [weakSelf] {
+        m_closeActions += m_resizeCloseRegion->addAction(pf::ControlEvent::TouchUpInside, [weakSelf] {
             if (auto self = std::static_pointer_cast<Y4QXMRAIDView>(weakSelf.lock()))
                 self->closeFromResize();
         });
@@ -831,8 +830,8 @@ void Y4QXMRAIDView::webViewDidFinishLoad(pf::WebView& web) {
         if (!m_observingOrientation) {
             m_observingOrientation = true;
             std::weak_ptr<View> weakSelf = weak_from_this();
-            pf::NotificationCenter::defaultCenter().addObserver(
-                this, pf::Device::kOrientationDidChangeNotification, nullptr, [weakSelf](const auto&) {
+            m_orientationObserver = pf::NotificationCenter::defaultCenter().observe(
+                pf::Device::kOrientationDidChangeNotification, nullptr, [weakSelf](const auto&) {
                     if (auto self = std::static_pointer_cast<Y4QXMRAIDView>(weakSelf.lock()))
                         self->deviceOrientationDidChange();
                 });

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/Net/HttpClient.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/WebView.h"
@@ -210,4 +211,6 @@ private:
     bool m_part2SetUp = false;
     std::unique_ptr<Y4QXViewabilityTracker> m_viewabilityTracker;
     bool m_observingOrientation = false;
+    pf::Subscription m_orientationObserver;
+    pf::Subscriptions m_closeActions;
 };

@@ -8,24 +8,16 @@
 Y4QXViewabilityTracker::Y4QXViewabilityTracker(std::weak_ptr<pf::View> view, Handler handler)
     : m_view(std::move(view)), m_handler(std::move(handler)) {}
 
-Y4QXViewabilityTracker::~Y4QXViewabilityTracker() {
-    stop();
-}
-
 void Y4QXViewabilityTracker::start() {
     if (m_timer)
         return;
     m_told = false;
-    // The timer is cancelled before the tracker goes, so it may hold the tracker itself.
-    m_timer = pf::RunLoop::main().schedule(
-        kInterval, [this] { check(); }, kInterval);
+    m_timer = pf::RunLoop::main().every(kInterval, [this] { check(); });
     check();
 }
 
 void Y4QXViewabilityTracker::stop() {
-    if (m_timer)
-        pf::RunLoop::main().cancel(m_timer);
-    m_timer = 0;
+    m_timer.cancel();
 }
 
 void Y4QXViewabilityTracker::check() {

@@ -20,14 +20,13 @@ public:
     using Handler = std::function<void(bool viewable)>;
 
     Y4QXViewabilityTracker(std::weak_ptr<pf::View> view, Handler handler);
-    ~Y4QXViewabilityTracker();
     Y4QXViewabilityTracker(const Y4QXViewabilityTracker&) = delete;
     Y4QXViewabilityTracker& operator=(const Y4QXViewabilityTracker&) = delete;
 
     // Checks now, then on the timer; the first answer is told whatever it is.
     void start();
     void stop();
-    bool isRunning() const { return m_timer != 0; }
+    bool isRunning() const { return m_timer.isActive(); }
     // Checks now and tells a change.
     void check();
     bool isViewable() const { return m_viewable; }
@@ -37,7 +36,7 @@ public:
 private:
     std::weak_ptr<pf::View> m_view;
     Handler m_handler;
-    pf::RunLoop::TimerId m_timer = 0;
+    pf::Subscription m_timer;
     bool m_viewable = false;
     bool m_told = false;
 };

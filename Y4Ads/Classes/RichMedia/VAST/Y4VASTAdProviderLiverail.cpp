@@ -34,7 +34,6 @@ Y4VASTAdProviderLiverail::Y4VASTAdProviderLiverail() {
 }
 
 Y4VASTAdProviderLiverail::~Y4VASTAdProviderLiverail() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
     if (m_request)
         m_request->cancelRequest();
 }
@@ -76,13 +75,13 @@ std::optional<std::string> Y4VASTAdProviderLiverail::constructRequestURL() {
 
 bool Y4VASTAdProviderLiverail::requestNewAd() {
     auto& center = pf::NotificationCenter::defaultCenter();
-    center.removeObserver(this, pf::Application::kDidEnterBackgroundNotification);
+    m_backgroundObserver.cancel();
     std::weak_ptr<Y4VASTAdProvider> weak = shared_from_this();
-    center.addObserver(this, pf::Application::kDidEnterBackgroundNotification, nullptr,
-                       [weak](const pf::Notification&) {
-                           if (auto self = weak.lock())
-                               static_cast<Y4VASTAdProviderLiverail*>(self.get())->applicationDidEnterBackground();
-                       });
+    m_backgroundObserver =
+        center.observe(pf::Application::kDidEnterBackgroundNotification, nullptr, [weak](const pf::Notification&) {
+            if (auto self = weak.lock())
+                static_cast<Y4VASTAdProviderLiverail*>(self.get())->applicationDidEnterBackground();
+        });
     if (m_request) {
         m_request->cancelRequest();
         m_request.reset();
@@ -113,7 +112,7 @@ bool Y4VASTAdProviderLiverail::requestNewAd() {
 void Y4VASTAdProviderLiverail::didRecieveContent(Y4AsyncHttpRequest& request) {
     auto keep = shared_from_this();
     // Only a request in flight can be given up.
-    pf::NotificationCenter::defaultCenter().removeObserver(this, pf::Application::kDidEnterBackgroundNotification);
+    m_backgroundObserver.cancel();
     m_isAdReady = request.isHTTPSuccess() && !request.httpError();
     reportHttpResult(request);
     m_request.reset();

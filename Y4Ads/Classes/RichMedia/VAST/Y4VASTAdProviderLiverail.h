@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Subscription.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTAdProvider.h"
 
 class Y4AsyncHttpRequest;
@@ -28,4 +29,5 @@ public:
 private:
     bool m_isAdReady = false;
     std::shared_ptr<Y4AsyncHttpRequest> m_request;
+    pf::Subscription m_backgroundObserver;
 };

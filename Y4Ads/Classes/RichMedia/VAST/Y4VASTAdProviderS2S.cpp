@@ -7,7 +7,6 @@
 #include "Platform/UI/Screen.h"
 
 Y4VASTAdProviderS2S::~Y4VASTAdProviderS2S() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this, pf::Application::kDidEnterBackgroundNotification);
     if (m_s2sInterface)
         m_s2sInterface->releaseScriptWebView();
     dropBridge();
@@ -42,13 +41,13 @@ void Y4VASTAdProviderS2S::setupS2STemplate(const std::optional<std::string>& s2s
 
 bool Y4VASTAdProviderS2S::requestNewAd() {
     auto& center = pf::NotificationCenter::defaultCenter();
-    center.removeObserver(this, pf::Application::kDidEnterBackgroundNotification);
+    m_backgroundObserver.cancel();
     std::weak_ptr<Y4VASTAdProviderS2S> weak = self();
-    center.addObserver(this, pf::Application::kDidEnterBackgroundNotification, nullptr,
-                       [weak](const pf::Notification&) {
-                           if (auto s = weak.lock())
-                               s->applicationDidEnterBackground();
-                       });
+    m_backgroundObserver =
+        center.observe(pf::Application::kDidEnterBackgroundNotification, nullptr, [weak](const pf::Notification&) {
+            if (auto s = weak.lock())
+                s->applicationDidEnterBackground();
+        });
     m_isAdReady = false;
     dropBridge();
     m_s2sInterface = std::make_shared<Y4S2SInterface>();
@@ -74,7 +73,7 @@ void Y4VASTAdProviderS2S::cancelLoading() {
 void Y4VASTAdProviderS2S::applicationDidEnterBackground() {
     auto keep = shared_from_this();
     // Told once: a request that went on would report to a manager that has moved on.
-    pf::NotificationCenter::defaultCenter().removeObserver(this, pf::Application::kDidEnterBackgroundNotification);
+    m_backgroundObserver.cancel();
     if (m_s2sTemplate)
         m_s2sTemplate->cancelLoading();
     if (m_s2sInterface)
@@ -94,7 +93,7 @@ void Y4VASTAdProviderS2S::noTemplatesFound() {
 void Y4VASTAdProviderS2S::adDataReceived(const std::optional<std::string>& vast) {
     auto keep = shared_from_this();
     m_isAdReady = true;
-    pf::NotificationCenter::defaultCenter().removeObserver(this, pf::Application::kDidEnterBackgroundNotification);
+    m_backgroundObserver.cancel();
     const std::string text = vast.value_or("");
     reportReady(std::vector<std::uint8_t>(text.begin(), text.end()));
 }
@@ -102,6 +101,6 @@ void Y4VASTAdProviderS2S::adDataReceived(const std::optional<std::string>& vast)
 void Y4VASTAdProviderS2S::adFailed() {
     auto keep = shared_from_this();
     m_isAdReady = false;
-    pf::NotificationCenter::defaultCenter().removeObserver(this, pf::Application::kDidEnterBackgroundNotification);
+    m_backgroundObserver.cancel();
     reportFailed();
 }

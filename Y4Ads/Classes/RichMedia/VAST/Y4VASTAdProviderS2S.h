@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Subscription.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTAdProvider.h"
 #include "Y4Ads/Classes/S2S/Y4S2SInterface.h"
 #include "Y4Ads/Classes/S2S/Y4S2STemplate.h"
@@ -45,4 +46,5 @@ private:
     bool m_isAdReady = false;
     std::shared_ptr<Y4S2SInterface> m_s2sInterface;
     std::shared_ptr<Y4S2STemplate> m_s2sTemplate;
+    pf::Subscription m_backgroundObserver;
 };

@@ -105,8 +105,6 @@ std::shared_ptr<Y4VASTControls> Y4VASTControls::initWithVASTPlayer(const std::sh
 
 Y4VASTControls::~Y4VASTControls() {
     removePlayerTimeObserver();
-    stopControlsTimer();
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
 }
 
 std::shared_ptr<Y4VastPlatformPlayer> Y4VASTControls::platformPlayer() const {
@@ -271,12 +269,9 @@ void Y4VASTControls::showControls() {
     if (!player || !player->enableControls())
         return;
     startControlsTimer();
-    std::weak_ptr<Y4VASTControls> weak = std::static_pointer_cast<Y4VASTControls>(shared_from_this());
-    pf::RunLoop::main().performAfterDelay(this, "showControls", kShowDelay, [weak] {
-        if (auto self = weak.lock()) {
-            self->setHidden(false);
-            self->setAlpha(1);
-        }
+    m_showControlsCalls += pf::RunLoop::main().after(kShowDelay, [this] {
+        setHidden(false);
+        setAlpha(1);
     });
 }
 

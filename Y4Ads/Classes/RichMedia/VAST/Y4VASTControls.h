@@ -79,7 +79,7 @@ public:
     void hideControls();
     void startControlsTimer();
     void stopControlsTimer();
-    bool isControlsTimerRunning() const { return m_controlsTimer && m_controlsTimer->isValid(); }
+    bool isControlsTimerRunning() const { return m_controlsTimer.isActive(); }
 
     void toggleToPlayButton(bool showPlay);
     void toggleReplayButton(bool showReplay);
@@ -131,7 +131,8 @@ private:
     void seekToSlider(std::function<void()> completion);
 
     std::weak_ptr<Y4VastMoviePlayer> m_player;
-    std::shared_ptr<pf::Timer> m_controlsTimer;
+    pf::Subscription m_controlsTimer;
+    pf::Subscriptions m_showControlsCalls;
     std::vector<Item> m_items;
     std::shared_ptr<pf::Label> m_playbackTimeLabel;
     std::shared_ptr<pf::Label> m_playbackTotalTimeLabel;

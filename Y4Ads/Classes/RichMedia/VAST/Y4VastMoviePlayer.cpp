@@ -107,17 +107,13 @@ Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(std::weak_ptr<Y4Va
 }
 
 Y4VastMoviePlayer::~Y4VastMoviePlayer() {
-    removeObservers();
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
-    invalidateSubtitleTimer();
+    if (m_avPlayer)
+        m_avPlayer->setObserver({});
     clearScreen();
     if (m_screenTapButton)
         m_screenTapButton->removeFromSuperview();
     if (m_avPlayerLayer)
         m_avPlayerLayer->removeFromSuperview();
-    if (m_reachabilityToken)
-        pf::Reachability::internet().removeChangeHandler(m_reachabilityToken);
-    killTimers();
     if (m_controls)
         m_controls->removePlayerTimeObserver();
 }
@@ -137,10 +133,11 @@ void Y4VastMoviePlayer::reportError(int code) {
 void Y4VastMoviePlayer::setupReachability() {
     auto& reachability = pf::Reachability::internet();
     std::weak_ptr<Y4VastMoviePlayer> weak = weak_from_this();
-    m_reachabilityToken = reachability.addChangeHandler([weak](pf::NetworkStatus status) {
+    const auto token = reachability.addChangeHandler([weak](pf::NetworkStatus status) {
         if (auto self = weak.lock())
             self->m_networkCurrentlyReachable = status != pf::NetworkStatus::NotReachable;
     });
+    m_reachability = pf::Subscription([token] { pf::Reachability::internet().removeChangeHandler(token); });
     reachability.startNotifier();
     m_networkCurrentlyReachable = reachability.currentStatus() != pf::NetworkStatus::NotReachable;
 }
@@ -329,27 +326,29 @@ void Y4VastMoviePlayer::addObserversAvPlayer() {
             self->moviePlayBackDidFinish(error);
     };
     auto& center = pf::NotificationCenter::defaultCenter();
-    center.removeObserver(this);
-    center.addObserver(this, pf::Application::kDidBecomeActiveNotification, nullptr, [weak](const pf::Notification&) {
-        if (auto self = weak.lock())
-            self->applicationDidBecomeActive();
-    });
-    center.addObserver(this, pf::Application::kDidEnterBackgroundNotification, nullptr,
-                       [weak](const pf::Notification&) {
-                           if (auto self = weak.lock())
-                               self->applicationDidEnterBackground();
-                       });
-    center.addObserver(this, pf::Application::kWillResignActiveNotification, nullptr, [weak](const pf::Notification&) {
-        if (auto self = weak.lock())
-            self->processNotificationResignActive();
-    });
+    m_appObservers.cancelAll();
+    m_appObservers +=
+        center.observe(pf::Application::kDidBecomeActiveNotification, nullptr, [weak](const pf::Notification&) {
+            if (auto self = weak.lock())
+                self->applicationDidBecomeActive();
+        });
+    m_appObservers +=
+        center.observe(pf::Application::kDidEnterBackgroundNotification, nullptr, [weak](const pf::Notification&) {
+            if (auto self = weak.lock())
+                self->applicationDidEnterBackground();
+        });
+    m_appObservers +=
+        center.observe(pf::Application::kWillResignActiveNotification, nullptr, [weak](const pf::Notification&) {
+            if (auto self = weak.lock())
+                self->processNotificationResignActive();
+        });
     m_avPlayer->setObserver(std::move(observer));
 }
 
 void Y4VastMoviePlayer::removeObservers() {
     if (m_avPlayer)
         m_avPlayer->setObserver({});
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
+    m_appObservers.cancelAll();
 }
 
 void Y4VastMoviePlayer::observeStatus(Y4VastPlatformPlayer::Status status) {
@@ -483,7 +482,7 @@ void Y4VastMoviePlayer::moviePlayBackDidFinish(const std::optional<pf::Error>& e
 }
 
 void Y4VastMoviePlayer::videoLoadTimerFired() {
-    m_videoLoadTimeoutTimer.reset();
+    m_videoLoadTimeoutTimer.cancel();
     if (m_eventProcessor && !m_vastErrors.empty())
         m_eventProcessor->sendVASTUrlsWithId(m_vastErrors);
     reportError(networkCurrentlyReachable() ? vastResultVideoLoadTimeout : vastResultNoNetwork);
@@ -583,13 +582,13 @@ void Y4VastMoviePlayer::killTimers() {
 }
 
 bool Y4VastMoviePlayer::isPlaybackTimerRunning() const {
-    return m_playbackTimer && m_playbackTimer->isValid();
+    return m_playbackTimer.isActive();
 }
 bool Y4VastMoviePlayer::isVideoLoadTimeoutRunning() const {
-    return m_videoLoadTimeoutTimer && m_videoLoadTimeoutTimer->isValid();
+    return m_videoLoadTimeoutTimer.isActive();
 }
 bool Y4VastMoviePlayer::isSubtitleTimerRunning() const {
-    return m_subtitleTimer && m_subtitleTimer->isValid();
+    return m_subtitleTimer.isActive();
 }
 
 void Y4VastMoviePlayer::close() {
@@ -597,10 +596,7 @@ void Y4VastMoviePlayer::close() {
     const auto self = shared_from_this();
     std::lock_guard lock(m_lock);
     invalidateSubtitleTimer();
-    if (m_reachabilityToken) {
-        pf::Reachability::internet().removeChangeHandler(m_reachabilityToken);
-        m_reachabilityToken = 0;
-    }
+    m_reachability.cancel();
     // Told once, even if the delegate closes again, and only for content that started: an ad that
     // never played was not closed by anyone.
     if (const auto processor = std::move(m_eventProcessor); processor && m_hasPlayerStarted)
@@ -640,7 +636,7 @@ void Y4VastMoviePlayer::prepareVideo() {
         m_screenTapButton->removeFromSuperview();
     m_screenTapButton = pf::Button::custom(frame);
     std::weak_ptr<Y4VastMoviePlayer> weak = weak_from_this();
-    m_screenTapButton->addTarget(this, pf::ControlEvent::TouchDown, [weak] {
+    m_screenTapAction = m_screenTapButton->addAction(pf::ControlEvent::TouchDown, [weak] {
         if (auto self = weak.lock())
             self->screenTapped();
     });

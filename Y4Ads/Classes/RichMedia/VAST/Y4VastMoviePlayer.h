@@ -200,8 +200,8 @@ private:
     std::vector<Y4QXVASTUrlWithId> m_clickTracking;
     std::vector<Y4QXVASTUrlWithId> m_vastErrors;
     std::vector<Y4QXVASTUrlWithId> m_impressions;
-    std::shared_ptr<pf::Timer> m_playbackTimer;
-    std::shared_ptr<pf::Timer> m_videoLoadTimeoutTimer;
+    pf::Subscription m_playbackTimer;
+    pf::Subscription m_videoLoadTimeoutTimer;
     double m_movieDuration = 0;
     double m_playedSeconds = 0;
     float m_currentPlayedPercentage = 0;
@@ -211,7 +211,6 @@ private:
     bool m_vastReady = false;
     int m_currentQuartile = 0;
     std::optional<Y4VastSource> m_videoData;
-    pf::Reachability::Token m_reachabilityToken = 0;
 
     bool m_controlsHidden = false;
     bool m_isSeeking = false;
@@ -245,7 +244,10 @@ private:
     double m_controlsOffset = 0;
     double m_subtitleBottom = 0;
     std::map<std::string, Y4VastSubtitleCue> m_subtitlesParts;
-    std::shared_ptr<pf::Timer> m_subtitleTimer;
+    pf::Subscription m_subtitleTimer;
+    pf::Subscription m_reachability;
+    pf::Subscriptions m_appObservers;
+    pf::Subscription m_screenTapAction;
 
     mutable std::recursive_mutex m_lock;
 };

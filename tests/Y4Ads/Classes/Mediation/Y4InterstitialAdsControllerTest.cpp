@@ -218,6 +218,17 @@ TEST_F(Y4InterstitialAdsControllerTest, RefusedDisplayClearsTheWaitAndAllowsANew
     EXPECT_EQ(controller()->loadRequestCount(), 2);
 }
 
+TEST_F(Y4InterstitialAdsControllerTest, AControllerThatGoesTakesItsLoadTimeoutWithIt) {
+    scriptNetworks({{"admob", {{"result", "fill"}, {"delay", 100}}}});
+    auto own = std::make_shared<Y4InterstitialAdsController>();
+    own->setAdProviders({"AdMob"});
+    own->startLoadingNewAd();
+    ASSERT_TRUE(own->isAdLoading());
+    own.reset();
+    runFor(20); // past the load timeout; the network has not answered yet
+    SUCCEED();
+}
+
 TEST_F(Y4InterstitialAdsControllerTest, ChildDirectedFlagReachesTheNetwork) {
     scriptNetworks({{"admob", {{"result", "fill"}}}});
     m_screen->childDirected = true;
