@@ -9,8 +9,12 @@
 class Y4MPWebView : public pf::View {
 public:
     // forceUIWebView: the older web view kind, whose media settings differ a little.
+
+protected:
+    friend class pf::View;
     Y4MPWebView(const pf::Rect& frame, bool forceUIWebView);
 
+public:
     const std::shared_ptr<pf::WebView>& webView() const { return m_webView; }
     bool usesUIWebView() const { return m_usesUIWebView; }
 

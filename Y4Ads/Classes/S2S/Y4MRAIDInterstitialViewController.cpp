@@ -6,7 +6,7 @@
 
 std::shared_ptr<Y4MRAIDInterstitialViewController>
 Y4MRAIDInterstitialViewController::initWithFrame(const pf::Rect& frame) {
-    auto screen = std::make_shared<Y4MRAIDInterstitialViewController>();
+    auto screen = pf::ViewController::make<Y4MRAIDInterstitialViewController>();
     screen->m_mraidController =
         Y4MRController::initWithAdViewFrameAdPlacementType(frame, Y4MRController::kInterstitial);
     screen->m_mraidController->setDelegate(screen.get());

@@ -33,7 +33,12 @@ public:
     enum Orientation { kOrientationPortrait = 0, kOrientationLandscape = 1 };
 
     static std::shared_ptr<Y4MRAIDInterstitialViewController> initWithFrame(const pf::Rect& frame);
-    Y4MRAIDInterstitialViewController() = default; // for std::make_shared; use initWithFrame
+
+protected:
+    friend class pf::ViewController;
+    Y4MRAIDInterstitialViewController() = default; // use initWithFrame
+
+public:
     ~Y4MRAIDInterstitialViewController() override;
 
     Y4MRAIDInterstitialViewControllerDelegate* delegate() const { return m_delegate; }

@@ -42,7 +42,7 @@ void Y4MRController::loadAdWithContent(const std::string& html) {
     if (m_webView)
         m_webView->webView()->setDelegate(nullptr);
     const pf::Rect frame{0, 0, m_frame.width(), m_frame.height()};
-    m_webView = std::make_shared<Y4MPWebView>(frame, shouldUseUIWebView());
+    m_webView = pf::View::make<Y4MPWebView>(frame, shouldUseUIWebView());
     auto web = m_webView->webView();
     web->setDelegate(this);
     web->addUserScript(Y4QXMRAIDPageScript::text());
@@ -61,7 +61,7 @@ void Y4MRController::setCloseButtonType(int type) {
     }
     if (type != kCloseButtonTappableWithImage || !m_adView)
         return;
-    m_closeButton = std::make_shared<pf::Button>(pf::Rect{m_adView->bounds().width() - 50, 0, 50, 50});
+    m_closeButton = pf::View::make<pf::Button>(pf::Rect{m_adView->bounds().width() - 50, 0, 50, 50});
     m_closeButton->setBackgroundImage(y4qx::closeButtonImage());
     std::weak_ptr<Y4MRController> weak = weak_from_this();
     m_closeButtonAction = m_closeButton->addAction(pf::ControlEvent::TouchUpInside, [weak] {

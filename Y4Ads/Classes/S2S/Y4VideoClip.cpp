@@ -119,7 +119,7 @@ bool Y4VideoClip::displayAd() {
     auto parent = delegate() ? delegate()->applicationViewController() : nullptr;
     m_playerView = pf::View::make<pf::View>();
     m_playerView->setBackgroundColor(pf::Color{1, 1, 1, 1});
-    m_playerContainer = std::make_shared<Y4PlayerContainerView>();
+    m_playerContainer = pf::ViewController::make<Y4PlayerContainerView>();
     m_playerContainer->view()->setFrame(parent ? parent->view()->frame() : pf::Rect{});
     m_playerContainer->view()->setBackgroundColor(pf::Color{0, 0, 0, 1});
     m_playerContainer->view()->addSubview(m_playerView);

@@ -39,7 +39,11 @@ class MediaGalleryCell : public pf::View {
 public:
     static constexpr const char* kReuseIdentifier = "VideoCell";
 
+protected:
+    friend class pf::View;
     explicit MediaGalleryCell(const pf::Rect& frame);
+
+public:
     void initItems();
     // Places the thumbnail, its duration, the title and the description for the row's size.
     void setConstraints();

@@ -186,11 +186,11 @@ void Y4MediaGalleryPicker::setMediaGallery() {
 void Y4MediaGalleryPicker::addActivityViewOnView(const std::shared_ptr<pf::View>& view) {
     if (m_activityView)
         m_activityView->removeFromSuperview();
-    m_activityView = std::make_shared<pf::View>(view->frame());
+    m_activityView = pf::View::make<pf::View>(view->frame());
     m_activityView->setBackgroundColor(pf::Color::black());
     m_activityView->setOpaque(false);
     m_activityView->setAlpha(0.7);
-    auto spinner = std::make_shared<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
+    auto spinner = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
     const pf::Rect f = view->frame();
     spinner->setCenter(pf::Point{f.size.width / 2, f.size.height / 2});
     m_activityView->addSubview(spinner);

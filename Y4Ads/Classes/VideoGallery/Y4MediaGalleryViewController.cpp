@@ -53,7 +53,7 @@ void adLog(const std::string& line) {
 std::shared_ptr<Y4MediaGalleryViewController>
 Y4MediaGalleryViewController::initWithDelegateAndMusicVideoId(Y4MediaGalleryViewControllerDelegate* delegate,
                                                               const std::optional<std::string>& musicVideoId) {
-    std::shared_ptr<Y4MediaGalleryViewController> vc(new Y4MediaGalleryViewController());
+    auto vc = pf::ViewController::make<Y4MediaGalleryViewController>();
     vc->m_delegate = delegate;
     if (musicVideoId && startsWith(*musicVideoId, kMusicVideoPrefix))
         vc->m_musicVideoId = musicVideoId;
@@ -214,11 +214,11 @@ bool Y4MediaGalleryViewController::openNewsLinkInApp(const std::string& url) {
 void Y4MediaGalleryViewController::addActivityView() {
     removeActivityView();
     auto root = view();
-    m_activityView = std::make_shared<pf::View>(root->bounds());
+    m_activityView = pf::View::make<pf::View>(root->bounds());
     m_activityView->setBackgroundColor(pf::Color::black());
     m_activityView->setAlpha(0.7);
     m_activityView->setOpaque(false);
-    auto spinner = std::make_shared<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
+    auto spinner = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
     spinner->setCenter(pf::Point{root->bounds().size.width / 2, root->bounds().size.height / 2});
     m_activityView->addSubview(spinner);
     spinner->startAnimating();

@@ -67,6 +67,7 @@ public:
 
 private:
     Y4MediaGalleryViewController() = default;
+    friend class pf::ViewController;
     // Follows a backend link hop by hop (at most five requests), then opens where it led.
     void resolveLink(const std::string& url);
     void resolveFinished();

@@ -46,7 +46,7 @@ int settingOr(const char* key, int fallback) {
 }
 
 std::shared_ptr<pf::Label> label(const pf::Font& font, pf::Color color) {
-    auto l = std::make_shared<pf::Label>();
+    auto l = pf::View::make<pf::Label>();
     l->setFont(font);
     l->setTextColor(color);
     l->setBackgroundColor(pf::Color::clear());
@@ -62,7 +62,7 @@ pf::Font galleryFont(const std::string& name, double size) {
 std::shared_ptr<Y4MediaGalleryViewControllerV3>
 Y4MediaGalleryViewControllerV3::initWithDelegateAndMusicVideoId(Y4MediaGalleryViewControllerDelegate* delegate,
                                                                 const std::optional<std::string>& musicVideoId) {
-    std::shared_ptr<Y4MediaGalleryViewControllerV3> vc(new Y4MediaGalleryViewControllerV3());
+    auto vc = pf::ViewController::make<Y4MediaGalleryViewControllerV3>();
     vc->m_delegate = delegate;
     // Setting the background loads the view: the first ad request or playback starts inside creation.
     vc->view()->setBackgroundColor(pf::Color::white());
@@ -158,16 +158,16 @@ void Y4MediaGalleryViewControllerV3::buildViews() {
     auto root = view();
     root->setBackgroundColor(pf::Color::white());
 
-    m_overlayView = std::make_shared<pf::View>();
+    m_overlayView = pf::View::make<pf::View>();
     m_overlayView->setBackgroundColor(pf::Color::black(0.85));
     m_overlayView->setHidden(true);
 
-    m_headerView = std::make_shared<pf::ImageView>(
-        pf::Image::named(tablet ? "VideoGalleryResources.bundle/Images/header_ipad@2x.png"
-                                : "VideoGalleryResources.bundle/Images/header@2x.png"));
+    m_headerView =
+        pf::View::make<pf::ImageView>(pf::Image::named(tablet ? "VideoGalleryResources.bundle/Images/header_ipad@2x.png"
+                                                              : "VideoGalleryResources.bundle/Images/header@2x.png"));
     m_headerView->setBackgroundColor(pf::Color::rgb(221, 16, 1));
     m_headerView->setUserInteractionEnabled(true);
-    m_mediaGalleryTitle = std::make_shared<Y4OutlinedLabel>();
+    m_mediaGalleryTitle = pf::View::make<Y4OutlinedLabel>();
     m_mediaGalleryTitle->setText(pf::LocalizedStrings::localizedString("VIDEOS", kTexts));
     m_mediaGalleryTitle->setFont(galleryFont("HelveticaNeue-Bold", tablet ? 36 : 24));
     m_mediaGalleryTitle->setTextColor(pf::Color::white());
@@ -184,33 +184,33 @@ void Y4MediaGalleryViewControllerV3::buildViews() {
     });
     m_headerView->addSubview(m_closeBtn);
 
-    m_videoFrameView = std::make_shared<pf::View>();
+    m_videoFrameView = pf::View::make<pf::View>();
     m_videoFrameView->setBackgroundColor(pf::Color::black());
-    m_mplayerview = std::make_shared<pf::View>();
+    m_mplayerview = pf::View::make<pf::View>();
     m_mplayerview->setBackgroundColor(pf::Color::clear());
     m_videoFrameView->addSubview(m_mplayerview);
-    m_activityIndicator = std::make_shared<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
+    m_activityIndicator = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
     m_videoFrameView->addSubview(m_activityIndicator);
     m_activityIndicator->startAnimating();
 
-    m_videoDataView = std::make_shared<pf::View>();
+    m_videoDataView = pf::View::make<pf::View>();
     m_videoDataView->setBackgroundColor(pf::Color::white());
     m_videoTitle = label(galleryFont("HelveticaNeue", tablet ? 24 : 18), pf::Color::black());
     m_videoTitle->setNumberOfLines(2);
     m_videoDataView->addSubview(m_videoTitle);
 
-    m_tableFrameView = std::make_shared<pf::View>();
+    m_tableFrameView = pf::View::make<pf::View>();
     m_tableFrameView->setBackgroundColor(pf::Color::white());
-    m_tableView = std::make_shared<pf::ScrollView>();
+    m_tableView = pf::View::make<pf::ScrollView>();
     m_tableFrameView->addSubview(m_tableView);
 
-    m_gradientView = std::make_shared<pf::View>();
+    m_gradientView = pf::View::make<pf::View>();
     m_gradientView->setBackgroundColor(pf::Color::black(0.35));
     m_gradientView->setHidden(true);
     m_adCountdownLabel = label(galleryFont("HelveticaNeue", tablet ? 24 : 12), pf::Color::white());
     m_adCountdownLabel->setHidden(true);
 
-    m_videoOverlayView = std::make_shared<pf::View>();
+    m_videoOverlayView = pf::View::make<pf::View>();
     m_videoOverlayView->setBackgroundColor(pf::Color::black(0.7));
     m_videoOverlayView->setHidden(true);
     m_upNextText = label(galleryFont("HelveticaNeue-Light", tablet ? 24 : 12), pf::Color::white());
@@ -359,7 +359,7 @@ void Y4MediaGalleryViewControllerV3::reloadList() {
     const double rowH = pf::Device::isPad() ? 100 : 80;
     const double width = m_tableView->bounds().size.width;
     while (m_cells.size() < m_videoGalleryArray.size()) {
-        auto cell = std::make_shared<MediaGalleryCell>(pf::Rect(0, 0, width, rowH));
+        auto cell = pf::View::make<MediaGalleryCell>(pf::Rect(0, 0, width, rowH));
         auto tap = pf::Button::custom();
         const int row = static_cast<int>(m_cells.size());
         m_buttonActions += tap->addAction(pf::ControlEvent::TouchUpInside, [this, row] { rowTapped(row); });

@@ -164,6 +164,7 @@ public:
 
 private:
     Y4MediaGalleryViewControllerV3() = default;
+    friend class pf::ViewController;
     std::shared_ptr<Y4MediaGalleryViewControllerV3> self();
     void buildViews();
     void removePlayer();

@@ -13,7 +13,7 @@
 std::shared_ptr<Y4MediaGalleryWebViewController>
 Y4MediaGalleryWebViewController::initWithDelegateUrl(Y4MediaGalleryViewControllerDelegate* delegate,
                                                      const std::string& url) {
-    std::shared_ptr<Y4MediaGalleryWebViewController> vc(new Y4MediaGalleryWebViewController());
+    auto vc = pf::ViewController::make<Y4MediaGalleryWebViewController>();
     vc->m_delegate = delegate;
     vc->m_vgURL = url;
     // Setting the background loads the view, so the page starts loading at once.

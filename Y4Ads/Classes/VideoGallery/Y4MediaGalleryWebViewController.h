@@ -40,6 +40,7 @@ public:
 
 private:
     Y4MediaGalleryWebViewController() = default;
+    friend class pf::ViewController;
 
     Y4MediaGalleryViewControllerDelegate* m_delegate = nullptr;
     std::string m_vgURL;

@@ -57,7 +57,11 @@ public:
     static nlohmann::ordered_json getParametersForRequest(bool full);
     static pf::Rect getRectForFormat(int format);
 
+protected:
+    friend class pf::View;
     TarvoltAdView(std::shared_ptr<Y4AdProvider> provider, int format, TarvoltAdViewDelegate* delegate);
+
+public:
     ~TarvoltAdView() override;
 
     void setAdProvider(std::shared_ptr<Y4AdProvider> provider);

@@ -12,7 +12,7 @@ bool Y4AdAdapterTarvolt::loadNewAd() {
         m_adTarvolt->setAdProvider(provider);
         m_adTarvolt->refreshAd();
     } else {
-        m_adTarvolt = std::make_shared<TarvoltAdView>(provider, pf::Device::isPad() ? 21 : 11, this);
+        m_adTarvolt = pf::View::make<TarvoltAdView>(provider, pf::Device::isPad() ? 21 : 11, this);
     }
     return true;
 }

@@ -44,8 +44,8 @@ void adViewLog(const std::string& text) {
 std::shared_ptr<Y4AdView> Y4AdView::create(std::weak_ptr<Y4AdViewDelegate> delegate,
                                            std::weak_ptr<pf::ViewController> rootViewController,
                                            const nlohmann::json& adProviders, bool useDefaultAdsWhenOffline) {
-    auto view = std::make_shared<Y4AdView>(std::move(delegate), std::move(rootViewController), adProviders,
-                                           useDefaultAdsWhenOffline);
+    auto view = pf::View::make<Y4AdView>(std::move(delegate), std::move(rootViewController), adProviders,
+                                         useDefaultAdsWhenOffline);
     lastCreated() = view;
     return view;
 }

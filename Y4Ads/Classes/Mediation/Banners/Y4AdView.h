@@ -46,8 +46,12 @@ class Y4AdView : public pf::View, public Y4AdAdapterDelegate {
 public:
     static constexpr const char* kDefaultProvider = "y4default";
 
+protected:
+    friend class pf::View;
     Y4AdView(std::weak_ptr<Y4AdViewDelegate> delegate, std::weak_ptr<pf::ViewController> rootViewController,
              const nlohmann::json& adProviders, bool useDefaultAdsWhenOffline);
+
+public:
     ~Y4AdView() override;
     // Records the view as the last created one; call once after construction.
     static std::shared_ptr<Y4AdView> create(std::weak_ptr<Y4AdViewDelegate> delegate,

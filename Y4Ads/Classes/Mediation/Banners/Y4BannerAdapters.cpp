@@ -96,7 +96,7 @@ bool Y4NetworkBannerAdapter::loadNewAd() {
         const auto size = getMaxAdSizeForOrientation(tablet, false);
         const double width =
             m_spec.family == BannerAdaptersFamily::Facebook ? (tablet ? 728.0 : 320.0) : size.size.width;
-        m_view = std::make_shared<Y4SimulatedBannerView>(pf::Rect{0, 0, width, size.size.height}, m_spec.network, *id);
+        m_view = pf::View::make<Y4SimulatedBannerView>(pf::Rect{0, 0, width, size.size.height}, m_spec.network, *id);
         m_view->setDelegate(this);
         // The library's inline size codes: 4 is its tablet leaderboard, 0 its phone banner.
         if (m_spec.family == BannerAdaptersFamily::MMedia)

@@ -15,8 +15,11 @@ class Y4AdDebugSelectionViewController : public pf::ViewController,
 public:
     enum class Kind { Banners, Interstitials, Rewards, VAST };
 
+protected:
+    friend class pf::ViewController;
     Y4AdDebugSelectionViewController(Kind kind, const pf::Rect& rect);
 
+public:
     Kind kind() const { return m_kind; }
     bool isInterstitial() const { return m_kind == Kind::Interstitials; }
     bool isAdReward() const { return m_kind == Kind::Rewards; }

@@ -146,7 +146,7 @@ void Y4AdDebugSettingsViewController::tableViewDidSelectRowAtIndexPath(pf::Table
         const Kind kind = kKinds[path.row];
         const pf::Rect rect = view()->bounds();
         if (auto nav = navigationController())
-            nav->pushViewController(std::make_shared<Y4AdDebugSelectionViewController>(kind, rect), true);
+            nav->pushViewController(pf::ViewController::make<Y4AdDebugSelectionViewController>(kind, rect), true);
         if (overlay) {
             if (kind == Kind::Banners)
                 overlay->setReloadBannerWhenClosed(true);

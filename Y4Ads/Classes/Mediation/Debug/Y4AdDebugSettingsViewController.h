@@ -19,8 +19,11 @@ public:
     static constexpr const char* kCellIdentifier = "celldeluxe";
     static constexpr int kDefaultSplashTime = 4;
 
+protected:
+    friend class pf::ViewController;
     Y4AdDebugSettingsViewController();
 
+public:
     int numberOfSectionsInTableView(pf::TableView&) override { return 3; }
     int tableViewNumberOfRowsInSection(pf::TableView&, int section) override;
     std::optional<std::string> tableViewTitleForHeaderInSection(pf::TableView&, int section) override;

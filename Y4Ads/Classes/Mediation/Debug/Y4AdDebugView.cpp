@@ -135,8 +135,8 @@ void Y4AdDebugView::openSettings() {
     auto window = pf::Application::shared().keyWindow();
     if (!window || m_navCont)
         return;
-    auto settings = std::make_shared<Y4AdDebugSettingsViewController>();
-    m_navCont = std::make_shared<pf::NavigationController>(settings);
+    auto settings = pf::ViewController::make<Y4AdDebugSettingsViewController>();
+    m_navCont = pf::ViewController::make<pf::NavigationController>(settings);
     m_navCont->view()->setFrame(window->bounds());
     window->addSubview(m_navCont->view());
     // Shown as a view of the window, not presented: the table reads its rows here.

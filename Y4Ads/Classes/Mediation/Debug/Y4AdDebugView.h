@@ -66,7 +66,11 @@ public:
     // Deletes the cached server-to-server templates of the documents folder; answers how many.
     static int clearS2SData();
 
+protected:
+    friend class pf::View;
     explicit Y4AdDebugView(const pf::Rect& frame);
+
+public:
     // Where the overlay sits below the top edge (70 points on a phone, 110 on a tablet unless set)
     // and the colour of its log.
     static void setDebugTopOffset(double offset);

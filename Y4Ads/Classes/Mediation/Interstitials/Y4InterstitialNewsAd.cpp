@@ -143,7 +143,7 @@ void Y4InterstitialNewsAd::gotNewsAd(Y4AsyncHttpRequest& request) {
 void Y4InterstitialNewsAd::preloadNewsAd(const std::shared_ptr<Y4NewsItem>& item) {
     if (m_newsAdView)
         m_newsAdView->setAdDelegate(nullptr);
-    m_newsAdView = std::make_shared<Y4HTMLNewsAdViewController>(item);
+    m_newsAdView = pf::ViewController::make<Y4HTMLNewsAdViewController>(item);
     m_newsAdView->setAdDelegate(this);
     m_newsAdView->setCanOpenExternalLinks(true);
     auto grid = Y4AppsGrid::sharedAppsGrid();

@@ -200,7 +200,7 @@ bool Y4SimulatedInterstitial::showFromViewController(const std::shared_ptr<pf::V
     if (!host)
         return false;
     m_used = true;
-    m_view = std::make_shared<Y4SimulatedCreativeView>(host->bounds(), m_network, m_answer, true);
+    m_view = pf::View::make<Y4SimulatedCreativeView>(host->bounds(), m_network, m_answer, true);
     // The host's view tree may keep the creative after this ad has gone.
     m_view->onClose = m_lifetime.guard([this] { close(); });
     if (m_delegate)
@@ -240,7 +240,7 @@ void Y4SimulatedBannerView::loadAd() {
         if (a.result == Y4SimulatedAdAnswer::Result::Fill) {
             if (m_creative)
                 m_creative->removeFromSuperview();
-            m_creative = std::make_shared<Y4SimulatedCreativeView>(bounds(), m_network, a, false);
+            m_creative = pf::View::make<Y4SimulatedCreativeView>(bounds(), m_network, a, false);
             m_creative->setUserInteractionEnabled(false);
             addSubview(m_creative);
             if (m_delegate)
@@ -262,7 +262,7 @@ void Y4SimulatedBannerView::touchesEnded(const pf::TouchSet&, const pf::Event*) 
     if (!top)
         return;
     auto answer = Y4SimulatedAdNetwork::answerFor(m_network, "banner");
-    m_landing = std::make_shared<Y4SimulatedCreativeView>(top->bounds(), m_network, answer, true);
+    m_landing = pf::View::make<Y4SimulatedCreativeView>(top->bounds(), m_network, answer, true);
     m_landing->onClose = m_lifetime.guard([this] { closeLanding(); });
     if (m_delegate)
         m_delegate->simBannerWillPresentModal(*this);

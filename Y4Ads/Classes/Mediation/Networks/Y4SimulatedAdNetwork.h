@@ -68,8 +68,12 @@ public:
 // interstitials and landing pages, banner-sized in a banner.
 class Y4SimulatedCreativeView : public pf::View {
 public:
+protected:
+    friend class pf::View;
     Y4SimulatedCreativeView(const pf::Rect& frame, const std::string& network, const Y4SimulatedAdAnswer& answer,
                             bool fullScreen);
+
+public:
     void touchesEnded(const pf::TouchSet& touches, const pf::Event* event) override;
     std::function<void()> onClose;
     std::function<void()> onTap;
@@ -138,7 +142,11 @@ public:
         virtual void simBannerDidDismissModal(Y4SimulatedBannerView&) {}
     };
 
+protected:
+    friend class pf::View;
     Y4SimulatedBannerView(const pf::Rect& frame, std::string network, std::string unitId);
+
+public:
     ~Y4SimulatedBannerView() override;
     void setDelegate(Delegate* delegate) { m_delegate = delegate; }
     void setKeywords(const std::string& keywords) { m_keywords = keywords; }

@@ -87,7 +87,7 @@ bool Y4SimulatedRewardedLibrary::show(const std::string& placement,
     m_cachedUntil.erase(placement);
     m_shownPlacement = placement;
     auto answer = Y4SimulatedAdNetwork::answerFor(m_network, kindOf(placement));
-    m_view = std::make_shared<Y4SimulatedCreativeView>(host->bounds(), m_network, answer, true);
+    m_view = pf::View::make<Y4SimulatedCreativeView>(host->bounds(), m_network, answer, true);
     m_shownAt = pf::RunLoop::main().now();
     m_view->onClose = m_lifetime.guard([this] {
         if (pf::RunLoop::main().now() - m_shownAt >= m_unrewardedTime)

@@ -43,7 +43,11 @@ public:
     static constexpr const char* kCloseUrl = "y4premium://close";
     static constexpr double kBitmapLifetime = 0.5;
 
+protected:
+    friend class pf::View;
     Y4MoPubTransparentAdView(const pf::Rect& frame, std::string adUnitId);
+
+public:
     ~Y4MoPubTransparentAdView() override;
 
     void setDelegate(Y4MoPubAdViewDelegate* delegate) { m_delegate = delegate; }

@@ -18,7 +18,7 @@ int wholeSeconds(double s) {
 
 std::shared_ptr<Y4QXVASTControls>
 Y4QXVASTControls::initWithVASTPlayer(const std::shared_ptr<Y4QXVASTViewController>& player, bool hasClickThrough) {
-    std::shared_ptr<Y4QXVASTControls> bar(new Y4QXVASTControls());
+    auto bar = pf::View::make<Y4QXVASTControls>();
     bar->m_player = player;
     const pf::Rect bounds = player ? player->view()->bounds() : pf::Rect();
     bar->setFrame(pf::Rect(0, bounds.size.height - kToolbarHeight, bounds.size.width, kToolbarHeight));

@@ -51,6 +51,7 @@ public:
 
 private:
     Y4QXVASTControls() = default;
+    friend class pf::View;
 
     std::weak_ptr<Y4QXVASTViewController> m_player;
     pf::Subscription m_controlsTimer;

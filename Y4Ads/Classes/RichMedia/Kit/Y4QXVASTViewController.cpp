@@ -27,7 +27,7 @@ void debug(const std::string& line) {
 std::shared_ptr<Y4QXVASTViewController>
 Y4QXVASTViewController::initWithDelegateWithViewController(std::weak_ptr<Y4QXVASTViewControllerDelegate> delegate,
                                                            std::shared_ptr<pf::ViewController> presenting) {
-    std::shared_ptr<Y4QXVASTViewController> screen(new Y4QXVASTViewController());
+    auto screen = pf::ViewController::make<Y4QXVASTViewController>();
     screen->m_delegate = std::move(delegate);
     screen->m_presentingViewController = presenting;
     auto& reachability = pf::Reachability::internet();
@@ -200,7 +200,7 @@ void Y4QXVASTViewController::viewDidAppear(bool) {
         return;
     }
     if (!m_loadingIndicator) {
-        m_loadingIndicator = std::make_shared<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
+        m_loadingIndicator = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
         m_loadingIndicator->setFrame(pf::Rect(0, 0, 50, 50));
     }
     const pf::Rect bounds = view()->bounds();

@@ -60,6 +60,7 @@ public:
 
 private:
     Y4QXVASTViewController() = default;
+    friend class pf::ViewController;
     void loadVideoUsingSource(const Y4VastSource& source);
     void reportError(int code);
     bool delegateTakesErrors() const;

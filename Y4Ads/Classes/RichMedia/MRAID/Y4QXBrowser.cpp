@@ -19,7 +19,7 @@ constexpr const char* kBrowserTag = "QXBrowser";
 
 std::shared_ptr<Y4QXBrowser> Y4QXBrowser::initWithDelegateWithFeatures(Y4QXBrowserDelegate* delegate,
                                                                        const std::vector<std::string>& features) {
-    auto browser = std::make_shared<Y4QXBrowser>();
+    auto browser = pf::ViewController::make<Y4QXBrowser>();
     browser->m_delegate = delegate;
     browser->m_vandrelBrowserFeatures = features;
     for (const auto& feature : features) {
@@ -140,7 +140,7 @@ void Y4QXBrowser::viewDidAppear(bool) {
     // The page ends where the bar begins, so nothing of it hides behind the bar.
     m_browserWebView->setFrame({0, 0, bounds.width(), std::max(0.0, bounds.height() - barHeight)});
 
-    m_loadingIndicator = std::make_shared<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::Gray);
+    m_loadingIndicator = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::Gray);
     m_loadingIndicator->setFrame({0, 0, 30, 30});
     m_loadingIndicator->setHidesWhenStopped(true);
     m_browserControlsView->loadingIndicator()->addSubview(m_loadingIndicator);

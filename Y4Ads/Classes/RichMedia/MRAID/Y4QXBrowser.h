@@ -56,7 +56,11 @@ public:
     [[noreturn]] static void init();
     [[noreturn]] static void initWithNibNameBundle();
 
-    Y4QXBrowser() = default; // for std::make_shared; use initWithDelegateWithFeatures
+protected:
+    friend class pf::ViewController;
+    Y4QXBrowser() = default; // use initWithDelegateWithFeatures
+
+public:
     ~Y4QXBrowser() override;
 
     Y4QXBrowserDelegate* delegate() const { return m_delegate; }

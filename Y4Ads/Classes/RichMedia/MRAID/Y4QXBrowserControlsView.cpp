@@ -43,7 +43,7 @@ Y4QXBrowserControlsView::Y4QXBrowserControlsView(const pf::Rect& frame) : pf::Vi
 std::shared_ptr<Y4QXBrowserControlsView>
 Y4QXBrowserControlsView::initWithVandrelBrowser(const std::shared_ptr<Y4QXBrowser>& browser) {
     const double width = browser->view()->bounds().width();
-    auto bar = std::make_shared<Y4QXBrowserControlsView>(pf::Rect{0, 0, width, kHeight});
+    auto bar = pf::View::make<Y4QXBrowserControlsView>(pf::Rect{0, 0, width, kHeight});
     bar->m_qxBrowser = browser;
     bar->m_controlsToolbar = pf::View::make(pf::Rect{0, 0, width, kHeight});
     bar->m_controlsToolbar->setBackgroundColor(pf::Color::rgb(247, 247, 247, 0.95));
@@ -51,7 +51,7 @@ Y4QXBrowserControlsView::initWithVandrelBrowser(const std::shared_ptr<Y4QXBrowse
 
     std::weak_ptr<Y4QXBrowser> weak = browser;
     auto item = [&](std::shared_ptr<pf::Image> image, void (Y4QXBrowser::*action)()) {
-        auto button = std::make_shared<pf::Button>(pf::Rect{0, 7, kItem, kItem});
+        auto button = pf::View::make<pf::Button>(pf::Rect{0, 7, kItem, kItem});
         button->setImage(std::move(image));
         button->addTarget(bar.get(), pf::ControlEvent::TouchUpInside, [weak, action] {
             if (auto b = weak.lock())

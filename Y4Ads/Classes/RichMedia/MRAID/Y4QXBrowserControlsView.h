@@ -18,8 +18,11 @@ public:
     [[noreturn]] static void init();
     [[noreturn]] static void initWithFrame(const pf::Rect& frame);
 
-    explicit Y4QXBrowserControlsView(const pf::Rect& frame); // for std::make_shared
+protected:
+    friend class pf::View;
+    explicit Y4QXBrowserControlsView(const pf::Rect& frame);
 
+public:
     const std::shared_ptr<pf::Button>& backButton() const { return m_backButton; }
     const std::shared_ptr<pf::Button>& forwardButton() const { return m_forwardButton; }
     const std::shared_ptr<pf::View>& loadingIndicator() const { return m_loadingIndicator; }

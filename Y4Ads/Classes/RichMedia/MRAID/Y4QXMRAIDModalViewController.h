@@ -26,8 +26,12 @@ public:
     enum { kPortrait = 1, kPortraitUpsideDown = 2, kLandscapeRight = 3, kLandscapeLeft = 4 };
 
     // Nothing: a record with its defaults (rotation allowed, nothing forced).
+
+protected:
+    friend class pf::ViewController;
     explicit Y4QXMRAIDModalViewController(std::shared_ptr<Y4QXMRAIDOrientationProperties> properties = nullptr);
 
+public:
     Y4QXMRAIDModalViewControllerDelegate* delegate() const { return m_delegate; }
     void setDelegate(Y4QXMRAIDModalViewControllerDelegate* d) { m_delegate = d; }
 

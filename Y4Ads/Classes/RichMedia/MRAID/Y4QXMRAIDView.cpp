@@ -89,7 +89,7 @@ std::shared_ptr<Y4QXMRAIDView> Y4QXMRAIDView::
         const pf::Rect& frame, const std::string& htmlData, const std::string& baseURL, bool isInterstitial,
         const std::vector<std::string>& supportedFeatures, Y4QXMRAIDViewDelegate* delegate,
         Y4QXMRAIDServiceDelegate* serviceDelegate, const std::shared_ptr<pf::ViewController>& rootViewController) {
-    auto view = std::make_shared<Y4QXMRAIDView>(frame, isInterstitial);
+    auto view = pf::View::make<Y4QXMRAIDView>(frame, isInterstitial);
     view->create(htmlData, baseURL, supportedFeatures, delegate, serviceDelegate, rootViewController);
     return view;
 }
@@ -376,7 +376,7 @@ void Y4QXMRAIDView::expand(const std::optional<std::string>& urlString) {
     if ((m_state != kDefault && m_state != kResized) || m_part2Fetch)
         return;
 
-    m_modalVC = std::make_shared<Y4QXMRAIDModalViewController>(m_orientationProperties);
+    m_modalVC = pf::ViewController::make<Y4QXMRAIDModalViewController>(m_orientationProperties);
     m_modalVC->view()->setFrame(m_origFrame);
     m_modalVC->view()->setBackgroundColor(pf::Color::clear());
     m_modalVC->view()->setOpaque(false);
@@ -470,8 +470,7 @@ void Y4QXMRAIDView::finishExpansion() {
 }
 
 void Y4QXMRAIDView::addCloseEventRegion() {
-    m_closeEventRegion =
-        std::make_shared<pf::Button>(pf::Rect{m_origFrame.x(), m_origFrame.y(), kCloseSize, kCloseSize});
+    m_closeEventRegion = pf::View::make<pf::Button>(pf::Rect{m_origFrame.x(), m_origFrame.y(), kCloseSize, kCloseSize});
     m_closeEventRegion->setBackgroundColor(pf::Color::clear());
     std::weak_ptr<View> weakSelf = weak_from_this();
     m_closeActions += m_closeEventRegion->addAction(pf::ControlEvent::TouchUpInside, [weakSelf] {
@@ -570,7 +569,7 @@ void Y4QXMRAIDView::resize() {
 void Y4QXMRAIDView::showResizeCloseRegion() {
     if (!m_resizeCloseRegion) {
         m_resizeCloseRegion =
-            std::make_shared<pf::Button>(pf::Rect{m_origFrame.x(), m_origFrame.y(), kCloseSize, kCloseSize});
+            pf::View::make<pf::Button>(pf::Rect{m_origFrame.x(), m_origFrame.y(), kCloseSize, kCloseSize});
         m_resizeCloseRegion->setBackgroundColor(pf::Color::clear());
         std::weak_ptr<View> weakSelf = weak_from_this();
         m_closeActions += m_resizeCloseRegion->addAction(pf::ControlEvent::TouchUpInside, [weakSelf] {

@@ -47,8 +47,12 @@ public:
     [[noreturn]] static void initWithFrame(const pf::Rect& frame);
     [[noreturn]] static void initWithCoder();
 
-    // Use the initialisers above; public only for std::make_shared.
+protected:
+    friend class pf::View;
+    // Use the initialisers above.
     Y4QXMRAIDView(const pf::Rect& frame, bool isInterstitial);
+
+public:
     ~Y4QXMRAIDView() override;
 
     Y4QXMRAIDViewDelegate* delegate() const { return m_delegate; }

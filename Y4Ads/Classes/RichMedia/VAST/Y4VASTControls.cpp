@@ -30,7 +30,7 @@ pf::Rect Y4UISlider::thumbRectForBoundsTrackRectValue(const pf::Rect& bounds, co
 namespace {
 
 std::shared_ptr<pf::Label> timeLabel() {
-    auto label = std::make_shared<pf::Label>(pf::Rect(0, 0, Y4VASTControls::kLabelWidth, 22));
+    auto label = pf::View::make<pf::Label>(pf::Rect(0, 0, Y4VASTControls::kLabelWidth, 22));
     label->setTextAlignment(pf::TextAlignment::Center);
     label->setBackgroundColor(pf::Color::clear());
     label->setTextColor(pf::Color::white());
@@ -49,7 +49,7 @@ bool isLandscapeForControls() {
 } // namespace
 
 std::shared_ptr<Y4VASTControls> Y4VASTControls::initWithVASTPlayer(const std::shared_ptr<Y4VastMoviePlayer>& player) {
-    std::shared_ptr<Y4VASTControls> bar(new Y4VASTControls());
+    auto bar = pf::View::make<Y4VASTControls>();
     auto view = player ? player->playerView() : nullptr;
     const pf::Rect frame = view ? view->frame() : pf::Rect();
     bar->setFrame(pf::Rect(frame.origin.x, frame.size.height - kBarHeight, frame.size.width, kBarHeight));
@@ -59,7 +59,7 @@ std::shared_ptr<Y4VASTControls> Y4VASTControls::initWithVASTPlayer(const std::sh
 
     bar->m_playbackTimeLabel = timeLabel();
     bar->m_playbackTotalTimeLabel = timeLabel();
-    bar->m_progressSlider = std::make_shared<Y4UISlider>();
+    bar->m_progressSlider = pf::View::make<Y4UISlider>();
     bar->m_progressSlider->setBackgroundColor(pf::Color::clear());
     std::weak_ptr<Y4VASTControls> weak = bar;
     auto on = [weak](void (Y4VASTControls::*op)()) {
@@ -490,7 +490,7 @@ void Y4VASTControls::subtitlesSelected() {
     if (m_pickerBackground)
         m_pickerBackground->removeFromSuperview();
     auto view = player->playerView();
-    m_pickerBackground = std::make_shared<pf::View>(view ? view->frame() : pf::Rect());
+    m_pickerBackground = pf::View::make<pf::View>(view ? view->frame() : pf::Rect());
     m_pickerBackground->setBackgroundColor(pf::Color::white(0.7));
     m_pickerData = {"None"};
     for (const auto& [key, url] : player->subtitlesDict())

@@ -124,6 +124,7 @@ public:
 
 private:
     Y4VASTControls() = default;
+    friend class pf::View;
     void setItems(std::vector<Item> items);
     void layoutItems();
     static double itemWidth(Item item);

@@ -67,7 +67,7 @@ Y4VastPlatformPlayer::Factory& factorySlot() {
 
 std::shared_ptr<pf::View> Y4VastPlatformPlayer::pictureView() {
     if (!m_pictureView)
-        m_pictureView = std::make_shared<pf::View>();
+        m_pictureView = pf::View::make<pf::View>();
     return m_pictureView;
 }
 
@@ -645,7 +645,7 @@ void Y4VastMoviePlayer::prepareVideo() {
     m_screenTapButton->setEnabled(false);
 
     if (!m_playImageView) {
-        m_playImageView = std::make_shared<pf::ImageView>();
+        m_playImageView = pf::View::make<pf::ImageView>();
         const char* name = pf::Device::isPad() ? "Y4Resources.bundle/images/vg_play_button_ipad"
                                                : "Y4Resources.bundle/images/vg_play_button";
         if (auto image = pf::Image::named(name)) {
@@ -661,7 +661,7 @@ void Y4VastMoviePlayer::prepareVideo() {
     if (m_activityIndicator) {
         m_activityIndicator->removeFromSuperview();
     } else {
-        m_activityIndicator = std::make_shared<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
+        m_activityIndicator = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
     }
     m_activityIndicator->setCenter(centre);
     if (view)

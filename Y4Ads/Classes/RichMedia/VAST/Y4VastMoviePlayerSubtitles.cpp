@@ -147,7 +147,7 @@ void Y4VastMoviePlayer::openWithSRTStringCompletionFailure(const std::string& sr
                                                            const std::function<void(bool)>& completion,
                                                            const std::function<void(const pf::Error&)>& failure) {
     if (!m_subtitleLabel) {
-        m_subtitleLabel = std::make_shared<pf::Label>();
+        m_subtitleLabel = pf::View::make<pf::Label>();
         m_subtitleLabel->setFont(pf::Font::boldSystemFont(pf::Device::isPad() ? 30 : 15));
         m_subtitleLabel->setTextColor(pf::Color::white());
         m_subtitleLabel->setBackgroundColor(pf::Color::clear());

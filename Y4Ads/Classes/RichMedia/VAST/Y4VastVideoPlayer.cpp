@@ -114,7 +114,7 @@ void Y4VastVideoPlayer::removeTimeObserver(TimeObserverToken token) {
 
 std::shared_ptr<pf::View> Y4VastVideoPlayer::pictureView() {
     if (!m_view) {
-        m_view = std::make_shared<pf::VideoPlayerView>();
+        m_view = pf::View::make<pf::VideoPlayerView>();
         m_view->setPlayer(m_player);
     }
     return m_view;

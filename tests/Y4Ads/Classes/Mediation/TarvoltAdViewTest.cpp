@@ -81,7 +81,7 @@ protected:
     }
     void load(const std::string& providerName) {
         m_provider = Y4AdProvider::providerFromString(providerName);
-        m_view = std::make_shared<TarvoltAdView>(m_provider, 11, &m_delegate);
+        m_view = pf::View::make<TarvoltAdView>(m_provider, 11, &m_delegate);
     }
     bool waitForResult(int previous) {
         return pf::RunLoop::main().runUntil(
@@ -183,7 +183,7 @@ TEST_F(TarvoltAdViewServerTest, BuiltInImagesAndTheirDefaultAction) {
 
     m_delegate.images = std::vector<std::string>{"no-such-image.png"};
     auto house = Y4AdProvider::providerFromString("y4default"); // the view does not own its provider
-    auto other = std::make_shared<TarvoltAdView>(house, 11, &m_delegate);
+    auto other = pf::View::make<TarvoltAdView>(house, 11, &m_delegate);
     runFor(0.2);
     EXPECT_EQ(m_delegate.failures, std::vector<std::string>{"Default ad image not found."});
 }
@@ -229,7 +229,7 @@ TEST_P(TarvoltAdViewTextLinkTest, TapOpensTheComposerFramedByFullScreenReports) 
     pf::MessageComposeViewController::setCanSendTextForTests(c.canSendText);
     auto window = pf::View::make<pf::Window>(pf::Rect{0, 0, 320, 480});
     if (c.hasRoot) {
-        m_delegate.root = std::make_shared<pf::ViewController>();
+        m_delegate.root = pf::ViewController::make<pf::ViewController>();
         window->setRootViewController(m_delegate.root);
     }
     std::string action = c.action;

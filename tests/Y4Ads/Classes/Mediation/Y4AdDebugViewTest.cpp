@@ -98,7 +98,7 @@ protected:
         Y4InterstitialAdsController::resetForTests();
         Y4AdManager::setDebugViewEnabled(true);
         m_window = pf::View::make<pf::Window>(pf::Rect{0, 0, 768, 1024});
-        m_window->setRootViewController(std::make_shared<pf::ViewController>());
+        m_window->setRootViewController(pf::ViewController::make<pf::ViewController>());
         m_window->makeKeyAndVisible();
     }
     void TearDown() override {

@@ -31,7 +31,7 @@ protected:
         AdsTestEnv::SetUp();
         Y4VontalAdManager::initAds();
         m_host = std::make_shared<RecordingHost>();
-        m_root = std::make_shared<pf::ViewController>();
+        m_root = pf::ViewController::make<pf::ViewController>();
         m_grid->setAdLoadTimeoutInterval(10);
         m_grid->setAdRefreshInterval(30);
     }

@@ -32,7 +32,7 @@ protected:
         Y4InterstitialAdsController::resetForTests();
         Y4VontalAdManager::initAds();
         m_screen = std::make_shared<RecordingScreen>();
-        m_presenter = std::make_shared<pf::ViewController>();
+        m_presenter = pf::ViewController::make<pf::ViewController>();
         m_presenter->view()->setFrame(pf::Rect{0, 0, 768, 1024});
         controller()->setDelegate(m_screen);
     }

@@ -121,7 +121,7 @@ TEST_F(Y4InterstitialNewsAdTest, ANewsItemIsPreloadedShownOverTheParentAndDismis
     EXPECT_FALSE(ad()->displayAd()) << "no parent to present from";
     EXPECT_TRUE(ad()->isAdReady());
 
-    m_controller.parent = std::make_shared<pf::ViewController>();
+    m_controller.parent = pf::ViewController::make<pf::ViewController>();
     auto window = pf::View::make<pf::Window>(pf::Rect{0, 0, 768, 1024});
     window->setRootViewController(m_controller.parent);
     window->makeKeyAndVisible();

@@ -52,7 +52,7 @@ protected:
         AdsTestEnv::SetUp();
         Y4PremiumAdManager::resetForTests();
         Y4VontalAdManager::initAds();
-        m_root = std::make_shared<Screen>();
+        m_root = pf::ViewController::make<Screen>();
         m_root->view()->setFrame({0, 0, 768, 1024});
     }
     void TearDown() override {
@@ -337,7 +337,7 @@ TEST_F(Y4PremiumAdManagerTest, ShowingAGuitarAdPausesEverythingAndTellsTheScreen
     EXPECT_EQ(m_root->shown, std::vector<bool>{false});
     EXPECT_TRUE(manager()->isAdShown());
     EXPECT_TRUE(Y4PremiumAdManager::isThisLastRootController(m_root));
-    EXPECT_FALSE(Y4PremiumAdManager::isThisLastRootController(std::make_shared<pf::ViewController>()));
+    EXPECT_FALSE(Y4PremiumAdManager::isThisLastRootController(pf::ViewController::make<pf::ViewController>()));
     EXPECT_EQ(m_host->interstitialPauses, 1);
     EXPECT_NEAR(pf::UserDefaults::standard().doubleForKey("rmts"), pf::Date::now().secondsSinceReference, 1e-6);
     EXPECT_EQ(manager()->lastRichMediaAdPos(), kGuitar);

@@ -58,7 +58,7 @@ protected:
         Y4AsyncHttpRequest::resetForTests();
         setenv("CORVO_S2S_TEMPLATES_URL", "http://127.0.0.1:1", 1);
         window = pf::View::make<pf::Window>(pf::Rect{0, 0, 768, 1024});
-        root = std::make_shared<pf::ViewController>();
+        root = pf::ViewController::make<pf::ViewController>();
         window->setRootViewController(root);
         window->makeKeyAndVisible();
         banner.root = root;

@@ -65,7 +65,7 @@ TEST_F(Y4AdDestinationDisplayAgentTest, EndlessRedirectsStopTheWaitAfterNineAndF
 TEST_F(Y4AdDestinationDisplayAgentTest, WithoutAStoreUrlTheClickOpensTheBrowserAndTelephoneLinksNothing) {
     corvo::test::RecordingWebView::Install install;
     auto window = pf::View::make<pf::Window>();
-    auto root = std::make_shared<pf::ViewController>();
+    auto root = pf::ViewController::make<pf::ViewController>();
     window->setRootViewController(root);
     window->makeKeyAndVisible();
     agent->setAppStoreUrl("");

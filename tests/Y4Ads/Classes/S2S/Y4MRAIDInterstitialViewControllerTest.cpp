@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         UiTestEnv::SetUp();
         window = pf::View::make<pf::Window>();
-        root = std::make_shared<pf::ViewController>();
+        root = pf::ViewController::make<pf::ViewController>();
         window->setRootViewController(root);
         window->makeKeyAndVisible();
     }

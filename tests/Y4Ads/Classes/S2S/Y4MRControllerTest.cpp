@@ -35,7 +35,7 @@ protected:
         AdsTestEnv::SetUp();
         pf::Application::resetForTests();
         window = pf::View::make<pf::Window>(pf::Rect{0, 0, 768, 1024});
-        root = std::make_shared<pf::ViewController>();
+        root = pf::ViewController::make<pf::ViewController>();
         window->setRootViewController(root);
         window->makeKeyAndVisible();
         recorder.presenter = root;
@@ -225,7 +225,7 @@ TEST_F(Y4MRControllerTest, ATrackedBannerTellsThePageWhetherItCanBeSeen) {
     ASSERT_GE(setup.size(), 2u);
     EXPECT_EQ(setup[setup.size() - 2], "mraid.fireViewableChangeEvent(true);");
     web->scripts.clear();
-    root->presentViewController(std::make_shared<pf::ViewController>(), false);
+    root->presentViewController(pf::ViewController::make<pf::ViewController>(), false);
     pf::RunLoop::main().runFor(0.5);
     EXPECT_FALSE(controller->isViewable());
     EXPECT_EQ(mraidScripts(web), std::vector<std::string>{"mraid.fireViewableChangeEvent(false);"});

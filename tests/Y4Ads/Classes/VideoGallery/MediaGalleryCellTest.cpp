@@ -50,7 +50,7 @@ struct CellLabelCase {
 };
 
 std::shared_ptr<pf::Label> cellOutlined(bool unity, int border) {
-    auto label = std::make_shared<Y4OutlinedLabel>();
+    auto label = pf::View::make<Y4OutlinedLabel>();
     label->setText("Title");
     label->setFont(pf::Font::named("HelveticaNeue", 24));
     label->setIsUnityApp(unity);
@@ -78,7 +78,7 @@ TEST_P(MediaGalleryCellLabelTest, DrawsWhereAndHowTheGalleryAsks) {
 INSTANTIATE_TEST_SUITE_P(Labels, MediaGalleryCellLabelTest,
                          ::testing::Values(CellLabelCase{"OneLineTitleInTwoLinesStandsAtTheTop",
                                                          [] {
-                                                             auto label = std::make_shared<TopLeftLabel>();
+                                                             auto label = pf::View::make<TopLeftLabel>();
                                                              label->setText("Short");
                                                              label->setFont(pf::Font::named("HelveticaNeue", 15));
                                                              label->setNumberOfLines(2);
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Labels, MediaGalleryCellLabelTest,
                                                          false},
                                            CellLabelCase{"PlainLabelCentresTheSameText",
                                                          [] {
-                                                             auto label = std::make_shared<pf::Label>();
+                                                             auto label = pf::View::make<pf::Label>();
                                                              label->setText("Short");
                                                              label->setFont(pf::Font::named("HelveticaNeue", 15));
                                                              label->setNumberOfLines(2);
@@ -155,7 +155,7 @@ class MediaGalleryCellLayoutTest : public corvo::test::UiTestEnv,
 
 TEST_P(MediaGalleryCellLayoutTest, TheDurationStaysInTheThumbnailsLowerRightCorner) {
     pf::Device::setProfile(GetParam().profile);
-    auto cell = std::make_shared<MediaGalleryCell>(pf::Rect{0, 0, 700, GetParam().rowHeight});
+    auto cell = pf::View::make<MediaGalleryCell>(pf::Rect{0, 0, 700, GetParam().rowHeight});
     cell->videoDuration()->setText("3:25");
     cell->videoTitle()->setText("A title");
     cell->videoDescription()->setText("A description");

@@ -10,7 +10,7 @@
 class Y4MediaGalleryPickerTest : public corvo::test::GalleryTestEnv {
 protected:
     std::shared_ptr<Y4MediaGalleryPicker> pick(std::optional<std::string> videoId = std::nullopt) {
-        screen = std::make_shared<pf::View>(pf::Rect(0, 0, 768, 1024));
+        screen = pf::View::make<pf::View>(pf::Rect(0, 0, 768, 1024));
         auto picker =
             Y4MediaGalleryPicker::initWithDelegateVideoGalleryDelegateAndMusicVideoId(&m_host, &m_host, videoId);
         picker->tryLoadingMediaGalleryWithActivityOnView(screen);

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Adapters, Y4InterstitialAdapterRequestTest, ::testing::
 // drops it, so the next request makes a new one.
 struct ReuseRecorder : Y4InterstitialAdsDelegate {
     std::vector<std::string> heard;
-    std::shared_ptr<pf::ViewController> parent = std::make_shared<pf::ViewController>();
+    std::shared_ptr<pf::ViewController> parent = pf::ViewController::make<pf::ViewController>();
     void interstitalAdReady(Y4InterstitialAdsProviderBase&) override { heard.push_back("ready"); }
     void interstitalAdFailed(Y4InterstitialAdsProviderBase&) override { heard.push_back("failed"); }
     void interstitalAdWasDismissed(Y4InterstitialAdsProviderBase&) override { heard.push_back("dismissed"); }

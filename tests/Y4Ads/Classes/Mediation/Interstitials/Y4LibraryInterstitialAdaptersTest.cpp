@@ -52,7 +52,7 @@ public:
         AdsTestEnv::SetUp();
         resetLibraries();
         m_recorder = std::make_shared<LibraryRecorder>();
-        m_recorder->parent = std::make_shared<pf::ViewController>();
+        m_recorder->parent = pf::ViewController::make<pf::ViewController>();
         m_recorder->parent->view()->setFrame(pf::Rect{0, 0, 768, 1024});
         m_recorder->t0 = pf::RunLoop::main().now();
         pf::NotificationCenter::defaultCenter().addObserver(this, "y4_ad_unityads_invalidate_ad", nullptr,

@@ -97,7 +97,7 @@ protected:
         });
         m_host = std::make_shared<RecordingHost>();
         controller()->setDelegate(m_host);
-        m_screen = std::make_shared<pf::ViewController>();
+        m_screen = pf::ViewController::make<pf::ViewController>();
         m_screen->view()->setFrame(pf::Rect{0, 0, 1024, 768});
     }
     void TearDown() override {

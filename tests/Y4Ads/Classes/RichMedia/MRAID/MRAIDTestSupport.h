@@ -44,7 +44,7 @@ protected:
     void SetUp() override {
         UiTestEnv::SetUp();
         window = pf::View::make<pf::Window>(pf::Rect{0, 0, 768, 1024});
-        root = std::make_shared<pf::ViewController>();
+        root = pf::ViewController::make<pf::ViewController>();
         window->setRootViewController(root);
         window->makeKeyAndVisible();
     }

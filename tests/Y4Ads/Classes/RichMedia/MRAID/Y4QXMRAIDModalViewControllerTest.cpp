@@ -47,37 +47,42 @@ protected:
     std::string oldBundle;
 };
 
+std::shared_ptr<Y4QXMRAIDModalViewController>
+mraidModalTestScreen(std::shared_ptr<Y4QXMRAIDOrientationProperties> properties = nullptr) {
+    return pf::ViewController::make<Y4QXMRAIDModalViewController>(std::move(properties));
+}
+
 TEST_F(Y4QXMRAIDModalViewControllerTest, PreferredAndAllowedOrientationsFollowTheRecord) {
     pf::Application::shared().setStatusBarOrientation(3);
-    Y4QXMRAIDModalViewController free(props(true, 2));
-    EXPECT_EQ(free.preferredOrientation(), 3);
-    EXPECT_EQ(free.supportedInterfaceOrientations(), pf::ViewController::kMaskAll);
-    EXPECT_TRUE(free.shouldAutorotate());
+    auto free = mraidModalTestScreen(props(true, 2));
+    EXPECT_EQ(free->preferredOrientation(), 3);
+    EXPECT_EQ(free->supportedInterfaceOrientations(), pf::ViewController::kMaskAll);
+    EXPECT_TRUE(free->shouldAutorotate());
 
-    Y4QXMRAIDModalViewController portrait(props(false, 0));
-    EXPECT_EQ(portrait.preferredOrientation(), 1);
-    EXPECT_EQ(portrait.supportedInterfaceOrientations(),
+    auto portrait = mraidModalTestScreen(props(false, 0));
+    EXPECT_EQ(portrait->preferredOrientation(), 1);
+    EXPECT_EQ(portrait->supportedInterfaceOrientations(),
               pf::ViewController::kMaskPortrait | pf::ViewController::kMaskPortraitUpsideDown);
-    EXPECT_TRUE(portrait.shouldAutorotate()) << "the app declares all four when it declares none";
+    EXPECT_TRUE(portrait->shouldAutorotate()) << "the app declares all four when it declares none";
 
-    Y4QXMRAIDModalViewController fixed(props(false, 2));
-    EXPECT_EQ(fixed.supportedInterfaceOrientations(),
+    auto fixed = mraidModalTestScreen(props(false, 2));
+    EXPECT_EQ(fixed->supportedInterfaceOrientations(),
               pf::ViewController::kMaskLandscapeLeft | pf::ViewController::kMaskLandscapeRight);
-    EXPECT_EQ(Y4QXMRAIDModalViewController().preferredOrientation(), 3);
+    EXPECT_EQ(mraidModalTestScreen()->preferredOrientation(), 3);
     EXPECT_EQ(Y4QXMRAIDModalViewController::stringfromUIInterfaceOrientation(4), "landscape left");
     EXPECT_EQ(Y4QXMRAIDModalViewController::stringfromUIInterfaceOrientation(9), "unknown");
 }
 
 TEST_F(Y4QXMRAIDModalViewControllerTest, AutorotationAsksWhatTheAppDeclares) {
     declare({"UIInterfaceOrientationPortrait", "UIInterfaceOrientationLandscapeRight"});
-    EXPECT_FALSE(Y4QXMRAIDModalViewController(props(false, 0)).shouldAutorotate());
-    EXPECT_FALSE(Y4QXMRAIDModalViewController(props(false, 1)).shouldAutorotate());
-    EXPECT_TRUE(Y4QXMRAIDModalViewController(props(true, 2)).shouldAutorotate());
-    EXPECT_FALSE(Y4QXMRAIDModalViewController(props(false, 2)).shouldAutorotate());
+    EXPECT_FALSE(mraidModalTestScreen(props(false, 0))->shouldAutorotate());
+    EXPECT_FALSE(mraidModalTestScreen(props(false, 1))->shouldAutorotate());
+    EXPECT_TRUE(mraidModalTestScreen(props(true, 2))->shouldAutorotate());
+    EXPECT_FALSE(mraidModalTestScreen(props(false, 2))->shouldAutorotate());
 }
 
 TEST_F(Y4QXMRAIDModalViewControllerTest, ForcingAnOrientationPresentsTheScreenAgainAndTellsTheViewOnce) {
-    auto modal = std::make_shared<Y4QXMRAIDModalViewController>(props(false, 2));
+    auto modal = pf::ViewController::make<Y4QXMRAIDModalViewController>(props(false, 2));
     RotationRecorder rotations;
     modal->setDelegate(&rotations);
     root->presentViewController(modal, false);
@@ -102,15 +107,15 @@ TEST_F(Y4QXMRAIDModalViewControllerTest, ForcingAnOrientationPresentsTheScreenAg
 }
 
 TEST_F(Y4QXMRAIDModalViewControllerTest, NothingForcedFollowsTheDeviceWithinTheDeclaredOrientations) {
-    Y4QXMRAIDModalViewController modal(props(true, 2));
+    auto modal = mraidModalTestScreen(props(true, 2));
     pf::Device::setOrientation(5); // face up
-    modal.forceToOrientation(props(true, 2));
-    EXPECT_EQ(modal.preferredOrientation(), 1);
+    modal->forceToOrientation(props(true, 2));
+    EXPECT_EQ(modal->preferredOrientation(), 1);
 
     declare({"UIInterfaceOrientationLandscapeRight"});
     pf::Device::setOrientation(1);
-    modal.forceToOrientation(props(true, 2));
-    EXPECT_EQ(modal.preferredOrientation(), 3);
+    modal->forceToOrientation(props(true, 2));
+    EXPECT_EQ(modal->preferredOrientation(), 3);
 }
 
 } // namespace

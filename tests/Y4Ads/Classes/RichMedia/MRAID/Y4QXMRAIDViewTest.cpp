@@ -82,7 +82,7 @@ TEST_F(Y4QXMRAIDViewTest, TheFirstLoadTellsThePageItsSetupOnce) {
 
 TEST_F(Y4QXMRAIDViewTest, SizesAndPositionsAreThoseOfTheScreen) {
     // A banner inside a container that is itself placed in the root view.
-    auto holder = std::make_shared<pf::View>(pf::Rect{24, 900, 720, 100});
+    auto holder = pf::View::make<pf::View>(pf::Rect{24, 900, 720, 100});
     root->view()->addSubview(holder);
     auto view = makeAd({200, 25, 320, 50}, kMRAIDViewAd);
     holder->addSubview(view);
@@ -299,7 +299,7 @@ TEST_F(Y4QXMRAIDViewTest, ATrackedBannerIsViewableWhileItCanBeSeen) {
     };
 
     // Under a screen shown over it, then uncovered; moved off the screen, then back.
-    auto other = std::make_shared<pf::ViewController>();
+    auto other = pf::ViewController::make<pf::ViewController>();
     root->presentViewController(other, false);
     pf::RunLoop::main().runFor(0.5);
     EXPECT_FALSE(view->isViewable());

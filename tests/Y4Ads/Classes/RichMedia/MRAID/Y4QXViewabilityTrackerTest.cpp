@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                         false},
         ViewabilityCase{"UnderAPresentedScreen",
                         [](auto&, auto& root, auto&, auto&) {
-                            root.presentViewController(std::make_shared<pf::ViewController>(), false);
+                            root.presentViewController(pf::ViewController::make<pf::ViewController>(), false);
                         },
                         false},
         ViewabilityCase{"BesideASmallPopup",

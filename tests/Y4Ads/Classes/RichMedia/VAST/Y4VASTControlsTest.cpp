@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         TestEnv::SetUp();
         owner = std::make_shared<VASTControlsOwner>();
-        view = std::make_shared<pf::View>(pf::Rect(0, 0, 640, 360));
+        view = pf::View::make<pf::View>(pf::Rect(0, 0, 640, 360));
     }
     void TearDown() override {
         player.reset();

@@ -54,7 +54,7 @@ protected:
         TestEnv::SetUp();
         Y4VASTEventProcessor::setRequestObserver([this](const std::string& url) { requests.push_back(url); });
         owner = std::make_shared<VastMoviePlayerOwner>();
-        view = std::make_shared<pf::View>(pf::Rect(0, 0, 640, 360));
+        view = pf::View::make<pf::View>(pf::Rect(0, 0, 640, 360));
         player = Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(owner, nullptr, std::nullopt);
     }
     void TearDown() override {

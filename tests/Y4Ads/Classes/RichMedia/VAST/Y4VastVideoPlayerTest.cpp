@@ -54,7 +54,7 @@ protected:
             "/ad.mp4", [this](const httplib::Request&, httplib::Response& res) { res.set_content(clip, "video/mp4"); });
         server.start();
         owner = std::make_shared<VastVideoPlayerOwner>();
-        view = std::make_shared<pf::View>(pf::Rect(0, 0, 640, 480));
+        view = pf::View::make<pf::View>(pf::Rect(0, 0, 640, 480));
         player = Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(owner, nullptr, std::nullopt);
     }
     void TearDown() override {
