@@ -284,6 +284,6 @@ void Y4QXBrowser::dismiss() {
     if (m_delegate)
         m_delegate->vandrelBrowserClosed(*this);
     m_delegate = nullptr;
-    if (m_currentViewController)
-        m_currentViewController->dismissViewControllerAnimated(false);
+    if (auto presenter = m_currentViewController.lock())
+        presenter->dismissViewControllerAnimated(false);
 }

@@ -85,7 +85,7 @@ public:
     const std::shared_ptr<Y4QXBrowserControlsView>& browserControlsView() const { return m_browserControlsView; }
     const std::shared_ptr<pf::ActivityIndicatorView>& loadingIndicator() const { return m_loadingIndicator; }
     const std::shared_ptr<pf::View>& fingerprintRegion() const { return m_fingerprintRegion; }
-    std::shared_ptr<pf::ViewController> currentViewController() const { return m_currentViewController; }
+    std::shared_ptr<pf::ViewController> currentViewController() const { return m_currentViewController.lock(); }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -107,7 +107,8 @@ private:
 
     std::shared_ptr<Y4QXBrowserControlsView> m_browserControlsView;
     std::string m_currrentRequest;
-    std::shared_ptr<pf::ViewController> m_currentViewController;
+    // The screen it was presented from; not owned (that screen holds the browser while it shows).
+    std::weak_ptr<pf::ViewController> m_currentViewController;
     std::vector<std::string> m_vandrelBrowserFeatures;
     std::shared_ptr<pf::WebView> m_browserWebView;
     std::shared_ptr<pf::ActivityIndicatorView> m_loadingIndicator;

@@ -34,8 +34,8 @@ Y4VASTAdProviderLiverail::Y4VASTAdProviderLiverail() {
 }
 
 Y4VASTAdProviderLiverail::~Y4VASTAdProviderLiverail() {
-    if (m_request)
-        m_request->cancelRequest();
+    if (auto request = m_request.lock())
+        request->cancelRequest();
 }
 
 std::optional<std::string> Y4VASTAdProviderLiverail::getDefaultUserAgentString() {
@@ -82,10 +82,9 @@ bool Y4VASTAdProviderLiverail::requestNewAd() {
             if (auto self = weak.lock())
                 static_cast<Y4VASTAdProviderLiverail*>(self.get())->applicationDidEnterBackground();
         });
-    if (m_request) {
-        m_request->cancelRequest();
-        m_request.reset();
-    }
+    if (auto request = m_request.lock())
+        request->cancelRequest();
+    m_request.reset();
     auto url = constructRequestURL();
     if (!url) {
         // No base URL: report at once so the manager moves on instead of waiting out its limit.
@@ -96,16 +95,19 @@ bool Y4VASTAdProviderLiverail::requestNewAd() {
         });
         return true;
     }
-    m_request = Y4AsyncHttpRequest::initWithStringURL(*url);
+    // The request holds this provider until it answers; the provider only points back at it, so a
+    // request that never answers (cancelled, or the loop reset under it) holds nothing.
+    auto request = Y4AsyncHttpRequest::initWithStringURL(*url);
+    m_request = request;
     auto self = std::static_pointer_cast<Y4VASTAdProviderLiverail>(shared_from_this());
-    m_request->setCallbackSelector([self](Y4AsyncHttpRequest& r) { self->didRecieveContent(r); });
-    m_request->setIsContentTypeJSON(true);
-    m_request->setTimeoutInterval(60);
-    m_request->setCountsAsBackgroundWork(true); // a run on app time waits for the ad's answer
-    m_request->setCallbackDisbledIfEqualRequestInProgress(true);
+    request->setCallbackSelector([self](Y4AsyncHttpRequest& r) { self->didRecieveContent(r); });
+    request->setIsContentTypeJSON(true);
+    request->setTimeoutInterval(60);
+    request->setCountsAsBackgroundWork(true); // a run on app time waits for the ad's answer
+    request->setCallbackDisbledIfEqualRequestInProgress(true);
     if (auto agent = getDefaultUserAgentString())
-        m_request->setUserAgentOverride(agent);
-    m_request->sendRequest();
+        request->setUserAgentOverride(agent);
+    request->sendRequest();
     return true;
 }
 
@@ -119,9 +121,8 @@ void Y4VASTAdProviderLiverail::didRecieveContent(Y4AsyncHttpRequest& request) {
 }
 
 void Y4VASTAdProviderLiverail::applicationDidEnterBackground() {
-    if (m_request) {
-        m_request->cancelRequest();
-        m_request.reset();
-    }
+    if (auto request = m_request.lock())
+        request->cancelRequest();
+    m_request.reset();
     reportCanceled();
 }

@@ -24,10 +24,10 @@ public:
     void applicationDidEnterBackground();
     static std::optional<std::string> getDefaultUserAgentString();
 
-    const std::shared_ptr<Y4AsyncHttpRequest>& request() const { return m_request; }
+    std::shared_ptr<Y4AsyncHttpRequest> request() const { return m_request.lock(); }
 
 private:
     bool m_isAdReady = false;
-    std::shared_ptr<Y4AsyncHttpRequest> m_request;
+    std::weak_ptr<Y4AsyncHttpRequest> m_request;
     pf::Subscription m_backgroundObserver;
 };

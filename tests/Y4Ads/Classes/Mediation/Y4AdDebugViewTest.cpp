@@ -102,7 +102,6 @@ protected:
         m_window->makeKeyAndVisible();
     }
     void TearDown() override {
-        pf::NotificationCenter::defaultCenter().removeObserver(this);
         Y4PremiumAdsController::disablePremiumAds(false);
         Y4InterstitialAdsController::resetForTests();
         m_window.reset();
@@ -129,9 +128,10 @@ protected:
 
 TEST_F(Y4AdDebugSettingsViewControllerTest, SwitchingTheSourceClearsEverySelectionAndReloadsEveryKindOnClose) {
     std::vector<std::string> posts;
+    pf::Subscriptions observers;
     for (const char* name : {"y4_ad_rewards_devel_reload", "y4_vast_ads_devel_reload", "y4_debug_view_closed"})
-        pf::NotificationCenter::defaultCenter().addObserver(
-            this, name, nullptr, [&posts, name](const pf::Notification&) { posts.push_back(name); });
+        observers += pf::NotificationCenter::defaultCenter().observe(
+            name, nullptr, [&posts, name](const pf::Notification&) { posts.push_back(name); });
     auto& defaults = pf::UserDefaults::standard();
     defaults.setString(Y4AdDebugView::kInterstitialSelectionKey, "MoPub");
     defaults.setString(Y4AdDebugView::kVastSelectionKey, "Smaato");

@@ -124,10 +124,10 @@ TEST_F(Y4InterstitialAdsControllerTest, ReadyShowPauseDismissResumeWithEvents) {
     scriptNetworks({{"admob", {{"result", "nofill"}}}, {"mopub", {{"result", "fill"}, {"delay", 1}}}});
     recordAdEvents();
     int hides = 0, shows = 0;
-    pf::NotificationCenter::defaultCenter().addObserver(this, "y4_banner_fingerprint_hide", nullptr,
-                                                        [&](const pf::Notification&) { ++hides; });
-    pf::NotificationCenter::defaultCenter().addObserver(this, "y4_banner_fingerprint_show", nullptr,
-                                                        [&](const pf::Notification&) { ++shows; });
+    pf::Subscriptions observers;
+    auto& center = pf::NotificationCenter::defaultCenter();
+    observers += center.observe("y4_banner_fingerprint_hide", nullptr, [&](const pf::Notification&) { ++hides; });
+    observers += center.observe("y4_banner_fingerprint_show", nullptr, [&](const pf::Notification&) { ++shows; });
     start({"AdMob", "MoPub"});
     EXPECT_FALSE(controller()->displayLoadedAd(m_presenter)) << "nothing ready yet";
     runFor(2);
@@ -167,7 +167,6 @@ TEST_F(Y4InterstitialAdsControllerTest, ReadyShowPauseDismissResumeWithEvents) {
     EXPECT_EQ(events[3]->params()["p3"], "1000");
     EXPECT_EQ(events[6]->params()["p3"], "3210");
     EXPECT_FALSE(events[0]->params().contains("p1")) << "no carrier on a desktop";
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 TEST_F(Y4InterstitialAdsControllerTest, StaleReportsAreIgnoredAndAllFailingTellsTheAppOnce) {

@@ -346,9 +346,10 @@ TEST_F(Y4PremiumAdManagerTest, ShowingAGuitarAdPausesEverythingAndTellsTheScreen
 
 TEST_F(Y4PremiumAdManagerTest, NotificationsFollowTheAdOnScreen) {
     std::vector<std::string> posts;
+    pf::Subscriptions observers;
     for (const char* name : {"y4_padmngr_will_show", "y4_padmngr_dismissed", "y4_padmngr_removed"})
-        pf::NotificationCenter::defaultCenter().addObserver(
-            this, name, nullptr, [&posts, name](const pf::Notification&) { posts.push_back(name); });
+        observers += pf::NotificationCenter::defaultCenter().observe(
+            name, nullptr, [&posts, name](const pf::Notification&) { posts.push_back(name); });
 
     loadBoth();
     ASSERT_TRUE(manager()->displayRichMediaAdForPositionWithRootController(kIdle, m_root));
@@ -374,7 +375,6 @@ TEST_F(Y4PremiumAdManagerTest, NotificationsFollowTheAdOnScreen) {
     EXPECT_EQ(posts, (std::vector<std::string>{"y4_padmngr_will_show", "y4_padmngr_dismissed"}))
         << "a removed non-floater is not announced";
     EXPECT_FALSE(manager()->isAdShown());
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 TEST_F(Y4PremiumAdManagerTest, OnlyTheFirstNonIdlePositionOfALaunchIsHandedToAnalytics) {

@@ -55,11 +55,11 @@ public:
         m_recorder->parent = pf::ViewController::make<pf::ViewController>();
         m_recorder->parent->view()->setFrame(pf::Rect{0, 0, 768, 1024});
         m_recorder->t0 = pf::RunLoop::main().now();
-        pf::NotificationCenter::defaultCenter().addObserver(this, "y4_ad_unityads_invalidate_ad", nullptr,
-                                                            [this](const pf::Notification&) { note("invalidate"); });
+        m_invalidateObserver = pf::NotificationCenter::defaultCenter().observe(
+            "y4_ad_unityads_invalidate_ad", nullptr, [this](const pf::Notification&) { note("invalidate"); });
     }
     void TearDown() override {
-        pf::NotificationCenter::defaultCenter().removeObserver(this);
+        m_invalidateObserver.cancel();
         if (m_adapter)
             m_adapter->setDelegate(nullptr);
         m_adapter.reset();
@@ -88,6 +88,7 @@ public:
 
     std::shared_ptr<LibraryRecorder> m_recorder;
     std::shared_ptr<Y4InterstitialAdsProviderBase> m_adapter;
+    pf::Subscription m_invalidateObserver;
 };
 
 class Y4LibraryInterstitialTimelineTest : public LibraryInterstitialTest,

@@ -101,7 +101,6 @@ protected:
         m_screen->view()->setFrame(pf::Rect{0, 0, 1024, 768});
     }
     void TearDown() override {
-        pf::NotificationCenter::defaultCenter().removeObserver(this);
         Y4AdRewardsController::resetForTests();
         AdsTestEnv::TearDown();
     }

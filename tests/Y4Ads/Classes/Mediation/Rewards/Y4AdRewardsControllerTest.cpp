@@ -92,7 +92,9 @@ TEST_P(Y4AdRewardsControllerTimeoutTest, SilentProviderTimesOutAndTheNextIsAsked
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Y4AdRewardsControllerTimeoutTest,
-                         ::testing::Values(AdRewardsControllerTimeoutCase{nullptr, 20}, AdRewardsControllerTimeoutCase{1, 20}, AdRewardsControllerTimeoutCase{45, 45},
+                         ::testing::Values(AdRewardsControllerTimeoutCase{nullptr, 20},
+                                           AdRewardsControllerTimeoutCase{1, 20},
+                                           AdRewardsControllerTimeoutCase{45, 45},
                                            AdRewardsControllerTimeoutCase{"8", 8}),
                          [](const auto& info) {
                              const auto& p = info.param;
@@ -107,12 +109,14 @@ TEST_F(Y4AdRewardsControllerTest, ReadyShowRewardCloseWithEventsAndNotifications
     int hides = 0, shows = 0, dismissed = 0;
     bool dismissedPayload = true;
     auto& center = pf::NotificationCenter::defaultCenter();
-    center.addObserver(this, "y4_banner_fingerprint_hide", nullptr, [&](const pf::Notification&) { ++hides; });
-    center.addObserver(this, "y4_banner_fingerprint_show", nullptr, [&](const pf::Notification&) { ++shows; });
-    center.addObserver(this, Y4AdRewardsController::kAdDismissedNotification, nullptr, [&](const pf::Notification& n) {
-        ++dismissed;
-        dismissedPayload = std::any_cast<bool>(n.payload);
-    });
+    pf::Subscriptions observers;
+    observers += center.observe("y4_banner_fingerprint_hide", nullptr, [&](const pf::Notification&) { ++hides; });
+    observers += center.observe("y4_banner_fingerprint_show", nullptr, [&](const pf::Notification&) { ++shows; });
+    observers +=
+        center.observe(Y4AdRewardsController::kAdDismissedNotification, nullptr, [&](const pf::Notification& n) {
+            ++dismissed;
+            dismissedPayload = std::any_cast<bool>(n.payload);
+        });
     start({kA, kB});
     EXPECT_FALSE(controller()->displayLoadedAd(m_screen)) << "nothing ready yet";
     runFor(3.5);

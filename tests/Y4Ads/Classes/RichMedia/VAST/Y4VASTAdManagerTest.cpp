@@ -42,8 +42,8 @@ protected:
         manager = Y4VASTAdManager::init();
         recorder = std::make_shared<VastManagerRecorder>();
         manager->setDelegate(recorder);
-        pf::NotificationCenter::defaultCenter().addObserver(
-            this, kY4AdDebugViewPostNotification, nullptr,
+        linesObserver = pf::NotificationCenter::defaultCenter().observe(
+            kY4AdDebugViewPostNotification, nullptr,
             [this](const pf::Notification& n) { lines.push_back(std::any_cast<std::string>(n.payload)); });
         auto& s = server.server();
         s.Get("/fill", [this](const httplib::Request& req, httplib::Response& res) {
@@ -93,6 +93,7 @@ protected:
     std::shared_ptr<Y4VASTAdManager> manager;
     std::shared_ptr<VastManagerRecorder> recorder;
     std::vector<std::string> lines;
+    pf::Subscription linesObserver;
     std::mutex mutex;
     std::map<std::string, std::string> lastQuery;
     std::string lastUserAgent;
@@ -228,6 +229,18 @@ TEST_F(Y4VASTAdManagerTest, BackgroundCancelStopsThePass) {
     runFor(10);
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"canceled"}));
     EXPECT_EQ(manager->adProvidersQueue().size(), 1u);
+}
+
+TEST_F(Y4VASTAdManagerTest, AProviderWhoseRequestNeverAnswersGoesWhenLetGo) {
+    manager->setVastAdProviders({liverail("/slow")});
+    manager->startLoadingNewAdWithTimeout({}, 0);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 1; }, 10));
+    std::weak_ptr<Y4VASTAdProvider> provider = manager->currentProvider();
+    ASSERT_FALSE(provider.expired());
+    manager->cancelLoadingAds();
+    Y4AsyncHttpRequest::resetForTests(); // the request is dropped unanswered
+    EXPECT_TRUE(provider.expired());
+    server.gate().open();
 }
 
 TEST_F(Y4VASTAdManagerTest, CancelLoadingIgnoresTheLateAnswer) {
