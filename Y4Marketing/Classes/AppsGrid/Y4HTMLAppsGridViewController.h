@@ -68,4 +68,5 @@ private:
     std::weak_ptr<Y4HTMLAppsGridViewControllerDelegate> m_gridDelegate;
     bool m_isClosingView = false;
     bool m_isViewVisible = false;
+    pf::Subscriptions m_tapCloseTimers;
 };

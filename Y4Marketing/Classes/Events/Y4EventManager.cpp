@@ -41,8 +41,6 @@ constexpr const char* kRootKey = "er";
 constexpr const char* kSeqKey = "eseq";
 constexpr const char* kQueueKey = "ea";
 constexpr const char* kPrevDurationKey = "psdur";
-constexpr const char* kSendDelayedOperation = "sendPendingEvents";
-constexpr const char* kRetryOperation = "sendEvents";
 
 std::atomic<bool> s_reportingDisabled{false};
 std::atomic<bool> s_sessionReportingDisabled{false};
@@ -181,13 +179,7 @@ void Y4EventManager::addEventAndSendAfterDelayUseActiveEventGroupsListFilter(con
     if (!manager)
         return;
     manager->addEventWithMinEventsToSendNowUseActiveEventGroupsListFilter(event, kNoSendThreshold, useFilter);
-    auto& loop = pf::RunLoop::main();
-    loop.cancelPreviousPerformRequests(manager.get(), kSendDelayedOperation);
-    std::weak_ptr<Y4EventManager> weak = manager;
-    loop.performAfterDelay(manager.get(), kSendDelayedOperation, delay, [weak] {
-        if (auto m = weak.lock())
-            m->sendPendingEvents();
-    });
+    manager->m_sendTimer = pf::RunLoop::main().after(delay, [m = manager.get()] { m->sendPendingEvents(); });
 }
 
 void Y4EventManager::sendEventsNow() {
@@ -329,16 +321,8 @@ std::shared_ptr<Y4EventManager> Y4EventManager::create() {
 void Y4EventManager::registerForExitNotice() {
     const char* notice = Y4Utils::isMultitaskingApp() ? pf::Application::kDidEnterBackgroundNotification
                                                       : pf::Application::kWillTerminateNotification;
-    std::weak_ptr<Y4EventManager> weak = weak_from_this();
-    pf::NotificationCenter::defaultCenter().addObserver(this, notice, nullptr, [weak](const pf::Notification&) {
-        if (auto m = weak.lock())
-            m->appWillExit();
-    });
-}
-
-Y4EventManager::~Y4EventManager() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
+    m_exitObserver = pf::NotificationCenter::defaultCenter().observe(
+        notice, nullptr, [this](const pf::Notification&) { appWillExit(); });
 }
 
 // Queueing -----------------------------------------------------------------------------------------
@@ -619,11 +603,7 @@ void Y4EventManager::uploadFailed() {
         m_sending = false; // the events stay for the next trigger
         return;
     }
-    std::weak_ptr<Y4EventManager> weak = weak_from_this();
-    pf::RunLoop::main().performAfterDelay(this, kRetryOperation, kRetryDelay, [weak] {
-        if (auto m = weak.lock())
-            m->sendEvents();
-    });
+    m_retryTimers += pf::RunLoop::main().after(kRetryDelay, [this] { sendEvents(); });
 }
 
 void Y4EventManager::removeSentEvents(const std::vector<std::shared_ptr<Y4EventItem>>& sent) {
@@ -645,7 +625,8 @@ void Y4EventManager::removeSentEvents(const std::vector<std::shared_ptr<Y4EventI
 }
 
 void Y4EventManager::appWillExit() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
+    m_sendTimer.cancel();
+    m_retryTimers.cancelAll();
     m_sending = false;
     m_currentUpload = 0; // an answer still on its way delivers its events, nothing more
     if (!s_sessionReportingDisabled) {

@@ -4,6 +4,7 @@
 // (and Save and Cancel tell the delegate). Pushed by the settings screen; main thread only.
 #include <memory>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/TableView.h"
 #include "Y4Marketing/Classes/UI/Y4ViewController.h"
 
@@ -54,4 +55,5 @@ private:
     std::shared_ptr<pf::TableView> m_table;
     bool m_isModalMode = false;
     std::weak_ptr<Y4SettingsTimePickerDelegate> m_delegate;
+    pf::Subscriptions m_actions;
 };

@@ -151,7 +151,7 @@ Y4SettingsTableCellBool::Y4SettingsTableCellBool(const std::shared_ptr<Y4Setting
     setSelectionStyle(pf::TableViewCellSelectionStyle::None);
     setAccessoryType(pf::TableViewCellAccessory::None);
     m_sw = pf::View::make<pf::Switch>();
-    m_sw->addTarget(this, pf::ControlEvent::ValueChanged, [this] { switchSettingChanged(); });
+    m_swAction = m_sw->addAction(pf::ControlEvent::ValueChanged, [this] { switchSettingChanged(); });
     setAccessoryView(m_sw);
     textLabel()->setNumberOfLines(0);
     textLabel()->setLineBreakMode(pf::LineBreakMode::WordWrap);
@@ -198,15 +198,11 @@ Y4SettingsTableCellTime::Y4SettingsTableCellTime(const std::shared_ptr<Y4Setting
     : pf::TableViewCell(pf::TableViewCellStyle::Subtitle, item->getCellReuseKey()) {
     setAccessoryType(pf::TableViewCellAccessory::DisclosureIndicator);
     setSettingsItem(item);
-    pf::NotificationCenter::defaultCenter().addObserver(this, Y4SettingsItem::kSettingChangedNotification, nullptr,
-                                                        [this](const pf::Notification& n) {
-                                                            if (m_item && n.object == m_item.get())
-                                                                setSettingsItem(m_item);
-                                                        });
-}
-
-Y4SettingsTableCellTime::~Y4SettingsTableCellTime() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
+    m_changeObserver = pf::NotificationCenter::defaultCenter().observe(Y4SettingsItem::kSettingChangedNotification,
+                                                                       nullptr, [this](const pf::Notification& n) {
+                                                                           if (m_item && n.object == m_item.get())
+                                                                               setSettingsItem(m_item);
+                                                                       });
 }
 
 void Y4SettingsTableCellTime::setSettingsItem(const std::shared_ptr<Y4SettingsItemTime>& item) {

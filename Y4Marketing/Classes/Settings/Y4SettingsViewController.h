@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/TableView.h"
 #include "Y4Marketing/Classes/UI/Dialogs/Y4PopupDialog.h"
 
@@ -62,18 +63,19 @@ public:
 private:
     std::shared_ptr<Y4SettingsItemBool> m_item;
     std::shared_ptr<pf::Switch> m_sw;
+    pf::Subscription m_swAction;
 };
 
 // A time row: the name above, the value below; follows changes of its item.
 class Y4SettingsTableCellTime : public pf::TableViewCell {
 public:
     explicit Y4SettingsTableCellTime(const std::shared_ptr<Y4SettingsItemTime>& item);
-    ~Y4SettingsTableCellTime() override;
     void setSettingsItem(const std::shared_ptr<Y4SettingsItemTime>& item);
     const std::shared_ptr<Y4SettingsItemTime>& item() const { return m_item; }
 
 private:
     std::shared_ptr<Y4SettingsItemTime> m_item;
+    pf::Subscription m_changeObserver;
 };
 
 class Y4SettingsTableCellButton : public pf::TableViewCell {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
@@ -32,7 +33,6 @@ public:
 
     // initWithFrame: a clear, not opaque overlay that follows the status bar (setup).
     explicit Y4KeyOverlayView(const pf::Rect& frame = {});
-    ~Y4KeyOverlayView() override;
 
     static std::shared_ptr<Y4KeyOverlayView> initWithFrame(const pf::Rect& frame);
     // A new overlay on the window (its frame follows from the rotation step).
@@ -98,4 +98,5 @@ private:
     std::function<void()> m_onDidMoveToWindow;
     std::function<void()> m_onDidMoveOutOfWindow;
     bool m_listed = false;
+    pf::Subscriptions m_observers;
 };

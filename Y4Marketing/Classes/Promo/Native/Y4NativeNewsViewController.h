@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Lifetime.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/ViewController.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NewsPagedView.h"
 
@@ -177,5 +179,7 @@ private:
     int m_currentNewsImageMaxOffset = 0;
     int m_currentNewsImageOffset = 0;
     std::unique_ptr<pf::MotionManager> m_motionManager;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The preparer's notice, the close button's delay and the controls' actions.
+    pf::Subscriptions m_subscriptions;
+    pf::Lifetime m_lifetime;
 };

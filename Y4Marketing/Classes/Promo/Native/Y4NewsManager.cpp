@@ -55,25 +55,21 @@ Y4NewsManager::Y4NewsManager(std::shared_ptr<Y4NewsGridDataProxy> proxy, std::sh
     : m_proxy(std::move(proxy)), m_reporter(std::move(reporter)), m_pool(std::move(pool)),
       m_cacheDirPath(pf::Sandbox::cachesPath() + "/" + kCacheDirName) {}
 
-Y4NewsManager::~Y4NewsManager() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
-}
-
 void Y4NewsManager::setUp(std::shared_ptr<Y4NewsDataParser> parser, bool handleAppUpdate) {
     if (handleAppUpdate && m_proxy && m_proxy->isAppUpdate())
         clear(true);
     m_parser = std::move(parser);
     auto& center = pf::NotificationCenter::defaultCenter();
     // Only this manager's own parsers: every parse error is reported once, by its news kind.
-    center.addObserver(this, Y4NewsDataParser::kDataParseErrorNotification, m_parser.get(),
-                       [this](const pf::Notification& n) { onDataParseError(n); });
+    m_subscriptions += center.observe(Y4NewsDataParser::kDataParseErrorNotification, m_parser.get(),
+                                      [this](const pf::Notification& n) { onDataParseError(n); });
     const void* creativeParser = m_parser->creativeDataParser().get();
-    center.addObserver(this, Y4PromoCreativeDataParser::kCreativeParseErrorNotification, creativeParser,
-                       [this](const pf::Notification& n) { onCreativeParseError(n); });
-    center.addObserver(this, Y4PromoCreativeDataParser::kButtonParseErrorNotification, creativeParser,
-                       [this](const pf::Notification& n) { onButtonTextParseError(n); });
-    center.addObserver(this, Y4NewsGridDataProxy::kDataLoadNotification, m_proxy.get(),
-                       [this](const pf::Notification& n) { initNewsDataNotification(n); });
+    m_subscriptions += center.observe(Y4PromoCreativeDataParser::kCreativeParseErrorNotification, creativeParser,
+                                      [this](const pf::Notification& n) { onCreativeParseError(n); });
+    m_subscriptions += center.observe(Y4PromoCreativeDataParser::kButtonParseErrorNotification, creativeParser,
+                                      [this](const pf::Notification& n) { onButtonTextParseError(n); });
+    m_subscriptions += center.observe(Y4NewsGridDataProxy::kDataLoadNotification, m_proxy.get(),
+                                      [this](const pf::Notification& n) { initNewsDataNotification(n); });
 }
 
 void Y4NewsManager::loadNews() {
@@ -244,8 +240,8 @@ std::shared_ptr<Y4AutoNewsManager> Y4AutoNewsManager::create(std::shared_ptr<Y4N
     auto parser = std::make_shared<Y4AutoNewsDataParser>();
     // The update was handled above, before the stored values were read.
     m->setUp(parser, false);
-    pf::NotificationCenter::defaultCenter().addObserver(
-        m.get(), Y4SessionCounter::kNewSessionNotification, nullptr,
+    m->m_newSessionObserver = pf::NotificationCenter::defaultCenter().observe(
+        Y4SessionCounter::kNewSessionNotification, nullptr,
         [raw = m.get()](const pf::Notification&) { raw->onNewSession(); });
     m->setNewsPendingWithPendingAndFireEvent(nullptr, true, true);
     m->loadNews();

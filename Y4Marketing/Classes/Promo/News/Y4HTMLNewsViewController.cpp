@@ -61,7 +61,6 @@ Y4HTMLNewsViewController::Y4HTMLNewsViewController(std::shared_ptr<Y4NewsItem> i
 }
 
 Y4HTMLNewsViewController::~Y4HTMLNewsViewController() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
     if (m_htmlWebView)
         m_htmlWebView->setDelegate(nullptr);
     if (m_zipRequest)
@@ -208,16 +207,14 @@ void Y4HTMLNewsViewController::loadWebViewNews(bool allowDownload) {
         m_loadWork = std::make_unique<pf::BackgroundWork::Scope>();
     m_htmlWebView->loadRequest(url);
     // The web view has no request timeout of its own: a first load still running then has failed.
-    std::weak_ptr<Y4HTMLNewsViewController> weak =
-        std::static_pointer_cast<Y4HTMLNewsViewController>(shared_from_this());
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "pageTimeout");
-    pf::RunLoop::main().performAfterDelay(this, "pageTimeout", kPageTimeout, [weak] {
-        auto self = weak.lock();
-        if (!self || self->m_didFirstLoad || !self->m_htmlWebView)
+    m_pageTimeoutTimer = pf::RunLoop::main().after(kPageTimeout, [this] {
+        if (m_didFirstLoad || !m_htmlWebView)
             return;
-        self->m_htmlWebView->stopLoading();
-        self->webViewDidFailLoadWithError(*self->m_htmlWebView,
-                                          pf::Error{pf::kWebViewErrorDomain, 0, "The page did not load in time."});
+        // The failure may close the screen and drop its last owner.
+        const auto keep = shared_from_this();
+        m_htmlWebView->stopLoading();
+        webViewDidFailLoadWithError(*m_htmlWebView,
+                                    pf::Error{pf::kWebViewErrorDomain, 0, "The page did not load in time."});
     });
 }
 
@@ -460,12 +457,7 @@ void Y4HTMLNewsViewController::viewDidLoad() {
     if (Y4News::sharedNews()->debugMode()) {
         auto info = pf::Button::custom({0, 0, 44, 44});
         info->setTitle("i");
-        std::weak_ptr<Y4HTMLNewsViewController> weak =
-            std::static_pointer_cast<Y4HTMLNewsViewController>(shared_from_this());
-        info->addTarget(this, pf::ControlEvent::TouchUpInside, [weak] {
-            if (auto self = weak.lock())
-                self->touchRefresh();
-        });
+        m_subscriptions += info->addAction(pf::ControlEvent::TouchUpInside, [this] { touchRefresh(); });
         root->addSubview(info);
     }
     m_isReadyToDisplay = false;
@@ -498,7 +490,7 @@ void Y4HTMLNewsViewController::viewDidAppear(bool animated) {
 }
 
 void Y4HTMLNewsViewController::showCloseButton() {
-    showCloseButtonLater(this, m_btnClose);
+    m_subscriptions += showCloseButtonLater(m_btnClose);
 }
 
 std::shared_ptr<pf::View> Y4HTMLNewsViewController::makeActivityView(const pf::Rect& frame) {
@@ -526,8 +518,8 @@ std::shared_ptr<pf::Button> Y4HTMLNewsViewController::makeCloseButton(const pf::
     return button;
 }
 
-void Y4HTMLNewsViewController::showCloseButtonLater(const void* target, const std::weak_ptr<pf::Button>& weak) {
-    pf::RunLoop::main().performAfterDelay(target, "showCloseButton", 1.0, [weak] {
+pf::Subscription Y4HTMLNewsViewController::showCloseButtonLater(const std::weak_ptr<pf::Button>& weak) {
+    return pf::RunLoop::main().after(1.0, [weak] {
         auto button = weak.lock();
         if (!button)
             return;

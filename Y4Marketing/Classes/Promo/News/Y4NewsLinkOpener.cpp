@@ -30,7 +30,6 @@ std::string schemeOf(const std::string& url) {
 
 Y4NewsLinkOpener::~Y4NewsLinkOpener() {
     cancel();
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
     if (m_appStoreView)
         m_appStoreView->setDidDisappear({});
 }
@@ -138,23 +137,16 @@ bool Y4NewsLinkOpener::openUrlInTheAppStoreView(const std::string& url) {
 
 void Y4NewsLinkOpener::scheduleAppStoreViewLoadTimeout() {
     cancelAppStoreViewLoadTimeout();
-    std::weak_ptr<Y4NewsLinkOpener> weak = weak_from_this();
-    pf::RunLoop::main().performAfterDelay(this, "appStoreViewLoadTimeout", kAppStoreViewLoadTimeout, [weak] {
-        if (auto self = weak.lock())
-            self->appStoreViewLoadTimeout();
-    });
+    m_appStoreViewLoadTimer =
+        pf::RunLoop::main().after(kAppStoreViewLoadTimeout, [this] { appStoreViewLoadTimeout(); });
 }
 
 void Y4NewsLinkOpener::cancelAppStoreViewLoadTimeout() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "appStoreViewLoadTimeout");
+    m_appStoreViewLoadTimer.cancel();
 }
 
 void Y4NewsLinkOpener::appStoreViewLoadTimeout() {
-    std::weak_ptr<Y4NewsLinkOpener> weak = weak_from_this();
-    pf::RunLoop::main().performAfterDelay(this, "closeViewAndReleaseAppStoreView", 0, [weak] {
-        if (auto self = weak.lock())
-            self->closeViewAndReleaseAppStoreView();
-    });
+    m_delayedCalls += pf::RunLoop::main().after(0, [this] { closeViewAndReleaseAppStoreView(); });
     if (m_appStoreViewUrl)
         Y4HttpProxyHelper::openUrl(*m_appStoreViewUrl);
 }

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Subscription.h"
+
 namespace pf {
 class StoreProductSheet;
 class ViewController;
@@ -76,4 +78,6 @@ private:
     std::shared_ptr<pf::StoreProductSheet> m_appStoreView;
     std::optional<std::string> m_appStoreViewUrl;
     std::shared_ptr<Y4RedirectFollower> m_follower;
+    pf::Subscription m_appStoreViewLoadTimer;
+    pf::Subscriptions m_delayedCalls;
 };

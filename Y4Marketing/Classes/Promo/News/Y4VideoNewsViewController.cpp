@@ -36,8 +36,6 @@ Y4VideoNewsViewController::Y4VideoNewsViewController(std::shared_ptr<Y4NewsItem>
 }
 
 Y4VideoNewsViewController::~Y4VideoNewsViewController() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
     cancelLoading();
     m_links.reset();
 }
@@ -157,12 +155,7 @@ void Y4VideoNewsViewController::loadVideoFromLocalFile(const std::string& path) 
     if (m_playerView)
         m_playerView->setPlayer(m_videoPlayer);
     m_isReadyToDisplay = true;
-    std::weak_ptr<Y4VideoNewsViewController> weak =
-        std::static_pointer_cast<Y4VideoNewsViewController>(shared_from_this());
-    pf::RunLoop::main().performAfterDelay(this, "newsVideoViewDidFinishLoading", 0.01, [weak] {
-        if (auto self = weak.lock())
-            self->newsVideoViewDidFinishLoading();
-    });
+    m_subscriptions += pf::RunLoop::main().after(0.01, [this] { newsVideoViewDidFinishLoading(); });
 }
 
 // ---- Reports to the news manager
@@ -197,10 +190,7 @@ void Y4VideoNewsViewController::viewDidLoad() {
         observeApplication(true);
         m_btnClick = pf::Button::custom(root->bounds());
         m_btnClick->setBackgroundColor(pf::Color::clear());
-        m_btnClick->addTarget(this, pf::ControlEvent::TouchUpInside, [weak] {
-            if (auto self = weak.lock())
-                self->videoClicked();
-        });
+        m_subscriptions += m_btnClick->addAction(pf::ControlEvent::TouchUpInside, [this] { videoClicked(); });
     }
     if (m_btnClick)
         root->addSubview(m_btnClick);
@@ -215,21 +205,21 @@ void Y4VideoNewsViewController::viewDidLoad() {
 }
 
 void Y4VideoNewsViewController::observeApplication(bool observe) {
-    auto& center = pf::NotificationCenter::defaultCenter();
     if (!observe) {
-        center.removeObserver(this);
+        m_appObservers.cancelAll();
         return;
     }
-    std::weak_ptr<Y4VideoNewsViewController> weak =
-        std::static_pointer_cast<Y4VideoNewsViewController>(shared_from_this());
-    center.addObserver(this, pf::Application::kWillResignActiveNotification, nullptr, [weak](const pf::Notification&) {
-        if (auto self = weak.lock(); self && self->m_videoPlayer)
-            self->m_videoPlayer->pause();
-    });
-    center.addObserver(this, pf::Application::kDidBecomeActiveNotification, nullptr, [weak](const pf::Notification&) {
-        if (auto self = weak.lock(); self && self->m_videoPlayer)
-            self->m_videoPlayer->play();
-    });
+    auto& center = pf::NotificationCenter::defaultCenter();
+    m_appObservers +=
+        center.observe(pf::Application::kWillResignActiveNotification, nullptr, [this](const pf::Notification&) {
+            if (m_videoPlayer)
+                m_videoPlayer->pause();
+        });
+    m_appObservers +=
+        center.observe(pf::Application::kDidBecomeActiveNotification, nullptr, [this](const pf::Notification&) {
+            if (m_videoPlayer)
+                m_videoPlayer->play();
+        });
 }
 
 void Y4VideoNewsViewController::updateControls() {
@@ -268,7 +258,7 @@ void Y4VideoNewsViewController::impTracker() {
 }
 
 void Y4VideoNewsViewController::showCloseButton() {
-    Y4HTMLNewsViewController::showCloseButtonLater(this, m_btnClose);
+    m_subscriptions += Y4HTMLNewsViewController::showCloseButtonLater(m_btnClose);
 }
 
 void Y4VideoNewsViewController::videoClicked() {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Subscription.h"
+
 #include "Y4Marketing/Classes/Promo/News/Y4NewsLinkOpener.h"
 #include "Y4Marketing/Classes/UI/Y4BaseViewController.h"
 
@@ -100,4 +102,6 @@ private:
     std::shared_ptr<Y4NewsLinkOpener> m_links;
     double m_newsDidAppearTs1970 = 0;
     std::uint64_t m_loopObserver = 0;
+    pf::Subscriptions m_appObservers;
+    pf::Subscriptions m_subscriptions;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ResizableImageView.h"
@@ -69,4 +70,5 @@ private:
     std::shared_ptr<Y4Label> m_subtitleLabel;
     std::shared_ptr<pf::Button> m_button1;
     std::shared_ptr<pf::Button> m_button2;
+    pf::Subscriptions m_actions;
 };
