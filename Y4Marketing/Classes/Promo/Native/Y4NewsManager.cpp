@@ -132,9 +132,16 @@ void Y4NewsManager::prepareNewsCreatives(const ContextPtr& context) {
 
 void Y4NewsManager::startPreparer(const ContextPtr& context) {
     std::weak_ptr<Y4NewsManager> weakSelf = shared_from_this();
-    newsManagerBackgroundQueue().async([weakSelf, context] {
-        context->preparer()->startPreparingHandlersOnQueue([weakSelf, context] { onPreparerDone(weakSelf, context); },
-                                                           newsManagerBackgroundQueue());
+    // The preparer keeps its done callback until it finishes: a context it held would keep itself alive. A context
+    // that went meanwhile is no longer the manager's, so its end has nothing to report.
+    std::weak_ptr<Y4NewsContext> weakContext = context;
+    newsManagerBackgroundQueue().async([weakSelf, context, weakContext] {
+        context->preparer()->startPreparingHandlersOnQueue(
+            [weakSelf, weakContext] {
+                if (const auto context = weakContext.lock())
+                    onPreparerDone(weakSelf, context);
+            },
+            newsManagerBackgroundQueue());
     });
 }
 
@@ -495,11 +502,14 @@ void Y4ManualNewsManager::prepareNewsCreatives(const ContextPtr& context) {
     if (!manual)
         return;
     std::weak_ptr<Y4NewsManager> weakSelf = shared_from_this();
-    pf::DispatchQueue::global(pf::QueuePriority::Background).async([weakSelf, manual] {
+    // Weakly, as in startPreparer: the buttons preparer's handlers keep the callback until they end.
+    std::weak_ptr<Y4ManualNewsContext> weakManual = manual;
+    pf::DispatchQueue::global(pf::QueuePriority::Background).async([weakSelf, manual, weakManual] {
         manual->buttonsPreparer()->startPreparingHandlersOnQueueWithCallback(
             pf::DispatchQueue::global(pf::QueuePriority::Background),
-            [weakSelf, manual](const std::shared_ptr<Y4ManualNewsButtonHandler>& handler) {
-                onButtonPreparerDoneWithHandler(weakSelf, manual, handler);
+            [weakSelf, weakManual](const std::shared_ptr<Y4ManualNewsButtonHandler>& handler) {
+                if (const auto manual = weakManual.lock())
+                    onButtonPreparerDoneWithHandler(weakSelf, manual, handler);
             });
     });
 }
