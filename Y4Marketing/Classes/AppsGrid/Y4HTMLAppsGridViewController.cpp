@@ -35,7 +35,7 @@ Y4HTMLAppsGridViewController::initWithDelegate(std::weak_ptr<Y4HTMLAppsGridViewC
 
 std::shared_ptr<Y4HTMLAppsGridViewController> Y4HTMLAppsGridViewController::initWithDelegateWithCustomUrl(
     std::weak_ptr<Y4HTMLAppsGridViewControllerDelegate> delegate, const std::string& url) {
-    auto screen = std::make_shared<Y4HTMLAppsGridViewController>(std::make_shared<Y4NewsItem>());
+    auto screen = pf::ViewController::make<Y4HTMLAppsGridViewController>(std::make_shared<Y4NewsItem>());
     screen->startWithDelegateWithCustomUrl(std::move(delegate), url);
     return screen;
 }

@@ -330,11 +330,9 @@ void Y4EventManager::registerForExitNotice() {
 void Y4EventManager::addEventWithMinEventsToSendNowUseActiveEventGroupsListFilter(
     const std::shared_ptr<Y4EventItem>& event, int minEventsToSendNow, bool useFilter) {
     if (!onMain()) {
-        std::weak_ptr<Y4EventManager> weak = weak_from_this();
-        pf::RunLoop::main().post([weak, event, minEventsToSendNow, useFilter] {
-            if (auto m = weak.lock())
-                m->addEventWithMinEventsToSendNowUseActiveEventGroupsListFilter(event, minEventsToSendNow, useFilter);
-        });
+        pf::RunLoop::main().post(m_lifetime.guard([this, event, minEventsToSendNow, useFilter] {
+            addEventWithMinEventsToSendNowUseActiveEventGroupsListFilter(event, minEventsToSendNow, useFilter);
+        }));
         return;
     }
     if (s_reportingDisabled)
@@ -454,11 +452,7 @@ void Y4EventManager::setAside(const std::string& path) const {
 
 void Y4EventManager::sendPendingEvents() {
     if (!onMain()) {
-        std::weak_ptr<Y4EventManager> weak = weak_from_this();
-        pf::RunLoop::main().post([weak] {
-            if (auto m = weak.lock())
-                m->sendPendingEvents();
-        });
+        pf::RunLoop::main().post(m_lifetime.guard([this] { sendPendingEvents(); }));
         return;
     }
     if (s_reportingDisabled || m_sending || m_eventsToSend.empty())
@@ -549,12 +543,8 @@ void Y4EventManager::sendEvents() {
     request->setTimeoutInterval(s_uploadTimeout);
     upload->id = m_nextUpload++;
     m_currentUpload = upload->id;
-    std::weak_ptr<Y4EventManager> weak = weak_from_this();
     request->setCallbackSelectorTarget(
-        [weak, upload](Y4AsyncHttpRequest& r) {
-            if (auto m = weak.lock())
-                m->sendEventsCallback(upload, r);
-        },
+        m_lifetime.guard([this, upload](Y4AsyncHttpRequest& r) { sendEventsCallback(upload, r); }),
         std::weak_ptr<const void>(shared_from_this()));
     if (verbose())
         pf::Log::info("Y4EventManager: sendEvents " + request->urlStr() + " (r=" + std::to_string(m_retryCount) +

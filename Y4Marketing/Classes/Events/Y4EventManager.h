@@ -16,6 +16,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Platform/Core/Lifetime.h"
 #include "Platform/Core/Subscription.h"
 
 class Y4AsyncHttpRequest;
@@ -127,4 +128,5 @@ private:
     pf::Subscription m_sendTimer;
     pf::Subscriptions m_retryTimers;
     pf::Subscription m_exitObserver;
+    pf::Lifetime m_lifetime;
 };

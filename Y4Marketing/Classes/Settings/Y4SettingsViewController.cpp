@@ -108,12 +108,12 @@ void Y4SettingsViewController::tableViewDidSelectRowAtIndexPath(pf::TableView& t
     auto item = getSettingAtIndexPath(path);
     if (auto minutes = std::dynamic_pointer_cast<Y4SettingsItemTimeInMinutes>(item)) {
         if (auto nav = navigationController())
-            nav->pushViewController(std::make_shared<Y4SettingsTimePickerWithOptionsVC>(minutes), true);
+            nav->pushViewController(pf::ViewController::make<Y4SettingsTimePickerWithOptionsVC>(minutes), true);
         return;
     }
     if (auto time = std::dynamic_pointer_cast<Y4SettingsItemTime>(item)) {
         if (auto nav = navigationController())
-            nav->pushViewController(std::make_shared<Y4SettingsTimePickerViewController>(time), true);
+            nav->pushViewController(pf::ViewController::make<Y4SettingsTimePickerViewController>(time), true);
         return;
     }
     auto button = std::dynamic_pointer_cast<Y4SettingsItemButton>(item);
@@ -131,7 +131,7 @@ void Y4SettingsViewController::tableViewDidSelectRowAtIndexPath(pf::TableView& t
                                                                        true);
         button->showConfirmationDialog();
     } else if (key == "set_banner_ads" || key == "set_interstitial_ads") {
-        auto picker = std::make_shared<Y4SettingsBannerSelectionViewController>(
+        auto picker = pf::ViewController::make<Y4SettingsBannerSelectionViewController>(
             pf::Rect(0, 0, Y4CatUtils::realScreenWidth(), Y4CatUtils::realScreenHeight()));
         picker->setIsInterstitial(key == "set_interstitial_ads");
         if (auto nav = navigationController())
@@ -175,8 +175,8 @@ void Y4SettingsTableCellBool::switchSettingChanged() {
 }
 
 void Y4SettingsTableCellBool::showConfirmationDialog() {
-    auto dialog = std::make_shared<Y4AlertPopupDialog>(pf::localizedString("Daily reminder"),
-                                                       m_item->questionText().value_or(""));
+    auto dialog =
+        pf::View::make<Y4AlertPopupDialog>(pf::localizedString("Daily reminder"), m_item->questionText().value_or(""));
     dialog->setButtons({m_item->questionTextNo(), m_item->questionTextYes()});
     dialog->setDelegate(
         std::shared_ptr<Y4PopupDialogDelegate>(shared_from_this(), static_cast<Y4PopupDialogDelegate*>(this)));

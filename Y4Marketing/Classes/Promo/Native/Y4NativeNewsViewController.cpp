@@ -77,7 +77,7 @@ std::shared_ptr<pf::View> Y4NewsContentView::hitTest(pf::Point p) {
 
 std::shared_ptr<Y4NativeNewsViewController>
 Y4NativeNewsViewController::initWithNewsInteraction(const std::shared_ptr<Y4NewsInteraction>& interaction) {
-    auto viewer = std::make_shared<Y4NativeNewsViewController>(interaction);
+    auto viewer = pf::ViewController::make<Y4NativeNewsViewController>(interaction);
     auto* raw = viewer.get();
     viewer->m_subscriptions += pf::NotificationCenter::defaultCenter().observe(
         Y4NewsPreparer::kDoneLoadingNotification, nullptr,

@@ -292,11 +292,8 @@ void Y4EventReporting::sendEventToGAE(const std::shared_ptr<Y4EventReportingItem
     auto request = Y4AsyncHttpRequest::initWithURLHttpMethod(url, "GET");
     request->setTimeoutInterval(kRequestTimeout);
     request->setUserParams(event);
-    std::weak_ptr<Y4EventReporting> weak = weak_from_this();
-    request->setCallbackSelector([weak](Y4AsyncHttpRequest& answer) {
-        if (auto self = weak.lock())
-            self->sendEventToGAECallback(answer);
-    });
+    request->setCallbackSelector(
+        m_lifetime.guard([this](Y4AsyncHttpRequest& answer) { sendEventToGAECallback(answer); }));
     if (consoleLogs()) {
         char line[64];
         std::snprintf(line, sizeof line, "%.0f (R%d): ", pf::Date::now().timeIntervalSince1970(), event->retryCount);

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/Lifetime.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Subscription.h"
 
@@ -104,4 +105,5 @@ private:
     std::shared_ptr<Y4AsyncHttpRequest> m_request;
     pf::Subscriptions m_delayedCalls;
     pf::Subscription m_exitObserver;
+    pf::Lifetime m_lifetime;
 };

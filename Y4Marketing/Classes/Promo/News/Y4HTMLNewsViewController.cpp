@@ -51,7 +51,7 @@ void report(const std::string& type, const std::shared_ptr<Y4NewsItem>& item, co
 
 std::shared_ptr<Y4HTMLNewsViewController>
 Y4HTMLNewsViewController::initWithNewsItem(const std::shared_ptr<Y4NewsItem>& item) {
-    return std::make_shared<Y4HTMLNewsViewController>(item);
+    return pf::ViewController::make<Y4HTMLNewsViewController>(item);
 }
 
 Y4HTMLNewsViewController::Y4HTMLNewsViewController(std::shared_ptr<Y4NewsItem> item)
@@ -247,12 +247,7 @@ void Y4HTMLNewsViewController::getIndexFromCDN(const std::string& pageUrl) {
     auto request = Y4AsyncHttpRequest::initWithURLHttpMethod(zipUrl, "GET");
     request->setIsContentTypeJSON(false);
     request->setCountsAsBackgroundWork(true); // the screen waits for it
-    std::weak_ptr<Y4HTMLNewsViewController> weak =
-        std::static_pointer_cast<Y4HTMLNewsViewController>(shared_from_this());
-    request->setCallbackSelector([weak](Y4AsyncHttpRequest& answer) {
-        if (auto self = weak.lock())
-            self->gotIndexFromCDN(answer);
-    });
+    request->setCallbackSelector(m_lifetime.guard([this](Y4AsyncHttpRequest& answer) { gotIndexFromCDN(answer); }));
     m_zipRequest = request;
     if (!request->sendRequest()) {
         m_zipRequest.reset();
@@ -432,11 +427,11 @@ void Y4HTMLNewsViewController::viewDidLoad() {
     if (m_isIpad && isBaseOrientationLandscape()) {
         auto parent = Y4News::sharedNews()->parentView();
         if (parent && parent->isViewLoaded()) {
-            auto snapshot = std::make_shared<pf::ImageView>(Y4Utils::getScreenshotOfView(parent->view().get()));
+            auto snapshot = pf::View::make<pf::ImageView>(Y4Utils::getScreenshotOfView(parent->view().get()));
             snapshot->setFrame(root->bounds());
             root->addSubview(snapshot);
         }
-        auto dim = std::make_shared<pf::View>(root->bounds());
+        auto dim = pf::View::make<pf::View>(root->bounds());
         dim->setBackgroundColor(pf::Color::rgb(0, 0, 0));
         dim->setAlpha(0.7);
         root->addSubview(dim);
@@ -446,12 +441,7 @@ void Y4HTMLNewsViewController::viewDidLoad() {
         root->addSubview(m_htmlWebView);
     }
     if (!m_btnClose) {
-        std::weak_ptr<Y4HTMLNewsViewController> weak =
-            std::static_pointer_cast<Y4HTMLNewsViewController>(shared_from_this());
-        m_btnClose = makeCloseButton(getWebViewFrame(), this, [weak] {
-            if (auto self = weak.lock())
-                self->userClickedCloseButton();
-        });
+        m_btnClose = makeCloseButton(getWebViewFrame(), this, m_lifetime.guard([this] { userClickedCloseButton(); }));
     }
     root->addSubview(m_btnClose);
     if (Y4News::sharedNews()->debugMode()) {
@@ -494,11 +484,11 @@ void Y4HTMLNewsViewController::showCloseButton() {
 }
 
 std::shared_ptr<pf::View> Y4HTMLNewsViewController::makeActivityView(const pf::Rect& frame) {
-    auto overlay = std::make_shared<pf::View>(frame);
+    auto overlay = pf::View::make<pf::View>(frame);
     overlay->setBackgroundColor(pf::Color::black());
     overlay->setOpaque(false);
     overlay->setAlpha(0.7);
-    auto spinner = std::make_shared<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
+    auto spinner = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
     const pf::Rect s = spinner->frame();
     spinner->setFrame({(frame.width() - s.width()) / 2, (frame.height() - s.height()) / 2, s.width(), s.height()});
     spinner->startAnimating();
@@ -533,14 +523,10 @@ void Y4HTMLNewsViewController::awaitFirstPicture(std::uint64_t seen, int triesLe
     if (!m_htmlWebView || m_didCloseView || triesLeft <= 0 || m_htmlWebView->pictureCount() > seen)
         return;
     // A short wait on a background queue counts as background work, so app time stands still.
-    std::weak_ptr<Y4HTMLNewsViewController> weak =
-        std::static_pointer_cast<Y4HTMLNewsViewController>(shared_from_this());
-    pf::DispatchQueue::global().async([weak, seen, triesLeft] {
+    auto again = m_lifetime.guard([this, seen, triesLeft] { awaitFirstPicture(seen, triesLeft - 1); });
+    pf::DispatchQueue::global().async([again] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        pf::RunLoop::main().post([weak, seen, triesLeft] {
-            if (auto self = weak.lock())
-                self->awaitFirstPicture(seen, triesLeft - 1);
-        });
+        pf::RunLoop::main().post(again);
     });
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Platform/Core/BackgroundWork.h"
+#include "Platform/Core/Lifetime.h"
 #include "Platform/Core/Subscription.h"
 #include "Platform/UI/WebView.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsLinkOpener.h"
@@ -182,4 +183,5 @@ private:
     double m_newsIndexZIPLoadTs1970 = 0;
     pf::Subscription m_pageTimeoutTimer;
     pf::Subscriptions m_subscriptions;
+    pf::Lifetime m_lifetime;
 };

@@ -243,7 +243,7 @@ void Y4News::showSmsWithMSgAndViewControllerAndDelegateAndAnaliticsSourceAndOrig
     const OptString& originalUrl) {
     if (!canUseSmsView() || !parent)
         return;
-    auto composer = std::make_shared<pf::MessageComposeViewController>();
+    auto composer = pf::ViewController::make<pf::MessageComposeViewController>();
     composer->setBody(message);
     composer->setMessageComposeDelegate(std::move(delegate));
     parent->presentViewController(composer, false);

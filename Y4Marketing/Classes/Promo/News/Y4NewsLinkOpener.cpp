@@ -48,19 +48,11 @@ bool Y4NewsLinkOpener::openUrlWithY4InAppRedirect(const std::string& url) {
     m_iTunesURL = url;
     if (!m_follower)
         m_follower = std::make_shared<Y4RedirectFollower>();
-    std::weak_ptr<Y4NewsLinkOpener> weak = weak_from_this();
-    m_follower->start(
-        url,
-        [weak](const std::string& hop, int count) {
-            if (auto self = weak.lock()) {
-                self->m_iTunesURL = hop;
-                self->m_redirectCount = count;
-            }
-        },
-        [weak](const std::string&) {
-            if (auto self = weak.lock())
-                self->connectionDidFinish();
-        });
+    m_follower->start(url, m_lifetime.guard([this](const std::string& hop, int count) {
+        m_iTunesURL = hop;
+        m_redirectCount = count;
+    }),
+                      m_lifetime.guard([this](const std::string&) { connectionDidFinish(); }));
     return false;
 }
 
@@ -107,11 +99,8 @@ bool Y4NewsLinkOpener::openUrlInTheAppStoreView(const std::string& url) {
         return false;
     releaseAppStoreView();
     m_appStoreView = pf::StoreProductSheet::make();
+    m_appStoreView->setDidDisappear(m_lifetime.guard([this] { productViewControllerDidFinish(); }));
     std::weak_ptr<Y4NewsLinkOpener> weak = weak_from_this();
-    m_appStoreView->setDidDisappear([weak] {
-        if (auto self = weak.lock())
-            self->productViewControllerDidFinish();
-    });
     m_host.addActivityView();
     m_appStoreViewUrl = url;
     scheduleAppStoreViewLoadTimeout();

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Lifetime.h"
 #include "Platform/Core/Subscription.h"
 
 namespace pf {
@@ -80,4 +81,5 @@ private:
     std::shared_ptr<Y4RedirectFollower> m_follower;
     pf::Subscription m_appStoreViewLoadTimer;
     pf::Subscriptions m_delayedCalls;
+    pf::Lifetime m_lifetime;
 };

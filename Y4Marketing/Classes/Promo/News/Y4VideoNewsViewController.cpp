@@ -27,7 +27,7 @@ namespace {} // namespace
 
 std::shared_ptr<Y4VideoNewsViewController>
 Y4VideoNewsViewController::initWithNewsItem(const std::shared_ptr<Y4NewsItem>& item) {
-    return std::make_shared<Y4VideoNewsViewController>(item);
+    return pf::ViewController::make<Y4VideoNewsViewController>(item);
 }
 
 Y4VideoNewsViewController::Y4VideoNewsViewController(std::shared_ptr<Y4NewsItem> item) : m_videoNews(std::move(item)) {
@@ -99,12 +99,7 @@ void Y4VideoNewsViewController::cacheVideo() {
     request->setIsContentTypeJSON(false);
     request->setResumableDLFilePath(getTempDlPath());
     request->setCountsAsBackgroundWork(true); // the screen waits for it
-    std::weak_ptr<Y4VideoNewsViewController> weak =
-        std::static_pointer_cast<Y4VideoNewsViewController>(shared_from_this());
-    request->setCallbackSelector([weak](Y4AsyncHttpRequest& answer) {
-        if (auto self = weak.lock())
-            self->gotCachedVideo(answer);
-    });
+    request->setCallbackSelector(m_lifetime.guard([this](Y4AsyncHttpRequest& answer) { gotCachedVideo(answer); }));
     m_dlRequest = request;
     if (!request->sendRequest()) {
         m_dlRequest.reset();
@@ -178,11 +173,9 @@ void Y4VideoNewsViewController::viewDidLoad() {
     Y4BaseViewController::viewDidLoad();
     auto root = view();
     root->setBackgroundColor(pf::Color::black());
-    m_playerView = std::make_shared<pf::VideoPlayerView>(root->bounds());
+    m_playerView = pf::View::make<pf::VideoPlayerView>(root->bounds());
     m_playerView->setPlayer(m_videoPlayer);
     root->addSubview(m_playerView);
-    std::weak_ptr<Y4VideoNewsViewController> weak =
-        std::static_pointer_cast<Y4VideoNewsViewController>(shared_from_this());
     if (!m_didStartPlayer) {
         m_didStartPlayer = true;
         if (m_videoPlayer)
@@ -195,10 +188,8 @@ void Y4VideoNewsViewController::viewDidLoad() {
     if (m_btnClick)
         root->addSubview(m_btnClick);
     if (!m_btnClose) {
-        m_btnClose = Y4HTMLNewsViewController::makeCloseButton(root->bounds(), this, [weak] {
-            if (auto self = weak.lock())
-                self->userClickedCloseButton();
-        });
+        m_btnClose = Y4HTMLNewsViewController::makeCloseButton(root->bounds(), this,
+                                                               m_lifetime.guard([this] { userClickedCloseButton(); }));
     }
     root->addSubview(m_btnClose);
     m_isReadyToDisplay = false;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Lifetime.h"
 #include "Platform/Core/Subscription.h"
 
 #include "Y4Marketing/Classes/Promo/News/Y4NewsLinkOpener.h"
@@ -104,4 +105,5 @@ private:
     std::uint64_t m_loopObserver = 0;
     pf::Subscriptions m_appObservers;
     pf::Subscriptions m_subscriptions;
+    pf::Lifetime m_lifetime;
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 
 namespace pf {
@@ -73,4 +74,5 @@ private:
     std::shared_ptr<pf::Button> m_closeButton;
     std::vector<std::shared_ptr<pf::Button>> m_keys;
     bool m_numbersDidNotMatch = false;
+    pf::Subscriptions m_actions;
 };

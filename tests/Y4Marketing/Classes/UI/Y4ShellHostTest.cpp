@@ -19,7 +19,7 @@ public:
 // The shell's screens answer with the app's policy while the app's host is installed, and with the
 // plain screen's answer before it is installed or once it has gone.
 TEST(Y4ShellHostTest, ScreensForwardOrientationToTheInstalledHostOnly) {
-    auto screen = std::make_shared<Y4ViewController>();
+    auto screen = pf::ViewController::make<Y4ViewController>();
     pf::ViewController plain;
     EXPECT_EQ(screen->supportedInterfaceOrientations(), plain.supportedInterfaceOrientations());
     EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(1));
