@@ -25,9 +25,11 @@ public:
 };
 
 class Y4SettingsTimePickerViewController : public Y4ViewController, public pf::TableViewDataSource {
-public:
+protected:
+    friend class pf::ViewController;
     explicit Y4SettingsTimePickerViewController(std::shared_ptr<Y4SettingsItemTime> item);
 
+public:
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
     void viewDidUnload();

@@ -32,8 +32,11 @@ public:
     static constexpr double kDimAlpha = 0.8;
 
     // initWithFrame: a clear, not opaque overlay that follows the status bar (setup).
+protected:
+    friend class pf::View;
     explicit Y4KeyOverlayView(const pf::Rect& frame = {});
 
+public:
     static std::shared_ptr<Y4KeyOverlayView> initWithFrame(const pf::Rect& frame);
     // A new overlay on the window (its frame follows from the rotation step).
     static std::shared_ptr<Y4KeyOverlayView> initAndAddToWindow(const std::shared_ptr<pf::Window>& window);

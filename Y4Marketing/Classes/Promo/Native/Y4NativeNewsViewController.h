@@ -37,8 +37,11 @@ public:
 
 // The root content of the viewer: a touch outside it tells its controller.
 class Y4NewsContentView : public pf::View {
-public:
+protected:
+    friend class pf::View;
     using pf::View::View;
+
+public:
     void setCtrl(Y4NewsContentViewDelegate* c) { m_ctrl = c; }
     std::shared_ptr<pf::View> hitTest(pf::Point p) override;
 
@@ -57,7 +60,12 @@ public:
     // Opens the news at once (the interaction's opened).
     static std::shared_ptr<Y4NativeNewsViewController>
     initWithNewsInteraction(const std::shared_ptr<Y4NewsInteraction>& interaction);
+
+protected:
+    friend class pf::ViewController;
     explicit Y4NativeNewsViewController(std::shared_ptr<Y4NewsInteraction> interaction);
+
+public:
     ~Y4NativeNewsViewController() override;
 
     void viewDidLoad() override;

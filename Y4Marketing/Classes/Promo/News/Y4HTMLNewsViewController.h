@@ -36,7 +36,12 @@ public:
     static constexpr const char* kCloseImageIpad = "Y4Resources.bundle/images/y4newsCloseIpad.png";
 
     static std::shared_ptr<Y4HTMLNewsViewController> initWithNewsItem(const std::shared_ptr<Y4NewsItem>& item);
+
+protected:
+    friend class pf::ViewController;
     explicit Y4HTMLNewsViewController(std::shared_ptr<Y4NewsItem> item);
+
+public:
     ~Y4HTMLNewsViewController() override;
 
     void loadWebViewNews() { loadWebViewNews(true); }

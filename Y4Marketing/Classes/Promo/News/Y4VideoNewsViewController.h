@@ -28,7 +28,12 @@ public:
     static constexpr const char* kCacheDir = "y4vn";
 
     static std::shared_ptr<Y4VideoNewsViewController> initWithNewsItem(const std::shared_ptr<Y4NewsItem>& item);
+
+protected:
+    friend class pf::ViewController;
     explicit Y4VideoNewsViewController(std::shared_ptr<Y4NewsItem> item);
+
+public:
     ~Y4VideoNewsViewController() override;
 
     // Plays from y4vn when the file is there, else downloads it.

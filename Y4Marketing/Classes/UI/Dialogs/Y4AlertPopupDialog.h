@@ -20,8 +20,11 @@ public:
     static constexpr int kChildModeTag = 34;
 
     // initWithTitle:andSubtitle: (title may be absent).
+protected:
+    friend class pf::View;
     Y4AlertPopupDialog(std::optional<std::string> title, std::string subtitle);
 
+public:
     const pf::Font& titleFont() const { return m_titleFont; }
     void setTitleFont(const pf::Font& f) { m_titleFont = f; }
     const pf::Font& textFont() const { return m_textFont; }

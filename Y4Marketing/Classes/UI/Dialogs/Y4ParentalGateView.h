@@ -30,8 +30,11 @@ public:
 };
 
 class Y4ParentalGateView : public pf::View {
-public:
+protected:
+    friend class pf::View;
     explicit Y4ParentalGateView(const pf::Rect& frame) : pf::View(frame) {}
+
+public:
     // A gate of the real screen's size with the owner as delegate, set up and ready to show.
     static std::shared_ptr<Y4ParentalGateView> makeFullScreen(std::weak_ptr<Y4ParentalGateViewDelegate> delegate);
 

@@ -20,8 +20,8 @@ public:
 // plain screen's answer before it is installed or once it has gone.
 TEST(Y4ShellHostTest, ScreensForwardOrientationToTheInstalledHostOnly) {
     auto screen = pf::ViewController::make<Y4ViewController>();
-    pf::ViewController plain;
-    EXPECT_EQ(screen->supportedInterfaceOrientations(), plain.supportedInterfaceOrientations());
+    const auto plain = pf::ViewController::make();
+    EXPECT_EQ(screen->supportedInterfaceOrientations(), plain->supportedInterfaceOrientations());
     EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(1));
 
     auto host = std::make_shared<LandscapeHost>();
@@ -34,5 +34,5 @@ TEST(Y4ShellHostTest, ScreensForwardOrientationToTheInstalledHostOnly) {
 
     host.reset();
     EXPECT_EQ(Y4ShellHost::installed(), nullptr);
-    EXPECT_EQ(screen->supportedInterfaceOrientations(), plain.supportedInterfaceOrientations());
+    EXPECT_EQ(screen->supportedInterfaceOrientations(), plain->supportedInterfaceOrientations());
 }
