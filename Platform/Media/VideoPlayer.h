@@ -96,8 +96,11 @@ enum class VideoGravity { ResizeAspect, ResizeAspectFill, Resize };
 // Shows a player's pictures in its bounds (black bars where the aspect leaves room: none drawn,
 // the view's own background shows). Main thread only.
 class VideoPlayerView : public View {
-public:
+protected:
+    friend class View;
     explicit VideoPlayerView(const Rect& frame = {});
+
+public:
     ~VideoPlayerView() override;
     std::shared_ptr<VideoPlayer> player() const { return m_player; }
     void setPlayer(std::shared_ptr<VideoPlayer> player);

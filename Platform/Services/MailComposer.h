@@ -30,6 +30,10 @@ public:
 };
 
 class MailComposeViewController : public ViewController {
+protected:
+    friend class ViewController;
+    MailComposeViewController() = default;
+
 public:
     static constexpr const char* kErrorDomain = "MailCompose";
 

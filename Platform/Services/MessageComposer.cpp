@@ -61,7 +61,7 @@ void MessageComposeViewController::loadView() {
     ViewController::loadView();
     auto root = view();
     root->setBackgroundColor(Color::rgb(246, 246, 246));
-    auto label = std::make_shared<Label>(Rect{20, 80, root->bounds().width() - 40, 200});
+    auto label = View::make<Label>(Rect{20, 80, root->bounds().width() - 40, 200});
     label->setText(m_body);
     label->setNumberOfLines(0);
     root->addSubview(label);

@@ -23,6 +23,10 @@ public:
 };
 
 class MessageComposeViewController : public ViewController {
+protected:
+    friend class ViewController;
+    MessageComposeViewController() = default;
+
 public:
     static bool canSendText();
 

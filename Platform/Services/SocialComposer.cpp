@@ -34,7 +34,7 @@ std::shared_ptr<SocialComposeViewController>
 SocialComposeViewController::composeViewControllerForServiceType(SocialService service) {
     if (!isAvailableForServiceType(service))
         return nullptr;
-    return std::make_shared<SocialComposeViewController>(service);
+    return ViewController::make<SocialComposeViewController>(service);
 }
 
 std::string SocialComposeViewController::postsPath(SocialService service) {

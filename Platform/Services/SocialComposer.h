@@ -55,8 +55,11 @@ public:
     static void scriptResult(SocialComposeResult result);
     static void resetForTests();
 
+protected:
+    friend class ViewController;
     explicit SocialComposeViewController(SocialService service) : m_service(service) {}
 
+public:
 private:
     void finish(SocialComposeResult result);
 

@@ -15,7 +15,7 @@ bool StoreProductSheet::isSupported() {
     return g_sheetScript.supported;
 }
 std::shared_ptr<StoreProductSheet> StoreProductSheet::make() {
-    return std::make_shared<StoreProductSheet>();
+    return ViewController::make<StoreProductSheet>();
 }
 
 void StoreProductSheet::loadProductWithIdentifier(const std::string& storeId,

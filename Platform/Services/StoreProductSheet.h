@@ -13,6 +13,10 @@
 namespace pf {
 
 class StoreProductSheet : public ViewController {
+protected:
+    friend class ViewController;
+    StoreProductSheet() = default;
+
 public:
     struct Script {
         bool supported = false;

@@ -14,7 +14,11 @@ public:
     static constexpr int kSpokes = 12;
     static constexpr double kStepInterval = 1.0 / 12;
 
+protected:
+    friend class View;
     explicit ActivityIndicatorView(ActivityIndicatorStyle style = ActivityIndicatorStyle::White);
+
+public:
     ~ActivityIndicatorView() override;
 
     ActivityIndicatorStyle style() const { return m_style; }

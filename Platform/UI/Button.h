@@ -18,9 +18,12 @@
 namespace pf {
 
 class Button : public Control {
-public:
+protected:
+    friend class View;
     Button();
     explicit Button(const Rect& frame);
+
+public:
     // A custom-type button at the empty rectangle (the platform's buttonWithType: custom).
     static std::shared_ptr<Button> custom(const Rect& frame = {});
 

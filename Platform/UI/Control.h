@@ -50,9 +50,12 @@ public:
     // A touch that strays this far outside the bounds still counts as inside.
     static constexpr double kTouchSlop = 70;
 
+protected:
+    friend class View;
     Control();
     explicit Control(const Rect& frame);
 
+public:
     void addTarget(const void* target, unsigned events, Action action);
     [[nodiscard]] Subscription addAction(unsigned events, Action action);
     // target == nullptr: every target of those events.

@@ -14,9 +14,11 @@ class Button;
 class Label;
 
 class DatePicker : public Control {
-public:
+protected:
+    friend class View;
     explicit DatePicker(const Rect& frame);
 
+public:
     Date date() const { return m_date; }
     void setDate(const Date& date);
     // The local hour (0-23) and minute shown.

@@ -11,11 +11,13 @@ namespace pf {
 enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Center, Top, Bottom, Left, Right, TopLeft };
 
 class ImageView : public View {
-public:
+protected:
+    friend class View;
     ImageView();
     explicit ImageView(const Rect& frame);
     explicit ImageView(std::shared_ptr<Image> image); // frame: the image's size at the origin
 
+public:
     std::shared_ptr<Image> image() const { return m_image; }
     void setImage(std::shared_ptr<Image> image);
     ContentMode contentMode() const { return m_mode; }

@@ -13,10 +13,12 @@
 namespace pf {
 
 class Label : public View {
-public:
+protected:
+    friend class View;
     Label();
     explicit Label(const Rect& frame);
 
+public:
     const std::string& text() const { return m_text; }
     virtual void setText(const std::string& text);
     const Font& font() const { return m_font; }

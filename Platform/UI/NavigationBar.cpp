@@ -26,7 +26,7 @@ std::shared_ptr<BarButtonItem> BarButtonItem::withCustomView(std::shared_ptr<Vie
     return item;
 }
 
-NavigationBar::NavigationBar(const Rect& frame) : View(frame), m_title(std::make_shared<Label>()) {
+NavigationBar::NavigationBar(const Rect& frame) : View(frame), m_title(View::make<Label>()) {
     m_title->setFont(Font::boldSystemFont(20));
     m_title->setTextColor(Color::white());
     m_title->setTextAlignment(TextAlignment::Center);

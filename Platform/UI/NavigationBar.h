@@ -34,7 +34,12 @@ struct NavigationItem {
 class NavigationBar : public View {
 public:
     static constexpr double kHeight = 44;
+
+protected:
+    friend class View;
     explicit NavigationBar(const Rect& frame);
+
+public:
     void pushNavigationItem(std::shared_ptr<NavigationItem> item);
     std::shared_ptr<NavigationItem> topItem() const { return m_items.empty() ? nullptr : m_items.back(); }
     void layoutSubviews() override;

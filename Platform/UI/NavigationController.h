@@ -28,9 +28,12 @@ class NavigationController : public ViewController {
 public:
     static constexpr double kBarHeight = 44;
 
+protected:
+    friend class ViewController;
     NavigationController() = default;
     explicit NavigationController(std::shared_ptr<ViewController> root);
 
+public:
     const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return m_stack; }
     std::shared_ptr<ViewController> topViewController() const;
     std::shared_ptr<ViewController> visibleViewController() const;

@@ -33,8 +33,12 @@ public:
 class PickerView : public View {
 public:
     static constexpr double kRowHeight = 44;
+
+protected:
+    friend class View;
     explicit PickerView(const Rect& frame);
 
+public:
     void setDataSource(PickerViewDataSource* source) { m_dataSource = source; }
     void setDelegate(PickerViewDelegate* delegate) { m_delegate = delegate; }
     bool showsSelectionIndicator() const { return m_showsSelectionIndicator; }

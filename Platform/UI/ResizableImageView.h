@@ -8,11 +8,13 @@
 namespace pf {
 
 class ResizableImageView : public ImageView {
-public:
+protected:
+    friend class View;
     ResizableImageView() = default;
     explicit ResizableImageView(const Rect& frame) : ImageView(frame) {}
     ResizableImageView(std::shared_ptr<Image> image, EdgeInsets capInsets);
 
+public:
     EdgeInsets capInsets() const { return m_caps; }
     void setCapInsets(EdgeInsets caps);
 

@@ -28,9 +28,12 @@ public:
     // A finger must move this far before the content follows it.
     static constexpr double kDragThreshold = 4;
 
+protected:
+    friend class View;
     ScrollView();
     explicit ScrollView(const Rect& frame);
 
+public:
     Size contentSize() const { return m_contentSize; }
     void setContentSize(Size s);
     EdgeInsets contentInset() const { return m_inset; }

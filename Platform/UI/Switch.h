@@ -9,9 +9,12 @@ class Switch : public Control {
 public:
     static constexpr double kWidth = 51, kHeight = 31;
 
+protected:
+    friend class View;
     Switch();
     explicit Switch(const Rect& frame); // the size is always kWidth x kHeight
 
+public:
     bool isOn() const { return m_on; }
     void setOn(bool on, bool animated = false);
     Color onTintColor() const { return m_onTint; }

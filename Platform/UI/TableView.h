@@ -32,8 +32,11 @@ class TableViewCell : public View {
 public:
     static constexpr double kRowHeight = 44;
 
+protected:
+    friend class View;
     TableViewCell(TableViewCellStyle style, std::string reuseIdentifier);
 
+public:
     TableViewCellStyle style() const { return m_style; }
     const std::string& reuseIdentifier() const { return m_reuseIdentifier; }
     const std::shared_ptr<Label>& textLabel() const { return m_textLabel; }
@@ -87,9 +90,11 @@ public:
 };
 
 class TableView : public ScrollView {
-public:
+protected:
+    friend class View;
     TableView(const Rect& frame, TableViewStyle style);
 
+public:
     TableViewStyle style() const { return m_style; }
     void setDataSource(std::weak_ptr<TableViewDataSource> d) { m_dataSource = std::move(d); }
     void setDelegate(std::weak_ptr<TableViewDelegate> d) { m_delegate = std::move(d); }
@@ -123,8 +128,11 @@ private:
 // A screen whose view is a table it serves as data source and delegate; the rows are read again
 // each time it is about to appear.
 class TableViewController : public ViewController, public TableViewDataSource, public TableViewDelegate {
-public:
+protected:
+    friend class ViewController;
     explicit TableViewController(TableViewStyle style = TableViewStyle::Plain) : m_style(style) {}
+
+public:
     void loadView() override;
     void viewWillAppear(bool animated) override;
     std::shared_ptr<TableView> tableView();

@@ -37,8 +37,12 @@ class TextField : public Control, public TextInput {
 public:
     static constexpr const char* kTextDidChangeNotification = "pf.textField.textDidChange";
 
+protected:
+    friend class View;
     TextField();
     explicit TextField(const Rect& frame);
+
+public:
     ~TextField() override;
 
     const std::string& text() const { return m_text; }

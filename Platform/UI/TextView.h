@@ -32,8 +32,12 @@ class TextView : public View, public TextInput {
 public:
     static constexpr const char* kTextDidChangeNotification = "pf.textView.textDidChange";
 
+protected:
+    friend class View;
     TextView();
     explicit TextView(const Rect& frame);
+
+public:
     ~TextView() override;
 
     const std::string& text() const { return m_text; }

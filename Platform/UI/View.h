@@ -55,8 +55,12 @@ public:
         static_cast<View&>(*view).didConstruct();
         return view;
     }
+
+protected:
     View();
     explicit View(const Rect& frame);
+
+public:
     virtual ~View();
     View(const View&) = delete;
     View& operator=(const View&) = delete;

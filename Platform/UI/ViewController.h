@@ -50,7 +50,10 @@ public:
         return controller;
     }
 
+protected:
     ViewController();
+
+public:
     virtual ~ViewController();
     ViewController(const ViewController&) = delete;
     ViewController& operator=(const ViewController&) = delete;

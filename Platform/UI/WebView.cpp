@@ -388,7 +388,7 @@ private:
 std::shared_ptr<WebView> WebView::make(const Rect& frame) {
     if (factory())
         return factory()(frame);
-    return std::make_shared<EngineWebView>(frame);
+    return View::make<EngineWebView>(frame);
 }
 
 void WebView::setFactory(Factory f) {

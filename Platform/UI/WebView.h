@@ -58,7 +58,11 @@ public:
     // Whether the engine module has been loaded in this process (nothing loads it but a page).
     static bool isEngineLoaded();
 
+protected:
+    friend class View;
     explicit WebView(const Rect& frame);
+
+public:
     ~WebView() override;
 
     WebViewDelegate* delegate() const { return m_delegate; }

@@ -15,9 +15,12 @@ namespace pf {
 class ViewController; // the view-controller layer over this one
 
 class Window : public View {
-public:
+protected:
+    friend class View;
     Window(); // the main screen's bounds
     explicit Window(const Rect& frame);
+
+public:
     ~Window() override;
 
     // A new window is hidden; this makes it the key window (the one that receives input first)

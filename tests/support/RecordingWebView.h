@@ -12,15 +12,17 @@
 namespace corvo::test {
 
 class RecordingWebView : public pf::WebView {
-public:
+protected:
+    friend class pf::View;
     using pf::WebView::WebView;
 
+public:
     // Every web view made while it lives is a RecordingWebView; made() lists them.
     class Install {
     public:
         Install() {
             pf::WebView::setFactory([this](const pf::Rect& frame) {
-                auto view = std::make_shared<RecordingWebView>(frame);
+                auto view = pf::View::make<RecordingWebView>(frame);
                 m_made.push_back(view);
                 return view;
             });

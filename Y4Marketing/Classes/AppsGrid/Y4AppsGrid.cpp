@@ -115,10 +115,6 @@ Y4AppsGrid::Y4AppsGrid() {
     Y4Utils::migrateToCachesAndFlagDoNotBackup(kAppsGridGridCacheFolder);
 }
 
-Y4AppsGrid::~Y4AppsGrid() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
-}
-
 std::shared_ptr<Y4AppsGrid> Y4AppsGrid::sharedAppsGrid() {
     if (!appsGridSharedSlot())
         setSharedAppsGrid(std::make_shared<Y4AppsGrid>());

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Platform/Core/Subscription.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AtomicProperty.h"
 
 namespace pf {
@@ -58,7 +59,7 @@ public:
     static constexpr const char* kNoInternetConnection = "No internet connection";
 
     Y4AppsGrid();
-    virtual ~Y4AppsGrid();
+    virtual ~Y4AppsGrid() = default;
     Y4AppsGrid(const Y4AppsGrid&) = delete;
     Y4AppsGrid& operator=(const Y4AppsGrid&) = delete;
 
@@ -576,4 +577,5 @@ private:
     // While a text is parsed: its document and the "Y4GridJsonUpdate" payload that holds it.
     JsonPtr m_documentInParse;
     JsonPtr m_noticeInParse;
+    pf::Subscriptions m_delayedCalls;
 };

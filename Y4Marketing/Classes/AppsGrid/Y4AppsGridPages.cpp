@@ -326,7 +326,7 @@ void Y4AppsGrid::notifyGridButtonChanged() {
         if (m_debugLogEnabled)
             pf::Log::info("gridIconLoadCallback calling delegate gridIconIsAvailable");
         std::weak_ptr<Y4AppsGridDelegate> weak = d;
-        pf::RunLoop::main().performAfterDelay(this, "gridIconIsAvailable", 0.01, [weak] {
+        m_delayedCalls += pf::RunLoop::main().after(0.01, [weak] {
             if (auto target = weak.lock())
                 target->gridIconIsAvailable();
         });

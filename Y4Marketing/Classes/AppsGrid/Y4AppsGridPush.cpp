@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr const char* kMonitorOperation = "monitorPushNotificationStatusLoop";
 constexpr unsigned kAllTypes =
     pf::PushNotifications::kBadge | pf::PushNotifications::kSound | pf::PushNotifications::kAlert;
 
@@ -50,10 +49,6 @@ std::shared_ptr<Y4AppsGridPush> Y4AppsGridPush::sharedPush() {
 
 void Y4AppsGridPush::resetForTests() {
     appsGridPushSharedSlot().reset();
-}
-
-Y4AppsGridPush::~Y4AppsGridPush() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
 }
 
 std::shared_ptr<Y4AppsGrid> Y4AppsGridPush::grid() {
@@ -189,17 +184,11 @@ void Y4AppsGridPush::monitorPushNotificationStatusForSomeTime() {
 
 void Y4AppsGridPush::monitorPushNotificationStatusLoop() {
     ++m_pushSubStatusLoopCount;
-    auto& loop = pf::RunLoop::main();
-    loop.cancelPreviousPerformRequests(this, kMonitorOperation);
+    m_monitorTimer.cancel();
     if (const auto token = grid()->pushDeviceToken(); token && shouldSendPushTokenUpdate())
         sendPushProviderDeviceToken(*token);
-    if (m_pushSubStatusLoopCount < kMonitorChecks) {
-        std::weak_ptr<Y4AppsGridPush> weak = weak_from_this();
-        loop.performAfterDelay(this, kMonitorOperation, kMonitorInterval, [weak] {
-            if (auto self = weak.lock())
-                self->monitorPushNotificationStatusLoop();
-        });
-    }
+    if (m_pushSubStatusLoopCount < kMonitorChecks)
+        m_monitorTimer = pf::RunLoop::main().after(kMonitorInterval, [this] { monitorPushNotificationStatusLoop(); });
 }
 
 void Y4AppsGridPush::setPushPayload(const nlohmann::json& payload) {

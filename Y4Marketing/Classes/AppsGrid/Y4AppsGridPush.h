@@ -13,6 +13,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Platform/Core/Subscription.h"
+
 class Y4AppsGrid;
 class Y4AsyncHttpRequest;
 
@@ -70,8 +72,6 @@ public:
     // Tests only: a process that has asked nothing yet.
     static void resetForTests();
 
-    ~Y4AppsGridPush();
-
 private:
     Y4AppsGridPush() = default;
     static std::shared_ptr<Y4AppsGrid> grid();
@@ -81,4 +81,5 @@ private:
     int m_pushSubStatusLoopCount = 0;
     bool m_didRequestSettings = false;
     bool m_didRequestRemote = false;
+    pf::Subscription m_monitorTimer;
 };

@@ -35,7 +35,7 @@ Y4HTMLAppsGridViewController::initWithDelegate(std::weak_ptr<Y4HTMLAppsGridViewC
 
 std::shared_ptr<Y4HTMLAppsGridViewController> Y4HTMLAppsGridViewController::initWithDelegateWithCustomUrl(
     std::weak_ptr<Y4HTMLAppsGridViewControllerDelegate> delegate, const std::string& url) {
-    auto screen = std::make_shared<Y4HTMLAppsGridViewController>(std::make_shared<Y4NewsItem>());
+    auto screen = pf::ViewController::make<Y4HTMLAppsGridViewController>(std::make_shared<Y4NewsItem>());
     screen->startWithDelegateWithCustomUrl(std::move(delegate), url);
     return screen;
 }
@@ -98,11 +98,11 @@ void Y4HTMLAppsGridViewController::viewWillDisappear(bool animated) {
 }
 
 void Y4HTMLAppsGridViewController::tapCloseButtonSoon() {
-    std::weak_ptr<Y4HTMLAppsGridViewController> weak =
-        std::static_pointer_cast<Y4HTMLAppsGridViewController>(shared_from_this());
-    pf::RunLoop::main().performAfterDelay(this, "tapCloseButton", 0.01, [weak] {
-        if (auto self = weak.lock(); self && !self->didCloseView())
-            self->userClickedCloseButton();
+    m_tapCloseTimers += pf::RunLoop::main().after(0.01, [this] {
+        if (didCloseView())
+            return;
+        const auto keep = shared_from_this(); // closing may drop the screen's last owner
+        userClickedCloseButton();
     });
 }
 

@@ -34,8 +34,12 @@ public:
     // Loading starts at once.
     static std::shared_ptr<Y4HTMLAppsGridViewController>
     initWithDelegateWithCustomUrl(std::weak_ptr<Y4HTMLAppsGridViewControllerDelegate> delegate, const std::string& url);
+
+protected:
+    friend class pf::ViewController;
     explicit Y4HTMLAppsGridViewController(std::shared_ptr<Y4NewsItem> item);
 
+public:
     // The page's URL as loaded (with its roll position).
     std::string url() const;
     bool isClosingView() const { return m_isClosingView; }
@@ -68,4 +72,5 @@ private:
     std::weak_ptr<Y4HTMLAppsGridViewControllerDelegate> m_gridDelegate;
     bool m_isClosingView = false;
     bool m_isViewVisible = false;
+    pf::Subscriptions m_tapCloseTimers;
 };

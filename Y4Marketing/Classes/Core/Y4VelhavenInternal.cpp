@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr const char* kRefreshDelayedOperation = "refreshNewsGridIfNeededDelayed";
-
 // Process-wide flags of the core (main thread only).
 bool s_firstStartDone = false;
 bool s_hasBeenInBackground = false;
@@ -58,11 +56,6 @@ void Y4VelhavenInternal::resetForTests() {
     s_showingPendingNews = false;
 }
 
-Y4VelhavenInternal::~Y4VelhavenInternal() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
-}
-
 // Start ---------------------------------------------------------------------------------------------
 
 void Y4VelhavenInternal::startWithDelegateWithDebugMode(std::weak_ptr<Y4VelhavenDelegate> delegate, bool debugMode) {
@@ -80,39 +73,21 @@ void Y4VelhavenInternal::startWithDelegateWithDebugMode(std::weak_ptr<Y4Velhaven
     initMarketingParameters(debugMode);
     Y4News::sharedNews()->setDebugMode(debugMode);
 
-    std::weak_ptr<Y4VelhavenInternal> weak = weak_from_this();
     auto& loop = pf::RunLoop::main();
-    loop.performAfterDelay(this, "TarvoltNewsNewSplashScreenReady", 0.1, [weak] {
-        if (auto self = weak.lock())
-            self->TarvoltNewsNewSplashScreenReady();
-    });
+    m_delayedCalls += loop.after(0.1, [this] { TarvoltNewsNewSplashScreenReady(); });
     auto& center = pf::NotificationCenter::defaultCenter();
-    center.addObserver(this, Y4AppsGrid::kGridHasBeenLoadedNotification, nullptr, [weak](const pf::Notification& n) {
-        if (auto self = weak.lock())
-            self->gridHasBeenLoaded(n);
-    });
+    m_observers += center.observe(Y4AppsGrid::kGridHasBeenLoadedNotification, nullptr,
+                                  [this](const pf::Notification& n) { gridHasBeenLoaded(n); });
     Y4News::sharedNews()->checkForNewsIfNeeded(std::weak_ptr<Y4NewsDelegate>(shared_from_this()));
     velhavenInternalGrid()->startUpGridLoadSequence();
-    if (velhavenInternalGrid()->getGridItemButtonImage()) {
-        loop.performAfterDelay(this, "gridIconIsAvailable", 0.01, [weak] {
-            if (auto self = weak.lock())
-                self->gridIconIsAvailable();
-        });
-    }
-    center.addObserver(this, pf::Application::kWillEnterForegroundNotification, nullptr,
-                       [weak](const pf::Notification&) {
-                           if (auto self = weak.lock())
-                               self->appWillEnterForeground();
-                       });
-    center.addObserver(this, pf::Application::kDidEnterBackgroundNotification, nullptr,
-                       [weak](const pf::Notification&) {
-                           if (auto self = weak.lock())
-                               self->appDidEnterBackground();
-                       });
-    center.addObserver(this, pf::Application::kWillTerminateNotification, nullptr, [weak](const pf::Notification&) {
-        if (auto self = weak.lock())
-            self->appWillTerminate();
-    });
+    if (velhavenInternalGrid()->getGridItemButtonImage())
+        m_delayedCalls += loop.after(0.01, [this] { gridIconIsAvailable(); });
+    m_observers += center.observe(pf::Application::kWillEnterForegroundNotification, nullptr,
+                                  [this](const pf::Notification&) { appWillEnterForeground(); });
+    m_observers += center.observe(pf::Application::kDidEnterBackgroundNotification, nullptr,
+                                  [this](const pf::Notification&) { appDidEnterBackground(); });
+    m_observers += center.observe(pf::Application::kWillTerminateNotification, nullptr,
+                                  [this](const pf::Notification&) { appWillTerminate(); });
     showGridOnStartupHandler();
 }
 
@@ -136,13 +111,7 @@ void Y4VelhavenInternal::setDebugMode(bool debugMode) {
 
 void Y4VelhavenInternal::refreshNewsGridIfNeeded() {
     Y4News::sharedNews()->resetNewsDisplayState();
-    auto& loop = pf::RunLoop::main();
-    loop.cancelPreviousPerformRequests(this, kRefreshDelayedOperation);
-    std::weak_ptr<Y4VelhavenInternal> weak = weak_from_this();
-    loop.performAfterDelay(this, kRefreshDelayedOperation, kRefreshDelay, [weak] {
-        if (auto self = weak.lock())
-            self->refreshNewsGridIfNeededDelayed();
-    });
+    m_refreshTimer = pf::RunLoop::main().after(kRefreshDelay, [this] { refreshNewsGridIfNeededDelayed(); });
 }
 
 void Y4VelhavenInternal::refreshNewsGridIfNeededDelayed() {
@@ -188,7 +157,8 @@ void Y4VelhavenInternal::appDidEnterBackground() {
     s_hasBeenInBackground = true;
     auto g = velhavenInternalGrid();
     g->updateUsageTime(true);
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
+    m_delayedCalls.cancelAll();
+    m_refreshTimer.cancel();
     g->cancelGridRequest();
 }
 
@@ -205,11 +175,7 @@ void Y4VelhavenInternal::showGridOnStartupHandler() {
 
 void Y4VelhavenInternal::gridHasBeenLoaded(const pf::Notification&) {
     m_gridHasBeenLoaded = true;
-    std::weak_ptr<Y4VelhavenInternal> weak = weak_from_this();
-    pf::RunLoop::main().performAfterDelay(this, "callGridDidLoadAndUpToDate", 0.01, [weak] {
-        if (auto self = weak.lock())
-            self->callGridDidLoadAndUpToDate();
-    });
+    m_delayedCalls += pf::RunLoop::main().after(0.01, [this] { callGridDidLoadAndUpToDate(); });
 }
 
 void Y4VelhavenInternal::callGridDidLoadAndUpToDate() {

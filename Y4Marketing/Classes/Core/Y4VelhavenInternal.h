@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/AlertView.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4HTMLAppsGridViewController.h"
@@ -91,8 +92,6 @@ public:
     // Tests only: a process whose core has not started.
     static void resetForTests();
 
-    ~Y4VelhavenInternal() override;
-
 private:
     Y4VelhavenInternal() = default;
     void showNoInternetAlert();
@@ -103,4 +102,8 @@ private:
     std::shared_ptr<pf::ViewController> m_shownGridController;
     std::shared_ptr<Y4PromoGridButtonController> m_promoGridButtonController;
     std::shared_ptr<pf::Button> m_promoGridButton;
+    // Going to the background cancels the delayed calls (the refresh among them), not the observers.
+    pf::Subscriptions m_delayedCalls;
+    pf::Subscription m_refreshTimer;
+    pf::Subscriptions m_observers;
 };

@@ -41,8 +41,6 @@ constexpr const char* kRootKey = "er";
 constexpr const char* kSeqKey = "eseq";
 constexpr const char* kQueueKey = "ea";
 constexpr const char* kPrevDurationKey = "psdur";
-constexpr const char* kSendDelayedOperation = "sendPendingEvents";
-constexpr const char* kRetryOperation = "sendEvents";
 
 std::atomic<bool> s_reportingDisabled{false};
 std::atomic<bool> s_sessionReportingDisabled{false};
@@ -181,13 +179,7 @@ void Y4EventManager::addEventAndSendAfterDelayUseActiveEventGroupsListFilter(con
     if (!manager)
         return;
     manager->addEventWithMinEventsToSendNowUseActiveEventGroupsListFilter(event, kNoSendThreshold, useFilter);
-    auto& loop = pf::RunLoop::main();
-    loop.cancelPreviousPerformRequests(manager.get(), kSendDelayedOperation);
-    std::weak_ptr<Y4EventManager> weak = manager;
-    loop.performAfterDelay(manager.get(), kSendDelayedOperation, delay, [weak] {
-        if (auto m = weak.lock())
-            m->sendPendingEvents();
-    });
+    manager->m_sendTimer = pf::RunLoop::main().after(delay, [m = manager.get()] { m->sendPendingEvents(); });
 }
 
 void Y4EventManager::sendEventsNow() {
@@ -329,16 +321,8 @@ std::shared_ptr<Y4EventManager> Y4EventManager::create() {
 void Y4EventManager::registerForExitNotice() {
     const char* notice = Y4Utils::isMultitaskingApp() ? pf::Application::kDidEnterBackgroundNotification
                                                       : pf::Application::kWillTerminateNotification;
-    std::weak_ptr<Y4EventManager> weak = weak_from_this();
-    pf::NotificationCenter::defaultCenter().addObserver(this, notice, nullptr, [weak](const pf::Notification&) {
-        if (auto m = weak.lock())
-            m->appWillExit();
-    });
-}
-
-Y4EventManager::~Y4EventManager() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
+    m_exitObserver = pf::NotificationCenter::defaultCenter().observe(
+        notice, nullptr, [this](const pf::Notification&) { appWillExit(); });
 }
 
 // Queueing -----------------------------------------------------------------------------------------
@@ -346,11 +330,9 @@ Y4EventManager::~Y4EventManager() {
 void Y4EventManager::addEventWithMinEventsToSendNowUseActiveEventGroupsListFilter(
     const std::shared_ptr<Y4EventItem>& event, int minEventsToSendNow, bool useFilter) {
     if (!onMain()) {
-        std::weak_ptr<Y4EventManager> weak = weak_from_this();
-        pf::RunLoop::main().post([weak, event, minEventsToSendNow, useFilter] {
-            if (auto m = weak.lock())
-                m->addEventWithMinEventsToSendNowUseActiveEventGroupsListFilter(event, minEventsToSendNow, useFilter);
-        });
+        pf::RunLoop::main().post(m_lifetime.guard([this, event, minEventsToSendNow, useFilter] {
+            addEventWithMinEventsToSendNowUseActiveEventGroupsListFilter(event, minEventsToSendNow, useFilter);
+        }));
         return;
     }
     if (s_reportingDisabled)
@@ -470,11 +452,7 @@ void Y4EventManager::setAside(const std::string& path) const {
 
 void Y4EventManager::sendPendingEvents() {
     if (!onMain()) {
-        std::weak_ptr<Y4EventManager> weak = weak_from_this();
-        pf::RunLoop::main().post([weak] {
-            if (auto m = weak.lock())
-                m->sendPendingEvents();
-        });
+        pf::RunLoop::main().post(m_lifetime.guard([this] { sendPendingEvents(); }));
         return;
     }
     if (s_reportingDisabled || m_sending || m_eventsToSend.empty())
@@ -565,12 +543,8 @@ void Y4EventManager::sendEvents() {
     request->setTimeoutInterval(s_uploadTimeout);
     upload->id = m_nextUpload++;
     m_currentUpload = upload->id;
-    std::weak_ptr<Y4EventManager> weak = weak_from_this();
     request->setCallbackSelectorTarget(
-        [weak, upload](Y4AsyncHttpRequest& r) {
-            if (auto m = weak.lock())
-                m->sendEventsCallback(upload, r);
-        },
+        m_lifetime.guard([this, upload](Y4AsyncHttpRequest& r) { sendEventsCallback(upload, r); }),
         std::weak_ptr<const void>(shared_from_this()));
     if (verbose())
         pf::Log::info("Y4EventManager: sendEvents " + request->urlStr() + " (r=" + std::to_string(m_retryCount) +
@@ -619,11 +593,7 @@ void Y4EventManager::uploadFailed() {
         m_sending = false; // the events stay for the next trigger
         return;
     }
-    std::weak_ptr<Y4EventManager> weak = weak_from_this();
-    pf::RunLoop::main().performAfterDelay(this, kRetryOperation, kRetryDelay, [weak] {
-        if (auto m = weak.lock())
-            m->sendEvents();
-    });
+    m_retryTimers += pf::RunLoop::main().after(kRetryDelay, [this] { sendEvents(); });
 }
 
 void Y4EventManager::removeSentEvents(const std::vector<std::shared_ptr<Y4EventItem>>& sent) {
@@ -645,7 +615,8 @@ void Y4EventManager::removeSentEvents(const std::vector<std::shared_ptr<Y4EventI
 }
 
 void Y4EventManager::appWillExit() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
+    m_sendTimer.cancel();
+    m_retryTimers.cancelAll();
     m_sending = false;
     m_currentUpload = 0; // an answer still on its way delivers its events, nothing more
     if (!s_sessionReportingDisabled) {

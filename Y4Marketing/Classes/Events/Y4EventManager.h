@@ -16,6 +16,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Platform/Core/Lifetime.h"
+#include "Platform/Core/Subscription.h"
+
 class Y4AsyncHttpRequest;
 class Y4EventItem;
 
@@ -77,7 +80,6 @@ public:
     static void setUploadTimeoutForTests(double seconds);
 
     // Instance operations (main thread) -----------------------------------------------------------
-    ~Y4EventManager();
 
     void addEventWithMinEventsToSendNowUseActiveEventGroupsListFilter(const std::shared_ptr<Y4EventItem>& event,
                                                                       int minEventsToSendNow, bool useFilter);
@@ -123,4 +125,8 @@ private:
     std::optional<std::string> m_sendingArchiveFile;
     std::uint64_t m_currentUpload = 0; // id of the upload whose answer drives sending; 0 none
     std::uint64_t m_nextUpload = 1;
+    pf::Subscription m_sendTimer;
+    pf::Subscriptions m_retryTimers;
+    pf::Subscription m_exitObserver;
+    pf::Lifetime m_lifetime;
 };

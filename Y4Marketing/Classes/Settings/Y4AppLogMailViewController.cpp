@@ -14,7 +14,7 @@ void Y4AppLogMailViewController::sendMailWithLogs() {
             ->show();
         return;
     }
-    auto composer = std::make_shared<pf::MailComposeViewController>();
+    auto composer = pf::ViewController::make<pf::MailComposeViewController>();
     composer->setMailComposeDelegate(weak_from_this());
     composer->setSubject("App logs");
     composer->addFolderFilesAsAttachments(Y4LogSystem::logStorePath(), "text/plain");

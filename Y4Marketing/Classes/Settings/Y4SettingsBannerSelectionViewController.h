@@ -17,8 +17,11 @@ public:
     static constexpr const char* kBannerKey = "devel_ad_provider_selection_key";
     static constexpr const char* kInterstitialKey = "devel_interstitial_ad_provider_selection_key";
 
+protected:
+    friend class pf::ViewController;
     explicit Y4SettingsBannerSelectionViewController(const pf::Rect& frame) : m_rect(frame) {}
 
+public:
     void viewDidLoad() override;
 
     int numberOfComponentsInPickerView(pf::PickerView& picker) override;

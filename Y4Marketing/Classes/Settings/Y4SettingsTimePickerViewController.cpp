@@ -29,10 +29,10 @@ void Y4SettingsTimePickerViewController::viewDidLoad() {
     if (m_isModalMode && navigationController()) {
         auto cancel = pf::Button::custom(pf::Rect(8, 8, 90, 34));
         cancel->setTitle(pf::localizedString("Cancel"));
-        cancel->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { touchCancel(); });
+        m_actions += cancel->addAction(pf::ControlEvent::TouchUpInside, [this] { touchCancel(); });
         auto save = pf::Button::custom(pf::Rect(sw - 98, 8, 90, 34));
         save->setTitle(pf::localizedString("Save"));
-        save->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { touchSave(); });
+        m_actions += save->addAction(pf::ControlEvent::TouchUpInside, [this] { touchSave(); });
         for (const auto& b : {cancel, save}) {
             b->setTitleColor(pf::Color::rgb(20, 110, 230));
             view()->addSubview(b);

@@ -4,6 +4,7 @@
 // (and Save and Cancel tell the delegate). Pushed by the settings screen; main thread only.
 #include <memory>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/TableView.h"
 #include "Y4Marketing/Classes/UI/Y4ViewController.h"
 
@@ -24,9 +25,11 @@ public:
 };
 
 class Y4SettingsTimePickerViewController : public Y4ViewController, public pf::TableViewDataSource {
-public:
+protected:
+    friend class pf::ViewController;
     explicit Y4SettingsTimePickerViewController(std::shared_ptr<Y4SettingsItemTime> item);
 
+public:
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
     void viewDidUnload();
@@ -54,4 +57,5 @@ private:
     std::shared_ptr<pf::TableView> m_table;
     bool m_isModalMode = false;
     std::weak_ptr<Y4SettingsTimePickerDelegate> m_delegate;
+    pf::Subscriptions m_actions;
 };

@@ -108,12 +108,12 @@ void Y4SettingsViewController::tableViewDidSelectRowAtIndexPath(pf::TableView& t
     auto item = getSettingAtIndexPath(path);
     if (auto minutes = std::dynamic_pointer_cast<Y4SettingsItemTimeInMinutes>(item)) {
         if (auto nav = navigationController())
-            nav->pushViewController(std::make_shared<Y4SettingsTimePickerWithOptionsVC>(minutes), true);
+            nav->pushViewController(pf::ViewController::make<Y4SettingsTimePickerWithOptionsVC>(minutes), true);
         return;
     }
     if (auto time = std::dynamic_pointer_cast<Y4SettingsItemTime>(item)) {
         if (auto nav = navigationController())
-            nav->pushViewController(std::make_shared<Y4SettingsTimePickerViewController>(time), true);
+            nav->pushViewController(pf::ViewController::make<Y4SettingsTimePickerViewController>(time), true);
         return;
     }
     auto button = std::dynamic_pointer_cast<Y4SettingsItemButton>(item);
@@ -131,7 +131,7 @@ void Y4SettingsViewController::tableViewDidSelectRowAtIndexPath(pf::TableView& t
                                                                        true);
         button->showConfirmationDialog();
     } else if (key == "set_banner_ads" || key == "set_interstitial_ads") {
-        auto picker = std::make_shared<Y4SettingsBannerSelectionViewController>(
+        auto picker = pf::ViewController::make<Y4SettingsBannerSelectionViewController>(
             pf::Rect(0, 0, Y4CatUtils::realScreenWidth(), Y4CatUtils::realScreenHeight()));
         picker->setIsInterstitial(key == "set_interstitial_ads");
         if (auto nav = navigationController())
@@ -151,7 +151,7 @@ Y4SettingsTableCellBool::Y4SettingsTableCellBool(const std::shared_ptr<Y4Setting
     setSelectionStyle(pf::TableViewCellSelectionStyle::None);
     setAccessoryType(pf::TableViewCellAccessory::None);
     m_sw = pf::View::make<pf::Switch>();
-    m_sw->addTarget(this, pf::ControlEvent::ValueChanged, [this] { switchSettingChanged(); });
+    m_swAction = m_sw->addAction(pf::ControlEvent::ValueChanged, [this] { switchSettingChanged(); });
     setAccessoryView(m_sw);
     textLabel()->setNumberOfLines(0);
     textLabel()->setLineBreakMode(pf::LineBreakMode::WordWrap);
@@ -175,8 +175,8 @@ void Y4SettingsTableCellBool::switchSettingChanged() {
 }
 
 void Y4SettingsTableCellBool::showConfirmationDialog() {
-    auto dialog = std::make_shared<Y4AlertPopupDialog>(pf::localizedString("Daily reminder"),
-                                                       m_item->questionText().value_or(""));
+    auto dialog =
+        pf::View::make<Y4AlertPopupDialog>(pf::localizedString("Daily reminder"), m_item->questionText().value_or(""));
     dialog->setButtons({m_item->questionTextNo(), m_item->questionTextYes()});
     dialog->setDelegate(
         std::shared_ptr<Y4PopupDialogDelegate>(shared_from_this(), static_cast<Y4PopupDialogDelegate*>(this)));
@@ -198,15 +198,11 @@ Y4SettingsTableCellTime::Y4SettingsTableCellTime(const std::shared_ptr<Y4Setting
     : pf::TableViewCell(pf::TableViewCellStyle::Subtitle, item->getCellReuseKey()) {
     setAccessoryType(pf::TableViewCellAccessory::DisclosureIndicator);
     setSettingsItem(item);
-    pf::NotificationCenter::defaultCenter().addObserver(this, Y4SettingsItem::kSettingChangedNotification, nullptr,
-                                                        [this](const pf::Notification& n) {
-                                                            if (m_item && n.object == m_item.get())
-                                                                setSettingsItem(m_item);
-                                                        });
-}
-
-Y4SettingsTableCellTime::~Y4SettingsTableCellTime() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
+    m_changeObserver = pf::NotificationCenter::defaultCenter().observe(Y4SettingsItem::kSettingChangedNotification,
+                                                                       nullptr, [this](const pf::Notification& n) {
+                                                                           if (m_item && n.object == m_item.get())
+                                                                               setSettingsItem(m_item);
+                                                                       });
 }
 
 void Y4SettingsTableCellTime::setSettingsItem(const std::shared_ptr<Y4SettingsItemTime>& item) {

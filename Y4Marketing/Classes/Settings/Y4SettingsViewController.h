@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/TableView.h"
 #include "Y4Marketing/Classes/UI/Dialogs/Y4PopupDialog.h"
 
@@ -24,8 +25,11 @@ class Y4SettingsItemTimeInMinutes;
 class Y4SettingsViewController : public pf::TableViewController {
 public:
     // Whatever style is asked for, the screen is a grouped table; the groups are fetched once.
+protected:
+    friend class pf::ViewController;
     Y4SettingsViewController();
 
+public:
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
     unsigned supportedInterfaceOrientations() const override;
@@ -50,8 +54,11 @@ private:
 
 // An on/off row: the switch is the accessory; turning it on asks first when the item has a question.
 class Y4SettingsTableCellBool : public pf::TableViewCell, public Y4PopupDialogDelegate {
-public:
+protected:
+    friend class pf::View;
     explicit Y4SettingsTableCellBool(const std::shared_ptr<Y4SettingsItemBool>& item);
+
+public:
     void setSettingsItem(const std::shared_ptr<Y4SettingsItemBool>& item);
     void switchSettingChanged();
     void showConfirmationDialog();
@@ -62,23 +69,30 @@ public:
 private:
     std::shared_ptr<Y4SettingsItemBool> m_item;
     std::shared_ptr<pf::Switch> m_sw;
+    pf::Subscription m_swAction;
 };
 
 // A time row: the name above, the value below; follows changes of its item.
 class Y4SettingsTableCellTime : public pf::TableViewCell {
-public:
+protected:
+    friend class pf::View;
     explicit Y4SettingsTableCellTime(const std::shared_ptr<Y4SettingsItemTime>& item);
-    ~Y4SettingsTableCellTime() override;
+
+public:
     void setSettingsItem(const std::shared_ptr<Y4SettingsItemTime>& item);
     const std::shared_ptr<Y4SettingsItemTime>& item() const { return m_item; }
 
 private:
     std::shared_ptr<Y4SettingsItemTime> m_item;
+    pf::Subscription m_changeObserver;
 };
 
 class Y4SettingsTableCellButton : public pf::TableViewCell {
-public:
+protected:
+    friend class pf::View;
     explicit Y4SettingsTableCellButton(const std::shared_ptr<Y4SettingsItemButton>& item);
+
+public:
     void setSettingsItem(const std::shared_ptr<Y4SettingsItemButton>& item);
     const std::shared_ptr<Y4SettingsItemButton>& item() const { return m_item; }
 
@@ -88,15 +102,21 @@ private:
 
 // The build: its name above, the revision below, both shrinking to fit.
 class Y4SettingsTableCellBuildInfo : public pf::TableViewCell {
-public:
+protected:
+    friend class pf::View;
     explicit Y4SettingsTableCellBuildInfo(const std::shared_ptr<Y4SettingsItem>& item);
+
+public:
     void setSettingsItem(const std::shared_ptr<Y4SettingsItem>& item);
 };
 
 // The minutes picker: one row per option; a tap stores that option and the screen stays.
 class Y4SettingsTimePickerWithOptionsVC : public pf::TableViewController {
-public:
+protected:
+    friend class pf::ViewController;
     explicit Y4SettingsTimePickerWithOptionsVC(std::shared_ptr<Y4SettingsItemTimeInMinutes> item);
+
+public:
     void viewDidLoad() override;
     int tableViewNumberOfRowsInSection(pf::TableView& table, int section) override;
     std::shared_ptr<pf::TableViewCell> tableViewCellForRowAtIndexPath(pf::TableView& table,

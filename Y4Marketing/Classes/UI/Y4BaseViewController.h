@@ -9,8 +9,11 @@
 class Y4BaseViewController : public pf::ViewController {
 public:
     // Made in the status bar's current orientation (updateBaseOrientation).
+protected:
+    friend class pf::ViewController;
     Y4BaseViewController();
 
+public:
     // Whether the screen bounds follow the interface orientation (iOS 8 and later).
     static bool isiOS8Size();
     // The system's framework version number, by which the iOS 8 geometry is told.

@@ -38,10 +38,6 @@ Y4KeyOverlayView::Y4KeyOverlayView(const pf::Rect& frame) : pf::View(frame) {
     setBackgroundColor(pf::Color::clear());
 }
 
-Y4KeyOverlayView::~Y4KeyOverlayView() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
-}
-
 std::shared_ptr<Y4KeyOverlayView> Y4KeyOverlayView::initWithFrame(const pf::Rect& frame) {
     return pf::View::make<Y4KeyOverlayView>(frame);
 }
@@ -61,8 +57,8 @@ void Y4KeyOverlayView::setup() {
     m_supportedInterfaceOrientations = 30;
     auto& center = pf::NotificationCenter::defaultCenter();
     const auto handler = [this](const pf::Notification&) { statusBarFrameOrOrientationChanged(); };
-    center.addObserver(this, pf::Application::kDidChangeStatusBarOrientationNotification, nullptr, handler);
-    center.addObserver(this, pf::Application::kDidChangeStatusBarFrameNotification, nullptr, handler);
+    m_observers += center.observe(pf::Application::kDidChangeStatusBarOrientationNotification, nullptr, handler);
+    m_observers += center.observe(pf::Application::kDidChangeStatusBarFrameNotification, nullptr, handler);
 }
 
 // The flag lives with the promotion library's facade, which is where the app would switch it.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
@@ -31,9 +32,11 @@ public:
     static constexpr double kDimAlpha = 0.8;
 
     // initWithFrame: a clear, not opaque overlay that follows the status bar (setup).
+protected:
+    friend class pf::View;
     explicit Y4KeyOverlayView(const pf::Rect& frame = {});
-    ~Y4KeyOverlayView() override;
 
+public:
     static std::shared_ptr<Y4KeyOverlayView> initWithFrame(const pf::Rect& frame);
     // A new overlay on the window (its frame follows from the rotation step).
     static std::shared_ptr<Y4KeyOverlayView> initAndAddToWindow(const std::shared_ptr<pf::Window>& window);
@@ -98,4 +101,5 @@ private:
     std::function<void()> m_onDidMoveToWindow;
     std::function<void()> m_onDidMoveOutOfWindow;
     bool m_listed = false;
+    pf::Subscriptions m_observers;
 };

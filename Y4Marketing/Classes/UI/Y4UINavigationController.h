@@ -4,9 +4,11 @@
 #include "Platform/UI/NavigationController.h"
 
 class Y4UINavigationController : public pf::NavigationController {
-public:
+protected:
+    friend class pf::ViewController;
     using pf::NavigationController::NavigationController;
 
+public:
     unsigned supportedInterfaceOrientations() const override;
     bool shouldAutorotate() const override { return true; }
     // On a tablet the status bar's orientation when it is a portrait one; otherwise portrait.

@@ -4,8 +4,10 @@
 #include "Platform/UI/Window.h"
 
 class Y4UIWindow : public pf::Window {
-public:
+protected:
+    friend class pf::View;
     using pf::Window::Window;
 
+public:
     void makeKeyAndVisible();
 };

@@ -9,6 +9,10 @@
 #include "Platform/UI/ViewController.h"
 
 class Y4ViewController : public pf::ViewController {
+protected:
+    friend class pf::ViewController;
+    Y4ViewController() = default;
+
 public:
     // Presents the screen modally over the receiver; the completion runs once it is shown.
     void presentCompatibleViewControllerAnimatedCompletion(const std::shared_ptr<pf::ViewController>& controller,

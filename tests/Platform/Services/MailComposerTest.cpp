@@ -29,7 +29,7 @@ protected:
         UiTestEnv::SetUp();
         pf::MailComposeViewController::resetForTests();
         listener = std::make_shared<MailComposerListener>();
-        composer = std::make_shared<pf::MailComposeViewController>();
+        composer = pf::ViewController::make<pf::MailComposeViewController>();
         composer->setMailComposeDelegate(listener);
     }
     void TearDown() override {

@@ -37,7 +37,7 @@ protected:
     void SetUp() override {
         UiTestEnv::SetUp();
         window = View::make<Window>();
-        root = std::make_shared<TestScreen>("root", journal);
+        root = pf::ViewController::make<TestScreen>("root", journal);
         window->setRootViewController(root);
         window->makeKeyAndVisible();
         journal.clear();
@@ -49,14 +49,14 @@ protected:
 
 TEST_F(ViewControllerTest, AWindowsRootAppearsAndDisappearsWithIt) {
     EXPECT_TRUE(root->isVisible());
-    auto other = std::make_shared<TestScreen>("other", journal);
+    auto other = pf::ViewController::make<TestScreen>("other", journal);
     window->setRootViewController(other);
     EXPECT_EQ(journal, (std::vector<std::string>{"other.load", "root.willDisappear", "root.didDisappear",
                                                  "other.willAppear", "other.didAppear"}));
 }
 
 TEST_F(ViewControllerTest, AnimatedPresentationSlidesUpThenCompletesOnTheRunLoop) {
-    auto modal = std::make_shared<TestScreen>("modal", journal);
+    auto modal = pf::ViewController::make<TestScreen>("modal", journal);
     bool done = false;
     root->presentViewController(modal, true, [&] { done = true; });
     EXPECT_EQ(root->presentedViewController(), modal);
@@ -77,7 +77,7 @@ TEST_F(ViewControllerTest, AnimatedPresentationSlidesUpThenCompletesOnTheRunLoop
 TEST_F(ViewControllerTest, DismissFromEitherSideRestoresThePresenter) {
     for (bool fromPresented : {false, true}) {
         SCOPED_TRACE(fromPresented);
-        auto modal = std::make_shared<TestScreen>("modal", journal);
+        auto modal = pf::ViewController::make<TestScreen>("modal", journal);
         root->presentViewController(modal, false);
         runFor(0.01);
         journal.clear();
@@ -96,12 +96,12 @@ TEST_F(ViewControllerTest, DismissFromEitherSideRestoresThePresenter) {
 }
 
 TEST_F(ViewControllerTest, PresentingTwiceOrFromOutsideAWindowIsIgnored) {
-    auto first = std::make_shared<TestScreen>("first", journal);
-    auto second = std::make_shared<TestScreen>("second", journal);
+    auto first = pf::ViewController::make<TestScreen>("first", journal);
+    auto second = pf::ViewController::make<TestScreen>("second", journal);
     root->presentViewController(first, false);
     root->presentViewController(second, false);
     EXPECT_EQ(root->presentedViewController(), first);
-    auto loose = std::make_shared<TestScreen>("loose", journal);
+    auto loose = pf::ViewController::make<TestScreen>("loose", journal);
     loose->presentViewController(second, false);
     EXPECT_FALSE(loose->presentedViewController());
 }
@@ -125,9 +125,9 @@ TEST_F(ViewControllerTest, DefaultOrientationAnswers) {
 class NavigationControllerTest : public ViewControllerTest {};
 
 TEST_F(NavigationControllerTest, PushAndPopSlideAndTellTheScreens) {
-    auto first = std::make_shared<TestScreen>("first", journal);
-    auto nav = std::make_shared<NavigationController>(first);
-    auto second = std::make_shared<TestScreen>("second", journal);
+    auto first = pf::ViewController::make<TestScreen>("first", journal);
+    auto nav = pf::ViewController::make<NavigationController>(first);
+    auto second = pf::ViewController::make<TestScreen>("second", journal);
     second->setTitle("Second");
     window->setRootViewController(nav);
     EXPECT_TRUE(first->isVisible());
@@ -152,7 +152,7 @@ TEST_F(NavigationControllerTest, PushAndPopSlideAndTellTheScreens) {
 }
 
 TEST_F(NavigationControllerTest, HiddenBarGivesTheWholeView) {
-    auto nav = std::make_shared<NavigationController>(std::make_shared<TestScreen>("only", journal));
+    auto nav = pf::ViewController::make<NavigationController>(pf::ViewController::make<TestScreen>("only", journal));
     window->setRootViewController(nav);
     EXPECT_EQ(nav->contentFrame().y(), NavigationController::kBarHeight);
     nav->setNavigationBarHidden(true);

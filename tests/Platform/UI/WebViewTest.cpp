@@ -149,7 +149,7 @@ TEST_F(WebViewTest, FailedLoadsAreReported) {
 }
 
 TEST_F(WebViewTest, ATapOnAPageButtonChangesThePictureInTheWindow) {
-    auto window = std::make_shared<Window>(Rect{{0, 0}, {320, 240}});
+    auto window = pf::View::make<Window>(Rect{{0, 0}, {320, 240}});
     window->makeKeyAndVisible();
     web->setFrame({{0, 0}, {320, 240}});
     window->addSubview(web);
@@ -171,7 +171,7 @@ TEST_F(WebViewTest, ATapOnAPageButtonChangesThePictureInTheWindow) {
 }
 
 TEST_F(WebViewTest, ATapHoldsAppTimeAndItsLinkIsAsked) {
-    auto window = std::make_shared<Window>(Rect{{0, 0}, {320, 240}});
+    auto window = pf::View::make<Window>(Rect{{0, 0}, {320, 240}});
     window->makeKeyAndVisible();
     window->addSubview(web);
     web->loadHTMLStringBaseURL("<body style='margin:0'><a href='y4ad://tapped' style='display:block;"
@@ -193,7 +193,7 @@ TEST_F(WebViewTest, ATapHoldsAppTimeAndItsLinkIsAsked) {
 }
 
 TEST_F(WebViewTest, WithoutItsBackgroundAPageIsTransparentWhereItPaintsNothing) {
-    auto window = std::make_shared<Window>(Rect{{0, 0}, {320, 240}});
+    auto window = pf::View::make<Window>(Rect{{0, 0}, {320, 240}});
     window->makeKeyAndVisible();
     web->setFrame({{0, 0}, {320, 240}});
     web->setDrawsBackground(false);

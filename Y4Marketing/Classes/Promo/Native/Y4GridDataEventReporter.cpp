@@ -13,12 +13,8 @@ constexpr const char* kData = "promo-data";
 
 Y4GridDataEventReporter::Y4GridDataEventReporter() {
     onAppInit();
-    pf::NotificationCenter::defaultCenter().addObserver(this, "Y4_SESSION_COUNTER_NEW_SESSION", nullptr,
-                                                        [this](const pf::Notification&) { onNewSession(); });
-}
-
-Y4GridDataEventReporter::~Y4GridDataEventReporter() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
+    m_newSessionObserver = pf::NotificationCenter::defaultCenter().observe(
+        "Y4_SESSION_COUNTER_NEW_SESSION", nullptr, [this](const pf::Notification&) { onNewSession(); });
 }
 
 void Y4GridDataEventReporter::onAppInit() {

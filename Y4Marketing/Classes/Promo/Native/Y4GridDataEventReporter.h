@@ -6,11 +6,11 @@
 #include <string>
 
 #include "Platform/Core/Date.h"
+#include "Platform/Core/Subscription.h"
 
 class Y4GridDataEventReporter {
 public:
     Y4GridDataEventReporter();
-    ~Y4GridDataEventReporter();
     Y4GridDataEventReporter(const Y4GridDataEventReporter&) = delete;
     Y4GridDataEventReporter& operator=(const Y4GridDataEventReporter&) = delete;
 
@@ -24,4 +24,7 @@ public:
     // The earlier, stored grid time.
     void onOlderDataError(pf::Date previous);
     void onDataOk(bool fresh);
+
+private:
+    pf::Subscription m_newSessionObserver;
 };

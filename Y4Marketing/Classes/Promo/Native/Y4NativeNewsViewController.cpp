@@ -77,18 +77,14 @@ std::shared_ptr<pf::View> Y4NewsContentView::hitTest(pf::Point p) {
 
 std::shared_ptr<Y4NativeNewsViewController>
 Y4NativeNewsViewController::initWithNewsInteraction(const std::shared_ptr<Y4NewsInteraction>& interaction) {
-    auto viewer = std::make_shared<Y4NativeNewsViewController>(interaction);
+    auto viewer = pf::ViewController::make<Y4NativeNewsViewController>(interaction);
     auto* raw = viewer.get();
-    std::weak_ptr<bool> alive = viewer->m_alive;
-    pf::NotificationCenter::defaultCenter().addObserver(raw, Y4NewsPreparer::kDoneLoadingNotification, nullptr,
-                                                        [raw, alive](const pf::Notification&) {
-                                                            // Posted on the preparer's threads; the pages live on the
-                                                            // main thread.
-                                                            pf::DispatchQueue::main().async([raw, alive] {
-                                                                if (alive.lock())
-                                                                    raw->newsPreparerDone();
-                                                            });
-                                                        });
+    viewer->m_subscriptions += pf::NotificationCenter::defaultCenter().observe(
+        Y4NewsPreparer::kDoneLoadingNotification, nullptr,
+        [raw, done = viewer->m_lifetime.guard([raw] { raw->newsPreparerDone(); })](const pf::Notification&) {
+            // Posted on the preparer's threads; the pages live on the main thread.
+            pf::DispatchQueue::main().async(done);
+        });
     interaction->opened(viewer->m_newsContext);
     return viewer;
 }
@@ -110,12 +106,10 @@ Y4NativeNewsViewController::Y4NativeNewsViewController(std::shared_ptr<Y4NewsInt
 }
 
 Y4NativeNewsViewController::~Y4NativeNewsViewController() {
-    *m_alive = false;
     m_motionManager.reset();
     m_pagedView->setDataSource(nullptr);
     m_pagedView->setPagedDelegate(nullptr);
     m_contentView->setCtrl(nullptr);
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 bool Y4NativeNewsViewController::isPad() const {
@@ -154,11 +148,7 @@ void Y4NativeNewsViewController::viewDidLoad() {
     const auto it = std::find(m_pageItems.begin(), m_pageItems.end(), upcoming);
     m_desiredPage = it == m_pageItems.end() ? 0 : static_cast<int>(it - m_pageItems.begin());
 
-    std::weak_ptr<bool> alive = m_alive;
-    pf::RunLoop::main().schedule(1.0, [this, alive] {
-        if (auto a = alive.lock(); a && *a)
-            createCloseButton();
-    });
+    m_subscriptions += pf::RunLoop::main().after(1.0, [this] { createCloseButton(); });
     if (m_pageItems.size() > 1) {
         createBackButton();
         createForwardButton();
@@ -187,7 +177,7 @@ void Y4NativeNewsViewController::createCloseButton() {
     const pf::Size size = image ? image->size() : pf::Size{isPad() ? 60.0 : 30.0, isPad() ? 60.0 : 30.0};
     m_btnClose = pf::Button::custom({{viewWidth() - size.width, 0}, size});
     m_btnClose->setImage(image);
-    m_btnClose->addTarget(this, pf::ControlEvent::TouchDown, [this] {
+    m_subscriptions += m_btnClose->addAction(pf::ControlEvent::TouchDown, [this] {
         if (m_newsInteraction->nonClassicEnabled())
             viewMissTouched();
         else
@@ -203,7 +193,7 @@ void Y4NativeNewsViewController::createBackButton() {
     const double side = isPad() ? 120 : 60;
     m_btnBack = pf::Button::custom({{0, h / 2 - side / 2}, {side, side}});
     m_btnBack->setImage(pf::Image::named(promoImage("arrow-left", isPad())));
-    m_btnBack->addTarget(this, pf::ControlEvent::TouchDown, [this] { buttonBack(); });
+    m_subscriptions += m_btnBack->addAction(pf::ControlEvent::TouchDown, [this] { buttonBack(); });
     m_btnBack->setHidden(m_panoramicValidated);
     m_contentView->addSubview(m_btnBack);
 }
@@ -213,7 +203,7 @@ void Y4NativeNewsViewController::createForwardButton() {
     const double side = isPad() ? 120 : 60;
     m_btnForward = pf::Button::custom({{w - side, h / 2 - side / 2}, {side, side}});
     m_btnForward->setImage(pf::Image::named(promoImage("arrow-right", isPad())));
-    m_btnForward->addTarget(this, pf::ControlEvent::TouchDown, [this] { buttonForward(); });
+    m_subscriptions += m_btnForward->addAction(pf::ControlEvent::TouchDown, [this] { buttonForward(); });
     m_btnForward->setHidden(m_panoramicValidated);
     m_contentView->addSubview(m_btnForward);
 }
@@ -230,7 +220,7 @@ void Y4NativeNewsViewController::createPagingButtons() {
         button->setTag(i);
         button->setImage(dot);
         auto* raw = button.get();
-        button->addTarget(this, pf::ControlEvent::TouchDown, [this, raw] { changePage(*raw); });
+        m_subscriptions += button->addAction(pf::ControlEvent::TouchDown, [this, raw] { changePage(*raw); });
         m_contentView->addSubview(button);
         m_dotsArray.push_back(button);
     }
@@ -658,7 +648,7 @@ void Y4NativeNewsViewController::createActionButtonOnViewWithCreativeDataForInde
     button->setBackgroundColor(pf::Color::clear());
     button->setTag(index);
     auto* raw = button.get();
-    button->addTarget(this, pf::ControlEvent::TouchUpInside, [this, raw] { downloadButtonClicked(*raw); });
+    m_subscriptions += button->addAction(pf::ControlEvent::TouchUpInside, [this, raw] { downloadButtonClicked(*raw); });
     page->addSubview(button);
     pulse(button, true);
 }
@@ -685,19 +675,14 @@ void Y4NativeNewsViewController::validatePanoramicForPageView(int page, const st
         m_motionManager = std::make_unique<pf::MotionManager>();
         if (!m_motionManager->isGyroAvailable() && !m_motionManager->isAccelerometerAvailable())
             return;
-        std::weak_ptr<bool> alive = m_alive;
         if (m_motionManager->isGyroAvailable()) {
             m_motionManager->setGyroUpdateInterval(kMotionInterval);
-            m_motionManager->startGyroUpdates([this, alive](const pf::RotationRate& r) {
-                if (auto a = alive.lock(); a && *a)
-                    processGyro(r.y);
-            });
+            m_motionManager->startGyroUpdates(
+                m_lifetime.guard([this](const pf::RotationRate& r) { processGyro(r.y); }));
         } else {
             m_motionManager->setAccelerometerUpdateInterval(kMotionInterval);
-            m_motionManager->startAccelerometerUpdates([this, alive](const pf::Acceleration& a) {
-                if (auto live = alive.lock(); live && *live)
-                    processAccelerometer(a.x);
-            });
+            m_motionManager->startAccelerometerUpdates(
+                m_lifetime.guard([this](const pf::Acceleration& a) { processAccelerometer(a.x); }));
         }
     }
     m_currentNewsView = view;

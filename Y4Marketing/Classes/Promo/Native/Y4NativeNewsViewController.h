@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Lifetime.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/ViewController.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NewsPagedView.h"
 
@@ -35,8 +37,11 @@ public:
 
 // The root content of the viewer: a touch outside it tells its controller.
 class Y4NewsContentView : public pf::View {
-public:
+protected:
+    friend class pf::View;
     using pf::View::View;
+
+public:
     void setCtrl(Y4NewsContentViewDelegate* c) { m_ctrl = c; }
     std::shared_ptr<pf::View> hitTest(pf::Point p) override;
 
@@ -55,7 +60,12 @@ public:
     // Opens the news at once (the interaction's opened).
     static std::shared_ptr<Y4NativeNewsViewController>
     initWithNewsInteraction(const std::shared_ptr<Y4NewsInteraction>& interaction);
+
+protected:
+    friend class pf::ViewController;
     explicit Y4NativeNewsViewController(std::shared_ptr<Y4NewsInteraction> interaction);
+
+public:
     ~Y4NativeNewsViewController() override;
 
     void viewDidLoad() override;
@@ -177,5 +187,7 @@ private:
     int m_currentNewsImageMaxOffset = 0;
     int m_currentNewsImageOffset = 0;
     std::unique_ptr<pf::MotionManager> m_motionManager;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The preparer's notice, the close button's delay and the controls' actions.
+    pf::Subscriptions m_subscriptions;
+    pf::Lifetime m_lifetime;
 };

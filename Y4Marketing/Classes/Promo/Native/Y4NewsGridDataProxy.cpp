@@ -20,13 +20,9 @@ Y4NewsGridDataProxy::Y4NewsGridDataProxy(std::shared_ptr<Y4GridDataEventReporter
     const auto grid = Y4AppsGrid::sharedAppsGrid();
     if (grid && grid->gridFileExists())
         onGridLoad(grid->rootAppsGridDictionary());
-    pf::NotificationCenter::defaultCenter().addObserver(
-        this, Y4AppsGrid::kGridJsonUpdateNotification, nullptr,
+    m_gridObserver = pf::NotificationCenter::defaultCenter().observe(
+        Y4AppsGrid::kGridJsonUpdateNotification, nullptr,
         [this](const pf::Notification& n) { onGridLoadNotification(n); });
-}
-
-Y4NewsGridDataProxy::~Y4NewsGridDataProxy() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void Y4NewsGridDataProxy::onGridLoadNotification(const pf::Notification& notification) {

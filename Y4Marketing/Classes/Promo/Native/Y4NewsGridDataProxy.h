@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/Date.h"
+#include "Platform/Core/Subscription.h"
 
 class Y4GridDataEventReporter;
 namespace pf {
@@ -34,7 +35,6 @@ public:
     // Checks for an app update, takes the grid the grid client already holds, then follows its
     // announcements.
     explicit Y4NewsGridDataProxy(std::shared_ptr<Y4GridDataEventReporter> reporter);
-    ~Y4NewsGridDataProxy();
     Y4NewsGridDataProxy(const Y4NewsGridDataProxy&) = delete;
     Y4NewsGridDataProxy& operator=(const Y4NewsGridDataProxy&) = delete;
 
@@ -59,4 +59,5 @@ private:
     pf::Date m_dataTime = pf::Date::distantPast();
     bool m_isFreshData = false;
     const std::shared_ptr<Y4GridDataEventReporter> m_reporter;
+    pf::Subscription m_gridObserver;
 };

@@ -55,25 +55,21 @@ Y4NewsManager::Y4NewsManager(std::shared_ptr<Y4NewsGridDataProxy> proxy, std::sh
     : m_proxy(std::move(proxy)), m_reporter(std::move(reporter)), m_pool(std::move(pool)),
       m_cacheDirPath(pf::Sandbox::cachesPath() + "/" + kCacheDirName) {}
 
-Y4NewsManager::~Y4NewsManager() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
-}
-
 void Y4NewsManager::setUp(std::shared_ptr<Y4NewsDataParser> parser, bool handleAppUpdate) {
     if (handleAppUpdate && m_proxy && m_proxy->isAppUpdate())
         clear(true);
     m_parser = std::move(parser);
     auto& center = pf::NotificationCenter::defaultCenter();
     // Only this manager's own parsers: every parse error is reported once, by its news kind.
-    center.addObserver(this, Y4NewsDataParser::kDataParseErrorNotification, m_parser.get(),
-                       [this](const pf::Notification& n) { onDataParseError(n); });
+    m_subscriptions += center.observe(Y4NewsDataParser::kDataParseErrorNotification, m_parser.get(),
+                                      [this](const pf::Notification& n) { onDataParseError(n); });
     const void* creativeParser = m_parser->creativeDataParser().get();
-    center.addObserver(this, Y4PromoCreativeDataParser::kCreativeParseErrorNotification, creativeParser,
-                       [this](const pf::Notification& n) { onCreativeParseError(n); });
-    center.addObserver(this, Y4PromoCreativeDataParser::kButtonParseErrorNotification, creativeParser,
-                       [this](const pf::Notification& n) { onButtonTextParseError(n); });
-    center.addObserver(this, Y4NewsGridDataProxy::kDataLoadNotification, m_proxy.get(),
-                       [this](const pf::Notification& n) { initNewsDataNotification(n); });
+    m_subscriptions += center.observe(Y4PromoCreativeDataParser::kCreativeParseErrorNotification, creativeParser,
+                                      [this](const pf::Notification& n) { onCreativeParseError(n); });
+    m_subscriptions += center.observe(Y4PromoCreativeDataParser::kButtonParseErrorNotification, creativeParser,
+                                      [this](const pf::Notification& n) { onButtonTextParseError(n); });
+    m_subscriptions += center.observe(Y4NewsGridDataProxy::kDataLoadNotification, m_proxy.get(),
+                                      [this](const pf::Notification& n) { initNewsDataNotification(n); });
 }
 
 void Y4NewsManager::loadNews() {
@@ -136,9 +132,16 @@ void Y4NewsManager::prepareNewsCreatives(const ContextPtr& context) {
 
 void Y4NewsManager::startPreparer(const ContextPtr& context) {
     std::weak_ptr<Y4NewsManager> weakSelf = shared_from_this();
-    newsManagerBackgroundQueue().async([weakSelf, context] {
-        context->preparer()->startPreparingHandlersOnQueue([weakSelf, context] { onPreparerDone(weakSelf, context); },
-                                                           newsManagerBackgroundQueue());
+    // The preparer keeps its done callback until it finishes: a context it held would keep itself alive. A context
+    // that went meanwhile is no longer the manager's, so its end has nothing to report.
+    std::weak_ptr<Y4NewsContext> weakContext = context;
+    newsManagerBackgroundQueue().async([weakSelf, context, weakContext] {
+        context->preparer()->startPreparingHandlersOnQueue(
+            [weakSelf, weakContext] {
+                if (const auto context = weakContext.lock())
+                    onPreparerDone(weakSelf, context);
+            },
+            newsManagerBackgroundQueue());
     });
 }
 
@@ -244,8 +247,8 @@ std::shared_ptr<Y4AutoNewsManager> Y4AutoNewsManager::create(std::shared_ptr<Y4N
     auto parser = std::make_shared<Y4AutoNewsDataParser>();
     // The update was handled above, before the stored values were read.
     m->setUp(parser, false);
-    pf::NotificationCenter::defaultCenter().addObserver(
-        m.get(), Y4SessionCounter::kNewSessionNotification, nullptr,
+    m->m_newSessionObserver = pf::NotificationCenter::defaultCenter().observe(
+        Y4SessionCounter::kNewSessionNotification, nullptr,
         [raw = m.get()](const pf::Notification&) { raw->onNewSession(); });
     m->setNewsPendingWithPendingAndFireEvent(nullptr, true, true);
     m->loadNews();
@@ -499,11 +502,14 @@ void Y4ManualNewsManager::prepareNewsCreatives(const ContextPtr& context) {
     if (!manual)
         return;
     std::weak_ptr<Y4NewsManager> weakSelf = shared_from_this();
-    pf::DispatchQueue::global(pf::QueuePriority::Background).async([weakSelf, manual] {
+    // Weakly, as in startPreparer: the buttons preparer's handlers keep the callback until they end.
+    std::weak_ptr<Y4ManualNewsContext> weakManual = manual;
+    pf::DispatchQueue::global(pf::QueuePriority::Background).async([weakSelf, manual, weakManual] {
         manual->buttonsPreparer()->startPreparingHandlersOnQueueWithCallback(
             pf::DispatchQueue::global(pf::QueuePriority::Background),
-            [weakSelf, manual](const std::shared_ptr<Y4ManualNewsButtonHandler>& handler) {
-                onButtonPreparerDoneWithHandler(weakSelf, manual, handler);
+            [weakSelf, weakManual](const std::shared_ptr<Y4ManualNewsButtonHandler>& handler) {
+                if (const auto manual = weakManual.lock())
+                    onButtonPreparerDoneWithHandler(weakSelf, manual, handler);
             });
     });
 }

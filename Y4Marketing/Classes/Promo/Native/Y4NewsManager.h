@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/Date.h"
+#include "Platform/Core/Subscription.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NewsData.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NewsPreparer.h"
 
@@ -64,7 +65,7 @@ public:
     static constexpr const char* kNewsReadyNotification = "NEWS_READY";
     static constexpr const char* kCacheDirName = "promocreatives";
 
-    virtual ~Y4NewsManager();
+    virtual ~Y4NewsManager() = default;
 
     void loadNews();
     void initNewsDataNotification(const pf::Notification& notification);
@@ -118,6 +119,8 @@ private:
     ContextPtr m_currentNewsContext;
     std::atomic<bool> m_isNewsReady{false};
     const std::string m_cacheDirPath;
+    // The parsers' errors and the grid data.
+    pf::Subscriptions m_subscriptions;
 };
 
 class Y4AutoNewsManager : public Y4NewsManager {
@@ -160,6 +163,7 @@ private:
     std::atomic<bool> m_isNewsPending{false};
     std::atomic<std::int32_t> m_lastNewsShownSessionId{1};
     pf::Date m_lastNewsShownTime = pf::Date::distantPast();
+    pf::Subscription m_newSessionObserver;
 };
 
 class Y4ManualNewsManager : public Y4NewsManager {
@@ -180,8 +184,7 @@ public:
     // True the first time per creative identifier: the caller then sends the impression.
     bool setButtonImpression(const Y4ManualNewsButtonHandler& handler);
     // Called on the preparer's queue; takes the manager only on the main thread.
-    static void onButtonPreparerDoneWithHandler(const std::weak_ptr<Y4NewsManager>& manager,
-                                                const ContextPtr& context,
+    static void onButtonPreparerDoneWithHandler(const std::weak_ptr<Y4NewsManager>& manager, const ContextPtr& context,
                                                 const std::shared_ptr<Y4ManualNewsButtonHandler>& handler);
     void onButtonDone(const ContextPtr& context, const std::shared_ptr<Y4ManualNewsButtonHandler>& handler);
 

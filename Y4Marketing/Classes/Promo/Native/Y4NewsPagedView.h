@@ -28,8 +28,11 @@ public:
 };
 
 class Y4NewsPagedView : public pf::ScrollView {
-public:
+protected:
+    friend class pf::View;
     explicit Y4NewsPagedView(const pf::Rect& frame);
+
+public:
     ~Y4NewsPagedView() override;
 
     void setDataSource(Y4NewsPagedViewDataSource* d) { m_dataSource = d; }

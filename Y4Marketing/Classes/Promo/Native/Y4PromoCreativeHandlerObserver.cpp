@@ -28,23 +28,25 @@ struct ImageCalls {
     std::function<void(bool)> prepareFinish;
 };
 
-void observe(const void* observer, const IH* image, ImageCalls calls) {
+void observe(pf::Subscriptions& subscriptions, const IH* image, ImageCalls calls) {
     auto& center = pf::NotificationCenter::defaultCenter();
-    center.addObserver(observer, IH::kCacheReadError, image, [c = calls.cacheReadError](const pf::Notification& n) {
+    subscriptions += center.observe(IH::kCacheReadError, image, [c = calls.cacheReadError](const pf::Notification& n) {
         c(promoCreativeHandlerObserverErrorOf(n));
     });
-    center.addObserver(observer, IH::kZeroCacheReadError, image,
-                       [c = calls.zeroCacheReadError](const pf::Notification&) { c(); });
-    center.addObserver(observer, IH::kCacheWriteError, image, [c = calls.cacheWriteError](const pf::Notification& n) {
-        c(n.userInfo().value("sizeKey", std::int64_t{0}), promoCreativeHandlerObserverErrorOf(n));
-    });
-    center.addObserver(observer, IH::kDownloadStart, image,
-                       [c = calls.downloadStart](const pf::Notification&) { c(); });
-    center.addObserver(observer, IH::kDownloadError, image, [c = calls.downloadError](const pf::Notification& n) {
+    subscriptions += center.observe(IH::kZeroCacheReadError, image,
+                                    [c = calls.zeroCacheReadError](const pf::Notification&) { c(); });
+    subscriptions +=
+        center.observe(IH::kCacheWriteError, image, [c = calls.cacheWriteError](const pf::Notification& n) {
+            c(n.userInfo().value("sizeKey", std::int64_t{0}), promoCreativeHandlerObserverErrorOf(n));
+        });
+    subscriptions +=
+        center.observe(IH::kDownloadStart, image, [c = calls.downloadStart](const pf::Notification&) { c(); });
+    subscriptions += center.observe(IH::kDownloadError, image, [c = calls.downloadError](const pf::Notification& n) {
         c(promoCreativeHandlerObserverErrorOf(n));
     });
-    center.addObserver(observer, IH::kPrepareStart, image, [c = calls.prepareStart](const pf::Notification&) { c(); });
-    center.addObserver(observer, IH::kPrepareFinish, image, [c = calls.prepareFinish](const pf::Notification& n) {
+    subscriptions +=
+        center.observe(IH::kPrepareStart, image, [c = calls.prepareStart](const pf::Notification&) { c(); });
+    subscriptions += center.observe(IH::kPrepareFinish, image, [c = calls.prepareFinish](const pf::Notification& n) {
         c(n.userInfo().value("cacheKey", false));
     });
 }
@@ -54,10 +56,6 @@ Y4NewsCreativeHandlerObserver::Y4NewsCreativeHandlerObserver(std::shared_ptr<Y4N
                                                              std::shared_ptr<Y4NewsEventReporter> eventReporter)
     : m_handler(std::move(handler)), m_eventReporter(std::move(eventReporter)) {
     registerOnEvents();
-}
-
-Y4NewsCreativeHandlerObserver::~Y4NewsCreativeHandlerObserver() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void Y4NewsCreativeHandlerObserver::registerOnEvents() {
@@ -78,9 +76,9 @@ void Y4NewsCreativeHandlerObserver::registerOnEvents() {
             [=] { r->onCreativeImagePrepareStartWithOverlayImage(*h, overlay); },
             [=](bool fromCache) { r->onCreativeImagePrepareFinishWithOverlayImageFromCache(*h, overlay, fromCache); }};
     };
-    observe(this, m_handler->backgroundImageHandler().get(), forImage(false));
+    observe(m_subscriptions, m_handler->backgroundImageHandler().get(), forImage(false));
     if (m_handler->overlayImageHandler())
-        observe(this, m_handler->overlayImageHandler().get(), forImage(true));
+        observe(m_subscriptions, m_handler->overlayImageHandler().get(), forImage(true));
 }
 
 Y4ManualNewsButtonHandlerObserver::Y4ManualNewsButtonHandlerObserver(
@@ -89,16 +87,12 @@ Y4ManualNewsButtonHandlerObserver::Y4ManualNewsButtonHandlerObserver(
     registerOnEvents();
 }
 
-Y4ManualNewsButtonHandlerObserver::~Y4ManualNewsButtonHandlerObserver() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
-}
-
 void Y4ManualNewsButtonHandlerObserver::registerOnEvents() {
     if (!m_handler || !m_eventReporter || !m_handler->buttonImageHandler())
         return;
     auto r = m_eventReporter;
     auto h = m_handler;
-    observe(this, m_handler->buttonImageHandler().get(),
+    observe(m_subscriptions, m_handler->buttonImageHandler().get(),
             ImageCalls{[=](const pf::Error& e) { r->onButtonImageCacheReadErrorWithError(*h, e); },
                        [=] { r->onButtonImageZeroCacheReadError(*h); },
                        [=](std::int64_t size, const pf::Error& e) {

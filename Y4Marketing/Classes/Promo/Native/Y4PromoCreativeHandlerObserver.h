@@ -5,6 +5,8 @@
 // threads; observing stops when the observer goes.
 #include <memory>
 
+#include "Platform/Core/Subscription.h"
+
 class Y4NewsCreativeHandler;
 class Y4ManualNewsButtonHandler;
 class Y4NewsEventReporter;
@@ -14,7 +16,6 @@ class Y4NewsCreativeHandlerObserver {
 public:
     Y4NewsCreativeHandlerObserver(std::shared_ptr<Y4NewsCreativeHandler> handler,
                                   std::shared_ptr<Y4NewsEventReporter> eventReporter);
-    ~Y4NewsCreativeHandlerObserver();
     Y4NewsCreativeHandlerObserver(const Y4NewsCreativeHandlerObserver&) = delete;
     Y4NewsCreativeHandlerObserver& operator=(const Y4NewsCreativeHandlerObserver&) = delete;
     // Nothing without both a handler and a reporter.
@@ -23,13 +24,13 @@ public:
 private:
     std::shared_ptr<Y4NewsCreativeHandler> m_handler;
     std::shared_ptr<Y4NewsEventReporter> m_eventReporter;
+    pf::Subscriptions m_subscriptions;
 };
 
 class Y4ManualNewsButtonHandlerObserver {
 public:
     Y4ManualNewsButtonHandlerObserver(std::shared_ptr<Y4ManualNewsButtonHandler> handler,
                                       std::shared_ptr<Y4ManualNewsEventReporter> eventReporter);
-    ~Y4ManualNewsButtonHandlerObserver();
     Y4ManualNewsButtonHandlerObserver(const Y4ManualNewsButtonHandlerObserver&) = delete;
     Y4ManualNewsButtonHandlerObserver& operator=(const Y4ManualNewsButtonHandlerObserver&) = delete;
     void registerOnEvents();
@@ -37,4 +38,5 @@ public:
 private:
     std::shared_ptr<Y4ManualNewsButtonHandler> m_handler;
     std::shared_ptr<Y4ManualNewsEventReporter> m_eventReporter;
+    pf::Subscriptions m_subscriptions;
 };

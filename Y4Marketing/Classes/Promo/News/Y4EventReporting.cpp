@@ -122,28 +122,21 @@ std::shared_ptr<Y4EventReporting> Y4EventReporting::sharedQueue() {
 }
 
 void Y4EventReporting::resetForTests() {
-    if (eventReportingSharedSlot()) {
-        pf::NotificationCenter::defaultCenter().removeObserver(eventReportingSharedSlot().get());
-        pf::RunLoop::main().cancelPreviousPerformRequests(eventReportingSharedSlot().get());
+    // Whoever still holds the queue keeps it quiet.
+    if (const auto& queue = eventReportingSharedSlot()) {
+        queue->m_exitObserver.cancel();
+        queue->m_delayedCalls.cancelAll();
     }
     eventReportingSharedSlot().reset();
     s_eventReportingConsoleLogs = false;
-}
-
-Y4EventReporting::~Y4EventReporting() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void Y4EventReporting::initEventsReporting() {
     const bool multitasking = Y4Utils::isMultitaskingApp();
     const char* name =
         multitasking ? pf::Application::kDidEnterBackgroundNotification : pf::Application::kWillTerminateNotification;
-    std::weak_ptr<Y4EventReporting> weak = weak_from_this();
-    pf::NotificationCenter::defaultCenter().addObserver(this, name, nullptr,
-                                                        [weak, multitasking](const pf::Notification&) {
-                                                            if (auto self = weak.lock())
-                                                                self->appWillExit(multitasking);
-                                                        });
+    m_exitObserver = pf::NotificationCenter::defaultCenter().observe(
+        name, nullptr, [this, multitasking](const pf::Notification&) { appWillExit(multitasking); });
 }
 
 bool Y4EventReporting::consoleLogs() {
@@ -299,11 +292,8 @@ void Y4EventReporting::sendEventToGAE(const std::shared_ptr<Y4EventReportingItem
     auto request = Y4AsyncHttpRequest::initWithURLHttpMethod(url, "GET");
     request->setTimeoutInterval(kRequestTimeout);
     request->setUserParams(event);
-    std::weak_ptr<Y4EventReporting> weak = weak_from_this();
-    request->setCallbackSelector([weak](Y4AsyncHttpRequest& answer) {
-        if (auto self = weak.lock())
-            self->sendEventToGAECallback(answer);
-    });
+    request->setCallbackSelector(
+        m_lifetime.guard([this](Y4AsyncHttpRequest& answer) { sendEventToGAECallback(answer); }));
     if (consoleLogs()) {
         char line[64];
         std::snprintf(line, sizeof line, "%.0f (R%d): ", pf::Date::now().timeIntervalSince1970(), event->retryCount);
@@ -314,10 +304,7 @@ void Y4EventReporting::sendEventToGAE(const std::shared_ptr<Y4EventReportingItem
     m_request = request;
     if (!request->sendRequest()) {
         // A request that could not start counts as a failed send, so the queue never stalls.
-        pf::RunLoop::main().performAfterDelay(this, "sendFailed", 0, [weak, request] {
-            if (auto self = weak.lock())
-                self->sendEventToGAECallback(*request);
-        });
+        m_delayedCalls += pf::RunLoop::main().after(0, [this, request] { sendEventToGAECallback(*request); });
     }
 }
 
@@ -341,11 +328,7 @@ void Y4EventReporting::sendEventToGAECallback(Y4AsyncHttpRequest& request) {
                 removeEventFromQueue(event);
         }
     }
-    std::weak_ptr<Y4EventReporting> weak = weak_from_this();
-    pf::RunLoop::main().performAfterDelay(this, "sendNextEventToGAE", 0.01, [weak] {
-        if (auto self = weak.lock())
-            self->sendNextEventToGAE();
-    });
+    m_delayedCalls += pf::RunLoop::main().after(0.01, [this] { sendNextEventToGAE(); });
 }
 
 void Y4EventReporting::appWillExit(bool background) {

@@ -13,7 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/Lifetime.h"
 #include "Platform/Core/PropertyList.h"
+#include "Platform/Core/Subscription.h"
 
 class Y4NewsItem;
 class Y4AsyncHttpRequest;
@@ -75,7 +77,6 @@ public:
     // Tests only: forgets the queue.
     static void resetForTests();
 
-    ~Y4EventReporting();
     void addEventToQueueShouldSendNow(const std::shared_ptr<Y4EventReportingItem>& event, bool sendNow);
     void removeEventFromQueue(const std::shared_ptr<Y4EventReportingItem>& event);
     void sendNextEventToGAE();
@@ -102,4 +103,7 @@ private:
     std::int32_t m_sessionRetryCount = 0;
     std::deque<std::shared_ptr<Y4EventReportingItem>> m_eventsToSend;
     std::shared_ptr<Y4AsyncHttpRequest> m_request;
+    pf::Subscriptions m_delayedCalls;
+    pf::Subscription m_exitObserver;
+    pf::Lifetime m_lifetime;
 };

@@ -51,7 +51,7 @@ void report(const std::string& type, const std::shared_ptr<Y4NewsItem>& item, co
 
 std::shared_ptr<Y4HTMLNewsViewController>
 Y4HTMLNewsViewController::initWithNewsItem(const std::shared_ptr<Y4NewsItem>& item) {
-    return std::make_shared<Y4HTMLNewsViewController>(item);
+    return pf::ViewController::make<Y4HTMLNewsViewController>(item);
 }
 
 Y4HTMLNewsViewController::Y4HTMLNewsViewController(std::shared_ptr<Y4NewsItem> item)
@@ -61,7 +61,6 @@ Y4HTMLNewsViewController::Y4HTMLNewsViewController(std::shared_ptr<Y4NewsItem> i
 }
 
 Y4HTMLNewsViewController::~Y4HTMLNewsViewController() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
     if (m_htmlWebView)
         m_htmlWebView->setDelegate(nullptr);
     if (m_zipRequest)
@@ -208,16 +207,14 @@ void Y4HTMLNewsViewController::loadWebViewNews(bool allowDownload) {
         m_loadWork = std::make_unique<pf::BackgroundWork::Scope>();
     m_htmlWebView->loadRequest(url);
     // The web view has no request timeout of its own: a first load still running then has failed.
-    std::weak_ptr<Y4HTMLNewsViewController> weak =
-        std::static_pointer_cast<Y4HTMLNewsViewController>(shared_from_this());
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "pageTimeout");
-    pf::RunLoop::main().performAfterDelay(this, "pageTimeout", kPageTimeout, [weak] {
-        auto self = weak.lock();
-        if (!self || self->m_didFirstLoad || !self->m_htmlWebView)
+    m_pageTimeoutTimer = pf::RunLoop::main().after(kPageTimeout, [this] {
+        if (m_didFirstLoad || !m_htmlWebView)
             return;
-        self->m_htmlWebView->stopLoading();
-        self->webViewDidFailLoadWithError(*self->m_htmlWebView,
-                                          pf::Error{pf::kWebViewErrorDomain, 0, "The page did not load in time."});
+        // The failure may close the screen and drop its last owner.
+        const auto keep = shared_from_this();
+        m_htmlWebView->stopLoading();
+        webViewDidFailLoadWithError(*m_htmlWebView,
+                                    pf::Error{pf::kWebViewErrorDomain, 0, "The page did not load in time."});
     });
 }
 
@@ -250,12 +247,7 @@ void Y4HTMLNewsViewController::getIndexFromCDN(const std::string& pageUrl) {
     auto request = Y4AsyncHttpRequest::initWithURLHttpMethod(zipUrl, "GET");
     request->setIsContentTypeJSON(false);
     request->setCountsAsBackgroundWork(true); // the screen waits for it
-    std::weak_ptr<Y4HTMLNewsViewController> weak =
-        std::static_pointer_cast<Y4HTMLNewsViewController>(shared_from_this());
-    request->setCallbackSelector([weak](Y4AsyncHttpRequest& answer) {
-        if (auto self = weak.lock())
-            self->gotIndexFromCDN(answer);
-    });
+    request->setCallbackSelector(m_lifetime.guard([this](Y4AsyncHttpRequest& answer) { gotIndexFromCDN(answer); }));
     m_zipRequest = request;
     if (!request->sendRequest()) {
         m_zipRequest.reset();
@@ -435,11 +427,11 @@ void Y4HTMLNewsViewController::viewDidLoad() {
     if (m_isIpad && isBaseOrientationLandscape()) {
         auto parent = Y4News::sharedNews()->parentView();
         if (parent && parent->isViewLoaded()) {
-            auto snapshot = std::make_shared<pf::ImageView>(Y4Utils::getScreenshotOfView(parent->view().get()));
+            auto snapshot = pf::View::make<pf::ImageView>(Y4Utils::getScreenshotOfView(parent->view().get()));
             snapshot->setFrame(root->bounds());
             root->addSubview(snapshot);
         }
-        auto dim = std::make_shared<pf::View>(root->bounds());
+        auto dim = pf::View::make<pf::View>(root->bounds());
         dim->setBackgroundColor(pf::Color::rgb(0, 0, 0));
         dim->setAlpha(0.7);
         root->addSubview(dim);
@@ -449,23 +441,13 @@ void Y4HTMLNewsViewController::viewDidLoad() {
         root->addSubview(m_htmlWebView);
     }
     if (!m_btnClose) {
-        std::weak_ptr<Y4HTMLNewsViewController> weak =
-            std::static_pointer_cast<Y4HTMLNewsViewController>(shared_from_this());
-        m_btnClose = makeCloseButton(getWebViewFrame(), this, [weak] {
-            if (auto self = weak.lock())
-                self->userClickedCloseButton();
-        });
+        m_btnClose = makeCloseButton(getWebViewFrame(), this, m_lifetime.guard([this] { userClickedCloseButton(); }));
     }
     root->addSubview(m_btnClose);
     if (Y4News::sharedNews()->debugMode()) {
         auto info = pf::Button::custom({0, 0, 44, 44});
         info->setTitle("i");
-        std::weak_ptr<Y4HTMLNewsViewController> weak =
-            std::static_pointer_cast<Y4HTMLNewsViewController>(shared_from_this());
-        info->addTarget(this, pf::ControlEvent::TouchUpInside, [weak] {
-            if (auto self = weak.lock())
-                self->touchRefresh();
-        });
+        m_subscriptions += info->addAction(pf::ControlEvent::TouchUpInside, [this] { touchRefresh(); });
         root->addSubview(info);
     }
     m_isReadyToDisplay = false;
@@ -498,15 +480,15 @@ void Y4HTMLNewsViewController::viewDidAppear(bool animated) {
 }
 
 void Y4HTMLNewsViewController::showCloseButton() {
-    showCloseButtonLater(this, m_btnClose);
+    m_subscriptions += showCloseButtonLater(m_btnClose);
 }
 
 std::shared_ptr<pf::View> Y4HTMLNewsViewController::makeActivityView(const pf::Rect& frame) {
-    auto overlay = std::make_shared<pf::View>(frame);
+    auto overlay = pf::View::make<pf::View>(frame);
     overlay->setBackgroundColor(pf::Color::black());
     overlay->setOpaque(false);
     overlay->setAlpha(0.7);
-    auto spinner = std::make_shared<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
+    auto spinner = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
     const pf::Rect s = spinner->frame();
     spinner->setFrame({(frame.width() - s.width()) / 2, (frame.height() - s.height()) / 2, s.width(), s.height()});
     spinner->startAnimating();
@@ -526,8 +508,8 @@ std::shared_ptr<pf::Button> Y4HTMLNewsViewController::makeCloseButton(const pf::
     return button;
 }
 
-void Y4HTMLNewsViewController::showCloseButtonLater(const void* target, const std::weak_ptr<pf::Button>& weak) {
-    pf::RunLoop::main().performAfterDelay(target, "showCloseButton", 1.0, [weak] {
+pf::Subscription Y4HTMLNewsViewController::showCloseButtonLater(const std::weak_ptr<pf::Button>& weak) {
+    return pf::RunLoop::main().after(1.0, [weak] {
         auto button = weak.lock();
         if (!button)
             return;
@@ -541,14 +523,10 @@ void Y4HTMLNewsViewController::awaitFirstPicture(std::uint64_t seen, int triesLe
     if (!m_htmlWebView || m_didCloseView || triesLeft <= 0 || m_htmlWebView->pictureCount() > seen)
         return;
     // A short wait on a background queue counts as background work, so app time stands still.
-    std::weak_ptr<Y4HTMLNewsViewController> weak =
-        std::static_pointer_cast<Y4HTMLNewsViewController>(shared_from_this());
-    pf::DispatchQueue::global().async([weak, seen, triesLeft] {
+    auto again = m_lifetime.guard([this, seen, triesLeft] { awaitFirstPicture(seen, triesLeft - 1); });
+    pf::DispatchQueue::global().async([again] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        pf::RunLoop::main().post([weak, seen, triesLeft] {
-            if (auto self = weak.lock())
-                self->awaitFirstPicture(seen, triesLeft - 1);
-        });
+        pf::RunLoop::main().post(again);
     });
 }
 

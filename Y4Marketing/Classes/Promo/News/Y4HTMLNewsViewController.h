@@ -14,6 +14,8 @@
 #include <string>
 
 #include "Platform/Core/BackgroundWork.h"
+#include "Platform/Core/Lifetime.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/WebView.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsLinkOpener.h"
 #include "Y4Marketing/Classes/UI/Y4BaseViewController.h"
@@ -34,7 +36,12 @@ public:
     static constexpr const char* kCloseImageIpad = "Y4Resources.bundle/images/y4newsCloseIpad.png";
 
     static std::shared_ptr<Y4HTMLNewsViewController> initWithNewsItem(const std::shared_ptr<Y4NewsItem>& item);
+
+protected:
+    friend class pf::ViewController;
     explicit Y4HTMLNewsViewController(std::shared_ptr<Y4NewsItem> item);
+
+public:
     ~Y4HTMLNewsViewController() override;
 
     void loadWebViewNews() { loadWebViewNews(true); }
@@ -76,11 +83,12 @@ public:
     void updateBaseOrientation() override;
 
     // Pieces the video news screen shares: the dimmed busy overlay over a frame, the close button
-    // at the top-right corner of a frame (acting on touch-down, hidden), and its fade-in 1 s later.
+    // at the top-right corner of a frame (acting on touch-down, hidden), and its fade-in 1 s later
+    // (for as long as the handle is kept).
     static std::shared_ptr<pf::View> makeActivityView(const pf::Rect& frame);
     static std::shared_ptr<pf::Button> makeCloseButton(const pf::Rect& corner, const void* target,
                                                        std::function<void()> action);
-    static void showCloseButtonLater(const void* target, const std::weak_ptr<pf::Button>& button);
+    [[nodiscard]] static pf::Subscription showCloseButtonLater(const std::weak_ptr<pf::Button>& button);
 
     // The link machinery.
     bool openUrlWithY4InAppRedirect(const std::string& url) { return m_links->openUrlWithY4InAppRedirect(url); }
@@ -178,4 +186,7 @@ private:
     double m_newsLoadedTs1970 = 0;
     double m_newsDidAppearTs1970 = 0;
     double m_newsIndexZIPLoadTs1970 = 0;
+    pf::Subscription m_pageTimeoutTimer;
+    pf::Subscriptions m_subscriptions;
+    pf::Lifetime m_lifetime;
 };

@@ -65,12 +65,12 @@ void Y4NativePromoManager::enableNativePromoWithDelegate(std::weak_ptr<Y4NativeP
 Y4NativePromoManager::Y4NativePromoManager(std::weak_ptr<Y4NativePromoManagerDelegate> delegate)
     : m_managerDelegate(std::move(delegate)) {
     auto& center = pf::NotificationCenter::defaultCenter();
-    center.addObserver(this, pf::Application::kDidBecomeActiveNotification, nullptr,
-                       [this](const pf::Notification&) { processNotificationBecameActive(); });
-    center.addObserver(this, pf::Application::kWillResignActiveNotification, nullptr,
-                       [this](const pf::Notification&) { processNotificationResignActive(); });
-    center.addObserver(this, pf::Application::kWillTerminateNotification, nullptr,
-                       [this](const pf::Notification&) { processNotificationWillTerminate(); });
+    m_subscriptions += center.observe(pf::Application::kDidBecomeActiveNotification, nullptr,
+                                      [this](const pf::Notification&) { processNotificationBecameActive(); });
+    m_subscriptions += center.observe(pf::Application::kWillResignActiveNotification, nullptr,
+                                      [this](const pf::Notification&) { processNotificationResignActive(); });
+    m_subscriptions += center.observe(pf::Application::kWillTerminateNotification, nullptr,
+                                      [this](const pf::Notification&) { processNotificationWillTerminate(); });
 
     Y4AppsGrid::setBQPromoNewsGroupEventsEnabled(true);
     Y4AppsGrid::sharedAppsGrid()->addOptionalUrlParameterForKey("1.2.1", "plv");
@@ -89,19 +89,16 @@ Y4NativePromoManager::Y4NativePromoManager(std::weak_ptr<Y4NativePromoManagerDel
     m_manualNewsInteraction = std::make_shared<Y4ManualNewsInteraction>(m_manualNewsManager, manualReporter);
     m_autoNewsInteraction = std::make_shared<Y4AutoNewsInteraction>(m_autoNewsManager, autoReporter);
 
-    center.addObserver(this, Y4NewsManager::kNewsReadyNotification, nullptr,
-                       [this](const pf::Notification& n) { newsReady(n); });
-    center.addObserver(this, Y4AutoNewsManager::kNewsPendingNotification, nullptr,
-                       [this](const pf::Notification& n) { autoNewsPending(n); });
-    center.addObserver(this, kClosedNotification, nullptr, [this](const pf::Notification& n) { newsClosed(n); });
-    center.addObserver(this, kLinkPreventedNotification, nullptr,
-                       [this](const pf::Notification& n) { newsDidPreventExternalLink(n); });
-    center.addObserver(this, Y4ManualNewsManager::kButtonReadyNotification, nullptr,
-                       [this](const pf::Notification& n) { manualNewsButtonReady(n); });
-}
-
-Y4NativePromoManager::~Y4NativePromoManager() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
+    m_subscriptions += center.observe(Y4NewsManager::kNewsReadyNotification, nullptr,
+                                      [this](const pf::Notification& n) { newsReady(n); });
+    m_subscriptions += center.observe(Y4AutoNewsManager::kNewsPendingNotification, nullptr,
+                                      [this](const pf::Notification& n) { autoNewsPending(n); });
+    m_subscriptions +=
+        center.observe(kClosedNotification, nullptr, [this](const pf::Notification& n) { newsClosed(n); });
+    m_subscriptions += center.observe(kLinkPreventedNotification, nullptr,
+                                      [this](const pf::Notification& n) { newsDidPreventExternalLink(n); });
+    m_subscriptions += center.observe(Y4ManualNewsManager::kButtonReadyNotification, nullptr,
+                                      [this](const pf::Notification& n) { manualNewsButtonReady(n); });
 }
 
 bool Y4NativePromoManager::isNativeNewsReady() const {

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Subscription.h"
+
 class Y4AutoNewsInteraction;
 class Y4AutoNewsManager;
 class Y4GridDataEventReporter;
@@ -56,7 +58,6 @@ public:
     static void enableNativePromo();
     static void enableNativePromoWithDelegate(std::weak_ptr<Y4NativePromoManagerDelegate> delegate);
 
-    ~Y4NativePromoManager();
     Y4NativePromoManager(const Y4NativePromoManager&) = delete;
     Y4NativePromoManager& operator=(const Y4NativePromoManager&) = delete;
 
@@ -130,4 +131,5 @@ private:
     std::shared_ptr<Y4NativeNewsViewController> m_newsViewController;
     std::shared_ptr<Y4NativeNewsViewController> m_gridViewController;
     std::shared_ptr<Y4ManualNewsButtonHandler> m_currentButtonHandler;
+    pf::Subscriptions m_subscriptions;
 };

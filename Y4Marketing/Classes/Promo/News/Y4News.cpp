@@ -101,10 +101,6 @@ Y4News::Y4News() {
     resetNewsDisplayState();
 }
 
-Y4News::~Y4News() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
-}
-
 std::shared_ptr<Y4News> Y4News::sharedNews() {
     if (!newsSharedSlot())
         newsSharedSlot() = std::make_shared<Y4News>();
@@ -247,7 +243,7 @@ void Y4News::showSmsWithMSgAndViewControllerAndDelegateAndAnaliticsSourceAndOrig
     const OptString& originalUrl) {
     if (!canUseSmsView() || !parent)
         return;
-    auto composer = std::make_shared<pf::MessageComposeViewController>();
+    auto composer = pf::ViewController::make<pf::MessageComposeViewController>();
     composer->setBody(message);
     composer->setMessageComposeDelegate(std::move(delegate));
     parent->presentViewController(composer, false);
@@ -277,11 +273,7 @@ void Y4News::checkForNewsIfNeeded(const std::weak_ptr<Y4NewsDelegate>& delegate)
 }
 
 void Y4News::scheduleLoadCachedNews() {
-    std::weak_ptr<Y4News> weak = weak_from_this();
-    pf::RunLoop::main().performAfterDelay(this, "loadCachedNewsIfAny", 0.1, [weak] {
-        if (auto self = weak.lock())
-            self->loadCachedNewsIfAny();
-    });
+    m_delayedCalls += pf::RunLoop::main().after(0.1, [this] { loadCachedNewsIfAny(); });
 }
 
 void Y4News::processNewsData(const nlohmann::json& newsData) {

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/AlertView.h"
 
 class Y4NewsItem;
@@ -40,7 +41,6 @@ public:
     static constexpr const char* kSmsScheme = "y4msg://";
 
     Y4News(); // links may leave news screens; the display state is reset
-    ~Y4News() override;
     static std::shared_ptr<Y4News> sharedNews();
     static bool hasSharedNews();
     // Installs the app's news object (a subclass) as the shared one.
@@ -184,4 +184,5 @@ private:
     double m_newsShownTimestamp = 0;
     std::shared_ptr<const nlohmann::json> m_lastNewsData;
     int m_processNewsDataCount = 0;
+    pf::Subscriptions m_delayedCalls;
 };

@@ -30,7 +30,6 @@ std::string schemeOf(const std::string& url) {
 
 Y4NewsLinkOpener::~Y4NewsLinkOpener() {
     cancel();
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
     if (m_appStoreView)
         m_appStoreView->setDidDisappear({});
 }
@@ -49,19 +48,11 @@ bool Y4NewsLinkOpener::openUrlWithY4InAppRedirect(const std::string& url) {
     m_iTunesURL = url;
     if (!m_follower)
         m_follower = std::make_shared<Y4RedirectFollower>();
-    std::weak_ptr<Y4NewsLinkOpener> weak = weak_from_this();
-    m_follower->start(
-        url,
-        [weak](const std::string& hop, int count) {
-            if (auto self = weak.lock()) {
-                self->m_iTunesURL = hop;
-                self->m_redirectCount = count;
-            }
-        },
-        [weak](const std::string&) {
-            if (auto self = weak.lock())
-                self->connectionDidFinish();
-        });
+    m_follower->start(url, m_lifetime.guard([this](const std::string& hop, int count) {
+        m_iTunesURL = hop;
+        m_redirectCount = count;
+    }),
+                      m_lifetime.guard([this](const std::string&) { connectionDidFinish(); }));
     return false;
 }
 
@@ -108,11 +99,8 @@ bool Y4NewsLinkOpener::openUrlInTheAppStoreView(const std::string& url) {
         return false;
     releaseAppStoreView();
     m_appStoreView = pf::StoreProductSheet::make();
+    m_appStoreView->setDidDisappear(m_lifetime.guard([this] { productViewControllerDidFinish(); }));
     std::weak_ptr<Y4NewsLinkOpener> weak = weak_from_this();
-    m_appStoreView->setDidDisappear([weak] {
-        if (auto self = weak.lock())
-            self->productViewControllerDidFinish();
-    });
     m_host.addActivityView();
     m_appStoreViewUrl = url;
     scheduleAppStoreViewLoadTimeout();
@@ -138,23 +126,16 @@ bool Y4NewsLinkOpener::openUrlInTheAppStoreView(const std::string& url) {
 
 void Y4NewsLinkOpener::scheduleAppStoreViewLoadTimeout() {
     cancelAppStoreViewLoadTimeout();
-    std::weak_ptr<Y4NewsLinkOpener> weak = weak_from_this();
-    pf::RunLoop::main().performAfterDelay(this, "appStoreViewLoadTimeout", kAppStoreViewLoadTimeout, [weak] {
-        if (auto self = weak.lock())
-            self->appStoreViewLoadTimeout();
-    });
+    m_appStoreViewLoadTimer =
+        pf::RunLoop::main().after(kAppStoreViewLoadTimeout, [this] { appStoreViewLoadTimeout(); });
 }
 
 void Y4NewsLinkOpener::cancelAppStoreViewLoadTimeout() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "appStoreViewLoadTimeout");
+    m_appStoreViewLoadTimer.cancel();
 }
 
 void Y4NewsLinkOpener::appStoreViewLoadTimeout() {
-    std::weak_ptr<Y4NewsLinkOpener> weak = weak_from_this();
-    pf::RunLoop::main().performAfterDelay(this, "closeViewAndReleaseAppStoreView", 0, [weak] {
-        if (auto self = weak.lock())
-            self->closeViewAndReleaseAppStoreView();
-    });
+    m_delayedCalls += pf::RunLoop::main().after(0, [this] { closeViewAndReleaseAppStoreView(); });
     if (m_appStoreViewUrl)
         Y4HttpProxyHelper::openUrl(*m_appStoreViewUrl);
 }

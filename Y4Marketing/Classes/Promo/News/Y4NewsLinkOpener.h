@@ -10,6 +10,9 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Lifetime.h"
+#include "Platform/Core/Subscription.h"
+
 namespace pf {
 class StoreProductSheet;
 class ViewController;
@@ -76,4 +79,7 @@ private:
     std::shared_ptr<pf::StoreProductSheet> m_appStoreView;
     std::optional<std::string> m_appStoreViewUrl;
     std::shared_ptr<Y4RedirectFollower> m_follower;
+    pf::Subscription m_appStoreViewLoadTimer;
+    pf::Subscriptions m_delayedCalls;
+    pf::Lifetime m_lifetime;
 };

@@ -22,13 +22,9 @@ Y4PromoGridButtonController::Y4PromoGridButtonController(std::shared_ptr<pf::But
     m_defaultImage = pf::Image::named(pf::Device::isPad() ? "Y4Resources.bundle/images/PROMO/default_grid_button_ipad"
                                                           : "Y4Resources.bundle/images/PROMO/default_grid_button");
     auto& center = pf::NotificationCenter::defaultCenter();
-    center.addObserver(this, "manualNewsButtonReady", nullptr, [this](const pf::Notification&) { update(); });
-    center.addObserver(this, Y4NativePromoManager::kClosedNotification, nullptr,
-                       [this](const pf::Notification& n) { newsClosed(n); });
-}
-
-Y4PromoGridButtonController::~Y4PromoGridButtonController() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observers += center.observe("manualNewsButtonReady", nullptr, [this](const pf::Notification&) { update(); });
+    m_observers += center.observe(Y4NativePromoManager::kClosedNotification, nullptr,
+                                  [this](const pf::Notification& n) { newsClosed(n); });
 }
 
 void Y4PromoGridButtonController::newsClosed(const pf::Notification& n) {

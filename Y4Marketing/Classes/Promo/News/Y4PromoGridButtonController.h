@@ -6,6 +6,7 @@
 // and owned by the caller (the game screen); main thread.
 #include <memory>
 
+#include "Platform/Core/Subscription.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeHandler.h"
 
 class Y4ManualNewsInteraction;
@@ -23,7 +24,6 @@ public:
                                     std::shared_ptr<Y4ManualNewsInteraction> interaction);
     Y4PromoGridButtonController(std::shared_ptr<pf::Button> button,
                                 std::shared_ptr<Y4ManualNewsInteraction> interaction);
-    ~Y4PromoGridButtonController();
     Y4PromoGridButtonController(const Y4PromoGridButtonController&) = delete;
     Y4PromoGridButtonController& operator=(const Y4PromoGridButtonController&) = delete;
 
@@ -47,4 +47,5 @@ private:
     std::shared_ptr<Y4ManualNewsInteraction> m_newsInteraction;
     std::shared_ptr<Y4ManualNewsButtonHandler> m_currentButtonHandler;
     Y4ManualNewsButtonHandler::DataPtr m_currentButtonImage;
+    pf::Subscriptions m_observers;
 };

@@ -27,7 +27,7 @@ namespace {} // namespace
 
 std::shared_ptr<Y4VideoNewsViewController>
 Y4VideoNewsViewController::initWithNewsItem(const std::shared_ptr<Y4NewsItem>& item) {
-    return std::make_shared<Y4VideoNewsViewController>(item);
+    return pf::ViewController::make<Y4VideoNewsViewController>(item);
 }
 
 Y4VideoNewsViewController::Y4VideoNewsViewController(std::shared_ptr<Y4NewsItem> item) : m_videoNews(std::move(item)) {
@@ -36,8 +36,6 @@ Y4VideoNewsViewController::Y4VideoNewsViewController(std::shared_ptr<Y4NewsItem>
 }
 
 Y4VideoNewsViewController::~Y4VideoNewsViewController() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
     cancelLoading();
     m_links.reset();
 }
@@ -101,12 +99,7 @@ void Y4VideoNewsViewController::cacheVideo() {
     request->setIsContentTypeJSON(false);
     request->setResumableDLFilePath(getTempDlPath());
     request->setCountsAsBackgroundWork(true); // the screen waits for it
-    std::weak_ptr<Y4VideoNewsViewController> weak =
-        std::static_pointer_cast<Y4VideoNewsViewController>(shared_from_this());
-    request->setCallbackSelector([weak](Y4AsyncHttpRequest& answer) {
-        if (auto self = weak.lock())
-            self->gotCachedVideo(answer);
-    });
+    request->setCallbackSelector(m_lifetime.guard([this](Y4AsyncHttpRequest& answer) { gotCachedVideo(answer); }));
     m_dlRequest = request;
     if (!request->sendRequest()) {
         m_dlRequest.reset();
@@ -157,12 +150,7 @@ void Y4VideoNewsViewController::loadVideoFromLocalFile(const std::string& path) 
     if (m_playerView)
         m_playerView->setPlayer(m_videoPlayer);
     m_isReadyToDisplay = true;
-    std::weak_ptr<Y4VideoNewsViewController> weak =
-        std::static_pointer_cast<Y4VideoNewsViewController>(shared_from_this());
-    pf::RunLoop::main().performAfterDelay(this, "newsVideoViewDidFinishLoading", 0.01, [weak] {
-        if (auto self = weak.lock())
-            self->newsVideoViewDidFinishLoading();
-    });
+    m_subscriptions += pf::RunLoop::main().after(0.01, [this] { newsVideoViewDidFinishLoading(); });
 }
 
 // ---- Reports to the news manager
@@ -185,11 +173,9 @@ void Y4VideoNewsViewController::viewDidLoad() {
     Y4BaseViewController::viewDidLoad();
     auto root = view();
     root->setBackgroundColor(pf::Color::black());
-    m_playerView = std::make_shared<pf::VideoPlayerView>(root->bounds());
+    m_playerView = pf::View::make<pf::VideoPlayerView>(root->bounds());
     m_playerView->setPlayer(m_videoPlayer);
     root->addSubview(m_playerView);
-    std::weak_ptr<Y4VideoNewsViewController> weak =
-        std::static_pointer_cast<Y4VideoNewsViewController>(shared_from_this());
     if (!m_didStartPlayer) {
         m_didStartPlayer = true;
         if (m_videoPlayer)
@@ -197,39 +183,34 @@ void Y4VideoNewsViewController::viewDidLoad() {
         observeApplication(true);
         m_btnClick = pf::Button::custom(root->bounds());
         m_btnClick->setBackgroundColor(pf::Color::clear());
-        m_btnClick->addTarget(this, pf::ControlEvent::TouchUpInside, [weak] {
-            if (auto self = weak.lock())
-                self->videoClicked();
-        });
+        m_subscriptions += m_btnClick->addAction(pf::ControlEvent::TouchUpInside, [this] { videoClicked(); });
     }
     if (m_btnClick)
         root->addSubview(m_btnClick);
     if (!m_btnClose) {
-        m_btnClose = Y4HTMLNewsViewController::makeCloseButton(root->bounds(), this, [weak] {
-            if (auto self = weak.lock())
-                self->userClickedCloseButton();
-        });
+        m_btnClose = Y4HTMLNewsViewController::makeCloseButton(root->bounds(), this,
+                                                               m_lifetime.guard([this] { userClickedCloseButton(); }));
     }
     root->addSubview(m_btnClose);
     m_isReadyToDisplay = false;
 }
 
 void Y4VideoNewsViewController::observeApplication(bool observe) {
-    auto& center = pf::NotificationCenter::defaultCenter();
     if (!observe) {
-        center.removeObserver(this);
+        m_appObservers.cancelAll();
         return;
     }
-    std::weak_ptr<Y4VideoNewsViewController> weak =
-        std::static_pointer_cast<Y4VideoNewsViewController>(shared_from_this());
-    center.addObserver(this, pf::Application::kWillResignActiveNotification, nullptr, [weak](const pf::Notification&) {
-        if (auto self = weak.lock(); self && self->m_videoPlayer)
-            self->m_videoPlayer->pause();
-    });
-    center.addObserver(this, pf::Application::kDidBecomeActiveNotification, nullptr, [weak](const pf::Notification&) {
-        if (auto self = weak.lock(); self && self->m_videoPlayer)
-            self->m_videoPlayer->play();
-    });
+    auto& center = pf::NotificationCenter::defaultCenter();
+    m_appObservers +=
+        center.observe(pf::Application::kWillResignActiveNotification, nullptr, [this](const pf::Notification&) {
+            if (m_videoPlayer)
+                m_videoPlayer->pause();
+        });
+    m_appObservers +=
+        center.observe(pf::Application::kDidBecomeActiveNotification, nullptr, [this](const pf::Notification&) {
+            if (m_videoPlayer)
+                m_videoPlayer->play();
+        });
 }
 
 void Y4VideoNewsViewController::updateControls() {
@@ -268,7 +249,7 @@ void Y4VideoNewsViewController::impTracker() {
 }
 
 void Y4VideoNewsViewController::showCloseButton() {
-    Y4HTMLNewsViewController::showCloseButtonLater(this, m_btnClose);
+    m_subscriptions += Y4HTMLNewsViewController::showCloseButtonLater(m_btnClose);
 }
 
 void Y4VideoNewsViewController::videoClicked() {

@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Lifetime.h"
+#include "Platform/Core/Subscription.h"
+
 #include "Y4Marketing/Classes/Promo/News/Y4NewsLinkOpener.h"
 #include "Y4Marketing/Classes/UI/Y4BaseViewController.h"
 
@@ -25,7 +28,12 @@ public:
     static constexpr const char* kCacheDir = "y4vn";
 
     static std::shared_ptr<Y4VideoNewsViewController> initWithNewsItem(const std::shared_ptr<Y4NewsItem>& item);
+
+protected:
+    friend class pf::ViewController;
     explicit Y4VideoNewsViewController(std::shared_ptr<Y4NewsItem> item);
+
+public:
     ~Y4VideoNewsViewController() override;
 
     // Plays from y4vn when the file is there, else downloads it.
@@ -100,4 +108,7 @@ private:
     std::shared_ptr<Y4NewsLinkOpener> m_links;
     double m_newsDidAppearTs1970 = 0;
     std::uint64_t m_loopObserver = 0;
+    pf::Subscriptions m_appObservers;
+    pf::Subscriptions m_subscriptions;
+    pf::Lifetime m_lifetime;
 };

@@ -83,14 +83,14 @@ void Y4AlertPopupDialog::showDialog() {
     const pf::Font buttonFont = m_titleLabel->font();
     m_button1 = makeButton(buttonImage, {t.x(), m_subtitleLabel->frame().maxY() + 20, K.width, K.height}, m_buttons[0],
                            buttonFont);
-    m_button1->addTarget(this, pf::ControlEvent::TouchDown, [weak] {
+    m_actions += m_button1->addAction(pf::ControlEvent::TouchDown, [weak] {
         if (auto self = std::static_pointer_cast<Y4AlertPopupDialog>(weak.lock()))
             self->btn1Pressed();
     });
     if (m_buttons.size() >= 2) {
         m_button2 = makeButton(buttonImage, {t.x() + t.width() - K.width, m_button1->frame().y(), K.width, K.height},
                                m_buttons[1], buttonFont);
-        m_button2->addTarget(this, pf::ControlEvent::TouchDown, [weak] {
+        m_actions += m_button2->addAction(pf::ControlEvent::TouchDown, [weak] {
             if (auto self = std::static_pointer_cast<Y4AlertPopupDialog>(weak.lock()))
                 self->btn2Pressed();
         });

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ResizableImageView.h"
@@ -19,8 +20,11 @@ public:
     static constexpr int kChildModeTag = 34;
 
     // initWithTitle:andSubtitle: (title may be absent).
+protected:
+    friend class pf::View;
     Y4AlertPopupDialog(std::optional<std::string> title, std::string subtitle);
 
+public:
     const pf::Font& titleFont() const { return m_titleFont; }
     void setTitleFont(const pf::Font& f) { m_titleFont = f; }
     const pf::Font& textFont() const { return m_textFont; }
@@ -69,4 +73,5 @@ private:
     std::shared_ptr<Y4Label> m_subtitleLabel;
     std::shared_ptr<pf::Button> m_button1;
     std::shared_ptr<pf::Button> m_button2;
+    pf::Subscriptions m_actions;
 };

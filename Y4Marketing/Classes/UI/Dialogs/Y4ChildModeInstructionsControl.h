@@ -15,8 +15,11 @@ class Image;
 }
 
 class Y4ChildModeInstructionsControl : public pf::Control, public Y4ParentalGateViewDelegate {
-public:
+protected:
+    friend class pf::View;
     Y4ChildModeInstructionsControl() = default;
+
+public:
     // The image and text the control keeps (for the platform's looks), then the gate at full size.
     static std::shared_ptr<Y4ChildModeInstructionsControl> initWithUniversalSettings();
     static std::shared_ptr<Y4ChildModeInstructionsControl> initWithCornerImageAndText(std::shared_ptr<pf::Image> image,

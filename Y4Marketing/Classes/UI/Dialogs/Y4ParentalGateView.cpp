@@ -60,8 +60,8 @@ std::shared_ptr<Y4Label> gateLabel(const pf::Rect& frame, const pf::Font& font, 
     return label;
 }
 
-void touchDown(const std::shared_ptr<pf::Button>& button, pf::View* owner, std::function<void()> action) {
-    button->addTarget(owner, pf::ControlEvent::TouchDown, std::move(action));
+void touchDown(const std::shared_ptr<pf::Button>& button, pf::Subscriptions& actions, std::function<void()> action) {
+    actions += button->addAction(pf::ControlEvent::TouchDown, std::move(action));
 }
 
 } // namespace
@@ -92,7 +92,7 @@ void Y4ParentalGateView::viewSetUp() {
 
     auto background = pf::Button::custom(b);
     background->setBackgroundColor(pf::Color::black(40.0 / 255));
-    touchDown(background, this, [this] { closePressed(); });
+    touchDown(background, m_actions, [this] { closePressed(); });
     addSubview(background);
 
     auto popupImage = image("general_popup.png");
@@ -108,7 +108,7 @@ void Y4ParentalGateView::viewSetUp() {
     m_closeButton = pf::Button::custom(pf::Rect(pw - 5 - cs.width, 5, cs.width, cs.height));
     m_closeButton->setBackgroundImage(closeImage);
     m_closeButton->setExclusiveTouch(true);
-    touchDown(m_closeButton, this, [this] { closePressed(); });
+    touchDown(m_closeButton, m_actions, [this] { closePressed(); });
     popup->addSubview(m_closeButton);
 
     auto title =
@@ -162,7 +162,7 @@ void Y4ParentalGateView::viewSetUp() {
     m_clear->setImage(clearImage);
     m_clear->setExclusiveTouch(true);
     m_clear->setHidden(true);
-    touchDown(m_clear, this, [this] { clearNumbers(); });
+    touchDown(m_clear, m_actions, [this] { clearNumbers(); });
     m_selectedNumbers->addSubview(m_clear);
 
     auto keyImage = image("square_btn.png");
@@ -180,7 +180,7 @@ void Y4ParentalGateView::viewSetUp() {
         key->titleLabel()->setFont(pf::Font::boldSystemFont(20));
         key->setExclusiveTouch(true);
         const std::string title = std::to_string(digit);
-        touchDown(key, this, [this, title] { btnPressed(title); });
+        touchDown(key, m_actions, [this, title] { btnPressed(title); });
         popup->addSubview(key);
         m_keys.push_back(key);
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 
 namespace pf {
@@ -29,8 +30,11 @@ public:
 };
 
 class Y4ParentalGateView : public pf::View {
-public:
+protected:
+    friend class pf::View;
     explicit Y4ParentalGateView(const pf::Rect& frame) : pf::View(frame) {}
+
+public:
     // A gate of the real screen's size with the owner as delegate, set up and ready to show.
     static std::shared_ptr<Y4ParentalGateView> makeFullScreen(std::weak_ptr<Y4ParentalGateViewDelegate> delegate);
 
@@ -73,4 +77,5 @@ private:
     std::shared_ptr<pf::Button> m_closeButton;
     std::vector<std::shared_ptr<pf::Button>> m_keys;
     bool m_numbersDidNotMatch = false;
+    pf::Subscriptions m_actions;
 };

@@ -20,9 +20,12 @@ public:
 };
 
 class Y4PopupDialog : public pf::View {
-public:
+protected:
+    friend class pf::View;
     Y4PopupDialog() = default;
     explicit Y4PopupDialog(const pf::Rect& frame) : pf::View(frame) {}
+
+public:
     ~Y4PopupDialog() override;
 
     // Owners are not kept alive by their dialogs.

@@ -27,7 +27,11 @@ public:
         const pf::Rect& frame, const std::string& message, const std::shared_ptr<pf::Image>& backImage,
         std::optional<pf::Color> textColor, pf::Point textOffset);
 
+protected:
+    friend class pf::View;
     explicit Y4TapAlertView(const pf::Rect& frame) : pf::View(frame) {}
+
+public:
     ~Y4TapAlertView() override;
 
     // Centres the view in a rectangle of the frame's size at the origin, to whole points.

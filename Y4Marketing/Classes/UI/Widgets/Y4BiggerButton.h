@@ -4,9 +4,11 @@
 #include "Platform/UI/Button.h"
 
 class Y4BiggerButton : public pf::Button {
-public:
+protected:
+    friend class pf::View;
     explicit Y4BiggerButton(const pf::Rect& frame = {}) : pf::Button(frame) {}
 
+public:
     // The button itself for points in (-left, -top, width + left + right, height + top + bottom),
     // whatever its visibility or state; never a subview.
     std::shared_ptr<pf::View> hitTest(pf::Point p) override;

@@ -7,8 +7,11 @@ class Y4BorderLabel : public Y4Label {
 public:
     // Clear background, dark red centred bold text (36 points on a tablet, 29 elsewhere), a pale
     // pink outline 20 points wide on a tablet, 15 elsewhere.
+protected:
+    friend class pf::View;
     explicit Y4BorderLabel(const pf::Rect& frame = {});
 
+public:
     double borderSize() const { return m_borderSize; }
     void setBorderSize(double s);
     pf::Color borderColor() const { return m_borderColor; }

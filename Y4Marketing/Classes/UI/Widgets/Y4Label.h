@@ -16,9 +16,12 @@ public:
     // The one-line fitting stops shrinking here (the smallest size the app's labels use).
     static constexpr double kSmallestOneLineFontSize = 8;
 
+protected:
+    friend class pf::View;
     Y4Label() = default;
     explicit Y4Label(const pf::Rect& frame) : pf::Label(frame) {}
 
+public:
     // Every new font becomes the preferred size.
     void setFont(const pf::Font& font) override;
     double preferredFontSize() const { return m_preferredFontSize; }

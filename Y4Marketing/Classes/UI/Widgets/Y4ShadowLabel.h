@@ -8,7 +8,10 @@ public:
     static constexpr double kShadowBlur = 3;
     static constexpr double kShadowAlpha = 0.8;
 
+protected:
+    friend class pf::View;
     explicit Y4ShadowLabel(const pf::Rect& frame = {}, int fontSize = 18);
 
+public:
     void drawTextInRect(pf::Canvas& canvas, const pf::Rect& rect) override;
 };

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr const char *kFileWriteException = "FileWriteException";
-constexpr const char *kFileReadException = "FileReadException";
+constexpr const char* kFileWriteException = "FileWriteException";
+constexpr const char* kFileReadException = "FileReadException";
 constexpr unsigned kExtractZipCopyBufferSize = 16384;
 constexpr double kProgressStep = 0.05;
 constexpr double kThreadPriority = 0.3;
@@ -32,14 +32,14 @@ std::string Y4ExtractZip::errorDomain() {
     return "com.y4vontal.extract";
 }
 
-std::shared_ptr<Y4ExtractZip> Y4ExtractZip::initWithZIPPathWithDestPathWithCompletition(const std::string &zipPath,
-                                                                                        const std::string &destPath,
+std::shared_ptr<Y4ExtractZip> Y4ExtractZip::initWithZIPPathWithDestPathWithCompletition(const std::string& zipPath,
+                                                                                        const std::string& destPath,
                                                                                         Completion completion) {
     return initWithZIPPathWithDestPathWithCompletitionWithItem(zipPath, destPath, std::move(completion), nullptr);
 }
 
 std::shared_ptr<Y4ExtractZip> Y4ExtractZip::initWithZIPPathWithDestPathWithCompletitionWithItem(
-    const std::string &zipPath, const std::string &destPath, Completion completion, std::shared_ptr<void> item) {
+    const std::string& zipPath, const std::string& destPath, Completion completion, std::shared_ptr<void> item) {
     std::shared_ptr<Y4ExtractZip> self(new Y4ExtractZip());
     self->m_inPath = zipPath;
     self->m_outPath = destPath;
@@ -48,15 +48,8 @@ std::shared_ptr<Y4ExtractZip> Y4ExtractZip::initWithZIPPathWithDestPathWithCompl
     return self;
 }
 
-Y4ExtractZip::~Y4ExtractZip() {
-    stopObserving();
-}
-
 void Y4ExtractZip::stopObserving() {
-    if (!m_observing)
-        return;
-    m_observing = false;
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observers.cancelAll();
 }
 
 std::string Y4ExtractZip::tmpPath() const {
@@ -64,32 +57,32 @@ std::string Y4ExtractZip::tmpPath() const {
     return m_tmpPath;
 }
 
-void Y4ExtractZip::setTmpPath(const std::string &p) {
+void Y4ExtractZip::setTmpPath(const std::string& p) {
     std::lock_guard lock(m_tmpMutex);
     m_tmpPath = p;
 }
 
 void Y4ExtractZip::startExtracting() {
-    auto &center = pf::NotificationCenter::defaultCenter();
+    auto& center = pf::NotificationCenter::defaultCenter();
     std::weak_ptr<Y4ExtractZip> weak = weak_from_this();
-    m_observing = true;
-    center.addObserver(this, pf::Application::kDidEnterBackgroundNotification, nullptr,
-                       [weak](const pf::Notification &n) {
-                           if (auto self = weak.lock())
-                               self->appDidEnterBackground(n);
-                       });
-    center.addObserver(this, pf::Application::kWillTerminateNotification, nullptr, [weak](const pf::Notification &n) {
-        if (auto self = weak.lock())
-            self->appWillTerminate(n);
-    });
+    m_observers +=
+        center.observe(pf::Application::kDidEnterBackgroundNotification, nullptr, [weak](const pf::Notification& n) {
+            if (auto self = weak.lock())
+                self->appDidEnterBackground(n);
+        });
+    m_observers +=
+        center.observe(pf::Application::kWillTerminateNotification, nullptr, [weak](const pf::Notification& n) {
+            if (auto self = weak.lock())
+                self->appWillTerminate(n);
+        });
     pf::runOnNewThread([self = shared_from_this()] { self->extractFileInBackground(); }, kThreadPriority);
 }
 
-void Y4ExtractZip::appDidEnterBackground(const pf::Notification &) {
+void Y4ExtractZip::appDidEnterBackground(const pf::Notification&) {
     appCleanup();
 }
 
-void Y4ExtractZip::appWillTerminate(const pf::Notification &) {
+void Y4ExtractZip::appWillTerminate(const pf::Notification&) {
     appCleanup();
 }
 
@@ -115,7 +108,7 @@ void Y4ExtractZip::notifyProgressUpdate(float progress) {
                                                  nlohmann::json{{kProgressKey, progress}});
 }
 
-void Y4ExtractZip::doneExtracting(const std::string &) {
+void Y4ExtractZip::doneExtracting(const std::string&) {
     if (m_isDone)
         return;
     m_isDone = true;
@@ -130,7 +123,7 @@ void Y4ExtractZip::doneExtracting(const std::string &) {
     }
 }
 
-void Y4ExtractZip::extractingFailedWithError(const pf::Error &error) {
+void Y4ExtractZip::extractingFailedWithError(const pf::Error& error) {
     if (m_isDone)
         return;
     m_isDone = true;
@@ -154,12 +147,12 @@ void Y4ExtractZip::removeTmpPathFiles() {
         pf::removeAll(tmp);
 }
 
-void Y4ExtractZip::checkEntries(const std::vector<Y4ZipEntryInfo> &entries) {
+void Y4ExtractZip::checkEntries(const std::vector<Y4ZipEntryInfo>& entries) {
     // A small archive may unpack to gigabytes: its entries' sizes are known before anything is written.
     if (entries.size() > kMaxEntries)
         throw Y4ZipArchiveException("too many entries: " + std::to_string(entries.size()));
     std::uint64_t total = 0;
-    for (const auto &e : entries) {
+    for (const auto& e : entries) {
         if (e.uncompressedSize > kMaxUnpackedBytes - total)
             throw Y4ZipArchiveException("archive unpacks to more than " + std::to_string(kMaxUnpackedBytes) + " bytes");
         total += e.uncompressedSize;
@@ -170,7 +163,7 @@ void Y4ExtractZip::checkEntries(const std::vector<Y4ZipEntryInfo> &entries) {
     }
 }
 
-void Y4ExtractZip::extractCurrentEntry(Y4ZipArchiveReader &reader, const std::string &folder, const std::string &name,
+void Y4ExtractZip::extractCurrentEntry(Y4ZipArchiveReader& reader, const std::string& folder, const std::string& name,
                                        std::uint64_t maxBytes) {
     const std::string target = folder + "/" + name;
     if (!Y4ExtractTarget::createFoldersBelow(folder, name, false))
@@ -186,7 +179,7 @@ void Y4ExtractZip::extractCurrentEntry(Y4ZipArchiveReader &reader, const std::st
             int n = 0;
             try {
                 n = reader.readCurrentEntry(buffer.data(), kExtractZipCopyBufferSize);
-            } catch (const std::exception &) {
+            } catch (const std::exception&) {
                 throw Y4ExtractFileException(kFileReadException, "Cannot read from file");
             }
             if (n <= 0)
@@ -222,7 +215,7 @@ void Y4ExtractZip::extractFileInBackground() {
         pf::removeAll(tmp);
         work = tmp;
     }
-    auto post = [self = shared_from_this()](std::function<void(Y4ExtractZip &)> fn) {
+    auto post = [self = shared_from_this()](std::function<void(Y4ExtractZip&)> fn) {
         pf::RunLoop::main().post([self, fn = std::move(fn)] { fn(*self); });
     };
     Y4ZipArchiveReader reader;
@@ -251,15 +244,15 @@ void Y4ExtractZip::extractFileInBackground() {
                 setTmpPath("");
             }
         }
-        post([work](Y4ExtractZip &self) { self.doneExtracting(work); });
-    } catch (const Y4ZipArchiveException &e) {
+        post([work](Y4ExtractZip& self) { self.doneExtracting(work); });
+    } catch (const Y4ZipArchiveException& e) {
         pf::Log::warning(std::string("zip extraction failed: ") + e.what());
-        post([msg = std::string(e.what())](Y4ExtractZip &self) {
+        post([msg = std::string(e.what())](Y4ExtractZip& self) {
             self.extractingFailedWithError(pf::Error{errorDomain(), kArchiveErrorCode, msg});
         });
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         pf::Log::warning(std::string("zip extraction failed: ") + e.what());
-        post([msg = std::string(e.what())](Y4ExtractZip &self) {
+        post([msg = std::string(e.what())](Y4ExtractZip& self) {
             self.extractingFailedWithError(pf::Error{errorDomain(), kFileSystemErrorCode, msg});
         });
     }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Platform/Core/Error.h"
+#include "Platform/Core/Subscription.h"
 
 namespace pf {
 struct Notification;
@@ -29,9 +30,9 @@ struct Y4ZipEntryInfo;
 // "FileWriteException" / "FileReadException" raised while one entry is written; what() is the reason.
 class Y4ExtractFileException : public std::runtime_error {
 public:
-    Y4ExtractFileException(std::string name, const std::string &reason)
+    Y4ExtractFileException(std::string name, const std::string& reason)
         : std::runtime_error(reason), m_name(std::move(name)) {}
-    const std::string &name() const { return m_name; }
+    const std::string& name() const { return m_name; }
 
 private:
     std::string m_name;
@@ -39,24 +40,23 @@ private:
 
 class Y4ExtractZip : public std::enable_shared_from_this<Y4ExtractZip> {
 public:
-    using Completion = std::function<void(const std::optional<pf::Error> &)>;
+    using Completion = std::function<void(const std::optional<pf::Error>&)>;
 
-    static constexpr const char *kProgressNotification = "y4extractzipprogress";
-    static constexpr const char *kProgressKey = "y4extractzipprogress";
-    static constexpr const char *kAppSuspendedDomain = "App suspended.";
+    static constexpr const char* kProgressNotification = "y4extractzipprogress";
+    static constexpr const char* kProgressKey = "y4extractzipprogress";
+    static constexpr const char* kAppSuspendedDomain = "App suspended.";
     static constexpr int kAppSuspendedCode = 77000;
     static constexpr int kFileSystemErrorCode = 1;
     static constexpr int kArchiveErrorCode = 2;
     static std::string errorDomain(); // the reverse-domain prefix followed by ".extract"
 
-    static std::shared_ptr<Y4ExtractZip> initWithZIPPathWithDestPathWithCompletition(const std::string &zipPath,
-                                                                                     const std::string &destPath,
+    static std::shared_ptr<Y4ExtractZip> initWithZIPPathWithDestPathWithCompletition(const std::string& zipPath,
+                                                                                     const std::string& destPath,
                                                                                      Completion completion);
     // item: when set, progress notices carry it (its address) as their object.
     static std::shared_ptr<Y4ExtractZip>
-    initWithZIPPathWithDestPathWithCompletitionWithItem(const std::string &zipPath, const std::string &destPath,
+    initWithZIPPathWithDestPathWithCompletitionWithItem(const std::string& zipPath, const std::string& destPath,
                                                         Completion completion, std::shared_ptr<void> item);
-    ~Y4ExtractZip();
 
     // Main thread, once.
     void startExtracting();
@@ -65,27 +65,27 @@ public:
 
     void updateProgress(float progress);       // background thread
     void notifyProgressUpdate(float progress); // main thread
-    void extractingFailedWithError(const pf::Error &error);
-    void doneExtracting(const std::string &workPath);
+    void extractingFailedWithError(const pf::Error& error);
+    void doneExtracting(const std::string& workPath);
     void removeTmpPathFiles();
     void extractFileInBackground();
-    void appDidEnterBackground(const pf::Notification &notification);
-    void appWillTerminate(const pf::Notification &notification);
+    void appDidEnterBackground(const pf::Notification& notification);
+    void appWillTerminate(const pf::Notification& notification);
 
-    const Completion &onExtractionDone() const { return m_onExtractionDone; }
+    const Completion& onExtractionDone() const { return m_onExtractionDone; }
     void setOnExtractionDone(Completion c) { m_onExtractionDone = std::move(c); }
     bool cancelAndLock() const { return m_cancelAndLock.load(); }
     void setCancelAndLock(bool v) { m_cancelAndLock.store(v); }
     bool cancelledByAppExit() const { return m_cancelledByAppExit.load(); }
     void setCancelledByAppExit(bool v) { m_cancelledByAppExit.store(v); }
     bool isDone() const { return m_isDone.load(); }
-    const std::string &inPath() const { return m_inPath; }
-    void setInPath(const std::string &p) { m_inPath = p; }
-    const std::string &outPath() const { return m_outPath; }
-    void setOutPath(const std::string &p) { m_outPath = p; }
+    const std::string& inPath() const { return m_inPath; }
+    void setInPath(const std::string& p) { m_inPath = p; }
+    const std::string& outPath() const { return m_outPath; }
+    void setOutPath(const std::string& p) { m_outPath = p; }
     std::string tmpPath() const;
-    void setTmpPath(const std::string &p);
-    const std::shared_ptr<void> &item() const { return m_item; }
+    void setTmpPath(const std::string& p);
+    const std::shared_ptr<void>& item() const { return m_item; }
     void setItem(std::shared_ptr<void> item) { m_item = std::move(item); }
 
     // The zip code shared with the notification-driven extractor: refuses names that leave the
@@ -96,8 +96,8 @@ public:
     // than maxBytes).
     static constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t(256) << 20;
     static constexpr std::size_t kMaxEntries = 10000;
-    static void checkEntries(const std::vector<Y4ZipEntryInfo> &entries);
-    static void extractCurrentEntry(Y4ZipArchiveReader &reader, const std::string &folder, const std::string &name,
+    static void checkEntries(const std::vector<Y4ZipEntryInfo>& entries);
+    static void extractCurrentEntry(Y4ZipArchiveReader& reader, const std::string& folder, const std::string& name,
                                     std::uint64_t maxBytes = UINT64_MAX);
 
 private:
@@ -114,5 +114,5 @@ private:
     mutable std::mutex m_tmpMutex;
     std::string m_tmpPath;
     std::shared_ptr<void> m_item;
-    bool m_observing = false;
+    pf::Subscriptions m_observers;
 };

@@ -101,7 +101,7 @@ TEST_F(Y4HTMLAppsGridViewControllerTest, AFailureWhileBeingPresentedClosesOnceIt
     EXPECT_TRUE(grid->isClosingView());
     EXPECT_EQ(gridDelegate->failures, 1);
     EXPECT_EQ(gridDelegate->closes, 0);
-    auto host = std::make_shared<pf::ViewController>();
+    auto host = pf::ViewController::make<pf::ViewController>();
     window->setRootViewController(host);
     host->presentViewController(grid, false);
     runFor(0.5);

@@ -52,8 +52,8 @@ protected:
         resetAll();
         m_grid = std::make_shared<Y4AppsGrid>();
         Y4AppsGrid::setSharedAppsGrid(m_grid);
-        m_window = std::make_shared<pf::Window>();
-        m_parent = std::make_shared<pf::ViewController>();
+        m_window = pf::View::make<pf::Window>();
+        m_parent = pf::ViewController::make<pf::ViewController>();
         m_window->setRootViewController(m_parent);
         m_window->makeKeyAndVisible();
         m_delegate = std::make_shared<RecordingAppDelegate>();

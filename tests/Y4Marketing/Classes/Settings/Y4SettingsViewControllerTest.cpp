@@ -69,8 +69,8 @@ protected:
         Y4SettingsController::resetSharedControllerForTests();
         Y4SettingsController::setSharedControllerFactory(
             [] { return std::make_shared<SettingsViewControllerTestSettings>(); });
-        screen = std::make_shared<Y4SettingsViewController>();
-        nav = std::make_shared<pf::NavigationController>(screen);
+        screen = pf::ViewController::make<Y4SettingsViewController>();
+        nav = pf::ViewController::make<pf::NavigationController>(screen);
         window->setRootViewController(nav);
         runFor(1);
         table = screen->tableView();
@@ -206,7 +206,7 @@ TEST_F(Y4SettingsViewControllerTest, TheTimePickerShowsTheStoredTimeAndLeavingIt
 
 TEST_F(Y4SettingsViewControllerTest, AModalTimePickerSavesOnlyOnSave) {
     auto item = Y4SettingsItemTime::settingWithKeyAndDefaultValueAndName("alarm", 3600, "Alarm");
-    auto picker = std::make_shared<Y4SettingsTimePickerViewController>(item);
+    auto picker = pf::ViewController::make<Y4SettingsTimePickerViewController>(item);
     picker->setIsModalMode(true);
     nav->pushViewController(picker, false);
     runFor(1);

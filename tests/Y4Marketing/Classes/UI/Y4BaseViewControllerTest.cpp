@@ -45,7 +45,7 @@ TEST_F(Y4BaseViewControllerTest, SizeInOrientation) {
 
 TEST_F(Y4BaseViewControllerTest, KeepsTheOrientationItWasMadeIn) {
     Application::shared().setStatusBarOrientation(4);
-    auto landscape = std::make_shared<Y4BaseViewController>();
+    auto landscape = pf::ViewController::make<Y4BaseViewController>();
     EXPECT_TRUE(landscape->isBaseOrientationLandscape());
     EXPECT_EQ(landscape->supportedInterfaceOrientations(), 24u);
     EXPECT_FALSE(landscape->shouldAutorotateToInterfaceOrientation(1));
@@ -55,7 +55,7 @@ TEST_F(Y4BaseViewControllerTest, KeepsTheOrientationItWasMadeIn) {
     EXPECT_TRUE(landscape->isBaseOrientationLandscape()) << "fixed at creation";
 
     Device::setProfile(DeviceProfile::Phone);
-    auto portrait = std::make_shared<Y4BaseViewController>();
+    auto portrait = pf::ViewController::make<Y4BaseViewController>();
     EXPECT_TRUE(portrait->isBaseOrientationPortrait());
     EXPECT_EQ(portrait->supportedInterfaceOrientations(), 2u);
     EXPECT_FALSE(portrait->shouldAutorotateToInterfaceOrientation(2));
@@ -73,7 +73,7 @@ public:
 TEST_F(Y4BaseViewControllerTest, ScreensFollowTheAppWidePolicy) {
     auto host = std::make_shared<PortraitAppHost>();
     Y4ShellHost::install(host);
-    auto screen = std::make_shared<Y4ViewController>();
+    auto screen = pf::ViewController::make<Y4ViewController>();
     EXPECT_EQ(screen->supportedInterfaceOrientations(), 6u);
     EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(2));
     EXPECT_FALSE(screen->shouldAutorotateToInterfaceOrientation(3));
@@ -83,9 +83,9 @@ TEST_F(Y4BaseViewControllerTest, ScreensFollowTheAppWidePolicy) {
 }
 
 TEST_F(Y4BaseViewControllerTest, PresentsAndDismissesWithCompletions) {
-    auto screen = std::make_shared<Y4ViewController>();
+    auto screen = pf::ViewController::make<Y4ViewController>();
     window->setRootViewController(screen);
-    auto info = std::make_shared<Y4ViewController>();
+    auto info = pf::ViewController::make<Y4ViewController>();
     int shown = 0, gone = 0;
     screen->presentCompatibleViewControllerAnimatedCompletion(info, true, [&] { ++shown; });
     runFor(ViewController::kTransitionDuration + 0.01);
@@ -99,8 +99,8 @@ TEST_F(Y4BaseViewControllerTest, PresentsAndDismissesWithCompletions) {
 
 TEST_F(Y4BaseViewControllerTest, NavigationLetsTheTopScreenDecide) {
     Application::shared().setStatusBarOrientation(3);
-    auto top = std::make_shared<Y4BaseViewController>(); // landscape
-    auto nav = std::make_shared<Y4UINavigationController>(top);
+    auto top = pf::ViewController::make<Y4BaseViewController>(); // landscape
+    auto nav = pf::ViewController::make<Y4UINavigationController>(top);
     EXPECT_EQ(nav->supportedInterfaceOrientations(), 24u);
     EXPECT_EQ(nav->preferredInterfaceOrientationForPresentation(), 1);
     Application::shared().setStatusBarOrientation(2);

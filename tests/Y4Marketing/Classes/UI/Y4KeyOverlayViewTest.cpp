@@ -91,7 +91,7 @@ struct Child : View, Y4KeyOverlayViewSubview {
 
 TEST_F(Y4KeyOverlayViewTest, TellsItsSubviewsOfLayoutAndTouches) {
     auto overlay = Y4KeyOverlayView::initAndAddToKeyWindow();
-    auto child = std::make_shared<Child>();
+    auto child = pf::View::make<Child>();
     overlay->addSubview(child);
     auto plain = View::make<View>(Rect(0, 0, 10, 10));
     overlay->addSubview(plain); // answers neither: skipped

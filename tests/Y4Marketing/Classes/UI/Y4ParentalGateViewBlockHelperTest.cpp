@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         ShellTestEnv::SetUp();
         Y4ParentalGateView::setRandomSource([] { return 3u; }); // "Three Three Three"
-        window->setRootViewController(std::make_shared<pf::ViewController>());
+        window->setRootViewController(pf::ViewController::make<pf::ViewController>());
     }
     void TearDown() override {
         Y4ParentalGateView::setRandomSource({});

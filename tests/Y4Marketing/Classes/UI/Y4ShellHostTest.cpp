@@ -19,9 +19,9 @@ public:
 // The shell's screens answer with the app's policy while the app's host is installed, and with the
 // plain screen's answer before it is installed or once it has gone.
 TEST(Y4ShellHostTest, ScreensForwardOrientationToTheInstalledHostOnly) {
-    auto screen = std::make_shared<Y4ViewController>();
-    pf::ViewController plain;
-    EXPECT_EQ(screen->supportedInterfaceOrientations(), plain.supportedInterfaceOrientations());
+    auto screen = pf::ViewController::make<Y4ViewController>();
+    const auto plain = pf::ViewController::make();
+    EXPECT_EQ(screen->supportedInterfaceOrientations(), plain->supportedInterfaceOrientations());
     EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(1));
 
     auto host = std::make_shared<LandscapeHost>();
@@ -34,5 +34,5 @@ TEST(Y4ShellHostTest, ScreensForwardOrientationToTheInstalledHostOnly) {
 
     host.reset();
     EXPECT_EQ(Y4ShellHost::installed(), nullptr);
-    EXPECT_EQ(screen->supportedInterfaceOrientations(), plain.supportedInterfaceOrientations());
+    EXPECT_EQ(screen->supportedInterfaceOrientations(), plain->supportedInterfaceOrientations());
 }

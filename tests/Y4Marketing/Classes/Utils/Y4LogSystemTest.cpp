@@ -76,7 +76,7 @@ protected:
     void SetUp() override {
         Y4LogSystemTest::SetUp();
         window = pf::View::make<pf::Window>();
-        parent = std::make_shared<pf::ViewController>();
+        parent = pf::ViewController::make<pf::ViewController>();
         window->setRootViewController(parent);
         window->makeKeyAndVisible();
         mailer = std::make_shared<Y4AppLogMailViewController>(parent);

@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         NativePromoTestEnv::SetUp();
         activate({"promo-main", "promo-creative"});
-        host = std::make_shared<pf::ViewController>();
+        host = pf::ViewController::make<pf::ViewController>();
         window->setRootViewController(host);
     }
     void TearDown() override {

@@ -46,7 +46,7 @@ protected:
         Y4News::sharedNews()->setDelegate(newsDelegate);
         pf::NotificationCenter::defaultCenter().addObserver(this, "Y4GridButtonIconChanged", nullptr,
                                                             [this](const pf::Notification&) { ++iconChanges; });
-        host = std::make_shared<pf::ViewController>();
+        host = pf::ViewController::make<pf::ViewController>();
         window->setRootViewController(host);
     }
     void TearDown() override {

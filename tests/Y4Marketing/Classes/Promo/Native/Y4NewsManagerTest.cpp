@@ -32,6 +32,11 @@ protected:
         m_server.server().Get(R"(/img/(\w+))", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("png", "image/png");
         });
+        // Images that arrive only once the gate opens.
+        m_server.server().Get(R"(/held/(\w+))", [this](const httplib::Request&, httplib::Response& res) {
+            m_server.gate().wait();
+            res.set_content("png", "image/png");
+        });
         m_server.start();
         m_pool = std::make_shared<Y4PromoCreativeImageHandlerPool>();
         m_pool->setCachePool(std::make_shared<Y4PromoCreativeImageCachePool>());
@@ -47,6 +52,7 @@ protected:
         });
     }
     void TearDown() override {
+        m_server.gate().open();
         m_server.stop();
         pf::NotificationCenter::defaultCenter().removeObserver(this);
         PromoEventsTestEnv::TearDown();
@@ -195,6 +201,32 @@ TEST_F(Y4NewsManagerTest, ManualNewsRemembersOpensAndImpressionsUntilFreshData) 
               (std::vector<std::string>{"ready:NO", "button:none"}));
     const auto events = eids();
     EXPECT_NE(std::find(events.begin(), events.end(), "no-valid-creatives"), events.end());
+}
+
+// A preparation still waiting for its images keeps its done callback; the news must not hang on to itself there.
+TEST_F(Y4NewsManagerTest, NewsStillPreparingGoesWithItsManager) {
+    auto held = [&](const std::string& id) {
+        auto c = creative(id);
+        c["bIU"] = m_server.url("/held/" + id);
+        c["btIU"] = m_server.url("/held/btn" + id);
+        return c;
+    };
+    auto dataProxy = proxy();
+    auto automatic = Y4AutoNewsManager::create(dataProxy, std::make_shared<Y4AutoNewsEventReporter>(), m_pool);
+    auto manual = Y4ManualNewsManager::create(dataProxy, std::make_shared<Y4ManualNewsEventReporter>(), m_pool);
+    announce(grid(5000, {{"cs", {held("a1")}}}, {{"cs", {held("m1")}}}));
+    std::weak_ptr<Y4NewsContext> automaticNews = automatic->currentNewsContext();
+    std::weak_ptr<Y4NewsContext> manualNews = manual->currentNewsContext();
+    ASSERT_FALSE(automaticNews.expired());
+    ASSERT_FALSE(manualNews.expired());
+    // The automatic news and the grid button wait for their images.
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return m_server.gate().waiting() >= 2; }));
+    automatic.reset();
+    manual.reset();
+    dataProxy.reset();
+    pf::RunLoop::main().runOnce();
+    EXPECT_TRUE(automaticNews.expired());
+    EXPECT_TRUE(manualNews.expired());
 }
 
 TEST_F(Y4NewsManagerTest, AppUpdateDeletesTheImageCache) {

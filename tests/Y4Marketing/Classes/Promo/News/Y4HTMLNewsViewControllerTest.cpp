@@ -169,7 +169,7 @@ TEST_F(Y4HTMLNewsViewControllerTest, ContainerIsNotUsedForOtherPagesOrBySubclass
     EXPECT_EQ(lastLoad(*other).rfind(base() + "/news/page.html?", 0), 0u);
 
     Y4News::setNewsCheckStarted();
-    auto sub = std::make_shared<PageSubclass>(item());
+    auto sub = pf::ViewController::make<PageSubclass>(item());
     sub->loadWebViewNews();
     EXPECT_EQ(lastLoad(*sub).rfind(base() + "/news/index.html?", 0), 0u);
     runFor(0.5);
@@ -178,7 +178,7 @@ TEST_F(Y4HTMLNewsViewControllerTest, ContainerIsNotUsedForOtherPagesOrBySubclass
 
 TEST_F(Y4HTMLNewsViewControllerTest, PageCommandsAndLinks) {
     start();
-    auto sub = std::make_shared<PageSubclass>(item("/news/page.html"));
+    auto sub = pf::ViewController::make<PageSubclass>(item("/news/page.html"));
     sub->loadWebViewNews();
     auto page = web(*sub);
     using T = pf::WebNavigationType;
@@ -257,7 +257,7 @@ TEST_F(Y4HTMLNewsViewControllerTest, TheCloseButtonActsOnTouchDownAndTracksTheCl
     auto screen = Y4HTMLNewsViewController::initWithNewsItem(Y4NewsItem::newsItemWithDictionary(node));
     screen->loadWebViewNews();
     web(*screen)->finish();
-    auto host = std::make_shared<pf::ViewController>();
+    auto host = pf::ViewController::make<pf::ViewController>();
     window->setRootViewController(host);
     host->presentViewController(screen, false);
     runFor(1.5);

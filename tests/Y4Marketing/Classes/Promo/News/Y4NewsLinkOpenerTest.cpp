@@ -33,7 +33,7 @@ protected:
         auto screen = Y4HTMLNewsViewController::initWithNewsItem(item);
         screen->loadWebViewNews();
         std::static_pointer_cast<RecordingWebView>(screen->htmlWebView())->finish();
-        m_host = std::make_shared<pf::ViewController>();
+        m_host = pf::ViewController::make<pf::ViewController>();
         window->setRootViewController(m_host);
         m_host->presentViewController(screen, false);
         return screen;

@@ -40,7 +40,7 @@ protected:
                                                pf::Date::now().addingTimeInterval(-seconds));
     }
     std::shared_ptr<pf::ViewController> parent() {
-        auto vc = std::make_shared<pf::ViewController>();
+        auto vc = pf::ViewController::make<pf::ViewController>();
         window->setRootViewController(vc);
         return vc;
     }

@@ -115,7 +115,7 @@ TEST_F(Y4VideoNewsViewControllerTest, TapsAndTheCloseButton) {
     ASSERT_TRUE(waitFor([&] { return news->videoNewsView()->isReadyToDisplay(); }));
     runFor(0.01);
     ASSERT_TRUE(news->hasPendingNewsToShow());
-    auto host = std::make_shared<pf::ViewController>();
+    auto host = pf::ViewController::make<pf::ViewController>();
     window->setRootViewController(host);
     news->showPendingNews(host);
     auto screen = news->videoNewsView();
