@@ -27,11 +27,6 @@ PlumoGameWallLocked::PlumoGameWallLocked(const pf::Rect& frame, PlumoGameWallPop
     setBackgroundColor(pf::Color::black(0.8));
 }
 
-PlumoGameWallLocked::~PlumoGameWallLocked() {
-    *m_alive = false;
-    m_parentDel = nullptr;
-}
-
 std::string PlumoGameWallLocked::lockedText(const std::string& format, int level) {
     return PlumoString::formatWithOneNumber(format, level);
 }
@@ -91,14 +86,14 @@ void PlumoGameWallLocked::build(const PlumoAppOffer& offer) {
     okLabel->setShadowOffset(pad ? pf::Size{1, 1} : pf::Size{0.5, 0.5});
     okLabel->setUserInteractionEnabled(false);
     m_ok->addSubview(okLabel);
-    m_ok->addTarget(this, pf::ControlEvent::TouchDown, [this] { hideLockedView(); });
+    m_buttonActions += m_ok->addAction(pf::ControlEvent::TouchDown, [this] { hideLockedView(); });
     m_panel->addSubview(m_ok);
 
     const double margin = pad ? 10 : 5;
     const pf::Rect f = m_ok->frame();
     m_hitArea = pf::Button::custom(
         {f.origin.x - margin, f.origin.y - margin, f.size.width + 2 * margin, f.size.height + 2 * margin});
-    m_hitArea->addTarget(this, pf::ControlEvent::TouchDown, [this] { hideLockedView(); });
+    m_buttonActions += m_hitArea->addAction(pf::ControlEvent::TouchDown, [this] { hideLockedView(); });
     m_panel->addSubview(m_hitArea);
 }
 
@@ -107,10 +102,6 @@ void PlumoGameWallLocked::hideLockedView() {
         return;
     m_hiding = true;
     if (auto* parent = m_parentDel)
-        pf::RunLoop::main().performAfterDelay(parent, "closedLocked", 0, [parent] { parent->closedLocked(); });
-    pf::RunLoop::main().performAfterDelay(this, "removeFromSuperview", 0.1,
-                                          [this, alive = std::weak_ptr<bool>(m_alive)] {
-                                              if (!alive.expired())
-                                                  removeFromSuperview();
-                                          });
+        parent->reportOnNextTurn(&PlumoGameWallPopupsDelegate::closedLocked);
+    m_removeTimer = pf::RunLoop::main().after(0.1, [this] { removeFromSuperview(); });
 }

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr const char* kGameWallRewardClose = "closeReward";
-
 // The host app's own icon: the last icon file its Info.plist names.
 std::shared_ptr<pf::Image> hostIcon() {
     const auto info = pf::PropertyList::readFile(pf::Sandbox::bundlePath() + "/Info.plist");
@@ -46,11 +44,6 @@ PlumoGameWallReward::PlumoGameWallReward(const pf::Rect& frame, PlumoGameWallPop
     : pf::View(frame), m_parentDel(parentDel) {
     setBackgroundColor(pf::Color::black(0.8));
     setExclusiveTouch(true);
-}
-
-PlumoGameWallReward::~PlumoGameWallReward() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
-    m_parentDel = nullptr;
 }
 
 unsigned long PlumoGameWallReward::shownAmount(std::uint32_t virtualCurrencyAmount, float factor) {
@@ -103,11 +96,11 @@ void PlumoGameWallReward::build(const PlumoReward& reward, float factor, double 
     m_coin->setCenter({a.origin.x + a.size.width + coinSide / 2, a.origin.y + a.size.height / 2});
     m_panel->addSubview(m_coin);
 
-    pf::RunLoop::main().performAfterDelay(this, kGameWallRewardClose, 10 * delayFactor, [this] { closeReward(); });
+    m_closeTimer = pf::RunLoop::main().after(10 * delayFactor, [this] { closeReward(); });
 }
 
 void PlumoGameWallReward::touchesEnded(const pf::TouchSet&, const pf::Event*) {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, kGameWallRewardClose);
+    m_closeTimer.cancel();
     closeReward();
 }
 
@@ -115,8 +108,8 @@ void PlumoGameWallReward::closeReward() {
     if (m_closed)
         return;
     m_closed = true;
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, kGameWallRewardClose);
+    m_closeTimer.cancel();
     if (auto* parent = m_parentDel)
-        pf::RunLoop::main().performAfterDelay(parent, "closedReward", 0, [parent] { parent->closedReward(); });
+        parent->reportOnNextTurn(&PlumoGameWallPopupsDelegate::closedReward);
     removeFromSuperview();
 }

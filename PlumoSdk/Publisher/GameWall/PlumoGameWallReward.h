@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 #include "PlumoSdk/Publisher/GameWall/PlumoGameWallPopups.h"
 
@@ -21,7 +22,6 @@ public:
                                                        PlumoGameWallPopupsDelegate* parentDel,
                                                        double delayFactor = 1.0);
     PlumoGameWallReward(const pf::Rect& frame, PlumoGameWallPopupsDelegate* parentDel);
-    ~PlumoGameWallReward() override;
 
     PlumoGameWallPopupsDelegate* parentDel() const { return m_parentDel; }
     void setParentDel(PlumoGameWallPopupsDelegate* d) { m_parentDel = d; }
@@ -49,4 +49,5 @@ private:
     std::shared_ptr<pf::Label> m_amount;
     std::shared_ptr<pf::ImageView> m_coin;
     bool m_closed = false;
+    pf::Subscription m_closeTimer;
 };

@@ -37,15 +37,6 @@ std::shared_ptr<PlumoImageView> makeCurrencyIcon(const PlumoReward& reward, doub
 
 PlumoCollectButton::PlumoCollectButton() = default;
 
-PlumoCollectButton::~PlumoCollectButton() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
-    removeTarget(this);
-    if (m_claim)
-        m_claim->removeTarget(this);
-    if (m_close)
-        m_close->removeTarget(this);
-}
-
 void PlumoCollectButton::setupWithDelegateAndButtonTypeAndCenterPointAndReward(
     std::weak_ptr<PlumoCollectButtonDelegate> delegate, unsigned type, pf::Point center, const PlumoReward& reward) {
     m_delegate = std::move(delegate);
@@ -92,7 +83,7 @@ void PlumoCollectButton::setupSmallWithButtonTypeAndCenterPointAndReward(pf::Poi
         {m_currencyIcon->frame().origin.x - 8.0 * s - a.width, middle - a.height / 2, a.width, a.height});
     addSubview(m_amount);
 
-    addTarget(this, pf::ControlEvent::TouchDown, [this] { claimButtonClicked(); });
+    m_controlActions += addAction(pf::ControlEvent::TouchDown, [this] { claimButtonClicked(); });
 }
 
 void PlumoCollectButton::setupLargeWithButtonTypeAndCenterPointAndReward(unsigned type, pf::Point center,
@@ -115,7 +106,7 @@ void PlumoCollectButton::setupLargeWithButtonTypeAndCenterPointAndReward(unsigne
     m_close = pf::Button::custom({0, 0, cs.width, cs.height});
     m_close->setBackgroundImage(closePicture);
     m_close->setCenter({214.0 * s - cs.width / 2, cs.height / 2 + 16.0 * s});
-    m_close->addTarget(this, pf::ControlEvent::TouchDown, [this] { closeCollectButton(); });
+    m_controlActions += m_close->addAction(pf::ControlEvent::TouchDown, [this] { closeCollectButton(); });
     W::snap(*m_close);
     addSubview(m_close);
 
@@ -159,7 +150,7 @@ void PlumoCollectButton::setupLargeWithButtonTypeAndCenterPointAndReward(unsigne
     m_claim->setTitleColor(W::claimTitleColor());
     m_claim->titleLabel()->setFont(W::avenir(14.0 * s));
     m_claim->setContentVerticalAlignment(pf::ContentVerticalAlignment::Center);
-    m_claim->addTarget(this, pf::ControlEvent::TouchDown, [this] { claimButtonClicked(); });
+    m_controlActions += m_claim->addAction(pf::ControlEvent::TouchDown, [this] { claimButtonClicked(); });
     addSubview(m_claim);
 }
 
@@ -177,8 +168,8 @@ void PlumoCollectButton::draw(pf::Canvas& canvas, const pf::Rect& rect) {
 }
 
 void PlumoCollectButton::removeSoon() {
-    pf::RunLoop::main().performAfterDelay(this, "removeFromSuperview", 0.1,
-                                          [self = shared_from_this()] { self->removeFromSuperview(); });
+    // The button stays until it has gone from the screen.
+    pf::RunLoop::main().after(0.1, [self = shared_from_this()] { self->removeFromSuperview(); }).release();
 }
 
 void PlumoCollectButton::claimButtonClicked() {

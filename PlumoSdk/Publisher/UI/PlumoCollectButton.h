@@ -22,7 +22,6 @@ public:
 class PlumoCollectButton : public pf::Button {
 public:
     PlumoCollectButton();
-    ~PlumoCollectButton() override;
 
     void setupWithDelegateAndButtonTypeAndCenterPointAndReward(std::weak_ptr<PlumoCollectButtonDelegate> delegate,
                                                                unsigned type, pf::Point center,
@@ -54,4 +53,5 @@ private:
     std::shared_ptr<pf::Label> m_name;
     std::shared_ptr<pf::Button> m_claim;
     std::shared_ptr<pf::Button> m_close;
+    pf::Subscriptions m_controlActions;
 };

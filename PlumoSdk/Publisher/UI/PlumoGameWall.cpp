@@ -17,11 +17,6 @@ namespace W = PlumoClassicWall;
 PlumoGameWall::PlumoGameWall(std::weak_ptr<PlumoGameWallDelegate> delegate, int preferredOrientation)
     : m_delegate(std::move(delegate)), m_preferredOrientation(preferredOrientation) {}
 
-PlumoGameWall::~PlumoGameWall() {
-    if (m_close)
-        m_close->removeTarget(this);
-}
-
 unsigned PlumoGameWall::supportedInterfaceOrientations() const {
     if (landscape())
         return kMaskLandscapeLeft | kMaskLandscapeRight;
@@ -71,7 +66,7 @@ void PlumoGameWall::viewDidLoad() {
     const auto x = W::sizeOf(closePicture);
     m_close = pf::Button::custom({m_header->frame().size.width - x.width - M, H / 2 - x.height / 2, x.width, x.height});
     m_close->setBackgroundImage(closePicture);
-    m_close->addTarget(this, pf::ControlEvent::TouchDown, [this] { closeOfferwall(); });
+    m_closeAction = m_close->addAction(pf::ControlEvent::TouchDown, [this] { closeOfferwall(); });
     W::snap(*m_close);
 
     m_header->addSubview(m_title);

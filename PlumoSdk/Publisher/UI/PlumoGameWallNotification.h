@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Lifetime.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/UI/View.h"
 
@@ -100,6 +102,7 @@ private:
     std::shared_ptr<pf::Button> m_bannerView;
     std::shared_ptr<pf::Button> m_closeButton;
     std::vector<std::shared_ptr<pf::View>> m_content;
-    pf::RunLoop::TimerId m_timeout = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    pf::Subscriptions m_controlActions;
+    pf::Subscription m_timeout;
+    pf::Lifetime m_lifetime;
 };

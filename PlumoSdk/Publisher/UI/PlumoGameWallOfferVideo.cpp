@@ -111,12 +111,10 @@ PlumoGameWallOfferVideo::PlumoGameWallOfferVideo(const pf::Rect& frame, PlumoGam
 }
 
 PlumoGameWallOfferVideo::~PlumoGameWallOfferVideo() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
     if (m_streamPlayerView) {
         m_streamPlayerView->cleanUp();
         m_streamPlayerView->setManager(nullptr);
     }
-    m_delegate = nullptr;
 }
 
 double PlumoGameWallOfferVideo::bannerHeight() const {
@@ -128,9 +126,8 @@ double PlumoGameWallOfferVideo::headerShift() const {
 }
 
 void PlumoGameWallOfferVideo::deferred(double delay, std::function<void(PlumoGameWallOfferVideoDelegate&)> call) {
-    std::weak_ptr<pf::View> weak = weak_from_this();
-    pf::RunLoop::main().performAfterDelay(this, "delegate", delay, [this, weak, call = std::move(call)] {
-        if (weak.lock() && m_delegate)
+    m_delegateCalls += pf::RunLoop::main().after(delay, [this, call = std::move(call)] {
+        if (m_delegate)
             call(*m_delegate);
     });
 }
@@ -266,14 +263,13 @@ void PlumoGameWallOfferVideo::moveVideoAreaBy(double dy) {
 void PlumoGameWallOfferVideo::toggleHeaderIsShown(bool shown, bool fromReplay) {
     PlumoLogger::debug("toggleHeaderIsShown shown: " + std::to_string(shown) +
                        ", fromReplay: " + std::to_string(fromReplay));
-    std::weak_ptr<pf::View> weak = weak_from_this();
-    const auto completion = [this, weak, fromReplay](bool finished) {
-        if (!weak.lock() || !fromReplay)
+    const auto completion = m_lifetime.guard([this, fromReplay](bool finished) {
+        if (!fromReplay)
             return;
         if (finished && !m_closingGameWall)
             updateMoviePlayerStuff();
         scrollToVideoFrame();
-    };
+    });
     const auto offersModel = model();
     const double shift = headerShift();
     if (!shown && m_headerShown) {
@@ -474,14 +470,13 @@ void PlumoGameWallOfferVideo::addOfferWatchedBannerForOffer(const std::shared_pt
                 sub->removeFromSuperview();
     };
     if (animated) {
-        std::weak_ptr<pf::View> weak = weak_from_this();
-        animateLayout(moves, [this, weak, enlarge, removeOld](bool finished) {
-            if (!weak.lock() || m_closingGameWall)
+        animateLayout(moves, m_lifetime.guard([this, enlarge, removeOld](bool finished) {
+            if (m_closingGameWall)
                 return;
             renumberWatched();
             if (finished && !enlarge)
                 removeOld();
-        });
+        }));
     } else {
         moves();
         renumberWatched();
@@ -601,14 +596,13 @@ std::string flagText(bool b) {
 } // namespace
 
 void PlumoGameWallOfferVideo::perform(const std::string& name, double delay, std::function<void()> step) {
-    auto& loop = pf::RunLoop::main();
-    loop.cancelPreviousPerformRequests(this, name);
-    // The destructor cancels every request of the cell, so the step never outlives it.
-    loop.performAfterDelay(this, name, delay, std::move(step));
+    // A step of the same name waiting still is replaced; all end with the cell.
+    m_steps[name] = pf::RunLoop::main().after(delay, std::move(step));
 }
 
 void PlumoGameWallOfferVideo::cancel(const std::string& name) {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, name);
+    if (const auto it = m_steps.find(name); it != m_steps.end())
+        it->second.cancel();
 }
 
 bool PlumoGameWallOfferVideo::tutorialDue() {
@@ -684,7 +678,7 @@ void PlumoGameWallOfferVideo::prepareAndAddStreamPlayerView() {
     m_muteButton = pf::Button::custom({0, 0, is.width + grow, is.height + grow});
     m_muteButton->setImage(image);
     m_muteButton->setCenter({(pad ? 10 : 5) + is.width / 2, area.origin.y + (pad ? 30 : 15)});
-    m_muteButton->addTarget(this, pf::ControlEvent::TouchDown, [this] { muteButtonClicked(); });
+    m_controlActions += m_muteButton->addAction(pf::ControlEvent::TouchDown, [this] { muteButtonClicked(); });
     m_muteButton->setTag(m_startMuted ? 1 : 0);
     m_progressBar = std::make_shared<PlumoRewardedVideoProgress>(pf::Rect{0, H - 3, W, 3});
     toggleTimeleftHidden(true);
@@ -785,11 +779,9 @@ void PlumoGameWallOfferVideo::newPlayerItemReadyToPlay() {
     cancel(kReload);
     cancelTimeoutForMoviePlayerStuff();
     updateTitle();
-    std::weak_ptr<pf::View> weak = weak_from_this();
     pf::View::animate(
-        g_contentReady ? 1.2 : 0, [this] { m_streamPlayerView->setAlpha(0.33); },
-        [this, weak](bool) {
-            if (!weak.lock() || m_closingGameWall)
+        g_contentReady ? 1.2 : 0, [this] { m_streamPlayerView->setAlpha(0.33); }, m_lifetime.guard([this](bool) {
+            if (m_closingGameWall)
                 return;
             if (m_shouldAutoplay) {
                 m_playingFirst = false;
@@ -824,7 +816,7 @@ void PlumoGameWallOfferVideo::newPlayerItemReadyToPlay() {
                 handleNewRewardedVideoReady();
             }
             toggleHeaderIsShown(m_primaryOffer && m_primaryOffer->rewardVideo);
-        });
+        }));
 }
 
 void PlumoGameWallOfferVideo::toggleTimeleftHidden(bool hide) {
@@ -1056,7 +1048,6 @@ void PlumoGameWallOfferVideo::startOffer(const std::shared_ptr<PlumoAppOffer>& o
         PlumoLogger::debug("enlargeVideoOfferView animation");
         const bool pad = pf::Device::isPad();
         const double distance = pad ? 404 : 172, height = pad ? 540 : 240;
-        std::weak_ptr<pf::View> weak = weak_from_this();
         animateLayout(
             [this, distance, height] {
                 pf::Rect f = m_movieOfferView->frame();
@@ -1067,13 +1058,11 @@ void PlumoGameWallOfferVideo::startOffer(const std::shared_ptr<PlumoAppOffer>& o
                 w.origin.y += distance;
                 m_watchedView->setFrame(w);
             },
-            [this, weak](bool) {
-                if (!weak.lock())
-                    return;
+            m_lifetime.guard([this](bool) {
                 updateMoviePlayerStuff();
                 scrollToVideoFrame();
                 m_shouldAutoplay = true;
-            });
+            }));
     }
     m_shouldAutoplay = true;
     addOfferWatchedBannerForOffer(offer, pick ? m_xPromoIconsEnabled : true);
@@ -1109,18 +1098,15 @@ void PlumoGameWallOfferVideo::movieDidEnd() {
         if (const auto offersModel = model())
             offersModel->addWatchedOffer(*offer, rewarded);
     m_congratzAnimInProgress = true;
-    std::weak_ptr<pf::View> weak = weak_from_this();
     pf::View::animate(
         rewardShown ? (g_contentReady ? 0.9 : 0) : 0.01, [this] { m_streamPlayerView->setAlpha(0.15); },
-        [this, weak](bool finished) {
-            if (!weak.lock())
-                return;
+        m_lifetime.guard([this](bool finished) {
             if (finished && !m_closingGameWall) {
                 updatePrimaryOfferAndVideoOffers();
                 updateMoviePlayerStuff();
             }
             m_congratzAnimInProgress = false;
-        });
+        }));
 }
 
 bool PlumoGameWallOfferVideo::createAndShowRewardOverlayView() {

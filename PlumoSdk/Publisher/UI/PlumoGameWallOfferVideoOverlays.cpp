@@ -181,7 +181,7 @@ void PlumoGameWallOfferVideo::prepareOverlayNextRewardedVideoLastOffer(bool last
         auto button = pf::Button::custom({W - w0 - gap, gap, w0, m - 2 * gap});
         const auto bg = PlumoGameWallResources::image("/gamewall/plumo_btn_next.png");
         button->setBackgroundImage(bg, pf::ControlState::Normal, PlumoGameWallResources::halfCaps(bg));
-        button->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { playNewVideoClicked(); });
+        m_controlActions += button->addAction(pf::ControlEvent::TouchUpInside, [this] { playNewVideoClicked(); });
         auto icon = std::make_shared<pf::ImageView>(PlumoGameWallResources::image("/gamewall/plumo_ico_video.png"));
         icon->setUserInteractionEnabled(false);
         auto label = whiteLabel(PlumoGameWallResources::text("NEXT"), byDevice(18, 36));
@@ -349,7 +349,7 @@ void PlumoGameWallOfferVideo::movieWasInterrupted() {
         const double textBottom = text->frame().origin.y + text->frame().size.height;
         auto button = pf::Button::custom({(W - bw) / 2, textBottom + byDevice(20, 40) + e, bw, bh});
         button->setBackgroundImage(bg, pf::ControlState::Normal, PlumoGameWallResources::halfCaps(bg));
-        button->addTarget(this, pf::ControlEvent::TouchDown, [this] { keepWatchingButtonClicked(); });
+        m_controlActions += button->addAction(pf::ControlEvent::TouchDown, [this] { keepWatchingButtonClicked(); });
         label->setFrame(button->frame());
         label->setTextAlignment(pf::TextAlignment::Center);
         label->setShadowColor(pf::Color::clear());
@@ -380,7 +380,7 @@ void PlumoGameWallOfferVideo::createAndShowNoConnectionOverlay() {
     prepareForOverlayDisplay();
     hideSpinner();
     toggleTimeleftHidden(true);
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "recoverFromTimeout");
+    cancel("recoverFromTimeout");
     if (!m_moviePlayerView)
         return;
     if (!m_overlayVideoError) {
@@ -396,7 +396,7 @@ void PlumoGameWallOfferVideo::createAndShowNoConnectionOverlay() {
         auto reload = pf::Button::custom({0, 0, is.width, is.height});
         reload->setImage(image);
         reload->setCenter({W / 2, 0.65 * H});
-        reload->addTarget(this, pf::ControlEvent::TouchDown, [this] { retryConnectionClicked(); });
+        m_controlActions += reload->addAction(pf::ControlEvent::TouchDown, [this] { retryConnectionClicked(); });
         m_overlayVideoError->addSubview(text);
         m_overlayVideoError->addSubview(reload);
         m_overlayVideoError->setHidden(true);
@@ -431,7 +431,7 @@ void PlumoGameWallOfferVideo::createAndShowPlayButton() {
         m_playButton = pf::Button::custom({0, 0, is.width + grow, is.height + grow});
         m_playButton->setImage(image);
         m_playButton->setBackgroundColor(pf::Color::clear());
-        m_playButton->addTarget(this, pf::ControlEvent::TouchDown, [this] { playVideoClicked(false); });
+        m_controlActions += m_playButton->addAction(pf::ControlEvent::TouchDown, [this] { playVideoClicked(false); });
         m_playButton->setHidden(true);
         m_moviePlayerView->addSubview(m_overlayPlayButton);
         m_moviePlayerView->addSubview(m_playButton);

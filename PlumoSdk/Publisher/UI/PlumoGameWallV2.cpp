@@ -102,12 +102,6 @@ PlumoGameWallV2::PlumoGameWallV2(std::weak_ptr<PlumoGameWallDelegate> delegate, 
 }
 
 PlumoGameWallV2::~PlumoGameWallV2() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
-    auto& loop = pf::RunLoop::main();
-    loop.cancelPreviousPerformRequests(this);
-    loop.cancelPreviousPerformRequests(static_cast<PlumoGameWallPopupsDelegate*>(this));
-    if (m_closeButton)
-        m_closeButton->removeTarget(this);
     // A popup someone else still holds must not call back into a wall that is gone.
     if (isViewLoaded())
         for (const auto& sub : view()->subviews()) {
@@ -171,10 +165,11 @@ void PlumoGameWallV2::viewDidLoad() {
 
     std::weak_ptr<PlumoGameWallV2> weak = self();
     for (const char* name : kObservedNotifications)
-        pf::NotificationCenter::defaultCenter().addObserver(this, name, nullptr, [weak](const pf::Notification& n) {
-            if (const auto wall = weak.lock())
-                wall->interruption(n);
-        });
+        m_observers +=
+            pf::NotificationCenter::defaultCenter().observe(name, nullptr, [weak](const pf::Notification& n) {
+                if (const auto wall = weak.lock())
+                    wall->interruption(n);
+            });
 
     const double H = headerHeight(), F = footerHeight();
     m_backgroundView = std::make_shared<pf::ImageView>(pf::Rect{0, 0, m_screenWidth, m_screenHeight});
@@ -225,7 +220,7 @@ void PlumoGameWallV2::viewDidLoad() {
         m_closeButton->titleLabel()->setFont(GameWallV2Res::font(pf::Device::isPad() ? 40 : 20));
     }
     PlumoClassicWall::snap(*m_closeButton);
-    m_closeButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { closeOfferwall(); });
+    m_controlActions += m_closeButton->addAction(pf::ControlEvent::TouchUpInside, [this] { closeOfferwall(); });
     m_header->addSubview(m_titleLabel);
     m_header->addSubview(m_closeButton);
 
@@ -242,10 +237,7 @@ void PlumoGameWallV2::viewDidLoad() {
     footerView->setCenter({scroll.width / 2, F / 2});
     m_footer->addSubview(footerView);
 
-    pf::RunLoop::main().performAfterDelay(this, "addContentOffers", 0, [weak] {
-        if (const auto wall = weak.lock())
-            wall->addContentOffers();
-    });
+    m_addContentOffersTimer = pf::RunLoop::main().after(0, [this] { addContentOffers(); });
 
     view()->addSubview(m_backgroundView);
     view()->addSubview(m_contentScroll);

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "Platform/Audio/AudioSession.h"
+#include "Platform/Core/Lifetime.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/ViewController.h"
 #include "PlumoSdk/Publisher/GameWall/PlumoGameWallPopups.h"
@@ -193,4 +195,8 @@ private:
     bool m_disableAds = false;
     bool m_disableTutorial = false;
     bool m_displayFooter = false;
+    pf::Subscriptions m_observers;
+    pf::Subscriptions m_controlActions;
+    pf::Subscription m_addContentOffersTimer;
+    pf::Lifetime m_lifetime;
 };

@@ -72,14 +72,14 @@ std::shared_ptr<pf::View> PlumoGameWallV2::buildPopup(const std::shared_ptr<pf::
     button->setCenter({P.minX() + P.size.width / 2, P.minY() + 0.8 * P.size.height});
     button->setUserInteractionEnabled(true);
     button->setBackgroundColor(blank ? pf::Color::clear() : pf::Color::rgb(55, 63, 84));
-    button->addTarget(this, pf::ControlEvent::TouchDown, [this, ok] { (this->*ok)(); });
+    m_controlActions += button->addAction(pf::ControlEvent::TouchDown, [this, ok] { (this->*ok)(); });
 
     const double grow = pf::Device::isPad() ? 10 : 5;
     const pf::Rect f = button->frame();
     auto area =
         pf::Button::custom({f.origin.x - grow, f.origin.y - grow, f.size.width + 2 * grow, f.size.height + 2 * grow});
     area->setBackgroundColor(pf::Color::clear());
-    area->addTarget(this, pf::ControlEvent::TouchDown, [this, ok] { (this->*ok)(); });
+    m_controlActions += area->addAction(pf::ControlEvent::TouchDown, [this, ok] { (this->*ok)(); });
 
     auto label = std::make_shared<pf::Label>(f);
     label->setText(okText);
@@ -115,28 +115,17 @@ void PlumoGameWallV2::appOfferClicked(const std::shared_ptr<PlumoAppOffer>& offe
         showNoConnectionPopup();
         return;
     }
-    std::weak_ptr<PlumoGameWallV2> weak = self();
     auto& publisher = PlumoDefaultPublisher::sharedInstance();
-    publisher.startAppOffer(offer, self(),
-                            std::make_shared<PlumoBlockTaskFeedback>(
-                                [weak] {
-                                    if (const auto wall = weak.lock())
-                                        wall->appStoreRedirectionStart();
-                                },
-                                [weak] {
-                                    if (const auto wall = weak.lock())
-                                        wall->appStoreRedirectionFinished();
-                                },
-                                [](const std::any&) {},
-                                [weak](const std::any&) {
-                                    if (const auto wall = weak.lock())
-                                        wall->appStoreRedirectionFinished();
-                                    PlumoDefaultPublisher::sharedInstance().updateCustomNotificationsEnabled(true);
-                                },
-                                [weak](const pf::Error&) {
-                                    if (const auto wall = weak.lock())
-                                        wall->appStoreRedirectionFinished();
-                                }));
+    publisher.startAppOffer(
+        offer, self(),
+        std::make_shared<PlumoBlockTaskFeedback>(
+            m_lifetime.guard([this] { appStoreRedirectionStart(); }),
+            m_lifetime.guard([this] { appStoreRedirectionFinished(); }), [](const std::any&) {},
+            [finished = m_lifetime.guard([this] { appStoreRedirectionFinished(); })](const std::any&) mutable {
+                finished();
+                PlumoDefaultPublisher::sharedInstance().updateCustomNotificationsEnabled(true);
+            },
+            m_lifetime.guard([this](const pf::Error&) { appStoreRedirectionFinished(); })));
 }
 
 void PlumoGameWallV2::appStoreRedirectionStart() {

@@ -11,11 +11,6 @@ namespace W = PlumoClassicWall;
 
 PlumoRewardButton::PlumoRewardButton() = default;
 
-PlumoRewardButton::~PlumoRewardButton() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
-    removeTarget(this);
-}
-
 void PlumoRewardButton::setupWithVirtaulCurrencyIconNamedAndCenterPointAndReward(
     const std::optional<std::string>& iconName, pf::Point center, const PlumoReward& reward) {
     setBackgroundColor(pf::Color::clear());
@@ -50,10 +45,10 @@ void PlumoRewardButton::setupWithVirtaulCurrencyIconNamedAndCenterPointAndReward
     addSubview(m_amount);
 
     setExclusiveTouch(true);
-    addTarget(this, pf::ControlEvent::TouchDown, [this] { closeRewardButton(); });
+    m_controlActions += addAction(pf::ControlEvent::TouchDown, [this] { closeRewardButton(); });
 }
 
 void PlumoRewardButton::closeRewardButton() {
-    pf::RunLoop::main().performAfterDelay(this, "removeFromSuperview", 0.1,
-                                          [self = shared_from_this()] { self->removeFromSuperview(); });
+    // The button stays until it has gone from the screen.
+    pf::RunLoop::main().after(0.1, [self = shared_from_this()] { self->removeFromSuperview(); }).release();
 }

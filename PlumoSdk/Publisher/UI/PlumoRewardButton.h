@@ -17,7 +17,6 @@ class PlumoReward;
 class PlumoRewardButton : public pf::Button {
 public:
     PlumoRewardButton();
-    ~PlumoRewardButton() override;
 
     // A non-empty picture name beats the reward's currency icon; the button sizes itself around centre.
     void setupWithVirtaulCurrencyIconNamedAndCenterPointAndReward(const std::optional<std::string>& iconName,
@@ -32,4 +31,5 @@ private:
     std::shared_ptr<PlumoImageView> m_appIcon;
     std::shared_ptr<PlumoImageView> m_currencyIcon;
     std::shared_ptr<pf::Label> m_amount;
+    pf::Subscriptions m_controlActions;
 };

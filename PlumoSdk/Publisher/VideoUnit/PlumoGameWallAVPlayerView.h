@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Lifetime.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoVideoMedia.h"
 
@@ -86,5 +88,6 @@ private:
     std::shared_ptr<PlumoAVPlayer> m_player;
     std::shared_ptr<PlumoAVPlayerItem> m_playerItem;
     std::optional<std::uint64_t> m_playerTimeObserver;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    pf::Subscriptions m_routeChangeTimers;
+    pf::Lifetime m_lifetime;
 };
