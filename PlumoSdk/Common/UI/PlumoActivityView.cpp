@@ -20,7 +20,7 @@ void PlumoActivityView::build(pf::ActivityIndicatorStyle style) {
     // The blocker covers the overlay's own frame, as the callers place the overlay at the origin.
     m_blocker = pf::Button::custom(frame());
     m_blocker->setBackgroundColor(pf::Color::clear());
-    m_blocker->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { activityViewBlockerTouch(); });
+    m_controlActions += m_blocker->addAction(pf::ControlEvent::TouchUpInside, [this] { activityViewBlockerTouch(); });
     addSubview(m_blocker);
 }
 

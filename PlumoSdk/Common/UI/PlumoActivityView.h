@@ -5,6 +5,7 @@
 // The caller adds it over the view it covers and removes it when done. Main thread only.
 #include <memory>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Button.h"
 
@@ -26,4 +27,5 @@ private:
     std::shared_ptr<pf::View> m_backView;
     std::shared_ptr<pf::ActivityIndicatorView> m_spinner;
     std::shared_ptr<pf::Button> m_blocker;
+    pf::Subscriptions m_controlActions;
 };

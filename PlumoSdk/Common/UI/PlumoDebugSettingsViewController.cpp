@@ -98,8 +98,8 @@ void PlumoDebugSettingsViewController::reloadData() {
             cell->setBackgroundColor(pf::Color::white());
             cell->setTitle(textForRow(section, row) + (isRowChecked(section, row) ? "    \u2713" : ""));
             cell->setTitleColor(pf::Color::black());
-            cell->addTarget(this, pf::ControlEvent::TouchUpInside,
-                            [this, section, row] { didSelectRowAtIndexPath(section, row); });
+            m_controlActions += cell->addAction(pf::ControlEvent::TouchUpInside,
+                                                [this, section, row] { didSelectRowAtIndexPath(section, row); });
             root->addSubview(cell);
             m_rows.push_back(cell);
             y += kRowHeight + 1;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ViewController.h"
 
@@ -41,4 +42,5 @@ private:
     std::vector<std::string> m_envs;
     int m_selIndex = 0; // -1 when the stored name is not in the list
     std::vector<std::shared_ptr<pf::Button>> m_rows;
+    pf::Subscriptions m_controlActions;
 };

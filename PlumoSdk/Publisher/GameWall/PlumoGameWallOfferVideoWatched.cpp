@@ -98,7 +98,7 @@ void PlumoGameWallOfferVideoWatched::build() {
     m_download->titleLabel()->setTextAlignment(pf::TextAlignment::Left);
     m_download->titleLabel()->setAdjustsFontSizeToFitWidth(true);
     m_download->titleLabel()->setMinimumScaleFactor(0.5);
-    m_download->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { downloadButtonClicked(); });
+    m_controlActions += m_download->addAction(pf::ControlEvent::TouchUpInside, [this] { downloadButtonClicked(); });
     addSubview(m_download);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 
 namespace pf {
@@ -55,4 +56,5 @@ private:
     std::shared_ptr<pf::Label> m_name;
     std::shared_ptr<pf::Button> m_download;
     std::string m_downloadImagePath;
+    pf::Subscriptions m_controlActions;
 };

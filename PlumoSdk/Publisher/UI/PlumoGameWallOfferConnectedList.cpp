@@ -126,7 +126,7 @@ void PlumoGameWallOfferConnectedBanner::build() {
     m_play->setCenter({W - imageSize.width * 0.5 - M, H * 0.5});
     m_play->setImage(playImage);
     m_play->setBackgroundColor(pf::Color::clear());
-    m_play->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { playButtonClicked(); });
+    m_controlActions += m_play->addAction(pf::ControlEvent::TouchUpInside, [this] { playButtonClicked(); });
     addSubview(m_play);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallOfferAppIcon.h"
 
@@ -87,4 +88,5 @@ private:
     std::shared_ptr<PlumoImageView> m_icon;
     std::shared_ptr<pf::Label> m_name;
     std::shared_ptr<pf::Button> m_play;
+    pf::Subscriptions m_controlActions;
 };

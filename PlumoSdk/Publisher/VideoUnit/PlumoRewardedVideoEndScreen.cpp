@@ -80,7 +80,7 @@ void PlumoRewardedVideoEndScreen::addInterface() {
                                                  pf::Color::white(), pad ? 5.6 : 4, pf::Color::black(), 1);
     addSubview(m_card);
     auto overlay = pf::Button::custom(pf::Rect{X, Y, S, S});
-    overlay->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { didPressOverlay(); });
+    m_controlActions += overlay->addAction(pf::ControlEvent::TouchUpInside, [this] { didPressOverlay(); });
     m_cardOverlay = overlay;
     addSubview(m_cardOverlay);
 
@@ -92,7 +92,7 @@ void PlumoRewardedVideoEndScreen::addInterface() {
                                        PlumoImageView::kModeCenter);
     addSubview(m_icon);
     auto iconTap = pf::Button::custom(iconFrame);
-    iconTap->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { didPressIconButton(); });
+    m_controlActions += iconTap->addAction(pf::ControlEvent::TouchUpInside, [this] { didPressIconButton(); });
     addSubview(iconTap);
 
     // 6: the name; taps on it reach the card.
@@ -130,7 +130,7 @@ void PlumoRewardedVideoEndScreen::addInterface() {
     const double bw = pad ? 230 : 170, bh = pad ? 61 : 45;
     m_download = std::make_shared<PlumoRewardedVideoDownloadButton>(
         pf::Rect{X + S / 2 - bw / 2, Y + S - S / 12 - bh + (twoLines ? 5 : 0), bw, bh});
-    m_download->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { didPressDownloadButton(); });
+    m_controlActions += m_download->addAction(pf::ControlEvent::TouchUpInside, [this] { didPressDownloadButton(); });
     addSubview(m_download);
 
     // 9: the powered-by mark at the bottom right.
@@ -147,10 +147,10 @@ void PlumoRewardedVideoEndScreen::addInterface() {
     // 10, 11: replay at the top left, close at the top right.
     const double side = pad ? 80 : 40;
     m_replay = cornerButton({0, 0, side, side}, "/videounit/plumo_vu_btn_replay.png");
-    m_replay->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { didPressReplayButton(); });
+    m_controlActions += m_replay->addAction(pf::ControlEvent::TouchUpInside, [this] { didPressReplayButton(); });
     addSubview(m_replay);
     m_close = cornerButton({W - side, 0, side, side}, "/videounit/plumo_vu_btn_close_background.png");
-    m_close->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { didPressCloseButton(); });
+    m_controlActions += m_close->addAction(pf::ControlEvent::TouchUpInside, [this] { didPressCloseButton(); });
     addSubview(m_close);
 }
 

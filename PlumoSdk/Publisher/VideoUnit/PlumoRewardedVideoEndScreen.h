@@ -5,6 +5,7 @@
 // Built once for the frame it is given. Main thread.
 #include <memory>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 
 namespace pf {
@@ -76,4 +77,5 @@ private:
     std::shared_ptr<pf::ImageView> m_poweredBy;
     std::shared_ptr<pf::Button> m_replay;
     std::shared_ptr<pf::Button> m_close;
+    pf::Subscriptions m_controlActions;
 };
