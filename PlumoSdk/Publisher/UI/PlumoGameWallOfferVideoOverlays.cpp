@@ -125,15 +125,13 @@ void PlumoGameWallOfferVideo::animateHidingOverlay(const std::shared_ptr<pf::Vie
     PlumoLogger::debug("animateHidingOverlay");
     if (view->isHidden() && view->alpha() <= 0)
         return;
-    std::weak_ptr<pf::View> weakCell = weak_from_this();
     std::weak_ptr<pf::View> weakView = view;
     pf::View::animate(
-        0.5, [view] { view->setAlpha(0); },
-        [this, weakCell, weakView](bool finished) {
+        0.5, [view] { view->setAlpha(0); }, m_lifetime.guard([this, weakView](bool finished) {
             const auto v = weakView.lock();
-            if (finished && v && weakCell.lock() && !m_closingGameWall)
+            if (finished && v && !m_closingGameWall)
                 v->setHidden(true);
-        });
+        }));
 }
 
 void PlumoGameWallOfferVideo::prepareOverlayNextRewardedVideoLastOffer(bool last) {

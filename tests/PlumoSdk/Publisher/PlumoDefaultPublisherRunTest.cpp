@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
+#include "Platform/Core/BackgroundWork.h"
+#include "Platform/Core/Clock.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
@@ -127,6 +131,24 @@ TEST_F(PlumoDefaultPublisherRunTest, ALaterStartAnswersFromTheStoredStateBeforeA
     EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "finish"}));
     EXPECT_TRUE(f->resultAs<bool>());
     EXPECT_EQ(offerIds(4), std::vector<std::string>{"plumobeta"});
+}
+
+// The worker's answer to a start waits on the main loop; the publisher may go before it runs.
+TEST_F(PlumoDefaultPublisherRunTest, AStartsAnswerThatComesAfterThePublisherWentDoesNothing) {
+    start();
+    PlumoDefaultPublisher::resetSharedInstanceForTests();
+    publisher().setApiKey("key");
+    auto f = recorder();
+    publisher().startWithTaskFeedback(f);
+    // The worker's wait on the clock ends without a turn of the main loop, so its answer stays queued.
+    pf::RunLoop::main().manualClock()->advance(1.5);
+    for (int i = 0; i < 1000 && !pf::BackgroundWork::isIdle(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(pf::BackgroundWork::isIdle());
+    PlumoDefaultPublisher::resetSharedInstanceForTests();
+    pf::RunLoop::main().runUntil([] { return false; }, 0.05);
+    EXPECT_FALSE(f->ended()) << "the start's end is not told once its publisher has gone";
+    EXPECT_FALSE(publisher().started());
 }
 
 TEST_F(PlumoDefaultPublisherRunTest, AFailedFirstFetchIsAnErrorAndLeavesTheEmptyConfiguration) {
