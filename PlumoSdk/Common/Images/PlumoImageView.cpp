@@ -84,10 +84,10 @@ void PlumoImageView::setImageWithContentMode(std::shared_ptr<pf::Image> image, i
             const pf::Rect b = bounds();
             const double width =
                 std::min(b.size.width * 16.0 / 9.0, b.size.height * image->size().width / image->size().height);
-            m_imgView = std::make_shared<pf::ImageView>(pf::Rect{{0, 0}, {width, b.size.height}});
+            m_imgView = pf::View::make<pf::ImageView>(pf::Rect{{0, 0}, {width, b.size.height}});
             m_imgView->setContentMode(pf::ContentMode::ScaleAspectFit);
         } else {
-            m_imgView = std::make_shared<pf::ImageView>(bounds());
+            m_imgView = pf::View::make<pf::ImageView>(bounds());
             m_imgView->setContentMode(contentMode == kModeCenter ? pf::ContentMode::ScaleAspectFit
                                                                  : modeFor(contentMode));
         }
@@ -154,7 +154,7 @@ void PlumoImageView::show(std::shared_ptr<pf::Image> image) {
 
 void PlumoImageView::showSpinner(bool show) {
     if (!m_spinner && show) {
-        m_spinner = std::make_shared<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::Gray);
+        m_spinner = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::Gray);
         m_spinner->setFrame(bounds());
         addSubview(m_spinner);
     }

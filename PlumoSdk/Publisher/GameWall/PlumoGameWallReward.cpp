@@ -34,7 +34,7 @@ std::shared_ptr<pf::Image> hostIcon() {
 std::shared_ptr<PlumoGameWallReward> PlumoGameWallReward::create(const std::shared_ptr<PlumoReward>& reward,
                                                                  float factor, PlumoGameWallPopupsDelegate* parentDel,
                                                                  double delayFactor) {
-    auto popup = std::make_shared<PlumoGameWallReward>(PlumoGameWallResources::popupCoverFrame(), parentDel);
+    auto popup = pf::View::make<PlumoGameWallReward>(PlumoGameWallResources::popupCoverFrame(), parentDel);
     if (reward)
         popup->build(*reward, factor, delayFactor);
     return popup;
@@ -59,7 +59,7 @@ void PlumoGameWallReward::build(const PlumoReward& reward, float factor, double 
 
     const auto bg = PlumoGameWallResources::image("/gamewall/plumo_popup_bg.png");
     const pf::EdgeInsets caps = PlumoGameWallResources::halfCaps(bg);
-    auto panel = std::make_shared<pf::ResizableImageView>(bg, caps);
+    auto panel = pf::View::make<pf::ResizableImageView>(bg, caps);
     panel->setFrame({0, 0, pw, ph});
     panel->setCenter({C / 2, H / 2});
     if (!bg)
@@ -68,7 +68,7 @@ void PlumoGameWallReward::build(const PlumoReward& reward, float factor, double 
     addSubview(m_panel);
 
     const double side = pad ? 112 : 56;
-    m_icon = std::make_shared<PlumoImageView>(pf::Rect{0, 0, side, side}, true);
+    m_icon = pf::View::make<PlumoImageView>(pf::Rect{0, 0, side, side}, true);
     m_icon->setCenter({pad ? 96.0 : 48.0, ph / 2});
     if (reward.hidden())
         m_icon->setImage(hostIcon());
@@ -76,7 +76,7 @@ void PlumoGameWallReward::build(const PlumoReward& reward, float factor, double 
         m_icon->setImageUrl(reward.iconUrlWithSize(1));
     m_panel->addSubview(m_icon);
 
-    m_amount = std::make_shared<pf::Label>();
+    m_amount = pf::View::make<pf::Label>();
     m_amount->setText("+ " + std::to_string(shownAmount(reward.virtualCurrencyAmount(), factor)));
     m_amount->setFont(PlumoGameWallResources::font(pad ? 46 : 28));
     m_amount->setTextColor(pf::Color::rgb(55, 63, 84));
@@ -90,7 +90,7 @@ void PlumoGameWallReward::build(const PlumoReward& reward, float factor, double 
 
     const pf::Rect a = m_amount->frame();
     const double coinSide = a.size.height;
-    m_coin = std::make_shared<pf::ImageView>(pf::Rect{0, 0, coinSide, coinSide});
+    m_coin = pf::View::make<pf::ImageView>(pf::Rect{0, 0, coinSide, coinSide});
     m_coin->setImage(PlumoGameWallResources::image("/gamewall/plumo_currency.png"));
     m_coin->setContentMode(pf::ContentMode::ScaleAspectFit);
     m_coin->setCenter({a.origin.x + a.size.width + coinSide / 2, a.origin.y + a.size.height / 2});

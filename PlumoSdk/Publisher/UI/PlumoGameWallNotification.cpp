@@ -85,7 +85,7 @@ double PlumoGameWallNotification::setBasicView(bool top) {
     const double startY = top ? -H - S : Y;
     const double finalY = top ? 0 : Y - H - S;
 
-    m_mainView = std::make_shared<PlumoBannerMainView>(pf::Rect{0, startY, W, H + S});
+    m_mainView = pf::View::make<PlumoBannerMainView>(pf::Rect{0, startY, W, H + S});
     m_mainView->setBackgroundColor(pf::Color{0, 0, 0, 0});
     m_mainView->setCtrl(this);
 
@@ -105,7 +105,7 @@ double PlumoGameWallNotification::setBasicView(bool top) {
     m_controlActions += m_closeButton->addAction(pf::ControlEvent::TouchUpInside, [this] { closeBanner(); });
     m_bannerView->addSubview(m_closeButton);
 
-    auto shadowView = std::make_shared<pf::ResizableImageView>(pf::Rect{0, top ? H : 0, W, S});
+    auto shadowView = pf::View::make<pf::ResizableImageView>(pf::Rect{0, top ? H : 0, W, S});
     if (shadow) {
         shadowView->setImage(shadow);
         const double w = shadow->size().width;
@@ -129,14 +129,14 @@ void PlumoGameWallNotification::add(const std::shared_ptr<pf::View>& view, doubl
 
 std::shared_ptr<pf::View> PlumoGameWallNotification::iconView(const std::string& url) {
     const double side = sizes().icon;
-    auto icon = std::make_shared<PlumoImageView>(pf::Rect{0, 0, side, side}, true);
+    auto icon = pf::View::make<PlumoImageView>(pf::Rect{0, 0, side, side}, true);
     icon->setImageUrl(url);
     return icon;
 }
 
 std::shared_ptr<pf::View> PlumoGameWallNotification::videoFrameWithIcon(const std::string& url) {
     const auto& s = sizes();
-    auto frame = std::make_shared<pf::ImageView>(pf::Rect{0, 0, s.frameW, s.frameH});
+    auto frame = pf::View::make<pf::ImageView>(pf::Rect{0, 0, s.frameW, s.frameH});
     frame->setImage(bundleImage(bundleName, "/gamewall/plumo_btn_video.png"));
     auto icon = iconView(url);
     icon->setCenter(pf::Point{s.frameW / 2, s.frameH / 2});
@@ -145,7 +145,7 @@ std::shared_ptr<pf::View> PlumoGameWallNotification::videoFrameWithIcon(const st
 }
 
 std::shared_ptr<pf::View> PlumoGameWallNotification::currencyView(double side) {
-    auto view = std::make_shared<pf::ImageView>(pf::Rect{0, 0, side, side});
+    auto view = pf::View::make<pf::ImageView>(pf::Rect{0, 0, side, side});
     view->setImage(bundleImage(bundleName, "/gamewall/plumo_currency.png"));
     return view;
 }
@@ -157,7 +157,7 @@ std::shared_ptr<pf::Label> PlumoGameWallNotification::setLabel(const std::string
         for (const char* lang : {"ru", "de", "it", "fr", "ja", "tr"})
             if (languageIs(lang))
                 size *= s.shrink;
-    auto label = std::make_shared<pf::Label>();
+    auto label = pf::View::make<pf::Label>();
     label->setNumberOfLines(1);
     label->setText(pf::LocalizedStrings::localizedString(key, "PlumoGWResources"));
     label->setFont(pf::Font::boldSystemFont(size));

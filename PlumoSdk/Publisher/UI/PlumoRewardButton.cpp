@@ -16,7 +16,7 @@ void PlumoRewardButton::setupWithVirtaulCurrencyIconNamedAndCenterPointAndReward
     setBackgroundColor(pf::Color::clear());
     const auto background = W::picture("reward_bg.png");
     const auto size = W::sizeOf(background);
-    auto backgroundView = std::make_shared<pf::ImageView>(pf::Rect{0, 0, size.width, size.height});
+    auto backgroundView = pf::View::make<pf::ImageView>(pf::Rect{0, 0, size.width, size.height});
     backgroundView->setImage(background);
     addSubview(backgroundView);
     setFrame({0, 0, size.width, size.height});
@@ -24,12 +24,12 @@ void PlumoRewardButton::setupWithVirtaulCurrencyIconNamedAndCenterPointAndReward
 
     const double side = W::isPad() ? 100 : 50;
     const double middle = size.height / 2;
-    m_appIcon = std::make_shared<PlumoImageView>(pf::Rect{0, 0, side, side});
+    m_appIcon = pf::View::make<PlumoImageView>(pf::Rect{0, 0, side, side});
     m_appIcon->setImageUrl(reward.iconUrlWithSize(static_cast<int>(W::iconSize())));
     m_appIcon->setCenter({45.0 * W::s(), middle});
     addSubview(m_appIcon);
 
-    m_currencyIcon = std::make_shared<PlumoImageView>(pf::Rect{0, 0, side, side});
+    m_currencyIcon = pf::View::make<PlumoImageView>(pf::Rect{0, 0, side, side});
     if (iconName && !iconName->empty())
         m_currencyIcon->setImage(pf::Image::named(*iconName));
     else if (const auto url = reward.virtualCurrencyIconUrlWithSize(static_cast<int>(W::iconSize())))

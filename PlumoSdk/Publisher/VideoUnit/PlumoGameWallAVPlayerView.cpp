@@ -91,7 +91,7 @@ void PlumoGameWallAVPlayerView::prepareForVideoStartMuted(const std::string& url
             m_manager->onProgressUpdated();
     }));
     const pf::Rect f = frame();
-    m_playerLayer = std::make_shared<PlumoPlayerLayer>(pf::Rect{0, 0, f.size.width, f.size.height});
+    m_playerLayer = pf::View::make<PlumoPlayerLayer>(pf::Rect{0, 0, f.size.width, f.size.height});
     m_playerLayer->setVideoGravity(PlumoVideoGravity::Resize);
     if (m_videoGravity)
         m_playerLayer->setVideoGravity(*m_videoGravity);

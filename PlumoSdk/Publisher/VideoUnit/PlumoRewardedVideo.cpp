@@ -128,7 +128,7 @@ void PlumoRewardedVideo::addInterface() {
     auto root = view();
     root->setBackgroundColor(pf::Color::black());
 
-    m_streamPlayerView = std::make_shared<PlumoGameWallAVPlayerView>(pf::Rect{0, 0, W, H}, this);
+    m_streamPlayerView = pf::View::make<PlumoGameWallAVPlayerView>(pf::Rect{0, 0, W, H}, this);
     m_streamPlayerView->setVideoGravity(PlumoVideoGravity::ResizeAspect);
     root->addSubview(m_streamPlayerView);
     createAndShowSpinner();
@@ -145,11 +145,11 @@ void PlumoRewardedVideo::addInterface() {
     m_controlActions += m_closeButton->addAction(pf::ControlEvent::TouchUpInside, [this] { didPressCloseButton(); });
     root->addSubview(m_closeButton);
 
-    m_progressBar = std::make_shared<PlumoRewardedVideoProgress>(pf::Rect{0, H - 3, W, 3});
+    m_progressBar = pf::View::make<PlumoRewardedVideoProgress>(pf::Rect{0, H - 3, W, 3});
     root->addSubview(m_progressBar);
 
-    m_downloadButton = std::make_shared<PlumoRewardedVideoDownloadButton>(
-        pad ? pf::Rect{m, m, 193, 60} : pf::Rect{m, m, 97, 30}, true);
+    m_downloadButton =
+        pf::View::make<PlumoRewardedVideoDownloadButton>(pad ? pf::Rect{m, m, 193, 60} : pf::Rect{m, m, 97, 30}, true);
     m_downloadButton->setAlpha(0);
     m_controlActions +=
         m_downloadButton->addAction(pf::ControlEvent::TouchUpInside, [this] { wantsToDownloadAppFromVideo(); });
@@ -289,7 +289,7 @@ void PlumoRewardedVideo::timeoutToEndScreen() {
 void PlumoRewardedVideo::createAndShowSpinner() {
     PlumoLogger::debug("createAndShowSpinner");
     if (!m_spinner && m_streamPlayerView) {
-        m_spinner = std::make_shared<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
+        m_spinner = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
         const pf::Rect f = m_streamPlayerView->frame();
         m_spinner->setCenter({f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2});
         view()->insertSubviewAboveSubview(m_spinner, m_streamPlayerView);
@@ -544,14 +544,14 @@ void PlumoRewardedVideo::presentClickOverlay() {
     if (m_clickOverlay)
         m_clickOverlay->removeFromSuperview();
     const double W = m_screenWidth, H = m_screenHeight;
-    m_clickOverlay = std::make_shared<pf::View>(pf::Rect{0, 0, W, H});
+    m_clickOverlay = pf::View::make<pf::View>(pf::Rect{0, 0, W, H});
     m_clickOverlay->setBackgroundColor(pf::Color::black(0.5));
-    auto spinner = std::make_shared<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
+    auto spinner = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
     spinner->startAnimating();
     const double sh = spinner->frame().size.height;
     spinner->setCenter({W / 2, H / 2 + sh / 2});
     m_clickOverlay->addSubview(spinner);
-    auto label = std::make_shared<pf::Label>(pf::Rect{0, H / 2 - 50, W, 50});
+    auto label = pf::View::make<pf::Label>(pf::Rect{0, H / 2 - 50, W, 50});
     label->setText(PlumoVideoUnitResources::text("Redirecting to App Store..."));
     label->setTextColor(pf::Color::white());
     label->setTextAlignment(pf::TextAlignment::Center);

@@ -17,7 +17,7 @@ PlumoVideoMedia::Factory g_factory;
 class PlatformVideoMedia : public PlumoVideoMedia {
 public:
     explicit PlatformVideoMedia(const std::string& url)
-        : m_player(pf::VideoPlayer::create(url)), m_view(std::make_shared<pf::VideoPlayerView>()) {
+        : m_player(pf::VideoPlayer::create(url)), m_view(pf::View::make<pf::VideoPlayerView>()) {
         m_view->setPlayer(m_player);
         m_view->setVideoGravity(pf::VideoGravity::ResizeAspect);
         m_likely = m_player->isPlaybackLikelyToKeepUp();

@@ -222,7 +222,7 @@ TEST_F(PlumoDefaultPublisherRunTest, AStartWhileAnotherIsInFlightIsIgnored) {
     // beta resolves through an unreachable tracker, so its start stays in the worker for a while.
     auto first = recorder();
     auto second = recorder();
-    auto parent = std::make_shared<pf::ViewController>();
+    auto parent = pf::ViewController::make<pf::ViewController>();
     publisher().startAppOfferWithId("plumobeta", parent, first);
     EXPECT_EQ(parent->view()->subviews().size(), 1u) << "a spinner covers the wall while the start runs";
     publisher().startAppOffer(offer("plumoalpha"), nullptr, second);

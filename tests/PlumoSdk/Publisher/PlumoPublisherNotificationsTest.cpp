@@ -34,7 +34,7 @@ protected:
         PlumoDefaultPublisher::sharedInstance().setApiKey("key-1");
         host = std::make_shared<PublisherNotificationsHost>();
         scheduler = fresh();
-        parent = std::make_shared<pf::ViewController>();
+        parent = pf::ViewController::make<pf::ViewController>();
         parent->view()->setFrame(pf::Screen::main().bounds());
     }
     void TearDown() override {

@@ -76,7 +76,7 @@ TEST_F(PlumoRewardedVideoEndScreenTest, ATwoLineNameMovesTheStarsAndTheButtonDow
 }
 
 TEST_F(PlumoRewardedVideoEndScreenTest, EveryTapGoesToTheDelegateAndTheNameCountsAsTheCard) {
-    auto window = std::make_shared<pf::Window>(pf::Rect{0, 0, 1024, 768});
+    auto window = pf::View::make<pf::Window>(pf::Rect{0, 0, 1024, 768});
     auto s = screen("Alpha", 4);
     window->addSubview(s);
     window->makeKeyAndVisible();
