@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         PlumoTestEnv::SetUp();
         window = pf::View::make<pf::Window>(pf::Rect{0, 0, 400, 400});
-        background = std::make_shared<Counting>(pf::Rect{0, 0, 400, 400});
+        background = pf::View::make<Counting>(pf::Rect{0, 0, 400, 400});
         window->addSubview(background);
         handler = pf::View::make<PlumoTouchHandlerView>(pf::Rect{100, 100, 200, 200}, this,
                                                         [this](PlumoTouchHandlerView&) { ++taps; });

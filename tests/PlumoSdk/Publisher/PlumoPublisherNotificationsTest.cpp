@@ -270,7 +270,7 @@ TEST_F(PlumoPublisherNotificationsTest, BannerCallbacksReachTheHost) {
     for (const auto& c : cases) {
         scheduler = fresh();
         host->heard.clear();
-        std::shared_ptr<pf::ViewController> screen = c.inWall ? std::make_shared<WallScreen>() : parent;
+        std::shared_ptr<pf::ViewController> screen = c.inWall ? pf::ViewController::make<WallScreen>() : parent;
         scheduler->pendingNotifications().push_back(banner(reward("plumoa", 5)));
         scheduler->showNotificationWithPosition(screen, 0);
         scheduler->onNotificationClick();
