@@ -18,8 +18,11 @@ public:
     static constexpr int kModeAspectFill = 2;
     static constexpr int kModeCenter = 4;
 
+protected:
+    friend class pf::View;
     explicit PlumoImageView(const pf::Rect& frame, bool withMask = false, bool withBlur = false);
 
+public:
     // The first call loads the named bundle image and makes it the mask of every masked view.
     static void setMaskImage(const std::string& name);
     static std::shared_ptr<pf::Image> maskImage();

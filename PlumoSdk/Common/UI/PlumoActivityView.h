@@ -14,7 +14,12 @@ public:
     // Subviews need the overlay to be shared already, so overlays are made here.
     static std::shared_ptr<PlumoActivityView>
     initWithFrame(const pf::Rect& frame, pf::ActivityIndicatorStyle style = pf::ActivityIndicatorStyle::WhiteLarge);
+
+protected:
+    friend class pf::View;
     explicit PlumoActivityView(const pf::Rect& frame) : pf::View(frame) {}
+
+public:
     void setActivityBackgroundColor(pf::Color color);
     void activityViewBlockerTouch() {}
 

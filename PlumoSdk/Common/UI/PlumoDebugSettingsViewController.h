@@ -19,8 +19,11 @@ public:
 
 class PlumoDebugSettingsViewController : public pf::ViewController {
 public:
+protected:
+    friend class pf::ViewController;
     explicit PlumoDebugSettingsViewController(std::weak_ptr<PlumoDebugSettingsDelegate> delegate);
 
+public:
     void loadView() override;
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;

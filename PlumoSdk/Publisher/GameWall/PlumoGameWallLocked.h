@@ -20,8 +20,12 @@ class PlumoGameWallLocked : public pf::View {
 public:
     static std::shared_ptr<PlumoGameWallLocked> create(const std::shared_ptr<PlumoAppOffer>& offer,
                                                        PlumoGameWallPopupsDelegate* parentDel);
+
+protected:
+    friend class pf::View;
     PlumoGameWallLocked(const pf::Rect& frame, PlumoGameWallPopupsDelegate* parentDel);
 
+public:
     PlumoGameWallPopupsDelegate* parentDel() const { return m_parentDel; }
     void setParentDel(PlumoGameWallPopupsDelegate* d) { m_parentDel = d; }
     // The OK action: tells the wall, then leaves 0.1 s later.

@@ -28,8 +28,13 @@ public:
     static std::shared_ptr<PlumoGameWallOfferVideoWatched> create(const pf::Rect& frame,
                                                                   PlumoGameWallOfferVideoWatchedDelegate* delegate,
                                                                   std::shared_ptr<PlumoAppOffer> offer);
+
+protected:
+    friend class pf::View;
     PlumoGameWallOfferVideoWatched(const pf::Rect& frame, PlumoGameWallOfferVideoWatchedDelegate* delegate,
                                    std::shared_ptr<PlumoAppOffer> offer);
+
+public:
     ~PlumoGameWallOfferVideoWatched() override;
 
     PlumoGameWallOfferVideoWatchedDelegate* delegate() const { return m_delegate; }

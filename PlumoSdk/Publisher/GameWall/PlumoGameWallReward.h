@@ -21,8 +21,12 @@ public:
     static std::shared_ptr<PlumoGameWallReward> create(const std::shared_ptr<PlumoReward>& reward, float factor,
                                                        PlumoGameWallPopupsDelegate* parentDel,
                                                        double delayFactor = 1.0);
+
+protected:
+    friend class pf::View;
     PlumoGameWallReward(const pf::Rect& frame, PlumoGameWallPopupsDelegate* parentDel);
 
+public:
     PlumoGameWallPopupsDelegate* parentDel() const { return m_parentDel; }
     void setParentDel(PlumoGameWallPopupsDelegate* d) { m_parentDel = d; }
     void closeReward();

@@ -21,8 +21,11 @@ public:
 
 class PlumoCollectButton : public pf::Button {
 public:
+protected:
+    friend class pf::View;
     PlumoCollectButton();
 
+public:
     void setupWithDelegateAndButtonTypeAndCenterPointAndReward(std::weak_ptr<PlumoCollectButtonDelegate> delegate,
                                                                unsigned type, pf::Point center,
                                                                const PlumoReward& reward);

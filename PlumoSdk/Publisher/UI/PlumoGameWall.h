@@ -45,8 +45,11 @@ class PlumoGameWall : public pf::ViewController,
                       public PlumoGameWallOffersDelegate {
 public:
     // Orientations 3 and 4 are landscape.
+protected:
+    friend class pf::ViewController;
     PlumoGameWall(std::weak_ptr<PlumoGameWallDelegate> delegate, int preferredOrientation);
 
+public:
     void setScreenWidth(double w) { m_screenWidth = w; }
     void setScreenHeight(double h) { m_screenHeight = h; }
     double screenWidth() const { return m_screenWidth; }

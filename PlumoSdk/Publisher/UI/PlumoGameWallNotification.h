@@ -31,7 +31,11 @@ public:
 // The banner's container: a touch outside its bounds is a miss, reported and passed on below.
 class PlumoBannerMainView : public pf::View {
 public:
+protected:
+    friend class pf::View;
     explicit PlumoBannerMainView(const pf::Rect& frame) : pf::View(frame) {}
+
+public:
     ~PlumoBannerMainView() override { m_ctrl = nullptr; }
     std::shared_ptr<pf::View> hitTest(pf::Point p) override;
     void setCtrl(PlumoBannerMainViewDelegate* ctrl) { m_ctrl = ctrl; }

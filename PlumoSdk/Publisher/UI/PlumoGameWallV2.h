@@ -55,8 +55,13 @@ public:
     initWithDelegateAndAutoresizingMask(std::weak_ptr<PlumoGameWallDelegate> delegate, std::uint32_t autoresizingMask);
     static std::shared_ptr<PlumoGameWallV2>
     initWithDelegateAndScrollToLastState(std::weak_ptr<PlumoGameWallDelegate> delegate, bool scrollToLastState);
+
+protected:
+    friend class pf::ViewController;
     PlumoGameWallV2(std::weak_ptr<PlumoGameWallDelegate> delegate, std::uint32_t autoresizingMask,
                     bool scrollToLastState);
+
+public:
     ~PlumoGameWallV2() override;
 
     // The layout constants of the device class: header H, footer F, height of a watched-offer row.

@@ -16,8 +16,11 @@ class PlumoReward;
 
 class PlumoRewardButton : public pf::Button {
 public:
+protected:
+    friend class pf::View;
     PlumoRewardButton();
 
+public:
     // A non-empty picture name beats the reward's currency icon; the button sizes itself around centre.
     void setupWithVirtaulCurrencyIconNamedAndCenterPointAndReward(const std::optional<std::string>& iconName,
                                                                   pf::Point center, const PlumoReward& reward);

@@ -23,7 +23,11 @@ enum class PlumoVideoGravity { Resize, ResizeAspect };
 // The layer that shows a player's current item; it shows nothing while it has no player.
 class PlumoPlayerLayer : public pf::View {
 public:
+protected:
+    friend class pf::View;
     explicit PlumoPlayerLayer(const pf::Rect& frame) : pf::View(frame) { setUserInteractionEnabled(false); }
+
+public:
     const std::shared_ptr<PlumoAVPlayer>& player() const { return m_player; }
     void setPlayer(std::shared_ptr<PlumoAVPlayer> player);
     void setVideoGravity(PlumoVideoGravity gravity);
@@ -38,7 +42,11 @@ private:
 
 class PlumoGameWallAVPlayerView : public pf::View {
 public:
+protected:
+    friend class pf::View;
     PlumoGameWallAVPlayerView(const pf::Rect& frame, PlumoGameWallVideoManager* manager);
+
+public:
     ~PlumoGameWallAVPlayerView() override;
 
     std::optional<PlumoVideoGravity> videoGravity() const { return m_videoGravity; }

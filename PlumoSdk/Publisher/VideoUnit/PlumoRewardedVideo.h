@@ -63,7 +63,11 @@ public:
     // A failing stream is started again at most this often (each retry restarts the close timer).
     static constexpr int kMaxRetries = 3;
 
+protected:
+    friend class pf::ViewController;
     PlumoRewardedVideo();
+
+public:
     ~PlumoRewardedVideo() override;
 
     // Settings, given before presentation.

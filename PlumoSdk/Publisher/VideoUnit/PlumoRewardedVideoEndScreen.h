@@ -32,7 +32,12 @@ public:
     // Built whole for the frame (initWithFrame:andOffer:andMinRatingsValue:).
     static std::shared_ptr<PlumoRewardedVideoEndScreen>
     create(const pf::Rect& frame, std::shared_ptr<PlumoAppOffer> offer, double minRatingsValue);
+
+protected:
+    friend class pf::View;
     PlumoRewardedVideoEndScreen(const pf::Rect& frame, std::shared_ptr<PlumoAppOffer> offer, double minRatingsValue);
+
+public:
     ~PlumoRewardedVideoEndScreen() override;
 
     PlumoRewardedVideoEndScreenManager* delegate() const { return m_delegate; }
