@@ -80,9 +80,10 @@ void RunLoop::postAndWait(std::function<void()> fn) {
         fn();
         return;
     }
+    // Only the task holds the promise: a task the loop drops (a reset) releases the caller unrun.
     auto done = std::make_shared<std::promise<void>>();
     auto fut = done->get_future();
-    post([fn = std::move(fn), done] {
+    post([fn = std::move(fn), done = std::move(done)] {
         fn();
         done->set_value();
     });

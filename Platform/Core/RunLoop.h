@@ -45,6 +45,7 @@ public:
     // From any thread: run fn on the main thread at the next turn of the loop.
     void post(std::function<void()> fn);
     // From any thread: run fn on the main thread and wait for it (runs inline on the main thread).
+    // A task the loop drops unrun (a reset) returns without running fn.
     void postAndWait(std::function<void()> fn);
 
     // From any thread: fn on the main thread after delay seconds (from the loop's clock now);

@@ -256,8 +256,7 @@ void PlumoDefaultPublisher::checkAndFetchNewConfigWithTaskFeedback(bool force,
                                  if (feedback)
                                      feedback->onCancel();
                              },
-                             nullptr,
-                             m_lifetime.guard([this, feedback](const std::any& result) {
+                             nullptr, m_lifetime.guard([this, feedback](const std::any& result) {
                                  const auto* base = std::any_cast<std::shared_ptr<PlumoAbstractConfiguration>>(&result);
                                  auto config =
                                      base ? std::dynamic_pointer_cast<PlumoPublisherConfiguration>(*base) : nullptr;
@@ -310,8 +309,7 @@ void PlumoDefaultPublisher::checkAdvertisers(bool refreshDue) {
         return;
     m_worker->postCheckAdvertisersForConfiguration(
         config, std::make_shared<DefaultPublisherBlock>(
-                    nullptr, nullptr, nullptr,
-                    m_lifetime.guard([this, refreshDue](const std::any& result) {
+                    nullptr, nullptr, nullptr, m_lifetime.guard([this, refreshDue](const std::any& result) {
                         const auto* check = std::any_cast<PlumoPublisherWorker::CheckResult>(&result);
                         if (!check)
                             return;
@@ -338,8 +336,7 @@ void PlumoDefaultPublisher::processPromoConfiguration(const std::string& json) {
     });
     m_worker->postProcessPromoConfiguration(
         json, std::make_shared<DefaultPublisherBlock>(
-                  nullptr, dropJson, nullptr,
-                  m_lifetime.guard([this](const std::any& result) {
+                  nullptr, dropJson, nullptr, m_lifetime.guard([this](const std::any& result) {
                       std::lock_guard guard(lock());
                       if (const auto* promo = std::any_cast<std::shared_ptr<PlumoPromoConfiguration>>(&result))
                           setPromoConfiguration(*promo);
@@ -638,7 +635,8 @@ void PlumoDefaultPublisher::showDebugSettingsAndParent(std::weak_ptr<PlumoDebugS
                                                        const std::shared_ptr<pf::ViewController>& parent) {
     if (!parent)
         return;
-    parent->presentViewController(std::make_shared<PlumoDebugSettingsViewController>(std::move(delegate)), true);
+    parent->presentViewController(pf::ViewController::make<PlumoDebugSettingsViewController>(std::move(delegate)),
+                                  true);
 }
 
 void PlumoDefaultPublisher::claimLocalReward(const std::string& url, std::shared_ptr<PlumoTaskFeedback> feedback) {

@@ -210,7 +210,7 @@ void showClassicWall(const std::string& shots) {
     };
     const auto closer = std::make_shared<Closer>();
     closer->root = root;
-    auto wall = std::make_shared<PlumoGameWall>(closer, 1);
+    auto wall = pf::ViewController::make<PlumoGameWall>(closer, 1);
     wall->setScreenWidth(window->frame().size.width);
     wall->setScreenHeight(window->frame().size.height);
     root->presentViewController(wall, false);

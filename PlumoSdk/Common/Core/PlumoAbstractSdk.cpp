@@ -11,20 +11,19 @@
 
 PlumoAbstractSdk::~PlumoAbstractSdk() {
     PlumoLogger::logDealloc("PlumoAbstractSdk", this);
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void PlumoAbstractSdk::startWithTaskFeedback(std::shared_ptr<PlumoTaskFeedback>) {
     PlumoLogger::debug("startWithTaskFeedback:");
     auto& center = pf::NotificationCenter::defaultCenter();
     // Every start registers anew; earlier registrations go first so one change is heard once.
-    center.removeObserver(this);
-    center.addObserver(this, pf::Application::kWillEnterForegroundNotification, nullptr,
-                       [this](const pf::Notification&) { resume(); });
-    center.addObserver(this, pf::Application::kDidEnterBackgroundNotification, nullptr,
-                       [this](const pf::Notification&) { pause(); });
-    center.addObserver(this, pf::Application::kWillTerminateNotification, nullptr,
-                       [this](const pf::Notification&) { stop(); });
+    m_appObservers.cancelAll();
+    m_appObservers += center.observe(pf::Application::kWillEnterForegroundNotification, nullptr,
+                                     [this](const pf::Notification&) { resume(); });
+    m_appObservers += center.observe(pf::Application::kDidEnterBackgroundNotification, nullptr,
+                                     [this](const pf::Notification&) { pause(); });
+    m_appObservers += center.observe(pf::Application::kWillTerminateNotification, nullptr,
+                                     [this](const pf::Notification&) { stop(); });
     if (PlumoUtils::isDevBackendEnabled())
         PlumoLogger::setDebugEnabled(true);
     m_started = true;

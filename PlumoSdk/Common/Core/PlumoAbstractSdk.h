@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "Platform/Core/Subscription.h"
 #include "PlumoSdk/Common/Core/PlumoAbstractConfiguration.h"
 #include "PlumoSdk/Common/Task/PlumoTaskFeedback.h"
 
@@ -102,4 +103,5 @@ private:
     std::string m_deviceId;
     std::string m_promoConfigurationJ;
     std::shared_ptr<PlumoPromoConfiguration> m_promoConfiguration;
+    pf::Subscriptions m_appObservers;
 };

@@ -25,7 +25,8 @@ PlumoImageCache& PlumoImageCache::sharedCache() {
 }
 
 void PlumoImageCache::resetForTests() {
-    // The old cache's queue may still hand results to the main loop; keep it alive for the process.
+    // Downloads still running answer into the old cache's lifetime, which ends here.
+    delete g_shared;
     g_shared = nullptr;
 }
 
@@ -88,7 +89,8 @@ void PlumoImageCache::downloadImage(const std::optional<std::string>& url, Compl
         download.completions.push_back(std::move(completion));
     m_opsInProgress.emplace(key, std::move(download));
     const std::string path = getCachePathForUrl(url);
-    m_opQueue->addOperation([this, key, path, target = *url] {
+    auto done = m_lifetime.guard([this, key](const std::shared_ptr<pf::Image>& image) { downloadDone(key, image); });
+    m_opQueue->addOperation([done, path, target = *url] {
         std::shared_ptr<pf::Image> image;
         if (target.rfind("file://", 0) == 0) {
             // A local picture (a host's own files, a demo's media) is shown as it is, never copied
@@ -107,7 +109,7 @@ void PlumoImageCache::downloadImage(const std::optional<std::string>& url, Compl
                                             response.body.size());
             }
         }
-        pf::RunLoop::main().post([this, key, image] { downloadDone(key, image); });
+        pf::RunLoop::main().post([done, image]() mutable { done(image); });
     });
 }
 

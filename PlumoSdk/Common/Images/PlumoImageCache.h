@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Lifetime.h"
 #include "Platform/Graphics/Image.h"
 #include "PlumoSdk/Common/Utils/PlumoOperationQueue.h"
 
@@ -45,4 +46,5 @@ private:
     std::string m_cachePath;
     std::shared_ptr<PlumoOperationQueue> m_opQueue;
     std::map<std::string, Download> m_opsInProgress;
+    pf::Lifetime m_lifetime;
 };

@@ -38,10 +38,6 @@ PlumoImageView::PlumoImageView(const pf::Rect& frame, bool withMask, bool withBl
     setUserInteractionEnabled(false);
 }
 
-PlumoImageView::~PlumoImageView() {
-    *m_alive = false;
-}
-
 void PlumoImageView::setMaskImage(const std::string& name) {
     std::lock_guard lock(g_maskMutex);
     if (g_maskSet)
@@ -69,19 +65,17 @@ void PlumoImageView::setImageUrlWithContentMode(const std::optional<std::string>
         return;
     }
     showSpinner(true);
-    auto self = std::static_pointer_cast<PlumoImageView>(shared_from_this());
-    std::weak_ptr<PlumoImageView> weak = self;
     PlumoImageCache::sharedCache().imageFromCacheOrDownloadIt(
-        url, [weak, contentMode](std::shared_ptr<pf::Image> image, const std::optional<std::string>& asked) {
-            auto view = weak.lock();
-            if (!view || view->m_imgUrl != asked)
-                return; // the view moved on to another URL
-            // A picture that cannot be had (a 404, no network, not an image) ends the wait too.
-            view->showSpinner(false);
-            view->setImageWithContentMode(image ? image : view->placeholderImage(), contentMode);
-            PlumoLogger::debug("Got image for urlstr: " + asked.value_or("") + ", path = " +
-                               PlumoImageCache::sharedCache().getImagePathFromCache(asked).value_or("(null)"));
-        });
+        url, m_lifetime.guard(
+                 [this, contentMode](std::shared_ptr<pf::Image> image, const std::optional<std::string>& asked) {
+                     if (m_imgUrl != asked)
+                         return; // the view moved on to another URL
+                     // A picture that cannot be had (a 404, no network, not an image) ends the wait too.
+                     showSpinner(false);
+                     setImageWithContentMode(image ? image : placeholderImage(), contentMode);
+                     PlumoLogger::debug("Got image for urlstr: " + asked.value_or("") + ", path = " +
+                                        PlumoImageCache::sharedCache().getImagePathFromCache(asked).value_or("(null)"));
+                 }));
 }
 
 void PlumoImageView::setImageWithContentMode(std::shared_ptr<pf::Image> image, int contentMode) {
@@ -90,10 +84,10 @@ void PlumoImageView::setImageWithContentMode(std::shared_ptr<pf::Image> image, i
             const pf::Rect b = bounds();
             const double width =
                 std::min(b.size.width * 16.0 / 9.0, b.size.height * image->size().width / image->size().height);
-            m_imgView = std::make_shared<pf::ImageView>(pf::Rect{{0, 0}, {width, b.size.height}});
+            m_imgView = pf::View::make<pf::ImageView>(pf::Rect{{0, 0}, {width, b.size.height}});
             m_imgView->setContentMode(pf::ContentMode::ScaleAspectFit);
         } else {
-            m_imgView = std::make_shared<pf::ImageView>(bounds());
+            m_imgView = pf::View::make<pf::ImageView>(bounds());
             m_imgView->setContentMode(contentMode == kModeCenter ? pf::ContentMode::ScaleAspectFit
                                                                  : modeFor(contentMode));
         }
@@ -114,19 +108,18 @@ void PlumoImageView::setImageWithContentMode(std::shared_ptr<pf::Image> image, i
         }
     }
     if (image && m_withBlur) {
-        std::weak_ptr<PlumoImageView> weak = std::static_pointer_cast<PlumoImageView>(shared_from_this());
-        pf::DispatchQueue::global().async([weak, image] {
+        auto showBlurred = m_lifetime.guard([this](const std::shared_ptr<pf::Image>& blurred) {
+            if (!m_imgView)
+                return;
+            m_imgView->setImage(blurred);
+            m_imgView->setHidden(!blurred);
+            m_imgView->setAlpha(0);
+            auto inner = m_imgView;
+            pf::View::animate(0.5, [inner] { inner->setAlpha(1); });
+        });
+        pf::DispatchQueue::global().async([showBlurred, image] {
             auto blurred = blurImageWithStrength(*image, 8.0);
-            pf::RunLoop::main().postAndWait([weak, blurred] {
-                auto view = weak.lock();
-                if (!view || !view->m_imgView)
-                    return;
-                view->m_imgView->setImage(blurred);
-                view->m_imgView->setHidden(!blurred);
-                view->m_imgView->setAlpha(0);
-                auto inner = view->m_imgView;
-                pf::View::animate(0.5, [inner] { inner->setAlpha(1); });
-            });
+            pf::RunLoop::main().postAndWait([showBlurred, blurred]() mutable { showBlurred(blurred); });
         });
         return;
     }
@@ -161,7 +154,7 @@ void PlumoImageView::show(std::shared_ptr<pf::Image> image) {
 
 void PlumoImageView::showSpinner(bool show) {
     if (!m_spinner && show) {
-        m_spinner = std::make_shared<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::Gray);
+        m_spinner = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::Gray);
         m_spinner->setFrame(bounds());
         addSubview(m_spinner);
     }

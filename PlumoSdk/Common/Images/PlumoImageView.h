@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Lifetime.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/ImageView.h"
 
@@ -17,9 +18,11 @@ public:
     static constexpr int kModeAspectFill = 2;
     static constexpr int kModeCenter = 4;
 
+protected:
+    friend class pf::View;
     explicit PlumoImageView(const pf::Rect& frame, bool withMask = false, bool withBlur = false);
-    ~PlumoImageView() override;
 
+public:
     // The first call loads the named bundle image and makes it the mask of every masked view.
     static void setMaskImage(const std::string& name);
     static std::shared_ptr<pf::Image> maskImage();
@@ -50,7 +53,7 @@ private:
     std::shared_ptr<pf::ImageView> m_imgView;
     std::shared_ptr<pf::ActivityIndicatorView> m_spinner;
     std::optional<std::string> m_imgUrl;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    pf::Lifetime m_lifetime;
 };
 
 // Picks the tablet or high-resolution variant of a bundle image.

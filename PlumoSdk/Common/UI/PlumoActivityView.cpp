@@ -2,17 +2,17 @@
 
 std::shared_ptr<PlumoActivityView> PlumoActivityView::initWithFrame(const pf::Rect& frame,
                                                                     pf::ActivityIndicatorStyle style) {
-    auto view = std::make_shared<PlumoActivityView>(frame);
+    auto view = pf::View::make<PlumoActivityView>(frame);
     view->build(style);
     return view;
 }
 
 void PlumoActivityView::build(pf::ActivityIndicatorStyle style) {
     const pf::Rect own{{0, 0}, frame().size};
-    m_backView = std::make_shared<pf::View>(own);
+    m_backView = pf::View::make<pf::View>(own);
     m_backView->setBackgroundColor(pf::Color::black(120.0 / 255.0));
     addSubview(m_backView);
-    m_spinner = std::make_shared<pf::ActivityIndicatorView>(style);
+    m_spinner = pf::View::make<pf::ActivityIndicatorView>(style);
     m_spinner->sizeToFit();
     m_spinner->setCenter({own.size.width / 2, own.size.height / 2});
     m_backView->addSubview(m_spinner);
@@ -20,7 +20,7 @@ void PlumoActivityView::build(pf::ActivityIndicatorStyle style) {
     // The blocker covers the overlay's own frame, as the callers place the overlay at the origin.
     m_blocker = pf::Button::custom(frame());
     m_blocker->setBackgroundColor(pf::Color::clear());
-    m_blocker->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { activityViewBlockerTouch(); });
+    m_controlActions += m_blocker->addAction(pf::ControlEvent::TouchUpInside, [this] { activityViewBlockerTouch(); });
     addSubview(m_blocker);
 }
 

@@ -5,6 +5,7 @@
 // The caller adds it over the view it covers and removes it when done. Main thread only.
 #include <memory>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Button.h"
 
@@ -13,7 +14,12 @@ public:
     // Subviews need the overlay to be shared already, so overlays are made here.
     static std::shared_ptr<PlumoActivityView>
     initWithFrame(const pf::Rect& frame, pf::ActivityIndicatorStyle style = pf::ActivityIndicatorStyle::WhiteLarge);
+
+protected:
+    friend class pf::View;
     explicit PlumoActivityView(const pf::Rect& frame) : pf::View(frame) {}
+
+public:
     void setActivityBackgroundColor(pf::Color color);
     void activityViewBlockerTouch() {}
 
@@ -26,4 +32,5 @@ private:
     std::shared_ptr<pf::View> m_backView;
     std::shared_ptr<pf::ActivityIndicatorView> m_spinner;
     std::shared_ptr<pf::Button> m_blocker;
+    pf::Subscriptions m_controlActions;
 };

@@ -12,7 +12,7 @@ void PlumoAppLogMailViewController::sendMailWithLogs() {
         pf::AlertView::make("Email send error", "Email client not configured", weak_from_this(), {"OK"})->show();
         return;
     }
-    auto composer = std::make_shared<pf::MailComposeViewController>();
+    auto composer = pf::ViewController::make<pf::MailComposeViewController>();
     composer->setMailComposeDelegate(weak_from_this());
     composer->setSubject("App logs");
     for (const auto& path : composer->addFolderFilesAsAttachments(PlumoLogger::logStorePath(), "text/plain"))

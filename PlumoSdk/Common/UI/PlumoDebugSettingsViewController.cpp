@@ -61,7 +61,7 @@ void PlumoDebugSettingsViewController::closeMe() {
 }
 
 void PlumoDebugSettingsViewController::loadView() {
-    auto root = std::make_shared<pf::ScrollView>(pf::Screen::main().bounds());
+    auto root = pf::View::make<pf::ScrollView>(pf::Screen::main().bounds());
     root->setBackgroundColor(pf::Color::rgb(239, 239, 244));
     setView(root);
 }
@@ -87,7 +87,7 @@ void PlumoDebugSettingsViewController::reloadData() {
     for (int section = 0; section < numberOfSections(); ++section) {
         const std::string header = titleForHeaderInSection(section);
         if (!header.empty()) {
-            auto label = std::make_shared<pf::Label>(pf::Rect{{16, y}, {width - 32, kHeaderHeight}});
+            auto label = pf::View::make<pf::Label>(pf::Rect{{16, y}, {width - 32, kHeaderHeight}});
             label->setText(header);
             label->setTextColor(pf::Color::rgb(109, 109, 114));
             root->addSubview(label);
@@ -98,8 +98,8 @@ void PlumoDebugSettingsViewController::reloadData() {
             cell->setBackgroundColor(pf::Color::white());
             cell->setTitle(textForRow(section, row) + (isRowChecked(section, row) ? "    \u2713" : ""));
             cell->setTitleColor(pf::Color::black());
-            cell->addTarget(this, pf::ControlEvent::TouchUpInside,
-                            [this, section, row] { didSelectRowAtIndexPath(section, row); });
+            m_controlActions += cell->addAction(pf::ControlEvent::TouchUpInside,
+                                                [this, section, row] { didSelectRowAtIndexPath(section, row); });
             root->addSubview(cell);
             m_rows.push_back(cell);
             y += kRowHeight + 1;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ViewController.h"
 
@@ -18,8 +19,11 @@ public:
 
 class PlumoDebugSettingsViewController : public pf::ViewController {
 public:
+protected:
+    friend class pf::ViewController;
     explicit PlumoDebugSettingsViewController(std::weak_ptr<PlumoDebugSettingsDelegate> delegate);
 
+public:
     void loadView() override;
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
@@ -41,4 +45,5 @@ private:
     std::vector<std::string> m_envs;
     int m_selIndex = 0; // -1 when the stored name is not in the list
     std::vector<std::shared_ptr<pf::Button>> m_rows;
+    pf::Subscriptions m_controlActions;
 };

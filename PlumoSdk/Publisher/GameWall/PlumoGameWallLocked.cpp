@@ -17,7 +17,7 @@
 
 std::shared_ptr<PlumoGameWallLocked> PlumoGameWallLocked::create(const std::shared_ptr<PlumoAppOffer>& offer,
                                                                  PlumoGameWallPopupsDelegate* parentDel) {
-    auto popup = std::make_shared<PlumoGameWallLocked>(PlumoGameWallResources::popupCoverFrame(), parentDel);
+    auto popup = pf::View::make<PlumoGameWallLocked>(PlumoGameWallResources::popupCoverFrame(), parentDel);
     popup->build(offer ? *offer : PlumoAppOffer{});
     return popup;
 }
@@ -25,11 +25,6 @@ std::shared_ptr<PlumoGameWallLocked> PlumoGameWallLocked::create(const std::shar
 PlumoGameWallLocked::PlumoGameWallLocked(const pf::Rect& frame, PlumoGameWallPopupsDelegate* parentDel)
     : pf::View(frame), m_parentDel(parentDel) {
     setBackgroundColor(pf::Color::black(0.8));
-}
-
-PlumoGameWallLocked::~PlumoGameWallLocked() {
-    *m_alive = false;
-    m_parentDel = nullptr;
 }
 
 std::string PlumoGameWallLocked::lockedText(const std::string& format, int level) {
@@ -43,7 +38,7 @@ void PlumoGameWallLocked::build(const PlumoAppOffer& offer) {
     const auto font = PlumoGameWallResources::font(pad ? 46 : 28);
 
     const auto bg = PlumoGameWallResources::image("/gamewall/plumo_popup_bg.png");
-    auto panel = std::make_shared<pf::ResizableImageView>(bg, PlumoGameWallResources::halfCaps(bg));
+    auto panel = pf::View::make<pf::ResizableImageView>(bg, PlumoGameWallResources::halfCaps(bg));
     panel->setFrame({0, 0, P, P});
     panel->setCenter({bounds().size.width / 2, bounds().size.height / 2});
     if (!bg)
@@ -53,12 +48,12 @@ void PlumoGameWallLocked::build(const PlumoAppOffer& offer) {
     addSubview(m_panel);
 
     const double side = pad ? 112 : 56;
-    m_icon = std::make_shared<PlumoImageView>(pf::Rect{P / 2 - side / 2, P * 0.1, side, side}, true);
+    m_icon = pf::View::make<PlumoImageView>(pf::Rect{P / 2 - side / 2, P * 0.1, side, side}, true);
     if (offer.iconImage)
         m_icon->setImage(std::const_pointer_cast<pf::Image>(offer.iconImage));
     m_panel->addSubview(m_icon);
 
-    m_text = std::make_shared<pf::Label>(pf::Rect{P * 0.05, 0, P * 0.9, P * 0.5});
+    m_text = pf::View::make<pf::Label>(pf::Rect{P * 0.05, 0, P * 0.9, P * 0.5});
     m_text->setText(
         lockedText(PlumoGameWallResources::text("Reach level %d\nto unlock this game."), offer.lockedLevel));
     m_text->setFont(font);
@@ -82,7 +77,7 @@ void PlumoGameWallLocked::build(const PlumoAppOffer& offer) {
     if (!blank)
         m_ok->setBackgroundColor(pf::Color::rgb(55, 63, 84)); // a host without the image still sees the button
     m_ok->setCenter({P / 2, P * 0.8});
-    auto okLabel = std::make_shared<pf::Label>(pf::Rect{0, 0, w, h});
+    auto okLabel = pf::View::make<pf::Label>(pf::Rect{0, 0, w, h});
     okLabel->setText(ok);
     okLabel->setFont(font);
     okLabel->setTextAlignment(pf::TextAlignment::Center);
@@ -91,14 +86,14 @@ void PlumoGameWallLocked::build(const PlumoAppOffer& offer) {
     okLabel->setShadowOffset(pad ? pf::Size{1, 1} : pf::Size{0.5, 0.5});
     okLabel->setUserInteractionEnabled(false);
     m_ok->addSubview(okLabel);
-    m_ok->addTarget(this, pf::ControlEvent::TouchDown, [this] { hideLockedView(); });
+    m_buttonActions += m_ok->addAction(pf::ControlEvent::TouchDown, [this] { hideLockedView(); });
     m_panel->addSubview(m_ok);
 
     const double margin = pad ? 10 : 5;
     const pf::Rect f = m_ok->frame();
     m_hitArea = pf::Button::custom(
         {f.origin.x - margin, f.origin.y - margin, f.size.width + 2 * margin, f.size.height + 2 * margin});
-    m_hitArea->addTarget(this, pf::ControlEvent::TouchDown, [this] { hideLockedView(); });
+    m_buttonActions += m_hitArea->addAction(pf::ControlEvent::TouchDown, [this] { hideLockedView(); });
     m_panel->addSubview(m_hitArea);
 }
 
@@ -107,10 +102,6 @@ void PlumoGameWallLocked::hideLockedView() {
         return;
     m_hiding = true;
     if (auto* parent = m_parentDel)
-        pf::RunLoop::main().performAfterDelay(parent, "closedLocked", 0, [parent] { parent->closedLocked(); });
-    pf::RunLoop::main().performAfterDelay(this, "removeFromSuperview", 0.1,
-                                          [this, alive = std::weak_ptr<bool>(m_alive)] {
-                                              if (!alive.expired())
-                                                  removeFromSuperview();
-                                          });
+        parent->reportOnNextTurn(&PlumoGameWallPopupsDelegate::closedLocked);
+    m_removeTimer = pf::RunLoop::main().after(0.1, [this] { removeFromSuperview(); });
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 #include "PlumoSdk/Publisher/GameWall/PlumoGameWallPopups.h"
 
@@ -19,9 +20,12 @@ class PlumoGameWallLocked : public pf::View {
 public:
     static std::shared_ptr<PlumoGameWallLocked> create(const std::shared_ptr<PlumoAppOffer>& offer,
                                                        PlumoGameWallPopupsDelegate* parentDel);
-    PlumoGameWallLocked(const pf::Rect& frame, PlumoGameWallPopupsDelegate* parentDel);
-    ~PlumoGameWallLocked() override;
 
+protected:
+    friend class pf::View;
+    PlumoGameWallLocked(const pf::Rect& frame, PlumoGameWallPopupsDelegate* parentDel);
+
+public:
     PlumoGameWallPopupsDelegate* parentDel() const { return m_parentDel; }
     void setParentDel(PlumoGameWallPopupsDelegate* d) { m_parentDel = d; }
     // The OK action: tells the wall, then leaves 0.1 s later.
@@ -52,5 +56,6 @@ private:
     std::shared_ptr<pf::Button> m_ok;
     std::shared_ptr<pf::Button> m_hitArea;
     bool m_hiding = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    pf::Subscriptions m_buttonActions;
+    pf::Subscription m_removeTimer;
 };

@@ -21,7 +21,7 @@ constexpr std::uint32_t kOriginText = 8;
 std::shared_ptr<PlumoGameWallOfferVideoWatched>
 PlumoGameWallOfferVideoWatched::create(const pf::Rect& frame, PlumoGameWallOfferVideoWatchedDelegate* delegate,
                                        std::shared_ptr<PlumoAppOffer> offer) {
-    auto banner = std::make_shared<PlumoGameWallOfferVideoWatched>(frame, delegate, std::move(offer));
+    auto banner = pf::View::make<PlumoGameWallOfferVideoWatched>(frame, delegate, std::move(offer));
     banner->build();
     return banner;
 }
@@ -43,16 +43,16 @@ void PlumoGameWallOfferVideoWatched::build() {
     // 1, 2: the background and its tap area.
     const auto bgImage = PlumoGameWallResources::image("/gamewall/plumo_cell_bg_gradient.png");
     const double capV = bgImage ? bgImage->size().height / 2 - 1 : 0;
-    auto background = std::make_shared<pf::ResizableImageView>(bgImage, pf::EdgeInsets{capV, 0, capV, 0});
+    auto background = pf::View::make<pf::ResizableImageView>(bgImage, pf::EdgeInsets{capV, 0, capV, 0});
     background->setFrame({0, 0, W, H});
     addSubview(background);
-    addSubview(std::make_shared<PlumoTouchHandlerView>(pf::Rect{0, 0, W, H}, this,
-                                                       [this](PlumoTouchHandlerView&) { downloadButtonClicked(); }));
+    addSubview(pf::View::make<PlumoTouchHandlerView>(pf::Rect{0, 0, W, H}, this,
+                                                     [this](PlumoTouchHandlerView&) { downloadButtonClicked(); }));
 
     // 3: the icon.
     const double side = pad ? 112 : 56;
     const pf::Rect iconFrame{g, (H - 2) / 2 - side / 2, side, side};
-    m_icon = std::make_shared<PlumoImageView>(iconFrame, true);
+    m_icon = pf::View::make<PlumoImageView>(iconFrame, true);
     m_icon->setImageUrl(m_offer ? m_offer->iconUrlWithSize(1) : std::nullopt);
     addSubview(m_icon);
 
@@ -60,7 +60,7 @@ void PlumoGameWallOfferVideoWatched::build() {
     const double fontSize = pad ? 40 : 22;
     const pf::Rect nameFrame{iconFrame.origin.x + side + g, pad ? 10.0 : 5.0,
                              pad ? W - side - 210 - 100 : W - side - 120 - 50, pad ? H - 20 : H - 10};
-    m_name = std::make_shared<pf::Label>(nameFrame);
+    m_name = pf::View::make<pf::Label>(nameFrame);
     m_name->setText(m_offer ? m_offer->localizedName() : "");
     m_name->setFont(PlumoGameWallResources::font(fontSize));
     m_name->setTextColor(pf::Color::rgb(55, 63, 84));
@@ -74,10 +74,10 @@ void PlumoGameWallOfferVideoWatched::build() {
     addSubview(m_name);
 
     // 5, 6: tap areas over the icon and the name.
-    addSubview(std::make_shared<PlumoTouchHandlerView>(iconFrame, this,
-                                                       [this](PlumoTouchHandlerView&) { offerIconClicked(); }));
-    addSubview(std::make_shared<PlumoTouchHandlerView>(nameFrame, this,
-                                                       [this](PlumoTouchHandlerView&) { offerTextClicked(); }));
+    addSubview(
+        pf::View::make<PlumoTouchHandlerView>(iconFrame, this, [this](PlumoTouchHandlerView&) { offerIconClicked(); }));
+    addSubview(
+        pf::View::make<PlumoTouchHandlerView>(nameFrame, this, [this](PlumoTouchHandlerView&) { offerTextClicked(); }));
 
     // 7: the Download button.
     const auto model = PlumoDefaultPublisher::sharedInstance().appOffersModel();
@@ -98,7 +98,7 @@ void PlumoGameWallOfferVideoWatched::build() {
     m_download->titleLabel()->setTextAlignment(pf::TextAlignment::Left);
     m_download->titleLabel()->setAdjustsFontSizeToFitWidth(true);
     m_download->titleLabel()->setMinimumScaleFactor(0.5);
-    m_download->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { downloadButtonClicked(); });
+    m_controlActions += m_download->addAction(pf::ControlEvent::TouchUpInside, [this] { downloadButtonClicked(); });
     addSubview(m_download);
 }
 

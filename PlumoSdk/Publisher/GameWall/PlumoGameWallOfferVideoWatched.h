@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 
 namespace pf {
@@ -27,8 +28,13 @@ public:
     static std::shared_ptr<PlumoGameWallOfferVideoWatched> create(const pf::Rect& frame,
                                                                   PlumoGameWallOfferVideoWatchedDelegate* delegate,
                                                                   std::shared_ptr<PlumoAppOffer> offer);
+
+protected:
+    friend class pf::View;
     PlumoGameWallOfferVideoWatched(const pf::Rect& frame, PlumoGameWallOfferVideoWatchedDelegate* delegate,
                                    std::shared_ptr<PlumoAppOffer> offer);
+
+public:
     ~PlumoGameWallOfferVideoWatched() override;
 
     PlumoGameWallOfferVideoWatchedDelegate* delegate() const { return m_delegate; }
@@ -55,4 +61,5 @@ private:
     std::shared_ptr<pf::Label> m_name;
     std::shared_ptr<pf::Button> m_download;
     std::string m_downloadImagePath;
+    pf::Subscriptions m_controlActions;
 };

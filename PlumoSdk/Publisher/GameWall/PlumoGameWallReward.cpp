@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr const char* kGameWallRewardClose = "closeReward";
-
 // The host app's own icon: the last icon file its Info.plist names.
 std::shared_ptr<pf::Image> hostIcon() {
     const auto info = pf::PropertyList::readFile(pf::Sandbox::bundlePath() + "/Info.plist");
@@ -36,7 +34,7 @@ std::shared_ptr<pf::Image> hostIcon() {
 std::shared_ptr<PlumoGameWallReward> PlumoGameWallReward::create(const std::shared_ptr<PlumoReward>& reward,
                                                                  float factor, PlumoGameWallPopupsDelegate* parentDel,
                                                                  double delayFactor) {
-    auto popup = std::make_shared<PlumoGameWallReward>(PlumoGameWallResources::popupCoverFrame(), parentDel);
+    auto popup = pf::View::make<PlumoGameWallReward>(PlumoGameWallResources::popupCoverFrame(), parentDel);
     if (reward)
         popup->build(*reward, factor, delayFactor);
     return popup;
@@ -46,11 +44,6 @@ PlumoGameWallReward::PlumoGameWallReward(const pf::Rect& frame, PlumoGameWallPop
     : pf::View(frame), m_parentDel(parentDel) {
     setBackgroundColor(pf::Color::black(0.8));
     setExclusiveTouch(true);
-}
-
-PlumoGameWallReward::~PlumoGameWallReward() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
-    m_parentDel = nullptr;
 }
 
 unsigned long PlumoGameWallReward::shownAmount(std::uint32_t virtualCurrencyAmount, float factor) {
@@ -66,7 +59,7 @@ void PlumoGameWallReward::build(const PlumoReward& reward, float factor, double 
 
     const auto bg = PlumoGameWallResources::image("/gamewall/plumo_popup_bg.png");
     const pf::EdgeInsets caps = PlumoGameWallResources::halfCaps(bg);
-    auto panel = std::make_shared<pf::ResizableImageView>(bg, caps);
+    auto panel = pf::View::make<pf::ResizableImageView>(bg, caps);
     panel->setFrame({0, 0, pw, ph});
     panel->setCenter({C / 2, H / 2});
     if (!bg)
@@ -75,7 +68,7 @@ void PlumoGameWallReward::build(const PlumoReward& reward, float factor, double 
     addSubview(m_panel);
 
     const double side = pad ? 112 : 56;
-    m_icon = std::make_shared<PlumoImageView>(pf::Rect{0, 0, side, side}, true);
+    m_icon = pf::View::make<PlumoImageView>(pf::Rect{0, 0, side, side}, true);
     m_icon->setCenter({pad ? 96.0 : 48.0, ph / 2});
     if (reward.hidden())
         m_icon->setImage(hostIcon());
@@ -83,7 +76,7 @@ void PlumoGameWallReward::build(const PlumoReward& reward, float factor, double 
         m_icon->setImageUrl(reward.iconUrlWithSize(1));
     m_panel->addSubview(m_icon);
 
-    m_amount = std::make_shared<pf::Label>();
+    m_amount = pf::View::make<pf::Label>();
     m_amount->setText("+ " + std::to_string(shownAmount(reward.virtualCurrencyAmount(), factor)));
     m_amount->setFont(PlumoGameWallResources::font(pad ? 46 : 28));
     m_amount->setTextColor(pf::Color::rgb(55, 63, 84));
@@ -97,17 +90,17 @@ void PlumoGameWallReward::build(const PlumoReward& reward, float factor, double 
 
     const pf::Rect a = m_amount->frame();
     const double coinSide = a.size.height;
-    m_coin = std::make_shared<pf::ImageView>(pf::Rect{0, 0, coinSide, coinSide});
+    m_coin = pf::View::make<pf::ImageView>(pf::Rect{0, 0, coinSide, coinSide});
     m_coin->setImage(PlumoGameWallResources::image("/gamewall/plumo_currency.png"));
     m_coin->setContentMode(pf::ContentMode::ScaleAspectFit);
     m_coin->setCenter({a.origin.x + a.size.width + coinSide / 2, a.origin.y + a.size.height / 2});
     m_panel->addSubview(m_coin);
 
-    pf::RunLoop::main().performAfterDelay(this, kGameWallRewardClose, 10 * delayFactor, [this] { closeReward(); });
+    m_closeTimer = pf::RunLoop::main().after(10 * delayFactor, [this] { closeReward(); });
 }
 
 void PlumoGameWallReward::touchesEnded(const pf::TouchSet&, const pf::Event*) {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, kGameWallRewardClose);
+    m_closeTimer.cancel();
     closeReward();
 }
 
@@ -115,8 +108,8 @@ void PlumoGameWallReward::closeReward() {
     if (m_closed)
         return;
     m_closed = true;
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, kGameWallRewardClose);
+    m_closeTimer.cancel();
     if (auto* parent = m_parentDel)
-        pf::RunLoop::main().performAfterDelay(parent, "closedReward", 0, [parent] { parent->closedReward(); });
+        parent->reportOnNextTurn(&PlumoGameWallPopupsDelegate::closedReward);
     removeFromSuperview();
 }

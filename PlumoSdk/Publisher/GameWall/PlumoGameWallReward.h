@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 #include "PlumoSdk/Publisher/GameWall/PlumoGameWallPopups.h"
 
@@ -20,9 +21,12 @@ public:
     static std::shared_ptr<PlumoGameWallReward> create(const std::shared_ptr<PlumoReward>& reward, float factor,
                                                        PlumoGameWallPopupsDelegate* parentDel,
                                                        double delayFactor = 1.0);
-    PlumoGameWallReward(const pf::Rect& frame, PlumoGameWallPopupsDelegate* parentDel);
-    ~PlumoGameWallReward() override;
 
+protected:
+    friend class pf::View;
+    PlumoGameWallReward(const pf::Rect& frame, PlumoGameWallPopupsDelegate* parentDel);
+
+public:
     PlumoGameWallPopupsDelegate* parentDel() const { return m_parentDel; }
     void setParentDel(PlumoGameWallPopupsDelegate* d) { m_parentDel = d; }
     void closeReward();
@@ -49,4 +53,5 @@ private:
     std::shared_ptr<pf::Label> m_amount;
     std::shared_ptr<pf::ImageView> m_coin;
     bool m_closed = false;
+    pf::Subscription m_closeTimer;
 };

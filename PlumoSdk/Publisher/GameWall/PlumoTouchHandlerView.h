@@ -15,8 +15,11 @@ public:
     using Selector = std::function<void(PlumoTouchHandlerView&)>;
     static constexpr int kTapSlop = 9;
 
+protected:
+    friend class pf::View;
     PlumoTouchHandlerView(const pf::Rect& frame, const void* delegate, Selector selector);
 
+public:
     const void* delegate() const { return m_delegate; }
     void setDelegate(const void* delegate) { m_delegate = delegate; }
     void setSelector(Selector selector) { m_selector = std::move(selector); }

@@ -105,7 +105,7 @@ pf::Size sizeOf(const std::shared_ptr<pf::Image>& image) {
 }
 
 std::shared_ptr<pf::Label> amountLabel(long long amount, double fontSize, const pf::Rect& frame) {
-    auto label = std::make_shared<pf::Label>(frame);
+    auto label = pf::View::make<pf::Label>(frame);
     label->setBackgroundColor(pf::Color::clear());
     label->setFont(avenir(fontSize));
     label->setTextColor(textColor());

@@ -25,7 +25,7 @@ public:
 };
 
 std::shared_ptr<PlumoImageView> makeCurrencyIcon(const PlumoReward& reward, double side) {
-    auto view = std::make_shared<PlumoImageView>(pf::Rect{0, 0, side, side});
+    auto view = pf::View::make<PlumoImageView>(pf::Rect{0, 0, side, side});
     if (const auto url = reward.virtualCurrencyIconUrlWithSize(static_cast<int>(W::iconSize())))
         view->setImageUrl(url);
     else
@@ -36,15 +36,6 @@ std::shared_ptr<PlumoImageView> makeCurrencyIcon(const PlumoReward& reward, doub
 } // namespace
 
 PlumoCollectButton::PlumoCollectButton() = default;
-
-PlumoCollectButton::~PlumoCollectButton() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
-    removeTarget(this);
-    if (m_claim)
-        m_claim->removeTarget(this);
-    if (m_close)
-        m_close->removeTarget(this);
-}
 
 void PlumoCollectButton::setupWithDelegateAndButtonTypeAndCenterPointAndReward(
     std::weak_ptr<PlumoCollectButtonDelegate> delegate, unsigned type, pf::Point center, const PlumoReward& reward) {
@@ -64,11 +55,11 @@ void PlumoCollectButton::setupSmallWithButtonTypeAndCenterPointAndReward(pf::Poi
     setCenter(center);
     const double width = frame().size.width, middle = frame().size.height / 2;
 
-    m_appIcon = std::make_shared<PlumoImageView>(pf::Rect{8.0 * s, 8.0 * s, 28.0 * s, 28.0 * s});
+    m_appIcon = pf::View::make<PlumoImageView>(pf::Rect{8.0 * s, 8.0 * s, 28.0 * s, 28.0 * s});
     m_appIcon->setImageUrl(reward.iconUrlWithSize(static_cast<int>(W::iconSize())));
     addSubview(m_appIcon);
 
-    auto claim = std::make_shared<pf::Label>();
+    auto claim = pf::View::make<pf::Label>();
     claim->setBackgroundColor(pf::Color::clear());
     claim->setFont(W::avenir(19.0 * s));
     claim->setTextColor(W::textColor());
@@ -92,7 +83,7 @@ void PlumoCollectButton::setupSmallWithButtonTypeAndCenterPointAndReward(pf::Poi
         {m_currencyIcon->frame().origin.x - 8.0 * s - a.width, middle - a.height / 2, a.width, a.height});
     addSubview(m_amount);
 
-    addTarget(this, pf::ControlEvent::TouchDown, [this] { claimButtonClicked(); });
+    m_controlActions += addAction(pf::ControlEvent::TouchDown, [this] { claimButtonClicked(); });
 }
 
 void PlumoCollectButton::setupLargeWithButtonTypeAndCenterPointAndReward(unsigned type, pf::Point center,
@@ -115,16 +106,16 @@ void PlumoCollectButton::setupLargeWithButtonTypeAndCenterPointAndReward(unsigne
     m_close = pf::Button::custom({0, 0, cs.width, cs.height});
     m_close->setBackgroundImage(closePicture);
     m_close->setCenter({214.0 * s - cs.width / 2, cs.height / 2 + 16.0 * s});
-    m_close->addTarget(this, pf::ControlEvent::TouchDown, [this] { closeCollectButton(); });
+    m_controlActions += m_close->addAction(pf::ControlEvent::TouchDown, [this] { closeCollectButton(); });
     W::snap(*m_close);
     addSubview(m_close);
 
-    m_appIcon = std::make_shared<PlumoImageView>(pf::Rect{0, 0, static_cast<double>(icon), static_cast<double>(icon)});
+    m_appIcon = pf::View::make<PlumoImageView>(pf::Rect{0, 0, static_cast<double>(icon), static_cast<double>(icon)});
     m_appIcon->setImageUrl(reward.iconUrlWithSize(static_cast<int>(W::iconSize())));
     m_appIcon->setCenter({115.0 * s, static_cast<double>(top + icon / 2)});
     addSubview(m_appIcon);
 
-    m_name = std::make_shared<pf::Label>(pf::Rect{0, 0, static_cast<double>(width), 50});
+    m_name = pf::View::make<pf::Label>(pf::Rect{0, 0, static_cast<double>(width), 50});
     m_name->setBackgroundColor(pf::Color::clear());
     m_name->setFont(W::avenir(20.0 * s));
     m_name->setTextColor(W::textColor());
@@ -136,7 +127,7 @@ void PlumoCollectButton::setupLargeWithButtonTypeAndCenterPointAndReward(unsigne
     m_name->setCenter({115.0 * s, top + icon + 16.0 * s + m_name->frame().size.height / 2});
     addSubview(m_name);
 
-    auto separator = std::make_shared<pf::View>(
+    auto separator = pf::View::make<pf::View>(
         pf::Rect{0, static_cast<double>(height / 2), static_cast<double>(width), static_cast<double>(s)});
     separator->setBackgroundColor(W::separatorColor());
     addSubview(separator);
@@ -152,14 +143,14 @@ void PlumoCollectButton::setupLargeWithButtonTypeAndCenterPointAndReward(unsigne
     m_currencyIcon->setCenter({amount.midX() + amount.size.width / 2 + 8.0 * s + icon / 4, amount.midY()});
     addSubview(m_currencyIcon);
 
-    m_claim = std::make_shared<OutlinedButton>(pf::Rect{0, 0, 140.0 * s, 36.0 * s});
+    m_claim = pf::View::make<OutlinedButton>(pf::Rect{0, 0, 140.0 * s, 36.0 * s});
     m_claim->setClipsToBounds(true);
     m_claim->setCenter({width / 2.0, m_currencyIcon->center().y + icon / 4 + 45.0 * s});
     m_claim->setTitle(W::text("Claim"));
     m_claim->setTitleColor(W::claimTitleColor());
     m_claim->titleLabel()->setFont(W::avenir(14.0 * s));
     m_claim->setContentVerticalAlignment(pf::ContentVerticalAlignment::Center);
-    m_claim->addTarget(this, pf::ControlEvent::TouchDown, [this] { claimButtonClicked(); });
+    m_controlActions += m_claim->addAction(pf::ControlEvent::TouchDown, [this] { claimButtonClicked(); });
     addSubview(m_claim);
 }
 
@@ -177,8 +168,8 @@ void PlumoCollectButton::draw(pf::Canvas& canvas, const pf::Rect& rect) {
 }
 
 void PlumoCollectButton::removeSoon() {
-    pf::RunLoop::main().performAfterDelay(this, "removeFromSuperview", 0.1,
-                                          [self = shared_from_this()] { self->removeFromSuperview(); });
+    // The button stays until it has gone from the screen.
+    pf::RunLoop::main().after(0.1, [self = shared_from_this()] { self->removeFromSuperview(); }).release();
 }
 
 void PlumoCollectButton::claimButtonClicked() {

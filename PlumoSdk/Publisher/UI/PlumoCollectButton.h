@@ -21,9 +21,11 @@ public:
 
 class PlumoCollectButton : public pf::Button {
 public:
+protected:
+    friend class pf::View;
     PlumoCollectButton();
-    ~PlumoCollectButton() override;
 
+public:
     void setupWithDelegateAndButtonTypeAndCenterPointAndReward(std::weak_ptr<PlumoCollectButtonDelegate> delegate,
                                                                unsigned type, pf::Point center,
                                                                const PlumoReward& reward);
@@ -54,4 +56,5 @@ private:
     std::shared_ptr<pf::Label> m_name;
     std::shared_ptr<pf::Button> m_claim;
     std::shared_ptr<pf::Button> m_close;
+    pf::Subscriptions m_controlActions;
 };

@@ -17,11 +17,6 @@ namespace W = PlumoClassicWall;
 PlumoGameWall::PlumoGameWall(std::weak_ptr<PlumoGameWallDelegate> delegate, int preferredOrientation)
     : m_delegate(std::move(delegate)), m_preferredOrientation(preferredOrientation) {}
 
-PlumoGameWall::~PlumoGameWall() {
-    if (m_close)
-        m_close->removeTarget(this);
-}
-
 unsigned PlumoGameWall::supportedInterfaceOrientations() const {
     if (landscape())
         return kMaskLandscapeLeft | kMaskLandscapeRight;
@@ -41,14 +36,14 @@ void PlumoGameWall::viewDidLoad() {
     pf::Application::shared().setStatusBarHidden(prefersStatusBarHidden());
     const double H = headerHeight(), M = sideMargin();
 
-    m_backgroundView = std::make_shared<pf::ImageView>(pf::Rect{0, 0, m_screenWidth, m_screenHeight});
+    m_backgroundView = pf::View::make<pf::ImageView>(pf::Rect{0, 0, m_screenWidth, m_screenHeight});
     m_backgroundView->setImage(W::plainPicture(landscape() ? "bg_full_l.png" : "bg_full.png"));
-    m_header = std::make_shared<pf::View>(pf::Rect{0, 0, m_screenWidth, H});
+    m_header = pf::View::make<pf::View>(pf::Rect{0, 0, m_screenWidth, H});
     m_header->setBackgroundColor(pf::Color::clear());
-    m_contentScroll = std::make_shared<pf::ScrollView>(pf::Rect{0, H, m_screenWidth, m_screenHeight - H});
+    m_contentScroll = pf::View::make<pf::ScrollView>(pf::Rect{0, H, m_screenWidth, m_screenHeight - H});
     m_contentScroll->setBackgroundColor(pf::Color{0, 1, 0, 1});
 
-    m_title = std::make_shared<pf::Label>(pf::Rect{M, 0, m_screenWidth / 2, H});
+    m_title = pf::View::make<pf::Label>(pf::Rect{M, 0, m_screenWidth / 2, H});
     m_title->setFont(W::avenir(W::isPad() ? 40 : 22));
     m_title->setText(W::text("Play and Earn"));
     m_title->setBackgroundColor(pf::Color::clear());
@@ -61,7 +56,7 @@ void PlumoGameWall::viewDidLoad() {
 
     const auto coinsPicture = W::picture("coins.png");
     const auto c = W::sizeOf(coinsPicture);
-    auto coins = std::make_shared<pf::ImageView>(pf::Rect{m_title->frame().maxX() + M, 0, c.width, c.height});
+    auto coins = pf::View::make<pf::ImageView>(pf::Rect{m_title->frame().maxX() + M, 0, c.width, c.height});
     coins->setImage(coinsPicture);
     coins->setCenter({coins->center().x, m_title->center().y});
     W::snap(*coins);
@@ -71,7 +66,7 @@ void PlumoGameWall::viewDidLoad() {
     const auto x = W::sizeOf(closePicture);
     m_close = pf::Button::custom({m_header->frame().size.width - x.width - M, H / 2 - x.height / 2, x.width, x.height});
     m_close->setBackgroundImage(closePicture);
-    m_close->addTarget(this, pf::ControlEvent::TouchDown, [this] { closeOfferwall(); });
+    m_closeAction = m_close->addAction(pf::ControlEvent::TouchDown, [this] { closeOfferwall(); });
     W::snap(*m_close);
 
     m_header->addSubview(m_title);

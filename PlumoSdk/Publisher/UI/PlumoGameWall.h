@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/ViewController.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffersModel.h"
 #include "PlumoSdk/Publisher/UI/PlumoClassicWallStyle.h"
@@ -44,9 +45,11 @@ class PlumoGameWall : public pf::ViewController,
                       public PlumoGameWallOffersDelegate {
 public:
     // Orientations 3 and 4 are landscape.
+protected:
+    friend class pf::ViewController;
     PlumoGameWall(std::weak_ptr<PlumoGameWallDelegate> delegate, int preferredOrientation);
-    ~PlumoGameWall() override;
 
+public:
     void setScreenWidth(double w) { m_screenWidth = w; }
     void setScreenHeight(double h) { m_screenHeight = h; }
     double screenWidth() const { return m_screenWidth; }
@@ -96,4 +99,5 @@ private:
     std::shared_ptr<pf::ScrollView> m_contentScroll;
     std::shared_ptr<PlumoGameWallOffers> m_offers;
     std::shared_ptr<PlumoGameWallInstalledApps> m_installedApps;
+    pf::Subscription m_closeAction;
 };

@@ -31,7 +31,7 @@ PlumoGameWallInstalledApps::PlumoGameWallInstalledApps(const Offers& offers, con
 void PlumoGameWallInstalledApps::build() {
     const auto frame = this->frame();
     setBackgroundColor(W::lightGrey());
-    auto line = std::make_shared<pf::View>(pf::Rect{0, 0, frame.size.width, 1});
+    auto line = pf::View::make<pf::View>(pf::Rect{0, 0, frame.size.width, 1});
     line->setBackgroundColor(W::stripLineColor());
     addSubview(line);
 

@@ -32,17 +32,17 @@ void PlumoGameWallInstalledButton::build(const std::shared_ptr<pf::Image>& image
     setFrame({frame().origin.x, frame().origin.y, side, side * 1.8});
     const pf::Rect iconFrame{0, 0, side, side};
     if (image) {
-        auto view = std::make_shared<pf::ImageView>(iconFrame);
+        auto view = pf::View::make<pf::ImageView>(iconFrame);
         view->setImage(image);
         m_icon = view;
     } else {
-        auto view = std::make_shared<PlumoImageView>(iconFrame);
+        auto view = pf::View::make<PlumoImageView>(iconFrame);
         view->setImageUrl(imageUrl);
         m_icon = view;
     }
     const double gap = W::isPad() ? 12 : 6;
     const double titleWidth = W::isPad() ? side + 20 : side + 30;
-    m_title = std::make_shared<pf::Label>(pf::Rect{0, iconFrame.maxY() + gap, titleWidth, side * 0.8 - gap});
+    m_title = pf::View::make<pf::Label>(pf::Rect{0, iconFrame.maxY() + gap, titleWidth, side * 0.8 - gap});
     m_title->setBackgroundColor(pf::Color::clear());
     m_title->setFont(W::avenir(W::isPad() ? 28 : 14));
     m_title->setTextColor(W::textColor());

@@ -64,10 +64,6 @@ PlumoGameWallNotification::PlumoGameWallNotification(PlumoGameWallNotificationDe
 }
 
 PlumoGameWallNotification::~PlumoGameWallNotification() {
-    *m_alive = false;
-    m_del = nullptr;
-    if (m_timeout)
-        pf::RunLoop::main().cancel(m_timeout);
     if (m_mainView)
         m_mainView->setCtrl(nullptr);
 }
@@ -89,18 +85,14 @@ double PlumoGameWallNotification::setBasicView(bool top) {
     const double startY = top ? -H - S : Y;
     const double finalY = top ? 0 : Y - H - S;
 
-    m_mainView = std::make_shared<PlumoBannerMainView>(pf::Rect{0, startY, W, H + S});
+    m_mainView = pf::View::make<PlumoBannerMainView>(pf::Rect{0, startY, W, H + S});
     m_mainView->setBackgroundColor(pf::Color{0, 0, 0, 0});
     m_mainView->setCtrl(this);
 
     m_bannerView = pf::Button::custom(pf::Rect{0, top ? 0 : S, W, H});
     m_bannerView->setExclusiveTouch(true);
     m_bannerView->setBackgroundColor(pf::Color{1, 1, 1, 1});
-    auto alive = m_alive;
-    m_bannerView->addTarget(this, pf::ControlEvent::TouchUpInside, [this, alive] {
-        if (*alive)
-            bannerClicked();
-    });
+    m_controlActions += m_bannerView->addAction(pf::ControlEvent::TouchUpInside, [this] { bannerClicked(); });
     m_mainView->addSubview(m_bannerView);
 
     m_closeButton = pf::Button::custom();
@@ -110,13 +102,10 @@ double PlumoGameWallNotification::setBasicView(bool top) {
     m_closeButton->setExclusiveTouch(true);
     const double side = s.close;
     m_closeButton->setFrame(pf::Rect{std::round(W - side / 2 - side / 2), std::round(side / 2 - side / 2), side, side});
-    m_closeButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this, alive] {
-        if (*alive)
-            closeBanner();
-    });
+    m_controlActions += m_closeButton->addAction(pf::ControlEvent::TouchUpInside, [this] { closeBanner(); });
     m_bannerView->addSubview(m_closeButton);
 
-    auto shadowView = std::make_shared<pf::ResizableImageView>(pf::Rect{0, top ? H : 0, W, S});
+    auto shadowView = pf::View::make<pf::ResizableImageView>(pf::Rect{0, top ? H : 0, W, S});
     if (shadow) {
         shadowView->setImage(shadow);
         const double w = shadow->size().width;
@@ -140,14 +129,14 @@ void PlumoGameWallNotification::add(const std::shared_ptr<pf::View>& view, doubl
 
 std::shared_ptr<pf::View> PlumoGameWallNotification::iconView(const std::string& url) {
     const double side = sizes().icon;
-    auto icon = std::make_shared<PlumoImageView>(pf::Rect{0, 0, side, side}, true);
+    auto icon = pf::View::make<PlumoImageView>(pf::Rect{0, 0, side, side}, true);
     icon->setImageUrl(url);
     return icon;
 }
 
 std::shared_ptr<pf::View> PlumoGameWallNotification::videoFrameWithIcon(const std::string& url) {
     const auto& s = sizes();
-    auto frame = std::make_shared<pf::ImageView>(pf::Rect{0, 0, s.frameW, s.frameH});
+    auto frame = pf::View::make<pf::ImageView>(pf::Rect{0, 0, s.frameW, s.frameH});
     frame->setImage(bundleImage(bundleName, "/gamewall/plumo_btn_video.png"));
     auto icon = iconView(url);
     icon->setCenter(pf::Point{s.frameW / 2, s.frameH / 2});
@@ -156,7 +145,7 @@ std::shared_ptr<pf::View> PlumoGameWallNotification::videoFrameWithIcon(const st
 }
 
 std::shared_ptr<pf::View> PlumoGameWallNotification::currencyView(double side) {
-    auto view = std::make_shared<pf::ImageView>(pf::Rect{0, 0, side, side});
+    auto view = pf::View::make<pf::ImageView>(pf::Rect{0, 0, side, side});
     view->setImage(bundleImage(bundleName, "/gamewall/plumo_currency.png"));
     return view;
 }
@@ -168,7 +157,7 @@ std::shared_ptr<pf::Label> PlumoGameWallNotification::setLabel(const std::string
         for (const char* lang : {"ru", "de", "it", "fr", "ja", "tr"})
             if (languageIs(lang))
                 size *= s.shrink;
-    auto label = std::make_shared<pf::Label>();
+    auto label = pf::View::make<pf::Label>();
     label->setNumberOfLines(1);
     label->setText(pf::LocalizedStrings::localizedString(key, "PlumoGWResources"));
     label->setFont(pf::Font::boldSystemFont(size));
@@ -192,11 +181,7 @@ std::shared_ptr<pf::Button> PlumoGameWallNotification::setButtonWithLabel(const 
         button->setBackgroundImage(background, pf::ControlState::Highlighted, caps);
     }
     button->setExclusiveTouch(true);
-    auto alive = m_alive;
-    button->addTarget(this, pf::ControlEvent::TouchUpInside, [this, alive] {
-        if (*alive)
-            bannerClicked();
-    });
+    m_controlActions += button->addAction(pf::ControlEvent::TouchUpInside, [this] { bannerClicked(); });
     const auto centreY = [&](const std::shared_ptr<pf::View>& v) {
         auto f = v->frame();
         f.origin.y = (imageSize.height - f.size.height) / 2;
@@ -302,7 +287,6 @@ void PlumoGameWallNotification::showWithParent(const std::shared_ptr<pf::ViewCon
     if (parent && parent->view())
         parent->view()->addSubview(m_mainView);
     allowDismiss = false;
-    auto alive = m_alive;
     auto view = m_mainView;
     pf::View::animate(
         0.3,
@@ -311,23 +295,14 @@ void PlumoGameWallNotification::showWithParent(const std::shared_ptr<pf::ViewCon
             frame.origin.y = finalY;
             view->setFrame(frame);
         },
-        [this, alive](bool) {
-            if (*alive)
-                allowDismiss = true;
-        });
-    m_timeout = pf::RunLoop::main().schedule(displayTime, [this, alive] {
-        if (*alive)
-            closeTimeout();
-    });
+        m_lifetime.guard([this](bool) { allowDismiss = true; }));
+    m_timeout = pf::RunLoop::main().after(displayTime, [this] { closeTimeout(); });
     if (m_del)
         m_del->onNotificationShow();
 }
 
 void PlumoGameWallNotification::cleanUp() {
-    if (m_timeout) {
-        pf::RunLoop::main().cancel(m_timeout);
-        m_timeout = 0;
-    }
+    m_timeout.cancel();
     if (m_mainView)
         m_mainView->removeFromSuperview();
 }
@@ -345,7 +320,6 @@ void PlumoGameWallNotification::closeBanner() {
 }
 
 void PlumoGameWallNotification::closeTimeout() {
-    m_timeout = 0;
     cleanUp();
     if (m_del)
         m_del->onNotificationCloseTimeout();

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Lifetime.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/UI/View.h"
 
@@ -29,7 +31,11 @@ public:
 // The banner's container: a touch outside its bounds is a miss, reported and passed on below.
 class PlumoBannerMainView : public pf::View {
 public:
+protected:
+    friend class pf::View;
     explicit PlumoBannerMainView(const pf::Rect& frame) : pf::View(frame) {}
+
+public:
     ~PlumoBannerMainView() override { m_ctrl = nullptr; }
     std::shared_ptr<pf::View> hitTest(pf::Point p) override;
     void setCtrl(PlumoBannerMainViewDelegate* ctrl) { m_ctrl = ctrl; }
@@ -100,6 +106,7 @@ private:
     std::shared_ptr<pf::Button> m_bannerView;
     std::shared_ptr<pf::Button> m_closeButton;
     std::vector<std::shared_ptr<pf::View>> m_content;
-    pf::RunLoop::TimerId m_timeout = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    pf::Subscriptions m_controlActions;
+    pf::Subscription m_timeout;
+    pf::Lifetime m_lifetime;
 };

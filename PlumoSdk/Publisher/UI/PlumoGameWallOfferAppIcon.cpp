@@ -32,7 +32,7 @@ bool xPromoVideoButtonEnabled() {
 }
 
 std::shared_ptr<pf::ImageView> imageView(const std::string& path) {
-    auto view = std::make_shared<pf::ImageView>(PlumoGameWallResources::image(path));
+    auto view = pf::View::make<pf::ImageView>(PlumoGameWallResources::image(path));
     view->setUserInteractionEnabled(false);
     return view;
 }
@@ -66,7 +66,7 @@ void PlumoGameWallOfferAppIconDelegate::removeRewardVideoIdentObserver(std::uint
 std::shared_ptr<PlumoGameWallOfferAppIcon>
 PlumoGameWallOfferAppIcon::create(const pf::Rect& frame, std::shared_ptr<PlumoAppOffer> offer,
                                   std::weak_ptr<PlumoGameWallOfferAppIconDelegate> delegate, int offerNum) {
-    auto icon = std::make_shared<PlumoGameWallOfferAppIcon>(frame, std::move(offer), std::move(delegate));
+    auto icon = pf::View::make<PlumoGameWallOfferAppIcon>(frame, std::move(offer), std::move(delegate));
     icon->build(offerNum);
     return icon;
 }
@@ -87,7 +87,7 @@ std::shared_ptr<PlumoImageView> PlumoGameWallOfferAppIcon::makeOfferIcon(const p
                                                                          const PlumoAppOffer& offer,
                                                                          std::shared_ptr<pf::ImageView>* lockOut,
                                                                          std::shared_ptr<pf::Label>* levelOut) {
-    auto icon = std::make_shared<PlumoImageView>(frame, true);
+    auto icon = pf::View::make<PlumoImageView>(frame, true);
     if (!offer.innerApp) {
         icon->setImageUrl(offer.iconUrlWithSize(1));
         return icon;
@@ -103,7 +103,7 @@ std::shared_ptr<PlumoImageView> PlumoGameWallOfferAppIcon::makeOfferIcon(const p
     icon->addSubview(lock);
 
     const bool pad = pf::Device::isPad();
-    auto level = std::make_shared<pf::Label>(pf::Rect{0, 0, lock->bounds().size.width, pad ? 40.0 : 20.0});
+    auto level = pf::View::make<pf::Label>(pf::Rect{0, 0, lock->bounds().size.width, pad ? 40.0 : 20.0});
     level->setFont(PlumoGameWallResources::font(pad ? 28 : 14));
     level->setBackgroundColor(pf::Color::clear());
     level->setTextColor(gameWallOfferAppIconTextColor());
@@ -126,14 +126,14 @@ void PlumoGameWallOfferAppIcon::build(int offerNum) {
     const double w = bounds().size.width, h = bounds().size.height;
     const double side = pad ? 112 : 56;
 
-    auto tapArea = std::make_shared<PlumoTouchHandlerView>(pf::Rect{0, 0, w, h}, this,
-                                                           [this](PlumoTouchHandlerView&) { offerClicked(); });
+    auto tapArea = pf::View::make<PlumoTouchHandlerView>(pf::Rect{0, 0, w, h}, this,
+                                                         [this](PlumoTouchHandlerView&) { offerClicked(); });
     tapArea->setTag(offerNum);
     tapArea->setExclusiveTouch(true);
 
     m_icon = makeOfferIcon({w * 0.5 - side / 2, h * 0.2, side, side}, *m_offer, &m_lock, &m_level);
 
-    m_name = std::make_shared<pf::Label>(pf::Rect{w * 0.1, h * 0.72, w * 0.8, h * 0.25});
+    m_name = pf::View::make<pf::Label>(pf::Rect{w * 0.1, h * 0.72, w * 0.8, h * 0.25});
     m_name->setFont(PlumoGameWallResources::font(pad ? 28 : 14));
     m_name->setBackgroundColor(pf::Color::clear());
     m_name->setTextColor(gameWallOfferAppIconTextColor());
@@ -172,7 +172,7 @@ void PlumoGameWallOfferAppIcon::addTopIcons() {
     if (m_offer->rewardVideo && xPromoVideoButtonEnabled()) {
         // Without a publisher configuration there is no reward: the label shows 0.
         const auto reward = PlumoDefaultPublisher::sharedInstance().generateVideoRewardFor(*m_offer);
-        auto label = std::make_shared<pf::Label>(pf::Rect{w * 0.5 - 7, 1, pad ? 66.0 : 38.0, pad ? 24.0 : 12.0});
+        auto label = pf::View::make<pf::Label>(pf::Rect{w * 0.5 - 7, 1, pad ? 66.0 : 38.0, pad ? 24.0 : 12.0});
         label->setTag(kTagReward);
         label->setTextColor(gameWallOfferAppIconTextColor());
         label->setBackgroundColor(pf::Color::clear());

@@ -50,8 +50,13 @@ public:
                                                              std::shared_ptr<PlumoAppOffer> offer,
                                                              std::weak_ptr<PlumoGameWallOfferAppIconDelegate> delegate,
                                                              int offerNum);
+
+protected:
+    friend class pf::View;
     PlumoGameWallOfferAppIcon(const pf::Rect& frame, std::shared_ptr<PlumoAppOffer> offer,
                               std::weak_ptr<PlumoGameWallOfferAppIconDelegate> delegate);
+
+public:
     ~PlumoGameWallOfferAppIcon() override;
 
     void offerClicked();

@@ -48,7 +48,7 @@ void PlumoGameWallOfferButton::build(const std::optional<std::string>& iconUrl, 
     const double rowWidth = frame.size.width, rowHeight = frame.size.height;
 
     const double side = W::isPad() ? 224 : 56;
-    m_icon = std::make_shared<PlumoImageView>(pf::Rect{in.left, (rowHeight - side) / 2, side, side});
+    m_icon = pf::View::make<PlumoImageView>(pf::Rect{in.left, (rowHeight - side) / 2, side, side});
     m_icon->setImageUrl(iconUrl);
 
     const auto picture = W::picture("button.png");
@@ -70,7 +70,7 @@ void PlumoGameWallOfferButton::build(const std::optional<std::string>& iconUrl, 
     m_pill->setFrame({rowWidth - in.right - pillWidth, (rowHeight - p.height) / 2, pillWidth, p.height});
 
     const auto icon = m_icon->frame();
-    m_title = std::make_shared<pf::Label>(
+    m_title = pf::View::make<pf::Label>(
         pf::Rect{icon.maxX() + in.gap, icon.origin.y,
                  static_cast<double>(
                      static_cast<int>(rowWidth - icon.size.width - icon.origin.x - pillWidth - 2 * in.gap - in.right)),
@@ -87,8 +87,8 @@ void PlumoGameWallOfferButton::build(const std::optional<std::string>& iconUrl, 
     addSubview(m_title);
     if (!isFirst) {
         const double x = static_cast<int>(m_title->frame().origin.x);
-        m_separator = std::make_shared<pf::View>(
-            pf::Rect{x, 0, static_cast<double>(static_cast<int>(rowWidth - x - in.right)), 1});
+        m_separator =
+            pf::View::make<pf::View>(pf::Rect{x, 0, static_cast<double>(static_cast<int>(rowWidth - x - in.right)), 1});
         m_separator->setBackgroundColor(W::separatorColor());
         addSubview(m_separator);
     }

@@ -21,7 +21,7 @@ constexpr unsigned kGameWallOfferConnectedListConnected = 2;
 std::shared_ptr<PlumoGameWallOfferConnectedList>
 PlumoGameWallOfferConnectedList::create(const pf::Rect& frame,
                                         std::weak_ptr<PlumoGameWallOfferAppIconDelegate> delegate, Offers offers) {
-    auto row = std::make_shared<PlumoGameWallOfferConnectedList>(frame, std::move(delegate), std::move(offers));
+    auto row = pf::View::make<PlumoGameWallOfferConnectedList>(frame, std::move(delegate), std::move(offers));
     row->build();
     return row;
 }
@@ -80,7 +80,7 @@ std::shared_ptr<PlumoGameWallOfferConnectedBanner>
 PlumoGameWallOfferConnectedBanner::create(const pf::Rect& frame,
                                           std::weak_ptr<PlumoGameWallOfferConnectedBannerDelegate> delegate,
                                           std::shared_ptr<PlumoAppOffer> offer) {
-    auto banner = std::make_shared<PlumoGameWallOfferConnectedBanner>(frame, std::move(delegate), std::move(offer));
+    auto banner = pf::View::make<PlumoGameWallOfferConnectedBanner>(frame, std::move(delegate), std::move(offer));
     banner->build();
     return banner;
 }
@@ -97,7 +97,7 @@ void PlumoGameWallOfferConnectedBanner::build() {
 
     const auto bgImage = PlumoGameWallResources::image("/gamewall/plumo_cell_bg.png");
     const double capV = bgImage ? bgImage->size().height / 2 - 1 : 0;
-    auto background = std::make_shared<pf::ResizableImageView>(bgImage, pf::EdgeInsets{capV, 0, capV, 0});
+    auto background = pf::View::make<pf::ResizableImageView>(bgImage, pf::EdgeInsets{capV, 0, capV, 0});
     background->setFrame({0, 0, W, H});
     background->setUserInteractionEnabled(false);
     addSubview(background);
@@ -106,7 +106,7 @@ void PlumoGameWallOfferConnectedBanner::build() {
     m_icon = PlumoGameWallOfferAppIcon::makeOfferIcon(iconFrame, *m_offer);
     addSubview(m_icon);
 
-    m_name = std::make_shared<pf::Label>(pf::Rect{iconFrame.origin.x + S + M, pad ? 10.0 : 5.0, W * 0.7 - S, H - M});
+    m_name = pf::View::make<pf::Label>(pf::Rect{iconFrame.origin.x + S + M, pad ? 10.0 : 5.0, W * 0.7 - S, H - M});
     m_name->setText(m_offer->localizedName());
     m_name->setFont(PlumoGameWallResources::font(pad ? 40 : 22));
     m_name->setTextColor(pf::Color::rgb(55, 63, 84));
@@ -117,8 +117,8 @@ void PlumoGameWallOfferConnectedBanner::build() {
     m_name->setShadowOffset(pad ? pf::Size{1, 1} : pf::Size{0.5, 0.5});
     addSubview(m_name);
 
-    addSubview(std::make_shared<PlumoTouchHandlerView>(background->frame(), this,
-                                                       [this](PlumoTouchHandlerView&) { playButtonClicked(); }));
+    addSubview(pf::View::make<PlumoTouchHandlerView>(background->frame(), this,
+                                                     [this](PlumoTouchHandlerView&) { playButtonClicked(); }));
 
     const auto playImage = PlumoGameWallResources::image("/gamewall/plumo_btn_game.png");
     const pf::Size imageSize = playImage ? playImage->size() : pf::Size{0, 0};
@@ -126,7 +126,7 @@ void PlumoGameWallOfferConnectedBanner::build() {
     m_play->setCenter({W - imageSize.width * 0.5 - M, H * 0.5});
     m_play->setImage(playImage);
     m_play->setBackgroundColor(pf::Color::clear());
-    m_play->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { playButtonClicked(); });
+    m_controlActions += m_play->addAction(pf::ControlEvent::TouchUpInside, [this] { playButtonClicked(); });
     addSubview(m_play);
 }
 

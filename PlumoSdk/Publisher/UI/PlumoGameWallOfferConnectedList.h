@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 #include "PlumoSdk/Publisher/UI/PlumoGameWallOfferAppIcon.h"
 
@@ -25,9 +26,13 @@ public:
 
     static std::shared_ptr<PlumoGameWallOfferConnectedList>
     create(const pf::Rect& frame, std::weak_ptr<PlumoGameWallOfferAppIconDelegate> delegate, Offers offers);
+
+protected:
+    friend class pf::View;
     PlumoGameWallOfferConnectedList(const pf::Rect& frame, std::weak_ptr<PlumoGameWallOfferAppIconDelegate> delegate,
                                     Offers offers);
 
+public:
     // The unconnected offers whose icons have come into the scroll view's visible area and that this
     // row has not reported before (forceNew forgets what it reported); none for a row without icons.
     std::optional<Offers> getImpressions(const pf::ScrollView& scrollView, const pf::View& parentView, bool forceNew);
@@ -64,10 +69,14 @@ public:
     static std::shared_ptr<PlumoGameWallOfferConnectedBanner>
     create(const pf::Rect& frame, std::weak_ptr<PlumoGameWallOfferConnectedBannerDelegate> delegate,
            std::shared_ptr<PlumoAppOffer> offer);
+
+protected:
+    friend class pf::View;
     PlumoGameWallOfferConnectedBanner(const pf::Rect& frame,
                                       std::weak_ptr<PlumoGameWallOfferConnectedBannerDelegate> delegate,
                                       std::shared_ptr<PlumoAppOffer> offer);
 
+public:
     void playButtonClicked();
 
     std::shared_ptr<PlumoGameWallOfferConnectedBannerDelegate> delegate() const { return m_delegate.lock(); }
@@ -87,4 +96,5 @@ private:
     std::shared_ptr<PlumoImageView> m_icon;
     std::shared_ptr<pf::Label> m_name;
     std::shared_ptr<pf::Button> m_play;
+    pf::Subscriptions m_controlActions;
 };

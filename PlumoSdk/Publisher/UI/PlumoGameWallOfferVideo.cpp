@@ -50,7 +50,7 @@ pf::Color gameWallOfferVideoTextColor() {
 std::shared_ptr<pf::ResizableImageView> gradient(const pf::Rect& frame) {
     const auto image = PlumoGameWallResources::image("/gamewall/plumo_cell_bg_gradient.png");
     const double cap = image ? image->size().height / 2 - 1 : 0;
-    auto view = std::make_shared<pf::ResizableImageView>(image, pf::EdgeInsets{cap, 0, cap, 0});
+    auto view = pf::View::make<pf::ResizableImageView>(image, pf::EdgeInsets{cap, 0, cap, 0});
     view->setFrame(frame);
     view->setUserInteractionEnabled(false);
     return view;
@@ -111,12 +111,10 @@ PlumoGameWallOfferVideo::PlumoGameWallOfferVideo(const pf::Rect& frame, PlumoGam
 }
 
 PlumoGameWallOfferVideo::~PlumoGameWallOfferVideo() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
     if (m_streamPlayerView) {
         m_streamPlayerView->cleanUp();
         m_streamPlayerView->setManager(nullptr);
     }
-    m_delegate = nullptr;
 }
 
 double PlumoGameWallOfferVideo::bannerHeight() const {
@@ -128,17 +126,16 @@ double PlumoGameWallOfferVideo::headerShift() const {
 }
 
 void PlumoGameWallOfferVideo::deferred(double delay, std::function<void(PlumoGameWallOfferVideoDelegate&)> call) {
-    std::weak_ptr<pf::View> weak = weak_from_this();
-    pf::RunLoop::main().performAfterDelay(this, "delegate", delay, [this, weak, call = std::move(call)] {
-        if (weak.lock() && m_delegate)
+    m_delegateCalls += pf::RunLoop::main().after(delay, [this, call = std::move(call)] {
+        if (m_delegate)
             call(*m_delegate);
     });
 }
 
 void PlumoGameWallOfferVideo::build(const Options& options) {
     const double W = bounds().size.width, H = bounds().size.height;
-    m_movieOfferView = std::make_shared<pf::View>(pf::Rect{0, 0, W, H});
-    m_watchedView = std::make_shared<pf::View>(pf::Rect{0, H, W, 0});
+    m_movieOfferView = pf::View::make<pf::View>(pf::Rect{0, 0, W, H});
+    m_watchedView = pf::View::make<pf::View>(pf::Rect{0, H, W, 0});
     const auto offersModel = model();
     m_xPromoIconsEnabled = offersModel && offersModel->gameWallXPromoIconsEnabled(m_lo);
 
@@ -209,15 +206,15 @@ std::uint32_t PlumoGameWallOfferVideo::rewardAmount() const {
 void PlumoGameWallOfferVideo::buildHeader() {
     const bool pad = pf::Device::isPad();
     const double W = bounds().size.width, hh = pad ? 100 : 50;
-    m_offerHeaderView = std::make_shared<pf::View>(pf::Rect{0, 0, W, hh});
-    m_titleLabel = std::make_shared<pf::Label>(pf::Rect{pad ? 20.0 : 10.0, pad ? 32.0 : 16.0, W, hh - (pad ? 64 : 32)});
+    m_offerHeaderView = pf::View::make<pf::View>(pf::Rect{0, 0, W, hh});
+    m_titleLabel = pf::View::make<pf::Label>(pf::Rect{pad ? 20.0 : 10.0, pad ? 32.0 : 16.0, W, hh - (pad ? 64 : 32)});
     m_titleLabel->setBackgroundColor(pf::Color::clear());
     m_titleLabel->setTextColor(gameWallOfferVideoTextColor());
     m_titleLabel->setFont(PlumoGameWallResources::font(pad ? 35 : 18));
     m_titleLabel->setNumberOfLines(0);
     m_titleLabel->setShadowColor(pf::Color::clear());
     m_titleLabel->setShadowOffset(pad ? pf::Size{1, 1} : pf::Size{0.5, 0.5});
-    m_titleImageView = std::make_shared<pf::ImageView>(PlumoGameWallResources::image("/gamewall/plumo_currency.png"));
+    m_titleImageView = pf::View::make<pf::ImageView>(PlumoGameWallResources::image("/gamewall/plumo_currency.png"));
     m_titleImageView->setUserInteractionEnabled(false);
     m_offerHeaderView->addSubview(m_titleLabel);
     m_offerHeaderView->addSubview(m_titleImageView);
@@ -266,14 +263,13 @@ void PlumoGameWallOfferVideo::moveVideoAreaBy(double dy) {
 void PlumoGameWallOfferVideo::toggleHeaderIsShown(bool shown, bool fromReplay) {
     PlumoLogger::debug("toggleHeaderIsShown shown: " + std::to_string(shown) +
                        ", fromReplay: " + std::to_string(fromReplay));
-    std::weak_ptr<pf::View> weak = weak_from_this();
-    const auto completion = [this, weak, fromReplay](bool finished) {
-        if (!weak.lock() || !fromReplay)
+    const auto completion = m_lifetime.guard([this, fromReplay](bool finished) {
+        if (!fromReplay)
             return;
         if (finished && !m_closingGameWall)
             updateMoviePlayerStuff();
         scrollToVideoFrame();
-    };
+    });
     const auto offersModel = model();
     const double shift = headerShift();
     if (!shown && m_headerShown) {
@@ -391,16 +387,16 @@ void PlumoGameWallOfferVideo::handleNoOffersToWatch() {
 
     const bool pad = pf::Device::isPad();
     const double W = bounds().size.width, H = bannerHeight();
-    m_moviePlayerView = std::make_shared<pf::View>(pf::Rect{0, 0, W, H});
+    m_moviePlayerView = pf::View::make<pf::View>(pf::Rect{0, 0, W, H});
     m_moviePlayerView->setBackgroundColor(pf::Color::clear());
     deferred(0, [this](PlumoGameWallOfferVideoDelegate& d) { d.noOffersToWatchInVideoOffer(*this); });
     prepareForOverlayDisplay();
 
     m_moviePlayerView->addSubview(gradient({0, 0, W, H}));
-    auto inner = std::make_shared<pf::View>(pf::Rect{0, 0, W, H});
+    auto inner = pf::View::make<pf::View>(pf::Rect{0, 0, W, H});
     inner->setBackgroundColor(pf::Color::clear());
     const double margin = pad ? 20 : 10;
-    auto label = std::make_shared<pf::Label>(pf::Rect{margin, 0, W - 2 * margin, H});
+    auto label = pf::View::make<pf::Label>(pf::Rect{margin, 0, W - 2 * margin, H});
     label->setText(PlumoGameWallResources::text(hasGames ? "No new videos. Play games." : "No new videos."));
     label->setNumberOfLines(1);
     label->setAdjustsFontSizeToFitWidth(true);
@@ -474,14 +470,13 @@ void PlumoGameWallOfferVideo::addOfferWatchedBannerForOffer(const std::shared_pt
                 sub->removeFromSuperview();
     };
     if (animated) {
-        std::weak_ptr<pf::View> weak = weak_from_this();
-        animateLayout(moves, [this, weak, enlarge, removeOld](bool finished) {
-            if (!weak.lock() || m_closingGameWall)
+        animateLayout(moves, m_lifetime.guard([this, enlarge, removeOld](bool finished) {
+            if (m_closingGameWall)
                 return;
             renumberWatched();
             if (finished && !enlarge)
                 removeOld();
-        });
+        }));
     } else {
         moves();
         renumberWatched();
@@ -601,14 +596,13 @@ std::string flagText(bool b) {
 } // namespace
 
 void PlumoGameWallOfferVideo::perform(const std::string& name, double delay, std::function<void()> step) {
-    auto& loop = pf::RunLoop::main();
-    loop.cancelPreviousPerformRequests(this, name);
-    // The destructor cancels every request of the cell, so the step never outlives it.
-    loop.performAfterDelay(this, name, delay, std::move(step));
+    // A step of the same name waiting still is replaced; all end with the cell.
+    m_steps[name] = pf::RunLoop::main().after(delay, std::move(step));
 }
 
 void PlumoGameWallOfferVideo::cancel(const std::string& name) {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, name);
+    if (const auto it = m_steps.find(name); it != m_steps.end())
+        it->second.cancel();
 }
 
 bool PlumoGameWallOfferVideo::tutorialDue() {
@@ -649,10 +643,10 @@ void PlumoGameWallOfferVideo::prepareMovieAndPlay(bool play) {
     PlumoLogger::debug("prepareMovieAndPlay " + flagText(play));
     const bool pad = pf::Device::isPad();
     const double W = m_movieOfferView->bounds().size.width;
-    m_moviePlayerView = std::make_shared<pf::View>(pf::Rect{0, pad ? 100.0 : 50.0, W, pad ? 420.0 : 180.0});
+    m_moviePlayerView = pf::View::make<pf::View>(pf::Rect{0, pad ? 100.0 : 50.0, W, pad ? 420.0 : 180.0});
     m_moviePlayerView->setBackgroundColor(pf::Color::black());
     m_streamPlayerView =
-        std::make_shared<PlumoGameWallAVPlayerView>(pf::Rect{0, 0, W, m_moviePlayerView->bounds().size.height}, this);
+        pf::View::make<PlumoGameWallAVPlayerView>(pf::Rect{0, 0, W, m_moviePlayerView->bounds().size.height}, this);
     m_streamPlayerView->setAlpha(0.3);
     prepareAndAddStreamPlayerView();
 }
@@ -675,8 +669,8 @@ void PlumoGameWallOfferVideo::prepareAndAddStreamPlayerView() {
     if (m_primaryOffer)
         createAndShowSpinner();
 
-    auto touch = std::make_shared<PlumoTouchHandlerView>(pf::Rect{0, 0, W, H}, this,
-                                                         [this](PlumoTouchHandlerView&) { videoFrameClicked(); });
+    auto touch = pf::View::make<PlumoTouchHandlerView>(pf::Rect{0, 0, W, H}, this,
+                                                       [this](PlumoTouchHandlerView&) { videoFrameClicked(); });
     const auto image = PlumoGameWallResources::image(m_startMuted ? "/gamewall/plumo_btn_sound_off.png"
                                                                   : "/gamewall/plumo_btn_sound_on.png");
     const pf::Size is = image ? image->size() : pf::Size{0, 0};
@@ -684,9 +678,9 @@ void PlumoGameWallOfferVideo::prepareAndAddStreamPlayerView() {
     m_muteButton = pf::Button::custom({0, 0, is.width + grow, is.height + grow});
     m_muteButton->setImage(image);
     m_muteButton->setCenter({(pad ? 10 : 5) + is.width / 2, area.origin.y + (pad ? 30 : 15)});
-    m_muteButton->addTarget(this, pf::ControlEvent::TouchDown, [this] { muteButtonClicked(); });
+    m_controlActions += m_muteButton->addAction(pf::ControlEvent::TouchDown, [this] { muteButtonClicked(); });
     m_muteButton->setTag(m_startMuted ? 1 : 0);
-    m_progressBar = std::make_shared<PlumoRewardedVideoProgress>(pf::Rect{0, H - 3, W, 3});
+    m_progressBar = pf::View::make<PlumoRewardedVideoProgress>(pf::Rect{0, H - 3, W, 3});
     toggleTimeleftHidden(true);
 
     m_moviePlayerView->addSubview(m_streamPlayerView);
@@ -705,7 +699,7 @@ void PlumoGameWallOfferVideo::createAndShowSpinner() {
         return;
     if (!m_spinner) {
         const pf::Rect b = m_moviePlayerView->bounds();
-        m_spinner = std::make_shared<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
+        m_spinner = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
         m_spinner->setFrame({0, 0, b.size.width / 4, b.size.height / 4});
         m_spinner->setCenter({b.size.width / 2, b.size.height / 2});
         m_moviePlayerView->addSubview(m_spinner);
@@ -785,11 +779,9 @@ void PlumoGameWallOfferVideo::newPlayerItemReadyToPlay() {
     cancel(kReload);
     cancelTimeoutForMoviePlayerStuff();
     updateTitle();
-    std::weak_ptr<pf::View> weak = weak_from_this();
     pf::View::animate(
-        g_contentReady ? 1.2 : 0, [this] { m_streamPlayerView->setAlpha(0.33); },
-        [this, weak](bool) {
-            if (!weak.lock() || m_closingGameWall)
+        g_contentReady ? 1.2 : 0, [this] { m_streamPlayerView->setAlpha(0.33); }, m_lifetime.guard([this](bool) {
+            if (m_closingGameWall)
                 return;
             if (m_shouldAutoplay) {
                 m_playingFirst = false;
@@ -824,7 +816,7 @@ void PlumoGameWallOfferVideo::newPlayerItemReadyToPlay() {
                 handleNewRewardedVideoReady();
             }
             toggleHeaderIsShown(m_primaryOffer && m_primaryOffer->rewardVideo);
-        });
+        }));
 }
 
 void PlumoGameWallOfferVideo::toggleTimeleftHidden(bool hide) {
@@ -1056,7 +1048,6 @@ void PlumoGameWallOfferVideo::startOffer(const std::shared_ptr<PlumoAppOffer>& o
         PlumoLogger::debug("enlargeVideoOfferView animation");
         const bool pad = pf::Device::isPad();
         const double distance = pad ? 404 : 172, height = pad ? 540 : 240;
-        std::weak_ptr<pf::View> weak = weak_from_this();
         animateLayout(
             [this, distance, height] {
                 pf::Rect f = m_movieOfferView->frame();
@@ -1067,13 +1058,11 @@ void PlumoGameWallOfferVideo::startOffer(const std::shared_ptr<PlumoAppOffer>& o
                 w.origin.y += distance;
                 m_watchedView->setFrame(w);
             },
-            [this, weak](bool) {
-                if (!weak.lock())
-                    return;
+            m_lifetime.guard([this](bool) {
                 updateMoviePlayerStuff();
                 scrollToVideoFrame();
                 m_shouldAutoplay = true;
-            });
+            }));
     }
     m_shouldAutoplay = true;
     addOfferWatchedBannerForOffer(offer, pick ? m_xPromoIconsEnabled : true);
@@ -1109,18 +1098,15 @@ void PlumoGameWallOfferVideo::movieDidEnd() {
         if (const auto offersModel = model())
             offersModel->addWatchedOffer(*offer, rewarded);
     m_congratzAnimInProgress = true;
-    std::weak_ptr<pf::View> weak = weak_from_this();
     pf::View::animate(
         rewardShown ? (g_contentReady ? 0.9 : 0) : 0.01, [this] { m_streamPlayerView->setAlpha(0.15); },
-        [this, weak](bool finished) {
-            if (!weak.lock())
-                return;
+        m_lifetime.guard([this](bool finished) {
             if (finished && !m_closingGameWall) {
                 updatePrimaryOfferAndVideoOffers();
                 updateMoviePlayerStuff();
             }
             m_congratzAnimInProgress = false;
-        });
+        }));
 }
 
 bool PlumoGameWallOfferVideo::createAndShowRewardOverlayView() {

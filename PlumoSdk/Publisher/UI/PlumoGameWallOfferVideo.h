@@ -7,11 +7,13 @@
 // overlays (end creative with NEXT or "Download games below", reward, keep watching, video error,
 // play, collapsed bar). The container (the delegate, not owned) hears taps, impressions and every
 // change of the cell's height. Main thread.
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Lifetime.h"
 #include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 #include "PlumoSdk/Publisher/GameWall/PlumoGameWallOfferVideoWatched.h"
@@ -321,4 +323,8 @@ private:
     Options m_options;
     // The cell's action on the host's close button: the button outlives the cell.
     pf::Subscription m_closeButtonAction;
+    pf::Subscriptions m_controlActions;
+    std::map<std::string, pf::Subscription> m_steps;
+    pf::Subscriptions m_delegateCalls;
+    pf::Lifetime m_lifetime;
 };

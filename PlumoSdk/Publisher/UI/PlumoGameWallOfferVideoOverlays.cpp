@@ -33,13 +33,13 @@ double byDevice(double phone, double pad) {
 }
 
 std::shared_ptr<pf::View> overlayView(const pf::Rect& frame, double alpha) {
-    auto v = std::make_shared<pf::View>(frame);
+    auto v = pf::View::make<pf::View>(frame);
     v->setBackgroundColor(pf::Color::black(alpha));
     return v;
 }
 
 std::shared_ptr<pf::Label> whiteLabel(const std::string& text, double size) {
-    auto l = std::make_shared<pf::Label>();
+    auto l = pf::View::make<pf::Label>();
     l->setText(text);
     l->setFont(PlumoGameWallResources::font(size));
     l->setTextColor(pf::Color::white());
@@ -52,7 +52,7 @@ std::shared_ptr<pf::Label> whiteLabel(const std::string& text, double size) {
 
 // A centred white text of several lines, sized to fit within the width.
 std::shared_ptr<pf::Label> messageLabel(const pf::Rect& frame, const std::string& text, double size) {
-    auto l = std::make_shared<pf::Label>(frame);
+    auto l = pf::View::make<pf::Label>(frame);
     l->setText(text);
     l->setFont(PlumoGameWallResources::font(size));
     l->setTextColor(pf::Color::white());
@@ -125,15 +125,13 @@ void PlumoGameWallOfferVideo::animateHidingOverlay(const std::shared_ptr<pf::Vie
     PlumoLogger::debug("animateHidingOverlay");
     if (view->isHidden() && view->alpha() <= 0)
         return;
-    std::weak_ptr<pf::View> weakCell = weak_from_this();
     std::weak_ptr<pf::View> weakView = view;
     pf::View::animate(
-        0.5, [view] { view->setAlpha(0); },
-        [this, weakCell, weakView](bool finished) {
+        0.5, [view] { view->setAlpha(0); }, m_lifetime.guard([this, weakView](bool finished) {
             const auto v = weakView.lock();
-            if (finished && v && weakCell.lock() && !m_closingGameWall)
+            if (finished && v && !m_closingGameWall)
                 v->setHidden(true);
-        });
+        }));
 }
 
 void PlumoGameWallOfferVideo::prepareOverlayNextRewardedVideoLastOffer(bool last) {
@@ -151,18 +149,18 @@ void PlumoGameWallOfferVideo::prepareOverlayNextRewardedVideoLastOffer(bool last
     const double m = byDevice(40, 85), margin = byDevice(10, 20);
     const double top = last ? margin : m;
     const pf::Rect creativeFrame{margin, top, W - 2 * margin, H - m - margin};
-    auto creative = std::make_shared<PlumoImageView>(creativeFrame);
+    auto creative = pf::View::make<PlumoImageView>(creativeFrame);
     PlumoLogger::debug("creative url... " + m_primaryOffer->ident + ", " + m_primaryOffer->creativeUrl.value_or(""));
     creative->setImageUrlWithContentMode(m_primaryOffer->creativeUrl, PlumoImageView::kModeCenter);
-    auto touch = std::make_shared<PlumoTouchHandlerView>(creativeFrame, this,
-                                                         [this](PlumoTouchHandlerView&) { creativeClicked(); });
+    auto touch = pf::View::make<PlumoTouchHandlerView>(creativeFrame, this,
+                                                       [this](PlumoTouchHandlerView&) { creativeClicked(); });
     m_lastWatchedOffer = m_primaryOffer;
     m_overlayNextRewardedVideo->addSubview(creative);
     m_overlayNextRewardedVideo->addSubview(touch);
 
     if (last) {
-        auto strip = std::make_shared<pf::View>(pf::Rect{0, H - m, W, m});
-        auto label = std::make_shared<pf::Label>(pf::Rect{margin, 0, W - m - 2 * margin, m});
+        auto strip = pf::View::make<pf::View>(pf::Rect{0, H - m, W, m});
+        auto label = pf::View::make<pf::Label>(pf::Rect{margin, 0, W - m - 2 * margin, m});
         label->setText(PlumoGameWallResources::text("Download games below"));
         label->setFont(PlumoGameWallResources::font(byDevice(22, 40)));
         label->setTextColor(pf::Color::white());
@@ -170,7 +168,7 @@ void PlumoGameWallOfferVideo::prepareOverlayNextRewardedVideoLastOffer(bool last
         label->setTextAlignment(pf::TextAlignment::Right);
         label->setNumberOfLines(1);
         label->setAdjustsFontSizeToFitWidth(true);
-        auto arrow = std::make_shared<pf::ImageView>(PlumoGameWallResources::image("/gamewall/plumo_arrow.png"));
+        auto arrow = pf::View::make<pf::ImageView>(PlumoGameWallResources::image("/gamewall/plumo_arrow.png"));
         arrow->setFrame({W - m, margin, m - 2 * margin, m - 2 * margin});
         arrow->setContentMode(pf::ContentMode::ScaleAspectFill);
         strip->addSubview(label);
@@ -181,8 +179,8 @@ void PlumoGameWallOfferVideo::prepareOverlayNextRewardedVideoLastOffer(bool last
         auto button = pf::Button::custom({W - w0 - gap, gap, w0, m - 2 * gap});
         const auto bg = PlumoGameWallResources::image("/gamewall/plumo_btn_next.png");
         button->setBackgroundImage(bg, pf::ControlState::Normal, PlumoGameWallResources::halfCaps(bg));
-        button->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { playNewVideoClicked(); });
-        auto icon = std::make_shared<pf::ImageView>(PlumoGameWallResources::image("/gamewall/plumo_ico_video.png"));
+        m_controlActions += button->addAction(pf::ControlEvent::TouchUpInside, [this] { playNewVideoClicked(); });
+        auto icon = pf::View::make<pf::ImageView>(PlumoGameWallResources::image("/gamewall/plumo_ico_video.png"));
         icon->setUserInteractionEnabled(false);
         auto label = whiteLabel(PlumoGameWallResources::text("NEXT"), byDevice(18, 36));
         std::string upper = label->text();
@@ -255,16 +253,16 @@ void PlumoGameWallOfferVideo::createAndShowSmallNoOffersOverlay() {
     if (!m_overlaySmallNoMoreOffers) {
         const double H = m_moviePlayerView ? m_moviePlayerView->bounds().size.height : byDevice(180, 420);
         const double W = m_movieOfferView->bounds().size.width, margin = byDevice(10, 20);
-        m_overlaySmallNoMoreOffers = std::make_shared<pf::View>(pf::Rect{0, H - byDevice(8, 16), W, byDevice(66, 132)});
+        m_overlaySmallNoMoreOffers = pf::View::make<pf::View>(pf::Rect{0, H - byDevice(8, 16), W, byDevice(66, 132)});
         m_overlaySmallNoMoreOffers->setBackgroundColor(pf::Color::white());
         const pf::Rect bar = m_overlaySmallNoMoreOffers->bounds();
-        auto label = std::make_shared<pf::Label>(pf::Rect{margin, 0, bar.size.width - 2 * margin, bar.size.height});
+        auto label = pf::View::make<pf::Label>(pf::Rect{margin, 0, bar.size.width - 2 * margin, bar.size.height});
         label->setText(PlumoGameWallResources::text("Download games below"));
         label->setFont(PlumoGameWallResources::font(byDevice(24, 48)));
         label->setTextColor(pf::Color::rgb(55, 63, 84));
         label->setNumberOfLines(1);
         label->setAdjustsFontSizeToFitWidth(true);
-        auto arrow = std::make_shared<pf::ImageView>(PlumoGameWallResources::image("/gamewall/plumo_arrow2.png"));
+        auto arrow = pf::View::make<pf::ImageView>(PlumoGameWallResources::image("/gamewall/plumo_arrow2.png"));
         arrow->setContentMode(pf::ContentMode::ScaleAspectFill);
         const double aw = arrow->bounds().size.width;
         arrow->setCenter({bar.size.width - margin - aw / 2, bar.size.height / 2});
@@ -293,7 +291,7 @@ void PlumoGameWallOfferVideo::showRewardOverlay(std::uint32_t amount) {
         PlumoGameWallLocked::lockedText(PlumoGameWallResources::text("You earned %d"), static_cast<int>(amount)), size);
     const double eh = earned->bounds().size.height, ew = earned->bounds().size.width;
     auto currency =
-        std::make_shared<pf::ImageView>(PlumoGameWallResources::image("/gamewall/plumo_currency_congratz.png"));
+        pf::View::make<pf::ImageView>(PlumoGameWallResources::image("/gamewall/plumo_currency_congratz.png"));
     currency->setContentMode(pf::ContentMode::ScaleAspectFit);
     currency->setFrame({0, 0, eh, eh});
     const double rowY = H / 2 + ch / 2, left = (W - ew - eh) / 2;
@@ -349,12 +347,12 @@ void PlumoGameWallOfferVideo::movieWasInterrupted() {
         const double textBottom = text->frame().origin.y + text->frame().size.height;
         auto button = pf::Button::custom({(W - bw) / 2, textBottom + byDevice(20, 40) + e, bw, bh});
         button->setBackgroundImage(bg, pf::ControlState::Normal, PlumoGameWallResources::halfCaps(bg));
-        button->addTarget(this, pf::ControlEvent::TouchDown, [this] { keepWatchingButtonClicked(); });
+        m_controlActions += button->addAction(pf::ControlEvent::TouchDown, [this] { keepWatchingButtonClicked(); });
         label->setFrame(button->frame());
         label->setTextAlignment(pf::TextAlignment::Center);
         label->setShadowColor(pf::Color::clear());
         label->setShadowOffset(pf::Device::isPad() ? pf::Size{1, 1} : pf::Size{0.5, 0.5});
-        auto touch = std::make_shared<PlumoTouchHandlerView>(
+        auto touch = pf::View::make<PlumoTouchHandlerView>(
             pf::Rect{0, 0, W, H}, this, [this](PlumoTouchHandlerView&) { keepWatchingButtonClicked(); });
         m_overlayViewKeepPlaying->addSubview(text);
         m_overlayViewKeepPlaying->addSubview(touch);
@@ -380,7 +378,7 @@ void PlumoGameWallOfferVideo::createAndShowNoConnectionOverlay() {
     prepareForOverlayDisplay();
     hideSpinner();
     toggleTimeleftHidden(true);
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "recoverFromTimeout");
+    cancel("recoverFromTimeout");
     if (!m_moviePlayerView)
         return;
     if (!m_overlayVideoError) {
@@ -396,7 +394,7 @@ void PlumoGameWallOfferVideo::createAndShowNoConnectionOverlay() {
         auto reload = pf::Button::custom({0, 0, is.width, is.height});
         reload->setImage(image);
         reload->setCenter({W / 2, 0.65 * H});
-        reload->addTarget(this, pf::ControlEvent::TouchDown, [this] { retryConnectionClicked(); });
+        m_controlActions += reload->addAction(pf::ControlEvent::TouchDown, [this] { retryConnectionClicked(); });
         m_overlayVideoError->addSubview(text);
         m_overlayVideoError->addSubview(reload);
         m_overlayVideoError->setHidden(true);
@@ -422,7 +420,7 @@ void PlumoGameWallOfferVideo::createAndShowPlayButton() {
     const double W = area.size.width, H = area.size.height;
     if (!m_overlayPlayButton) {
         m_overlayPlayButton = overlayView({0, 0, W, H}, 0.65);
-        m_overlayPlayButton->addSubview(std::make_shared<PlumoTouchHandlerView>(
+        m_overlayPlayButton->addSubview(pf::View::make<PlumoTouchHandlerView>(
             pf::Rect{0, 0, W, H}, this, [this](PlumoTouchHandlerView&) { playVideoClicked(false); }));
         m_overlayPlayButton->setHidden(true);
         const auto image = PlumoGameWallResources::image("/gamewall/plumo_btn_playvideo.png");
@@ -431,7 +429,7 @@ void PlumoGameWallOfferVideo::createAndShowPlayButton() {
         m_playButton = pf::Button::custom({0, 0, is.width + grow, is.height + grow});
         m_playButton->setImage(image);
         m_playButton->setBackgroundColor(pf::Color::clear());
-        m_playButton->addTarget(this, pf::ControlEvent::TouchDown, [this] { playVideoClicked(false); });
+        m_controlActions += m_playButton->addAction(pf::ControlEvent::TouchDown, [this] { playVideoClicked(false); });
         m_playButton->setHidden(true);
         m_moviePlayerView->addSubview(m_overlayPlayButton);
         m_moviePlayerView->addSubview(m_playButton);

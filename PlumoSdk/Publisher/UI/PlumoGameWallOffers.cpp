@@ -58,7 +58,7 @@ int PlumoGameWallOffers::rowsFor(int offers) const {
 
 void PlumoGameWallOffers::addButtons(int visibleOffers) {
     const double width = frame().size.width;
-    m_buttonView = std::make_shared<pf::View>(pf::Rect{0, 0, width, 1.0 * rowsFor(visibleOffers) * m_buttonHeight});
+    m_buttonView = pf::View::make<pf::View>(pf::Rect{0, 0, width, 1.0 * rowsFor(visibleOffers) * m_buttonHeight});
     m_buttonView->setBackgroundColor(pf::Color{0, 0, 1, 0.2});
     m_buttonView->setClipsToBounds(false);
     m_rowActions.cancelAll();
@@ -112,7 +112,7 @@ void PlumoGameWallOffers::addExpandButton(int y) {
     m_expandAction = m_expandButton->addAction(pf::ControlEvent::TouchUpInside, [this] { expandList(); });
     m_expandButton->setExclusiveTouch(true);
 
-    auto label = std::make_shared<pf::Label>(pf::Rect{inset, 0, width / 2, barHeight});
+    auto label = pf::View::make<pf::Label>(pf::Rect{inset, 0, width / 2, barHeight});
     label->setBackgroundColor(pf::Color::clear());
     label->setTextColor(W::textColor());
     label->setFont(W::avenir(W::isPad() ? 30 : 15));
@@ -125,7 +125,7 @@ void PlumoGameWallOffers::addExpandButton(int y) {
     label->setFrame(lf);
 
     const auto a = W::sizeOf(arrowPicture);
-    auto arrow = std::make_shared<pf::ImageView>(pf::Rect{width - a.width - inset, 0, a.width, a.height});
+    auto arrow = pf::View::make<pf::ImageView>(pf::Rect{width - a.width - inset, 0, a.width, a.height});
     arrow->setImage(arrowPicture);
     arrow->setCenter({arrow->center().x, label->center().y});
     W::snap(*arrow);
@@ -134,7 +134,7 @@ void PlumoGameWallOffers::addExpandButton(int y) {
         arrow->setCenter({label->frame().maxX() + 1.5 * a.width, arrow->center().y});
     }
 
-    auto separator = std::make_shared<pf::View>(pf::Rect{0, -1, width, 1});
+    auto separator = pf::View::make<pf::View>(pf::Rect{0, -1, width, 1});
     separator->setBackgroundColor(W::separatorColor());
     m_expandButton->addSubview(label);
     m_expandButton->addSubview(arrow);

@@ -82,7 +82,7 @@ PlumoGameWallOffersV2::~PlumoGameWallOffersV2() {
 }
 
 void PlumoGameWallOffersV2::build() {
-    m_buttonView = std::make_shared<pf::View>(pf::Rect{0, 0, static_cast<double>(m_buttonWidth), 0});
+    m_buttonView = pf::View::make<pf::View>(pf::Rect{0, 0, static_cast<double>(m_buttonWidth), 0});
     m_buttonView->setBackgroundColor(pf::Color::clear());
     m_buttonView->setClipsToBounds(false);
     m_buttonsRow = 0;

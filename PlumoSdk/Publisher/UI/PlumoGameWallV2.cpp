@@ -57,7 +57,7 @@ std::string categoryName(pf::AudioSession::Category c) {
 
 std::shared_ptr<PlumoGameWallV2> PlumoGameWallV2::initWithDelegateAndAutoresizingMaskAndScrollToLastState(
     std::weak_ptr<PlumoGameWallDelegate> delegate, std::uint32_t autoresizingMask, bool scrollToLastState) {
-    return std::make_shared<PlumoGameWallV2>(std::move(delegate), autoresizingMask, scrollToLastState);
+    return pf::ViewController::make<PlumoGameWallV2>(std::move(delegate), autoresizingMask, scrollToLastState);
 }
 
 std::shared_ptr<PlumoGameWallV2>
@@ -102,12 +102,6 @@ PlumoGameWallV2::PlumoGameWallV2(std::weak_ptr<PlumoGameWallDelegate> delegate, 
 }
 
 PlumoGameWallV2::~PlumoGameWallV2() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
-    auto& loop = pf::RunLoop::main();
-    loop.cancelPreviousPerformRequests(this);
-    loop.cancelPreviousPerformRequests(static_cast<PlumoGameWallPopupsDelegate*>(this));
-    if (m_closeButton)
-        m_closeButton->removeTarget(this);
     // A popup someone else still holds must not call back into a wall that is gone.
     if (isViewLoaded())
         for (const auto& sub : view()->subviews()) {
@@ -171,17 +165,18 @@ void PlumoGameWallV2::viewDidLoad() {
 
     std::weak_ptr<PlumoGameWallV2> weak = self();
     for (const char* name : kObservedNotifications)
-        pf::NotificationCenter::defaultCenter().addObserver(this, name, nullptr, [weak](const pf::Notification& n) {
-            if (const auto wall = weak.lock())
-                wall->interruption(n);
-        });
+        m_observers +=
+            pf::NotificationCenter::defaultCenter().observe(name, nullptr, [weak](const pf::Notification& n) {
+                if (const auto wall = weak.lock())
+                    wall->interruption(n);
+            });
 
     const double H = headerHeight(), F = footerHeight();
-    m_backgroundView = std::make_shared<pf::ImageView>(pf::Rect{0, 0, m_screenWidth, m_screenHeight});
+    m_backgroundView = pf::View::make<pf::ImageView>(pf::Rect{0, 0, m_screenWidth, m_screenHeight});
     m_backgroundView->setImage(
         PlumoUniversalResources::plumoUniversalImageNamed("PlumoResources.bundle/gamewall/bg_full.png"));
 
-    m_header = std::make_shared<pf::View>(pf::Rect{0, 0, m_screenWidth, H});
+    m_header = pf::View::make<pf::View>(pf::Rect{0, 0, m_screenWidth, H});
     m_header->setBackgroundColor(pf::Color::clear());
     const auto headerImage = GameWallV2Res::image("/gamewall/plumo_header.png");
     const auto shadowImage = GameWallV2Res::image("/gamewall/plumo_header_shadow.png");
@@ -189,17 +184,17 @@ void PlumoGameWallV2::viewDidLoad() {
         const auto caps = GameWallV2Res::halfCaps(image);
         return pf::EdgeInsets{0, caps.left, 0, caps.right};
     };
-    auto headerBg = std::make_shared<pf::ResizableImageView>(headerImage, sideCaps(headerImage));
+    auto headerBg = pf::View::make<pf::ResizableImageView>(headerImage, sideCaps(headerImage));
     headerBg->setFrame({0, 0, m_screenWidth, H});
     if (!headerImage)
         headerBg->setBackgroundColor(pf::Color::rgb(250, 250, 250)); // a host without the image still sees a bar
     m_header->addSubview(headerBg);
-    auto shadow = std::make_shared<pf::ResizableImageView>(shadowImage, sideCaps(shadowImage));
+    auto shadow = pf::View::make<pf::ResizableImageView>(shadowImage, sideCaps(shadowImage));
     shadow->setFrame({0, H, m_screenWidth, shadowImage ? shadowImage->size().height : 0});
     shadow->setBackgroundColor(pf::Color::clear());
     m_header->addSubview(shadow);
 
-    m_titleLabel = std::make_shared<pf::Label>(pf::Rect{pf::Device::isPad() ? 20.0 : 10.0, 0, m_screenWidth / 2, H});
+    m_titleLabel = pf::View::make<pf::Label>(pf::Rect{pf::Device::isPad() ? 20.0 : 10.0, 0, m_screenWidth / 2, H});
     m_titleLabel->setFont(GameWallV2Res::font(pf::Device::isPad() ? 56 : 26));
     m_titleLabel->setText(GameWallV2Res::text("GAMES"));
     m_titleLabel->setBackgroundColor(pf::Color::clear());
@@ -225,27 +220,24 @@ void PlumoGameWallV2::viewDidLoad() {
         m_closeButton->titleLabel()->setFont(GameWallV2Res::font(pf::Device::isPad() ? 40 : 20));
     }
     PlumoClassicWall::snap(*m_closeButton);
-    m_closeButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { closeOfferwall(); });
+    m_controlActions += m_closeButton->addAction(pf::ControlEvent::TouchUpInside, [this] { closeOfferwall(); });
     m_header->addSubview(m_titleLabel);
     m_header->addSubview(m_closeButton);
 
-    m_contentScroll = std::make_shared<pf::ScrollView>(pf::Rect{0, H, m_screenWidth, m_screenHeight - H});
+    m_contentScroll = pf::View::make<pf::ScrollView>(pf::Rect{0, H, m_screenWidth, m_screenHeight - H});
     m_contentScroll->setDelegate(weak);
     m_contentScroll->setBackgroundColor(pf::Color::white());
 
     m_displayFooter = true;
     const pf::Size scroll = m_contentScroll->frame().size;
-    m_footer = std::make_shared<pf::View>(pf::Rect{0, scroll.height - F, scroll.width, F});
+    m_footer = pf::View::make<pf::View>(pf::Rect{0, scroll.height - F, scroll.width, F});
     m_footer->setBackgroundColor(pf::Color::clear());
     const auto footerImage = GameWallV2Res::image("/gamewall/plumo_footer.png");
-    auto footerView = std::make_shared<pf::ImageView>(footerImage);
+    auto footerView = pf::View::make<pf::ImageView>(footerImage);
     footerView->setCenter({scroll.width / 2, F / 2});
     m_footer->addSubview(footerView);
 
-    pf::RunLoop::main().performAfterDelay(this, "addContentOffers", 0, [weak] {
-        if (const auto wall = weak.lock())
-            wall->addContentOffers();
-    });
+    m_addContentOffersTimer = pf::RunLoop::main().after(0, [this] { addContentOffers(); });
 
     view()->addSubview(m_backgroundView);
     view()->addSubview(m_contentScroll);

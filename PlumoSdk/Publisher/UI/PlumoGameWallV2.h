@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "Platform/Audio/AudioSession.h"
+#include "Platform/Core/Lifetime.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/ViewController.h"
 #include "PlumoSdk/Publisher/GameWall/PlumoGameWallPopups.h"
@@ -53,8 +55,13 @@ public:
     initWithDelegateAndAutoresizingMask(std::weak_ptr<PlumoGameWallDelegate> delegate, std::uint32_t autoresizingMask);
     static std::shared_ptr<PlumoGameWallV2>
     initWithDelegateAndScrollToLastState(std::weak_ptr<PlumoGameWallDelegate> delegate, bool scrollToLastState);
+
+protected:
+    friend class pf::ViewController;
     PlumoGameWallV2(std::weak_ptr<PlumoGameWallDelegate> delegate, std::uint32_t autoresizingMask,
                     bool scrollToLastState);
+
+public:
     ~PlumoGameWallV2() override;
 
     // The layout constants of the device class: header H, footer F, height of a watched-offer row.
@@ -193,4 +200,8 @@ private:
     bool m_disableAds = false;
     bool m_disableTutorial = false;
     bool m_displayFooter = false;
+    pf::Subscriptions m_observers;
+    pf::Subscriptions m_controlActions;
+    pf::Subscription m_addContentOffersTimer;
+    pf::Lifetime m_lifetime;
 };

@@ -33,14 +33,14 @@ namespace {
 using GameWallV2PopupsRes = PlumoGameWallResources;
 
 std::shared_ptr<pf::View> dimmingOverlay(double width, double height) {
-    auto overlay = std::make_shared<pf::View>(pf::Rect{0, 0, width, height});
+    auto overlay = pf::View::make<pf::View>(pf::Rect{0, 0, width, height});
     overlay->setBackgroundColor(pf::Color::black(0.8));
     return overlay;
 }
 
 // A one-line black text in the popup font, sized to fit.
 std::shared_ptr<pf::Label> popupText(const std::string& text, const pf::Font& font) {
-    auto label = std::make_shared<pf::Label>();
+    auto label = pf::View::make<pf::Label>();
     label->setText(text);
     label->setFont(font);
     label->setTextColor(pf::Color::black());
@@ -56,7 +56,7 @@ std::shared_ptr<pf::View> PlumoGameWallV2::buildPopup(const std::shared_ptr<pf::
                                                       double okFontSize, void (PlumoGameWallV2::*ok)()) {
     const double W = overlay->frame().size.width, Hs = overlay->frame().size.height;
     const auto bg = GameWallV2PopupsRes::image("/gamewall/plumo_popup_bg.png");
-    auto panel = std::make_shared<pf::ResizableImageView>(bg, GameWallV2PopupsRes::halfCaps(bg));
+    auto panel = pf::View::make<pf::ResizableImageView>(bg, GameWallV2PopupsRes::halfCaps(bg));
     panel->setFrame({0, 0, pf::Device::isPad() ? 0.6 * W : W - 20, 0.4 * Hs});
     panel->setCenter(centre);
     if (!bg)
@@ -72,16 +72,16 @@ std::shared_ptr<pf::View> PlumoGameWallV2::buildPopup(const std::shared_ptr<pf::
     button->setCenter({P.minX() + P.size.width / 2, P.minY() + 0.8 * P.size.height});
     button->setUserInteractionEnabled(true);
     button->setBackgroundColor(blank ? pf::Color::clear() : pf::Color::rgb(55, 63, 84));
-    button->addTarget(this, pf::ControlEvent::TouchDown, [this, ok] { (this->*ok)(); });
+    m_controlActions += button->addAction(pf::ControlEvent::TouchDown, [this, ok] { (this->*ok)(); });
 
     const double grow = pf::Device::isPad() ? 10 : 5;
     const pf::Rect f = button->frame();
     auto area =
         pf::Button::custom({f.origin.x - grow, f.origin.y - grow, f.size.width + 2 * grow, f.size.height + 2 * grow});
     area->setBackgroundColor(pf::Color::clear());
-    area->addTarget(this, pf::ControlEvent::TouchDown, [this, ok] { (this->*ok)(); });
+    m_controlActions += area->addAction(pf::ControlEvent::TouchDown, [this, ok] { (this->*ok)(); });
 
-    auto label = std::make_shared<pf::Label>(f);
+    auto label = pf::View::make<pf::Label>(f);
     label->setText(okText);
     label->setFont(font);
     label->setTextAlignment(pf::TextAlignment::Center);
@@ -115,28 +115,17 @@ void PlumoGameWallV2::appOfferClicked(const std::shared_ptr<PlumoAppOffer>& offe
         showNoConnectionPopup();
         return;
     }
-    std::weak_ptr<PlumoGameWallV2> weak = self();
     auto& publisher = PlumoDefaultPublisher::sharedInstance();
-    publisher.startAppOffer(offer, self(),
-                            std::make_shared<PlumoBlockTaskFeedback>(
-                                [weak] {
-                                    if (const auto wall = weak.lock())
-                                        wall->appStoreRedirectionStart();
-                                },
-                                [weak] {
-                                    if (const auto wall = weak.lock())
-                                        wall->appStoreRedirectionFinished();
-                                },
-                                [](const std::any&) {},
-                                [weak](const std::any&) {
-                                    if (const auto wall = weak.lock())
-                                        wall->appStoreRedirectionFinished();
-                                    PlumoDefaultPublisher::sharedInstance().updateCustomNotificationsEnabled(true);
-                                },
-                                [weak](const pf::Error&) {
-                                    if (const auto wall = weak.lock())
-                                        wall->appStoreRedirectionFinished();
-                                }));
+    publisher.startAppOffer(
+        offer, self(),
+        std::make_shared<PlumoBlockTaskFeedback>(
+            m_lifetime.guard([this] { appStoreRedirectionStart(); }),
+            m_lifetime.guard([this] { appStoreRedirectionFinished(); }), [](const std::any&) {},
+            [finished = m_lifetime.guard([this] { appStoreRedirectionFinished(); })](const std::any&) mutable {
+                finished();
+                PlumoDefaultPublisher::sharedInstance().updateCustomNotificationsEnabled(true);
+            },
+            m_lifetime.guard([this](const pf::Error&) { appStoreRedirectionFinished(); })));
 }
 
 void PlumoGameWallV2::appStoreRedirectionStart() {
@@ -170,7 +159,7 @@ void PlumoGameWallV2::showNoConnectionPopup() {
     const auto panel = buildPopup(m_overlayNoConnection, centre, pf::Device::isPad() ? 48 : 28,
                                   &PlumoGameWallV2::hideNoConnectionPopup);
     const pf::Size P = panel->frame().size;
-    auto message = std::make_shared<pf::Label>(pf::Rect{0.05 * P.width, 0, 0.9 * P.width, 0.8 * P.height});
+    auto message = pf::View::make<pf::Label>(pf::Rect{0.05 * P.width, 0, 0.9 * P.width, 0.8 * P.height});
     message->setText(GameWallV2PopupsRes::text("No internet connection"));
     message->setFont(GameWallV2PopupsRes::font(pf::Device::isPad() ? 48 : 28));
     message->setTextAlignment(pf::TextAlignment::Center);
@@ -238,10 +227,10 @@ void PlumoGameWallV2::layoutTutorialTexts(pf::View& panel, int n) {
     auto E = popupText(earnText, font);
     auto I = popupText(inText, font);
     const double side = T->frame().size.height;
-    auto C = std::make_shared<pf::ImageView>(pf::Rect{0, 0, side, side});
+    auto C = pf::View::make<pf::ImageView>(pf::Rect{0, 0, side, side});
     C->setImage(GameWallV2PopupsRes::image("/gamewall/plumo_currency.png"));
     C->setContentMode(pf::ContentMode::ScaleAspectFit);
-    auto A = std::make_shared<PlumoImageView>(pf::Rect{0, 0, side, side}, false);
+    auto A = pf::View::make<PlumoImageView>(pf::Rect{0, 0, side, side}, false);
     A->setImageWithContentMode(PlumoUniversalResources::plumoUniversalImageNamed("Icon.png"),
                                PlumoImageView::kModeAspectFit);
 

@@ -11,17 +11,12 @@ namespace W = PlumoClassicWall;
 
 PlumoRewardButton::PlumoRewardButton() = default;
 
-PlumoRewardButton::~PlumoRewardButton() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
-    removeTarget(this);
-}
-
 void PlumoRewardButton::setupWithVirtaulCurrencyIconNamedAndCenterPointAndReward(
     const std::optional<std::string>& iconName, pf::Point center, const PlumoReward& reward) {
     setBackgroundColor(pf::Color::clear());
     const auto background = W::picture("reward_bg.png");
     const auto size = W::sizeOf(background);
-    auto backgroundView = std::make_shared<pf::ImageView>(pf::Rect{0, 0, size.width, size.height});
+    auto backgroundView = pf::View::make<pf::ImageView>(pf::Rect{0, 0, size.width, size.height});
     backgroundView->setImage(background);
     addSubview(backgroundView);
     setFrame({0, 0, size.width, size.height});
@@ -29,12 +24,12 @@ void PlumoRewardButton::setupWithVirtaulCurrencyIconNamedAndCenterPointAndReward
 
     const double side = W::isPad() ? 100 : 50;
     const double middle = size.height / 2;
-    m_appIcon = std::make_shared<PlumoImageView>(pf::Rect{0, 0, side, side});
+    m_appIcon = pf::View::make<PlumoImageView>(pf::Rect{0, 0, side, side});
     m_appIcon->setImageUrl(reward.iconUrlWithSize(static_cast<int>(W::iconSize())));
     m_appIcon->setCenter({45.0 * W::s(), middle});
     addSubview(m_appIcon);
 
-    m_currencyIcon = std::make_shared<PlumoImageView>(pf::Rect{0, 0, side, side});
+    m_currencyIcon = pf::View::make<PlumoImageView>(pf::Rect{0, 0, side, side});
     if (iconName && !iconName->empty())
         m_currencyIcon->setImage(pf::Image::named(*iconName));
     else if (const auto url = reward.virtualCurrencyIconUrlWithSize(static_cast<int>(W::iconSize())))
@@ -50,10 +45,10 @@ void PlumoRewardButton::setupWithVirtaulCurrencyIconNamedAndCenterPointAndReward
     addSubview(m_amount);
 
     setExclusiveTouch(true);
-    addTarget(this, pf::ControlEvent::TouchDown, [this] { closeRewardButton(); });
+    m_controlActions += addAction(pf::ControlEvent::TouchDown, [this] { closeRewardButton(); });
 }
 
 void PlumoRewardButton::closeRewardButton() {
-    pf::RunLoop::main().performAfterDelay(this, "removeFromSuperview", 0.1,
-                                          [self = shared_from_this()] { self->removeFromSuperview(); });
+    // The button stays until it has gone from the screen.
+    pf::RunLoop::main().after(0.1, [self = shared_from_this()] { self->removeFromSuperview(); }).release();
 }

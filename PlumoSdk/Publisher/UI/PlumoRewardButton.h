@@ -16,9 +16,11 @@ class PlumoReward;
 
 class PlumoRewardButton : public pf::Button {
 public:
+protected:
+    friend class pf::View;
     PlumoRewardButton();
-    ~PlumoRewardButton() override;
 
+public:
     // A non-empty picture name beats the reward's currency icon; the button sizes itself around centre.
     void setupWithVirtaulCurrencyIconNamedAndCenterPointAndReward(const std::optional<std::string>& iconName,
                                                                   pf::Point center, const PlumoReward& reward);
@@ -32,4 +34,5 @@ private:
     std::shared_ptr<PlumoImageView> m_appIcon;
     std::shared_ptr<PlumoImageView> m_currencyIcon;
     std::shared_ptr<pf::Label> m_amount;
+    pf::Subscriptions m_controlActions;
 };

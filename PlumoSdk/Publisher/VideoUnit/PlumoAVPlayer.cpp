@@ -12,18 +12,16 @@ PlumoAVPlayer::PlumoAVPlayer(std::shared_ptr<PlumoAVPlayerItem> item, PlumoGameW
 }
 
 PlumoAVPlayer::~PlumoAVPlayer() {
-    removeObserverForAll();
     if (m_item)
         m_item->media().setRate(0);
-    m_observer = nullptr;
 }
 
 void PlumoAVPlayer::addObserverForAll() {
     if (!m_observer || m_registered)
         return;
     m_registered = true;
-    pf::NotificationCenter::defaultCenter().addObserver(
-        this, pf::AudioSession::kRouteChangeNotification, nullptr, [this](const pf::Notification& n) {
+    m_routeChangeObserver = pf::NotificationCenter::defaultCenter().observe(
+        pf::AudioSession::kRouteChangeNotification, nullptr, [this](const pf::Notification& n) {
             const auto& reason = n.userInfo().value("reason", nlohmann::json());
             if (m_observer && reason.is_number())
                 m_observer->routeChange(reason.get<std::uint32_t>());
@@ -34,7 +32,7 @@ void PlumoAVPlayer::removeObserverForAll() {
     if (!m_observer || !m_registered)
         return;
     m_registered = false;
-    pf::NotificationCenter::defaultCenter().removeObserver(this, pf::AudioSession::kRouteChangeNotification);
+    m_routeChangeObserver.cancel();
 }
 
 void PlumoAVPlayer::replaceCurrentItemWithPlayerItem(std::shared_ptr<PlumoAVPlayerItem> item) {

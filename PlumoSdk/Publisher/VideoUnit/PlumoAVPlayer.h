@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "Platform/Core/Subscription.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoAVPlayerItem.h"
 
 class PlumoAVPlayer {
@@ -49,4 +50,5 @@ private:
     };
     std::map<std::uint64_t, TimeObserver> m_timeObservers;
     std::uint64_t m_nextToken = 0;
+    pf::Subscription m_routeChangeObserver;
 };

@@ -58,11 +58,8 @@ void PlumoPlayerLayer::refresh() {
 PlumoGameWallAVPlayerView::PlumoGameWallAVPlayerView(const pf::Rect& frame, PlumoGameWallVideoManager* manager)
     : pf::View(frame), m_manager(manager) {}
 
+// The player and its items report to this view by a plain pointer: they go while it is whole.
 PlumoGameWallAVPlayerView::~PlumoGameWallAVPlayerView() {
-    *m_alive = false;
-    if (m_manager)
-        pf::RunLoop::main().cancelPreviousPerformRequests(m_manager, "onAudioDeviceChange");
-    m_manager = nullptr;
     dropPlayer();
 }
 
@@ -89,12 +86,12 @@ void PlumoGameWallAVPlayerView::prepareForVideoStartMuted(const std::string& url
     m_player = std::make_shared<PlumoAVPlayer>(m_playerItem, this);
     m_player->setActionAtItemEndPause();
     m_player->setMuted(startMuted);
-    m_playerTimeObserver = m_player->addPeriodicTimeObserver(0.05, [this, alive = std::weak_ptr<bool>(m_alive)] {
-        if (!alive.expired() && m_manager)
+    m_playerTimeObserver = m_player->addPeriodicTimeObserver(0.05, m_lifetime.guard([this] {
+        if (m_manager)
             m_manager->onProgressUpdated();
-    });
+    }));
     const pf::Rect f = frame();
-    m_playerLayer = std::make_shared<PlumoPlayerLayer>(pf::Rect{0, 0, f.size.width, f.size.height});
+    m_playerLayer = pf::View::make<PlumoPlayerLayer>(pf::Rect{0, 0, f.size.width, f.size.height});
     m_playerLayer->setVideoGravity(PlumoVideoGravity::Resize);
     if (m_videoGravity)
         m_playerLayer->setVideoGravity(*m_videoGravity);
@@ -245,20 +242,16 @@ float PlumoGameWallAVPlayerView::getTime() const {
 void PlumoGameWallAVPlayerView::mediaEvent(const std::shared_ptr<PlumoAVPlayerItem>& item, PlumoVideoMedia::Event e) {
     if (pf::RunLoop::main().isMainThread())
         return handleMediaEvent(item, e);
-    pf::RunLoop::main().post([this, alive = std::weak_ptr<bool>(m_alive), weak = std::weak_ptr(item), e] {
-        const auto strong = weak.lock();
-        if (!alive.expired() && strong)
+    pf::RunLoop::main().post(m_lifetime.guard([this, weak = std::weak_ptr(item), e] {
+        if (const auto strong = weak.lock())
             handleMediaEvent(strong, e);
-    });
+    }));
 }
 
 void PlumoGameWallAVPlayerView::routeChange(std::uint32_t reason) {
     if (pf::RunLoop::main().isMainThread())
         return handleRouteChange(reason);
-    pf::RunLoop::main().post([this, alive = std::weak_ptr<bool>(m_alive), reason] {
-        if (!alive.expired())
-            handleRouteChange(reason);
-    });
+    pf::RunLoop::main().post(m_lifetime.guard([this, reason] { handleRouteChange(reason); }));
 }
 
 void PlumoGameWallAVPlayerView::handleRouteChange(std::uint32_t reason) {
@@ -267,11 +260,10 @@ void PlumoGameWallAVPlayerView::handleRouteChange(std::uint32_t reason) {
     if (reason != pf::AudioSession::kRouteChangeReasonOldDeviceUnavailable || !m_manager)
         return;
     m_manager->onAudioDeviceChange();
-    pf::RunLoop::main().performAfterDelay(m_manager, "onAudioDeviceChange", 0.3,
-                                          [this, alive = std::weak_ptr<bool>(m_alive)] {
-                                              if (!alive.expired() && m_manager)
-                                                  m_manager->onAudioDeviceChange();
-                                          });
+    m_routeChangeTimers += pf::RunLoop::main().after(0.3, [this] {
+        if (m_manager)
+            m_manager->onAudioDeviceChange();
+    });
 }
 
 void PlumoGameWallAVPlayerView::handleMediaEvent(const std::shared_ptr<PlumoAVPlayerItem>& item, Event e) {

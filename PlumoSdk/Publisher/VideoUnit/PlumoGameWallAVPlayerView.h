@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Lifetime.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoVideoMedia.h"
 
@@ -21,7 +23,11 @@ enum class PlumoVideoGravity { Resize, ResizeAspect };
 // The layer that shows a player's current item; it shows nothing while it has no player.
 class PlumoPlayerLayer : public pf::View {
 public:
+protected:
+    friend class pf::View;
     explicit PlumoPlayerLayer(const pf::Rect& frame) : pf::View(frame) { setUserInteractionEnabled(false); }
+
+public:
     const std::shared_ptr<PlumoAVPlayer>& player() const { return m_player; }
     void setPlayer(std::shared_ptr<PlumoAVPlayer> player);
     void setVideoGravity(PlumoVideoGravity gravity);
@@ -36,7 +42,11 @@ private:
 
 class PlumoGameWallAVPlayerView : public pf::View {
 public:
+protected:
+    friend class pf::View;
     PlumoGameWallAVPlayerView(const pf::Rect& frame, PlumoGameWallVideoManager* manager);
+
+public:
     ~PlumoGameWallAVPlayerView() override;
 
     std::optional<PlumoVideoGravity> videoGravity() const { return m_videoGravity; }
@@ -86,5 +96,6 @@ private:
     std::shared_ptr<PlumoAVPlayer> m_player;
     std::shared_ptr<PlumoAVPlayerItem> m_playerItem;
     std::optional<std::uint64_t> m_playerTimeObserver;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    pf::Subscriptions m_routeChangeTimers;
+    pf::Lifetime m_lifetime;
 };

@@ -8,8 +8,12 @@
 
 class PlumoGradientView : public pf::View {
 public:
+protected:
+    friend class pf::View;
     PlumoGradientView(const pf::Rect& frame, pf::Color top, pf::Color bottom, double cornerRadius = 0,
                       std::optional<pf::Color> border = std::nullopt, double borderWidth = 0);
+
+public:
     void draw(pf::Canvas& canvas, const pf::Rect& rect) override;
     // The same shape drawn into any view's canvas.
     static void fill(pf::Canvas& canvas, const pf::Rect& rect, pf::Color top, pf::Color bottom, double cornerRadius,

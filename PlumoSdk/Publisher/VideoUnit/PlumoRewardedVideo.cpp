@@ -31,9 +31,6 @@ namespace {
 constexpr const char* kSoundOn = "/videounit/plumo_vu_btn_sound_on.png";
 constexpr const char* kSoundOff = "/videounit/plumo_vu_btn_sound_off.png";
 constexpr const char* kRewardedVideoClose = "/videounit/plumo_vu_btn_close_background.png";
-constexpr const char* kRetry = "retryPlayingAfterDelay";
-constexpr const char* kPresentClose = "presentCloseButton";
-constexpr const char* kTimeoutToEnd = "timeoutToEndScreen";
 constexpr int kPortrait = 1;
 constexpr int kLandscapeLeft = 3;
 constexpr int kLandscapeRight = 4;
@@ -69,9 +66,6 @@ int noResponseSeconds(const std::string& text) {
 PlumoRewardedVideo::PlumoRewardedVideo() : m_supportedOrientations(readSupportedOrientations()) {}
 
 PlumoRewardedVideo::~PlumoRewardedVideo() {
-    *m_alive = false;
-    stopObservingNotifications();
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
     if (m_streamPlayerView) {
         m_streamPlayerView->cleanUp();
         m_streamPlayerView->setManager(nullptr);
@@ -134,38 +128,37 @@ void PlumoRewardedVideo::addInterface() {
     auto root = view();
     root->setBackgroundColor(pf::Color::black());
 
-    m_streamPlayerView = std::make_shared<PlumoGameWallAVPlayerView>(pf::Rect{0, 0, W, H}, this);
+    m_streamPlayerView = pf::View::make<PlumoGameWallAVPlayerView>(pf::Rect{0, 0, W, H}, this);
     m_streamPlayerView->setVideoGravity(PlumoVideoGravity::ResizeAspect);
     root->addSubview(m_streamPlayerView);
     createAndShowSpinner();
 
     m_muteButton = pf::Button::custom({0, H - S - 2 * m, S + m, S + 2 * m});
     m_muteButton->setImage(PlumoVideoUnitResources::image(m_muteState ? kSoundOff : kSoundOn));
-    m_muteButton->addTarget(this, pf::ControlEvent::TouchDown, [this] { didPressMute(); });
+    m_controlActions += m_muteButton->addAction(pf::ControlEvent::TouchDown, [this] { didPressMute(); });
     root->addSubview(m_muteButton);
 
     m_closeButton = pf::Button::custom({W - S - m, 0, S + m, S + m});
     m_closeButton->setImage(PlumoVideoUnitResources::image(kRewardedVideoClose));
     m_closeButton->setBackgroundColor(pf::Color::clear());
     m_closeButton->setAlpha(0);
-    m_closeButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { didPressCloseButton(); });
+    m_controlActions += m_closeButton->addAction(pf::ControlEvent::TouchUpInside, [this] { didPressCloseButton(); });
     root->addSubview(m_closeButton);
 
-    m_progressBar = std::make_shared<PlumoRewardedVideoProgress>(pf::Rect{0, H - 3, W, 3});
+    m_progressBar = pf::View::make<PlumoRewardedVideoProgress>(pf::Rect{0, H - 3, W, 3});
     root->addSubview(m_progressBar);
 
-    m_downloadButton = std::make_shared<PlumoRewardedVideoDownloadButton>(
-        pad ? pf::Rect{m, m, 193, 60} : pf::Rect{m, m, 97, 30}, true);
+    m_downloadButton =
+        pf::View::make<PlumoRewardedVideoDownloadButton>(pad ? pf::Rect{m, m, 193, 60} : pf::Rect{m, m, 97, 30}, true);
     m_downloadButton->setAlpha(0);
-    m_downloadButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { wantsToDownloadAppFromVideo(); });
+    m_controlActions +=
+        m_downloadButton->addAction(pf::ControlEvent::TouchUpInside, [this] { wantsToDownloadAppFromVideo(); });
     root->addSubview(m_downloadButton);
 
     if (buttonsSetAfterSecs >= 0)
-        pf::RunLoop::main().performAfterDelay(this, "presentDownloadButton", buttonsSetAfterSecs,
-                                              [this] { presentDownloadButton(); });
+        m_interfaceTimers += pf::RunLoop::main().after(buttonsSetAfterSecs, [this] { presentDownloadButton(); });
     if (shouldRotate())
-        pf::RunLoop::main().performAfterDelay(this, "transformView2Landscape", 0,
-                                              [this] { transformView2Landscape(); });
+        m_interfaceTimers += pf::RunLoop::main().after(0, [this] { transformView2Landscape(); });
 }
 
 void PlumoRewardedVideo::prepareEndScreen() {
@@ -222,7 +215,7 @@ void PlumoRewardedVideo::recreateStreamPlayer(bool active) {
 
 void PlumoRewardedVideo::cancelAllPerformSelectorAfterDelay() {
     PlumoLogger::debug("cancelAllPerformSelectorAfterDelay");
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, kRetry);
+    m_retryTimers.cancelAll();
 }
 
 void PlumoRewardedVideo::pauseVideo(bool pause) {
@@ -253,14 +246,14 @@ void PlumoRewardedVideo::pauseVideo(bool pause) {
 
 void PlumoRewardedVideo::startCloseButtonTimeout() {
     auto& loop = pf::RunLoop::main();
-    loop.performAfterDelay(this, kPresentClose, closeButtonAfterSecsIfNoVideo, [this] { presentCloseButton(); });
+    m_presentCloseTimer = loop.after(closeButtonAfterSecsIfNoVideo, [this] { presentCloseButton(); });
     const float toEnd = static_cast<float>(closeButtonAfterSecsIfNoVideo) * closeButtonAfterSecsIfNoVideoFactor;
-    loop.performAfterDelay(this, kTimeoutToEnd, toEnd, [this] { timeoutToEndScreen(); });
+    m_timeoutToEndTimer = loop.after(toEnd, [this] { timeoutToEndScreen(); });
 }
 
 void PlumoRewardedVideo::stopCloseButtonTimeout() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, kPresentClose);
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, kTimeoutToEnd);
+    m_presentCloseTimer.cancel();
+    m_timeoutToEndTimer.cancel();
 }
 
 void PlumoRewardedVideo::restartCloseButtonTimeout() {
@@ -296,7 +289,7 @@ void PlumoRewardedVideo::timeoutToEndScreen() {
 void PlumoRewardedVideo::createAndShowSpinner() {
     PlumoLogger::debug("createAndShowSpinner");
     if (!m_spinner && m_streamPlayerView) {
-        m_spinner = std::make_shared<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
+        m_spinner = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
         const pf::Rect f = m_streamPlayerView->frame();
         m_spinner->setCenter({f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2});
         view()->insertSubviewAboveSubview(m_spinner, m_streamPlayerView);
@@ -377,7 +370,7 @@ void PlumoRewardedVideo::onStatusReadyToPlay() {
 void PlumoRewardedVideo::onFailedToPlayToEndTime() {
     if (busy())
         return;
-    pf::RunLoop::main().performAfterDelay(this, kRetry, 3, [this] { retryPlayingAfterDelay(); });
+    m_retryTimers += pf::RunLoop::main().after(3, [this] { retryPlayingAfterDelay(); });
 }
 
 void PlumoRewardedVideo::retryPlayingAfterDelay() {
@@ -532,9 +525,7 @@ void PlumoRewardedVideo::wantsToDownloadAppClick(bool fromVideo, int click) {
     if (!manager)
         return hideClickOverlay();
     manager->onClickAdUnitIdOfferCompleted(fromVideo, adUnitId, offer,
-                                           [this, alive = std::weak_ptr<bool>(m_alive), fromVideo](bool success) {
-                                               if (alive.expired())
-                                                   return;
+                                           m_lifetime.guard([this, fromVideo](bool success) {
                                                if (success && !fromVideo) {
                                                    if (manager)
                                                        manager->onCloseOffer(adUnitId, offer);
@@ -546,21 +537,21 @@ void PlumoRewardedVideo::wantsToDownloadAppClick(bool fromVideo, int click) {
                                                hideClickOverlay();
                                                if (!success)
                                                    pauseVideo(false);
-                                           });
+                                           }));
 }
 
 void PlumoRewardedVideo::presentClickOverlay() {
     if (m_clickOverlay)
         m_clickOverlay->removeFromSuperview();
     const double W = m_screenWidth, H = m_screenHeight;
-    m_clickOverlay = std::make_shared<pf::View>(pf::Rect{0, 0, W, H});
+    m_clickOverlay = pf::View::make<pf::View>(pf::Rect{0, 0, W, H});
     m_clickOverlay->setBackgroundColor(pf::Color::black(0.5));
-    auto spinner = std::make_shared<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
+    auto spinner = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
     spinner->startAnimating();
     const double sh = spinner->frame().size.height;
     spinner->setCenter({W / 2, H / 2 + sh / 2});
     m_clickOverlay->addSubview(spinner);
-    auto label = std::make_shared<pf::Label>(pf::Rect{0, H / 2 - 50, W, 50});
+    auto label = pf::View::make<pf::Label>(pf::Rect{0, H / 2 - 50, W, 50});
     label->setText(PlumoVideoUnitResources::text("Redirecting to App Store..."));
     label->setTextColor(pf::Color::white());
     label->setTextAlignment(pf::TextAlignment::Center);
@@ -629,14 +620,14 @@ void PlumoRewardedVideo::observeNotifications() {
          {pf::AudioSession::kInterruptionNotification, pf::Application::kDidEnterBackgroundNotification,
           pf::Application::kWillResignActiveNotification, pf::Application::kDidBecomeActiveNotification,
           pf::Application::kWillEnterForegroundNotification})
-        center.addObserver(this, name, nullptr, [this](const pf::Notification& n) { interruption(n); });
+        m_observers += center.observe(name, nullptr, [this](const pf::Notification& n) { interruption(n); });
 }
 
 void PlumoRewardedVideo::stopObservingNotifications() {
     if (!m_observing)
         return;
     m_observing = false;
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observers.cancelAll();
 }
 
 void PlumoRewardedVideo::interruption(const pf::Notification& n) {

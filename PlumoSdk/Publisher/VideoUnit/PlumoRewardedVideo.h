@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Lifetime.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/ViewController.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoGameWallVideoManager.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoRewardedVideoEndScreen.h"
@@ -61,7 +63,11 @@ public:
     // A failing stream is started again at most this often (each retry restarts the close timer).
     static constexpr int kMaxRetries = 3;
 
+protected:
+    friend class pf::ViewController;
     PlumoRewardedVideo();
+
+public:
     ~PlumoRewardedVideo() override;
 
     // Settings, given before presentation.
@@ -185,5 +191,12 @@ private:
     int m_progressPercent = 0;
     std::int64_t m_progressUpdateCnt = 0;
     int m_retries = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The controls' actions, the notification observers and the timers end with the screen.
+    pf::Subscriptions m_controlActions;
+    pf::Subscriptions m_observers;
+    pf::Subscriptions m_interfaceTimers;
+    pf::Subscriptions m_retryTimers;
+    pf::Subscription m_presentCloseTimer;
+    pf::Subscription m_timeoutToEndTimer;
+    pf::Lifetime m_lifetime;
 };

@@ -8,7 +8,11 @@
 
 class PlumoRewardedVideoDownloadButton : public pf::Button {
 public:
+protected:
+    friend class pf::View;
     explicit PlumoRewardedVideoDownloadButton(const pf::Rect& frame, bool isSmall = false);
+
+public:
     bool isSmall() const { return m_small; }
     // The spacing between icon and title as laid out.
     double spacing() const { return m_spacing; }

@@ -39,7 +39,7 @@ PlumoRewardedVideoEndScreen::PlumoRewardedVideoEndScreen(const pf::Rect& frame, 
 std::shared_ptr<PlumoRewardedVideoEndScreen> PlumoRewardedVideoEndScreen::create(const pf::Rect& frame,
                                                                                  std::shared_ptr<PlumoAppOffer> offer,
                                                                                  double minRatingsValue) {
-    auto screen = std::make_shared<PlumoRewardedVideoEndScreen>(frame, std::move(offer), minRatingsValue);
+    auto screen = pf::View::make<PlumoRewardedVideoEndScreen>(frame, std::move(offer), minRatingsValue);
     screen->addInterface();
     return screen;
 }
@@ -65,41 +65,41 @@ void PlumoRewardedVideoEndScreen::addInterface() {
     const std::string cdn = PlumoBackendUrls::get(PlumoBackendUrls::ContentDelivery);
 
     // 1, 2: the blurred creative under a dim layer.
-    m_creative = std::make_shared<PlumoImageView>(pf::Rect{0, 0, W, H}, false, true);
+    m_creative = pf::View::make<PlumoImageView>(pf::Rect{0, 0, W, H}, false, true);
     m_creative->setImageUrlWithContentMode(m_offer ? m_offer->creativeUrl
                                                    : std::optional(cdn + "/videounit/placeholder_creative.jpg"),
                                            PlumoImageView::kModeAspectFill);
     addSubview(m_creative);
-    auto dim = std::make_shared<pf::View>(pf::Rect{0, 0, W, H});
+    auto dim = pf::View::make<pf::View>(pf::Rect{0, 0, W, H});
     dim->setBackgroundColor(pf::Color::black(0.5));
     dim->setUserInteractionEnabled(false);
     addSubview(dim);
 
     // 3, 4: the card and its tap area.
-    m_card = std::make_shared<PlumoGradientView>(pf::Rect{X, Y, S, S}, pf::Color::rgb(232, 232, 232, 0.98),
-                                                 pf::Color::white(), pad ? 5.6 : 4, pf::Color::black(), 1);
+    m_card = pf::View::make<PlumoGradientView>(pf::Rect{X, Y, S, S}, pf::Color::rgb(232, 232, 232, 0.98),
+                                               pf::Color::white(), pad ? 5.6 : 4, pf::Color::black(), 1);
     addSubview(m_card);
     auto overlay = pf::Button::custom(pf::Rect{X, Y, S, S});
-    overlay->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { didPressOverlay(); });
+    m_controlActions += overlay->addAction(pf::ControlEvent::TouchUpInside, [this] { didPressOverlay(); });
     m_cardOverlay = overlay;
     addSubview(m_cardOverlay);
 
     // 5: the icon, which takes its own taps.
     const pf::Rect iconFrame{X + S / 3, Y + S / 12, S / 3, S / 3};
-    m_icon = std::make_shared<PlumoImageView>(iconFrame);
+    m_icon = pf::View::make<PlumoImageView>(iconFrame);
     m_icon->setImageUrlWithContentMode(m_offer ? m_offer->iconUrlWithSize(1)
                                                : std::optional(cdn + "/videounit/placeholder_icon.png"),
                                        PlumoImageView::kModeCenter);
     addSubview(m_icon);
     auto iconTap = pf::Button::custom(iconFrame);
-    iconTap->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { didPressIconButton(); });
+    m_controlActions += iconTap->addAction(pf::ControlEvent::TouchUpInside, [this] { didPressIconButton(); });
     addSubview(iconTap);
 
     // 6: the name; taps on it reach the card.
     const float rating = m_offer ? static_cast<float>(m_offer->userRatings) : 0.0f;
     const bool showStars = m_ratingsMinValue <= rating;
     const double nameHeight = showStars ? 45 : 75;
-    m_name = std::make_shared<pf::Label>(pf::Rect{X + 20, Y + S / 2 - S / 12, S - 40, nameHeight});
+    m_name = pf::View::make<pf::Label>(pf::Rect{X + 20, Y + S / 2 - S / 12, S - 40, nameHeight});
     m_name->setText(m_offer ? m_offer->localizedName() : "/");
     m_name->setFont(pf::Font::named("Avenir-Black", pad ? 23 : 18));
     m_name->setTextColor(pf::Color{0.37, 0.37, 0.37, 1});
@@ -128,9 +128,9 @@ void PlumoRewardedVideoEndScreen::addInterface() {
 
     // 8: the download button.
     const double bw = pad ? 230 : 170, bh = pad ? 61 : 45;
-    m_download = std::make_shared<PlumoRewardedVideoDownloadButton>(
+    m_download = pf::View::make<PlumoRewardedVideoDownloadButton>(
         pf::Rect{X + S / 2 - bw / 2, Y + S - S / 12 - bh + (twoLines ? 5 : 0), bw, bh});
-    m_download->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { didPressDownloadButton(); });
+    m_controlActions += m_download->addAction(pf::ControlEvent::TouchUpInside, [this] { didPressDownloadButton(); });
     addSubview(m_download);
 
     // 9: the powered-by mark at the bottom right.
@@ -138,7 +138,7 @@ void PlumoRewardedVideoEndScreen::addInterface() {
     const pf::Size ps = powered ? powered->size() : pf::Size{0, 0};
     const double margin = pad ? 20 : 10;
     m_poweredBy =
-        std::make_shared<pf::ImageView>(pf::Rect{W - margin - ps.width, H - margin - ps.height, ps.width, ps.height});
+        pf::View::make<pf::ImageView>(pf::Rect{W - margin - ps.width, H - margin - ps.height, ps.width, ps.height});
     m_poweredBy->setImage(powered);
     m_poweredBy->setContentMode(pf::ContentMode::Center);
     m_poweredBy->setHidden(PlumoUtils::isZhSimple());
@@ -147,10 +147,10 @@ void PlumoRewardedVideoEndScreen::addInterface() {
     // 10, 11: replay at the top left, close at the top right.
     const double side = pad ? 80 : 40;
     m_replay = cornerButton({0, 0, side, side}, "/videounit/plumo_vu_btn_replay.png");
-    m_replay->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { didPressReplayButton(); });
+    m_controlActions += m_replay->addAction(pf::ControlEvent::TouchUpInside, [this] { didPressReplayButton(); });
     addSubview(m_replay);
     m_close = cornerButton({W - side, 0, side, side}, "/videounit/plumo_vu_btn_close_background.png");
-    m_close->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { didPressCloseButton(); });
+    m_controlActions += m_close->addAction(pf::ControlEvent::TouchUpInside, [this] { didPressCloseButton(); });
     addSubview(m_close);
 }
 

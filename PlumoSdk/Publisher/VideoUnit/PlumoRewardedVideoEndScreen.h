@@ -5,6 +5,7 @@
 // Built once for the frame it is given. Main thread.
 #include <memory>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 
 namespace pf {
@@ -31,7 +32,12 @@ public:
     // Built whole for the frame (initWithFrame:andOffer:andMinRatingsValue:).
     static std::shared_ptr<PlumoRewardedVideoEndScreen>
     create(const pf::Rect& frame, std::shared_ptr<PlumoAppOffer> offer, double minRatingsValue);
+
+protected:
+    friend class pf::View;
     PlumoRewardedVideoEndScreen(const pf::Rect& frame, std::shared_ptr<PlumoAppOffer> offer, double minRatingsValue);
+
+public:
     ~PlumoRewardedVideoEndScreen() override;
 
     PlumoRewardedVideoEndScreenManager* delegate() const { return m_delegate; }
@@ -76,4 +82,5 @@ private:
     std::shared_ptr<pf::ImageView> m_poweredBy;
     std::shared_ptr<pf::Button> m_replay;
     std::shared_ptr<pf::Button> m_close;
+    pf::Subscriptions m_controlActions;
 };

@@ -1,7 +1,7 @@
 #include "PlumoSdk/Publisher/VideoUnit/PlumoRewardedVideoProgress.h"
 
 PlumoRewardedVideoProgress::PlumoRewardedVideoProgress(const pf::Rect& frame)
-    : pf::View(frame), m_progressLayer(std::make_shared<pf::View>()) {
+    : pf::View(frame), m_progressLayer(pf::View::make<pf::View>()) {
     setUserInteractionEnabled(false);
     m_progressLayer->setBackgroundColor(pf::Color{1, 0, 0, 1});
     addSubview(m_progressLayer);

@@ -7,7 +7,11 @@
 
 class PlumoRewardedVideoProgress : public pf::View {
 public:
+protected:
+    friend class pf::View;
     explicit PlumoRewardedVideoProgress(const pf::Rect& frame);
+
+public:
     // fraction: 0 to 1; a smaller one than shown changes nothing.
     void updateProgress(float fraction);
     void resetState();

@@ -46,7 +46,7 @@ void PlumoRewardedVideoStars::positionStars() {
     while (m_paths.size() < 5)
         m_paths.push_back(kEmpty);
     for (std::size_t i = 0; i < m_paths.size(); ++i) {
-        auto star = std::make_shared<pf::ImageView>(pf::Rect{x0 + i * w, 0, w, h});
+        auto star = pf::View::make<pf::ImageView>(pf::Rect{x0 + i * w, 0, w, h});
         star->setImage(PlumoVideoUnitResources::image(m_paths[i]));
         star->setContentMode(pf::ContentMode::ScaleAspectFit);
         addSubview(star);

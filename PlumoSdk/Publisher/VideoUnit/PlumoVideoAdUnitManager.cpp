@@ -183,7 +183,7 @@ bool PlumoVideoAdUnitManager::showUnitWithTestModeWithDelegateFromParent(
     }
     m_adUnitShowDelegates[adUnitId] = delegate;
     const auto offer = offers->second.front();
-    auto screen = std::make_shared<PlumoRewardedVideo>();
+    auto screen = pf::ViewController::make<PlumoRewardedVideo>();
     screen->manager = this;
     screen->adUnitId = adUnitId;
     screen->offer = offer;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "Platform/Core/Lifetime.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/Media/VideoPlayer.h"
 
 namespace {
@@ -15,15 +17,16 @@ PlumoVideoMedia::Factory g_factory;
 class PlatformVideoMedia : public PlumoVideoMedia {
 public:
     explicit PlatformVideoMedia(const std::string& url)
-        : m_player(pf::VideoPlayer::create(url)), m_view(std::make_shared<pf::VideoPlayerView>()) {
+        : m_player(pf::VideoPlayer::create(url)), m_view(pf::View::make<pf::VideoPlayerView>()) {
         m_view->setPlayer(m_player);
         m_view->setVideoGravity(pf::VideoGravity::ResizeAspect);
         m_likely = m_player->isPlaybackLikelyToKeepUp();
         m_empty = m_player->isPlaybackBufferEmpty();
-        m_observerId = m_player->addObserver([this](pf::VideoPlayer&, pf::VideoPlayerEvent e) { deliver(e); });
+        m_playerObserver = m_player->observe([this](pf::VideoPlayer&, pf::VideoPlayerEvent e) { deliver(e); });
     }
     ~PlatformVideoMedia() override {
-        m_player->removeObserver(m_observerId);
+        // First, so that nobody hears of the pause.
+        m_playerObserver.cancel();
         m_player->pause();
         m_view->setPlayer(nullptr);
     }
@@ -51,10 +54,10 @@ public:
         return m_player->status() == pf::VideoPlayerStatus::ReadyToPlay ? m_player->duration() : std::nan("");
     }
     void seekToTime(double seconds) override {
-        m_player->seekToTime(seconds, [this, alive = std::weak_ptr<bool>(m_alive)](bool finished) {
-            if (finished && !alive.expired())
+        m_player->seekToTime(seconds, m_lifetime.guard([this](bool finished) {
+            if (finished)
                 notify(Event::TimeJumped);
-        });
+        }));
     }
     bool isPlaybackLikelyToKeepUp() const override { return m_player->isPlaybackLikelyToKeepUp(); }
     bool isPlaybackBufferEmpty() const override { return m_player->isPlaybackBufferEmpty(); }
@@ -119,14 +122,14 @@ private:
 
     std::shared_ptr<pf::VideoPlayer> m_player;
     std::shared_ptr<pf::VideoPlayerView> m_view;
-    pf::VideoPlayer::ObserverId m_observerId = 0;
     std::function<void(Event)> m_observer;
     std::optional<AccessLogEvent> m_access;
     std::optional<ErrorLogEvent> m_errorLog;
     bool m_muted = false;
     bool m_likely = false;
     bool m_empty = true;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    pf::Subscription m_playerObserver;
+    pf::Lifetime m_lifetime;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -91,6 +92,29 @@ TEST_F(RunLoopTest, PostsFromOtherThreadsRunOnTheMainThread) {
     for (auto& t : threads)
         t.join();
     EXPECT_TRUE(loop.runUntil([&] { return ranOnMain == 100; }));
+}
+
+// A worker waiting on the main thread must not wait forever for a task the loop dropped.
+TEST_F(RunLoopTest, PostAndWaitReturnsWhenTheLoopDropsItsTask) {
+    auto& loop = RunLoop::main();
+    std::atomic<bool> posted{false}, ran{false}, returned{false};
+    loop.setWakeHandler([&] { posted = true; });
+    std::thread worker([&] {
+        loop.postAndWait([&] { ran = true; });
+        returned = true;
+    });
+    while (!posted)
+        std::this_thread::yield();
+    loop.setWakeHandler({});
+    RunLoop::resetMainForTests();
+    for (int i = 0; i < 1000 && !returned; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(returned.load());
+    EXPECT_FALSE(ran.load());
+    if (returned)
+        worker.join();
+    else
+        worker.detach(); // still waiting: the fault this test is about
 }
 
 TEST_F(RunLoopTest, TimerObjectInvalidateAndOneShot) {

@@ -38,7 +38,7 @@ protected:
         offer->videoUrl = "https://127.0.0.1:9/beta.mp4";
         offer->rewardVideo = true;
         offer->videoReward = 5;
-        window = std::make_shared<pf::Window>(pf::Rect{0, 0, 320, 480});
+        window = pf::View::make<pf::Window>(pf::Rect{0, 0, 320, 480});
         window->makeKeyAndVisible();
     }
     void TearDown() override {

@@ -29,9 +29,9 @@ protected:
         writeWallImage("plumo_btn_game", 40, 30, pf::Color::rgb(0, 150, 0));
         writeWallImage("plumo_cell_bg", 20, 40, pf::Color::rgb(240, 240, 240));
         // A wall: a root view with a 64-point header above a scroll view.
-        window = std::make_shared<pf::Window>(pf::Rect{0, 0, 320, 480});
-        root = std::make_shared<pf::View>(pf::Rect{0, 0, 320, 480});
-        scroll = std::make_shared<pf::ScrollView>(pf::Rect{0, 64, 320, 400});
+        window = pf::View::make<pf::Window>(pf::Rect{0, 0, 320, 480});
+        root = pf::View::make<pf::View>(pf::Rect{0, 0, 320, 480});
+        scroll = pf::View::make<pf::ScrollView>(pf::Rect{0, 64, 320, 400});
         scroll->setContentSize({320, 2000});
         window->addSubview(root);
         root->addSubview(scroll);

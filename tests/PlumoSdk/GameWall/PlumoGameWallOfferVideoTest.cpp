@@ -310,8 +310,8 @@ TEST_F(PlumoGameWallOfferVideoTest, OnceTheWallIsReadyTheHeaderSlidesOutAndBackO
 
 TEST_F(PlumoGameWallOfferVideoTest, WatchedRowsReportTheirOffersOnceWhenInView) {
     offers({"a", "b"});
-    const auto root = std::make_shared<pf::View>(pf::Rect{0, 0, 320, 480});
-    const auto scroll = std::make_shared<pf::ScrollView>(pf::Rect{0, 0, 320, 480});
+    const auto root = pf::View::make<pf::View>(pf::Rect{0, 0, 320, 480});
+    const auto scroll = pf::View::make<pf::ScrollView>(pf::Rect{0, 0, 320, 480});
     root->addSubview(scroll);
     const auto c = cell();
     scroll->addSubview(c);
@@ -585,7 +585,7 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, APauseReportsTheWholePercentPlayedAn
 
 TEST_F(PlumoGameWallOfferVideoPlaybackTest, ATapOnThePlayingVideoPausesItAndClicksItsOfferFromTheVideo) {
     offers({"a", "b"});
-    const auto window = std::make_shared<pf::Window>(pf::Rect{0, 0, 320, 480});
+    const auto window = pf::View::make<pf::Window>(pf::Rect{0, 0, 320, 480});
     const auto c = cell({.shouldPlay = true, .lo = 4, .lu = 5, .lx = 6});
     window->addSubview(c);
     window->makeKeyAndVisible();

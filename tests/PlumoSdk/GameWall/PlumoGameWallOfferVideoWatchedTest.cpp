@@ -62,7 +62,7 @@ protected:
 };
 
 TEST_F(PlumoGameWallOfferVideoWatchedTest, EveryPartOfTheRowStartsTheOfferWithItsClickOrigin) {
-    auto window = std::make_shared<pf::Window>(pf::Rect{0, 0, 768, 136});
+    auto window = pf::View::make<pf::Window>(pf::Rect{0, 0, 768, 136});
     auto b = banner();
     window->addSubview(b);
     window->makeKeyAndVisible();

@@ -462,9 +462,9 @@ TEST_F(PlumoGameWallOffersV2Test, TapsAndTheWatchedVideoIdentReachTheWallAndTheI
 
 TEST_F(PlumoGameWallOffersV2Test, ImpressionsByVisiblePointOncePerContainerUntilForced) {
     offers(0, 6);
-    window = std::make_shared<pf::Window>(pf::Rect{0, 0, 320, 480});
-    const auto root = std::make_shared<pf::View>(pf::Rect{0, 0, 320, 480});
-    const auto scroll = std::make_shared<pf::ScrollView>(pf::Rect{0, 64, 320, 150});
+    window = pf::View::make<pf::Window>(pf::Rect{0, 0, 320, 480});
+    const auto root = pf::View::make<pf::View>(pf::Rect{0, 0, 320, 480});
+    const auto scroll = pf::View::make<pf::ScrollView>(pf::Rect{0, 64, 320, 150});
     window->addSubview(root);
     root->addSubview(scroll);
     window->makeKeyAndVisible();

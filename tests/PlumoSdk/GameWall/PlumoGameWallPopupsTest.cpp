@@ -28,7 +28,7 @@ class PlumoGameWallPopupsTest : public plumo::test::PlumoTestEnv {
 protected:
     void SetUp() override {
         PlumoTestEnv::SetUp();
-        window = std::make_shared<pf::Window>();
+        window = pf::View::make<pf::Window>();
         window->makeKeyAndVisible();
     }
     void TearDown() override {

@@ -24,11 +24,11 @@ class PlumoTouchHandlerViewTest : public plumo::test::PlumoTestEnv {
 protected:
     void SetUp() override {
         PlumoTestEnv::SetUp();
-        window = std::make_shared<pf::Window>(pf::Rect{0, 0, 400, 400});
-        background = std::make_shared<Counting>(pf::Rect{0, 0, 400, 400});
+        window = pf::View::make<pf::Window>(pf::Rect{0, 0, 400, 400});
+        background = pf::View::make<Counting>(pf::Rect{0, 0, 400, 400});
         window->addSubview(background);
-        handler = std::make_shared<PlumoTouchHandlerView>(pf::Rect{100, 100, 200, 200}, this,
-                                                          [this](PlumoTouchHandlerView&) { ++taps; });
+        handler = pf::View::make<PlumoTouchHandlerView>(pf::Rect{100, 100, 200, 200}, this,
+                                                        [this](PlumoTouchHandlerView&) { ++taps; });
         background->addSubview(handler);
         window->makeKeyAndVisible();
     }

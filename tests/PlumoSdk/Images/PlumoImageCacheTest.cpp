@@ -94,7 +94,7 @@ TEST_F(PlumoImageCacheTest, AViewShowsOnlyTheImageOfItsLatestUrl) {
     server.on("/fast.png", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(pngOf(2, 2, pf::Color::rgb(0, 0, 255)), "image/png");
     });
-    auto view = std::make_shared<PlumoImageView>(pf::Rect{{0, 0}, {20, 20}});
+    auto view = pf::View::make<PlumoImageView>(pf::Rect{{0, 0}, {20, 20}});
     view->setImageUrl(server.url("/slow.png"));
     ASSERT_TRUE(view->spinner());
     EXPECT_TRUE(view->spinner()->isAnimating());
@@ -111,7 +111,7 @@ TEST_F(PlumoImageCacheTest, AnIconThatCannotBeLoadedStopsItsSpinnerAndShowsThePl
     server.answer("/gone.png", 404, "<html>Not Found</html>", "text/html");
     server.answer("/junk.png", 200, "not an image", "image/png");
     for (const char* path : {"/gone.png", "/junk.png"}) {
-        auto view = std::make_shared<PlumoImageView>(pf::Rect{{0, 0}, {56, 56}}, true);
+        auto view = pf::View::make<PlumoImageView>(pf::Rect{{0, 0}, {56, 56}}, true);
         view->setImageUrl(server.url(path));
         ASSERT_TRUE(view->spinner()->isAnimating());
         ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return view->imgView() && view->imgView()->image(); })) << path;
@@ -125,7 +125,7 @@ TEST_F(PlumoImageCacheTest, AnIconThatCannotBeLoadedStopsItsSpinnerAndShowsThePl
 }
 
 TEST_F(PlumoImageCacheTest, AspectFitInnerViewWidth) {
-    auto view = std::make_shared<PlumoImageView>(pf::Rect{{0, 0}, {90, 100}});
+    auto view = pf::View::make<PlumoImageView>(pf::Rect{{0, 0}, {90, 100}});
     view->setImageWithContentMode(pf::Image::filled(400, 100, pf::Color::white()), PlumoImageView::kModeAspectFit);
     ASSERT_TRUE(view->imgView());
     EXPECT_DOUBLE_EQ(view->imgView()->frame().size.width, 160);

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
+#include "Platform/Core/BackgroundWork.h"
+#include "Platform/Core/Clock.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
@@ -129,6 +133,24 @@ TEST_F(PlumoDefaultPublisherRunTest, ALaterStartAnswersFromTheStoredStateBeforeA
     EXPECT_EQ(offerIds(4), std::vector<std::string>{"plumobeta"});
 }
 
+// The worker's answer to a start waits on the main loop; the publisher may go before it runs.
+TEST_F(PlumoDefaultPublisherRunTest, AStartsAnswerThatComesAfterThePublisherWentDoesNothing) {
+    start();
+    PlumoDefaultPublisher::resetSharedInstanceForTests();
+    publisher().setApiKey("key");
+    auto f = recorder();
+    publisher().startWithTaskFeedback(f);
+    // The worker's wait on the clock ends without a turn of the main loop, so its answer stays queued.
+    pf::RunLoop::main().manualClock()->advance(1.5);
+    for (int i = 0; i < 1000 && !pf::BackgroundWork::isIdle(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(pf::BackgroundWork::isIdle());
+    PlumoDefaultPublisher::resetSharedInstanceForTests();
+    pf::RunLoop::main().runUntil([] { return false; }, 0.05);
+    EXPECT_FALSE(f->ended()) << "the start's end is not told once its publisher has gone";
+    EXPECT_FALSE(publisher().started());
+}
+
 TEST_F(PlumoDefaultPublisherRunTest, AFailedFirstFetchIsAnErrorAndLeavesTheEmptyConfiguration) {
     backend.answer(kDefaultPublisherRunConfigPath, 500);
     const auto f = start();
@@ -200,7 +222,7 @@ TEST_F(PlumoDefaultPublisherRunTest, AStartWhileAnotherIsInFlightIsIgnored) {
     // beta resolves through an unreachable tracker, so its start stays in the worker for a while.
     auto first = recorder();
     auto second = recorder();
-    auto parent = std::make_shared<pf::ViewController>();
+    auto parent = pf::ViewController::make<pf::ViewController>();
     publisher().startAppOfferWithId("plumobeta", parent, first);
     EXPECT_EQ(parent->view()->subviews().size(), 1u) << "a spinner covers the wall while the start runs";
     publisher().startAppOffer(offer("plumoalpha"), nullptr, second);

@@ -34,7 +34,7 @@ protected:
         PlumoDefaultPublisher::sharedInstance().setApiKey("key-1");
         host = std::make_shared<PublisherNotificationsHost>();
         scheduler = fresh();
-        parent = std::make_shared<pf::ViewController>();
+        parent = pf::ViewController::make<pf::ViewController>();
         parent->view()->setFrame(pf::Screen::main().bounds());
     }
     void TearDown() override {
@@ -270,7 +270,7 @@ TEST_F(PlumoPublisherNotificationsTest, BannerCallbacksReachTheHost) {
     for (const auto& c : cases) {
         scheduler = fresh();
         host->heard.clear();
-        std::shared_ptr<pf::ViewController> screen = c.inWall ? std::make_shared<WallScreen>() : parent;
+        std::shared_ptr<pf::ViewController> screen = c.inWall ? pf::ViewController::make<WallScreen>() : parent;
         scheduler->pendingNotifications().push_back(banner(reward("plumoa", 5)));
         scheduler->showNotificationWithPosition(screen, 0);
         scheduler->onNotificationClick();

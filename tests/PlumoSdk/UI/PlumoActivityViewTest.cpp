@@ -8,8 +8,8 @@ namespace {
 class PlumoActivityViewTest : public plumo::test::PlumoTestEnv {};
 
 TEST_F(PlumoActivityViewTest, ATouchAnywhereOnTheOverlayReachesNothingBelow) {
-    auto parent = std::make_shared<pf::View>(pf::Rect{{0, 0}, {300, 200}});
-    auto below = std::make_shared<pf::View>(pf::Rect{{0, 0}, {300, 200}});
+    auto parent = pf::View::make<pf::View>(pf::Rect{{0, 0}, {300, 200}});
+    auto below = pf::View::make<pf::View>(pf::Rect{{0, 0}, {300, 200}});
     parent->addSubview(below);
     auto overlay = PlumoActivityView::initWithFrame(parent->bounds());
     parent->addSubview(overlay);

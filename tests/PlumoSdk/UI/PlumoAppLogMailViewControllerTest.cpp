@@ -18,7 +18,7 @@ protected:
         pf::MailComposeViewController::resetForTests();
         pf::AlertView::resetForTests();
         window = pf::View::make<pf::Window>();
-        parent = std::make_shared<pf::ViewController>();
+        parent = pf::ViewController::make<pf::ViewController>();
         window->setRootViewController(parent);
         window->makeKeyAndVisible();
         mailer = std::make_shared<PlumoAppLogMailViewController>(parent);

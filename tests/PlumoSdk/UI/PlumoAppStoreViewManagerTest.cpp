@@ -47,7 +47,7 @@ TEST_F(PlumoAppStoreViewManagerTest, StoreIdsFromUrls) {
 
 TEST_F(PlumoAppStoreViewManagerTest, APageThatDoesNotLoadInTimeOpensOutsideTheApp) {
     PlumoStoreProductSheet::setScript({true, std::nullopt, 0});
-    auto parent = std::make_shared<pf::ViewController>();
+    auto parent = pf::ViewController::make<pf::ViewController>();
     PlumoAppStoreViewManager::presentAppStoreViewForUrlWithTimeout(store("/app/id9"), 5, feedback(), parent);
     runFor(4.9);
     EXPECT_EQ(heard, std::vector<std::string>{"start"});
@@ -58,7 +58,7 @@ TEST_F(PlumoAppStoreViewManagerTest, APageThatDoesNotLoadInTimeOpensOutsideTheAp
 }
 
 TEST_F(PlumoAppStoreViewManagerTest, WithoutSupportOrAStoreIdTheRequestEndsAtOnce) {
-    auto parent = std::make_shared<pf::ViewController>();
+    auto parent = pf::ViewController::make<pf::ViewController>();
     PlumoAppStoreViewManager::presentAppStoreViewForUrlWithTimeout("https://other.example/", 5, feedback(), parent);
     runFor(0.1);
     EXPECT_EQ(heard, (std::vector<std::string>{"start", "cancel"}));
@@ -71,8 +71,8 @@ TEST_F(PlumoAppStoreViewManagerTest, WithoutSupportOrAStoreIdTheRequestEndsAtOnc
 
 TEST_F(PlumoAppStoreViewManagerTest, ALoadedSheetIsShownAndClosingItFinishesOnce) {
     PlumoStoreProductSheet::setScript({true, true, 1});
-    auto parent = std::make_shared<pf::ViewController>();
-    auto window = std::make_shared<pf::Window>();
+    auto parent = pf::ViewController::make<pf::ViewController>();
+    auto window = pf::View::make<pf::Window>();
     window->setRootViewController(parent);
     window->makeKeyAndVisible();
     PlumoAppStoreViewManager::presentAppStoreViewForUrlWithTimeout(store("/app/id9"), 5, feedback(), parent);
@@ -91,7 +91,7 @@ TEST_F(PlumoAppStoreViewManagerTest, ALoadedSheetIsShownAndClosingItFinishesOnce
 }
 
 TEST_F(PlumoAppStoreViewManagerTest, AFailedLoadOpensOutsideAtOnceAndALateAnswerShowsNothing) {
-    auto parent = std::make_shared<pf::ViewController>();
+    auto parent = pf::ViewController::make<pf::ViewController>();
     PlumoStoreProductSheet::setScript({true, false, 1});
     PlumoAppStoreViewManager::presentAppStoreViewForUrlWithTimeout(store("/app/id4"), 5, feedback(), parent);
     runFor(1.1);
@@ -108,8 +108,8 @@ TEST_F(PlumoAppStoreViewManagerTest, AFailedLoadOpensOutsideAtOnceAndALateAnswer
 
 TEST_F(PlumoAppStoreViewManagerTest, ASheetThatGoesAwayWithoutTheCloseCallFinishesOnceAndNeverRotates) {
     PlumoStoreProductSheet::setScript({true, true, 0});
-    auto parent = std::make_shared<pf::ViewController>();
-    auto window = std::make_shared<pf::Window>();
+    auto parent = pf::ViewController::make<pf::ViewController>();
+    auto window = pf::View::make<pf::Window>();
     window->setRootViewController(parent);
     window->makeKeyAndVisible();
     PlumoAppStoreViewManager::presentAppStoreViewForUrlWithTimeout(store("/app/id9"), 5, feedback(), parent);

@@ -21,7 +21,7 @@ protected:
 };
 
 TEST_F(PlumoDebugSettingsViewControllerTest, WithNothingStoredRow1IsCheckedAndClosingSelectsIt) {
-    auto screen = std::make_shared<PlumoDebugSettingsViewController>(closer);
+    auto screen = pf::ViewController::make<PlumoDebugSettingsViewController>(closer);
     screen->view();
     EXPECT_EQ(screen->title(), "Settings");
     EXPECT_EQ(screen->titleForHeaderInSection(1), "BE name:");
@@ -37,7 +37,7 @@ TEST_F(PlumoDebugSettingsViewControllerTest, WithNothingStoredRow1IsCheckedAndCl
 
 TEST_F(PlumoDebugSettingsViewControllerTest, ChoosingARowMovesTheCheckMark) {
     pf::UserDefaults::standard().setString("plumo_dgaeeee", "dev");
-    auto screen = std::make_shared<PlumoDebugSettingsViewController>(closer);
+    auto screen = pf::ViewController::make<PlumoDebugSettingsViewController>(closer);
     EXPECT_TRUE(screen->isRowChecked(1, 2));
     screen->didSelectRowAtIndexPath(1, 4);
     EXPECT_TRUE(screen->isRowChecked(1, 4));
@@ -48,7 +48,7 @@ TEST_F(PlumoDebugSettingsViewControllerTest, ChoosingARowMovesTheCheckMark) {
 
 TEST_F(PlumoDebugSettingsViewControllerTest, AnUnknownStoredNameChecksNothingAndClosingStoresAListedName) {
     pf::UserDefaults::standard().setString("plumo_dgaeeee", "gone");
-    auto screen = std::make_shared<PlumoDebugSettingsViewController>(closer);
+    auto screen = pf::ViewController::make<PlumoDebugSettingsViewController>(closer);
     for (int row = 0; row < 8; ++row)
         EXPECT_FALSE(screen->isRowChecked(1, row));
     screen->closeMe();
@@ -57,8 +57,8 @@ TEST_F(PlumoDebugSettingsViewControllerTest, AnUnknownStoredNameChecksNothingAnd
 
 TEST_F(PlumoDebugSettingsViewControllerTest, ThePublisherPresentsItOverAParentWithTheDelegate) {
     PlumoDefaultPublisher::resetSharedInstanceForTests();
-    auto window = std::make_shared<pf::Window>(pf::Rect{0, 0, 320, 480});
-    auto parent = std::make_shared<pf::ViewController>();
+    auto window = pf::View::make<pf::Window>(pf::Rect{0, 0, 320, 480});
+    auto parent = pf::ViewController::make<pf::ViewController>();
     window->setRootViewController(parent);
     window->makeKeyAndVisible();
     PlumoDefaultPublisher::sharedInstance().showDebugSettingsAndParent(closer, parent);

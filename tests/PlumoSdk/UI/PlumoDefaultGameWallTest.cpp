@@ -103,8 +103,8 @@ protected:
         return eventTypes(*worker->trackingEventHelper());
     }
     std::shared_ptr<pf::ViewController> parent() {
-        window = std::make_shared<pf::Window>(pf::Rect{0, 0, 320, 480});
-        auto vc = std::make_shared<pf::ViewController>();
+        window = pf::View::make<pf::Window>(pf::Rect{0, 0, 320, 480});
+        auto vc = pf::ViewController::make<pf::ViewController>();
         window->setRootViewController(vc);
         window->makeKeyAndVisible();
         return vc;

@@ -33,7 +33,7 @@ protected:
         PlumoTestEnv::SetUp();
         pf::Device::setProfile(pf::DeviceProfile::Phone);
         wall = std::make_shared<GameWallInstalledAppsWall>();
-        parent = std::make_shared<pf::View>(pf::Rect{0, 0, 320, 480});
+        parent = pf::View::make<pf::View>(pf::Rect{0, 0, 320, 480});
     }
     // A picture of the host's "PlumoResources.bundle".
     static void writePicture(const std::string& name, int w, int h) {
@@ -138,7 +138,7 @@ TEST_F(PlumoRewardButtonTest, CurrencyIconChoiceAmountAndRemovalOnTouch) {
                  {std::nullopt, true, "https://127.0.0.1:9/vc.png"},
                  {std::nullopt, false, ""}};
     for (const auto& c : cases) {
-        auto button = std::make_shared<PlumoRewardButton>();
+        auto button = pf::View::make<PlumoRewardButton>();
         button->setupWithVirtaulCurrencyIconNamedAndCenterPointAndReward(c.name, {160, 200}, reward(c.rewardIcon));
         EXPECT_EQ(button->currencyIcon()->imgUrl().value_or(""), c.expectedUrl) << c.name.value_or("(none)");
         if (!c.name && !c.rewardIcon) {
@@ -149,7 +149,7 @@ TEST_F(PlumoRewardButtonTest, CurrencyIconChoiceAmountAndRemovalOnTouch) {
         EXPECT_EQ(button->amountLabel()->text(), "+12345");
     }
 
-    auto button = std::make_shared<PlumoRewardButton>();
+    auto button = pf::View::make<PlumoRewardButton>();
     button->setupWithVirtaulCurrencyIconNamedAndCenterPointAndReward(std::nullopt, {160, 200}, reward(true));
     parent->addSubview(button);
     button->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
@@ -175,7 +175,7 @@ TEST_F(PlumoCollectButtonTest, TypesGiveTheBarOrTheCardsAndOnlyClaimTellsTheDele
     for (const auto& c : cases) {
         pf::Device::setProfile(c.device);
         const bool pad = c.device == pf::DeviceProfile::Tablet;
-        auto button = std::make_shared<PlumoCollectButton>();
+        auto button = pf::View::make<PlumoCollectButton>();
         button->setupWithDelegateAndButtonTypeAndCenterPointAndReward(wall, c.type, {160, 240}, reward(false));
         EXPECT_EQ(button->frame().size, c.size) << c.type;
         EXPECT_EQ(button->center(), (pf::Point{160, 240})) << c.type;
@@ -199,7 +199,7 @@ TEST_F(PlumoCollectButtonTest, TypesGiveTheBarOrTheCardsAndOnlyClaimTellsTheDele
     pf::Device::setProfile(pf::DeviceProfile::Phone);
 
     // The bar claims from a touch anywhere on it.
-    auto bar = std::make_shared<PlumoCollectButton>();
+    auto bar = pf::View::make<PlumoCollectButton>();
     bar->setupWithDelegateAndButtonTypeAndCenterPointAndReward(wall, 0, {160, 240}, reward(false));
     parent->addSubview(bar);
     bar->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
@@ -208,7 +208,7 @@ TEST_F(PlumoCollectButtonTest, TypesGiveTheBarOrTheCardsAndOnlyClaimTellsTheDele
     EXPECT_EQ(bar->superview(), nullptr);
     wall->heard.clear();
 
-    auto card = std::make_shared<PlumoCollectButton>();
+    auto card = pf::View::make<PlumoCollectButton>();
     card->setupWithDelegateAndButtonTypeAndCenterPointAndReward(wall, 1, {160, 240}, reward(false));
     parent->addSubview(card);
     card->claimButton()->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
@@ -217,7 +217,7 @@ TEST_F(PlumoCollectButtonTest, TypesGiveTheBarOrTheCardsAndOnlyClaimTellsTheDele
     runFor(0.11);
     EXPECT_EQ(card->superview(), nullptr);
 
-    auto closing = std::make_shared<PlumoCollectButton>();
+    auto closing = pf::View::make<PlumoCollectButton>();
     closing->setupWithDelegateAndButtonTypeAndCenterPointAndReward(wall, 2, {160, 240}, reward(false));
     parent->addSubview(closing);
     closing->closeButton()->sendActionsForControlEvents(pf::ControlEvent::TouchDown);

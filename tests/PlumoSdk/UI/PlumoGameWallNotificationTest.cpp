@@ -23,7 +23,7 @@ class PlumoGameWallNotificationTest : public plumo::test::PlumoTestEnv {
 protected:
     void SetUp() override {
         PlumoTestEnv::SetUp();
-        parent = std::make_shared<pf::ViewController>();
+        parent = pf::ViewController::make<pf::ViewController>();
         parent->view()->setFrame(pf::Screen::main().bounds());
     }
     void TearDown() override {

@@ -72,7 +72,7 @@ protected:
         model->fireAppOffersModelEvent(model->updateConfiguration(config, std::nullopt, false, false, nullptr));
     }
     std::shared_ptr<PlumoGameWall> wall(int orientation = 1, double w = 320, double h = 480) {
-        auto wall = std::make_shared<PlumoGameWall>(owner, orientation);
+        auto wall = pf::ViewController::make<PlumoGameWall>(owner, orientation);
         wall->setScreenWidth(w);
         wall->setScreenHeight(h);
         wall->view(); // loads it

@@ -44,7 +44,7 @@ struct GameWallV2Owner : PlumoGameWallDelegate {
         if (!customRewards)
             return nullptr;
         customRewardDelegates.push_back(del);
-        return std::make_shared<pf::View>(pf::Rect{0, 0, 10, 10});
+        return pf::View::make<pf::View>(pf::Rect{0, 0, 10, 10});
     }
 };
 
@@ -82,8 +82,8 @@ protected:
         writeWallImage("plumo_btn_close", 30, 30, pf::Color::rgb(200, 0, 0));
         writeWallImage("plumo_footer", 100, 20, pf::Color::rgb(0, 0, 200));
         writeWallImage("plumo_btn_blank", 60, 30, pf::Color::rgb(0, 120, 200));
-        window = std::make_shared<pf::Window>();
-        host = std::make_shared<pf::ViewController>();
+        window = pf::View::make<pf::Window>();
+        host = pf::ViewController::make<pf::ViewController>();
         window->setRootViewController(host);
         window->makeKeyAndVisible();
         pf::Application::shared().becomeActive();
@@ -316,7 +316,7 @@ TEST_F(PlumoGameWallV2Test, BecomingActiveWaitsForTheWallAndTheStore) {
     EXPECT_TRUE(wall->appStoreOverlayIsShown());
 
     // A screen over the wall: it is not visible, so becoming active waits for the store's end.
-    wall->presentViewController(std::make_shared<pf::ViewController>(), false);
+    wall->presentViewController(pf::ViewController::make<pf::ViewController>(), false);
     runFor(0.01);
     EXPECT_FALSE(wall->isWallVisible());
     post(pf::Application::kDidBecomeActiveNotification);
@@ -342,7 +342,7 @@ TEST_F(PlumoGameWallV2Test, TheHostsAudioCategoryComesBackWhenTheWallIsDismissed
     EXPECT_EQ(category(), pf::AudioSession::Category::SoloAmbientSound);
     EXPECT_TRUE(session.isActive());
     // Covered by a screen of its own, the wall is still open.
-    wall->presentViewController(std::make_shared<pf::ViewController>(), false);
+    wall->presentViewController(pf::ViewController::make<pf::ViewController>(), false);
     runFor(0.01);
     wall->dismissViewControllerAnimated(false);
     runFor(0.01);

@@ -62,7 +62,7 @@ protected:
     plumo::test::ScriptedVideoMedias medias;
     GameWallAVPlayerViewReports reports;
     std::shared_ptr<PlumoGameWallAVPlayerView> view =
-        std::make_shared<PlumoGameWallAVPlayerView>(pf::Rect{0, 0, 480, 320}, &reports);
+        pf::View::make<PlumoGameWallAVPlayerView>(pf::Rect{0, 0, 480, 320}, &reports);
 };
 
 TEST_F(PlumoGameWallAVPlayerViewTest, WithoutAPreparedPlayerQueriesGiveTheirDefaultsAndCommandsDoNothing) {

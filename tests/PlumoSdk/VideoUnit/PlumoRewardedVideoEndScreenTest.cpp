@@ -76,7 +76,7 @@ TEST_F(PlumoRewardedVideoEndScreenTest, ATwoLineNameMovesTheStarsAndTheButtonDow
 }
 
 TEST_F(PlumoRewardedVideoEndScreenTest, EveryTapGoesToTheDelegateAndTheNameCountsAsTheCard) {
-    auto window = std::make_shared<pf::Window>(pf::Rect{0, 0, 1024, 768});
+    auto window = pf::View::make<pf::Window>(pf::Rect{0, 0, 1024, 768});
     auto s = screen("Alpha", 4);
     window->addSubview(s);
     window->makeKeyAndVisible();
@@ -104,9 +104,10 @@ TEST_F(PlumoRewardedVideoEndScreenTest, ThePoweredByMarkHidesInSimplifiedChinese
 }
 
 TEST_F(PlumoRewardedVideoEndScreenTest, InArabicOnARetinaScreenTheDownloadSpacingTurnsNegative) {
-    EXPECT_EQ(PlumoRewardedVideoDownloadButton({0, 0, 230, 61}).spacing(), 15);
+    EXPECT_EQ(pf::View::make<PlumoRewardedVideoDownloadButton>(pf::Rect{0, 0, 230, 61})->spacing(), 15);
     pf::Locale::setPreferredLanguages({"ar"});
-    PlumoRewardedVideoDownloadButton arabic({0, 0, 230, 61});
+    const auto arabicButton = pf::View::make<PlumoRewardedVideoDownloadButton>(pf::Rect{0, 0, 230, 61});
+    auto& arabic = *arabicButton;
     EXPECT_EQ(arabic.spacing(), pf::Device::isRetina() && pf::Device::current().scale == 2.0 ? -15 : 15);
     EXPECT_EQ(arabic.titleLabel()->textAlignment(), pf::TextAlignment::Left);
 }
@@ -139,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Ratings, PlumoRewardedVideoStarsTest,
                          });
 
 TEST_F(PlumoRewardedVideoEndScreenTest, TheProgressBarOnlyGrowsUntilReset) {
-    PlumoRewardedVideoProgress bar({0, 765, 1000, 3});
+    const auto progress = pf::View::make<PlumoRewardedVideoProgress>(pf::Rect{0, 765, 1000, 3});
+    auto& bar = *progress;
     bar.updateProgress(0.4f);
     EXPECT_NEAR(bar.progressLayer()->frame().size.width, 400, 1e-3);
     EXPECT_EQ(bar.progressLayer()->frame().size.height, 3);

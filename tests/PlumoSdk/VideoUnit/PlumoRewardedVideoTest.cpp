@@ -61,11 +61,11 @@ class PlumoRewardedVideoTest : public plumo::test::PlumoTestEnv {
 protected:
     void SetUp() override {
         PlumoTestEnv::SetUp();
-        window = std::make_shared<pf::Window>();
-        host = std::make_shared<pf::ViewController>();
+        window = pf::View::make<pf::Window>();
+        host = pf::ViewController::make<pf::ViewController>();
         window->setRootViewController(host);
         window->makeKeyAndVisible();
-        screen = std::make_shared<PlumoRewardedVideo>();
+        screen = pf::ViewController::make<PlumoRewardedVideo>();
         screen->manager = &reports;
         screen->adUnitId = "VIDEO_AD";
         auto o = std::make_shared<PlumoAppOffer>();
@@ -313,7 +313,7 @@ TEST_P(PlumoRewardedVideoRotation, PortraitHostsTurnTheScreen) {
     pf::PropertyList::writeFile(pf::Sandbox::bundlePath() + "/Info.plist",
                                 pf::Plist(pf::PlistDict{{"UISupportedInterfaceOrientations", list}}));
     pf::Application::shared().setStatusBarOrientation(GetParam().statusBar);
-    screen = std::make_shared<PlumoRewardedVideo>();
+    screen = pf::ViewController::make<PlumoRewardedVideo>();
     EXPECT_EQ(screen->shouldRotate(), GetParam().rotates);
     pf::Application::shared().setStatusBarOrientation(1);
 }

@@ -56,8 +56,8 @@ protected:
         pf::DeviceIdentifiers::setAdvertising(true, "ab-cd", true);
         pf::Application::shared().registerURLScheme("plumoalpha");
         pf::Application::shared().registerURLScheme("plumodelta");
-        window = std::make_shared<pf::Window>();
-        parent = std::make_shared<pf::ViewController>();
+        window = pf::View::make<pf::Window>();
+        parent = pf::ViewController::make<pf::ViewController>();
         window->setRootViewController(parent);
         window->makeKeyAndVisible();
     }

@@ -98,7 +98,7 @@ public:
     std::optional<ErrorLogEvent> errorLog;
     std::vector<double> seeks;
     std::map<std::uint64_t, std::pair<double, std::function<void()>>> timeObservers;
-    std::shared_ptr<pf::View> view = std::make_shared<pf::View>();
+    std::shared_ptr<pf::View> view = pf::View::make<pf::View>();
 
 private:
     void startTicking() {
