@@ -41,7 +41,7 @@ void MurrelViewController::createMediaView() {
         m_btnMedia->setExclusiveTouch(true);
         m_btnMedia->setImage(pf::Image::named(isTablet() ? "movieBlackIpad.png" : "movieBlack.png"));
         m_btnMedia->setHidden(true);
-        m_btnMedia->addTarget(this, pf::ControlEvent::TouchDown, [this] { showMedia(); });
+        m_subscriptions += m_btnMedia->addAction(pf::ControlEvent::TouchDown, [this] { showMedia(); });
     }
     m_btnMedia->setFrame(isTablet() ? pf::Rect(120, 0, 120, 120) : pf::Rect(60, 0, 60, 60));
     auto root = view();

@@ -317,7 +317,7 @@ void MurrelViewController::showAppsGrid() {
 }
 
 void MurrelViewController::cancelPendingGridAnimation() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "showAppsGrid");
+    cancelPerform("showAppsGrid");
 }
 
 void MurrelViewController::appGridDidClose() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Classes/Engine/FirstStart/Y4Operation.h"
+#include "Platform/Core/Lifetime.h"
 #include "Y4Marketing/Classes/UI/Y4ViewController.h"
 
 class Y4OperationQueue;
@@ -93,5 +94,5 @@ private:
     std::shared_ptr<Y4StartupProgressView> m_progressCharacterView;
     std::shared_ptr<Y4AlertPopupDialog> m_spaceAlert;
     // Notices posted from the tasks' threads are dropped once this screen has gone.
-    std::shared_ptr<Y4ConvertOnStartViewController*> m_alive;
+    pf::Lifetime m_lifetime;
 };
