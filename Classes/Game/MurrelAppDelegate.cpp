@@ -25,6 +25,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Core/StringUtils.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Services/LocalNotifications.h"
@@ -52,7 +53,6 @@
 #include "Y4Marketing/Classes/UI/Y4UIWindow.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 #include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
-#include "Platform/Core/StringUtils.h"
 
 namespace {
 
@@ -107,10 +107,6 @@ MurrelAppDelegate::MurrelAppDelegate()
     Y4CorvoSettingsController::install();
 }
 
-MurrelAppDelegate::~MurrelAppDelegate() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
-}
-
 void MurrelAppDelegate::setMainViewFactory(MainViewFactory factory) {
     s_mainViewFactory = std::move(factory);
 }
@@ -138,7 +134,7 @@ bool MurrelAppDelegate::didFinishLaunching(pf::Application&, const nlohmann::jso
 }
 
 void MurrelAppDelegate::willTerminate(pf::Application&) {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observers.cancelAll();
 }
 
 void MurrelAppDelegate::didReceiveMemoryWarning(pf::Application&) {
@@ -278,11 +274,8 @@ bool MurrelAppDelegate::launchTheAppDidFinishLaunchingWithOptions(pf::Applicatio
     Y4News::sharedNews()->checkForNewsIfNeeded({});
 
     auto& center = pf::NotificationCenter::defaultCenter();
-    std::weak_ptr<MurrelAppDelegate> weak = weak_from_this();
-    center.addObserver(this, Y4AppsGrid::kGridHasBeenLoadedNotification, nullptr, [weak](const pf::Notification& n) {
-        if (auto self = weak.lock())
-            self->gridHasBeenLoaded(n);
-    });
+    m_observers += center.observe(Y4AppsGrid::kGridHasBeenLoadedNotification, nullptr,
+                                  [this](const pf::Notification& n) { gridHasBeenLoaded(n); });
     // May announce the grid from inside this call, before the main screen exists.
     grid->startUpGridLoadSequence();
 
@@ -316,10 +309,8 @@ bool MurrelAppDelegate::launchTheAppDidFinishLaunchingWithOptions(pf::Applicatio
     m_window->makeKeyAndVisible();
     m_convertVc.reset();
 
-    center.addObserver(this, Y4AppsGrid::kAdProvidersUpdatedNotification, nullptr, [weak](const pf::Notification&) {
-        if (auto self = weak.lock())
-            self->adProvidersUpdated();
-    });
+    m_observers += center.observe(Y4AppsGrid::kAdProvidersUpdatedNotification, nullptr,
+                                  [this](const pf::Notification&) { adProvidersUpdated(); });
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 
@@ -107,4 +108,5 @@ private:
     std::shared_ptr<pf::Button> m_closeButton;
     std::int32_t m_currentYear = 0;
     std::int32_t m_loc = 0;
+    pf::Subscriptions m_actions;
 };

@@ -46,7 +46,7 @@ void Y4ChildModeBubble::build() {
     const pf::Size ss = m_switch->frame().size;
     m_switch->setFrame(pf::Rect(std::trunc(extraWidth + is.width - ss.width - margin),
                                 std::trunc((is.height - ss.height) / 2), ss.width, ss.height));
-    m_switch->addTarget(this, pf::ControlEvent::ValueChanged, [this] { childModeChanged(); });
+    m_actions += m_switch->addAction(pf::ControlEvent::ValueChanged, [this] { childModeChanged(); });
     m_switch->setOn(childModeBubbleAppChildMode(), false);
 
     const double y = pad ? 14 : 7;

@@ -5,6 +5,7 @@
 // the bubble. Held by the owner's full-screen button; main thread only.
 #include <memory>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/Control.h"
 #include "Y4Marketing/Classes/UI/Dialogs/Y4ParentalGateView.h"
 
@@ -47,4 +48,5 @@ private:
     std::shared_ptr<Y4KeyOverlayView> m_popUp;
     bool m_loadingGW = false;
     bool m_doNotShowParental = false;
+    pf::Subscriptions m_actions;
 };

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Classes/Shell/Y4RateThisAppStarsView.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/TextView.h"
 #include "Y4Marketing/Classes/UI/Y4KeyOverlayView.h"
 
@@ -33,7 +34,6 @@ class Y4RateThisAppView : public pf::View,
 public:
     // The box for the controller, built and showing its rating screen.
     static std::shared_ptr<Y4RateThisAppView> make(Y4RateThisApp& controller);
-    ~Y4RateThisAppView() override;
 
     // The box's side: 600 on the iPad, 300 elsewhere.
     static double side();
@@ -98,5 +98,6 @@ private:
     std::shared_ptr<pf::Button> m_viewRateCommentButton;
     std::int32_t m_lastStarRating = 0;
     std::int32_t m_keyboardHeight = 0;
-    bool m_observingKeyboard = false;
+    pf::Subscriptions m_keyboardObservers;
+    pf::Subscriptions m_actions;
 };

@@ -352,6 +352,7 @@ protected:
     std::vector<std::string> m_tomatoFlights;
     // The laughter is seeded once per voice controller.
     bool m_laughterSeeded = false;
-    bool m_observingBackground = false;
     RandomSource m_random;
+    pf::Subscription m_backgroundObserver;
+    pf::Subscriptions m_propActions;
 };

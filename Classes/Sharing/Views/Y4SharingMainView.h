@@ -16,7 +16,6 @@
 class Y4SharingMainView : public Y4SharingCommonView, public Y4AgeScreeningViewDelegate {
 public:
     explicit Y4SharingMainView(std::vector<std::shared_ptr<Y4SharingFlow>> flows);
-    ~Y4SharingMainView() override;
 
     void loadViewWithFrame(const pf::Rect& frame) override;
     void viewDidAppear() override;
@@ -58,4 +57,5 @@ private:
     std::vector<std::shared_ptr<pf::Button>> m_buttons;
     bool m_publishFinished = false;
     std::shared_ptr<pf::Button> m_playButton;
+    pf::Subscriptions m_actions;
 };

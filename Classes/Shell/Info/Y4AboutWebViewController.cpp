@@ -84,7 +84,7 @@ void Y4AboutWebViewController::viewDidLoad() {
     closeButton->setFrame({{width - closeSize.width, 0}, closeSize});
     std::weak_ptr<Y4AboutWebViewController> weak =
         std::static_pointer_cast<Y4AboutWebViewController>(shared_from_this());
-    closeButton->addTarget(this, pf::ControlEvent::TouchUpInside, [weak] {
+    m_actions += closeButton->addAction(pf::ControlEvent::TouchUpInside, [weak] {
         if (auto self = weak.lock())
             self->close();
     });

@@ -1,11 +1,11 @@
 #include "Classes/Shell/Media/Y4MediaSegmentedControl.h"
 
-#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Label.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
 std::shared_ptr<Y4MediaSegmentedControl> Y4MediaSegmentedControl::initWithFrame(const pf::Rect& frame) {
     auto control = std::make_shared<Y4MediaSegmentedControl>(frame);
@@ -31,7 +31,7 @@ void Y4MediaSegmentedControl::build() {
             button->setBackgroundImage(pressed, state);
         std::weak_ptr<pf::Button> weakButton = button;
         std::weak_ptr<pf::View> weakSelf = weak_from_this();
-        button->addTarget(this, pf::ControlEvent::TouchDown, [weakSelf, weakButton] {
+        m_actions += button->addAction(pf::ControlEvent::TouchDown, [weakSelf, weakButton] {
             auto self = std::static_pointer_cast<Y4MediaSegmentedControl>(weakSelf.lock());
             auto b = weakButton.lock();
             if (self && b)

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <regex>
 
-#include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
-#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
+#include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
 std::shared_ptr<Y4YouTubeController> Y4YouTubeController::initURL(const std::string& url) {
     auto page = std::make_shared<Y4YouTubeController>();
@@ -44,7 +44,7 @@ void Y4YouTubeController::viewDidLoad() {
     auto back = pf::Button::custom({{0, 0}, backSize});
     back->setImage(backImage);
     std::weak_ptr<Y4YouTubeController> weak = std::static_pointer_cast<Y4YouTubeController>(shared_from_this());
-    back->addTarget(this, pf::ControlEvent::TouchDown, [weak] {
+    m_actions += back->addAction(pf::ControlEvent::TouchDown, [weak] {
         if (auto self = weak.lock())
             self->closeYoutubePreveiew();
     });

@@ -11,6 +11,7 @@
 
 #include "Classes/Shell/Microphone/Y4MicFixItPopup.h"
 #include "Classes/Shell/Microphone/Y4MicWarningPopup.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/TextView.h"
@@ -84,4 +85,5 @@ private:
     std::shared_ptr<pf::TextView> m_chineseInfo;
     std::weak_ptr<Y4MicWarningPopup> m_warningPopup;
     std::weak_ptr<Y4MicFixItPopup> m_fixItPopup;
+    pf::Subscriptions m_flowTimers;
 };
