@@ -202,7 +202,7 @@ void MurrelAppDelegate::startWithMicPopup() {
 }
 
 void MurrelAppDelegate::showMicPopupDialogOnStart() {
-    auto mic = std::make_shared<Y4MicrophonePermissionPopupDialogViewController>(getBackgroundImage());
+    auto mic = pf::ViewController::make<Y4MicrophonePermissionPopupDialogViewController>(getBackgroundImage());
     m_micVc = mic;
     mic->setDelegate(weak_from_this());
     mic->handleMicPopupDialog();
@@ -222,7 +222,7 @@ void MurrelAppDelegate::micPopupDialogDone() {
 }
 
 bool MurrelAppDelegate::convertFilesOnStart() {
-    auto convert = std::make_shared<Y4ConvertOnStartViewController>();
+    auto convert = pf::ViewController::make<Y4ConvertOnStartViewController>();
     if (!convert->hasTasksToDo())
         return false;
     m_convertVc = convert;
@@ -409,7 +409,7 @@ void MurrelAppDelegate::initMainView(const std::optional<std::string>& appID) {
         Y4News::sharedNews()->setDelegate(newsDelegate);
 
     if (!m_navController) {
-        m_navController = std::make_shared<Y4UINavigationController>(screen);
+        m_navController = pf::ViewController::make<Y4UINavigationController>(screen);
         m_navController->setDelegate(weak_from_this());
         m_navController->setNavigationBarHidden(true);
         return;

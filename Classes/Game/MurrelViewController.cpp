@@ -178,7 +178,7 @@ void MurrelViewController::viewDidLoad() {
     auto root = view();
     root->setFrame(pf::Rect(0, 0, Y4CatUtils::realScreenWidth(), Y4CatUtils::realScreenHeight()));
     if (!m_backgroundImage) {
-        m_backgroundImage = std::make_shared<pf::ImageView>();
+        m_backgroundImage = pf::View::make<pf::ImageView>();
         root->addSubview(m_backgroundImage);
         m_backgroundImage->setFrame(getBackgroundImageFrame());
     }
@@ -314,7 +314,7 @@ void MurrelViewController::initViewsAfterMic() {
     root->setBackgroundColor(pf::Color::black());
     bool createdAnimatedView = false;
     if (!m_myAnimatedView) {
-        m_myAnimatedView = std::make_shared<pf::ImageView>(getMyAnimatedViewFrame());
+        m_myAnimatedView = pf::View::make<pf::ImageView>(getMyAnimatedViewFrame());
         m_myAnimatedView->setUserInteractionEnabled(true);
         m_myAnimatedView->setMultipleTouchEnabled(true);
         m_myAnimatedView->setContentMode(getAnimatedViewContentMode());

@@ -77,7 +77,6 @@ class MurrelViewController : public Y4ViewController,
                              public Y4ParentalGateViewDelegate,
                              public Y4HTMLAppsGridViewControllerDelegate {
 public:
-    MurrelViewController();
     ~MurrelViewController() override;
 
     // ---- Constants ------------------------------------------------------------------------------
@@ -718,6 +717,10 @@ private:
     pf::Subscriptions m_subscriptions;
     pf::Subscription m_bannerDevelReloadObserver;
     pf::Lifetime m_lifetime;
+
+protected:
+    friend class pf::ViewController;
+    MurrelViewController();
 };
 
 template <class T> void MurrelViewController::permutateArray(std::vector<T>& list) {

@@ -113,8 +113,8 @@ void NewsletterController::showNewsletterSubscribeDialogWithAskCount(const std::
     m_didSendNewsletterMail = false;
     m_eventAppendAskCount = count >= 0 ? " " + std::to_string(count + 1) : std::string(" about");
     m_viewCont = screen;
-    auto dialog = std::make_shared<Y4AlertPopupDialog>(pf::localizedString("Newsletter"),
-                                                       pf::localizedString("Subscribe to Vontal Qoz's Newsletter?"));
+    auto dialog = pf::View::make<Y4AlertPopupDialog>(pf::localizedString("Newsletter"),
+                                                     pf::localizedString("Subscribe to Vontal Qoz's Newsletter?"));
     dialog->setButtons({pf::localizedString("NO"), pf::localizedString("YES")});
     dialog->setTag(kDialogTag);
     dialog->setDelegate(weak_from_this());
@@ -195,7 +195,7 @@ void NewsletterController::showNewsleterRegisterEmailView() {
             ->show();
         return;
     }
-    auto composer = std::make_shared<pf::MailComposeViewController>();
+    auto composer = pf::ViewController::make<pf::MailComposeViewController>();
     composer->setMailComposeDelegate(std::weak_ptr<pf::MailComposeDelegate>(weak_from_this()));
     composer->setSubject(gridValue(&Y4AppsGrid::newsletterSubscribeSubject)
                              .value_or(pf::localizedString("I subscribe to Vontal Qoz's Newsletter.")));

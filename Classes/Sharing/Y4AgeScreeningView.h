@@ -34,7 +34,6 @@ public:
     using Titles = std::function<std::string(int row)>;
     using Selection = std::function<void(int row)>;
 
-    Y4YearPickerView(const pf::Rect& frame, Titles titles, Selection selection);
     // Rows outside the wheel are ignored.
     void selectRow(int row, bool animated);
     int selectedRow() const { return m_selected; }
@@ -54,6 +53,10 @@ private:
     int m_startRow = 0;
     bool m_dragged = false;
     std::vector<std::shared_ptr<pf::View>> m_rows;
+
+protected:
+    friend class pf::View;
+    Y4YearPickerView(const pf::Rect& frame, Titles titles, Selection selection);
 };
 
 class Y4AgeScreeningView : public pf::View {

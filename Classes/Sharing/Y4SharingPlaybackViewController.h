@@ -18,8 +18,6 @@ class SpeakHereController;
 
 class Y4SharingPlaybackViewController : public Y4ViewController, public SoundAnimationDelegate {
 public:
-    Y4SharingPlaybackViewController();
-
     const std::shared_ptr<pf::ImageView>& animationView() const { return m_animationView; }
     void setRecordingAnimation(std::shared_ptr<RecordingAnimation> animation) {
         m_recordingAnimation = std::move(animation);
@@ -51,4 +49,8 @@ private:
     pf::Subscription m_stopAction;
     pf::Subscriptions m_playbackObservers; // while playing
     pf::Lifetime m_lifetime;
+
+protected:
+    friend class pf::ViewController;
+    Y4SharingPlaybackViewController();
 };

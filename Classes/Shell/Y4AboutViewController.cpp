@@ -342,7 +342,7 @@ void Y4AboutViewController::settingsPressed() {
     auto* nav = navigationController();
     if (!nav)
         return;
-    nav->pushViewController(std::make_shared<Y4SettingsViewController>(), true);
+    nav->pushViewController(pf::ViewController::make<Y4SettingsViewController>(), true);
     nav->setNavigationBarHidden(false, true);
 }
 

@@ -77,11 +77,10 @@ void Y4ChildModeBubble::childModeChanged() {
     auto gate = Y4ParentalGateView::makeFullScreen(std::shared_ptr<Y4ParentalGateViewDelegate>(
         shared_from_this(), static_cast<Y4ParentalGateViewDelegate*>(this)));
     m_popUp = Y4KeyOverlayView::initAndAddToKeyWindow();
-    std::weak_ptr<pf::View> weak = weak_from_this();
-    m_popUp->addSubviewAndCenterItWithSlideUpAnimationOnDone(gate, [weak] {
+    auto loaded = m_lifetime.guard([this] { m_loadingGW = false; });
+    m_popUp->addSubviewAndCenterItWithSlideUpAnimationOnDone(gate, [loaded]() mutable {
         Y4CatAnalitics::logY4EventWithEidAndGidAndIsOnDemand("dialog-enter", "dialog-grownups", true);
-        if (auto self = std::static_pointer_cast<Y4ChildModeBubble>(weak.lock()))
-            self->m_loadingGW = false;
+        loaded();
     });
     if (auto d = m_delegate.lock())
         d->pauseAnimations();

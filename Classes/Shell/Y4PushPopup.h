@@ -24,7 +24,6 @@ public:
 class Y4PushPopup : public pf::View {
 public:
     static std::shared_ptr<Y4PushPopup> init();
-    Y4PushPopup();
 
     // The button's action too; without a delegate that answers, the popup stays.
     void closePopup();
@@ -48,4 +47,8 @@ private:
     pf::Subscription m_buttonAction;
     std::vector<std::shared_ptr<Y4Label>> m_labels;
     std::vector<std::shared_ptr<pf::View>> m_pictures; // top to bottom
+
+protected:
+    friend class pf::View;
+    Y4PushPopup();
 };

@@ -74,8 +74,6 @@ public:
     std::int32_t lastStarRating() const { return m_lastStarRating; }
     std::int32_t keyboardHeight() const { return m_keyboardHeight; }
 
-    explicit Y4RateThisAppView(const pf::Rect& frame) : pf::View(frame) {}
-
 private:
     void setup();
     // Hides the other screens; shows this one, or makes it (answering YES: build it now).
@@ -100,4 +98,8 @@ private:
     std::int32_t m_keyboardHeight = 0;
     pf::Subscriptions m_keyboardObservers;
     pf::Subscriptions m_actions;
+
+protected:
+    friend class pf::View;
+    explicit Y4RateThisAppView(const pf::Rect& frame) : pf::View(frame) {}
 };

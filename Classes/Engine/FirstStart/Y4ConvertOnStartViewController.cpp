@@ -63,7 +63,7 @@ void Y4ConvertOnStartViewController::viewDidLoad() {
 }
 
 void Y4ConvertOnStartViewController::showPersonalizedProgressScreen() {
-    auto bar = std::make_shared<Y4StartupCharacterBarView>(
+    auto bar = pf::View::make<Y4StartupCharacterBarView>(
         pf::Rect{{0, 0}, {Y4CatUtils::realScreenWidth(), Y4CatUtils::realScreenHeight()}});
     m_progressCharacterView = bar;
     view()->addSubview(bar);
@@ -193,7 +193,7 @@ void Y4ConvertOnStartViewController::operationsFinishedWithFailure() {
 }
 
 void Y4ConvertOnStartViewController::notEnoughSpaceOnDeviceWarning() {
-    m_spaceAlert = std::make_shared<Y4AlertPopupDialog>(
+    m_spaceAlert = pf::View::make<Y4AlertPopupDialog>(
         std::string("Error"),
         pf::localizedString("Please ensure you have enough space left on the device (25MB+) and start the app again."));
     m_spaceAlert->setButtons({"OK"});

@@ -33,7 +33,6 @@ public:
     static constexpr const char* kExtractTaskName = "Animation extract task";
     static constexpr const char* kLowResTaskName = "Convert anim to low res task";
 
-    Y4ConvertOnStartViewController();
     ~Y4ConvertOnStartViewController() override;
 
     static std::string getAnimationResourcesFolderName(); // "Animations"
@@ -95,4 +94,8 @@ private:
     std::shared_ptr<Y4AlertPopupDialog> m_spaceAlert;
     // Notices posted from the tasks' threads are dropped once this screen has gone.
     pf::Lifetime m_lifetime;
+
+protected:
+    friend class pf::ViewController;
+    Y4ConvertOnStartViewController();
 };

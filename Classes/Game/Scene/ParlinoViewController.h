@@ -43,7 +43,6 @@ public:
     static constexpr int kTomatoFirstLayer = 500;
     static constexpr int kGuitarRiffLength = 12;
 
-    ParlinoViewController();
     ~ParlinoViewController() override;
 
     // The default source is the animation engine's seedable one.
@@ -355,4 +354,8 @@ protected:
     RandomSource m_random;
     pf::Subscription m_backgroundObserver;
     pf::Subscriptions m_propActions;
+
+protected:
+    friend class pf::ViewController;
+    ParlinoViewController();
 };

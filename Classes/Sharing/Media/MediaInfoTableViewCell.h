@@ -34,7 +34,6 @@ public:
     static std::shared_ptr<MediaInfoTableViewCell>
     initWithStyleReuseIdentifierMediaInfo(pf::TableViewCellStyle style, const std::string& reuseIdentifier,
                                           const std::shared_ptr<MediaInfo>& media);
-    MediaInfoTableViewCell(pf::TableViewCellStyle style, std::string reuseIdentifier);
 
     void populateCellWithMedia(const std::shared_ptr<MediaInfo>& media);
     void setSelected(bool selected, bool animated = false) override;
@@ -110,4 +109,8 @@ private:
     bool m_isPromoShown = false;
     pf::Subscription m_mediaObserver;
     pf::Subscriptions m_actions;
+
+protected:
+    friend class pf::View;
+    MediaInfoTableViewCell(pf::TableViewCellStyle style, std::string reuseIdentifier);
 };

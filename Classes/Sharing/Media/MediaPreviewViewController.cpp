@@ -19,7 +19,7 @@ std::string videoIdOf(const pf::Notification& n) {
 
 std::shared_ptr<MediaPreviewViewController>
 MediaPreviewViewController::initWithDelegate(std::weak_ptr<MediaPreviewViewControllerDelegate> delegate) {
-    std::shared_ptr<MediaPreviewViewController> screen(new MediaPreviewViewController());
+    auto screen = pf::ViewController::make<MediaPreviewViewController>();
     auto& center = pf::NotificationCenter::defaultCenter();
     auto* raw = screen.get();
     screen->m_observers +=

@@ -52,6 +52,7 @@ public:
     double appearTime() const { return m_appearTime; }
 
 private:
+    friend class pf::ViewController;
     MediaPreviewViewController() = default;
 
     std::weak_ptr<MediaPreviewViewControllerDelegate> m_delegate;

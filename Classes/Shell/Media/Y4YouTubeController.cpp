@@ -12,7 +12,7 @@
 #include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
 std::shared_ptr<Y4YouTubeController> Y4YouTubeController::initURL(const std::string& url) {
-    auto page = std::make_shared<Y4YouTubeController>();
+    auto page = pf::ViewController::make<Y4YouTubeController>();
     page->m_url = url;
     return page;
 }
@@ -37,7 +37,7 @@ void Y4YouTubeController::viewDidLoad() {
     const pf::Size headerSize = headerImage ? headerImage->size() : pf::Size{};
     const pf::Size backSize = backImage ? backImage->size() : pf::Size{44, 44};
 
-    auto background = std::make_shared<pf::ImageView>(backgroundImage);
+    auto background = pf::View::make<pf::ImageView>(backgroundImage);
     background->setUserInteractionEnabled(true);
     background->setFrame({{0, 0}, {width, height}});
 
@@ -49,12 +49,12 @@ void Y4YouTubeController::viewDidLoad() {
             self->closeYoutubePreveiew();
     });
 
-    auto header = std::make_shared<pf::ImageView>(headerImage);
+    auto header = pf::View::make<pf::ImageView>(headerImage);
     header->setUserInteractionEnabled(true);
     header->setFrame({{0, 0}, {width, headerSize.height}});
 
     const double x = std::floor(backSize.width + p);
-    auto title = std::make_shared<Y4Label>(pf::Rect{{x, 0}, {width - 2 * x, headerSize.height - p}});
+    auto title = pf::View::make<Y4Label>(pf::Rect{{x, 0}, {width - 2 * x, headerSize.height - p}});
     title->setFont(pf::Font::boldSystemFont(pad ? 40 : 20));
     title->setBackgroundColor(pf::Color::clear());
     title->setTextColor(pf::Color::white());
@@ -76,7 +76,7 @@ void Y4YouTubeController::viewDidLoad() {
     if (std::regex_match(m_url, url))
         m_web->loadRequest(m_url);
 
-    m_loadIndicator = std::make_shared<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
+    m_loadIndicator = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
     m_loadIndicator->setCenter(m_web->center());
     m_loadIndicator->startAnimating();
 
