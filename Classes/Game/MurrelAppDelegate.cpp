@@ -95,7 +95,7 @@ std::shared_ptr<MurrelAppDelegate> MurrelAppDelegate::getDelegate() {
 
 void MurrelAppDelegate::resetForTests() {
     if (s_delegate)
-        pf::NotificationCenter::defaultCenter().removeObserver(s_delegate.get());
+        s_delegate->m_observers.cancelAll();
     s_delegate.reset();
     s_precachingStarted = false;
     s_interstitialLoadingStarted = false;
