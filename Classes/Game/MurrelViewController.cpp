@@ -373,10 +373,10 @@ bool MurrelViewController::canPresentNewModalView() const {
 bool MurrelViewController::openAppUrl(const std::string& url) {
     if (!canPresentNewModalView())
         return false;
-    return Y4AppUrlUtils::openAppUrlWithParentOnWillOpen(url, shared_from_this(), [this] {
+    return Y4AppUrlUtils::openAppUrlWithParentOnWillOpen(url, shared_from_this(), m_lifetime.guard([this] {
         pauseAnimations(true);
         showAds(false);
-    });
+    }));
 }
 
 void MurrelViewController::openAppUrlWithDelay(const std::string& url) {

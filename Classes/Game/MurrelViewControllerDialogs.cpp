@@ -300,11 +300,11 @@ void MurrelViewController::appNewsDidPreventLinkOpenWithUrlForNews(const std::st
 
 void MurrelViewController::showAppsGrid() {
     const bool shown = Y4AppsGridUtils::showY4GridOnViewControllerCanShowExternalLinksOnGridWillShow(
-        shared_from_this(), !isChildModeActive(), [this] {
+        shared_from_this(), !isChildModeActive(), m_lifetime.guard([this] {
             showAds(false);
             Y4PremiumAdManager::closeRichMediaFloaterAdIfShown();
             stopRecAndPauseAnimations();
-        });
+        }));
     if (!shown)
         initViews();
 }
