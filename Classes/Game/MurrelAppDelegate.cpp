@@ -25,6 +25,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Core/StringUtils.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Services/LocalNotifications.h"
@@ -52,7 +53,6 @@
 #include "Y4Marketing/Classes/UI/Y4UIWindow.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 #include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
-#include "Platform/Core/StringUtils.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ std::shared_ptr<MurrelAppDelegate> MurrelAppDelegate::getDelegate() {
 
 void MurrelAppDelegate::resetForTests() {
     if (s_delegate)
-        pf::NotificationCenter::defaultCenter().removeObserver(s_delegate.get());
+        s_delegate->m_observers.cancelAll();
     s_delegate.reset();
     s_precachingStarted = false;
     s_interstitialLoadingStarted = false;
@@ -105,10 +105,6 @@ MurrelAppDelegate::MurrelAppDelegate()
     : m_appLaunchOptions(std::make_shared<nlohmann::json>(nlohmann::json::object())) {
     // The app's settings set must be in place before anything reads a setting.
     Y4CorvoSettingsController::install();
-}
-
-MurrelAppDelegate::~MurrelAppDelegate() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void MurrelAppDelegate::setMainViewFactory(MainViewFactory factory) {
@@ -138,7 +134,7 @@ bool MurrelAppDelegate::didFinishLaunching(pf::Application&, const nlohmann::jso
 }
 
 void MurrelAppDelegate::willTerminate(pf::Application&) {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observers.cancelAll();
 }
 
 void MurrelAppDelegate::didReceiveMemoryWarning(pf::Application&) {
@@ -206,7 +202,7 @@ void MurrelAppDelegate::startWithMicPopup() {
 }
 
 void MurrelAppDelegate::showMicPopupDialogOnStart() {
-    auto mic = std::make_shared<Y4MicrophonePermissionPopupDialogViewController>(getBackgroundImage());
+    auto mic = pf::ViewController::make<Y4MicrophonePermissionPopupDialogViewController>(getBackgroundImage());
     m_micVc = mic;
     mic->setDelegate(weak_from_this());
     mic->handleMicPopupDialog();
@@ -226,7 +222,7 @@ void MurrelAppDelegate::micPopupDialogDone() {
 }
 
 bool MurrelAppDelegate::convertFilesOnStart() {
-    auto convert = std::make_shared<Y4ConvertOnStartViewController>();
+    auto convert = pf::ViewController::make<Y4ConvertOnStartViewController>();
     if (!convert->hasTasksToDo())
         return false;
     m_convertVc = convert;
@@ -278,11 +274,8 @@ bool MurrelAppDelegate::launchTheAppDidFinishLaunchingWithOptions(pf::Applicatio
     Y4News::sharedNews()->checkForNewsIfNeeded({});
 
     auto& center = pf::NotificationCenter::defaultCenter();
-    std::weak_ptr<MurrelAppDelegate> weak = weak_from_this();
-    center.addObserver(this, Y4AppsGrid::kGridHasBeenLoadedNotification, nullptr, [weak](const pf::Notification& n) {
-        if (auto self = weak.lock())
-            self->gridHasBeenLoaded(n);
-    });
+    m_observers += center.observe(Y4AppsGrid::kGridHasBeenLoadedNotification, nullptr,
+                                  [this](const pf::Notification& n) { gridHasBeenLoaded(n); });
     // May announce the grid from inside this call, before the main screen exists.
     grid->startUpGridLoadSequence();
 
@@ -316,10 +309,8 @@ bool MurrelAppDelegate::launchTheAppDidFinishLaunchingWithOptions(pf::Applicatio
     m_window->makeKeyAndVisible();
     m_convertVc.reset();
 
-    center.addObserver(this, Y4AppsGrid::kAdProvidersUpdatedNotification, nullptr, [weak](const pf::Notification&) {
-        if (auto self = weak.lock())
-            self->adProvidersUpdated();
-    });
+    m_observers += center.observe(Y4AppsGrid::kAdProvidersUpdatedNotification, nullptr,
+                                  [this](const pf::Notification&) { adProvidersUpdated(); });
     return true;
 }
 
@@ -418,7 +409,7 @@ void MurrelAppDelegate::initMainView(const std::optional<std::string>& appID) {
         Y4News::sharedNews()->setDelegate(newsDelegate);
 
     if (!m_navController) {
-        m_navController = std::make_shared<Y4UINavigationController>(screen);
+        m_navController = pf::ViewController::make<Y4UINavigationController>(screen);
         m_navController->setDelegate(weak_from_this());
         m_navController->setNavigationBarHidden(true);
         return;

@@ -15,6 +15,7 @@
 
 #include "Classes/Engine/FirstStart/Y4ConvertOnStartViewController.h"
 #include "Classes/Shell/Microphone/Y4MicrophonePermissionPopupDialogViewController.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
 #include "Y4Ads/Classes/Mediation/Y4PremiumAdHost.h"
@@ -61,7 +62,6 @@ public:
     static void resetForTests();
 
     MurrelAppDelegate();
-    ~MurrelAppDelegate() override;
 
     static void setMainViewFactory(MainViewFactory factory);
     // Reopening standard output and error on "/dev/null" at launch (on by default); a program that
@@ -212,4 +212,5 @@ private:
     std::shared_ptr<Y4ConvertOnStartViewController> m_convertVc;
     bool m_canStartPrecachingAds = false;
     bool m_launched = false;
+    pf::Subscriptions m_observers;
 };

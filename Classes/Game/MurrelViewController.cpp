@@ -59,26 +59,19 @@ MurrelViewController::MurrelViewController() {
 }
 
 MurrelViewController::~MurrelViewController() {
-    m_alive->store(false);
     removeMicOverlay();
-    pf::NotificationCenter::defaultCenter().removeObserver(&m_bannerAd);
     unloadView();
-    m_lastRichMediaAdPos.clear();
-    cancelAllPerforms();
-    if (m_recTimer) {
-        m_recTimer->invalidate();
-        m_recTimer.reset();
-    }
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
-    // The animations may outlive the screen in a pending timer: they must not call back into it.
-    for (auto& animation : m_animations)
-        if (animation)
-            animation->setDelegate(nullptr);
+    // The voice controller's threads may still be in their last buffer: they must not call back into it.
     if (m_audioController) {
         m_audioController->setDelegate(nullptr);
         if (auto* rec = m_audioController->recorder())
             rec->soundProcessing()->setChunkReceiver(nullptr);
     }
+}
+
+void MurrelViewController::didConstruct() {
+    Y4ViewController::didConstruct();
+    initWithNibNameBundle({}, {});
 }
 
 void MurrelViewController::setAppRecordSampleRate() {
@@ -91,12 +84,12 @@ void MurrelViewController::initWithNibNameBundle(const std::string& /*nibName*/,
         return;
     m_constructed = true;
     auto& center = pf::NotificationCenter::defaultCenter();
-    center.addObserver(this, "Y4GridButtonIconChanged", nullptr,
-                       [this](const pf::Notification&) { gridIconChanged(); });
-    center.addObserver(this, "y4n_gridHasBeenLoaded", nullptr,
-                       [this](const pf::Notification& n) { doGridHasBeenLoaded(n); });
-    center.addObserver(this, "y4n_updateAppProviderOffers", nullptr,
-                       [this](const pf::Notification& n) { doUpdateAppProviderOffers(n); });
+    m_subscriptions +=
+        center.observe("Y4GridButtonIconChanged", nullptr, [this](const pf::Notification&) { gridIconChanged(); });
+    m_subscriptions +=
+        center.observe("y4n_gridHasBeenLoaded", nullptr, [this](const pf::Notification& n) { doGridHasBeenLoaded(n); });
+    m_subscriptions += center.observe("y4n_updateAppProviderOffers", nullptr,
+                                      [this](const pf::Notification& n) { doUpdateAppProviderOffers(n); });
     initCharacterController();
 }
 
@@ -112,15 +105,19 @@ bool MurrelViewController::isTablet() {
 
 void MurrelViewController::performAfterDelay(const std::string& operation, double delay,
                                              void (MurrelViewController::*fn)()) {
-    pf::RunLoop::main().performAfterDelay(this, operation, delay, [this, fn] { (this->*fn)(); });
+    performAfterDelay(operation, delay, [this, fn] { (this->*fn)(); });
+}
+
+void MurrelViewController::performAfterDelay(const std::string& operation, double delay, std::function<void()> fn) {
+    m_performs[operation] += pf::RunLoop::main().after(delay, std::move(fn));
 }
 
 void MurrelViewController::cancelPerform(const std::string& operation) {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, operation);
+    m_performs.erase(operation);
 }
 
 void MurrelViewController::cancelAllPerforms() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
+    m_performs.clear();
 }
 
 // ---- Voice controller state -------------------------------------------------------------------------
@@ -181,7 +178,7 @@ void MurrelViewController::viewDidLoad() {
     auto root = view();
     root->setFrame(pf::Rect(0, 0, Y4CatUtils::realScreenWidth(), Y4CatUtils::realScreenHeight()));
     if (!m_backgroundImage) {
-        m_backgroundImage = std::make_shared<pf::ImageView>();
+        m_backgroundImage = pf::View::make<pf::ImageView>();
         root->addSubview(m_backgroundImage);
         m_backgroundImage->setFrame(getBackgroundImageFrame());
     }
@@ -189,7 +186,7 @@ void MurrelViewController::viewDidLoad() {
     if (!m_btnGrid) {
         m_btnGrid = pf::Button::custom();
         m_btnGrid->setHidden(true);
-        m_btnGrid->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { showGrid(); });
+        m_subscriptions += m_btnGrid->addAction(pf::ControlEvent::TouchUpInside, [this] { showGrid(); });
         root->addSubview(m_btnGrid);
     }
     loadAnimations();
@@ -284,7 +281,7 @@ void MurrelViewController::initViewsAfterMic() {
             m_aboutButton->removeFromSuperview();
         m_recordVideoButton = pf::Button::custom();
         m_aboutButton = pf::Button::custom();
-        m_aboutButton->addTarget(this, pf::ControlEvent::TouchDown, [this] { showAbout(); });
+        m_subscriptions += m_aboutButton->addAction(pf::ControlEvent::TouchDown, [this] { showAbout(); });
         m_aboutButton->setHidden(true);
         root->addSubview(m_aboutButton);
         m_aboutButton->setBackgroundImage(pf::Image::named(isTablet() ? "Info2Ipad.png" : "Info2.png"));
@@ -298,7 +295,8 @@ void MurrelViewController::initViewsAfterMic() {
         initCharacterViews();
         m_recordVideoButton->setHidden(false);
         m_recordVideoButton->setTitleColor(pf::Color::black());
-        m_recordVideoButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { toggleRecording(); });
+        m_subscriptions +=
+            m_recordVideoButton->addAction(pf::ControlEvent::TouchUpInside, [this] { toggleRecording(); });
         root->addSubview(m_recordVideoButton);
         m_aboutButton->setHidden(false);
         if (m_lblStatus) {
@@ -316,7 +314,7 @@ void MurrelViewController::initViewsAfterMic() {
     root->setBackgroundColor(pf::Color::black());
     bool createdAnimatedView = false;
     if (!m_myAnimatedView) {
-        m_myAnimatedView = std::make_shared<pf::ImageView>(getMyAnimatedViewFrame());
+        m_myAnimatedView = pf::View::make<pf::ImageView>(getMyAnimatedViewFrame());
         m_myAnimatedView->setUserInteractionEnabled(true);
         m_myAnimatedView->setMultipleTouchEnabled(true);
         m_myAnimatedView->setContentMode(getAnimatedViewContentMode());
@@ -375,17 +373,16 @@ bool MurrelViewController::canPresentNewModalView() const {
 bool MurrelViewController::openAppUrl(const std::string& url) {
     if (!canPresentNewModalView())
         return false;
-    return Y4AppUrlUtils::openAppUrlWithParentOnWillOpen(url, shared_from_this(), [this] {
+    return Y4AppUrlUtils::openAppUrlWithParentOnWillOpen(url, shared_from_this(), m_lifetime.guard([this] {
         pauseAnimations(true);
         showAds(false);
-    });
+    }));
 }
 
 void MurrelViewController::openAppUrlWithDelay(const std::string& url) {
     const double delay = canPresentNewModalView() ? 0.01 : 1.0;
-    auto alive = m_alive;
-    pf::RunLoop::main().performAfterDelay(this, "openAppUrl", delay, [this, alive, url] {
-        if (*alive && canPresentNewModalView())
+    performAfterDelay("openAppUrl", delay, [this, url] {
+        if (canPresentNewModalView())
             openAppUrl(url);
     });
 }
@@ -490,30 +487,27 @@ void MurrelViewController::observeAfterFirstSetUp() {
     auto& center = pf::NotificationCenter::defaultCenter();
     // Posted on the player's audio thread: the sound sync belongs to the main loop, where the
     // animation state lives.
-    auto alive = m_alive;
-    center.addObserver(this, "playbackQueueStarted", nullptr, [this, alive](const pf::Notification& n) {
+    auto started = m_lifetime.guard([this](double start) { playbackQueueStarted(start); });
+    m_subscriptions += center.observe("playbackQueueStarted", nullptr, [started](const pf::Notification& n) {
         double start = pf::RunLoop::main().now();
         if (const auto* date = std::any_cast<pf::Date>(&n.payload))
             start = date->secondsSinceReference;
-        pf::RunLoop::main().post([this, alive, start] {
-            if (alive->load())
-                playbackQueueStarted(start);
-        });
+        pf::RunLoop::main().post([started, start]() mutable { started(start); });
     });
-    center.addObserver(this, pf::Application::kDidBecomeActiveNotification, nullptr,
-                       [this](const pf::Notification& n) { processNotificationBecameActive(n); });
-    center.addObserver(this, pf::Application::kWillResignActiveNotification, nullptr,
-                       [this](const pf::Notification& n) { processNotificationResignActive(n); });
-    center.addObserver(this, pf::Application::kWillTerminateNotification, nullptr,
-                       [this](const pf::Notification& n) { processNotificationWillTerminate(n); });
+    m_subscriptions += center.observe(pf::Application::kDidBecomeActiveNotification, nullptr,
+                                      [this](const pf::Notification& n) { processNotificationBecameActive(n); });
+    m_subscriptions += center.observe(pf::Application::kWillResignActiveNotification, nullptr,
+                                      [this](const pf::Notification& n) { processNotificationResignActive(n); });
+    m_subscriptions += center.observe(pf::Application::kWillTerminateNotification, nullptr,
+                                      [this](const pf::Notification& n) { processNotificationWillTerminate(n); });
     for (const char* name : {"y4settingchanged", "y4_fb_yt_login_data_reset_notification"})
-        center.addObserver(this, name, nullptr, [this](const pf::Notification& n) { appSettingChange(n); });
-    center.addObserver(this, "y4_padmngr_dismissed", nullptr,
-                       [this](const pf::Notification& n) { Y4PremiumAdManagerAdModalDismissed(n); });
-    center.addObserver(this, "y4_padmngr_will_show", nullptr,
-                       [this](const pf::Notification& n) { Y4PremiumAdManagerAdModalWillShow(n); });
-    center.addObserver(this, "y4_padmngr_removed", nullptr,
-                       [this](const pf::Notification& n) { Y4PremiumAdManagerAdRemoved(n); });
+        m_subscriptions += center.observe(name, nullptr, [this](const pf::Notification& n) { appSettingChange(n); });
+    m_subscriptions += center.observe("y4_padmngr_dismissed", nullptr,
+                                      [this](const pf::Notification& n) { Y4PremiumAdManagerAdModalDismissed(n); });
+    m_subscriptions += center.observe("y4_padmngr_will_show", nullptr,
+                                      [this](const pf::Notification& n) { Y4PremiumAdManagerAdModalWillShow(n); });
+    m_subscriptions += center.observe("y4_padmngr_removed", nullptr,
+                                      [this](const pf::Notification& n) { Y4PremiumAdManagerAdRemoved(n); });
 }
 
 pf::ContentMode MurrelViewController::getBackgroundViewContentMode() {

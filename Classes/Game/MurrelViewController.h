@@ -4,14 +4,15 @@
 // tracking with the 0.2 s tap, the record button with its 0.5 s timer, and the screen's buttons.
 // The character scene derives from it and overrides the hook operations (marked "hook").
 //
-// Ownership: held by std::shared_ptr (build it with MurrelViewController::make<T>(), which runs the
-// construction step); the navigation controller owns it. It owns the voice controller, the
+// Ownership: held by std::shared_ptr (build it with pf::ViewController::make<T>(), whose
+// didConstruct() runs the construction step); the navigation controller owns it. It owns the voice controller, the
 // animations, the views and the touch records. Threads: main thread only; the player's
 // "playbackQueueStarted" notice arrives on the audio thread and is moved to the main loop.
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +25,9 @@
 #include "Classes/Game/TouchS.h"
 #include "Classes/Shell/Y4AboutViewController.h"
 #include "Classes/Shell/Y4RateThisApp.h"
+#include "Platform/Core/Lifetime.h"
 #include "Platform/Core/Random.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/UI/ImageView.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdView.h"
@@ -41,7 +44,6 @@
 namespace pf {
 class Button;
 class Label;
-class Timer;
 class Touch;
 class Event;
 class View;
@@ -75,15 +77,6 @@ class MurrelViewController : public Y4ViewController,
                              public Y4ParentalGateViewDelegate,
                              public Y4HTMLAppsGridViewControllerDelegate {
 public:
-    // Builds the screen and runs its construction step (observers, initCharacterController), which
-    // needs the object's final type and a shared owner.
-    template <class T = MurrelViewController, class... Args> static std::shared_ptr<T> make(Args&&... args) {
-        auto controller = std::make_shared<T>(std::forward<Args>(args)...);
-        controller->initWithNibNameBundle({}, {});
-        return controller;
-    }
-
-    MurrelViewController();
     ~MurrelViewController() override;
 
     // ---- Constants ------------------------------------------------------------------------------
@@ -290,7 +283,7 @@ public:
     const std::shared_ptr<pf::Label>& countDownLabel() const { return m_countDownLabel; }
     const std::vector<std::string>& recButtonAnimImages() const { return m_recButtonAnimImages; }
     int recButtonAnimImageIndex() const { return m_recButtonAnimImageIndex; }
-    bool isRecTimerRunning() const { return m_recTimer != nullptr; }
+    bool isRecTimerRunning() const { return m_recTimer.isActive(); }
 
     // ---- Screen controls and layout (MurrelViewControllerControls.cpp) --------------------------
     virtual void createMediaView();
@@ -601,6 +594,9 @@ public:
     std::shared_ptr<pf::View> backgroundImage() const { return m_backgroundImage; }
 
 protected:
+    // The construction step (observers, initCharacterController): it needs the object's final type
+    // and a shared owner.
+    void didConstruct() override;
     // This screen as the animations' delegate (shares ownership with the screen).
     std::shared_ptr<SoundAnimationDelegate> animationDelegate();
     // The recorder and the player of the voice controller, or null.
@@ -610,6 +606,7 @@ protected:
     bool isPlayerBusy() const;
     // Delayed calls aimed at this screen; pausing cancels them all.
     void performAfterDelay(const std::string& operation, double delay, void (MurrelViewController::*fn)());
+    void performAfterDelay(const std::string& operation, double delay, std::function<void()> fn);
     void cancelPerform(const std::string& operation);
     void cancelAllPerforms();
     static bool isTablet();
@@ -672,7 +669,7 @@ protected:
     std::int32_t m_recButtonAnimImageIndex = 0;
     double m_lastTouchStartTime = 0;
     pf::Point m_lastTouchStartPoint{};
-    std::shared_ptr<pf::Timer> m_recTimer;
+    pf::Subscription m_recTimer;
     std::vector<std::shared_ptr<TouchS>> m_touchesArray;
     std::shared_ptr<pf::View> m_aboutTextView;
     bool m_didStartViaOpenURL = false;
@@ -714,9 +711,16 @@ private:
     std::shared_ptr<MurrelDialogOwner> dialogOwner();
     void removeMicOverlay();
     std::shared_ptr<MurrelDialogOwner> m_dialogOwner;
-    // Guards the main-loop hop of the audio thread's start notice against a destroyed screen.
-    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     bool m_constructed = false;
+    // The delayed calls by operation name, the screen's observers and actions, and the banner's observer.
+    std::map<std::string, pf::Subscriptions> m_performs;
+    pf::Subscriptions m_subscriptions;
+    pf::Subscription m_bannerDevelReloadObserver;
+    pf::Lifetime m_lifetime;
+
+protected:
+    friend class pf::ViewController;
+    MurrelViewController();
 };
 
 template <class T> void MurrelViewController::permutateArray(std::vector<T>& list) {

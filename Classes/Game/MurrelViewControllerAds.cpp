@@ -33,10 +33,8 @@ bool isAdam(const nlohmann::json& entry) {
 void MurrelViewController::initAds() {
     // The registration is the banner's own, so the screen's other observers stay.
     auto& center = pf::NotificationCenter::defaultCenter();
-    const void* token = &m_bannerAd;
     // The developer's VAST pick (ads debug settings) becomes the configuration's VAST list.
-    center.removeObserver(token, "y4_vast_ads_devel_reload");
-    center.addObserver(token, "y4_vast_ads_devel_reload", nullptr, [](const pf::Notification&) {
+    m_bannerDevelReloadObserver = center.observe("y4_vast_ads_devel_reload", nullptr, [](const pf::Notification&) {
         auto list = std::make_shared<nlohmann::json>(nlohmann::json::array());
         for (const auto& name : Y4AdDebugView::getDevelVASTAdProviders())
             list->push_back(name);

@@ -41,7 +41,7 @@ void MurrelViewController::createMediaView() {
         m_btnMedia->setExclusiveTouch(true);
         m_btnMedia->setImage(pf::Image::named(isTablet() ? "movieBlackIpad.png" : "movieBlack.png"));
         m_btnMedia->setHidden(true);
-        m_btnMedia->addTarget(this, pf::ControlEvent::TouchDown, [this] { showMedia(); });
+        m_subscriptions += m_btnMedia->addAction(pf::ControlEvent::TouchDown, [this] { showMedia(); });
     }
     m_btnMedia->setFrame(isTablet() ? pf::Rect(120, 0, 120, 120) : pf::Rect(60, 0, 60, 60));
     auto root = view();
@@ -75,7 +75,7 @@ void MurrelViewController::positionRecordAndAboutButton() {
     showBtnMediaPreview(m_btnMedia && !m_btnMedia->isHidden());
 
     if (!m_countDownLabel) {
-        m_countDownLabel = std::make_shared<pf::Label>();
+        m_countDownLabel = pf::View::make<pf::Label>();
         m_countDownLabel->setFont(pf::Font::boldSystemFont(20));
         m_countDownLabel->setTextColor(pf::Color::rgb(138, 1, 1));
         m_countDownLabel->setShadowColor(pf::Color::white());
@@ -228,13 +228,13 @@ void MurrelViewController::addVideoGalleryBadge() {
     auto image = pf::Image::named(tablet ? "vg_badge_ipad.png" : "vg_badge.png");
     const pf::Size imageSize = image ? image->size() : pf::Size{};
     const double cap = imageSize.width / 2 - 1;
-    auto badge = image ? std::make_shared<pf::ResizableImageView>(image, pf::EdgeInsets{0, cap, 0, cap})
-                       : std::make_shared<pf::ResizableImageView>();
+    auto badge = image ? pf::View::make<pf::ResizableImageView>(image, pf::EdgeInsets{0, cap, 0, cap})
+                       : pf::View::make<pf::ResizableImageView>();
     const double badgeWidth = std::max(imageSize.width, tw + (tablet ? 10 : 6));
     badge->setFrame(pf::Rect(std::floor(m_btnMedia->frame().size.width - 1.5 * imageSize.width),
                              std::floor(imageSize.height / 2), badgeWidth, imageSize.height));
     m_vgBadge = badge;
-    auto label = std::make_shared<Y4Label>(pf::Rect((badgeWidth - tw) / 2, 0, tw, imageSize.height));
+    auto label = pf::View::make<Y4Label>(pf::Rect((badgeWidth - tw) / 2, 0, tw, imageSize.height));
     label->setLineBreakMode(pf::LineBreakMode::WordWrap);
     label->setBackgroundColor(pf::Color::clear());
     label->setTextAlignment(pf::TextAlignment::Center);

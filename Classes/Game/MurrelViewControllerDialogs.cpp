@@ -149,7 +149,7 @@ void MurrelViewController::showInitialChildModeAlert() {
 std::shared_ptr<Y4AlertPopupDialog> MurrelViewController::showPopupDialog(std::optional<std::string> title,
                                                                           std::string text,
                                                                           std::vector<std::string> buttons, int tag) {
-    auto alert = std::make_shared<Y4AlertPopupDialog>(std::move(title), std::move(text));
+    auto alert = pf::View::make<Y4AlertPopupDialog>(std::move(title), std::move(text));
     alert->setButtons(std::move(buttons));
     alert->setTag(tag);
     alert->setDelegate(std::weak_ptr<Y4PopupDialogDelegate>(dialogOwner()));
@@ -232,11 +232,8 @@ void MurrelViewController::micPopupButtonPressed() {
         return;
     }
     removeMicOverlay();
-    std::weak_ptr<pf::ViewController> weak = weak_from_this();
-    pf::AudioSession::shared().requestRecordPermission([weak](bool granted) {
-        if (auto self = std::static_pointer_cast<MurrelViewController>(weak.lock()))
-            self->requestRecordPermissionFirstStartDone(granted);
-    });
+    pf::AudioSession::shared().requestRecordPermission(
+        m_lifetime.guard([this](bool granted) { requestRecordPermissionFirstStartDone(granted); }));
 }
 
 void MurrelViewController::requestRecordPermissionFirstStartDone(bool granted) {
@@ -256,11 +253,7 @@ void MurrelViewController::requestRecordPermissionNotFirstStartDone(bool granted
         return;
     }
     m_audioRecordingDisabled = true;
-    std::weak_ptr<pf::ViewController> weak = weak_from_this();
-    pf::RunLoop::main().post([weak] {
-        if (auto self = std::static_pointer_cast<MurrelViewController>(weak.lock()))
-            self->showMicPopupDialogWarning();
-    });
+    pf::RunLoop::main().post(m_lifetime.guard([this] { showMicPopupDialogWarning(); }));
 }
 
 void MurrelViewController::closeMicPopup() {
@@ -307,17 +300,17 @@ void MurrelViewController::appNewsDidPreventLinkOpenWithUrlForNews(const std::st
 
 void MurrelViewController::showAppsGrid() {
     const bool shown = Y4AppsGridUtils::showY4GridOnViewControllerCanShowExternalLinksOnGridWillShow(
-        shared_from_this(), !isChildModeActive(), [this] {
+        shared_from_this(), !isChildModeActive(), m_lifetime.guard([this] {
             showAds(false);
             Y4PremiumAdManager::closeRichMediaFloaterAdIfShown();
             stopRecAndPauseAnimations();
-        });
+        }));
     if (!shown)
         initViews();
 }
 
 void MurrelViewController::cancelPendingGridAnimation() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "showAppsGrid");
+    cancelPerform("showAppsGrid");
 }
 
 void MurrelViewController::appGridDidClose() {

@@ -62,12 +62,12 @@ void MurrelViewController::dissmissMediaGallery() {
     defaults.synchronize();
     if (!m_mediaView || presentedViewController() != m_mediaView)
         return; // nothing was presented: the picker's wait was cancelled
-    dismissViewControllerAnimated(true, [this] {
+    dismissViewControllerAnimated(true, m_lifetime.guard([this] {
         m_mediaView.reset();
         showAds(true);
         resumeAnimations();
         Y4CatAnalitics::logY4EventWithEidAndGidAndIsOnDemand("gallery-exit", kGalleryGroup, true);
-    });
+    }));
 }
 
 void MurrelViewController::closeMediaView() {

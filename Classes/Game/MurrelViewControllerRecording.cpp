@@ -44,11 +44,7 @@ void MurrelViewController::startAnimationRecording() {
         recording->markListeningStart();
     startCharacterAnimationRecording();
     if (!m_recTimer) {
-        auto alive = m_alive;
-        m_recTimer = pf::Timer::scheduled(kRecTimerInterval, true, [this, alive](pf::Timer&) {
-            if (alive->load())
-                animationRecordingLoop();
-        });
+        m_recTimer = pf::RunLoop::main().every(kRecTimerInterval, [this] { animationRecordingLoop(); });
     }
 }
 
@@ -84,10 +80,7 @@ void MurrelViewController::stopAnimationRecording(bool openSharing) {
 }
 
 void MurrelViewController::stopAnimationRecordingStopAudio(bool /*openSharing*/, bool stopAudio) {
-    if (m_recTimer) {
-        m_recTimer->invalidate();
-        m_recTimer.reset();
-    }
+    m_recTimer.cancel();
     auto remembered = currAnimation();
     auto recording = AnimRecording::sharedRecording();
     recording->markRecordingStop();

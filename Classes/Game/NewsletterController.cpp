@@ -113,8 +113,8 @@ void NewsletterController::showNewsletterSubscribeDialogWithAskCount(const std::
     m_didSendNewsletterMail = false;
     m_eventAppendAskCount = count >= 0 ? " " + std::to_string(count + 1) : std::string(" about");
     m_viewCont = screen;
-    auto dialog = std::make_shared<Y4AlertPopupDialog>(pf::localizedString("Newsletter"),
-                                                       pf::localizedString("Subscribe to Vontal Qoz's Newsletter?"));
+    auto dialog = pf::View::make<Y4AlertPopupDialog>(pf::localizedString("Newsletter"),
+                                                     pf::localizedString("Subscribe to Vontal Qoz's Newsletter?"));
     dialog->setButtons({pf::localizedString("NO"), pf::localizedString("YES")});
     dialog->setTag(kDialogTag);
     dialog->setDelegate(weak_from_this());
@@ -195,7 +195,7 @@ void NewsletterController::showNewsleterRegisterEmailView() {
             ->show();
         return;
     }
-    auto composer = std::make_shared<pf::MailComposeViewController>();
+    auto composer = pf::ViewController::make<pf::MailComposeViewController>();
     composer->setMailComposeDelegate(std::weak_ptr<pf::MailComposeDelegate>(weak_from_this()));
     composer->setSubject(gridValue(&Y4AppsGrid::newsletterSubscribeSubject)
                              .value_or(pf::localizedString("I subscribe to Vontal Qoz's Newsletter.")));
@@ -247,21 +247,13 @@ void NewsletterController::mailComposeControllerDidFinishWithResultError(pf::Mai
         alert->show();
         return;
     }
-    std::weak_ptr<NewsletterController> weak = weak_from_this();
-    pf::RunLoop::main().performAfterDelay(this, "sendMailDismissMailDialog", 0.5, [weak] {
-        if (auto s = weak.lock())
-            s->sendMailDismissMailDialog();
-    });
+    m_dismissTimers += pf::RunLoop::main().after(0.5, [this] { sendMailDismissMailDialog(); });
 }
 
 void NewsletterController::alertViewDidDismissWithButtonIndex(pf::AlertView& alert, int) {
     if (alert.tag() != kResultAlertTag)
         return;
-    std::weak_ptr<NewsletterController> weak = weak_from_this();
-    pf::RunLoop::main().performAfterDelay(this, "sendMailDismissMailDialog", 0.5, [weak] {
-        if (auto s = weak.lock())
-            s->sendMailDismissMailDialog();
-    });
+    m_dismissTimers += pf::RunLoop::main().after(0.5, [this] { sendMailDismissMailDialog(); });
 }
 
 void NewsletterController::sendMailDismissMailDialog() {
@@ -312,16 +304,12 @@ void NewsletterController::forceGridUpdateWithCode(const std::string& code) {
 void NewsletterController::startCheckingForNewsletterSubscription() {
     stopCheckingForNewsletterSubscriptionStatus();
     m_newsletterCheckInterval = 2;
-    std::weak_ptr<NewsletterController> weak = weak_from_this();
-    pf::RunLoop::main().performAfterDelay(this, "newsletterCheckLoop", 2.0, [weak] {
-        if (auto s = weak.lock())
-            s->newsletterCheckLoop();
-    });
+    m_checkLoopTimers += pf::RunLoop::main().after(2.0, [this] { newsletterCheckLoop(); });
 }
 
 void NewsletterController::stopCheckingForNewsletterSubscriptionStatus() {
     m_newsletterCheckInterval = 0;
-    pf::RunLoop::main().cancelPreviousPerformRequests(this, "newsletterCheckLoop");
+    m_checkLoopTimers.cancelAll();
 }
 
 void NewsletterController::newsletterCheckLoop() {
@@ -368,9 +356,6 @@ void NewsletterController::gotNewsletterSubscriptionStatus(Y4AsyncHttpRequest& r
         stopCheckingForNewsletterSubscriptionStatus();
         return;
     }
-    std::weak_ptr<NewsletterController> weak = weak_from_this();
-    pf::RunLoop::main().performAfterDelay(this, "newsletterCheckLoop", double(m_newsletterCheckInterval), [weak] {
-        if (auto s = weak.lock())
-            s->newsletterCheckLoop();
-    });
+    m_checkLoopTimers +=
+        pf::RunLoop::main().after(double(m_newsletterCheckInterval), [this] { newsletterCheckLoop(); });
 }

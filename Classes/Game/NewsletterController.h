@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Classes/Sharing/Y4AgeScreeningView.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/Services/MailComposer.h"
 #include "Platform/UI/AlertView.h"
 #include "Y4Marketing/Classes/UI/Dialogs/Y4PopupDialog.h"
@@ -105,4 +106,6 @@ private:
     bool m_didSendNewsletterMail = false;
     std::weak_ptr<NewsletterControllerDelegate> m_delegate;
     std::int64_t m_newsletterCheckInterval = 0;
+    pf::Subscriptions m_dismissTimers;
+    pf::Subscriptions m_checkLoopTimers;
 };

@@ -181,7 +181,7 @@ void Y4AgeScreeningView::viewSetUp(const std::shared_ptr<pf::Image>& image) {
                                                         pf::Device::isPad() ? -10.0 : 0.0, cs.width, cs.height});
     m_closeButton->setBackgroundImage(closeImage);
     m_closeButton->setHidden(m_loc == 2);
-    m_closeButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { closePressed(); });
+    m_actions += m_closeButton->addAction(pf::ControlEvent::TouchUpInside, [this] { closePressed(); });
 
     const double offset = (!image || pf::Device::isPad()) ? 0 : (tallPhone() ? 46 : -8);
     double titleTop = m_closeButton->frame().maxY() + offset;
@@ -223,7 +223,7 @@ void Y4AgeScreeningView::viewSetUp(const std::shared_ptr<pf::Image>& image) {
     if (landscape)
         d -= tallPhone() ? 20 : 10;
     m_button->setCenter({panel.width() / 2, m - d});
-    m_button->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { okPressed(); });
+    m_actions += m_button->addAction(pf::ControlEvent::TouchUpInside, [this] { okPressed(); });
 
     const std::string privacyText = pf::localizedString("Privacy Policy");
     const pf::Font linkFont = pf::Font::boldSystemFont(pf::Device::isPad() ? 20 : 14);
@@ -232,7 +232,7 @@ void Y4AgeScreeningView::viewSetUp(const std::shared_ptr<pf::Image>& image) {
         Y4NiceButton::buttonLinkWithExpandableTextAndFrame(privacyText, pf::Rect{0, 0, text.width * 1.4, text.height});
     m_privacy->setTitleColor(pf::Color::rgb(213, 176, 168));
     m_privacy->setCenter({panel.width() / 2, panel.height() - (pf::Device::isPad() ? 54 : 20)});
-    m_privacy->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { privacyClicked(); });
+    m_actions += m_privacy->addAction(pf::ControlEvent::TouchUpInside, [this] { privacyClicked(); });
 
     addSubview(m_background);
     m_background->addSubview(m_titleLabel);
@@ -307,7 +307,7 @@ void Y4AgeScreeningView::showUnderAgeNotice() {
     m_button = Y4SharingButtonFactory::buttonWithTextAndIconName(
         pf::localizedString("Photos"),
         pf::Device::isPad() ? "share_button_photos_icon_ipad.png" : "share_button_photos_icon.png");
-    m_button->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { photosButtonPressed(); });
+    m_actions += m_button->addAction(pf::ControlEvent::TouchUpInside, [this] { photosButtonPressed(); });
     const double bottom = panel.height() - (pf::Device::isPad() ? 40 : 20);
     m_button->setCenter({std::floor(panel.width() / 2), std::floor((m_titleLabel->frame().maxY() + bottom) / 2)});
     m_background->addSubview(m_button);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 
@@ -33,7 +34,6 @@ public:
     using Titles = std::function<std::string(int row)>;
     using Selection = std::function<void(int row)>;
 
-    Y4YearPickerView(const pf::Rect& frame, Titles titles, Selection selection);
     // Rows outside the wheel are ignored.
     void selectRow(int row, bool animated);
     int selectedRow() const { return m_selected; }
@@ -53,6 +53,10 @@ private:
     int m_startRow = 0;
     bool m_dragged = false;
     std::vector<std::shared_ptr<pf::View>> m_rows;
+
+protected:
+    friend class pf::View;
+    Y4YearPickerView(const pf::Rect& frame, Titles titles, Selection selection);
 };
 
 class Y4AgeScreeningView : public pf::View {
@@ -107,4 +111,5 @@ private:
     std::shared_ptr<pf::Button> m_closeButton;
     std::int32_t m_currentYear = 0;
     std::int32_t m_loc = 0;
+    pf::Subscriptions m_actions;
 };

@@ -5,13 +5,13 @@
 #include "Classes/Engine/Audio/SpeakHereController.h"
 #include "Classes/Engine/Recording/AnimRecording.h"
 #include "Classes/Engine/Recording/RecordingAnimation.h"
-#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Application.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
 Y4SharingPlaybackViewController::Y4SharingPlaybackViewController()
     : m_animationView(pf::View::make<pf::ImageView>(pf::Rect{})) {
@@ -19,19 +19,12 @@ Y4SharingPlaybackViewController::Y4SharingPlaybackViewController()
     m_animationView->setUserInteractionEnabled(true);
 }
 
-Y4SharingPlaybackViewController::~Y4SharingPlaybackViewController() {
-    m_alive->store(false);
-    stopObserving();
-    if (m_recordingAnimation)
-        m_recordingAnimation->setDelegate(nullptr);
-}
-
 std::shared_ptr<SoundAnimationDelegate> Y4SharingPlaybackViewController::asDelegate() {
     return std::shared_ptr<SoundAnimationDelegate>(shared_from_this(), static_cast<SoundAnimationDelegate*>(this));
 }
 
 void Y4SharingPlaybackViewController::stopObserving() {
-    pf::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+    m_playbackObservers.cancelAll();
 }
 
 void Y4SharingPlaybackViewController::loadView() {
@@ -46,7 +39,7 @@ void Y4SharingPlaybackViewController::loadView() {
         m_stopButton = pf::View::make<pf::Button>(pf::Rect{0, 0, s.width, s.height});
         m_stopButton->setBackgroundImage(image);
         m_stopButton->setExclusiveTouch(true);
-        m_stopButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { stopPlayback(); });
+        m_stopAction = m_stopButton->addAction(pf::ControlEvent::TouchUpInside, [this] { stopPlayback(); });
     }
     root->addSubview(m_stopButton);
 }
@@ -75,20 +68,17 @@ void Y4SharingPlaybackViewController::startPlayback() {
     m_prevIdleTimerDisabled = app.isIdleTimerDisabled();
     app.setIdleTimerDisabled(true);
     auto& center = pf::NotificationCenter::defaultCenter();
-    center.addObserver(this, pf::Application::kWillResignActiveNotification, nullptr,
-                       [this](const pf::Notification&) { stopPlayback(); });
+    m_playbackObservers += center.observe(pf::Application::kWillResignActiveNotification, nullptr,
+                                          [this](const pf::Notification&) { stopPlayback(); });
     m_recordingAnimation->setDelegate(asDelegate());
     m_recordingAnimation->play(m_animationView);
     m_recordingAnimation->setWaitingForSoundSync(true);
-    auto alive = m_alive;
-    center.addObserver(this, "playbackQueueStarted", nullptr, [this, alive](const pf::Notification& n) {
+    auto started = m_lifetime.guard([this](double start) { playbackQueueStarted(start); });
+    m_playbackObservers += center.observe("playbackQueueStarted", nullptr, [started](const pf::Notification& n) {
         double start = pf::RunLoop::main().now();
         if (const auto* date = std::any_cast<pf::Date>(&n.payload))
             start = date->secondsSinceReference;
-        pf::RunLoop::main().post([this, alive, start] {
-            if (alive->load())
-                playbackQueueStarted(start);
-        });
+        pf::RunLoop::main().post([started, start]() mutable { started(start); });
     });
     if (!m_audioController || !m_audioController->player())
         return;

@@ -4,22 +4,20 @@
 // corner. Stopping (the button, the end of the replay or the app leaving the foreground) dismisses
 // the screen. Made by the parrot scene for each sharing screen, which presents it; main thread
 // (the player's start notice arrives on the audio thread and is moved to the main loop).
-#include <atomic>
 #include <memory>
 
 #include "Classes/Engine/Animation/SoundAnimation.h"
-#include "Y4Marketing/Classes/UI/Y4ViewController.h"
+#include "Platform/Core/Lifetime.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
+#include "Y4Marketing/Classes/UI/Y4ViewController.h"
 
 class RecordingAnimation;
 class SpeakHereController;
 
 class Y4SharingPlaybackViewController : public Y4ViewController, public SoundAnimationDelegate {
 public:
-    Y4SharingPlaybackViewController();
-    ~Y4SharingPlaybackViewController() override;
-
     const std::shared_ptr<pf::ImageView>& animationView() const { return m_animationView; }
     void setRecordingAnimation(std::shared_ptr<RecordingAnimation> animation) {
         m_recordingAnimation = std::move(animation);
@@ -48,5 +46,11 @@ private:
     std::shared_ptr<RecordingAnimation> m_recordingAnimation;
     SpeakHereController* m_audioController = nullptr;
     bool m_playing = false;
-    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
+    pf::Subscription m_stopAction;
+    pf::Subscriptions m_playbackObservers; // while playing
+    pf::Lifetime m_lifetime;
+
+protected:
+    friend class pf::ViewController;
+    Y4SharingPlaybackViewController();
 };

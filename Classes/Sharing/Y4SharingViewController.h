@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Y4Marketing/Classes/UI/Y4ViewController.h"
 #include "Platform/UI/ImageView.h"
+#include "Y4Marketing/Classes/UI/Y4ViewController.h"
 
 class Y4FacebookSsoManager;
 class Y4SharingAfterPublishState;
@@ -50,7 +50,6 @@ public:
     static constexpr const char* kFlowsDataFileName = "y4SharingViewControllerData.plist";
     static constexpr double kSlideDuration = 0.5;
 
-    Y4SharingViewController();
     ~Y4SharingViewController() override;
 
     // ---- Set by the creator before the view loads ------------------------------------------------
@@ -137,4 +136,8 @@ private:
     std::shared_ptr<Y4SharingPublishingView> m_publishingView;
     std::shared_ptr<Y4SharingAfterPublishView> m_afterPublishView;
     Y4SharingView* m_currentView = nullptr;
+
+protected:
+    friend class pf::ViewController;
+    Y4SharingViewController();
 };

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 #include "Platform/Core/Device.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationBar.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
 Y4SharingWebViewController::~Y4SharingWebViewController() {
     if (m_webView)
@@ -18,8 +18,8 @@ void Y4SharingWebViewController::viewWillAppear(bool animated) {
     if (m_webView)
         return;
     const bool pad = pf::Device::isPad();
-    m_spinner = std::make_shared<pf::ActivityIndicatorView>(pad ? pf::ActivityIndicatorStyle::Gray
-                                                                : pf::ActivityIndicatorStyle::White);
+    m_spinner = pf::View::make<pf::ActivityIndicatorView>(pad ? pf::ActivityIndicatorStyle::Gray
+                                                              : pf::ActivityIndicatorStyle::White);
     m_navItem = std::make_shared<pf::NavigationItem>();
     m_navItem->leftBarButtonItem = pf::BarButtonItem::withCustomView(m_spinner);
     std::weak_ptr<Y4SharingWebViewController> weak =
@@ -33,7 +33,7 @@ void Y4SharingWebViewController::viewWillAppear(bool animated) {
             : pf::Size{std::floor(Y4CatUtils::realScreenWidth()), std::floor(Y4CatUtils::realScreenHeight() - 44)};
     // The screen takes its content size (a form sheet on the pad).
     view()->setFrame({view()->frame().origin, {content.width, content.height + pf::NavigationBar::kHeight}});
-    auto bar = std::make_shared<pf::NavigationBar>(pf::Rect{{0, 0}, {content.width, pf::NavigationBar::kHeight}});
+    auto bar = pf::View::make<pf::NavigationBar>(pf::Rect{{0, 0}, {content.width, pf::NavigationBar::kHeight}});
     bar->pushNavigationItem(m_navItem);
     view()->addSubview(bar);
     m_webView = pf::WebView::make({{0, 44}, content});

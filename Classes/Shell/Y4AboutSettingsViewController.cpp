@@ -100,7 +100,7 @@ void Y4AboutSettingsViewController::viewDidLoad() {
     m_childModeSwitch->setFrame(
         pf::Rect(childRow->frame().width() - ss.width, (rowH - ss.height) / 2, ss.width, ss.height));
     m_childModeSwitch->setOn(aboutSettingsViewControllerAppChildMode(), false);
-    m_childModeSwitch->addTarget(this, pf::ControlEvent::ValueChanged, [this] { childModeChanged(); });
+    m_actions += m_childModeSwitch->addAction(pf::ControlEvent::ValueChanged, [this] { childModeChanged(); });
     childRow->addSubview(m_childModeSwitch);
     box->addSubview(childRow);
 
@@ -115,7 +115,7 @@ void Y4AboutSettingsViewController::viewDidLoad() {
     settingsButton->titleLabel()->setFont(font);
     settingsButton->setTitleColor(pf::Color::white());
     settingsButton->setTitleShadowColor(pf::Color::black());
-    settingsButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { showSettings(); });
+    m_actions += settingsButton->addAction(pf::ControlEvent::TouchUpInside, [this] { showSettings(); });
     settingsRow->addSubview(settingsButton);
     auto arrow = pf::View::make<pf::ImageView>(pf::Image::named(aboutSettingsViewControllerImageName("about_arrow")));
     const pf::Size as = sizeOf(arrow->image());
@@ -163,7 +163,7 @@ void Y4AboutSettingsViewController::viewDidLoad() {
     for (const auto& icon : icons) {
         auto button = pf::Button::custom(pf::Rect(x + iconGap, top, side, side));
         button->setImage(pf::Image::named(std::string(icon.image) + (isPad ? "50.png" : "40.png")));
-        button->addTarget(this, pf::ControlEvent::TouchDown, icon.action);
+        m_actions += button->addAction(pf::ControlEvent::TouchDown, icon.action);
         root->addSubview(button);
         root->bringSubviewToFront(button);
         m_socialButtons.push_back(button);
@@ -176,7 +176,7 @@ void Y4AboutSettingsViewController::viewDidLoad() {
     const double inset = isPad ? 0 : 5;
     auto close = pf::Button::custom(pf::Rect(screenW - cs.width - inset, inset, cs.width, cs.height));
     close->setBackgroundImage(closeImage);
-    close->addTarget(this, pf::ControlEvent::TouchDown, [this] { closeView(); });
+    m_actions += close->addAction(pf::ControlEvent::TouchDown, [this] { closeView(); });
     root->addSubview(close);
 
     // The page: the running content's own, else the plain one.
@@ -210,7 +210,7 @@ void Y4AboutSettingsViewController::showSettings() {
     auto* nav = navigationController();
     if (!nav)
         return;
-    nav->pushViewController(std::make_shared<Y4SettingsViewController>(), true);
+    nav->pushViewController(pf::ViewController::make<Y4SettingsViewController>(), true);
     nav->setNavigationBarHidden(false, true);
 }
 

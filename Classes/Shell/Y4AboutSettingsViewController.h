@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Classes/Game/NewsletterController.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/Services/MessageComposer.h"
 #include "Platform/UI/WebView.h"
 #include "Y4Marketing/Classes/UI/Dialogs/Y4ParentalGateView.h"
@@ -76,4 +77,5 @@ private:
     std::vector<std::shared_ptr<pf::Button>> m_socialButtons;
     std::shared_ptr<Y4KeyOverlayView> m_popUp;
     bool m_gateUp = false;
+    pf::Subscriptions m_actions;
 };

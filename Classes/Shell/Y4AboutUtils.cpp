@@ -16,11 +16,11 @@ void Y4AboutUtils::showAboutViewOnControllerWithBackgroundWithItemid(
     const std::optional<std::string>& itemId) {
     if (!controller)
         return;
-    auto about = std::make_shared<Y4AboutViewController>();
+    auto about = pf::ViewController::make<Y4AboutViewController>();
     about->setMainBackgroundImage(background);
     about->setItemIdToOpen(itemId);
     about->setDelegate(std::dynamic_pointer_cast<Y4AboutViewControllerDelegate>(controller));
-    auto navigation = std::make_shared<Y4UINavigationController>(about);
+    auto navigation = pf::ViewController::make<Y4UINavigationController>(about);
     navigation->setNavigationBarHidden(true);
     controller->presentViewController(navigation, !itemId, [] {
         Y4CatAnalitics::logY4EventWithEidAndGidAndIsOnDemand("screen-enter", "screen-info", true);

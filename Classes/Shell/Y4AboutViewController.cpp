@@ -136,7 +136,7 @@ void Y4AboutViewController::viewDidLoad() {
                                            : pf::Rect(panelWidth - cs.width, 0, cs.width, cs.height));
     m_closeButton->setImage(closeImage);
     m_closeButton->setExclusiveTouch(true);
-    m_closeButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { close(); });
+    m_actions += m_closeButton->addAction(pf::ControlEvent::TouchUpInside, [this] { close(); });
 
     // Scroll view.
     const double scrollY = landscapePhone ? 5 : cs.height + ((pad || tallPhone) ? 20 : 0);
@@ -159,7 +159,7 @@ void Y4AboutViewController::viewDidLoad() {
     m_childModeSwitch->setFrame(pf::Rect(smallSize.width - rightInset - switchSize.width,
                                          std::floor((rowHeight - switchSize.height) / 2), switchSize.width,
                                          switchSize.height));
-    m_childModeSwitch->addTarget(this, pf::ControlEvent::ValueChanged, [this] { childModeChanged(); });
+    m_actions += m_childModeSwitch->addAction(pf::ControlEvent::ValueChanged, [this] { childModeChanged(); });
     m_childModeSwitch->setOn(childModeOn(), false);
     childRow->addSubview(m_childModeSwitch);
 
@@ -167,7 +167,7 @@ void Y4AboutViewController::viewDidLoad() {
     m_settingsButton = pf::Button::custom(pf::Rect(margin, childRow->frame().maxY() + 5, smallSize.width, rowHeight));
     m_settingsButton->setBackgroundImage(smallImage);
     m_settingsButton->setExclusiveTouch(true);
-    m_settingsButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { settingsPressed(); });
+    m_actions += m_settingsButton->addAction(pf::ControlEvent::TouchUpInside, [this] { settingsPressed(); });
     m_settingsButton->addSubview(
         rowLabel(pf::Rect(labelX, 10, labelWidth, rowHeight - 20), pf::localizedString("Settings")));
     auto arrowImage = deviceImage("about_arrow");
@@ -199,7 +199,7 @@ void Y4AboutViewController::viewDidLoad() {
     auto addBig = [&](const char* image, const char* title, void (Y4AboutViewController::*action)()) {
         std::shared_ptr<pf::Button> button = Y4BigAboutButton::initWithPointAndImageAndTitle(
             {left, top}, deviceImage(image), pf::localizedString(title));
-        button->addTarget(this, pf::ControlEvent::TouchUpInside, [this, action] { (this->*action)(); });
+        m_actions += button->addAction(pf::ControlEvent::TouchUpInside, [this, action] { (this->*action)(); });
         m_bigButtons.push_back(button);
         if (landscapePhone)
             left += hs.width + 18;
@@ -342,7 +342,7 @@ void Y4AboutViewController::settingsPressed() {
     auto* nav = navigationController();
     if (!nav)
         return;
-    nav->pushViewController(std::make_shared<Y4SettingsViewController>(), true);
+    nav->pushViewController(pf::ViewController::make<Y4SettingsViewController>(), true);
     nav->setNavigationBarHidden(false, true);
 }
 

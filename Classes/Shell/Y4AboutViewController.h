@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/WebView.h"
 #include "Y4Marketing/Classes/UI/Dialogs/Y4ParentalGateView.h"
 #include "Y4Marketing/Classes/UI/Y4ViewController.h"
@@ -101,4 +102,5 @@ private:
     std::shared_ptr<pf::Button> m_settingsButton;
     std::shared_ptr<pf::Button> m_closeButton;
     std::shared_ptr<pf::WebView> m_footer;
+    pf::Subscriptions m_actions;
 };

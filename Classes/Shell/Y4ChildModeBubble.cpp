@@ -46,7 +46,7 @@ void Y4ChildModeBubble::build() {
     const pf::Size ss = m_switch->frame().size;
     m_switch->setFrame(pf::Rect(std::trunc(extraWidth + is.width - ss.width - margin),
                                 std::trunc((is.height - ss.height) / 2), ss.width, ss.height));
-    m_switch->addTarget(this, pf::ControlEvent::ValueChanged, [this] { childModeChanged(); });
+    m_actions += m_switch->addAction(pf::ControlEvent::ValueChanged, [this] { childModeChanged(); });
     m_switch->setOn(childModeBubbleAppChildMode(), false);
 
     const double y = pad ? 14 : 7;
@@ -77,11 +77,10 @@ void Y4ChildModeBubble::childModeChanged() {
     auto gate = Y4ParentalGateView::makeFullScreen(std::shared_ptr<Y4ParentalGateViewDelegate>(
         shared_from_this(), static_cast<Y4ParentalGateViewDelegate*>(this)));
     m_popUp = Y4KeyOverlayView::initAndAddToKeyWindow();
-    std::weak_ptr<pf::View> weak = weak_from_this();
-    m_popUp->addSubviewAndCenterItWithSlideUpAnimationOnDone(gate, [weak] {
+    auto loaded = m_lifetime.guard([this] { m_loadingGW = false; });
+    m_popUp->addSubviewAndCenterItWithSlideUpAnimationOnDone(gate, [loaded]() mutable {
         Y4CatAnalitics::logY4EventWithEidAndGidAndIsOnDemand("dialog-enter", "dialog-grownups", true);
-        if (auto self = std::static_pointer_cast<Y4ChildModeBubble>(weak.lock()))
-            self->m_loadingGW = false;
+        loaded();
     });
     if (auto d = m_delegate.lock())
         d->pauseAnimations();

@@ -5,6 +5,8 @@
 // the bubble. Held by the owner's full-screen button; main thread only.
 #include <memory>
 
+#include "Platform/Core/Lifetime.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/Control.h"
 #include "Y4Marketing/Classes/UI/Dialogs/Y4ParentalGateView.h"
 
@@ -24,7 +26,6 @@ public:
 
 class Y4ChildModeBubble : public pf::Control, public Y4ParentalGateViewDelegate {
 public:
-    Y4ChildModeBubble() = default;
     static std::shared_ptr<Y4ChildModeBubble> initWithDelegate(std::weak_ptr<Y4ChildModeBubbleDelegate> delegate);
 
     void closeBubble();
@@ -47,4 +48,10 @@ private:
     std::shared_ptr<Y4KeyOverlayView> m_popUp;
     bool m_loadingGW = false;
     bool m_doNotShowParental = false;
+    pf::Subscriptions m_actions;
+    pf::Lifetime m_lifetime;
+
+protected:
+    friend class pf::View;
+    Y4ChildModeBubble() = default;
 };

@@ -38,7 +38,7 @@ void Y4HTMLStoreAdAppsGridViewController::openStoreAdOnGridWillShow(
 
 std::shared_ptr<Y4HTMLStoreAdAppsGridViewController> Y4HTMLStoreAdAppsGridViewController::initWithDelegateWithCustomUrl(
     std::weak_ptr<Y4HTMLAppsGridViewControllerDelegate> delegate, const std::string& url) {
-    auto page = std::make_shared<Y4HTMLStoreAdAppsGridViewController>(std::make_shared<Y4NewsItem>());
+    auto page = pf::ViewController::make<Y4HTMLStoreAdAppsGridViewController>(std::make_shared<Y4NewsItem>());
     page->startWithDelegateWithCustomUrl(std::move(delegate), url);
     return page;
 }

@@ -6,7 +6,6 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/PropertyList.h"
-#include "Platform/Core/RunLoop.h"
 #include "Platform/UI/ImageView.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridValues.h"
 #include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
@@ -32,10 +31,6 @@ std::shared_ptr<Y4PushPopup> Y4PushPopup::init() {
 
 Y4PushPopup::Y4PushPopup() : pf::View(pf::Rect(0, 0, Y4CatUtils::realScreenWidth(), Y4CatUtils::realScreenHeight())) {
     setBackgroundColor(pf::Color::clear());
-}
-
-Y4PushPopup::~Y4PushPopup() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
 }
 
 void Y4PushPopup::layout() {
@@ -100,7 +95,7 @@ void Y4PushPopup::layout() {
     picture(switches, pf::Rect(x, arrow3.maxY() - 6, ss.width, ss.height));
 
     m_button = makeMicPopupButton(card, pf::localizedString("OK"));
-    m_button->addTarget(this, pf::ControlEvent::TouchDown, [this] { closePopup(); });
+    m_buttonAction = m_button->addAction(pf::ControlEvent::TouchDown, [this] { closePopup(); });
     m_card->addSubview(m_button);
 }
 
@@ -108,7 +103,6 @@ void Y4PushPopup::closePopup() {
     if (!m_delegate || !m_delegate->answersClosePushRegFixItPopup())
         return;
     auto keep = shared_from_this();
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
     m_delegate->closePushRegFixItPopup();
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ResizableImageView.h"
@@ -23,8 +24,6 @@ public:
 class Y4PushPopup : public pf::View {
 public:
     static std::shared_ptr<Y4PushPopup> init();
-    Y4PushPopup();
-    ~Y4PushPopup() override;
 
     // The button's action too; without a delegate that answers, the popup stays.
     void closePopup();
@@ -45,6 +44,11 @@ private:
     Y4PushPopupDelegate* m_delegate = nullptr; // not owned; the owner clears it before it goes
     std::shared_ptr<pf::ResizableImageView> m_card;
     std::shared_ptr<pf::Button> m_button;
+    pf::Subscription m_buttonAction;
     std::vector<std::shared_ptr<Y4Label>> m_labels;
     std::vector<std::shared_ptr<pf::View>> m_pictures; // top to bottom
+
+protected:
+    friend class pf::View;
+    Y4PushPopup();
 };

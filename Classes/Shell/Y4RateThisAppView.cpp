@@ -45,11 +45,6 @@ std::shared_ptr<Y4RateThisAppView> Y4RateThisAppView::make(Y4RateThisApp& contro
     return box;
 }
 
-Y4RateThisAppView::~Y4RateThisAppView() {
-    if (m_observingKeyboard)
-        pf::NotificationCenter::defaultCenter().removeObserver(this);
-}
-
 std::shared_ptr<Y4RateThisAppView> Y4RateThisAppView::self() {
     return std::static_pointer_cast<Y4RateThisAppView>(shared_from_this());
 }
@@ -86,7 +81,8 @@ void Y4RateThisAppView::setup() {
 
 void Y4RateThisAppView::onTap(pf::Button& button, void (Y4RateThisAppView::*action)()) {
     std::weak_ptr<Y4RateThisAppView> weak = self();
-    button.addTarget(this, pf::ControlEvent::TouchUpInside, [weak, action] {
+    // The action may close the box: it stays alive until the action returns.
+    m_actions += button.addAction(pf::ControlEvent::TouchUpInside, [weak, action] {
         if (auto box = weak.lock())
             ((*box).*action)();
     });
@@ -254,16 +250,10 @@ void Y4RateThisAppView::showRateComment() {
     addScreen(m_viewRateComment);
 
     auto& center = pf::NotificationCenter::defaultCenter();
-    std::weak_ptr<Y4RateThisAppView> weak = self();
-    center.addObserver(this, pf::Keyboard::kWillShowNotification, nullptr, [weak](const pf::Notification& n) {
-        if (auto box = weak.lock())
-            box->keyboardWillShow(n);
-    });
-    center.addObserver(this, pf::Keyboard::kWillHideNotification, nullptr, [weak](const pf::Notification& n) {
-        if (auto box = weak.lock())
-            box->keyboardWillHide(n);
-    });
-    m_observingKeyboard = true;
+    m_keyboardObservers += center.observe(pf::Keyboard::kWillShowNotification, nullptr,
+                                          [this](const pf::Notification& n) { keyboardWillShow(n); });
+    m_keyboardObservers += center.observe(pf::Keyboard::kWillHideNotification, nullptr,
+                                          [this](const pf::Notification& n) { keyboardWillHide(n); });
     if (!isiPhoneLandscape())
         m_viewRateCommentText->becomeFirstResponder();
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Classes/Shell/Y4RateThisAppStarsView.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/TextView.h"
 #include "Y4Marketing/Classes/UI/Y4KeyOverlayView.h"
 
@@ -33,7 +34,6 @@ class Y4RateThisAppView : public pf::View,
 public:
     // The box for the controller, built and showing its rating screen.
     static std::shared_ptr<Y4RateThisAppView> make(Y4RateThisApp& controller);
-    ~Y4RateThisAppView() override;
 
     // The box's side: 600 on the iPad, 300 elsewhere.
     static double side();
@@ -74,8 +74,6 @@ public:
     std::int32_t lastStarRating() const { return m_lastStarRating; }
     std::int32_t keyboardHeight() const { return m_keyboardHeight; }
 
-    explicit Y4RateThisAppView(const pf::Rect& frame) : pf::View(frame) {}
-
 private:
     void setup();
     // Hides the other screens; shows this one, or makes it (answering YES: build it now).
@@ -98,5 +96,10 @@ private:
     std::shared_ptr<pf::Button> m_viewRateCommentButton;
     std::int32_t m_lastStarRating = 0;
     std::int32_t m_keyboardHeight = 0;
-    bool m_observingKeyboard = false;
+    pf::Subscriptions m_keyboardObservers;
+    pf::Subscriptions m_actions;
+
+protected:
+    friend class pf::View;
+    explicit Y4RateThisAppView(const pf::Rect& frame) : pf::View(frame) {}
 };

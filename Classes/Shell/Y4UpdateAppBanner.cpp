@@ -145,11 +145,8 @@ bool Y4UpdateAppBanner::showPrivacyBannerOnViewShouldSwapViewSizesWithTopOffsetW
             bannerOnShow() = banner;
             shownFlag() = true;
             placeAndAnimate(banner, view, swap, delay);
-            std::weak_ptr<Y4UpdateAppBanner> weak = banner;
-            pf::RunLoop::main().performAfterDelay(banner.get(), "rememberPrivacyBannerShown", delay + 2, [weak] {
-                if (auto b = weak.lock())
-                    b->rememberPrivacyBannerShown();
-            });
+            banner->m_timers +=
+                pf::RunLoop::main().after(delay + 2, [b = banner.get()] { b->rememberPrivacyBannerShown(); });
             started = true;
         }
     }
@@ -293,14 +290,10 @@ void Y4UpdateAppBanner::build(std::optional<std::string> title, std::optional<st
     addSubview(label);
 
     auto tapArea = pf::Button::custom(pf::Rect({0, 0}, bs));
-    tapArea->addTarget(this, pf::ControlEvent::TouchDown, [this] { getIt(); });
+    m_tapAction = tapArea->addAction(pf::ControlEvent::TouchDown, [this] { getIt(); });
     addSubview(tapArea);
 
-    pf::RunLoop::main().performAfterDelay(this, "close", closeDelay, [this] { close(); });
-}
-
-Y4UpdateAppBanner::~Y4UpdateAppBanner() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
+    m_timers += pf::RunLoop::main().after(closeDelay, [this] { close(); });
 }
 
 void Y4UpdateAppBanner::rememberPrivacyBannerShown() {
@@ -318,7 +311,7 @@ void Y4UpdateAppBanner::rememberPrivacyBannerShown() {
 void Y4UpdateAppBanner::getIt() {
     auto keep = std::static_pointer_cast<Y4UpdateAppBanner>(shared_from_this());
     rememberPrivacyBannerShown();
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
+    m_timers.cancelAll();
     if (confirmBlock())
         confirmBlock()();
     else
@@ -328,7 +321,7 @@ void Y4UpdateAppBanner::getIt() {
 
 void Y4UpdateAppBanner::close() {
     auto keep = std::static_pointer_cast<Y4UpdateAppBanner>(shared_from_this());
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
+    m_timers.cancelAll();
     letGo();
 }
 

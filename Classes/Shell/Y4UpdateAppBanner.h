@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/Control.h"
 
 namespace pf {
@@ -46,7 +47,6 @@ public:
         return initWithFrameAndLinkAndTitleAndActionAndIconIsPrivacyAndCloseDelay(frame, link, std::nullopt,
                                                                                   std::nullopt, nullptr, false, 10.0);
     }
-    ~Y4UpdateAppBanner() override;
 
     void rememberPrivacyBannerShown();
     // The tap.
@@ -75,4 +75,6 @@ private:
     std::shared_ptr<pf::Label> m_titleLabel;
     std::shared_ptr<pf::Label> m_actionLabel;
     std::shared_ptr<pf::View> m_iconView;
+    pf::Subscription m_tapAction;
+    pf::Subscriptions m_timers; // the close and the privacy note, both ended by a tap or a close
 };

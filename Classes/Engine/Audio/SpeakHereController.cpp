@@ -76,7 +76,6 @@ SpeakHereController::~SpeakHereController() {
     removeSessionListeners();
     m_player.reset();
     m_recorder.reset();
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void SpeakHereController::initAudio() {
@@ -86,8 +85,8 @@ void SpeakHereController::initAudio() {
     setSilenceListeningTimeFromSettings();
     m_player->setStreamFormat(getRecordFormat());
     initAudioSession(double(appSampleRate()));
-    pf::NotificationCenter::defaultCenter().addObserver(this, "y4settingchanged", nullptr,
-                                                        [this](const pf::Notification& n) { appSettingChange(n); });
+    m_settingObserver = pf::NotificationCenter::defaultCenter().observe(
+        "y4settingchanged", nullptr, [this](const pf::Notification& n) { appSettingChange(n); });
     m_playbackWasInterrupted = false;
     m_playbackWasPaused = false;
 }

@@ -11,6 +11,7 @@
 
 #include "Classes/Engine/Audio/AudioSessionListener.h"
 #include "Platform/Audio/AudioSession.h"
+#include "Platform/Core/Subscription.h"
 
 namespace pf {
 struct Notification;
@@ -101,4 +102,5 @@ private:
     bool m_audioInputAvailable = false;
     SpeakHereControllerDelegate* m_delegate = nullptr;
     bool m_listening = false; // session property listeners added
+    pf::Subscription m_settingObserver;
 };

@@ -31,13 +31,17 @@ bool Y4AnimationExtractOperation::executeTask() {
 bool Y4AnimationExtractOperation::extractAnimationFrames() {
     // The notification center belongs to the main thread, where the extractor's notices arrive
     // too; posting keeps the observer in place before the first notice and after the last.
+    // The task's last owner may let it go on its worker thread: the main thread holds it by a
+    // weak pointer.
     std::weak_ptr<Y4Operation> weak = weak_from_this();
-    const void* key = this;
-    pf::RunLoop::main().post([weak, key] {
-        pf::NotificationCenter::defaultCenter().addObserver(
-            key, LZMAExtractor::kProgressNotification, nullptr, [weak](const pf::Notification& n) {
-                if (auto self = std::static_pointer_cast<Y4AnimationExtractOperation>(weak.lock()))
-                    self->animationExtractProgress(n);
+    pf::RunLoop::main().post([weak] {
+        auto self = std::static_pointer_cast<Y4AnimationExtractOperation>(weak.lock());
+        if (!self)
+            return;
+        self->m_progressObserver = pf::NotificationCenter::defaultCenter().observe(
+            LZMAExtractor::kProgressNotification, nullptr, [weak](const pf::Notification& n) {
+                if (auto task = std::static_pointer_cast<Y4AnimationExtractOperation>(weak.lock()))
+                    task->animationExtractProgress(n);
             });
     });
     const std::string archive = pf::joinPath(pf::Sandbox::bundlePath(), getAnimationsFileName());
@@ -61,7 +65,9 @@ void Y4AnimationExtractOperation::animationExtractProgress(const pf::Notificatio
 }
 
 void Y4AnimationExtractOperation::cleanAfterConvert() {
-    const void* key = this;
-    pf::RunLoop::main().post(
-        [key] { pf::NotificationCenter::defaultCenter().removeObserver(key, LZMAExtractor::kProgressNotification); });
+    std::weak_ptr<Y4Operation> weak = weak_from_this();
+    pf::RunLoop::main().post([weak] {
+        if (auto self = std::static_pointer_cast<Y4AnimationExtractOperation>(weak.lock()))
+            self->m_progressObserver.cancel();
+    });
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Classes/Engine/FirstStart/Y4Operation.h"
+#include "Platform/Core/Subscription.h"
 
 namespace pf {
 struct Notification;
@@ -27,4 +28,7 @@ public:
 
 protected:
     bool executeTask() override;
+
+private:
+    pf::Subscription m_progressObserver; // main thread
 };

@@ -19,17 +19,12 @@
 #include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
-Y4ConvertOnStartViewController::Y4ConvertOnStartViewController()
-    : m_alive(std::make_shared<Y4ConvertOnStartViewController*>(this)) {}
+Y4ConvertOnStartViewController::Y4ConvertOnStartViewController() = default;
 
 Y4ConvertOnStartViewController::~Y4ConvertOnStartViewController() {
-    *m_alive = nullptr;
-    if (m_operationQueue) {
-        m_operationQueue->setProgressHandler({});
-        m_operationQueue->setFinishedHandler({});
-        m_operationQueue->setOperationsEmptyHandler({});
+    // The tasks' work is of no use once the screen has gone.
+    if (m_operationQueue)
         m_operationQueue->cancelAllOperations();
-    }
 }
 
 std::string Y4ConvertOnStartViewController::getAnimationResourcesFolderName() {
@@ -68,7 +63,7 @@ void Y4ConvertOnStartViewController::viewDidLoad() {
 }
 
 void Y4ConvertOnStartViewController::showPersonalizedProgressScreen() {
-    auto bar = std::make_shared<Y4StartupCharacterBarView>(
+    auto bar = pf::View::make<Y4StartupCharacterBarView>(
         pf::Rect{{0, 0}, {Y4CatUtils::realScreenWidth(), Y4CatUtils::realScreenHeight()}});
     m_progressCharacterView = bar;
     view()->addSubview(bar);
@@ -119,26 +114,15 @@ void Y4ConvertOnStartViewController::startTasks() {
         m_allTaskWeight += t->jobWeight();
     m_operationQueue = std::make_shared<Y4OperationQueue>(kQueueName);
     // Notices come on the tasks' threads; the counters and the screen are touched on the main thread only.
-    std::weak_ptr<Y4ConvertOnStartViewController*> alive = m_alive;
-    m_operationQueue->setProgressHandler([alive](Y4Operation&) {
-        pf::RunLoop::main().post([alive] {
-            if (auto a = alive.lock(); a && *a)
-                (*a)->taskProgressChanged();
-        });
+    auto progressChanged = m_lifetime.guard([this] { taskProgressChanged(); });
+    auto finished = m_lifetime.guard([this](const std::shared_ptr<Y4Operation>& task) { taskFinished(task); });
+    auto emptied = m_lifetime.guard([this] { checkIfDone(); });
+    m_operationQueue->setProgressHandler(
+        [progressChanged](Y4Operation&) { pf::RunLoop::main().post(progressChanged); });
+    m_operationQueue->setFinishedHandler([finished](Y4Operation& op) {
+        pf::RunLoop::main().post([finished, task = op.shared_from_this()]() mutable { finished(task); });
     });
-    m_operationQueue->setFinishedHandler([alive](Y4Operation& op) {
-        auto task = op.shared_from_this();
-        pf::RunLoop::main().post([alive, task] {
-            if (auto a = alive.lock(); a && *a)
-                (*a)->taskFinished(task);
-        });
-    });
-    m_operationQueue->setOperationsEmptyHandler([alive] {
-        pf::RunLoop::main().post([alive] {
-            if (auto a = alive.lock(); a && *a)
-                (*a)->checkIfDone();
-        });
-    });
+    m_operationQueue->setOperationsEmptyHandler([emptied] { pf::RunLoop::main().post(emptied); });
     m_operationQueue->addOperationsWaitUntilFinished(m_tasks);
     if (m_tasks.empty())
         checkIfDone();
@@ -205,15 +189,11 @@ void Y4ConvertOnStartViewController::operationsFinishedWithFailure() {
     if (m_failed)
         return;
     m_failed = true;
-    std::weak_ptr<Y4ConvertOnStartViewController*> alive = m_alive;
-    pf::RunLoop::main().post([alive] {
-        if (auto a = alive.lock(); a && *a)
-            (*a)->notEnoughSpaceOnDeviceWarning();
-    });
+    pf::RunLoop::main().post(m_lifetime.guard([this] { notEnoughSpaceOnDeviceWarning(); }));
 }
 
 void Y4ConvertOnStartViewController::notEnoughSpaceOnDeviceWarning() {
-    m_spaceAlert = std::make_shared<Y4AlertPopupDialog>(
+    m_spaceAlert = pf::View::make<Y4AlertPopupDialog>(
         std::string("Error"),
         pf::localizedString("Please ensure you have enough space left on the device (25MB+) and start the app again."));
     m_spaceAlert->setButtons({"OK"});

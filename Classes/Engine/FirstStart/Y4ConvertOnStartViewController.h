@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Classes/Engine/FirstStart/Y4Operation.h"
+#include "Platform/Core/Lifetime.h"
 #include "Y4Marketing/Classes/UI/Y4ViewController.h"
 
 class Y4OperationQueue;
@@ -32,7 +33,6 @@ public:
     static constexpr const char* kExtractTaskName = "Animation extract task";
     static constexpr const char* kLowResTaskName = "Convert anim to low res task";
 
-    Y4ConvertOnStartViewController();
     ~Y4ConvertOnStartViewController() override;
 
     static std::string getAnimationResourcesFolderName(); // "Animations"
@@ -93,5 +93,9 @@ private:
     std::shared_ptr<Y4StartupProgressView> m_progressCharacterView;
     std::shared_ptr<Y4AlertPopupDialog> m_spaceAlert;
     // Notices posted from the tasks' threads are dropped once this screen has gone.
-    std::shared_ptr<Y4ConvertOnStartViewController*> m_alive;
+    pf::Lifetime m_lifetime;
+
+protected:
+    friend class pf::ViewController;
+    Y4ConvertOnStartViewController();
 };

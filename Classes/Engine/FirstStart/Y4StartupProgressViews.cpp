@@ -41,7 +41,7 @@ std::shared_ptr<pf::Image> partialFigure(const pf::Image& figure, int fromRow, d
 }
 
 std::shared_ptr<pf::Label> makeLine(const pf::Rect& frame, const std::string& key, const pf::Font& font, double f) {
-    auto label = std::make_shared<pf::Label>(frame);
+    auto label = pf::View::make<pf::Label>(frame);
     label->setText(pf::localizedString(key));
     label->setFont(font);
     label->setTextColor(pf::Color::white());
@@ -63,7 +63,7 @@ Y4StartupProgressBarView::Y4StartupProgressBarView(const pf::Rect& frame) : pf::
     if (panel) {
         const double cap = pad ? 40 : 20;
         auto panelView =
-            std::make_shared<pf::ResizableImageView>(panel, pf::ResizableImageView::stretchableCaps(*panel, cap, cap));
+            pf::View::make<pf::ResizableImageView>(panel, pf::ResizableImageView::stretchableCaps(*panel, cap, cap));
         panelView->setFrame({{0, 0}, {w, h}});
         addSubview(panelView);
     }
@@ -89,7 +89,7 @@ Y4StartupCharacterBarView::Y4StartupCharacterBarView(const pf::Rect& frame) : Y4
     const bool pad = pf::Device::isPad();
     const bool tall = Y4CatUtils::realScreenHeight() == 568;
     const double screenWidth = Y4CatUtils::realScreenWidth();
-    m_imgBackgroundView = std::make_shared<pf::ImageView>(pf::Rect{{0, 0}, frame.size});
+    m_imgBackgroundView = pf::View::make<pf::ImageView>(pf::Rect{{0, 0}, frame.size});
     m_imgBackgroundView->setImage(figureImage("extractbackground_corvo.jpg", true));
     m_imgBackgroundView->setContentMode(pf::ContentMode::ScaleAspectFill);
     addSubview(m_imgBackgroundView);
@@ -99,10 +99,10 @@ Y4StartupCharacterBarView::Y4StartupCharacterBarView(const pf::Rect& frame) : Y4
     const double figureY = pad ? 140 : (tall ? 100 : 56);
     const double figureX = empty ? static_cast<int>((screenWidth - empty->size().width) * 0.5) : 0;
     m_imgHeardBackView =
-        std::make_shared<pf::ImageView>(pf::Rect{{figureX, figureY}, empty ? empty->size() : pf::Size{}});
+        pf::View::make<pf::ImageView>(pf::Rect{{figureX, figureY}, empty ? empty->size() : pf::Size{}});
     m_imgHeardBackView->setImage(empty);
     addSubview(m_imgHeardBackView);
-    m_imgView = std::make_shared<pf::ImageView>(pf::Rect{{figureX, figureY}, m_img ? m_img->size() : pf::Size{}});
+    m_imgView = pf::View::make<pf::ImageView>(pf::Rect{{figureX, figureY}, m_img ? m_img->size() : pf::Size{}});
     addSubview(m_imgView);
 
     double panelWidth = pad ? 440 : 220;
@@ -110,7 +110,7 @@ Y4StartupCharacterBarView::Y4StartupCharacterBarView(const pf::Rect& frame) : Y4
         panelWidth += 40;
     const double panelHeight = pad ? 168 : 84;
     const double panelY = pad ? 700 : (tall ? 384 : 340);
-    m_progressView = std::make_shared<Y4StartupProgressBarView>(pf::Rect{
+    m_progressView = pf::View::make<Y4StartupProgressBarView>(pf::Rect{
         {static_cast<double>(static_cast<int>((screenWidth - panelWidth) * 0.5)), panelY}, {panelWidth, panelHeight}});
     addSubview(m_progressView);
     setProgress(0);
@@ -139,7 +139,7 @@ Y4StartupCharacterProgressView::Y4StartupCharacterProgressView(const pf::Rect& f
         pf::Sandbox::pathForResource(pf::Device::isPad() ? "extractfigure2_qoz2@2x.png" : "extractfigure2_qoz2.png"));
     const pf::Size size = m_img ? m_img->size() : pf::Size{};
     setFrame({{0, 0}, size});
-    m_imgView = std::make_shared<pf::ImageView>(pf::Rect{{0, 0}, size});
+    m_imgView = pf::View::make<pf::ImageView>(pf::Rect{{0, 0}, size});
     addSubview(m_imgView);
 }
 

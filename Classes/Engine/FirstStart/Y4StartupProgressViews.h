@@ -16,13 +16,15 @@ class Y4ProgressBar;
 
 class Y4StartupProgressView : public pf::View {
 public:
-    explicit Y4StartupProgressView(const pf::Rect& frame) : pf::View(frame) {}
     virtual void setProgress(float /*progress*/) {}
+
+protected:
+    friend class pf::View;
+    explicit Y4StartupProgressView(const pf::Rect& frame) : pf::View(frame) {}
 };
 
 class Y4StartupProgressBarView : public pf::View {
 public:
-    explicit Y4StartupProgressBarView(const pf::Rect& frame);
     void setProgress(float progress);
     const std::shared_ptr<Y4ProgressBar>& progressBar() const { return m_progressBar; }
     void setProgressBar(std::shared_ptr<Y4ProgressBar> bar) { m_progressBar = std::move(bar); }
@@ -33,11 +35,14 @@ private:
     std::shared_ptr<Y4ProgressBar> m_progressBar;
     std::shared_ptr<pf::Label> m_firstLine;
     std::shared_ptr<pf::Label> m_secondLine;
+
+protected:
+    friend class pf::View;
+    explicit Y4StartupProgressBarView(const pf::Rect& frame);
 };
 
 class Y4StartupCharacterBarView : public Y4StartupProgressView {
 public:
-    explicit Y4StartupCharacterBarView(const pf::Rect& frame);
     void setProgress(float progress) override;
     const std::shared_ptr<Y4StartupProgressBarView>& progressView() const { return m_progressView; }
     void setProgressView(std::shared_ptr<Y4StartupProgressBarView> v) { m_progressView = std::move(v); }
@@ -52,11 +57,14 @@ private:
     std::shared_ptr<pf::Image> m_img;
     float m_lastProgress = 0;
     std::shared_ptr<Y4StartupProgressBarView> m_progressView;
+
+protected:
+    friend class pf::View;
+    explicit Y4StartupCharacterBarView(const pf::Rect& frame);
 };
 
 class Y4StartupCharacterProgressView : public Y4StartupProgressView {
 public:
-    explicit Y4StartupCharacterProgressView(const pf::Rect& frame);
     void setProgress(float progress) override;
     const std::shared_ptr<pf::ImageView>& imageView() const { return m_imgView; }
 
@@ -64,4 +72,8 @@ private:
     std::shared_ptr<pf::ImageView> m_imgView;
     std::shared_ptr<pf::Image> m_img;
     float m_lastProgress = 0;
+
+protected:
+    friend class pf::View;
+    explicit Y4StartupCharacterProgressView(const pf::Rect& frame);
 };

@@ -77,7 +77,7 @@ std::optional<std::string> RecordingAnimation::nextFramePath() {
 std::shared_ptr<pf::ImageView> RecordingAnimation::getImageViewForLayerImage(const std::string& layerKey) {
     if (const auto it = m_layerViews.find(layerKey); it != m_layerViews.end())
         return it->second;
-    auto view = std::make_shared<pf::ImageView>();
+    auto view = pf::View::make<pf::ImageView>();
     view->setHidden(true);
     m_layerViews.emplace(layerKey, view);
     if (auto base = m_baseImgView.lock())

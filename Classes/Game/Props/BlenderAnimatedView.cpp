@@ -5,7 +5,7 @@
 std::shared_ptr<BlenderAnimatedView>
 BlenderAnimatedView::create(int layerIndex, const std::string& animName,
                             const std::weak_ptr<ZivaZuvadoriVureDelegate>& delegate) {
-    auto view = std::make_shared<BlenderAnimatedView>();
+    auto view = pf::View::make<BlenderAnimatedView>();
     view->initWithLayerIndexWithAnimNameAndDelegate(layerIndex, animName, delegate);
     return view;
 }

@@ -7,7 +7,7 @@
 std::shared_ptr<BreakingStuffAnimatedView>
 BreakingStuffAnimatedView::create(int layerIndex, const std::string& animName,
                                   const std::weak_ptr<ZivaZuvadoriVureDelegate>& delegate, int breakType) {
-    auto view = std::make_shared<BreakingStuffAnimatedView>();
+    auto view = pf::View::make<BreakingStuffAnimatedView>();
     view->initWithLayerIndexWithAnimNameAndDelegateAndBreakType(layerIndex, animName, delegate, breakType);
     return view;
 }

@@ -3,7 +3,7 @@
 std::shared_ptr<BulletAnimatedView>
 BulletAnimatedView::create(int layerIndex, const std::string& animName,
                            const std::weak_ptr<ZivaZuvadoriVureDelegate>& delegate) {
-    auto view = std::make_shared<BulletAnimatedView>();
+    auto view = pf::View::make<BulletAnimatedView>();
     view->initWithLayerIndexWithAnimNameAndDelegate(layerIndex, animName, delegate);
     return view;
 }

@@ -5,7 +5,7 @@
 std::shared_ptr<TomatoAnimatedView>
 TomatoAnimatedView::create(int layerIndex, const std::string& animName,
                            const std::weak_ptr<ZivaZuvadoriVureDelegate>& delegate) {
-    auto view = std::make_shared<TomatoAnimatedView>();
+    auto view = pf::View::make<TomatoAnimatedView>();
     view->initWithLayerIndexWithAnimNameAndDelegate(layerIndex, animName, delegate);
     return view;
 }

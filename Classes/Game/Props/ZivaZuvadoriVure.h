@@ -37,7 +37,6 @@ public:
 
 class ZivaZuvadoriVure : public pf::ImageView, public SoundAnimationDelegate {
 public:
-    ZivaZuvadoriVure();
     ~ZivaZuvadoriVure() override;
 
     // Stores the layer; a clear, non-opaque background.
@@ -107,4 +106,8 @@ protected:
     bool m_removeFlag = false;
     std::weak_ptr<ZivaZuvadoriVureDelegate> m_delegate;
     int m_layerIndex = 0;
+
+protected:
+    friend class pf::View;
+    ZivaZuvadoriVure();
 };

@@ -20,8 +20,6 @@ ParlinoViewController::ParlinoViewController() : m_random([] { return anim::rand
 
 ParlinoViewController::~ParlinoViewController() {
     stopProcessingQozNoNoNo();
-    if (m_observingBackground)
-        pf::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
     // The prop views keep the player's address; the player goes with the voice controller after
     // this destructor, so the views stop their sounds while it is still there.
     if (m_blenderAnimatedView)

@@ -43,7 +43,6 @@ public:
     static constexpr int kTomatoFirstLayer = 500;
     static constexpr int kGuitarRiffLength = 12;
 
-    ParlinoViewController();
     ~ParlinoViewController() override;
 
     // The default source is the animation engine's seedable one.
@@ -352,6 +351,11 @@ protected:
     std::vector<std::string> m_tomatoFlights;
     // The laughter is seeded once per voice controller.
     bool m_laughterSeeded = false;
-    bool m_observingBackground = false;
     RandomSource m_random;
+    pf::Subscription m_backgroundObserver;
+    pf::Subscriptions m_propActions;
+
+protected:
+    friend class pf::ViewController;
+    ParlinoViewController();
 };

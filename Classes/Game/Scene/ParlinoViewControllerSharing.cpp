@@ -90,7 +90,7 @@ void ParlinoViewController::openSharing(std::function<void()> completion) {
         auto flows = Y4VideoSharingFlowsFactory::
             createStandardVideoSharingFlowsWithNiceVideoFileNameYouTubeKeywordsFacebookSsoManager(
                 kNiceVideoFileName, kYouTubeKeywords, manager);
-        sharing = std::make_shared<Y4SharingViewController>();
+        sharing = pf::ViewController::make<Y4SharingViewController>();
         sharing->setDelegate(std::shared_ptr<Y4SharingViewControllerDelegate>(
             shared_from_this(), static_cast<Y4SharingViewControllerDelegate*>(this)));
         std::weak_ptr<pf::ViewController> weak = weak_from_this();
@@ -101,7 +101,7 @@ void ParlinoViewController::openSharing(std::function<void()> completion) {
         sharing->setShareType(Y4ShareTypeVideo);
         sharing->setFacebookSsoManager(manager);
         if (!isSignOnReturn()) {
-            auto playback = std::make_shared<Y4SharingPlaybackViewController>();
+            auto playback = pf::ViewController::make<Y4SharingPlaybackViewController>();
             playback->animationView()->setContentMode(getAnimatedViewContentMode());
             playback->setRecordingAnimation(recAnimation());
             playback->setAudioController(audioController());
@@ -154,7 +154,7 @@ bool ParlinoViewController::openLinkSharingForFlowBySharingCompletion(const std:
                       flow->videoTitle().value_or(std::string()), link, flow->videoThumbnailUrl(), ssoManager());
     if (flows.empty())
         return false;
-    auto linkSharing = std::make_shared<Y4SharingViewController>();
+    auto linkSharing = pf::ViewController::make<Y4SharingViewController>();
     std::weak_ptr<pf::ViewController> weakLink = linkSharing;
     linkSharing->setCloseBlock([weakLink] {
         if (auto screen = std::static_pointer_cast<Y4ViewController>(weakLink.lock()))

@@ -79,13 +79,7 @@ void ParlinoViewController::initCharacterViews() {
 
     const Layout layout = currentLayout();
     const auto root = view();
-    std::weak_ptr<pf::ViewController> weak = weak_from_this();
-    auto action = [weak](void (ParlinoViewController::*fn)()) {
-        return [weak, fn] {
-            if (auto self = std::static_pointer_cast<ParlinoViewController>(weak.lock()))
-                ((*self).*fn)();
-        };
-    };
+    auto action = [this](void (ParlinoViewController::*fn)()) { return [this, fn] { (this->*fn)(); }; };
     if (!myAnimatedView()) {
         m_btnCorvoWater = makePropButton("pipeIpad.png", "pipe.png", 0, 0, layout, false);
         m_btnCorvoThrow = makePropButton("brokenCupIpad.png", "brokenCup.png", 214, 88, layout, false);
@@ -94,13 +88,13 @@ void ParlinoViewController::initCharacterViews() {
         m_btnCorvoGuitar = makePropButton("guitar_ipad.png", "guitar.png", 648, 260, layout, false);
         updateTouchZones();
         using namespace pf::ControlEvent;
-        m_btnCorvoWater->addTarget(this, TouchDown, action(&ParlinoViewController::touchCorvoWater));
-        m_btnCorvoWater->addTarget(this, TouchUpInside | TouchUpOutside | TouchDragExit,
-                                   action(&ParlinoViewController::touchCorvoWaterUp));
-        m_btnCorvoThrow->addTarget(this, TouchDown, action(&ParlinoViewController::touchCorvoThrow));
-        m_btnCorvoTomato->addTarget(this, TouchDown, action(&ParlinoViewController::touchCorvoTomato));
-        m_btnCorvoBlender->addTarget(this, TouchDown, action(&ParlinoViewController::touchCorvoBlender));
-        m_btnCorvoGuitar->addTarget(this, TouchDown, action(&ParlinoViewController::touchCorvoGuitar));
+        m_propActions += m_btnCorvoWater->addAction(TouchDown, action(&ParlinoViewController::touchCorvoWater));
+        m_propActions += m_btnCorvoWater->addAction(TouchUpInside | TouchUpOutside | TouchDragExit,
+                                                    action(&ParlinoViewController::touchCorvoWaterUp));
+        m_propActions += m_btnCorvoThrow->addAction(TouchDown, action(&ParlinoViewController::touchCorvoThrow));
+        m_propActions += m_btnCorvoTomato->addAction(TouchDown, action(&ParlinoViewController::touchCorvoTomato));
+        m_propActions += m_btnCorvoBlender->addAction(TouchDown, action(&ParlinoViewController::touchCorvoBlender));
+        m_propActions += m_btnCorvoGuitar->addAction(TouchDown, action(&ParlinoViewController::touchCorvoGuitar));
         for (const auto& b : {m_btnCorvoWater, m_btnCorvoThrow, m_btnCorvoTomato, m_btnCorvoBlender, m_btnCorvoGuitar})
             root->addSubview(b);
     }
@@ -116,7 +110,7 @@ void ParlinoViewController::initCharacterViews() {
     m_btnStoreAd = pf::Button::custom();
     m_btnStoreAd->setImage(
         pf::Image::named(layout == Layout::Tablet ? "store_ad_button_ipad.png" : "store_ad_button.png"));
-    m_btnStoreAd->addTarget(this, pf::ControlEvent::TouchDown, action(&ParlinoViewController::touchStoreAd));
+    m_propActions += m_btnStoreAd->addAction(pf::ControlEvent::TouchDown, action(&ParlinoViewController::touchStoreAd));
     placeStoreAdButton();
     if (auto grid = btnGrid())
         m_btnStoreAd->setFrame(pf::Rect(grid->frame().x(), grid->frame().y() + grid->frame().height(),
@@ -124,15 +118,10 @@ void ParlinoViewController::initCharacterViews() {
     m_btnStoreAd->setHidden(true);
     root->addSubview(m_btnStoreAd);
 
-    if (!m_observingBackground) {
-        m_observingBackground = true;
-        pf::NotificationCenter::defaultCenter().addObserver(
-            static_cast<const void*>(this), pf::Application::kDidEnterBackgroundNotification, nullptr,
-            [weak](const pf::Notification&) {
-                if (auto self = std::static_pointer_cast<ParlinoViewController>(weak.lock()))
-                    self->didEnterBackground();
-            });
-    }
+    if (!m_backgroundObserver)
+        m_backgroundObserver =
+            pf::NotificationCenter::defaultCenter().observe(pf::Application::kDidEnterBackgroundNotification, nullptr,
+                                                            [this](const pf::Notification&) { didEnterBackground(); });
 }
 
 void ParlinoViewController::updateTouchZones() {

@@ -4,5 +4,7 @@
 
 class TJCAdView : public pf::View {
 public:
+protected:
+    friend class pf::View;
     explicit TJCAdView(const pf::Rect& frame) : pf::View(frame) {}
 };

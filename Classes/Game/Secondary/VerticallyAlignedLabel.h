@@ -7,8 +7,6 @@ class VerticallyAlignedLabel : public pf::Label {
 public:
     enum VerticalAlignment { Top = 0, Middle = 1, Bottom = 2 };
 
-    explicit VerticallyAlignedLabel(const pf::Rect& frame) : pf::Label(frame) {}
-
     int verticalAlignment() const { return m_verticalAlignment; }
     void setVerticalAlignment(int alignment);
     // Where the text goes within the bounds.
@@ -17,4 +15,8 @@ public:
 
 private:
     int m_verticalAlignment = Middle;
+
+protected:
+    friend class pf::View;
+    explicit VerticallyAlignedLabel(const pf::Rect& frame) : pf::Label(frame) {}
 };

@@ -8,7 +8,7 @@ void Y4MailComposing::publish(const std::shared_ptr<Y4TaskFeedback>& feedback,
                               const std::string& htmlBody, std::optional<Attachment> attachment) {
     m_taskFeedback = feedback;
     m_originalViewController = controller;
-    auto composer = std::make_shared<pf::MailComposeViewController>();
+    auto composer = pf::ViewController::make<pf::MailComposeViewController>();
     composer->setMailComposeDelegate(weak_from_this());
     composer->setSubject(subject);
     composer->setMessageBodyIsHTML(htmlBody, true);

@@ -13,11 +13,6 @@
 
 Y4YouTubeVideoSharingFlow::Y4YouTubeVideoSharingFlow() : m_sessionManager(Y4YouTubeSessionManager::create()) {}
 
-Y4YouTubeVideoSharingFlow::~Y4YouTubeVideoSharingFlow() {
-    if (m_observingSignIn)
-        pf::NotificationCenter::defaultCenter().removeObserver(this);
-}
-
 std::shared_ptr<Y4YouTubeVideoSharingFlow> Y4YouTubeVideoSharingFlow::self() {
     return std::static_pointer_cast<Y4YouTubeVideoSharingFlow>(shared_from_this());
 }
@@ -41,24 +36,16 @@ void Y4YouTubeVideoSharingFlow::authorizeWithFeedbackAndViewController(
     m_sessionManager->setLastLoginError(std::nullopt);
     auto& signIn = pf::SignIn::sharedInstance();
     signIn.setUiDelegate(std::static_pointer_cast<pf::SignInUIDelegate>(self()));
-    if (!m_observingSignIn) {
-        m_observingSignIn = true;
-        std::weak_ptr<Y4YouTubeVideoSharingFlow> weak = self();
-        pf::NotificationCenter::defaultCenter().addObserver(this, Y4YouTubeSessionManager::kSignInDoneNotification,
-                                                            nullptr, [weak](const pf::Notification&) {
-                                                                if (auto me = weak.lock())
-                                                                    me->signInComplete();
-                                                            });
-    }
+    if (!m_signInObserver)
+        m_signInObserver =
+            pf::NotificationCenter::defaultCenter().observe(Y4YouTubeSessionManager::kSignInDoneNotification, nullptr,
+                                                            [this](const pf::Notification&) { signInComplete(); });
     signIn.signIn();
 }
 
 void Y4YouTubeVideoSharingFlow::signInComplete() {
     auto hold = self();
-    if (m_observingSignIn) {
-        pf::NotificationCenter::defaultCenter().removeObserver(this, Y4YouTubeSessionManager::kSignInDoneNotification);
-        m_observingSignIn = false;
-    }
+    m_signInObserver.cancel();
     auto feedback = std::move(m_loginFeedback);
     m_viewController.reset();
     if (!feedback)

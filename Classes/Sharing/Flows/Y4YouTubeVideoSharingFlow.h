@@ -10,6 +10,7 @@
 
 #include "Classes/Sharing/Flows/Y4AbstractVideoSharingFlow.h"
 #include "Classes/Sharing/Online/Y4YouTubeUploader.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/Services/SignIn.h"
 
 class Y4YouTubeSessionManager;
@@ -25,7 +26,6 @@ public:
 
     // Makes the sign-in manager (which starts a silent sign-in).
     Y4YouTubeVideoSharingFlow();
-    ~Y4YouTubeVideoSharingFlow() override;
 
     std::string className() const override { return "Y4YouTubeVideoSharingFlow"; }
     bool shouldAuthorize() const override;
@@ -83,5 +83,5 @@ private:
     std::string m_keywords;
     std::string m_category;
     std::shared_ptr<Y4YouTubeVideoGaeReporter> m_gaeReporter;
-    bool m_observingSignIn = false;
+    pf::Subscription m_signInObserver;
 };

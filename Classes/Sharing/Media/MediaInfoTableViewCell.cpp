@@ -35,12 +35,6 @@ void removeIfShown(const std::shared_ptr<pf::View>& v) {
 MediaInfoTableViewCell::MediaInfoTableViewCell(pf::TableViewCellStyle style, std::string reuseIdentifier)
     : pf::TableViewCell(style, std::move(reuseIdentifier)) {}
 
-MediaInfoTableViewCell::~MediaInfoTableViewCell() {
-    if (m_flagTimer)
-        m_flagTimer->invalidate();
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
-}
-
 std::shared_ptr<MediaInfoTableViewCell> MediaInfoTableViewCell::initWithStyleReuseIdentifierMediaInfo(
     pf::TableViewCellStyle style, const std::string& reuseIdentifier, const std::shared_ptr<MediaInfo>& media) {
     auto cell = pf::View::make<MediaInfoTableViewCell>(style, reuseIdentifier);
@@ -49,10 +43,8 @@ std::shared_ptr<MediaInfoTableViewCell> MediaInfoTableViewCell::initWithStyleReu
 }
 
 void MediaInfoTableViewCell::observe(const std::shared_ptr<MediaInfo>& media) {
-    auto& center = pf::NotificationCenter::defaultCenter();
-    center.removeObserver(this);
-    center.addObserver(this, MyMediaList::kMediaThumbedNotification, media.get(),
-                       [this](const pf::Notification&) { updateCell(); });
+    m_mediaObserver = pf::NotificationCenter::defaultCenter().observe(
+        MyMediaList::kMediaThumbedNotification, media.get(), [this](const pf::Notification&) { updateCell(); });
 }
 
 void MediaInfoTableViewCell::build(const std::shared_ptr<MediaInfo>& media) {
@@ -147,22 +139,22 @@ void MediaInfoTableViewCell::showButtons(bool show) {
         m_like = imageButton("thumbs-up-buttonIpad.png", "thumbs-up-button.png",
                              m_isIpad ? pf::Point{ts + 55, 125} : pf::Point{ts + 21, 50}, pf::localizedString("Up"));
         m_like->setTag(kTagLike);
-        m_like->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { touchClose(*m_like); });
+        m_actions += m_like->addAction(pf::ControlEvent::TouchUpInside, [this] { touchClose(*m_like); });
         const auto lf = m_like->frame();
         m_unlike = imageButton("thumbs-down-buttonIpad.png", "thumbs-down-button.png",
                                pf::Point{lf.x() + lf.width(), lf.y()}, pf::localizedString("Down"));
         m_unlike->setTag(kTagUnlike);
-        m_unlike->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { touchClose(*m_unlike); });
+        m_actions += m_unlike->addAction(pf::ControlEvent::TouchUpInside, [this] { touchClose(*m_unlike); });
         const auto uf = m_unlike->frame();
         m_flag =
             imageButton("report-buttonIpad.png", "report-button.png",
                         pf::Point{uf.x() + uf.width() + 8, m_isIpad ? 109.0 : 42.0}, pf::localizedString("Report"));
         m_flag->setTag(kTagFlag);
-        m_flag->addTarget(this, pf::ControlEvent::TouchDown, [this] { flagTouchDown(); });
-        m_flag->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { flagTouchUp(); });
-        m_flag->addTarget(
-            this, pf::ControlEvent::TouchUpOutside | pf::ControlEvent::TouchDragOutside | pf::ControlEvent::TouchCancel,
-            [this] { flagTouchCancel(); });
+        m_actions += m_flag->addAction(pf::ControlEvent::TouchDown, [this] { flagTouchDown(); });
+        m_actions += m_flag->addAction(pf::ControlEvent::TouchUpInside, [this] { flagTouchUp(); });
+        m_actions += m_flag->addAction(pf::ControlEvent::TouchUpOutside | pf::ControlEvent::TouchDragOutside |
+                                           pf::ControlEvent::TouchCancel,
+                                       [this] { flagTouchCancel(); });
     }
     addIfMissing(*this, m_like);
     addIfMissing(*this, m_unlike);
@@ -251,14 +243,9 @@ void MediaInfoTableViewCell::touchClose(const pf::Button& button) {
 
 void MediaInfoTableViewCell::flagTouchDown() {
     m_flagBtnTouchStart = pf::Date::now().secondsSinceReference;
-    if (m_flagTimer)
-        m_flagTimer->invalidate();
-    std::weak_ptr<pf::View> weak = shared_from_this();
-    m_flagTimer = pf::Timer::scheduled(kFlagHoldSeconds, false, [weak](pf::Timer&) {
-        if (auto me = std::static_pointer_cast<MediaInfoTableViewCell>(weak.lock())) {
-            me->m_flagTimer.reset();
-            me->flagItem();
-        }
+    m_flagTimer = pf::RunLoop::main().after(kFlagHoldSeconds, [this] {
+        m_flagTimer.cancel();
+        flagItem();
     });
 }
 
@@ -274,8 +261,7 @@ void MediaInfoTableViewCell::flagTouchUp() {
 }
 
 void MediaInfoTableViewCell::flagTouchCancel() {
-    if (auto timer = std::move(m_flagTimer))
-        timer->invalidate();
+    m_flagTimer.cancel();
 }
 
 void MediaInfoTableViewCell::flagItem() {
@@ -305,12 +291,12 @@ void MediaInfoTableViewCell::showPromoAlertWithText(const std::string& text) {
             MediaButton::customMediaButtonAtPosition(m_isIpad ? pf::Point{ts + 45, 200} : pf::Point{ts + 20, 70});
         m_btnPromoNo->setTitle(pf::localizedString("NO"));
         m_btnPromoNo->titleLabel()->setFont(pf::Font::systemFont(m_isIpad ? 30 : 18));
-        m_btnPromoNo->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { hidePromoAlert(); });
+        m_actions += m_btnPromoNo->addAction(pf::ControlEvent::TouchUpInside, [this] { hidePromoAlert(); });
         m_btnPromoYes =
             MediaButton::customMediaButtonAtPosition(m_isIpad ? pf::Point{ts + 245, 200} : pf::Point{ts + 120, 70});
         m_btnPromoYes->setTitle(pf::localizedString("YES"));
         m_btnPromoYes->titleLabel()->setFont(pf::Font::boldSystemFont(m_isIpad ? 30 : 18));
-        m_btnPromoYes->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { openURL(); });
+        m_actions += m_btnPromoYes->addAction(pf::ControlEvent::TouchUpInside, [this] { openURL(); });
     }
     auto promo = label(m_promoText, {ts + 35, 0, 410, 200}, {ts + 15, 0, 195, 70}, true, 30, 16);
     promo->setTextAlignment(pf::TextAlignment::Center);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Classes/Sharing/Media/MediaInfo.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
@@ -33,8 +34,6 @@ public:
     static std::shared_ptr<MediaInfoTableViewCell>
     initWithStyleReuseIdentifierMediaInfo(pf::TableViewCellStyle style, const std::string& reuseIdentifier,
                                           const std::shared_ptr<MediaInfo>& media);
-    MediaInfoTableViewCell(pf::TableViewCellStyle style, std::string reuseIdentifier);
-    ~MediaInfoTableViewCell() override;
 
     void populateCellWithMedia(const std::shared_ptr<MediaInfo>& media);
     void setSelected(bool selected, bool animated = false) override;
@@ -106,6 +105,12 @@ private:
     std::shared_ptr<pf::ImageView> m_likeView;
     std::shared_ptr<pf::Button> m_like, m_unlike, m_flag, m_btnPromoYes, m_btnPromoNo;
     double m_flagBtnTouchStart = 0;
-    std::shared_ptr<pf::Timer> m_flagTimer;
+    pf::Subscription m_flagTimer;
     bool m_isPromoShown = false;
+    pf::Subscription m_mediaObserver;
+    pf::Subscriptions m_actions;
+
+protected:
+    friend class pf::View;
+    MediaInfoTableViewCell(pf::TableViewCellStyle style, std::string reuseIdentifier);
 };

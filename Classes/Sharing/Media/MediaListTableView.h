@@ -20,7 +20,6 @@ public:
 
     static std::shared_ptr<MediaListTableView>
     initWithFrameStyleMediaList(const pf::Rect& frame, pf::TableViewStyle style, std::shared_ptr<MediaInfoList> list);
-    MediaListTableView(const pf::Rect& frame, pf::TableViewStyle style) : pf::TableView(frame, style) {}
 
     int tableViewNumberOfRowsInSection(pf::TableView& table, int section) override;
     std::shared_ptr<pf::TableViewCell> tableViewCellForRowAtIndexPath(pf::TableView& table,
@@ -47,4 +46,8 @@ private:
     pf::NavigationController* m_parentNavigation = nullptr;
     std::shared_ptr<Y4YouTubeController> m_ytc;
     std::recursive_mutex m_lock;
+
+protected:
+    friend class pf::View;
+    MediaListTableView(const pf::Rect& frame, pf::TableViewStyle style) : pf::TableView(frame, style) {}
 };

@@ -19,10 +19,11 @@ std::string videoIdOf(const pf::Notification& n) {
 
 std::shared_ptr<MediaPreviewViewController>
 MediaPreviewViewController::initWithDelegate(std::weak_ptr<MediaPreviewViewControllerDelegate> delegate) {
-    std::shared_ptr<MediaPreviewViewController> screen(new MediaPreviewViewController());
+    auto screen = pf::ViewController::make<MediaPreviewViewController>();
     auto& center = pf::NotificationCenter::defaultCenter();
     auto* raw = screen.get();
-    center.addObserver(raw, pf::Application::kWillTerminateNotification, nullptr,
+    screen->m_observers +=
+        center.observe(pf::Application::kWillTerminateNotification, nullptr,
                        [raw](const pf::Notification&) { raw->applicationWillTerminateNotification(); });
     MyMediaList::sharedMyMediaList()->sendData();
     const std::string thumbs = MediaInfoTableViewCell::iconStorePath();
@@ -34,18 +35,14 @@ MediaPreviewViewController::initWithDelegate(std::weak_ptr<MediaPreviewViewContr
     screen->m_ownList = std::make_shared<MediaList>();
     screen->m_mediaList = screen->m_ownList.get();
     screen->m_isIpad = pf::Device::isPad();
-    center.addObserver(raw, MediaInfoTableViewCell::kFlaggedNotification, nullptr,
-                       [raw](const pf::Notification& n) { raw->removeMediaFromList(n); });
-    center.addObserver(raw, MediaInfoTableViewCell::kThumbedDownNotification, nullptr,
-                       [raw](const pf::Notification& n) { raw->removeMediaFromMyList(n); });
-    center.addObserver(raw, MediaInfoTableViewCell::kUnaccessibleNotification, nullptr,
-                       [raw](const pf::Notification& n) { raw->removeMediaFromListUnaccesible(n); });
+    screen->m_observers += center.observe(MediaInfoTableViewCell::kFlaggedNotification, nullptr,
+                                          [raw](const pf::Notification& n) { raw->removeMediaFromList(n); });
+    screen->m_observers += center.observe(MediaInfoTableViewCell::kThumbedDownNotification, nullptr,
+                                          [raw](const pf::Notification& n) { raw->removeMediaFromMyList(n); });
+    screen->m_observers += center.observe(MediaInfoTableViewCell::kUnaccessibleNotification, nullptr,
+                                          [raw](const pf::Notification& n) { raw->removeMediaFromListUnaccesible(n); });
     screen->m_appearTime = -1;
     return screen;
-}
-
-MediaPreviewViewController::~MediaPreviewViewController() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void MediaPreviewViewController::viewDidLoad() {
@@ -81,12 +78,12 @@ void MediaPreviewViewController::loadUI() {
         pf::Rect{root->bounds().width() - closeSize.width - 5, 5, closeSize.width, closeSize.height});
     m_btnClose->setImage(closeImage);
     m_btnClose->setTitle(std::string("save"));
-    m_btnClose->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { close(); });
+    m_actions += m_btnClose->addAction(pf::ControlEvent::TouchUpInside, [this] { close(); });
     root->addSubview(m_btnClose);
     m_segmentedControl =
         Y4MediaSegmentedControl::initWithFrame(m_isIpad ? pf::Rect{12, 12, 0, 0} : pf::Rect{6, 6, 0, 0});
     m_segmentedControl->setSelectedIndex(m_selectedTab);
-    m_segmentedControl->addTarget(this, pf::ControlEvent::ValueChanged, [this] { selectionChanged(); });
+    m_actions += m_segmentedControl->addAction(pf::ControlEvent::ValueChanged, [this] { selectionChanged(); });
     root->addSubview(m_segmentedControl);
     updateTableWithIndex(m_selectedTab);
 }
@@ -163,7 +160,7 @@ void MediaPreviewViewController::saveMediaData() {
 }
 
 void MediaPreviewViewController::applicationWillTerminateNotification() {
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observers.cancelAll();
     saveMediaData();
 }
 

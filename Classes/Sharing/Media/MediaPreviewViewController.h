@@ -28,7 +28,6 @@ public:
 
     static std::shared_ptr<MediaPreviewViewController>
     initWithDelegate(std::weak_ptr<MediaPreviewViewControllerDelegate> delegate);
-    ~MediaPreviewViewController() override;
 
     void viewDidLoad() override;
     void loadUI();
@@ -53,6 +52,7 @@ public:
     double appearTime() const { return m_appearTime; }
 
 private:
+    friend class pf::ViewController;
     MediaPreviewViewController() = default;
 
     std::weak_ptr<MediaPreviewViewControllerDelegate> m_delegate;
@@ -66,4 +66,6 @@ private:
     int m_selectedTab = 0;
     bool m_isIpad = true;
     double m_appearTime = -1;
+    pf::Subscriptions m_observers;
+    pf::Subscriptions m_actions;
 };

@@ -323,10 +323,6 @@ void Y4SharingPublishingState::onError(const pf::Error& error) {
 
 // ---- After publish ---------------------------------------------------------------------------------
 
-Y4SharingAfterPublishState::~Y4SharingAfterPublishState() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
-}
-
 void Y4SharingAfterPublishState::onActionWithObjectFromState(unsigned action,
                                                              const std::shared_ptr<Y4SharingFlow>& object,
                                                              const std::shared_ptr<Y4UiState>& fromState) {
@@ -346,14 +342,14 @@ void Y4SharingAfterPublishState::onActionWithObjectFromState(unsigned action,
             break;
         vc->afterPublishView()->updateView(object);
         vc->showAfterPublishView(false);
-        pf::RunLoop::main().performAfterDelay(this, "afterAutoCloseDelay", kAutoCloseDelay, [weak] {
-            if (auto state = weak.lock())
-                state->afterAutoCloseDelay();
+        m_autoCloseTimers += pf::RunLoop::main().after(kAutoCloseDelay, [this] {
+            auto keep = self<Y4SharingAfterPublishState>();
+            afterAutoCloseDelay();
         });
         break;
     }
     case Y4SharingActionCancel:
-        pf::RunLoop::main().cancelPreviousPerformRequests(this, "afterAutoCloseDelay");
+        m_autoCloseTimers.cancelAll();
         fire(Y4SharingActionForward, vc->mainState(), nullptr);
         break;
     default:

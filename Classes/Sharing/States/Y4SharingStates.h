@@ -9,6 +9,7 @@
 
 #include "Classes/Sharing/States/Y4UiStateManager.h"
 #include "Platform/Core/Error.h"
+#include "Platform/Core/Subscription.h"
 
 class Y4SharingViewController;
 
@@ -79,9 +80,11 @@ public:
 class Y4SharingAfterPublishState : public Y4SharingCommonState {
 public:
     static constexpr double kAutoCloseDelay = 2.0;
-    ~Y4SharingAfterPublishState() override;
     std::string name() const override { return "Y4SharingAfterPublishState"; }
     void onActionWithObjectFromState(unsigned action, const std::shared_ptr<Y4SharingFlow>& object,
                                      const std::shared_ptr<Y4UiState>& fromState) override;
     void afterAutoCloseDelay();
+
+private:
+    pf::Subscriptions m_autoCloseTimers;
 };

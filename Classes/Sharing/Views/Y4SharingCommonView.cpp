@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "Classes/Sharing/States/Y4UiStateManager.h"
-#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/ResizableImageView.h"
 #include "Platform/UI/Screen.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
 bool Y4SharingCommonView::isPad() {
     return pf::Device::isPad();
@@ -60,7 +60,7 @@ void Y4SharingCommonView::loadViewWithFrame(const pf::Rect& frame) {
     m_closeButton->setBackgroundImage(closeImage);
     m_closeButton->setBackgroundImage(closeImage, pf::ControlState::Disabled);
     m_closeButton->setExclusiveTouch(true);
-    m_closeButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { onClosePress(); });
+    m_closeAction = m_closeButton->addAction(pf::ControlEvent::TouchUpInside, [this] { onClosePress(); });
     addSubview(m_closeButton);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Classes/Sharing/Views/Y4SharingView.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 
@@ -34,4 +35,5 @@ protected:
 private:
     std::shared_ptr<pf::ImageView> m_backgroundView;
     std::shared_ptr<pf::Button> m_closeButton;
+    pf::Subscription m_closeAction;
 };

@@ -42,7 +42,7 @@ void Y4SharingEditMessageView::loadViewWithFrame(const pf::Rect& frame) {
     m_restingOrigin = frame.origin;
     m_backgroundButton = pf::View::make<pf::Button>(frame);
     m_backgroundButton->setExclusiveTouch(true);
-    m_backgroundButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { hideKeyboard(); });
+    m_actions += m_backgroundButton->addAction(pf::ControlEvent::TouchUpInside, [this] { hideKeyboard(); });
     insertSubviewAtIndex(m_backgroundButton, 0);
     m_iconView = pf::View::make<pf::ImageView>();
     addSubview(m_iconView);
@@ -83,7 +83,7 @@ void Y4SharingEditMessageView::loadViewWithFrame(const pf::Rect& frame) {
     m_okButton = Y4SharingButtonFactory::buttonWithTextIsPlayIsSpecial("[Change me]", true, false);
     m_okButton->setCenter({bg.midX(), landscape ? 270 : bg.y() + (pad ? 570 : isTallPhone() ? 480 : 430)});
     m_okButton->setExclusiveTouch(true);
-    m_okButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { onOkPress(); });
+    m_actions += m_okButton->addAction(pf::ControlEvent::TouchUpInside, [this] { onOkPress(); });
     addSubview(m_okButton);
     bringSubviewToFront(closeButton());
 }
@@ -125,10 +125,6 @@ void Y4SharingEditMessageView::updateView(const std::shared_ptr<Y4SharingFlow>& 
     m_okButton->setTitle(orBlank([&] { return findOkStringForFlow(*flow); }));
 }
 
-Y4SharingEditMessageView::~Y4SharingEditMessageView() {
-    stopObservingKeyboard();
-}
-
 void Y4SharingEditMessageView::viewWillAppear() {
     m_backgroundButton->setEnabled(true);
     m_okButton->setEnabled(true);
@@ -137,26 +133,20 @@ void Y4SharingEditMessageView::viewWillAppear() {
 
 void Y4SharingEditMessageView::viewDidAppear() {
     restartIdleTimer();
-    if (m_observingKeyboard)
+    if (!m_keyboardObservers.empty())
         return;
-    m_observingKeyboard = true;
     auto& center = pf::NotificationCenter::defaultCenter();
-    std::weak_ptr<pf::View> weak = weak_from_this();
-    center.addObserver(this, pf::Keyboard::kWillShowNotification, nullptr, [weak](const pf::Notification& n) {
-        auto self = std::dynamic_pointer_cast<Y4SharingEditMessageView>(weak.lock());
-        if (!self)
-            return;
-        const auto& info = n.userInfo();
-        double height = 0;
-        if (auto it = info.find("frameEnd");
-            it != info.end() && it->is_array() && it->size() == 4 && (*it)[3].is_number())
-            height = (*it)[3].get<double>();
-        self->keyboardWillShow(height);
-    });
-    center.addObserver(this, pf::Keyboard::kWillHideNotification, nullptr, [weak](const pf::Notification&) {
-        if (auto self = std::dynamic_pointer_cast<Y4SharingEditMessageView>(weak.lock()))
-            self->keyboardWillHide();
-    });
+    m_keyboardObservers +=
+        center.observe(pf::Keyboard::kWillShowNotification, nullptr, [this](const pf::Notification& n) {
+            const auto& info = n.userInfo();
+            double height = 0;
+            if (auto it = info.find("frameEnd");
+                it != info.end() && it->is_array() && it->size() == 4 && (*it)[3].is_number())
+                height = (*it)[3].get<double>();
+            keyboardWillShow(height);
+        });
+    m_keyboardObservers += center.observe(pf::Keyboard::kWillHideNotification, nullptr,
+                                          [this](const pf::Notification&) { keyboardWillHide(); });
 }
 
 void Y4SharingEditMessageView::viewWillDisappear() {
@@ -164,12 +154,7 @@ void Y4SharingEditMessageView::viewWillDisappear() {
 }
 
 void Y4SharingEditMessageView::stopObservingKeyboard() {
-    if (!m_observingKeyboard)
-        return;
-    m_observingKeyboard = false;
-    auto& center = pf::NotificationCenter::defaultCenter();
-    center.removeObserver(this, pf::Keyboard::kWillShowNotification);
-    center.removeObserver(this, pf::Keyboard::kWillHideNotification);
+    m_keyboardObservers.cancelAll();
 }
 
 void Y4SharingEditMessageView::keyboardWillShow(double keyboardHeight) {
@@ -320,7 +305,7 @@ void Y4SharingEditTitleAndMessageView::loadViewWithFrame(const pf::Rect& frame) 
     m_titleField->setTextColor(pf::Color{0.85, 0.85, 0.85, 1});
     m_titleField->setBackgroundColor(pf::Color::clear());
     m_titleField->setDelegate(std::dynamic_pointer_cast<pf::TextFieldDelegate>(shared_from_this()));
-    m_titleField->addTarget(this, pf::ControlEvent::EditingChanged, [this] { updateOkButtonForTitle(); });
+    m_titleActions += m_titleField->addAction(pf::ControlEvent::EditingChanged, [this] { updateOkButtonForTitle(); });
     addSubview(m_titleField);
     // The message parts move below the title.
     pf::Rect label = messageLabel()->frame();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Classes/Sharing/Views/Y4SharingCommonView.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/TextView.h"
 
@@ -18,7 +19,6 @@ class Y4SharingLabel;
 class Y4SharingEditMessageView : public Y4SharingCommonView, public pf::TextViewDelegate, public pf::TextFieldDelegate {
 public:
     static constexpr double kKeyboardAnimationDuration = 0.4;
-    ~Y4SharingEditMessageView() override;
     void loadViewWithFrame(const pf::Rect& frame) override;
     void updateView(const std::shared_ptr<Y4SharingFlow>& flow) override;
     void viewWillAppear() override;
@@ -78,7 +78,6 @@ private:
     void stopObservingKeyboard();
     std::shared_ptr<pf::Button> m_backgroundButton;
     bool m_viewMovedByKeyboard = false;
-    bool m_observingKeyboard = false;
     std::function<void()> m_afterKeyboardHide;
     pf::Point m_restingOrigin;
     std::shared_ptr<Y4SharingLabel> m_messageLabel;
@@ -86,6 +85,8 @@ private:
     std::shared_ptr<pf::TextView> m_messageView;
     std::shared_ptr<pf::TextView> m_placeholder;
     std::shared_ptr<pf::Button> m_okButton;
+    pf::Subscriptions m_keyboardObservers; // while shown
+    pf::Subscriptions m_actions;
 };
 
 class Y4SharingEditTitleAndMessageView : public Y4SharingEditMessageView {
@@ -144,4 +145,5 @@ private:
     pf::Rect m_movedTitleLabelFrame, m_movedTitleFieldFrame;
     pf::Rect m_originalMovedMessageLabelFrame;
     std::shared_ptr<pf::TextView> m_privacyText;
+    pf::Subscriptions m_titleActions;
 };

@@ -5,9 +5,12 @@
 
 class Y4SharingLabel : public Y4Label {
 public:
+    // Sets the text and shrinks the font until it fits.
+    void updateTextWithFontSizeAdjustment(const std::string& text);
+
+protected:
+    friend class pf::View;
     // 28 points on the pad, 20 elsewhere.
     explicit Y4SharingLabel(const pf::Rect& frame);
     Y4SharingLabel(const pf::Rect& frame, double fontSize);
-    // Sets the text and shrinks the font until it fits.
-    void updateTextWithFontSizeAdjustment(const std::string& text);
 };

@@ -8,8 +8,6 @@
 #include "Classes/Sharing/States/Y4UiStateManager.h"
 #include "Classes/Sharing/Views/Y4SharingButtonFactory.h"
 #include "Classes/Sharing/Views/Y4SharingLabel.h"
-#include "Y4Marketing/Classes/UI/Widgets/Y4BorderLabel.h"
-#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 #include "Classes/Shell/Y4RateThisApp.h"
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/UserDefaults.h"
@@ -17,15 +15,12 @@
 #include "Platform/UI/AlertView.h"
 #include "Y4Marketing/Classes/Events/Y4CatAnalitics.h"
 #include "Y4Marketing/Classes/Network/Y4ReachabilityObserver.h"
+#include "Y4Marketing/Classes/UI/Widgets/Y4BorderLabel.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
 using pf::localizedString;
 
 Y4SharingMainView::Y4SharingMainView(std::vector<std::shared_ptr<Y4SharingFlow>> flows) : m_flows(std::move(flows)) {}
-
-Y4SharingMainView::~Y4SharingMainView() {
-    for (auto& b : m_buttons)
-        b->removeTarget(this);
-}
 
 std::shared_ptr<pf::Button> Y4SharingMainView::createButtonForId(const std::string& id) {
     struct Entry {
@@ -96,7 +91,7 @@ void Y4SharingMainView::loadViewWithFrame(const pf::Rect& frame) {
         button->setTag(static_cast<int>(i));
         button->setExclusiveTouch(true);
         std::weak_ptr<pf::Button> weak = button;
-        button->addTarget(this, pf::ControlEvent::TouchUpInside, [this, weak] {
+        m_actions += button->addAction(pf::ControlEvent::TouchUpInside, [this, weak] {
             if (auto b = weak.lock())
                 onSharePress(b);
         });
@@ -133,7 +128,7 @@ void Y4SharingMainView::loadViewWithFrame(const pf::Rect& frame) {
             localizedString("Play"), pad ? "share_button_play_icon_ipad.png" : "share_button_play_icon.png");
         m_playButton->setFrame(m_playButton->frame().offsetBy(landscape ? (fw - w) * 0.5 : x0, y));
         m_playButton->setCenter({fw / 2, m_playButton->center().y});
-        m_playButton->addTarget(this, pf::ControlEvent::TouchUpInside, [this] { onPlayPress(); });
+        m_actions += m_playButton->addAction(pf::ControlEvent::TouchUpInside, [this] { onPlayPress(); });
         y += m_playButton->frame().height() + gap;
     }
 

@@ -38,7 +38,7 @@ bool containsIgnoringCase(const std::string& text, const std::string& needle) {
 } // namespace
 
 std::shared_ptr<Y4AboutWebViewController> Y4AboutWebViewController::initWithTitle(const std::string& title) {
-    auto page = std::make_shared<Y4AboutWebViewController>();
+    auto page = pf::ViewController::make<Y4AboutWebViewController>();
     page->setTitle(title);
     return page;
 }
@@ -73,7 +73,7 @@ void Y4AboutWebViewController::viewDidLoad() {
     const double width = Y4CatUtils::realScreenWidth(), height = Y4CatUtils::realScreenHeight();
     const double inset = pf::Device::isPad() ? 10 : 5;
 
-    auto background = std::make_shared<pf::ImageView>(pf::Image::named("general_about_background.jpg"));
+    auto background = pf::View::make<pf::ImageView>(pf::Image::named("general_about_background.jpg"));
     background->setFrame({{0, 0}, {width, height}});
     background->setUserInteractionEnabled(true);
 
@@ -84,16 +84,16 @@ void Y4AboutWebViewController::viewDidLoad() {
     closeButton->setFrame({{width - closeSize.width, 0}, closeSize});
     std::weak_ptr<Y4AboutWebViewController> weak =
         std::static_pointer_cast<Y4AboutWebViewController>(shared_from_this());
-    closeButton->addTarget(this, pf::ControlEvent::TouchUpInside, [weak] {
+    m_actions += closeButton->addAction(pf::ControlEvent::TouchUpInside, [weak] {
         if (auto self = weak.lock())
             self->close();
     });
 
     // The header image gives only the strip's height.
     const double headerHeight = imageHeight(pf::Image::named(aboutWebViewControllerImageName("about_header")));
-    auto header = std::make_shared<pf::ImageView>(pf::Rect{{0, 0}, {width, headerHeight}});
+    auto header = pf::View::make<pf::ImageView>(pf::Rect{{0, 0}, {width, headerHeight}});
 
-    auto titleLabel = std::make_shared<Y4Label>(pf::Rect{{-inset, 0}, {width, headerHeight - inset}});
+    auto titleLabel = pf::View::make<Y4Label>(pf::Rect{{-inset, 0}, {width, headerHeight - inset}});
     titleLabel->setText(title());
     titleLabel->setFont(pf::Font::boldSystemFont(pf::Device::isPad() ? 48 : 24));
     titleLabel->setBackgroundColor(pf::Color::clear());
@@ -109,7 +109,7 @@ void Y4AboutWebViewController::viewDidLoad() {
     m_webView->setBackgroundColor(pf::Color::clear());
     m_webView->setOpaque(false);
 
-    m_loadIndicator = std::make_shared<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
+    m_loadIndicator = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
     m_loadIndicator->setCenter(m_webView->center());
     m_loadIndicator->startAnimating();
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/UI/WebView.h"
 #include "Y4Marketing/Classes/UI/Y4ViewController.h"
@@ -59,4 +60,5 @@ private:
     std::shared_ptr<pf::ActivityIndicatorView> m_loadIndicator;
     bool m_isAboutScreen = false;
     bool m_isShopScreen = false;
+    pf::Subscriptions m_actions;
 };

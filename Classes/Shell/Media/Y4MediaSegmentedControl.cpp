@@ -1,14 +1,14 @@
 #include "Classes/Shell/Media/Y4MediaSegmentedControl.h"
 
-#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Label.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
 std::shared_ptr<Y4MediaSegmentedControl> Y4MediaSegmentedControl::initWithFrame(const pf::Rect& frame) {
-    auto control = std::make_shared<Y4MediaSegmentedControl>(frame);
+    auto control = pf::View::make<Y4MediaSegmentedControl>(frame);
     control->build();
     return control;
 }
@@ -30,12 +30,9 @@ void Y4MediaSegmentedControl::build() {
         for (unsigned state : pressedStates)
             button->setBackgroundImage(pressed, state);
         std::weak_ptr<pf::Button> weakButton = button;
-        std::weak_ptr<pf::View> weakSelf = weak_from_this();
-        button->addTarget(this, pf::ControlEvent::TouchDown, [weakSelf, weakButton] {
-            auto self = std::static_pointer_cast<Y4MediaSegmentedControl>(weakSelf.lock());
-            auto b = weakButton.lock();
-            if (self && b)
-                self->btnPressed(*b);
+        m_actions += button->addAction(pf::ControlEvent::TouchDown, [this, weakButton] {
+            if (auto b = weakButton.lock())
+                btnPressed(*b);
         });
         const pf::Size size = normal ? normal->size() : pf::Size{};
         button->setFrame({{x, 0}, size});

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Control.h"
 
@@ -35,4 +36,5 @@ private:
     std::shared_ptr<pf::Button> m_btn1, m_btn2, m_btn3;
     std::int32_t m_selectedSegmentIndex = 0;
     bool m_isIpad = false;
+    pf::Subscriptions m_actions;
 };

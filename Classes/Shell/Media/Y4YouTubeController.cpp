@@ -3,16 +3,16 @@
 #include <cmath>
 #include <regex>
 
-#include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
-#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
+#include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
+#include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
 std::shared_ptr<Y4YouTubeController> Y4YouTubeController::initURL(const std::string& url) {
-    auto page = std::make_shared<Y4YouTubeController>();
+    auto page = pf::ViewController::make<Y4YouTubeController>();
     page->m_url = url;
     return page;
 }
@@ -37,24 +37,24 @@ void Y4YouTubeController::viewDidLoad() {
     const pf::Size headerSize = headerImage ? headerImage->size() : pf::Size{};
     const pf::Size backSize = backImage ? backImage->size() : pf::Size{44, 44};
 
-    auto background = std::make_shared<pf::ImageView>(backgroundImage);
+    auto background = pf::View::make<pf::ImageView>(backgroundImage);
     background->setUserInteractionEnabled(true);
     background->setFrame({{0, 0}, {width, height}});
 
     auto back = pf::Button::custom({{0, 0}, backSize});
     back->setImage(backImage);
     std::weak_ptr<Y4YouTubeController> weak = std::static_pointer_cast<Y4YouTubeController>(shared_from_this());
-    back->addTarget(this, pf::ControlEvent::TouchDown, [weak] {
+    m_actions += back->addAction(pf::ControlEvent::TouchDown, [weak] {
         if (auto self = weak.lock())
             self->closeYoutubePreveiew();
     });
 
-    auto header = std::make_shared<pf::ImageView>(headerImage);
+    auto header = pf::View::make<pf::ImageView>(headerImage);
     header->setUserInteractionEnabled(true);
     header->setFrame({{0, 0}, {width, headerSize.height}});
 
     const double x = std::floor(backSize.width + p);
-    auto title = std::make_shared<Y4Label>(pf::Rect{{x, 0}, {width - 2 * x, headerSize.height - p}});
+    auto title = pf::View::make<Y4Label>(pf::Rect{{x, 0}, {width - 2 * x, headerSize.height - p}});
     title->setFont(pf::Font::boldSystemFont(pad ? 40 : 20));
     title->setBackgroundColor(pf::Color::clear());
     title->setTextColor(pf::Color::white());
@@ -76,7 +76,7 @@ void Y4YouTubeController::viewDidLoad() {
     if (std::regex_match(m_url, url))
         m_web->loadRequest(m_url);
 
-    m_loadIndicator = std::make_shared<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
+    m_loadIndicator = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
     m_loadIndicator->setCenter(m_web->center());
     m_loadIndicator->startAnimating();
 

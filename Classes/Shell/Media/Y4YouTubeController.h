@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/WebView.h"
 
@@ -53,4 +54,5 @@ private:
     std::weak_ptr<Y4YouTubeControllerDelegate> m_delegate;
     std::shared_ptr<pf::WebView> m_web;
     std::shared_ptr<pf::ActivityIndicatorView> m_loadIndicator;
+    pf::Subscriptions m_actions;
 };

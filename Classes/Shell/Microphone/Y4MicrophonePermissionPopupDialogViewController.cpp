@@ -29,7 +29,6 @@ Self::Y4MicrophonePermissionPopupDialogViewController(std::shared_ptr<pf::Image>
     : m_backgroundView(pf::View::make<pf::ImageView>(std::move(background))) {}
 
 Self::~Y4MicrophonePermissionPopupDialogViewController() {
-    pf::RunLoop::main().cancelPreviousPerformRequests(this);
     if (auto w = m_warningPopup.lock())
         w->setDelegate(nullptr);
     if (auto f = m_fixItPopup.lock())
@@ -68,10 +67,10 @@ void Self::viewDidLoad() {
 }
 
 void Self::later(double delay, void (Self::*fn)()) {
-    std::weak_ptr<pf::ViewController> weak = weak_from_this();
-    pf::RunLoop::main().performAfterDelay(this, "micFlow", delay, [weak, fn] {
-        if (auto self = std::static_pointer_cast<Self>(weak.lock()))
-            ((*self).*fn)();
+    // The step may end the flow and with it the last owner of this screen.
+    m_flowTimers += pf::RunLoop::main().after(delay, [this, fn] {
+        auto keep = shared_from_this();
+        (this->*fn)();
     });
 }
 
@@ -123,10 +122,9 @@ void Self::showMicPopupDialogFirstStart() {
 
 void Self::showMicPopupDialogWarning() {
     if (chinese()) {
-        std::weak_ptr<pf::ViewController> weak = weak_from_this();
-        pf::RunLoop::main().performAfterDelay(this, "micFlow", kChineseDelay, [weak] {
-            if (auto self = std::static_pointer_cast<Self>(weak.lock()))
-                self->showMicPopupDialog(false);
+        m_flowTimers += pf::RunLoop::main().after(kChineseDelay, [this] {
+            auto keep = shared_from_this();
+            showMicPopupDialog(false);
         });
     } else {
         showMicPopupDialog(false);

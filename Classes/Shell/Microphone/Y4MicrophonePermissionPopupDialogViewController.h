@@ -11,6 +11,7 @@
 
 #include "Classes/Shell/Microphone/Y4MicFixItPopup.h"
 #include "Classes/Shell/Microphone/Y4MicWarningPopup.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/TextView.h"
@@ -33,8 +34,6 @@ public:
         "健康游戏忠告\n抵制不良游戏，拒绝盗版游戏。\n注意自我保护，谨防受骗上当。\n适度游戏益脑，沉迷游戏伤身。\n"
         "合理安排时间，享受健康生活。";
 
-    // initWithBackgroundImage:
-    explicit Y4MicrophonePermissionPopupDialogViewController(std::shared_ptr<pf::Image> background);
     ~Y4MicrophonePermissionPopupDialogViewController() override;
 
     void viewDidLoad() override;
@@ -84,4 +83,10 @@ private:
     std::shared_ptr<pf::TextView> m_chineseInfo;
     std::weak_ptr<Y4MicWarningPopup> m_warningPopup;
     std::weak_ptr<Y4MicFixItPopup> m_fixItPopup;
+    pf::Subscriptions m_flowTimers;
+
+protected:
+    friend class pf::ViewController;
+    // initWithBackgroundImage:
+    explicit Y4MicrophonePermissionPopupDialogViewController(std::shared_ptr<pf::Image> background);
 };

@@ -123,8 +123,7 @@ protected:
 
     // The first-start preparation has nothing left to do.
     static void preparedAssets() {
-        Y4ConvertOnStartViewController probe;
-        probe.setNewAnimationsFolderPath();
+        pf::ViewController::make<Y4ConvertOnStartViewController>()->setNewAnimationsFolderPath();
         pf::createDirectories(Y4SoundsConvertOperation::soundResourcesPath());
         pf::createDirectories(SoundAnimation::getAnimationsFolderFullPath());
         pf::UserDefaults::standard().setDouble(Y4ConvertOnStartViewController::kAnimationsVersionKey,

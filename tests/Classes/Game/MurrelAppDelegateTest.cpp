@@ -3,6 +3,7 @@
 #include "Classes/Game/MurrelAppDelegate.h"
 #include "Classes/Settings/Y4CorvoSettingsController.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsController.h"
 #include "support/TestEnv.h"
@@ -25,8 +26,8 @@ protected:
 
 TEST_F(MurrelAppDelegateTest, ChildModeLivesInTheSettingAndIsAnnouncedOnlyOnChange) {
     int changes = 0;
-    pf::NotificationCenter::defaultCenter().addObserver(this, "y4settingchanged", nullptr,
-                                                        [&](const pf::Notification&) { ++changes; });
+    auto observer = pf::NotificationCenter::defaultCenter().observe("y4settingchanged", nullptr,
+                                                                    [&](const pf::Notification&) { ++changes; });
     auto delegate = MurrelAppDelegate::getDelegate();
     ASSERT_EQ(delegate, MurrelAppDelegate::getDelegate());
     ASSERT_TRUE(Y4SettingsController::settingChildMode());

@@ -86,7 +86,7 @@ class MurrelViewControllerMirrorTest : public MurrelFixture, public ::testing::W
 TEST_P(MurrelViewControllerMirrorTest, CornerMirroring) {
     const MirrorCase c = GetParam();
     start();
-    auto v = std::make_shared<pf::View>(pf::Rect(c.x, 7, 120, 120));
+    auto v = pf::View::make<pf::View>(pf::Rect(c.x, 7, 120, 120));
     screen->mirrorViewXPosIfNeededIsDefaultPosLeftShouldMirror(v, c.defaultLeft, c.mirror);
     EXPECT_TRUE(sameRect(v->frame(), pf::Rect(c.expectedX, 7, 120, 120))) << str(v->frame());
 }

@@ -166,7 +166,7 @@ TEST_F(MurrelViewControllerDialogsTest, ANewsLinkHeldBackInChildModePassesTheGat
     start();
     auto item = std::make_shared<Y4NewsItem>();
     item->setNewsHTMLUrlFullPage(std::string("http://127.0.0.1:9/news.html"));
-    auto news = std::make_shared<Y4HTMLNewsViewController>(item);
+    auto news = pf::ViewController::make<Y4HTMLNewsViewController>(item);
     screen->appNewsDidPreventLinkOpenWithUrlForNews("https://apps.example/app", *news);
     std::shared_ptr<Y4ChildModeInstructionsControl> gate;
     for (const auto& v : news->view()->subviews())

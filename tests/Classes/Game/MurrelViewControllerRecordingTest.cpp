@@ -2,6 +2,7 @@
 
 #include "Classes/Game/MurrelViewController.h"
 #include "Classes/Game/MurrelViewControllerTestSupport.h"
+#include "Platform/UI/Application.h"
 
 namespace murreltest {
 namespace {
@@ -32,6 +33,25 @@ TEST_F(MurrelViewControllerRecordingTest, PressStartsBlinkingAndPressAgainStops)
     EXPECT_TRUE(screen->animationsPaused());
     EXPECT_EQ(countdown(), "");
     EXPECT_EQ(screen->recordVideoButton()->currentBackgroundImage()->size().width, 120);
+}
+
+// A button can outlive its screen (a touch in flight holds it): once the screen has gone, its
+// press and the recording timer must reach nothing.
+TEST_F(MurrelViewControllerRecordingTest, AGoneScreensRecordButtonAndTimerDoNothing) {
+    start(30, 1);
+    auto button = screen->recordVideoButton();
+    button->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(screen->isRecTimerRunning());
+    std::weak_ptr<MurrelViewController> gone = screen;
+    screen->pauseAnimations();
+    window.reset();
+    screen.reset();
+    pf::Application::resetForTests();
+    ASSERT_TRUE(gone.expired());
+
+    button->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    runFor(1.0);
+    EXPECT_TRUE(AnimRecording::sharedRecording()->isRecording()) << "no stop reached the recording";
 }
 
 TEST_F(MurrelViewControllerRecordingTest, CountdownRunsForTheLastNineSecondsThenTheLimitStops) {

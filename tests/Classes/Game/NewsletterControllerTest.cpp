@@ -44,7 +44,7 @@ protected:
         grid->setNewsletterSubscribeEmail(std::string("news@corvo.example"));
         grid->setNewsletterSubscribeToken(std::string("T0K"));
         Y4AppsGrid::setSharedAppsGrid(grid);
-        screen = std::make_shared<NewsletterControllerScreen>();
+        screen = pf::ViewController::make<NewsletterControllerScreen>();
         window->setRootViewController(screen);
         controller = NewsletterController::sharedNewsletter();
     }

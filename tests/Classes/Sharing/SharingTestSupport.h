@@ -16,10 +16,10 @@
 #include "Classes/Sharing/Y4FacebookSsoManager.h"
 #include "Classes/Sharing/Y4SharingEventObserver.h"
 #include "Classes/Sharing/Y4SharingViewController.h"
-#include "support/ShellTestEnv.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/AlertView.h"
 #include "Y4Marketing/Classes/Utils/task/Y4TaskFeedback.h"
+#include "support/ShellTestEnv.h"
 
 namespace sharingtest {
 
@@ -80,7 +80,7 @@ protected:
     void SetUp() override {
         ShellTestEnv::SetUp();
         pf::AlertView::resetForTests();
-        presenter = std::make_shared<Y4ViewController>();
+        presenter = pf::ViewController::make<Y4ViewController>();
         window->setRootViewController(presenter);
         runFor(0.1);
     }
@@ -94,7 +94,7 @@ protected:
     // A video sharing screen over the flows, presented and on its main view.
     void open(std::vector<std::shared_ptr<Y4SharingFlow>> flows, unsigned shareType = Y4ShareTypeVideo,
               std::shared_ptr<Y4FacebookSsoManager> signOn = nullptr) {
-        sharing = std::make_shared<Y4SharingViewController>();
+        sharing = pf::ViewController::make<Y4SharingViewController>();
         if (signOn)
             sharing->setFacebookSsoManager(std::move(signOn));
         sharing->setCloseBlock([this] { ++closes; });

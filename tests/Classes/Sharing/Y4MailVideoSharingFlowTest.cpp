@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         ShellTestEnv::SetUp();
         pf::MailComposeViewController::resetForTests();
-        presenter = std::make_shared<Y4ViewController>();
+        presenter = pf::ViewController::make<Y4ViewController>();
         window->setRootViewController(presenter);
         setAppSampleRate(22050);
         AnimRecording::releaseSharedRecording();
@@ -136,7 +136,7 @@ TEST_F(Y4MailVideoSharingFlowTest, NoMailAccountMeansNoMailFlowAndNoWindowMeansA
     pf::MailComposeViewController::setCanSendMailForTests(false);
     EXPECT_FALSE(flow->isAvailable());
     pf::MailComposeViewController::setCanSendMailForTests(true);
-    auto offscreen = std::make_shared<Y4ViewController>();
+    auto offscreen = pf::ViewController::make<Y4ViewController>();
     FeedbackLog log;
     flow->publishWithFeedbackAndViewController(recordInto(log), offscreen);
     EXPECT_EQ(log.calls, std::vector<std::string>{"error"});

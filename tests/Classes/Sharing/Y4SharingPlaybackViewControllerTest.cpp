@@ -17,10 +17,10 @@ protected:
         pf::Application::resetForTests();
         window = pf::View::make<pf::Window>();
         window->makeKeyAndVisible();
-        presenter = std::make_shared<Y4ViewController>();
+        presenter = pf::ViewController::make<Y4ViewController>();
         window->setRootViewController(presenter);
         animation = RecordingAnimation::animationWithRecording(record());
-        playback = std::make_shared<Y4SharingPlaybackViewController>();
+        playback = pf::ViewController::make<Y4SharingPlaybackViewController>();
         playback->setRecordingAnimation(animation);
     }
     void TearDown() override {

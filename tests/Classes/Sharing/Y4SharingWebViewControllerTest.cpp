@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "Classes/Sharing/Y4SharingWebViewController.h"
-#include "support/ShellTestEnv.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Application.h"
 #include "support/LocalHttpServer.h"
 #include "support/RecordingWebView.h"
+#include "support/ShellTestEnv.h"
 
 using namespace pf;
 
@@ -16,7 +16,7 @@ namespace {
 class Y4SharingWebViewControllerTest : public corvo::test::ShellTestEnv {
 protected:
     std::shared_ptr<Y4SharingWebViewController> show() {
-        auto screen = std::make_shared<Y4SharingWebViewController>();
+        auto screen = pf::ViewController::make<Y4SharingWebViewController>();
         window->addSubview(screen->view());
         screen->viewWillAppear(false);
         screen->viewDidAppear(false);

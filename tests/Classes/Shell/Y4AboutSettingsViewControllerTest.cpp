@@ -59,7 +59,7 @@ protected:
         ShellTestEnv::TearDown();
     }
     std::shared_ptr<Y4AboutSettingsViewController> open() {
-        auto screen = std::make_shared<Y4AboutSettingsViewController>();
+        auto screen = pf::ViewController::make<Y4AboutSettingsViewController>();
         screen->setDelegate(presenter);
         window->setRootViewController(screen);
         return screen;

@@ -19,7 +19,7 @@ class Y4AboutUtilsTest : public corvo::test::ShellTestEnv {
 protected:
     void SetUp() override {
         ShellTestEnv::SetUp();
-        screen = std::make_shared<pf::ViewController>();
+        screen = pf::ViewController::make<pf::ViewController>();
         window->setRootViewController(screen);
     }
     std::shared_ptr<pf::ViewController> screen;

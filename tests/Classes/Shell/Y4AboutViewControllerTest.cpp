@@ -56,12 +56,12 @@ protected:
         pf::AlertView::resetForTests();
         Y4ShellHost::install(host);
         Y4ParentalGateView::setRandomSource([] { return 3u; }); // "Three Three Three"
-        presenter = std::make_shared<AboutViewControllerPresenter>();
+        presenter = pf::ViewController::make<AboutViewControllerPresenter>();
         window->setRootViewController(presenter);
         Y4AboutViewController::setPageMaker([this](const Y4AboutPageRequest& r, std::function<void()> onClose) {
             pages.push_back(r.title);
             closePage = std::move(onClose);
-            return std::make_shared<pf::ViewController>();
+            return pf::ViewController::make<pf::ViewController>();
         });
     }
     void TearDown() override {

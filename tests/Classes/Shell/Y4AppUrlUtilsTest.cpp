@@ -61,7 +61,7 @@ protected:
         return nullptr;
     }
     std::shared_ptr<ChildHost> host = std::make_shared<ChildHost>();
-    std::shared_ptr<pf::ViewController> parent = std::make_shared<pf::ViewController>();
+    std::shared_ptr<pf::ViewController> parent = pf::ViewController::make<pf::ViewController>();
 };
 
 // The info screen can switch child mode off, so an info link in child mode passes the gate first.

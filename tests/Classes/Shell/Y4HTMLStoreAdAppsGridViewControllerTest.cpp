@@ -33,7 +33,7 @@ protected:
     void SetUp() override {
         NewsTestEnv::SetUp();
         Y4ShellHost::install(host);
-        presenter = std::make_shared<HTMLStoreAdAppsGridViewControllerPresenter>();
+        presenter = pf::ViewController::make<HTMLStoreAdAppsGridViewControllerPresenter>();
         window->setRootViewController(presenter);
         start();
         Y4AppsGrid::sharedAppsGrid()->setButtonShopUrl(base() + "/shop.html?a=1");

@@ -49,7 +49,7 @@ protected:
             if (level >= pf::LogLevel::Warning)
                 m_warnings.push_back(m);
         });
-        m_view = std::make_shared<pf::ImageView>(pf::Rect(0, 0, 40, 40));
+        m_view = pf::View::make<pf::ImageView>(pf::Rect(0, 0, 40, 40));
     }
     void TearDown() override {
         pf::Log::setSink({});

@@ -35,7 +35,7 @@ protected:
         writeText(pf::joinPath(folderPath("tomato"), "coordsIpad.csv"), "10,0,20,20,1\n30,5,20,20,2");
         writeText(pf::joinPath(folderPath("tomato"), "coords.csv"), "99,99,1,1");
     }
-    std::shared_ptr<PropView> m_prop = std::make_shared<PropView>();
+    std::shared_ptr<PropView> m_prop = pf::View::make<PropView>();
 };
 
 TEST_F(CoordinatedAnimationTest, MovesItsPropBeforeEachFrameAndZeroesPastTheFile) {
@@ -64,7 +64,7 @@ TEST_F(CoordinatedAnimationTest, MovesItsPropBeforeEachFrameAndZeroesPastTheFile
 TEST_F(CoordinatedAnimationTest, PropsOfOneFolderShareOneParsedFile) {
     auto first = CoordinatedAnimation::animationWithFolderWithSounds("tomato", {});
     auto second = CoordinatedAnimation::animationWithFolderWithSounds("tomato", {});
-    auto other = std::make_shared<PropView>();
+    auto other = pf::View::make<PropView>();
     first->setDelegate(m_prop);
     second->setDelegate(other);
     first->play(m_prop);
@@ -84,7 +84,7 @@ TEST_F(CoordinatedAnimationTest, PhonesReadCoordsCsvAndAMissingFileGivesZeroRect
     writeText(pf::joinPath(folderPath("tomato"), "coords.csv"), "5,20,7,7");
     makeFolder("plain", 2);
     for (const char* name : {"tomato", "plain"}) {
-        auto prop = std::make_shared<PropView>();
+        auto prop = pf::View::make<PropView>();
         auto a = CoordinatedAnimation::animationWithFolderWithSounds(name, {});
         a->setDelegate(prop);
         a->play(prop);

@@ -457,9 +457,9 @@ TEST_F(SoundAnimationTest, ShortPathKeepsFolderAndFile) {
 
 TEST_F(SoundAnimationTest, FramesReachTheScreenThroughTheViewTree) {
     makeFolder("screen", 4, "png", 20);
-    auto root = std::make_shared<pf::View>(pf::Rect(0, 0, 40, 40));
+    auto root = pf::View::make<pf::View>(pf::Rect(0, 0, 40, 40));
     root->setBackgroundColor(pf::Color::white());
-    auto view = std::make_shared<pf::ImageView>(pf::Rect(10, 10, 20, 20));
+    auto view = pf::View::make<pf::ImageView>(pf::Rect(10, 10, 20, 20));
     root->addSubview(view);
     auto a = makeAnimation<SoundAnimation>("screen");
     a->play(view);

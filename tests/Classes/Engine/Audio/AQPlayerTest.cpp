@@ -10,6 +10,7 @@
 #include "Platform/Core/Date.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Subscription.h"
 
 namespace corvo::test {
 namespace {
@@ -41,8 +42,8 @@ TEST_F(AQPlayerTest, TheAppFormatIsMono16BitAtTheAppRate) {
 
 TEST_F(AQPlayerTest, ALoneMixedSourcePlaysAndStopsByItselfOnceDry) {
     int stops = 0;
-    pf::NotificationCenter::defaultCenter().addObserver(this, "playbackQueueStopped", nullptr,
-                                                        [&](const pf::Notification&) { ++stops; });
+    auto observer = pf::NotificationCenter::defaultCenter().observe("playbackQueueStopped", nullptr,
+                                                                    [&](const pf::Notification&) { ++stops; });
     const Samples sound = tone(kAQPlayerRate / 2, 440, 9000);
     AQPlayer player;
     player.setStreamFormat(getRecordFormat());
@@ -58,7 +59,6 @@ TEST_F(AQPlayerTest, ALoneMixedSourcePlaysAndStopsByItselfOnceDry) {
     const Samples out = m_backend->speakerSamples();
     ASSERT_GE(out.size(), sound.size());
     EXPECT_TRUE(std::equal(sound.begin(), sound.end(), out.begin()));
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 TEST_F(AQPlayerTest, MixedSourcesAddUpBySumMinusProduct) {
@@ -77,8 +77,8 @@ TEST_F(AQPlayerTest, MixedSourcesAddUpBySumMinusProduct) {
 
 TEST_F(AQPlayerTest, StartNoticeOncePerStartWithTheTimeOfTheReport) {
     std::vector<double> starts;
-    pf::NotificationCenter::defaultCenter().addObserver(
-        this, "playbackQueueStarted", nullptr,
+    auto observer = pf::NotificationCenter::defaultCenter().observe(
+        "playbackQueueStarted", nullptr,
         [&](const pf::Notification& n) { starts.push_back(std::any_cast<pf::Date>(n.payload).secondsSinceReference); });
     AQPlayer player;
     player.openFile(soundFile("tap.wav", tone(kAQPlayerRate / 5, 600, 8000)));
@@ -93,7 +93,6 @@ TEST_F(AQPlayerTest, StartNoticeOncePerStartWithTheTimeOfTheReport) {
     ASSERT_EQ(player.beginPlayback(false), pf::kAudioNoError); // the same file again, from the start
     runFor(0.5);
     EXPECT_EQ(starts.size(), 2u);
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 TEST_F(AQPlayerTest, ASilenceLoopKeepsThePlayerRunningUntilRemoved) {

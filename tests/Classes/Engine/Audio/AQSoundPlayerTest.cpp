@@ -6,6 +6,7 @@
 #include "Classes/Engine/Audio/AudioTestEnv.h"
 #include "Platform/Audio/SyntheticSound.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/Subscription.h"
 
 namespace corvo::test {
 namespace {
@@ -43,8 +44,8 @@ TEST_F(AQSoundPlayerTest, PlayToggleStopsAPlayingQueueAndResumesAPausedOne) {
 TEST_F(AQSoundPlayerTest, AnInterruptionLeavesTheQueueAloneAndResumesAfterwards) {
     AQSoundPlayer player;
     int stopped = 0;
-    pf::NotificationCenter::defaultCenter().addObserver(this, "playbackQueueStopped", &player,
-                                                        [&](const pf::Notification&) { ++stopped; });
+    auto observer = pf::NotificationCenter::defaultCenter().observe("playbackQueueStopped", &player,
+                                                                    [&](const pf::Notification&) { ++stopped; });
     player.playSoundFromFile(sound);
     runFor(0.2);
     pf::AudioSession::shared().simulateInterruption(true);
@@ -55,7 +56,6 @@ TEST_F(AQSoundPlayerTest, AnInterruptionLeavesTheQueueAloneAndResumesAfterwards)
     EXPECT_FALSE(player.playbackWasInterrupted());
     runFor(0.2);
     EXPECT_EQ(player.player()->mIsRunning(), 1u);
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 } // namespace

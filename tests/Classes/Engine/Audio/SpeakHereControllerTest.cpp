@@ -9,6 +9,7 @@
 #include "Platform/Audio/SyntheticSound.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/Core/UserDefaults.h"
 
 namespace corvo::test {
@@ -88,8 +89,8 @@ TEST_F(SpeakHereControllerTest, PlayOnARunningUnpausedPlayerStopsIt) {
     writeWav(sound, tone(3 * 22050, 400, 9000));
     SpeakHereController controller;
     int resumed = 0;
-    pf::NotificationCenter::defaultCenter().addObserver(this, "playbackQueueResumed", &controller,
-                                                        [&](const pf::Notification&) { ++resumed; });
+    auto observer = pf::NotificationCenter::defaultCenter().observe("playbackQueueResumed", &controller,
+                                                                    [&](const pf::Notification&) { ++resumed; });
     controller.player()->openFile(sound);
     controller.play();
     EXPECT_EQ(resumed, 1);
@@ -98,7 +99,6 @@ TEST_F(SpeakHereControllerTest, PlayOnARunningUnpausedPlayerStopsIt) {
     controller.play();
     EXPECT_FALSE(controller.player()->isPlaying());
     EXPECT_EQ(resumed, 1);
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 TEST_F(SpeakHereControllerTest, AnInterruptionStopsBothAndItsEndRestartsOnlyListening) {
@@ -106,9 +106,10 @@ TEST_F(SpeakHereControllerTest, AnInterruptionStopsBothAndItsEndRestartsOnlyList
     writeWav(sound, tone(3 * 22050, 400, 9000));
     SpeakHereController controller;
     std::vector<std::string> notices;
+    pf::Subscriptions observers;
     for (const char* name : {"playbackQueueStopped", "y4AudioSessionBeginInterruption"})
-        pf::NotificationCenter::defaultCenter().addObserver(
-            this, name, nullptr, [&](const pf::Notification& n) { notices.push_back(n.name); });
+        observers += pf::NotificationCenter::defaultCenter().observe(
+            name, nullptr, [&](const pf::Notification& n) { notices.push_back(n.name); });
     controller.record();
     controller.player()->openFile(sound);
     controller.play();
@@ -127,7 +128,6 @@ TEST_F(SpeakHereControllerTest, AnInterruptionStopsBothAndItsEndRestartsOnlyList
     EXPECT_FALSE(controller.player()->isPlaying());
     EXPECT_FALSE(controller.recordingWasInterrupted());
     EXPECT_FALSE(controller.playbackWasInterrupted());
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 class RecordingSettings : public SpeakHereSettings {

@@ -89,10 +89,10 @@ protected:
     }
 
     std::shared_ptr<Y4ConvertOnStartViewController> newStart() {
-        m_controller = std::make_shared<Y4ConvertOnStartViewController>();
+        m_controller = pf::ViewController::make<Y4ConvertOnStartViewController>();
         m_delegate = std::make_shared<RecordingDelegate>();
         m_controller->setDelegate(m_delegate);
-        m_progress = std::make_shared<RecordingProgressView>();
+        m_progress = pf::View::make<RecordingProgressView>();
         m_controller->setProgressCharacterView(m_progress);
         return m_controller;
     }
@@ -301,58 +301,57 @@ TEST_P(Y4ConvertOnStartViewControllerFailureTest, FailsCleanlyShowsTheAlertAndTh
 
 INSTANTIATE_TEST_SUITE_P(
     BadInput, Y4ConvertOnStartViewControllerFailureTest,
-    ::
-        testing::
-            Values(
-                ConvertOnStartViewControllerFailureCase{
-                    "SoundDoesNotDecode", pf::DeviceProfile::Tablet,
-                    [](Y4ConvertOnStartViewControllerTest& t, const std::string&) {
-                        static_cast<Y4ConvertOnStartViewControllerFailureTest&>(t).addJunkSound("broken");
-                    }},
-                ConvertOnStartViewControllerFailureCase{
-                    "TruncatedArchive", pf::DeviceProfile::Tablet,
-                    [](Y4ConvertOnStartViewControllerTest&, const std::string& bundle) {
-                        const std::string a = pf::joinPath(bundle, "AnimationsCorvoIpad.7z");
-                        fs::resize_file(a, fs::file_size(a) / 2);
-                    }},
-                ConvertOnStartViewControllerFailureCase{
-                    "DamagedArchive", pf::DeviceProfile::Tablet,
-                    [](Y4ConvertOnStartViewControllerTest&, const std::string& bundle) {
-                        pf::writeFileAtomically(pf::joinPath(bundle, "AnimationsCorvoIpad.7z"),
-                                                std::string("7z\xBC\xAF\x27\x1C garbage", 14));
-                    }},
-                ConvertOnStartViewControllerFailureCase{
-                    "EntryLeavesTheFolder", pf::DeviceProfile::Tablet,
-                    [](Y4ConvertOnStartViewControllerTest& t, const std::string&) {
-                        static_cast<Y4ConvertOnStartViewControllerFailureTest&>(t).writeArchive(
-                            "AnimationsCorvoIpad.7z", {{"idle/0001.jpg", "x"}, {"../../evil.txt", "boom"}});
-                    }},
-                ConvertOnStartViewControllerFailureCase{
-                    "AbsoluteEntryName", pf::DeviceProfile::Tablet,
-                    [](Y4ConvertOnStartViewControllerTest& t, const std::string&) {
-                        static_cast<Y4ConvertOnStartViewControllerFailureTest&>(t).writeArchive(
-                            "AnimationsCorvoIpad.7z", {{"/tmp/corvo-firststart-evil.txt", "boom"}});
-                    }},
-                ConvertOnStartViewControllerFailureCase{
-                    "LinkEntry", pf::DeviceProfile::Tablet,
-                    [](Y4ConvertOnStartViewControllerTest& t, const std::string&) {
-                        static_cast<Y4ConvertOnStartViewControllerFailureTest&>(t).writeArchive(
-                            "AnimationsCorvoIpad.7z", {{"idle", "", SevenZipFixtureEntry::Folder},
-                                                       {"idle/link", "/etc", SevenZipFixtureEntry::Symlink}});
-                    }},
-                ConvertOnStartViewControllerFailureCase{
-                    "WriteErrorOnTheSoundFolder", pf::DeviceProfile::Tablet,
-                    [](Y4ConvertOnStartViewControllerTest&, const std::string&) {
-                        // A file where the work folder must go: writes there fail as on a full disk.
-                        pf::writeFileAtomically(pf::joinPath(pf::Sandbox::tmpPath(), "tmpSoundConvert"), "x");
-                    }},
-                ConvertOnStartViewControllerFailureCase{
-                    "UnreadableFrameOnALowResPhone", pf::DeviceProfile::Phone,
-                    [](Y4ConvertOnStartViewControllerTest& t, const std::string&) {
-                        static_cast<Y4ConvertOnStartViewControllerFailureTest&>(t).writeArchive(
-                            "AnimationsCorvo.7z",
-                            {{"idle", "", SevenZipFixtureEntry::Folder}, {"idle/0001.jpg", "not an image"}});
-                    }}),
+    ::testing::Values(
+        ConvertOnStartViewControllerFailureCase{
+            "SoundDoesNotDecode", pf::DeviceProfile::Tablet,
+            [](Y4ConvertOnStartViewControllerTest& t, const std::string&) {
+                static_cast<Y4ConvertOnStartViewControllerFailureTest&>(t).addJunkSound("broken");
+            }},
+        ConvertOnStartViewControllerFailureCase{"TruncatedArchive", pf::DeviceProfile::Tablet,
+                                                [](Y4ConvertOnStartViewControllerTest&, const std::string& bundle) {
+                                                    const std::string a =
+                                                        pf::joinPath(bundle, "AnimationsCorvoIpad.7z");
+                                                    fs::resize_file(a, fs::file_size(a) / 2);
+                                                }},
+        ConvertOnStartViewControllerFailureCase{"DamagedArchive", pf::DeviceProfile::Tablet,
+                                                [](Y4ConvertOnStartViewControllerTest&, const std::string& bundle) {
+                                                    pf::writeFileAtomically(
+                                                        pf::joinPath(bundle, "AnimationsCorvoIpad.7z"),
+                                                        std::string("7z\xBC\xAF\x27\x1C garbage", 14));
+                                                }},
+        ConvertOnStartViewControllerFailureCase{
+            "EntryLeavesTheFolder", pf::DeviceProfile::Tablet,
+            [](Y4ConvertOnStartViewControllerTest& t, const std::string&) {
+                static_cast<Y4ConvertOnStartViewControllerFailureTest&>(t).writeArchive(
+                    "AnimationsCorvoIpad.7z", {{"idle/0001.jpg", "x"}, {"../../evil.txt", "boom"}});
+            }},
+        ConvertOnStartViewControllerFailureCase{
+            "AbsoluteEntryName", pf::DeviceProfile::Tablet,
+            [](Y4ConvertOnStartViewControllerTest& t, const std::string&) {
+                static_cast<Y4ConvertOnStartViewControllerFailureTest&>(t).writeArchive(
+                    "AnimationsCorvoIpad.7z", {{"/tmp/corvo-firststart-evil.txt", "boom"}});
+            }},
+        ConvertOnStartViewControllerFailureCase{
+            "LinkEntry", pf::DeviceProfile::Tablet,
+            [](Y4ConvertOnStartViewControllerTest& t, const std::string&) {
+                static_cast<Y4ConvertOnStartViewControllerFailureTest&>(t).writeArchive(
+                    "AnimationsCorvoIpad.7z",
+                    {{"idle", "", SevenZipFixtureEntry::Folder}, {"idle/link", "/etc", SevenZipFixtureEntry::Symlink}});
+            }},
+        ConvertOnStartViewControllerFailureCase{"WriteErrorOnTheSoundFolder", pf::DeviceProfile::Tablet,
+                                                [](Y4ConvertOnStartViewControllerTest&, const std::string&) {
+                                                    // A file where the work folder must go: writes there fail as on a
+                                                    // full disk.
+                                                    pf::writeFileAtomically(
+                                                        pf::joinPath(pf::Sandbox::tmpPath(), "tmpSoundConvert"), "x");
+                                                }},
+        ConvertOnStartViewControllerFailureCase{
+            "UnreadableFrameOnALowResPhone", pf::DeviceProfile::Phone,
+            [](Y4ConvertOnStartViewControllerTest& t, const std::string&) {
+                static_cast<Y4ConvertOnStartViewControllerFailureTest&>(t).writeArchive(
+                    "AnimationsCorvo.7z",
+                    {{"idle", "", SevenZipFixtureEntry::Folder}, {"idle/0001.jpg", "not an image"}});
+            }}),
     [](const ::testing::TestParamInfo<ConvertOnStartViewControllerFailureCase>& info) {
         return std::string(info.param.name);
     });

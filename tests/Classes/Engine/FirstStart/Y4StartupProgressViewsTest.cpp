@@ -93,7 +93,7 @@ TEST_P(Y4StartupCharacterBarViewLayoutTest, PlacesBackgroundFiguresAndPanel) {
     pf::Locale::setPreferredLanguages({c.language});
     const auto& device = pf::Device::current();
     const double screenW = device.screenWidth, screenH = device.screenHeight;
-    auto view = std::make_shared<Y4StartupCharacterBarView>(pf::Rect{{0, 0}, {screenW, screenH}});
+    auto view = pf::View::make<Y4StartupCharacterBarView>(pf::Rect{{0, 0}, {screenW, screenH}});
 
     ASSERT_EQ(view->subviews().size(), 4u);
     auto background = std::dynamic_pointer_cast<pf::ImageView>(view->subviews()[0]);
@@ -148,7 +148,7 @@ TEST_P(Y4StartupProgressBarViewLayoutTest, StacksBarAndTwoLinesOverStretchedPane
     const auto& c = GetParam();
     pf::Device::setProfile(c.profile);
     const double w = 301, h = 167;
-    auto panel = std::make_shared<Y4StartupProgressBarView>(pf::Rect{{5, 7}, {w, h}});
+    auto panel = pf::View::make<Y4StartupProgressBarView>(pf::Rect{{5, 7}, {w, h}});
     const double f = c.fontSize, lineHeight = static_cast<int>(f * 1.2);
 
     auto image = std::dynamic_pointer_cast<pf::ResizableImageView>(panel->subviews().front());
@@ -190,13 +190,14 @@ INSTANTIATE_TEST_SUITE_P(Devices, Y4StartupProgressBarViewLayoutTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Y4StartupProgressViewsTest, PanelPassesProgressToItsBar) {
-    auto panel = std::make_shared<Y4StartupProgressBarView>(pf::Rect{{0, 0}, {440, 168}});
+    auto panel = pf::View::make<Y4StartupProgressBarView>(pf::Rect{{0, 0}, {440, 168}});
     panel->setProgress(0.25f);
     EXPECT_FLOAT_EQ(panel->progressBar()->progress(), 0.25f);
 }
 
 TEST_F(Y4StartupProgressViewsTest, BaseViewIgnoresProgress) {
-    Y4StartupProgressView view({{0, 0}, {10, 10}});
+    auto made = pf::View::make<Y4StartupProgressView>(pf::Rect{{0, 0}, {10, 10}});
+    Y4StartupProgressView& view = *made;
     view.setProgress(0.7f);
     EXPECT_TRUE(view.subviews().empty());
 }
@@ -217,7 +218,7 @@ class Y4StartupCharacterBarViewFillTest : public Y4StartupProgressViewsTest,
 TEST_P(Y4StartupCharacterBarViewFillTest, ShowsFilledFigureFromTheBottomUp) {
     const auto& c = GetParam();
     pf::Device::setProfile(c.profile);
-    auto view = std::make_shared<Y4StartupCharacterBarView>(pf::Rect{{0, 0}, {768, 1024}});
+    auto view = pf::View::make<Y4StartupCharacterBarView>(pf::Rect{{0, 0}, {768, 1024}});
     view->setProgress(c.progress);
     const auto image = view->filledFigureView()->image();
     if (c.expectedTopRowsHidden < 0) {
@@ -249,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Y4StartupProgressViewsTest, FigureAndPanelMoveInStepsOfAtLeastFivePercent) {
-    auto view = std::make_shared<Y4StartupCharacterBarView>(pf::Rect{{0, 0}, {768, 1024}});
+    auto view = pf::View::make<Y4StartupCharacterBarView>(pf::Rect{{0, 0}, {768, 1024}});
     const auto& bar = view->progressView()->progressBar();
     view->setProgress(0.50f);
     const auto atHalf = view->filledFigureView()->image();
@@ -273,7 +274,7 @@ TEST_F(Y4StartupProgressViewsTest, FigureAndPanelMoveInStepsOfAtLeastFivePercent
 
 TEST_F(Y4StartupProgressViewsTest, SmallFirstStepsAreShownUntilSomethingIsFilled) {
     // While the last value is 0 every value passes: the first real progress is never held back.
-    auto view = std::make_shared<Y4StartupCharacterBarView>(pf::Rect{{0, 0}, {768, 1024}});
+    auto view = pf::View::make<Y4StartupCharacterBarView>(pf::Rect{{0, 0}, {768, 1024}});
     view->setProgress(0.01f);
     EXPECT_FLOAT_EQ(view->progressView()->progressBar()->progress(), 0.01f);
     ASSERT_TRUE(view->filledFigureView()->image());
@@ -282,7 +283,7 @@ TEST_F(Y4StartupProgressViewsTest, SmallFirstStepsAreShownUntilSomethingIsFilled
 
 TEST_F(Y4StartupProgressViewsTest, NoFilledFigureLeavesTheFigureEmptyButMovesThePanel) {
     std::filesystem::remove(pf::joinPath(m_bundle, "extractfigure2_corvo.png"));
-    auto view = std::make_shared<Y4StartupCharacterBarView>(pf::Rect{{0, 0}, {768, 1024}});
+    auto view = pf::View::make<Y4StartupCharacterBarView>(pf::Rect{{0, 0}, {768, 1024}});
     view->setProgress(0.5f);
     EXPECT_FALSE(view->filledFigureView()->image());
     EXPECT_FLOAT_EQ(view->progressView()->progressBar()->progress(), 0.5f);
@@ -292,7 +293,8 @@ TEST_F(Y4StartupProgressViewsTest, NoFilledFigureLeavesTheFigureEmptyButMovesThe
 
 TEST_F(Y4StartupProgressViewsTest, SingleFigureTakesFigureSizeAndShowsUpperPartHalfTransparent) {
     pf::Device::setProfile(pf::DeviceProfile::Phone);
-    Y4StartupCharacterProgressView view({{30, 40}, {500, 500}});
+    auto made = pf::View::make<Y4StartupCharacterProgressView>(pf::Rect{{30, 40}, {500, 500}});
+    Y4StartupCharacterProgressView& view = *made;
     expectRect(view.frame(), 0, 0, 40, 80);
     expectRect(view.imageView()->frame(), 0, 0, 40, 80);
 

@@ -16,6 +16,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Subscription.h"
 #include "support/CaseName.h"
 #include "support/MediaTestSupport.h"
 
@@ -46,8 +47,8 @@ protected:
     void SetUp() override {
         RecordingFixture::SetUp();
         const auto observe = [this](const char* name, std::vector<float>& into) {
-            pf::NotificationCenter::defaultCenter().addObserver(
-                this, name, nullptr, [&into](const pf::Notification& n) {
+            observers +=
+                pf::NotificationCenter::defaultCenter().observe(name, nullptr, [&into](const pf::Notification& n) {
                     into.push_back(n.userInfo().value(AnimRecording::kConvertVideoProgressVal, -1.0f));
                 });
         };
@@ -117,6 +118,7 @@ protected:
     std::vector<std::string> images;
     std::string overlay;
     std::vector<float> starts, progressNotices;
+    pf::Subscriptions observers;
 };
 
 // The first decoded frame's pixel at (x, y), as 0..255 RGB.

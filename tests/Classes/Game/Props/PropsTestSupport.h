@@ -67,7 +67,7 @@ protected:
         m_player = std::make_unique<AQPlayer>();
         m_player->setStreamFormat(getRecordFormat());
         m_scene = std::make_shared<SceneProbe>();
-        m_sceneView = std::make_shared<pf::View>(pf::Rect(0, 0, 768, 1024));
+        m_sceneView = pf::View::make<pf::View>(pf::Rect(0, 0, 768, 1024));
     }
     void TearDown() override {
         m_player.reset();

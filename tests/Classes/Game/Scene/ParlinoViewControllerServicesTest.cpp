@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, ParlinoViewControllerChildModeTest,
                          [](const ::testing::TestParamInfo<ChildModeCase>& info) { return info.param.name; });
 
 TEST_F(ParlinoViewControllerServicesTest, AMediaScreenClosingBringsTheSceneBack) {
-    auto gallery = std::make_shared<pf::ViewController>();
+    auto gallery = pf::ViewController::make<pf::ViewController>();
     scene->setMediaView(gallery);
     scene->presentViewController(gallery, false);
     scene->pauseAnimations();
@@ -159,7 +159,7 @@ TEST_F(ParlinoViewControllerServicesTest, AMediaScreenClosingBringsTheSceneBack)
 
 TEST_F(ParlinoViewControllerServicesTest, TheOlderInfoViewsCloseAndTheHelpersAnswer) {
     auto about = pf::View::make<pf::View>(pf::Rect{0, 0, 10, 10});
-    auto tabletAbout = std::make_shared<pf::ViewController>();
+    auto tabletAbout = pf::ViewController::make<pf::ViewController>();
     scene->view()->addSubview(about);
     scene->setAboutView(about);
     scene->setAboutViewControllerIpad(tabletAbout);

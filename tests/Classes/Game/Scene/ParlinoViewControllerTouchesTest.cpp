@@ -55,7 +55,7 @@ protected:
 TEST_P(ParlinoViewControllerZonesTest, ZonesFollowTheDevice) {
     const ZoneCase& c = GetParam();
     pf::Device::setProfile(c.profile);
-    auto scene = std::make_shared<TestScene>();
+    auto scene = pf::ViewController::make<TestScene>();
     scene->updateTouchZones();
     EXPECT_EQ(scene->btnCorvoHead(), c.head);
     EXPECT_EQ(scene->btnCorvoHeadGuitar(), c.headGuitar);

@@ -28,7 +28,7 @@ class AboutViewControllerIpadTest : public corvo::test::ShellTestEnv {};
 TEST_F(AboutViewControllerIpadTest, ShowsTheAboutTextAndOnlyAnEndedTouchCloses) {
     const std::string aboutFile = pf::joinPath(pf::Sandbox::bundlePath(), "AboutQoz.txt");
     ASSERT_TRUE(pf::writeFileAtomically(aboutFile, std::string("Corvo by Vontal Qoz")));
-    auto about = std::make_shared<AboutViewControllerIpad>();
+    auto about = pf::ViewController::make<AboutViewControllerIpad>();
     auto owner = std::make_shared<AboutViewControllerIpadOwner>();
     about->setDelegate(owner);
     window->setRootViewController(about);

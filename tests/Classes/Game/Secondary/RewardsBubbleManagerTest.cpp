@@ -20,9 +20,9 @@ TEST(RewardsBubbleManagerTest, OnlyTheNewestHidesItselfAndRemovingItResumesThePr
     auto& manager = RewardsBubbleManager::sharedManager();
     manager.removeAllShownBubbles();
     g_calls.clear();
-    auto parent = std::make_shared<pf::View>();
-    auto a = std::make_shared<Bubble>("a"), b = std::make_shared<Bubble>("b"), c = std::make_shared<Bubble>("c");
-    auto plain = std::make_shared<pf::View>(); // answers neither
+    auto parent = pf::View::make<pf::View>();
+    auto a = pf::View::make<Bubble>("a"), b = pf::View::make<Bubble>("b"), c = pf::View::make<Bubble>("c");
+    auto plain = pf::View::make<pf::View>(); // answers neither
     for (auto v : {std::static_pointer_cast<pf::View>(a), std::static_pointer_cast<pf::View>(b)})
         parent->addSubview(v);
     manager.addRewardsBubble(a);

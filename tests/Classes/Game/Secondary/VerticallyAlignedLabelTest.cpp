@@ -10,7 +10,8 @@ namespace {
 class VerticallyAlignedLabelTest : public corvo::test::TestEnv {};
 
 TEST_F(VerticallyAlignedLabelTest, TextSitsAtTopMiddleOrBottom) {
-    VerticallyAlignedLabel label(pf::Rect(0, 0, 200, 100));
+    auto made = pf::View::make<VerticallyAlignedLabel>(pf::Rect(0, 0, 200, 100));
+    VerticallyAlignedLabel& label = *made;
     label.setFont(pf::Font::systemFont(20));
     label.setText("Corvo");
     EXPECT_EQ(label.verticalAlignment(), VerticallyAlignedLabel::Middle);

@@ -7,6 +7,7 @@
 #include "Classes/Sharing/Online/OnlinePeer.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/Services/Crypto.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
@@ -106,15 +107,14 @@ TEST_F(MediaInfoTableViewCellTest, RatingUpAddsToTheUsersListAndRefreshesTheRati
     EXPECT_EQ(MyMediaList::sharedMyMediaList()->myList()->size(), 1u);
 
     std::vector<std::string> downs;
-    pf::NotificationCenter::defaultCenter().addObserver(
-        this, MediaInfoTableViewCell::kThumbedDownNotification, nullptr,
+    auto observer = pf::NotificationCenter::defaultCenter().observe(
+        MediaInfoTableViewCell::kThumbedDownNotification, nullptr,
         [&](const pf::Notification& n) { downs.push_back(n.userInfo()["videoId"].get<std::string>()); });
     cell->showButtons();
     cell->unlikeButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
     EXPECT_EQ(downs, std::vector<std::string>{"a"});
     EXPECT_EQ(cell->ratioLabel()->text(), "0%");
     EXPECT_TRUE(MyMediaList::sharedMyMediaList()->myList()->empty());
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 TEST_F(MediaInfoTableViewCellTest, AReportNeedsTheButtonHeldThreeSecondsAndAYes) {
@@ -133,8 +133,8 @@ TEST_F(MediaInfoTableViewCellTest, AReportNeedsTheButtonHeldThreeSecondsAndAYes)
     EXPECT_FALSE(MyMediaList::sharedMyMediaList()->mediaReport()->rowFor("a"));
 
     std::vector<std::string> flagged;
-    pf::NotificationCenter::defaultCenter().addObserver(
-        this, MediaInfoTableViewCell::kFlaggedNotification, nullptr,
+    auto observer = pf::NotificationCenter::defaultCenter().observe(
+        MediaInfoTableViewCell::kFlaggedNotification, nullptr,
         [&](const pf::Notification& n) { flagged.push_back(n.userInfo()["videoId"].get<std::string>()); });
     for (int answer : {0, 1}) {
         flag->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
@@ -153,7 +153,6 @@ TEST_F(MediaInfoTableViewCellTest, AReportNeedsTheButtonHeldThreeSecondsAndAYes)
     flag->sendActionsForControlEvents(pf::ControlEvent::TouchUpOutside);
     runFor(4);
     EXPECT_TRUE(pf::AlertView::visibleAlerts().empty());
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 TEST_F(MediaInfoTableViewCellTest, APromotionNeedsBothItsUrlAndItsText) {
@@ -197,13 +196,12 @@ TEST_F(MediaInfoTableViewCellTest, ThumbnailsAreCachedUnderTheirUrlsDigestAndALa
 
 TEST_F(MediaInfoTableViewCellTest, AMissingThumbnailRemovesItsVideo) {
     std::vector<std::string> gone;
-    pf::NotificationCenter::defaultCenter().addObserver(
-        this, MediaInfoTableViewCell::kUnaccessibleNotification, nullptr,
+    auto observer = pf::NotificationCenter::defaultCenter().observe(
+        MediaInfoTableViewCell::kUnaccessibleNotification, nullptr,
         [&](const pf::Notification& n) { gone.push_back(n.userInfo()["videoId"].get<std::string>()); });
     auto cell = cellFor(video("x", "/thumb/missing.png"));
     waitFor([&] { return !gone.empty(); });
     EXPECT_EQ(gone, std::vector<std::string>{"x"});
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 TEST_F(MediaInfoTableViewCellTest, AnImpressionIsRequestedOncePerOpening) {

@@ -44,9 +44,9 @@ protected:
         MediaList::sharedMediaList().updateListWithJson(
             {{"topList", {item("a"), item("b"), item("c")}}, {"newList", {item("b")}}});
         screen = MediaPreviewViewController::initWithDelegate(owner);
-        nav = std::make_shared<pf::NavigationController>(screen);
+        nav = pf::ViewController::make<pf::NavigationController>(screen);
         if (animated) {
-            presenter = std::make_shared<pf::ViewController>();
+            presenter = pf::ViewController::make<pf::ViewController>();
             window->setRootViewController(presenter);
             presenter->presentViewController(nav, true);
         } else {

@@ -7,6 +7,7 @@
 #include "Classes/Sharing/Online/Y4SharingConfig.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/Subscription.h"
 #include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 #include "support/TestEnv.h"
@@ -79,8 +80,8 @@ TEST_F(MediaListTest, RatingsFillTheUsersListAndReportsHideVideosForGood) {
     auto mine = MyMediaList::sharedMyMediaList();
     auto a = media("a"), b = media("b");
     int thumbed = 0;
-    pf::NotificationCenter::defaultCenter().addObserver(this, MyMediaList::kMediaThumbedNotification, a.get(),
-                                                        [&](const pf::Notification&) { ++thumbed; });
+    auto observer = pf::NotificationCenter::defaultCenter().observe(MyMediaList::kMediaThumbedNotification, a.get(),
+                                                                    [&](const pf::Notification&) { ++thumbed; });
     mine->updateMediaThumbUpThumbDownFlag(a, true, false, false);
     mine->updateMediaThumbUpThumbDownFlag(b, true, false, false);
     mine->updateMediaThumbUpThumbDownFlag(a, true, false, false);
@@ -98,7 +99,6 @@ TEST_F(MediaListTest, RatingsFillTheUsersListAndReportsHideVideosForGood) {
     MediaList::sharedMediaList().updateListWithJson({{"topList", {item("a"), item("b")}}, {"newList", {item("b")}}});
     EXPECT_EQ(ids(*MediaList::sharedMediaList().mediaArray()[0]), std::vector<std::string>{"a"});
     EXPECT_TRUE(MediaList::sharedMediaList().mediaArray()[1]->empty());
-    pf::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 class MyMediaListTest : public MediaListFixture {};

@@ -37,7 +37,7 @@ protected:
         ShellTestEnv::SetUp();
         SocialComposeViewController::resetForTests();
         pf::SocialAccounts::resetForTests();
-        presenter = std::make_shared<Y4ViewController>();
+        presenter = pf::ViewController::make<Y4ViewController>();
         window->setRootViewController(presenter);
         accounts(kAllAccounts);
     }

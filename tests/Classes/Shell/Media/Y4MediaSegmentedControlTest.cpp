@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Classes/Shell/Media/Y4MediaSegmentedControl.h"
-#include "support/ShellTestEnv.h"
 #include "Platform/Core/Device.h"
+#include "support/ShellTestEnv.h"
 
 using namespace pf;
 
@@ -29,7 +29,7 @@ TEST_F(Y4MediaSegmentedControlTest, SegmentsSitSideBySideFromTheirImages) {
 TEST_F(Y4MediaSegmentedControlTest, SelectionMarksOneSegmentAndAlwaysSendsValueChanged) {
     auto control = Y4MediaSegmentedControl::initWithFrame({});
     int changes = 0;
-    control->addTarget(this, ControlEvent::ValueChanged, [&] { ++changes; });
+    auto action = control->addAction(ControlEvent::ValueChanged, [&] { ++changes; });
     control->setSelectedIndex(1);
     EXPECT_TRUE(control->btn2()->isSelected());
     EXPECT_FALSE(control->btn1()->isSelected());

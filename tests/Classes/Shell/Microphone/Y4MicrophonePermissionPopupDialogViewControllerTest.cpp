@@ -26,7 +26,7 @@ protected:
         Y4SettingsController::resetSharedControllerForTests();
         MicrophonePermissionPopupDialogViewControllerScreen::resetForTests();
         MurrelAppDelegate::getDelegate()->setDontShowMicFixItDialog(false);
-        screen = std::make_shared<MicrophonePermissionPopupDialogViewControllerScreen>(
+        screen = pf::ViewController::make<MicrophonePermissionPopupDialogViewControllerScreen>(
             Image::filled(768, 1024, Color::rgb(240, 200, 120)));
         screen->setDelegate(launch);
         window->setRootViewController(screen);
@@ -150,7 +150,7 @@ TEST_F(Y4MicrophonePermissionPopupDialogViewControllerTest, FixItOpensTheGuide) 
 
 TEST_F(Y4MicrophonePermissionPopupDialogViewControllerTest, SimplifiedChineseWaitsTwoSecondsWithTheAdvisory) {
     Locale::setPreferredLanguages({"zh-Hans"});
-    screen = std::make_shared<MicrophonePermissionPopupDialogViewControllerScreen>(
+    screen = pf::ViewController::make<MicrophonePermissionPopupDialogViewControllerScreen>(
         Image::filled(768, 1024, Color::rgb(240, 200, 120)));
     screen->setDelegate(launch);
     window->setRootViewController(screen);

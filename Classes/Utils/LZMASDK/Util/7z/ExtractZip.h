@@ -17,32 +17,31 @@
 
 class ExtractZip : public std::enable_shared_from_this<ExtractZip> {
 public:
-    static constexpr const char *kStartNotification = "zipArchiveNotificationStart";
-    static constexpr const char *kProgressNotification = "zipArchiveNotificationProgress";
-    static constexpr const char *kDoneNotification = "zipArchiveNotificationDone";
-    static constexpr const char *kFailedNotification = "zipArchiveNotificationFailed";
-    static constexpr const char *kCancelNotification = "y4canceldownloadorextract";
-    static constexpr const char *kNoSpaceText = "No free space left on device.";
+    static constexpr const char* kStartNotification = "zipArchiveNotificationStart";
+    static constexpr const char* kProgressNotification = "zipArchiveNotificationProgress";
+    static constexpr const char* kDoneNotification = "zipArchiveNotificationDone";
+    static constexpr const char* kFailedNotification = "zipArchiveNotificationFailed";
+    static constexpr const char* kCancelNotification = "y4canceldownloadorextract";
+    static constexpr const char* kNoSpaceText = "No free space left on device.";
 
-    static std::shared_ptr<ExtractZip> initWithZIPPathWithDestPathWithItem(const std::string &zipPath,
-                                                                           const std::string &destPath,
+    static std::shared_ptr<ExtractZip> initWithZIPPathWithDestPathWithItem(const std::string& zipPath,
+                                                                           const std::string& destPath,
                                                                            std::shared_ptr<void> item);
-    ~ExtractZip();
 
     void startExtracting();
-    void cancelExtract(const pf::Notification &notification);
+    void cancelExtract(const pf::Notification& notification);
     void updateProgress(float progress);
-    void extractingFailedWithError(const pf::Error &error);
-    void doneExtracting(const std::string &path);
-    void sevenZipExtractProgress(const pf::Notification &notification);
+    void extractingFailedWithError(const pf::Error& error);
+    void doneExtracting(const std::string& path);
+    void sevenZipExtractProgress(const pf::Notification& notification);
     // Background thread: paths = {archive, destination}.
-    void extractFileInBackground(const std::vector<std::string> &paths);
+    void extractFileInBackground(const std::vector<std::string>& paths);
 
-    const std::string &inPath() const { return m_inPath; }
-    void setInPath(const std::string &p) { m_inPath = p; }
-    const std::string &outPath() const { return m_outPath; }
-    void setOutPath(const std::string &p) { m_outPath = p; }
-    const std::shared_ptr<void> &item() const { return m_item; }
+    const std::string& inPath() const { return m_inPath; }
+    void setInPath(const std::string& p) { m_inPath = p; }
+    const std::string& outPath() const { return m_outPath; }
+    void setOutPath(const std::string& p) { m_outPath = p; }
+    const std::shared_ptr<void>& item() const { return m_item; }
     void setItem(std::shared_ptr<void> item) { m_item = std::move(item); }
     bool cancelAndLock() const { return m_cancelAndLock.load(); }
     void setCancelAndLock(bool v) { m_cancelAndLock.store(v); }
@@ -51,9 +50,9 @@ public:
 
 private:
     ExtractZip() = default;
-    void extract7z(const std::string &archive, const std::string &destination);
-    void extractZip(const std::string &archive, const std::string &destination);
-    void postToMain(std::function<void(ExtractZip &)> fn);
+    void extract7z(const std::string& archive, const std::string& destination);
+    void extractZip(const std::string& archive, const std::string& destination);
+    void postToMain(std::function<void(ExtractZip&)> fn);
 
     std::string m_inPath;
     std::string m_outPath;
@@ -61,5 +60,7 @@ private:
     std::atomic<bool> m_cancelAndLock{false};
     float m_lastProgress = 0; // main thread
     bool m_use7Zip = false;
-    pf::NotificationCenter::Token m_progressToken = 0; // main thread
+    // Their handlers hold the extractor weakly: its last owner may let it go on the worker thread.
+    pf::Subscription m_progressObserver; // main thread
+    pf::Subscription m_cancelObserver;
 };

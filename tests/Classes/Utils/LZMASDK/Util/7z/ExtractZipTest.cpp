@@ -7,6 +7,7 @@
 #include "Classes/Utils/LZMASDK/Util/7z/ExtractZip.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Subscription.h"
 #include "SevenZipFixture.h"
 #include "Y4Marketing/Classes/Utils/Zip/TreeSnapshot.h"
 #include "Y4Marketing/Classes/Utils/Zip/ZipFixture.h"
@@ -24,10 +25,10 @@ protected:
         fs::create_directories(m_root);
         m_out = m_root + "/out";
         m_item = std::make_shared<int>(1);
-        auto &center = pf::NotificationCenter::defaultCenter();
-        for (const char *name : {ExtractZip::kStartNotification, ExtractZip::kProgressNotification,
+        auto& center = pf::NotificationCenter::defaultCenter();
+        for (const char* name : {ExtractZip::kStartNotification, ExtractZip::kProgressNotification,
                                  ExtractZip::kDoneNotification, ExtractZip::kFailedNotification})
-            center.addObserver(this, name, m_item.get(), [this](const pf::Notification &n) {
+            m_observers += center.observe(name, m_item.get(), [this](const pf::Notification& n) {
                 if (n.name == ExtractZip::kProgressNotification)
                     m_progress.push_back(n.userInfo().at("progress").get<float>());
                 else
@@ -38,7 +39,7 @@ protected:
     }
 
     // Starts the extractor, drops the test's reference and runs until the extractor is gone.
-    void run(const std::string &archive, bool use7Zip, bool cancelAtOnce = false) {
+    void run(const std::string& archive, bool use7Zip, bool cancelAtOnce = false) {
         auto ex = ExtractZip::initWithZIPPathWithDestPathWithItem(archive, m_out, m_item);
         ex->setUse7Zip(use7Zip);
         ex->startExtracting();
@@ -55,6 +56,7 @@ protected:
     std::vector<std::string> m_notices;
     std::vector<float> m_progress;
     nlohmann::json m_failedInfo;
+    pf::Subscriptions m_observers;
 };
 
 class ExtractZipFormatTest : public ExtractZipTest, public ::testing::WithParamInterface<bool> {};
@@ -105,7 +107,7 @@ TEST_P(ExtractZipFormatTest, BrokenArchiveFailsWithoutDetailsAndIsDeleted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ExtractZipFormatTest, ::testing::Bool(),
-                         [](const auto &info) { return std::string(info.param ? "SevenZip" : "Zip"); });
+                         [](const auto& info) { return std::string(info.param ? "SevenZip" : "Zip"); });
 
 TEST_F(ExtractZipTest, FileSystemFailureAsksToStopAndKeepsTheArchive) {
     writeWholeFile(m_out, "a file where the folder should be");

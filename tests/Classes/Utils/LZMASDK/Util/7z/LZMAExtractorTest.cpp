@@ -17,6 +17,7 @@
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Subscription.h"
 #include "SevenZipFixture.h"
 #include "Y4Marketing/Classes/Utils/Zip/TreeSnapshot.h"
 #include "support/CaseName.h"
@@ -108,7 +109,7 @@ protected:
         auto& center = pf::NotificationCenter::defaultCenter();
         for (const char* name : {LZMAExtractor::kStartNotification, LZMAExtractor::kProgressNotification,
                                  LZMAExtractor::kDoneNotification, LZMAExtractor::kFailedNotification})
-            center.addObserver(this, name, nullptr, [this](const pf::Notification& n) {
+            m_observers += center.observe(name, nullptr, [this](const pf::Notification& n) {
                 m_allOnMain = m_allOnMain && pf::RunLoop::main().isMainThread();
                 if (n.name == LZMAExtractor::kProgressNotification)
                     m_progress.push_back(n.userInfo().at(LZMAExtractor::kProgressKey).get<float>());
@@ -129,6 +130,7 @@ protected:
     std::vector<std::string> m_notices;
     std::vector<float> m_progress;
     bool m_allOnMain = true;
+    pf::Subscriptions m_observers;
 };
 
 TEST_F(LZMAExtractorTest, UnpacksStraightIntoTheFinalFolderWithoutChangingTheCurrentFolder) {
