@@ -73,7 +73,7 @@ const std::string& animationName() {
 void runTicks(benchmark::State& state, bool cached) {
     const std::string& name = animationName();
     pf::ManualClock& clock = pf::RunLoop::resetMainForTests();
-    auto view = std::make_shared<pf::ImageView>(pf::Rect(0, 0, kWidth, kHeight));
+    auto view = pf::View::make<pf::ImageView>(pf::Rect(0, 0, kWidth, kHeight));
     pf::Canvas screen(kWidth, kHeight);
     auto animation = std::make_shared<SoundAnimation>();
     animation->initWithFolderWithSounds(name, {});

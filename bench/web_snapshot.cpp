@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     pf::RunLoop::resetMainWithSystemClock();
     pf::WebView::setUsesEphemeralStorage(true);
     const double t0 = seconds();
-    auto window = std::make_shared<pf::Window>(pf::Rect{{0, 0}, {double(width), double(height)}});
+    auto window = pf::View::make<pf::Window>(pf::Rect{{0, 0}, {double(width), double(height)}});
     auto web = pf::WebView::make({{0, 0}, {double(width), double(height)}});
     Delegate delegate;
     web->setDelegate(&delegate);

@@ -212,8 +212,8 @@ int main(int argc, char** argv) {
     });
     Y4QXLogger::setLogLevel(Y4QXLogger::kLevelDebug);
 
-    auto window = std::make_shared<pf::Window>(pf::Rect{0, 0, width, height});
-    auto root = std::make_shared<pf::ViewController>();
+    auto window = pf::View::make<pf::Window>(pf::Rect{0, 0, width, height});
+    auto root = pf::ViewController::make<pf::ViewController>();
     window->setRootViewController(root);
     window->makeKeyAndVisible();
     root->view()->setBackgroundColor(pf::Color::rgb(235, 235, 235));

@@ -148,8 +148,8 @@ bool shot(const std::shared_ptr<pf::Window>& window, const std::string& dir, con
 // Loads and shows the rewarded video ad unit, plays it to its end screen and closes that.
 void showVideoAd(bool testUnit, const std::string& shots) {
     auto& loop = pf::RunLoop::main();
-    auto window = std::make_shared<pf::Window>();
-    auto root = std::make_shared<pf::ViewController>();
+    auto window = pf::View::make<pf::Window>();
+    auto root = pf::ViewController::make<pf::ViewController>();
     window->setRootViewController(root);
     window->makeKeyAndVisible();
     auto host = std::make_shared<VideoHost>();
@@ -199,8 +199,8 @@ bool contentShot(const std::shared_ptr<pf::ScrollView>& scroll, const std::strin
 // Presents the classic game wall over the model's offers, as a host would, and expands its list.
 void showClassicWall(const std::string& shots) {
     auto& loop = pf::RunLoop::main();
-    auto window = std::make_shared<pf::Window>();
-    auto root = std::make_shared<pf::ViewController>();
+    auto window = pf::View::make<pf::Window>();
+    auto root = pf::ViewController::make<pf::ViewController>();
     window->setRootViewController(root);
     window->makeKeyAndVisible();
     // The host closes the wall when it asks to be closed.
@@ -263,8 +263,8 @@ struct WallHost : PlumoGameWallManager {
 // Opens the V2 game wall through the manager as a host would, scrolls it to its end and closes it.
 void showWall(PlumoDefaultGameWall& manager, const std::string& shots) {
     auto& loop = pf::RunLoop::main();
-    auto window = std::make_shared<pf::Window>();
-    auto root = std::make_shared<pf::ViewController>();
+    auto window = pf::View::make<pf::Window>();
+    auto root = pf::ViewController::make<pf::ViewController>();
     window->setRootViewController(root);
     window->makeKeyAndVisible();
     if (!manager.isAvailable())

@@ -135,8 +135,8 @@ int main(int argc, char** argv) {
     if (!shots.empty())
         std::filesystem::create_directories(shots);
 
-    auto window = std::make_shared<pf::Window>(pf::Rect{0, 0, 1024, 768});
-    auto root = std::make_shared<pf::ViewController>();
+    auto window = pf::View::make<pf::Window>(pf::Rect{0, 0, 1024, 768});
+    auto root = pf::ViewController::make<pf::ViewController>();
     window->setRootViewController(root);
     window->makeKeyAndVisible();
     root->view()->setBackgroundColor(pf::Color::rgb(235, 235, 235));

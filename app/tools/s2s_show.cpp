@@ -204,8 +204,8 @@ int main(int argc, char** argv) {
     Y4AppsGrid::setSharedAppsGrid(grid);
 
     const pf::Rect screen{0, 0, 768, 1024};
-    auto window = std::make_shared<pf::Window>(screen);
-    auto root = std::make_shared<pf::ViewController>();
+    auto window = pf::View::make<pf::Window>(screen);
+    auto root = pf::ViewController::make<pf::ViewController>();
     window->setRootViewController(root);
     window->makeKeyAndVisible();
     root->view()->setBackgroundColor(pf::Color::rgb(235, 235, 235));

@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     }
 
     auto printer = std::make_shared<Printer>();
-    auto view = std::make_shared<pf::View>(pf::Rect(0, 0, 640, 360));
+    auto view = pf::View::make<pf::View>(pf::Rect(0, 0, 640, 360));
     auto player = Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(printer, nullptr, std::nullopt);
     auto& loop = pf::RunLoop::main();
     player->updateContent(vast);

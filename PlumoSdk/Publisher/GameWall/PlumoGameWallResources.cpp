@@ -49,10 +49,10 @@ pf::EdgeInsets PlumoGameWallResources::halfCaps(const std::shared_ptr<pf::Image>
 
 pf::Size PlumoGameWallResources::okButtonSize(const std::string& text, const pf::Font& font,
                                               const std::shared_ptr<pf::Image>& blank) {
-    pf::Label measure;
-    measure.setFont(font);
-    measure.setText(text);
-    const pf::Size t = measure.sizeThatFits({1e6, 1e6});
+    auto measure = pf::View::make<pf::Label>();
+    measure->setFont(font);
+    measure->setText(text);
+    const pf::Size t = measure->sizeThatFits({1e6, 1e6});
     const pf::Size b = blank ? blank->size() : pf::Size{0, 0};
     const double p = pf::Device::isPad() ? 24 : 12;
     return {std::trunc(std::max(t.width + 4 * p, b.width)), std::trunc(std::max(t.height + p, b.height))};

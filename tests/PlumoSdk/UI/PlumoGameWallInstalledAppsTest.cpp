@@ -107,15 +107,15 @@ TEST_F(PlumoGameWallInstalledAppsTest, RowsWrapAtTheRightEdgeAndSetTheHeight) {
 }
 
 TEST_F(PlumoGameWallInstalledAppsTest, FillsTheSpaceUnderTheContentAndHandsTapsToTheWall) {
-    pf::ScrollView scroll(pf::Rect{0, 0, 320, 600});
+    auto scroll = pf::View::make<pf::ScrollView>(pf::Rect{0, 0, 320, 600});
     const struct {
         int offers;
         double contentHeight, expected;
     } cases[] = {{2, 400, 120 + 200}, {2, 700, 120}, {0, 400, 19 + 200}};
     for (const auto& c : cases) {
         const auto strip = PlumoGameWallInstalledApps::initWithOffersAndFrame(offers(c.offers), {0, 0, 320, 1});
-        scroll.setContentSize({320, c.contentHeight});
-        strip->adjustHeight(scroll);
+        scroll->setContentSize({320, c.contentHeight});
+        strip->adjustHeight(*scroll);
         EXPECT_EQ(strip->frame().size.height, c.expected) << c.offers << " " << c.contentHeight;
     }
 

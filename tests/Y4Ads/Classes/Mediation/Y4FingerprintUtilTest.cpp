@@ -72,12 +72,12 @@ TEST_F(Y4FingerprintUtilTest, CurrentStripFieldsFromTheRight) {
 }
 
 TEST_F(Y4FingerprintUtilTest, LegacyStripDrawsIndexFromTheRightAndTypeFromTheLeft) {
-    pf::View base(pf::Rect{0, 0, 100, 1});
-    auto bar = Y4AdManager::fingerprintForViewWithIndexForType(&base, 5, 2);
+    auto base = pf::View::make(pf::Rect{0, 0, 100, 1});
+    auto bar = Y4AdManager::fingerprintForViewWithIndexForType(base.get(), 5, 2);
     ASSERT_TRUE(bar);
     const std::vector<std::pair<double, bool>> expected = {{97, true}, {93, false}, {89, true}, {0, true}, {4, false}};
     EXPECT_EQ(legacyCells(*bar), expected);
-    EXPECT_FALSE(Y4AdManager::fingerprintForViewWithIndexForType(&base, 0, 2));
+    EXPECT_FALSE(Y4AdManager::fingerprintForViewWithIndexForType(base.get(), 0, 2));
 }
 
 } // namespace
