@@ -247,7 +247,7 @@ void MailComposeViewController::loadView() {
         button->setTitleColor(Color::rgb(20, 110, 230));
         button->titleLabel()->setFont(Font::boldSystemFont(20));
         auto action = b.action;
-        button->addTarget(this, ControlEvent::TouchUpInside, [this, action] { (this->*action)(); });
+        m_buttonActions += button->addAction(ControlEvent::TouchUpInside, [this, action] { (this->*action)(); });
         root->addSubview(button);
     }
 }

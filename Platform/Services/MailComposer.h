@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/Core/Error.h"
 #include "Platform/UI/ViewController.h"
 
@@ -95,6 +96,7 @@ private:
     std::vector<Attachment> m_attachments;
     std::string m_writtenPath;
     bool m_finished = false;
+    Subscriptions m_buttonActions;
 };
 
 } // namespace pf

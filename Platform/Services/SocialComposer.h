@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Services/SocialAccounts.h"
 #include "Platform/UI/ViewController.h"
@@ -59,7 +60,6 @@ protected:
     friend class ViewController;
     explicit SocialComposeViewController(SocialService service) : m_service(service) {}
 
-public:
 private:
     void finish(SocialComposeResult result);
 
@@ -70,6 +70,7 @@ private:
     std::function<void(SocialComposeResult)> m_handler;
     std::string m_writtenPath;
     bool m_finished = false;
+    Subscriptions m_buttonActions;
 };
 
 } // namespace pf

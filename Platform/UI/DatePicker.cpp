@@ -45,10 +45,10 @@ DatePicker::DatePicker(const Rect& frame) : Control(frame), m_date(Date::now()) 
     m_hourDown = stepButton("-");
     m_minuteUp = stepButton("+");
     m_minuteDown = stepButton("-");
-    m_hourUp->addTarget(this, ControlEvent::TouchUpInside, [this] { stepHour(1); });
-    m_hourDown->addTarget(this, ControlEvent::TouchUpInside, [this] { stepHour(-1); });
-    m_minuteUp->addTarget(this, ControlEvent::TouchUpInside, [this] { stepMinute(1); });
-    m_minuteDown->addTarget(this, ControlEvent::TouchUpInside, [this] { stepMinute(-1); });
+    m_actions += m_hourUp->addAction(ControlEvent::TouchUpInside, [this] { stepHour(1); });
+    m_actions += m_hourDown->addAction(ControlEvent::TouchUpInside, [this] { stepHour(-1); });
+    m_actions += m_minuteUp->addAction(ControlEvent::TouchUpInside, [this] { stepMinute(1); });
+    m_actions += m_minuteDown->addAction(ControlEvent::TouchUpInside, [this] { stepMinute(-1); });
     for (const auto& v : std::initializer_list<std::shared_ptr<View>>{m_hourLabel, m_minuteLabel, m_colon, m_hourUp,
                                                                       m_hourDown, m_minuteUp, m_minuteDown})
         addSubview(v);

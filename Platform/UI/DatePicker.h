@@ -5,6 +5,7 @@
 // ValueChanged. Shared object; main thread only.
 #include <memory>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/Core/Date.h"
 #include "Platform/UI/Control.h"
 
@@ -41,6 +42,8 @@ private:
     Date m_date;
     std::shared_ptr<Label> m_hourLabel, m_minuteLabel, m_colon;
     std::shared_ptr<Button> m_hourUp, m_hourDown, m_minuteUp, m_minuteDown;
+    // A button a touch still holds may outlive the picker.
+    Subscriptions m_actions;
     bool m_built = false;
 };
 

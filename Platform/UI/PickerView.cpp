@@ -26,6 +26,7 @@ void PickerView::reloadAllComponents() {
         for (auto& row : column)
             row->removeFromSuperview();
     m_rows.clear();
+    m_rowActions.cancelAll();
     const int components = m_dataSource ? std::max(0, m_dataSource->numberOfComponentsInPickerView(*this)) : 0;
     m_rows.resize(static_cast<std::size_t>(components));
     m_selected.resize(static_cast<std::size_t>(components), -1);
@@ -36,7 +37,7 @@ void PickerView::reloadAllComponents() {
             button->setTitle(m_delegate ? m_delegate->pickerViewTitleForRowForComponent(*this, r, c) : std::string());
             button->setTitleColor(Color::rgb(40, 40, 40));
             button->titleLabel()->setFont(Font::systemFont(22));
-            button->addTarget(this, ControlEvent::TouchUpInside, [this, r, c] { tapRowInComponent(r, c); });
+            m_rowActions += button->addAction(ControlEvent::TouchUpInside, [this, r, c] { tapRowInComponent(r, c); });
             addSubview(button);
             m_rows[static_cast<std::size_t>(c)].push_back(button);
         }

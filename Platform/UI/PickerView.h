@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 
 namespace pf {
@@ -65,6 +66,7 @@ private:
     // Per component: the row buttons and the selection.
     std::vector<std::vector<std::shared_ptr<Button>>> m_rows;
     std::vector<int> m_selected;
+    Subscriptions m_rowActions; // a row a touch still holds may outlive the picker
 };
 
 } // namespace pf

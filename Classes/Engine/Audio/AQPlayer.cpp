@@ -301,10 +301,7 @@ void AQPlayer::onRunningChanged(pf::AudioOutputQueue* queue) {
     if (m_recorder)
         m_recorder->resumeListening();
     center.post("playbackQueueStopped");
-    pf::RunLoop::main().post([this] {
-        if (isLive(this))
-            restartIfSourcesPending();
-    });
+    pf::RunLoop::main().post(m_lifetime.guard([this] { restartIfSourcesPending(); }));
 }
 
 void AQPlayer::restartIfSourcesPending() {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Platform/Audio/AudioFormat.h"
+#include "Platform/Core/Lifetime.h"
 
 namespace pf {
 class AudioFile;
@@ -124,4 +125,5 @@ private:
     std::atomic<std::uint32_t> m_isRunning{0};
     std::atomic<bool> m_isDone{false};
     std::uint32_t m_bufferByteSize = 2048;
+    pf::Lifetime m_lifetime;
 };
