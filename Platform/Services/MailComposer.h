@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Core/Subscription.h"
 #include "Platform/Core/Error.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/ViewController.h"
 
 namespace pf {

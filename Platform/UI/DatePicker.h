@@ -5,8 +5,8 @@
 // ValueChanged. Shared object; main thread only.
 #include <memory>
 
-#include "Platform/Core/Subscription.h"
 #include "Platform/Core/Date.h"
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/Control.h"
 
 namespace pf {
