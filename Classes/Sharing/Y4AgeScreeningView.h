@@ -60,14 +60,16 @@ protected:
 };
 
 class Y4AgeScreeningView : public pf::View {
+protected:
+    friend class pf::View;
+    // location: 0 sharing screen, 1 newsletter dialog, 2 game screen. Records "sharing-question".
+    Y4AgeScreeningView(const pf::Rect& frame, const std::shared_ptr<pf::Image>& image,
+                       const std::shared_ptr<pf::Button>& button, int location);
+
 public:
     static constexpr const char* kUserSelectedAgeKey = "user_selected_age";
     static constexpr const char* kUserSelectedBirthYearKey = "user_selected_birth_year";
     static constexpr int kEmptyRow = 16;
-
-    // location: 0 sharing screen, 1 newsletter dialog, 2 game screen. Records "sharing-question".
-    Y4AgeScreeningView(const pf::Rect& frame, const std::shared_ptr<pf::Image>& image,
-                       const std::shared_ptr<pf::Button>& button, int location);
 
     static bool showAgeScren() { return true; }
     static int getUserSelectedAge();

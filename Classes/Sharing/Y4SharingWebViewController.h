@@ -14,6 +14,10 @@ struct NavigationItem;
 } // namespace pf
 
 class Y4SharingWebViewController : public Y4ViewController, public pf::WebViewDelegate {
+protected:
+    friend class pf::ViewController;
+    Y4SharingWebViewController() = default;
+
 public:
     ~Y4SharingWebViewController() override;
 

@@ -31,6 +31,10 @@ class Y4AboutSettingsViewController : public pf::ViewController,
                                       public Y4ParentalGateViewDelegate,
                                       public NewsletterPresenter,
                                       public pf::MessageComposeDelegate {
+protected:
+    friend class pf::ViewController;
+    Y4AboutSettingsViewController() = default;
+
 public:
     // The maker's social page identifier put into the grid's social page link.
     static constexpr const char* kSocialPageId = "104857600012345";

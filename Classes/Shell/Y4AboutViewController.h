@@ -40,6 +40,10 @@ struct Y4AboutPageRequest {
 };
 
 class Y4AboutViewController : public Y4ViewController, public Y4ParentalGateViewDelegate, public pf::WebViewDelegate {
+protected:
+    friend class pf::ViewController;
+    Y4AboutViewController() = default;
+
 public:
     ~Y4AboutViewController() override;
     using PageMaker = std::function<std::shared_ptr<pf::ViewController>(const Y4AboutPageRequest& request,

@@ -15,8 +15,12 @@ class Image;
 class Y4Label;
 
 class Y4BigAboutButton : public pf::Button {
-public:
+protected:
+    friend class pf::View;
+    Y4BigAboutButton() = default;
     using pf::Button::Button;
+
+public:
     // At the point with the image's size; the grey title centred (narrower on a landscape phone).
     static std::shared_ptr<Y4BigAboutButton>
     initWithPointAndImageAndTitle(pf::Point point, const std::shared_ptr<pf::Image>& image, const std::string& title);

@@ -13,6 +13,11 @@ class ViewController;
 }
 
 class Y4HTMLStoreAdAppsGridViewController : public Y4HTMLAppsGridViewController {
+protected:
+    friend class pf::ViewController;
+    Y4HTMLStoreAdAppsGridViewController() = default;
+    using Y4HTMLAppsGridViewController::Y4HTMLAppsGridViewController;
+
 public:
     static constexpr const char* kSharedAppLinkScheme = "y4vontalapp";
 
@@ -27,7 +32,6 @@ public:
     // "y4vontalapp://..." as "<this app's scheme>://...", anything else unchanged.
     static std::string rewriteSharedAppLink(const std::string& url);
 
-    using Y4HTMLAppsGridViewController::Y4HTMLAppsGridViewController;
     bool openUrlAndCloseView(const std::string& url) {
         return Y4HTMLAppsGridViewController::openUrlAndCloseView(rewriteSharedAppLink(url));
     }

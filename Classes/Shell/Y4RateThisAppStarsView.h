@@ -11,6 +11,10 @@
 #include "Platform/UI/Button.h"
 
 class Y4RateThisAppStarView : public pf::Button {
+protected:
+    friend class pf::View;
+    Y4RateThisAppStarView() = default;
+
 public:
     enum Type : std::int32_t { Plain = 0, Happy = 1, Sad = 2, Neutral = 3 };
 
@@ -37,8 +41,12 @@ public:
 };
 
 class Y4RateThisAppStarsView : public pf::View {
-public:
+protected:
+    friend class pf::View;
+    Y4RateThisAppStarsView() = default;
     using pf::View::View;
+
+public:
     // n stars side by side: sad first, happy last, neutral in the middle, plain between.
     static std::shared_ptr<Y4RateThisAppStarsView> initWithStars(std::int32_t count);
 

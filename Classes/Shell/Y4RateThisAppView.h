@@ -23,8 +23,12 @@ class Y4RateThisAppViewControllerDelegate;
 
 // The comment field: a text view with nothing of its own.
 class Y4RateThisAppCommentTextField : public pf::TextView {
-public:
+protected:
+    friend class pf::View;
+    Y4RateThisAppCommentTextField() = default;
     using pf::TextView::TextView;
+
+public:
 };
 
 class Y4RateThisAppView : public pf::View,

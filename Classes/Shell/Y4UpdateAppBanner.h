@@ -17,6 +17,10 @@ class Label;
 } // namespace pf
 
 class Y4UpdateAppBanner : public pf::Control {
+protected:
+    friend class pf::View;
+    Y4UpdateAppBanner() = default;
+
 public:
     static constexpr int kPrivacyBannerTag = 740310;
     static constexpr const char* kSeenPrivacyIdKey = "y4nUPlID";

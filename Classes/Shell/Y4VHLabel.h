@@ -9,9 +9,12 @@
 #include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
 
 class Y4VHLabel : public Y4Label {
-public:
+protected:
+    friend class pf::View;
+    Y4VHLabel() = default;
     using Y4Label::Y4Label;
 
+public:
     pf::Font computeMaxFontSizeForFontConstrainedToSizeLineBreakModeForText(const pf::Font& font, pf::Size size,
                                                                             pf::LineBreakMode mode,
                                                                             const std::string& text) const {

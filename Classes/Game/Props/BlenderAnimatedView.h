@@ -6,6 +6,10 @@
 #include "Classes/Game/Props/ZivaZuvadoriVure.h"
 
 class BlenderAnimatedView : public ZivaZuvadoriVure {
+protected:
+    friend class pf::View;
+    BlenderAnimatedView() = default;
+
 public:
     static constexpr int kLayerIndex = 1501;
     static constexpr int kLastFrameRepeats = 10;

@@ -6,6 +6,10 @@
 #include "Classes/Game/Props/ZivaZuvadoriVure.h"
 
 class BreakingStuffAnimatedView : public ZivaZuvadoriVure {
+protected:
+    friend class pf::View;
+    BreakingStuffAnimatedView() = default;
+
 public:
     static constexpr int kLayerIndex = 1500;
     static constexpr int kSoundFrame = 4;

@@ -5,6 +5,10 @@
 #include "Classes/Game/Props/ZivaZuvadoriVure.h"
 
 class BulletAnimatedView : public ZivaZuvadoriVure {
+protected:
+    friend class pf::View;
+    BulletAnimatedView() = default;
+
 public:
     static constexpr int kLayerIndex = 4000;
     static constexpr int kLastFrameRepeats = 8;

@@ -6,6 +6,10 @@
 #include "Classes/Game/Props/ZivaZuvadoriVure.h"
 
 class TomatoAnimatedView : public ZivaZuvadoriVure {
+protected:
+    friend class pf::View;
+    TomatoAnimatedView() = default;
+
 public:
     static constexpr int kHitStopFrame = 2;
     static constexpr int kMissSplatFrame = 3;

@@ -17,6 +17,10 @@ public:
 };
 
 class AboutViewControllerIpad : public pf::ViewController {
+protected:
+    friend class pf::ViewController;
+    AboutViewControllerIpad() = default;
+
 public:
     // The maker's website, opened by openAboutUrl.
     static constexpr const char* kMakerWebsite = "https://www.y4vontal.example/";

@@ -4,6 +4,10 @@
 #include "Platform/UI/ViewController.h"
 
 class DeleteVideo : public pf::ViewController {
+protected:
+    friend class pf::ViewController;
+    DeleteVideo() = default;
+
 public:
     unsigned supportedInterfaceOrientations() const override;
     bool shouldAutorotateToInterfaceOrientation(int orientation) const override;

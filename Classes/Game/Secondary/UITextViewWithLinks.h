@@ -4,8 +4,12 @@
 #include "Platform/UI/TextView.h"
 
 class UITextViewWithLinks : public pf::TextView {
-public:
+protected:
+    friend class pf::View;
+    UITextViewWithLinks() = default;
     using pf::TextView::TextView;
+
+public:
     void touchesBegan(const pf::TouchSet&, const pf::Event*) override {}
     void touchesMoved(const pf::TouchSet&, const pf::Event*) override {}
     void touchesEnded(const pf::TouchSet& touches, const pf::Event* event) override {

@@ -15,6 +15,11 @@ public:
 };
 
 class MediaGalleryAlertView : public pf::View {
+protected:
+    friend class pf::View;
+    MediaGalleryAlertView() = default;
+    using pf::View::View;
+
 public:
     static std::shared_ptr<MediaGalleryAlertView>
     initWithTitleUrlDelegate(const std::string& title, const std::string& url,
@@ -25,8 +30,6 @@ public:
     const std::shared_ptr<pf::Label>& titleLabel() const { return m_label; }
     const std::shared_ptr<pf::Button>& yesButton() const { return m_yes; }
     const std::shared_ptr<pf::Button>& noButton() const { return m_no; }
-
-    using pf::View::View;
 
 private:
     std::string m_url;

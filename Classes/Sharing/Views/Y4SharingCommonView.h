@@ -10,6 +10,10 @@
 #include "Platform/UI/ImageView.h"
 
 class Y4SharingCommonView : public pf::View, public Y4SharingView {
+protected:
+    friend class pf::View;
+    Y4SharingCommonView() = default;
+
 public:
     void loadViewWithFrame(const pf::Rect& frame) override;
     std::shared_ptr<pf::View> sharingViewAsView() override { return shared_from_this(); }

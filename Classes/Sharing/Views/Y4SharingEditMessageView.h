@@ -17,6 +17,10 @@
 class Y4SharingLabel;
 
 class Y4SharingEditMessageView : public Y4SharingCommonView, public pf::TextViewDelegate, public pf::TextFieldDelegate {
+protected:
+    friend class pf::View;
+    Y4SharingEditMessageView() = default;
+
 public:
     static constexpr double kKeyboardAnimationDuration = 0.4;
     void loadViewWithFrame(const pf::Rect& frame) override;
@@ -90,6 +94,10 @@ private:
 };
 
 class Y4SharingEditTitleAndMessageView : public Y4SharingEditMessageView {
+protected:
+    friend class pf::View;
+    Y4SharingEditTitleAndMessageView() = default;
+
 public:
     void loadViewWithFrame(const pf::Rect& frame) override;
     void updateView(const std::shared_ptr<Y4SharingFlow>& flow) override;

@@ -18,6 +18,10 @@ class ActivityIndicatorView;
 }
 
 class Y4SharingMessageProgressCommonView : public Y4SharingCommonView {
+protected:
+    friend class pf::View;
+    Y4SharingMessageProgressCommonView() = default;
+
 public:
     void loadViewWithFrame(const pf::Rect& frame) override;
     // 0 message only, 1 bar, 2 spinner; std::invalid_argument "Unknown progressType N" otherwise.
@@ -65,6 +69,10 @@ private:
 };
 
 class Y4SharingConvertingView : public Y4SharingMessageProgressCommonView {
+protected:
+    friend class pf::View;
+    Y4SharingConvertingView() = default;
+
 public:
     void loadViewWithFrame(const pf::Rect& frame) override;
     void viewDidAppear() override;
@@ -73,6 +81,10 @@ public:
 };
 
 class Y4SharingAuthorizingView : public Y4SharingMessageProgressCommonView {
+protected:
+    friend class pf::View;
+    Y4SharingAuthorizingView() = default;
+
 public:
     static constexpr const char* kAccountAccessDomain = "Y4Ios6AccountAccessErrorDomain";
     static constexpr const char* kYouTubeDomain = "Y4YouTube6VideoSharingFlowErrorDomain";
@@ -90,6 +102,10 @@ protected:
 };
 
 class Y4SharingPublishingView : public Y4SharingMessageProgressCommonView {
+protected:
+    friend class pf::View;
+    Y4SharingPublishingView() = default;
+
 public:
     void updateView(const std::shared_ptr<Y4SharingFlow>& flow) override;
     void viewDidAppear() override;
@@ -101,6 +117,10 @@ public:
 };
 
 class Y4SharingAfterPublishView : public Y4SharingMessageProgressCommonView {
+protected:
+    friend class pf::View;
+    Y4SharingAfterPublishView() = default;
+
 public:
     void updateView(const std::shared_ptr<Y4SharingFlow>& flow) override;
     void viewDidAppear() override;

@@ -19,6 +19,10 @@ class ActivityIndicatorView;
 }
 
 class Y4AboutWebViewController : public Y4ViewController, public pf::WebViewDelegate {
+protected:
+    friend class pf::ViewController;
+    Y4AboutWebViewController() = default;
+
 public:
     static std::shared_ptr<Y4AboutWebViewController> initWithTitle(const std::string& title);
     // Makes the info screen open its pages (Toys, My website, How to play) as this page; the app

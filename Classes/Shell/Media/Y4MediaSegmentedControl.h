@@ -10,6 +10,11 @@
 #include "Platform/UI/Control.h"
 
 class Y4MediaSegmentedControl : public pf::Control {
+protected:
+    friend class pf::View;
+    Y4MediaSegmentedControl() = default;
+    using pf::Control::Control;
+
 public:
     static std::shared_ptr<Y4MediaSegmentedControl> initWithFrame(const pf::Rect& frame);
 
@@ -27,8 +32,6 @@ public:
     const std::shared_ptr<pf::Button>& btn3() const { return m_btn3; }
     void setBtn3(std::shared_ptr<pf::Button> b) { m_btn3 = std::move(b); }
     bool isIpad() const { return m_isIpad; }
-
-    using pf::Control::Control;
 
 private:
     void build();

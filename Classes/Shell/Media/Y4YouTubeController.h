@@ -21,6 +21,10 @@ public:
 };
 
 class Y4YouTubeController : public pf::ViewController, public pf::WebViewDelegate {
+protected:
+    friend class pf::ViewController;
+    Y4YouTubeController() = default;
+
 public:
     static std::shared_ptr<Y4YouTubeController> initURL(const std::string& url);
     ~Y4YouTubeController() override;

@@ -43,6 +43,10 @@ public:
 
 // The clip's full-screen screen: locked to landscape right or portrait by the picked media file.
 class Y4PlayerContainerView : public pf::ViewController {
+protected:
+    friend class pf::ViewController;
+    Y4PlayerContainerView() = default;
+
 public:
     bool isLandscapeMode() const { return m_isLandscapeMode; }
     void setIsLandscapeMode(bool v) { m_isLandscapeMode = v; }

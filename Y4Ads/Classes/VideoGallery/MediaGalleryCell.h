@@ -9,16 +9,24 @@
 #include "Platform/UI/View.h"
 
 class TopLeftLabel : public pf::Label {
-public:
+protected:
+    friend class pf::View;
+    TopLeftLabel() = default;
     using pf::Label::Label;
+
+public:
     // The label's usual text rectangle moved to the top of the bounds.
     pf::Rect textRectForBoundsLimitedToNumberOfLines(const pf::Rect& bounds, int lines) const;
     void drawTextInRect(pf::Canvas& canvas, const pf::Rect& rect) override;
 };
 
 class Y4OutlinedLabel : public pf::Label {
-public:
+protected:
+    friend class pf::View;
+    Y4OutlinedLabel() = default;
     using pf::Label::Label;
+
+public:
     bool isUnityApp() const { return m_isUnityApp; }
     void setIsUnityApp(bool v) { m_isUnityApp = v; }
     int borderWidth() const { return m_borderWidth; }

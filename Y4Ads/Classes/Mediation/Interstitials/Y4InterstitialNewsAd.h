@@ -17,8 +17,12 @@ class Y4InterstitialNewsAd;
 
 // The news screen of the ad: it reports to the provider instead of the shared news object.
 class Y4HTMLNewsAdViewController : public Y4HTMLNewsViewController {
-public:
+protected:
+    friend class pf::ViewController;
+    Y4HTMLNewsAdViewController() = default;
     using Y4HTMLNewsViewController::Y4HTMLNewsViewController;
+
+public:
     // Not owned.
     void setAdDelegate(Y4InterstitialNewsAd* d) { m_adDelegate = d; }
 

@@ -10,6 +10,11 @@
 #include "Platform/UI/View.h"
 
 class Y4QXAutoresizingView : public pf::View {
+protected:
+    friend class pf::View;
+    Y4QXAutoresizingView() = default;
+    using pf::View::View;
+
 public:
     enum : unsigned {
         kFlexibleLeftMargin = 1u << 0,
@@ -20,7 +25,6 @@ public:
         kFlexibleBottomMargin = 1u << 5,
         kFlexibleAll = 63
     };
-    using pf::View::View;
 
     // Adds the view (on top) and keeps it by the mask from now on, until it leaves.
     void addSubviewWithAutoresizingMask(const std::shared_ptr<pf::View>& view, unsigned mask);

@@ -24,6 +24,10 @@ class Y4VastMoviePlayer;
 
 // The bar's slider: value 0 to 1 by default; its thumb is drawn a little shifted.
 class Y4UISlider : public pf::Control {
+protected:
+    friend class pf::View;
+    Y4UISlider() = default;
+
 public:
     double value() const { return m_value; }
     void setValue(double v) { m_value = std::clamp(v, m_minimum, m_maximum); }

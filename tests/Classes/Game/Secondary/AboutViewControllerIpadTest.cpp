@@ -54,13 +54,13 @@ TEST_F(AboutViewControllerIpadTest, ShowsTheAboutTextAndOnlyAnEndedTouchCloses) 
 }
 
 TEST_F(AboutViewControllerIpadTest, DeleteVideoKeepsPortraitAndTheLinkTextViewPassesEndedTouchesOn) {
-    DeleteVideo screen;
+    auto screen = pf::ViewController::make<DeleteVideo>();
     pf::Device::setProfile(pf::DeviceProfile::Tablet);
-    EXPECT_TRUE(screen.shouldAutorotateToInterfaceOrientation(2));
-    EXPECT_FALSE(screen.shouldAutorotateToInterfaceOrientation(3));
+    EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(2));
+    EXPECT_FALSE(screen->shouldAutorotateToInterfaceOrientation(3));
     pf::Device::setProfile(pf::DeviceProfile::Phone);
-    EXPECT_TRUE(screen.shouldAutorotateToInterfaceOrientation(1));
-    EXPECT_FALSE(screen.shouldAutorotateToInterfaceOrientation(2));
+    EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(1));
+    EXPECT_FALSE(screen->shouldAutorotateToInterfaceOrientation(2));
 
     struct Behind : pf::View {
         int ended = 0;

@@ -127,18 +127,18 @@ INSTANTIATE_TEST_SUITE_P(Labels, MediaGalleryCellLabelTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MediaGalleryCellTest, TopLeftTextRectKeepsLeftAndWidthAndStartsAtTheTop) {
-    TopLeftLabel label;
-    label.setText("One line");
-    label.setFont(pf::Font::named("HelveticaNeue", 15));
+    auto label = pf::View::make<TopLeftLabel>();
+    label->setText("One line");
+    label->setFont(pf::Font::named("HelveticaNeue", 15));
     const pf::Rect bounds{4, 20, 200, 80};
-    const pf::Rect r = label.textRectForBoundsLimitedToNumberOfLines(bounds, 2);
+    const pf::Rect r = label->textRectForBoundsLimitedToNumberOfLines(bounds, 2);
     EXPECT_EQ(r.origin, bounds.origin);
     EXPECT_EQ(r.width(), 200);
     EXPECT_GT(r.height(), 0);
-    EXPECT_LE(r.height(), std::ceil(label.effectiveFont().lineHeight()));
-    Y4OutlinedLabel outlined;
-    outlined.setBorderWidth(3);
-    EXPECT_EQ(outlined.outlinedTextRect({10, 5, 200, 40}), (pf::Rect{13, 5, 194, 40}));
+    EXPECT_LE(r.height(), std::ceil(label->effectiveFont().lineHeight()));
+    auto outlined = pf::View::make<Y4OutlinedLabel>();
+    outlined->setBorderWidth(3);
+    EXPECT_EQ(outlined->outlinedTextRect({10, 5, 200, 40}), (pf::Rect{13, 5, 194, 40}));
 }
 
 // The row's layout on each device and for the row heights the list uses: the thumbnail and its
