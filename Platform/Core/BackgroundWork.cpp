@@ -1,6 +1,9 @@
 #include "Platform/Core/BackgroundWork.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "Platform/Core/RunLoop.h"
 
@@ -8,6 +11,8 @@ namespace pf {
 
 namespace {
 std::atomic<std::int64_t> g_pending{0};
+std::mutex g_idleMutex;
+std::condition_variable g_idleChanged;
 } // namespace
 
 void BackgroundWork::begin() {
@@ -16,8 +21,16 @@ void BackgroundWork::begin() {
 
 void BackgroundWork::end() {
     // A runner waiting on the main loop for the last task hears of it at once.
-    if (g_pending.fetch_sub(1) == 1)
+    if (g_pending.fetch_sub(1) == 1) {
+        { std::lock_guard lock(g_idleMutex); }
+        g_idleChanged.notify_all();
         RunLoop::main().wake();
+    }
+}
+
+bool BackgroundWork::waitUntilIdle(double seconds) {
+    std::unique_lock lock(g_idleMutex);
+    return g_idleChanged.wait_for(lock, std::chrono::duration<double>(seconds), [] { return g_pending.load() == 0; });
 }
 
 std::int64_t BackgroundWork::pending() {

@@ -15,6 +15,8 @@ public:
     static void end();
     static std::int64_t pending();
     static bool isIdle() { return pending() == 0; }
+    // Blocks until no task is pending or seconds (real time) have passed; true when idle.
+    static bool waitUntilIdle(double seconds);
 
     // Counts one task for the life of the object.
     class Scope {

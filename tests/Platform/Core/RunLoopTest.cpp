@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -97,19 +98,20 @@ TEST_F(RunLoopTest, PostsFromOtherThreadsRunOnTheMainThread) {
 // A worker waiting on the main thread must not wait forever for a task the loop dropped.
 TEST_F(RunLoopTest, PostAndWaitReturnsWhenTheLoopDropsItsTask) {
     auto& loop = RunLoop::main();
-    std::atomic<bool> posted{false}, ran{false}, returned{false};
+    std::atomic<bool> posted{false}, ran{false};
+    std::promise<void> returnedPromise;
+    auto returnedFuture = returnedPromise.get_future();
     loop.setWakeHandler([&] { posted = true; });
     std::thread worker([&] {
         loop.postAndWait([&] { ran = true; });
-        returned = true;
+        returnedPromise.set_value();
     });
     while (!posted)
         std::this_thread::yield();
     loop.setWakeHandler({});
     RunLoop::resetMainForTests();
-    for (int i = 0; i < 1000 && !returned; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(returned.load());
+    const bool returned = returnedFuture.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(returned);
     EXPECT_FALSE(ran.load());
     if (returned)
         worker.join();

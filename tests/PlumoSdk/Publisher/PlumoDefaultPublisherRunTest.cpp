@@ -142,9 +142,7 @@ TEST_F(PlumoDefaultPublisherRunTest, AStartsAnswerThatComesAfterThePublisherWent
     publisher().startWithTaskFeedback(f);
     // The worker's wait on the clock ends without a turn of the main loop, so its answer stays queued.
     pf::RunLoop::main().manualClock()->advance(1.5);
-    for (int i = 0; i < 1000 && !pf::BackgroundWork::isIdle(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(pf::BackgroundWork::isIdle());
+    ASSERT_TRUE(pf::BackgroundWork::waitUntilIdle(10));
     PlumoDefaultPublisher::resetSharedInstanceForTests();
     pf::RunLoop::main().runUntil([] { return false; }, 0.05);
     EXPECT_FALSE(f->ended()) << "the start's end is not told once its publisher has gone";
