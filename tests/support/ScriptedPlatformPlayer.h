@@ -42,11 +42,20 @@ public:
         if (completion)
             completion(true);
     }
-    TimeObserverToken addPeriodicTimeObserver(double interval, std::function<void(double)> fn) override {
-        timeObservers[++m_next] = {interval, std::move(fn)};
-        return m_next;
+    pf::Subscription observePeriodicTime(double interval, std::function<void(double)> fn) override {
+        const auto id = ++m_next;
+        (*timeObservers)[id] = {interval, std::move(fn)};
+        std::weak_ptr<TimeObservers> weak = timeObservers;
+        return pf::Subscription(
+            [weak, id] {
+                if (auto observers = weak.lock())
+                    observers->erase(id);
+            },
+            [weak, id] {
+                auto observers = weak.lock();
+                return observers && observers->count(id) != 0;
+            });
     }
-    void removeTimeObserver(TimeObserverToken token) override { timeObservers.erase(token); }
 
     void becomeReady() {
         m_status = Status::ReadyToPlay;
@@ -63,13 +72,14 @@ public:
     Observer observer;
     double time = 0;
     std::vector<double> seeks;
-    std::map<TimeObserverToken, std::pair<double, std::function<void(double)>>> timeObservers;
+    using TimeObservers = std::map<std::uint64_t, std::pair<double, std::function<void(double)>>>;
+    std::shared_ptr<TimeObservers> timeObservers = std::make_shared<TimeObservers>();
 
 private:
     Status m_status = Status::Unknown;
     double m_rate = 0;
     double m_duration = std::nan("");
-    TimeObserverToken m_next = 0;
+    std::uint64_t m_next = 0;
 };
 
 // For the life of a test: the network reachable over Wi-Fi and every platform player a scripted

@@ -87,11 +87,20 @@ void PlumoAVPlayer::seekToTime(double seconds) {
         m_item->media().seekToTime(seconds);
 }
 
-std::uint64_t PlumoAVPlayer::addPeriodicTimeObserver(double interval, std::function<void()> fn) {
+pf::Subscription PlumoAVPlayer::observePeriodicTime(double interval, std::function<void()> fn) {
     const auto token = ++m_nextToken;
     const std::uint64_t mediaToken = m_item ? m_item->media().addPeriodicTimeObserver(interval, fn) : 0;
     m_timeObservers[token] = TimeObserver{interval, std::move(fn), mediaToken};
-    return token;
+    std::weak_ptr<PlumoAVPlayer> weak = weak_from_this();
+    return pf::Subscription(
+        [weak, token] {
+            if (auto player = weak.lock())
+                player->removeTimeObserver(token);
+        },
+        [weak, token] {
+            auto player = weak.lock();
+            return player && player->m_timeObservers.count(token) != 0;
+        });
 }
 
 void PlumoAVPlayer::removeTimeObserver(std::uint64_t token) {

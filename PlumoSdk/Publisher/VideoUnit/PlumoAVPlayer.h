@@ -11,7 +11,7 @@
 #include "Platform/Core/Subscription.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoAVPlayerItem.h"
 
-class PlumoAVPlayer {
+class PlumoAVPlayer : public std::enable_shared_from_this<PlumoAVPlayer> {
 public:
     PlumoAVPlayer(std::shared_ptr<PlumoAVPlayerItem> item, PlumoGameWallAVPlayerView* observer);
     ~PlumoAVPlayer();
@@ -34,10 +34,12 @@ public:
     void seekToTime(double seconds);
     // At the end the player stays on the last picture; pausing is the only action kept.
     void setActionAtItemEndPause() {}
-    std::uint64_t addPeriodicTimeObserver(double interval, std::function<void()> fn);
-    void removeTimeObserver(std::uint64_t token);
+    // Calls fn every interval of play, whichever item is current, while the subscription lasts.
+    pf::Subscription observePeriodicTime(double interval, std::function<void()> fn);
 
 private:
+    void removeTimeObserver(std::uint64_t token);
+
     std::shared_ptr<PlumoAVPlayerItem> m_item;
     PlumoGameWallAVPlayerView* m_observer;
     bool m_registered = false;

@@ -64,9 +64,7 @@ PlumoGameWallAVPlayerView::~PlumoGameWallAVPlayerView() {
 }
 
 void PlumoGameWallAVPlayerView::dropPlayer() {
-    if (m_player && m_playerTimeObserver)
-        m_player->removeTimeObserver(*m_playerTimeObserver);
-    m_playerTimeObserver.reset();
+    m_playerTimeObserver.cancel();
     m_playerItem.reset();
     m_player.reset();
     if (m_playerLayer) {
@@ -86,7 +84,7 @@ void PlumoGameWallAVPlayerView::prepareForVideoStartMuted(const std::string& url
     m_player = std::make_shared<PlumoAVPlayer>(m_playerItem, this);
     m_player->setActionAtItemEndPause();
     m_player->setMuted(startMuted);
-    m_playerTimeObserver = m_player->addPeriodicTimeObserver(0.05, m_lifetime.guard([this] {
+    m_playerTimeObserver = m_player->observePeriodicTime(0.05, m_lifetime.guard([this] {
         if (m_manager)
             m_manager->onProgressUpdated();
     }));

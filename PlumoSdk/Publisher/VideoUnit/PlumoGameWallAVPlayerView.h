@@ -95,7 +95,7 @@ private:
     std::shared_ptr<PlumoPlayerLayer> m_playerLayer;
     std::shared_ptr<PlumoAVPlayer> m_player;
     std::shared_ptr<PlumoAVPlayerItem> m_playerItem;
-    std::optional<std::uint64_t> m_playerTimeObserver;
+    pf::Subscription m_playerTimeObserver;
     pf::Subscriptions m_routeChangeTimers;
     pf::Lifetime m_lifetime;
 };

@@ -103,9 +103,7 @@ std::shared_ptr<Y4VASTControls> Y4VASTControls::initWithVASTPlayer(const std::sh
     return bar;
 }
 
-Y4VASTControls::~Y4VASTControls() {
-    removePlayerTimeObserver();
-}
+Y4VASTControls::~Y4VASTControls() = default;
 
 std::shared_ptr<Y4VastPlatformPlayer> Y4VASTControls::platformPlayer() const {
     auto player = m_player.lock();
@@ -372,18 +370,14 @@ void Y4VASTControls::initScrubberTimer() {
         return;
     const double interval = scrubberInterval(av->duration(), m_progressSlider->frame().size.width);
     std::weak_ptr<Y4VASTControls> weak = std::static_pointer_cast<Y4VASTControls>(shared_from_this());
-    m_mTimeObserver = av->addPeriodicTimeObserver(interval, [weak](double) {
+    m_mTimeObserver = av->observePeriodicTime(interval, [weak](double) {
         if (auto self = weak.lock())
             self->syncScrubber();
     });
 }
 
 void Y4VASTControls::removePlayerTimeObserver() {
-    if (!m_mTimeObserver)
-        return;
-    if (auto av = platformPlayer())
-        av->removeTimeObserver(*m_mTimeObserver);
-    m_mTimeObserver.reset();
+    m_mTimeObserver.cancel();
 }
 
 void Y4VASTControls::syncScrubber() {

@@ -124,7 +124,7 @@ public:
     const std::shared_ptr<Y4UISlider>& progressSlider() const { return m_progressSlider; }
     const std::shared_ptr<pf::Label>& playbackTimeLabel() const { return m_playbackTimeLabel; }
     const std::shared_ptr<pf::Label>& playbackTotalTimeLabel() const { return m_playbackTotalTimeLabel; }
-    bool hasTimeObserver() const { return m_mTimeObserver.has_value(); }
+    bool hasTimeObserver() const { return m_mTimeObserver.isActive(); }
 
 private:
     Y4VASTControls() = default;
@@ -146,7 +146,7 @@ private:
     std::vector<std::string> m_pickerData;
     int m_pickerRow = 0;
     int m_selectedPickerRow = 0;
-    std::optional<Y4VastPlatformPlayer::TimeObserverToken> m_mTimeObserver;
+    pf::Subscription m_mTimeObserver;
     double m_mRestoreAfterScrubbingRate = 0;
     int m_controlTimerInterval = kDefaultHideDelay;
     double m_progressWidth = 0;

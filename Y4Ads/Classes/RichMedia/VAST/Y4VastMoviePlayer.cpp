@@ -114,8 +114,6 @@ Y4VastMoviePlayer::~Y4VastMoviePlayer() {
         m_screenTapButton->removeFromSuperview();
     if (m_avPlayerLayer)
         m_avPlayerLayer->removeFromSuperview();
-    if (m_controls)
-        m_controls->removePlayerTimeObserver();
 }
 
 // ---- reports and reachability -----------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Platform/Core/Error.h"
+#include "Platform/Core/Subscription.h"
 
 namespace pf {
 class View;
@@ -28,8 +29,6 @@ public:
         // The item played to its end; with an error it failed on the way.
         std::function<void(const std::optional<pf::Error>& error)> didPlayToEnd;
     };
-    using TimeObserverToken = std::uint64_t;
-
     virtual ~Y4VastPlatformPlayer() = default;
 
     // An empty observer detaches; the status is reported once at once on attaching.
@@ -46,11 +45,9 @@ public:
     virtual bool isPlaybackBufferEmpty() const { return false; }
     virtual bool isPlaybackLikelyToKeepUp() const { return true; }
     virtual void seekToTime(double seconds, std::function<void(bool finished)> completion) = 0;
-    // A player without periodic observers answers 0 and ignores the removal.
-    virtual TimeObserverToken addPeriodicTimeObserver(double /*interval*/, std::function<void(double time)>) {
-        return 0;
-    }
-    virtual void removeTimeObserver(TimeObserverToken) {}
+    // Calls the observer every interval of play while the subscription lasts; a player without
+    // periodic observers answers an empty one.
+    virtual pf::Subscription observePeriodicTime(double /*interval*/, std::function<void(double time)>) { return {}; }
     // Silences the sound (the picture plays on); a player without sound ignores it.
     virtual void setMuted(bool muted) { m_muted = muted; }
     bool isMuted() const { return m_muted; }

@@ -102,14 +102,8 @@ void Y4VastVideoPlayer::seekToTime(double seconds, std::function<void(bool finis
     m_player->seekToTime(seconds, std::move(completion));
 }
 
-Y4VastPlatformPlayer::TimeObserverToken
-Y4VastVideoPlayer::addPeriodicTimeObserver(double interval, std::function<void(double)> observer) {
-    return m_player->addPeriodicTimeObserver(interval, std::move(observer));
-}
-
-void Y4VastVideoPlayer::removeTimeObserver(TimeObserverToken token) {
-    if (token)
-        m_player->removeObserver(token);
+pf::Subscription Y4VastVideoPlayer::observePeriodicTime(double interval, std::function<void(double)> observer) {
+    return m_player->observePeriodicTime(interval, std::move(observer));
 }
 
 std::shared_ptr<pf::View> Y4VastVideoPlayer::pictureView() {

@@ -28,8 +28,7 @@ public:
     bool isPlaybackBufferEmpty() const override;
     bool isPlaybackLikelyToKeepUp() const override;
     void seekToTime(double seconds, std::function<void(bool finished)> completion) override;
-    TimeObserverToken addPeriodicTimeObserver(double interval, std::function<void(double time)> observer) override;
-    void removeTimeObserver(TimeObserverToken token) override;
+    pf::Subscription observePeriodicTime(double interval, std::function<void(double time)> observer) override;
     std::shared_ptr<pf::View> pictureView() override;
     void setMuted(bool muted) override;
 

@@ -119,6 +119,16 @@ TEST_F(Y4VASTControlsTest, ScrubSeeksToWholeSecondsAndRestoresTheRate) {
     EXPECT_DOUBLE_EQ(bar->progressSlider()->value(), 0.25);
 }
 
+TEST_F(Y4VASTControlsTest, TheScrubberObserverGoesWithTheBar) {
+    std::weak_ptr<Y4VASTControls> bar = start(61);
+    EXPECT_EQ(platform->timeObservers->size(), 1u);
+    player.reset();
+    for (const auto& subview : view->subviews())
+        subview->removeFromSuperview();
+    ASSERT_TRUE(bar.expired());
+    EXPECT_TRUE(platform->timeObservers->empty());
+}
+
 TEST_F(Y4VASTControlsTest, HideDelayFromTheGallerySettings) {
     EXPECT_EQ(start(60)->controlTimerInterval(), 3);
     const std::string folder = Y4Utils::cachesPath("y4gallery");
