@@ -37,10 +37,7 @@ void touch(pf::TouchPhase phase, pf::Point p) {
 ScriptPlayer::ScriptPlayer(std::vector<ScriptAction> script, pf::Backend& screen, std::function<void()> quit)
     : m_script(std::move(script)), m_screen(screen), m_quit(std::move(quit)) {}
 
-ScriptPlayer::~ScriptPlayer() {
-    if (m_timer)
-        pf::RunLoop::main().cancel(m_timer);
-}
+ScriptPlayer::~ScriptPlayer() = default;
 
 std::vector<ScriptPlayer::Step> ScriptPlayer::steps() {
     std::vector<Step> out;
@@ -124,7 +121,7 @@ void ScriptPlayer::schedule(double launch) {
     m_busySince = m_lastLook;
     m_ignoresBackgroundWork = false;
     // The first look comes after the launch has run, as the first timer would.
-    m_timer = loop.schedule(0, [this] { advance(); });
+    m_timer = loop.after(0, [this] { advance(); });
 }
 
 double ScriptPlayer::scriptTime() const {
@@ -132,7 +129,6 @@ double ScriptPlayer::scriptTime() const {
 }
 
 void ScriptPlayer::advance() {
-    m_timer = 0;
     pf::RunLoop& loop = pf::RunLoop::main();
     const double now = loop.now();
     // Background work is looked at, not heard of: a stretch counts as busy when it was at either end.
@@ -161,7 +157,7 @@ void ScriptPlayer::advance() {
         return;
     const double due = m_pending[m_next].time - scriptTime();
     const double wait = m_busyAtLastLook ? kScriptPlayerLookSeconds : std::min(kScriptPlayerLookSeconds, due);
-    m_timer = loop.schedule(std::max(0.0, wait), [this] { advance(); });
+    m_timer = loop.after(std::max(0.0, wait), [this] { advance(); });
 }
 
 } // namespace corvo

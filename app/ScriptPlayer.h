@@ -57,7 +57,7 @@ private:
     bool m_busyAtLastLook = false;
     double m_busySince = 0;               // when the work last was idle
     bool m_ignoresBackgroundWork = false; // after it stalled
-    pf::RunLoop::TimerId m_timer = 0;
+    pf::Subscription m_timer;
 };
 
 } // namespace corvo

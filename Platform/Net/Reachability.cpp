@@ -108,19 +108,23 @@ NetworkStatus Reachability::currentStatus() const {
     return readStatus();
 }
 
-Reachability::Token Reachability::addChangeHandler(Handler handler) {
+Subscription Reachability::observeChanges(Handler handler) {
     const NetworkStatus now = readStatus();
     std::lock_guard lock(m_mutex);
     if (!m_lastNoticed)
         m_lastNoticed = now;
-    Token t = m_nextToken++;
+    const Token t = m_nextToken++;
     m_handlers.emplace(t, std::make_shared<Handler>(std::move(handler)));
-    return t;
-}
-
-void Reachability::removeChangeHandler(Token token) {
-    std::lock_guard lock(m_mutex);
-    m_handlers.erase(token);
+    // The shared instance lives for the process, so the handle may call it whenever it goes.
+    return Subscription(
+        [this, t] {
+            std::lock_guard lock(m_mutex);
+            m_handlers.erase(t);
+        },
+        [this, t] {
+            std::lock_guard lock(m_mutex);
+            return m_handlers.count(t) != 0;
+        });
 }
 
 void Reachability::setStandIn(std::optional<NetworkStatus> status) {

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Core/Subscription.h"
+
 namespace pf {
 
 enum class NetworkStatus { NotReachable = 0, ReachableViaWiFi = 1, ReachableViaWWAN = 2 };
@@ -37,9 +39,9 @@ public:
     static Reachability& internet();
 
     NetworkStatus currentStatus() const;
-    // Main thread: handler(status) on every change, on the main run loop.
-    Token addChangeHandler(Handler handler);
-    void removeChangeHandler(Token token);
+    // Main thread: handler(status) on every change, on the main run loop, while the subscription
+    // lasts.
+    [[nodiscard]] Subscription observeChanges(Handler handler);
 
     // Starts watching the system (idempotent); false when the system cannot be watched.
     bool startNotifier();

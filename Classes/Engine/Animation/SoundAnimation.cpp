@@ -18,12 +18,7 @@ constexpr double kFrameInterval = 0.1;
 
 SoundAnimation::SoundAnimation() = default;
 
-SoundAnimation::~SoundAnimation() {
-    // Only reached with a live timer when the animation was not shared-owned (the timer then holds
-    // no reference to it).
-    if (m_timer)
-        m_timer->invalidate();
-}
+SoundAnimation::~SoundAnimation() = default;
 
 // ---- Creation ------------------------------------------------------------------------------------
 
@@ -150,17 +145,15 @@ void SoundAnimation::play(const std::shared_ptr<pf::ImageView>& view) {
     // when the run ends and the timer is dropped.
     std::weak_ptr<SoundAnimation> weak = weak_from_this();
     if (auto self = weak.lock())
-        m_timer = pf::Timer::scheduled(kFrameInterval, true, [self](pf::Timer&) { self->playNextFrame(); });
+        m_timer = pf::RunLoop::main().every(kFrameInterval, [self] { self->playNextFrame(); });
     else
-        m_timer = pf::Timer::scheduled(kFrameInterval, true, [this](pf::Timer&) { playNextFrame(); });
+        m_timer = pf::RunLoop::main().every(kFrameInterval, [this] { playNextFrame(); });
     m_timerView = view;
     playNextFrame();
 }
 
 void SoundAnimation::invalidateTimer() {
-    if (m_timer)
-        m_timer->invalidate();
-    m_timer.reset();
+    m_timer.cancel();
     m_timerView.reset();
 }
 

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "Classes/Engine/Animation/PermutationGenerator.h"
+#include "Platform/Core/Subscription.h"
 
 namespace pf {
 class Image;
 class ImageView;
-class Timer;
 } // namespace pf
 
 class SoundAnimation;
@@ -235,7 +235,7 @@ public:
     bool animationFinished() const { return m_animationFinished; }
     std::shared_ptr<SoundAnimationDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(const std::shared_ptr<SoundAnimationDelegate>& d) { m_delegate = d; }
-    bool isRunning() const { return m_timer != nullptr; }
+    bool isRunning() const { return m_timer.isActive(); }
     int soundFrameStart() const { return m_soundFrameStart; }
     void setSoundFrameStart(int v) { m_soundFrameStart = v; }
     bool isCachedAnimation() const { return m_isCachedAnimation; }
@@ -297,7 +297,6 @@ protected:
     bool m_animationStart = false;
     bool m_animationFinished = false;
     std::weak_ptr<SoundAnimationDelegate> m_delegate;
-    std::shared_ptr<pf::Timer> m_timer;
     std::weak_ptr<pf::ImageView> m_timerView; // the timer's user info: the view frames are shown in (not owned)
     int m_soundFrameStart = 0;
     bool m_isCachedAnimation = false;
@@ -322,6 +321,8 @@ protected:
     bool m_continueFromCurrentFrame = false;
     bool m_playCurrentFrame = false;
     bool m_recordWithSize = false;
+    // Last: the frame timer's callback uses everything above.
+    pf::Subscription m_timer;
 
 private:
     void finishRun();

@@ -42,25 +42,30 @@ void PlumoGameWallOfferAppIconDelegate::setRewardVideoIdent(std::optional<std::s
     m_rewardVideoIdent = std::move(ident);
     // An observer may remove itself (or others) while it is told.
     std::vector<std::uint64_t> tokens;
-    for (const auto& [token, fn] : m_observers)
+    for (const auto& [token, fn] : *m_observers)
         tokens.push_back(token);
     for (auto token : tokens) {
-        const auto it = m_observers.find(token);
-        if (it != m_observers.end()) {
+        const auto it = m_observers->find(token);
+        if (it != m_observers->end()) {
             const auto fn = it->second;
             fn();
         }
     }
 }
 
-std::uint64_t PlumoGameWallOfferAppIconDelegate::addRewardVideoIdentObserver(std::function<void()> observer) {
+pf::Subscription PlumoGameWallOfferAppIconDelegate::observeRewardVideoIdent(std::function<void()> observer) {
     const auto token = m_nextToken++;
-    m_observers.emplace(token, std::move(observer));
-    return token;
-}
-
-void PlumoGameWallOfferAppIconDelegate::removeRewardVideoIdentObserver(std::uint64_t token) {
-    m_observers.erase(token);
+    m_observers->emplace(token, std::move(observer));
+    std::weak_ptr<Observers> weak = m_observers;
+    return pf::Subscription(
+        [weak, token] {
+            if (const auto observers = weak.lock())
+                observers->erase(token);
+        },
+        [weak, token] {
+            const auto observers = weak.lock();
+            return observers && observers->count(token) != 0;
+        });
 }
 
 std::shared_ptr<PlumoGameWallOfferAppIcon>
@@ -75,13 +80,10 @@ PlumoGameWallOfferAppIcon::PlumoGameWallOfferAppIcon(const pf::Rect& frame, std:
                                                      std::weak_ptr<PlumoGameWallOfferAppIconDelegate> delegate)
     : pf::View(frame), m_offer(std::move(offer)), m_delegate(std::move(delegate)) {
     if (const auto d = m_delegate.lock())
-        m_observerToken = d->addRewardVideoIdentObserver([this] { rewardVideoIdentChanged(); });
+        m_rewardVideoIdentObserver = d->observeRewardVideoIdent([this] { rewardVideoIdentChanged(); });
 }
 
-PlumoGameWallOfferAppIcon::~PlumoGameWallOfferAppIcon() {
-    if (const auto d = m_delegate.lock())
-        d->removeRewardVideoIdentObserver(m_observerToken);
-}
+PlumoGameWallOfferAppIcon::~PlumoGameWallOfferAppIcon() = default;
 
 std::shared_ptr<PlumoImageView> PlumoGameWallOfferAppIcon::makeOfferIcon(const pf::Rect& frame,
                                                                          const PlumoAppOffer& offer,

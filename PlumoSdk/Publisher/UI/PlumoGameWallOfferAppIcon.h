@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Subscription.h"
 #include "Platform/UI/View.h"
 
 namespace pf {
@@ -31,12 +32,13 @@ public:
     const std::optional<std::string>& rewardVideoIdent() const { return m_rewardVideoIdent; }
     // Tells every observer, after the change.
     void setRewardVideoIdent(std::optional<std::string> ident);
-    std::uint64_t addRewardVideoIdentObserver(std::function<void()> observer);
-    void removeRewardVideoIdentObserver(std::uint64_t token);
+    // The observer is told while the subscription lasts (it may outlive the delegate).
+    [[nodiscard]] pf::Subscription observeRewardVideoIdent(std::function<void()> observer);
 
 private:
+    using Observers = std::map<std::uint64_t, std::function<void()>>;
     std::optional<std::string> m_rewardVideoIdent;
-    std::map<std::uint64_t, std::function<void()>> m_observers;
+    std::shared_ptr<Observers> m_observers = std::make_shared<Observers>();
     std::uint64_t m_nextToken = 1;
 };
 
@@ -88,10 +90,10 @@ private:
 
     std::shared_ptr<PlumoAppOffer> m_offer;
     std::weak_ptr<PlumoGameWallOfferAppIconDelegate> m_delegate;
-    std::uint64_t m_observerToken = 0;
     std::shared_ptr<PlumoImageView> m_icon;
     std::shared_ptr<pf::Label> m_name;
     std::shared_ptr<pf::ImageView> m_lock;
     std::shared_ptr<pf::Label> m_level;
     std::string m_badgePath;
+    pf::Subscription m_rewardVideoIdentObserver;
 };

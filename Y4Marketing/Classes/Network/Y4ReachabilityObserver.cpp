@@ -12,15 +12,12 @@ std::shared_ptr<Y4ReachabilityObserver> Y4ReachabilityObserver::sharedObserver()
 
 Y4ReachabilityObserver::Y4ReachabilityObserver() : m_reachability(pf::Reachability::internet()) {
     m_status = m_reachability.currentStatus();
-    // The shared observer lives for the process, so the handler never outlives it.
-    m_token = m_reachability.addChangeHandler([this](pf::NetworkStatus status) { m_status = status; });
+    m_changes = m_reachability.observeChanges([this](pf::NetworkStatus status) { m_status = status; });
     if (!m_reachability.startNotifier())
         pf::Log::warning("Y4ReachabilityObserver: network changes cannot be watched");
 }
 
-Y4ReachabilityObserver::~Y4ReachabilityObserver() {
-    m_reachability.removeChangeHandler(m_token);
-}
+Y4ReachabilityObserver::~Y4ReachabilityObserver() = default;
 
 pf::NetworkStatus Y4ReachabilityObserver::currentReachabilityStatus() const {
     return m_reachability.currentStatus();

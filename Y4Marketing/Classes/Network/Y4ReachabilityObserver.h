@@ -27,6 +27,6 @@ public:
 private:
     Y4ReachabilityObserver();
     pf::Reachability& m_reachability;
-    pf::Reachability::Token m_token = 0;
     pf::NetworkStatus m_status = pf::NetworkStatus::NotReachable;
+    pf::Subscription m_changes;
 };

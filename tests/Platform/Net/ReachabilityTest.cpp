@@ -58,7 +58,7 @@ TEST_F(ReachabilityTest, StandInChangesReachHandlersAndObserversOnTheMainLoop) {
     pf::RunLoop::main().runFor(0);
 
     std::vector<NetworkStatus> seen;
-    auto token = r.addChangeHandler([&](NetworkStatus s) { seen.push_back(s); });
+    auto observer = r.observeChanges([&](NetworkStatus s) { seen.push_back(s); });
     int posted = 0;
     pf::NotificationCenter::defaultCenter().addObserver(this, pf::kReachabilityChangedNotification, &r,
                                                         [&](const pf::Notification&) { ++posted; });
@@ -73,7 +73,7 @@ TEST_F(ReachabilityTest, StandInChangesReachHandlersAndObserversOnTheMainLoop) {
 
     EXPECT_EQ(seen, (std::vector{NetworkStatus::ReachableViaWWAN, NetworkStatus::NotReachable}));
     EXPECT_EQ(posted, 2);
-    r.removeChangeHandler(token);
+    observer.cancel();
     Reachability::setStandIn(NetworkStatus::ReachableViaWiFi);
     pf::RunLoop::main().runFor(0);
     EXPECT_EQ(seen.size(), 2u);

@@ -32,13 +32,12 @@ Y4QXVASTViewController::initWithDelegateWithViewController(std::weak_ptr<Y4QXVAS
     screen->m_presentingViewController = presenting;
     auto& reachability = pf::Reachability::internet();
     std::weak_ptr<Y4QXVASTViewController> weak = screen;
-    const auto token = reachability.addChangeHandler([weak](pf::NetworkStatus status) {
+    screen->m_reachability = reachability.observeChanges([weak](pf::NetworkStatus status) {
         if (auto self = weak.lock()) {
             self->m_networkCurrentlyReachable = status != pf::NetworkStatus::NotReachable;
             debug(self->m_networkCurrentlyReachable ? "Network reachable" : "Network not reachable");
         }
     });
-    screen->m_reachability = pf::Subscription([token] { pf::Reachability::internet().removeChangeHandler(token); });
     reachability.startNotifier();
     screen->m_networkCurrentlyReachable = reachability.currentStatus() != pf::NetworkStatus::NotReachable;
     debug("Network is reachable " + std::to_string(screen->m_networkCurrentlyReachable ? 1 : 0));

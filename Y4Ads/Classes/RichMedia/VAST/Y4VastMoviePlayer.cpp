@@ -131,11 +131,10 @@ void Y4VastMoviePlayer::reportError(int code) {
 void Y4VastMoviePlayer::setupReachability() {
     auto& reachability = pf::Reachability::internet();
     std::weak_ptr<Y4VastMoviePlayer> weak = weak_from_this();
-    const auto token = reachability.addChangeHandler([weak](pf::NetworkStatus status) {
+    m_reachability = reachability.observeChanges([weak](pf::NetworkStatus status) {
         if (auto self = weak.lock())
             self->m_networkCurrentlyReachable = status != pf::NetworkStatus::NotReachable;
     });
-    m_reachability = pf::Subscription([token] { pf::Reachability::internet().removeChangeHandler(token); });
     reachability.startNotifier();
     m_networkCurrentlyReachable = reachability.currentStatus() != pf::NetworkStatus::NotReachable;
 }
