@@ -24,6 +24,9 @@ inline bool writeZipFixture(const std::string &path, const std::vector<ZipFixtur
     if (!zf)
         return false;
     bool ok = true;
+    // One buffer for all entries: a fresh megabyte per entry makes a crowded archive take minutes
+    // under the sanitizers.
+    const std::vector<char> zeros(1 << 20, 0);
     for (const auto &e : entries) {
         zip_fileinfo info{};
         const unsigned long mode =
@@ -35,7 +38,6 @@ inline bool writeZipFixture(const std::string &path, const std::vector<ZipFixtur
                                            nullptr, 0, versionMadeBy, 0, 0) == ZIP_OK;
         if (ok && !e.data.empty())
             ok = zipWriteInFileInZip(zf, e.data.data(), static_cast<unsigned>(e.data.size())) == ZIP_OK;
-        const std::vector<char> zeros(1 << 20, 0);
         for (std::uint64_t left = e.zeros; ok && left > 0;) {
             const auto n = static_cast<unsigned>(std::min<std::uint64_t>(left, zeros.size()));
             ok = zipWriteInFileInZip(zf, zeros.data(), n) == ZIP_OK;
