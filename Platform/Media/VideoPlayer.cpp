@@ -15,6 +15,7 @@
 #include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Core/WeakSubscription.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Media/MediaModule.h"
@@ -667,32 +668,16 @@ void VideoPlayer::removeObserver(ObserverId id) {
     m_impl->timeObservers.erase(id);
 }
 
-namespace {
-Subscription videoPlayerSubscription(const std::shared_ptr<VideoPlayer::Impl>& impl, VideoPlayer::ObserverId id,
-                                     void (*remove)(VideoPlayer::Impl&, VideoPlayer::ObserverId),
-                                     bool (*has)(VideoPlayer::Impl&, VideoPlayer::ObserverId)) {
-    std::weak_ptr<VideoPlayer::Impl> weak = impl;
-    return Subscription(
-        [weak, id, remove] {
-            if (auto i = weak.lock())
-                remove(*i, id);
-        },
-        [weak, id, has] {
-            auto i = weak.lock();
-            return i && has(*i, id);
-        });
-}
-} // namespace
-
 Subscription VideoPlayer::observe(std::function<void(VideoPlayer&, VideoPlayerEvent)> observer) {
-    return videoPlayerSubscription(
-        m_impl, addObserver(std::move(observer)), [](Impl& i, ObserverId id) { i.observers.erase(id); },
+    return weakSubscription(
+        std::weak_ptr<Impl>(m_impl), addObserver(std::move(observer)),
+        [](Impl& i, ObserverId id) { i.observers.erase(id); },
         [](Impl& i, ObserverId id) { return i.observers.count(id) != 0; });
 }
 
 Subscription VideoPlayer::observePeriodicTime(double interval, std::function<void(double)> observer) {
-    return videoPlayerSubscription(
-        m_impl, addPeriodicTimeObserver(interval, std::move(observer)),
+    return weakSubscription(
+        std::weak_ptr<Impl>(m_impl), addPeriodicTimeObserver(interval, std::move(observer)),
         [](Impl& i, ObserverId id) { i.timeObservers.erase(id); },
         [](Impl& i, ObserverId id) { return i.timeObservers.count(id) != 0; });
 }

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Core/WeakSubscription.h"
 #include "Platform/Net/Reachability.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastPlatformPlayer.h"
@@ -45,16 +46,7 @@ public:
     pf::Subscription observePeriodicTime(double interval, std::function<void(double)> fn) override {
         const auto id = ++m_next;
         (*timeObservers)[id] = {interval, std::move(fn)};
-        std::weak_ptr<TimeObservers> weak = timeObservers;
-        return pf::Subscription(
-            [weak, id] {
-                if (auto observers = weak.lock())
-                    observers->erase(id);
-            },
-            [weak, id] {
-                auto observers = weak.lock();
-                return observers && observers->count(id) != 0;
-            });
+        return pf::weakSubscription(timeObservers, id);
     }
 
     void becomeReady() {

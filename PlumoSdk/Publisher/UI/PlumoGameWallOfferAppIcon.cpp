@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/Core/Device.h"
+#include "Platform/Core/WeakSubscription.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/ImageView.h"
@@ -56,16 +57,7 @@ void PlumoGameWallOfferAppIconDelegate::setRewardVideoIdent(std::optional<std::s
 pf::Subscription PlumoGameWallOfferAppIconDelegate::observeRewardVideoIdent(std::function<void()> observer) {
     const auto token = m_nextToken++;
     m_observers->emplace(token, std::move(observer));
-    std::weak_ptr<Observers> weak = m_observers;
-    return pf::Subscription(
-        [weak, token] {
-            if (const auto observers = weak.lock())
-                observers->erase(token);
-        },
-        [weak, token] {
-            const auto observers = weak.lock();
-            return observers && observers->count(token) != 0;
-        });
+    return pf::weakSubscription(m_observers, token);
 }
 
 std::shared_ptr<PlumoGameWallOfferAppIcon>

@@ -4,6 +4,7 @@
 
 #include "Platform/Audio/AudioSession.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/WeakSubscription.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoGameWallAVPlayerView.h"
 
 PlumoAVPlayer::PlumoAVPlayer(std::shared_ptr<PlumoAVPlayerItem> item, PlumoGameWallAVPlayerView* observer)
@@ -91,16 +92,9 @@ pf::Subscription PlumoAVPlayer::observePeriodicTime(double interval, std::functi
     const auto token = ++m_nextToken;
     const std::uint64_t mediaToken = m_item ? m_item->media().addPeriodicTimeObserver(interval, fn) : 0;
     m_timeObservers[token] = TimeObserver{interval, std::move(fn), mediaToken};
-    std::weak_ptr<PlumoAVPlayer> weak = weak_from_this();
-    return pf::Subscription(
-        [weak, token] {
-            if (auto player = weak.lock())
-                player->removeTimeObserver(token);
-        },
-        [weak, token] {
-            auto player = weak.lock();
-            return player && player->m_timeObservers.count(token) != 0;
-        });
+    return pf::weakSubscription(
+        weak_from_this(), token, [](PlumoAVPlayer& p, std::uint64_t t) { p.removeTimeObserver(t); },
+        [](PlumoAVPlayer& p, std::uint64_t t) { return p.m_timeObservers.count(t) != 0; });
 }
 
 void PlumoAVPlayer::removeTimeObserver(std::uint64_t token) {
