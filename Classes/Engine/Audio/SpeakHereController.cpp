@@ -73,9 +73,6 @@ std::unique_ptr<SpeakHereController> SpeakHereController::initOnlyAudioSession()
 SpeakHereController::~SpeakHereController() {
     if (AudioSessionListener::sharedListener().delegate() == this)
         AudioSessionListener::setDelegate(nullptr);
-    removeSessionListeners();
-    m_player.reset();
-    m_recorder.reset();
 }
 
 void SpeakHereController::initAudio() {
@@ -113,13 +110,15 @@ void SpeakHereController::initAudioSession(double rate) {
     AudioSessionListener::fixAudioRouteIfNeeded();
     // Every controller listens for itself (and stops in its destructor): a session set up earlier by
     // another controller would otherwise leave this one deaf to microphone changes.
-    if (!m_listening) {
+    if (m_sessionListeners.empty()) {
         for (Property p : kListenedProperties) {
             const pf::AudioStatus s = session.addPropertyListener(p, &SpeakHereController::propertyCallback, this);
             if (s != pf::kAudioNoError)
                 pf::Log::error("ERROR ADDING AUDIO SESSION PROP LISTENER! " + std::to_string(s));
             else
-                m_listening = true;
+                m_sessionListeners += pf::Subscription([this, p] {
+                    pf::AudioSession::shared().removePropertyListener(p, &SpeakHereController::propertyCallback, this);
+                });
         }
     }
     std::uint32_t available = 0;
@@ -129,14 +128,6 @@ void SpeakHereController::initAudioSession(double rate) {
     else
         m_audioInputAvailable = available != 0;
     activateAudioSession(true);
-}
-
-void SpeakHereController::removeSessionListeners() {
-    if (!m_listening)
-        return;
-    for (Property p : kListenedProperties)
-        pf::AudioSession::shared().removePropertyListener(p, &SpeakHereController::propertyCallback, this);
-    m_listening = false;
 }
 
 void SpeakHereController::onSessionProperty(Property property, std::uint32_t value) {

@@ -92,15 +92,15 @@ private:
     static void interruptionCallback(void* user, std::uint32_t state);
     static void propertyCallback(void* user, pf::AudioSession::Property property, std::uint32_t value);
     void onSessionProperty(pf::AudioSession::Property property, std::uint32_t value);
-    void removeSessionListeners();
 
-    std::unique_ptr<AQPlayer> m_player;
+    // The player plays through the recorder it points to: it goes first.
     std::unique_ptr<AQRecorder> m_recorder;
+    std::unique_ptr<AQPlayer> m_player;
     bool m_recordingWasInterrupted = false;
     bool m_playbackWasInterrupted = false;
     bool m_playbackWasPaused = false;
     bool m_audioInputAvailable = false;
     SpeakHereControllerDelegate* m_delegate = nullptr;
-    bool m_listening = false; // session property listeners added
     pf::Subscription m_settingObserver;
+    pf::Subscriptions m_sessionListeners;
 };
