@@ -109,15 +109,15 @@ void MurrelViewController::performAfterDelay(const std::string& operation, doubl
 }
 
 void MurrelViewController::performAfterDelay(const std::string& operation, double delay, std::function<void()> fn) {
-    m_performs[operation] += pf::RunLoop::main().after(delay, std::move(fn));
+    m_performs.later(operation, delay, std::move(fn));
 }
 
 void MurrelViewController::cancelPerform(const std::string& operation) {
-    m_performs.erase(operation);
+    m_performs.cancel(operation);
 }
 
 void MurrelViewController::cancelAllPerforms() {
-    m_performs.clear();
+    m_performs.cancelAll();
 }
 
 // ---- Voice controller state -------------------------------------------------------------------------

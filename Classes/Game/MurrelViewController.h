@@ -26,6 +26,7 @@
 #include "Classes/Shell/Y4AboutViewController.h"
 #include "Classes/Shell/Y4RateThisApp.h"
 #include "Platform/Core/Lifetime.h"
+#include "Platform/Core/PendingCalls.h"
 #include "Platform/Core/Random.h"
 #include "Platform/Core/Subscription.h"
 #include "Platform/Graphics/Geometry.h"
@@ -713,7 +714,7 @@ private:
     std::shared_ptr<MurrelDialogOwner> m_dialogOwner;
     bool m_constructed = false;
     // The delayed calls by operation name, the screen's observers and actions, and the banner's observer.
-    std::map<std::string, pf::Subscriptions> m_performs;
+    pf::PendingCalls m_performs;
     pf::Subscriptions m_subscriptions;
     pf::Subscription m_bannerDevelReloadObserver;
     pf::Lifetime m_lifetime;

@@ -10,6 +10,7 @@
 
 #include "Platform/Core/Lifetime.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/PendingCalls.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Subscription.h"
 #include "support/TestEnv.h"
@@ -173,6 +174,27 @@ TEST_F(SubscriptionTest, TargetKeyedDelaysKeepTheirCancelsAndFreeWhatTheyHold) {
     loop.cancelPreviousPerformRequests(&target);
     runFor(2);
     EXPECT_EQ(fired.size(), 2u);
+}
+
+TEST_F(SubscriptionTest, NamedCallsCancelByNameAndGoWithTheirOwner) {
+    std::vector<std::string> fired;
+    {
+        pf::PendingCalls calls;
+        calls.later("poll", 1, [&] { fired.push_back("poll 1"); });
+        calls.later("poll", 2, [&] { fired.push_back("poll 2"); });
+        calls.later("report", 1, [&] {
+            fired.push_back("report");
+            calls.cancel("report"); // from within its own call
+        });
+        calls.later("late", 5, [&] { fired.push_back("late"); });
+        EXPECT_EQ(calls.pending("poll"), 2u);
+        calls.cancel("poll");
+        EXPECT_EQ(calls.pending("poll"), 0u);
+        runFor(1.5);
+        EXPECT_EQ(calls.pending("report"), 0u);
+    }
+    runFor(10);
+    EXPECT_EQ(fired, std::vector<std::string>{"report"});
 }
 
 // Any thread may schedule; the callback runs on the main thread.

@@ -11,11 +11,11 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/PendingCalls.h"
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdsProviderBase.h"
 #include "Y4Ads/Classes/Mediation/Networks/Y4NetworkAdCores.h"
 #include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedRewardedLibrary.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdDelegateWrappers.h"
-#include "Y4Ads/Classes/Mediation/Y4PendingCalls.h"
 
 namespace pf {
 struct Notification;
@@ -47,7 +47,7 @@ protected:
     void reportDismissed();
 
 private:
-    Y4PendingCalls m_pendingCalls;
+    pf::PendingCalls m_pendingCalls;
 };
 
 class Y4InterstitialAdsChartBoost : public Y4LibraryInterstitialAdapter, public Y4ChartboostAdapterDelegate {
