@@ -37,8 +37,6 @@ void touch(pf::TouchPhase phase, pf::Point p) {
 ScriptPlayer::ScriptPlayer(std::vector<ScriptAction> script, pf::Backend& screen, std::function<void()> quit)
     : m_script(std::move(script)), m_screen(screen), m_quit(std::move(quit)) {}
 
-ScriptPlayer::~ScriptPlayer() = default;
-
 std::vector<ScriptPlayer::Step> ScriptPlayer::steps() {
     std::vector<Step> out;
     const auto at = [&out](double time, std::function<void()> fn) { out.push_back({time, std::move(fn)}); };

@@ -19,7 +19,6 @@ namespace corvo {
 class ScriptPlayer {
 public:
     ScriptPlayer(std::vector<ScriptAction> script, pf::Backend& screen, std::function<void()> quit);
-    ~ScriptPlayer();
 
     // On the wall clock the app's background work (the first start's unpacking) takes real time
     // that app time does not have; with this set the script's clock stands still while such work

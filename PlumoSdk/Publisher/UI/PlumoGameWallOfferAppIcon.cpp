@@ -75,8 +75,6 @@ PlumoGameWallOfferAppIcon::PlumoGameWallOfferAppIcon(const pf::Rect& frame, std:
         m_rewardVideoIdentObserver = d->observeRewardVideoIdent([this] { rewardVideoIdentChanged(); });
 }
 
-PlumoGameWallOfferAppIcon::~PlumoGameWallOfferAppIcon() = default;
-
 std::shared_ptr<PlumoImageView> PlumoGameWallOfferAppIcon::makeOfferIcon(const pf::Rect& frame,
                                                                          const PlumoAppOffer& offer,
                                                                          std::shared_ptr<pf::ImageView>* lockOut,

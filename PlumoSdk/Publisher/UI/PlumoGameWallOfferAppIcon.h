@@ -59,8 +59,6 @@ protected:
                               std::weak_ptr<PlumoGameWallOfferAppIconDelegate> delegate);
 
 public:
-    ~PlumoGameWallOfferAppIcon() override;
-
     void offerClicked();
     void rewardVideoIdentChanged();
     void addTopIcons();

@@ -17,8 +17,6 @@ Y4ReachabilityObserver::Y4ReachabilityObserver() : m_reachability(pf::Reachabili
         pf::Log::warning("Y4ReachabilityObserver: network changes cannot be watched");
 }
 
-Y4ReachabilityObserver::~Y4ReachabilityObserver() = default;
-
 pf::NetworkStatus Y4ReachabilityObserver::currentReachabilityStatus() const {
     return m_reachability.currentStatus();
 }

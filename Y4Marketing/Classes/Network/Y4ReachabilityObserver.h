@@ -22,8 +22,6 @@ public:
     // The status last told by the monitor's change notices.
     pf::NetworkStatus lastNoticedStatus() const { return m_status; }
 
-    ~Y4ReachabilityObserver();
-
 private:
     Y4ReachabilityObserver();
     pf::Reachability& m_reachability;

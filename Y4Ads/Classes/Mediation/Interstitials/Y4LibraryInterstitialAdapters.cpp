@@ -60,8 +60,6 @@ Y4LibraryInterstitialAdapter::Y4LibraryInterstitialAdapter(std::string providerI
     m_providerId = std::move(providerId);
 }
 
-Y4LibraryInterstitialAdapter::~Y4LibraryInterstitialAdapter() = default;
-
 std::optional<std::string> Y4LibraryInterstitialAdapter::idFor(const std::string& dynamicKey,
                                                                const std::string& appKey) const {
     return Y4AdManager::siteIdFromParamsOrApp(dynamicParams(), dynamicKey, appKey);
@@ -257,8 +255,6 @@ bool Y4InterstitialAdsDoMob::displayAd() {
 // ---- Leadbolt -------------------------------------------------------------------------------
 
 Y4InterstitialAdsLeadboltDirectDeal::Y4InterstitialAdsLeadboltDirectDeal() : Y4LibraryInterstitialAdapter("Leadbolt") {}
-
-Y4InterstitialAdsLeadboltDirectDeal::~Y4InterstitialAdsLeadboltDirectDeal() = default;
 
 std::string Y4InterstitialAdsLeadboltDirectDeal::getPlacementID() const {
     return idFor("placement", "").value_or("inapp");

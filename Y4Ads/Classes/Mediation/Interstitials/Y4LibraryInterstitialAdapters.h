@@ -23,8 +23,6 @@ struct Notification;
 
 class Y4LibraryInterstitialAdapter : public Y4InterstitialAdsProviderBase, public Y4NetworkAdSide {
 public:
-    ~Y4LibraryInterstitialAdapter() override;
-
     void sideReady() override { reportReady(); }
     void sideFailed() override { reportFailed(); }
     void sideWillBeShown() override { reportWillBeShown(); }
@@ -109,7 +107,6 @@ public:
     static constexpr const char* kModuleLoaded = "Y4LeadboltModuleLoaded";
     static constexpr const char* kModuleClosed = "Y4LeadboltModuleClosed";
     Y4InterstitialAdsLeadboltDirectDeal();
-    ~Y4InterstitialAdsLeadboltDirectDeal() override;
 
     bool requestNewAd() override;
     bool isAdReady() override { return m_isCached; }

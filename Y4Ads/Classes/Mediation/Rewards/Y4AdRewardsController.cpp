@@ -87,8 +87,6 @@ Y4AdRewardsController::Y4AdRewardsController() {
     setAdProviders({});
 }
 
-Y4AdRewardsController::~Y4AdRewardsController() = default;
-
 std::shared_ptr<Y4AdRewardsController> Y4AdRewardsController::sharedController() {
     if (!adRewardsControllerSlot())
         adRewardsControllerSlot() = std::make_shared<Y4AdRewardsController>();

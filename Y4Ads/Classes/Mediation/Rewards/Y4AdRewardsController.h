@@ -47,7 +47,6 @@ public:
     using ServerToServerMaker = std::function<ProviderPtr(Y4AdRewardsDelegate* controller)>;
 
     Y4AdRewardsController();
-    ~Y4AdRewardsController() override;
     static std::shared_ptr<Y4AdRewardsController> sharedController();
 
     static bool isAdRewardsPack(const std::string& name);

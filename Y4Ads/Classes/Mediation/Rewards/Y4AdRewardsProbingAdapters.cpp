@@ -380,8 +380,6 @@ std::shared_ptr<Y4AdRewardsUnityAds> Y4AdRewardsUnityAds::sharedInstance() {
     return Y4AdRewardsAdapters::shared<Y4AdRewardsUnityAds>();
 }
 
-Y4AdRewardsUnityAds::~Y4AdRewardsUnityAds() = default;
-
 bool Y4AdRewardsUnityAds::initUnityAdsWithAppId(const std::optional<std::string>& appId) {
     auto self = sharedInstance();
     auto& center = pf::NotificationCenter::defaultCenter();

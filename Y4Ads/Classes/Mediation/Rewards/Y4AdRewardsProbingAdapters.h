@@ -123,7 +123,6 @@ public:
     Y4AdRewardsUnityAds();
     static std::shared_ptr<Y4AdRewardsUnityAds> sharedInstance();
     static bool initUnityAdsWithAppId(const std::optional<std::string>& appId);
-    ~Y4AdRewardsUnityAds() override;
 
     bool loadAd() override;
     bool displayAd() override;

@@ -36,8 +36,6 @@ std::shared_ptr<Y4VASTAdManager> Y4VASTAdManager::init() {
     return std::shared_ptr<Y4VASTAdManager>(new Y4VASTAdManager());
 }
 
-Y4VASTAdManager::~Y4VASTAdManager() = default;
-
 std::shared_ptr<Y4VASTAdProvider> Y4VASTAdManager::providerForName(const std::string& name, const pf::Rect& adFrame) {
     static const std::string kLiverail = "liverail";
     static const std::string kS2S = "s2s:";

@@ -31,7 +31,6 @@ public:
 
     static std::shared_ptr<Y4VASTAdManager> sharedManager();
     static std::shared_ptr<Y4VASTAdManager> init();
-    ~Y4VASTAdManager() override;
 
     void setVastAdProviders(std::vector<std::string> names) { m_adProviders = std::move(names); }
     const std::vector<std::string>& adProviders() const { return m_adProviders; }

@@ -103,8 +103,6 @@ std::shared_ptr<Y4VASTControls> Y4VASTControls::initWithVASTPlayer(const std::sh
     return bar;
 }
 
-Y4VASTControls::~Y4VASTControls() = default;
-
 std::shared_ptr<Y4VastPlatformPlayer> Y4VASTControls::platformPlayer() const {
     auto player = m_player.lock();
     return player ? player->avPlayer() : nullptr;

@@ -73,7 +73,6 @@ public:
     };
 
     static std::shared_ptr<Y4VASTControls> initWithVASTPlayer(const std::shared_ptr<Y4VastMoviePlayer>& player);
-    ~Y4VASTControls() override;
 
     void refreshLayout(const pf::Rect& playerFrame);
     void updateProgressBarWithPlayedSecondsWithTotalDuration(double fraction, double position, double duration);
