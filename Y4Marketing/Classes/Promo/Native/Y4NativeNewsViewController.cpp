@@ -81,7 +81,7 @@ Y4NativeNewsViewController::initWithNewsInteraction(const std::shared_ptr<Y4News
     auto* raw = viewer.get();
     viewer->m_subscriptions += pf::NotificationCenter::defaultCenter().observe(
         Y4NewsPreparer::kDoneLoadingNotification, nullptr,
-        [raw, done = viewer->m_lifetime.guard([raw] { raw->newsPreparerDone(); })](const pf::Notification&) {
+        [done = viewer->m_lifetime.guard([raw] { raw->newsPreparerDone(); })](const pf::Notification&) {
             // Posted on the preparer's threads; the pages live on the main thread.
             pf::DispatchQueue::main().async(done);
         });
