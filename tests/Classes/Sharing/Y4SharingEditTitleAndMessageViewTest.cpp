@@ -2,9 +2,13 @@
 // no limit for the others.
 #include "Classes/Sharing/Views/Y4SharingEditMessageView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Classes/Sharing/SharingTestSupport.h"
 #include "Platform/Backends/HeadlessBackend.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/Sandbox.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Keyboard.h"
@@ -200,6 +204,60 @@ TEST_F(Y4SharingEditTitleAndMessageViewNoticeTest, TappingTheTermsOpensThemAndTh
     ASSERT_TRUE(tapped);
     EXPECT_EQ(pf::Application::shared().openedURLs().back(), Y4SharingEditTitleAndMessageView::kYouTubeTermsUrl);
 }
+
+// The notice's white text is readable on the app's own panel: every pixel of the panel behind it
+// gives white a contrast of at least 4.5:1 (on the pad, and on the 4-inch phone whose panel fills the
+// screen; on shorter phones the notice reaches below the panel).
+struct NoticeArtCase {
+    const char* name;
+    pf::DeviceProfile profile;
+};
+
+class Y4SharingEditTitleAndMessageViewNoticeArtTest : public SharingFixture,
+                                                      public ::testing::WithParamInterface<NoticeArtCase> {
+protected:
+    void TearDown() override {
+        pf::Device::setProfile(pf::DeviceProfile::Tablet);
+        SharingFixture::TearDown();
+    }
+    // Relative luminance of an sRGB colour.
+    static double luminance(const pf::Color& c) {
+        auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+    }
+};
+
+TEST_P(Y4SharingEditTitleAndMessageViewNoticeArtTest, WhiteTextStandsOutFromThePanelBehindIt) {
+    pf::Device::setProfile(GetParam().profile);
+    pf::Sandbox::setBundlePath(pf::Sandbox::buildBundlePath()); // the app's own artwork
+    auto youTube = std::make_shared<ScriptedFlow>("YT");
+    youTube->edit = true;
+    auto editor = pf::View::make<Y4SharingEditTitleAndMessageView>();
+    const pf::Size screen{pf::Device::current().screenWidth, pf::Device::current().screenHeight};
+    editor->loadViewWithFrame({0, 0, screen.width, screen.height});
+    editor->updateView(youTube);
+    ASSERT_TRUE(editor->privacyText());
+    EXPECT_EQ(editor->privacyText()->textColor(), pf::Color::white());
+    const auto panel = editor->backgroundView()->image();
+    ASSERT_TRUE(panel) << "the bundle's panel";
+    const pf::Rect bg = editor->backgroundView()->frame(), notice = editor->privacyText()->frame();
+    ASSERT_TRUE(bg.contains(notice.origin) && bg.contains({notice.maxX() - 1, notice.maxY() - 1}));
+    // The image view stretches the panel over its frame.
+    const double sx = panel->pixelWidth() / bg.width(), sy = panel->pixelHeight() / bg.height();
+    double brightest = 0;
+    for (int y = static_cast<int>((notice.y() - bg.y()) * sy); y < static_cast<int>((notice.maxY() - bg.y()) * sy); ++y)
+        for (int x = static_cast<int>((notice.x() - bg.x()) * sx); x < static_cast<int>((notice.maxX() - bg.x()) * sx);
+             ++x)
+            brightest = std::max(brightest, luminance(panel->pixelColor(x, y)));
+    EXPECT_GE(1.05 / (brightest + 0.05), 4.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, Y4SharingEditTitleAndMessageViewNoticeArtTest,
+                         ::testing::Values(NoticeArtCase{"Pad", pf::DeviceProfile::Tablet},
+                                           NoticeArtCase{"TallPhone", pf::DeviceProfile::TallPhone}),
+                         [](const ::testing::TestParamInfo<NoticeArtCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(Y4SharingEditTitleAndMessageViewLinkTest, OnlyTheFirstLiteralOccurrenceIsLinked) {
     const auto linked = Y4SharingEditTitleAndMessageView::linkedStringFromFullString("a x.y b x.y", "x.y", "https://t");
