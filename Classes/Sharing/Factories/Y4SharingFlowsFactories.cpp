@@ -83,7 +83,7 @@ Y4VideoSharingFlowsFactory::createStandardVideoSharingFlowsWithNiceVideoFileName
             if (!Y4FacebookSsoManager::isFacebookSupported())
                 continue;
             auto made = facebookFlow<Y4FacebookIos6VideoSharingFlow, Y4FacebookVideoSharingFlow>(
-                grid->isiOSFBSharingEnabled(), facebookSsoManager);
+                facebookSystemSharing(), facebookSsoManager);
             if (auto client = std::dynamic_pointer_cast<Y4FacebookVideoSharingFlow>(made))
                 client->setMessagePlaceholder(findPlaceholderMessageForFlowId("FBTT"));
             flow = std::dynamic_pointer_cast<Y4AbstractVideoSharingFlow>(made);
@@ -176,6 +176,26 @@ FlowList Y4TextSharingFlowsFactory::createStandardLinkSharingFlowsWithLink(const
 
 // ---- Image ---------------------------------------------------------------------------------------
 
+std::optional<std::string> Y4ImageSharingFlowsFactory::findMessageForFlowIdWithKey(const std::string& key,
+                                                                                   const std::string& group) {
+    return Y4SharingPromoTexts::messageForKey(group, key);
+}
+
+std::optional<std::string> Y4ImageSharingFlowsFactory::findMessageForFlowIdWithKeyAndMessageSubtitute(
+    const std::string& key, const std::string& group, const std::optional<std::string>& substitute) {
+    const auto text = findMessageForFlowIdWithKey(key, group);
+    if (!text)
+        return std::nullopt;
+    return Y4SharingPromoTexts::substitute(*text, substitute);
+}
+
+FlowList Y4ImageSharingFlowsFactory::createStandardImageSharingFlowsForImagePathSubstituteMessageFacebookSsoManager(
+    const std::string& imagePath, const std::optional<std::string>& substitute,
+    const std::shared_ptr<Y4FacebookSsoManager>& facebookSsoManager) {
+    return createStandardImageSharingFlowsForImagePathSubstituteMessageOfMessageKeyFacebookSsoManager(
+        imagePath, substitute, kDefaultMessageKey, facebookSsoManager);
+}
+
 FlowList
 Y4ImageSharingFlowsFactory::createStandardImageSharingFlowsForImagePathSubstituteMessageOfMessageKeyFacebookSsoManager(
     const std::string& imagePath, const std::optional<std::string>& substitute, const std::string& messageKey,
@@ -193,8 +213,7 @@ FlowList Y4ImageSharingFlowsFactory::
         const std::string& messageKey, const std::shared_ptr<Y4FacebookSsoManager>& facebookSsoManager) {
     const bool systemSwitch = facebookSystemSharing();
     auto messageOf = [&](const std::string& key) {
-        const auto text = Y4SharingPromoTexts::messageForKey(messageKey, key);
-        return text ? Y4SharingPromoTexts::substitute(*text, substitute) : std::string();
+        return findMessageForFlowIdWithKeyAndMessageSubtitute(key, messageKey, substitute).value_or(std::string());
     };
     auto shortOr = [&](const std::string& key, std::size_t limit) {
         const std::string m = messageOf(key);

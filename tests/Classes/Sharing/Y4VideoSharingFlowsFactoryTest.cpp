@@ -139,4 +139,16 @@ TEST_F(Y4VideoSharingFlowsFactoryTest, TheDevicesAccountsDecideTheFacebookAndTwi
     EXPECT_TRUE(std::dynamic_pointer_cast<Y4FacebookVideoSharingFlow>(videoFb())) << "the client library's flow";
 }
 
+TEST_F(Y4VideoSharingFlowsFactoryTest, APlainAppsGridGivesTheClientLibrarysFacebookFlow) {
+    // A grid that is not the app's own has no system-sharing switch: it counts as off.
+    Y4AppsGrid::setSharedAppsGrid(std::make_shared<Y4AppsGrid>());
+    ASSERT_FALSE(AppsGridNews::sharedAppGrid());
+    pf::writeFileAtomically(pf::SocialAccounts::filePath(), std::string(R"({"apps": ["fb"]})"));
+    auto flows = Y4VideoSharingFlowsFactory::
+        createStandardVideoSharingFlowsWithNiceVideoFileNameYouTubeKeywordsFacebookSsoManager(
+            "P.mp4", "kw", std::make_shared<Y4FacebookSsoManager>());
+    EXPECT_EQ(ids(flows), (std::vector<std::string>{"PHOTOS", "MAIL", "FB", "YT"}));
+    EXPECT_TRUE(std::dynamic_pointer_cast<Y4FacebookVideoSharingFlow>(flows[2]));
+}
+
 } // namespace
