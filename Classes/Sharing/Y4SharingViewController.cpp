@@ -72,7 +72,7 @@ void Y4SharingViewController::loadView() {
         restoreFlowsData();
         const std::string wanted = *m_facebookSsoManager->lastFlowClass();
         for (const auto& flow : m_mainView->flows()) {
-            if (flow->className() == wanted) {
+            if (flow->isKindOfClass(wanted)) {
                 m_facebookSsoManager->clearLastFlowClass();
                 m_stateManager->fireActionInStateWithObject(Y4SharingActionSignOnResume, m_authorizingState, flow);
                 return;

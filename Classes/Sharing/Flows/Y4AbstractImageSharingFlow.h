@@ -4,7 +4,7 @@
 
 class Y4AbstractImageSharingFlow : public Y4AbstractSharingFlow {
 public:
-    std::string className() const override { return "Y4AbstractImageSharingFlow"; }
+    Y4_SHARING_FLOW_CLASS(Y4AbstractImageSharingFlow, Y4AbstractSharingFlow)
     unsigned shareType() const override { return Y4ShareTypeImage; }
     void setShareFile(const std::string& path) override { m_shareFile = path; }
     const std::string& shareFile() const { return m_shareFile; }

@@ -44,6 +44,18 @@ std::optional<std::string> Y4AbstractSharingFlow::shareLink() const {
     throw Y4SharingFlowUnsupportedOperationException();
 }
 
+void Y4AbstractSharingFlow::uploadWithFeedback(const std::shared_ptr<Y4TaskFeedback>& /*feedback*/) {
+    throw Y4SharingFlowUnsupportedOperationException();
+}
+
+void Y4AbstractSharingFlow::setComment(const std::string& /*comment*/) {
+    throw Y4SharingFlowUnsupportedOperationException();
+}
+
+std::string Y4AbstractSharingFlow::createTemplateComment() {
+    throw Y4SharingFlowUnsupportedOperationException();
+}
+
 void Y4AbstractSharingFlow::saveProperty(const std::optional<pf::Plist>& value, const std::string& key,
                                          pf::PlistDict& dictionary) const {
     const std::string full = className() + "." + key;

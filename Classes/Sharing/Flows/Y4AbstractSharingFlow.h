@@ -7,7 +7,7 @@
 
 class Y4AbstractSharingFlow : public Y4SharingFlow {
 public:
-    std::string className() const override { return "Y4AbstractSharingFlow"; }
+    Y4_SHARING_FLOW_CLASS(Y4AbstractSharingFlow, Y4SharingFlow)
     void saveDataToDictionary(pf::PlistDict& dictionary) const override;
     void restoreDataFromDictionary(const pf::PlistDict& dictionary) override;
     const std::string& id() const override { return m_id; }
@@ -35,6 +35,14 @@ public:
     void cancelPublishing() override;
     bool shouldOpenLinkSharing() const override { return false; }
     std::optional<std::string> shareLink() const override;
+
+    // A separate upload with a comment, for flows that offer one; no flow here does, and the
+    // sharing screen never asks: no upload, the upload and the comment unsupported.
+    virtual bool shouldUpload() const { return false; }
+    virtual void uploadWithFeedback(const std::shared_ptr<Y4TaskFeedback>& feedback);
+    virtual void cancelUploading() {}
+    virtual void setComment(const std::string& comment);
+    virtual std::string createTemplateComment();
 
     // "<class name>.<key>"; an empty value removes the key.
     void saveProperty(const std::optional<pf::Plist>& value, const std::string& key, pf::PlistDict& dictionary) const;

@@ -5,7 +5,7 @@
 
 class Y4AbstractTextSharingFlow : public Y4AbstractSharingFlow {
 public:
-    std::string className() const override { return "Y4AbstractTextSharingFlow"; }
+    Y4_SHARING_FLOW_CLASS(Y4AbstractTextSharingFlow, Y4AbstractSharingFlow)
     unsigned shareType() const override { return Y4ShareTypeLink; }
     std::optional<std::string> shareLink() const override { return m_shareLink; }
     void setShareLink(std::optional<std::string> link) { m_shareLink = std::move(link); }

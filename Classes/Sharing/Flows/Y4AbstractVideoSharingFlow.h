@@ -18,7 +18,7 @@ public:
     // The share file is the shared recording's video path.
     Y4AbstractVideoSharingFlow();
 
-    std::string className() const override { return "Y4AbstractVideoSharingFlow"; }
+    Y4_SHARING_FLOW_CLASS(Y4AbstractVideoSharingFlow, Y4AbstractSharingFlow)
     unsigned shareType() const override { return Y4ShareTypeVideo; }
     bool shouldConvert() const override;
     void convertWithFeedback(const std::shared_ptr<Y4TaskFeedback>& feedback) override;

@@ -48,7 +48,7 @@ protected:
     class Name : public Y4ComposerSharingFlow<Base, Controller> {                                                      \
     public:                                                                                                            \
         Name() : Y4ComposerSharingFlow(std::make_shared<Controller>(service)) {}                                       \
-        std::string className() const override { return #Name; }                                                       \
+        Y4_SHARING_FLOW_CLASS(Name, Y4ComposerSharingFlow<Base, Controller>)                                           \
         const std::shared_ptr<Controller>& accessor() const { return m_controller; }                                   \
     }
 
@@ -71,7 +71,8 @@ class Y4TwitterIos5TextSharingFlow
     : public Y4ComposerSharingFlow<Y4AbstractTextSharingFlow, Y4TwitterSharingController> {
 public:
     Y4TwitterIos5TextSharingFlow() : Y4ComposerSharingFlow(std::make_shared<Y4TwitterSharingController>()) {}
-    std::string className() const override { return "Y4TwitterIos5TextSharingFlow"; }
+    Y4_SHARING_FLOW_CLASS(Y4TwitterIos5TextSharingFlow,
+                          Y4ComposerSharingFlow<Y4AbstractTextSharingFlow, Y4TwitterSharingController>)
     const std::shared_ptr<Y4TwitterSharingController>& twitterSharingController() const { return m_controller; }
 };
 
@@ -79,6 +80,7 @@ class Y4TwitterIos5ImageSharingFlow
     : public Y4ComposerSharingFlow<Y4AbstractImageSharingFlow, Y4TwitterSharingController> {
 public:
     Y4TwitterIos5ImageSharingFlow() : Y4ComposerSharingFlow(std::make_shared<Y4TwitterSharingController>()) {}
-    std::string className() const override { return "Y4TwitterIos5ImageSharingFlow"; }
+    Y4_SHARING_FLOW_CLASS(Y4TwitterIos5ImageSharingFlow,
+                          Y4ComposerSharingFlow<Y4AbstractImageSharingFlow, Y4TwitterSharingController>)
     const std::shared_ptr<Y4TwitterSharingController>& twitterSharingController() const { return m_controller; }
 };

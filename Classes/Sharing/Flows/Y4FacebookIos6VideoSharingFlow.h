@@ -13,7 +13,7 @@
 
 class Y4FacebookIos6VideoSharingFlow : public Y4AbstractVideoSharingFlow {
 public:
-    std::string className() const override { return "Y4FacebookIos6VideoSharingFlow"; }
+    Y4_SHARING_FLOW_CLASS(Y4FacebookIos6VideoSharingFlow, Y4AbstractVideoSharingFlow)
     bool isAvailable() const override { return m_accountHelper->available(); }
     bool shouldAuthorize() const override { return true; }
     bool shouldShowAuthorizingView() const override { return true; }

@@ -57,7 +57,7 @@ class Y4FacebookVideoSharingFlow : public Y4FacebookClientFlow<Y4AbstractVideoSh
                                    public Y4FacebookSdkPostHelperVideoDelegate {
 public:
     using Y4FacebookClientFlow::Y4FacebookClientFlow;
-    std::string className() const override { return "Y4FacebookVideoSharingFlow"; }
+    Y4_SHARING_FLOW_CLASS(Y4FacebookVideoSharingFlow, Y4FacebookClientFlow<Y4AbstractVideoSharingFlow>)
     bool shouldEditMessage() const override { return true; }
     void publishWithFeedbackAndViewController(const std::shared_ptr<Y4TaskFeedback>& feedback,
                                               const std::shared_ptr<Y4ViewController>& controller) override;
@@ -65,6 +65,7 @@ public:
     bool shouldOpenLinkSharing() const override { return true; }
     std::optional<std::string> shareLink() const override { return m_shareLink; }
     std::optional<std::string> messagePlaceholder() const override { return m_placeholder; }
+    bool answersMessagePlaceholder() const override { return true; }
     void setMessagePlaceholder(std::optional<std::string> p) { m_placeholder = std::move(p); }
     void saveDataToDictionary(pf::PlistDict& dictionary) const override;
     void restoreDataFromDictionary(const pf::PlistDict& dictionary) override;
@@ -84,7 +85,7 @@ class Y4FacebookTextSharingFlow : public Y4FacebookClientFlow<Y4AbstractTextShar
                                   public std::enable_shared_from_this<Y4FacebookTextSharingFlow> {
 public:
     using Y4FacebookClientFlow::Y4FacebookClientFlow;
-    std::string className() const override { return "Y4FacebookTextSharingFlow"; }
+    Y4_SHARING_FLOW_CLASS(Y4FacebookTextSharingFlow, Y4FacebookClientFlow<Y4AbstractTextSharingFlow>)
     bool shouldEditMessage() const override { return true; }
     void publishWithFeedbackAndViewController(const std::shared_ptr<Y4TaskFeedback>& feedback,
                                               const std::shared_ptr<Y4ViewController>& controller) override;
@@ -106,7 +107,7 @@ class Y4FacebookImageSharingFlow : public Y4FacebookClientFlow<Y4AbstractImageSh
                                    public std::enable_shared_from_this<Y4FacebookImageSharingFlow> {
 public:
     using Y4FacebookClientFlow::Y4FacebookClientFlow;
-    std::string className() const override { return "Y4FacebookImageSharingFlow"; }
+    Y4_SHARING_FLOW_CLASS(Y4FacebookImageSharingFlow, Y4FacebookClientFlow<Y4AbstractImageSharingFlow>)
     void publishWithFeedbackAndViewController(const std::shared_ptr<Y4TaskFeedback>& feedback,
                                               const std::shared_ptr<Y4ViewController>& controller) override;
     void cancelPublishing() override;

@@ -6,7 +6,7 @@
 
 class Y4MailImageSharingFlow : public Y4MailSharingFlowBase<Y4AbstractImageSharingFlow> {
 public:
-    std::string className() const override { return "Y4MailImageSharingFlow"; }
+    Y4_SHARING_FLOW_CLASS(Y4MailImageSharingFlow, Y4MailSharingFlowBase<Y4AbstractImageSharingFlow>)
 
 protected:
     bool hasAttachment() const override { return true; }

@@ -6,5 +6,5 @@
 
 class Y4MailTextSharingFlow : public Y4MailSharingFlowBase<Y4AbstractTextSharingFlow> {
 public:
-    std::string className() const override { return "Y4MailTextSharingFlow"; }
+    Y4_SHARING_FLOW_CLASS(Y4MailTextSharingFlow, Y4MailSharingFlowBase<Y4AbstractTextSharingFlow>)
 };

@@ -6,7 +6,7 @@
 
 class Y4MailVideoSharingFlow : public Y4MailSharingFlowBase<Y4AbstractVideoSharingFlow> {
 public:
-    std::string className() const override { return "Y4MailVideoSharingFlow"; }
+    Y4_SHARING_FLOW_CLASS(Y4MailVideoSharingFlow, Y4MailSharingFlowBase<Y4AbstractVideoSharingFlow>)
     const std::string& niceShareFileName() const { return m_niceShareFileName; }
     void setNiceShareFileName(const std::string& name) { m_niceShareFileName = name; }
     // "video/mp4" for an ".mp4" file, else "video/x-msvideo".

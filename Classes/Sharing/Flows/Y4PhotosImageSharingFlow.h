@@ -4,7 +4,7 @@
 
 class Y4PhotosImageSharingFlow : public Y4AbstractImageSharingFlow {
 public:
-    std::string className() const override { return "Y4PhotosImageSharingFlow"; }
+    Y4_SHARING_FLOW_CLASS(Y4PhotosImageSharingFlow, Y4AbstractImageSharingFlow)
     void publishWithFeedbackAndViewController(const std::shared_ptr<Y4TaskFeedback>& feedback,
                                               const std::shared_ptr<Y4ViewController>& controller) override;
 };

@@ -4,7 +4,7 @@
 
 class Y4PhotosVideoSharingFlow : public Y4AbstractVideoSharingFlow {
 public:
-    std::string className() const override { return "Y4PhotosVideoSharingFlow"; }
+    Y4_SHARING_FLOW_CLASS(Y4PhotosVideoSharingFlow, Y4AbstractVideoSharingFlow)
     void publishWithFeedbackAndViewController(const std::shared_ptr<Y4TaskFeedback>& feedback,
                                               const std::shared_ptr<Y4ViewController>& controller) override;
 };

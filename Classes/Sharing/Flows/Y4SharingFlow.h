@@ -30,12 +30,24 @@ public:
     Y4SharingFlowUnsupportedOperationException() : std::logic_error("Y4SharingFlowUnsupportedOperationException") {}
 };
 
+// Declares a flow class's name and its place under its base (the arguments after the name).
+#define Y4_SHARING_FLOW_CLASS(Name, ...)                                                                               \
+    std::string className() const override {                                                                           \
+        return #Name;                                                                                                  \
+    }                                                                                                                  \
+    bool isKindOfClass(const std::string& name) const override {                                                       \
+        return name == #Name || __VA_ARGS__::isKindOfClass(name);                                                      \
+    }
+
 class Y4SharingFlow {
 public:
     virtual ~Y4SharingFlow() = default;
 
     // The name its saved keys start with ("Y4MailVideoSharingFlow").
     virtual std::string className() const = 0;
+    // Whether the flow is of the named class or of a class derived from it (every video flow is a
+    // "Y4AbstractVideoSharingFlow"). A class declared with Y4_SHARING_FLOW_CLASS adds its own name.
+    virtual bool isKindOfClass(const std::string& name) const { return name == className(); }
     virtual void saveDataToDictionary(pf::PlistDict& dictionary) const = 0;
     virtual void restoreDataFromDictionary(const pf::PlistDict& dictionary) = 0;
     virtual const std::string& id() const = 0;
@@ -67,6 +79,9 @@ public:
     // Optional answers some flows give: the editor's placeholder, the title of a video and the
     // picture of a published video.
     virtual std::optional<std::string> messagePlaceholder() const { return std::nullopt; }
+    // Whether the flow has a placeholder of its own (possibly none); the editor keeps the one it
+    // shows for flows that have not.
+    virtual bool answersMessagePlaceholder() const { return false; }
     virtual std::optional<std::string> videoTitle() const { return std::nullopt; }
     // Only video flows keep a title.
     virtual void setVideoTitle(const std::string& /*title*/) {}

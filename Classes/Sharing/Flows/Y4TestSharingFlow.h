@@ -5,7 +5,7 @@
 
 class Y4TestSharingFlow : public Y4AbstractImageSharingFlow {
 public:
-    std::string className() const override { return "Y4TestSharingFlow"; }
+    Y4_SHARING_FLOW_CLASS(Y4TestSharingFlow, Y4AbstractImageSharingFlow)
     bool shouldAuthorize() const override { return true; }
     bool shouldShowAuthorizingView() const override { return true; }
     bool canCancelAuthorization() const override { return true; }

@@ -27,7 +27,7 @@ public:
     // Makes the sign-in manager (which starts a silent sign-in).
     Y4YouTubeVideoSharingFlow();
 
-    std::string className() const override { return "Y4YouTubeVideoSharingFlow"; }
+    Y4_SHARING_FLOW_CLASS(Y4YouTubeVideoSharingFlow, Y4AbstractVideoSharingFlow)
     bool shouldAuthorize() const override;
     bool shouldShowAuthorizingView() const override { return true; }
     void authorizeWithFeedbackAndViewController(const std::shared_ptr<Y4TaskFeedback>& feedback,

@@ -20,8 +20,17 @@ bool Y4SharingCommonView::isTallPhone() {
     return !isPad() && std::max(s.width, s.height) == 568;
 }
 
+namespace {
+bool s_sharingCommonViewLandscapeForTests = false;
+}
+
 bool Y4SharingCommonView::isLandscape() {
-    return !isPad() && Y4CatUtils::realScreenWidth() > Y4CatUtils::realScreenHeight();
+    return !isPad() &&
+           (s_sharingCommonViewLandscapeForTests || Y4CatUtils::realScreenWidth() > Y4CatUtils::realScreenHeight());
+}
+
+void Y4SharingCommonView::setLandscapeForTests(bool landscape) {
+    s_sharingCommonViewLandscapeForTests = landscape;
 }
 
 std::string Y4SharingCommonView::deviceImageName(const std::string& phoneName) {

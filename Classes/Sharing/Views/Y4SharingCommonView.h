@@ -27,6 +27,9 @@ public:
     static bool isPad();
     static bool isTallPhone(); // a phone whose longer screen side is 568 points
     static bool isLandscape(); // a phone whose real screen is wider than high
+    // Tests only: the real screen's width is its shorter side, so the app never lays out for a
+    // landscape phone; this makes isLandscape answer YES on phones until turned off.
+    static void setLandscapeForTests(bool landscape);
     // The phone name, or the pad one ("x.png" -> "x_ipad.png").
     static std::string deviceImageName(const std::string& phoneName);
     // Switches the idle timer off and on again, which also restarts its countdown.

@@ -38,6 +38,9 @@ template <class Lookup> std::string orBlank(Lookup lookup) {
 void Y4SharingEditMessageView::loadViewWithFrame(const pf::Rect& frame) {
     Y4SharingCommonView::loadViewWithFrame(frame);
     const bool pad = isPad(), landscape = isLandscape();
+    m_landscape = landscape;
+    m_landscapeIphoneTallFix = landscape && isTallPhone() ? 40 : 0;
+    const double tallFix = m_landscapeIphoneTallFix;
     const pf::Rect bg = backgroundView()->frame();
     m_restingOrigin = frame.origin;
     m_backgroundButton = pf::View::make<pf::Button>(frame);
@@ -51,13 +54,14 @@ void Y4SharingEditMessageView::loadViewWithFrame(const pf::Rect& frame) {
     const pf::Size box = boxImage ? boxImage->size() : pf::Size{frame.width() * 0.6, 120};
     const double f = landscape ? 0.7 : 0.5;
     const double e = pad ? 260 : isTallPhone() && !landscape ? 204 : landscape ? 80 : 160;
+    const double captionWidth = box.width + tallFix;
     m_messageLabel = pf::View::make<Y4SharingLabel>(
-        whole({f * (frame.width() - box.width), bg.y() + e, box.width, pad ? 30.0 : 20.0}), pad ? 20 : 16);
+        whole({f * (frame.width() - captionWidth), bg.y() + e, captionWidth, pad ? 30.0 : 20.0}), pad ? 20 : 16);
     m_messageLabel->setText("[Change me]");
     m_messageLabel->setTextAlignment(pf::TextAlignment::Left);
     addSubview(m_messageLabel);
     const pf::Rect boxFrame =
-        whole({f * (frame.width() - box.width), m_messageLabel->frame().maxY() + 4, box.width, box.height});
+        whole({f * (frame.width() - tallFix - box.width), m_messageLabel->frame().maxY() + 4, box.width, box.height});
     m_messageBackgroundView = pf::View::make<pf::ImageView>(boxFrame);
     m_messageBackgroundView->setImage(boxImage);
     addSubview(m_messageBackgroundView);
@@ -113,16 +117,26 @@ std::string Y4SharingEditMessageView::findOkStringForFlow(const Y4SharingFlow& f
 void Y4SharingEditMessageView::updateView(const std::shared_ptr<Y4SharingFlow>& flow) {
     m_flow = flow;
     const std::string iconName = orBlank([&] { return findIconForFlowId(flow->id()); });
-    auto icon = iconName.empty() ? nullptr : pf::Image::named(iconName);
-    m_iconView->setImage(icon);
-    const pf::Size s = icon ? icon->size() : pf::Size{};
-    const double cy = backgroundView()->frame().y() + (isPad() || isTallPhone() ? 130 : 86);
-    m_iconView->setFrame(whole({(frame().width() - s.width) / 2, cy - s.height / 2, s.width, s.height}));
+    updateIcon(iconName.empty() ? nullptr : pf::Image::named(iconName));
     m_messageLabel->setText(orBlank([&] { return findMessageLabelStringForFlow(*flow); }));
     m_messageView->setText(flow->message());
-    m_placeholder->setText(flow->messagePlaceholder().value_or(std::string()));
+    if (flow->answersMessagePlaceholder())
+        updateMessagePlaceholder(flow->messagePlaceholder().value_or(std::string()));
     m_placeholder->setHidden(!m_messageView->text().empty());
     m_okButton->setTitle(orBlank([&] { return findOkStringForFlow(*flow); }));
+}
+
+void Y4SharingEditMessageView::updateIcon(const std::shared_ptr<pf::Image>& image) {
+    m_iconView->setImage(image);
+    const pf::Size s = image ? image->size() : pf::Size{};
+    pf::Point center{frame().width() / 2, backgroundView()->frame().y() + (isPad() || isTallPhone() ? 130.0 : 86.0)};
+    if (m_landscape)
+        center = {(frame().width() - s.width) * 0.15 + m_landscapeIphoneTallFix * 0.5, 70};
+    m_iconView->setFrame(whole({center.x - s.width / 2, center.y - s.height / 2, s.width, s.height}));
+}
+
+void Y4SharingEditMessageView::updateMessagePlaceholder(const std::string& text) {
+    m_placeholder->setText(text);
 }
 
 void Y4SharingEditMessageView::viewWillAppear() {

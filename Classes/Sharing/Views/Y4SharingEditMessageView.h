@@ -37,6 +37,14 @@ public:
     virtual std::string findOkStringForFlow(const Y4SharingFlow& flow) const;
     // "share_progress_<service>_logo.png" for "FB", "FBMESSENGER", "TEST", "YT", "RR".
     static std::string findIconForFlowId(const std::string& id);
+    // The logo, centred over the text box; on a landscape phone at the page's left.
+    void updateIcon(const std::shared_ptr<pf::Image>& image);
+    // The grey text shown while the message box is empty.
+    void updateMessagePlaceholder(const std::string& text);
+    // A phone whose real screen is wider than high, and the 40 extra points of a 4-inch phone's
+    // caption there (0 elsewhere); set when the page is built.
+    bool landscape() const { return m_landscape; }
+    int landscapeIphoneTallFix() const { return m_landscapeIphoneTallFix; }
     virtual void hideKeyboard();
     // OK and close wait for a shown keyboard to have gone (all three buttons disabled meanwhile).
     void onOkPress();
@@ -65,6 +73,7 @@ public:
     const std::shared_ptr<pf::TextView>& messageViewPlaceholderLabel() const { return m_placeholder; }
     const std::shared_ptr<pf::Button>& okButton() const { return m_okButton; }
     const std::shared_ptr<pf::ImageView>& messageBackgroundView() const { return m_messageBackgroundView; }
+    const std::shared_ptr<pf::ImageView>& iconImageView() const { return m_iconView; }
     const std::shared_ptr<Y4SharingFlow>& flow() const { return m_flow; }
 
 protected:
@@ -82,6 +91,8 @@ private:
     void stopObservingKeyboard();
     std::shared_ptr<pf::Button> m_backgroundButton;
     bool m_viewMovedByKeyboard = false;
+    bool m_landscape = false;
+    int m_landscapeIphoneTallFix = 0;
     std::function<void()> m_afterKeyboardHide;
     pf::Point m_restingOrigin;
     std::shared_ptr<Y4SharingLabel> m_messageLabel;

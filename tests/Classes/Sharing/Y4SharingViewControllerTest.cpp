@@ -341,8 +341,9 @@ TEST_F(Y4SharingViewControllerMailTest, AnUnreadablePictureIsRefusedWithoutAComp
 }
 
 // After the app restarted for a sign-on, the screen reopens on the publishing step of the flow that
-// had left to sign in, without the main view, and uses the exported file of the previous run; a
-// class no flow has leaves the screen on its main view and keeps the class for the link screen.
+// had left to sign in (a flow of that class or of one derived from it), without the main view, and
+// uses the exported file of the previous run; a class no flow has leaves the screen on its main view and keeps the
+// class for the link screen.
 struct SignOnResumeCase {
     const char* name;
     std::string storedClass;
@@ -372,9 +373,9 @@ TEST_P(Y4SharingViewControllerSignOnTest, ARestartResumesTheFlowThatLeftToSignIn
     signOn->clearLastFlowClass();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Y4SharingViewControllerSignOnTest,
-                         ::testing::Values(SignOnResumeCase{"OwnFlowResumes", "ScriptedFlow", true},
-                                           SignOnResumeCase{"ForeignClassWaits", "Other", false}),
-                         [](const ::testing::TestParamInfo<SignOnResumeCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Y4SharingViewControllerSignOnTest,
+    ::testing::Values(SignOnResumeCase{"OwnFlowResumes", "ScriptedFlow", true},
+                      SignOnResumeCase{"AFlowOfADerivedClassResumes", "Y4AbstractSharingFlow", true},
+                      SignOnResumeCase{"ForeignClassWaits", "Other", false}),
+    [](const ::testing::TestParamInfo<SignOnResumeCase>& info) { return std::string(info.param.name); });
