@@ -1,5 +1,10 @@
 #include "Classes/Sharing/Online/Y4SharingConfig.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "Platform/Core/Log.h"
 #include "Platform/Net/ServiceUrl.h"
 
 std::string Y4SharingConfig::youTubeUploadUrl() {
@@ -47,12 +52,25 @@ const std::string& Y4SharingConfig::facebookAppId() {
 
 // Changing a salt makes every report fail the backend's check until the backend changes too.
 
-const std::string& Y4SharingConfig::uploadReportSalt() {
-    static const std::string salt = "k4Rt9wQz2Lm";
-    return salt;
+namespace {
+std::string sharingConfigSaltSetting(const char* variable, const char* builtIn) {
+    const char* value = std::getenv(variable);
+    if (!value || !*value)
+        return builtIn;
+    const std::string salt = value;
+    if (salt.size() == 11 &&
+        std::all_of(salt.begin(), salt.end(), [](unsigned char c) { return std::isalnum(c) != 0; }))
+        return salt;
+    pf::Log::warningOnce(std::string("salt ") + variable,
+                         std::string(variable) + " is not 11 letters and digits; using the built-in one");
+    return builtIn;
+}
+} // namespace
+
+std::string Y4SharingConfig::uploadReportSalt() {
+    return sharingConfigSaltSetting("CORVO_UPLOAD_REPORT_SALT", "k4Rt9wQz2Lm");
 }
 
-const std::string& Y4SharingConfig::videoReportSalt() {
-    static const std::string salt = "Vb7nX3pJ8sd";
-    return salt;
+std::string Y4SharingConfig::videoReportSalt() {
+    return sharingConfigSaltSetting("CORVO_VIDEO_REPORT_SALT", "Vb7nX3pJ8sd");
 }

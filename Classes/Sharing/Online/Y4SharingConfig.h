@@ -26,7 +26,10 @@ public:
     static const std::string& youTubeClientIdPhone();
     static const std::string& facebookAppId();
 
-    // 11 letters and digits each, shared with the backend that checks the signatures.
-    static const std::string& uploadReportSalt();
-    static const std::string& videoReportSalt();
+    // 11 letters and digits each, shared with the backend that checks the signatures. Each is a
+    // setting with a built-in default, replaced by its environment variable (CORVO_UPLOAD_REPORT_SALT,
+    // CORVO_VIDEO_REPORT_SALT) for a backend that checks with another; a replacement that is not 11
+    // letters and digits is refused with a warning that names the variable, never the value.
+    static std::string uploadReportSalt();
+    static std::string videoReportSalt();
 };

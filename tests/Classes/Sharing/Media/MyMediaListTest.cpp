@@ -2,6 +2,8 @@
 // with their file, and the signed report upload against a loopback backend.
 #include "Classes/Sharing/Media/MyMediaList.h"
 
+#include <cstdlib>
+
 #include "Classes/Sharing/Media/MediaList.h"
 #include "Classes/Sharing/Online/OnlinePeer.h"
 #include "Classes/Sharing/Online/Y4SharingConfig.h"
@@ -203,6 +205,28 @@ TEST_F(MediaReportTest, ARowChangedWhileTheUploadRunsStaysDirty) {
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !report->isSending(); }, 10));
     EXPECT_FALSE(report->rowFor("a")->dirty());
     EXPECT_TRUE(report->rowFor("b")->dirty()) << "its new rating has not been sent";
+}
+
+TEST_F(MediaReportTest, TheSaltSettingSignsTheReport) {
+    // A backend that checks with another salt; a value that is not 11 letters and digits is refused.
+    struct Case {
+        const char* value;
+        bool taken;
+    };
+    const std::string builtIn = Y4SharingConfig::videoReportSalt();
+    answerWith(200);
+    for (const Case& c : {Case{"Backend2Key", true}, Case{"too-short", false}}) {
+        SCOPED_TRACE(c.value);
+        ::setenv("CORVO_VIDEO_REPORT_SALT", c.value, 1);
+        auto report = std::make_shared<MediaReport>();
+        report->updateMediaThumbUpThumbDownFlag("a", true, false, false);
+        sendAndWait(*report);
+        const auto r = peer->requests().back();
+        const std::string signedText = "YouTube" + Y4Utils::appUUID() + r.params.at("timestamp") + r.body;
+        EXPECT_EQ(r.params.at("sig"),
+                  Y4URLUtils::sha1StringWithString(signedText + (c.taken ? std::string(c.value) : builtIn)));
+    }
+    ::unsetenv("CORVO_VIDEO_REPORT_SALT");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <nlohmann/json.hpp>
 
 #include "Classes/Sharing/Online/OnlinePeer.h"
@@ -266,6 +268,40 @@ TEST_F(Y4YouTubeUploaderTest, CancelMidUploadEndsCanceled) {
     pf::RunLoop::main().runUntil([&] { return !delegate->calls.empty(); }, 2);
     uploader->cancel();
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"started", "canceled"}));
+}
+
+class Y4YouTubeVideoGaeReporterTest : public Y4YouTubeUploaderTest {
+protected:
+    void TearDown() override {
+        ::unsetenv("CORVO_UPLOAD_REPORT_SALT");
+        Y4YouTubeUploaderTest::TearDown();
+    }
+};
+
+TEST_F(Y4YouTubeVideoGaeReporterTest, TheSaltSettingSignsTheReport) {
+    const std::string device = pf::Device::isPad() ? "iPad" : "iPhone";
+    const std::string path =
+        "/rest/brindleKin/v1/video/register-upload/YouTube/" + device + "/" + Y4AppsGridItem::getAppURLScheme() + "/";
+    peer->on("POST " + path, [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    const std::string builtIn = Y4SharingConfig::uploadReportSalt();
+    const std::string watch = "http://www.youtube.com/watch?v=abc";
+    const auto p = Y4AppsGridPush::genericPushParameters();
+    const std::string signedText = "YouTube" + device + p["appname"].get<std::string>() + watch +
+                                   p["uid"].get<std::string>() + p["lc"].get<std::string>() +
+                                   p["v"].get<std::string>() + p["model"].get<std::string>();
+    struct Case {
+        const char* value;
+        bool taken;
+    };
+    for (const Case& c : {Case{"Backend2Key", true}, Case{"Backend2Key!", false}}) {
+        SCOPED_TRACE(c.value);
+        ::setenv("CORVO_UPLOAD_REPORT_SALT", c.value, 1);
+        const auto before = peer->requestsTo(path).size();
+        std::make_shared<Y4YouTubeVideoGaeReporter>()->reportSuccessfulUploadToGaeWithResponseBody(watch, "{}");
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return peer->requestsTo(path).size() > before; }, 10));
+        EXPECT_EQ(peer->requestsTo(path).back().params.at("sig"),
+                  Y4URLUtils::sha1StringWithString(signedText + (c.taken ? std::string(c.value) : builtIn)));
+    }
 }
 
 } // namespace
