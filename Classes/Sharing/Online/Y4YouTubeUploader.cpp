@@ -183,3 +183,25 @@ void Y4YouTubeUploader::cancel() {
     if (m_request)
         m_request->cancel();
 }
+
+void Y4YouTubeUploader::parserDidStartDocument(pf::XmlParser& /*parser*/) {
+    m_videoUrl.reset();
+}
+
+void Y4YouTubeUploader::parserDidStartElementNamespaceURIQualifiedNameAttributes(
+    pf::XmlParser& /*parser*/, const std::string& elementName, const std::string& /*namespaceURI*/,
+    const std::string& /*qualifiedName*/, const std::map<std::string, std::string>& attributes) {
+    auto attribute = [&](const char* name) -> const std::string* {
+        const auto it = attributes.find(name);
+        return it == attributes.end() ? nullptr : &it->second;
+    };
+    if (elementName == "link") {
+        const std::string *rel = attribute("rel"), *type = attribute("type"), *href = attribute("href");
+        if (rel && type && href && *rel == "alternate" && *type == "text/html")
+            m_videoUrl = *href;
+    } else if (elementName == "media:thumbnail") {
+        const std::string *name = attribute("yt:name"), *url = attribute("url");
+        if (name && *name == "default")
+            m_videoThumbnailUrl = url ? std::optional<std::string>(*url) : std::nullopt;
+    }
+}

@@ -3,8 +3,10 @@
 // the upload and answers its URL, then one PUT sends the whole file there. The delegate hears the
 // start of the byte upload (once, whatever the time-out retries), its progress, and exactly one
 // end: cancelled, finished (watch link and thumbnail link) or an error. A successful upload is
-// reported to the backend before the delegate hears of it. One uploader per upload; the flow owns
-// it and is its delegate; main thread.
+// reported to the backend before the delegate hears of it. It also reads the watch and thumbnail
+// links of an Atom entry of the service's older data interface, as an XML parser's delegate (no
+// upload answers in that form now). One uploader per upload; the flow owns it and is its delegate;
+// main thread.
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "Classes/Sharing/Online/Y4TaskFeedbackHttpRequestDelegate.h"
 #include "Platform/Core/Error.h"
+#include "Platform/Core/XmlParser.h"
 
 class Y4YouTubeVideoGaeReporter;
 
@@ -26,7 +29,7 @@ public:
     virtual void youTubeUploadError(const pf::Error& error) = 0;
 };
 
-class Y4YouTubeUploader : public Y4TaskFeedbackHttpRequestDelegate {
+class Y4YouTubeUploader : public Y4TaskFeedbackHttpRequestDelegate, public pf::XmlParserDelegate {
 public:
     static constexpr const char* kUploadErrorDomain = "Upload error";
     static constexpr const char* kNoVideoUrlDomain = "video URL not found in response";
@@ -49,6 +52,13 @@ public:
     const std::shared_ptr<pf::HttpFormRequest>& request() const { return m_request; }
     const std::optional<std::string>& videoUrl() const { return m_videoUrl; }
     const std::optional<std::string>& videoThumbnailUrl() const { return m_videoThumbnailUrl; }
+
+    // An Atom entry: a new document clears the watch link; the "text/html" alternate link becomes
+    // it, the thumbnail named "default" the thumbnail link.
+    void parserDidStartDocument(pf::XmlParser& parser) override;
+    void parserDidStartElementNamespaceURIQualifiedNameAttributes(
+        pf::XmlParser& parser, const std::string& elementName, const std::string& namespaceURI,
+        const std::string& qualifiedName, const std::map<std::string, std::string>& attributes) override;
 
     // The opening request's JSON body.
     static std::string metadataJson(const std::string& title, const std::string& description,

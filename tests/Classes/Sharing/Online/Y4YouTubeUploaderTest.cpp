@@ -12,6 +12,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Core/XmlParser.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridPush.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
@@ -268,6 +269,35 @@ TEST_F(Y4YouTubeUploaderTest, CancelMidUploadEndsCanceled) {
     pf::RunLoop::main().runUntil([&] { return !delegate->calls.empty(); }, 2);
     uploader->cancel();
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"started", "canceled"}));
+}
+
+// The older data interface answered with an Atom entry; the parser callbacks read its links.
+TEST_F(Y4YouTubeUploaderTest, AnAtomEntryGivesTheWatchAndThumbnailLinks) {
+    pf::XmlParser entry(R"(<?xml version="1.0" encoding="UTF-8"?>
+<entry xmlns="http://www.w3.org/2005/Atom" xmlns:media="http://search.yahoo.com/mrss/"
+       xmlns:yt="http://gdata.youtube.com/schemas/2007">
+  <link rel="self" type="application/atom+xml" href="http://gdata.test/feeds/abc"/>
+  <link rel="alternate" type="application/atom+xml" href="http://gdata.test/wrong"/>
+  <link rel="alternate" type="text/html" href="http://www.youtube.com/watch?v=abc&amp;feature=youtube_gdata"/>
+  <link rel="alternate" type="text/html"/>
+  <media:group>
+    <media:thumbnail url="http://i.test/vi/abc/0.jpg" yt:name="hqdefault"/>
+    <media:thumbnail url="http://i.test/vi/abc/default.jpg" yt:name="default"/>
+    <media:thumbnail url="http://i.test/vi/abc/1.jpg"/>
+  </media:group>
+</entry>)");
+    entry.setDelegate(uploader.get());
+    ASSERT_TRUE(entry.parse());
+    EXPECT_EQ(uploader->videoUrl(), "http://www.youtube.com/watch?v=abc&feature=youtube_gdata")
+        << "a link without an address is passed over";
+    EXPECT_EQ(uploader->videoThumbnailUrl(), "http://i.test/vi/abc/default.jpg");
+
+    // A new document starts without a watch link; the thumbnail stays until one replaces it.
+    pf::XmlParser other(R"(<entry xmlns="http://www.w3.org/2005/Atom"><link rel="alternate" href="x"/></entry>)");
+    other.setDelegate(uploader.get());
+    ASSERT_TRUE(other.parse());
+    EXPECT_EQ(uploader->videoUrl(), std::nullopt);
+    EXPECT_EQ(uploader->videoThumbnailUrl(), "http://i.test/vi/abc/default.jpg");
 }
 
 class Y4YouTubeVideoGaeReporterTest : public Y4YouTubeUploaderTest {

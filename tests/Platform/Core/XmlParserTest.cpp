@@ -1,0 +1,81 @@
+// The event-driven XML reader: names and attributes as written, faults reported, and an untrusted
+// document kept from expanding entities, reaching out or being too large.
+#include "Platform/Core/XmlParser.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct XmlParserTestRecorder : pf::XmlParserDelegate {
+    void parserDidStartDocument(pf::XmlParser&) override { events.push_back("start"); }
+    void parserDidStartElementNamespaceURIQualifiedNameAttributes(
+        pf::XmlParser&, const std::string& name, const std::string& uri, const std::string& qualified,
+        const std::map<std::string, std::string>& attributes) override {
+        std::string e = name + " {" + uri + "} " + qualified;
+        for (const auto& [k, v] : attributes)
+            e += " " + k + "=" + v;
+        events.push_back(e);
+    }
+    std::vector<std::string> events;
+};
+
+TEST(XmlParserTest, ReportsTheDocumentAndEachElementInOrder) {
+    pf::XmlParser parser(R"(<?xml version="1.0"?>
+<feed xmlns="urn:a" xmlns:m="urn:m"><m:item m:kind="x" plain="a &amp; b &#65;"/><empty/></feed>)");
+    XmlParserTestRecorder recorder;
+    parser.setDelegate(&recorder);
+    ASSERT_TRUE(parser.parse());
+    EXPECT_FALSE(parser.parserError());
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"start", "feed {urn:a} feed", "m:item {urn:m} m:item m:kind=x plain=a & b A",
+                                        "empty {urn:a} empty"}));
+}
+
+TEST(XmlParserTest, AMalformedDocumentFailsAfterWhatCameBefore) {
+    pf::XmlParser parser("<a><b></a>");
+    XmlParserTestRecorder recorder;
+    parser.setDelegate(&recorder);
+    EXPECT_FALSE(parser.parse());
+    ASSERT_TRUE(parser.parserError());
+    EXPECT_EQ(parser.parserError()->code, pf::XmlParser::kErrorMalformed);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"start", "a {} a", "b {} b"}));
+}
+
+TEST(XmlParserTest, EntitiesAreNotExpandedAndNothingOutsideIsRead) {
+    // Nested entities that would grow to a billion characters, and an external one.
+    pf::XmlParser parser(R"(<?xml version="1.0"?>
+<!DOCTYPE r [
+  <!ENTITY a "aaaaaaaaaa">
+  <!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">
+  <!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">
+  <!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;">
+  <!ENTITY e "&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;">
+  <!ENTITY f "&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;">
+  <!ENTITY g "&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;">
+  <!ENTITY h "&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;">
+  <!ENTITY i "&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;">
+  <!ENTITY x SYSTEM "file:///etc/passwd">
+]>
+<r v="&i;"><s w="&x;"/></r>)");
+    XmlParserTestRecorder recorder;
+    parser.setDelegate(&recorder);
+    parser.parse();
+    for (const auto& e : recorder.events) {
+        EXPECT_LT(e.size(), 1000u);
+        EXPECT_EQ(e.find("root:"), std::string::npos);
+    }
+}
+
+TEST(XmlParserTest, ADocumentOverTheBoundIsRefusedUnread) {
+    pf::XmlParser parser("<a>" + std::string(pf::XmlParser::kMaxDocumentBytes, ' ') + "</a>");
+    XmlParserTestRecorder recorder;
+    parser.setDelegate(&recorder);
+    EXPECT_FALSE(parser.parse());
+    ASSERT_TRUE(parser.parserError());
+    EXPECT_EQ(parser.parserError()->code, pf::XmlParser::kErrorTooLarge);
+    EXPECT_TRUE(recorder.events.empty());
+}
+
+} // namespace
