@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <typeinfo>
 
 #include "Classes/Sharing/Media/MediaButton.h"
 #include "Classes/Sharing/Media/MediaList.h"
@@ -15,6 +16,7 @@
 #include "Platform/Graphics/Font.h"
 #include "Platform/Services/Crypto.h"
 #include "Platform/UI/Application.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
@@ -438,4 +440,19 @@ std::string MediaInfoTableViewCell::viewCountString(int count) {
     const auto at = text.find("%@");
     const std::string number = (count < 0 ? "-" : "") + grouped;
     return at == std::string::npos ? number + " views" : text.replace(at, 2, number);
+}
+
+std::shared_ptr<pf::Button> MediaInfoTableViewCell::findButtonInView(const std::shared_ptr<pf::View>& view) {
+    if (!view)
+        return nullptr;
+    if (typeid(*view) == typeid(pf::Button))
+        return std::static_pointer_cast<pf::Button>(view);
+    for (const auto& subview : view->subviews())
+        if (auto button = findButtonInView(subview))
+            return button;
+    return nullptr;
+}
+
+bool MediaInfoTableViewCell::isIphoneAppOnIpad() {
+    return !pf::Device::isPad() && Y4AppsGrid::isIPad();
 }

@@ -69,6 +69,11 @@ public:
 
     static std::string durationString(int seconds);
     static std::string viewCountString(int count);
+    // The view itself when it is a plain platform button (not a kind of one), else the first such
+    // button below it, depth first; none without one.
+    static std::shared_ptr<pf::Button> findButtonInView(const std::shared_ptr<pf::View>& view);
+    // A phone build on a pad: no tablet idiom while the device's model is a pad.
+    static bool isIphoneAppOnIpad();
 
     const std::shared_ptr<MediaInfo>& mediaInfo() const { return m_mediaInfo; }
     const std::shared_ptr<pf::ImageView>& imgView() const { return m_imgView; }

@@ -5,12 +5,15 @@
 #include "Classes/Sharing/Media/MediaList.h"
 #include "Classes/Sharing/Media/MyMediaList.h"
 #include "Classes/Sharing/Online/OnlinePeer.h"
+#include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/Subscription.h"
 #include "Platform/Services/Crypto.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Label.h"
 #include "support/CaseName.h"
 #include "support/ShellTestEnv.h"
 
@@ -217,6 +220,50 @@ TEST_F(MediaInfoTableViewCellTest, AnImpressionIsRequestedOncePerOpening) {
     MediaList::sharedMediaList().resetVideoSentImpressUrls(); // the list closed
     cellFor(m);
     EXPECT_TRUE(peer->waitFor("/imp/a", 2));
+}
+
+// A kind of button that is not the plain one.
+class MediaCellTestFancyButton : public pf::Button {
+protected:
+    friend class pf::View;
+    MediaCellTestFancyButton() = default;
+};
+
+TEST_F(MediaInfoTableViewCellTest, FindsThePlainButtonDepthFirst) {
+    auto root = pf::View::make<pf::View>(pf::Rect{0, 0, 100, 100});
+    auto fancy = pf::View::make<MediaCellTestFancyButton>();
+    auto inner = pf::View::make<pf::Button>();
+    auto container = pf::View::make<pf::View>();
+    auto later = pf::View::make<pf::Button>();
+    root->addSubview(pf::View::make<pf::Label>());
+    root->addSubview(fancy);
+    fancy->addSubview(inner);
+    root->addSubview(container);
+    container->addSubview(later);
+    EXPECT_EQ(MediaInfoTableViewCell::findButtonInView(root), inner) << "below the fancy one, before the later one";
+    EXPECT_EQ(MediaInfoTableViewCell::findButtonInView(later), later);
+    EXPECT_EQ(MediaInfoTableViewCell::findButtonInView(container), later);
+    fancy->removeFromSuperview();
+    container->removeFromSuperview();
+    EXPECT_EQ(MediaInfoTableViewCell::findButtonInView(root), nullptr);
+    EXPECT_EQ(MediaInfoTableViewCell::findButtonInView(nullptr), nullptr);
+}
+
+TEST_F(MediaInfoTableViewCellTest, APhoneBuildOnAPadIsToldByTheModel) {
+    struct Case {
+        bool padIdiom;
+        const char* model;
+        bool phoneAppOnPad;
+    };
+    for (const Case& c : {Case{true, "iPad", false}, Case{false, "iPad", true}, Case{false, "iPhone", false}}) {
+        SCOPED_TRACE(c.model);
+        pf::DeviceFacts facts = pf::Device::factsFor(pf::DeviceProfile::Phone);
+        facts.isPad = c.padIdiom;
+        facts.model = c.model;
+        pf::Device::setFacts(facts);
+        EXPECT_EQ(MediaInfoTableViewCell::isIphoneAppOnIpad(), c.phoneAppOnPad);
+    }
+    pf::Device::setProfile(pf::DeviceProfile::Tablet);
 }
 
 } // namespace
