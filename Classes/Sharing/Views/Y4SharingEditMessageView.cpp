@@ -118,8 +118,8 @@ void Y4SharingEditMessageView::updateView(const std::shared_ptr<Y4SharingFlow>& 
     m_flow = flow;
     const std::string iconName = orBlank([&] { return findIconForFlowId(flow->id()); });
     updateIcon(iconName.empty() ? nullptr : pf::Image::named(iconName));
-    m_messageLabel->setText(orBlank([&] { return findMessageLabelStringForFlow(*flow); }));
-    m_messageView->setText(flow->message());
+    m_messageLabel->updateFontSizeForText(orBlank([&] { return findMessageLabelStringForFlow(*flow); }));
+    updateMessage(flow->message());
     if (flow->answersMessagePlaceholder())
         updateMessagePlaceholder(flow->messagePlaceholder().value_or(std::string()));
     m_placeholder->setHidden(!m_messageView->text().empty());
@@ -137,6 +137,10 @@ void Y4SharingEditMessageView::updateIcon(const std::shared_ptr<pf::Image>& imag
 
 void Y4SharingEditMessageView::updateMessagePlaceholder(const std::string& text) {
     m_placeholder->setText(text);
+}
+
+void Y4SharingEditMessageView::updateMessage(const std::string& text) {
+    m_messageView->setText(text);
 }
 
 void Y4SharingEditMessageView::viewWillAppear() {

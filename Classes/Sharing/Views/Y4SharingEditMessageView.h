@@ -41,6 +41,8 @@ public:
     void updateIcon(const std::shared_ptr<pf::Image>& image);
     // The grey text shown while the message box is empty.
     void updateMessagePlaceholder(const std::string& text);
+    // The message box's text.
+    void updateMessage(const std::string& text);
     // A phone whose real screen is wider than high, and the 40 extra points of a 4-inch phone's
     // caption there (0 elsewhere); set when the page is built.
     bool landscape() const { return m_landscape; }

@@ -101,6 +101,12 @@ TEST_F(Y4SharingEditMessageViewTest, AFlowWithoutAPlaceholderKeepsTheOneShown) {
     EXPECT_EQ(placeholder->text(), "Say something");
     editor->updateView(withNone);
     EXPECT_EQ(placeholder->text(), "");
+    // A flow's message fills the box; the box takes a new text as it is.
+    withNone->setMessage("From the server");
+    editor->updateView(withNone);
+    EXPECT_EQ(editor->messageView()->text(), "From the server");
+    editor->updateMessage("Typed");
+    EXPECT_EQ(editor->messageView()->text(), "Typed");
 }
 
 } // namespace
