@@ -24,7 +24,7 @@ int runDesktop(const CorvoOptions& options, std::vector<ScriptAction> script,
     std::string reason;
     if (!window.open(&reason)) {
         if (error)
-            *error = reason + "\nRun 'corvo --headless' to go without a window (see --help).";
+            *error = reason + "\n" + kHeadlessHint;
         return 1;
     }
 

@@ -14,6 +14,9 @@ class ApplicationDelegate;
 
 namespace corvo {
 
+// Said after every reason a window cannot open.
+inline constexpr const char* kHeadlessHint = "Run 'corvo --headless' to go without a window (see --help).";
+
 // Plays the script (if any) on the wall clock, standing still while background work is busy: its
 // touches reach the app as the mouse's would, its screenshots are what the window shows. Answers
 // the exit status (1 when a screenshot could not be written); when the window cannot open (no

@@ -39,6 +39,8 @@ public:
     // Device profile, clock, screen and sound files. False and the reason when the microphone
     // file cannot be read as sound.
     bool prepare(std::string* error);
+    // The delegate may come after prepare(), once the command line is known to be good.
+    void setDelegate(std::shared_ptr<pf::ApplicationDelegate> delegate) { m_delegate = std::move(delegate); }
     // Launches the app, plays the script and ends at its quit, after --seconds, or on
     // requestStop(); the app is then terminated and the speaker file finished. Answers the exit
     // status: 0, or 1 when a screenshot could not be written.

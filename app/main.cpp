@@ -7,6 +7,7 @@
 
 #include "Classes/Engine/FirstStart/Y4AnimationExtractOperation.h"
 #include "Classes/Game/MurrelAppDelegate.h"
+#include "Platform/Backends/DesktopBackend.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Sandbox.h"
@@ -55,19 +56,31 @@ int main(int argc, char** argv) {
 
     // The profile comes first: the delegate and everything it makes read the device's facts.
     pf::Device::setProfile(options.device);
+    // Whatever the command line gets wrong is said before anything is written: no folder is made
+    // for a run that cannot start.
+    if (!options.headless)
+        if (const std::string problem = pf::DesktopBackend::displayProblem(); !problem.empty())
+            return fail(problem + "\n" + corvo::kHeadlessHint, 1);
+    // The app quiets the console at launch, as a tablet app has none; this program reports on it, but
+    // only what a user may need: warnings and errors, not the libraries' notes on their progress.
+    MurrelAppDelegate::setDiscardsConsoleOutput(false);
+    pf::Log::setMinimumLevel(pf::LogLevel::Warning);
+    std::unique_ptr<corvo::HeadlessRun> run;
+    std::string error;
+    if (options.headless) {
+        run = std::make_unique<corvo::HeadlessRun>(options, std::move(script), nullptr);
+        // The microphone file is an argument: a file that holds no sound is refused as one.
+        if (!run->prepare(&error))
+            return fail(error, 2);
+    }
     // The app would only meet these later as a black screen or a "no space" alert.
     for (const std::string& problem :
          {pf::Sandbox::homeProblem(), pf::Sandbox::bundleProblem(Y4AnimationExtractOperation::getAnimationsFileName())})
         if (!problem.empty())
             return fail(problem, 1);
-    // The app quiets the console at launch, as a tablet app has none; this program reports on it, but
-    // only what a user may need: warnings and errors, not the libraries' notes on their progress.
-    MurrelAppDelegate::setDiscardsConsoleOutput(false);
-    pf::Log::setMinimumLevel(pf::LogLevel::Warning);
     std::shared_ptr<pf::ApplicationDelegate> delegate = MurrelAppDelegate::getDelegate();
     corvo::installAlertPresenter();
 
-    std::string error;
     if (!options.headless) {
         const int status = corvo::runDesktop(options, std::move(script), delegate, &error);
         if (!error.empty())
@@ -75,10 +88,8 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    corvo::HeadlessRun run(options, std::move(script), delegate);
-    if (!run.prepare(&error))
-        return fail(error, 1);
+    run->setDelegate(std::move(delegate));
     std::signal(SIGINT, stopOnSignal);
     std::signal(SIGTERM, stopOnSignal);
-    return run.run();
+    return run->run();
 }

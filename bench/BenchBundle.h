@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -14,8 +16,29 @@
 
 namespace corvo::bench {
 
+// A folder of this process's own under the temporary folder, removed at exit: two copies of a
+// benchmark may run at once.
 inline std::filesystem::path benchRoot(const std::string& name) {
-    return std::filesystem::temp_directory_path() / ("corvo-bench-" + name);
+    static const std::filesystem::path base = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "corvo-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            std::perror("cannot make a temporary folder");
+            std::exit(1);
+        }
+        static std::string made;
+        made = pattern;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(made, ec);
+        });
+        return std::filesystem::path(pattern);
+    }();
+    return base / name;
+}
+
+// What is made once and kept between runs (the repacked reference archive).
+inline std::filesystem::path benchCache() {
+    return std::filesystem::temp_directory_path() / "corvo-bench-cache";
 }
 
 inline const std::string& bundleTabletArchive() {
@@ -34,7 +57,7 @@ inline const std::string& bundleTabletArchive() {
 inline const std::string& singleBlockTabletArchive() {
     namespace fs = std::filesystem;
     static const std::string path = [] {
-        const fs::path root = benchRoot("bundle");
+        const fs::path root = benchCache();
         fs::create_directories(root);
         const fs::path out = root / ("single-" + std::to_string(fs::file_size(bundleTabletArchive())) + ".7z");
         if (fs::exists(out))
@@ -45,7 +68,8 @@ inline const std::string& singleBlockTabletArchive() {
         archive_write_set_format_7zip(a);
         archive_write_set_format_option(a, "7zip", "compression", "lzma2");
         archive_write_set_format_option(a, "7zip", "compression-level", "3");
-        const std::string partial = out.string() + ".part";
+        // Another copy may be making it too: each writes its own and the last rename wins.
+        const std::string partial = out.string() + ".part" + std::to_string(::getpid());
         bool ok = archive_read_open_filename(in, bundleTabletArchive().c_str(), 1 << 16) == ARCHIVE_OK &&
                   archive_write_open_filename(a, partial.c_str()) == ARCHIVE_OK;
         archive_entry* entry = nullptr;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchBundle.h"
 #include "Classes/Engine/Audio/ConvertAudioUtils.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Sandbox.h"
@@ -28,7 +29,7 @@ constexpr int kLongSounds = 6;
 constexpr double kLongSeconds = 60;
 
 fs::path benchRoot() {
-    return fs::temp_directory_path() / "corvo-bench-convert";
+    return corvo::bench::benchRoot("convert");
 }
 
 std::string quoted(const std::string& s) {

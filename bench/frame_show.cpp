@@ -15,6 +15,7 @@
 
 #include <jpeglib.h>
 
+#include "BenchBundle.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Image.h"
 
@@ -26,7 +27,8 @@ constexpr int kWidth = 768, kHeight = 1024;
 // the way frames are shipped (JPEG, quality 0.8).
 const std::string& framePath() {
     static const std::string path = [] {
-        const std::string p = (std::filesystem::temp_directory_path() / "corvo-bench-frame.jpg").string();
+        std::filesystem::create_directories(corvo::bench::benchRoot("frame"));
+        const std::string p = (corvo::bench::benchRoot("frame") / "frame.jpg").string();
         pf::Canvas canvas(kWidth, kHeight);
         for (int y = 0; y < kHeight; y += 8)
             canvas.fillRect(pf::Rect(0, y, kWidth, 8), pf::Color{0.9 - y / 2048.0, 0.8, 0.5 + y / 4096.0, 1});

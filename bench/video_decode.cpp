@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchBundle.h"
 #include "Platform/Audio/AudioBackend.h"
 #include "Platform/Audio/FileAudioBackend.h"
 #include "Platform/Core/RunLoop.h"
@@ -21,7 +22,8 @@ namespace {
 
 const std::string& clip() {
     static const std::string path = [] {
-        const std::string p = (std::filesystem::temp_directory_path() / "corvo-bench-768x432.mp4").string();
+        std::filesystem::create_directories(corvo::bench::benchRoot("video"));
+        const std::string p = (corvo::bench::benchRoot("video") / "768x432.mp4").string();
         if (!std::filesystem::exists(p)) {
             const std::string cmd = "ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=768x432:rate=30:duration=30 "
                                     "-f lavfi -i sine=frequency=440:duration=30 -c:v libx264 -pix_fmt yuv420p "

@@ -97,6 +97,16 @@ bool DesktopBackend::isOpen() const {
     return m->window != nullptr;
 }
 
+std::string DesktopBackend::displayProblem() {
+    const auto envSet = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER"))
+        return {};
+    return "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+}
+
 bool DesktopBackend::open(std::string* error) {
     if (m->window)
         return true;
@@ -109,13 +119,9 @@ bool DesktopBackend::open(std::string* error) {
     };
     // Without a display to name, SDL's probe of each driver only adds the display libraries' own
     // complaints (Wayland's "XDG_RUNTIME_DIR is invalid") in front of ours.
-    const auto envSet = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    if (!envSet("DISPLAY") && !envSet("WAYLAND_DISPLAY") && !envSet("SDL_VIDEODRIVER")) {
+    if (const std::string problem = displayProblem(); !problem.empty()) {
         if (error)
-            *error = "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+            *error = problem;
         return false;
     }
     // The app itself decides about the screen saver (Application::setIdleTimerDisabled).

@@ -24,6 +24,9 @@ public:
 
     // Opens the window. Without a display it answers false and a message saying so.
     bool open(std::string* error = nullptr);
+    // Empty when a display is named (DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER), else why no
+    // window can open; looks at the environment only, so it can be asked before anything else.
+    static std::string displayProblem();
     bool isOpen() const;
 
     std::string name() const override { return "desktop"; }

@@ -86,6 +86,9 @@ public:
     virtual void pointer(PointerPhase phase, double x, double y) = 0;
     // Pictures are taken one after another while on (the next is asked for when the last arrived).
     virtual void setPicturesEnabled(bool enabled) = 0;
+    // Calls done (on the engine's thread) once a picture taken after this call has been sent, even
+    // one that shows no change; at once while pictures are off. A page closed first drops it.
+    virtual void refreshPicture(std::function<void()> done) = 0;
     // The folder that kContentScheme URLs with this host reach for this page ("" reaches none).
     // Nothing outside it is served, however the path is spelled.
     virtual void setContentFolder(const std::string& host, const std::string& folder) = 0;

@@ -139,14 +139,19 @@ public:
                 });
             return;
         }
-        p->evaluate(script, [completion](bool ok, const std::string& text) {
-            if (!completion)
-                return;
-            RunLoop::main().post([completion, ok, text] {
-                if (ok)
-                    completion(text, std::nullopt);
-                else
-                    completion(std::nullopt, Error{"WebKitJavascriptError", 699, text});
+        // A script may change what a shown page looks like (the app styles its pages so): a run on
+        // app time waits for the picture taken after it, as it waits for a page being loaded.
+        auto hold = m_picturesOn ? std::make_shared<BackgroundWork::Scope>() : nullptr;
+        p->evaluate(script, [completion, hold, link = m_link](bool ok, const std::string& text) {
+            RunLoop::main().post([completion, ok, text, hold, link] {
+                if (completion) {
+                    if (ok)
+                        completion(text, std::nullopt);
+                    else
+                        completion(std::nullopt, Error{"WebKitJavascriptError", 699, text});
+                }
+                if (hold && link->view)
+                    link->view->holdUntilFreshPicture(hold);
             });
         });
     }
@@ -230,25 +235,19 @@ private:
     // A run on app time waits for a page being loaded, and for its first picture where the view
     // is shown, so a screenshot taken afterwards shows the page (the headless run gives up on
     // background work that stalls).
-    void holdAppTime() {
-        m_awaitPicture = false;
-        if (m_holdingAppTime)
-            return;
-        m_holdingAppTime = true;
-        BackgroundWork::begin();
-    }
-    void releaseAppTime() {
-        m_awaitPicture = false;
-        if (!m_holdingAppTime)
-            return;
-        m_holdingAppTime = false;
-        BackgroundWork::end();
-    }
+    void holdAppTime() { m_loadHold = std::make_shared<BackgroundWork::Scope>(); }
+    void releaseAppTime() { m_loadHold.reset(); }
     void loadEnded(bool finished) {
-        if (finished && m_picturesOn)
-            m_awaitPicture = true;
-        else
-            releaseAppTime();
+        if (finished && m_loadHold)
+            holdUntilFreshPicture(std::move(m_loadHold));
+        releaseAppTime();
+    }
+    // Keeps hold until a picture taken from now on has reached the view (the release is posted
+    // after the picture's delivery); at once where the page is not shown.
+    void holdUntilFreshPicture(std::shared_ptr<BackgroundWork::Scope> hold) {
+        if (!m_page || !m_picturesOn)
+            return;
+        m_page->refreshPicture([hold = std::move(hold)] { RunLoop::main().post([hold] {}); });
     }
     void failSoon(const Error& error) {
         onMain([error](EngineWebView& v) {
@@ -276,8 +275,6 @@ private:
         if (on != m_picturesOn) {
             m_picturesOn = on;
             m_page->setPicturesEnabled(on);
-            if (!on && m_awaitPicture)
-                releaseAppTime();
         }
     }
 
@@ -341,11 +338,7 @@ private:
         };
         events.picture = [link](int w, int h, std::vector<std::uint8_t> argb) {
             auto image = Image::fromPixels(w, h, std::move(argb));
-            onMain(link, [image](EngineWebView& v) {
-                v.reportPicture(image);
-                if (v.m_awaitPicture)
-                    v.releaseAppTime();
-            });
+            onMain(link, [image](EngineWebView& v) { v.reportPicture(image); });
         };
         m_page = e->createPage(options, std::move(events));
         settingsChanged();
@@ -379,8 +372,7 @@ private:
     std::vector<std::string> m_handlers;
     std::pair<int, int> m_sentSize{0, 0};
     bool m_picturesOn = false;
-    bool m_holdingAppTime = false;
-    bool m_awaitPicture = false;
+    std::shared_ptr<BackgroundWork::Scope> m_loadHold; // while a page loads
 };
 
 } // namespace

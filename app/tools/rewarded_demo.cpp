@@ -20,6 +20,7 @@
 
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
@@ -69,6 +70,17 @@ bool runUntil(const std::function<bool()>& done, double limit) {
     return done();
 }
 
+// The provider id a rewarded name stands for ("VungleClips:{...}" -> its adapter's id); empty for a
+// name no adapter answers (a server-to-server name stands for itself).
+std::string providerKey(const std::string& name) {
+    const bool s2s = name.rfind("s2s:", 0) == 0;
+    const auto record = Y4AdManager::extractDynamicPlacements(name);
+    const auto key = s2s ? name : record.value(Y4AdManager::kProviderKey, std::string());
+    if (const auto adapter = Y4AdRewardsController::adapterForProviderKey(key))
+        return adapter->providerId();
+    return s2s ? name : std::string();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -89,11 +101,19 @@ int main(int argc, char** argv) {
             caps = v;
         else if (a == "--shots" && (v = next()))
             shots = v;
-        else if (a == "--shows" && (v = next()))
-            shows = std::max(1, std::atoi(v));
-        else if (a == "--every" && (v = next()))
-            every = std::max(0.0, std::atof(v));
-        else if (a == "--skip")
+        else if (a == "--shows" && (v = next())) {
+            const auto count = corvo::tools::countOption(v, 1);
+            if (!count)
+                return corvo::tools::refuseCommandLine("rewarded_demo", "--shows wants a whole number from 1, not '" +
+                                                                            std::string(v) + "'");
+            shows = *count;
+        } else if (a == "--every" && (v = next())) {
+            const auto seconds = corvo::tools::numberOption(v, 0);
+            if (!seconds)
+                return corvo::tools::refuseCommandLine("rewarded_demo", "--every wants seconds (0 or more), not '" +
+                                                                            std::string(v) + "'");
+            every = *seconds;
+        } else if (a == "--skip")
             skip = true;
         else if (a.rfind("-", 0) == 0)
             return corvo::tools::refuseCommandLine("rewarded_demo", "unknown option or missing value '" + a + "'");
@@ -102,7 +122,12 @@ int main(int argc, char** argv) {
     }
     if (providers.empty())
         return corvo::tools::refuseCommandLine("rewarded_demo", "no PROVIDER given");
+    for (const auto& name : providers)
+        if (providerKey(name).empty())
+            return corvo::tools::refuseCommandLine("rewarded_demo", "no rewarded provider is called '" + name + "'");
 
+    // The libraries' notes on their progress are not the demo's to say; warnings and errors are.
+    pf::Log::setMinimumLevel(pf::LogLevel::Warning);
     pf::RunLoop::resetMainWithManualClock(pf::ManualClock::kDefaultStart);
     if (!std::getenv("CORVO_HOME"))
         pf::Sandbox::setHome(std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/rewarded_demo");
@@ -180,11 +205,7 @@ int main(int argc, char** argv) {
     }
 
     for (const auto& name : providers) {
-        const auto record = Y4AdManager::extractDynamicPlacements(name);
-        auto key = name.rfind("s2s:", 0) == 0 ? name : record[Y4AdManager::kProviderKey].get<std::string>();
-        if (auto adapter = Y4AdRewardsController::adapterForProviderKey(key))
-            key = adapter->providerId();
-        const auto normalized = Y4AdManager::normalizeProviderName(key);
+        const auto normalized = Y4AdManager::normalizeProviderName(providerKey(name));
         if (auto cap = controller->getCap(normalized))
             std::printf("cap %s: %zu shows in the last %d h, %d more allowed (limit %d, now %d, hard cap %d)\n",
                         normalized.c_str(), cap->impressionList().size(), cap->intervalHours(),

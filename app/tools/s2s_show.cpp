@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Canvas.h"
@@ -158,9 +159,14 @@ int main(int argc, char** argv) {
             templateFile = value();
         else if (arg == "--shot")
             shotPath = value();
-        else if (arg == "--wait")
-            wait = std::atof(value().c_str());
-        else if (!arg.empty() && arg[0] != '-' && params.empty())
+        else if (arg == "--wait") {
+            const std::string text = value();
+            const auto seconds = corvo::tools::numberOption(text, 0);
+            if (!seconds)
+                return corvo::tools::refuseCommandLine("s2s_show",
+                                                       "--wait wants seconds (0 or more), not '" + text + "'");
+            wait = *seconds;
+        } else if (!arg.empty() && arg[0] != '-' && params.empty())
             params = arg;
         else
             return corvo::tools::refuseCommandLine("s2s_show", "unexpected argument '" + arg + "'");
@@ -178,6 +184,8 @@ int main(int argc, char** argv) {
         ownHome = pattern;
         pf::Sandbox::setHome(ownHome);
     }
+    // The libraries' notes on their progress are not the demo's to say; warnings and errors are.
+    pf::Log::setMinimumLevel(pf::LogLevel::Warning);
     pf::RunLoop::resetMainWithSystemClock();
     pf::WebView::setUsesEphemeralStorage(true);
 

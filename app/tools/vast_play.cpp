@@ -135,18 +135,33 @@ int main(int argc, char** argv) {
     double pauseAt = -1;
     double pictureAt = -1;
     std::string picturePath;
+    bool pictureFailed = false;
     bool click = false;
     std::string source;
     if (corvo::tools::commandLineAsksForHelp(argc, argv))
         return corvo::tools::printToolHelp(kVastPlayHelp);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--duration" && i + 1 < argc)
-            duration = std::atof(argv[++i]);
-        else if (arg == "--pause-at" && i + 1 < argc)
-            pauseAt = std::atof(argv[++i]);
-        else if (arg == "--picture-at" && i + 2 < argc) {
-            pictureAt = std::atof(argv[++i]);
+        // Times are seconds of the video, 0 or more.
+        const auto seconds = [&](const char* option, double& into) {
+            const std::string text = argv[++i];
+            const auto value = corvo::tools::numberOption(text, 0);
+            if (value)
+                into = *value;
+            else
+                corvo::tools::refuseCommandLine("vast_play",
+                                                std::string(option) + " wants seconds (0 or more), not '" + text + "'");
+            return value.has_value();
+        };
+        if (arg == "--duration" && i + 1 < argc) {
+            if (!seconds("--duration", duration))
+                return 2;
+        } else if (arg == "--pause-at" && i + 1 < argc) {
+            if (!seconds("--pause-at", pauseAt))
+                return 2;
+        } else if (arg == "--picture-at" && i + 2 < argc) {
+            if (!seconds("--picture-at", pictureAt))
+                return 2;
             picturePath = argv[++i];
         } else if (arg == "--click")
             click = true;
@@ -157,8 +172,6 @@ int main(int argc, char** argv) {
     }
     if (source.empty())
         return corvo::tools::refuseCommandLine("vast_play", "no URL or FILE given");
-    if (duration < 0)
-        return corvo::tools::refuseCommandLine("vast_play", "--duration must not be negative");
 
     pf::RunLoop::resetMainWithManualClock(pf::ManualClock::kDefaultStart);
     if (!std::getenv("CORVO_HOME"))
@@ -208,8 +221,10 @@ int main(int argc, char** argv) {
                 if (canvas.writePng(picturePath))
                     std::printf("picture: %s at %.2f s of the ad\n", picturePath.c_str(),
                                 player->avPlayer() ? player->avPlayer()->currentTime() : 0.0);
-                else
+                else {
                     std::fprintf(stderr, "vast_play: cannot write %s\n", picturePath.c_str());
+                    pictureFailed = true;
+                }
             }
             if (pauseAt >= 0 && played >= pauseAt) {
                 pauseAt = -1;
@@ -226,5 +241,5 @@ int main(int argc, char** argv) {
     // Let the tracking requests go out before the process ends.
     loop.runFor(0);
     loop.runUntil([] { return pf::HttpClient::shared().activeCount() == 0; }, 5);
-    return printer->error > 0 ? 1 : 0;
+    return printer->error > 0 || pictureFailed ? 1 : 0;
 }

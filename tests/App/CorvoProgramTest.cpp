@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -126,13 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetting{"BundleEmpty", {"CORVO_BUNDLE=@/empty"}, "CORVO_BUNDLE (@/empty) holds no AnimationsCorvoIpad.7z"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A run that cannot start says why in its own words, and only those: the first line is ours.
+// A run that cannot start says why in its own words, and only those (the first line is ours), with
+// the status of its kind of fault, before it has made any folder.
 struct CorvoProgramMessageCase {
     const char* name;
     std::vector<std::string> args; // "@" stands for the test's folder
     std::vector<std::string> env;
     const char* opening; // what the output starts with
     const char* says;
+    int status;
 };
 
 class CorvoProgramMessageTest : public CorvoProgramTest,
@@ -141,30 +144,45 @@ class CorvoProgramMessageTest : public CorvoProgramTest,
 TEST_P(CorvoProgramMessageTest, SaysWhyFirst) {
     requireBundle();
     pf::writeFileAtomically(home() + "/notes.wav", std::string("these are notes, not sound\n"));
+    // Enough of a header for the decoder to take it up and complain on its own.
+    pf::writeFileAtomically(home() + "/junk.mp3", std::string("ID3\x03\0\0\0\0\0\0garbage", 17));
     std::vector<std::string> args;
     for (std::string a : GetParam().args) {
         if (const std::size_t at = a.find('@'); at != std::string::npos)
             a.replace(at, 1, home());
         args.push_back(a);
     }
-    const ProgramRun run = runProgram(args, GetParam().env);
-    EXPECT_EQ(run.status, 1) << run.output;
+    std::vector<std::string> env = GetParam().env;
+    const std::string unmade = home() + "/unmade";
+    env.push_back("CORVO_HOME=" + unmade);
+    const ProgramRun run = runProgram(args, env);
+    EXPECT_EQ(run.status, GetParam().status) << run.output;
     EXPECT_EQ(run.output.rfind(GetParam().opening, 0), 0u) << run.output;
     EXPECT_NE(run.output.find(GetParam().says), std::string::npos) << run.output;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), GetParam().status == 2 ? 1 : 2) << run.output;
+    EXPECT_FALSE(corvoProgramFs::exists(unmade));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, CorvoProgramMessageTest,
     ::testing::Values(CorvoProgramMessageCase{"MicrophoneFileIsNotSound",
+                                              {"--headless", "--mic", "@/junk.mp3", "--seconds", "1"},
+                                              {},
+                                              "corvo: cannot use ",
+                                              "as the microphone: it is not a sound file that can be read",
+                                              2},
+                      CorvoProgramMessageCase{"MicrophoneFileIsText",
                                               {"--headless", "--mic", "@/notes.wav", "--seconds", "1"},
                                               {},
                                               "corvo: cannot use ",
-                                              "as the microphone: it is not a sound file that can be read"},
+                                              "as the microphone: it is not a sound file that can be read",
+                                              2},
                       CorvoProgramMessageCase{"NoDisplay",
                                               {},
                                               {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR="},
                                               "corvo: cannot open a window: no display",
-                                              "corvo --headless"}),
+                                              "corvo --headless",
+                                              1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The same sandbox, script and sound give the same screenshots and speaker file, byte for byte.

@@ -67,5 +67,42 @@ INSTANTIATE_TEST_SUITE_P(Tools, ToolCommandLineTest,
                                            ToolCommandLineCase{"plumo_demo", CORVO_TOOL_PLUMO_DEMO}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A value a tool cannot use is refused like an unknown option, before anything is written.
+struct ToolOptionValueCase {
+    const char* name;
+    const char* program;
+    const char* arguments;
+};
+
+class ToolOptionValueTest : public corvo::test::TestEnv, public ::testing::WithParamInterface<ToolOptionValueCase> {};
+
+TEST_P(ToolOptionValueTest, IsRefusedInOneLineBeforeAnythingIsWritten) {
+    const std::string out = home() + "/out.txt", err = home() + "/err.txt", sandbox = home() + "/sandbox";
+    const std::string command = "cd '" + home() + "' && CORVO_HOME='" + sandbox + "' '" + GetParam().program + "' " +
+                                GetParam().arguments + " >'" + out + "' 2>'" + err + "' </dev/null";
+    const int status = std::system(command.c_str());
+    const std::string said = pf::readFileText(err).value_or("");
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2) << said;
+    EXPECT_EQ(pf::readFileText(out).value_or(""), "");
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+    EXPECT_FALSE(pf::fileExists(sandbox));
+    EXPECT_FALSE(pf::fileExists(home() + "/shot.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ToolOptionValueTest,
+    ::testing::Values(
+        ToolOptionValueCase{"RewardedShowsNotANumber", CORVO_TOOL_REWARDED_DEMO, "--shows abc VungleClips"},
+        ToolOptionValueCase{"RewardedShowsZero", CORVO_TOOL_REWARDED_DEMO, "--shows 0 VungleClips"},
+        ToolOptionValueCase{"RewardedEveryNegative", CORVO_TOOL_REWARDED_DEMO, "--every -3 VungleClips"},
+        ToolOptionValueCase{"RewardedUnknownProvider", CORVO_TOOL_REWARDED_DEMO, "NoSuchNetwork"},
+        ToolOptionValueCase{"S2sWaitWithUnit", CORVO_TOOL_S2S_SHOW, "--wait 5s --shot shot.png"},
+        ToolOptionValueCase{"VastDurationNotANumber", CORVO_TOOL_VAST_PLAY, "--duration abc ad.xml"},
+        ToolOptionValueCase{"VastDurationWithUnit", CORVO_TOOL_VAST_PLAY, "--duration 5s ad.xml"},
+        ToolOptionValueCase{"VastPictureAtNotANumber", CORVO_TOOL_VAST_PLAY, "--picture-at abc shot.png ad.xml"},
+        ToolOptionValueCase{"VastPauseAtInfinite", CORVO_TOOL_VAST_PLAY, "--pause-at inf ad.xml"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace corvo

@@ -12,7 +12,8 @@ namespace pf {
 
 // The library's text for an error code ("No space left on device", "Invalid argument" ...).
 std::string ffmpegErrorText(int averror);
-// Keeps the libraries' own log to errors: the encoders' notices are not the app's business.
+// Keeps the libraries' own log to fatal errors: their notices are not the app's business, and a failure
+// is reported in our own words.
 void ffmpegQuietLogs();
 
 class FFmpegAudioReader final : public MediaAudioReaderEngine {

@@ -19,8 +19,10 @@ std::string ffmpegErrorText(int averror) {
 void ffmpegQuietLogs() {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (av_log_get_level() > AV_LOG_ERROR)
-            av_log_set_level(AV_LOG_ERROR);
+        // Every failure is reported in our own words (ffmpegErrorText); the library's own line about
+        // it would come first and in its terms.
+        if (av_log_get_level() > AV_LOG_FATAL)
+            av_log_set_level(AV_LOG_FATAL);
     });
 }
 

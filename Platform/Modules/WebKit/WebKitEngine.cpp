@@ -133,6 +133,8 @@ struct PageState : std::enable_shared_from_this<PageState> {
     std::string contentHost, contentFolder;
     std::vector<std::uint8_t> lastPicture;
     int lastWidth = 0, lastHeight = 0;
+    // Served by the next picture that starts: it is sent even unchanged, then these are called.
+    std::vector<std::function<void()>> refreshWaiting;
 
     void build(const PageOptions& options);
     void close();
@@ -141,6 +143,12 @@ struct PageState : std::enable_shared_from_this<PageState> {
             events.history(webkit_web_view_can_go_back(view), webkit_web_view_can_go_forward(view));
     }
     void requestPicture();
+    void refreshPicture(std::function<void()> done);
+    void serveRefreshes(std::vector<std::function<void()>>& served) {
+        for (auto& done : served)
+            done();
+        served.clear();
+    }
     void pointer(PointerPhase phase, double x, double y);
 };
 
@@ -415,17 +423,30 @@ void PageState::close() {
     }
 }
 
+void PageState::refreshPicture(std::function<void()> done) {
+    refreshWaiting.push_back(std::move(done));
+    if (closed || !picturesOn)
+        serveRefreshes(refreshWaiting);
+    else
+        requestPicture(); // while one is under way, the next one serves it
+}
+
 void PageState::requestPicture() {
     if (closed || !picturesOn || pictureInFlight)
         return;
     pictureInFlight = true;
-    std::shared_ptr<PageState>* keep = new std::shared_ptr<PageState>(shared_from_this());
+    struct Snapshot {
+        std::shared_ptr<PageState> state;
+        std::vector<std::function<void()>> refreshes;
+    };
+    auto* keep = new Snapshot{shared_from_this(), std::move(refreshWaiting)};
+    refreshWaiting.clear();
     webkit_web_view_get_snapshot(
         view, WEBKIT_SNAPSHOT_REGION_VISIBLE,
         drawsBackground ? WEBKIT_SNAPSHOT_OPTIONS_NONE : WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND, nullptr,
         [](GObject* source, GAsyncResult* res, gpointer data) {
-            std::shared_ptr<PageState> state = std::move(*static_cast<std::shared_ptr<PageState>*>(data));
-            delete static_cast<std::shared_ptr<PageState>*>(data);
+            std::unique_ptr<Snapshot> snapshot(static_cast<Snapshot*>(data));
+            std::shared_ptr<PageState> state = snapshot->state;
             GError* error = nullptr;
             cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), res, &error);
             state->pictureInFlight = false;
@@ -451,8 +472,10 @@ void PageState::requestPicture() {
                                 std::size_t(w) * 4);
                 if (image != surface)
                     cairo_surface_destroy(image);
-                // An unchanged page sends nothing, so a still page costs the app no redraws.
-                if (w != state->lastWidth || h != state->lastHeight || pixels != state->lastPicture) {
+                // An unchanged page sends nothing, so a still page costs the app no redraws, unless
+                // someone waits for this picture.
+                if (w != state->lastWidth || h != state->lastHeight || pixels != state->lastPicture ||
+                    !snapshot->refreshes.empty()) {
                     state->lastWidth = w;
                     state->lastHeight = h;
                     state->lastPicture = pixels;
@@ -462,6 +485,7 @@ void PageState::requestPicture() {
             }
             if (surface)
                 cairo_surface_destroy(surface);
+            state->serveRefreshes(snapshot->refreshes);
             if (state->picturesOn && !state->closed) {
                 auto* again = new std::weak_ptr<PageState>(state);
                 g_timeout_add_full(
@@ -645,8 +669,13 @@ public:
     void setPicturesEnabled(bool enabled) override {
         on([enabled](PageState& s) {
             s.picturesOn = enabled;
+            if (!enabled)
+                s.serveRefreshes(s.refreshWaiting);
             s.requestPicture();
         });
+    }
+    void refreshPicture(std::function<void()> done) override {
+        on([done = std::move(done)](PageState& s) mutable { s.refreshPicture(std::move(done)); });
     }
     void setContentFolder(const std::string& host, const std::string& folder) override {
         on([host, folder](PageState& s) {

@@ -170,6 +170,30 @@ TEST_F(WebViewTest, ATapOnAPageButtonChangesThePictureInTheWindow) {
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return windowPixel() == Rgb{255, 0, 0}; }, kWait));
 }
 
+// The app styles its pages by script once they have loaded: a run on app time goes on only once
+// the window shows the result, and a script that changes nothing does not hold it up.
+TEST_F(WebViewTest, AScriptOnAShownPageHoldsAppTimeUntilItsPictureArrives) {
+    auto window = pf::View::make<Window>(Rect{{0, 0}, {320, 240}});
+    window->makeKeyAndVisible();
+    window->addSubview(web);
+    web->loadHTMLStringBaseURL("<body style='margin:0;background:#0000ff'></body>", "");
+    ASSERT_TRUE(waitFinished());
+    ASSERT_TRUE(RunLoop::main().runUntil([] { return BackgroundWork::isIdle(); }, kWait));
+    auto windowPixel = [&] {
+        Canvas canvas(320, 240);
+        window->render(canvas);
+        return rgbAt(*canvas.makeImage(), 10, 200);
+    };
+    ASSERT_EQ(windowPixel(), (Rgb{0, 0, 255}));
+
+    for (const char* script : {"document.body.style.background='#ff0000'", "1 + 1"}) {
+        EXPECT_NE(run(script), "timeout");
+        EXPECT_FALSE(BackgroundWork::isIdle()) << script;
+        ASSERT_TRUE(RunLoop::main().runUntil([] { return BackgroundWork::isIdle(); }, kWait)) << script;
+        EXPECT_EQ(windowPixel(), (Rgb{255, 0, 0})) << script;
+    }
+}
+
 TEST_F(WebViewTest, ATapHoldsAppTimeAndItsLinkIsAsked) {
     auto window = pf::View::make<Window>(Rect{{0, 0}, {320, 240}});
     window->makeKeyAndVisible();
