@@ -1,7 +1,10 @@
 // A second start: `corvo --headless --seconds 0.1` on a sandbox whose first start is done, from
 // process start to its exit after the first frames, beside
+// - launch_reference, a program linked like corvo that loads the same libraries and does nothing:
+//   each start of corvo is followed by one of it, and `vs_reference` is corvo's time over its time
+//   (wall and CPU), the app's own start-up on top of its libraries;
 // - the same start with the media module and FFmpeg, libcurl and SDL preloaded (LD_PRELOAD), as
-//   every launch loaded them before they were opened on first use: the reference;
+//   every launch loaded them before they were opened on first use;
 // - /bin/true: what starting any process costs here.
 // The shared libraries each run loads are counted once (LD_DEBUG=files) and reported as `libraries`.
 // Every start begins from the sandbox as the first start left it (a start adds to its event queue
@@ -10,9 +13,11 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -34,8 +39,13 @@ namespace {
 const char* const kLocalBackends[] = {"CORVO_PRIMARY_HOST=127.0.0.1:9", "CORVO_FALLBACK_HOST=127.0.0.1:9",
                                       "CORVO_DEVELOPMENT_HOST=127.0.0.1:9"};
 
-// Runs the program with the extra environment; its exit status, or -1.
-int run(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+struct Spent {
+    double wall = 0, cpu = 0;
+};
+
+// Runs the program with the extra environment; its exit status, or -1. `spent` gains its wall and CPU
+// seconds (user and system).
+int run(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, Spent* spent = nullptr) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         env.emplace_back(*e);
@@ -53,13 +63,20 @@ int run(const std::vector<std::string>& args, const std::vector<std::string>& ex
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
+    const auto start = std::chrono::steady_clock::now();
     const int r = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (r != 0)
         return -1;
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid)
+    struct rusage usage = {};
+    if (::wait4(pid, &status, 0, &usage) != pid)
         return -1;
+    if (spent) {
+        spent->wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        spent->cpu +=
+            usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -177,8 +194,25 @@ void runSecondStart(benchmark::State& state, const std::vector<std::string>& ext
     state.counters["libraries"] = loadedLibraries(extraEnv);
 }
 
+// Each start of corvo beside one of the reference, in turns, so both meet the same machine.
 void BM_SecondStart(benchmark::State& state) {
-    runSecondStart(state, {});
+    const std::vector<std::string> env = {"CORVO_HOME=" + preparedHome()};
+    Spent corvo, reference;
+    for (auto _ : state) {
+        restoreHome();
+        Spent once;
+        if (run(corvoArgs(), env, &once) != 0)
+            state.SkipWithError("corvo failed");
+        corvo.wall += once.wall;
+        corvo.cpu += once.cpu;
+        state.SetIterationTime(once.wall);
+        if (run({LAUNCH_REFERENCE}, env, &reference) != 0)
+            state.SkipWithError("launch_reference failed");
+    }
+    state.counters["vs_reference"] = corvo.wall / reference.wall;
+    state.counters["cpu_vs_reference"] = corvo.cpu / reference.cpu;
+    state.counters["reference_ms"] = 1000 * reference.wall / double(state.iterations());
+    state.counters["libraries"] = loadedLibraries({});
 }
 
 void BM_SecondStart_AsBefore(benchmark::State& state) {
@@ -193,6 +227,6 @@ void BM_ProcessStart(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_SecondStart)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+BENCHMARK(BM_SecondStart)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(5);
 BENCHMARK(BM_SecondStart_AsBefore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 BENCHMARK(BM_ProcessStart)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
