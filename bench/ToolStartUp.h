@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace corvo::bench {
@@ -26,10 +27,42 @@ inline double bestRunSeconds(const std::string& command, int runs = 5) {
     return best;
 }
 
+// CPU seconds (user and system) of this process, all its threads, or of its ended children.
+inline double cpuSeconds(int who) {
+    struct rusage usage = {};
+    ::getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+inline double processCpuSeconds() {
+    return cpuSeconds(RUSAGE_SELF);
+}
+inline double childrenCpuSeconds() {
+    return cpuSeconds(RUSAGE_CHILDREN);
+}
+
+// The least CPU time of `runs` runs of the command.
+inline double bestRunCpuSeconds(const std::string& command, int runs = 5) {
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const double before = childrenCpuSeconds();
+        if (std::system(command.c_str()) != 0) {
+            std::fprintf(stderr, "failed: %s\n", command.c_str());
+            return 0;
+        }
+        best = std::min(best, childrenCpuSeconds() - before);
+    }
+    return best;
+}
+
 // Starting ffmpeg and loading its libraries, and nothing else: it prints its version and exits.
 // Opening the input and setting up the codecs stay in its time, as our side does them inside its own.
+inline const char* const kFfmpegStartUp = "ffmpeg -hide_banner -version > /dev/null";
 inline double ffmpegStartUpSeconds() {
-    static const double seconds = bestRunSeconds("ffmpeg -hide_banner -version > /dev/null");
+    static const double seconds = bestRunSeconds(kFfmpegStartUp);
+    return seconds;
+}
+inline double ffmpegStartUpCpuSeconds() {
+    static const double seconds = bestRunCpuSeconds(kFfmpegStartUp);
     return seconds;
 }
 

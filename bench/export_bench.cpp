@@ -191,11 +191,16 @@ void bench(const char* label, bool mp4, const std::string& out, const std::vecto
     std::printf("  export        %7.3f s  (%5.1fx real time, %6.2f s CPU)\n", ours.wall, videoSeconds / ours.wall,
                 ours.cpu);
     if (reference) {
+        // The program's start-up comes off both its figures: our side runs in this process.
         const double startUp = corvo::bench::ffmpegStartUpSeconds();
+        const double startUpCpu = corvo::bench::ffmpegStartUpCpuSeconds();
         const double work = std::max(theirs.wall - startUp, 1e-6);
-        std::printf("  ffmpeg        %7.3f s  (%5.1fx real time, %6.2f s CPU; start-up %.3f s taken off: %.3f s)\n"
-                    "  export/ffmpeg %7.2f\n",
-                    theirs.wall, videoSeconds / work, theirs.cpu, startUp, work, ours.wall / work);
+        const double workCpu = std::max(theirs.cpu - startUpCpu, 1e-6);
+        std::printf("  ffmpeg        %7.3f s  (%5.1fx real time, %6.2f s CPU; start-up %.3f s, %.3f s CPU taken off: "
+                    "%.3f s, %.2f s CPU)\n"
+                    "  export/ffmpeg %7.2f  (CPU %.2f)\n",
+                    theirs.wall, videoSeconds / work, theirs.cpu, startUp, startUpCpu, work, workCpu, ours.wall / work,
+                    ours.cpu / workCpu);
     }
     std::fflush(stdout);
 }

@@ -4,7 +4,8 @@
 // - the same frames packed as one solid LZMA2 block (how the bundle was packed before: libarchive's
 //   7z writer, level 3), unpacked by LZMAExtractor (one block: one thread) and by the general 7z
 //   reader the extractor used before (libarchive);
-// - the 7-Zip command line: `7zz x` of the single-block archive, `7zz x -mmt` of the bundle's. Our
+// - the 7-Zip command line: `7zz x` of the single-block archive, `7zz x -mmt1` (one thread) and
+//   `7zz x -mmt` of the bundle's, each beside our extractor on the same archive. Our
 //   extractor runs in this process, so the program's start-up (7zz unpacking a one-file archive of
 //   4 bytes, best of five) is taken off each of its runs.
 // Build the bundle first (the corvo_bundle target).
@@ -116,6 +117,11 @@ void BM_SevenZip_SingleBlock(benchmark::State& state) {
     runSevenZip(state, singleBlockArchive(), "");
 }
 
+// Beside LZMAExtractor_Bundle/1: the same archive on one thread.
+void BM_SevenZipOneThread_Bundle(benchmark::State& state) {
+    runSevenZip(state, bundleArchive(), "-mmt1");
+}
+
 void BM_SevenZipMultithreaded_Bundle(benchmark::State& state) {
     runSevenZip(state, bundleArchive(), "-mmt");
 }
@@ -133,4 +139,5 @@ BENCHMARK(BM_LZMAExtractor_Bundle)
 BENCHMARK(BM_LZMAExtractor_SingleBlock)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_GeneralReader_SingleBlock)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_SevenZip_SingleBlock)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
+BENCHMARK(BM_SevenZipOneThread_Bundle)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
 BENCHMARK(BM_SevenZipMultithreaded_Bundle)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/WebView.h"
@@ -102,10 +103,9 @@ int main(int argc, char** argv) {
                      delegate.error ? delegate.error->description().c_str() : "no answer in 120 s");
         return 1;
     }
-    // The first picture taken after the load ended (pictures taken while loading may come first).
-    const auto before = web->pictureCount();
-    pf::RunLoop::main().runUntil([&] { return web->pictureCount() > before; }, 60);
-    pf::RunLoop::main().runFor(0.3);
+    // The first picture taken after the load ended (pictures taken while loading may come first):
+    // the view counts the load as background work until that picture has arrived.
+    pf::RunLoop::main().runUntil([] { return pf::BackgroundWork::isIdle(); }, 60);
     const double t3 = seconds();
     auto picture = web->pagePicture();
     if (!picture || !picture->writePng(out)) {
