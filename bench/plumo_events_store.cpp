@@ -103,7 +103,9 @@ void BM_PlumoStoreDrain(benchmark::State& state) {
 
 // The next rows, every column read; only the sequence numbers are kept.
 std::vector<PlumoTrackingEvent> readRound(sqlite3* db, const std::string& select) {
+    // Room for the round at once, as the SDK's reader makes it.
     std::vector<PlumoTrackingEvent> rows;
+    rows.reserve(kRound);
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, select.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
         return rows;
