@@ -1,9 +1,11 @@
-// Tracking events through the SDK's store beside plain sqlite3 running the same statements in the
-// same journal mode (WAL, sqlite's default synchronous setting on both): one exclusive transaction
-// per event inserted, as the helper stores them, then until the table is empty a transaction that
-// reads every row (every column of it) and one that deletes the first 50 by their sequence numbers.
-// The difference is the SDK's own work around the statements (its locking, its unit-of-work calls,
-// the events it builds from the rows). Reports events per wall-clock second.
+// Draining a backlog of tracking events through the SDK's store beside plain sqlite3 running the same
+// statements in the same journal mode (WAL, sqlite's default synchronous setting on both): until the
+// table is empty, one exclusive transaction that reads the next 50 rows and one that deletes them by
+// their sequence numbers and asks whether rows remain, as a send round does. The backlog is written
+// and the file opened outside the timing on both sides; the files live in /dev/shm where there is
+// one, so the disk's syncs do not drown the work. The difference is the SDK's own work around the
+// statements (its locking, its unit-of-work calls, the events it builds from the rows). Reports
+// events per wall-clock second: a drain that grows linearly keeps the same rate at every size.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -18,8 +20,12 @@
 
 namespace {
 
+constexpr std::size_t kRound = 50;
+
 std::string freshHome() {
-    const auto dir = std::filesystem::temp_directory_path() / ("plumo-bench-" + std::to_string(std::rand()));
+    const std::filesystem::path shm("/dev/shm");
+    const auto base = std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
+    const auto dir = base / ("plumo-bench-" + std::to_string(std::rand()));
     std::filesystem::remove_all(dir);
     pf::Sandbox::setHome(dir.string());
     return dir.string();
@@ -48,37 +54,43 @@ PlumoTrackingEvent sampleEvent(int i) {
     return e;
 }
 
-void BM_PlumoStoreWriteReadBatches(benchmark::State& state) {
+bool exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// The backlog in one transaction: its writing is not what is measured.
+void fill(sqlite3* db, const PlumoTrackingEventTable& table, int n) {
+    exec(db, "begin exclusive transaction");
+    for (int i = 0; i < n; ++i)
+        table.putValue(sampleEvent(i), db);
+    exec(db, "commit transaction");
+}
+
+void BM_PlumoStoreDrain(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         const std::string home = freshHome();
         {
             PlumoPublisherDatabase db("bench-key");
-            state.ResumeTiming();
             std::optional<pf::Error> error;
-            for (int i = 0; i < n; ++i)
-                db.executeInTransaction(
-                    [&](sqlite3* c, std::optional<pf::Error>&) -> std::any {
-                        db.eventTable().putValue(sampleEvent(i), c);
-                        return {};
-                    },
-                    error);
-            for (;;) {
+            db.executeInTransaction([](sqlite3*, std::optional<pf::Error>&) -> std::any { return {}; }, error);
+            fill(db.database(), db.eventTable(), n);
+            state.ResumeTiming();
+            for (bool more = true; more;) {
                 auto events = std::any_cast<std::optional<std::vector<PlumoTrackingEvent>>>(db.executeInTransaction(
                     [&](sqlite3* c, std::optional<pf::Error>& e) -> std::any {
-                        return db.eventTable().getAllValuesFromDatabase(c, e);
+                        return db.eventTable().getValuesFromDatabase(c, kRound, e);
                     },
                     error));
                 if (!events)
                     break;
-                events->resize(std::min<size_t>(50, events->size()));
-                db.executeInTransaction(
-                    [&](sqlite3* c, std::optional<pf::Error>&) -> std::any {
+                more = std::any_cast<bool>(db.executeInTransaction(
+                    [&](sqlite3* c, std::optional<pf::Error>& e) -> std::any {
                         db.eventTable().removeEventsFromDatabase(c, *events);
-                        return {};
+                        return db.eventTable().hasValuesInDatabase(c, e);
                     },
-                    error);
+                    error));
             }
             state.PauseTiming();
         }
@@ -89,15 +101,13 @@ void BM_PlumoStoreWriteReadBatches(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(n) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-bool exec(sqlite3* db, const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-// Every row of the table, every column read; only the sequence numbers are kept.
-std::vector<PlumoTrackingEvent> readAllRows(sqlite3* db, const std::string& table) {
+// The next rows, every column read; only the sequence numbers are kept.
+std::vector<PlumoTrackingEvent> readRound(sqlite3* db, const std::string& select) {
+    // Room for the round at once, as the SDK's reader makes it.
     std::vector<PlumoTrackingEvent> rows;
+    rows.reserve(kRound);
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, ("SELECT * FROM " + table + " ").c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, select.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
         return rows;
     const int columns = sqlite3_column_count(stmt);
     std::size_t bytes = 0;
@@ -119,7 +129,15 @@ std::vector<PlumoTrackingEvent> readAllRows(sqlite3* db, const std::string& tabl
     return rows;
 }
 
-void BM_PlainSqliteSameStatements(benchmark::State& state) {
+bool anyLeft(sqlite3* db, const std::string& table) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, ("SELECT EXISTS (SELECT 1 FROM " + table + ")").c_str(), -1, &stmt, nullptr);
+    const bool left = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) != 0;
+    sqlite3_finalize(stmt);
+    return left;
+}
+
+void BM_PlainSqliteDrain(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
@@ -133,21 +151,18 @@ void BM_PlainSqliteSameStatements(benchmark::State& state) {
         {
             PlumoTrackingEventTable table("events");
             table.createTableInDatabase(db);
+            fill(db, table, n);
+            const std::string select = table.selectStatementFor(kRound);
             state.ResumeTiming();
-            for (int i = 0; i < n; ++i) {
+            for (bool more = true; more;) {
                 exec(db, "begin exclusive transaction");
-                table.putValue(sampleEvent(i), db);
-                exec(db, "commit transaction");
-            }
-            for (;;) {
-                exec(db, "begin exclusive transaction");
-                auto rows = readAllRows(db, table.tableName());
+                auto rows = readRound(db, select);
                 exec(db, "commit transaction");
                 if (rows.empty())
                     break;
-                rows.resize(std::min<size_t>(50, rows.size()));
                 exec(db, "begin exclusive transaction");
                 exec(db, table.removeStatementFor(rows).c_str());
+                more = anyLeft(db, table.tableName());
                 exec(db, "commit transaction");
             }
             state.PauseTiming();
@@ -162,6 +177,6 @@ void BM_PlainSqliteSameStatements(benchmark::State& state) {
 
 } // namespace
 
-// Wall-clock time and rates: the work waits on the disk's syncs, which CPU time does not see.
-BENCHMARK(BM_PlumoStoreWriteReadBatches)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainSqliteSameStatements)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Wall-clock time and rates, the two sides one after the other at each size.
+BENCHMARK(BM_PlumoStoreDrain)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainSqliteDrain)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -324,8 +324,9 @@ std::shared_ptr<PlumoReward> PlumoDefaultAdvertiser::endRewardedSessionWithAmoun
         m_worker->postAddRewardEarnEvent(reward);
     if (const auto error = m_rewardedSession->endWithPoints(amount); error && !m_promoEnabled && m_worker)
         m_worker->postAddRewardEarnFailEvent(reward, "Invalid session state: " + std::to_string(error->code));
-    // A failed save is reported in the log by the worker: it runs after this call has returned.
-    saveSession();
+    // The save runs on the worker's queue after this call has returned: the worker records its failure.
+    if (m_worker && m_rewardedSession)
+        m_worker->postSaveSession(*m_rewardedSession, m_promoEnabled ? nullptr : reward);
     return accumulatedReward();
 }
 

@@ -441,6 +441,9 @@ void PlumoDefaultPublisher::forceGameWallFallback(bool flag) {
     std::lock_guard guard(lock());
     PlumoLogger::debug("Set force game wall " + std::to_string(flag));
     m_gameWallFallback = flag;
+    // The model stops showing what the host asked to hide now, not at the next successful fetch.
+    if (const auto event = m_appOffersModel->handleGameWallFallbackMissmatch(flag))
+        m_appOffersModel->fireAppOffersModelEvent(event);
     auto& defaults = pf::UserDefaults::standard();
     if (hasValue(kForceGameWallFallbackKey) && defaults.boolForKey(kForceGameWallFallbackKey) == flag)
         return;
@@ -665,7 +668,7 @@ void PlumoDefaultPublisher::setOnInnerAppStartListener(InnerAppStartListener lis
     m_onInnerAppStartListener = std::move(listener);
 }
 
-void PlumoDefaultPublisher::setInnerApps(const std::optional<Offers>& innerApps) {
+void PlumoDefaultPublisher::setInnerApps(const std::optional<std::vector<PlumoInnerApp>>& innerApps) {
     std::lock_guard guard(lock());
     m_appOffersModel->setInnerApps(innerApps);
 }

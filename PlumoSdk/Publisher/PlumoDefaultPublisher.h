@@ -18,9 +18,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/Core/Lifetime.h"
 #include "Platform/Core/Date.h"
+#include "Platform/Core/Lifetime.h"
 #include "PlumoSdk/Common/Core/PlumoAbstractSdk.h"
+#include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
 
 namespace pf {
 class ViewController;
@@ -93,7 +94,8 @@ public:
     void fireGiveReward(const std::shared_ptr<PlumoReward>& reward);
     void setOnGiveRewardListener(GiveRewardListener listener);
     void setOnInnerAppStartListener(InnerAppStartListener listener);
-    void setInnerApps(const std::optional<Offers>& innerApps);
+    // The host's inner mini-games, first to last; none changes nothing.
+    void setInnerApps(const std::optional<std::vector<PlumoInnerApp>>& innerApps);
     // counts: offer id -> how often it was shown today.
     void loadAdUnit(const std::string& adUnitId, int dailyCap, const std::map<std::string, int>& offersCaps,
                     bool testMode, std::shared_ptr<PlumoTaskFeedback> feedback);

@@ -2,7 +2,8 @@
 // app would get from it: the start's outcome, the offers with their video rewards, and the rewards
 // paid for a claim link.
 //   plumo_demo --backend URL [--api-key KEY] [--device-id ID] [--installed SCHEME,...]
-//              [--claim LINK] [--make-claim SOURCE:POINTS] [--video-ad [--test-unit]] [--classic-wall]
+//              [--claim LINK] [--make-claim SOURCE:POINTS] [--inner-apps TITLE,...] [--video-ad [--test-unit]]
+//              [--classic-wall]
 //              [--wall] [--shots DIR] [--junk-store] [--promo-config FILE] [--promo-claim LINK]
 // The sandbox is CORVO_HOME (else $TMPDIR/plumo_demo), so the stored state, the paid claims and the
 // events of one run are there for the next. --installed names the URL schemes of the apps present on
@@ -20,8 +21,11 @@
 // moves it aside and starts fresh. --promo-config hands the SDK the host's promotion configuration;
 // --promo-claim pays a link a promoted app of the family handed back, through the publisher's claim of
 // everything due (a second try answers "Claim already paid"). With --classic-wall the demo closes the
-// wall by a touch on its close button. Exit status: 0 when the publisher started.
+// wall by a touch on its close button. --inner-apps hands the SDK the host's inner mini-games, which
+// the offers list first. Exit status: 0 when the publisher started and, with --video-ad, the video
+// played; 1 otherwise.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +75,7 @@ const char* const kPlumoDemoHelp =
     "  --installed SCHEME,...     apps to report as installed\n"
     "  --claim LINK               claim a reward link\n"
     "  --make-claim SOURCE:POINTS print a signed claim link as an advertiser would send it\n"
+    "  --inner-apps TITLE,...     the host's inner mini-games, shown first among the offers\n"
     "  --video-ad [--test-unit]   load and show the rewarded video ad unit\n"
     "  --classic-wall, --wall     present the classic game wall, or the V2 wall through its manager\n"
     "  --shots DIR                save pictures of the screens\n"
@@ -106,6 +111,17 @@ std::shared_ptr<PlumoBlockTaskFeedback> recorder(Outcome& o) {
             o.how = "failed: " + e.description();
             o.done = true;
         });
+}
+
+// A round-cornered tile in one of four colours with a white disc: the demo's inner-app icons.
+std::shared_ptr<pf::Image> innerAppIcon(std::size_t index) {
+    const pf::Color colours[] = {pf::Color::rgb(232, 96, 44), pf::Color::rgb(44, 140, 222),
+                                 pf::Color::rgb(106, 178, 62), pf::Color::rgb(156, 84, 200)};
+    pf::Canvas canvas(228, 228, 2.0);
+    canvas.clear();
+    canvas.fillRoundedRect({0, 0, 114, 114}, 22, colours[index % 4]);
+    canvas.fillEllipse({35, 35, 44, 44}, pf::Color::white());
+    return canvas.makeImage();
 }
 
 void printReward(const PlumoReward& r) {
@@ -145,8 +161,9 @@ bool shot(const std::shared_ptr<pf::Window>& window, const std::string& dir, con
     return true;
 }
 
-// Loads and shows the rewarded video ad unit, plays it to its end screen and closes that.
-void showVideoAd(bool testUnit, const std::string& shots) {
+// Loads and shows the rewarded video ad unit, plays it to its end screen and closes that. NO when there
+// was nothing to show or the video did not play, whatever the unit told its host.
+bool showVideoAd(bool testUnit, const std::string& shots) {
     auto& loop = pf::RunLoop::main();
     auto window = pf::View::make<pf::Window>();
     auto root = pf::ViewController::make<pf::ViewController>();
@@ -158,13 +175,23 @@ void showVideoAd(bool testUnit, const std::string& shots) {
     unit->loadUnitWithDelegate(id, host);
     if (!unit->showUnitWithDelegateFromParent(id, host, root)) {
         std::printf("video ad: nothing to show\n");
-        return;
+        return false;
     }
     const auto screen = std::dynamic_pointer_cast<PlumoRewardedVideo>(root->presentedViewController());
     if (!screen)
-        return;
-    std::printf("video ad: playing %s\n", screen->offer->videoUrl.value_or("").c_str());
-    loop.runUntil([&] { return screen->streamPlayerView() && screen->streamPlayerView()->getTime() >= 2.0; }, 30);
+        return false;
+    const std::string url = screen->offer->videoUrl.value_or("");
+    std::printf("video ad: playing %s\n", url.c_str());
+    bool failed = false;
+    const bool played = loop.runUntil(
+        [&] {
+            const auto player = screen->streamPlayerView();
+            failed = failed || (player && player->isStatusFailed());
+            return failed || (player && player->getTime() >= 2.0);
+        },
+        30);
+    if (failed || !played)
+        std::printf("video ad: the video %s did not play%s\n", url.c_str(), failed ? " (its player failed)" : "");
     if (!screen->endScreenShown() && !shot(window, shots, "video.png"))
         std::fprintf(stderr, "plumo_demo: cannot write into %s\n", shots.c_str());
     loop.runUntil([&] { return screen->endScreenShown(); }, 120);
@@ -174,6 +201,7 @@ void showVideoAd(bool testUnit, const std::string& shots) {
         std::fprintf(stderr, "plumo_demo: cannot write into %s\n", shots.c_str());
     screen->wantsToDismissEndScreen();
     loop.runUntil([&] { return host->closed; }, 5);
+    return played && !failed;
 }
 
 // A wall's scroll content drawn whole, past the screen's bottom.
@@ -326,7 +354,7 @@ int main(int argc, char** argv) {
     std::string backend, apiKey = "demo-key", deviceId = "DEMO-DEVICE-0001", claim, makeClaim, shots, promoConfig,
                          promoClaim;
     bool videoAd = false, testUnit = false, classicWall = false, v2Wall = false, junkStore = false;
-    std::vector<std::string> installed;
+    std::vector<std::string> installed, innerApps;
     if (corvo::tools::commandLineAsksForHelp(argc, argv))
         return corvo::tools::printToolHelp(kPlumoDemoHelp);
     for (int i = 1; i < argc; ++i) {
@@ -344,6 +372,8 @@ int main(int argc, char** argv) {
             claim = argv[++i];
         else if (a == "--make-claim" && hasValue)
             makeClaim = argv[++i];
+        else if (a == "--inner-apps" && hasValue)
+            innerApps = PlumoUtils::commaDelimitedStringToArray(argv[++i]);
         else if (a == "--video-ad")
             videoAd = true;
         else if (a == "--test-unit")
@@ -398,6 +428,18 @@ int main(int argc, char** argv) {
             return 2;
         }
         publisher.processPromoConfiguration(*text);
+    }
+    // The host's inner mini-games, each with a drawn icon of its own colour.
+    if (!innerApps.empty()) {
+        std::vector<PlumoInnerApp> apps;
+        for (const auto& title : innerApps) {
+            std::string id = "inner";
+            for (char c : title)
+                if (std::isalnum(static_cast<unsigned char>(c)))
+                    id += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            apps.push_back({id, innerAppIcon(apps.size()), title});
+        }
+        publisher.setInnerApps(apps);
     }
     // With the V2 wall the game wall manager starts the SDK, as a host does.
     const auto manager = PlumoDefaultGameWall::sharedInstance();
@@ -486,8 +528,11 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (videoAd)
-        showVideoAd(testUnit, shots);
+    int status = 0;
+    if (videoAd && !showVideoAd(testUnit, shots)) {
+        std::printf("video ad: failed\n");
+        status = 1;
+    }
     if (classicWall)
         showClassicWall(shots);
     if (v2Wall)
@@ -496,5 +541,5 @@ int main(int argc, char** argv) {
     // Let the queued events reach the store before the worker stops.
     loop.runUntil([] { return false; }, 0.5);
     publisher.stop();
-    return 0;
+    return status;
 }

@@ -148,12 +148,23 @@ std::shared_ptr<PlumoAbstractConfiguration> PlumoAdvertiserWorker::createConfig(
                                                           PlumoAbstractBackendCommunication::isHttpFallbackEnabled());
 }
 
-void PlumoAdvertiserWorker::postSaveSession(const PlumoRewardedSession& session) {
+void PlumoAdvertiserWorker::postSaveSession(const PlumoRewardedSession& session,
+                                            const std::shared_ptr<PlumoReward>& failedEarn) {
     const auto copy = PlumoRewardedSession::initWithSession(session);
-    post([copy](PlumoAbstractWorker& base) {
+    std::optional<PlumoEventReward> earned;
+    if (failedEarn)
+        earned = failedEarn->eventReward();
+    post([copy, failed = failedEarn != nullptr, earned](PlumoAbstractWorker& base) {
         auto& self = static_cast<PlumoAdvertiserWorker&>(base);
-        if (auto e = self.advertiserStateStore()->saveSession(copy))
-            PlumoLogger::error(e, "Error saving session");
+        const auto e = self.advertiserStateStore()->saveSession(copy);
+        if (!e)
+            return;
+        PlumoLogger::error(e, "Error saving session");
+        // Recorded here, behind the earn event queued before the save, as the queue runs in order.
+        if (failed)
+            if (auto helper = self.trackingEventHelper())
+                helper->addAdvertiserRewardEarnFailAndReason(earned,
+                                                             "Failed to save session: " + std::to_string(e->code));
     });
 }
 

@@ -42,7 +42,9 @@ public:
                                                              std::optional<pf::Error>& error) override;
 
     // Copies the session now and stores the copy on the queue; a failed save is logged.
-    void postSaveSession(const PlumoRewardedSession& session);
+    // Queues the saving of a copy of the session; when it fails and `failedEarn` is given, the
+    // reward-earn-fail event "Failed to save session: <code>" is recorded for that reward.
+    void postSaveSession(const PlumoRewardedSession& session, const std::shared_ptr<PlumoReward>& failedEarn = nullptr);
     // The claim is signed with the publisher's claim key (from the configuration).
     void postClaimReward(const std::shared_ptr<PlumoReward>& reward, const std::string& publisherId,
                          const std::string& publisherUri, const std::string& claimSecret,

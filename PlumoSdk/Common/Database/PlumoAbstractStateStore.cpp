@@ -42,6 +42,34 @@ std::optional<std::string> PlumoAbstractStateStore::loadChecked(sqlite3* db, con
     return row->value;
 }
 
+std::optional<std::string> PlumoAbstractStateStore::loadRecord(sqlite3* db, const std::string& key,
+                                                               std::optional<pf::Error>& error) {
+    const auto row = m_database->stateTable().getValueForKey(key, db, true, error);
+    if (error || !row)
+        return std::nullopt;
+    if (row->hashOk.value_or(false))
+        return row->value;
+    // Kept as found for a look later; the record starts again empty.
+    const std::string aside = key + ".setAside." + std::to_string(PlumoUtils::currentTimeMillis());
+    if (!m_database->stateTable().renameKey(key, aside, db)) {
+        error = PlumoDatabaseSupport::prepareLastErrorForDatabase(db);
+        return std::nullopt;
+    }
+    PlumoLogger::normal("Stored " + key + " failed its check (edited, or written under another API key); moved to " +
+                        aside + ", starting a fresh one");
+    return std::nullopt;
+}
+
+std::optional<nlohmann::json> PlumoAbstractStateStore::loadRecordJson(const std::string& key,
+                                                                      std::optional<pf::Error>& error) {
+    const auto result = m_database->executeInTransaction(
+        [&](sqlite3* db, std::optional<pf::Error>& e) -> std::any { return loadRecord(db, key, e); }, error);
+    const auto text = resultAs<std::string>(result);
+    if (error || !text)
+        return std::nullopt;
+    return PlumoUtils::convertStringToJson(*text, error);
+}
+
 void PlumoAbstractStateStore::put(sqlite3* db, const std::string& key, const std::optional<std::string>& value,
                                   std::optional<pf::Error>& error) {
     if (!m_database->stateTable().putValue(value, key, db))
@@ -168,14 +196,14 @@ std::optional<pf::Error> PlumoPublisherStateStore::clearUnInstallAppIds() {
 }
 
 std::optional<nlohmann::json> PlumoPublisherStateStore::loadRewardingClickApps(std::optional<pf::Error>& error) {
-    return loadJson(kRewardingClickApps, error);
+    return loadRecordJson(kRewardingClickApps, error);
 }
 
 std::optional<pf::Error> PlumoPublisherStateStore::saveRewardingClickApp(const std::string& appId) {
     std::optional<pf::Error> error;
     m_database->executeInTransaction(
         [&](sqlite3* db, std::optional<pf::Error>& e) -> std::any {
-            const auto text = loadChecked(db, kRewardingClickApps, e);
+            const auto text = loadRecord(db, kRewardingClickApps, e);
             if (e)
                 return {};
             nlohmann::json apps = nlohmann::json::object();
@@ -198,7 +226,7 @@ std::optional<pf::Error> PlumoPublisherStateStore::removeRewardingClickApps(cons
     std::optional<pf::Error> error;
     m_database->executeInTransaction(
         [&](sqlite3* db, std::optional<pf::Error>& e) -> std::any {
-            const auto text = loadChecked(db, kRewardingClickApps, e);
+            const auto text = loadRecord(db, kRewardingClickApps, e);
             if (e || !text)
                 return {};
             auto apps = PlumoUtils::convertStringToJson(*text, e);
@@ -215,7 +243,7 @@ std::optional<pf::Error> PlumoPublisherStateStore::removeRewardingClickApps(cons
 }
 
 std::optional<nlohmann::json> PlumoPublisherStateStore::loadPaidClaims(std::optional<pf::Error>& error) {
-    return loadJson(kPaidClaims, error);
+    return loadRecordJson(kPaidClaims, error);
 }
 
 std::optional<pf::Error> PlumoPublisherStateStore::savePaidClaim(const std::string& signature, std::int64_t timestamp,
@@ -223,7 +251,7 @@ std::optional<pf::Error> PlumoPublisherStateStore::savePaidClaim(const std::stri
     std::optional<pf::Error> error;
     m_database->executeInTransaction(
         [&](sqlite3* db, std::optional<pf::Error>& e) -> std::any {
-            const auto text = loadChecked(db, kPaidClaims, e);
+            const auto text = loadRecord(db, kPaidClaims, e);
             if (e)
                 return {};
             nlohmann::json paid = nlohmann::json::object();
@@ -251,7 +279,7 @@ std::optional<pf::Error> PlumoPublisherStateStore::savePaidClaim(const std::stri
 }
 
 std::optional<nlohmann::json> PlumoPublisherStateStore::loadWaitingRewards(std::optional<pf::Error>& error) {
-    return loadJson(kWaitingRewards, error);
+    return loadRecordJson(kWaitingRewards, error);
 }
 
 std::optional<pf::Error> PlumoPublisherStateStore::saveWaitingReward(const std::string& key,
@@ -259,7 +287,7 @@ std::optional<pf::Error> PlumoPublisherStateStore::saveWaitingReward(const std::
     std::optional<pf::Error> error;
     m_database->executeInTransaction(
         [&](sqlite3* db, std::optional<pf::Error>& e) -> std::any {
-            const auto text = loadChecked(db, kWaitingRewards, e);
+            const auto text = loadRecord(db, kWaitingRewards, e);
             if (e)
                 return {};
             nlohmann::json waiting = nlohmann::json::object();
@@ -282,7 +310,7 @@ std::optional<pf::Error> PlumoPublisherStateStore::removeWaitingRewards(const st
     std::optional<pf::Error> error;
     m_database->executeInTransaction(
         [&](sqlite3* db, std::optional<pf::Error>& e) -> std::any {
-            const auto text = loadChecked(db, kWaitingRewards, e);
+            const auto text = loadRecord(db, kWaitingRewards, e);
             if (e || !text)
                 return {};
             auto waiting = PlumoUtils::convertStringToJson(*text, e);
@@ -296,6 +324,24 @@ std::optional<pf::Error> PlumoPublisherStateStore::removeWaitingRewards(const st
         },
         error);
     return error;
+}
+
+std::optional<nlohmann::json> PlumoPublisherStateStore::takeWaitingRewards(std::optional<pf::Error>& error) {
+    const auto result = m_database->executeInTransaction(
+        [&](sqlite3* db, std::optional<pf::Error>& e) -> std::any {
+            const auto text = loadRecord(db, kWaitingRewards, e);
+            if (e || !text)
+                return {};
+            auto waiting = PlumoUtils::convertStringToJson(*text, e);
+            if (e)
+                return {};
+            remove(db, kWaitingRewards, e);
+            return waiting;
+        },
+        error);
+    if (error)
+        return std::nullopt;
+    return resultAs<nlohmann::json>(result);
 }
 
 // --- Advertiser

@@ -1,7 +1,10 @@
 #pragma once
 // Typed durable state of a side, kept as text values in its database's hashed "state" table, each
 // operation one exclusive transaction. A value edited outside the SDK (or written under another API
-// key) fails its load with …TamperedStoreError code 1. Used on the worker's serial queue only.
+// key) fails its load with …TamperedStoreError code 1, except the publisher's running records (paid
+// claims, rewarding clicks, waiting rewards): one of those that fails its check is moved aside to
+// "<key>.setAside.<ms>" with a log line and a fresh one starts, so one edit cannot stop them for good.
+// Used on the worker's serial queue, and by the publisher's claims on the caller's thread.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -36,6 +39,11 @@ protected:
     void put(sqlite3* db, const std::string& key, const std::optional<std::string>& value,
              std::optional<pf::Error>& error);
     void remove(sqlite3* db, const std::string& key, std::optional<pf::Error>& error);
+    // Inside a unit of work: as loadChecked, but a value that fails its check is set aside (see above)
+    // and reads as absent.
+    std::optional<std::string> loadRecord(sqlite3* db, const std::string& key, std::optional<pf::Error>& error);
+    // A record as JSON (see loadRecord), in a unit of work of its own.
+    std::optional<nlohmann::json> loadRecordJson(const std::string& key, std::optional<pf::Error>& error);
 
     std::optional<std::string> loadText(const std::string& key, std::optional<pf::Error>& error);
     std::optional<nlohmann::json> loadJson(const std::string& key, std::optional<pf::Error>& error);
@@ -70,6 +78,9 @@ public:
     std::optional<nlohmann::json> loadWaitingRewards(std::optional<pf::Error>& error);
     std::optional<pf::Error> saveWaitingReward(const std::string& key, const nlohmann::json& reward);
     std::optional<pf::Error> removeWaitingRewards(const std::vector<std::string>& keys);
+    // Reads the waiting rewards and removes them in one step: what comes back is no longer stored, and
+    // on an error nothing was removed.
+    std::optional<nlohmann::json> takeWaitingRewards(std::optional<pf::Error>& error);
 };
 
 class PlumoAdvertiserStateStore : public PlumoAbstractStateStore {

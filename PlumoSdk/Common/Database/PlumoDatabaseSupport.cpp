@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <typeinfo>
@@ -104,16 +105,6 @@ bool PlumoDatabaseSupport::isDamageCode(int sqliteCode) {
 }
 
 namespace {
-// A schema change that SQLite refused for the file's own content (a table or column that is not what
-// the version label says) rather than for a passing reason.
-bool isDamagedSchemaError(const pf::Error& error) {
-    if (!plumo::isErrorOfKind(error, "DatabaseError"))
-        return false;
-    const int primary = error.code & 0xff;
-    return PlumoDatabaseSupport::isDamageCode(error.code) || primary == SQLITE_ERROR || primary == SQLITE_CONSTRAINT ||
-           primary == SQLITE_MISMATCH;
-}
-
 std::string utcStamp(std::int64_t millis) {
     const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
     std::tm tm{};
@@ -145,6 +136,58 @@ void PlumoDatabaseSupport::setAside(const pf::Error& reason) {
     PlumoLogger::normal("Database " + m_databasePath + " cannot be used (" + reason.description() + "); " +
                         (moved ? "moved aside to " + aside : std::string("it could not be moved aside")) +
                         ", starting a fresh one");
+}
+
+void PlumoDatabaseSupport::rememberOpenFile() {
+    struct stat st {};
+    if (::stat(m_databasePath.c_str(), &st) == 0) {
+        m_fileDevice = static_cast<std::uint64_t>(st.st_dev);
+        m_fileInode = static_cast<std::uint64_t>(st.st_ino);
+    }
+}
+
+bool PlumoDatabaseSupport::fileIsStillOpen() const {
+    struct stat st {};
+    if (::stat(m_databasePath.c_str(), &st) != 0)
+        return errno != ENOENT;
+    return static_cast<std::uint64_t>(st.st_dev) == m_fileDevice &&
+           static_cast<std::uint64_t>(st.st_ino) == m_fileInode;
+}
+
+void PlumoDatabaseSupport::writeBack() {
+    const bool replaced = pf::fileExists(m_databasePath);
+    std::string aside;
+    if (replaced) {
+        // The companions at the path are still the open connection's: only the main file is moved.
+        aside = m_databasePath + ".replaced-" + utcStamp(PlumoUtils::currentTimeMillis());
+        for (int n = 2; pf::fileExists(aside); ++n)
+            aside = m_databasePath + ".replaced-" + utcStamp(PlumoUtils::currentTimeMillis()) + "-" + std::to_string(n);
+        if (std::rename(m_databasePath.c_str(), aside.c_str()) != 0)
+            aside.clear();
+    }
+    // Copied into a file of its own first, so the path never shows a half-written database.
+    const std::string copy = m_databasePath + ".restore";
+    std::remove(copy.c_str());
+    bool copied = false;
+    sqlite3* target = nullptr;
+    if (sqlite3_open_v2(copy.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) {
+        if (sqlite3_backup* backup = sqlite3_backup_init(target, "main", m_database, "main")) {
+            sqlite3_backup_step(backup, -1);
+            copied = sqlite3_backup_finish(backup) == SQLITE_OK;
+        }
+    }
+    sqlite3_close_v2(target);
+    // Closing checkpoints into the deleted file and removes the companions that belonged to it.
+    closeAndForget();
+    for (const char* companion : {"-wal", "-shm", "-journal"})
+        std::remove((m_databasePath + companion).c_str());
+    if (copied)
+        copied = std::rename(copy.c_str(), m_databasePath.c_str()) == 0;
+    else
+        std::remove(copy.c_str());
+    PlumoLogger::normal("Database " + m_databasePath + (replaced ? " was replaced" : " was deleted") + " while in use" +
+                        (aside.empty() ? "" : " (the other file is kept as " + aside + ")") +
+                        (copied ? "; its last state was written back" : "; its last state could not be written back"));
 }
 
 sqlite3* PlumoDatabaseSupport::openWritableDatabase(std::optional<pf::Error>& error) {
@@ -222,8 +265,10 @@ sqlite3* PlumoDatabaseSupport::openOnce(std::optional<pf::Error>& error, bool& d
             error = current == 0 ? onCreateDatabase(m_database) : onUpgradeDatabase(m_database, current, m_newVersion);
             if (!error)
                 error = setVersion(m_newVersion);
+            // A statement of the change that fails leaves the file as it was, to be tried again at the next
+            // open: only a file SQLite cannot read is set aside.
             if (error)
-                return fail(isDamagedSchemaError(*error));
+                return fail(plumo::isErrorOfKind(*error, "DatabaseError") && isDamageCode(error->code));
             if (!exec("commit transaction")) {
                 error = prepareLastError();
                 return fail(isDamageCode(error->code));
@@ -231,6 +276,7 @@ sqlite3* PlumoDatabaseSupport::openOnce(std::optional<pf::Error>& error, bool& d
         }
         // Only a file found sound is switched to WAL: a damaged one is set aside as it was found.
         exec("PRAGMA journal_mode=WAL");
+        rememberOpenFile();
         onOpenDatabase(m_database);
     } catch (const std::exception& e) {
         error = exceptionError(e, 2);
@@ -259,6 +305,8 @@ std::any PlumoDatabaseSupport::executeInTransaction(const Work& work, std::optio
 }
 
 std::any PlumoDatabaseSupport::executeOnce(const Work& work, std::optional<pf::Error>& error) {
+    if (m_database && !fileIsStillOpen())
+        writeBack();
     if (!m_database) {
         if (!openWritableDatabase(error))
             return {};

@@ -3,12 +3,16 @@
 // ".plumo"): opened lazily in WAL mode, its schema created or upgraded through overridable hooks
 // inside one exclusive transaction and labelled in "PRAGMA user_version", and every later unit of
 // work run as an exclusive transaction with uniform error objects (…DatabaseError, code = SQLite's).
-// A file SQLite reports as damaged (not a database, malformed), or one whose schema cannot be brought
-// to the current layout, is moved aside with its WAL files ("<file>.damaged-<UTC time>") and a fresh one
-// is made in its place, said once in the log; passing failures (busy, full disk, I/O) never move a file.
+// A file SQLite reports as damaged (not a database, malformed) is moved aside with its WAL files
+// ("<file>.damaged-<UTC time>") and a fresh one is made in its place, said once in the log. A schema
+// change that fails is rolled back and the file stays where it is, tried again at the next open;
+// passing failures (busy, full disk, I/O) never move a file. A file deleted or replaced while the
+// connection is open is noticed at the next unit of work, said in the log, and the connection's last
+// state is written back to the path (a replacement is kept beside it as "<file>.replaced-<UTC time>").
 // Used mostly on its worker's serial queue; units of work from other threads wait their turn; one connection per file,
 // closed when the object goes.
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -64,6 +68,11 @@ private:
     // Closes the connection and renames the file and its "-wal" and "-shm" companions.
     void setAside(const pf::Error& reason);
     bool exec(const char* sql);
+    // Whether the path still leads to the file the connection has open.
+    bool fileIsStillOpen() const;
+    void rememberOpenFile();
+    // Writes the open connection's content back to the path and closes it; the next unit opens again.
+    void writeBack();
 
     bool m_initing = false;
     sqlite3* m_database = nullptr;
@@ -74,6 +83,8 @@ private:
     // uses it too: one unit of work at a time on the one connection.
     std::recursive_mutex m_workMutex;
     std::vector<std::string> m_setAsidePaths;
+    std::uint64_t m_fileDevice = 0;
+    std::uint64_t m_fileInode = 0;
 };
 
 // Statement helpers shared by the tables: prepare, bind texts (absent or empty binds NULL), step.

@@ -76,3 +76,8 @@ PlumoKeyValueHashTable::getValueForKey(const std::string& key, sqlite3* db, bool
 bool PlumoKeyValueHashTable::removeKey(const std::string& key, sqlite3* db) const {
     return plumo::sql::executeWithTexts(db, "DELETE FROM " + m_tableName + " WHERE key = ?", {key});
 }
+
+bool PlumoKeyValueHashTable::renameKey(const std::string& from, const std::string& to, sqlite3* db) const {
+    return plumo::sql::executeWithTexts(db, "UPDATE OR REPLACE " + m_tableName + " SET key = ? WHERE key = ?",
+                                        {to, from});
+}

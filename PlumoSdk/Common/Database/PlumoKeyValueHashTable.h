@@ -27,6 +27,8 @@ public:
     std::optional<Row> getValueForKey(const std::string& key, sqlite3* db, bool checkHash,
                                       std::optional<pf::Error>& error) const;
     bool removeKey(const std::string& key, sqlite3* db) const;
+    // Moves a row to another key as it is (value and hash untouched), replacing any row there.
+    bool renameKey(const std::string& from, const std::string& to, sqlite3* db) const;
 
     const std::string& tableName() const { return m_tableName; }
     const std::string& hashStr() const { return m_hashStr; }

@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
-#include <map>
 
 #include "PlumoSdk/Common/Database/PlumoDatabaseSupport.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
@@ -112,73 +111,140 @@ bool PlumoTrackingEventTable::putValue(const PlumoTrackingEvent& e, sqlite3* db)
 
 std::optional<std::vector<PlumoTrackingEvent>>
 PlumoTrackingEventTable::getAllValuesFromDatabase(sqlite3* db, std::optional<pf::Error>& error) const {
+    return getValuesFromDatabase(db, std::nullopt, error);
+}
+
+std::string PlumoTrackingEventTable::selectStatementFor(std::optional<std::size_t> limit) const {
+    std::string sql = "SELECT seqnum";
+    for (const char* c : kInsertColumns)
+        sql += std::string(", ") + c;
+    sql += " FROM " + m_tableName + " ORDER BY seqnum";
+    if (limit)
+        sql += " LIMIT " + std::to_string(*limit);
+    return sql;
+}
+
+std::optional<std::vector<PlumoTrackingEvent>>
+PlumoTrackingEventTable::getValuesFromDatabase(sqlite3* db, std::optional<std::size_t> limit,
+                                               std::optional<pf::Error>& error) const {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, ("SELECT * FROM " + m_tableName + " ").c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, selectStatementFor(limit).c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
         error = PlumoDatabaseSupport::prepareLastErrorForDatabase(db);
         return std::nullopt;
     }
-    std::map<std::string, int> index;
-    for (int i = 0; i < sqlite3_column_count(stmt); ++i)
-        index[sqlite3_column_name(stmt, i)] = i;
-    auto isNull = [&](const char* c) {
-        auto it = index.find(c);
-        return it == index.end() || sqlite3_column_type(stmt, it->second) == SQLITE_NULL;
+    // Positions in the SELECT above: seqnum, then kInsertColumns in order.
+    enum : int {
+        SEQNUM,
+        NETWORK,
+        TS,
+        GID,
+        TYPE,
+        PLATFORM,
+        ADVERTISING_ID,
+        PUBLISHER_ID,
+        ADVERTISER_ID,
+        P5,
+        DATA,
+        REPORTING_ID,
+        APP_ID,
+        APP_V,
+        LV,
+        OSV,
+        DM,
+        P1,
+        P2,
+        P3,
+        P4,
+        P6,
+        SERVING_ID,
+        CAMPAIGN_ID,
+        LO,
+        LU,
+        LX,
+        LY,
+        AD_UNIT_ID,
+        PT
     };
-    auto optText = [&](const char* c) -> std::optional<std::string> {
-        if (isNull(c))
+    auto optText = [&](int i) -> std::optional<std::string> {
+        if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
             return std::nullopt;
-        const int i = index[c];
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
         return std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt, i)));
     };
-    auto text = [&](const char* c) { return optText(c).value_or(std::string()); };
-    auto int64 = [&](const char* c) -> std::int64_t { return isNull(c) ? 0 : sqlite3_column_int64(stmt, index[c]); };
+    auto text = [&](int i) { return optText(i).value_or(std::string()); };
+    // NULL reads as 0 here too.
+    auto int64 = [&](int i) -> std::int64_t { return sqlite3_column_int64(stmt, i); };
 
     std::vector<PlumoTrackingEvent> events;
+    if (limit)
+        events.reserve(*limit);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        PlumoTrackingEvent e;
-        e.sequenceNumber = int64("seqnum");
-        e.network = static_cast<std::int32_t>(int64("network"));
-        e.timestamp = int64("ts");
-        e.groupId = optText("gid");
-        e.type = optText("type");
-        e.platform = optText("platform");
-        e.advertisingId = optText("advertisingId");
-        e.publisherId = optText("publisherId");
-        e.advertiserId = optText("advertiserId");
-        e.paramater5 = optText("p5");
-        e.data = optText("data");
-        e.reportingId = text("reportingId");
-        e.appId = text("appId");
-        e.appVersion = text("appV");
-        e.sdkVersion = text("lv");
-        e.osVersion = text("osv");
-        e.deviceModel = text("dm");
-        e.paramater1 = text("p1");
-        e.paramater2 = text("p2");
-        e.paramater3 = int64("p3");
-        e.paramater4 = int64("p4");
-        e.paramater6 = text("p6");
-        e.servingId = text("servingId");
-        e.campaignId = std::strtoll(text("campaignId").c_str(), nullptr, 10);
-        e.lo = static_cast<std::int32_t>(int64("lo"));
-        e.lu = static_cast<std::int32_t>(int64("lu"));
-        e.lx = static_cast<std::int32_t>(int64("lx"));
-        e.ly = static_cast<std::int32_t>(int64("ly"));
-        e.adUnitId = text("adUnitId");
-        e.pt = text("pt");
-        events.push_back(std::move(e));
-    }
-    if (rc != SQLITE_DONE) {
-        error = PlumoDatabaseSupport::prepareLastErrorForDatabase(db);
-        sqlite3_finalize(stmt);
-        return std::nullopt;
+        PlumoTrackingEvent& e = events.emplace_back();
+        e.sequenceNumber = int64(SEQNUM);
+        e.network = static_cast<std::int32_t>(int64(NETWORK));
+        e.timestamp = int64(TS);
+        e.groupId = optText(GID);
+        e.type = optText(TYPE);
+        e.platform = optText(PLATFORM);
+        e.advertisingId = optText(ADVERTISING_ID);
+        e.publisherId = optText(PUBLISHER_ID);
+        e.advertiserId = optText(ADVERTISER_ID);
+        e.paramater5 = optText(P5);
+        e.data = optText(DATA);
+        e.reportingId = text(REPORTING_ID);
+        e.appId = text(APP_ID);
+        e.appVersion = text(APP_V);
+        e.sdkVersion = text(LV);
+        e.osVersion = text(OSV);
+        e.deviceModel = text(DM);
+        e.paramater1 = text(P1);
+        e.paramater2 = text(P2);
+        e.paramater3 = int64(P3);
+        e.paramater4 = int64(P4);
+        e.paramater6 = text(P6);
+        e.servingId = text(SERVING_ID);
+        e.campaignId = std::strtoll(text(CAMPAIGN_ID).c_str(), nullptr, 10);
+        e.lo = static_cast<std::int32_t>(int64(LO));
+        e.lu = static_cast<std::int32_t>(int64(LU));
+        e.lx = static_cast<std::int32_t>(int64(LX));
+        e.ly = static_cast<std::int32_t>(int64(LY));
+        e.adUnitId = text(AD_UNIT_ID);
+        e.pt = text(PT);
     }
     sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) {
+        error = PlumoDatabaseSupport::prepareLastErrorForDatabase(db);
+        return std::nullopt;
+    }
     if (events.empty())
         return std::nullopt;
     return events;
+}
+
+namespace {
+bool trackingEventTableAnswersYes(sqlite3* db, const std::string& sql, std::optional<pf::Error>& error) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        error = PlumoDatabaseSupport::prepareLastErrorForDatabase(db);
+        return false;
+    }
+    const int rc = sqlite3_step(stmt);
+    const bool yes = rc == SQLITE_ROW && sqlite3_column_int(stmt, 0) != 0;
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW)
+        error = PlumoDatabaseSupport::prepareLastErrorForDatabase(db);
+    return yes;
+}
+} // namespace
+
+bool PlumoTrackingEventTable::hasAdUnitEventInDatabase(sqlite3* db, std::optional<pf::Error>& error) const {
+    return trackingEventTableAnswersYes(
+        db, "SELECT EXISTS (SELECT 1 FROM " + m_tableName + " WHERE adUnitId IS NOT NULL AND adUnitId <> '')", error);
+}
+
+bool PlumoTrackingEventTable::hasValuesInDatabase(sqlite3* db, std::optional<pf::Error>& error) const {
+    return trackingEventTableAnswersYes(db, "SELECT EXISTS (SELECT 1 FROM " + m_tableName + ")", error);
 }
 
 std::string PlumoTrackingEventTable::removeStatementFor(const std::vector<PlumoTrackingEvent>& events) const {

@@ -3,6 +3,7 @@
 // layout, adds the columns of later schema versions, inserts one event, reads all events back and
 // deletes sent ones by sequence number. Operations take the open connection and run inside a unit
 // of work of PlumoDatabaseSupport, on the worker's serial queue.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,15 @@ public:
     // None for an empty table (no error) or a failed query (error set).
     std::optional<std::vector<PlumoTrackingEvent>> getAllValuesFromDatabase(sqlite3* db,
                                                                             std::optional<pf::Error>& error) const;
+    // The first `limit` events in the order they were stored (all of them without a limit), as
+    // getAllValuesFromDatabase reads them; a send round reads only the rows it sends.
+    std::optional<std::vector<PlumoTrackingEvent>> getValuesFromDatabase(sqlite3* db, std::optional<std::size_t> limit,
+                                                                         std::optional<pf::Error>& error) const;
+    // The SELECT getValuesFromDatabase runs: every column by name, in the order of columnNames().
+    std::string selectStatementFor(std::optional<std::size_t> limit) const;
+    // Whether any stored event belongs to an ad unit; whether any event is stored at all.
+    bool hasAdUnitEventInDatabase(sqlite3* db, std::optional<pf::Error>& error) const;
+    bool hasValuesInDatabase(sqlite3* db, std::optional<pf::Error>& error) const;
     bool removeEventsFromDatabase(sqlite3* db, const std::vector<PlumoTrackingEvent>& events) const;
     bool removeAllFromDatabase(sqlite3* db) const;
     // The DELETE statement removeEventsFromDatabase runs (empty for no events).

@@ -252,17 +252,51 @@ std::optional<std::vector<PlumoTrackingEvent>> PlumoTrackingEventHelper::getAllE
     return std::nullopt;
 }
 
+std::optional<std::vector<PlumoTrackingEvent>> PlumoTrackingEventHelper::getEvents(std::size_t limit) {
+    std::optional<pf::Error> error;
+    const auto result = m_database->executeInTransaction(
+        [&](sqlite3* db, std::optional<pf::Error>& e) -> std::any {
+            return m_database->eventTable().getValuesFromDatabase(db, limit, e);
+        },
+        error);
+    if (error) {
+        PlumoLogger::error(error, "Failed to fetch events");
+        return std::nullopt;
+    }
+    if (const auto* events = std::any_cast<std::optional<std::vector<PlumoTrackingEvent>>>(&result))
+        return *events;
+    return std::nullopt;
+}
+
+bool PlumoTrackingEventHelper::hasAdUnitEvent() {
+    std::optional<pf::Error> error;
+    const auto result = m_database->executeInTransaction(
+        [&](sqlite3* db, std::optional<pf::Error>& e) -> std::any {
+            return m_database->eventTable().hasAdUnitEventInDatabase(db, e);
+        },
+        error);
+    return !error && std::any_cast<bool>(result);
+}
+
+std::size_t PlumoTrackingEventHelper::batchSize() const {
+    // 0 would send empty batches while events remain: it means the default.
+    return m_eventsBatchSize == 0 ? 50 : m_eventsBatchSize;
+}
+
 bool PlumoTrackingEventHelper::sendEventsToBackEnd(bool force, bool checkPriority) {
     if (!hasBeenEnabledAndSetup())
         return false;
-    const auto events = getAllEvents();
-    if (!events || events->empty())
+    // Only the batch is read: fewer rows than a batch also means fewer are stored.
+    const auto batch = getEvents(batchSize());
+    if (!batch || batch->empty())
         return false;
-    const bool priority = checkPriority && std::any_of(events->begin(), events->end(),
-                                                       [](const PlumoTrackingEvent& e) { return !e.adUnitId.empty(); });
-    if (!priority && !force && events->size() < m_eventsBatchSize && !sendTime())
+    const bool priority =
+        checkPriority &&
+        (std::any_of(batch->begin(), batch->end(), [](const PlumoTrackingEvent& e) { return !e.adUnitId.empty(); }) ||
+         hasAdUnitEvent());
+    if (!priority && !force && batch->size() < batchSize() && !sendTime())
         return false;
-    return sendEvents(*events);
+    return sendEvents(*batch);
 }
 
 bool PlumoTrackingEventHelper::sendTime() {
@@ -280,20 +314,21 @@ bool PlumoTrackingEventHelper::sendTime() {
 
 bool PlumoTrackingEventHelper::sendEvents(const std::vector<PlumoTrackingEvent>& events) {
     PlumoLogger::debug("Sending events");
-    // A batch size of 0 would send empty batches while events remain: it means the default then.
-    const size_t batchSize = m_eventsBatchSize == 0 ? 50 : m_eventsBatchSize;
-    const std::vector<PlumoTrackingEvent> batch(events.begin(),
-                                                events.begin() + static_cast<long>(std::min(batchSize, events.size())));
+    const std::vector<PlumoTrackingEvent> batch(
+        events.begin(), events.begin() + static_cast<long>(std::min(batchSize(), events.size())));
     std::optional<pf::Error> error;
     if (!m_backendCommunication->sendTrackingEvents(batch, m_appType == 1 ? "advertiser" : "publisher", false, error)) {
         PlumoLogger::error(error, "Failed to send events");
         return false;
     }
-    m_database->executeInTransaction(
+    // Whether more are stored is asked in the same step as the removal, without reading them.
+    const auto more = m_database->executeInTransaction(
         [&](sqlite3* db, std::optional<pf::Error>& e) -> std::any {
-            if (!m_database->eventTable().removeEventsFromDatabase(db, batch))
+            if (!m_database->eventTable().removeEventsFromDatabase(db, batch)) {
                 e = PlumoDatabaseSupport::prepareLastErrorForDatabase(db);
-            return {};
+                return {};
+            }
+            return m_database->eventTable().hasValuesInDatabase(db, e);
         },
         error);
     if (error) {
@@ -305,7 +340,7 @@ bool PlumoTrackingEventHelper::sendEvents(const std::vector<PlumoTrackingEvent>&
         PlumoLogger::error(saveError, "Failed to save tracking event send timestamp");
         return false;
     }
-    return batch.size() < events.size();
+    return batch.size() < events.size() || std::any_cast<bool>(more);
 }
 
 bool PlumoTrackingEventHelper::isEventGroupEnabled(int group) const {

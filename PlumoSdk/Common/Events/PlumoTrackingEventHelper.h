@@ -85,10 +85,15 @@ public:
     void addEvent(const PlumoTrackingEvent& event);
 
     std::optional<std::vector<PlumoTrackingEvent>> getAllEvents();
+    // The first `limit` stored events, oldest first; none when there are none or the read failed.
+    std::optional<std::vector<PlumoTrackingEvent>> getEvents(std::size_t limit);
     // YES when stored events remain after a successful send of one batch.
     bool sendEventsToBackEnd(bool force, bool checkPriority);
     bool sendTime();
+    // Sends the first batch of the events and removes it; YES when events remain stored.
     bool sendEvents(const std::vector<PlumoTrackingEvent>& events);
+    // The most events one send carries: the configuration's batch size, 50 for 0.
+    std::size_t batchSize() const;
     bool isEventGroupEnabled(int group) const;
     bool hasBeenEnabledAndSetup() const;
 
@@ -111,6 +116,7 @@ public:
     const std::string& sdkVersion() const { return m_sdkVersion; }
 
 private:
+    bool hasAdUnitEvent();
     std::shared_ptr<PlumoAbstractDatabase> m_database;
     std::shared_ptr<PlumoAbstractStateStore> m_stateStore;
     std::shared_ptr<PlumoAbstractBackendCommunication> m_backendCommunication;

@@ -92,10 +92,9 @@ void PlumoImageCache::downloadImage(const std::optional<std::string>& url, Compl
     auto done = m_lifetime.guard([this, key](const std::shared_ptr<pf::Image>& image) { downloadDone(key, image); });
     m_opQueue->addOperation([done, path, target = *url] {
         std::shared_ptr<pf::Image> image;
-        if (target.rfind("file://", 0) == 0) {
-            // A local picture (a host's own files, a demo's media) is shown as it is, never copied
-            // into the cache: an address from a configuration must not move files about.
-            image = pf::Image::fromFile(target.substr(7), 1.0);
+        if (!PlumoUtils::isWebUrl(target)) {
+            // The addresses come from the backend: a local file or another scheme is never read.
+            PlumoLogger::normal("Refusing the picture address " + target + ": only http and https are loaded");
         } else {
             PlumoHttpRequest request;
             request.url = target;

@@ -12,6 +12,7 @@
 #include "PlumoSdk/Common/Images/PlumoImageCache.h"
 #include "PlumoSdk/Common/Images/PlumoImageFilters.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
+#include "PlumoSdk/Common/Utils/PlumoUtilsUI.h"
 
 namespace {
 std::mutex g_maskMutex;
@@ -33,8 +34,7 @@ pf::ContentMode modeFor(int mode) {
 } // namespace
 
 PlumoImageView::PlumoImageView(const pf::Rect& frame, bool withMask, bool withBlur)
-    : pf::View(frame), m_retinaImages(pf::Device::isRetina() && pf::Device::current().scale == 2.0),
-      m_withMask(withMask), m_withBlur(withBlur) {
+    : pf::View(frame), m_retinaImages(PlumoUtilsUI::isRetinaDisplay()), m_withMask(withMask), m_withBlur(withBlur) {
     setUserInteractionEnabled(false);
 }
 
@@ -180,7 +180,7 @@ std::shared_ptr<pf::Image> PlumoUniversalResources::plumoUniversalImageNamed(con
     // A name without an extension cannot take the variant suffixes: the plain image then.
     if (ext.empty())
         return pf::Image::named(path);
-    const bool retina = pf::Device::isRetina() && pf::Device::current().scale == 2.0;
+    const bool retina = PlumoUtilsUI::isRetinaDisplay();
     if (skipRetinaCheck || retina)
         if (auto image = pf::Image::named(base + "_ipad." + ext))
             return image;

@@ -1,5 +1,7 @@
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 
+#include <cctype>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -378,6 +380,16 @@ bool PlumoUtils::setKeychainConnections(const std::string& text) {
 
 std::string PlumoUtils::correctHttpUrl(const std::string& url) {
     return startsWith(url, "http:") ? "https:" + url.substr(5) : url;
+}
+
+bool PlumoUtils::isWebUrl(const std::string& url) {
+    const auto colon = url.find(':');
+    if (colon == std::string::npos || url.compare(colon, 3, "://") != 0)
+        return false;
+    std::string scheme = url.substr(0, colon);
+    for (auto& c : scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return (scheme == "http" || scheme == "https") && url.size() > colon + 3;
 }
 
 std::optional<std::string> PlumoUtils::correctHttpUrl(const std::optional<std::string>& url) {

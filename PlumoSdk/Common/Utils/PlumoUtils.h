@@ -71,6 +71,9 @@ public:
     static std::string getKeychainServiceId();
     static std::optional<std::string> correctHttpUrl(const std::optional<std::string>& url);
     static std::string correctHttpUrl(const std::string& url);
+    // Whether an address is an http or https one (scheme in any case): the only media addresses the
+    // SDK follows, as its backend names them and is not trusted to name local files.
+    static bool isWebUrl(const std::string& url);
     static std::optional<nlohmann::json> getArrayFromJSONDict(const nlohmann::json& dict, const std::string& key);
     // The bundle's "CFBundleShortVersionString".
     static std::string appVersion();

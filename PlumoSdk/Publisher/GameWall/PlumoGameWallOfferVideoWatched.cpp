@@ -83,7 +83,7 @@ void PlumoGameWallOfferVideoWatched::build() {
     const auto model = PlumoDefaultPublisher::sharedInstance().appOffersModel();
     const bool free = model && model->gameWallShowFreeLabel() && PlumoGameWallResources::languageBeginsWith("en");
     m_downloadImagePath = free ? "/gamewall/plumo_btn_download_free.png" : "/gamewall/plumo_btn_download.png";
-    const auto buttonImage = PlumoGameWallResources::image(m_downloadImagePath, true);
+    const auto buttonImage = PlumoGameWallResources::buttonImage(m_downloadImagePath, true);
     const double bw = pad ? 210 : 120;
     const double bh = buttonImage ? buttonImage->size().height : 0;
     m_download = pf::Button::custom({W - bw - g, H / 2 - bh / 2, bw, bh});

@@ -17,6 +17,9 @@ public:
     static constexpr const char* kBundle = "PlumoGWResources.bundle";
     // path: "/gamewall/<name>.png"; none when the host ships no such image.
     static std::shared_ptr<pf::Image> image(const std::string& path, bool skipRetinaCheck = false);
+    // As image, but for the buttons a wall cannot do without (the video cell's reload button, the
+    // watched banner's Download button) a plain drawn one when the host ships none.
+    static std::shared_ptr<pf::Image> buttonImage(const std::string& path, bool skipRetinaCheck = false);
     static pf::Font font(double size);
     static std::string text(const std::string& key);
     // The main bundle's first preferred localisation begins with the prefix ("en", "ar").

@@ -624,7 +624,7 @@ void PlumoAppOffersModel::removePromoOffers() {
             ++it;
 }
 
-void PlumoAppOffersModel::setInnerApps(const std::optional<Offers>& innerApps) {
+void PlumoAppOffersModel::setInnerApps(const std::optional<std::vector<PlumoInnerApp>>& innerApps) {
     if (!innerApps)
         return;
     std::lock_guard guard(m_lock);
@@ -635,11 +635,11 @@ void PlumoAppOffersModel::setInnerApps(const std::optional<Offers>& innerApps) {
             it = m_idAppOffers->erase(it);
         else
             ++it;
-    for (const auto& app : *innerApps)
-        if (app) {
-            app->innerApp = true;
-            (*m_idAppOffers)[app->ident] = app;
-        }
+    // The host's order is the priority order: the app at index i gets i - 100.
+    for (std::size_t i = 0; i < innerApps->size(); ++i) {
+        const auto& app = (*innerApps)[i];
+        (*m_idAppOffers)[app.ident] = PlumoAppOffer::initWithInnerAppPriority(app, static_cast<int>(i));
+    }
     adjustInnerAppsPriority(true);
 }
 

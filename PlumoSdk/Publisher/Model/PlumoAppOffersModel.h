@@ -112,7 +112,7 @@ public:
     std::optional<VideoOffers> getVideoOffers();
     void addedOfferBaner(const PlumoAppOffer& offer);
     std::vector<std::string> getAddedOfferBanners() const;
-    void setInnerApps(const std::optional<Offers>& innerApps);
+    void setInnerApps(const std::optional<std::vector<PlumoInnerApp>>& innerApps);
 
     const std::set<std::string>& uninstalledIdAppOffers() const { return m_uninstalledIdAppOffers; }
     bool adsDisabled() const { return m_adsDisabled; }

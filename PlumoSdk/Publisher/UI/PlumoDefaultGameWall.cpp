@@ -97,6 +97,8 @@ void PlumoDefaultGameWall::giveReward(const std::shared_ptr<PlumoReward>& reward
     if (const auto store = stateStore()) {
         if (auto error = store->saveWaitingReward(reward->pending(), reward->jsonObject()))
             PlumoLogger::error(error, "Failed to keep a waiting reward");
+        else
+            m_storedRewards.insert(reward->pending());
     }
 }
 
@@ -159,23 +161,30 @@ void PlumoDefaultGameWall::closePlumoGameWall() {
 }
 
 PlumoDefaultGameWall::Rewards PlumoDefaultGameWall::getPendingRewards() {
+    const auto store = stateStore();
+    if (!store) {
+        // Rewards on disk wait for a store to take them from; only those never written go now.
+        Rewards now, kept;
+        for (const auto& r : m_rewards)
+            (m_storedRewards.count(r->pending()) ? kept : now).push_back(r);
+        m_rewards.swap(kept);
+        return now;
+    }
+    // Read and removed in one step: a reward still on disk was not handed over, and one handed over
+    // is no longer on disk.
+    std::optional<pf::Error> error;
+    const auto waiting = store->takeWaitingRewards(error);
+    if (error) {
+        PlumoLogger::error(error, "Failed to take waiting rewards, keeping them");
+        return {};
+    }
     Rewards pending;
     pending.swap(m_rewards);
-    const auto store = stateStore();
-    if (!store)
-        return pending;
+    m_storedRewards.clear();
     // Rewards kept by an earlier run come first, each once.
-    std::optional<pf::Error> error;
-    const auto waiting = store->loadWaitingRewards(error);
-    if (error) {
-        PlumoLogger::error(error, "Failed to read waiting rewards");
-        return pending;
-    }
-    std::vector<std::string> keys;
     Rewards earlier;
     if (waiting && waiting->is_object()) {
         for (const auto& [key, json] : waiting->items()) {
-            keys.push_back(key);
             const bool inMemory = std::any_of(pending.begin(), pending.end(),
                                               [&key = key](const auto& r) { return r->pending() == key; });
             if (inMemory)
@@ -187,9 +196,5 @@ PlumoDefaultGameWall::Rewards PlumoDefaultGameWall::getPendingRewards() {
     std::sort(earlier.begin(), earlier.end(),
               [](const auto& a, const auto& b) { return a->pendingId() < b->pendingId(); });
     earlier.insert(earlier.end(), pending.begin(), pending.end());
-    if (!keys.empty()) {
-        if (auto removeError = store->removeWaitingRewards(keys))
-            PlumoLogger::error(removeError, "Failed to forget delivered rewards");
-    }
     return earlier;
 }

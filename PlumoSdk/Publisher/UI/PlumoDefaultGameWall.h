@@ -8,6 +8,7 @@
 // and the presenting screen are not owned. Presenting and dismissing run on the main thread; the
 // publisher's callbacks reach the delegate on the thread that delivers them.
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,8 @@ public:
     bool isAvailable() const { return m_available; }
     bool isVisible() const { return m_visible; }
     // The rewards kept while no delegate was set, oldest first, with those an earlier run kept in the
-    // publisher's state store; once handed over they are forgotten, on disk too.
+    // publisher's state store. Only what was removed from the store is handed over: when the store
+    // fails, nothing is, and the rewards wait for the next call.
     Rewards getPendingRewards();
 
     // The wall's close button: closes unless the delegate says NO.
@@ -81,4 +83,6 @@ private:
     bool m_available = false;
     bool m_visible = false;
     Rewards m_rewards;
+    // The keys of those of m_rewards that were written to the store.
+    std::set<std::string> m_storedRewards;
 };

@@ -389,7 +389,7 @@ void PlumoGameWallOfferVideo::createAndShowNoConnectionOverlay() {
         auto text = messageLabel({0, 0, 0.9 * W, H},
                                  PlumoGameWallResources::text("Video error.\nCheck your connection."), textSize);
         text->setCenter({W / 2, H / 4});
-        const auto image = PlumoGameWallResources::image("/gamewall/plumo_btn_reload.png");
+        const auto image = PlumoGameWallResources::buttonImage("/gamewall/plumo_btn_reload.png");
         const pf::Size is = image ? image->size() : pf::Size{0, 0};
         auto reload = pf::Button::custom({0, 0, is.width, is.height});
         reload->setImage(image);

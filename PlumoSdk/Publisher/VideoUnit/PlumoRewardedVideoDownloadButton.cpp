@@ -9,6 +9,7 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
+#include "PlumoSdk/Common/Utils/PlumoUtilsUI.h"
 #include "PlumoSdk/Publisher/GameWall/PlumoGameWallResources.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoGradientView.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoVideoUnitResources.h"
@@ -20,7 +21,7 @@ PlumoRewardedVideoDownloadButton::PlumoRewardedVideoDownloadButton(const pf::Rec
     double fontSize = isSmall ? (pad ? 25 : 13) : (pad ? 30 : 24);
     double k = isSmall ? (pad ? 15 : 5) : (pad ? 15 : 10);
     auto alignment = pf::TextAlignment::Right;
-    const bool retina = pf::Device::isRetina() && pf::Device::current().scale == 2.0;
+    const bool retina = PlumoUtilsUI::isRetinaDisplay();
     if (PlumoGameWallResources::languageBeginsWith("ar")) {
         alignment = pf::TextAlignment::Left;
         if (retina)

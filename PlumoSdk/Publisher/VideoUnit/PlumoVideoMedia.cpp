@@ -6,6 +6,8 @@
 #include "Platform/Core/Lifetime.h"
 #include "Platform/Core/Subscription.h"
 #include "Platform/Media/VideoPlayer.h"
+#include "PlumoSdk/Common/Utils/PlumoLogger.h"
+#include "PlumoSdk/Common/Utils/PlumoUtils.h"
 
 namespace {
 
@@ -17,7 +19,7 @@ PlumoVideoMedia::Factory g_factory;
 class PlatformVideoMedia : public PlumoVideoMedia {
 public:
     explicit PlatformVideoMedia(const std::string& url)
-        : m_player(pf::VideoPlayer::create(url)), m_view(pf::View::make<pf::VideoPlayerView>()) {
+        : m_player(pf::VideoPlayer::createRemote(url)), m_view(pf::View::make<pf::VideoPlayerView>()) {
         m_view->setPlayer(m_player);
         m_view->setVideoGravity(pf::VideoGravity::ResizeAspect);
         m_likely = m_player->isPlaybackLikelyToKeepUp();
@@ -135,6 +137,11 @@ private:
 } // namespace
 
 std::shared_ptr<PlumoVideoMedia> PlumoVideoMedia::make(const std::string& url) {
+    // A local file or any other scheme fails as a platform player would, whoever plays the rest.
+    if (!PlumoUtils::isWebUrl(url)) {
+        PlumoLogger::normal("Refusing the video address " + url + ": only http and https are played");
+        return std::make_shared<PlatformVideoMedia>(url);
+    }
     Factory factory;
     {
         std::lock_guard lock(g_factoryMutex);

@@ -57,6 +57,13 @@ bool isDisabled(const PlumoPublisherConfiguration& configuration, const std::str
     return disabled && disabled->count(id) != 0;
 }
 
+// A claim without data or with a signature that matches neither id is cancelled; code 1 of any other
+// domain (SQLite's generic error, a tampered store) is a failure like the rest.
+bool isWrongOrMissingData(const pf::Error& error) {
+    return error.code == 1 &&
+           (plumo::isErrorOfKind(error, "ClaimRewardError") || plumo::isErrorOfKind(error, "SignatureError"));
+}
+
 bool hasStrategies(const PlumoPublisherConfiguration& configuration) {
     return configuration.rewardStrategies() && !configuration.rewardStrategies()->empty();
 }
@@ -693,7 +700,7 @@ void PlumoPublisherWorker::postClaimReward(const std::string& url, const ConfigP
     std::optional<pf::Error> error;
     auto reward = claimReward(url, *configuration, error);
     if (error) {
-        if (error->code == 1) {
+        if (isWrongOrMissingData(*error)) {
             PlumoLogger::debug("Canceled claiming reward - wrong or missing data");
             feedback->onCancel();
         } else {
@@ -745,7 +752,7 @@ void PlumoPublisherWorker::postClaimAllRewards(const std::optional<std::string>&
                 results.push_back(reward);
                 postAddRewardClaimedEvent(reward);
             }
-        } else if (error->code == 1) {
+        } else if (isWrongOrMissingData(*error)) {
             PlumoLogger::debug("Canceled claiming reward - wrong or missing data");
             postAddRewardClaimedFailEvent(reward, *error);
         } else {

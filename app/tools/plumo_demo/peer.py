@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A small local Plumo backend for plumo_demo: answers the publisher configuration request with a
-JSON file, serves the files of a media folder (videos, creatives, icons) by name, and answers every
-other request (events, pings, clicks) with an empty answer, printing each one.
+JSON file and every other request (events, pings, clicks) with an empty answer, printing each one;
+with --media it also serves the files of a media folder (videos, creatives, icons) by name over https
+on the next port, with the self-signed certificate make_media.sh put there.
 
     app/tools/plumo_demo/peer.py [--port 8790] [--config app/tools/plumo_demo/publisher.json]
                                  [--media DIR]
@@ -10,6 +11,8 @@ import argparse
 import http.server
 import json
 import pathlib
+import ssl
+import threading
 
 
 def main():
@@ -23,16 +26,17 @@ def main():
     types = {".mp4": "video/mp4", ".jpg": "image/jpeg", ".png": "image/png"}
     config = pathlib.Path(args.config).read_bytes()
     parsed = json.loads(config)  # refuse a broken file at once
+    media_port = args.port + 1
     if media:
-        # The SDK moves video, creative and icon addresses to https, which this peer does not speak: those of
-        # the media folder go out as file addresses instead.
+        # The SDK plays and shows only http and https addresses and moves http to https: the media
+        # folder's files go out as https addresses of this peer's second port.
         for entry in parsed.get("installedAdvertisers", []) + parsed.get("advertisers", []):
             video = entry.get("videoPrequalConfig") or {}
             icons = (entry.get("assets") or {}).get("iconUrl") or {}
             for table, key in [(video, "videoUrl"), (video, "creativeUrl")] + [(icons, k) for k in icons]:
                 name = str(table.get(key, "")).rsplit("/", 1)[-1]
                 if name and (media / name).is_file():
-                    table[key] = (media / name).as_uri()
+                    table[key] = f"https://127.0.0.1:{media_port}/{name}"
         config = json.dumps(parsed).encode()
 
     class Handler(http.server.BaseHTTPRequestHandler):
@@ -43,14 +47,26 @@ def main():
             print(f"{self.command} {path} {body[:200].decode(errors='replace')}", flush=True)
             kind = "application/json"
             data = config if path == "/rest/publisher/v2/devices/" else b"{}"
-            # Only plain file names inside the media folder are served.
+            # Only plain file names of media inside the media folder are served.
             name = path.lstrip("/")
-            if media and name and "/" not in name and not name.startswith(".") and (media / name).is_file():
+            served = media and name and "/" not in name and not name.startswith(".")
+            if served and (media / name).suffix in types and (media / name).is_file():
                 data = (media / name).read_bytes()
                 kind = types.get((media / name).suffix, "application/octet-stream")
-            self.send_response(200)
+            # A player reads a video in parts: one range "bytes=FIRST-[LAST]" is answered with that part.
+            status, total = 200, len(data)
+            wanted = self.headers.get("Range", "")
+            if kind.startswith("video/") and wanted.startswith("bytes=") and "," not in wanted:
+                first, _, last = wanted[6:].partition("-")
+                if first.isdigit() and int(first) < total:
+                    end = min(int(last), total - 1) if last.isdigit() else total - 1
+                    status, data = 206, data[int(first):end + 1]
+            self.send_response(status)
             self.send_header("Content-Type", kind)
             self.send_header("Content-Length", str(len(data)))
+            if status == 206:
+                self.send_header("Content-Range", f"bytes {int(first)}-{int(first) + len(data) - 1}/{total}")
+                self.send_header("Accept-Ranges", "bytes")
             self.end_headers()
             self.wfile.write(data)
 
@@ -61,6 +77,13 @@ def main():
             pass
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    if media:
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls.load_cert_chain(media / "peer.crt", media / "peer.key")
+        secure = http.server.ThreadingHTTPServer(("127.0.0.1", media_port), Handler)
+        secure.socket = tls.wrap_socket(secure.socket, server_side=True)
+        threading.Thread(target=secure.serve_forever, daemon=True).start()
+        print(f"serving media on https://127.0.0.1:{media_port}", flush=True)
     print(f"serving on http://127.0.0.1:{args.port}", flush=True)
     server.serve_forever()
 

@@ -9,9 +9,11 @@
 #include "PlumoSdk/Advertiser/PlumoDefaultAdvertiser.h"
 #include "PlumoSdk/Advertiser/Worker/PlumoAdvertiserWorker.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
+#include "PlumoSdk/Common/Database/PlumoDatabaseSupport.h"
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Common/Network/PlumoPublisherBackendCommunication.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
+#include "PlumoSdk/Database/PlumoDatabaseTestSupport.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPromoConfiguration.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
 #include "PlumoSdk/Publisher/Model/PlumoClaimData.h"
@@ -243,6 +245,26 @@ TEST_F(PlumoDefaultAdvertiserTest, ClaimRefusalsAndAPaidClaim) {
     error.reset();
     EXPECT_FALSE(advertiser().claimRewardWithTaskFeedback(recorder(), error));
     EXPECT_EQ(error->code, 4) << "nothing left to claim";
+}
+
+TEST_F(PlumoDefaultAdvertiserTest, ASessionThatCannotBeSavedAfterAnEarnIsRecordedAsAFailedEarn) {
+    auto config = advertiserConfigJson();
+    config["eventsEnabled"] = true;
+    config["eventsIntervalSeconds"] = 600;
+    config["activeEventGroups"] = {"REWARD"};
+    backend.answer(kPath, 200, config.dump());
+    start();
+    const auto worker = advertiser().worker();
+    worker->executor()->waitUntilAllOperationsAreFinished();
+    ASSERT_TRUE(runSql(PlumoDatabaseSupport::databasePathForName("advertiser"),
+                       {"CREATE TRIGGER fail_session BEFORE INSERT ON state WHEN NEW.key = 'session' "
+                        "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"}));
+    earn(10);
+    worker->executor()->waitUntilAllOperationsAreFinished();
+    std::vector<std::string> seen;
+    for (const auto& e : worker->trackingEventHelper()->getAllEvents().value_or(std::vector<PlumoTrackingEvent>{}))
+        seen.push_back(e.type.value_or("") + " " + e.paramater2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"CLIENT_EARN ", "CLIENT_EARN_FAILED Failed to save session: 19"}));
 }
 
 TEST_F(PlumoDefaultAdvertiserTest, AnUninstalledPublisherDisablesAndClearsTheReward) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -7,6 +8,7 @@
 #include "Platform/Core/Sandbox.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Common/Database/PlumoAbstractDatabase.h"
+#include "PlumoSdk/Common/Database/PlumoAbstractStateStore.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Database/PlumoDatabaseTestSupport.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
@@ -230,14 +232,6 @@ const DamageCase kDamageCases[] = {
          bytes.resize(bytes.size() / 3);
          ASSERT_TRUE(pf::writeFileAtomically(path, bytes));
      }},
-    {"NewerLabelWithAForeignLayout",
-     [](const std::string& path) {
-         ASSERT_TRUE(plumo::test::runSql(path, {"CREATE TABLE state (k TEXT)", "PRAGMA user_version = 9"}));
-     }},
-    {"OlderLabelMissingATable",
-     [](const std::string& path) {
-         ASSERT_TRUE(plumo::test::runSql(path, {"CREATE TABLE other (k TEXT)", "PRAGMA user_version = 3"}));
-     }},
 };
 
 class PlumoDamagedDatabaseTest : public plumo::test::PlumoTestEnv,
@@ -287,6 +281,131 @@ INSTANTIATE_TEST_SUITE_P(BothSides, PlumoDamagedDatabaseTest,
                          ::testing::Combine(::testing::Values("publisher", "advertiser"),
                                             ::testing::ValuesIn(kDamageCases)),
                          [](const auto& info) { return std::get<0>(info.param) + "_" + std::get<1>(info.param).name; });
+
+// A database whose upgrade runs one statement more, which fails as often as asked.
+class FailingUpgradeDatabase : public PlumoPublisherDatabase {
+public:
+    FailingUpgradeDatabase() : PlumoPublisherDatabase("key") {}
+    int failures = 0;
+
+protected:
+    std::optional<pf::Error> onUpgradeDatabase(sqlite3* db, int oldVersion, int newVersion) override {
+        if (auto error = PlumoPublisherDatabase::onUpgradeDatabase(db, oldVersion, newVersion))
+            return error;
+        if (failures-- > 0 && !plumo::sql::execute(db, "ALTER TABLE missing ADD x TEXT"))
+            return prepareLastErrorForDatabase(db);
+        return std::nullopt;
+    }
+};
+
+struct UnupgradableCase {
+    const char* name;
+    std::function<void(const std::string& path)> write;
+};
+
+const UnupgradableCase kUnupgradableCases[] = {
+    {"NewerLabelWithAForeignLayout",
+     [](const std::string& path) {
+         ASSERT_TRUE(runSql(
+             path, {"CREATE TABLE state (k TEXT)", "INSERT INTO state VALUES ('keep')", "PRAGMA user_version = 9"}));
+     }},
+    {"OlderLabelMissingATable",
+     [](const std::string& path) {
+         ASSERT_TRUE(runSql(path, {"CREATE TABLE state (key STRING PRIMARY KEY, value TEXT, redherring TEXT)",
+                                   "INSERT INTO state VALUES ('keep', '', NULL)", "PRAGMA user_version = 3"}));
+     }},
+};
+
+class PlumoUnupgradableDatabaseTest : public plumo::test::PlumoTestEnv,
+                                      public ::testing::WithParamInterface<UnupgradableCase> {};
+
+// The file holds the advertiser's points, the waiting rewards and the paid-claims record: a schema it
+// cannot take is no reason to lose them.
+TEST_P(PlumoUnupgradableDatabaseTest, StaysWhereItIsUnchangedAndEachUnitTriesAgain) {
+    const std::string path = PlumoDatabaseSupport::databasePathForName("publisher");
+    GetParam().write(path);
+    const auto original = *pf::readFileBytes(path);
+    PlumoPublisherDatabase db("key");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::optional<pf::Error> error;
+        db.executeInTransaction([](sqlite3*, std::optional<pf::Error>&) -> std::any { return {}; }, error);
+        ASSERT_TRUE(error) << "attempt " << attempt;
+        EXPECT_EQ(error->domain, "com.plumo.sdk.DatabaseError");
+        EXPECT_EQ(db.database(), nullptr);
+    }
+    EXPECT_TRUE(db.setAsidePaths().empty());
+    EXPECT_EQ(*pf::readFileBytes(path), original);
+    EXPECT_EQ(querySql(path, "SELECT COUNT(*) FROM state"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PlumoUnupgradableDatabaseTest, ::testing::ValuesIn(kUnupgradableCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlumoDatabaseSupportTest, AFailingUpgradeStatementRollsBackAndTheNextStartUpgrades) {
+    const std::string path = PlumoDatabaseSupport::databasePathForName("publisher");
+    ASSERT_TRUE(plumo::test::writeOldVersionFixture(path, 2));
+    const auto columnsBefore = columnsOf(path, "events");
+    {
+        FailingUpgradeDatabase db;
+        db.failures = 1;
+        std::optional<pf::Error> error;
+        db.executeInTransaction([](sqlite3*, std::optional<pf::Error>&) -> std::any { return {}; }, error);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->domain, "com.plumo.sdk.DatabaseError");
+        EXPECT_NE(error->message.find("no such table"), std::string::npos) << error->message;
+        EXPECT_TRUE(db.setAsidePaths().empty());
+        EXPECT_EQ(querySql(path, "PRAGMA user_version"), "2");
+        EXPECT_EQ(columnsOf(path, "events"), columnsBefore) << "the columns added before the failure are gone";
+    }
+    PlumoPublisherDatabase db("key");
+    std::optional<pf::Error> error;
+    db.executeInTransaction([](sqlite3*, std::optional<pf::Error>&) -> std::any { return {}; }, error);
+    ASSERT_FALSE(error) << error->description();
+    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "6");
+    EXPECT_EQ(columnsOf(path, "events"), kCurrentEventColumns);
+    EXPECT_EQ(querySql(path, "SELECT key FROM state"), "keep");
+    EXPECT_EQ(querySql(path, "SELECT type FROM events"), "OLD");
+}
+
+struct GoneWhileOpenCase {
+    const char* name;
+    std::function<void(const std::string& path)> act;
+    const char* said;
+};
+
+const GoneWhileOpenCase kGoneWhileOpenCases[] = {
+    {"Deleted", [](const std::string& path) { ASSERT_EQ(std::remove(path.c_str()), 0); }, " was deleted while in use"},
+    {"ReplacedByJunk", [](const std::string& path) { writeBytes(path, std::string(4096, 'j')); },
+     " was replaced while in use"},
+};
+
+class PlumoDatabaseGoneWhileOpenTest : public plumo::test::PlumoTestEnv,
+                                       public ::testing::WithParamInterface<GoneWhileOpenCase> {};
+
+TEST_P(PlumoDatabaseGoneWhileOpenTest, IsNoticedAtTheNextWriteLoggedAndKeepsItsState) {
+    const auto& c = GetParam();
+    PlumoLogger::setDebugEnabled(false);
+    auto db = std::make_shared<PlumoPublisherDatabase>("key");
+    const std::string path = db->databasePath();
+    PlumoPublisherStateStore store(db);
+    ASSERT_FALSE(store.savePaidClaim("sig-before", 1, 0));
+    c.act(path);
+
+    ASSERT_FALSE(store.savePaidClaim("sig-after", 2, 0));
+    EXPECT_EQ(countOf(logText(), std::string("Database ") + path + c.said), 1u) << logText();
+    const auto replay = store.savePaidClaim("sig-before", 1, 0);
+    ASSERT_TRUE(replay) << "the record of paid claims went on";
+    EXPECT_EQ(replay->code, 8);
+
+    // The next start reads both from the file at the path.
+    PlumoPublisherStateStore next(std::make_shared<PlumoPublisherDatabase>("key"));
+    std::optional<pf::Error> error;
+    EXPECT_EQ(next.loadPaidClaims(error), (nlohmann::json{{"sig-after", 2}, {"sig-before", 1}}));
+    EXPECT_FALSE(error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlumoDatabaseGoneWhileOpenTest, ::testing::ValuesIn(kGoneWhileOpenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct HalfAppliedCase {
     const char* name;

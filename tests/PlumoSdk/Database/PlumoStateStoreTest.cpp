@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Core/FileUtils.h"
 #include "PlumoSdk/Common/Database/PlumoAbstractStateStore.h"
+#include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Database/PlumoDatabaseTestSupport.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
 
@@ -82,12 +84,62 @@ TEST_F(PlumoPublisherStateStoreTest, RewardingClicksAreKeptPerAppWithTheirTime) 
     EXPECT_FALSE(s->removeRewardingClickApps({"plumoa"}));
     EXPECT_EQ(s->loadRewardingClickApps(error), (nlohmann::json{{"plumob", t0 + 2000}}));
 
+    // A record that fails its check is set aside as it was and a fresh one starts.
     ASSERT_TRUE(runSql(path(), {"UPDATE state SET redherring = 'x' WHERE key = 'rewardingClickApps'"}));
-    const auto tampered = s->saveRewardingClickApp("plumoc");
-    ASSERT_TRUE(tampered);
-    EXPECT_EQ(tampered->domain, "com.plumo.sdk.TamperedStoreError");
-    EXPECT_EQ(querySql(path(), "SELECT redherring FROM state WHERE key = 'rewardingClickApps'"), "x");
+    EXPECT_FALSE(s->saveRewardingClickApp("plumoc"));
+    EXPECT_EQ(s->loadRewardingClickApps(error), (nlohmann::json{{"plumoc", t0 + 5000}}));
+    EXPECT_FALSE(error);
+    EXPECT_EQ(querySql(path(), "SELECT redherring FROM state WHERE key LIKE 'rewardingClickApps.setAside.%'"), "x");
 }
+
+std::string stateStoreLogText() {
+    PlumoLogger::cleanup();
+    return pf::readFileText(pf::joinPath(PlumoLogger::logStorePath(), "plumo.log")).value_or("");
+}
+
+struct PaidClaimsCheckCase {
+    const char* name;
+    std::string laterApiKey;
+    std::vector<std::string> edit;
+};
+
+class PlumoPublisherStateStorePaidClaimsTest : public PlumoPublisherStateStoreTest,
+                                               public ::testing::WithParamInterface<PaidClaimsCheckCase> {};
+
+TEST_P(PlumoPublisherStateStorePaidClaimsTest, ARecordFailingItsCheckIsSetAsideWithALogLineAndAFreshOneServes) {
+    const auto& c = GetParam();
+    EXPECT_FALSE(store()->savePaidClaim("sig-old", 100, 0));
+    const std::string stored = querySql(path(), "SELECT value FROM state WHERE key = 'paidClaims'");
+    ASSERT_TRUE(runSql(path(), c.edit));
+    auto s = store(c.laterApiKey);
+
+    std::optional<pf::Error> error;
+    EXPECT_FALSE(s->loadPaidClaims(error).has_value());
+    EXPECT_FALSE(error) << error->description();
+    EXPECT_FALSE(s->savePaidClaim("sig-new", 200, 0));
+    EXPECT_EQ(s->loadPaidClaims(error), (nlohmann::json{{"sig-new", 200}}));
+    const auto again = s->savePaidClaim("sig-new", 200, 0);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->code, 8) << "the fresh record refuses a replay";
+
+    EXPECT_EQ(querySql(path(), "SELECT COUNT(*) FROM state WHERE key LIKE 'paidClaims.setAside.%'"), "1");
+    EXPECT_NE(querySql(path(), "SELECT value FROM state WHERE key LIKE 'paidClaims.setAside.%'").find("sig-old"),
+              std::string::npos)
+        << stored;
+    const std::string log = stateStoreLogText();
+    const auto first = log.find("Stored paidClaims failed its check");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("Stored paidClaims failed its check", first + 1), std::string::npos) << "said once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlumoPublisherStateStorePaidClaimsTest,
+                         ::testing::Values(PaidClaimsCheckCase{"ChangedApiKey", "another-api-key", {}},
+                                           PaidClaimsCheckCase{
+                                               "EditedRow",
+                                               "api-key",
+                                               {"UPDATE state SET value = replace(value, '100', '101') WHERE key = "
+                                                "'paidClaims'"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class PlumoAdvertiserStateStoreTest : public plumo::test::PlumoTestEnv {};
 

@@ -168,6 +168,20 @@ TEST_F(PlumoTrackingEventTableTest, SentEventsAreDeletedByOneInList) {
     for (const auto& r : *all)
         left.push_back(r.sequenceNumber);
     EXPECT_EQ(left, (std::vector<std::int64_t>{1, 2, 4, 6, 7, 8, 10}));
+
+    // A send round reads the first rows only, in the order of the full read.
+    const auto firstThree = inDb("k", [](PlumoAbstractDatabase& db, sqlite3* c) {
+        std::optional<pf::Error> e;
+        auto events = db.eventTable().getValuesFromDatabase(c, 3, e);
+        EXPECT_FALSE(e);
+        return events;
+    });
+    ASSERT_TRUE(firstThree);
+    std::vector<std::int64_t> read;
+    for (const auto& r : *firstThree)
+        read.push_back(r.sequenceNumber);
+    EXPECT_EQ(read, (std::vector<std::int64_t>{1, 2, 4}));
+    EXPECT_EQ(firstThree->front().groupId, "REWARD");
 }
 
 TEST_F(PlumoTrackingEventTableTest, RowsFromAVersion3FileReadTheNewColumnsAsDefaults) {

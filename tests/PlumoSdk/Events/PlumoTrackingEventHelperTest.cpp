@@ -194,6 +194,21 @@ TEST_F(PlumoTrackingEventHelperTest, AFailedSendKeepsTheEventsAndABatchSizeOf0Do
     EXPECT_EQ(sizes.back(), 13u);
 }
 
+TEST_F(PlumoTrackingEventHelperTest, ABatchSizeOf0WaitsForAFullBatchOfTheDefaultSize) {
+    configure({{"enabled", true},
+               {"eventsEnabled", true},
+               {"eventsIntervalSeconds", 600},
+               {"activeEventGroups", {"REWARD"}},
+               {"eventsBatchSize", 0}});
+    worker->stateStore()->saveTrackingEventsSendTimestamp(nowMillis());
+    addRewards(3);
+    EXPECT_FALSE(helper->sendEventsToBackEnd(false, false));
+    EXPECT_TRUE(batchSizes().empty()) << "3 events are not a batch, nor is the interval over";
+    addRewards(47);
+    EXPECT_FALSE(helper->sendEventsToBackEnd(false, false));
+    EXPECT_EQ(batchSizes(), std::vector<size_t>{50});
+}
+
 class PlumoAbstractWorkerTest : public PlumoTrackingEventHelperTest {};
 
 TEST_F(PlumoAbstractWorkerTest, FetchesRunInOrderStoreTheConfigurationAndReportOnTheMainThread) {

@@ -29,6 +29,7 @@
 #include "PlumoSdk/Publisher/VideoUnit/PlumoRewardedVideoProgress.h"
 #include "PlumoSdk/support/PlumoGameWallTestEnv.h"
 #include "PlumoSdk/support/ScriptedVideoMedia.h"
+#include "support/LocalHttpServer.h"
 #include "support/MediaTestSupport.h"
 
 namespace {
@@ -81,8 +82,7 @@ protected:
                                 {"clickUrl", "https://127.0.0.1:9/clicks/" + id},
                                 {"videoPrequalConfig",
                                  {{"videoUrl", clip.empty() ? "https://127.0.0.1:9/" + id + ".mp4" : clip},
-                                  // A local file: the end card never reaches out of the machine.
-                                  {"creativeUrl", "file://" + home() + "/" + id + ".png"},
+                                  {"creativeUrl", "https://127.0.0.1:9/" + id + ".png"},
                                   {"videoReward", 10}}}};
             if (id[0] == 'x')
                 e["offerType"] = "CROSS_PROMO";
@@ -863,6 +863,14 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, OfflineAStartShowsTheVideoErrorAndTh
     c->playVideoClicked();
     EXPECT_TRUE(shown(c->overlayVideoError()));
     EXPECT_FALSE(c->streamPlayerView()->isPlaying());
+    // The host ships no reload picture here: a drawn one gives the button its size.
+    std::shared_ptr<pf::Button> reload;
+    for (const auto& v : c->overlayVideoError()->subviews())
+        if (auto b = std::dynamic_pointer_cast<pf::Button>(v))
+            reload = b;
+    ASSERT_TRUE(reload);
+    EXPECT_GT(reload->frame().size.width, 0);
+    EXPECT_GT(reload->frame().size.height, 0);
     runFor(11);
     EXPECT_EQ(c->primaryOffer()->ident, "a") << "no offer is skipped while offline";
     EXPECT_TRUE(events.heard.empty());
@@ -907,7 +915,16 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, RealClipsPlayOneAfterTheOther) {
     pf::AudioBackend::setCurrent(nullptr);
     const std::string clip = pf::joinPath(home(), "clip.mp4");
     ASSERT_TRUE(corvo::test::writeTestClip(clip, 20));
-    offers({"a", "b"}, clip);
+    // Played over http from a loopback peer: the SDK plays no local file. The configuration would
+    // move an http address to https, so the offers get theirs after it was read.
+    corvo::test::LocalHttpServer peer;
+    const auto bytes = pf::readFileText(clip).value_or("");
+    peer.server().Get(
+        "/clip.mp4", [bytes](const httplib::Request&, httplib::Response& res) { res.set_content(bytes, "video/mp4"); });
+    peer.start();
+    offers({"a", "b"});
+    for (const auto& o : model->currentOrderedAppOffersWithState(0).value_or(PlumoAppOffersModel::Offers{}))
+        o->videoUrl = peer.url("/clip.mp4");
     const auto c = cell({.shouldPlay = true});
     auto& loop = pf::RunLoop::main();
     // Virtual time moves in small steps; each lets the background work started in it (a clip's opening)

@@ -81,6 +81,24 @@ TEST_F(PlumoGameWallOfferVideoWatchedTest, EveryPartOfTheRowStartsTheOfferWithIt
     EXPECT_EQ(cell.origins.size(), 4u);
 }
 
+TEST_F(PlumoGameWallOfferVideoWatchedTest, WithoutTheHostsPicturesTheDownloadButtonIsDrawnAndTappable) {
+    pf::removeAll(pf::joinPath(pf::Sandbox::bundlePath(), "PlumoGWResources.bundle"));
+    for (auto profile : {pf::DeviceProfile::Tablet, pf::DeviceProfile::Phone}) {
+        pf::Device::setProfile(profile);
+        auto window = pf::View::make<pf::Window>(pf::Rect{0, 0, 768, 136});
+        auto b = banner();
+        window->addSubview(b);
+        window->makeKeyAndVisible();
+        const auto frame = b->downloadButton()->frame();
+        EXPECT_GT(frame.size.width, 0);
+        EXPECT_GT(frame.size.height, 0);
+        EXPECT_TRUE(b->downloadButton()->backgroundImageForState(0));
+        cell.origins.clear();
+        tap(*window, centre(frame));
+        EXPECT_EQ(cell.origins, std::vector<std::uint32_t>{0});
+    }
+}
+
 struct FreeLabelCase {
     const char* language;
     bool showFree;

@@ -54,17 +54,15 @@ TEST_F(PlumoImageCacheTest, TwoRequestsForOneUncachedUrlMakeOneDownloadAnsweredI
               PlumoImageCache::getCacheKeyForUrl(std::string("https://a/x.png")));
 }
 
-TEST_F(PlumoImageCacheTest, AFileAddressIsReadFromDiskNotCopiedAndAMissingFileGivesNoImage) {
+TEST_F(PlumoImageCacheTest, AnAddressThatIsNotHttpIsRefusedAndNothingIsRead) {
     const std::string path = pf::joinPath(home(), "icon.png");
     ASSERT_TRUE(pf::writeFileAtomically(path, pngOf(5, 4, pf::Color::rgb(0, 0, 255))));
     auto& cache = PlumoImageCache::sharedCache();
     std::vector<std::string> heard;
-    for (const std::string& url : {"file://" + path, "file://" + path + ".missing"})
-        cache.imageFromCacheOrDownloadIt(
-            url, [&](auto image, auto) { heard.push_back(image ? std::to_string(int(image->size().width)) : "none"); });
-    pf::RunLoop::main().runUntil([&] { return heard.size() == 2; });
-    std::sort(heard.begin(), heard.end()); // the two reads finish in either order
-    EXPECT_EQ(heard, (std::vector<std::string>{"5", "none"}));
+    for (const std::string& url : {"file://" + path, "FILE://" + path, std::string("ftp://127.0.0.1/icon.png")})
+        cache.imageFromCacheOrDownloadIt(url, [&](auto image, auto) { heard.push_back(image ? "image" : "none"); });
+    pf::RunLoop::main().runUntil([&] { return heard.size() == 3; });
+    EXPECT_EQ(heard, (std::vector<std::string>(3, "none")));
     EXPECT_FALSE(pf::fileExists(cache.getCachePathForUrl("file://" + path))) << "nothing is copied into the cache";
 }
 

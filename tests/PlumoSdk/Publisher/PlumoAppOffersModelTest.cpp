@@ -69,8 +69,7 @@ protected:
         auto config = std::make_shared<PlumoPublisherConfiguration>(&json, 0, false, error);
         ASSERT_FALSE(error);
         ASSERT_TRUE(model.updateConfiguration(config, std::nullopt, false, false, nullptr));
-        model.setInnerApps(PlumoAppOffersModel::Offers{
-            PlumoAppOffer::initWithInnerAppPriority(PlumoInnerApp{"maze", nullptr, "Maze"}, 0)});
+        model.setInnerApps(std::vector<PlumoInnerApp>{{"maze", nullptr, "Maze"}});
     }
 
     AppOffersModelIds ids(unsigned type, bool sorted = false) {
@@ -353,6 +352,18 @@ TEST_F(PlumoAppOffersModelTest, ConnectedOffersAndInnerAppsKeepTheirPlaceThrough
     EXPECT_EQ(priorities().at("maze"), -100);
     model.restorePriorities();
     EXPECT_EQ(priorities().at("plumoreg1"), 5);
+}
+
+TEST_F(PlumoAppOffersModelTest, InnerAppsTakeTheHostsOrderAsPrioritiesAndReplaceTheEarlierOnes) {
+    build();
+    model.setInnerApps(std::vector<PlumoInnerApp>{{"puzzle", nullptr, "Puzzle", true, 3}, {"race", nullptr, "Race"}});
+    const auto p = priorities();
+    EXPECT_EQ(p.at("puzzle"), -100);
+    EXPECT_EQ(p.at("race"), -99);
+    EXPECT_EQ(p.count("maze"), 0u) << "the earlier inner apps are gone";
+    EXPECT_EQ(ids(3), (AppOffersModelIds{"puzzle", "race", "plumoa"}));
+    model.setInnerApps(std::nullopt);
+    EXPECT_EQ(priorities().count("race"), 1u) << "none changes nothing";
 }
 
 TEST_F(PlumoAppOffersModelTest, DailyResetNeedsMoreThanADay) {

@@ -7,9 +7,11 @@
 #include "PlumoSdk/Common/Task/PlumoBlockTaskFeedback.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
+#include "PlumoSdk/Publisher/Model/PlumoAppOffersModel.h"
 #include "PlumoSdk/Publisher/Model/PlumoReward.h"
 #include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
+#include "PlumoSdk/support/PublisherFixture.h"
 #include "support/CaseName.h"
 
 namespace {
@@ -121,6 +123,32 @@ TEST_F(PlumoDefaultPublisherTest, GameWallFallbackAnswer) {
     }
     publisher().forceGameWallFallback(true);
     EXPECT_TRUE(publisher().gameWallFallback());
+}
+
+struct DefaultPublisherFallbackListener : PlumoAppOffersModelDelegate {
+    std::vector<std::string> removed;
+    void onAppOffersChange(const PlumoAppOffersModelEvent& event) override {
+        for (const auto& o : event.removed)
+            removed.push_back(o->ident);
+    }
+};
+
+TEST_F(PlumoDefaultPublisherTest, ForcingTheFallbackHidesTheOffersAtOnce) {
+    const nlohmann::json j = {{"enabled", true},
+                              {"gameWallFallback", false},
+                              {"advertisers", {plumo::test::advertiserEntry("plumobeta", "https://127.0.0.1:9/beta")}}};
+    std::optional<pf::Error> error;
+    const auto model = publisher().appOffersModel();
+    model->updateConfiguration(std::make_shared<PlumoPublisherConfiguration>(&j, 0, false, error), std::nullopt, false,
+                               false, nullptr);
+    model->setInnerApps(std::vector<PlumoInnerApp>{{"maze", nullptr, "Maze"}});
+    auto listener = std::make_shared<DefaultPublisherFallbackListener>();
+    model->addAppOffersModelDelegate(listener);
+
+    publisher().forceGameWallFallback(true);
+    EXPECT_EQ(listener->removed, std::vector<std::string>{"plumobeta"}) << "inner apps stay";
+    publisher().forceGameWallFallback(true);
+    EXPECT_EQ(listener->removed.size(), 1u) << "nothing more to hide";
 }
 
 TEST_F(PlumoDefaultPublisherTest, ReportingIdListenerHearsOnlyAChangedStampedId) {

@@ -42,9 +42,9 @@ protected:
         worker.reset();
         PlumoTestEnv::TearDown();
     }
-    static std::shared_ptr<PlumoPublisherWorker> makeWorker() {
+    static std::shared_ptr<PlumoPublisherWorker> makeWorker(const std::string& apiKey = "key") {
         auto w = std::make_shared<PlumoPublisherWorker>();
-        w->setApiKey("key");
+        w->setApiKey(apiKey);
         w->setDeviceId("DEV");
         w->setIsDeviceIdAdId(true);
         w->start();
@@ -164,6 +164,39 @@ TEST_F(PlumoPublisherWorkerTest, AClaimLinkPaysOnceEvenInANewWorker) {
     // A fresh claim from the same app is another link and pays.
     clock().advance(1);
     EXPECT_EQ(claim(claimUrl(claimJson("plumoalpha", 40, nowMillis())))->last(), "finish");
+}
+
+TEST_F(PlumoPublisherWorkerTest, AHostWithANewApiKeyGoesOnPayingClaimsAndClicks) {
+    const std::string paid = claimUrl(claimJson("plumoalpha", 40, nowMillis()));
+    EXPECT_EQ(claim(paid)->last(), "finish");
+    worker->publisherStateStore()->saveRewardingClickApp("plumoalpha");
+
+    worker->stop();
+    worker = makeWorker("another-key");
+    configuration = config();
+    clock().advance(5.5);
+    const std::string fresh = claimUrl(claimJson("plumoalpha", 30, nowMillis()));
+    EXPECT_EQ(claim(fresh)->last(), "finish");
+    EXPECT_EQ(claim(fresh)->last(), "error 8");
+    // The click remembered under the old key is set aside with its record; new clicks are kept again.
+    EXPECT_FALSE(worker->publisherStateStore()->saveRewardingClickApp("plumodelta"));
+    std::optional<pf::Error> error;
+    EXPECT_EQ(worker->publisherStateStore()->loadRewardingClickApps(error)->size(), 1u);
+}
+
+TEST_F(PlumoPublisherWorkerTest, AStoreErrorOfCodeOneIsAFailureNotMissingData) {
+    std::optional<pf::Error> opened;
+    worker->publisherStateStore()->loadPaidClaims(opened);
+    const std::string path = PlumoDatabaseSupport::databasePathForName("publisher");
+    ASSERT_TRUE(runSql(path, {"ALTER TABLE state RENAME TO state_off"})); // "no such table", SQLite's code 1
+    const std::string url = claimUrl(claimJson("plumoalpha", 40, nowMillis()));
+    const auto single = claim(url);
+    EXPECT_EQ(single->calls, (std::vector<std::string>{"start", "error 1"}));
+    ASSERT_TRUE(single->error);
+    EXPECT_EQ(single->error->domain, "com.plumo.sdk.DatabaseError");
+    auto all = recorder();
+    worker->postClaimAllRewards(url, configuration, all, nullptr);
+    EXPECT_EQ(all->calls, (std::vector<std::string>{"start", "error 1"})) << "the run ends at the failed claim";
 }
 
 // Makes every write of one state key fail, as a full disk would, until the returned cleanup runs.

@@ -9,7 +9,9 @@
 #include "Platform/UI/Application.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
+#include "PlumoSdk/Common/Database/PlumoDatabaseSupport.h"
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
+#include "PlumoSdk/Database/PlumoDatabaseTestSupport.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffersModel.h"
@@ -221,6 +223,53 @@ TEST_F(PlumoDefaultGameWallTest, AWaitingRewardOutlivesAQuitUntilTheHostTakesIt)
     start(withoutOffers());
     EXPECT_TRUE(wall->getPendingRewards().empty()) << "and forgotten on disk";
 }
+
+struct FailingStoreCase {
+    const char* name;
+    std::vector<std::string> breakIt;
+    std::vector<std::string> mendIt;
+};
+
+class PlumoDefaultGameWallFailingStoreTest : public PlumoDefaultGameWallTest,
+                                             public ::testing::WithParamInterface<FailingStoreCase> {};
+
+TEST_P(PlumoDefaultGameWallFailingStoreTest, HandsOverNothingAndKeepsTheRewardsForTheNextCall) {
+    start(withoutOffers());
+    wall->setManager(std::weak_ptr<PlumoGameWallManager>());
+    publisher().fireGiveReward(std::make_shared<PlumoReward>(25, 37, "plumobeta", PlumoReward::Texts{}, false, 7));
+    const std::string path = PlumoDatabaseSupport::databasePathForName("publisher");
+
+    ASSERT_TRUE(runSql(path, GetParam().breakIt));
+    EXPECT_TRUE(wall->getPendingRewards().empty()) << "nothing was removed, so nothing is handed over";
+    ASSERT_TRUE(runSql(path, GetParam().mendIt));
+    const auto kept = wall->getPendingRewards();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0]->virtualCurrencyAmount(), 37u);
+    EXPECT_TRUE(wall->getPendingRewards().empty()) << "handed over once";
+
+    // Nor after a restart.
+    PlumoDefaultGameWall::resetSharedInstanceForTests();
+    PlumoDefaultPublisher::resetSharedInstanceForTests();
+    wall = PlumoDefaultGameWall::sharedInstance();
+    wall->setManager(host);
+    host->heard.clear();
+    start(withoutOffers());
+    EXPECT_TRUE(host->rewards.empty());
+    EXPECT_TRUE(wall->getPendingRewards().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PlumoDefaultGameWallFailingStoreTest,
+    ::testing::Values(FailingStoreCase{"ReadFails",
+                                       {"ALTER TABLE state RENAME TO state_off"},
+                                       {"ALTER TABLE state_off RENAME TO state"}},
+                      FailingStoreCase{"RemoveFails",
+                                       {"CREATE TRIGGER keep_d BEFORE DELETE ON state WHEN old.key = 'waitingRewards' "
+                                        "BEGIN SELECT RAISE(ABORT, 'kept'); END",
+                                        "CREATE TRIGGER keep_u BEFORE UPDATE ON state WHEN old.key = 'waitingRewards' "
+                                        "BEGIN SELECT RAISE(ABORT, 'kept'); END"},
+                                       {"DROP TRIGGER keep_d", "DROP TRIGGER keep_u"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlumoDefaultGameWallTest, ShowPresentsTheWallOnceAndHideDismissesIt) {
     const auto vc = parent();

@@ -118,6 +118,15 @@ TEST_F(PlumoGameWallAVPlayerViewTest, APreparedVideoReportsItsOpeningAndProgress
     EXPECT_TRUE(view->isPaused());
 }
 
+TEST_F(PlumoGameWallAVPlayerViewTest, AVideoAddressThatIsNotHttpFailsWithoutBeingOpened) {
+    for (const std::string url : {"file:///etc/hostname", "FILE:///tmp/v.mp4", "rtmp://127.0.0.1/v"}) {
+        reports.heard.clear();
+        view->prepareForVideoStartMuted(url, false);
+        EXPECT_EQ(medias.made.size(), 0u) << url << ": not handed to any player";
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return view->isStatusFailed(); }, 5)) << url;
+    }
+}
+
 TEST_F(PlumoGameWallAVPlayerViewTest, ProgressIsZeroForAnUnknownOrZeroDurationAndNeverAboveOne) {
     auto& media = prepared();
     for (double duration : {std::nan(""), 0.0}) {

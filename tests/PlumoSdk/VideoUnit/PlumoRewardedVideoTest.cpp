@@ -17,6 +17,7 @@
 #include "PlumoSdk/support/PlumoTestEnv.h"
 #include "PlumoSdk/support/ScriptedVideoMedia.h"
 #include "support/CaseName.h"
+#include "support/LocalHttpServer.h"
 #include "support/MediaTestSupport.h"
 
 namespace {
@@ -334,7 +335,13 @@ TEST_F(PlumoRewardedVideoTest, ARealClipPlaysToItsEndAndRewards) {
     PlumoVideoMedia::setFactoryForTests({});
     const std::string clip = pf::joinPath(home(), "clip.mp4");
     ASSERT_TRUE(corvo::test::writeTestClip(clip, 20));
-    screen->offer->videoUrl = clip;
+    // From a loopback peer: the SDK plays no local file.
+    corvo::test::LocalHttpServer peer;
+    const auto bytes = pf::readFileText(clip).value_or("");
+    peer.server().Get(
+        "/clip.mp4", [bytes](const httplib::Request&, httplib::Response& res) { res.set_content(bytes, "video/mp4"); });
+    peer.start();
+    screen->offer->videoUrl = peer.url("/clip.mp4");
     host->presentViewController(screen, true);
     runFor(0.5);
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return screen->streamPlayerView()->isPlaying(); }, 30));
