@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "Platform/Core/FileUtils.h"
 #include "app/CorvoScript.h"
 
 namespace corvo {
@@ -28,6 +29,9 @@ std::string writableFileProblem(const std::string& path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec))
         return "it is a folder";
+    // The file is written aside and renamed into place: only a regular file can be replaced.
+    if (!pf::isReplaceableFile(path))
+        return "it is not a regular file";
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (folder.empty())
         folder = ".";

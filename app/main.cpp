@@ -1,4 +1,6 @@
 // The corvo program: reads the command line and runs the app in a window or headless.
+#include <sys/stat.h>
+
 #include <csignal>
 #include <iostream>
 #include <memory>
@@ -32,6 +34,9 @@ int fail(const std::string& message, int status) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // What the app writes (its folder, preferences, recordings, mail, caches, the web engine's data)
+    // is for its user alone.
+    ::umask(077);
     const corvo::OptionsResult parsed = corvo::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.ok())
         return fail(parsed.error, 2);

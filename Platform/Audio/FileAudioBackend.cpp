@@ -140,7 +140,7 @@ void FileAudioBackend::tick() {
                 m_block[i] = static_cast<std::int16_t>(std::clamp(std::lrint(m_mix[i]), -32768L, 32767L));
             if (!m_options.speakerPath.empty() && !m_speakerFinished) {
                 if (!m_speaker.isOpen() &&
-                    !m_speaker.open(m_options.speakerPath, std::uint32_t(m_options.sampleRate), 1))
+                    !m_speaker.open(m_options.speakerPath, std::uint32_t(m_options.sampleRate), 1, true))
                     failSpeakerLocked();
                 else if (!m_speaker.write(m_block.data(), n))
                     failSpeakerLocked();

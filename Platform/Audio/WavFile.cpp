@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "Platform/Core/FileUtils.h"
+
 namespace pf {
 
 namespace {
@@ -134,6 +136,8 @@ bool WavWriter::open(const std::string& path, std::uint32_t sampleRate, std::uin
     m_channels = channels ? channels : 1;
     m_frames = 0;
     if (atomic) {
+        if (!isReplaceableFile(path))
+            return false;
         std::string tmpl = path + ".part-XXXXXX";
         const int fd = mkstemp(tmpl.data());
         if (fd < 0)

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -19,7 +20,44 @@ namespace pf {
 namespace {
 constexpr const char* kBackupAttr = "user.corvo.exclude-from-backup";
 std::atomic<unsigned> g_tmpCounter{0};
+
+// When a process started, in clock ticks since boot ("" where it cannot be read): with its id it
+// names one run, so a process that reuses the id of a killed one is not taken for it.
+std::string startTimeOf(pid_t pid) {
+    const auto stat = readFileText("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat)
+        return {};
+    // The command name is in parentheses and may hold anything; the fields after it are plain.
+    const auto close = stat->rfind(')');
+    if (close == std::string::npos)
+        return {};
+    std::istringstream fields(stat->substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i)
+        if (i == 22)
+            return field;
+    return {};
+}
+
+const std::string& runToken() {
+    static const std::string token = [] {
+        const std::string start = startTimeOf(getpid());
+        return start.empty() ? std::string("0") : start;
+    }();
+    return token;
+}
+
 } // namespace
+
+bool isReplaceableFile(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT;
+    if (S_ISREG(st.st_mode))
+        return true;
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
+    return false;
+}
 
 std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -43,7 +81,7 @@ std::optional<std::string> readFileText(const std::string& path) {
 }
 
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size) {
-    return writeFileAtomically(path, data, size, 0644);
+    return writeFileAtomically(path, data, size, 0600);
 }
 
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, unsigned mode) {
@@ -51,7 +89,9 @@ bool writeFileAtomically(const std::string& path, const void* data, std::size_t 
     const fs::path target(path);
     if (target.has_parent_path())
         fs::create_directories(target.parent_path(), ec);
-    const std::string tmp = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(g_tmpCounter++);
+    if (!isReplaceableFile(path))
+        return false;
+    const std::string tmp = temporaryPathFor(path);
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0)
         return false;
@@ -84,6 +124,10 @@ bool writeFileAtomically(const std::string& path, const void* data, std::size_t 
     return true;
 }
 
+std::string temporaryPathFor(const std::string& path) {
+    return path + ".tmp" + std::to_string(getpid()) + "-" + runToken() + "-" + std::to_string(g_tmpCounter++);
+}
+
 bool writeFileAtomically(const std::string& path, const std::string& text) {
     return writeFileAtomically(path, text.data(), text.size());
 }
@@ -93,21 +137,48 @@ bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t
 }
 
 namespace {
-// The pid of a temporary of our own naming, or 0 for any other name.
-pid_t temporaryOwner(const std::string& name) {
+// Who wrote a temporary of our own naming ("<name>.tmp<pid>-<start>-<n>"; before, "<name>.tmp<pid>-<n>"
+// with no start); pid 0 for any other name.
+struct TemporaryOwner {
+    pid_t pid = 0;
+    std::string start; // empty in the older naming
+};
+
+TemporaryOwner temporaryOwner(const std::string& name) {
     const auto mark = name.rfind(".tmp");
     if (mark == std::string::npos || mark == 0)
-        return 0;
-    const std::string rest = name.substr(mark + 4);
-    const auto dash = rest.find('-');
-    if (dash == std::string::npos || dash == 0 || dash + 1 == rest.size())
-        return 0;
-    for (std::size_t i = 0; i < rest.size(); ++i)
-        if (i != dash && (rest[i] < '0' || rest[i] > '9'))
-            return 0;
-    if (dash > 9)
-        return 0;
-    return static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+        return {};
+    std::vector<std::string> parts;
+    std::string rest = name.substr(mark + 4);
+    for (std::size_t from = 0;;) {
+        const auto dash = rest.find('-', from);
+        parts.push_back(rest.substr(from, dash == std::string::npos ? std::string::npos : dash - from));
+        if (dash == std::string::npos)
+            break;
+        from = dash + 1;
+    }
+    if (parts.size() < 2 || parts.size() > 3)
+        return {};
+    for (const auto& part : parts)
+        if (part.empty() || part.size() > 20 || part.find_first_not_of("0123456789") != std::string::npos)
+            return {};
+    if (parts[0].size() > 9)
+        return {};
+    return {static_cast<pid_t>(std::stol(parts[0])), parts.size() == 3 ? parts[1] : std::string()};
+}
+
+// Whether the run that wrote it may still be writing: its process is alive and is that run. The
+// older naming is only an earlier version's, so never this run's; a live process of the id that
+// started at another time only reuses the id of the run that wrote it.
+bool mayStillBeWriting(const TemporaryOwner& owner) {
+    if (owner.start.empty())
+        return false;
+    if (owner.pid == getpid())
+        return owner.start == runToken();
+    if (::kill(owner.pid, 0) != 0 && errno == ESRCH)
+        return false;
+    const std::string start = startTimeOf(owner.pid);
+    return start.empty() || start == owner.start;
 }
 } // namespace
 
@@ -115,10 +186,10 @@ int removeStaleTemporaries(const std::string& folder) {
     int removed = 0;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const pid_t pid = temporaryOwner(it->path().filename().string());
-        if (pid <= 0 || !it->is_regular_file(ec))
+        const TemporaryOwner owner = temporaryOwner(it->path().filename().string());
+        if (owner.pid <= 0 || !it->is_regular_file(ec))
             continue;
-        if (pid == getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+        if (mayStillBeWriting(owner))
             continue;
         std::error_code rm;
         if (fs::remove(it->path(), rm))

@@ -11,14 +11,24 @@ namespace pf {
 
 std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path);
 std::optional<std::string> readFileText(const std::string& path);
+// Writes the whole file or nothing (a temporary beside it, renamed into place), readable by the
+// user alone. Only a regular file is replaced: a name that is a folder, a device, a pipe or a link
+// fails with errno saying so (EISDIR, EEXIST), as any other failure leaves errno set.
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size);
 bool writeFileAtomically(const std::string& path, const std::string& text);
 bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
-// The same with the new file's permission bits (e.g. 0600 for files only the owner may read).
+// The same with the new file's permission bits (e.g. 0644 for a file meant for others too).
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, unsigned mode);
-// Removes the temporaries writeFileAtomically leaves in a folder when its process was killed
-// mid-write ("<name>.tmp<pid>-<n>" of a process no longer running); gives how many went. Files of
-// other naming, and those of running processes, are left alone.
+// Whether a write may put a file at path: nothing is there, or a regular file is. Else errno says
+// why not (EISDIR, or EEXIST for a device, a pipe, a socket or a link).
+bool isReplaceableFile(const std::string& path);
+// The name a write of path goes under before its rename: "<path>.tmp<pid>-<start>-<n>", the process
+// id and its start time naming this run, n counting its writes.
+std::string temporaryPathFor(const std::string& path);
+// Removes the temporaries writeFileAtomically leaves in a folder when its run was killed mid-write:
+// those of a process no longer running, or whose id a later process took, and those of the older
+// naming without a start ("<name>.tmp<pid>-<n>"); gives how many went. Files of other naming, and
+// those of runs still going, are left alone.
 int removeStaleTemporaries(const std::string& folder);
 bool fileExists(const std::string& path);
 bool isDirectory(const std::string& path);

@@ -38,9 +38,21 @@ std::string defaultHome() {
     return joinPath(joinPath(home && *home ? home : "/tmp", ".local/share"), "corvo");
 }
 
+// The app's folder holds the user's year of birth, recordings and mail: it is the user's alone, and
+// a folder an earlier version left open to others is closed at the next start.
+void makePrivate(const std::string& folder, std::error_code& ec) {
+    namespace fs = std::filesystem;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+}
+
 void makeFolders(const std::string& home) {
-    for (const char* folder : kFolders)
+    std::error_code ec;
+    for (const char* folder : kFolders) {
         createDirectories(joinPath(home, folder));
+        makePrivate(joinPath(home, folder), ec);
+    }
+    makePrivate(joinPath(home, "Library"), ec);
+    makePrivate(home, ec);
 }
 } // namespace
 
@@ -78,7 +90,9 @@ std::string Sandbox::bundlePath() {
     return g_bundle;
 }
 
-std::string Sandbox::buildBundlePath() { return CORVO_BUILD_BUNDLE; }
+std::string Sandbox::buildBundlePath() {
+    return CORVO_BUILD_BUNDLE;
+}
 
 std::string Sandbox::pathForResource(const std::string& name, const std::string& ext, const std::string& subdirectory) {
     if (name.empty() || name.find("..") != std::string::npos)
@@ -115,6 +129,7 @@ std::string Sandbox::homeProblem() {
         if (ec)
             return name + ": cannot make " + folder + ": " + ec.message();
     }
+    makeFolders(root);
     const std::string probe = joinPath(root, "tmp/.write-check-" + std::to_string(::getpid()));
     const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)

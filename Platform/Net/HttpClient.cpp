@@ -738,7 +738,7 @@ std::shared_ptr<HttpTask> HttpClient::send(HttpRequest request, HttpCallbacks ca
         const std::string folder = deletingLastPathComponent(request.downloadPath);
         if (!folder.empty() && !isDirectory(folder))
             createDirectories(folder);
-        st->fd = ::open(request.downloadPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        st->fd = ::open(request.downloadPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         struct stat info {};
         if (st->fd < 0 || ::fstat(st->fd, &info) != 0)
             return refuse(HttpErrorCode::FileError,

@@ -1,6 +1,7 @@
 // The corvo program as a user starts it: a process of its own, its exit status and what it says.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -221,6 +222,57 @@ TEST_F(CorvoProgramTest, AHeadlessRunRepeatsExactly) {
 
 // A second start shows the scene without the libraries that only some work needs: the window and
 // sound system (SDL), the media libraries and the web engine.
+// Nothing the app keeps (year of birth, recordings, mail, caches) can be read by another user.
+TEST_F(CorvoProgramTest, EverythingInTheAppsFolderIsTheUsersAlone) {
+    requireBundle();
+    const std::string app = home() + "/private";
+    const std::string firstStart = home() + "/first-start.txt";
+    std::ofstream(firstStart) << "1 tap 514 583\n"
+                                 "2 drag 384 480 384 20 0.5\n"
+                                 "3 tap 384 669\n"
+                                 "4.5 tap 508 617\n";
+    ASSERT_EQ(runProgram({"--headless", "--seconds", "6", "--script", firstStart}, {"CORVO_HOME=" + app}).status, 0);
+    int files = 0;
+    for (const auto& entry : corvoProgramFs::recursive_directory_iterator(app)) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
+        if (S_ISLNK(st.st_mode))
+            continue;
+        files += S_ISREG(st.st_mode);
+        EXPECT_EQ(st.st_mode & 077, 0u) << entry.path();
+    }
+    EXPECT_GT(files, 10) << "the first start's frames, sounds and settings";
+}
+
+// What the program writes goes aside and is renamed into place: it never replaces what is not a
+// regular file, and a write that fails leaves nothing behind.
+TEST_F(CorvoProgramTest, AnOutputThatCannotBeWrittenFailsAndLeavesNothing) {
+    requireBundle();
+    const std::string pipe = home() + "/pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string script = home() + "/shot.txt";
+    std::ofstream(script) << "1 screenshot " << pipe << "\n2 quit\n";
+    ProgramRun run = runProgram({"--headless", "--script", script});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("cannot write the screenshot " + pipe + ": File exists"), std::string::npos)
+        << run.output;
+
+    run = runProgram({"--headless", "--seconds", "1", "--speaker", pipe});
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("it is not a regular file"), std::string::npos) << run.output;
+    EXPECT_TRUE(corvoProgramFs::is_fifo(pipe));
+
+    // A disk that fills up, as a file size limit of 8 KiB does (about 0.2 s of sound).
+    const std::string out = home() + "/full";
+    corvoProgramFs::create_directories(out);
+    const std::string command = "cd '" + out + "' && trap '' XFSZ && ulimit -f 16 && CORVO_HOME='" + home() +
+                                "/app' CORVO_BUNDLE= '" + CORVO_PROGRAM +
+                                "' --headless --seconds 2 --speaker speaker.wav > ../full.txt 2>&1";
+    const int status = std::system(("sh -c \"" + command + "\"").c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << pf::readFileText(home() + "/full.txt").value_or("");
+    EXPECT_EQ(corvoProgramFs::directory_iterator(out), corvoProgramFs::directory_iterator()) << "no partial file";
+}
+
 TEST_F(CorvoProgramTest, ASecondStartLoadsNoneOfTheLibrariesItDoesNotUse) {
     requireBundle();
     const std::string firstStart = home() + "/first-start.txt";

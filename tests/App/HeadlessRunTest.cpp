@@ -275,7 +275,8 @@ TEST_F(HeadlessRunTest, ASpeakerFileThatCannotBeWrittenFailsTheRunWithTheReason)
     ASSERT_TRUE(run.prepare(nullptr));
     corvo::test::LogCapture log;
     EXPECT_EQ(run.run(), 1);
-    EXPECT_EQ(run.audio()->speakerError(), "cannot write the speaker file /dev/full: No space left on device");
+    // A device is never replaced by the file written aside (a full disk: CorvoProgramTest).
+    EXPECT_EQ(run.audio()->speakerError(), "cannot write the speaker file /dev/full: File exists");
     EXPECT_EQ(log.count(pf::LogLevel::Error), 1);
     EXPECT_EQ(app->swatch->entries.size(), 2u); // the run went on
 }

@@ -1,4 +1,11 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
 
 #include "Platform/Core/Base64.h"
 #include "Platform/Core/Device.h"
@@ -19,6 +26,79 @@ TEST_F(FileUtilsTest, AtomicWriteReplacesWholeAndKeepsBackupFlag) {
     ASSERT_TRUE(pf::setExcludedFromBackup(path, false));
     EXPECT_FALSE(pf::isExcludedFromBackup(path));
     EXPECT_FALSE(pf::setExcludedFromBackup(path + ".missing", true));
+}
+
+// The app's folder and what it writes are the user's alone, a folder left open before included.
+TEST_F(FileUtilsTest, TheAppsFolderAndItsFilesAreTheUsersAlone) {
+    namespace fs = std::filesystem;
+    const auto mode = [](const std::string& path) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    const std::string root = home() + "/opened";
+    fs::create_directories(root);
+    fs::permissions(root, fs::perms::all);
+    pf::Sandbox::setHome(root);
+    EXPECT_EQ(mode(root), 0700u);
+    for (const auto& folder : {pf::Sandbox::documentsPath(), pf::Sandbox::libraryPath(), pf::Sandbox::tmpPath()})
+        EXPECT_EQ(mode(folder), 0700u) << folder;
+    const std::string file = pf::joinPath(pf::Sandbox::documentsPath(), "state.txt");
+    ASSERT_TRUE(pf::writeFileAtomically(file, std::string("year of birth")));
+    EXPECT_EQ(mode(file), 0600u);
+}
+
+// A write goes through a temporary and a rename, which would put a file in the place of whatever
+// carries the name: only a regular file (or nothing) is replaced.
+TEST_F(FileUtilsTest, AWriteReplacesOnlyARegularFile) {
+    namespace fs = std::filesystem;
+    const std::string dir = home() + "/targets";
+    fs::create_directories(dir + "/folder");
+    ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+    pf::writeFileAtomically(dir + "/real", std::string("kept"));
+    fs::create_symlink(dir + "/real", dir + "/link");
+    for (const auto& [name, reason] :
+         {std::pair{"folder", EISDIR}, std::pair{"pipe", EEXIST}, std::pair{"link", EEXIST}}) {
+        errno = 0;
+        EXPECT_FALSE(pf::writeFileAtomically(dir + "/" + name, std::string("new"))) << name;
+        EXPECT_EQ(errno, reason) << name;
+    }
+    EXPECT_TRUE(fs::is_fifo(dir + "/pipe"));
+    EXPECT_TRUE(fs::is_symlink(dir + "/link"));
+    EXPECT_EQ(pf::readFileText(dir + "/real"), "kept");
+    EXPECT_EQ(fs::directory_iterator(dir + "/folder"), fs::directory_iterator());
+    EXPECT_TRUE(pf::writeFileAtomically(dir + "/real", std::string("new")));
+    EXPECT_TRUE(pf::writeFileAtomically(dir + "/fresh", std::string("new")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5) << "no temporary is left";
+}
+
+// Which temporaries a later write clears: those of a run that is over, however its process id is
+// used now.
+TEST_F(FileUtilsTest, StaleTemporariesAreThoseOfRunsThatAreOver) {
+    const pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(dead, &status, 0);
+    const std::string dir = home() + "/outbox";
+    const std::string ours = pf::temporaryPathFor(dir + "/mail-1.eml");
+    const struct {
+        const char* name;
+        std::string path;
+        bool cleared;
+    } cases[] = {
+        {"ThisRun", ours, false},
+        {"ADeadRun", dir + "/mail-2.eml.tmp" + std::to_string(dead) + "-4242-0", true},
+        // Process 1 is alive, but it is not the run that started at tick 1 of the boot.
+        {"AReusedId", dir + "/mail-3.eml.tmp1-1-0", true},
+        {"TheOlderNamingOfALiveId", dir + "/mail-4.eml.tmp1-0", true},
+        {"AnotherNaming", dir + "/notes.tmp12-x", false},
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE(pf::writeFileAtomically(c.path, std::string("part"))) << c.name;
+    EXPECT_EQ(pf::removeStaleTemporaries(dir), 3);
+    for (const auto& c : cases)
+        EXPECT_EQ(pf::fileExists(c.path), !c.cleared) << c.name;
 }
 
 TEST_F(FileUtilsTest, PathHelpers) {

@@ -86,7 +86,7 @@ TEST_F(PhotoLibraryTest, ASaveClearsTheTemporariesAKilledSaveLeft) {
     int status = 0;
     waitpid(child, &status, 0);
     const std::string folder = pf::PhotoLibrary::folder();
-    const std::string stale = pf::joinPath(folder, "Corvo 1.mp4.tmp" + std::to_string(child) + "-3");
+    const std::string stale = pf::joinPath(folder, "Corvo 1.mp4.tmp" + std::to_string(child) + "-7-3");
     const std::string other = pf::joinPath(folder, "holiday.jpg");
     ASSERT_TRUE(pf::writeFileAtomically(stale, std::string("half a video")));
     ASSERT_TRUE(pf::writeFileAtomically(other, std::string("a photo")));

@@ -93,8 +93,8 @@ pid_t deadPid() {
 
 TEST_F(MailComposerTest, TheMailNamesItsSenderAndTheNextSendClearsTemporariesOfAKilledRun) {
     const std::string outbox = pf::joinPath(home(), "Outbox");
-    const std::string stale = pf::joinPath(outbox, "mail-1.eml.tmp" + std::to_string(deadPid()) + "-0");
-    const std::string ours = pf::joinPath(outbox, "mail-2.eml.tmp" + std::to_string(getpid()) + "-7");
+    const std::string stale = pf::joinPath(outbox, "mail-1.eml.tmp" + std::to_string(deadPid()) + "-7-0");
+    const std::string ours = pf::temporaryPathFor(pf::joinPath(outbox, "mail-2.eml"));
     const std::string foreign = pf::joinPath(outbox, "notes.tmp12-x");
     for (const auto& path : {stale, ours, foreign})
         ASSERT_TRUE(pf::writeFileAtomically(path, std::string("part")));

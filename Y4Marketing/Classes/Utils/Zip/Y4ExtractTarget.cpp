@@ -25,7 +25,7 @@ bool Y4ExtractTarget::isSafeEntryName(std::string_view name) {
     return name.find('\0') == std::string_view::npos;
 }
 
-bool Y4ExtractTarget::createFoldersBelow(const std::string &root, std::string_view relative, bool includeLast) {
+bool Y4ExtractTarget::createFoldersBelow(const std::string& root, std::string_view relative, bool includeLast) {
     std::string path = root;
     std::size_t start = 0;
     while (start < relative.size()) {
@@ -64,7 +64,7 @@ Y4PartialFile::~Y4PartialFile() {
     discard();
 }
 
-bool Y4PartialFile::open(const std::string &target) {
+bool Y4PartialFile::open(const std::string& target) {
     discard();
     m_target = target;
     const std::string folder = pf::deletingLastPathComponent(target);
@@ -74,14 +74,13 @@ bool Y4PartialFile::open(const std::string &target) {
         m_tmp.clear();
         return false;
     }
-    ::fchmod(m_fd, 0644);
     return true;
 }
 
-bool Y4PartialFile::write(const void *data, std::size_t size) {
+bool Y4PartialFile::write(const void* data, std::size_t size) {
     if (m_fd < 0)
         return false;
-    const auto *p = static_cast<const char *>(data);
+    const auto* p = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t n = ::write(m_fd, p, size);
         if (n < 0 && errno == EINTR)
