@@ -446,23 +446,26 @@ void Y4AdView::adProviderLoadAdTimeout() {
 
 void Y4AdView::Y4AdDidLoad(Y4BaseAdAdapter& adapter) {
     auto* a = &adapter;
+    // A network thread's report reaches the adapter only while both it and this view live.
     if (!pf::RunLoop::main().isMainThread()) {
         adViewLog("Banner adapter Y4AdDidLoad but not on main thread");
-        pf::RunLoop::main().post(m_lifetime.guard([this, a] { Y4AdDidLoad(*a); }));
+        pf::RunLoop::main().post(m_lifetime.guard(adapter.lifetime().guard([this, a] { Y4AdDidLoad(*a); })));
         return;
     }
-    m_delayedCalls += pf::RunLoop::main().after(0.01, [this, a] { adDidLoadDelayed(a); });
+    m_delayedCalls += pf::RunLoop::main().after(0.01, adapter.lifetime().guard([this, a] { adDidLoadDelayed(a); }));
 }
 
 void Y4AdView::Y4AdDidFailToLoadWithError(Y4BaseAdAdapter& adapter, const std::optional<pf::Error>& error) {
     auto* a = &adapter;
     if (!pf::RunLoop::main().isMainThread()) {
         adViewLog("Banner adapter Y4AdDidFailToLoad but not on main thread");
-        pf::RunLoop::main().post(m_lifetime.guard([this, a, error] { Y4AdDidFailToLoadWithError(*a, error); }));
+        pf::RunLoop::main().post(
+            m_lifetime.guard(adapter.lifetime().guard([this, a, error] { Y4AdDidFailToLoadWithError(*a, error); })));
         return;
     }
     adapter.setLoadError(error);
-    m_delayedCalls += pf::RunLoop::main().after(0.01, [this, a] { adDidFailToLoadDelayed(a); });
+    m_delayedCalls +=
+        pf::RunLoop::main().after(0.01, adapter.lifetime().guard([this, a] { adDidFailToLoadDelayed(a); }));
 }
 
 std::shared_ptr<Y4AdProvider> Y4AdView::loadingRecordFor(Y4BaseAdAdapter* adapter) const {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
 #include "AdsTestEnv.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/UI/Application.h"
@@ -285,6 +289,54 @@ TEST_F(Y4AdViewTest, FingerprintOfTheShownAdHidesWhileAFullScreenAdIsUp) {
     EXPECT_TRUE(strip->isHidden());
     pf::NotificationCenter::defaultCenter().post("y4_banner_fingerprint_show");
     EXPECT_FALSE(strip->isHidden());
+}
+
+// Memory that stays mapped after an object goes, zeroed, so that a late write into it shows.
+template <class T> struct AdViewTestKeepingAllocator {
+    using value_type = T;
+    std::vector<std::pair<unsigned char*, std::size_t>>* kept;
+    explicit AdViewTestKeepingAllocator(std::vector<std::pair<unsigned char*, std::size_t>>* k) : kept(k) {}
+    template <class U> AdViewTestKeepingAllocator(const AdViewTestKeepingAllocator<U>& o) : kept(o.kept) {}
+    T* allocate(std::size_t n) { return reinterpret_cast<T*>(new unsigned char[n * sizeof(T)]); }
+    void deallocate(T* p, std::size_t n) {
+        auto* bytes = reinterpret_cast<unsigned char*>(p);
+        std::memset(bytes, 0, n * sizeof(T));
+        kept->emplace_back(bytes, n * sizeof(T));
+    }
+    template <class U> bool operator==(const AdViewTestKeepingAllocator<U>& o) const { return kept == o.kept; }
+    template <class U> bool operator!=(const AdViewTestKeepingAllocator<U>& o) const { return kept != o.kept; }
+};
+
+// A network thread reports; the adapter goes before the main thread gets to the report.
+TEST_F(Y4AdViewTest, AWorkersReportAfterItsAdapterWentTouchesNothing) {
+    make(json::array());
+    std::vector<std::pair<unsigned char*, std::size_t>> kept;
+    auto adapter =
+        std::allocate_shared<Y4BaseAdAdapter>(AdViewTestKeepingAllocator<Y4BaseAdAdapter>(&kept), m_view.get());
+    std::thread network([&] {
+        m_view->Y4AdDidFailToLoadWithError(*adapter, pf::Error{"network", 1, "late"});
+        m_view->Y4AdDidLoad(*adapter);
+    });
+    network.join();
+    adapter.reset();
+    runFor(1);
+    ASSERT_EQ(kept.size(), 1u);
+    const auto [bytes, size] = kept[0];
+    EXPECT_TRUE(std::all_of(bytes, bytes + size, [](unsigned char b) { return b == 0; }))
+        << "the report wrote into the adapter after it went";
+    for (auto& [b, n] : kept)
+        delete[] b;
+}
+
+TEST_F(Y4AdViewTest, AWorkersReportReachesALiveAdapter) {
+    make(json::array());
+    auto adapter = std::make_shared<Y4BaseAdAdapter>(m_view.get());
+    std::thread network([&] { m_view->Y4AdDidFailToLoadWithError(*adapter, pf::Error{"network", 7, "late"}); });
+    network.join();
+    EXPECT_FALSE(adapter->loadError());
+    runFor(1);
+    ASSERT_TRUE(adapter->loadError());
+    EXPECT_EQ(adapter->loadError()->code, 7);
 }
 
 } // namespace
