@@ -140,12 +140,7 @@ TEST_F(Y4AdManagerTest, LeadboltNeedsAKeyOnce) {
     EXPECT_TRUE(Y4AdManager::initLeadbolt(std::nullopt));
 }
 
-class Y4AdManagerHelperTest : public AdsTestEnv {
-protected:
-    void setUserData(const nlohmann::json& data) {
-        m_grid->setUserDataFromGrid(std::make_shared<nlohmann::json>(data));
-    }
-};
+class Y4AdManagerHelperTest : public AdsTestEnv {};
 
 TEST_F(Y4AdManagerHelperTest, AgeAndGenderFollowTheAgeGate) {
     setUserData({{"aGBY", "2000"}, {"aGG", 2}});
