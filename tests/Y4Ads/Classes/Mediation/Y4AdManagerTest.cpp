@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "AdsTestEnv.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsProviderKeys.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManagerHelper.h"
 #include "Y4Ads/Classes/Mediation/Y4VontalAdManager.h"
@@ -201,6 +204,79 @@ TEST_F(Y4VontalAdManagerTest, DefaultImagesPerDevice) {
     EXPECT_EQ(*Y4VontalAdManager::getY4AdDefaultImageNames(), std::vector<std::string>{"offline-corvo-320x50.jpg"});
     pf::Device::setProfile(pf::DeviceProfile::RetinaPhone);
     EXPECT_EQ(*Y4VontalAdManager::getY4AdDefaultImageNames(), std::vector<std::string>{"offline-corvo-640x100.jpg"});
+}
+
+// The ids outside the dictionary and the rewarded keys: the form of each per idiom, or none.
+struct IdGetterCase {
+    std::string name;
+    std::optional<std::string> (*getter)();
+    const char* form; // a regular expression for both idioms; nullptr: the getter gives none
+};
+
+class Y4VontalAdManagerGetterTest : public AdsTestEnv, public ::testing::WithParamInterface<IdGetterCase> {};
+
+TEST_P(Y4VontalAdManagerGetterTest, GivesItsFormPerIdiomOrNone) {
+    const auto& c = GetParam();
+    pf::Device::setProfile(pf::DeviceProfile::Tablet);
+    const auto tablet = c.getter();
+    pf::Device::setProfile(pf::DeviceProfile::Phone);
+    const auto phone = c.getter();
+    if (!c.form) {
+        EXPECT_FALSE(tablet);
+        EXPECT_FALSE(phone);
+        return;
+    }
+    ASSERT_TRUE(tablet && phone);
+    EXPECT_TRUE(std::regex_match(*tablet, std::regex(c.form))) << *tablet;
+    EXPECT_TRUE(std::regex_match(*phone, std::regex(c.form))) << *phone;
+    EXPECT_NE(*tablet, *phone) << "one value per idiom";
+}
+
+using VAM = Y4VontalAdManager;
+using Keys = Y4AdRewardsProviderKeys;
+const IdGetterCase kIdGetterCases[] = {
+    {"MadHouseApplicationId", VAM::getMadHouseApplicationId, "[0-9a-f]{16}"},
+    {"MadHouseBannerId", VAM::getMadHouseBannerId, "[0-9]{8}"},
+    {"MadHouseInterstitialId", VAM::getMadHouseInterstitialId, "[0-9]{8}"},
+    {"DoMobId", VAM::getDoMobId, "[A-Za-z0-9/]{18}"},
+    {"DoMobBannerPosId", VAM::getDoMobBannerPosId, "[A-Za-z0-9_]{24}"},
+    {"DoMobInterstitialPosId", VAM::getDoMobInterstitialPosId, "[A-Za-z0-9]{24}"},
+    {"ManageInterstitialIds", VAM::getManageInterstitialIds, "[A-Za-z0-9]{22}"},
+    {"AdMarvelBannerId", VAM::getAdMarvelBannerId, nullptr},
+    {"AdMarvelBannerPosId", VAM::getAdMarvelBannerPosId, nullptr},
+    {"AdMarvelInterstitialId", VAM::getAdMarvelInterstitialId, nullptr},
+    {"AdMarvelInterstitialPosId", VAM::getAdMarvelInterstitialPosId, nullptr},
+    {"InMobiSplashscreenPlacementId", VAM::getInMobiSplashscreenPlacementId, nullptr},
+    {"FAADIntegrationKey", VAM::getFAADIntegrationKey, nullptr},
+    {"FAADSecretKey", VAM::getFAADSecretKey, nullptr},
+    {"BrightRollInterstitialSitePlacementId", VAM::getBrightRollInterstitialSitePlacementId, nullptr},
+    {"RewardsAdColonyAppID", Keys::getAdColonyAppID, nullptr},
+    {"RewardsAdColonyZoneId", Keys::getAdColonyZoneId, nullptr},
+    {"RewardsAdMarvelAppId", Keys::getAdMarvelAppId, nullptr},
+    {"RewardsAdMarvelZoneId", Keys::getAdMarvelZoneId, nullptr},
+    {"RewardsBrightRollSitePlacementId", Keys::getBrightRollSitePlacementId, nullptr},
+    {"RewardsSponsorPayAppId", Keys::getSponsorPayAppId, nullptr},
+    {"RewardsSponsorPaySecToken", Keys::getSponsorPaySecToken, nullptr},
+    {"RewardsHyprMXDistributionID", Keys::getHyprMXDistributionID, nullptr},
+    {"RewardsHyprMXPropertyID", Keys::getHyprMXPropertyID, nullptr},
+    {"RewardsFlurryAdSpace", Keys::getFlurryAdSpace, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Getters, Y4VontalAdManagerGetterTest, ::testing::ValuesIn(kIdGetterCases),
+                         [](const ::testing::TestParamInfo<IdGetterCase>& info) { return info.param.name; });
+
+TEST_F(Y4VontalAdManagerTest, SystemVersionChecksFollowTheFoundationNumber) {
+    auto facts = pf::Device::current();
+    const std::pair<const char*, std::pair<bool, bool>> versions[] = {
+        {"6.1", {false, false}}, {"7.1", {true, false}}, {"8.0", {true, true}}};
+    for (const auto& [version, expected] : versions) {
+        facts.systemVersion = version;
+        pf::Device::setFacts(facts);
+        EXPECT_EQ(Y4VontalAdManager::isiOS7OrHigher(), expected.first) << version;
+        EXPECT_EQ(Y4VontalAdManager::isiOS8OrHigher(), expected.second) << version;
+    }
+    EXPECT_FALSE(Y4VontalAdManager::getAdRequestParams());
+    EXPECT_EQ(Y4VontalAdManager::getKeywordsWithParams({{"a", "1"}}), Y4AdManager::getKeywordsWithParams({{"a", "1"}}));
 }
 
 } // namespace
