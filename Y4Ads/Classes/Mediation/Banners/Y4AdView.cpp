@@ -13,6 +13,7 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/ImageView.h"
+#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ViewController.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdAdapterTarvolt.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4BannerAdapters.h"
@@ -580,6 +581,26 @@ void Y4AdView::showAd(const std::shared_ptr<Y4AdProvider>& record) {
     }
     if (m_fullScreenAdShown)
         setDisplayedFingerprintHidden(true);
+}
+
+void Y4AdView::rePositionSelf() {
+    if (!m_displayedAd)
+        return;
+    if (auto adapter = m_displayedAd->adAdapter()) {
+        const int o = pf::Application::shared().statusBarOrientation();
+        setFrame(adapter->getMaxAdSizeForOrientation(pf::Device::isPad(), o == 3 || o == 4));
+    }
+}
+
+bool Y4AdView::rootViewControllerIsVisible() const {
+    auto root = rootViewController();
+    if (!root)
+        return true;
+    if (root->presentedViewController())
+        return false;
+    if (auto nav = root->navigationController())
+        return nav->topViewController() == root;
+    return true;
 }
 
 void Y4AdView::addAdToView(const std::shared_ptr<Y4AdProvider>& record, bool animated) {

@@ -7,7 +7,9 @@
 #include "AdsTestEnv.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ViewController.h"
+#include "Platform/UI/Window.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdView.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4BannerAdapters.h"
 #include "Y4Ads/Classes/Mediation/Y4VontalAdManager.h"
@@ -337,6 +339,39 @@ TEST_F(Y4AdViewTest, AWorkersReportReachesALiveAdapter) {
     runFor(1);
     ASSERT_TRUE(adapter->loadError());
     EXPECT_EQ(adapter->loadError()->code, 7);
+}
+
+TEST_F(Y4AdViewTest, RePositionSelfTakesTheDisplayedAdaptersMaximumRectangle) {
+    scriptNetworks({{"facebook", {{"result", "fill"}, {"delay", 0.1}}}});
+    Y4AdManager::setAdsSiteIds({{"fb_id", "f"}});
+    make(json{"facebook"})->loadNewAd();
+    runFor(0.5);
+    ASSERT_EQ(shownNetwork(), "facebook");
+    m_view->setFrame(pf::Rect{10, 900, 1, 1});
+    m_view->rePositionSelf();
+    EXPECT_EQ(m_view->frame(), (pf::Rect{0, 0, 768, 90}));
+}
+
+TEST_F(Y4AdViewTest, RootViewControllerIsVisibleUnlessCoveredOrNotOnTop) {
+    auto view = Y4AdView::create(m_host, std::weak_ptr<pf::ViewController>{}, json::array(), false);
+    EXPECT_TRUE(view->rootViewControllerIsVisible()) << "no root view controller";
+    make(json::array());
+    EXPECT_TRUE(m_view->rootViewControllerIsVisible());
+    auto window = pf::View::make<pf::Window>();
+    auto nav = pf::ViewController::make<pf::NavigationController>(m_root);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    ASSERT_EQ(m_root->navigationController(), nav.get());
+    EXPECT_TRUE(m_view->rootViewControllerIsVisible());
+    nav->pushViewController(pf::ViewController::make<pf::ViewController>(), false);
+    runFor(1);
+    EXPECT_FALSE(m_view->rootViewControllerIsVisible()) << "not the top of its navigation controller";
+    nav->popViewControllerAnimated(false);
+    runFor(1);
+    EXPECT_TRUE(m_view->rootViewControllerIsVisible());
+    m_root->presentViewController(pf::ViewController::make<pf::ViewController>(), false);
+    runFor(1);
+    EXPECT_FALSE(m_view->rootViewControllerIsVisible()) << "presents another controller";
 }
 
 } // namespace
