@@ -264,8 +264,12 @@ void Y4MediaGalleryViewControllerV3::buildViews() {
     const std::string closeImage = res.isUnityApp ? galleryImage("btn_close_default.png")
                                                   : galleryImage(tablet ? "btn_close_ipad" : "btn_close") +
                                                         (pf::Screen::main().scale() == 2 ? "@2x.png" : ".png");
-    if (auto image = pf::Image::named(closeImage))
+    if (auto image = pf::Image::named(closeImage)) {
         m_closeBtn->setImage(image);
+        // The list sizes the button; its image follows.
+        if (res.isUnityApp)
+            m_closeBtn->imageView()->setContentMode(pf::ContentMode::ScaleAspectFit);
+    }
     m_buttonActions += m_closeBtn->addAction(pf::ControlEvent::TouchDown, [this] {
         Y4MediaGoogleAnalytics::reportGAEventForVG("vg_close");
         closeGallery();
