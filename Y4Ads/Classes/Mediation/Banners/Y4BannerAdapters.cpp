@@ -116,10 +116,14 @@ bool Y4NetworkBannerAdapter::loadNewAd() {
             return false;
         }
         Y4AdManager::initInMobiWithAccountId(std::nullopt);
+        if (Y4AdManager::isDebugMode())
+            Y4SimulatedAdNetwork::library("inmobi").logLevel = 2;
         // Each load reports its page's dismissal once; what the last load left pending goes.
         m_pendingReports.cancelAll();
         m_wasDismissed = false;
     }
+    if (m_spec.family == BannerAdaptersFamily::MoPub)
+        Y4SimulatedAdNetwork::library("mopub").logLevel = Y4AdManager::isDebugMode() ? 0 : 70;
     const bool childDirected = m_delegate && m_delegate->Y4AdRequestIsChildDirected(*this);
     const bool tablet = pf::Device::isPad();
     const bool firstLoad = !m_view;

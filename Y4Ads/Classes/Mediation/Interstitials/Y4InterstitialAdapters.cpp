@@ -173,6 +173,11 @@ bool Y4NetworkInterstitialAdapter::requestNewAd() {
         m_ad->setDelegate(this);
     }
     m_wasShown = false;
+    // The libraries' own logging: everything in ads debug mode, else nothing (MoPub) or left alone (InMobi).
+    if (m_spec.family == InterstitialAdaptersFamily::MoPub)
+        Y4SimulatedAdNetwork::library("mopub").logLevel = Y4AdManager::isDebugMode() ? 0 : 70;
+    if (m_spec.family == InterstitialAdaptersFamily::InMobi && Y4AdManager::isDebugMode())
+        Y4SimulatedAdNetwork::library("inmobi").logLevel = 2;
     if (m_spec.family == InterstitialAdaptersFamily::MoPub) {
         std::string keywords = Y4AdManager::getKeywordsWithParams(Y4AdManager::getAdRequestParams());
         addGenderAndAgeToKeywords(keywords);

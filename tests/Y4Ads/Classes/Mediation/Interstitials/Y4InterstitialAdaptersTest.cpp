@@ -221,4 +221,17 @@ TEST_F(Y4InterstitialAdapterLibraryTest, FacebookChildDirectedAndTestDevicesInDe
     EXPECT_EQ(lib.testDevices.size(), 2u);
 }
 
+TEST_F(Y4InterstitialAdapterLibraryTest, LibraryLoggingFollowsDebugMode) {
+    Y4AdManager::setAdsSiteIds({{"mopub_interstitial_id", "m"}, {"inmobi_interstitial_pos_id", "12"}});
+    ASSERT_TRUE(adapter("MoPub")->requestNewAd());
+    ASSERT_TRUE(adapter("InMobi")->requestNewAd());
+    EXPECT_EQ(Y4SimulatedAdNetwork::library("mopub").logLevel, 70);
+    EXPECT_EQ(Y4SimulatedAdNetwork::library("inmobi").logLevel, -1);
+    Y4AdManager::setDebugMode(true);
+    ASSERT_TRUE(adapter("MoPub")->requestNewAd());
+    ASSERT_TRUE(adapter("InMobi")->requestNewAd());
+    EXPECT_EQ(Y4SimulatedAdNetwork::library("mopub").logLevel, 0);
+    EXPECT_EQ(Y4SimulatedAdNetwork::library("inmobi").logLevel, 2);
+}
+
 } // namespace
