@@ -3,6 +3,7 @@
 #include "Y4Ads/Classes/S2S/Y4S2SAdAdapter.h"
 #include "Y4Ads/Classes/S2S/Y4S2SConfig.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Platform/Core/Device.h"
@@ -152,6 +153,10 @@ bool Y4NetworkBannerAdapter::loadNewAd() {
         return true;
     }
     if (m_spec.family == BannerAdaptersFamily::Facebook) {
+        const double maxWidth = getMaxAdSizeForOrientation(tablet, false).size.width;
+        auto f = m_view->frame();
+        f.size.width = std::min(f.size.width, maxWidth);
+        m_view->setFrame(f);
         auto& lib = Y4SimulatedAdNetwork::library("facebook");
         lib.coppaCompliant = childDirected;
         if (Y4AdManager::isDebugMode())
@@ -239,7 +244,8 @@ void Y4NetworkBannerAdapter::simBannerDidFail(Y4SimulatedBannerView& view, int c
 }
 
 void Y4NetworkBannerAdapter::simBannerWillPresentModal(Y4SimulatedBannerView&) {
-    log("willPresentModalViewForAd");
+    log(m_spec.family == BannerAdaptersFamily::IAd ? "Banner view is beginning an ad action"
+                                                   : "willPresentModalViewForAd");
     if (m_delegate)
         m_delegate->Y4AdWillPresentModalView(*this);
 }

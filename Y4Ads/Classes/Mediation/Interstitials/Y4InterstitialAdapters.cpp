@@ -262,6 +262,7 @@ void Y4NetworkInterstitialAdapter::simInterstitialDidDismiss(Y4SimulatedIntersti
     case InterstitialAdaptersFamily::MoPub:
         // The library finishes its own clean-up first.
         m_delayedCalls += pf::RunLoop::main().after(0.2, [this] {
+            Y4AdLogSystem::logToFile("cleanUpMoPub RC=" + std::to_string(static_cast<unsigned long>(m_ad.use_count())));
             dropNetworkAd();
             if (m_delegate)
                 m_delegate->interstitalAdWasDismissed(*this);

@@ -402,6 +402,19 @@ TEST_F(Y4BannerAdapterLogTest, TheNetworksOwnLines) {
     EXPECT_NE(lineText.find(" chars)"), std::string::npos) << lineText;
 }
 
+TEST_F(Y4BannerAdapterLogTest, IAdCreationAndAdActionLines) {
+    logAds();
+    scriptNetworks({{"iad", {{"result", "fill"}, {"delay", 0.1}}}});
+    QuietBannerView bannerView;
+    Y4AdAdapteriAds adapter(&bannerView);
+    ASSERT_TRUE(adapter.loadNewAd());
+    runFor(0.5);
+    adapter.simBannerWillPresentModal(*adapter.networkView());
+    const auto log = adLog();
+    EXPECT_NE(log.find("iAd bannerViewCreated"), std::string::npos) << log;
+    EXPECT_NE(log.find("iAd Banner view is beginning an ad action"), std::string::npos) << log;
+}
+
 TEST_F(Y4BannerAdapterLogTest, AMMediaFailureNamesTheError) {
     logAds();
     scriptNetworks({{"millenialmedia", {{"result", "error"}, {"code", 7}}}});

@@ -234,4 +234,27 @@ TEST_F(Y4InterstitialAdapterLibraryTest, LibraryLoggingFollowsDebugMode) {
     EXPECT_EQ(Y4SimulatedAdNetwork::library("inmobi").logLevel, 2);
 }
 
+TEST_F(Y4InterstitialAdapterLibraryTest, MoPubCleanUpLogsTheControllersCount) {
+    logAds();
+    scriptNetworks({{"mopub", {{"interstitial", {{"result", "fill"}, {"delay", 0.1}}}}}});
+    Y4AdManager::setAdsSiteIds({{"mopub_interstitial_id", "m"}});
+    auto parent = pf::ViewController::make<pf::ViewController>();
+    struct Parent : QuietInterstitialDelegate {
+        std::shared_ptr<pf::ViewController> p;
+        std::shared_ptr<pf::ViewController> fullScreenAdControllerParent() override { return p; }
+    } delegate;
+    delegate.p = parent;
+    auto mopub = Y4InterstitialAdapters::adapterForProvider("MoPub");
+    mopub->setDelegate(&delegate);
+    ASSERT_TRUE(mopub->requestNewAd());
+    runFor(0.5);
+    ASSERT_TRUE(mopub->displayAd());
+    auto network = std::dynamic_pointer_cast<Y4NetworkInterstitialAdapter>(mopub)->networkAd();
+    network->close();
+    network.reset();
+    runFor(0.5);
+    EXPECT_NE(adLog().find("cleanUpMoPub RC=1"), std::string::npos) << adLog();
+    mopub->setDelegate(nullptr);
+}
+
 } // namespace
