@@ -265,10 +265,11 @@ void Y4MediaGalleryViewControllerV3::buildViews() {
                                                   : galleryImage(tablet ? "btn_close_ipad" : "btn_close") +
                                                         (pf::Screen::main().scale() == 2 ? "@2x.png" : ".png");
     if (auto image = pf::Image::named(closeImage)) {
-        m_closeBtn->setImage(image);
-        // The list sizes the button; its image follows.
+        // The list sizes the button: its image fills it.
         if (res.isUnityApp)
-            m_closeBtn->imageView()->setContentMode(pf::ContentMode::ScaleAspectFit);
+            m_closeBtn->setBackgroundImage(image);
+        else
+            m_closeBtn->setImage(image);
     }
     m_buttonActions += m_closeBtn->addAction(pf::ControlEvent::TouchDown, [this] {
         Y4MediaGoogleAnalytics::reportGAEventForVG("vg_close");
