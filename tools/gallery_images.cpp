@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
         {"VideoGalleryResources.bundle/Images/btn_close.png", 31, 31, 1, closeButton},
         {"VideoGalleryResources.bundle/Images/btn_close@2x.png", 31, 31, 2, closeButton},
         {"VideoGalleryResources.bundle/Images/btn_close_ipad.png", 62, 62, 1, closeButton},
+        {"VideoGalleryResources.bundle/Images/btn_close_ipad@2x.png", 62, 62, 2, closeButton},
         // The look the resource list switches on: one header stretched to every width, one close button.
         {"VideoGalleryResources.bundle/Images/header_default.png", 768, 82, 2, header},
         {"VideoGalleryResources.bundle/Images/btn_close_default.png", 62, 62, 2, closeButton},
