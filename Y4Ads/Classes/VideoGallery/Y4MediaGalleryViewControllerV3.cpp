@@ -65,7 +65,7 @@ pf::Font galleryFont(const std::string& name, double size) {
     return pf::Font::named(name, size);
 }
 
-std::string galleryImage(const char* name) {
+std::string galleryV3Image(const char* name) {
     return std::string("VideoGalleryResources.bundle/Images/") + name;
 }
 
@@ -244,7 +244,7 @@ void Y4MediaGalleryViewControllerV3::buildViews() {
 
     const auto& res = m_resources;
     m_headerView = pf::View::make<pf::ImageView>(pf::Image::named(
-        galleryImage(res.isUnityApp ? "header_default.png" : (tablet ? "header_ipad@2x.png" : "header@2x.png"))));
+        galleryV3Image(res.isUnityApp ? "header_default.png" : (tablet ? "header_ipad@2x.png" : "header@2x.png"))));
     m_headerView->setBackgroundColor(pf::Color::rgb(221, 16, 1));
     m_headerView->setUserInteractionEnabled(true);
     m_mediaGalleryTitle = pf::View::make<Y4OutlinedLabel>();
@@ -261,8 +261,8 @@ void Y4MediaGalleryViewControllerV3::buildViews() {
         m_mediaGalleryTitle->setStrokeColor(res.titleBorderColor);
     m_headerView->addSubview(m_mediaGalleryTitle);
     m_closeBtn = pf::Button::custom();
-    const std::string closeImage = res.isUnityApp ? galleryImage("btn_close_default.png")
-                                                  : galleryImage(tablet ? "btn_close_ipad" : "btn_close") +
+    const std::string closeImage = res.isUnityApp ? galleryV3Image("btn_close_default.png")
+                                                  : galleryV3Image(tablet ? "btn_close_ipad" : "btn_close") +
                                                         (pf::Screen::main().scale() == 2 ? "@2x.png" : ".png");
     if (auto image = pf::Image::named(closeImage)) {
         // The list sizes the button: its image fills it.

@@ -32,7 +32,7 @@ Y4BannerAdapterSpec row(std::string network, std::string tag, std::string appKey
     return s;
 }
 
-Y4BannerAdapterSpec withAgeGateLine(Y4BannerAdapterSpec s, std::string line) {
+Y4BannerAdapterSpec bannerAdaptersWithAgeGateLine(Y4BannerAdapterSpec s, std::string line) {
     s.ageGateLine = std::move(line);
     return s;
 }
@@ -316,15 +316,15 @@ Y4AdAdapterMMediaNexageRTB::Y4AdAdapterMMediaNexageRTB(Y4AdAdapterDelegate* d)
 Y4AdAdapterInMobi::Y4AdAdapterInMobi(Y4AdAdapterDelegate* d)
     : Y4NetworkBannerAdapter(d, row("inmobi", "InMobi: ", "inmobi_pos_id", 16, BannerAdaptersFamily::InMobi)) {}
 Y4AdAdapterInMobi13Plus::Y4AdAdapterInMobi13Plus(Y4AdAdapterDelegate* d)
-    : Y4NetworkBannerAdapter(
-          d, withAgeGateLine(row("inmobi", "InMobi: ", "inmobi_13plus_pos_id", 50, BannerAdaptersFamily::InMobi, true),
-                             "InMobi: Age gate FAILED")) {}
+    : Y4NetworkBannerAdapter(d, bannerAdaptersWithAgeGateLine(row("inmobi", "InMobi: ", "inmobi_13plus_pos_id", 50,
+                                                                  BannerAdaptersFamily::InMobi, true),
+                                                              "InMobi: Age gate FAILED")) {}
 Y4AdAdapteriAds::Y4AdAdapteriAds(Y4AdAdapterDelegate* d)
     : Y4NetworkBannerAdapter(d, row("iad", "iAd ", "", 17, BannerAdaptersFamily::IAd)) {}
 Y4AdAdapterFB::Y4AdAdapterFB(Y4AdAdapterDelegate* d)
-    : Y4NetworkBannerAdapter(
-          d, withAgeGateLine(row("facebook", "FacebookBannerAd: ", "fb_id", 21, BannerAdaptersFamily::Facebook, true),
-                             "Y4AdAdapterFB: Age gate FAILED")) {}
+    : Y4NetworkBannerAdapter(d, bannerAdaptersWithAgeGateLine(row("facebook", "FacebookBannerAd: ", "fb_id", 21,
+                                                                  BannerAdaptersFamily::Facebook, true),
+                                                              "Y4AdAdapterFB: Age gate FAILED")) {}
 
 std::shared_ptr<Y4BaseAdAdapter> Y4BannerAdapters::adapterForProviderId(int id, Y4AdAdapterDelegate* d) {
     switch (id) {

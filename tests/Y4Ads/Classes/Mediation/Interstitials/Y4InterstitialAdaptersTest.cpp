@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Family, Y4InterstitialAdapterReuseTest,
                          });
 
 // What the network libraries are told beside the request.
-struct QuietInterstitialDelegate : Y4InterstitialAdsDelegate {
+struct InterstitialAdaptersQuietDelegate : Y4InterstitialAdsDelegate {
     void interstitalAdReady(Y4InterstitialAdsProviderBase&) override {}
     void interstitalAdFailed(Y4InterstitialAdsProviderBase&) override {}
     void interstitalAdWasDismissed(Y4InterstitialAdsProviderBase&) override {}
@@ -162,7 +162,7 @@ protected:
         a->setDelegate(&m_delegate);
         return a;
     }
-    QuietInterstitialDelegate m_delegate;
+    InterstitialAdaptersQuietDelegate m_delegate;
 };
 
 TEST_F(Y4InterstitialAdapterLibraryTest, OnlyAdX13PlusCarriesBirthdayAndGender) {
@@ -239,7 +239,7 @@ TEST_F(Y4InterstitialAdapterLibraryTest, MoPubCleanUpLogsTheControllersCount) {
     scriptNetworks({{"mopub", {{"interstitial", {{"result", "fill"}, {"delay", 0.1}}}}}});
     Y4AdManager::setAdsSiteIds({{"mopub_interstitial_id", "m"}});
     auto parent = pf::ViewController::make<pf::ViewController>();
-    struct Parent : QuietInterstitialDelegate {
+    struct Parent : InterstitialAdaptersQuietDelegate {
         std::shared_ptr<pf::ViewController> p;
         std::shared_ptr<pf::ViewController> fullScreenAdControllerParent() override { return p; }
     } delegate;
