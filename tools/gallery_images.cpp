@@ -1,6 +1,6 @@
 // Writes the video gallery's bundle images into the folder given on the command line: the play-next
 // and close buttons of "Y4Resources.bundle" and the native gallery's header and close button of
-// "VideoGalleryResources.bundle". Run at build time; deterministic.
+// "VideoGalleryResources.bundle" (the default and the resource list's own). Run at build time; deterministic.
 #include <cairo.h>
 
 #include <cmath>
@@ -102,6 +102,10 @@ int main(int argc, char** argv) {
         {"VideoGalleryResources.bundle/Images/btn_close.png", 31, 31, 1, closeButton},
         {"VideoGalleryResources.bundle/Images/btn_close@2x.png", 31, 31, 2, closeButton},
         {"VideoGalleryResources.bundle/Images/btn_close_ipad.png", 62, 62, 1, closeButton},
+        {"VideoGalleryResources.bundle/Images/btn_close_ipad@2x.png", 62, 62, 2, closeButton},
+        // The look the resource list switches on: one header stretched to every width, one close button.
+        {"VideoGalleryResources.bundle/Images/header_default.png", 768, 82, 2, header},
+        {"VideoGalleryResources.bundle/Images/btn_close_default.png", 62, 62, 2, closeButton},
     };
     for (const auto& item : items)
         if (!write(out, item.name, item.w, item.h, item.scale, item.draw)) {

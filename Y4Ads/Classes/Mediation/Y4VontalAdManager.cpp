@@ -3,6 +3,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
+#include "Y4Marketing/Classes/UI/Y4BaseViewController.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
 namespace {
@@ -50,7 +51,54 @@ constexpr IdEntry kIds[] = {
      "corvoAL2-z9Y6x3W0v7U4t1S8r5Q2p9O6n3M0l7K4j1I8h5G2f9E6d3C0b7A4z1Y8x5W2v0U6t3S5r8Q1p4M9k2A"},
 };
 
+// Ids outside the dictionary.
+constexpr IdEntry kMadHouseApplicationId = {"", "4c9e2a7f1b5d8e3a", "4c9e2a7f1b5d8e3b"};
+constexpr IdEntry kMadHouseBannerId = {"", "90412785", "90412786"};
+constexpr IdEntry kMadHouseInterstitialId = {"", "90412787", "90412788"};
+constexpr IdEntry kDoMobId = {"", "56OJyM/pd4a/2b7Ke1", "56OJyM/pd4a/2b7Ke2"};
+constexpr IdEntry kDoMobBannerPosId = {"", "16TLwp_r4o3kgNUGVz7iWd1A", "16TLwp_r4o3kgNUGVz7iWd1B"};
+constexpr IdEntry kDoMobInterstitialPosId = {"", "16TLwp9r4o3kgNUGVz7iWdS5", "16TLwp9r4o3kgNUGVz7iWdS6"};
+constexpr IdEntry kManageInterstitialIds = {"", "K7fQ2mZ9pX4rT1vB8nC3wE", "K7fQ2mZ9pX4rT1vB8nC3wF"};
+
+std::optional<std::string> vontalAdManagerPerIdiom(const IdEntry& entry) {
+    return std::string(pf::Device::isPad() ? entry.tablet : entry.phone);
+}
+
 } // namespace
+
+std::optional<std::string> Y4VontalAdManager::getMadHouseApplicationId() {
+    return vontalAdManagerPerIdiom(kMadHouseApplicationId);
+}
+std::optional<std::string> Y4VontalAdManager::getMadHouseBannerId() {
+    return vontalAdManagerPerIdiom(kMadHouseBannerId);
+}
+std::optional<std::string> Y4VontalAdManager::getMadHouseInterstitialId() {
+    return vontalAdManagerPerIdiom(kMadHouseInterstitialId);
+}
+std::optional<std::string> Y4VontalAdManager::getDoMobId() {
+    return vontalAdManagerPerIdiom(kDoMobId);
+}
+std::optional<std::string> Y4VontalAdManager::getDoMobBannerPosId() {
+    return vontalAdManagerPerIdiom(kDoMobBannerPosId);
+}
+std::optional<std::string> Y4VontalAdManager::getDoMobInterstitialPosId() {
+    return vontalAdManagerPerIdiom(kDoMobInterstitialPosId);
+}
+std::optional<std::string> Y4VontalAdManager::getManageInterstitialIds() {
+    return vontalAdManagerPerIdiom(kManageInterstitialIds);
+}
+
+std::string Y4VontalAdManager::getKeywordsWithParams(const nlohmann::ordered_json& params) {
+    return Y4AdManager::getKeywordsWithParams(params);
+}
+
+bool Y4VontalAdManager::isiOS7OrHigher() {
+    return Y4BaseViewController::foundationVersionNumber() > 993;
+}
+
+bool Y4VontalAdManager::isiOS8OrHigher() {
+    return Y4BaseViewController::foundationVersionNumber() > 1047.25;
+}
 
 nlohmann::json Y4VontalAdManager::getAdsIdsConfig() {
     const bool pad = pf::Device::isPad();

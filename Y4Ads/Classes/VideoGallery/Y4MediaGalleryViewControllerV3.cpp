@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <cairo.h>
+
 #include "Platform/Core/Device.h"
 #include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/LocalizedStrings.h"
+#include "Platform/Core/PropertyList.h"
+#include "Platform/Core/Sandbox.h"
+#include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/ActivityIndicatorView.h"
@@ -13,8 +19,10 @@
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
+#include "Platform/UI/Screen.h"
 #include "Platform/UI/ScrollView.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTControls.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VASTMediaFilePicker.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
 #include "Y4Ads/Classes/VideoGallery/MediaGalleryCell.h"
 #include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryPicker.h"
@@ -57,7 +65,54 @@ pf::Font galleryFont(const std::string& name, double size) {
     return pf::Font::named(name, size);
 }
 
+std::string galleryV3Image(const char* name) {
+    return std::string("VideoGalleryResources.bundle/Images/") + name;
+}
+
 } // namespace
+
+Y4MediaGalleryResources Y4MediaGalleryResources::read() {
+    Y4MediaGalleryResources r;
+    const auto list = pf::PropertyList::readFile(pf::joinPath(pf::Sandbox::bundlePath(), kPath));
+    if (!list || !list->isDict())
+        return r;
+    const auto& d = *list;
+    auto number = [&](const char* key) { return d[key].asReal(static_cast<double>(d[key].asInteger(0))); };
+    auto color = [&](const char* key) {
+        return Y4MediaGalleryViewControllerV3::colorFromHexStringAndAlpha(d[key].asString(), 1.0);
+    };
+    r.isUnityApp = d["isUnityApp"].asBool();
+    r.titleFont = d["titleFont"].asString();
+    r.titleFontSize = number("titleFontSize");
+    r.titleBorderWidth = number("titleBorderWidth");
+    r.titleColor = color("titleColor");
+    r.titleBorderColor = color("titleBorderColor");
+    r.titleAlignMiddle = d["titleAlignMiddle"].asBool();
+    r.titleVerticalOffsetMultiplier = number("titleVerticalOffsetMultiplier");
+    r.headerHeight = number("headerHeight");
+    r.headerTitleHeight = number("headerTitleHeight");
+    r.closeButtonWidth = number("closeButtonWidth");
+    r.closeButtonHeight = number("closeButtonHeight");
+    r.closeButtonTopPadding = number("closeButtonTopPadding");
+    r.closeButtonRightPadding = number("closeButtonRightPadding");
+    r.titleLeftPadding = number("titleLeftPadding");
+    return r;
+}
+
+void Y4MediaGalleryGradientView::draw(pf::Canvas& canvas, const pf::Rect& rect) {
+    pf::View::draw(canvas, rect);
+    const pf::Rect b = bounds();
+    cairo_t* cr = canvas.native();
+    cairo_save(cr);
+    cairo_pattern_t* gradient = cairo_pattern_create_linear(0, b.y(), 0, b.maxY());
+    cairo_pattern_add_color_stop_rgba(gradient, 0, 0, 0, 0, 0);
+    cairo_pattern_add_color_stop_rgba(gradient, 1, 0, 0, 0, 0.35);
+    cairo_set_source(cr, gradient);
+    cairo_rectangle(cr, b.x(), b.y(), b.size.width, b.size.height);
+    cairo_fill(cr);
+    cairo_pattern_destroy(gradient);
+    cairo_restore(cr);
+}
 
 std::shared_ptr<Y4MediaGalleryViewControllerV3>
 Y4MediaGalleryViewControllerV3::initWithDelegateAndMusicVideoId(Y4MediaGalleryViewControllerDelegate* delegate,
@@ -95,6 +150,8 @@ void Y4MediaGalleryViewControllerV3::viewDidLoad() {
     manager->setDelegate(std::shared_ptr<Y4VASTADsManagerDelegate>(me, static_cast<Y4VASTADsManagerDelegate*>(this)));
     manager->setVastAdProviders(Y4MediaGalleryPicker::vastProvidersFromGrid());
     m_videoIndex = 0;
+    m_resources = Y4MediaGalleryResources::read();
+    m_isUnityApp = m_resources.isUnityApp;
     readSettings();
     readVideoList();
     Y4MediaGoogleAnalytics::reportGAEventForVG("home_screen");
@@ -147,6 +204,29 @@ int Y4MediaGalleryViewControllerV3::calculateScaledSizeScreenWidthScreenHeight(d
     return static_cast<int>(size * screenWidth / 900);
 }
 
+std::optional<pf::Color> Y4MediaGalleryViewControllerV3::colorFromHexStringAndAlpha(const std::string& hex,
+                                                                                    double alpha) {
+    std::string digits = !hex.empty() && hex[0] == '#' ? hex.substr(1) : hex;
+    if (digits.size() != 6 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return std::nullopt;
+    const unsigned long v = std::stoul(digits, nullptr, 16);
+    return pf::Color{((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0, alpha};
+}
+
+std::optional<std::vector<std::uint8_t>>
+Y4MediaGalleryViewControllerV3::getTarvoltVASTContent(const std::string& anchor) {
+    const auto path = pf::Sandbox::pathForResource("template", "xml");
+    if (path.empty())
+        return std::nullopt;
+    auto text = pf::readFileText(path);
+    if (!text)
+        return std::nullopt;
+    static const std::string kAnchor = "%VIDEO_ANCHOR%";
+    for (auto at = text->find(kAnchor); at != std::string::npos; at = text->find(kAnchor, at + anchor.size()))
+        text->replace(at, kAnchor.size(), anchor);
+    return std::vector<std::uint8_t>(text->begin(), text->end());
+}
+
 std::string Y4MediaGalleryViewControllerV3::countdownText(int s) {
     char buf[32];
     std::snprintf(buf, sizeof buf, " - %01d:%02d", s / 60 - s / 3600 * 60, s % 60);
@@ -162,22 +242,35 @@ void Y4MediaGalleryViewControllerV3::buildViews() {
     m_overlayView->setBackgroundColor(pf::Color::black(0.85));
     m_overlayView->setHidden(true);
 
-    m_headerView =
-        pf::View::make<pf::ImageView>(pf::Image::named(tablet ? "VideoGalleryResources.bundle/Images/header_ipad@2x.png"
-                                                              : "VideoGalleryResources.bundle/Images/header@2x.png"));
+    const auto& res = m_resources;
+    m_headerView = pf::View::make<pf::ImageView>(pf::Image::named(
+        galleryV3Image(res.isUnityApp ? "header_default.png" : (tablet ? "header_ipad@2x.png" : "header@2x.png"))));
     m_headerView->setBackgroundColor(pf::Color::rgb(221, 16, 1));
     m_headerView->setUserInteractionEnabled(true);
     m_mediaGalleryTitle = pf::View::make<Y4OutlinedLabel>();
     m_mediaGalleryTitle->setText(pf::LocalizedStrings::localizedString("VIDEOS", kTexts));
-    m_mediaGalleryTitle->setFont(galleryFont("HelveticaNeue-Bold", tablet ? 36 : 24));
-    m_mediaGalleryTitle->setTextColor(pf::Color::white());
-    m_mediaGalleryTitle->setTextAlignment(pf::TextAlignment::Center);
+    const std::string titleFont =
+        !res.titleFont.empty() && pf::Font::isAvailable(res.titleFont) ? res.titleFont : "HelveticaNeue-Bold";
+    m_mediaGalleryTitle->setFont(galleryFont(titleFont, tablet ? 36 : 24));
+    m_mediaGalleryTitle->setTextColor(res.titleColor.value_or(pf::Color::white()));
+    m_mediaGalleryTitle->setTextAlignment(res.titleAlignMiddle ? pf::TextAlignment::Center : pf::TextAlignment::Left);
     m_mediaGalleryTitle->setBackgroundColor(pf::Color::clear());
+    m_mediaGalleryTitle->setIsUnityApp(res.isUnityApp);
+    m_mediaGalleryTitle->setBorderWidth(static_cast<int>(res.titleBorderWidth));
+    if (res.titleBorderColor)
+        m_mediaGalleryTitle->setStrokeColor(res.titleBorderColor);
     m_headerView->addSubview(m_mediaGalleryTitle);
     m_closeBtn = pf::Button::custom();
-    if (auto image = pf::Image::named(tablet ? "VideoGalleryResources.bundle/Images/btn_close_ipad.png"
-                                             : "VideoGalleryResources.bundle/Images/btn_close.png"))
-        m_closeBtn->setImage(image);
+    const std::string closeImage = res.isUnityApp ? galleryV3Image("btn_close_default.png")
+                                                  : galleryV3Image(tablet ? "btn_close_ipad" : "btn_close") +
+                                                        (pf::Screen::main().scale() == 2 ? "@2x.png" : ".png");
+    if (auto image = pf::Image::named(closeImage)) {
+        // The list sizes the button: its image fills it.
+        if (res.isUnityApp)
+            m_closeBtn->setBackgroundImage(image);
+        else
+            m_closeBtn->setImage(image);
+    }
     m_buttonActions += m_closeBtn->addAction(pf::ControlEvent::TouchDown, [this] {
         Y4MediaGoogleAnalytics::reportGAEventForVG("vg_close");
         closeGallery();
@@ -204,8 +297,9 @@ void Y4MediaGalleryViewControllerV3::buildViews() {
     m_tableView = pf::View::make<pf::ScrollView>();
     m_tableFrameView->addSubview(m_tableView);
 
-    m_gradientView = pf::View::make<pf::View>();
-    m_gradientView->setBackgroundColor(pf::Color::black(0.35));
+    m_gradientView = pf::View::make<Y4MediaGalleryGradientView>();
+    m_gradientView->setBackgroundColor(pf::Color::clear());
+    m_gradientView->setUserInteractionEnabled(false);
     m_gradientView->setHidden(true);
     m_adCountdownLabel = label(galleryFont("HelveticaNeue", tablet ? 24 : 12), pf::Color::white());
     m_adCountdownLabel->setHidden(true);
@@ -261,7 +355,15 @@ void Y4MediaGalleryViewControllerV3::applyArrangement() {
     auto root = view();
     const pf::Rect b = root->bounds();
     const double W = b.size.width, H = b.size.height;
-    const double headerH = tablet ? 82 : 41;
+    const bool landscapeNow = isLandscape();
+    // The resource sizes of the tablet-landscape arrangement are scaled with the screen held sideways,
+    // the others with it upright.
+    const double shortSide = std::min(W, H), longSide = std::max(W, H);
+    const bool sideways = tablet && landscapeNow;
+    const double scaleW = sideways ? longSide : shortSide, scaleH = sideways ? shortSide : longSide;
+    const double headerH = m_isUnityApp
+                               ? calculateScaledSizeScreenWidthScreenHeight(m_resources.headerHeight, scaleW, scaleH)
+                               : (tablet ? 82 : 41);
     const double dataH = tablet ? 80 : 70;
     const bool fullscreen = m_mPlayer && m_mPlayer->isFullscreen();
     const bool phoneLandscape = !tablet && isLandscape();
@@ -300,9 +402,7 @@ void Y4MediaGalleryViewControllerV3::applyArrangement() {
     m_activityIndicator->setCenter(pf::Point{video.size.width / 2, video.size.height / 2});
     m_overlayView->setFrame(b);
     m_tableView->setFrame(m_tableFrameView->bounds());
-    m_mediaGalleryTitle->setFrame(pf::Rect(0, 0, W, headerH));
-    const double closeSide = headerH - 10;
-    m_closeBtn->setFrame(pf::Rect(W - 5 - closeSide, 5, closeSide, closeSide));
+    layoutHeader(W, headerH, tabletLandscape);
 
     // The end overlay: "Up next", the next title and the play-next button, one above the other.
     const pf::Rect o = m_videoOverlayView->bounds();
@@ -333,11 +433,46 @@ void Y4MediaGalleryViewControllerV3::applyArrangement() {
     root->bringSubviewToFront(m_overlayView);
     root->bringSubviewToFront(m_videoFrameView);
     root->bringSubviewToFront(m_headerView);
+    if (auto parent = m_videoOverlayView->superview())
+        parent->bringSubviewToFront(m_videoOverlayView);
+    if (m_mPlayer && m_mPlayer->controls())
+        if (auto parent = m_mPlayer->controls()->superview())
+            parent->bringSubviewToFront(m_mPlayer->controls());
     root->bringSubviewToFront(m_gradientView);
     root->bringSubviewToFront(m_adCountdownLabel);
     if (m_enableVideosWhilePlayingAd)
         root->bringSubviewToFront(m_tableFrameView);
     reloadList();
+}
+
+void Y4MediaGalleryViewControllerV3::layoutHeader(double W, double headerH, bool tabletLandscape) {
+    const bool tablet = pf::Device::isPad();
+    const auto& res = m_resources;
+    const pf::Rect b = view()->bounds();
+    const double shortSide = std::min(b.size.width, b.size.height), longSide = std::max(b.size.width, b.size.height);
+    const double scaleW = tabletLandscape ? longSide : shortSide, scaleH = tabletLandscape ? shortSide : longSide;
+    auto scaled = [&](double size) { return calculateScaledSizeScreenWidthScreenHeight(size, scaleW, scaleH); };
+    // In the portrait arrangement the right padding and the title's left padding are taken as they are.
+    auto sideScaled = [&](double size) { return tabletLandscape ? scaled(size) : size; };
+
+    // The title's font size follows the view's measures in the current orientation.
+    if (m_isUnityApp && res.titleFontSize > 0)
+        m_mediaGalleryTitle->setFont(
+            galleryFont(m_mediaGalleryTitle->font().name(),
+                        calculateScaledSizeScreenWidthScreenHeight(res.titleFontSize, b.size.width, b.size.height)));
+    const double multiplier = m_isUnityApp ? res.titleVerticalOffsetMultiplier / 100.0 : 1.0;
+    const double centreY = headerH / 2 * multiplier;
+    const double titleX = res.titleAlignMiddle ? 0 : sideScaled(res.titleLeftPadding);
+    m_mediaGalleryTitle->setFrame(pf::Rect(titleX, centreY - headerH / 2, std::max(0.0, W - titleX), headerH));
+
+    double closeW = scaled(res.closeButtonWidth), closeH = scaled(res.closeButtonHeight);
+    double top = scaled(res.closeButtonTopPadding), right = sideScaled(res.closeButtonRightPadding);
+    if (closeW <= 0 || closeH <= 0) {
+        // Without sizes from the list the button still has to be there to close the gallery.
+        closeW = closeH = (tablet ? 82 : 41) - 10;
+        top = right = 5;
+    }
+    m_closeBtn->setFrame(pf::Rect(W - right - closeW, top, closeW, closeH));
 }
 
 void Y4MediaGalleryViewControllerV3::layoutVideoTitle() {
@@ -575,6 +710,15 @@ void Y4MediaGalleryViewControllerV3::playVideo() {
     m_mPlayer->setSubtitlesDict(std::move(subtitles));
     Y4MediaGoogleAnalytics::reportGAEventForVideoWithVideoContainer("video_screen", video);
     m_playingAd = false;
+    // A video none of whose files the player can play (a playable type with a URL) is refused now, as
+    // the player refuses such an ad, instead of waiting for its load time-out.
+    const auto& files = video->mediaFiles();
+    if (!std::any_of(files.begin(), files.end(), [](const Y4QXVASTMediaFile& f) {
+            return f.url() && !f.url()->empty() && Y4VASTMediaFilePicker::hasPlayableMediaFile({f});
+        })) {
+        vastErrorError(*m_mPlayer, 4);
+        return;
+    }
     m_mPlayer->updateContentUsingMediaFilesImpressionsTrackingEvents(
         video->mediaFiles(), video->impressionUrls().value_or(std::vector<Y4QXVASTUrlWithId>{}),
         video->trackingEvents());

@@ -14,6 +14,7 @@
 
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Graphics/Color.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/ViewController.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXBrowser.h"
@@ -34,6 +35,40 @@ class Y4MediaGalleryViewControllerDelegate;
 class Y4OutlinedLabel;
 class Y4VastMoviePlayer;
 class Y4VideoContainer;
+
+// The screen's resource list ("Resources/vgResources.plist" in the "VideoGalleryResources" bundle): the
+// look of its header, title and close button. Sizes are in points of a reference screen, scaled by
+// calculateScaledSizeScreenWidthScreenHeight. A missing list leaves every value zero or empty.
+struct Y4MediaGalleryResources {
+    static constexpr const char* kPath = "VideoGalleryResources.bundle/Resources/vgResources.plist";
+    bool isUnityApp = false;
+    std::string titleFont;
+    double titleFontSize = 0;
+    double titleBorderWidth = 0;
+    std::optional<pf::Color> titleColor;
+    std::optional<pf::Color> titleBorderColor;
+    bool titleAlignMiddle = false;
+    double titleVerticalOffsetMultiplier = 0;
+    double headerHeight = 0;
+    double headerTitleHeight = 0;
+    double closeButtonWidth = 0;
+    double closeButtonHeight = 0;
+    double closeButtonTopPadding = 0;
+    double closeButtonRightPadding = 0;
+    double titleLeftPadding = 0;
+    // From the bundle's list; the defaults when it is missing or unreadable.
+    static Y4MediaGalleryResources read();
+};
+
+// The gradient under the ad countdown: clear at the top to black at 35 % at the bottom.
+class Y4MediaGalleryGradientView : public pf::View {
+protected:
+    friend class pf::View;
+    Y4MediaGalleryGradientView() = default;
+
+public:
+    void draw(pf::Canvas& canvas, const pf::Rect& rect) override;
+};
 
 class Y4MediaGalleryViewControllerV3 : public pf::ViewController,
                                        public Y4QXBrowserDelegate,
@@ -68,6 +103,12 @@ public:
     static int calculateScaledSizeScreenWidthScreenHeight(double size, double screenWidth, double screenHeight);
     // "%@ - %01d:%02d" with the translated "Next video in".
     static std::string countdownText(int secondsLeft);
+    // "#RRGGBB" (the "#" may be left out) with the given alpha; none for another form.
+    static std::optional<pf::Color> colorFromHexStringAndAlpha(const std::string& hex, double alpha);
+    // The bundle's "template.xml" with every "%VIDEO_ANCHOR%" replaced by anchor: a VAST document for one
+    // of the maker's own videos. None when the template is missing.
+    static std::optional<std::vector<std::uint8_t>> getTarvoltVASTContent(const std::string& anchor);
+    const Y4MediaGalleryResources& resources() const { return m_resources; }
 
     // ---- Play queue ----
     bool canPlayAd() const;
@@ -175,6 +216,7 @@ private:
     bool isLandscape() const;
     void observeNotifications();
     void stopObserving();
+    void layoutHeader(double width, double headerHeight, bool tabletLandscape);
 
     Y4MediaGalleryViewControllerDelegate* m_delegate = nullptr;
     std::shared_ptr<Y4VastMoviePlayer> m_mPlayer;
@@ -202,6 +244,7 @@ private:
     bool m_enableVideosWhilePlayingAd = false;
     bool m_forceAdFullscreen = false;
     bool m_isUnityApp = false;
+    Y4MediaGalleryResources m_resources;
 
     pf::Subscription m_videoPauseTimer;
     pf::Subscription m_timerBetweenAds;

@@ -13,6 +13,7 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/ImageView.h"
+#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ViewController.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdAdapterTarvolt.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4BannerAdapters.h"
@@ -446,23 +447,26 @@ void Y4AdView::adProviderLoadAdTimeout() {
 
 void Y4AdView::Y4AdDidLoad(Y4BaseAdAdapter& adapter) {
     auto* a = &adapter;
+    // A network thread's report reaches the adapter only while both it and this view live.
     if (!pf::RunLoop::main().isMainThread()) {
         adViewLog("Banner adapter Y4AdDidLoad but not on main thread");
-        pf::RunLoop::main().post(m_lifetime.guard([this, a] { Y4AdDidLoad(*a); }));
+        pf::RunLoop::main().post(m_lifetime.guard(adapter.lifetime().guard([this, a] { Y4AdDidLoad(*a); })));
         return;
     }
-    m_delayedCalls += pf::RunLoop::main().after(0.01, [this, a] { adDidLoadDelayed(a); });
+    m_delayedCalls += pf::RunLoop::main().after(0.01, adapter.lifetime().guard([this, a] { adDidLoadDelayed(a); }));
 }
 
 void Y4AdView::Y4AdDidFailToLoadWithError(Y4BaseAdAdapter& adapter, const std::optional<pf::Error>& error) {
     auto* a = &adapter;
     if (!pf::RunLoop::main().isMainThread()) {
         adViewLog("Banner adapter Y4AdDidFailToLoad but not on main thread");
-        pf::RunLoop::main().post(m_lifetime.guard([this, a, error] { Y4AdDidFailToLoadWithError(*a, error); }));
+        pf::RunLoop::main().post(
+            m_lifetime.guard(adapter.lifetime().guard([this, a, error] { Y4AdDidFailToLoadWithError(*a, error); })));
         return;
     }
     adapter.setLoadError(error);
-    m_delayedCalls += pf::RunLoop::main().after(0.01, [this, a] { adDidFailToLoadDelayed(a); });
+    m_delayedCalls +=
+        pf::RunLoop::main().after(0.01, adapter.lifetime().guard([this, a] { adDidFailToLoadDelayed(a); }));
 }
 
 std::shared_ptr<Y4AdProvider> Y4AdView::loadingRecordFor(Y4BaseAdAdapter* adapter) const {
@@ -577,6 +581,26 @@ void Y4AdView::showAd(const std::shared_ptr<Y4AdProvider>& record) {
     }
     if (m_fullScreenAdShown)
         setDisplayedFingerprintHidden(true);
+}
+
+void Y4AdView::rePositionSelf() {
+    if (!m_displayedAd)
+        return;
+    if (auto adapter = m_displayedAd->adAdapter()) {
+        const int o = pf::Application::shared().statusBarOrientation();
+        setFrame(adapter->getMaxAdSizeForOrientation(pf::Device::isPad(), o == 3 || o == 4));
+    }
+}
+
+bool Y4AdView::rootViewControllerIsVisible() const {
+    auto root = rootViewController();
+    if (!root)
+        return true;
+    if (root->presentedViewController())
+        return false;
+    if (auto nav = root->navigationController())
+        return nav->topViewController() == root;
+    return true;
 }
 
 void Y4AdView::addAdToView(const std::shared_ptr<Y4AdProvider>& record, bool animated) {

@@ -85,6 +85,11 @@ public:
     void setDelegate(std::weak_ptr<Y4AdViewDelegate> d) { m_delegate = std::move(d); }
     const std::shared_ptr<Y4AdProvider>& displayedAd() const { return m_displayedAd; }
     bool isAdLoaded() const { return m_isAdLoaded; }
+    // The displayed adapter's maximum ad rectangle becomes the frame.
+    void rePositionSelf();
+    // YES without a root view controller; NO while it presents another one or is not the top of its
+    // navigation controller.
+    bool rootViewControllerIsVisible() const;
     const nlohmann::json& adProviders() const { return m_adProviders; }
     const std::deque<std::shared_ptr<Y4AdProvider>>& adProvidersQueue() const { return m_adProvidersQueue; }
     const std::vector<std::shared_ptr<Y4AdProvider>>& adsLoading() const { return m_adsLoading; }

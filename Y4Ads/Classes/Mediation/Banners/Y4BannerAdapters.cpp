@@ -3,12 +3,14 @@
 #include "Y4Ads/Classes/S2S/Y4S2SAdAdapter.h"
 #include "Y4Ads/Classes/S2S/Y4S2SConfig.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdAdapterTarvolt.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdProvider.h"
+#include "Y4Ads/Classes/Mediation/Interstitials/Y4AdMobHelper.h"
 #include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManagerHelper.h"
@@ -30,10 +32,34 @@ Y4BannerAdapterSpec row(std::string network, std::string tag, std::string appKey
     return s;
 }
 
+Y4BannerAdapterSpec bannerAdaptersWithAgeGateLine(Y4BannerAdapterSpec s, std::string line) {
+    s.ageGateLine = std::move(line);
+    return s;
+}
+
+// The Millennial Media library is started once per process, by the first adapter made.
+void bannerAdaptersStartMMedia() {
+    auto& lib = Y4SimulatedAdNetwork::library("millenialmedia");
+    if (lib.started)
+        return;
+    lib.logLevel = 15;
+    lib.siteId.reset();
+    lib.coppaCompliant = true;
+    lib.started = true;
+    ++lib.starts;
+}
+
+// Device hashes the Facebook library shows test ads to in debug mode.
+const char* const kBannerAdaptersFbTestDevices[] = {"3f1c9a7e5b2d4086af13c7e9b5d20a4f6e8c1b37",
+                                                    "9d04b6e2a7c35f18e0b94d2c6a7f31e58b0c2d94"};
+
 } // namespace
 
 Y4NetworkBannerAdapter::Y4NetworkBannerAdapter(Y4AdAdapterDelegate* delegate, Y4BannerAdapterSpec spec)
-    : Y4BaseAdAdapter(delegate), m_spec(std::move(spec)) {}
+    : Y4BaseAdAdapter(delegate), m_spec(std::move(spec)) {
+    if (m_spec.family == BannerAdaptersFamily::MMedia)
+        bannerAdaptersStartMMedia();
+}
 
 Y4NetworkBannerAdapter::~Y4NetworkBannerAdapter() {
     if (m_view) {
@@ -76,7 +102,8 @@ bool Y4NetworkBannerAdapter::loadNewAd() {
         id = "iad";
     } else {
         if (m_spec.needs13Plus && !Y4AdManager::are13PlusAdsEnabled()) {
-            log("Age gate FAILED");
+            if (!m_spec.ageGateLine.empty())
+                Y4AdLogSystem::logToFile(m_spec.ageGateLine);
             return false;
         }
         id = getSiteIdKey();
@@ -90,9 +117,18 @@ bool Y4NetworkBannerAdapter::loadNewAd() {
             return false;
         }
         Y4AdManager::initInMobiWithAccountId(std::nullopt);
+        if (Y4AdManager::isDebugMode())
+            Y4SimulatedAdNetwork::library("inmobi").logLevel = 2;
+        // Each load reports its page's dismissal once; what the last load left pending goes.
+        m_pendingReports.cancelAll();
+        m_wasDismissed = false;
     }
+    if (m_spec.family == BannerAdaptersFamily::MoPub)
+        Y4SimulatedAdNetwork::library("mopub").logLevel = Y4AdManager::isDebugMode() ? 0 : 70;
+    const bool childDirected = m_delegate && m_delegate->Y4AdRequestIsChildDirected(*this);
     const bool tablet = pf::Device::isPad();
-    if (!m_view) {
+    const bool firstLoad = !m_view;
+    if (firstLoad) {
         const auto size = getMaxAdSizeForOrientation(tablet, false);
         const double width =
             m_spec.family == BannerAdaptersFamily::Facebook ? (tablet ? 728.0 : 320.0) : size.size.width;
@@ -101,22 +137,59 @@ bool Y4NetworkBannerAdapter::loadNewAd() {
         // The library's inline size codes: 4 is its tablet leaderboard, 0 its phone banner.
         if (m_spec.family == BannerAdaptersFamily::MMedia)
             m_view->setSizeCode(tablet ? 4 : 0);
-    } else if (m_spec.family == BannerAdaptersFamily::IAd && m_view->hasAd()) {
-        // The view holds an ad already: it is reported as it stands.
-        m_pendingReports += pf::RunLoop::main().after(0.1, [this] {
-            if (m_delegate)
-                m_delegate->Y4AdDidLoad(*this);
-        });
+        if (m_spec.family == BannerAdaptersFamily::IAd)
+            log("bannerViewCreated");
+    } else if (m_spec.family == BannerAdaptersFamily::IAd) {
+        // The view loads on its own: an ad it holds is reported as it stands, else its callbacks tell.
+        if (m_view->hasAd())
+            m_pendingReports += pf::RunLoop::main().after(0.1, [this] {
+                if (m_delegate)
+                    m_delegate->Y4AdDidLoad(*this);
+            });
         return true;
+    }
+    if (m_spec.family == BannerAdaptersFamily::IAd) {
+        m_view->loadAd();
+        return true;
+    }
+    if (m_spec.family == BannerAdaptersFamily::Facebook) {
+        const double maxWidth = getMaxAdSizeForOrientation(tablet, false).size.width;
+        auto f = m_view->frame();
+        f.size.width = std::min(f.size.width, maxWidth);
+        m_view->setFrame(f);
+        auto& lib = Y4SimulatedAdNetwork::library("facebook");
+        lib.coppaCompliant = childDirected;
+        if (Y4AdManager::isDebugMode())
+            lib.testDevices.assign(std::begin(kBannerAdaptersFbTestDevices), std::end(kBannerAdaptersFbTestDevices));
     }
     std::string text = keywords();
     addGenderAndAgeToKeywords(text);
     if (auto site = getSiteId())
         text += (text.empty() ? "" : ",") + std::string("site:") + *site;
+    if (m_spec.family == BannerAdaptersFamily::MMedia) {
+        auto& lib = Y4SimulatedAdNetwork::library("millenialmedia");
+        lib.siteId = getSiteId();
+        lib.coppaCompliant = childDirected;
+    }
+    if (m_spec.family == BannerAdaptersFamily::AdMob) {
+        Y4SimulatedAdTargeting request;
+        addGenderAndAgeToRequest(request);
+        m_view->setTargeting(request);
+    }
     m_view->setKeywords(text);
-    m_view->setChildDirected(m_delegate && m_delegate->Y4AdRequestIsChildDirected(*this));
+    m_view->setChildDirected(childDirected);
     m_view->loadAd();
-    log("banner request start with keywords: " + text);
+    switch (m_spec.family) {
+    case BannerAdaptersFamily::MoPub:
+        Y4AdLogSystem::logToFile("MoPub banner ad request start with keywords: " + text + " (" +
+                                 std::to_string(text.size()) + " chars)");
+        break;
+    case BannerAdaptersFamily::InMobi:
+        Y4AdLogSystem::logToFile(firstLoad ? "InMobi banner clean load" : "InMobi banner reload");
+        break;
+    default:
+        break;
+    }
     return true;
 }
 
@@ -125,34 +198,66 @@ std::shared_ptr<pf::View> Y4NetworkBannerAdapter::getAdView() {
     return m_view;
 }
 
+bool Y4NetworkBannerAdapter::isNoFill(const Y4SimulatedBannerView& view, int code, bool viewNoFillFlag) const {
+    switch (m_spec.family) {
+    case BannerAdaptersFamily::MoPub:
+        // The MoPub view sets its own flag when the network answered that it has no ad.
+        return viewNoFillFlag;
+    case BannerAdaptersFamily::Facebook: {
+        // The library tells no fill apart only by the detail it attaches to the error.
+        static const nlohmann::json::json_pointer kBannerAdaptersFbNoFill("/FBAdErrorDetailKey/msg");
+        const auto& info = view.lastErrorInfo();
+        return info.is_object() && info.contains(kBannerAdaptersFbNoFill) &&
+               info.at(kBannerAdaptersFbNoFill) == "No fill";
+    }
+    default: {
+        // The others tell it by their own error code.
+        const auto noFillCode = Y4SimulatedAdNetwork::noFillCode(m_spec.network);
+        return noFillCode && code == *noFillCode;
+    }
+    }
+}
+
 void Y4NetworkBannerAdapter::simBannerDidLoad(Y4SimulatedBannerView&) {
-    log("adViewDidLoadAd");
+    if (m_spec.family == BannerAdaptersFamily::MMedia) {
+        Y4SimulatedAdNetwork::library("millenialmedia").siteId.reset();
+        Y4AdLogSystem::logToFile("MMedia: Inline request succeeded.");
+    } else {
+        log(m_spec.family == BannerAdaptersFamily::IAd ? "bannerViewDidLoadAd" : "adViewDidLoadAd");
+    }
     if (m_delegate)
         m_delegate->Y4AdDidLoad(*this);
 }
 
 void Y4NetworkBannerAdapter::simBannerDidFail(Y4SimulatedBannerView& view, int code, bool noFill) {
-    log("adViewDidFailToLoadAd " + std::to_string(code));
-    if (m_spec.family == BannerAdaptersFamily::Facebook) {
-        // The library tells no fill apart only by the detail it attaches to the error.
-        static const nlohmann::json::json_pointer kBannerAdaptersFbNoFill("/FBAdErrorDetailKey/msg");
-        const auto& info = view.lastErrorInfo();
-        noFill =
-            info.is_object() && info.contains(kBannerAdaptersFbNoFill) && info.at(kBannerAdaptersFbNoFill) == "No fill";
+    const auto error = pf::Error{m_spec.network, code, ""};
+    const std::string described = error.domain + " " + std::to_string(code);
+    if (m_spec.family == BannerAdaptersFamily::MMedia) {
+        Y4SimulatedAdNetwork::library("millenialmedia").siteId.reset();
+        Y4AdLogSystem::logToFile("MMedia: Inline ad failed: " + described + ".");
+    } else {
+        log("adViewDidFailToLoadAd " + described);
     }
     if (m_delegate)
-        m_delegate->Y4AdDidFailToLoadWithError(
-            *this, buildY4NoFillLoadErrorIsNoFill(pf::Error{m_spec.network, code, ""}, noFill));
+        m_delegate->Y4AdDidFailToLoadWithError(*this,
+                                               buildY4NoFillLoadErrorIsNoFill(error, isNoFill(view, code, noFill)));
 }
 
 void Y4NetworkBannerAdapter::simBannerWillPresentModal(Y4SimulatedBannerView&) {
-    log("willPresentModalViewForAd");
+    log(m_spec.family == BannerAdaptersFamily::IAd ? "Banner view is beginning an ad action"
+                                                   : "willPresentModalViewForAd");
     if (m_delegate)
         m_delegate->Y4AdWillPresentModalView(*this);
 }
 
 void Y4NetworkBannerAdapter::simBannerDidDismissModal(Y4SimulatedBannerView&) {
     log("didDismissModalViewForAd");
+    if (m_spec.family == BannerAdaptersFamily::InMobi) {
+        // The library may announce the dismissal more than once per load.
+        if (m_wasDismissed)
+            return;
+        m_wasDismissed = true;
+    }
     if (m_delegate)
         m_delegate->Y4AdDidDismissModalView(*this);
 }
@@ -193,6 +298,9 @@ Y4AdAdapterAdX2nd::Y4AdAdapterAdX2nd(Y4AdAdapterDelegate* d)
     : Y4NetworkBannerAdapter(d, row("adx", "GoogleAdMob: ", "adx2nd_id", 47, BannerAdaptersFamily::AdMob)) {}
 Y4AdAdapterAdX13Plus::Y4AdAdapterAdX13Plus(Y4AdAdapterDelegate* d)
     : Y4NetworkBannerAdapter(d, row("adx", "GoogleAdMob: ", "adx13plus_id", 48, BannerAdaptersFamily::AdMob, true)) {}
+void Y4AdAdapterAdX13Plus::addGenderAndAgeToRequest(Y4SimulatedAdTargeting& request) {
+    Y4AdMobHelper::addGenderAndAgeToRequest(request);
+}
 Y4AdAdapterMMedia::Y4AdAdapterMMedia(Y4AdAdapterDelegate* d)
     : Y4NetworkBannerAdapter(d, row("millenialmedia", "MMedia: ", "mmedia_id", 13, BannerAdaptersFamily::MMedia)) {}
 Y4AdAdapterMMediaPremium::Y4AdAdapterMMediaPremium(Y4AdAdapterDelegate* d)
@@ -208,14 +316,15 @@ Y4AdAdapterMMediaNexageRTB::Y4AdAdapterMMediaNexageRTB(Y4AdAdapterDelegate* d)
 Y4AdAdapterInMobi::Y4AdAdapterInMobi(Y4AdAdapterDelegate* d)
     : Y4NetworkBannerAdapter(d, row("inmobi", "InMobi: ", "inmobi_pos_id", 16, BannerAdaptersFamily::InMobi)) {}
 Y4AdAdapterInMobi13Plus::Y4AdAdapterInMobi13Plus(Y4AdAdapterDelegate* d)
-    : Y4NetworkBannerAdapter(
-          d, row("inmobi", "InMobi: ", "inmobi_13plus_pos_id", 50, BannerAdaptersFamily::InMobi, true)) {}
+    : Y4NetworkBannerAdapter(d, bannerAdaptersWithAgeGateLine(row("inmobi", "InMobi: ", "inmobi_13plus_pos_id", 50,
+                                                                  BannerAdaptersFamily::InMobi, true),
+                                                              "InMobi: Age gate FAILED")) {}
 Y4AdAdapteriAds::Y4AdAdapteriAds(Y4AdAdapterDelegate* d)
     : Y4NetworkBannerAdapter(d, row("iad", "iAd ", "", 17, BannerAdaptersFamily::IAd)) {}
 Y4AdAdapterFB::Y4AdAdapterFB(Y4AdAdapterDelegate* d)
-    : Y4NetworkBannerAdapter(d,
-                             row("facebook", "FacebookBannerAd: ", "fb_id", 21, BannerAdaptersFamily::Facebook, true)) {
-}
+    : Y4NetworkBannerAdapter(d, bannerAdaptersWithAgeGateLine(row("facebook", "FacebookBannerAd: ", "fb_id", 21,
+                                                                  BannerAdaptersFamily::Facebook, true),
+                                                              "Y4AdAdapterFB: Age gate FAILED")) {}
 
 std::shared_ptr<Y4BaseAdAdapter> Y4BannerAdapters::adapterForProviderId(int id, Y4AdAdapterDelegate* d) {
     switch (id) {

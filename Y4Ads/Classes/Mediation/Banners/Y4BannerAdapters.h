@@ -20,7 +20,8 @@ struct Y4BannerAdapterSpec {
     int fingerprintIndex = 0;
     Y4BannerFamily family = Y4BannerFamily::AdMob;
     bool needs13Plus = false;
-    std::string siteAppKey; // Nexage's site id
+    std::string siteAppKey;  // Nexage's site id
+    std::string ageGateLine; // the ad-log line of a failed 13+ gate ("" for none)
 };
 
 class Y4NetworkBannerAdapter : public Y4BaseAdAdapter, public Y4SimulatedBannerView::Delegate {
@@ -35,7 +36,11 @@ public:
     std::optional<std::string> getSiteId() const;
     int getFingerprintIndex() const { return m_spec.fingerprintIndex; }
     virtual void addGenderAndAgeToKeywords(std::string&) {}
+    // The AdMob family's hook: what the request carries of the user; nothing but for AdX 13+.
+    virtual void addGenderAndAgeToRequest(Y4SimulatedAdTargeting&) {}
     const Y4BannerAdapterSpec& spec() const { return m_spec; }
+    // InMobi: the full-screen page's dismissal was reported for the current load.
+    bool wasDismissed() const { return m_wasDismissed; }
     const std::shared_ptr<Y4SimulatedBannerView>& networkView() const { return m_view; }
 
     void simBannerDidLoad(Y4SimulatedBannerView&) override;
@@ -46,9 +51,11 @@ public:
 protected:
     virtual std::string keywords();
     void log(const std::string& line) const;
+    bool isNoFill(const Y4SimulatedBannerView& view, int code, bool viewNoFillFlag) const;
 
     Y4BannerAdapterSpec m_spec;
     std::shared_ptr<Y4SimulatedBannerView> m_view;
+    bool m_wasDismissed = false;
     // Reports of an ad the view already holds; they go with the adapter.
     pf::Subscriptions m_pendingReports;
 };
@@ -85,7 +92,6 @@ public:
 Y4_BANNER_ADAPTER(Y4AdAdapterAdMob)
 Y4_BANNER_ADAPTER(Y4AdAdapterAdX)
 Y4_BANNER_ADAPTER(Y4AdAdapterAdX2nd)
-Y4_BANNER_ADAPTER(Y4AdAdapterAdX13Plus)
 Y4_BANNER_ADAPTER(Y4AdAdapterMMedia)
 Y4_BANNER_ADAPTER(Y4AdAdapterMMediaPremium)
 Y4_BANNER_ADAPTER(Y4AdAdapterMMediaNexage)
@@ -95,6 +101,12 @@ Y4_BANNER_ADAPTER(Y4AdAdapterInMobi13Plus)
 Y4_BANNER_ADAPTER(Y4AdAdapteriAds)
 Y4_BANNER_ADAPTER(Y4AdAdapterFB)
 #undef Y4_BANNER_ADAPTER
+
+class Y4AdAdapterAdX13Plus : public Y4NetworkBannerAdapter {
+public:
+    explicit Y4AdAdapterAdX13Plus(Y4AdAdapterDelegate* delegate);
+    void addGenderAndAgeToRequest(Y4SimulatedAdTargeting& request) override;
+};
 
 class Y4BannerAdapters {
 public:

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/Error.h"
+#include "Platform/Core/Lifetime.h"
 #include "Platform/Graphics/Geometry.h"
 
 namespace pf {
@@ -66,10 +67,16 @@ public:
     void setFingerprintView(std::shared_ptr<pf::View> v) { m_fingerprintView = std::move(v); }
     const nlohmann::json* dynamicParams() const { return m_dynamicParams ? &*m_dynamicParams : nullptr; }
     void setDynamicParams(std::optional<nlohmann::json> v) { m_dynamicParams = std::move(v); }
+    // For callbacks that reach the adapter later: a report handed to the main thread from a network
+    // thread may arrive after its adapter went.
+    const pf::Lifetime& lifetime() const { return m_lifetime; }
 
 protected:
     std::optional<pf::Error> m_loadError;
     Y4AdAdapterDelegate* m_delegate = nullptr;
     std::shared_ptr<pf::View> m_fingerprintView;
     std::optional<nlohmann::json> m_dynamicParams;
+    // Guarded reports run on the main thread, where the adapter is also destroyed, so they never meet
+    // an adapter that is half gone.
+    pf::Lifetime m_lifetime;
 };

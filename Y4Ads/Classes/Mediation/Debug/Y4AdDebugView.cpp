@@ -14,6 +14,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/PropertyList.h"
+#include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/Application.h"
@@ -28,6 +29,7 @@
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4InterstitialAdsController.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "Y4Marketing/Classes/UI/Y4BaseViewController.h"
 
 namespace {
 
@@ -100,12 +102,61 @@ Y4AdDebugView::Y4AdDebugView(const pf::Rect& frame) : pf::View(frame) {
             if (const auto* text = std::any_cast<std::string>(&n.payload))
                 logEvent(*text);
         });
+    m_orientationObserver =
+        pf::NotificationCenter::defaultCenter().observe(pf::Device::kOrientationDidChangeNotification, nullptr,
+                                                        [this](const pf::Notification&) { orientationChanged(); });
+    updateDebugOrientation();
+}
+
+void Y4AdDebugView::orientationChanged() {
+    m_orientationRelayout = pf::RunLoop::main().after(0, [this] { updateDebugOrientation(); });
+}
+
+void Y4AdDebugView::updateDebugOrientation() {
+    if (Y4BaseViewController::isiOS8Size())
+        return;
+    constexpr double kPi = 3.14159265358979323846;
+    double angle = 0;
+    switch (pf::Application::shared().statusBarOrientation()) {
+    case 3: // landscape right
+        angle = -kPi / 2;
+        break;
+    case 4: // landscape left
+        angle = kPi / 2;
+        break;
+    case 2: // upside down
+        angle = kPi;
+        break;
+    default:
+        break;
+    }
+    const bool landscape = std::abs(std::abs(angle) - kPi / 2) < 1e-9;
+    const pf::Rect screen = pf::Screen::main().bounds();
+    const pf::Point centre{screen.size.width / 2, screen.size.height / 2};
+    const double seenW = landscape ? screen.size.height : screen.size.width;
+    const double seenH = landscape ? screen.size.width : screen.size.height;
+    const auto turn = pf::Transform::rotation(angle);
+    // A rectangle as the user sees the screen, placed on the unturned one.
+    auto place = [&](pf::View& v, double width, double height, double top) {
+        const double dx = 0, dy = top + height / 2 - seenH / 2;
+        v.setTransform(turn);
+        v.setBounds(pf::Rect{0, 0, width, height});
+        v.setCenter(pf::Point{centre.x + turn.a * dx + turn.c * dy, centre.y + turn.b * dx + turn.d * dy});
+    };
+    place(*this, seenW, bounds().size.height, debugTopOffset());
+    m_logTextView->setFrame(bounds());
+    m_settButton->setFrame(pf::Rect{seenW - m_settButton->frame().size.width, 0, m_settButton->frame().size.width,
+                                    m_settButton->frame().size.height});
+    if (m_navCont)
+        place(*m_navCont->view(), seenW, seenH, 0);
 }
 
 void Y4AdDebugView::setDebugTopOffset(double offset) {
     s_topOffset = offset;
-    if (auto view = adDebugViewSlot())
+    if (auto view = adDebugViewSlot()) {
         view->setFrame(pf::Rect{0, offset, view->frame().size.width, view->frame().size.height});
+        view->updateDebugOrientation();
+    }
 }
 
 double Y4AdDebugView::debugTopOffset() {
@@ -139,6 +190,7 @@ void Y4AdDebugView::openSettings() {
     m_navCont = pf::ViewController::make<pf::NavigationController>(settings);
     m_navCont->view()->setFrame(window->bounds());
     window->addSubview(m_navCont->view());
+    updateDebugOrientation();
     // Shown as a view of the window, not presented: the table reads its rows here.
     settings->tableView()->reloadData();
     setHidden(true);

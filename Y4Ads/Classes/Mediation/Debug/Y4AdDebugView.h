@@ -95,6 +95,12 @@ public:
     void setReloadVASTAdWhenClosed(bool v) { m_reloadVASTAdWhenClosed = v; }
     const std::shared_ptr<pf::Button>& settButton() const { return m_settButton; }
     const std::shared_ptr<pf::NavigationController>& navCont() const { return m_navCont; }
+    // Before systems whose screen sizes follow the orientation, the overlay and the settings turn with
+    // the status bar about the screen's centre (width and height swapped in landscape); the overlay
+    // keeps its top offset below the top edge as the user sees it.
+    void updateDebugOrientation();
+    // A device orientation change: the layout follows on the next pass of the run loop.
+    void orientationChanged();
     // Touches only on the info button, and while the log shows in a strip at the right edge.
     bool pointInside(pf::Point p) const override;
 
@@ -119,4 +125,6 @@ private:
     NameList m_allAdRewardsProviders, m_allVASTAdProviders;
     pf::Subscription m_settAction;
     pf::Subscription m_postObserver;
+    pf::Subscription m_orientationObserver;
+    pf::Subscription m_orientationRelayout;
 };

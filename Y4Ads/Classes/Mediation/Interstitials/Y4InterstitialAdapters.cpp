@@ -9,6 +9,7 @@
 #include <map>
 
 #include "Platform/Core/RunLoop.h"
+#include "Y4Ads/Classes/Mediation/Interstitials/Y4AdMobHelper.h"
 #include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManagerHelper.h"
@@ -57,10 +58,14 @@ Y4InterstitialAdapterSpec mmedia(std::string id, std::string network, std::strin
     return s;
 }
 
+void interstitialAdaptersStartMMedia();
+
 } // namespace
 
 Y4NetworkInterstitialAdapter::Y4NetworkInterstitialAdapter(Y4InterstitialAdapterSpec s) : m_spec(std::move(s)) {
     m_providerId = m_spec.providerId;
+    if (m_spec.family == InterstitialAdaptersFamily::MMedia)
+        interstitialAdaptersStartMMedia();
 }
 
 Y4NetworkInterstitialAdapter::~Y4NetworkInterstitialAdapter() {
@@ -94,11 +99,32 @@ bool Y4NetworkInterstitialAdapter::gatesPass() const {
         return false;
     }
     if (m_spec.needs13Plus && !Y4AdManager::are13PlusAdsEnabled()) {
-        Y4AdLogSystem::logToFile("Y4InterstitialAds" + m_spec.providerId + ": Age gate FAILED");
+        if (!m_spec.ageGateLine.empty())
+            Y4AdLogSystem::logToFile(m_spec.ageGateLine);
         return false;
     }
     return true;
 }
+
+namespace {
+
+// The Millennial Media library is started once per process, by the first adapter made.
+void interstitialAdaptersStartMMedia() {
+    auto& lib = Y4SimulatedAdNetwork::library("millenialmedia");
+    if (lib.started)
+        return;
+    lib.logLevel = 15;
+    lib.siteId.reset();
+    lib.coppaCompliant = true;
+    lib.started = true;
+    ++lib.starts;
+}
+
+// Device hashes the Facebook library shows test ads to in debug mode.
+const char* const kInterstitialAdaptersFbTestDevices[] = {"3f1c9a7e5b2d4086af13c7e9b5d20a4f6e8c1b37",
+                                                          "9d04b6e2a7c35f18e0b94d2c6a7f31e58b0c2d94"};
+
+} // namespace
 
 void Y4NetworkInterstitialAdapter::dropNetworkAd() {
     if (m_ad)
@@ -147,15 +173,35 @@ bool Y4NetworkInterstitialAdapter::requestNewAd() {
         m_ad->setDelegate(this);
     }
     m_wasShown = false;
+    // The libraries' own logging: everything in ads debug mode, else nothing (MoPub) or left alone (InMobi).
+    if (m_spec.family == InterstitialAdaptersFamily::MoPub)
+        Y4SimulatedAdNetwork::library("mopub").logLevel = Y4AdManager::isDebugMode() ? 0 : 70;
+    if (m_spec.family == InterstitialAdaptersFamily::InMobi && Y4AdManager::isDebugMode())
+        Y4SimulatedAdNetwork::library("inmobi").logLevel = 2;
     if (m_spec.family == InterstitialAdaptersFamily::MoPub) {
         std::string keywords = Y4AdManager::getKeywordsWithParams(Y4AdManager::getAdRequestParams());
         addGenderAndAgeToKeywords(keywords);
         m_ad->setKeywords(keywords);
     }
-    if (m_spec.family == InterstitialAdaptersFamily::AdMob || m_spec.family == InterstitialAdaptersFamily::Facebook)
-        m_ad->setChildDirected(m_delegate && m_delegate->interstitalAdIsChildDirected(*this));
-    if (auto site = getSiteId())
+    const bool childDirected = m_delegate && m_delegate->interstitalAdIsChildDirected(*this);
+    if (m_spec.family == InterstitialAdaptersFamily::AdMob) {
+        Y4SimulatedAdTargeting request;
+        addGenderAndAgeToRequest(request);
+        m_ad->setTargeting(request);
+        m_ad->setChildDirected(childDirected);
+    }
+    if (m_spec.family == InterstitialAdaptersFamily::Facebook) {
+        auto& lib = Y4SimulatedAdNetwork::library("facebook");
+        lib.coppaCompliant = childDirected;
+        if (Y4AdManager::isDebugMode())
+            lib.testDevices.assign(std::begin(kInterstitialAdaptersFbTestDevices),
+                                   std::end(kInterstitialAdaptersFbTestDevices));
+        m_ad->setChildDirected(childDirected);
+    }
+    if (auto site = getSiteId()) {
         m_ad->setKeywords("site:" + *site);
+        Y4SimulatedAdNetwork::library("millenialmedia").siteId = *site;
+    }
     m_ad->load();
     log("loadRequest with site id: " + *id);
     return true;
@@ -178,6 +224,8 @@ void Y4NetworkInterstitialAdapter::releaseAd() {
 
 void Y4NetworkInterstitialAdapter::simInterstitialDidLoad(Y4SimulatedInterstitial&) {
     log("interstitialDidLoad");
+    if (m_spec.family == InterstitialAdaptersFamily::MMedia)
+        Y4SimulatedAdNetwork::library("millenialmedia").siteId.reset();
     if (!m_delegate)
         return;
     if (isAdReady())
@@ -188,6 +236,8 @@ void Y4NetworkInterstitialAdapter::simInterstitialDidLoad(Y4SimulatedInterstitia
 
 void Y4NetworkInterstitialAdapter::simInterstitialDidFail(Y4SimulatedInterstitial&, int code, bool) {
     log("interstitialDidFailToLoad: " + std::to_string(code));
+    if (m_spec.family == InterstitialAdaptersFamily::MMedia)
+        Y4SimulatedAdNetwork::library("millenialmedia").siteId.reset();
     if (!m_delegate)
         return;
     // A load failure after the ad was shown closes it, so the app resumes.
@@ -212,6 +262,7 @@ void Y4NetworkInterstitialAdapter::simInterstitialDidDismiss(Y4SimulatedIntersti
     case InterstitialAdaptersFamily::MoPub:
         // The library finishes its own clean-up first.
         m_delayedCalls += pf::RunLoop::main().after(0.2, [this] {
+            Y4AdLogSystem::logToFile("cleanUpMoPub RC=" + std::to_string(static_cast<unsigned long>(m_ad.use_count())));
             dropNetworkAd();
             if (m_delegate)
                 m_delegate->interstitalAdWasDismissed(*this);
@@ -237,14 +288,21 @@ Y4InterstitialAdsAdX::Y4InterstitialAdsAdX() : Y4InterstitialAdsAdX(admob("AdX",
 Y4InterstitialAdsAdX2nd::Y4InterstitialAdsAdX2nd()
     : Y4InterstitialAdsAdX2nd(admob("adx-2nd", "adx", "adx2nd_interstitial_id")) {}
 Y4InterstitialAdsAdX13Plus::Y4InterstitialAdsAdX13Plus()
-    : Y4InterstitialAdsAdX13Plus(admob("adx-13plus", "adx", "adx13plus_interstitial_id", true)) {}
+    : Y4InterstitialAdsAdMob(admob("adx-13plus", "adx", "adx13plus_interstitial_id", true)) {}
+void Y4InterstitialAdsAdX13Plus::addGenderAndAgeToRequest(Y4SimulatedAdTargeting& request) {
+    Y4AdMobHelper::addGenderAndAgeToRequest(request);
+}
 Y4InterstitialAdsMoPub::Y4InterstitialAdsMoPub() : Y4InterstitialAdsMoPub(mopub("MoPub", "mopub_interstitial_id")) {}
 Y4InterstitialAdsMoPubVideo::Y4InterstitialAdsMoPubVideo()
     : Y4InterstitialAdsMoPubVideo(mopub("MoPub-Video", "mopub_video_interstitial_id")) {}
 Y4InterstitialAdsMoPubFirstLook::Y4InterstitialAdsMoPubFirstLook()
     : Y4InterstitialAdsMoPubFirstLook(mopub("MoPub-First", "mopub_first_interstitial_id")) {}
 Y4InterstitialAdsMoPubTwitter::Y4InterstitialAdsMoPubTwitter()
-    : Y4InterstitialAdsMoPub(mopub("mopub-twitter", "mopub_twitter_interstitial_id", true)) {}
+    : Y4InterstitialAdsMoPub([] {
+          auto s = mopub("mopub-twitter", "mopub_twitter_interstitial_id", true);
+          s.ageGateLine = "Y4InterstitialAdsMoPubTwitter: Age gate FAILED";
+          return s;
+      }()) {}
 void Y4InterstitialAdsMoPubTwitter::addGenderAndAgeToKeywords(std::string& keywords) {
     Y4AdManagerHelper::addGenderAndAgeToKeywords(keywords);
 }
@@ -273,6 +331,7 @@ Y4InterstitialAdsFB::Y4InterstitialAdsFB()
                             InterstitialAdaptersFamily::Facebook);
           s.needsAdId = true;
           s.needs13Plus = true;
+          s.ageGateLine = "Y4InterstitialAdsFB: Age gate FAILED";
           return s;
       }()) {}
 Y4InterstitialAdsInMobi::Y4InterstitialAdsInMobi()

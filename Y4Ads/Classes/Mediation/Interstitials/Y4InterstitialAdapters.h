@@ -31,6 +31,7 @@ struct Y4InterstitialAdapterSpec {
     std::string secondAppKey;
     std::string defaultId; // used when no id is found (Leadbolt's placement "inapp")
     bool sharedLibrary = false;
+    std::string ageGateLine; // the ad-log line of a failed 13+ gate ("" for none)
 };
 
 class Y4NetworkInterstitialAdapter : public Y4InterstitialAdsProviderBase, public Y4SimulatedInterstitial::Delegate {
@@ -47,6 +48,8 @@ public:
     std::optional<std::string> getSiteIdKey() const;
     std::optional<std::string> getSiteId() const;
     virtual void addGenderAndAgeToKeywords(std::string&) {}
+    // The AdMob family's hook: what the request carries of the user; nothing but for AdX 13+.
+    virtual void addGenderAndAgeToRequest(Y4SimulatedAdTargeting&) {}
     const Y4InterstitialAdapterSpec& spec() const { return m_spec; }
     const std::shared_ptr<Y4SimulatedInterstitial>& networkAd() const { return m_ad; }
 
@@ -77,7 +80,6 @@ protected:
 Y4_INTERSTITIAL_ADAPTER(Y4InterstitialAdsAdMob, Y4NetworkInterstitialAdapter)
 Y4_INTERSTITIAL_ADAPTER(Y4InterstitialAdsAdX, Y4InterstitialAdsAdMob)
 Y4_INTERSTITIAL_ADAPTER(Y4InterstitialAdsAdX2nd, Y4InterstitialAdsAdMob)
-Y4_INTERSTITIAL_ADAPTER(Y4InterstitialAdsAdX13Plus, Y4InterstitialAdsAdMob)
 Y4_INTERSTITIAL_ADAPTER(Y4InterstitialAdsMoPub, Y4NetworkInterstitialAdapter)
 Y4_INTERSTITIAL_ADAPTER(Y4InterstitialAdsMoPubVideo, Y4InterstitialAdsMoPub)
 Y4_INTERSTITIAL_ADAPTER(Y4InterstitialAdsMoPubFirstLook, Y4InterstitialAdsMoPub)
@@ -90,6 +92,12 @@ Y4_INTERSTITIAL_ADAPTER(Y4InterstitialAdsAppLovin13Plus, Y4InterstitialAdsAppLov
 Y4_INTERSTITIAL_ADAPTER(Y4InterstitialAdsFB, Y4NetworkInterstitialAdapter)
 Y4_INTERSTITIAL_ADAPTER(Y4InterstitialAdsInMobi, Y4NetworkInterstitialAdapter)
 Y4_INTERSTITIAL_ADAPTER(Y4InterstitialAdsInMobi13Plus, Y4InterstitialAdsInMobi)
+
+class Y4InterstitialAdsAdX13Plus : public Y4InterstitialAdsAdMob {
+public:
+    Y4InterstitialAdsAdX13Plus();
+    void addGenderAndAgeToRequest(Y4SimulatedAdTargeting& request) override;
+};
 
 class Y4InterstitialAdsMoPubTwitter : public Y4InterstitialAdsMoPub {
 public:

@@ -122,7 +122,7 @@ bool Y4InterstitialAdsChartBoost::requestNewAd() {
         return false;
     auto wrapper = Y4CBDelegateWrapper::sharedWrapper();
     wrapper->addDelegate(as<Y4ChartboostAdapterDelegate>(this));
-    m_core.startRequest(*appId, [&wrapper] { wrapper->cacheInterstitial(); });
+    m_core.startRequest(*appId, *signature, [&wrapper] { wrapper->cacheInterstitial(); });
     return true;
 }
 
@@ -389,12 +389,20 @@ bool Y4InterstitialAdsSupersonic::requestNewAd() {
         return false;
     auto lib = supersonicLibrary();
     lib->setDelegate(as<Y4SimulatedRewardedLibrary::Delegate>(this));
+    // The adapter is the library's log delegate too.
+    lib->setLogSink([](const std::string& line) { Y4AdLogSystem::logToFile("Supersonic: " + line); });
     const bool startedNow = initSupersonicWithAppKey(*appKey);
     if (lib->isReady(kPlacement)) {
         later("reportReady", 0.01, [this] { reportReady(); });
     } else if (startedNow) {
-        // The library reports its start on a later turn; the load follows it.
-        later("supersonicInitSuccess", 0, [this] { supersonicInitSuccess(); });
+        // The library reports its start on a later turn; the load follows its success.
+        const bool started = lib->isStarted();
+        later("supersonicInit", 0, [this, started] {
+            if (started)
+                supersonicInitSuccess();
+            else
+                supersonicInitFailed();
+        });
     } else {
         lib->load(kPlacement);
     }
@@ -403,6 +411,11 @@ bool Y4InterstitialAdsSupersonic::requestNewAd() {
 
 void Y4InterstitialAdsSupersonic::supersonicInitSuccess() {
     supersonicLibrary()->load(kPlacement);
+}
+
+void Y4InterstitialAdsSupersonic::supersonicInitFailed() {
+    log("Supersonic: interstitialDidFailToInit");
+    reportFailed();
 }
 
 bool Y4InterstitialAdsSupersonic::isAdReady() {
@@ -466,9 +479,12 @@ bool Y4InterstitialAdsVungle::requestNewAd() {
     const bool startedNow = initVungle();
     if (m_core.beginLoad())
         return true;
-    // The library's start loads the placement; a running library is asked to.
-    if (!startedNow)
-        Y4VungleDelegateWrapper::library()->load(*placement);
+    // The library's start loads the placement; a running library is asked to, and a load it refuses
+    // is a request that was not made.
+    if (!startedNow && !Y4VungleDelegateWrapper::library()->load(*placement)) {
+        m_core.loadRefused();
+        return false;
+    }
     return true;
 }
 

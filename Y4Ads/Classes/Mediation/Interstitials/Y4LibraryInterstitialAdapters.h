@@ -139,6 +139,7 @@ public:
     static void resetForTests();
 
     void supersonicInitSuccess();
+    void supersonicInitFailed();
     void simRewardedDidLoad(Y4SimulatedRewardedLibrary&, const std::string&) override;
     void simRewardedDidFail(Y4SimulatedRewardedLibrary&, const std::string&, int, bool) override;
     void simRewardedWillPresent(Y4SimulatedRewardedLibrary&, const std::string&) override;

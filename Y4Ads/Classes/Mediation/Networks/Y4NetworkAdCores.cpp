@@ -56,13 +56,14 @@ bool Y4ChartboostAdCore::isCached() const {
     return Y4CBDelegateWrapper::library()->isReady(m_location);
 }
 
-void Y4ChartboostAdCore::startRequest(const std::string& appId, const std::function<void()>& cache) {
+void Y4ChartboostAdCore::startRequest(const std::string& appId, const std::string& signature,
+                                      const std::function<void()>& cache) {
     // The library asks whether to request before it caches, so the flags of the last ad go first.
     m_canDisplayAd = false;
     m_didLoadAd = false;
     m_reqStartTime = networkAdCoresNow();
     auto lib = Y4CBDelegateWrapper::library();
-    lib->start(appId);
+    lib->start(appId, signature);
     lib->setDelegate(Y4CBDelegateWrapper::sharedWrapper());
     cache();
     cancelPollingLoop();

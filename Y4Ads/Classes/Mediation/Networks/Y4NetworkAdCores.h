@@ -40,8 +40,9 @@ public:
     // location: the library's cache key; cachedLine: the log line's text before the seconds.
     Y4ChartboostAdCore(Y4NetworkAdSide& side, std::string location, std::string cachedLine);
 
-    // Starts the library with the fan-out as its delegate, has cache() ask it for an ad, and polls.
-    void startRequest(const std::string& appId, const std::function<void()>& cache);
+    // Starts the library with the app id and signature and the fan-out as its delegate, has cache() ask
+    // it for an ad, and polls.
+    void startRequest(const std::string& appId, const std::string& signature, const std::function<void()>& cache);
     void cachePollingLoop();
     void startPollingLoop();
     void cancelPollingLoop();
@@ -116,6 +117,8 @@ public:
     void quickCheck();
 
     bool isLoading() const { return m_isLoading; }
+    // The library refused the load at once: nothing is awaited.
+    void loadRefused() { m_isLoading = false; }
     bool wasReady() const { return m_wasReady; }
     void setWasReady(bool v) { m_wasReady = v; }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
@@ -18,6 +19,11 @@ namespace {
 std::vector<Y4SimulatedAdNetwork::Request>& requestLog() {
     static std::vector<Y4SimulatedAdNetwork::Request> log;
     return log;
+}
+
+std::map<std::string, Y4SimulatedAdNetwork::LibrarySettings>& simulatedLibraries() {
+    static std::map<std::string, Y4SimulatedAdNetwork::LibrarySettings> all; // main thread only
+    return all;
 }
 
 void applyEntry(Y4SimulatedAdAnswer& a, const nlohmann::json& e) {
@@ -53,6 +59,14 @@ void applyEntry(Y4SimulatedAdAnswer& a, const nlohmann::json& e) {
     }
     if (auto it = e.find("detail"); it != e.end() && it->is_object())
         a.detail = *it;
+    auto fails = [&](const char* key) {
+        auto it = e.find(key);
+        return it != e.end() && it->is_string() && Y4AdManager::lowercased(it->get<std::string>()) == "error";
+    };
+    if (e.contains("start"))
+        a.startFails = fails("start");
+    if (e.contains("load"))
+        a.loadRefused = fails("load");
     if (auto it = e.find("color"); it != e.end() && it->is_array() && it->size() == 3) {
         auto c = [&](int i) { return (*it)[i].is_number() ? std::clamp((*it)[i].get<double>(), 0.0, 1.0) : 0.0; };
         a.color = {c(0), c(1), c(2), 1};
@@ -110,8 +124,29 @@ nlohmann::json Y4SimulatedAdNetwork::errorInfoFor(const std::string& network, co
     return nlohmann::json::object();
 }
 
+std::optional<int> Y4SimulatedAdNetwork::noFillCode(const std::string& network) {
+    static const std::map<std::string, int> codes = {
+        {"admob", 1}, {"adx", 1}, {"inmobi", 1}, {"millenialmedia", -25}, {"nexage", -25}, {"iad", 3}};
+    const auto it = codes.find(Y4AdManager::lowercased(network));
+    if (it == codes.end())
+        return std::nullopt;
+    return it->second;
+}
+
+int Y4SimulatedAdNetwork::failureCode(const std::string& network, const Y4SimulatedAdAnswer& answer) {
+    if (answer.result == Y4SimulatedAdAnswer::Result::NoFill)
+        if (auto code = noFillCode(network))
+            return *code;
+    return answer.code;
+}
+
+Y4SimulatedAdNetwork::LibrarySettings& Y4SimulatedAdNetwork::library(const std::string& network) {
+    return simulatedLibraries()[Y4AdManager::lowercased(network)];
+}
+
 void Y4SimulatedAdNetwork::resetForTests() {
     requestLog().clear();
+    simulatedLibraries().clear();
 }
 
 // ---- creative -------------------------------------------------------------------------------
@@ -168,7 +203,8 @@ Y4SimulatedInterstitial::~Y4SimulatedInterstitial() {
 }
 
 void Y4SimulatedInterstitial::load() {
-    Y4SimulatedAdNetwork::noteRequest({m_network, "interstitial", m_unitId, m_keywords, m_childDirected});
+    Y4SimulatedAdNetwork::noteRequest(
+        {m_network, "interstitial", m_unitId, m_keywords, m_childDirected, -1, m_targeting});
     const auto a = Y4SimulatedAdNetwork::answerFor(m_network, "interstitial");
     m_loading = true;
     m_loaded = false;
@@ -185,7 +221,8 @@ void Y4SimulatedInterstitial::answer(const Y4SimulatedAdAnswer& a) {
         if (m_delegate)
             m_delegate->simInterstitialDidLoad(*this);
     } else if (m_delegate) {
-        m_delegate->simInterstitialDidFail(*this, a.code, a.result == Y4SimulatedAdAnswer::Result::NoFill);
+        m_delegate->simInterstitialDidFail(*this, Y4SimulatedAdNetwork::failureCode(m_network, a),
+                                           a.result == Y4SimulatedAdAnswer::Result::NoFill);
     }
 }
 
@@ -234,7 +271,8 @@ Y4SimulatedBannerView::~Y4SimulatedBannerView() {
 }
 
 void Y4SimulatedBannerView::loadAd() {
-    Y4SimulatedAdNetwork::noteRequest({m_network, "banner", m_unitId, m_keywords, m_childDirected, m_sizeCode});
+    Y4SimulatedAdNetwork::noteRequest(
+        {m_network, "banner", m_unitId, m_keywords, m_childDirected, m_sizeCode, m_targeting});
     const auto a = Y4SimulatedAdNetwork::answerFor(m_network, "banner");
     m_answerCalls += pf::RunLoop::main().after(a.delay, [this, a] {
         if (a.result == Y4SimulatedAdAnswer::Result::Fill) {
@@ -248,7 +286,8 @@ void Y4SimulatedBannerView::loadAd() {
         } else {
             m_lastErrorInfo = Y4SimulatedAdNetwork::errorInfoFor(m_network, a);
             if (m_delegate)
-                m_delegate->simBannerDidFail(*this, a.code, a.result == Y4SimulatedAdAnswer::Result::NoFill);
+                m_delegate->simBannerDidFail(*this, Y4SimulatedAdNetwork::failureCode(m_network, a),
+                                             a.result == Y4SimulatedAdAnswer::Result::NoFill);
         }
     });
 }

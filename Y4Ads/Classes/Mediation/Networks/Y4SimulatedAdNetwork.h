@@ -4,8 +4,10 @@
 // sandbox's Library folder. Per network (and optionally per ad kind) the file says what a request
 // gets: "fill", "nofill" or "error", with an error "code" and user information ("detail"), an answer "delay" in
 // seconds, an "expiry" of a loaded ad, how long a shown interstitial stays ("duration", 0: until closed) and the drawn
-// test creative's "title" and "color" (a premium ad's page: "html" or "htmlFile"). Without a file or an entry every
-// request gets no fill. No real network is reached. Main thread; answers arrive as delayed calls on the main run loop.
+// test creative's "title" and "color" (a premium ad's page: "html" or "htmlFile"); a shared library's "start" or
+// "load" given as "error" fails at once. A network tells no fill by its own error code where its library has one.
+// Without a file or an entry every request gets no fill. No real network is reached. Main thread; answers arrive as
+// delayed calls on the main run loop.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/Date.h"
 #include "Platform/Core/Lifetime.h"
 #include "Platform/Core/Subscription.h"
 #include "Platform/Graphics/Color.h"
@@ -38,6 +41,15 @@ struct Y4SimulatedAdAnswer {
     std::string html;
     // The failure's user information as the network's library hands it over ("detail"; an object).
     nlohmann::json detail;
+    // A shared library refuses its start or a load at once ("start" / "load": "error").
+    bool startFails = false;
+    bool loadRefused = false;
+};
+
+// What a request object of a network that takes the user's data carries beside its unit.
+struct Y4SimulatedAdTargeting {
+    std::optional<pf::Date> birthday;
+    int gender = 0; // 0 unknown, 1 male, 2 female
 };
 
 class Y4SimulatedAdNetwork {
@@ -55,6 +67,7 @@ public:
         std::string keywords;
         bool childDirected = false;
         int sizeCode = -1; // the library's size code of a banner that takes one
+        Y4SimulatedAdTargeting targeting;
     };
     static void noteRequest(Request request);
     static const std::vector<Request>& requests();
@@ -62,6 +75,22 @@ public:
     // The user information a failed answer comes with: the entry's "detail", else what the network's
     // library says for no fill on its own (Facebook: a detail whose "msg" is "No fill").
     static nlohmann::json errorInfoFor(const std::string& network, const Y4SimulatedAdAnswer& answer);
+    // The error code a network's library reports no fill with, where it has one (AdMob and AdX 1,
+    // InMobi 1, Millennial Media and Nexage -25, iAd 3).
+    static std::optional<int> noFillCode(const std::string& network);
+    // The code a failed answer reaches the adapter with: a no-fill answer carries the network's own code.
+    static int failureCode(const std::string& network, const Y4SimulatedAdAnswer& answer);
+
+    // The process-wide settings of a network's library, as the adapters leave them.
+    struct LibrarySettings {
+        bool started = false;
+        int starts = 0;
+        int logLevel = -1;
+        bool coppaCompliant = false;
+        std::optional<std::string> siteId;
+        std::vector<std::string> testDevices;
+    };
+    static LibrarySettings& library(const std::string& network);
 };
 
 // The drawn test creative: a coloured page with the network's name and a close box. Full screen for
@@ -101,6 +130,7 @@ public:
     void setDelegate(Delegate* delegate) { m_delegate = delegate; }
     void setKeywords(const std::string& keywords) { m_keywords = keywords; }
     void setChildDirected(bool v) { m_childDirected = v; }
+    void setTargeting(const Y4SimulatedAdTargeting& t) { m_targeting = t; }
     const std::string& unitId() const { return m_unitId; }
     const std::string& network() const { return m_network; }
 
@@ -118,6 +148,7 @@ private:
 
     std::string m_network, m_unitId, m_keywords;
     bool m_childDirected = false;
+    Y4SimulatedAdTargeting m_targeting;
     Delegate* m_delegate = nullptr;
     bool m_loading = false;
     bool m_loaded = false;
@@ -151,6 +182,7 @@ public:
     void setDelegate(Delegate* delegate) { m_delegate = delegate; }
     void setKeywords(const std::string& keywords) { m_keywords = keywords; }
     void setChildDirected(bool v) { m_childDirected = v; }
+    void setTargeting(const Y4SimulatedAdTargeting& t) { m_targeting = t; }
     // The inline size a library that sizes its banners by code is asked for (-1: none).
     void setSizeCode(int code) { m_sizeCode = code; }
     int sizeCode() const { return m_sizeCode; }
@@ -166,6 +198,7 @@ public:
 private:
     std::string m_network, m_unitId, m_keywords;
     bool m_childDirected = false;
+    Y4SimulatedAdTargeting m_targeting;
     int m_sizeCode = -1;
     nlohmann::json m_lastErrorInfo;
     Delegate* m_delegate = nullptr;

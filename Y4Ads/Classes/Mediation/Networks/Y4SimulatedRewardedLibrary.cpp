@@ -34,9 +34,22 @@ template <class F> void Y4SimulatedRewardedLibrary::tell(F&& f) {
         f(*d);
 }
 
-void Y4SimulatedRewardedLibrary::start(const std::string&) {
-    m_started = true;
+void Y4SimulatedRewardedLibrary::logLine(const std::string& line) const {
+    if (m_logSink)
+        m_logSink(line);
+}
+
+bool Y4SimulatedRewardedLibrary::start(const std::string& appId, const std::string& signature) {
+    m_appId = appId;
+    m_signature = signature;
     ++m_starts;
+    if (Y4SimulatedAdNetwork::answerFor(m_network, "rewarded").startFails) {
+        logLine("init failed for app key " + appId);
+        return false;
+    }
+    m_started = true;
+    logLine("init with app key " + appId);
+    return true;
 }
 
 std::string Y4SimulatedRewardedLibrary::kindOf(const std::string& placement) const {
@@ -49,22 +62,30 @@ void Y4SimulatedRewardedLibrary::dropCachedAd(const std::string& placement) {
         tell([&](Delegate& d) { d.simRewardedDidLoseAd(*this, placement); });
 }
 
-void Y4SimulatedRewardedLibrary::load(const std::string& placement, const std::string& keywords) {
+bool Y4SimulatedRewardedLibrary::load(const std::string& placement, const std::string& keywords) {
     const auto kind = kindOf(placement);
-    Y4SimulatedAdNetwork::noteRequest({m_network, kind, placement, keywords, false});
     const auto a = Y4SimulatedAdNetwork::answerFor(m_network, kind);
+    if (a.loadRefused) {
+        logLine("load " + placement + " refused");
+        return false;
+    }
+    Y4SimulatedAdNetwork::noteRequest({m_network, kind, placement, keywords, false});
+    logLine("load " + placement);
     m_loading[placement] = true;
     m_answerCalls += pf::RunLoop::main().after(a.delay, [this, a, placement] {
         m_loading[placement] = false;
         if (a.result == Y4SimulatedAdAnswer::Result::Fill) {
             m_cachedUntil[placement] = pf::RunLoop::main().now() + a.expiry;
+            logLine("ad available for " + placement);
             tell([&](Delegate& d) { d.simRewardedDidLoad(*this, placement); });
         } else {
+            logLine("no ad for " + placement);
             tell([&](Delegate& d) {
                 d.simRewardedDidFail(*this, placement, a.code, a.result == Y4SimulatedAdAnswer::Result::NoFill);
             });
         }
     });
+    return true;
 }
 
 bool Y4SimulatedRewardedLibrary::isLoading(const std::string& placement) const {

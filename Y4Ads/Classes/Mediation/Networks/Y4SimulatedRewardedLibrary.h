@@ -4,6 +4,7 @@
 // is answered from "AdNetworks.json" (kind "rewarded"); a shown video covers the screen with the drawn
 // test creative and ends after its "duration" (earned) or when its close box is tapped (not earned).
 // Main thread; answers arrive as delayed calls on the main run loop.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,9 +45,15 @@ public:
     // The library's one delegate, held weakly and kept alive while it hears a report.
     void setDelegate(std::weak_ptr<Delegate> delegate) { m_delegate = std::move(delegate); }
     std::shared_ptr<Delegate> delegate() const { return m_delegate.lock(); }
-    void start(const std::string& appId);
+    // NO when the network's entry says its start fails; the library is then not started. The signature
+    // is the second credential of a library that takes one.
+    bool start(const std::string& appId, const std::string& signature = "");
     bool isStarted() const { return m_started; }
     int startCount() const { return m_starts; }
+    const std::string& appId() const { return m_appId; }
+    const std::string& signature() const { return m_signature; }
+    // Where the library writes its own log lines (none: they are dropped).
+    void setLogSink(std::function<void(const std::string&)> sink) { m_logSink = std::move(sink); }
     // How long a shown video plays before its close box answers (0: at once).
     void setUnrewardedTime(double seconds) { m_unrewardedTime = seconds; }
     double unrewardedTime() const { return m_unrewardedTime; }
@@ -57,7 +64,8 @@ public:
     // The ad kind a placement is answered as ("rewarded" unless set; an interstitial placement of the
     // same library says "interstitial").
     void setPlacementKind(const std::string& placement, std::string kind) { m_kinds[placement] = std::move(kind); }
-    void load(const std::string& placement, const std::string& keywords = "");
+    // NO when the library refuses the load at once (its entry's "load" is "error"); no report follows then.
+    bool load(const std::string& placement, const std::string& keywords = "");
     // The cached ad of a placement stops being playable (it expired or the library dropped it).
     void dropCachedAd(const std::string& placement);
     bool isLoading(const std::string& placement) const;
@@ -71,12 +79,15 @@ public:
 
 private:
     template <class F> void tell(F&& f);
+    void logLine(const std::string& line) const;
     std::string kindOf(const std::string& placement) const;
 
     std::string m_network;
     std::weak_ptr<Delegate> m_delegate;
     bool m_started = false;
     int m_starts = 0;
+    std::string m_appId, m_signature;
+    std::function<void(const std::string&)> m_logSink;
     double m_unrewardedTime = 0;
     double m_shownAt = 0;
     std::string m_adOrientation;

@@ -1,6 +1,10 @@
 #include "Y4Ads/Classes/Mediation/Premium/Y4PremiumAdsController.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
 
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/Screen.h"
@@ -18,6 +22,25 @@ std::string premiumAdsControllerJoined(const std::vector<std::string>& items) {
         out += (i ? ", " : "") + items[i];
     return out + ")";
 }
+// A view as the log shows it: its class and frame.
+std::string premiumAdsDescribeView(const pf::View& view) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(view).name(), nullptr, nullptr, &status);
+    const std::string name = status == 0 && demangled ? demangled : typeid(view).name();
+    std::free(demangled);
+    const pf::Rect f = view.frame();
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "<%s: frame = (%g %g; %g %g)>", name.c_str(), f.x(), f.y(), f.size.width,
+                  f.size.height);
+    return buf;
+}
+
+std::string premiumAdsDescribeColor(const pf::Color& c) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "RGBA(%g, %g, %g, %g)", c.r, c.g, c.b, c.a);
+    return buf;
+}
+
 } // namespace
 
 Y4PremiumAdsController::~Y4PremiumAdsController() {
@@ -242,4 +265,14 @@ void Y4PremiumAdsController::notifyAdDidDismissModalView() {
 void Y4PremiumAdsController::notifyAdWasRemovedFromScreen() {
     if (m_delegate)
         m_delegate->Y4PremiumAdWasRemovedFromView(*this);
+}
+
+void Y4PremiumAdsController::printSubViewsWithL(const pf::View& view, int level) {
+    auto line = [](const pf::View& v, int l) {
+        Y4AdLogSystem::logToFile("printSubViews " + std::to_string(l) + ": " + premiumAdsDescribeView(v) +
+                                 " color=" + premiumAdsDescribeColor(v.backgroundColor()));
+    };
+    line(view, level);
+    for (const auto& sub : view.subviews())
+        line(*sub, level + 1);
 }

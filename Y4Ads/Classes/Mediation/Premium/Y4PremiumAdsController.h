@@ -81,6 +81,9 @@ public:
     void notifyAdWasRemovedFromScreen();
 
     void adViewDidReceiveResponseWithAdConfig(Y4MoPubTransparentAdView& view, const Y4MoPubAdConfiguration& config);
+    // Writes "printSubViews <level>: <view> color=<colour>" to the ad log for the view and, one level
+    // deeper, for each of its subviews (a developer's look at the ad's view tree).
+    void printSubViewsWithL(const pf::View& view, int level);
 
     // Y4MoPubAdViewDelegate
     void adViewDidLoadAd(Y4MoPubTransparentAdView& view) override;

@@ -551,7 +551,7 @@ bool Y4AdRewardsChartboost::loadAd() {
         return false;
     Y4CBDelegateWrapper::sharedWrapper()->addDelegate(adRewardsProbingAdaptersAs<Y4ChartboostAdapterDelegate>(this));
     adRewardsProbingAdaptersLog("ChartBoost: calling cache rewarded video");
-    m_core.startRequest(*appId, [] { Y4CBDelegateWrapper::library()->load(kLocation); });
+    m_core.startRequest(*appId, *signature, [] { Y4CBDelegateWrapper::library()->load(kLocation); });
     return true;
 }
 

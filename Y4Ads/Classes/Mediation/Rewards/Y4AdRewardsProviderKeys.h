@@ -24,4 +24,15 @@ public:
     static std::optional<std::string> getInmobiId() { return std::nullopt; }
     static std::optional<std::string> getInmobi13PlusId() { return std::nullopt; }
     static std::optional<std::string> getAdmobId() { return std::nullopt; }
+    // Networks this app's rewarded mediation has no adapter for.
+    static std::optional<std::string> getAdColonyAppID() { return std::nullopt; }
+    static std::optional<std::string> getAdColonyZoneId() { return std::nullopt; }
+    static std::optional<std::string> getAdMarvelAppId() { return std::nullopt; }
+    static std::optional<std::string> getAdMarvelZoneId() { return std::nullopt; }
+    static std::optional<std::string> getBrightRollSitePlacementId() { return std::nullopt; }
+    static std::optional<std::string> getSponsorPayAppId() { return std::nullopt; }
+    static std::optional<std::string> getSponsorPaySecToken() { return std::nullopt; }
+    static std::optional<std::string> getHyprMXDistributionID() { return std::nullopt; }
+    static std::optional<std::string> getHyprMXPropertyID() { return std::nullopt; }
+    static std::optional<std::string> getFlurryAdSpace() { return std::nullopt; }
 };

@@ -1,5 +1,6 @@
 #include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTViewController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Platform/Core/NotificationCenter.h"
@@ -11,6 +12,7 @@
 #include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTMediaFilePicker.h"
 #include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTViewControllerDelegate.h"
 #include "Y4Ads/Classes/RichMedia/Kit/Y4VASTSettings.h"
+#include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDModalViewController.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVAST2Parser.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTResultCode.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTEventProcessor.h"
@@ -445,4 +447,35 @@ void Y4QXVASTViewController::killTimers() {
     stopPlaybackTimer();
     stopVideoLoadTimeoutTimer();
     vastStopTimer(m_initialDelayTimer);
+}
+
+// ---- orientation and status bar ---------------------------------------------------------------
+
+unsigned Y4QXVASTViewController::supportedInterfaceOrientations() const {
+    return kMaskLandscapeLeft | kMaskLandscapeRight;
+}
+
+bool Y4QXVASTViewController::shouldAutorotate() const {
+    const auto declared = Y4QXMRAIDModalViewController::declaredInterfaceOrientations();
+    auto has = [&](int o) { return std::find(declared.begin(), declared.end(), o) != declared.end(); };
+    return has(Y4QXMRAIDModalViewController::kLandscapeLeft) && has(Y4QXMRAIDModalViewController::kLandscapeRight);
+}
+
+int Y4QXVASTViewController::preferredInterfaceOrientationForPresentation() const {
+    const int current = pf::Application::shared().statusBarOrientation();
+    if (current == Y4QXMRAIDModalViewController::kLandscapeLeft ||
+        current == Y4QXMRAIDModalViewController::kLandscapeRight)
+        return current;
+    return Y4QXMRAIDModalViewController::kLandscapeRight;
+}
+
+void Y4QXVASTViewController::viewWillAppear(bool) {
+    auto& app = pf::Application::shared();
+    m_statusBarHidden = app.isStatusBarHidden();
+    if (prefersStatusBarHidden())
+        app.setStatusBarHidden(true);
+}
+
+void Y4QXVASTViewController::viewWillDisappear(bool) {
+    pf::Application::shared().setStatusBarHidden(m_statusBarHidden);
 }

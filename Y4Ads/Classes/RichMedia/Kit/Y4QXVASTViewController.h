@@ -47,7 +47,17 @@ public:
     bool isPlaying() const { return m_isPlaying; }
 
     void viewDidAppear(bool animated) override;
+    // The status bar is hidden while the screen shows and comes back as it was.
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     void applicationDidBecomeActive();
+
+    // Orientation answers: landscape only; it turns only when the app declares both landscapes; it
+    // prefers the status bar's landscape, else landscape right; no status bar.
+    unsigned supportedInterfaceOrientations() const override;
+    bool shouldAutorotate() const override;
+    int preferredInterfaceOrientationForPresentation() const override;
+    bool prefersStatusBarHidden() const { return true; }
     void handleTouches();
 
     bool vastReady() const { return m_vastReady; }
@@ -101,6 +111,7 @@ private:
     bool m_isLoadCalled = false;
     bool m_vastReady = false;
     bool m_controlsDelayPassed = false;
+    bool m_statusBarHidden = false; // the status bar's state before the screen
     int m_currentQuartile = 0;
     std::shared_ptr<pf::ActivityIndicatorView> m_loadingIndicator;
     std::weak_ptr<pf::ViewController> m_presentingViewController;

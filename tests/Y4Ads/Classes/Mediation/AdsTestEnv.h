@@ -72,6 +72,14 @@ protected:
         return names;
     }
 
+    // The ad log from here on (switched on), and what it holds.
+    static void logAds() { Y4AdManager::setAdLoggingEnabled(true); }
+    static std::string adLog() { return pf::readFileText(Y4AdLogSystem::logFilePath()).value_or(""); }
+    // The user's birth year and gender as the server configuration's user data give them.
+    void setUserData(const nlohmann::json& data) {
+        m_grid->setUserDataFromGrid(std::make_shared<nlohmann::json>(data));
+    }
+
     std::shared_ptr<Y4AppsGrid> m_grid;
 };
 

@@ -7,7 +7,9 @@
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Screen.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
 #include "Y4Ads/Classes/Mediation/Debug/Y4AdDebugSelectionViewController.h"
@@ -90,6 +92,47 @@ TEST_F(Y4AdDebugViewTest, CacheCleanMatchesIgnoringCaseAndRefusesAnEmptyText) {
 }
 
 // ---- settings -------------------------------------------------------------------------------------
+
+// Before screen sizes followed the orientation the overlay turned with the status bar itself.
+TEST_F(Y4AdDebugViewTest, TurnsWithTheStatusBarOnOlderSystems) {
+    Y4AdManager::setDebugViewEnabled(true);
+    auto facts = pf::Device::current();
+    facts.systemVersion = "7.1";
+    pf::Device::setFacts(facts);
+    auto view = Y4AdDebugView::sharedView();
+    const pf::Rect screen = pf::Screen::main().bounds(); // 768 x 1024
+    const double top = Y4AdDebugView::debugTopOffset(), h = view->bounds().size.height;
+    EXPECT_TRUE(view->transform().isIdentity());
+    EXPECT_EQ(view->frame(), (pf::Rect{0, top, screen.size.width, h}));
+
+    // Landscape right: turned by -pi/2, as wide as the long side, its top edge along the screen's left.
+    pf::Application::shared().setStatusBarOrientation(3);
+    pf::NotificationCenter::defaultCenter().post(pf::Device::kOrientationDidChangeNotification);
+    EXPECT_TRUE(view->transform().isIdentity()) << "the layout waits for the next pass of the run loop";
+    runFor(0);
+    EXPECT_NEAR(view->transform().b, -1, 1e-9);
+    EXPECT_EQ(view->bounds().size.width, screen.size.height);
+    EXPECT_NEAR(view->center().x, top + h / 2, 1e-9);
+    EXPECT_NEAR(view->center().y, screen.size.height / 2, 1e-9);
+    EXPECT_NEAR(view->settButton()->frame().maxX(), screen.size.height, 1e-9);
+
+    // Upside down: turned by pi, the strip along the bottom edge.
+    pf::Application::shared().setStatusBarOrientation(2);
+    view->orientationChanged();
+    runFor(0);
+    EXPECT_NEAR(view->transform().a, -1, 1e-9);
+    EXPECT_NEAR(view->center().y, screen.size.height - top - h / 2, 1e-9);
+
+    // Systems whose screen sizes follow the orientation leave the overlay unturned.
+    pf::Application::shared().setStatusBarOrientation(1);
+    view->updateDebugOrientation();
+    facts.systemVersion = "8.0";
+    pf::Device::setFacts(facts);
+    pf::Application::shared().setStatusBarOrientation(4);
+    view->updateDebugOrientation();
+    EXPECT_TRUE(view->transform().isIdentity());
+    pf::Application::shared().setStatusBarOrientation(1);
+}
 
 class Y4AdDebugSettingsViewControllerTest : public Y4AdDebugViewTest {
 protected:

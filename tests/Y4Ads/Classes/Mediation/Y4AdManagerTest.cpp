@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "AdsTestEnv.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsProviderKeys.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManagerHelper.h"
 #include "Y4Ads/Classes/Mediation/Y4VontalAdManager.h"
@@ -140,12 +143,7 @@ TEST_F(Y4AdManagerTest, LeadboltNeedsAKeyOnce) {
     EXPECT_TRUE(Y4AdManager::initLeadbolt(std::nullopt));
 }
 
-class Y4AdManagerHelperTest : public AdsTestEnv {
-protected:
-    void setUserData(const nlohmann::json& data) {
-        m_grid->setUserDataFromGrid(std::make_shared<nlohmann::json>(data));
-    }
-};
+class Y4AdManagerHelperTest : public AdsTestEnv {};
 
 TEST_F(Y4AdManagerHelperTest, AgeAndGenderFollowTheAgeGate) {
     setUserData({{"aGBY", "2000"}, {"aGG", 2}});
@@ -206,6 +204,79 @@ TEST_F(Y4VontalAdManagerTest, DefaultImagesPerDevice) {
     EXPECT_EQ(*Y4VontalAdManager::getY4AdDefaultImageNames(), std::vector<std::string>{"offline-corvo-320x50.jpg"});
     pf::Device::setProfile(pf::DeviceProfile::RetinaPhone);
     EXPECT_EQ(*Y4VontalAdManager::getY4AdDefaultImageNames(), std::vector<std::string>{"offline-corvo-640x100.jpg"});
+}
+
+// The ids outside the dictionary and the rewarded keys: the form of each per idiom, or none.
+struct IdGetterCase {
+    std::string name;
+    std::optional<std::string> (*getter)();
+    const char* form; // a regular expression for both idioms; nullptr: the getter gives none
+};
+
+class Y4VontalAdManagerGetterTest : public AdsTestEnv, public ::testing::WithParamInterface<IdGetterCase> {};
+
+TEST_P(Y4VontalAdManagerGetterTest, GivesItsFormPerIdiomOrNone) {
+    const auto& c = GetParam();
+    pf::Device::setProfile(pf::DeviceProfile::Tablet);
+    const auto tablet = c.getter();
+    pf::Device::setProfile(pf::DeviceProfile::Phone);
+    const auto phone = c.getter();
+    if (!c.form) {
+        EXPECT_FALSE(tablet);
+        EXPECT_FALSE(phone);
+        return;
+    }
+    ASSERT_TRUE(tablet && phone);
+    EXPECT_TRUE(std::regex_match(*tablet, std::regex(c.form))) << *tablet;
+    EXPECT_TRUE(std::regex_match(*phone, std::regex(c.form))) << *phone;
+    EXPECT_NE(*tablet, *phone) << "one value per idiom";
+}
+
+using VontalIdGetters = Y4VontalAdManager;
+using RewardsKeyGetters = Y4AdRewardsProviderKeys;
+const IdGetterCase kIdGetterCases[] = {
+    {"MadHouseApplicationId", VontalIdGetters::getMadHouseApplicationId, "[0-9a-f]{16}"},
+    {"MadHouseBannerId", VontalIdGetters::getMadHouseBannerId, "[0-9]{8}"},
+    {"MadHouseInterstitialId", VontalIdGetters::getMadHouseInterstitialId, "[0-9]{8}"},
+    {"DoMobId", VontalIdGetters::getDoMobId, "[A-Za-z0-9/]{18}"},
+    {"DoMobBannerPosId", VontalIdGetters::getDoMobBannerPosId, "[A-Za-z0-9_]{24}"},
+    {"DoMobInterstitialPosId", VontalIdGetters::getDoMobInterstitialPosId, "[A-Za-z0-9]{24}"},
+    {"ManageInterstitialIds", VontalIdGetters::getManageInterstitialIds, "[A-Za-z0-9]{22}"},
+    {"AdMarvelBannerId", VontalIdGetters::getAdMarvelBannerId, nullptr},
+    {"AdMarvelBannerPosId", VontalIdGetters::getAdMarvelBannerPosId, nullptr},
+    {"AdMarvelInterstitialId", VontalIdGetters::getAdMarvelInterstitialId, nullptr},
+    {"AdMarvelInterstitialPosId", VontalIdGetters::getAdMarvelInterstitialPosId, nullptr},
+    {"InMobiSplashscreenPlacementId", VontalIdGetters::getInMobiSplashscreenPlacementId, nullptr},
+    {"FAADIntegrationKey", VontalIdGetters::getFAADIntegrationKey, nullptr},
+    {"FAADSecretKey", VontalIdGetters::getFAADSecretKey, nullptr},
+    {"BrightRollInterstitialSitePlacementId", VontalIdGetters::getBrightRollInterstitialSitePlacementId, nullptr},
+    {"RewardsAdColonyAppID", RewardsKeyGetters::getAdColonyAppID, nullptr},
+    {"RewardsAdColonyZoneId", RewardsKeyGetters::getAdColonyZoneId, nullptr},
+    {"RewardsAdMarvelAppId", RewardsKeyGetters::getAdMarvelAppId, nullptr},
+    {"RewardsAdMarvelZoneId", RewardsKeyGetters::getAdMarvelZoneId, nullptr},
+    {"RewardsBrightRollSitePlacementId", RewardsKeyGetters::getBrightRollSitePlacementId, nullptr},
+    {"RewardsSponsorPayAppId", RewardsKeyGetters::getSponsorPayAppId, nullptr},
+    {"RewardsSponsorPaySecToken", RewardsKeyGetters::getSponsorPaySecToken, nullptr},
+    {"RewardsHyprMXDistributionID", RewardsKeyGetters::getHyprMXDistributionID, nullptr},
+    {"RewardsHyprMXPropertyID", RewardsKeyGetters::getHyprMXPropertyID, nullptr},
+    {"RewardsFlurryAdSpace", RewardsKeyGetters::getFlurryAdSpace, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Getters, Y4VontalAdManagerGetterTest, ::testing::ValuesIn(kIdGetterCases),
+                         [](const ::testing::TestParamInfo<IdGetterCase>& info) { return info.param.name; });
+
+TEST_F(Y4VontalAdManagerTest, SystemVersionChecksFollowTheFoundationNumber) {
+    auto facts = pf::Device::current();
+    const std::pair<const char*, std::pair<bool, bool>> versions[] = {
+        {"6.1", {false, false}}, {"7.1", {true, false}}, {"8.0", {true, true}}};
+    for (const auto& [version, expected] : versions) {
+        facts.systemVersion = version;
+        pf::Device::setFacts(facts);
+        EXPECT_EQ(Y4VontalAdManager::isiOS7OrHigher(), expected.first) << version;
+        EXPECT_EQ(Y4VontalAdManager::isiOS8OrHigher(), expected.second) << version;
+    }
+    EXPECT_FALSE(Y4VontalAdManager::getAdRequestParams());
+    EXPECT_EQ(Y4VontalAdManager::getKeywordsWithParams({{"a", "1"}}), Y4AdManager::getKeywordsWithParams({{"a", "1"}}));
 }
 
 } // namespace

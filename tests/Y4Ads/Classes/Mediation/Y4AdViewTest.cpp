@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
 #include "AdsTestEnv.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ViewController.h"
+#include "Platform/UI/Window.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdView.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4BannerAdapters.h"
 #include "Y4Ads/Classes/Mediation/Y4VontalAdManager.h"
@@ -285,6 +291,87 @@ TEST_F(Y4AdViewTest, FingerprintOfTheShownAdHidesWhileAFullScreenAdIsUp) {
     EXPECT_TRUE(strip->isHidden());
     pf::NotificationCenter::defaultCenter().post("y4_banner_fingerprint_show");
     EXPECT_FALSE(strip->isHidden());
+}
+
+// Memory that stays mapped after an object goes, zeroed, so that a late write into it shows.
+template <class T> struct AdViewTestKeepingAllocator {
+    using value_type = T;
+    std::vector<std::pair<unsigned char*, std::size_t>>* kept;
+    explicit AdViewTestKeepingAllocator(std::vector<std::pair<unsigned char*, std::size_t>>* k) : kept(k) {}
+    template <class U> AdViewTestKeepingAllocator(const AdViewTestKeepingAllocator<U>& o) : kept(o.kept) {}
+    T* allocate(std::size_t n) { return reinterpret_cast<T*>(new unsigned char[n * sizeof(T)]); }
+    void deallocate(T* p, std::size_t n) {
+        auto* bytes = reinterpret_cast<unsigned char*>(p);
+        std::memset(bytes, 0, n * sizeof(T));
+        kept->emplace_back(bytes, n * sizeof(T));
+    }
+    template <class U> bool operator==(const AdViewTestKeepingAllocator<U>& o) const { return kept == o.kept; }
+    template <class U> bool operator!=(const AdViewTestKeepingAllocator<U>& o) const { return kept != o.kept; }
+};
+
+// A network thread reports; the adapter goes before the main thread gets to the report.
+TEST_F(Y4AdViewTest, AWorkersReportAfterItsAdapterWentTouchesNothing) {
+    make(json::array());
+    std::vector<std::pair<unsigned char*, std::size_t>> kept;
+    auto adapter =
+        std::allocate_shared<Y4BaseAdAdapter>(AdViewTestKeepingAllocator<Y4BaseAdAdapter>(&kept), m_view.get());
+    std::thread network([&] {
+        m_view->Y4AdDidFailToLoadWithError(*adapter, pf::Error{"network", 1, "late"});
+        m_view->Y4AdDidLoad(*adapter);
+    });
+    network.join();
+    adapter.reset();
+    runFor(1);
+    ASSERT_EQ(kept.size(), 1u);
+    const auto [bytes, size] = kept[0];
+    EXPECT_TRUE(std::all_of(bytes, bytes + size, [](unsigned char b) { return b == 0; }))
+        << "the report wrote into the adapter after it went";
+    for (auto& [b, n] : kept)
+        delete[] b;
+}
+
+TEST_F(Y4AdViewTest, AWorkersReportReachesALiveAdapter) {
+    make(json::array());
+    auto adapter = std::make_shared<Y4BaseAdAdapter>(m_view.get());
+    std::thread network([&] { m_view->Y4AdDidFailToLoadWithError(*adapter, pf::Error{"network", 7, "late"}); });
+    network.join();
+    EXPECT_FALSE(adapter->loadError());
+    runFor(1);
+    ASSERT_TRUE(adapter->loadError());
+    EXPECT_EQ(adapter->loadError()->code, 7);
+}
+
+TEST_F(Y4AdViewTest, RePositionSelfTakesTheDisplayedAdaptersMaximumRectangle) {
+    scriptNetworks({{"facebook", {{"result", "fill"}, {"delay", 0.1}}}});
+    Y4AdManager::setAdsSiteIds({{"fb_id", "f"}});
+    make(json{"facebook"})->loadNewAd();
+    runFor(0.5);
+    ASSERT_EQ(shownNetwork(), "facebook");
+    m_view->setFrame(pf::Rect{10, 900, 1, 1});
+    m_view->rePositionSelf();
+    EXPECT_EQ(m_view->frame(), (pf::Rect{0, 0, 768, 90}));
+}
+
+TEST_F(Y4AdViewTest, RootViewControllerIsVisibleUnlessCoveredOrNotOnTop) {
+    auto view = Y4AdView::create(m_host, std::weak_ptr<pf::ViewController>{}, json::array(), false);
+    EXPECT_TRUE(view->rootViewControllerIsVisible()) << "no root view controller";
+    make(json::array());
+    EXPECT_TRUE(m_view->rootViewControllerIsVisible());
+    auto window = pf::View::make<pf::Window>();
+    auto nav = pf::ViewController::make<pf::NavigationController>(m_root);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    ASSERT_EQ(m_root->navigationController(), nav.get());
+    EXPECT_TRUE(m_view->rootViewControllerIsVisible());
+    nav->pushViewController(pf::ViewController::make<pf::ViewController>(), false);
+    runFor(1);
+    EXPECT_FALSE(m_view->rootViewControllerIsVisible()) << "not the top of its navigation controller";
+    nav->popViewControllerAnimated(false);
+    runFor(1);
+    EXPECT_TRUE(m_view->rootViewControllerIsVisible());
+    m_root->presentViewController(pf::ViewController::make<pf::ViewController>(), false);
+    runFor(1);
+    EXPECT_FALSE(m_view->rootViewControllerIsVisible()) << "presents another controller";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Platform/Core/Date.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/UI/Label.h"
 #include "Platform/UI/ViewController.h"
 #include "Y4Ads/Classes/Mediation/Premium/Y4MoPubTransparentAdView.h"
 #include "Y4Ads/Classes/Mediation/Premium/Y4PremiumAdsController.h"
@@ -381,6 +382,24 @@ TEST_F(Y4PremiumAdManagerTest, OnlyTheFirstNonIdlePositionOfALaunchIsHandedToAna
     EXPECT_FALSE(Y4PremiumAdManager::logInContextAdRequestEvent(kIdle));
     EXPECT_EQ(Y4PremiumAdManager::logInContextAdRequestEvent(std::nullopt), (nlohmann::json{{"unknown", "default"}}));
     EXPECT_FALSE(Y4PremiumAdManager::logInContextAdRequestEvent(kGuitar));
+}
+
+TEST_F(Y4PremiumAdsControllerTest, PrintSubViewsLogsTheViewAndItsChildrenOneLevelDeeper) {
+    logAds();
+    auto root = pf::View::make<pf::View>(pf::Rect{0, 0, 320, 50});
+    root->setBackgroundColor(pf::Color{1, 0, 0, 1});
+    auto child = pf::View::make<pf::Label>(pf::Rect{5, 6, 70, 8});
+    child->addSubview(pf::View::make<pf::View>()); // two levels down: not written
+    root->addSubview(child);
+    root->addSubview(pf::View::make<pf::View>(pf::Rect{1, 2, 3, 4}));
+    Y4PremiumAdsController controller;
+    controller.printSubViewsWithL(*root, 2);
+    const auto log = adLog();
+    EXPECT_NE(log.find("printSubViews 2: <pf::View: frame = (0 0; 320 50)> color=RGBA(1, 0, 0, 1)"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("printSubViews 3: <pf::Label: frame = (5 6; 70 8)>"), std::string::npos) << log;
+    EXPECT_NE(log.find("printSubViews 3: <pf::View: frame = (1 2; 3 4)>"), std::string::npos) << log;
+    EXPECT_EQ(log.find("printSubViews 4"), std::string::npos);
 }
 
 } // namespace

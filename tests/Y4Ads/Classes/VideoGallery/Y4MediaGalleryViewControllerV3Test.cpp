@@ -4,9 +4,12 @@
 
 #include "GalleryTestEnv.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/PropertyList.h"
+#include "Platform/Core/Sandbox.h"
 #include "Platform/Media/VideoPlayer.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4VASTControls.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
 #include "Y4Ads/Classes/VideoGallery/MediaGalleryCell.h"
 #include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryViewControllerV3.h"
@@ -260,6 +263,211 @@ TEST_F(Y4MediaGalleryViewControllerV3Test, ScalingRule) {
     EXPECT_EQ(Gallery::calculateScaledSizeScreenWidthScreenHeight(135, 768, 1024), 102); // 135 x 1024 / 1350
     EXPECT_EQ(Gallery::calculateScaledSizeScreenWidthScreenHeight(90, 320, 568), 32);    // 90 x 320 / 900
     EXPECT_EQ(Gallery::calculateScaledSizeScreenWidthScreenHeight(100, 1024, 768), 56);  // 100 x 768 / 1350
+}
+
+// The screen's resource list: a bundle of the test's own with or without it.
+class Y4MediaGalleryResourcesTest : public Y4MediaGalleryViewControllerV3Test {
+protected:
+    void SetUp() override {
+        Y4MediaGalleryViewControllerV3Test::SetUp();
+        m_previousBundle = pf::Sandbox::bundlePath();
+        m_bundle = home() + "/bundle";
+        pf::createDirectories(m_bundle);
+        pf::Sandbox::setBundlePath(m_bundle);
+    }
+    void TearDown() override {
+        Y4MediaGalleryViewControllerV3Test::TearDown();
+        pf::Sandbox::setBundlePath(m_previousBundle);
+    }
+    void writeList(const pf::PlistDict& list) {
+        const auto path = pf::joinPath(m_bundle, Y4MediaGalleryResources::kPath);
+        pf::createDirectories(pf::deletingLastPathComponent(path));
+        ASSERT_TRUE(pf::PropertyList::writeFile(path, pf::Plist(list)));
+    }
+    static pf::PlistDict list() {
+        return {{"isUnityApp", true},
+                {"titleFont", "NoSuchFontAnywhere"},
+                {"titleFontSize", 60},
+                {"titleColor", "#FFEE00"},
+                {"titleBorderWidth", 3},
+                {"titleBorderColor", "#7A0A00"},
+                {"titleAlignMiddle", false},
+                {"titleVerticalOffsetMultiplier", 120},
+                {"headerHeight", 108},
+                {"closeButtonWidth", 80},
+                {"closeButtonHeight", 70},
+                {"closeButtonTopPadding", 14},
+                {"closeButtonRightPadding", 12},
+                {"titleLeftPadding", 20}};
+    }
+    std::string m_previousBundle, m_bundle;
+};
+
+TEST_F(Y4MediaGalleryResourcesTest, TheListShapesHeaderTitleAndCloseButtonOnAnUprightTablet) {
+    pf::Device::setProfile(pf::DeviceProfile::Tablet);
+    writeList(list());
+    open(content(2));
+    gallery->view()->setFrame(pf::Rect(0, 0, 768, 1024));
+    gallery->applyArrangement();
+    EXPECT_TRUE(gallery->resources().isUnityApp);
+    // 108 x 1024 / 1350 = 81.9, cut to 81.
+    EXPECT_EQ(gallery->headerView()->frame(), (pf::Rect{0, 0, 768, 81}));
+    const auto& title = *gallery->mediaGalleryTitle();
+    EXPECT_TRUE(title.isUnityApp());
+    EXPECT_EQ(title.borderWidth(), 3);
+    EXPECT_EQ(title.font().name(), "HelveticaNeue-Bold") << "an uninstalled font falls back";
+    EXPECT_EQ(title.font().pointSize(), 45); // 60 x 1024 / 1350
+    EXPECT_EQ(title.textColor(), (pf::Color{1, 238 / 255.0, 0, 1}));
+    EXPECT_EQ(title.textAlignment(), pf::TextAlignment::Left);
+    // Left padding unscaled upright; vertical centre at 1.2 times the header's.
+    EXPECT_EQ(title.frame().x(), 20);
+    EXPECT_DOUBLE_EQ(title.frame().midY(), 81 / 2.0 * 1.2);
+    // 80 x 70 scaled to 60 x 53; top 14 scaled to 10; right padding 12 unscaled.
+    EXPECT_EQ(gallery->closeBtn()->frame(), (pf::Rect{768 - 12 - 60, 10, 60, 53}));
+}
+
+TEST_F(Y4MediaGalleryResourcesTest, SidewaysTheSidePaddingsAreScaledToo) {
+    pf::Device::setProfile(pf::DeviceProfile::Tablet);
+    writeList(list());
+    open(content(2));
+    pf::Application::shared().setStatusBarOrientation(3);
+    gallery->view()->setFrame(pf::Rect(0, 0, 1024, 768));
+    gallery->applyArrangement();
+    // Scaled by 768 / 1350: header 61, button 45 x 39, top 7, right 6, title's left 11.
+    EXPECT_EQ(gallery->headerView()->frame().size.height, 61);
+    EXPECT_EQ(gallery->closeBtn()->frame(), (pf::Rect{1024 - 6 - 45, 7, 45, 39}));
+    EXPECT_EQ(gallery->mediaGalleryTitle()->frame().x(), 11);
+    pf::Application::shared().setStatusBarOrientation(1);
+}
+
+TEST_F(Y4MediaGalleryResourcesTest, WithoutTheListTheTitleIsPlainAndTheHeaderFixed) {
+    pf::Device::setProfile(pf::DeviceProfile::Tablet);
+    open(content(2));
+    gallery->view()->setFrame(pf::Rect(0, 0, 768, 1024));
+    gallery->applyArrangement();
+    EXPECT_FALSE(gallery->resources().isUnityApp);
+    EXPECT_EQ(gallery->headerView()->frame().size.height, 82);
+    EXPECT_FALSE(gallery->mediaGalleryTitle()->isUnityApp());
+    EXPECT_EQ(gallery->mediaGalleryTitle()->font().pointSize(), 36);
+    EXPECT_EQ(gallery->mediaGalleryTitle()->textColor(), pf::Color::white());
+    // The close button keeps a size of its own, or the gallery could not be closed.
+    EXPECT_EQ(gallery->closeBtn()->frame(), (pf::Rect{768 - 5 - 72, 5, 72, 72}));
+}
+
+TEST_F(Y4MediaGalleryResourcesTest, ColoursFromHexText) {
+    EXPECT_EQ(Gallery::colorFromHexStringAndAlpha("#FF8000", 0.5), (pf::Color{1, 128 / 255.0, 0, 0.5}));
+    EXPECT_EQ(Gallery::colorFromHexStringAndAlpha("00ff00", 1), (pf::Color{0, 1, 0, 1}));
+    EXPECT_FALSE(Gallery::colorFromHexStringAndAlpha("#FFF", 1));
+    EXPECT_FALSE(Gallery::colorFromHexStringAndAlpha("#GG0000", 1));
+    EXPECT_FALSE(Gallery::colorFromHexStringAndAlpha("", 1));
+}
+
+TEST_F(Y4MediaGalleryResourcesTest, VastTemplateOfTheMakersOwnVideos) {
+    EXPECT_FALSE(Gallery::getTarvoltVASTContent("x")) << "no template in the bundle";
+    ASSERT_TRUE(pf::writeFileAtomically(pf::joinPath(m_bundle, "template.xml"),
+                                        "<VAST><A>%VIDEO_ANCHOR%</A><B>%VIDEO_ANCHOR%</B></VAST>"));
+    const auto data = Gallery::getTarvoltVASTContent("http://v.example/1.mp4");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(std::string(data->begin(), data->end()),
+              "<VAST><A>http://v.example/1.mp4</A><B>http://v.example/1.mp4</B></VAST>");
+}
+
+// The shipped bundle's template is a VAST document the player takes.
+TEST_F(Y4MediaGalleryViewControllerV3Test, ShippedVastTemplateParses) {
+    const auto data = Gallery::getTarvoltVASTContent("http://v.example/own.mp4");
+    ASSERT_TRUE(data) << "template.xml is missing from the build's bundle";
+    const std::string text(data->begin(), data->end());
+    EXPECT_EQ(text.find("%VIDEO_ANCHOR%"), std::string::npos);
+    EXPECT_NE(text.find("<MediaFile"), std::string::npos);
+    EXPECT_NE(text.find("http://v.example/own.mp4"), std::string::npos);
+}
+
+// The shipped resource list holds every key with the values the arrangements need.
+TEST_F(Y4MediaGalleryViewControllerV3Test, ShippedResourceListSwitchesTheOutlinedTitleOn) {
+    const auto r = Y4MediaGalleryResources::read();
+    EXPECT_TRUE(r.isUnityApp);
+    EXPECT_GT(r.titleFontSize, 0);
+    EXPECT_GT(r.titleBorderWidth, 0);
+    EXPECT_TRUE(r.titleColor);
+    EXPECT_TRUE(r.titleBorderColor);
+    EXPECT_GT(r.titleVerticalOffsetMultiplier, 0);
+    EXPECT_GT(r.headerHeight, 0);
+    EXPECT_GT(r.closeButtonWidth, 0);
+    EXPECT_GT(r.closeButtonHeight, 0);
+    EXPECT_TRUE(pf::Image::named("VideoGalleryResources.bundle/Images/header_default.png"));
+    EXPECT_TRUE(pf::Image::named("VideoGalleryResources.bundle/Images/btn_close_default.png"));
+}
+
+// The gradient under the countdown runs from clear at its top to black at 35 % at its bottom.
+TEST_F(Y4MediaGalleryViewControllerV3Test, GradientRunsClearToBlack) {
+    open(content(1));
+    const auto& gradient = gallery->gradientView();
+    gradient->setFrame(pf::Rect(0, 0, 10, 100));
+    pf::Canvas canvas(10, 100);
+    gradient->drawHierarchy(canvas);
+    auto alphaAt = [&](int y) { return canvas.pixels()[y * canvas.stride() + 5 * 4 + 3] / 255.0; };
+    EXPECT_LT(alphaAt(0), 0.02);
+    EXPECT_NEAR(alphaAt(50), 0.175, 0.02);
+    EXPECT_NEAR(alphaAt(99), 0.35, 0.02);
+}
+
+// Brought to the front in order: the ad overlay, the video frame, the header, the video overlay
+// within the player's view, the player's controls, the gradient and the countdown.
+TEST_F(Y4MediaGalleryViewControllerV3Test, ArrangementBringsTheLayersForwardInOrder) {
+    open(content(2));
+    runFor(1);
+    ASSERT_TRUE(gallery->mPlayer());
+    const auto controls = gallery->mPlayer()->controls();
+    ASSERT_TRUE(controls && controls->superview());
+    gallery->applyArrangement();
+    const auto& root = gallery->view()->subviews();
+    auto index = [&](const std::shared_ptr<pf::View>& v) {
+        return std::find(root.begin(), root.end(), v) - root.begin();
+    };
+    EXPECT_LT(index(gallery->overlayView()), index(gallery->videoFrameView()));
+    EXPECT_LT(index(gallery->videoFrameView()), index(gallery->headerView()));
+    EXPECT_LT(index(gallery->headerView()), index(gallery->gradientView()));
+    EXPECT_EQ(root.back(), gallery->adCountdownLabel());
+    const auto& inPlayer = controls->superview()->subviews();
+    EXPECT_EQ(inPlayer.back(), controls);
+    if (controls->superview() == gallery->videoOverlayView()->superview())
+        EXPECT_EQ(inPlayer[inPlayer.size() - 2], gallery->videoOverlayView());
+    else
+        EXPECT_EQ(gallery->videoOverlayView()->superview()->subviews().back(), gallery->videoOverlayView());
+}
+
+// A video none of whose files can be played is refused at once (error 4), not after the time-out.
+TEST_F(Y4MediaGalleryViewControllerV3Test, AVideoWithoutAPlayableFileIsRefusedAtOnce) {
+    auto c = content(2);
+    for (auto& v : c["videoCharts"]["videos"])
+        v["isPaidVideo"] = true; // no ads: the videos play at once
+    c["videoCharts"]["videos"][0].erase("vimeoUrl");
+    open(c);
+    EXPECT_FALSE(gallery->mPlayer()) << "refused inside the start";
+    EXPECT_EQ(gallery->vastErrorCount(), 1);
+    EXPECT_FALSE(gallery->isVideoLoading());
+    // As after any error: the first continuation tries the same video, the next one moves on.
+    runFor(1.5);
+    EXPECT_EQ(gallery->vastErrorCount(), 2);
+    runFor(1.5);
+    ASSERT_TRUE(gallery->mPlayer());
+    EXPECT_EQ(gallery->videoIndex(), 1);
+}
+
+TEST_F(Y4MediaGalleryViewControllerV3Test, AVideoOfAnUnplayableTypeIsRefusedAtOnce) {
+    auto c = content(2);
+    for (auto& v : c["videoCharts"]["videos"])
+        v["isPaidVideo"] = true;
+    open(c);
+    ASSERT_TRUE(gallery->mPlayer());
+    auto video = gallery->videoGalleryArray()[1];
+    video->setMediaFiles({Y4QXVASTMediaFile(std::nullopt, std::string("progressive"), std::string("video/x-flv"),
+                                            std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                            std::nullopt, std::string("http://m.example/v1.flv"))});
+    gallery->goToCellIndex(1);
+    gallery->playVideo();
+    EXPECT_FALSE(gallery->mPlayer());
+    EXPECT_EQ(gallery->vastErrorCount(), 1);
 }
 
 TEST_F(Y4MediaGalleryViewControllerV3Test, PhoneLandscapeGivesTheVideoTheScreen) {

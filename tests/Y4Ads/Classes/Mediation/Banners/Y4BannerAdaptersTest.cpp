@@ -17,7 +17,7 @@ struct QuietBannerView : Y4AdAdapterDelegate {
         failures.push_back(error ? error->code : 0);
     }
     void Y4AdWillPresentModalView(Y4BaseAdAdapter&) override {}
-    void Y4AdDidDismissModalView(Y4BaseAdAdapter&) override {}
+    void Y4AdDidDismissModalView(Y4BaseAdAdapter&) override { ++dismissals; }
     std::shared_ptr<pf::ViewController> Y4AdRootViewControllerForAdAdapter(Y4BaseAdAdapter&) override {
         return nullptr;
     }
@@ -25,7 +25,9 @@ struct QuietBannerView : Y4AdAdapterDelegate {
     std::optional<std::vector<std::string>> Y4AdDefaultImageNames(Y4BaseAdAdapter&) override { return std::nullopt; }
     void Y4AdDefaultAction(Y4BaseAdAdapter&) override {}
     std::optional<nlohmann::json> Y4AdRequestParameters(Y4BaseAdAdapter&) override { return std::nullopt; }
-    bool Y4AdRequestIsChildDirected(Y4BaseAdAdapter&) override { return false; }
+    bool Y4AdRequestIsChildDirected(Y4BaseAdAdapter&) override { return childDirected; }
+    bool childDirected = false;
+    int dismissals = 0;
     int loads = 0;
     std::vector<int> failures; // the codes the banner view was told
 };
@@ -162,7 +164,7 @@ class Y4BannerAdapterFailureTest : public AdsTestEnv, public ::testing::WithPara
 
 TEST_P(Y4BannerAdapterFailureTest, TellsTheBannerView) {
     const auto& c = GetParam();
-    scriptNetworks({{"facebook", c.answer}, {"mopub", c.answer}});
+    scriptNetworks({{"*", c.answer}});
     Y4AdManager::setAdsSiteIds(c.appIds);
     QuietBannerView bannerView;
     auto adapter = c.adapter(&bannerView);
@@ -205,11 +207,66 @@ const FailureCase kFailureCases[] = {
      {{"mopub_id", "app"}},
      {{"result", "nofill"}},
      Y4BaseAdAdapter::kErrorNoFill},
+    // The others tell no fill by their library's own error code, whatever answer carried it.
+    {"AdMobNoFill",
+     make<Y4AdAdapterAdMob>(),
+     {{"admob_id", "app"}},
+     {{"result", "nofill"}},
+     Y4BaseAdAdapter::kErrorNoFill},
+    {"AdMobErrorCode1",
+     make<Y4AdAdapterAdMob>(),
+     {{"admob_id", "app"}},
+     {{"result", "error"}, {"code", 1}},
+     Y4BaseAdAdapter::kErrorNoFill},
+    {"AdMobErrorCode3",
+     make<Y4AdAdapterAdMob>(),
+     {{"admob_id", "app"}},
+     {{"result", "error"}, {"code", 3}},
+     Y4BaseAdAdapter::kErrorOther},
+    {"AdXErrorCode1",
+     make<Y4AdAdapterAdX>(),
+     {{"adx_id", "app"}},
+     {{"result", "error"}, {"code", 1}},
+     Y4BaseAdAdapter::kErrorNoFill},
+    {"InMobiErrorCode1",
+     make<Y4AdAdapterInMobi>(),
+     {{"inmobi_pos_id", "12"}},
+     {{"result", "error"}, {"code", 1}},
+     Y4BaseAdAdapter::kErrorNoFill},
+    {"InMobiErrorCode2",
+     make<Y4AdAdapterInMobi>(),
+     {{"inmobi_pos_id", "12"}},
+     {{"result", "error"}, {"code", 2}},
+     Y4BaseAdAdapter::kErrorOther},
+    {"MMediaErrorCodeMinus25",
+     make<Y4AdAdapterMMedia>(),
+     {{"mmedia_id", "app"}},
+     {{"result", "error"}, {"code", -25}},
+     Y4BaseAdAdapter::kErrorNoFill},
+    {"MMediaErrorCode1",
+     make<Y4AdAdapterMMedia>(),
+     {{"mmedia_id", "app"}},
+     {{"result", "error"}, {"code", 1}},
+     Y4BaseAdAdapter::kErrorOther},
+    {"NexageNoFill",
+     make<Y4AdAdapterMMediaNexage>(),
+     {{"nexage_banner_pos", "p"}},
+     {{"result", "nofill"}},
+     Y4BaseAdAdapter::kErrorNoFill},
+    {"IAdErrorCode3",
+     make<Y4AdAdapteriAds>(),
+     nlohmann::json::object(),
+     {{"result", "error"}, {"code", 3}},
+     Y4BaseAdAdapter::kErrorNoFill},
+    {"IAdErrorCode1",
+     make<Y4AdAdapteriAds>(),
+     nlohmann::json::object(),
+     {{"result", "error"}, {"code", 1}},
+     Y4BaseAdAdapter::kErrorOther},
 };
 
 INSTANTIATE_TEST_SUITE_P(Adapters, Y4BannerAdapterFailureTest, ::testing::ValuesIn(kFailureCases),
                          [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
-
 
 // The iAd view that already holds an ad reports it a moment later; an adapter that goes in that
 // moment is never reached by the report.
@@ -237,6 +294,197 @@ TEST_F(Y4BannerAdapterLifetimeTest, APendingLoadReportDiesWithItsAdapter) {
     adapter.reset();
     runFor(0.5);
     EXPECT_EQ(delegate.loads, 2);
+}
+
+// The AdX 13+ request carries the user's birthday and gender; the other AdMob members carry neither.
+class Y4BannerAdapterTargetingTest : public AdsTestEnv {};
+
+TEST_F(Y4BannerAdapterTargetingTest, OnlyAdX13PlusCarriesBirthdayAndGender) {
+    setUserData({{"aGBY", "2000"}, {"aGG", 2}});
+    Y4AdManager::setAdsSiteIds({{"adx13plus_id", "plus"}, {"adx_id", "adx"}});
+    QuietBannerView bannerView;
+    Y4AdAdapterAdX13Plus plus(&bannerView);
+    Y4AdAdapterAdX adx(&bannerView);
+    ASSERT_TRUE(plus.loadNewAd());
+    ASSERT_TRUE(adx.loadNewAd());
+    const auto& requests = Y4SimulatedAdNetwork::requests();
+    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_TRUE(requests[0].targeting.birthday);
+    EXPECT_EQ(requests[0].targeting.birthday->timeIntervalSince1970(), 946684800.0);
+    EXPECT_EQ(requests[0].targeting.gender, 2);
+    EXPECT_FALSE(requests[1].targeting.birthday);
+    EXPECT_EQ(requests[1].targeting.gender, 0);
+}
+
+TEST_F(Y4BannerAdapterTargetingTest, AnUnknownGenderIsLeftOut) {
+    setUserData({{"aGBY", "1990"}});
+    Y4AdManager::setAdsSiteIds({{"adx13plus_id", "plus"}});
+    QuietBannerView bannerView;
+    Y4AdAdapterAdX13Plus plus(&bannerView);
+    ASSERT_TRUE(plus.loadNewAd());
+    ASSERT_EQ(Y4SimulatedAdNetwork::requests().size(), 1u);
+    EXPECT_TRUE(Y4SimulatedAdNetwork::requests()[0].targeting.birthday);
+    EXPECT_EQ(Y4SimulatedAdNetwork::requests()[0].targeting.gender, 0);
+}
+
+// The Millennial Media library is started by the first adapter: log level 15, COPPA on, no site id;
+// each load sets the site id (cleared by the answer) and COPPA from the child-directed answer.
+class Y4BannerAdapterMMediaLibraryTest : public AdsTestEnv {};
+
+TEST_F(Y4BannerAdapterMMediaLibraryTest, StartsOnceAndSetsEachLoad) {
+    scriptNetworks({{"nexage", {{"result", "fill"}, {"delay", 0.5}}}});
+    Y4AdManager::setAdsSiteIds({{"nexage_banner_pos", "pos"}, {"nexage_dcn", "dcn1"}});
+    QuietBannerView bannerView;
+    auto& lib = Y4SimulatedAdNetwork::library("millenialmedia");
+    EXPECT_FALSE(lib.started);
+    Y4AdAdapterMMediaNexage adapter(&bannerView);
+    Y4AdAdapterMMedia second(&bannerView);
+    EXPECT_TRUE(lib.started);
+    EXPECT_EQ(lib.starts, 1);
+    EXPECT_EQ(lib.logLevel, 15);
+    EXPECT_TRUE(lib.coppaCompliant);
+    EXPECT_FALSE(lib.siteId);
+
+    bannerView.childDirected = false;
+    ASSERT_TRUE(adapter.loadNewAd());
+    EXPECT_EQ(lib.siteId, "dcn1");
+    EXPECT_FALSE(lib.coppaCompliant);
+    runFor(1);
+    EXPECT_EQ(bannerView.loads, 1);
+    EXPECT_FALSE(lib.siteId);
+
+    bannerView.childDirected = true;
+    ASSERT_TRUE(adapter.loadNewAd());
+    EXPECT_TRUE(lib.coppaCompliant);
+}
+
+// Log lines the ad log carries exactly.
+class Y4BannerAdapterLogTest : public AdsTestEnv {};
+
+TEST_F(Y4BannerAdapterLogTest, TheNetworksOwnLines) {
+    logAds();
+    Y4AdManager::setAdTrackingDisabled(true);
+    QuietBannerView bannerView;
+    Y4AdManager::setAdsSiteIds({{"fb_id", "f"},
+                                {"inmobi_pos_id", "12"},
+                                {"mmedia_id", "m"},
+                                {"mopub_id", "u"},
+                                {"mopub_twitter_id", "t"},
+                                {"inmobi_13plus_pos_id", "13"}});
+    EXPECT_FALSE(Y4AdAdapterFB(&bannerView).loadNewAd());
+    EXPECT_FALSE(Y4AdAdapterMoPubTwitter(&bannerView).loadNewAd());
+    EXPECT_FALSE(Y4AdAdapterInMobi13Plus(&bannerView).loadNewAd());
+    Y4AdManager::setAdTrackingDisabled(false);
+
+    scriptNetworks({{"millenialmedia", {{"result", "fill"}}}, {"inmobi", {{"result", "fill"}}}});
+    Y4AdAdapterInMobi inmobi(&bannerView);
+    ASSERT_TRUE(inmobi.loadNewAd());
+    runFor(1);
+    ASSERT_TRUE(inmobi.loadNewAd());
+    Y4AdAdapterMMedia mmedia(&bannerView);
+    ASSERT_TRUE(mmedia.loadNewAd());
+    Y4AdAdapterMoPub mopub(&bannerView);
+    mopub.setMoPubIsFirstSequenceRequest(true);
+    mopub.setAdSeqCount(3);
+    ASSERT_TRUE(mopub.loadNewAd());
+    runFor(1);
+
+    const auto log = adLog();
+    for (const char* line : {"Y4AdAdapterFB: Age gate FAILED", "Y4AdAdapterMoPubTwitter: Age gate FAILED",
+                             "InMobi: Age gate FAILED", "InMobi banner clean load", "InMobi banner reload",
+                             "MMedia: Inline request succeeded.", "MoPub banner ad request start with keywords: "})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    const auto keywords = log.find("MoPub banner ad request start with keywords: ");
+    const auto end = log.find('\n', keywords);
+    const auto lineText = log.substr(keywords, end - keywords);
+    EXPECT_NE(lineText.find("y4mopubfirst:1"), std::string::npos) << lineText;
+    EXPECT_NE(lineText.find("y4seqcount:3"), std::string::npos) << lineText;
+    EXPECT_NE(lineText.find(" chars)"), std::string::npos) << lineText;
+}
+
+TEST_F(Y4BannerAdapterLogTest, IAdCreationAndAdActionLines) {
+    logAds();
+    scriptNetworks({{"iad", {{"result", "fill"}, {"delay", 0.1}}}});
+    QuietBannerView bannerView;
+    Y4AdAdapteriAds adapter(&bannerView);
+    ASSERT_TRUE(adapter.loadNewAd());
+    runFor(0.5);
+    adapter.simBannerWillPresentModal(*adapter.networkView());
+    const auto log = adLog();
+    EXPECT_NE(log.find("iAd bannerViewCreated"), std::string::npos) << log;
+    EXPECT_NE(log.find("iAd Banner view is beginning an ad action"), std::string::npos) << log;
+}
+
+TEST_F(Y4BannerAdapterLogTest, AMMediaFailureNamesTheError) {
+    logAds();
+    scriptNetworks({{"millenialmedia", {{"result", "error"}, {"code", 7}}}});
+    Y4AdManager::setAdsSiteIds({{"mmedia_id", "m"}});
+    QuietBannerView bannerView;
+    Y4AdAdapterMMedia mmedia(&bannerView);
+    ASSERT_TRUE(mmedia.loadNewAd());
+    runFor(1);
+    EXPECT_NE(adLog().find("MMedia: Inline ad failed: millenialmedia 7."), std::string::npos);
+}
+
+// Facebook: the child-directed answer goes to the library, and debug mode registers two test devices.
+class Y4BannerAdapterFacebookLibraryTest : public AdsTestEnv {};
+
+TEST_F(Y4BannerAdapterFacebookLibraryTest, ChildDirectedAndTestDevicesInDebugMode) {
+    Y4AdManager::setAdsSiteIds({{"fb_id", "f"}});
+    QuietBannerView bannerView;
+    bannerView.childDirected = true;
+    Y4AdAdapterFB adapter(&bannerView);
+    ASSERT_TRUE(adapter.loadNewAd());
+    auto& lib = Y4SimulatedAdNetwork::library("facebook");
+    EXPECT_TRUE(lib.coppaCompliant);
+    EXPECT_TRUE(lib.testDevices.empty());
+
+    Y4AdManager::setDebugMode(true);
+    bannerView.childDirected = false;
+    ASSERT_TRUE(adapter.loadNewAd());
+    EXPECT_FALSE(lib.coppaCompliant);
+    ASSERT_EQ(lib.testDevices.size(), 2u);
+    for (const auto& hash : lib.testDevices) {
+        EXPECT_EQ(hash.size(), 40u);
+        EXPECT_EQ(hash.find_first_not_of("0123456789abcdef"), std::string::npos);
+    }
+}
+
+// InMobi reports its page's dismissal once per load, however often the library announces it.
+class Y4BannerAdapterInMobiTest : public AdsTestEnv {};
+
+TEST_F(Y4BannerAdapterInMobiTest, DismissalReportedOncePerLoad) {
+    scriptNetworks({{"inmobi", {{"result", "fill"}}}});
+    Y4AdManager::setAdsSiteIds({{"inmobi_pos_id", "12"}});
+    QuietBannerView bannerView;
+    Y4AdAdapterInMobi adapter(&bannerView);
+    ASSERT_TRUE(adapter.loadNewAd());
+    runFor(1);
+    adapter.simBannerDidDismissModal(*adapter.networkView());
+    adapter.simBannerDidDismissModal(*adapter.networkView());
+    EXPECT_EQ(bannerView.dismissals, 1);
+    EXPECT_TRUE(adapter.wasDismissed());
+
+    ASSERT_TRUE(adapter.loadNewAd());
+    EXPECT_FALSE(adapter.wasDismissed());
+    runFor(1);
+    adapter.simBannerDidDismissModal(*adapter.networkView());
+    EXPECT_EQ(bannerView.dismissals, 2);
+}
+
+// iAd: a later load while the view holds no ad waits for the view's own callbacks.
+TEST_F(Y4BannerAdapterLifetimeTest, ALaterIAdLoadWithoutAnAdAsksNothingMore) {
+    scriptNetworks({{"iad", {{"result", "nofill"}, {"delay", 0.1}}}});
+    QuietBannerView bannerView;
+    Y4AdAdapteriAds adapter(&bannerView);
+    ASSERT_TRUE(adapter.loadNewAd());
+    runFor(0.5);
+    ASSERT_EQ(bannerView.failures.size(), 1u);
+    ASSERT_TRUE(adapter.loadNewAd());
+    runFor(1);
+    EXPECT_EQ(Y4SimulatedAdNetwork::requests().size(), 1u);
+    EXPECT_EQ(bannerView.failures.size(), 1u);
+    EXPECT_EQ(bannerView.loads, 0);
 }
 
 } // namespace

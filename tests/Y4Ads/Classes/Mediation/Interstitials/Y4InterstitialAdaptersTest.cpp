@@ -143,4 +143,118 @@ INSTANTIATE_TEST_SUITE_P(Family, Y4InterstitialAdapterReuseTest,
                              return name;
                          });
 
+// What the network libraries are told beside the request.
+struct InterstitialAdaptersQuietDelegate : Y4InterstitialAdsDelegate {
+    void interstitalAdReady(Y4InterstitialAdsProviderBase&) override {}
+    void interstitalAdFailed(Y4InterstitialAdsProviderBase&) override {}
+    void interstitalAdWasDismissed(Y4InterstitialAdsProviderBase&) override {}
+    void interstitalAdWillBeShown(Y4InterstitialAdsProviderBase&) override {}
+    void interstitialAdWasShown(Y4InterstitialAdsProviderBase&) override {}
+    std::shared_ptr<pf::ViewController> fullScreenAdControllerParent() override { return nullptr; }
+    bool interstitalAdIsChildDirected(Y4InterstitialAdsProviderBase&) override { return childDirected; }
+    bool childDirected = false;
+};
+
+class Y4InterstitialAdapterLibraryTest : public AdsTestEnv {
+protected:
+    std::shared_ptr<Y4InterstitialAdsProviderBase> adapter(const std::string& provider) {
+        auto a = Y4InterstitialAdapters::adapterForProvider(provider);
+        a->setDelegate(&m_delegate);
+        return a;
+    }
+    InterstitialAdaptersQuietDelegate m_delegate;
+};
+
+TEST_F(Y4InterstitialAdapterLibraryTest, OnlyAdX13PlusCarriesBirthdayAndGender) {
+    setUserData({{"aGBY", "2000"}, {"aGG", 1}});
+    Y4AdManager::setAdsSiteIds({{"adx13plus_interstitial_id", "plus"}, {"adx_interstitial_id", "adx"}});
+    ASSERT_TRUE(adapter("adx-13plus")->requestNewAd());
+    ASSERT_TRUE(adapter("AdX")->requestNewAd());
+    const auto& requests = Y4SimulatedAdNetwork::requests();
+    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_TRUE(requests[0].targeting.birthday);
+    EXPECT_EQ(requests[0].targeting.birthday->timeIntervalSince1970(), 946684800.0);
+    EXPECT_EQ(requests[0].targeting.gender, 1);
+    EXPECT_FALSE(requests[1].targeting.birthday);
+    EXPECT_EQ(requests[1].targeting.gender, 0);
+}
+
+TEST_F(Y4InterstitialAdapterLibraryTest, AgeGateLinesNameTheAdapterClass) {
+    logAds();
+    Y4AdManager::setAdTrackingDisabled(true);
+    Y4AdManager::setAdsSiteIds({{"fb_interstitial_id", "f"}, {"mopub_twitter_interstitial_id", "t"}});
+    EXPECT_FALSE(adapter("Facebook")->requestNewAd());
+    EXPECT_FALSE(adapter("mopub-twitter")->requestNewAd());
+    const auto log = adLog();
+    EXPECT_NE(log.find("Y4InterstitialAdsFB: Age gate FAILED"), std::string::npos) << log;
+    EXPECT_NE(log.find("Y4InterstitialAdsMoPubTwitter: Age gate FAILED"), std::string::npos) << log;
+}
+
+TEST_F(Y4InterstitialAdapterLibraryTest, MillennialMediaLibraryStartedOnceWithCoppaOn) {
+    scriptNetworks({{"nexage", {{"interstitial", {{"result", "fill"}, {"delay", 0.5}}}}}});
+    auto& lib = Y4SimulatedAdNetwork::library("millenialmedia");
+    EXPECT_FALSE(lib.started);
+    Y4AdManager::setAdsSiteIds({{"nexage_interstitial_pos", "pos"}, {"nexage_dcn", "dcn1"}});
+    auto first = adapter("Nexage");
+    auto second = adapter("MillenialMedia");
+    EXPECT_EQ(lib.starts, 1);
+    EXPECT_EQ(lib.logLevel, 15);
+    EXPECT_TRUE(lib.coppaCompliant);
+    EXPECT_FALSE(lib.siteId);
+    ASSERT_TRUE(first->requestNewAd());
+    EXPECT_EQ(lib.siteId, "dcn1");
+    runFor(1);
+    EXPECT_FALSE(lib.siteId) << "the answer clears the site id";
+}
+
+TEST_F(Y4InterstitialAdapterLibraryTest, FacebookChildDirectedAndTestDevicesInDebugMode) {
+    Y4AdManager::setAdsSiteIds({{"fb_interstitial_id", "f"}});
+    m_delegate.childDirected = true;
+    ASSERT_TRUE(adapter("Facebook")->requestNewAd());
+    auto& lib = Y4SimulatedAdNetwork::library("facebook");
+    EXPECT_TRUE(lib.coppaCompliant);
+    EXPECT_TRUE(lib.testDevices.empty());
+    Y4AdManager::setDebugMode(true);
+    m_delegate.childDirected = false;
+    ASSERT_TRUE(adapter("Facebook")->requestNewAd());
+    EXPECT_FALSE(lib.coppaCompliant);
+    EXPECT_EQ(lib.testDevices.size(), 2u);
+}
+
+TEST_F(Y4InterstitialAdapterLibraryTest, LibraryLoggingFollowsDebugMode) {
+    Y4AdManager::setAdsSiteIds({{"mopub_interstitial_id", "m"}, {"inmobi_interstitial_pos_id", "12"}});
+    ASSERT_TRUE(adapter("MoPub")->requestNewAd());
+    ASSERT_TRUE(adapter("InMobi")->requestNewAd());
+    EXPECT_EQ(Y4SimulatedAdNetwork::library("mopub").logLevel, 70);
+    EXPECT_EQ(Y4SimulatedAdNetwork::library("inmobi").logLevel, -1);
+    Y4AdManager::setDebugMode(true);
+    ASSERT_TRUE(adapter("MoPub")->requestNewAd());
+    ASSERT_TRUE(adapter("InMobi")->requestNewAd());
+    EXPECT_EQ(Y4SimulatedAdNetwork::library("mopub").logLevel, 0);
+    EXPECT_EQ(Y4SimulatedAdNetwork::library("inmobi").logLevel, 2);
+}
+
+TEST_F(Y4InterstitialAdapterLibraryTest, MoPubCleanUpLogsTheControllersCount) {
+    logAds();
+    scriptNetworks({{"mopub", {{"interstitial", {{"result", "fill"}, {"delay", 0.1}}}}}});
+    Y4AdManager::setAdsSiteIds({{"mopub_interstitial_id", "m"}});
+    auto parent = pf::ViewController::make<pf::ViewController>();
+    struct Parent : InterstitialAdaptersQuietDelegate {
+        std::shared_ptr<pf::ViewController> p;
+        std::shared_ptr<pf::ViewController> fullScreenAdControllerParent() override { return p; }
+    } delegate;
+    delegate.p = parent;
+    auto mopub = Y4InterstitialAdapters::adapterForProvider("MoPub");
+    mopub->setDelegate(&delegate);
+    ASSERT_TRUE(mopub->requestNewAd());
+    runFor(0.5);
+    ASSERT_TRUE(mopub->displayAd());
+    auto network = std::dynamic_pointer_cast<Y4NetworkInterstitialAdapter>(mopub)->networkAd();
+    network->close();
+    network.reset();
+    runFor(0.5);
+    EXPECT_NE(adLog().find("cleanUpMoPub RC=1"), std::string::npos) << adLog();
+    mopub->setDelegate(nullptr);
+}
+
 } // namespace

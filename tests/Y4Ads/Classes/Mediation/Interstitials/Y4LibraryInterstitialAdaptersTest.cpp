@@ -301,6 +301,16 @@ const NetworkCase kCases[] = {
      },
      {"0.00 request:YES", "0.50 ready", "1.00 shown", "1.00 display:YES", "2.00 dismissed"}},
 
+    {"SupersonicStartFailureFails",
+     "Supersonic",
+     {{"supersonic_key", "key"}},
+     {{"supersonic", {{"start", "error"}}}},
+     [](T& t) {
+         t.request();
+         t.until(1);
+     },
+     {"0.00 request:YES", "0.00 failed"}},
+
     // ---- Vungle: readiness follows the cached ad's playability
     {"VungleFirstRequestStartsTheLibraryAndWaitsForPlayability",
      "vungle",
@@ -322,6 +332,18 @@ const NetworkCase kCases[] = {
          t.until(2);
      },
      {"0.00 request:YES", "1.00 failed"}},
+
+    {"VungleLoadRefusedByTheRunningLibraryIsNo",
+     "vungle",
+     nlohmann::json::object(),
+     {{"vungle", {{"load", "error"}}}},
+     [](T& t) {
+         t.request();
+         t.until(1);
+         t.request();
+         t.until(2);
+     },
+     {"0.00 request:YES", "1.00 request:NO"}},
 
     // ---- AppOnboard: 1 s quick timeout once the library runs
     {"AppOnboardFirstRequestWaitsForTheLibrary",
@@ -395,6 +417,34 @@ const NetworkCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Networks, Y4LibraryInterstitialTimelineTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<NetworkCase>& info) { return info.param.name; });
+
+// What the shared libraries are started with and what they log.
+class Y4LibraryInterstitialStartTest : public LibraryInterstitialTest {};
+
+TEST_F(Y4LibraryInterstitialStartTest, ChartboostStartsWithAppIdAndSignature) {
+    Y4AdManager::setAdsSiteIds(kChartboostIds);
+    use("ChartBoost");
+    request();
+    auto lib = Y4CBDelegateWrapper::library();
+    EXPECT_EQ(lib->appId(), "app");
+    EXPECT_EQ(lib->signature(), "sig");
+    m_adapter->setDynamicParams(nlohmann::json{{"appId", "dynApp"}, {"appSignature", "dynSig"}});
+    request();
+    EXPECT_EQ(lib->signature(), "dynSig");
+}
+
+TEST_F(Y4LibraryInterstitialStartTest, SupersonicLibraryLinesGoToTheAdLog) {
+    logAds();
+    Y4AdManager::setAdsSiteIds({{"supersonic_key", "key"}});
+    scriptNetworks({{"supersonic", answer("fill", 0.5)}});
+    use("Supersonic");
+    request();
+    runFor(1);
+    const auto log = adLog();
+    EXPECT_NE(log.find("Supersonic: init with app key key"), std::string::npos) << log;
+    EXPECT_NE(log.find("Supersonic: load interstitial"), std::string::npos) << log;
+    EXPECT_NE(log.find("Supersonic: ad available for interstitial"), std::string::npos) << log;
+}
 
 class Y4VungleInterstitialQueueTest : public LibraryInterstitialTest {};
 

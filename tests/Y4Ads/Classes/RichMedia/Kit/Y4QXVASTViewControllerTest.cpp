@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "Platform/Core/Sandbox.h"
 #include "Platform/Net/Reachability.h"
+#include "Platform/UI/Application.h"
 #include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTControls.h"
 #include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTMediaFilePicker.h"
 #include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTViewController.h"
@@ -135,6 +140,61 @@ TEST(Y4VASTSettingsTest, LoadTimeoutNeverBelowTen) {
     EXPECT_EQ(Y4VASTSettings::vastVideoLoadTimeout(), 12.0);
     Y4VASTSettings::setVastVideoLoadTimeout(10);
     EXPECT_EQ(Y4VASTSettings::vastVideoLoadTimeout(), 10.0);
+}
+
+// Orientation answers: landscape only, turning only when the app declares both landscapes.
+class Y4QXVASTViewControllerOrientationTest : public Y4QXVASTViewControllerTest {
+protected:
+    void TearDown() override {
+        pf::Application::shared().setStatusBarOrientation(1);
+        pf::Application::shared().setStatusBarHidden(false);
+        if (!m_oldBundle.empty())
+            pf::Sandbox::setBundlePath(m_oldBundle);
+        Y4QXVASTViewControllerTest::TearDown();
+    }
+    void declare(const std::vector<std::string>& names) {
+        const std::string bundle = pf::Sandbox::home() + "/Bundle";
+        std::filesystem::create_directories(bundle);
+        if (m_oldBundle.empty())
+            m_oldBundle = pf::Sandbox::bundlePath();
+        pf::Sandbox::setBundlePath(bundle);
+        std::ofstream out(bundle + "/Info.plist");
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+               "<key>UISupportedInterfaceOrientations</key><array>";
+        for (const auto& n : names)
+            out << "<string>" << n << "</string>";
+        out << "</array></dict></plist>";
+    }
+    std::string m_oldBundle;
+};
+
+TEST_F(Y4QXVASTViewControllerOrientationTest, LandscapeOnlyAndPrefersTheStatusBarsLandscape) {
+    EXPECT_EQ(screen->supportedInterfaceOrientations(),
+              pf::ViewController::kMaskLandscapeLeft | pf::ViewController::kMaskLandscapeRight);
+    EXPECT_EQ(screen->preferredInterfaceOrientationForPresentation(), 3) << "portrait: landscape right";
+    pf::Application::shared().setStatusBarOrientation(4);
+    EXPECT_EQ(screen->preferredInterfaceOrientationForPresentation(), 4);
+    pf::Application::shared().setStatusBarOrientation(3);
+    EXPECT_EQ(screen->preferredInterfaceOrientationForPresentation(), 3);
+}
+
+TEST_F(Y4QXVASTViewControllerOrientationTest, TurnsOnlyWhenBothLandscapesAreDeclared) {
+    declare({"UIInterfaceOrientationPortrait", "UIInterfaceOrientationLandscapeLeft"});
+    EXPECT_FALSE(screen->shouldAutorotate());
+    declare({"UIInterfaceOrientationLandscapeLeft", "UIInterfaceOrientationLandscapeRight"});
+    EXPECT_TRUE(screen->shouldAutorotate());
+}
+
+TEST_F(Y4QXVASTViewControllerOrientationTest, HidesTheStatusBarWhileShownAndRestoresIt) {
+    auto& app = pf::Application::shared();
+    app.setStatusBarHidden(false);
+    EXPECT_TRUE(screen->prefersStatusBarHidden());
+    screen->beginAppearanceTransition(true, false);
+    screen->endAppearanceTransition();
+    EXPECT_TRUE(app.isStatusBarHidden());
+    screen->beginAppearanceTransition(false, false);
+    screen->endAppearanceTransition();
+    EXPECT_FALSE(app.isStatusBarHidden());
 }
 
 } // namespace
