@@ -237,6 +237,12 @@ TEST_P(Y4SharingEditTitleAndMessageViewNoticeArtTest, WhiteTextStandsOutFromTheP
     editor->updateView(youTube);
     ASSERT_TRUE(editor->privacyText());
     EXPECT_EQ(editor->privacyText()->textColor(), pf::Color::white());
+    // A notice with a background of its own stands on that, else on the panel behind it.
+    if (const pf::Color own = editor->privacyText()->backgroundColor(); own.a > 0) {
+        EXPECT_EQ(own.a, 1.0);
+        EXPECT_GE(1.05 / (luminance(own) + 0.05), 4.5);
+        return;
+    }
     const auto panel = editor->backgroundView()->image();
     ASSERT_TRUE(panel) << "the bundle's panel";
     const pf::Rect bg = editor->backgroundView()->frame(), notice = editor->privacyText()->frame();
@@ -258,7 +264,10 @@ TEST_P(Y4SharingEditTitleAndMessageViewNoticeArtTest, WhiteTextStandsOutFromTheP
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, Y4SharingEditTitleAndMessageViewNoticeArtTest,
-                         ::testing::Values(NoticeArtCase{"Pad", pf::DeviceProfile::Tablet}),
+                         ::testing::Values(NoticeArtCase{"Pad", pf::DeviceProfile::Tablet},
+                                           NoticeArtCase{"Phone", pf::DeviceProfile::Phone},
+                                           NoticeArtCase{"RetinaPhone", pf::DeviceProfile::RetinaPhone},
+                                           NoticeArtCase{"TallPhone", pf::DeviceProfile::TallPhone}),
                          [](const ::testing::TestParamInfo<NoticeArtCase>& info) {
                              return std::string(info.param.name);
                          });
