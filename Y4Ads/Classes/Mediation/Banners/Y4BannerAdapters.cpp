@@ -11,6 +11,7 @@
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdAdapterTarvolt.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdProvider.h"
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4AdMobHelper.h"
+#include "Y4Ads/Classes/Mediation/Networks/Y4AdNetworkLibraries.h"
 #include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManagerHelper.h"
@@ -37,28 +38,12 @@ Y4BannerAdapterSpec bannerAdaptersWithAgeGateLine(Y4BannerAdapterSpec s, std::st
     return s;
 }
 
-// The Millennial Media library is started once per process, by the first adapter made.
-void bannerAdaptersStartMMedia() {
-    auto& lib = Y4SimulatedAdNetwork::library("millenialmedia");
-    if (lib.started)
-        return;
-    lib.logLevel = 15;
-    lib.siteId.reset();
-    lib.coppaCompliant = true;
-    lib.started = true;
-    ++lib.starts;
-}
-
-// Device hashes the Facebook library shows test ads to in debug mode.
-const char* const kBannerAdaptersFbTestDevices[] = {"3f1c9a7e5b2d4086af13c7e9b5d20a4f6e8c1b37",
-                                                    "9d04b6e2a7c35f18e0b94d2c6a7f31e58b0c2d94"};
-
 } // namespace
 
 Y4NetworkBannerAdapter::Y4NetworkBannerAdapter(Y4AdAdapterDelegate* delegate, Y4BannerAdapterSpec spec)
     : Y4BaseAdAdapter(delegate), m_spec(std::move(spec)) {
     if (m_spec.family == BannerAdaptersFamily::MMedia)
-        bannerAdaptersStartMMedia();
+        Y4AdNetworkLibraries::startMillennialMedia();
 }
 
 Y4NetworkBannerAdapter::~Y4NetworkBannerAdapter() {
@@ -157,10 +142,7 @@ bool Y4NetworkBannerAdapter::loadNewAd() {
         auto f = m_view->frame();
         f.size.width = std::min(f.size.width, maxWidth);
         m_view->setFrame(f);
-        auto& lib = Y4SimulatedAdNetwork::library("facebook");
-        lib.coppaCompliant = childDirected;
-        if (Y4AdManager::isDebugMode())
-            lib.testDevices.assign(std::begin(kBannerAdaptersFbTestDevices), std::end(kBannerAdaptersFbTestDevices));
+        Y4AdNetworkLibraries::prepareFacebookRequest(childDirected);
     }
     std::string text = keywords();
     addGenderAndAgeToKeywords(text);

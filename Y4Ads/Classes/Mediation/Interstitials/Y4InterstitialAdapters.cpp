@@ -10,6 +10,7 @@
 
 #include "Platform/Core/RunLoop.h"
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4AdMobHelper.h"
+#include "Y4Ads/Classes/Mediation/Networks/Y4AdNetworkLibraries.h"
 #include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManagerHelper.h"
@@ -58,14 +59,12 @@ Y4InterstitialAdapterSpec mmedia(std::string id, std::string network, std::strin
     return s;
 }
 
-void interstitialAdaptersStartMMedia();
-
 } // namespace
 
 Y4NetworkInterstitialAdapter::Y4NetworkInterstitialAdapter(Y4InterstitialAdapterSpec s) : m_spec(std::move(s)) {
     m_providerId = m_spec.providerId;
     if (m_spec.family == InterstitialAdaptersFamily::MMedia)
-        interstitialAdaptersStartMMedia();
+        Y4AdNetworkLibraries::startMillennialMedia();
 }
 
 Y4NetworkInterstitialAdapter::~Y4NetworkInterstitialAdapter() {
@@ -105,26 +104,6 @@ bool Y4NetworkInterstitialAdapter::gatesPass() const {
     }
     return true;
 }
-
-namespace {
-
-// The Millennial Media library is started once per process, by the first adapter made.
-void interstitialAdaptersStartMMedia() {
-    auto& lib = Y4SimulatedAdNetwork::library("millenialmedia");
-    if (lib.started)
-        return;
-    lib.logLevel = 15;
-    lib.siteId.reset();
-    lib.coppaCompliant = true;
-    lib.started = true;
-    ++lib.starts;
-}
-
-// Device hashes the Facebook library shows test ads to in debug mode.
-const char* const kInterstitialAdaptersFbTestDevices[] = {"3f1c9a7e5b2d4086af13c7e9b5d20a4f6e8c1b37",
-                                                          "9d04b6e2a7c35f18e0b94d2c6a7f31e58b0c2d94"};
-
-} // namespace
 
 void Y4NetworkInterstitialAdapter::dropNetworkAd() {
     if (m_ad)
@@ -191,11 +170,7 @@ bool Y4NetworkInterstitialAdapter::requestNewAd() {
         m_ad->setChildDirected(childDirected);
     }
     if (m_spec.family == InterstitialAdaptersFamily::Facebook) {
-        auto& lib = Y4SimulatedAdNetwork::library("facebook");
-        lib.coppaCompliant = childDirected;
-        if (Y4AdManager::isDebugMode())
-            lib.testDevices.assign(std::begin(kInterstitialAdaptersFbTestDevices),
-                                   std::end(kInterstitialAdaptersFbTestDevices));
+        Y4AdNetworkLibraries::prepareFacebookRequest(childDirected);
         m_ad->setChildDirected(childDirected);
     }
     if (auto site = getSiteId()) {
