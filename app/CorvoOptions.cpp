@@ -1,5 +1,7 @@
 #include "app/CorvoOptions.h"
 
+#include "Platform/UI/LaunchOptions.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,7 +63,7 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             }
         }
         const bool takesValue = name == "--mic" || name == "--speaker" || name == "--script" || name == "--seconds" ||
-                                name == "--device" || name == "--seed";
+                                name == "--device" || name == "--seed" || name == "--url";
         if (inlineValue && !takesValue)
             return fail("option " + name + " takes no value");
         std::string value;
@@ -102,6 +104,10 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             if (ec != std::errc() || end != value.data() + value.size())
                 return fail("--seed needs a whole number from 0 to 18446744073709551615, not '" + value + "'");
             o.seed = seed;
+        } else if (name == "--url") {
+            if (value.find("://") == std::string::npos)
+                return fail("--url needs a URL with a scheme, not '" + value + "'");
+            o.launchUrl = value;
         } else if (name == "--device") {
             if (!pf::Device::parseProfile(value, o.device))
                 return fail("unknown device '" + value + "' (use tablet, phone, retina-phone or tall-phone)");
@@ -130,6 +136,13 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
     return result;
 }
 
+nlohmann::json launchOptions(const CorvoOptions& options) {
+    nlohmann::json launch = nlohmann::json::object();
+    if (!options.launchUrl.empty())
+        launch[pf::LaunchOptions::kURL] = options.launchUrl;
+    return launch;
+}
+
 std::string usageText() {
     return R"(Usage: corvo [options]
 
@@ -146,6 +159,8 @@ Options:
   --device NAME       tablet (default), phone, retina-phone or tall-phone
   --seed N            seed of the app's random choices (animations, answers); a headless run
                       with an end uses 1 unless told, so it repeats exactly
+  --url URL           launch the app with this URL, as when another app opens it (a link of the
+                      app's schemes, or the social network's sign-on return)
   --help              show this text
   --version           show the version
 

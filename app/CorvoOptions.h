@@ -1,13 +1,15 @@
 #pragma once
 // The corvo program's command line: window or headless run, the headless run's microphone,
-// speaker and script files, its length in app seconds, the device profile, the random seed, --help
-// and --version.
+// speaker and script files, its length in app seconds, the device profile, the random seed, the URL
+// the app is launched with, --help and --version.
 // Parsed once by main on the main thread; files are checked here so a bad path is refused before
 // anything starts.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "Platform/Core/Device.h"
 
@@ -23,7 +25,11 @@ struct CorvoOptions {
     std::optional<double> seconds; // the run ends after this much app time
     pf::DeviceProfile device = pf::DeviceProfile::Tablet;
     std::optional<std::uint64_t> seed; // the app's random source; headless runs with an end use kDefaultSeed
+    std::string launchUrl;             // the URL that opens the app (a sign-on return, a link); empty: none
 };
+
+// The launch options the app is started with: the launch URL when one is given.
+nlohmann::json launchOptions(const CorvoOptions& options);
 
 // The seed of a headless run with an end when none is given, so the same run gives the same files.
 inline constexpr std::uint64_t kDefaultSeed = 1;

@@ -51,7 +51,7 @@ int runDesktop(const CorvoOptions& options, std::vector<ScriptAction> script,
     ScriptPlayer player(std::move(script), window, [&window] { window.quit(); });
     player.setWaitsForBackgroundWork(true);
     player.schedule(pf::RunLoop::main().now());
-    app.finishLaunching();
+    app.finishLaunching(launchOptions(options));
     const int status = window.run();
     app.terminate();
     pf::RunLoop::main().runOnce();

@@ -106,7 +106,7 @@ int HeadlessRun::run() {
     m_player->schedule(loop.now());
     if (m_options.seconds)
         loop.schedule(*m_options.seconds, [this] { m_quit = true; });
-    app.finishLaunching();
+    app.finishLaunching(launchOptions(m_options));
 
     while (!m_quit && !g_stopRequested) {
         if (m_virtualTime)

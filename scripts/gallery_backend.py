@@ -7,6 +7,8 @@ ad and the media files of --media DIR ("ad.mp4", "video1.mp4", "video2.mp4" and 
 thumbnails "video1.jpg", "video2.jpg"), and prints one
 line per request it gets, also into --log FILE. It listens on 127.0.0.1 at --port (0: any free
 port) and writes its host:port into --port-file when given. Ctrl-C or SIGTERM ends it.
+With CORVO_GALLERY_REDIRECT set (a page address, "/watch" on this backend when it is "1") the grid
+names that page as the gallery and the content lists no videos: the gallery opens outside the app.
 """
 import io
 import json
@@ -25,9 +27,17 @@ VAST = """<VAST version="2.0"><Ad id="demo-ad"><InLine><AdSystem>demo</AdSystem>
 </MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>"""
 
 
+def redirect(base):
+    page = os.environ.get("CORVO_GALLERY_REDIRECT", "")
+    return base + "/watch" if page == "1" else page
+
+
 def grid(base):
     provider = json.dumps({"LR_BASE_URL": base + "/vast", "LR_PUBLISHER_ID": "42"}, separators=(",", ":"))
-    return {"vastAdProviders": ["liverail:" + provider], "videoGalleryHtmlUrl": base + "/gallery/1.zip"}
+    answer = {"vastAdProviders": ["liverail:" + provider], "videoGalleryHtmlUrl": base + "/gallery/1.zip"}
+    if redirect(base):
+        answer["videoGalleryRedirectUrl"] = redirect(base)
+    return answer
 
 
 def container():
@@ -46,6 +56,8 @@ def content(base):
         {"title": "Pico slides", "description": "The penguin on the ice",
          "vimeoUrl": base + "/media/video2.mp4", "thumbnailUrl": base + "/media/video2.jpg", "duration": 4},
     ]
+    if redirect(base):
+        videos = []
     return {"videoCharts": {"videos": videos}, "settings": {"galleryChoiceWaitTimeSeconds": 10}}
 
 

@@ -397,6 +397,21 @@ bool MurrelViewController::didReceivePushNotification() {
     return delegate && delegate->didReceivePushNotification();
 }
 
+void MurrelViewController::clearDidReceivePushNotification() {
+    if (auto delegate = MurrelAppDelegate::getDelegate())
+        delegate->setDidReceivePushNotification(false);
+}
+
+void MurrelViewController::clearDidReceiveLocalNotification() {
+    if (auto delegate = MurrelAppDelegate::getDelegate())
+        delegate->setDidReceiveLocalNotification(false);
+}
+
+void MurrelViewController::didHideRewardsBubble() {
+    clearDidReceivePushNotification();
+    TarvoltNewsNewSplashScreenReady();
+}
+
 void MurrelViewController::TarvoltNewsNewSplashScreenReady() {
     // The news gate: the first condition that holds decides.
     if (m_mediaGalleryPicker) {
@@ -434,11 +449,11 @@ void MurrelViewController::TarvoltNewsNewSplashScreenReady() {
     auto news = Y4News::sharedNews();
     if (!news->hasPendingNewsToShow())
         return;
-    if (m_isShowingMicPopup) {
+    if (m_isShowingMicPopup || m_micPopup) {
         Y4EventReporting::logEventNoImpForCacheNews("mic-popup-shown");
         return;
     }
-    if (m_isShowingAgeScreeningPopup) {
+    if (m_isShowingAgeScreeningPopup || m_ageScreen) {
         Y4EventReporting::logEventNoImpForCacheNews("age-screen-shown");
         return;
     }

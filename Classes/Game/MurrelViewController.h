@@ -325,8 +325,7 @@ public:
     const std::vector<std::string>& aboutImagesArray() const { return m_aboutImagesArray; }
     int aboutImagesArrayIndex() const { return m_aboutImagesArrayIndex; }
 
-    // ---- Hooks of the ad, gallery, news, dialog and settings companions (later work) -------------
-    // The base gives them no visible behaviour yet.
+    // ---- Settings ----------------------------------------------------------------------------------
     // Mirrors the settings the scene reads: violence on unless the registry says otherwise.
     virtual void appSettingsInit();
     // A changed setting (the item is the notice's payload) or a declined login reset: the screen's
@@ -418,6 +417,8 @@ public:
     std::weak_ptr<Y4InterstitialAdsControllerDelegate> interstitialDelegate();
     bool displayInterstitalAdCheck();
     void resetInterstitalAdDelegateToSelf();
+    // A loaded interstitial over this screen, this screen its delegate (a developer's check).
+    bool debugShowInterstitialAd();
     bool childModeAdsEnabled() const;
     void pauseForY4InterstitialAdDisplay() override;
     void resumeAfterY4InterstitialAdDisplay() override;
@@ -441,6 +442,12 @@ public:
     // The application delegate's push and sign-on-start flags.
     bool didReceivePushNotification() override;
     bool isSingleSignOnStart() override;
+    void clearDidReceivePushNotification();
+    void clearDidReceiveLocalNotification();
+    // A rewards bubble went away: push mode ends and news may come again.
+    void didHideRewardsBubble();
+    // Whether this screen is on show, as a number (1 or 0).
+    int isViewVisibleForRewards() const { return m_isViewControllerVisible ? 1 : 0; }
     bool answersOpenNewsLinkInApp() const override { return true; }
     // The app's own links: opened over this screen only while it can present (the scene runs and
     // nothing is presented); the delayed form tries once more after 1 s and then drops the link.
@@ -469,6 +476,8 @@ public:
     void showMediaOnMusicVideoId(bool animated, const std::optional<std::string>& videoId);
     void mediaGalleryLoaded() override;
     void dissmissMediaGallery() override;
+    // A cancelled wait, or a picker that yields no gallery screen (a redirect outside the app).
+    void resumeAfterGalleryWithoutScreen();
     // A media screen closes the gallery itself: the scene and the banner come back at once.
     virtual void closeMediaView();
     virtual void closeMediaViewWithAnimation(bool animated);

@@ -9,6 +9,7 @@
 #include "Classes/Game/MurrelViewController.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/UI/Application.h"
 #include "Y4Ads/Classes/Mediation/Debug/Y4AdDebugView.h"
 #include "Y4Ads/Classes/Mediation/Y4PremiumAdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4VontalAdManager.h"
@@ -165,6 +166,8 @@ void MurrelViewController::Y4AdWillPresentModalView(Y4AdView&) {
 }
 
 void MurrelViewController::Y4AdDidDismissModalView(Y4AdView&) {
+    // The ad's own screen may have brought the status bar back; the game has none.
+    pf::Application::shared().setStatusBarHidden(true);
     resumeAfterY4AdDidDismissModalView(false);
 }
 
@@ -234,6 +237,10 @@ std::weak_ptr<Y4InterstitialAdsControllerDelegate> MurrelViewController::interst
 
 void MurrelViewController::resetInterstitalAdDelegateToSelf() {
     Y4InterstitialAdsController::sharedController()->setDelegate(interstitialDelegate());
+}
+
+bool MurrelViewController::debugShowInterstitialAd() {
+    return displayInterstitalAdWithDelegate(shared_from_this(), interstitialDelegate());
 }
 
 void MurrelViewController::pauseForY4InterstitialAdDisplay() {

@@ -2,6 +2,7 @@
 // built and dismissing it when it closes.
 #include "Classes/Game/MurrelViewController.h"
 #include "Platform/Core/LocalizedStrings.h"
+#include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/AlertView.h"
 #include "Y4Ads/Classes/Mediation/Y4PremiumAdManager.h"
@@ -44,6 +45,7 @@ void MurrelViewController::mediaGalleryLoaded() {
         if (Y4MediaGalleryHelper::sharedGalleryHelper()->redirectUrlForV2())
             Y4CatAnalitics::logY4EventWithEidAndGidAndP1AndP2AndIsOnDemand("gallery-enter", kGalleryGroup, std::nullopt,
                                                                            std::string("youtube"), true);
+        resumeAfterGalleryWithoutScreen();
         return;
     }
     const bool native = std::dynamic_pointer_cast<Y4MediaGalleryViewControllerV3>(m_mediaView) != nullptr;
@@ -60,8 +62,10 @@ void MurrelViewController::dissmissMediaGallery() {
     defaults.removeObjectForKey("video_gallery_badge");
     defaults.setInteger("video_gallery_badge_timestamp_shown", defaults.integerForKey("video_gallery_badge_timestamp"));
     defaults.synchronize();
-    if (!m_mediaView || presentedViewController() != m_mediaView)
-        return; // nothing was presented: the picker's wait was cancelled
+    if (!m_mediaView || presentedViewController() != m_mediaView) {
+        resumeAfterGalleryWithoutScreen(); // the picker's wait was cancelled
+        return;
+    }
     dismissViewControllerAnimated(true, m_lifetime.guard([this] {
         m_mediaView.reset();
         showAds(true);
@@ -81,4 +85,17 @@ void MurrelViewController::closeMediaViewWithAnimation(bool animated) {
     m_mediaView.reset();
     showAds(true);
     resumeAnimations();
+}
+
+void MurrelViewController::resumeAfterGalleryWithoutScreen() {
+    // No gallery came over the scene, so nothing else will give it back: the scene runs again, the
+    // banner returns, and the news gate no longer counts a gallery. The picker is let go after its
+    // own call has returned.
+    m_mediaView.reset();
+    showAds(true);
+    resumeAnimations();
+    pf::RunLoop::main().post(m_lifetime.guard([this, picker = m_mediaGalleryPicker.get()] {
+        if (m_mediaGalleryPicker.get() == picker)
+            m_mediaGalleryPicker.reset();
+    }));
 }

@@ -52,8 +52,15 @@ void Y4AboutSettingsViewController::showNoInternetDialog() {
 }
 
 Y4AboutSettingsViewController::~Y4AboutSettingsViewController() {
-    if (m_webView)
-        m_webView->setDelegate(nullptr);
+    viewCleanUp();
+}
+
+void Y4AboutSettingsViewController::viewCleanUp() {
+    if (!m_webView)
+        return;
+    m_webView->setDelegate(nullptr);
+    m_webView->removeFromSuperview();
+    m_webView.reset();
 }
 
 void Y4AboutSettingsViewController::viewDidLoad() {
@@ -214,11 +221,16 @@ void Y4AboutSettingsViewController::showSettings() {
     nav->setNavigationBarHidden(false, true);
 }
 
-// Child mode changes here only through the grown-ups' question, as on the newer info screen: left
-// ungated, a child could switch it off.
+// Switching child mode on takes effect at once; switching it off asks the grown-ups' question first,
+// as the newer info screen does: left ungated, a child could switch it off.
 void Y4AboutSettingsViewController::childModeChanged() {
     if (m_childModeSwitch->isOn() == aboutSettingsViewControllerAppChildMode() || m_gateUp)
         return;
+    if (m_childModeSwitch->isOn()) {
+        if (auto host = Y4ShellHost::installed())
+            host->setChildMode(true);
+        return;
+    }
     m_gateUp = true;
     auto gate = Y4ParentalGateView::makeFullScreen(std::shared_ptr<Y4ParentalGateViewDelegate>(
         shared_from_this(), static_cast<Y4ParentalGateViewDelegate*>(this)));

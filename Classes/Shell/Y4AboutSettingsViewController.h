@@ -1,6 +1,6 @@
 #pragma once
-// The older info screen: a local information page, a box with a child-mode switch (behind the
-// grown-ups' question) and a Settings row, a row of social icons named by the grid (the maker's
+// The older info screen: a local information page, a box with a child-mode switch (on at once, off
+// behind the grown-ups' question) and a Settings row, a row of social icons named by the grid (the maker's
 // social pages and the newsletter), a footer and a close button. Nothing in the app's start path
 // opens it. Main thread only.
 #include <memory>
@@ -15,7 +15,9 @@
 
 namespace pf {
 class Button;
+class Label;
 class Switch;
+class Touch;
 } // namespace pf
 class Y4KeyOverlayView;
 
@@ -62,6 +64,10 @@ public:
     void messageComposeViewControllerDidFinishWithResult(pf::MessageComposeViewController& controller,
                                                          pf::MessageComposeResult result) override;
     void setHTMLBaseURL(const std::string& html, const std::string& baseUrl);
+    // Touches are not logged.
+    void logTouchEvent(const pf::Touch* /*touch*/) {}
+    // Lets the information page go (the screen's view stays).
+    void viewCleanUp();
     void didCloseNewsletterSubscription() override {}
 
     void webViewDidFinishLoad(pf::WebView&) override {}
@@ -73,11 +79,15 @@ public:
     // The social icons in their order on screen.
     const std::vector<std::shared_ptr<pf::Button>>& socialButtons() const { return m_socialButtons; }
     const std::shared_ptr<pf::WebView>& webView() const { return m_webView; }
+    // A build-information label; nothing makes one, the screen only keeps it.
+    const std::shared_ptr<pf::Label>& svnInfoLabel() const { return m_svnInfoLabel; }
+    void setSvnInfoLabel(std::shared_ptr<pf::Label> label) { m_svnInfoLabel = std::move(label); }
 
 private:
     std::weak_ptr<Y4AboutSettingsViewControllerDelegate> m_delegate;
     std::shared_ptr<pf::WebView> m_webView;
     std::shared_ptr<pf::Switch> m_childModeSwitch;
+    std::shared_ptr<pf::Label> m_svnInfoLabel;
     std::vector<std::shared_ptr<pf::Button>> m_socialButtons;
     std::shared_ptr<Y4KeyOverlayView> m_popUp;
     bool m_gateUp = false;

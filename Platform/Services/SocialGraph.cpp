@@ -1,6 +1,9 @@
 #include "Platform/Services/SocialGraph.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <map>
 
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
@@ -18,6 +21,43 @@ std::string g_appID;
 
 std::string graphKeychainGroup() {
     return Sandbox::bundleIdentifier();
+}
+
+std::string socialGraphPercentDecoded(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '+') {
+            out += ' ';
+        } else if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// The name=value pairs after the URL's '#' or '?' (the sign-in return carries them in the fragment).
+std::map<std::string, std::string> socialGraphReturnValues(const std::string& url) {
+    std::map<std::string, std::string> values;
+    const auto start = url.find_first_of("#?");
+    if (start == std::string::npos)
+        return values;
+    std::size_t at = start + 1;
+    while (at <= url.size()) {
+        auto end = url.find_first_of("&#?", at);
+        if (end == std::string::npos)
+            end = url.size();
+        const std::string pair = url.substr(at, end - at);
+        const auto eq = pair.find('=');
+        if (eq != std::string::npos)
+            values.emplace(socialGraphPercentDecoded(pair.substr(0, eq)),
+                           socialGraphPercentDecoded(pair.substr(eq + 1)));
+        at = end + 1;
+    }
+    return values;
 }
 
 // Reports the answer to the connection's completion once, then lets the request go.
@@ -139,6 +179,11 @@ void SocialGraph::logInWithPublishPermissions(
                            : std::string();
     SocialLoginResult result;
     std::optional<Error> error;
+    if (login == "outside") {
+        // The sign-in goes on in the network's own app; the answer is the sign-on return URL the
+        // app is launched with later.
+        return;
+    }
     if (login == "cancelled") {
         result.isCancelled = true;
     } else if (login == "granted" && entry.contains("token") && entry["token"].is_string()) {
@@ -213,7 +258,36 @@ bool SocialGraph::applicationDidFinishLaunchingWithOptions(const nlohmann::json&
     if (!launchOptions.is_object() || !launchOptions.contains("url") || !launchOptions["url"].is_string())
         return false;
     const std::string url = launchOptions["url"].get<std::string>();
-    return !g_appID.empty() && url.rfind("fb" + g_appID + "://authorize", 0) == 0;
+    if (g_appID.empty() || url.rfind("fb" + g_appID + "://authorize", 0) != 0)
+        return false;
+    // A granted sign-in hands its token back in the return URL.
+    const auto values = socialGraphReturnValues(url);
+    const auto tokenIt = values.find("access_token");
+    if (tokenIt != values.end() && !tokenIt->second.empty()) {
+        SocialAccessToken token;
+        token.tokenString = tokenIt->second;
+        double expiresIn = 5184000.0;
+        if (const auto e = values.find("expires_in"); e != values.end()) {
+            char* end = nullptr;
+            const double v = std::strtod(e->second.c_str(), &end);
+            if (end && *end == '\0' && v > 0)
+                expiresIn = v;
+        }
+        token.expirationDate = Date::now().addingTimeInterval(expiresIn);
+        if (const auto g = values.find("granted_scopes"); g != values.end()) {
+            std::size_t at = 0;
+            while (at <= g->second.size()) {
+                auto comma = g->second.find(',', at);
+                if (comma == std::string::npos)
+                    comma = g->second.size();
+                if (comma > at)
+                    token.permissions.insert(g->second.substr(at, comma - at));
+                at = comma + 1;
+            }
+        }
+        setCurrentAccessToken(token);
+    }
+    return true;
 }
 
 } // namespace pf

@@ -2,7 +2,10 @@
 // The social network's client library: its sign-in (login manager), the current access token and
 // graph requests signed with it. There is no sign-in page or network app here: the login answers
 // from the accounts file (SocialAccounts, member "facebook": {"login": "granted" | "cancelled" |
-// "error", "token": ..., "expiresIn": seconds, "permissions": [...]}); the granted token is kept
+// "error" | "outside", "token": ..., "expiresIn": seconds, "permissions": [...]}; "outside" never
+// answers: the sign-in continues in the network's app, whose return URL relaunches the app and
+// carries the token: "fb<app id>://authorize#access_token=...&expires_in=...&granted_scopes=a,b");
+// the granted token is kept
 // in the app's keychain, never in preferences or logs. Graph requests are real HTTP requests to
 // CORVO_FACEBOOK_GRAPH_URL (parameters as a form, data parameters as file parts) and answer on the
 // main run loop with the parsed JSON or an error. Main thread.
@@ -93,7 +96,8 @@ public:
                                                                      const std::string& method,
                                                                      GraphRequestConnection::Completion completion);
 
-    // The library's launch hand-over: whether the launch URL is its own sign-in return.
+    // The library's launch hand-over: whether the launch URL is its own sign-in return; a token it
+    // carries becomes the current one.
     static bool applicationDidFinishLaunchingWithOptions(const nlohmann::json& launchOptions);
 
     static std::string graphBaseUrl();

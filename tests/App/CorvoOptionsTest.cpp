@@ -39,6 +39,14 @@ TEST_F(CorvoOptionsTest, ReadsAHeadlessRun) {
     EXPECT_EQ(o.seed, 42u);
 }
 
+TEST_F(CorvoOptionsTest, ALaunchUrlBecomesTheLaunchOptionsUrl) {
+    const auto r = parseOptions({"--headless", "--url", "fb1://authorize#access_token=t"});
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(launchOptions(r.options), (nlohmann::json{{"url", "fb1://authorize#access_token=t"}}));
+    EXPECT_EQ(launchOptions(parseOptions({}).options), nlohmann::json::object()) << "no URL, no key";
+    EXPECT_NE(usageText().find("--url URL"), std::string::npos);
+}
+
 TEST_F(CorvoOptionsTest, DefaultsToAWindowOnTheTablet) {
     const auto r = parseOptions({});
     ASSERT_TRUE(r.ok());
@@ -93,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"--seconds", "0"}, "--seconds needs a positive number"},
         BadLine{{"--seconds", "ten"}, "--seconds needs a positive number"},
         BadLine{{"--seconds", "inf"}, "--seconds needs a positive number"},
+        BadLine{{"--url", "no-scheme"}, "--url needs a URL with a scheme"},
         BadLine{{"--seed", "-1"}, "--seed needs a whole number"},
         BadLine{{"--seed", "1.5"}, "--seed needs a whole number"},
         BadLine{{"--headless", "--mic", "@/missing.wav"}, "cannot read the microphone file @/missing.wav"},

@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
+#include "support/LocalHttpServer.h"
 #include "support/TestEnv.h"
 
 extern char** environ;
@@ -293,6 +295,70 @@ TEST_F(CorvoProgramTest, ASecondStartLoadsNoneOfTheLibrariesItDoesNotUse) {
     ASSERT_NE(loaded.find("libcairo"), std::string::npos) << "LD_DEBUG wrote nothing";
     for (const char* library : {"libSDL2", "libavcodec", "libcorvo_media", "libcorvo_webkit"})
         EXPECT_EQ(loaded.find(library), std::string::npos) << library << " was loaded";
+}
+
+// The social network's sign-on return, as scripts/signon-demo shows it: a first run records and
+// chooses Facebook, whose sign-in leaves the app; the app is then launched with the network's return
+// URL and, with no touch, the sharing screen comes back and the flow that left publishes.
+TEST_F(CorvoProgramTest, ASignOnReturnReopensSharingAndTheFlowThatLeftPublishes) {
+    requireBundle();
+    std::mutex mutex;
+    std::vector<std::string> requests;
+    corvo::test::LocalHttpServer peer;
+    peer.server().Get("/me/permissions", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        requests.push_back("GET /me/permissions token=" + req.get_param_value("access_token"));
+        res.set_content(R"({"data":[{"permission":"publish_actions","status":"granted"}]})", "application/json");
+    });
+    peer.server().Post("/me/videos", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        std::string token = req.get_param_value("access_token");
+        if (req.is_multipart_form_data() && req.has_file("access_token"))
+            token = req.get_file_value("access_token").content;
+        requests.push_back("POST /me/videos token=" + token);
+        res.set_content(R"({"id":"10001"})", "application/json");
+    });
+    peer.server().set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        res.status = 200;
+        res.set_content("{}", "application/json");
+    });
+    peer.start();
+    const std::string script = pf::readFileText(corvo::test::sourcePath("scripts/signon.txt")).value_or("");
+    const auto split = script.find("# ---- the sign-on return");
+    ASSERT_NE(split, std::string::npos);
+    const std::string out = home() + "/signon";
+    corvoProgramFs::create_directories(out + "/home/Library");
+    auto part = [&](const std::string& name, std::string text) {
+        for (std::size_t at = 0; (at = text.find("screenshot ", at)) != std::string::npos; at += 11)
+            text.insert(at + 11, out + "/");
+        pf::writeFileAtomically(out + "/" + name, text);
+        return out + "/" + name;
+    };
+    const std::vector<std::string> env{"CORVO_HOME=" + out + "/home", "CORVO_PRIMARY_HOST=" + peer.hostAndPort(),
+                                       "CORVO_FACEBOOK_GRAPH_URL=" + peer.url(""),
+                                       "CORVO_FACEBOOK_VIDEO_URL=" + peer.url("")};
+    const std::string accounts = out + "/home/Library/accounts.json";
+
+    pf::writeFileAtomically(accounts, std::string(R"({"apps": ["fb"], "facebook": {"login": "outside"}})"));
+    ProgramRun run = runProgram({"--headless", "--script", part("leave.txt", script.substr(0, split))}, env);
+    ASSERT_EQ(run.status, 0) << run.output;
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(requests.empty()) << "nothing is published before the sign-in returns";
+    }
+
+    pf::writeFileAtomically(accounts, std::string(R"({"apps": ["fb"]})"));
+    run = runProgram({"--headless", "--script", part("return.txt", script.substr(split)), "--url",
+                      "fb172394810582736://authorize#access_token=returned-token&expires_in=5184000"
+                      "&granted_scopes=publish_actions"},
+                     env);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(requests, (std::vector<std::string>{"GET /me/permissions token=returned-token",
+                                                  "POST /me/videos token=returned-token"}))
+        << "the flow that left goes on publishing with the returned token";
+    for (const char* shot : {"4-reopened.png", "5-sharing.png", "6-scene.png", "7-poked.png"})
+        EXPECT_TRUE(corvoProgramFs::exists(out + "/" + shot)) << shot;
 }
 
 } // namespace

@@ -4,10 +4,13 @@
 
 #include "Classes/Engine/Animation/AnimationRandom.h"
 #include "Classes/Engine/Recording/AnimRecording.h"
+#include "Platform/Audio/SystemSound.h"
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/ImageView.h"
+#include "Y4Marketing/Classes/Events/Y4Analitics.h"
 
 namespace {
 double now() {
@@ -127,6 +130,11 @@ std::optional<std::string> SoundAnimation::frameAt(int index) const {
     return m_images[static_cast<std::size_t>(index)];
 }
 
+bool SoundAnimation::systemSoundPlayFile(const std::string& name) {
+    const std::string path = pf::fileExists(name) ? name : getSoundPath(name);
+    return pf::SystemSound::playFile(path);
+}
+
 // ---- Running -------------------------------------------------------------------------------------
 
 void SoundAnimation::play(const std::shared_ptr<pf::ImageView>& view) {
@@ -150,6 +158,7 @@ void SoundAnimation::play(const std::shared_ptr<pf::ImageView>& view) {
         m_timer = pf::RunLoop::main().every(kFrameInterval, [this] { playNextFrame(); });
     m_timerView = view;
     playNextFrame();
+    Y4Analitics::animStartEvent(m_imagesFolderName);
 }
 
 void SoundAnimation::invalidateTimer() {
@@ -168,6 +177,7 @@ double SoundAnimation::getTimestampCorrection() const {
 void SoundAnimation::finishRun() {
     invalidateTimer();
     m_animationPaused = true;
+    Y4Analitics::animFinishedEvent(m_imagesFolderName);
     onAnimationFinished();
     if (auto d = liveDelegate())
         d->animationDidFinish(*this);

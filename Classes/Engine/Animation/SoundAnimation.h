@@ -115,6 +115,8 @@ public:
     static std::string imageCacheKeyForPath(const std::string& path);
     static class MemImageCache* imageCache(); // null until the first cached load
     static void clearStaticContent();
+    // A short effect through the platform's system sounds: a prepared sound's name or a file's path.
+    static bool systemSoundPlayFile(const std::string& name);
 
     static void setAnimationStartImagePath(const std::string& path);
     static const std::string& animationStartImagePath();

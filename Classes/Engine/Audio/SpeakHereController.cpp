@@ -12,6 +12,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Y4Marketing/Classes/Events/Y4CatAnalitics.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsController.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItemBool.h"
 
@@ -42,6 +43,11 @@ std::optional<std::string> SpeakHereSettings::changedSettingKey(const pf::Notifi
     if (const auto* key = std::any_cast<std::string>(&notification.payload))
         return *key;
     return std::nullopt;
+}
+
+void SpeakHereSettings::logEvent(const std::string& eventId, const std::string& groupId, const std::string& p1,
+                                 const std::string& p2, bool onDemand) {
+    Y4CatAnalitics::logY4EventWithEidAndGidAndP1AndP2AndIsOnDemand(eventId, groupId, p1, p2, onDemand);
 }
 
 std::shared_ptr<SpeakHereSettings> SpeakHereSettings::shared() {

@@ -37,8 +37,9 @@ public:
     virtual ~SpeakHereSettings() = default;
     virtual bool boolSetting(const std::string& key) const;
     virtual std::optional<std::string> changedSettingKey(const pf::Notification& notification) const;
-    virtual void logEvent(const std::string& /*eventId*/, const std::string& /*groupId*/, const std::string& /*p1*/,
-                          const std::string& /*p2*/, bool /*onDemand*/) {}
+    // The app's analytics events (Y4CatAnalitics).
+    virtual void logEvent(const std::string& eventId, const std::string& groupId, const std::string& p1,
+                          const std::string& p2, bool onDemand);
 
     static std::shared_ptr<SpeakHereSettings> shared();
     static void setShared(std::shared_ptr<SpeakHereSettings> settings);

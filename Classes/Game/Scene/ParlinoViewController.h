@@ -148,7 +148,11 @@ public:
     // cancelled, or a screen that could not be shown) resumes the scene.
     void stopAnimationRecordingStopAudio(bool openSharing, bool stopAudio) override;
     void startAnimationRecording() override;
+    // A sign-on return postpones the scene's views: the sharing screen opens instead, once the
+    // scene has appeared in the window, and the views are built when it closes.
     bool willInitViewsAndStartAnimations() override;
+    void viewDidAppear(bool animated) override;
+    bool openSharingWhenShown() const { return m_openSharingWhenShown; }
     virtual void openSharing(std::function<void()> completion);
     virtual void onSharingViewClose();
     bool openLinkSharingForFlowBySharingCompletion(const std::shared_ptr<Y4SharingFlow>& flow,
@@ -335,6 +339,7 @@ protected:
     std::vector<std::string> m_guitarSounds;
     std::int32_t m_currentGuitarIndex = 0;
     std::int32_t m_pokeCounter = 0;
+    bool m_openSharingWhenShown = false;
     std::shared_ptr<AQPlayerSilenceLoop> m_silenceLoopSound;
     pf::Rect m_btnCorvoHead;
     pf::Rect m_btnCorvoHeadGuitar;

@@ -18,9 +18,12 @@
 #include "Platform/Core/Date.h"
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/RunLoop.h"
 #include "Platform/Services/LocalNotifications.h"
 #include "Y4Ads/Classes/Mediation/Y4PremiumAdManager.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGridValues.h"
 #include "Y4Marketing/Classes/Events/Y4SessionCounter.h"
+#include "Y4Marketing/Classes/Promo/News/Y4NativePromoManager.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
 namespace {
@@ -75,8 +78,24 @@ void ParlinoViewController::startAnimationRecording() {
 bool ParlinoViewController::willInitViewsAndStartAnimations() {
     if (!isSignOnReturn())
         return true;
-    openSharing({});
+    // The view is not in the window yet while it loads, and only a screen in the window can
+    // present: the sharing screen opens once the scene has appeared.
+    m_openSharingWhenShown = true;
     return false;
+}
+
+void ParlinoViewController::viewDidAppear(bool animated) {
+    MurrelViewController::viewDidAppear(animated);
+    if (!m_openSharingWhenShown || !view()->window())
+        return;
+    m_openSharingWhenShown = false;
+    // After the appearance is over, so the presentation starts from a settled screen; not a named
+    // delayed call, which a pause of the scene would cancel and leave the app on an empty scene.
+    std::weak_ptr<pf::ViewController> weak = weak_from_this();
+    pf::RunLoop::main().post([weak] {
+        if (auto self = std::static_pointer_cast<ParlinoViewController>(weak.lock()))
+            self->openSharing({});
+    });
 }
 
 std::shared_ptr<Y4SharingViewController> ParlinoViewController::sharingViewController() const {
@@ -123,7 +142,10 @@ void ParlinoViewController::onSharingViewClose() {
     const bool signOnReturn = isSignOnReturn();
     if (signOnReturn) {
         MurrelAppDelegate::getDelegate()->setIsSingleSignOnStart(false);
+        // The scene's views were postponed at load; they are built now, for the first time.
         initViews();
+        if (auto promo = Y4NativePromoManager::sharedManager())
+            promo->onFirstSceneInit();
     } else {
         resumeBeforeMainControllerEnter();
     }
@@ -176,6 +198,7 @@ bool ParlinoViewController::openLinkSharingForFlowBySharingCompletion(const std:
 // ---- Screen hand-over ------------------------------------------------------------------------------
 
 void ParlinoViewController::pauseBeforeMainControllerExit() {
+    showAds(false);
     Y4PremiumAdManager::closeRichMediaFloaterAdIfShown();
     stopRecAndPauseAnimations();
 }
@@ -187,6 +210,7 @@ void ParlinoViewController::resumeBeforeMainControllerEnter() {
 
 void ParlinoViewController::resumeAfterMainControllerEnter() {
     resumeAnimations();
+    showAds(true);
 }
 
 // ---- Reminders ---------------------------------------------------------------------------------------
@@ -235,6 +259,8 @@ void ParlinoViewController::scheduleLocalNotificationWithText(int days, const st
     notification.fireDate =
         static_cast<double>(fire) - (pf::Date::now().timeIntervalSince1970() - pf::Date::now().secondsSinceReference);
     notification.alertBody = text;
+    // The local zone keeps the reminder at 19:00 where the user is, should the zone change.
+    notification.timeZone = y4grid::localTimeZoneName();
     pf::LocalNotifications::scheduleLocalNotification(notification);
 }
 

@@ -16,8 +16,26 @@ void Y4Analitics::setSharedY4Analitics(const std::shared_ptr<Y4Analitics>&) {}
 
 void Y4Analitics::event(const std::string&) {}
 void Y4Analitics::eventWithArgs(const std::string&, const nlohmann::json&) {}
-void Y4Analitics::animStartEvent(const std::string&) {}
-void Y4Analitics::animFinishedEvent(const std::string&) {}
+namespace {
+Y4Analitics::AnimationEventObserver& y4AnaliticsAnimationObserver() {
+    static Y4Analitics::AnimationEventObserver observer;
+    return observer;
+}
+} // namespace
+
+void Y4Analitics::setAnimationEventObserverForTests(AnimationEventObserver observer) {
+    y4AnaliticsAnimationObserver() = std::move(observer);
+}
+
+void Y4Analitics::animStartEvent(const std::string& name) {
+    if (auto& observer = y4AnaliticsAnimationObserver())
+        observer("start", name);
+}
+
+void Y4Analitics::animFinishedEvent(const std::string& name) {
+    if (auto& observer = y4AnaliticsAnimationObserver())
+        observer("finish", name);
+}
 void Y4Analitics::logOneTimeEvent(const std::string&) {}
 void Y4Analitics::logReward(const std::any&) {}
 void Y4Analitics::logNewsletterSubscription(const std::string&) {}

@@ -4,6 +4,7 @@
 // Event reporting itself is switched through Y4EventManager::enableReporting / disableReporting.
 // Class operations (and two instance hooks); main thread.
 #include <any>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,7 +22,10 @@ public:
     static std::shared_ptr<Y4Analitics> sharedY4Analitics();
     static void setSharedY4Analitics(const std::shared_ptr<Y4Analitics>& analitics);
 
-    // Hooks that record nothing.
+    // Hooks that record nothing. Tests watch the animation hooks through an observer that exists
+    // for that purpose only ("start" or "finish", the animation's name).
+    using AnimationEventObserver = std::function<void(const std::string& kind, const std::string& name)>;
+    static void setAnimationEventObserverForTests(AnimationEventObserver observer);
     static void event(const std::string& name);
     static void eventWithArgs(const std::string& name, const nlohmann::json& args);
     static void animStartEvent(const std::string& animationName);

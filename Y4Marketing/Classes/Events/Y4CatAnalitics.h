@@ -5,6 +5,7 @@
 // operations; any thread (the event queue moves itself to the main thread).
 #include <optional>
 #include <string>
+#include <typeinfo>
 
 #include "Y4Marketing/Classes/Events/Y4Analitics.h"
 
@@ -32,4 +33,6 @@ public:
     static void logY4VideoOfferEventWithEidOfferType(const std::string& eid, const std::string& offerType);
     static void logY4VideoOfferEventWithEidOfferTypeEntryScreen(const std::string& eid, const std::string& offerType,
                                                                 const std::string& entryScreen);
+    // The class itself, as the data field's builder (nothing in the app asks).
+    static const std::type_info& buildJSONForDataField() { return typeid(Y4CatAnalitics); }
 };

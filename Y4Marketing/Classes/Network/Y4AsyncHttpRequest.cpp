@@ -180,7 +180,16 @@ std::string Y4AsyncHttpRequest::requestHashWithBody(const std::optional<std::str
     if (!isBlank(m_customRequestHash))
         return m_customRequestHash;
     const std::string bodyHash = body ? Y4URLUtils::sha1StringWithString(*body) : std::string("(null)");
-    return m_httpMethod + formatTimeout(m_timeoutInterval) + (m_isContentTypeJSON ? "1" : "0") + bodyHash + m_urlStr;
+    // Requests that differ in what they send besides the body (credentials, headers) are different
+    // requests: sharing one answer would hand one caller the answer meant for another.
+    std::string sent = m_base64Auth ? "auth=" + *m_base64Auth + "\n" : std::string("noauth\n");
+    sent += m_acceptEncodingGZip ? "gzip\n" : "plain\n";
+    if (m_userAgentOverride)
+        sent += "ua=" + *m_userAgentOverride + "\n";
+    for (const auto& [name, value] : m_httpHeaders)
+        sent += name + ":" + value + "\n";
+    return m_httpMethod + formatTimeout(m_timeoutInterval) + (m_isContentTypeJSON ? "1" : "0") + bodyHash + m_urlStr +
+           "#" + Y4URLUtils::sha1StringWithString(sent);
 }
 
 bool Y4AsyncHttpRequest::sendRequest() {

@@ -40,10 +40,11 @@ void Y4ConnectivityTester::testWithGridParameters(const nlohmann::json& gridPara
 void Y4ConnectivityTester::testUrls(const nlohmann::json& urls) {
     if (!urls.is_array())
         return;
-    if (!m_results)
-        m_results = std::make_shared<nlohmann::json>(nlohmann::json::array());
-    m_pendingTests = 0;
+    auto run = std::make_shared<Run>();
+    run->results = std::make_shared<nlohmann::json>(nlohmann::json::array());
+    m_runs.push_back(run);
     std::weak_ptr<Y4ConnectivityTester> weak = sharedTester();
+    std::weak_ptr<Run> weakRun = run;
     for (const auto& item : urls) {
         if (!item.is_string())
             continue;
@@ -57,9 +58,10 @@ void Y4ConnectivityTester::testUrls(const nlohmann::json& urls) {
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         };
         pf::HttpCallbacks callbacks;
-        callbacks.onComplete = [weak, url, elapsedMs](pf::HttpResult& result) {
+        callbacks.onComplete = [weak, weakRun, url, elapsedMs](pf::HttpResult& result) {
             auto self = weak.lock();
-            if (!self)
+            auto run = weakRun.lock();
+            if (!self || !run)
                 return;
             std::string text;
             if (result.error)
@@ -68,34 +70,57 @@ void Y4ConnectivityTester::testUrls(const nlohmann::json& urls) {
                 text = "OK HTTP " + std::to_string(result.status);
             else
                 text = "ERROR HTTP " + std::to_string(result.status);
-            self->addResult(url, text, elapsedMs());
-            --self->m_pendingTests;
+            addResult(*run, url, text, elapsedMs());
+            --run->pendingTests;
             self->checkIfDone();
         };
         pf::Error refusal;
         if (session().send(std::move(request), std::move(callbacks), &refusal)) {
-            ++m_pendingTests;
+            ++run->pendingTests;
         } else if (refusal.code == static_cast<int>(pf::HttpErrorCode::UnsupportedURL)) {
             // A URL, but not one this client fetches: that is the test's answer.
-            addResult(url, "ERROR " + std::to_string(refusal.code) + ": " + refusal.message, 0);
+            addResult(*run, url, "ERROR " + std::to_string(refusal.code) + ": " + refusal.message, 0);
         }
         // Text that is not a URL is skipped without a result.
     }
     checkIfDone();
 }
 
-void Y4ConnectivityTester::addResult(const std::string& url, const std::string& result, long elapsedMs) {
-    if (!m_results)
+void Y4ConnectivityTester::addResult(Run& run, const std::string& url, const std::string& result, long elapsedMs) {
+    if (!run.results)
         return; // the run's list was already reported
-    m_results->push_back({{"u", url}, {"r", result}, {"rT", std::to_string(elapsedMs)}});
+    run.results->push_back({{"u", url}, {"r", result}, {"rT", std::to_string(elapsedMs)}});
+}
+
+int Y4ConnectivityTester::pendingTests() const {
+    int pending = 0;
+    for (const auto& run : m_runs)
+        pending += run->pendingTests;
+    return pending;
+}
+
+const nlohmann::json* Y4ConnectivityTester::results() const {
+    return m_runs.empty() ? nullptr : m_runs.back()->results.get();
+}
+
+bool Y4ConnectivityTester::reportIfDone(Run& run) {
+    if (run.pendingTests > 0)
+        return false;
+    if (run.results && !run.results->empty()) {
+        auto event = Y4EventManager::eventWithIdAndGroudId("connectivity", "connectivity");
+        event->addParamForKey(Y4Utils::jsonStringWithObject(*run.results), std::string("data"));
+        Y4EventManager::addEventUseActiveEventGroupsListFilter(event, true);
+        Y4EventManager::sendEventsNow();
+    }
+    run.results.reset();
+    return true;
 }
 
 void Y4ConnectivityTester::checkIfDone() {
-    if (m_pendingTests > 0 || !m_results || m_results->empty())
-        return;
-    auto event = Y4EventManager::eventWithIdAndGroudId("connectivity", "connectivity");
-    event->addParamForKey(Y4Utils::jsonStringWithObject(*m_results), std::string("data"));
-    m_results.reset();
-    Y4EventManager::addEventUseActiveEventGroupsListFilter(event, true);
-    Y4EventManager::sendEventsNow();
+    // Each finished run reports once, in the order the runs started.
+    std::vector<std::shared_ptr<Run>> runs;
+    runs.swap(m_runs);
+    for (auto& run : runs)
+        if (!reportIfDone(*run))
+            m_runs.push_back(run);
 }

@@ -8,6 +8,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Net/Reachability.h"
+#include "Platform/UI/Application.h"
 #include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedAdNetwork.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4InterstitialAdsController.h"
@@ -150,6 +151,29 @@ TEST_F(MurrelViewControllerAdsTest, APremiumAdHidesTheBannerWhileItIsOnScreen) {
     EXPECT_FALSE(screen->recordVideoButton()->isHidden()) << "the controls come back with the scene";
     EXPECT_FALSE(banner->isHidden());
     Y4PremiumAdManager::resetForTests();
+}
+
+TEST_F(MurrelViewControllerAdsTest, TheDevelopersInterstitialComesOverTheScreenWithTheScreenAsItsDelegate) {
+    start();
+    auto interstitials = Y4InterstitialAdsController::sharedController();
+    interstitials->setAdProviders({"MoPub"});
+    interstitials->startLoadingNewAd();
+    runFor(1);
+    ASSERT_TRUE(interstitials->isAdReady());
+    ASSERT_TRUE(screen->debugShowInterstitialAd());
+    EXPECT_EQ(screen->shownInterstitialsCount(), 1);
+    EXPECT_TRUE(screen->animationsPaused()) << "the screen, as delegate, paused for it";
+    EXPECT_TRUE(screen->bannerAd()->isHidden());
+}
+
+TEST_F(MurrelViewControllerAdsTest, ABannersClosedModalViewHidesTheStatusBarAgainAndResumes) {
+    start();
+    pf::Application::shared().setStatusBarHidden(false);
+    screen->Y4AdWillPresentModalView(*screen->bannerAd());
+    EXPECT_TRUE(screen->animationsPaused());
+    screen->Y4AdDidDismissModalView(*screen->bannerAd());
+    EXPECT_TRUE(pf::Application::shared().isStatusBarHidden());
+    EXPECT_FALSE(screen->animationsPaused());
 }
 
 } // namespace

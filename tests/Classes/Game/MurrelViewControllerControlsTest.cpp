@@ -8,7 +8,9 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Net/Reachability.h"
+#include "Platform/Net/UrlOpener.h"
 #include "Platform/UI/Button.h"
+#include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryPicker.h"
 #include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryViewControllerV3.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsController.h"
@@ -250,6 +252,51 @@ TEST_F(MurrelViewControllerControlsTest, GalleryButtonOpensTheGalleryAndItsClose
     EXPECT_FALSE(defaults.objectForKey("video_gallery_badge"));
     EXPECT_EQ(defaults.integerForKey("video_gallery_badge_timestamp_shown"), 30);
     Y4AppsGrid::sharedAppsGrid()->setVideoGalleryRedirectUrl(std::nullopt);
+    Y4MediaGalleryHelper::resetSharedForTests();
+}
+
+// Neither a cancelled wait nor a picker that yields no gallery screen leaves the scene behind
+// nothing: it runs again, the banner returns and news is no longer held back by a gallery.
+TEST_F(MurrelViewControllerControlsTest, AGalleryThatNeverCameLeavesTheSceneRunning) {
+    Y4MediaGalleryHelper::resetSharedForTests();
+    start();
+    ASSERT_TRUE(screen->bannerAd());
+    std::vector<std::string> opened;
+    pf::UrlOpener::setHandler([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    auto expectRunning = [&](const char* path) {
+        EXPECT_FALSE(screen->animationsPaused()) << path;
+        EXPECT_TRUE(screen->shouldShowBannerAd()) << path;
+        EXPECT_FALSE(screen->mediaView()) << path;
+        EXPECT_FALSE(screen->presentedViewController()) << path;
+        runFor(0.1);
+        EXPECT_FALSE(screen->mediaGalleryPicker()) << path << ": the news gate counts no gallery";
+    };
+
+    // The gallery is a link outside the app: nothing is presented over the scene.
+    Y4AppsGrid::sharedAppsGrid()->setVideoGalleryRedirectUrl(std::string("https://videos.example/watch"));
+    screen->showMedia(false);
+    EXPECT_EQ(opened, std::vector<std::string>{"https://videos.example/watch"});
+    expectRunning("redirect");
+
+    // The wait for the gallery's ad (from a provider that answers later) is cancelled.
+    Y4AppsGrid::sharedAppsGrid()->setVideoGalleryRedirectUrl(std::nullopt);
+    Y4AppsGrid::sharedAppsGrid()->setVastAdProvidersList(std::make_shared<const nlohmann::json>(
+        nlohmann::json::array({R"(liverail:{"LR_BASE_URL":"http://127.0.0.1:9/vast","LR_PUBLISHER_ID":"42"})"})));
+    pf::createDirectories(Y4Utils::cachesPath("y4gallery"));
+    ASSERT_TRUE(pf::writeFileAtomically(Y4MediaGalleryHelper::getCachedGalleryJSON(),
+                                        std::string(R"({"videoCharts":{"videos":[{"title":"A",)"
+                                                    R"("vimeoUrl":"http://m.example/a.mp4"}]}})")));
+    screen->showMedia(false);
+    auto picker = screen->mediaGalleryPicker();
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(screen->animationsPaused()) << "paused while the picker waits";
+    picker->Y4VASTAdCanceled();
+    expectRunning("cancelled wait");
+    Y4AppsGrid::sharedAppsGrid()->setVastAdProvidersList(nullptr);
+    pf::UrlOpener::setHandler({});
     Y4MediaGalleryHelper::resetSharedForTests();
 }
 

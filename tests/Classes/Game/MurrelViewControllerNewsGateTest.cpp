@@ -2,15 +2,21 @@
 // for the waiting splash item.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "Classes/Game/AppsGridNews.h"
 #include "Classes/Game/MurrelAppDelegate.h"
 #include "Classes/Game/MurrelViewControllerTestSupport.h"
 #include "Classes/Shell/Y4RateThisApp.h"
+#include "Platform/Core/Date.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/UI/AlertView.h"
+#include "Y4Marketing/Classes/Events/Y4SessionCounter.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
 #include "Y4Marketing/Classes/Promo/News/Y4EventReporting.h"
+#include "Y4Marketing/Classes/Promo/News/Y4HTMLNewsViewController.h"
 #include "Y4Marketing/Classes/Promo/News/Y4News.h"
 #include "support/RecordingWebView.h"
 
@@ -85,6 +91,57 @@ TEST_F(MurrelViewControllerNewsGateTest, TheFirstConditionThatHoldsIsReported) {
     screen->showMedia(false);
     screen->TarvoltNewsNewSplashScreenReady();
     EXPECT_EQ(reasons().back(), "video-gallery-shown");
+}
+
+TEST_F(MurrelViewControllerNewsGateTest, TheScreensOwnMicrophonePopupHoldsNewsBackWhileItIsThere) {
+    corvo::test::RecordingWebView::Install web;
+    pf::UserDefaults::standard().setInteger(Y4SessionCounter::kCountKey, 3); // news may come in this session
+    pf::PropertyList::writeFile(
+        Y4News::dataSplashFilePath(),
+        pf::Plist::fromJson(nlohmann::json{
+            {"newsId", "n1"}, {"newsType", "html"}, {"fullScreenNewsHtmlUrl", "http://127.0.0.1:47/n1.html"}}));
+    // Received now, by the test's clock.
+    const auto receivedNow = std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::duration<double>(pf::Date::now().timeIntervalSince1970()));
+    std::filesystem::last_write_time(
+        Y4News::dataSplashFilePath(),
+        std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point(receivedNow)));
+    start();
+    screen->navigationControllerDidShowMe();
+    runFor(0.6);
+    // The waiting item's screen loads; then the news is ready to show.
+    auto newsScreen = Y4News::sharedNews()->newsHTMLView();
+    ASSERT_TRUE(newsScreen);
+    std::static_pointer_cast<corvo::test::RecordingWebView>(newsScreen->htmlWebView())->finish();
+    ASSERT_TRUE(newsScreen->isReadyToDisplay());
+    screen->showMicPopupDialogWarning();
+    ASSERT_TRUE(screen->micPopup());
+    screen->TarvoltNewsNewSplashScreenReady();
+    EXPECT_EQ(reasons().back(), "mic-popup-shown") << "the popup's presence, not only the flag";
+    EXPECT_FALSE(screen->presentedViewController()) << "no news over the popup";
+    screen->closeMicPopup();
+    EXPECT_FALSE(screen->micPopup());
+}
+
+TEST_F(MurrelViewControllerNewsGateTest, PushAndLocalFlagsAreClearedAndAHiddenRewardsBubbleReopensTheGate) {
+    corvo::test::RecordingWebView::Install web;
+    start();
+    auto delegate = MurrelAppDelegate::getDelegate();
+    delegate->setDidReceivePushNotification(true);
+    delegate->setDidReceiveLocalNotification(true);
+    screen->clearDidReceiveLocalNotification();
+    EXPECT_FALSE(delegate->didReceiveLocalNotification());
+    EXPECT_TRUE(delegate->didReceivePushNotification());
+    runFor(0.1);
+    const auto before = reasons().size();
+    screen->didHideRewardsBubble();
+    EXPECT_FALSE(delegate->didReceivePushNotification());
+    ASSERT_EQ(reasons().size(), before + 1) << "the gate ran again";
+    EXPECT_EQ(reasons().back(), "not-wasShownByNavigationController");
+
+    EXPECT_EQ(screen->isViewVisibleForRewards(), 1);
+    screen->viewWillDisappear(false);
+    EXPECT_EQ(screen->isViewVisibleForRewards(), 0);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "Platform/Net/UrlOpener.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/Label.h"
 #include "Platform/UI/Switch.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Network/Y4HttpProxyHelper.h"
@@ -106,25 +107,47 @@ TEST_F(Y4AboutSettingsViewControllerTest, SocialIconsFollowTheGridAndTheLinkFill
     EXPECT_EQ(pf::AlertView::visibleAlerts()[0]->message(), "No internet connection");
 }
 
-// Unlike the form it was written for, this screen changes child mode only through the gate.
-TEST_F(Y4AboutSettingsViewControllerTest, ChildModeChangesOnlyThroughTheGateAndCloseAsksForTheHint) {
+// On at once, as the screen was written; off only through the gate, so a child cannot leave it.
+TEST_F(Y4AboutSettingsViewControllerTest, ChildModeGoesOnAtOnceOffOnlyThroughTheGateAndCloseAsksForTheHint) {
     auto screen = open();
     EXPECT_TRUE(screen->socialButtons().empty());
     flip(*screen->childModeSwitch());
-    EXPECT_FALSE(host->on) << "not before the answer";
+    EXPECT_TRUE(host->on) << "on needs no question";
+    EXPECT_FALSE(gate());
+
+    flip(*screen->childModeSwitch());
+    EXPECT_TRUE(host->on) << "not off before the answer";
     ASSERT_TRUE(gate());
     gate()->closePressed();
-    EXPECT_FALSE(host->on);
-    EXPECT_FALSE(screen->childModeSwitch()->isOn());
+    EXPECT_TRUE(host->on);
+    EXPECT_TRUE(screen->childModeSwitch()->isOn());
 
+    screen->closeView();
+    EXPECT_EQ(presenter->calls, (std::vector<std::string>{"hint", "close"}));
+
+    presenter->calls.clear();
     flip(*screen->childModeSwitch());
     ASSERT_TRUE(gate());
     for (int i = 0; i < 3; ++i)
         gate()->btnPressed("4"); // "Four Four Four"
-    EXPECT_TRUE(host->on);
-
+    EXPECT_FALSE(host->on);
     screen->closeView();
-    EXPECT_EQ(presenter->calls, (std::vector<std::string>{"hint", "close"}));
+    EXPECT_EQ(presenter->calls, (std::vector<std::string>{"close"}));
+}
+
+TEST_F(Y4AboutSettingsViewControllerTest, CleanUpLetsThePageGoAndTheLabelIsOnlyKept) {
+    auto screen = open();
+    auto page = screen->webView();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->superview());
+    EXPECT_FALSE(screen->svnInfoLabel()) << "nothing makes one";
+    auto label = pf::View::make<pf::Label>();
+    screen->setSvnInfoLabel(label);
+    EXPECT_EQ(screen->svnInfoLabel(), label);
+    screen->viewCleanUp();
+    EXPECT_FALSE(screen->webView());
+    EXPECT_FALSE(page->superview());
+    screen->viewCleanUp(); // twice is harmless
 }
 
 } // namespace

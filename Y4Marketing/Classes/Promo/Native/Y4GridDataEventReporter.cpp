@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NativeNewsAnalytics.h"
+#include "Y4Marketing/Classes/Promo/Native/Y4PromoJsonValues.h"
 
 namespace {
 constexpr const char* kUnity = "promo-unity";
@@ -53,4 +56,12 @@ void Y4GridDataEventReporter::onOlderDataError(pf::Date previous) {
 
 void Y4GridDataEventReporter::onDataOk(bool fresh) {
     Y4NativeNewsAnalytics::logY4EventWithEidAndGidAndP3AndForceSend("data-ok", kMain, fresh ? 1 : 0, false);
+}
+
+std::int64_t Y4GridDataEventReporter::dataTimestamp() {
+    auto grid = Y4AppsGrid::sharedAppsGrid();
+    if (!grid || !pf::fileExists(Y4AppsGrid::dataFilePath()))
+        return 0;
+    const auto root = grid->rootAppsGridDictionary();
+    return root ? y4promo::integerForKey(*root, "gts") : 0;
 }

@@ -24,6 +24,8 @@ public:
     // The earlier, stored grid time.
     void onOlderDataError(pf::Date previous);
     void onDataOk(bool fresh);
+    // The grid's own time ("gts") of the shared grid's current document; 0 without a grid file.
+    static std::int64_t dataTimestamp();
 
 private:
     pf::Subscription m_newSessionObserver;

@@ -2,10 +2,13 @@
 #include <thread>
 
 #include "AnimationTestSupport.h"
+#include "Classes/Engine/Audio/AQPlayerBuffer.h"
 #include "Classes/Engine/Y4StorageUtil.h"
+#include "Platform/Audio/SystemSound.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Canvas.h"
+#include "Y4Marketing/Classes/Events/Y4Analitics.h"
 #include "support/CaseName.h"
 
 using namespace animtest;
@@ -97,6 +100,29 @@ TEST_F(SoundAnimationTest, PlaysFramesRepeatsAndFinishesOnceAfterTheLastFrame) {
     a->play(m_view);
     EXPECT_EQ(shownIndex(), 0);
     EXPECT_TRUE(a->isRunning());
+}
+
+TEST_F(SoundAnimationTest, AnalyticsHearEachRunStartAndFinishByFolderName) {
+    std::vector<std::string> events;
+    Y4Analitics::setAnimationEventObserverForTests(
+        [&](const std::string& kind, const std::string& name) { events.push_back(kind + " " + name); });
+    auto a = playFolder(3);
+    a->play(m_view);
+    EXPECT_EQ(events, std::vector<std::string>{"start run"});
+    runFor(0.5);
+    EXPECT_EQ(events, (std::vector<std::string>{"start run", "finish run"}));
+    Y4Analitics::setAnimationEventObserverForTests({});
+}
+
+TEST_F(SoundAnimationTest, SystemSoundsPlayPreparedSoundsByName) {
+    const auto wav = AQPlayerBuffer::getWAVDataForBufferWithLen(std::vector<std::int16_t>(2205, 3000).data(), 2205);
+    pf::createDirectories(SoundAnimation::getPathForUncompressedSound(std::nullopt));
+    ASSERT_TRUE(pf::writeFileAtomically(SoundAnimation::getSoundPath("click"), wav));
+    EXPECT_TRUE(SoundAnimation::systemSoundPlayFile("click"));
+    EXPECT_EQ(pf::SystemSound::playingCount(), 1);
+    EXPECT_FALSE(SoundAnimation::systemSoundPlayFile("no-such-sound"));
+    runFor(1.0);
+    EXPECT_EQ(pf::SystemSound::playingCount(), 0);
 }
 
 // Elapsed seconds since play() -> the frame number due.

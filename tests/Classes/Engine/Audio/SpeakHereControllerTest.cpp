@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Classes/Engine/Audio/AQPlayer.h"
 #include "Classes/Engine/Audio/AQRecorder.h"
 #include "Classes/Engine/Audio/AudioTestEnv.h"
@@ -11,6 +13,9 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Subscription.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Y4Marketing/Classes/Events/Y4AppsGridAnalyticsAccess.h"
+#include "Y4Marketing/Classes/Events/Y4EventItem.h"
+#include "Y4Marketing/Classes/Events/Y4EventManager.h"
 
 namespace corvo::test {
 namespace {
@@ -155,6 +160,28 @@ TEST_F(SpeakHereControllerTest, TheLongerListeningSettingChangesTheEndOfSpeech) 
                                                             std::string("longer_silence_listen"));
     EXPECT_EQ(sp->silenceBuffersToEnd(), 30);
     EXPECT_EQ(settings->events, (std::vector<std::string>{"change/settings/long-listen/on/now"}));
+}
+
+TEST_F(SpeakHereControllerTest, TheAppsSettingsReportTheLongerListeningChangeToAnalytics) {
+    SpeakHereSettings::setShared(nullptr); // the app's own settings bridge
+    Y4EventManager::resetForTests();
+    Y4EventManager::disableReporting();
+    Y4EventManager::startSession();
+    Y4EventManager::enableReporting(); // a single event is queued, not sent
+    Y4AppsGridAnalyticsAccess::setActiveEventGroups(std::vector<std::string>{"session", "settings"});
+    SpeakHereController controller;
+    pf::UserDefaults::standard().setBool("longer_silence_listen", true);
+    pf::NotificationCenter::defaultCenter().postWithPayload("y4settingchanged", nullptr,
+                                                            std::string("longer_silence_listen"));
+    std::vector<std::string> seen;
+    for (const auto& e : Y4EventManager::sharedManager()->eventsToSend()) {
+        const auto all = e->getAllEventParameters();
+        seen.push_back(all.value("eid", "") + "/" + all.value("gid", "") + "/" + all.value("p1", "") + "/" +
+                       all.value("p2", ""));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"change/settings/long-listen/on"}));
+    Y4AppsGridAnalyticsAccess::clear();
+    Y4EventManager::resetForTests();
 }
 
 TEST_F(SpeakHereControllerTest, TheSettingIsReadFromTheStoreByDefault) {

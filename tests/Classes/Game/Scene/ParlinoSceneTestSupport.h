@@ -158,6 +158,7 @@ protected:
         CoordinatedFrameCoords::resetSharedForTests();
         AnimRecording::releaseSharedRecording();
         writeLaughter();
+        beforeSceneLoads();
         scene = MurrelViewController::make<TestScene>();
         scene->view();
         scene->setViolenceEnabled(true);
@@ -173,6 +174,8 @@ protected:
         AudioTestEnv::TearDown();
     }
 
+    // The launch's state the scene finds when it loads (a fixture's own).
+    virtual void beforeSceneLoads() {}
     // A square tone as the prepared WAV sound of that name.
     static void writeSound(const std::string& name, int sampleCount) {
         std::vector<std::int16_t> samples(static_cast<std::size_t>(sampleCount));

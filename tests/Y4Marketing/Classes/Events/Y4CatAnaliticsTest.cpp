@@ -52,3 +52,8 @@ TEST_F(Y4CatAnaliticsTest, VideoOfferCounter) {
     Y4CatAnalitics::incY4VideoOfferEventsSeqNum();
     EXPECT_EQ(Y4CatAnalitics::y4VideoOfferEventsSeqNum(), 2);
 }
+
+TEST_F(Y4CatAnaliticsTest, TheDataFieldBuilderIsTheClassItself) {
+    EXPECT_EQ(Y4CatAnalitics::buildJSONForDataField(), typeid(Y4CatAnalitics));
+    EXPECT_NE(Y4CatAnalitics::buildJSONForDataField(), typeid(Y4Analitics));
+}

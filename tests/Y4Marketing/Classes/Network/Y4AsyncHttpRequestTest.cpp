@@ -224,11 +224,16 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Url", [](Y4AsyncHttpRequest& r, std::optional<std::string>&) { r.setUrlStr("http://h.example/b"); },
                 false},
         KeyCase{"Header", [](Y4AsyncHttpRequest& r, std::optional<std::string>&) { r.setHttpHeaders({{"X-A", "1"}}); },
-                true},
+                false},
+        KeyCase{"HeaderValue",
+                [](Y4AsyncHttpRequest& r, std::optional<std::string>&) { r.setHttpHeaders({{"X-A", "2"}}); }, false},
         KeyCase{"Auth", [](Y4AsyncHttpRequest& r, std::optional<std::string>&) { r.setBase64Auth(std::string("x")); },
-                true},
+                false},
         KeyCase{"Gzip", [](Y4AsyncHttpRequest& r, std::optional<std::string>&) { r.setAcceptEncodingGZip(true); },
-                true},
+                false},
+        KeyCase{"UserAgent",
+                [](Y4AsyncHttpRequest& r, std::optional<std::string>&) { r.setUserAgentOverride(std::string("A")); },
+                false},
         KeyCase{"CustomHash",
                 [](Y4AsyncHttpRequest& r, std::optional<std::string>&) { r.setCustomRequestHash("mine"); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -252,6 +257,26 @@ TEST_F(Y4AsyncHttpRequestTest, EqualRequestsShareOneConnection) {
     EXPECT_EQ(Y4AsyncHttpRequest::openConnectionsCount(), 0);
     EXPECT_EQ(Y4NetworkActivityIndicator::count(), 0);
     EXPECT_FALSE(pf::NetworkActivityIndicator::isVisible());
+}
+
+TEST_F(Y4AsyncHttpRequestTest, RequestsWithOtherCredentialsOrHeadersGetAnswersOfTheirOwn) {
+    auto alice = make("/echo", "alice");
+    alice->setBase64Auth(std::string("YWxpY2U6MQ=="));
+    auto bob = make("/echo", "bob");
+    bob->setBase64Auth(std::string("Ym9iOjI="));
+    auto tagged = make("/echo", "tagged");
+    tagged->setBase64Auth(std::string("Ym9iOjI="));
+    tagged->setHttpHeaders({{"X-Custom", "2"}});
+    ASSERT_TRUE(alice->sendRequest());
+    ASSERT_TRUE(bob->sendRequest());
+    ASSERT_TRUE(tagged->sendRequest());
+    EXPECT_TRUE(alice->otherEqualRequests().empty());
+    EXPECT_TRUE(bob->otherEqualRequests().empty());
+    ASSERT_TRUE(runUntil([&] { return m_calls.size() == 3; }));
+    EXPECT_NE(alice->getDataAsString().value_or("").find("Authorization=Basic YWxpY2U6MQ=="), std::string::npos);
+    EXPECT_NE(bob->getDataAsString().value_or("").find("Authorization=Basic Ym9iOjI="), std::string::npos);
+    EXPECT_EQ(bob->getDataAsString().value_or("").find("X-Custom=2"), std::string::npos);
+    EXPECT_NE(tagged->getDataAsString().value_or("").find("X-Custom=2"), std::string::npos);
 }
 
 TEST_F(Y4AsyncHttpRequestTest, DuplicatesThatAreDropped) {

@@ -18,6 +18,10 @@ protected:
         m_server.server().Get(
             "/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
         m_server.server().Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+        m_server.server().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            m_server.gate().wait();
+            res.set_content("", "text/plain");
+        });
         m_server.start();
         // The results go to the real event queue; offline, so it keeps them instead of uploading.
         pf::Reachability::setStandIn(pf::NetworkStatus::NotReachable);
@@ -93,5 +97,24 @@ TEST_F(Y4ConnectivityTesterTest, NothingToReport) {
     tester->testWithGridParameters({{"cT", {{"us", {"not a url", ""}}}}});
     pf::RunLoop::main().runFor(0);
     EXPECT_TRUE(events().empty());
+    EXPECT_EQ(tester->pendingTests(), 0);
+}
+
+TEST_F(Y4ConnectivityTesterTest, ARunStartedWhileAnotherWaitsReportsOnItsOwn) {
+    auto tester = Y4ConnectivityTester::sharedTester();
+    tester->testUrls({m_server.url("/slow")});
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return m_server.gate().waiting() == 1; }));
+    tester->testUrls({m_server.url("/ok")});
+    EXPECT_EQ(tester->pendingTests(), 2);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !events().empty(); }));
+    ASSERT_EQ(events().size(), 1u);
+    ASSERT_EQ(reported(0).size(), 1u);
+    EXPECT_EQ(reported(0)[0]["u"], m_server.url("/ok")) << "the second run's answer alone";
+    EXPECT_EQ(tester->pendingTests(), 1) << "the first run still waits";
+
+    m_server.gate().open();
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return events().size() == 2; }));
+    ASSERT_EQ(reported(1).size(), 1u);
+    EXPECT_EQ(reported(1)[0]["u"], m_server.url("/slow")) << "a late answer still reaches its own run";
     EXPECT_EQ(tester->pendingTests(), 0);
 }

@@ -4,6 +4,7 @@
 
 #include "Platform/Core/NotificationCenter.h"
 #include "PromoEventsTestEnv.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4GridDataEventReporter.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NewsDataParser.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NewsEventReporter.h"
@@ -150,6 +151,19 @@ TEST_F(Y4NewsEventReporterTest, GridDataEvents) {
     EXPECT_EQ(events[3]["eid"], "data-older");
     EXPECT_EQ(events[3]["p3"], 1700000000500LL);
     EXPECT_EQ(events[4]["eid"], "new-session");
+}
+
+TEST_F(Y4NewsEventReporterTest, DataTimestampIsTheGridsOwnTimeOnlyWithAGridFile) {
+    auto grid = std::make_shared<Y4AppsGrid>();
+    Y4AppsGrid::setSharedAppsGrid(grid);
+    grid->setRootAppsGridDictionary(std::make_shared<const json>(json{{"gts", 1700000000123LL}}));
+    EXPECT_EQ(Y4GridDataEventReporter::dataTimestamp(), 0) << "no grid file";
+    const std::string text = R"({"gts": 1700000000123})";
+    ASSERT_TRUE(grid->saveGridData(std::vector<std::uint8_t>(text.begin(), text.end())));
+    EXPECT_EQ(Y4GridDataEventReporter::dataTimestamp(), 1700000000123LL);
+    grid->setRootAppsGridDictionary(std::make_shared<const json>(json{{"other", 1}}));
+    EXPECT_EQ(Y4GridDataEventReporter::dataTimestamp(), 0) << "a document without its time";
+    Y4AppsGrid::setSharedAppsGrid(nullptr);
 }
 
 } // namespace
