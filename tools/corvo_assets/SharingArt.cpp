@@ -88,27 +88,10 @@ void both(std::vector<NamedImage>& out, const std::string& phone, const std::str
 
 std::vector<NamedImage> renderSharing() {
     std::vector<NamedImage> out;
-    // A cream panel in a green frame. The pad's has a dark green foot: the video editor's legal notice
-    // stands there in white (well above a 4.5:1 contrast), under the OK button. (The phones' panel is
-    // the info screen's background, which the shell's artwork draws over this one.)
     const Paint panel = [](cairo_t* cr, double w, double h) {
         gradientBox(cr, w, h, std::min(w, h) * 0.06, 0xfffdf6, 0xf1e9d2, 0x4c9a2a, std::min(w, h) * 0.012);
     };
-    const Paint footedPanel = [panel](cairo_t* cr, double w, double h) {
-        panel(cr, w, h);
-        const double line = std::min(w, h) * 0.012, r = std::min(w, h) * 0.06, footTop = h * 0.69;
-        cairo_save(cr);
-        roundedRect(cr, line, line, w - 2 * line, h - 2 * line, r - line);
-        cairo_clip(cr);
-        cairo_rectangle(cr, 0, footTop, w, h - footTop);
-        setColor(cr, 0x2e6b1a);
-        cairo_fill(cr);
-        cairo_rectangle(cr, 0, footTop, w, line);
-        setColor(cr, 0x4c9a2a);
-        cairo_fill(cr);
-        cairo_restore(cr);
-    };
-    out.push_back(draw("share_content_background_ipad.png", 640, 800, 1, footedPanel));
+    out.push_back(draw("share_content_background_ipad.png", 640, 800, 1, panel));
     out.push_back(draw("general_about_background.jpg", 300, 440, 1, panel));
     const Paint button = [](cairo_t* cr, double w, double h) {
         gradientBox(cr, w, h, h * 0.3, 0xffffff, 0xe3e3e3, 0x9a9a9a, std::max(1.0, h * 0.04));

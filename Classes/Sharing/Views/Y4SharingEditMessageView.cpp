@@ -406,9 +406,9 @@ void Y4SharingEditTitleAndMessageView::updateViewForYoutubeLegalRequirements() {
     const pf::Rect box = messageView()->frame();
     const double top = okButton()->frame().y() + (pad ? 105 : tall ? 60 : 55);
     m_privacyText = pf::View::make<pf::TextView>(pf::Rect{box.x(), top, box.width(), pad ? 90.0 : tall ? 80.0 : 65.0});
-    // The pad's panel has a dark foot behind the notice; the phones' panel is the info screen's light
-    // sky, so there the notice brings a band of the same dark green (white on it: 6.5:1).
-    m_privacyText->setBackgroundColor(pad ? pf::Color::clear() : pf::Color::rgb(0x2e, 0x6b, 0x1a));
+    // The panels behind it are light (cream on the pad, the info screen's sky on phones): the white
+    // notice brings a dark green band of its own (6.5:1).
+    m_privacyText->setBackgroundColor(pf::Color::rgb(0x2e, 0x6b, 0x1a));
     m_privacyText->setEditable(false);
     m_privacyText->setTextAlignment(pf::TextAlignment::Center);
     m_privacyText->setTextColor(pf::Color::white());
