@@ -621,6 +621,12 @@ public:
             s.height = height;
             gtk_widget_set_size_request(GTK_WIDGET(s.view), width, height);
             gtk_window_resize(GTK_WINDOW(s.window), width, height);
+            // The window takes its size when the X server answers; the page is given it now, so a
+            // script sent after this command already sees the new viewport.
+            GtkRequisition minimum, natural;
+            gtk_widget_get_preferred_size(GTK_WIDGET(s.view), &minimum, &natural);
+            GtkAllocation allocation{0, 0, width, height};
+            gtk_widget_size_allocate(GTK_WIDGET(s.view), &allocation);
         });
     }
     void setUserAgent(const std::string& userAgent) override {

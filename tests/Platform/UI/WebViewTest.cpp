@@ -148,6 +148,32 @@ TEST_F(WebViewTest, FailedLoadsAreReported) {
     EXPECT_EQ(failures.front().code, WebViewErrorBadUrl);
 }
 
+// The page's own viewport is the view's size, whenever its frame changes, shown or not.
+TEST_F(WebViewTest, ThePagesViewportFollowsTheViewsFrame) {
+    auto window = pf::View::make<Window>(Rect{{0, 0}, {768, 1024}});
+    window->makeKeyAndVisible();
+    web->setFrame({{224, 974}, {320, 50}});
+    window->addSubview(web);
+    web->loadHTMLStringBaseURL("<body style='margin:0'>ad</body>", "");
+    ASSERT_TRUE(waitFinished());
+    const auto viewport = [&] { return run("window.innerWidth + 'x' + window.innerHeight"); };
+    EXPECT_EQ(viewport(), "\"320x50\"");
+    const std::pair<Rect, std::string> frames[] = {
+        {{{0, 0}, {768, 1024}}, "\"768x1024\""},
+        {{{224, 774}, {320, 250}}, "\"320x250\""},
+        {{{224, 974}, {320, 50}}, "\"320x50\""},
+    };
+    for (const auto& [frame, expected] : frames) {
+        web->setFrame(frame);
+        // A script sent right after the change already sees it.
+        EXPECT_EQ(viewport(), expected);
+    }
+    // Off the window too.
+    web->removeFromSuperview();
+    web->setFrame({{0, 0}, {300, 250}});
+    EXPECT_EQ(viewport(), "\"300x250\"");
+}
+
 TEST_F(WebViewTest, ATapOnAPageButtonChangesThePictureInTheWindow) {
     auto window = pf::View::make<Window>(Rect{{0, 0}, {320, 240}});
     window->makeKeyAndVisible();
