@@ -369,4 +369,42 @@ TEST_F(WebViewTest, RemotePagesNeitherOpenNorNavigateToFilesOrUnknownSchemes) {
     EXPECT_EQ(web->url(), server.url("/opener"));
 }
 
+// A redirect to a local file is refused: the load ends as a failure, not as a page loading for
+// ever, and the page that was shown (loaded again) keeps answering its scripts.
+TEST_F(WebViewTest, ARedirectToALocalFileEndsAsAFailedLoad) {
+    server.server().Get("/redir", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_redirect(req.get_param_value("to"));
+    });
+    web->loadRequest(server.url("/one"));
+    ASSERT_TRUE(waitFinished());
+    int started = 0;
+    web->setDelegate(nullptr);
+    struct Counter : WebViewDelegate {
+        int* started;
+        std::vector<Error>* failures;
+        int finished = 0;
+        void webViewDidStartLoad(WebView&) override { ++*started; }
+        void webViewDidFinishLoad(WebView&) override { ++finished; }
+        void webViewDidFailLoadWithError(WebView&, const Error& e) override { failures->push_back(e); }
+    } counter;
+    counter.started = &started;
+    counter.failures = &failures;
+    web->setDelegate(&counter);
+    run("location = '/redir?to=file:///etc/passwd'");
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !failures.empty(); }, 10)) << "never ended";
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(counter.finished, 0);
+    EXPECT_FALSE(web->isLoading());
+    // The page that was shown answers its scripts, and the app hears of no further load.
+    EXPECT_EQ(run("1 + 1"), "2");
+    EXPECT_TRUE(RunLoop::main().runUntil(
+        [&] { return run("document.getElementById('next') ? 'shown' : ''") == "\"shown\""; }, kWait));
+    EXPECT_EQ(web->url(), server.url("/one"));
+    RunLoop::main().runUntil([] { return false; }, 1);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(counter.finished, 0);
+    EXPECT_EQ(failures.size(), 1u);
+    web->setDelegate(nullptr);
+}
+
 } // namespace
