@@ -1,8 +1,8 @@
-// VAST parsing on a large wrapper-free document, against plain libxml2 parsing of the same bytes: the
-// parser's well-formedness check (one parse, like the reference); one query on a model holding the
-// document, parsed already; and what a player does with one ad: the model made from the document
-// (its one parse) and every accessor read once. The last two do more than the reference (the
-// queries and their answers): their difference from it is that work.
+// What the app does with a VAST response, against one plain libxml2 parse of the same bytes in the
+// same process: the parser's whole path over a wrapper-free document (its checks, the model and the
+// wrapper query), then every read a player makes of the model. Documents of 1, 10 and 100 ads, each
+// an inline ad as ad servers send them (impressions, errors, a linear creative with its tracking
+// events, clicks and media files, and a companion).
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>
@@ -10,43 +10,50 @@
 #include <string>
 #include <vector>
 
+#include "Y4Ads/Classes/RichMedia/VAST/Y4QXVAST2Parser.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTModel.h"
-#include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTXMLUtil.h"
 
 namespace {
 
-// One ad with many creatives, each with its tracking events and media files (about 400 KB).
-std::vector<std::uint8_t> largeVast() {
-    std::string xml = "<VAST version=\"2.0\"><Ad id=\"big\"><InLine><AdSystem>bench</AdSystem>";
-    for (int i = 0; i < 40; ++i)
-        xml += "<Impression id=\"i" + std::to_string(i) + "\"><![CDATA[http://t.example/imp/" + std::to_string(i) +
-               "?a=1|2]]></Impression>";
-    xml += "<Creatives>";
-    for (int c = 0; c < 200; ++c) {
-        xml += "<Creative><Linear><Duration>00:00:30</Duration><TrackingEvents>";
-        for (const char* e : {"start", "firstQuartile", "midpoint", "thirdQuartile", "complete", "pause", "resume"})
-            xml += std::string("<Tracking event=\"") + e + "\">http://t.example/" + e + "/" + std::to_string(c) +
-                   "</Tracking>";
-        xml += "</TrackingEvents><VideoClicks><ClickThrough>http://click.example/" + std::to_string(c) +
-               "</ClickThrough></VideoClicks><MediaFiles>";
-        for (int m = 0; m < 4; ++m)
-            xml += "<MediaFile delivery=\"progressive\" type=\"video/mp4\" bitrate=\"" + std::to_string(300 * (m + 1)) +
-                   "\" width=\"" + std::to_string(320 * (m + 1)) + "\" height=\"" + std::to_string(180 * (m + 1)) +
-                   "\" scalable=\"true\"><![CDATA[ http://m.example/" + std::to_string(c) + "/" + std::to_string(m) +
-                   ".mp4 ]]></MediaFile>";
-        xml += "</MediaFiles></Linear></Creative>";
-    }
-    xml += "</Creatives></InLine></Ad></VAST>";
+std::string vastParseBenchAd(int a) {
+    const std::string n = std::to_string(a);
+    std::string xml = "<Ad id=\"ad" + n + "\"><InLine><AdSystem version=\"1.0\">bench</AdSystem><AdTitle>Ad " + n +
+                      "</AdTitle><Description><![CDATA[A bench ad]]></Description>";
+    xml += "<Error><![CDATA[http://t.example/error?ad=" + n + "&code=[ERRORCODE]]]></Error>";
+    for (int i = 0; i < 3; ++i)
+        xml += "<Impression id=\"i" + std::to_string(i) + "\"><![CDATA[http://t.example/imp/" + n +
+               "?a=" + std::to_string(i) + "|2]]></Impression>";
+    xml += "<Creatives><Creative AdID=\"c" + n + "\"><Linear><Duration>00:00:30</Duration><TrackingEvents>";
+    for (const char* e : {"creativeView", "start", "firstQuartile", "midpoint", "thirdQuartile", "complete", "mute",
+                          "unmute", "pause", "resume", "fullscreen", "close"})
+        xml +=
+            std::string("<Tracking event=\"") + e + "\"><![CDATA[http://t.example/" + e + "?ad=" + n + "]]></Tracking>";
+    xml += "</TrackingEvents><VideoClicks><ClickThrough><![CDATA[http://click.example/" + n +
+           "]]></ClickThrough><ClickTracking><![CDATA[http://t.example/click?ad=" + n +
+           "]]></ClickTracking></VideoClicks><MediaFiles>";
+    for (int m = 0; m < 4; ++m)
+        xml += "<MediaFile delivery=\"progressive\" type=\"video/mp4\" bitrate=\"" + std::to_string(300 * (m + 1)) +
+               "\" width=\"" + std::to_string(320 * (m + 1)) + "\" height=\"" + std::to_string(180 * (m + 1)) +
+               "\" scalable=\"true\" maintainAspectRatio=\"true\"><![CDATA[ http://m.example/" + n + "/" +
+               std::to_string(m) + ".mp4 ]]></MediaFile>";
+    xml += "</MediaFiles></Linear></Creative><Creative><CompanionAds><Companion width=\"300\" height=\"250\">"
+           "<StaticResource creativeType=\"image/png\"><![CDATA[http://m.example/" +
+           n +
+           ".png]]></StaticResource><TrackingEvents><Tracking event=\"creativeView\"><![CDATA[http://t.example/cv?ad=" +
+           n + "]]></Tracking></TrackingEvents></Companion></CompanionAds></Creative></Creatives></InLine></Ad>";
+    return xml;
+}
+
+std::vector<std::uint8_t> vastParseBenchDocument(int ads) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VAST version=\"2.0\">";
+    for (int a = 0; a < ads; ++a)
+        xml += vastParseBenchAd(a);
+    xml += "</VAST>";
     return {xml.begin(), xml.end()};
 }
 
-const std::vector<std::uint8_t>& document() {
-    static const auto doc = largeVast();
-    return doc;
-}
-
 void BM_PlainLibxml2Parse(benchmark::State& state) {
-    const auto& doc = document();
+    const auto doc = vastParseBenchDocument(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         xmlDocPtr parsed = xmlReadMemory(reinterpret_cast<const char*>(doc.data()), static_cast<int>(doc.size()), "",
                                          nullptr, XML_PARSE_NONET);
@@ -55,40 +62,28 @@ void BM_PlainLibxml2Parse(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
 }
-BENCHMARK(BM_PlainLibxml2Parse);
+BENCHMARK(BM_PlainLibxml2Parse)->Arg(1)->Arg(10)->Arg(100);
 
-void BM_VastSyntaxCheck(benchmark::State& state) {
-    const auto& doc = document();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(vastXmlValidateSyntax(doc));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
-}
-BENCHMARK(BM_VastSyntaxCheck);
-
-void BM_VastMediaFiles(benchmark::State& state) {
-    Y4QXVASTModel model;
-    model.addVASTDocument(document());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(model.mediaFiles());
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document().size()));
-}
-BENCHMARK(BM_VastMediaFiles);
-
-// What a player does with one ad: the model made (the document parsed once) and every accessor read.
-void BM_VastPlayerReads(benchmark::State& state) {
-    const auto& doc = document();
+// The parser's path for one response, then every accessor a player reads once per ad.
+void BM_VastParseAndPlayerReads(benchmark::State& state) {
+    const auto doc = vastParseBenchDocument(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        Y4QXVASTModel model;
-        model.addVASTDocument(doc);
+        auto parser = Y4QXVAST2Parser::init();
+        const int code = parser->parseRecursivelyWithDataDepth(doc, 0);
+        if (code != 0) {
+            state.SkipWithError("the document did not parse");
+            break;
+        }
+        const auto& model = *parser->vastModel();
+        benchmark::DoNotOptimize(model.mediaFiles());
         benchmark::DoNotOptimize(model.trackingEvents());
         benchmark::DoNotOptimize(model.impressions());
         benchmark::DoNotOptimize(model.errors());
         benchmark::DoNotOptimize(model.clickThrough());
         benchmark::DoNotOptimize(model.clickTracking());
-        benchmark::DoNotOptimize(model.mediaFiles());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
 }
-BENCHMARK(BM_VastPlayerReads);
+BENCHMARK(BM_VastParseAndPlayerReads)->Arg(1)->Arg(10)->Arg(100);
 
 } // namespace

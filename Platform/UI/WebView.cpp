@@ -171,6 +171,9 @@ public:
         WebView::draw(canvas, rect);
     }
     void layoutSubviews() override { syncSize(); }
+    // The page's own viewport (its window's inner size) is the view's size at once, not at the next
+    // drawing: a page asked about its size right after a change must answer the new one.
+    void frameDidChange(const Rect&) override { syncSize(); }
     void didMoveToWindow() override { syncPictures(); }
 
 protected:

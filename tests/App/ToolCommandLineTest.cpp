@@ -1,6 +1,10 @@
 // The tools as a user starts them: --help answers on stdout and succeeds, a command line a tool
 // cannot use is refused in one line with status 2, before anything runs.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +107,40 @@ INSTANTIATE_TEST_SUITE_P(
         ToolOptionValueCase{"VastPictureAtNotANumber", CORVO_TOOL_VAST_PLAY, "--picture-at abc shot.png ad.xml"},
         ToolOptionValueCase{"VastPauseAtInfinite", CORVO_TOOL_VAST_PLAY, "--pause-at inf ad.xml"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An ad whose media server is not listening fails as soon as its file cannot be opened: the player's
+// playback failure and the ad's Error URL are printed and the run ends with status 1.
+class VastPlayRunTest : public corvo::test::TestEnv {};
+
+TEST_F(VastPlayRunTest, AMediaFileThatCannotBeOpenedEndsTheRunAsAFailure) {
+    // A port bound but not listening: connections to it are refused.
+    const int closed = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(closed, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(closed, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(closed, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string base = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    const std::string ad = home() + "/ad.xml";
+    ASSERT_TRUE(pf::writeFileAtomically(
+        ad, "<VAST version=\"2.0\"><Ad><InLine><Error>" + base + "/error</Error><Impression>" + base +
+                "/imp</Impression><Creatives><Creative><Linear><MediaFiles><MediaFile type=\"video/mp4\" "
+                "width=\"320\" height=\"180\">" +
+                base + "/clip.mp4</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>"));
+    const std::string out = home() + "/out.txt";
+    const std::string command = std::string("CORVO_HOME='") + home() + "/sandbox' '" + CORVO_TOOL_VAST_PLAY + "' '" +
+                                ad + "' >'" + out + "' 2>/dev/null </dev/null";
+    const int status = std::system(command.c_str());
+    ::close(closed);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string printed = pf::readFileText(out).value_or("");
+    EXPECT_NE(printed.find("error: 8\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("request: " + base + "/error\n"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("/imp"), std::string::npos) << "nothing was shown:\n" << printed;
+}
 
 } // namespace
 } // namespace corvo

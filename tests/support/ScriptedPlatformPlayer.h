@@ -54,6 +54,12 @@ public:
         if (observer.statusChanged)
             observer.statusChanged(m_status);
     }
+    // The item could not be opened.
+    void fail() {
+        m_status = Status::Failed;
+        if (observer.statusChanged)
+            observer.statusChanged(m_status);
+    }
     void setDuration(double d) { m_duration = d; }
     void finish(std::optional<pf::Error> error = std::nullopt) {
         if (observer.didPlayToEnd)

@@ -122,6 +122,9 @@ struct PageState : std::enable_shared_from_this<PageState> {
     WebKitUserContentManager* content = nullptr;
     bool closed = false;
     bool failedThisLoad = false;
+    bool loadStarted = false; // the engine reported a start and not yet its end
+    unsigned loadGeneration = 0;
+    bool restoring = false; // the shown page is being loaded again after a load the engine dropped
     bool picturesOn = false;
     bool pictureInFlight = false;
     bool scrollEnabled = true;
@@ -325,9 +328,16 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* state = static_cast<PageState*>(data);
     if (state->closed)
         return;
+    if (state->restoring) {
+        if (event == WEBKIT_LOAD_FINISHED)
+            state->restoring = false;
+        return;
+    }
     switch (event) {
     case WEBKIT_LOAD_STARTED:
         state->failedThisLoad = false;
+        state->loadStarted = true;
+        ++state->loadGeneration;
         if (state->events.started)
             state->events.started();
         break;
@@ -339,6 +349,7 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         state->reportHistory();
         break;
     case WEBKIT_LOAD_FINISHED:
+        state->loadStarted = false;
         // A failed load also ends here; its failure was the report.
         if (!state->failedThisLoad && state->events.finished)
             state->events.finished();
@@ -351,6 +362,8 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
 
 gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
     auto* state = static_cast<PageState*>(data);
+    if (state->restoring)
+        return TRUE; // its end follows
     state->failedThisLoad = true;
     // Refused navigations and loads replaced by newer ones are no failures of the page.
     const bool refused = error->domain == WEBKIT_POLICY_ERROR &&
@@ -360,6 +373,55 @@ gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error
         state->events.failed(error->code, g_quark_to_string(error->domain), error->message ? error->message : "",
                              uri ? uri : "");
     return TRUE; // no error page of the engine's own
+}
+
+// The engine drops a main page whose load it refuses itself (a server's redirect to a local file)
+// with no load failure and no end: the page would count as loading for ever, and scripts sent to it
+// would meet no page. When its main resource fails and the load has not ended shortly after, the
+// load is stopped and ends as a failure here.
+struct MainResourceWatch {
+    std::weak_ptr<PageState> state;
+    unsigned generation;
+    int code;
+    std::string domain, message, uri;
+};
+
+void onMainResourceFailed(WebKitWebResource* resource, GError* error, gpointer data) {
+    auto* state = static_cast<PageState*>(data);
+    if (state->closed || !state->loadStarted)
+        return;
+    const char* uri = webkit_web_resource_get_uri(resource);
+    auto* watch = new MainResourceWatch{state->weak_from_this(),
+                                        state->loadGeneration,
+                                        error->code,
+                                        g_quark_to_string(error->domain),
+                                        error->message ? error->message : "",
+                                        uri ? uri : ""};
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, 250,
+        [](gpointer p) -> gboolean {
+            auto* w = static_cast<MainResourceWatch*>(p);
+            auto s = w->state.lock();
+            if (s && !s->closed && s->loadStarted && s->loadGeneration == w->generation && !s->failedThisLoad) {
+                s->failedThisLoad = true;
+                s->loadStarted = false;
+                webkit_web_view_stop_loading(s->view);
+                // The engine has let go of the page it showed, and scripts sent to the view meet
+                // nothing; the page is loaded again from where it came, unheard by the app, which
+                // has the failure.
+                s->restoring = true;
+                webkit_web_view_reload(s->view);
+                if (s->events.failed)
+                    s->events.failed(w->code, w->domain, w->message, w->uri);
+            }
+            return G_SOURCE_REMOVE;
+        },
+        watch, [](gpointer p) { delete static_cast<MainResourceWatch*>(p); });
+}
+
+void onResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest*, gpointer data) {
+    if (webkit_web_view_get_main_resource(view) == resource)
+        g_signal_connect(resource, "failed", G_CALLBACK(onMainResourceFailed), data);
 }
 
 void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
@@ -400,6 +462,7 @@ void PageState::build(const PageOptions& options) {
     g_signal_connect(view, "create", G_CALLBACK(onCreate), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), this);
+    g_signal_connect(view, "resource-load-started", G_CALLBACK(onResourceLoadStarted), this);
     // An off-screen popup rather than an offscreen window: only a mapped window plays media.
     window = gtk_window_new(GTK_WINDOW_POPUP);
     gtk_window_set_default_size(GTK_WINDOW(window), width, height);
@@ -621,6 +684,12 @@ public:
             s.height = height;
             gtk_widget_set_size_request(GTK_WIDGET(s.view), width, height);
             gtk_window_resize(GTK_WINDOW(s.window), width, height);
+            // The window takes its size when the X server answers; the page is given it now, so a
+            // script sent after this command already sees the new viewport.
+            GtkRequisition minimum, natural;
+            gtk_widget_get_preferred_size(GTK_WIDGET(s.view), &minimum, &natural);
+            GtkAllocation allocation{0, 0, width, height};
+            gtk_widget_size_allocate(GTK_WIDGET(s.view), &allocation);
         });
     }
     void setUserAgent(const std::string& userAgent) override {

@@ -156,15 +156,18 @@ void Y4S2SAdAdapter::mraidViewNavigateWithURL(Y4QXMRAIDView&, const std::string&
     openBrowser(url);
 }
 
-std::optional<bool> Y4S2SAdAdapter::mraidViewShouldResizeToPositionAllowOffscreen(Y4QXMRAIDView&, const pf::Rect& rect,
-                                                                                  bool) {
+std::optional<bool> Y4S2SAdAdapter::mraidViewShouldResizeToPositionAllowOffscreen(Y4QXMRAIDView& view,
+                                                                                  const pf::Rect& rect, bool) {
     logNotice("mraidViewShouldResize:toPosition:allowOffscreen:");
     // No larger than the screen, however it is turned.
     const pf::Size screen = pf::Screen::main().bounds().size;
     const double longest = std::max(screen.width, screen.height);
     const bool finite = std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width()) &&
                         std::isfinite(rect.height());
-    return finite && rect.width() >= 1 && rect.height() >= 1 && rect.width() <= longest && rect.height() <= longest;
+    if (!finite || rect.width() < 1 || rect.height() < 1 || rect.width() > longest || rect.height() > longest)
+        return false;
+    // Never an ad over the screen that no one can close.
+    return Y4QXMRAIDView::isResizeCloseRegionOnScreen(rect, view.resizeProperties().customClosePosition(), screen);
 }
 
 void Y4S2SAdAdapter::mraidServiceCreateCalendarEventWithEventJSON(const std::string& json) {

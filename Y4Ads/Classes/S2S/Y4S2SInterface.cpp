@@ -1,5 +1,7 @@
 #include "Y4Ads/Classes/S2S/Y4S2SInterface.h"
 
+#include <strings.h>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -664,10 +666,19 @@ std::optional<std::string> Y4S2SInterface::getPref(const std::string& key) {
     return pf::UserDefaults::standard().stringForKey(key);
 }
 
-std::optional<std::string> Y4S2SInterface::getJSONData(const std::string& fileName) {
-    // A plain name of the documents folder only: no way out of it, nor into its sub-folders.
+bool Y4S2SInterface::isPageReadableJSONFile(const std::string& fileName) {
+    // A plain name of the documents folder only: no way out of it, nor into its sub-folders, nor a
+    // hidden file; and never the app's own configuration, which the ad page has no business reading.
     if (fileName.empty() || fileName.find('/') != std::string::npos || fileName.find("..") != std::string::npos ||
-        fileName.find('\0') != std::string::npos)
+        fileName.find('\0') != std::string::npos || fileName[0] == '.')
+        return false;
+    if (fileName.size() <= 5 || fileName.compare(fileName.size() - 5, 5, ".json") != 0)
+        return false;
+    return strcasecmp(fileName.c_str(), Y4AppsGrid::kGridFileName) != 0;
+}
+
+std::optional<std::string> Y4S2SInterface::getJSONData(const std::string& fileName) {
+    if (!isPageReadableJSONFile(fileName))
         return std::nullopt;
     const std::string path = pf::joinPath(pf::Sandbox::documentsPath(), fileName);
     if (!pf::fileExists(path) || pf::isDirectory(path))
@@ -865,8 +876,7 @@ nlohmann::json Y4S2SInterface::pageFacts() const {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(pf::Sandbox::documentsPath(), ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0 && entry.is_regular_file(ec) &&
-            entry.file_size(ec) <= kMaxJSONDataBytes)
+        if (isPageReadableJSONFile(name) && entry.is_regular_file(ec) && entry.file_size(ec) <= kMaxJSONDataBytes)
             if (auto text = getJSONData(name))
                 json[name] = *text;
     }

@@ -165,6 +165,8 @@ public:
     static std::string urlEncode(const std::string& text);
     static std::optional<std::string> getPref(const std::string& key);
     static std::optional<std::string> getJSONData(const std::string& fileName);
+    // The JSON files of the documents folder a page may read: none of the app's own configuration.
+    static bool isPageReadableJSONFile(const std::string& fileName);
     static std::string getMaxDuration();
     static std::string getLocale();
     static std::optional<std::string> getCountryCode();

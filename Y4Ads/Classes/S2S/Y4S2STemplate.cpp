@@ -20,6 +20,7 @@ bool hasGzipMagic(const std::vector<std::uint8_t>& data) {
     return data.size() >= 2 && data[0] == 0x1f && data[1] == 0x8b;
 }
 
+// Nothing past the bound: a few kilobytes of gzip can unpack to gigabytes.
 std::optional<std::vector<std::uint8_t>> gunzip(const std::vector<std::uint8_t>& data) {
     z_stream zs{};
     if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK)
@@ -33,7 +34,12 @@ std::optional<std::vector<std::uint8_t>> gunzip(const std::vector<std::uint8_t>&
         zs.next_out = chunk;
         zs.avail_out = sizeof chunk;
         rc = inflate(&zs, Z_NO_FLUSH);
-        out.insert(out.end(), chunk, chunk + (sizeof chunk - zs.avail_out));
+        const std::size_t got = sizeof chunk - zs.avail_out;
+        if (out.size() + got > Y4S2STemplate::kMaxTemplateBytes) {
+            rc = Z_DATA_ERROR;
+            break;
+        }
+        out.insert(out.end(), chunk, chunk + got);
         if (rc == Z_BUF_ERROR && zs.avail_in == 0)
             break; // truncated
     }
@@ -155,7 +161,11 @@ std::optional<std::string> Y4S2STemplate::getCachedTemplate() const {
     if (!templateFileExists(path))
         return std::nullopt;
     auto bytes = pf::readFileBytes(path);
-    return bytes ? decodeTemplateData(*bytes) : std::nullopt;
+    auto page = bytes ? decodeTemplateData(*bytes) : std::nullopt;
+    // A kept file that does not give a page never will: it goes, and the template is fetched again.
+    if (!page)
+        pf::removeAll(path);
+    return page;
 }
 
 void Y4S2STemplate::requestTemplate() {
@@ -206,11 +216,13 @@ void Y4S2STemplate::getTemplateCompleted(Y4AsyncHttpRequest& request) {
     }
     static const std::vector<std::uint8_t> kEmpty;
     const auto& data = request.receivedData() ? *request.receivedData() : kEmpty;
-    // Only gzip bodies are kept: a plain body is most likely an error page of a proxy or host, which
-    // would otherwise stand in for the template for good.
-    if (hasGzipMagic(data))
+    // Only gzip bodies that give a page are kept: a plain body is most likely an error page of a
+    // proxy or host, and one that does not unpack, or unpacks past the bound, would stand in for the
+    // template for good.
+    auto page = decodeTemplateData(data);
+    if (page && hasGzipMagic(data))
         pf::writeFileAtomically(getTemplatePath(), data);
-    deliver(decodeTemplateData(data));
+    deliver(page);
 }
 
 void Y4S2STemplate::deliver(const std::optional<std::string>& page) {

@@ -29,6 +29,8 @@ struct Y4S2SParams {
 
 class Y4S2STemplate : public std::enable_shared_from_this<Y4S2STemplate> {
 public:
+    // A template is one page: what unpacks to more than this is no template.
+    static constexpr std::size_t kMaxTemplateBytes = 4u * 1024 * 1024;
     static std::shared_ptr<Y4S2STemplate> initWithTypeProviderVersionParamsDelegate(
         const std::string& type, const std::optional<std::string>& provider, const std::optional<std::string>& version,
         const std::optional<std::string>& params, std::weak_ptr<Y4S2STemplateDelegate> delegate);

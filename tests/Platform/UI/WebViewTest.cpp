@@ -148,6 +148,32 @@ TEST_F(WebViewTest, FailedLoadsAreReported) {
     EXPECT_EQ(failures.front().code, WebViewErrorBadUrl);
 }
 
+// The page's own viewport is the view's size, whenever its frame changes, shown or not.
+TEST_F(WebViewTest, ThePagesViewportFollowsTheViewsFrame) {
+    auto window = pf::View::make<Window>(Rect{{0, 0}, {768, 1024}});
+    window->makeKeyAndVisible();
+    web->setFrame({{224, 974}, {320, 50}});
+    window->addSubview(web);
+    web->loadHTMLStringBaseURL("<body style='margin:0'>ad</body>", "");
+    ASSERT_TRUE(waitFinished());
+    const auto viewport = [&] { return run("window.innerWidth + 'x' + window.innerHeight"); };
+    EXPECT_EQ(viewport(), "\"320x50\"");
+    const std::pair<Rect, std::string> frames[] = {
+        {{{0, 0}, {768, 1024}}, "\"768x1024\""},
+        {{{224, 774}, {320, 250}}, "\"320x250\""},
+        {{{224, 974}, {320, 50}}, "\"320x50\""},
+    };
+    for (const auto& [frame, expected] : frames) {
+        web->setFrame(frame);
+        // A script sent right after the change already sees it.
+        EXPECT_EQ(viewport(), expected);
+    }
+    // Off the window too.
+    web->removeFromSuperview();
+    web->setFrame({{0, 0}, {300, 250}});
+    EXPECT_EQ(viewport(), "\"300x250\"");
+}
+
 TEST_F(WebViewTest, ATapOnAPageButtonChangesThePictureInTheWindow) {
     auto window = pf::View::make<Window>(Rect{{0, 0}, {320, 240}});
     window->makeKeyAndVisible();
@@ -341,6 +367,44 @@ TEST_F(WebViewTest, RemotePagesNeitherOpenNorNavigateToFilesOrUnknownSchemes) {
     EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const auto& a) { return a.first == "unheard-of:thing"; }));
     EXPECT_TRUE(failures.empty()) << failures.front().description();
     EXPECT_EQ(web->url(), server.url("/opener"));
+}
+
+// A redirect to a local file is refused: the load ends as a failure, not as a page loading for
+// ever, and the page that was shown (loaded again) keeps answering its scripts.
+TEST_F(WebViewTest, ARedirectToALocalFileEndsAsAFailedLoad) {
+    server.server().Get("/redir", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_redirect(req.get_param_value("to"));
+    });
+    web->loadRequest(server.url("/one"));
+    ASSERT_TRUE(waitFinished());
+    int started = 0;
+    web->setDelegate(nullptr);
+    struct Counter : WebViewDelegate {
+        int* started;
+        std::vector<Error>* failures;
+        int finished = 0;
+        void webViewDidStartLoad(WebView&) override { ++*started; }
+        void webViewDidFinishLoad(WebView&) override { ++finished; }
+        void webViewDidFailLoadWithError(WebView&, const Error& e) override { failures->push_back(e); }
+    } counter;
+    counter.started = &started;
+    counter.failures = &failures;
+    web->setDelegate(&counter);
+    run("location = '/redir?to=file:///etc/passwd'");
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !failures.empty(); }, 10)) << "never ended";
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(counter.finished, 0);
+    EXPECT_FALSE(web->isLoading());
+    // The page that was shown answers its scripts, and the app hears of no further load.
+    EXPECT_EQ(run("1 + 1"), "2");
+    EXPECT_TRUE(RunLoop::main().runUntil(
+        [&] { return run("document.getElementById('next') ? 'shown' : ''") == "\"shown\""; }, kWait));
+    EXPECT_EQ(web->url(), server.url("/one"));
+    RunLoop::main().runUntil([] { return false; }, 1);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(counter.finished, 0);
+    EXPECT_EQ(failures.size(), 1u);
+    web->setDelegate(nullptr);
 }
 
 } // namespace

@@ -531,6 +531,43 @@ pf::Rect Y4QXMRAIDView::resizeRectangle() const {
     return rect;
 }
 
+pf::Rect Y4QXMRAIDView::resizeCloseRegionFrame(const pf::Rect& resized, int customClosePosition) {
+    const double w = resized.width(), h = resized.height(), size = kCloseSize;
+    double x = 0, y = 0;
+    switch (customClosePosition) {
+    case Y4QXMRAIDResizeProperties::kTopLeft:
+        break;
+    case Y4QXMRAIDResizeProperties::kTopCenter:
+        x = (w - size) / 2;
+        break;
+    case Y4QXMRAIDResizeProperties::kTopRight:
+        x = w - size;
+        break;
+    case Y4QXMRAIDResizeProperties::kCenter:
+        x = (w - size) / 2, y = (h - size) / 2;
+        break;
+    case Y4QXMRAIDResizeProperties::kBottomLeft:
+        y = h - size;
+        break;
+    case Y4QXMRAIDResizeProperties::kBottomCenter:
+        x = (w - size) / 2, y = h - size;
+        break;
+    case Y4QXMRAIDResizeProperties::kBottomRight:
+        x = w - size, y = h - size;
+        break;
+    default:
+        break;
+    }
+    return {resized.x() + std::trunc(x), resized.y() + std::trunc(y), size, size};
+}
+
+bool Y4QXMRAIDView::isResizeCloseRegionOnScreen(const pf::Rect& resized, int customClosePosition,
+                                                const pf::Size& screen) {
+    const pf::Rect close = resizeCloseRegionFrame(resized, customClosePosition);
+    return std::isfinite(close.x()) && std::isfinite(close.y()) && close.x() >= 0 && close.y() >= 0 &&
+           close.x() + close.width() <= screen.width && close.y() + close.height() <= screen.height;
+}
+
 void Y4QXMRAIDView::resize() {
     if (tapRuleRefuses("mraid.resize"))
         return;
@@ -547,12 +584,17 @@ void Y4QXMRAIDView::resize() {
         fireErrorEvent("the resized ad would be entirely offscreen", "mraid.resize");
         return;
     }
+    // However far off the screen the ad may go, its close area stays where a finger can reach it.
+    if (!isResizeCloseRegionOnScreen(rect, m_resizeProperties.customClosePosition(), max)) {
+        fireErrorEvent("close event region will not appear entirely onscreen", "mraid.resize");
+        return;
+    }
     const auto answer =
         m_delegate->mraidViewShouldResizeToPositionAllowOffscreen(*this, rect, m_resizeProperties.allowOffscreen());
     if (!answer || !*answer)
         return;
-    m_state = kResized;
-    fireStateChangeEvent();
+    // The ad takes its new size before it hears of its new state, so the page then sees its own
+    // viewport at that size.
     if (!m_resizeView) {
         m_resizeView = pf::View::make(rect);
         m_webView->removeFromSuperview();
@@ -562,6 +604,8 @@ void Y4QXMRAIDView::resize() {
     }
     m_resizeView->setFrame(rect);
     m_webView->setFrame(m_resizeView->bounds());
+    m_state = kResized;
+    fireStateChangeEvent();
     showResizeCloseRegion();
     fireSizeChangeEvent();
 }
@@ -578,33 +622,9 @@ void Y4QXMRAIDView::showResizeCloseRegion() {
         });
         m_resizeView->addSubview(m_resizeCloseRegion);
     }
-    const double w = m_resizeView->frame().width(), h = m_resizeView->frame().height();
-    const double size = m_resizeCloseRegion->frame().width();
-    double x = 0, y = 0;
-    switch (m_resizeProperties.customClosePosition()) {
-    case Y4QXMRAIDResizeProperties::kTopLeft:
-        x = 0, y = 0;
-        break;
-    case Y4QXMRAIDResizeProperties::kTopCenter:
-        x = (w - size) / 2, y = 0;
-        break;
-    case Y4QXMRAIDResizeProperties::kTopRight:
-        x = w - size, y = 0;
-        break;
-    case Y4QXMRAIDResizeProperties::kCenter:
-        x = (w - size) / 2, y = (h - size) / 2;
-        break;
-    case Y4QXMRAIDResizeProperties::kBottomLeft:
-        x = 0, y = h - size;
-        break;
-    case Y4QXMRAIDResizeProperties::kBottomCenter:
-        x = (w - size) / 2, y = h - size;
-        break;
-    case Y4QXMRAIDResizeProperties::kBottomRight:
-        x = w - size, y = h - size;
-        break;
-    }
-    m_resizeCloseRegion->setFrame({std::trunc(x), std::trunc(y), size, size});
+    const pf::Rect inContainer =
+        resizeCloseRegionFrame(m_resizeView->bounds(), m_resizeProperties.customClosePosition());
+    m_resizeCloseRegion->setFrame(inContainer);
 }
 
 void Y4QXMRAIDView::removeResizeCloseRegion() {
@@ -688,8 +708,6 @@ void Y4QXMRAIDView::close() {
 
 void Y4QXMRAIDView::closeFromResize() {
     removeResizeCloseRegion();
-    m_state = kDefault;
-    fireStateChangeEvent();
     m_webView->removeFromSuperview();
     m_webView->setFrame(adFrame());
     addSubview(m_webView);
@@ -697,6 +715,8 @@ void Y4QXMRAIDView::closeFromResize() {
         m_resizeView->removeFromSuperview();
         m_resizeView.reset();
     }
+    m_state = kDefault;
+    fireStateChangeEvent();
     fireSizeChangeEvent();
     if (m_delegate)
         m_delegate->mraidViewDidClose(*this);

@@ -105,6 +105,11 @@ public:
     const std::shared_ptr<pf::Button>& closeEventRegion() const { return m_closeEventRegion; }
     const std::shared_ptr<pf::View>& fingerprintRegion() const { return m_fingerprintRegion; }
     const Y4QXMRAIDResizeProperties& resizeProperties() const { return m_resizeProperties; }
+    // Where the resize close area sits in a container at `resized` (both in the root view's points),
+    // and whether all of it can be reached on a screen of that size: a resize may put the ad off the
+    // screen, never its close area.
+    static pf::Rect resizeCloseRegionFrame(const pf::Rect& resized, int customClosePosition);
+    static bool isResizeCloseRegionOnScreen(const pf::Rect& resized, int customClosePosition, const pf::Size& screen);
     const std::shared_ptr<Y4QXMRAIDOrientationProperties>& orientationProperties() const {
         return m_orientationProperties;
     }

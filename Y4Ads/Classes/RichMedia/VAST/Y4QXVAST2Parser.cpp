@@ -85,7 +85,9 @@ int Y4QXVAST2Parser::parseRecursivelyWithDataDepth(const std::optional<std::vect
     if (Y4QXLogger::logLevel() >= Y4QXLogger::kLevelDebug)
         Y4QXLogger::debugWithMessage(kVAST2ParserTag,
                                      "VAST file\n" + (data ? std::string(data->begin(), data->end()) : ""));
-    if (!data || !vastXmlValidateSyntax(*data)) {
+    // One parse serves the well-formedness check, the model and the wrapper's target.
+    std::shared_ptr<_xmlDoc> parsed = data ? vastXmlParseDocument(*data) : nullptr;
+    if (!parsed) {
         m_vastModel.reset();
         return vastResultNotWellFormed;
     }
@@ -96,13 +98,25 @@ int Y4QXVAST2Parser::parseRecursivelyWithDataDepth(const std::optional<std::vect
             return vastResultSchemaInvalid;
         }
     }
-    if (m_vastModel)
-        m_vastModel->addVASTDocument(*data);
-    auto matches = vastXmlQueryData(*data, "//VASTAdTagURI");
-    if (!matches || matches->empty())
+    Y4QXVASTModel::Elements ownElements;
+    const Y4QXVASTModel::Elements* elements = nullptr;
+    if (m_vastModel) {
+        m_vastModel->addVASTDocument(*data, parsed);
+        elements = m_vastModel->lastDocumentElements();
+    } else {
+        ownElements = Y4QXVASTModel::elementsOf(parsed.get());
+        elements = &ownElements;
+    }
+    if (!elements || elements->vastAdTagUris.empty())
         return vastResultOK;
+    // The first child whatever it is, unlike the model's reading.
+    const _xmlNode* tagUri = elements->vastAdTagUris.front();
+    std::optional<std::string> text = vastXmlNodeContent(tagUri);
+    if (!text || text->empty())
+        text = vastXmlFirstChildContent(tagUri, false);
     std::optional<std::vector<std::uint8_t>> next;
-    if (auto url = vastUrlWithString(content(matches->front())))
+    if (auto url = vastUrlWithString(text))
         next = fetchData(*url);
+    parsed.reset();
     return parseRecursivelyWithDataDepth(next, depth + 1);
 }

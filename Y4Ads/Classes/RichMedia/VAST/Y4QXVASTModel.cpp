@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include <libxml/tree.h>
+
+#include <cstring>
+
 #include <nlohmann/json.hpp>
 
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTXMLUtil.h"
@@ -46,8 +50,87 @@ std::optional<std::string> vastUrlWithString(const std::optional<std::string>& t
 }
 
 void Y4QXVASTModel::addVASTDocument(std::vector<std::uint8_t> data) {
-    m_parsedDocuments.push_back(vastXmlParseDocument(data));
+    auto parsed = vastXmlParseDocument(data);
+    addVASTDocument(std::move(data), std::move(parsed));
+}
+
+void Y4QXVASTModel::addVASTDocument(std::vector<std::uint8_t> data, std::shared_ptr<_xmlDoc> parsed) {
+    m_documentElements.push_back(elementsOf(parsed.get()));
+    m_parsedDocuments.push_back(std::move(parsed));
     m_vastDocumentArray.push_back(std::move(data));
+}
+
+const Y4QXVASTModel::Elements* Y4QXVASTModel::lastDocumentElements() const {
+    return m_documentElements.empty() ? nullptr : &m_documentElements.back();
+}
+
+Y4QXVASTModel::Elements Y4QXVASTModel::elementsOf(const _xmlDoc* doc) {
+    Elements found;
+    if (!doc)
+        return found;
+    // Document order is the order of a depth-first walk; an element's own subtree is done before
+    // its next sibling, so the Linear count is exact on the way back up.
+    int linearDepth = 0;
+    const xmlNode* node = doc->children;
+    while (node) {
+        const bool element = node->type == XML_ELEMENT_NODE && !node->ns && node->name;
+        bool linear = false;
+        if (element) {
+            const char* name = reinterpret_cast<const char*>(node->name);
+            switch (name[0]) {
+            case 'C':
+                if (std::strcmp(name, "ClickThrough") == 0)
+                    found.clickThroughs.push_back(node);
+                else if (std::strcmp(name, "ClickTracking") == 0)
+                    found.clickTrackings.push_back(node);
+                break;
+            case 'E':
+                if (std::strcmp(name, "Error") == 0)
+                    found.errors.push_back(node);
+                break;
+            case 'I':
+                if (std::strcmp(name, "Impression") == 0)
+                    found.impressions.push_back(node);
+                break;
+            case 'L':
+                linear = std::strcmp(name, "Linear") == 0;
+                break;
+            case 'M':
+                if (std::strcmp(name, "MediaFile") == 0)
+                    found.mediaFiles.push_back(node);
+                break;
+            case 'T':
+                if (linearDepth > 0 && std::strcmp(name, "Tracking") == 0)
+                    found.linearTrackings.push_back(node);
+                break;
+            case 'V':
+                if (std::strcmp(name, "VASTAdTagURI") == 0)
+                    found.vastAdTagUris.push_back(node);
+                break;
+            default:
+                break;
+            }
+        }
+        // Only elements hold the elements sought; entity content is not walked, as XPath does not.
+        if (node->type == XML_ELEMENT_NODE && node->children) {
+            if (linear)
+                ++linearDepth;
+            node = node->children;
+            continue;
+        }
+        while (node && !node->next) {
+            node = node->parent;
+            if (!node || node->type != XML_ELEMENT_NODE) {
+                node = nullptr;
+                break;
+            }
+            if (!node->ns && node->name && std::strcmp(reinterpret_cast<const char*>(node->name), "Linear") == 0)
+                --linearDepth;
+        }
+        if (node)
+            node = node->next;
+    }
+    return found;
 }
 
 std::optional<std::string> Y4QXVASTModel::vastVersion() const {
@@ -83,6 +166,36 @@ std::optional<std::string> Y4QXVASTModel::urlWithCleanString(const std::optional
     return vastUrlWithString(out);
 }
 
+namespace {
+
+// content: on a parsed element.
+std::optional<std::string> modelNodeText(const xmlNode* node) {
+    if (auto own = vastXmlNodeContent(node); own && !own->empty())
+        return own;
+    return vastXmlFirstChildContent(node, true);
+}
+
+void logModelList(const char* name, std::size_t count) {
+    if (Y4QXLogger::logLevel() >= Y4QXLogger::kLevelDebug)
+        Y4QXLogger::debugWithMessage(kVASTModelTag, std::string("returning ") + name + " array with " +
+                                                        std::to_string(count) + " element(s)");
+}
+
+} // namespace
+
+std::optional<std::vector<Y4QXVASTUrlWithId>> Y4QXVASTModel::urlsOf(std::vector<const _xmlNode*> Elements::*list,
+                                                                    const char* name) const {
+    std::optional<std::vector<Y4QXVASTUrlWithId>> results;
+    for (const auto& elements : m_documentElements)
+        for (const xmlNode* node : elements.*list) {
+            if (!results)
+                results.emplace();
+            results->emplace_back(vastXmlAttributeContent(node, "id"), urlWithCleanString(modelNodeText(node)));
+        }
+    logModelList(name, results ? results->size() : 0);
+    return results;
+}
+
 std::optional<std::vector<Y4QXVASTUrlWithId>> Y4QXVASTModel::resultsForQuery(const std::string& query) const {
     std::optional<std::vector<Y4QXVASTUrlWithId>> results;
     for (const auto& document : m_parsedDocuments) {
@@ -103,50 +216,43 @@ std::optional<std::vector<Y4QXVASTUrlWithId>> Y4QXVASTModel::resultsForQuery(con
 }
 
 std::optional<std::vector<Y4QXVASTUrlWithId>> Y4QXVASTModel::errors() const {
-    return resultsForQuery("//Error");
+    return urlsOf(&Elements::errors, "Error");
 }
 
 std::optional<std::vector<Y4QXVASTUrlWithId>> Y4QXVASTModel::impressions() const {
-    return resultsForQuery("//Impression");
+    return urlsOf(&Elements::impressions, "Impression");
 }
 
 std::optional<Y4QXVASTUrlWithId> Y4QXVASTModel::clickThrough() const {
-    auto list = resultsForQuery("//ClickThrough");
+    auto list = urlsOf(&Elements::clickThroughs, "ClickThrough");
     if (!list || list->empty())
         return std::nullopt;
     return list->front();
 }
 
 std::optional<std::vector<Y4QXVASTUrlWithId>> Y4QXVASTModel::clickTracking() const {
-    return resultsForQuery("//ClickTracking");
+    return urlsOf(&Elements::clickTrackings, "ClickTracking");
 }
 
 std::optional<Y4QXVASTTrackingEvents> Y4QXVASTModel::trackingEvents() const {
     std::optional<Y4QXVASTTrackingEvents> events;
-    for (const auto& document : m_parsedDocuments) {
-        auto matches = vastXmlQueryDocument(document.get(), "//Linear//Tracking");
-        if (!matches)
-            continue;
-        for (const auto& node : *matches) {
+    for (const auto& elements : m_documentElements)
+        for (const xmlNode* node : elements.linearTrackings) {
             if (!events)
                 events.emplace();
-            const auto text = content(node);
-            for (const auto& attr : arrayAt(node, "nodeAttributeArray")) {
-                if (modelStringAt(attr, "attributeName") != "event")
-                    continue;
-                const auto name = modelStringAt(attr, "nodeContent");
-                if (!name)
-                    continue;
-                if (auto url = urlWithCleanString(text))
-                    (*events)[*name].push_back(*url);
-            }
+            const auto name = vastXmlAttributeContent(node, "event");
+            if (!name)
+                continue;
+            if (auto url = urlWithCleanString(modelNodeText(node)))
+                (*events)[*name].push_back(*url);
         }
+    if (Y4QXLogger::logLevel() >= Y4QXLogger::kLevelDebug) {
+        Y4QXLogger::debugWithMessage(kVASTModelTag, "returning event dictionary with " +
+                                                        std::to_string(events ? events->size() : 0) + " event(s)");
+        if (events)
+            for (const auto& [name, urls] : *events)
+                Y4QXLogger::debugWithMessage(kVASTModelTag, name + " has " + std::to_string(urls.size()) + " URL(s)");
     }
-    Y4QXLogger::debugWithMessage(kVASTModelTag, "returning event dictionary with " +
-                                                    std::to_string(events ? events->size() : 0) + " event(s)");
-    if (events)
-        for (const auto& [name, urls] : *events)
-            Y4QXLogger::debugWithMessage(kVASTModelTag, name + " has " + std::to_string(urls.size()) + " URL(s)");
     return events;
 }
 
@@ -154,26 +260,18 @@ std::optional<std::vector<Y4QXVASTMediaFile>> Y4QXVASTModel::mediaFiles() const 
     static const char* const kNames[] = {
         "id", "delivery", "type", "bitrate", "width", "height", "scalable", "maintainAspectRatio", "apiFramework"};
     std::optional<std::vector<Y4QXVASTMediaFile>> files;
-    for (const auto& document : m_parsedDocuments) {
-        auto matches = vastXmlQueryDocument(document.get(), "//MediaFile");
-        if (!matches)
-            continue;
-        for (const auto& node : *matches) {
+    for (const auto& elements : m_documentElements)
+        for (const xmlNode* node : elements.mediaFiles) {
             if (!files)
                 files.emplace();
             std::optional<std::string> values[9];
-            for (const auto& attr : arrayAt(node, "nodeAttributeArray")) {
-                const auto name = modelStringAt(attr, "attributeName");
-                for (int i = 0; i < 9; ++i)
-                    if (name == kNames[i])
-                        values[i] = modelStringAt(attr, "nodeContent");
-            }
+            for (int i = 0; i < 9; ++i)
+                values[i] = vastXmlAttributeContent(node, kNames[i]);
             std::optional<std::string> urlText;
-            if (auto text = content(node))
+            if (auto text = modelNodeText(node))
                 urlText = urlWithCleanString(text);
             files->emplace_back(values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7],
                                 values[8], urlText);
         }
-    }
     return files;
 }

@@ -1,6 +1,7 @@
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTXMLUtil.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
 #include <libxml/xpath.h>
@@ -60,8 +61,135 @@ bool withinBudget(xmlNodePtr node, std::size_t& budget, int depth) {
     return true;
 }
 
+// Counts what the tree builder is asked to make and stops the parse once past the node budget, so an
+// oversized tree is never built.
+struct VastXmlNodeCount {
+    std::size_t nodes = 0;
+    bool exceeded = false;
+    startElementNsSAX2Func startElementNs = nullptr;
+    charactersSAXFunc characters = nullptr;
+    charactersSAXFunc ignorableWhitespace = nullptr;
+    cdataBlockSAXFunc cdataBlock = nullptr;
+    commentSAXFunc comment = nullptr;
+    processingInstructionSAXFunc processingInstruction = nullptr;
+    referenceSAXFunc reference = nullptr;
+    entityDeclSAXFunc entityDecl = nullptr;
+};
+
+bool vastXmlCountNodes(void* ctx, std::size_t nodes) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    auto* count = static_cast<VastXmlNodeCount*>(ctxt->_private);
+    count->nodes += nodes;
+    if (count->nodes <= kVastXmlMaxDocumentNodes)
+        return true;
+    if (!count->exceeded) {
+        count->exceeded = true;
+        xmlStopParser(ctxt);
+    }
+    return false;
+}
+
+VastXmlNodeCount* vastXmlCounter(void* ctx) {
+    return static_cast<VastXmlNodeCount*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+}
+
+void vastXmlCountedStartElementNs(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                                  int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
+                                  const xmlChar** attributes) {
+    // An attribute is a node and its value another.
+    if (vastXmlCountNodes(ctx, 1 + 2 * static_cast<std::size_t>(nbAttributes) + nbNamespaces))
+        vastXmlCounter(ctx)->startElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes,
+                                            nbDefaulted, attributes);
+}
+
+void vastXmlCountedCharacters(void* ctx, const xmlChar* ch, int len) {
+    if (vastXmlCountNodes(ctx, 1))
+        vastXmlCounter(ctx)->characters(ctx, ch, len);
+}
+
+void vastXmlCountedIgnorableWhitespace(void* ctx, const xmlChar* ch, int len) {
+    if (vastXmlCountNodes(ctx, 1))
+        vastXmlCounter(ctx)->ignorableWhitespace(ctx, ch, len);
+}
+
+void vastXmlCountedCdataBlock(void* ctx, const xmlChar* value, int len) {
+    if (vastXmlCountNodes(ctx, 1))
+        vastXmlCounter(ctx)->cdataBlock(ctx, value, len);
+}
+
+void vastXmlCountedComment(void* ctx, const xmlChar* value) {
+    if (vastXmlCountNodes(ctx, 1))
+        vastXmlCounter(ctx)->comment(ctx, value);
+}
+
+void vastXmlCountedProcessingInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
+    if (vastXmlCountNodes(ctx, 1))
+        vastXmlCounter(ctx)->processingInstruction(ctx, target, data);
+}
+
+void vastXmlCountedReference(void* ctx, const xmlChar* name) {
+    if (vastXmlCountNodes(ctx, 1))
+        vastXmlCounter(ctx)->reference(ctx, name);
+}
+
+void vastXmlCountedEntityDecl(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
+                              const xmlChar* systemId, xmlChar* content) {
+    if (vastXmlCountNodes(ctx, 1))
+        vastXmlCounter(ctx)->entityDecl(ctx, name, type, publicId, systemId, content);
+}
+
+// Parses as xmlReadMemory would with these options, each tree-building callback counted.
+xmlDocPtr readCountedDocument(const VastXmlData& data, int options, bool& tooManyNodes) {
+    tooManyNodes = false;
+    xmlParserCtxtPtr ctxt =
+        xmlCreateMemoryParserCtxt(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()));
+    if (!ctxt)
+        return nullptr;
+    xmlCtxtUseOptions(ctxt, options);
+    VastXmlNodeCount count;
+    xmlSAXHandler* sax = ctxt->sax;
+    count.startElementNs = sax->startElementNs;
+    count.characters = sax->characters;
+    count.ignorableWhitespace = sax->ignorableWhitespace;
+    count.cdataBlock = sax->cdataBlock;
+    count.comment = sax->comment;
+    count.processingInstruction = sax->processingInstruction;
+    count.reference = sax->reference;
+    count.entityDecl = sax->entityDecl;
+    if (count.startElementNs)
+        sax->startElementNs = vastXmlCountedStartElementNs;
+    if (count.characters)
+        sax->characters = vastXmlCountedCharacters;
+    if (count.ignorableWhitespace)
+        sax->ignorableWhitespace = vastXmlCountedIgnorableWhitespace;
+    if (count.cdataBlock)
+        sax->cdataBlock = vastXmlCountedCdataBlock;
+    if (count.comment)
+        sax->comment = vastXmlCountedComment;
+    if (count.processingInstruction)
+        sax->processingInstruction = vastXmlCountedProcessingInstruction;
+    if (count.reference)
+        sax->reference = vastXmlCountedReference;
+    if (count.entityDecl)
+        sax->entityDecl = vastXmlCountedEntityDecl;
+    ctxt->_private = &count;
+    xmlParseDocument(ctxt);
+    xmlDocPtr doc = ctxt->myDoc;
+    ctxt->myDoc = nullptr;
+    const bool wellFormed = ctxt->wellFormed && !count.exceeded;
+    ctxt->_private = nullptr;
+    xmlFreeParserCtxt(ctxt);
+    if (!wellFormed && doc) {
+        xmlFreeDoc(doc);
+        doc = nullptr;
+    }
+    tooManyNodes = count.exceeded;
+    return doc;
+}
+
 // No option of the documents' own may reach the network, and entities are never expanded in
-// place; a document too large, or whose text grows too much through its entities, is refused.
+// place; a document too large, with too many nodes, or whose text grows too much through its
+// entities, is refused.
 xmlDocPtr readDocument(const VastXmlData& data) {
     initLibxml();
     if (data.empty())
@@ -70,8 +198,13 @@ xmlDocPtr readDocument(const VastXmlData& data) {
         Y4QXLogger::errorWithMessage(kVASTXMLUtilTag, "Document too large: " + std::to_string(data.size()) + " bytes.");
         return nullptr;
     }
-    xmlDocPtr doc = xmlReadMemory(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()), "",
-                                  nullptr, XML_PARSE_NONET);
+    bool tooManyNodes = false;
+    xmlDocPtr doc = readCountedDocument(data, XML_PARSE_NONET, tooManyNodes);
+    if (tooManyNodes) {
+        Y4QXLogger::errorWithMessage(kVASTXMLUtilTag,
+                                     "Document has more than " + std::to_string(kVastXmlMaxDocumentNodes) + " nodes.");
+        return nullptr;
+    }
     std::size_t budget = 2 * data.size() + kExpansionAllowance;
     if (doc && !withinBudget(doc->children, budget, 0)) {
         Y4QXLogger::errorWithMessage(kVASTXMLUtilTag, "Document's text grows too large through its entities.");
@@ -292,4 +425,57 @@ std::optional<nlohmann::json> vastXmlQueryDocument(_xmlDoc* doc, const std::stri
     // XPath errors go to the log on whichever thread reads.
     xmlSetGenericErrorFunc(nullptr, vastXmlDocumentErrorHandler);
     return vastXmlPerformXPathQuery(doc, query);
+}
+
+namespace {
+
+bool vastXmlIsFoldedText(const xmlNode* node) {
+    return hasContentField(node->type) && node->content && node->name &&
+           xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>("text")) == 0;
+}
+
+} // namespace
+
+std::optional<std::string> vastXmlNodeContent(const _xmlNode* node) {
+    if (!node || node->type == XML_NAMESPACE_DECL)
+        return std::nullopt;
+    if (hasContentField(node->type) && node->content)
+        return std::string(reinterpret_cast<const char*>(node->content));
+    std::optional<std::string> folded;
+    for (const xmlNode* child = node->children; child; child = child->next)
+        if (vastXmlIsFoldedText(child)) {
+            if (!folded)
+                folded.emplace();
+            *folded += vastXmlTrim(reinterpret_cast<const char*>(child->content));
+        }
+    return folded;
+}
+
+std::optional<std::string> vastXmlFirstChildContent(const _xmlNode* node, bool skipComments) {
+    if (!node || node->type == XML_NAMESPACE_DECL)
+        return std::nullopt;
+    for (const xmlNode* child = node->children; child; child = child->next) {
+        if (vastXmlIsFoldedText(child))
+            continue;
+        // By name, as the dictionary form tells them apart.
+        if (skipComments && child->name && xmlStrcmp(child->name, reinterpret_cast<const xmlChar*>("comment")) == 0)
+            continue;
+        return vastXmlNodeContent(child);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> vastXmlAttributeContent(const _xmlNode* node, const char* name) {
+    if (!node || node->type != XML_ELEMENT_NODE)
+        return std::nullopt;
+    for (const xmlAttr* attr = node->properties; attr; attr = attr->next) {
+        if (!attr->name || xmlStrcmp(attr->name, reinterpret_cast<const xmlChar*>(name)) != 0)
+            continue;
+        // Only the value's first node is read, and only text folds into the attribute.
+        const xmlNode* value = attr->children;
+        if (value && vastXmlIsFoldedText(value))
+            return vastXmlTrim(reinterpret_cast<const char*>(value->content));
+        return std::nullopt;
+    }
+    return std::nullopt;
 }

@@ -41,5 +41,18 @@ std::shared_ptr<_xmlDoc> vastXmlParseDocument(const VastXmlData& data);
 // vastXmlQueryData on a document parsed already.
 std::optional<nlohmann::json> vastXmlQueryDocument(_xmlDoc* doc, const std::string& query);
 
+// Readings of a parsed tree that give what the node dictionary form would hold, without building it:
+// the node's "nodeContent" (an element's text children trimmed and joined; nothing when it has none);
+std::optional<std::string> vastXmlNodeContent(const _xmlNode* node);
+// the "nodeContent" of the first entry of its "nodeChildArray" (folded text makes no entry), comments
+// skipped when asked;
+std::optional<std::string> vastXmlFirstChildContent(const _xmlNode* node, bool skipComments);
+// the "nodeContent" of the first attribute of that name in its "nodeAttributeArray".
+std::optional<std::string> vastXmlAttributeContent(const _xmlNode* node, const char* name);
+
+// At most this many nodes (elements, attributes, text runs, comments, references) in one document: a
+// parsed node costs tens of times the bytes that wrote it, so the size cap alone bounds nothing.
+constexpr std::size_t kVastXmlMaxDocumentNodes = 100000;
+
 // The text with white space and line ends taken off both ends.
 std::string vastXmlTrim(const std::string& text);

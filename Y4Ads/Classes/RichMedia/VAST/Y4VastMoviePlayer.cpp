@@ -128,6 +128,31 @@ void Y4VastMoviePlayer::reportError(int code) {
         d->vastErrorError(*this, code);
 }
 
+void Y4VastMoviePlayer::failPlayback(int code) {
+    // Telling the delegate may make it close this player and drop its event processor.
+    const auto self = shared_from_this();
+    const auto processor = m_eventProcessor;
+    reportError(code);
+    if (processor && !m_vastErrorsSent && !m_vastErrors.empty()) {
+        m_vastErrorsSent = true;
+        processor->sendVASTUrlsWithId(m_vastErrors);
+    }
+}
+
+void Y4VastMoviePlayer::itemFailed() {
+    if (m_itemFailed)
+        return;
+    m_itemFailed = true;
+    stopVideoLoadTimeoutTimer();
+    stopPlaybackTimer();
+    hideActivityIndicator();
+    if (!networkCurrentlyReachable() && delegateTakesErrors()) {
+        reportError(vastResultNoNetwork);
+        return;
+    }
+    failPlayback(vastResultPlaybackFailed);
+}
+
 void Y4VastMoviePlayer::setupReachability() {
     auto& reachability = pf::Reachability::internet();
     std::weak_ptr<Y4VastMoviePlayer> weak = weak_from_this();
@@ -175,6 +200,7 @@ void Y4VastMoviePlayer::loadVideoUsingSource(const Y4VastSource& source) {
         return;
     startVideoLoadTimeoutTimer();
     m_isLoadCalled = true;
+    m_vastErrors.clear(); // the previous content's
     auto parser = Y4QXVAST2Parser::init();
     std::weak_ptr<Y4VastMoviePlayer> weak = weak_from_this();
     auto completion = [weak](std::shared_ptr<Y4QXVASTModel> model, int code) {
@@ -185,20 +211,22 @@ void Y4VastMoviePlayer::loadVideoUsingSource(const Y4VastSource& source) {
             self->reportError(code);
             return;
         }
-        // Refused at once: a player without a playable file would only end in the load time-out.
         const auto files = model->mediaFiles().value_or(std::vector<Y4QXVASTMediaFile>{});
-        if (!Y4VASTMediaFilePicker::hasPlayableMediaFile(files)) {
-            self->stopVideoLoadTimeoutTimer();
-            self->m_isLoadCalled = false;
-            self->reportError(vastResultNoPlayableMediaFile);
-            return;
-        }
         auto events = model->trackingEvents();
         self->m_eventProcessor = Y4VASTEventProcessor::initWithTrackingEventsWithDelegate(
             events.value_or(Y4QXVASTTrackingEvents{}), self->delegate());
         if (!self->m_disableUserAgentOverride)
             self->m_eventProcessor->setOverwrittenUserAgent(getUserAgent());
         self->adoptModel(model);
+        // Refused at once: a player without a playable file would only end in the load time-out.
+        if (!Y4VASTMediaFilePicker::hasPlayableMediaFile(files)) {
+            self->stopVideoLoadTimeoutTimer();
+            self->m_isLoadCalled = false;
+            self->failPlayback(vastResultNoPlayableMediaFile);
+            // Nothing was shown, so nothing more is tracked (not even a close).
+            self->m_eventProcessor.reset();
+            return;
+        }
         self->createPlatformPlayer(files, 320, 180);
         self->finishLoad();
     };
@@ -228,6 +256,7 @@ void Y4VastMoviePlayer::loadVideoUsingMediaFilesImpressionsTrackingEvents(
         m_eventProcessor->setOverwrittenUserAgent(getUserAgent());
     m_impressions = impressions;
     m_vastErrors.clear();
+    m_vastErrorsSent = false;
     m_clickThrough.reset();
     m_clickTracking.clear();
     m_videoHangTest.clear();
@@ -238,6 +267,7 @@ void Y4VastMoviePlayer::loadVideoUsingMediaFilesImpressionsTrackingEvents(
 void Y4VastMoviePlayer::adoptModel(const std::shared_ptr<Y4QXVASTModel>& model) {
     m_impressions = model->impressions().value_or(std::vector<Y4QXVASTUrlWithId>{});
     m_vastErrors = model->errors().value_or(std::vector<Y4QXVASTUrlWithId>{});
+    m_vastErrorsSent = false;
     auto click = model->clickThrough();
     m_clickThrough = click ? click->url() : std::nullopt;
     m_clickTracking = model->clickTracking().value_or(std::vector<Y4QXVASTUrlWithId>{});
@@ -246,11 +276,14 @@ void Y4VastMoviePlayer::adoptModel(const std::shared_ptr<Y4QXVASTModel>& model) 
 
 void Y4VastMoviePlayer::createPlatformPlayer(const std::vector<Y4QXVASTMediaFile>& files, double width, double height) {
     m_mediaFile = Y4VASTMediaFilePicker::pickForSize(files, width, height);
+    m_itemFailed = false;
     m_avPlayer = makePlatformPlayer(m_mediaFile ? m_mediaFile->url() : std::nullopt);
     addObserversAvPlayer();
 }
 
 void Y4VastMoviePlayer::finishLoad() {
+    if (m_itemFailed)
+        return; // reported already
     if (networkCurrentlyReachable()) {
         m_vastReady = true;
         if (auto d = delegate())
@@ -354,6 +387,11 @@ void Y4VastMoviePlayer::observeStatus(Y4VastPlatformPlayer::Status status) {
         showActivityIndicator();
         m_isPlaying = true;
         m_enableControls = true;
+        // Asked to play before the item was open: its first picture shows now.
+        if (m_avPlayer && m_avPlayer->rate() != 0)
+            observeRate(m_avPlayer->rate());
+    } else if (status == Y4VastPlatformPlayer::Status::Failed) {
+        itemFailed();
     } else if (status == Y4VastPlatformPlayer::Status::Unknown) {
         if (m_controls)
             m_controls->removePlayerTimeObserver();
@@ -370,6 +408,11 @@ void Y4VastMoviePlayer::observeRate(double rate) {
             m_playImageView->setHidden(false);
         return;
     }
+    // Playing starts with the item's first picture, not with the request to play: until the item is
+    // open nothing is tracked and its load time-out, not the hang test, watches it; an item that
+    // never opens plays nothing.
+    if (!m_avPlayer || m_avPlayer->status() != Y4VastPlatformPlayer::Status::ReadyToPlay)
+        return;
     hideActivityIndicator();
     m_isPlaying = true;
     startPlaybackTimer();
@@ -427,7 +470,7 @@ void Y4VastMoviePlayer::updatePlayedSeconds() {
     if (static_cast<int>(m_videoHangTest.size()) > hangWindow()) {
         if (m_videoHangTest.front() == m_videoHangTest.back()) {
             stopPlaybackTimer();
-            reportError(networkCurrentlyReachable() ? vastResultPlayerStalled : vastResultNoNetwork);
+            failPlayback(networkCurrentlyReachable() ? vastResultPlayerStalled : vastResultNoNetwork);
             return;
         }
         m_videoHangTest.erase(m_videoHangTest.begin());
@@ -466,12 +509,11 @@ void Y4VastMoviePlayer::moviePlayBackDidFinish(const std::optional<pf::Error>& e
                 return;
             }
         }
-        reportError(vastResultPlaybackFailed);
-        if (m_eventProcessor && !m_vastErrors.empty())
-            m_eventProcessor->sendVASTUrlsWithId(m_vastErrors);
+        failPlayback(vastResultPlaybackFailed);
         return;
     }
     updatePlayedSeconds();
+    m_vastErrorsSent = true;               // the ad played: a later stall of the finished item is no failure of it
     if (auto processor = m_eventProcessor) // held: the delegate may drop it
         processor->trackEvent(Y4VASTEventProcessor::kComplete);
     if (auto d = delegate())
@@ -480,9 +522,7 @@ void Y4VastMoviePlayer::moviePlayBackDidFinish(const std::optional<pf::Error>& e
 
 void Y4VastMoviePlayer::videoLoadTimerFired() {
     m_videoLoadTimeoutTimer.cancel();
-    if (m_eventProcessor && !m_vastErrors.empty())
-        m_eventProcessor->sendVASTUrlsWithId(m_vastErrors);
-    reportError(networkCurrentlyReachable() ? vastResultVideoLoadTimeout : vastResultNoNetwork);
+    failPlayback(networkCurrentlyReachable() ? vastResultVideoLoadTimeout : vastResultNoNetwork);
 }
 
 void Y4VastMoviePlayer::pauseClicked() {

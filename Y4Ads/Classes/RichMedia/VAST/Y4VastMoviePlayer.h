@@ -189,6 +189,10 @@ public:
 private:
     Y4VastMoviePlayer() = default;
     void reportError(int code);
+    // The ad did not play: the report, then the Error URLs of its whole chain, once per content.
+    void failPlayback(int code);
+    // The platform could not open the item (refused protocol, missing file, no server): a failure at once.
+    void itemFailed();
     bool delegateTakesErrors() const;
     void adoptModel(const std::shared_ptr<Y4QXVASTModel>& model);
     void createPlatformPlayer(const std::vector<Y4QXVASTMediaFile>& files, double width, double height);
@@ -199,6 +203,9 @@ private:
 
     std::vector<Y4QXVASTUrlWithId> m_clickTracking;
     std::vector<Y4QXVASTUrlWithId> m_vastErrors;
+    bool m_vastErrorsSent = false;
+    // The current item failed to open; its later rate changes are not a start.
+    bool m_itemFailed = false;
     std::vector<Y4QXVASTUrlWithId> m_impressions;
     pf::Subscription m_playbackTimer;
     pf::Subscription m_videoLoadTimeoutTimer;

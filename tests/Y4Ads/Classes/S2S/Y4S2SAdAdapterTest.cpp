@@ -47,6 +47,11 @@ TEST_F(Y4S2SAdAdapterTest, WithNexageTheTemplatesAdIsAnMRAIDViewAndItsBrowserEnd
     EXPECT_TRUE(view->tracksViewability());
     EXPECT_FALSE(view->isViewable());
 
+    // A resize may take the ad past the screen's edge, never its close area (top right by default).
+    EXPECT_EQ(adapter->mraidViewShouldResizeToPositionAllowOffscreen(*view, {-50, 0, 768, 1024}, true), true);
+    EXPECT_EQ(adapter->mraidViewShouldResizeToPositionAllowOffscreen(*view, {100, 0, 768, 1024}, true), false);
+    EXPECT_EQ(adapter->mraidViewShouldResizeToPositionAllowOffscreen(*view, {0, -20, 320, 250}, true), false);
+
     // A link opens the in-app browser; closing it dismisses and spends the adapter.
     adapter->mraidServiceOpenBrowserWithUrlString("http://127.0.0.1:9/shop/");
     ASSERT_TRUE(adapter->browser());

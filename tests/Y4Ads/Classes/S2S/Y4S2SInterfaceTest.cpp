@@ -111,8 +111,13 @@ TEST_F(Y4S2SInterfaceTest, PagesReadOnlyConsentPrefsAndPlainJsonFilesOfTheDocume
     pf::writeFileAtomically(pf::joinPath(docs, "ads.json"), std::string("{\"a\":1}"));
     pf::writeFileAtomically(pf::joinPath(docs, "sub/in.json"), std::string("{}"));
     pf::writeFileAtomically(pf::joinPath(pf::Sandbox::libraryPath(), "out.json"), std::string("{}"));
+    // The app's own configuration, and what is not JSON, stay the app's.
+    pf::writeFileAtomically(pf::joinPath(docs, "Grid2.json"), std::string("{\"ad\":{\"secret\":1}}"));
+    pf::writeFileAtomically(pf::joinPath(docs, "notes.txt"), std::string("{}"));
+    pf::writeFileAtomically(pf::joinPath(docs, ".hidden.json"), std::string("{}"));
     EXPECT_EQ(Y4S2SInterface::getJSONData("ads.json"), "{\"a\":1}");
-    for (const char* name : {"sub/in.json", "../Library/out.json", "..", "", "missing.json", "sub"})
+    for (const char* name : {"sub/in.json", "../Library/out.json", "..", "", "missing.json", "sub", "Grid2.json",
+                             "grid2.JSON", "notes.txt", ".hidden.json"})
         EXPECT_EQ(Y4S2SInterface::getJSONData(name), std::nullopt) << name;
 
     // The page is given the same, and nothing else.

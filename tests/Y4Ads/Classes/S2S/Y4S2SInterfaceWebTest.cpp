@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Sandbox.h"
+
 #include "../Mediation/AdsTestEnv.h"
 #include "Platform/Core/RunLoop.h"
 #include "S2SRecorders.h"
@@ -108,6 +111,17 @@ y4s2s.getWithNextFunction(')" +
     EXPECT_TRUE(answers[11].is_null()); // empty reads as undefined
     EXPECT_TRUE(answers[12].is_null());
     EXPECT_EQ(answers[13], true);
+}
+
+TEST_F(Y4S2SInterfaceWebTest, APageCannotReadTheAppsConfiguration) {
+    const std::string docs = pf::Sandbox::documentsPath();
+    pf::writeFileAtomically(pf::joinPath(docs, "Grid2.json"), std::string("{\"ad\":{\"secret\":1}}"));
+    pf::writeFileAtomically(pf::joinPath(docs, "offer.json"), std::string("{\"o\":1}"));
+    bridge->loadHTMLContent("<script>window.read = [y4s2s.getJSONData('Grid2.json'), "
+                            "y4s2s.getJSONData('offer.json')];</script>");
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return run("window.read ? 1 : 0") == "1"; }, kS2SInterfaceWebWait));
+    EXPECT_EQ(run("JSON.stringify(window.read)"), R"("[null,\"{\\\"o\\\":1}\"]")");
+    EXPECT_EQ(run("document.documentElement.outerHTML.indexOf('secret')"), "-1");
 }
 
 TEST_F(Y4S2SInterfaceWebTest, OneRequestAtATimeHeadersAgentsAndFailures) {

@@ -160,6 +160,37 @@ TEST_F(Y4S2STemplateTest, PlainAndBrokenBodiesAreDeliveredButOnlyGzipIsKept) {
     EXPECT_EQ(server.log(), std::vector<std::string>{"GET /broken/setup.banner-acme.3.html.gz"});
 }
 
+TEST_F(Y4S2STemplateTest, ATemplateThatUnpacksPastTheBoundIsNoPageAndIsNeverKept) {
+    // A few kilobytes that would unpack to 16 MB; a page just under the bound is still a template.
+    const auto bomb = Y4S2STemplate::encodeTemplateData(std::string(16u * 1024 * 1024, ' '));
+    const std::string big = "<p>" + std::string(Y4S2STemplate::kMaxTemplateBytes - 16, 'x') + "</p>";
+    server.server().Get("/bomb/setup.banner-acme.2.html.gz", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(bomb.begin(), bomb.end()), "application/octet-stream");
+    });
+    server.serveTemplate("/good/setup.banner-acme.2.html.gz", big);
+    server.start();
+    ASSERT_LT(bomb.size(), 64u * 1024);
+
+    useLocations({server.url("/bomb/")});
+    auto t = make();
+    t->requestTemplate();
+    await(recorder);
+    EXPECT_EQ(recorder->pages, std::vector<std::optional<std::string>>{std::nullopt});
+    EXPECT_FALSE(pf::fileExists(t->getTemplatePath())) << "what fails is never kept";
+
+    // One kept before, by a build without the bound, goes at its first use and is fetched again.
+    ASSERT_TRUE(pf::writeFileAtomically(t->getTemplatePath(), bomb));
+    useLocations({server.url("/good/")});
+    auto again = make();
+    recorder->pages.clear();
+    again->requestTemplate();
+    await(recorder);
+    ASSERT_EQ(recorder->pages.size(), 1u);
+    EXPECT_EQ(recorder->pages[0], big);
+    EXPECT_EQ(server.log().back(), "GET /good/setup.banner-acme.2.html.gz");
+    EXPECT_EQ(again->getCachedTemplate(), big) << "the good one is kept in its place";
+}
+
 TEST_F(Y4S2STemplateTest, CancelledDownloadsTellNothing) {
     server.server().Get(R"(/.*)", [&](const httplib::Request&, httplib::Response& res) {
         server.gate().wait();

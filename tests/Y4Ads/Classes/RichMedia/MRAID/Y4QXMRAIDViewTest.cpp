@@ -469,6 +469,34 @@ TEST_F(Y4QXMRAIDViewTest, AResizeThatMayNotGoOffscreenIsMovedOntoTheScreen) {
     EXPECT_EQ(recorder.resizeAsks, (std::vector<pf::Rect>{{0, 824, 320, 200}}));
 }
 
+TEST_F(Y4QXMRAIDViewTest, AResizeThatWouldPutItsCloseAreaOffTheScreenIsRefusedWithAnError) {
+    auto view = loadedBanner();
+    tap({10, 440});
+    recorder.grantResize = true;
+    // Sent past the page's script: the whole screen, 50 points to the left, with the ad at (0, 430).
+    web()->navigate("mraid://setResizeProperties?width=768&height=1024&offsetX=-50&offsetY=-430&"
+                    "customClosePosition=top-left&allowOffscreen=true",
+                    WebNavigationType::Other);
+    web()->scripts.clear();
+    web()->navigate("mraid://resize", WebNavigationType::Other);
+    EXPECT_EQ(view->state(), Y4QXMRAIDView::kDefault);
+    EXPECT_TRUE(recorder.resizeAsks.empty()) << "the app is not even asked";
+    EXPECT_FALSE(view->resizeView());
+    const auto scripts = scriptsOf(web());
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_EQ(scripts[0], "mraid.fireErrorEvent('close event region will not appear entirely onscreen',"
+                          "'mraid.resize');");
+    // The same rectangle with its close area at the top right, on the screen, is granted.
+    web()->navigate("mraid://setResizeProperties?width=768&height=1024&offsetX=-50&offsetY=-430&"
+                    "customClosePosition=top-right&allowOffscreen=true",
+                    WebNavigationType::Other);
+    web()->navigate("mraid://resize", WebNavigationType::Other);
+    EXPECT_EQ(view->state(), Y4QXMRAIDView::kResized);
+    EXPECT_EQ(recorder.resizeAsks, (std::vector<pf::Rect>{{-50, 0, 768, 1024}}));
+    EXPECT_EQ(view->resizeCloseRegion()->convertRectToView(view->resizeCloseRegion()->bounds(), nullptr),
+              (pf::Rect{668, 0, 50, 50}));
+}
+
 TEST_F(Y4QXMRAIDViewTest, ExpandingAResizedAdClearsItsContainer) {
     auto view = loadedBanner();
     tap({10, 440});

@@ -102,6 +102,35 @@ TEST_F(Y4QXMRAIDViewWebTest, AnAdExpandsResizesClosesAndOpensLinksOnlyAfterATap)
               R"("state resized","state default"])");
 }
 
+// The page's own viewport is the ad's size in every state, and the page sees it as soon as it hears
+// of the state.
+TEST_F(Y4QXMRAIDViewWebTest, ThePagesOwnViewportFollowsTheAdOnExpandResizeAndClose) {
+    ad = makeAd({224, 974, 320, 50}, R"(<div id=ad style='width:320px;height:50px'>ad</div><script>
+window.seen = [];
+mraid.addEventListener('stateChange', function(s) { seen.push(s + ' ' + innerWidth + 'x' + innerHeight); });
+</script>)");
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !recorder.calls.empty(); }, kMRAIDViewWebWait));
+    const auto viewport = [&] { return run("innerWidth + 'x' + innerHeight"); };
+    EXPECT_EQ(viewport(), R"("320x50")");
+    tap({300, 990});
+    recorder.grantResize = true;
+    send("mraid.expand()");
+    ASSERT_EQ(ad->state(), Y4QXMRAIDView::kExpanded);
+    pf::RunLoop::main().runFor(1); // the expanded screen slides in
+    EXPECT_EQ(viewport(), R"("768x1024")");
+    tapCenterOf(ad->closeEventRegion());
+    ASSERT_EQ(ad->state(), Y4QXMRAIDView::kDefault);
+    EXPECT_EQ(viewport(), R"("320x50")");
+    send("mraid.setResizeProperties({width: 320, height: 250, offsetX: 0, offsetY: -200}); mraid.resize()");
+    ASSERT_EQ(ad->state(), Y4QXMRAIDView::kResized);
+    EXPECT_EQ(viewport(), R"("320x250")");
+    tapCenterOf(ad->resizeCloseRegion());
+    ASSERT_EQ(ad->state(), Y4QXMRAIDView::kDefault);
+    EXPECT_EQ(viewport(), R"("320x50")");
+    EXPECT_EQ(run("seen"), R"(["default 320x50","expanded 768x1024","default 320x50","resized 320x250",)"
+                           R"("default 320x50"])");
+}
+
 TEST_F(Y4QXMRAIDViewWebTest, ABannerHearsWhenItCanBeSeenAndWhenNot) {
     ad = makeAd({0, 430, 320, 50}, "<div>banner</div><script>window.seen = [];"
                                    "mraid.addEventListener('viewableChange', function(v) { seen.push(v); });</script>");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <libxml/tree.h>
+
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVAST2Parser.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTXMLUtil.h"
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
@@ -70,6 +72,102 @@ TEST(Y4QXVASTXMLUtilTest, ADocumentWhoseEntitiesBlowUpItsTextIsRefused) {
     EXPECT_FALSE(vastXmlQueryData(utilBytes(huge), "//r").has_value());
     EXPECT_TRUE(log.contains("Document too large"));
 }
+
+TEST(Y4QXVASTXMLUtilTest, ADocumentWithTooManyNodesIsRefusedBeforeItsTreeIsBuilt) {
+    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelError);
+    corvo::test::LogCapture log;
+    auto manyElements = [](std::size_t count) {
+        std::string xml = "<VAST version=\"2.0\">";
+        xml.reserve(count * 5 + 32);
+        for (std::size_t i = 0; i < count; ++i)
+            xml += "<a/>x";
+        return utilBytes(xml + "</VAST>");
+    };
+    // Two nodes each: just within the bound, and just past it.
+    EXPECT_TRUE(vastXmlValidateSyntax(manyElements(kVastXmlMaxDocumentNodes / 2 - 10)));
+    EXPECT_FALSE(vastXmlValidateSyntax(manyElements(kVastXmlMaxDocumentNodes / 2 + 10)));
+    EXPECT_TRUE(log.contains("Document has more than"));
+    // Attributes count too.
+    std::string attributes = "<VAST";
+    for (std::size_t i = 0; i < kVastXmlMaxDocumentNodes / 2; ++i)
+        attributes += " a" + std::to_string(i) + "=\"\"";
+    EXPECT_FALSE(vastXmlParseDocument(utilBytes(attributes + "/>")));
+    // A document just under the size cap costs no more than the bound: it is refused as soon as the
+    // bound is passed.
+    EXPECT_FALSE(vastXmlParseDocument(manyElements((16u * 1024 * 1024 - 64) / 5)));
+    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelNone);
+}
+
+// The parsed tree read directly gives what the dictionary form holds.
+struct Y4QXVASTXMLUtilReadingCase {
+    const char* name;
+    const char* xml;
+    std::optional<std::string> content, firstChild, firstChildSkippingComments, id;
+};
+
+const _xmlNode* readingTestElement(_xmlDoc* doc) {
+    for (xmlNodePtr node = xmlDocGetRootElement(doc)->children; node; node = node->next)
+        if (node->type == XML_ELEMENT_NODE)
+            return node;
+    return nullptr;
+}
+
+class Y4QXVASTXMLUtilReadingTest : public testing::TestWithParam<Y4QXVASTXMLUtilReadingCase> {};
+
+TEST_P(Y4QXVASTXMLUtilReadingTest, TreeReadingsMatchTheDictionaryForm) {
+    const auto& c = GetParam();
+    auto data = utilBytes(std::string("<r>") + c.xml + "</r>");
+    auto dict = vastXmlQueryData(data, "/r/e");
+    ASSERT_TRUE(dict && dict->size() == 1u);
+    const nlohmann::json& e = dict->at(0);
+    auto stringAt = [](const nlohmann::json& node, const char* key) -> std::optional<std::string> {
+        if (!node.contains(key) || !node[key].is_string())
+            return std::nullopt;
+        return node[key].get<std::string>();
+    };
+    EXPECT_EQ(stringAt(e, "nodeContent"), c.content);
+    std::optional<std::string> first, firstSkipping, id;
+    if (e.contains("nodeChildArray")) {
+        first = stringAt(e["nodeChildArray"].front(), "nodeContent");
+        for (const auto& child : e["nodeChildArray"])
+            if (stringAt(child, "nodeName") != "comment") {
+                firstSkipping = stringAt(child, "nodeContent");
+                break;
+            }
+    }
+    if (e.contains("nodeAttributeArray"))
+        for (const auto& attr : e["nodeAttributeArray"])
+            if (stringAt(attr, "attributeName") == "id") {
+                id = stringAt(attr, "nodeContent");
+                break;
+            }
+    EXPECT_EQ(first, c.firstChild);
+    EXPECT_EQ(firstSkipping, c.firstChildSkippingComments);
+    EXPECT_EQ(id, c.id);
+
+    auto doc = vastXmlParseDocument(data);
+    ASSERT_TRUE(doc);
+    auto matches = readingTestElement(doc.get());
+    ASSERT_TRUE(matches);
+    EXPECT_EQ(vastXmlNodeContent(matches), c.content);
+    EXPECT_EQ(vastXmlFirstChildContent(matches, false), c.firstChild);
+    EXPECT_EQ(vastXmlFirstChildContent(matches, true), c.firstChildSkippingComments);
+    EXPECT_EQ(vastXmlAttributeContent(matches, "id"), c.id);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Y4QXVASTXMLUtil, Y4QXVASTXMLUtilReadingTest,
+    testing::Values(
+        Y4QXVASTXMLUtilReadingCase{"TextFoldedAndTrimmed", "<e id=\" 7 \"> a <![CDATA[ b ]]> c </e>", "ac", " b ",
+                                   " b ", "7"},
+        Y4QXVASTXMLUtilReadingCase{"CommentBeforeCdata", "<e><!--n--><![CDATA[u]]></e>", std::nullopt, "n", "u",
+                                   std::nullopt},
+        Y4QXVASTXMLUtilReadingCase{"BlankText", "<e>\n  </e>", "", std::nullopt, std::nullopt, std::nullopt},
+        Y4QXVASTXMLUtilReadingCase{"Empty", "<e id=\"\"/>", std::nullopt, std::nullopt, std::nullopt, ""},
+        Y4QXVASTXMLUtilReadingCase{"ChildElementText", "<e><f> x </f></e>", std::nullopt, "x", "x", std::nullopt},
+        Y4QXVASTXMLUtilReadingCase{"EscapedAttribute", "<e id=\"a&amp;b\">t&amp;u</e>", "t&u", std::nullopt,
+                                   std::nullopt, "a&b"}),
+    [](const testing::TestParamInfo<Y4QXVASTXMLUtilReadingCase>& info) { return std::string(info.param.name); });
 
 TEST(Y4QXVASTXMLUtilTest, NoMatchIsEmptyBrokenDataIsNothing) {
     Y4QXLogger::setLogLevel(Y4QXLogger::kLevelError);

@@ -10,6 +10,7 @@
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTEventProcessor.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayerDelegate.h"
+#include "support/LocalHttpServer.h"
 #include "support/ScriptedPlatformPlayer.h"
 #include "support/TestEnv.h"
 
@@ -245,6 +246,101 @@ TEST_F(Y4VastMoviePlayerTest, AdWithoutPlayableMediaIsRefusedAtOnce) {
         refused->close();
     }
 }
+
+// Every way an ad fails to play sends the Error URLs of each document of its chain, once; the
+// impressions and start go out only once its first picture plays.
+enum class VastFailureWay { NoPlayableMediaFile, ItemCannotBeOpened, PlaybackBreaksOff, LoadTimeOut, Stall };
+
+struct VastFailureCase {
+    const char* name;
+    VastFailureWay way;
+    int code;
+    bool started; // the impressions and start went out before the failure
+};
+
+class Y4VastMoviePlayerFailureTest : public Y4VastMoviePlayerTest,
+                                     public testing::WithParamInterface<VastFailureCase> {};
+
+TEST_P(Y4VastMoviePlayerFailureTest, SendsTheErrorUrlsOfTheWholeChainOnce) {
+    const auto& c = GetParam();
+    const std::string media = c.way == VastFailureWay::NoPlayableMediaFile ? "video/x-flv" : "video/mp4";
+    const std::string inlineAd =
+        R"(<VAST version="2.0"><Ad><InLine><Error>http://127.0.0.1:9/t/inline-error</Error>)"
+        R"(<Impression>http://127.0.0.1:9/t/imp</Impression><Creatives><Creative><Linear><TrackingEvents>)"
+        R"(<Tracking event="start">http://127.0.0.1:9/t/start</Tracking></TrackingEvents><MediaFiles>)"
+        R"(<MediaFile type=")" +
+        media +
+        R"(" width="320" height="180">http://m.example/ad</MediaFile>)"
+        R"(</MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>)";
+    corvo::test::LocalHttpServer server;
+    server.server().Get("/inline", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(inlineAd, "application/xml");
+    });
+    server.start();
+    const std::string wrapper =
+        R"(<VAST version="2.0"><Ad><Wrapper><VASTAdTagURI>)" + server.url("/inline") +
+        R"(</VASTAdTagURI><Error>http://127.0.0.1:9/t/wrapper-error</Error></Wrapper></Ad></VAST>)";
+    player->updateContent(std::vector<std::uint8_t>(wrapper.begin(), wrapper.end()));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return owner->ready == 1 || !owner->errors.empty(); }, 10));
+
+    if (c.way != VastFailureWay::NoPlayableMediaFile) {
+        ASSERT_EQ(owner->ready, 1);
+        player->setIsPlayingAd(true);
+        player->setPlayerView(view);
+        player->addPlayer();
+        platform->setDuration(20);
+        // Asked to play before the item is open: nothing is shown yet, so nothing is tracked.
+        player->playVideoContent();
+        runFor(0.5);
+        EXPECT_TRUE(requests.empty());
+        switch (c.way) {
+        case VastFailureWay::ItemCannotBeOpened:
+            platform->fail();
+            break;
+        case VastFailureWay::PlaybackBreaksOff:
+            platform->becomeReady();
+            play(2);
+            platform->finish(pf::Error{"test", 1, "broke off"});
+            break;
+        case VastFailureWay::LoadTimeOut:
+            runFor(15);
+            break;
+        case VastFailureWay::Stall:
+            platform->becomeReady();
+            play(1);
+            runFor(11);
+            break;
+        case VastFailureWay::NoPlayableMediaFile:
+            break;
+        }
+    }
+    runFor(0);
+    EXPECT_EQ(owner->errors, std::vector<int>{c.code});
+    std::vector<std::string> expected;
+    if (c.started)
+        expected = {"http://127.0.0.1:9/t/imp", "http://127.0.0.1:9/t/start"};
+    expected.push_back("http://127.0.0.1:9/t/wrapper-error");
+    expected.push_back("http://127.0.0.1:9/t/inline-error");
+    EXPECT_EQ(requests, expected);
+    // No later report sends them again, and a failed ad that never showed tracks no close.
+    runFor(20);
+    player->close();
+    runFor(0);
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "http://127.0.0.1:9/t/inline-error"), 1);
+    if (!c.started)
+        EXPECT_EQ(requests, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Y4VastMoviePlayer, Y4VastMoviePlayerFailureTest,
+    testing::Values(
+        VastFailureCase{"NoPlayableMediaFile", VastFailureWay::NoPlayableMediaFile, vastResultNoPlayableMediaFile,
+                        false},
+        VastFailureCase{"ItemCannotBeOpened", VastFailureWay::ItemCannotBeOpened, vastResultPlaybackFailed, false},
+        VastFailureCase{"PlaybackBreaksOff", VastFailureWay::PlaybackBreaksOff, vastResultPlaybackFailed, true},
+        VastFailureCase{"LoadTimeOut", VastFailureWay::LoadTimeOut, vastResultVideoLoadTimeout, false},
+        VastFailureCase{"Stall", VastFailureWay::Stall, vastResultPlayerStalled, true}),
+    [](const testing::TestParamInfo<VastFailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Y4VastMoviePlayerTest, AdTapIsAClick) {
     const std::string vast = R"(<VAST version="2.0"><Ad><InLine><Creatives><Creative><Linear>

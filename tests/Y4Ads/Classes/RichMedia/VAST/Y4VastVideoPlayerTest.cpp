@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <fstream>
+#include <netinet/in.h>
 #include <sstream>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Graphics/Image.h"
@@ -114,11 +118,37 @@ TEST_F(Y4VastVideoPlayerTest, AdPlaysItsClipToTheEndWithEveryQuartileAndShowsIts
     EXPECT_TRUE(owner->errors.empty());
 }
 
-TEST_F(Y4VastVideoPlayerTest, MediaFileThatCannotBeOpenedEndsInTheLoadTimeOut) {
-    load(server.url("/gone.mp4"));
-    runFor(20);
-    EXPECT_EQ(owner->errors, (std::vector<int>{vastResultVideoLoadTimeout}));
-    EXPECT_TRUE(owner->events.empty());
+TEST_F(Y4VastVideoPlayerTest, MediaFileThatCannotBeOpenedFailsAtOnceAndTracksNothing) {
+    // A port bound but not listening: connections to it are refused.
+    const int closed = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(closed, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(closed, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(closed, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int closedPort = ntohs(address.sin_port);
+    const std::pair<const char*, std::string> cases[] = {
+        {"missing on the server", server.url("/gone.mp4")},
+        {"no server listening", "http://127.0.0.1:" + std::to_string(closedPort) + "/ad.mp4"},
+        {"a local file", "file://" + home() + "/ad.mp4"},
+    };
+    for (const auto& [name, url] : cases) {
+        SCOPED_TRACE(name);
+        owner->errors.clear();
+        owner->ready = 0;
+        player = Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(owner, nullptr, std::nullopt);
+        load(url);
+        player->playVideoContent();
+        // The platform opens the file on a worker, in real time; the load time-out would be 15 s of app time.
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !owner->errors.empty(); }, 10));
+        EXPECT_EQ(owner->errors, (std::vector<int>{vastResultPlaybackFailed}));
+        runFor(20);
+        EXPECT_EQ(owner->errors, (std::vector<int>{vastResultPlaybackFailed}));
+        EXPECT_TRUE(owner->events.empty()) << "no start for an ad that never showed";
+    }
+    ::close(closed);
 }
 
 TEST_F(Y4VastVideoPlayerTest, DurationIsUnknownUntilReady) {
