@@ -7,12 +7,13 @@
 
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Core/StringUtils.h"
+#include "Platform/Core/TextCoding.h"
 #include "Platform/Net/HttpClient.h"
 #include "Platform/Net/HttpCookieStorage.h"
 #include "Platform/Net/ServiceUrl.h"
 #include "Platform/Services/Keychain.h"
 #include "Platform/Services/SocialAccounts.h"
-#include "Platform/Core/StringUtils.h"
 
 namespace pf {
 
@@ -35,22 +36,6 @@ std::string hostOf(const std::string& url) {
 
 using pf::equalsIgnoringCase;
 
-std::string percentDecoded(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '+') {
-            out += ' ';
-        } else if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-                   std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 // The query's name=value pairs (the first of a repeated name wins).
 std::map<std::string, std::string> queryValues(const std::string& url) {
     std::map<std::string, std::string> values;
@@ -60,18 +45,8 @@ std::map<std::string, std::string> queryValues(const std::string& url) {
     std::string query = url.substr(q + 1);
     if (const auto hash = query.find('#'); hash != std::string::npos)
         query.resize(hash);
-    std::size_t start = 0;
-    while (start <= query.size()) {
-        const auto amp = query.find('&', start);
-        const std::string pair = query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
-        const auto eq = pair.find('=');
-        if (!pair.empty())
-            values.emplace(percentDecoded(pair.substr(0, eq)),
-                           eq == std::string::npos ? std::string() : percentDecoded(pair.substr(eq + 1)));
-        if (amp == std::string::npos)
-            break;
-        start = amp + 1;
-    }
+    for (auto& [name, value] : formFields(query))
+        values.emplace(std::move(name), std::move(value));
     return values;
 }
 

@@ -7,6 +7,7 @@
 
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Core/TextCoding.h"
 #include "Platform/Net/HttpFormRequest.h"
 #include "Platform/Net/ServiceUrl.h"
 #include "Platform/Services/Keychain.h"
@@ -23,40 +24,18 @@ std::string graphKeychainGroup() {
     return Sandbox::bundleIdentifier();
 }
 
-std::string socialGraphPercentDecoded(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '+') {
-            out += ' ';
-        } else if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-                   std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 // The name=value pairs after the URL's '#' or '?' (the sign-in return carries them in the fragment).
 std::map<std::string, std::string> socialGraphReturnValues(const std::string& url) {
     std::map<std::string, std::string> values;
     const auto start = url.find_first_of("#?");
     if (start == std::string::npos)
         return values;
-    std::size_t at = start + 1;
-    while (at <= url.size()) {
-        auto end = url.find_first_of("&#?", at);
-        if (end == std::string::npos)
-            end = url.size();
-        const std::string pair = url.substr(at, end - at);
-        const auto eq = pair.find('=');
-        if (eq != std::string::npos)
-            values.emplace(socialGraphPercentDecoded(pair.substr(0, eq)),
-                           socialGraphPercentDecoded(pair.substr(eq + 1)));
-        at = end + 1;
-    }
+    // Past the first, a '#' or '?' parts fields as '&' does.
+    std::string fields = url.substr(start + 1);
+    std::replace_if(
+        fields.begin(), fields.end(), [](char c) { return c == '#' || c == '?'; }, '&');
+    for (auto& [name, value] : formFields(fields))
+        values.emplace(std::move(name), std::move(value));
     return values;
 }
 
