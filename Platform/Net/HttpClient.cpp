@@ -450,8 +450,11 @@ int pfHttpProgressCallback(void* clientp, curl_off_t, curl_off_t dlnow, curl_off
         st->lastDown = dlnow;
         st->lastUp = ulnow;
         st->touch();
-        if (uploaded)
+        if (uploaded) {
+            // The deadline bounds what the peer sends: time spent sending our own body does not count.
+            st->startedAt = st->lastActivity;
             postUploadProgress(st->shared_from_this(), static_cast<std::int64_t>(ulnow));
+        }
     }
     return 0;
 }

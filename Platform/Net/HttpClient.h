@@ -58,7 +58,8 @@ struct HttpRequest {
     std::optional<std::string> body;
     // Seconds the transfer may go without any progress (connecting included) before it fails.
     double timeout = 60;
-    // Seconds the whole transfer may take, however steadily bytes arrive; 0: the client's default.
+    // Seconds the whole transfer may take, however steadily bytes arrive, counted from the end of the
+    // request body's upload; 0: the client's default.
     double deadline = 0;
     // Body bytes the transfer may receive, counted after decoding (a download counts the whole file);
     // past it the transfer fails with TooLarge and a download's file is deleted. 0: the client's default.
