@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -98,17 +99,26 @@ const Plist& Plist::operator[](const std::string& key) const {
     return it == d.end() ? kNull : it->second;
 }
 
-bool Plist::contains(const std::string& key) const { return asDict().count(key) != 0; }
+bool Plist::contains(const std::string& key) const {
+    return asDict().count(key) != 0;
+}
 
 nlohmann::json Plist::toJson() const {
     switch (type()) {
-    case Type::Null: return nullptr;
-    case Type::Bool: return std::get<bool>(m_v);
-    case Type::Integer: return std::get<std::int64_t>(m_v);
-    case Type::Real: return std::get<double>(m_v);
-    case Type::String: return std::get<std::string>(m_v);
-    case Type::Date: return std::get<pf::Date>(m_v).iso8601();
-    case Type::Data: return base64Encode(std::get<Data>(m_v));
+    case Type::Null:
+        return nullptr;
+    case Type::Bool:
+        return std::get<bool>(m_v);
+    case Type::Integer:
+        return std::get<std::int64_t>(m_v);
+    case Type::Real:
+        return std::get<double>(m_v);
+    case Type::String:
+        return std::get<std::string>(m_v);
+    case Type::Date:
+        return std::get<pf::Date>(m_v).iso8601();
+    case Type::Data:
+        return base64Encode(std::get<Data>(m_v));
     case Type::Array: {
         nlohmann::json a = nlohmann::json::array();
         for (const auto& v : std::get<PlistArray>(m_v))
@@ -127,11 +137,16 @@ nlohmann::json Plist::toJson() const {
 
 Plist Plist::fromJson(const nlohmann::json& j) {
     switch (j.type()) {
-    case nlohmann::json::value_t::boolean: return Plist(j.get<bool>());
-    case nlohmann::json::value_t::number_integer: return Plist(static_cast<long long>(j.get<std::int64_t>()));
-    case nlohmann::json::value_t::number_unsigned: return Plist(static_cast<long long>(j.get<std::uint64_t>()));
-    case nlohmann::json::value_t::number_float: return Plist(j.get<double>());
-    case nlohmann::json::value_t::string: return Plist(j.get<std::string>());
+    case nlohmann::json::value_t::boolean:
+        return Plist(j.get<bool>());
+    case nlohmann::json::value_t::number_integer:
+        return Plist(static_cast<long long>(j.get<std::int64_t>()));
+    case nlohmann::json::value_t::number_unsigned:
+        return Plist(static_cast<long long>(j.get<std::uint64_t>()));
+    case nlohmann::json::value_t::number_float:
+        return Plist(j.get<double>());
+    case nlohmann::json::value_t::string:
+        return Plist(j.get<std::string>());
     case nlohmann::json::value_t::array: {
         PlistArray a;
         for (const auto& v : j)
@@ -144,7 +159,8 @@ Plist Plist::fromJson(const nlohmann::json& j) {
             d[it.key()] = fromJson(it.value());
         return Plist(std::move(d));
     }
-    default: return Plist();
+    default:
+        return Plist();
     }
 }
 
@@ -155,10 +171,17 @@ namespace {
 void escapeInto(std::string& out, const std::string& s) {
     for (char c : s) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
         }
     }
 }
@@ -167,9 +190,15 @@ void writeValue(std::string& out, const Plist& v, int depth) {
     const std::string ind(static_cast<size_t>(depth), '\t');
     out += ind;
     switch (v.type()) {
-    case Plist::Type::Null: out += "<string></string>\n"; break; // plists have no null
-    case Plist::Type::Bool: out += v.asBool() ? "<true/>\n" : "<false/>\n"; break;
-    case Plist::Type::Integer: out += "<integer>" + std::to_string(v.asInteger()) + "</integer>\n"; break;
+    case Plist::Type::Null:
+        out += "<string></string>\n";
+        break; // plists have no null
+    case Plist::Type::Bool:
+        out += v.asBool() ? "<true/>\n" : "<false/>\n";
+        break;
+    case Plist::Type::Integer:
+        out += "<integer>" + std::to_string(v.asInteger()) + "</integer>\n";
+        break;
     case Plist::Type::Real: {
         char buf[40];
         std::snprintf(buf, sizeof buf, "%.17g", v.asReal());
@@ -181,8 +210,12 @@ void writeValue(std::string& out, const Plist& v, int depth) {
         escapeInto(out, v.asString());
         out += "</string>\n";
         break;
-    case Plist::Type::Date: out += "<date>" + v.asDate().iso8601() + "</date>\n"; break;
-    case Plist::Type::Data: out += "<data>" + base64Encode(v.asData()) + "</data>\n"; break;
+    case Plist::Type::Date:
+        out += "<date>" + v.asDate().iso8601() + "</date>\n";
+        break;
+    case Plist::Type::Data:
+        out += "<data>" + base64Encode(v.asData()) + "</data>\n";
+        break;
     case Plist::Type::Array:
         if (v.asArray().empty()) {
             out += "<array/>\n";
@@ -217,12 +250,14 @@ std::string nodeText(xmlNode* n) {
     return s;
 }
 
-bool isElement(xmlNode* n) { return n && n->type == XML_ELEMENT_NODE; }
+bool isElement(xmlNode* n) {
+    return n && n->type == XML_ELEMENT_NODE;
+}
 
 bool parseValue(xmlNode* n, Plist& out, int depth) {
-    if (depth > 512)
-        return false;
     const std::string name = reinterpret_cast<const char*>(n->name);
+    if ((name == "array" || name == "dict") && depth + 1 > PropertyList::kMaxDepth)
+        return false;
     if (name == "string") {
         out = Plist(nodeText(n));
     } else if (name == "integer") {
@@ -298,7 +333,32 @@ bool parseValue(xmlNode* n, Plist& out, int depth) {
     return true;
 }
 
+int depthBelow(const Plist& v, int level) {
+    if (!v.isArray() && !v.isDict())
+        return 0;
+    if (level > PropertyList::kMaxDepth)
+        return 1; // far enough to know it is too deep
+    int deepest = 0;
+    if (v.isArray())
+        for (const auto& e : v.asArray())
+            deepest = std::max(deepest, depthBelow(e, level + 1));
+    else
+        for (const auto& [k, e] : v.asDict())
+            deepest = std::max(deepest, depthBelow(e, level + 1));
+    return deepest + 1;
+}
+
+xmlNode* firstElement(xmlNode* n) {
+    while (n && !isElement(n))
+        n = n->next;
+    return n;
+}
+
 } // namespace
+
+int PropertyList::depthOf(const Plist& value) {
+    return depthBelow(value, 1);
+}
 
 std::string PropertyList::toXml(const Plist& value) {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -342,7 +402,49 @@ std::optional<Plist> PropertyList::readFile(const std::string& path) {
     return v;
 }
 
+PlistDict PropertyList::salvageDictionary(const std::string& xml) {
+    PlistDict out;
+    if (xml.empty())
+        return out;
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    xmlDocPtr strict = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "plist.xml", nullptr, options);
+    const bool wellFormed = strict != nullptr;
+    xmlDocPtr doc = strict ? strict
+                           : xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "plist.xml", nullptr,
+                                           options | XML_PARSE_RECOVER);
+    if (!doc)
+        return out;
+    xmlNode* root = xmlDocGetRootElement(doc);
+    xmlNode* dict = root && std::string(reinterpret_cast<const char*>(root->name)) == "plist"
+                        ? firstElement(root->children)
+                        : nullptr;
+    std::string lastKey;
+    if (dict && std::string(reinterpret_cast<const char*>(dict->name)) == "dict") {
+        for (xmlNode* c = firstElement(dict->children); c; c = firstElement(c->next)) {
+            if (std::string(reinterpret_cast<const char*>(c->name)) != "key")
+                continue;
+            xmlNode* v = firstElement(c->next);
+            if (!v)
+                break;
+            Plist value;
+            if (parseValue(v, value, 1)) {
+                lastKey = nodeText(c);
+                out[lastKey] = std::move(value);
+            }
+            c = v;
+        }
+    }
+    if (!wellFormed && !lastKey.empty())
+        out.erase(lastKey);
+    xmlFreeDoc(doc);
+    return out;
+}
+
 bool PropertyList::writeFile(const std::string& path, const Plist& value) {
+    if (depthOf(value) > kMaxDepth) {
+        Log::warning("not written: " + path + " nests deeper than " + std::to_string(kMaxDepth) + " levels");
+        return false;
+    }
     return writeFileAtomically(path, toXml(value));
 }
 

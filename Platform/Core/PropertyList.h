@@ -78,11 +78,22 @@ private:
 
 class PropertyList {
 public:
+    // Levels of arrays and dictionaries one property list may nest (the outermost counts as one). The
+    // reader refuses a document past it and the writer refuses a value past it, so whatever is written
+    // reads back; it stays well below the XML parser's own limit.
+    static constexpr int kMaxDepth = 100;
+    // The levels of arrays and dictionaries in value (0 for a plain value); counting stops past kMaxDepth.
+    static int depthOf(const Plist& value);
+
     static std::string toXml(const Plist& value);
     static std::optional<Plist> fromXml(const std::string& xml);
+    // The entries of a damaged dictionary document that still read whole (a truncated file, a value past
+    // the depth limit): each entry is read on its own and a bad one is left out. When the document is
+    // not well-formed its last entry read is left out too, as it may be cut short.
+    static PlistDict salvageDictionary(const std::string& xml);
     // Reads a file; a missing, unreadable or malformed file answers nothing (malformed logs once).
     static std::optional<Plist> readFile(const std::string& path);
-    // Writes whole or not at all.
+    // Writes whole or not at all; a value nesting past kMaxDepth is refused and logged.
     static bool writeFile(const std::string& path, const Plist& value);
 };
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "Platform/Core/Date.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
@@ -22,6 +24,16 @@ std::string UserDefaults::filePath() const {
     return joinPath(Sandbox::preferencesPath(), Sandbox::bundleIdentifier() + ".plist");
 }
 
+std::string UserDefaults::lastGoodCopyPath() const {
+    return filePath() + ".lastgood";
+}
+
+bool UserDefaults::recoveredFromDamage() const {
+    std::lock_guard lock(m_mutex);
+    loadLocked();
+    return m_recovered;
+}
+
 void UserDefaults::loadLocked() const {
     if (m_loaded)
         return;
@@ -36,14 +48,29 @@ void UserDefaults::loadLocked() const {
     if (text)
         if (auto v = PropertyList::fromXml(*text); v && v->isDict()) {
             m_values = v->asDict();
+            m_diskIsGood = true;
             return;
         }
-    setAsideLocked(path, std::filesystem::is_directory(path, ec) ? "it is a folder" : reason);
+    recoverLocked(path, text, std::filesystem::is_directory(path, ec) ? "it is a folder" : reason);
 }
 
-// An unreadable store starts empty, but is kept for a look and moved out of the way so that the next
-// save succeeds and the next start does not meet it again.
-void UserDefaults::setAsideLocked(const std::string& path, const std::string& reason) const {
+// The year of birth, Child Mode and the rest must not all go with one damaged file: the last good copy
+// gives the values of the save before, and what still reads whole in the damaged file is newer.
+void UserDefaults::recoverLocked(const std::string& path, const std::optional<std::string>& text,
+                                 const std::string& reason) const {
+    if (const auto copy = PropertyList::readFile(lastGoodCopyPath()); copy && copy->isDict())
+        m_values = copy->asDict();
+    if (text)
+        for (auto& [key, value] : PropertyList::salvageDictionary(*text))
+            m_values[key] = std::move(value);
+    m_recovered = true;
+    m_dirty = !m_values.empty(); // the next save puts the recovered store in place
+    setAsideLocked(path, reason, m_values.size());
+}
+
+// The damaged store is kept for a look and moved out of the way so that the next save succeeds and the
+// next start does not meet it again.
+void UserDefaults::setAsideLocked(const std::string& path, const std::string& reason, std::size_t kept) const {
     const std::string folder = joinPath(Sandbox::preferencesPath(), "Unreadable");
     const std::string stem = std::to_string(static_cast<long long>(Date::now().timeIntervalSince1970()));
     std::string target = joinPath(folder, stem + "-" + lastPathComponent(path));
@@ -53,12 +80,24 @@ void UserDefaults::setAsideLocked(const std::string& path, const std::string& re
     std::filesystem::create_directories(folder, ec);
     if (!ec)
         std::filesystem::rename(path, target, ec);
+    const std::string outcome =
+        kept ? std::to_string(kept) + " settings kept from it and its last good copy" : "every setting starts afresh";
     if (ec)
         Log::error("the preferences " + path + " cannot be read (" + reason + ") and cannot be set aside (" +
-                   ec.message() + "); every setting starts afresh");
+                   ec.message() + "); " + outcome);
     else
-        Log::warning("the preferences " + path + " cannot be read (" + reason + "); set aside as " + target +
-                     ", every setting starts afresh");
+        Log::warning("the preferences " + path + " cannot be read (" + reason + "); set aside as " + target + ", " +
+                     outcome);
+}
+
+// A hard link, so the store being replaced stays whole as the copy and there is no moment without either.
+void UserDefaults::keepLastGoodCopyLocked() const {
+    if (!m_diskIsGood)
+        return;
+    const std::string copy = lastGoodCopyPath(), staging = copy + ".new";
+    ::unlink(staging.c_str());
+    if (::link(filePath().c_str(), staging.c_str()) != 0 || ::rename(staging.c_str(), copy.c_str()) != 0)
+        ::unlink(staging.c_str());
 }
 
 std::optional<Plist> UserDefaults::objectForKey(const std::string& key) const {
@@ -144,6 +183,12 @@ std::optional<PlistDict> UserDefaults::dictionaryForKey(const std::string& key) 
 }
 
 void UserDefaults::setObject(const std::string& key, const Plist& value) {
+    // The store is one dictionary: a value may nest one level less than a whole property list.
+    if (PropertyList::depthOf(value) + 1 > PropertyList::kMaxDepth) {
+        Log::warning("the setting \"" + key + "\" is refused: it nests deeper than " +
+                     std::to_string(PropertyList::kMaxDepth - 1) + " levels");
+        return;
+    }
     std::lock_guard lock(m_mutex);
     loadLocked();
     // Setting what is already there changes nothing to save: a launch sets many keys to the values
@@ -172,6 +217,7 @@ bool UserDefaults::synchronize() {
     loadLocked();
     if (!m_dirty && fileExists(filePath()))
         return true;
+    keepLastGoodCopyLocked();
     if (!PropertyList::writeFile(filePath(), Plist(m_values))) {
         // Said once until a save succeeds again, as the app saves often.
         if (!m_saveFailed)
@@ -181,6 +227,7 @@ bool UserDefaults::synchronize() {
     }
     m_saveFailed = false;
     m_dirty = false;
+    m_diskIsGood = true;
     return true;
 }
 
@@ -188,6 +235,8 @@ void UserDefaults::reload() {
     std::lock_guard lock(m_mutex);
     m_loaded = false;
     m_dirty = false;
+    m_recovered = false;
+    m_diskIsGood = false;
     m_values.clear();
 }
 

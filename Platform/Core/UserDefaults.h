@@ -1,7 +1,10 @@
 #pragma once
 // The user-defaults store: typed values by key, kept in memory and saved as an XML property
-// list under Library/Preferences/<bundle id>.plist. Thread-safe. A store that cannot be read is set aside
-// (Library/Preferences/Unreadable) and reads as empty; both, and a save that fails, are logged once.
+// list under Library/Preferences/<bundle id>.plist. Thread-safe. Each save keeps the store it replaces as
+// the last good copy ("<bundle id>.plist.lastgood"). A store that cannot be read is set aside
+// (Library/Preferences/Unreadable) and keeps what it can: the last good copy, overlaid with every entry
+// of the damaged file that still reads whole; both, and a save that fails, are logged once. A value
+// nesting deeper than the property-list format allows is refused and logged, so a save always reads back.
 #include <mutex>
 #include <optional>
 #include <string>
@@ -32,17 +35,26 @@ public:
     bool synchronize(); // writes the store when changed; answers whether it is on disk
 
     std::string filePath() const;
+    std::string lastGoodCopyPath() const;
+    // True when the store found at start could not be read whole, so values may be older than they were
+    // or missing (counters that must not restart should count as used up).
+    bool recoveredFromDamage() const;
     // Drops the in-memory state and reads the file again (tests: a fresh sandbox).
     void reload();
 
 private:
     UserDefaults();
     void loadLocked() const;
-    void setAsideLocked(const std::string& path, const std::string& reason) const;
+    void recoverLocked(const std::string& path, const std::optional<std::string>& text,
+                       const std::string& reason) const;
+    void setAsideLocked(const std::string& path, const std::string& reason, std::size_t kept) const;
+    void keepLastGoodCopyLocked() const;
     mutable std::recursive_mutex m_mutex;
     mutable bool m_loaded = false;
     mutable PlistDict m_values;
-    bool m_dirty = false;
+    mutable bool m_dirty = false;
+    mutable bool m_recovered = false;
+    mutable bool m_diskIsGood = false; // the file on disk was read whole or written by this store
     bool m_saveFailed = false;
 };
 

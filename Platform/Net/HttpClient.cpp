@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <unordered_set>
 
@@ -172,6 +173,7 @@ struct HttpTask::State : std::enable_shared_from_this<HttpTask::State> {
     std::vector<std::uint8_t> body;
     std::optional<Error> error;
     Steady::time_point lastActivity;
+    Steady::time_point startedAt;
     curl_off_t lastDown = 0;
     curl_off_t lastUp = 0;
 
@@ -182,6 +184,17 @@ struct HttpTask::State : std::enable_shared_from_this<HttpTask::State> {
     std::atomic<std::int64_t> uploadSent{0};
 
     bool isDownload() const { return !request.downloadPath.empty(); }
+    // False, with the error set, once `more` bytes would take the body past its limit.
+    bool admits(std::int64_t more) {
+        if (received + more <= request.maxBytes)
+            return true;
+        error = HttpClient::makeError(HttpErrorCode::TooLarge, "the answer from " + request.url +
+                                                                   " is larger than its limit of " +
+                                                                   std::to_string(request.maxBytes) + " bytes");
+        if (isDownload())
+            deleteFile = true;
+        return false;
+    }
     void touch() { lastActivity = Steady::now(); }
     bool prepareTransfer();
 
@@ -208,6 +221,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     // Made by the worker, so that building a client does not load libcurl on the caller's thread.
     std::atomic<CURLM*> multi{nullptr};
     long maxConnectionsPerHost = 0;
+    std::int64_t maxBytes = kDefaultMaxBytes;
+    double deadline = kDefaultDeadline;
     std::thread worker;
     mutable std::mutex mutex;
     std::condition_variable commandsReady;
@@ -314,6 +329,10 @@ bool finishHead(const std::shared_ptr<HttpTask::State>& sp) {
     } else {
         st.expected = length;
     }
+    // A length given up front that is past the limit fails before any of the body is taken.
+    if (keepGoing && length > 0 && !st.discardBody && (!st.isDownload() || st.status == 200 || st.status == 206) &&
+        !st.admits(length))
+        keepGoing = false;
 
     HttpResponseHead head;
     head.status = st.status;
@@ -378,6 +397,8 @@ size_t pfHttpWriteCallback(char* buffer, size_t size, size_t nitems, void* userd
     if (st.isDownload()) {
         if (st.discardBody)
             return len;
+        if (!st.admits(static_cast<std::int64_t>(len)))
+            return 0;
         size_t done = 0;
         while (done < len) {
             ssize_t n = ::write(st.fd, buffer + done, len - done);
@@ -395,6 +416,8 @@ size_t pfHttpWriteCallback(char* buffer, size_t size, size_t nitems, void* userd
         postProgress(sp);
         return len;
     }
+    if (!st.admits(static_cast<std::int64_t>(len)))
+        return 0;
     st.received += static_cast<std::int64_t>(len);
     if (st.wantsData) {
         RunLoop::main().post([sp, chunk = std::vector<std::uint8_t>(buffer, buffer + len)] {
@@ -427,8 +450,11 @@ int pfHttpProgressCallback(void* clientp, curl_off_t, curl_off_t dlnow, curl_off
         st->lastDown = dlnow;
         st->lastUp = ulnow;
         st->touch();
-        if (uploaded)
+        if (uploaded) {
+            // The deadline bounds what the peer sends: time spent sending our own body does not count.
+            st->startedAt = st->lastActivity;
             postUploadProgress(st->shared_from_this(), static_cast<std::int64_t>(ulnow));
+        }
     }
     return 0;
 }
@@ -572,6 +598,7 @@ int HttpClient::Impl::pollTimeoutMs() const {
     for (const auto& st : running) {
         double left = st->request.timeout - std::chrono::duration<double>(now - st->lastActivity).count();
         soonest = std::min(soonest, left);
+        soonest = std::min(soonest, st->request.deadline - std::chrono::duration<double>(now - st->startedAt).count());
     }
     return std::max(0, static_cast<int>(soonest * 1000.0) + 1);
 }
@@ -603,6 +630,7 @@ void HttpClient::Impl::run() {
                     break;
                 }
                 st->touch();
+                st->startedAt = st->lastActivity;
                 running.push_back(st);
                 if (!st->prepareTransfer()) {
                     st->error = makeError(HttpErrorCode::TransferFailed, "the HTTP library (libcurl) is not available");
@@ -643,6 +671,12 @@ void HttpClient::Impl::run() {
         for (auto& st : std::vector(running)) {
             if (std::chrono::duration<double>(now - st->lastActivity).count() >= st->request.timeout) {
                 st->error = makeError(HttpErrorCode::TimedOut, "The request timed out.");
+                complete(st, CURLE_OPERATION_TIMEDOUT);
+            } else if (std::chrono::duration<double>(now - st->startedAt).count() >= st->request.deadline) {
+                std::ostringstream text;
+                text << "the transfer from " << st->request.url << " did not finish within its deadline of "
+                     << st->request.deadline << " s";
+                st->error = makeError(HttpErrorCode::TimedOut, text.str());
                 complete(st, CURLE_OPERATION_TIMEDOUT);
             }
         }
@@ -685,6 +719,8 @@ HttpClient::HttpClient() : HttpClient(Options{}) {}
 
 HttpClient::HttpClient(const Options& options) : m_impl(std::make_shared<Impl>()) {
     m_impl->maxConnectionsPerHost = options.maxConnectionsPerHost;
+    m_impl->maxBytes = options.maxBytes > 0 ? options.maxBytes : kDefaultMaxBytes;
+    m_impl->deadline = options.deadline > 0 ? options.deadline : kDefaultDeadline;
     m_impl->start();
 }
 
@@ -726,6 +762,10 @@ std::shared_ptr<HttpTask> HttpClient::send(HttpRequest request, HttpCallbacks ca
         return refuse(HttpErrorCode::BadURL, "not a valid URL: \"" + request.url + "\"");
     if (request.timeout <= 0)
         request.timeout = 60;
+    if (request.deadline <= 0)
+        request.deadline = m_impl->deadline;
+    if (request.maxBytes <= 0)
+        request.maxBytes = m_impl->maxBytes;
 
     auto st = std::make_shared<HttpTask::State>();
     st->wantsData = static_cast<bool>(callbacks.onData);

@@ -28,6 +28,7 @@ enum class HttpErrorCode {
     RangeNotSatisfiable = 7, // the server answered 416 to a resumed download
     TooManyRedirects = 8,
     TransferFailed = 9, // any other failure of the transfer
+    TooLarge = 10,      // the body (decoded, or the download file) grew past the request's byte limit
 };
 
 struct HttpHeader {
@@ -57,6 +58,12 @@ struct HttpRequest {
     std::optional<std::string> body;
     // Seconds the transfer may go without any progress (connecting included) before it fails.
     double timeout = 60;
+    // Seconds the whole transfer may take, however steadily bytes arrive, counted from the end of the
+    // request body's upload; 0: the client's default.
+    double deadline = 0;
+    // Body bytes the transfer may receive, counted after decoding (a download counts the whole file);
+    // past it the transfer fails with TooLarge and a download's file is deleted. 0: the client's default.
+    std::int64_t maxBytes = 0;
     bool followRedirects = true;
     // Advertise compressed encodings and hand back the decoded body.
     bool acceptCompressed = false;
@@ -119,8 +126,15 @@ private:
 
 class HttpClient {
 public:
+    // Bounds of a request that names none: everything from the network is untrusted, so no answer may
+    // grow without end or go on for ever.
+    static constexpr std::int64_t kDefaultMaxBytes = 32LL * 1024 * 1024;
+    static constexpr double kDefaultDeadline = 300;
+
     struct Options {
         long maxConnectionsPerHost = 0; // 0: no limit; transfers beyond it wait for a connection
+        std::int64_t maxBytes = kDefaultMaxBytes;
+        double deadline = kDefaultDeadline;
     };
 
     HttpClient();

@@ -253,6 +253,7 @@ bool Y4AppsGrid::updateGridItems(const OptString& requestIdStr) {
     request->setBase64Auth(std::nullopt);
     request->setTimeoutInterval(Y4HttpProxyHelper::isDevelGAEUsed() ? kDevelopmentRequestTimeout : kRequestTimeout);
     request->setAcceptEncodingGZip(true);
+    request->setDownloadLimit(Y4DownloadLimits::limitFor(Y4DownloadKind::Configuration));
     request->setIsContentTypeJSON(true);
     request->setRequestIdStr(idStr.value_or(""));
     request->setRequestId(m_gridRequestsCounter);

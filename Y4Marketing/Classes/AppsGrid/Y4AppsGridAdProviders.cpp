@@ -67,6 +67,7 @@ void Y4AppsGrid::updateGridAdProviders() {
     request->setBase64Auth(std::nullopt);
     request->setTimeoutInterval(Y4HttpProxyHelper::isDevelGAEUsed() ? 60 : 30);
     request->setAcceptEncodingGZip(true);
+    request->setDownloadLimit(Y4DownloadLimits::limitFor(Y4DownloadKind::ProviderList));
     request->setIsContentTypeJSON(true);
     request->setHttpMethod("GET");
     request->sendRequest();

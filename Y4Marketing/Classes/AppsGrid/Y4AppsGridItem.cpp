@@ -272,6 +272,7 @@ void Y4AppsGridItem::loadIconImageForIconUrl(bool async) {
     if (!pf::isDirectory(folder))
         pf::createDirectories(folder);
     auto request = Y4AsyncHttpRequest::initWithStringURL(*m_iconURL);
+    request->setDownloadLimit(Y4DownloadLimits::limitFor(Y4DownloadKind::PromoImage));
     std::weak_ptr<Y4AppsGridItem> weak = weak_from_this();
     request->setCallbackSelectorTarget(
         [weak](Y4AsyncHttpRequest& r) {

@@ -270,6 +270,7 @@ std::shared_ptr<pf::Image> Y4AppsGrid::getGridImageCallbackTargetCallbackSelecto
         pf::createDirectories(folder);
     if (callback) {
         auto request = Y4AsyncHttpRequest::initWithStringURL(*url);
+        request->setDownloadLimit(Y4DownloadLimits::limitFor(Y4DownloadKind::PromoImage));
         request->setCallbackSelectorTarget(std::move(callback), std::move(target));
         request->sendRequest();
     }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/TextCoding.h"
@@ -20,6 +21,7 @@
 #include "Y4Marketing/Classes/Promo/News/Y4EventReporting.h"
 #include "Y4Marketing/Classes/Promo/News/Y4News.h"
 #include "Y4Marketing/Classes/Utils/Y4FileLib.h"
+#include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
 using y4grid::arrayMember;
@@ -73,6 +75,17 @@ JsonPtr storedArray(const char* key) {
 JsonPtr storedDictionary(const char* key) {
     const auto stored = appsGridParseDefaults().dictionaryForKey(key);
     return stored ? std::make_shared<const nlohmann::json>(pf::Plist(*stored).toJson()) : nullptr;
+}
+
+// A page or media address of the configuration: only from the web or the app's own scheme, so a
+// configuration cannot have the app show a local file.
+OptString shownUrlMember(const nlohmann::json& dict, const char* key) {
+    auto url = stringMember(dict, key);
+    if (url && !Y4URLUtils::isWebOrAppURL(*url, Y4AppsGridItem::getAppURLScheme())) {
+        pf::Log::warning(std::string("Y4AppsGrid: refused the address of \"") + key + "\": " + *url);
+        return std::nullopt;
+    }
+    return url;
 }
 
 } // namespace
@@ -160,9 +173,9 @@ void Y4AppsGrid::updateAppsGridWithJSONDictIsCachedData(const nlohmann::json& di
         const auto events = objectMember(dict, "e");
         m_eventManagerUrl = events ? stringMember(*events, "eU") : std::nullopt;
         setVideoGalleryBlackListRegEx(stringMember(dict, "videoGalleryBlackList"));
-        setVideoGalleryHtmlUrl(stringMember(dict, "videoGalleryHtmlUrl"));
-        setVideoGalleryRedirectUrl(stringMember(dict, "videoGalleryRedirectUrl"));
-        setVideoGalleryRedirectUrlChildSafe(stringMember(dict, "vGRUCS"));
+        setVideoGalleryHtmlUrl(shownUrlMember(dict, "videoGalleryHtmlUrl"));
+        setVideoGalleryRedirectUrl(shownUrlMember(dict, "videoGalleryRedirectUrl"));
+        setVideoGalleryRedirectUrlChildSafe(shownUrlMember(dict, "vGRUCS"));
         setVideoGalleryBadge(stringMember(dict, "videoGalleryBadge"));
         setVideoGalleryBadgeTimestamp(stringMember(dict, "videoGalleryBadgeTimestamp"));
         const auto maxAge = stringMember(dict, "videoGalleryMaxAge");
@@ -211,7 +224,7 @@ void Y4AppsGrid::updateAppsGridWithJSONDictIsCachedData(const nlohmann::json& di
         m_clientCountryCode.set(stringMember(dict, "clientCountryCode"));
 
         if (const auto grid = objectMember(dict, "grid")) {
-            setHtmlAppsGridUrl(stringMember(*grid, "fullScreenNewsHtmlUrl"));
+            setHtmlAppsGridUrl(shownUrlMember(*grid, "fullScreenNewsHtmlUrl"));
             setHtmlGridButtons(arrayMember(*grid, "buttons"));
             if (const auto timestamp = stringMember(*grid, "timestamp"))
                 appsGridParseDefaults().setString(kLastGridRollTsKey, *timestamp);
@@ -219,7 +232,7 @@ void Y4AppsGrid::updateAppsGridWithJSONDictIsCachedData(const nlohmann::json& di
                 appsGridParseDefaults().removeObjectForKey(kLastGridRollTsKey);
         } else {
             setHtmlGridButtons(nullptr);
-            setHtmlAppsGridUrl(stringMember(dict, "gridHtmlUrl"));
+            setHtmlAppsGridUrl(shownUrlMember(dict, "gridHtmlUrl"));
             appsGridParseDefaults().removeObjectForKey(kLastGridRollTsKey);
         }
         if (!isCachedData)
@@ -232,7 +245,7 @@ void Y4AppsGrid::updateAppsGridWithJSONDictIsCachedData(const nlohmann::json& di
         const auto privacy = objectMember(dict, "nUB");
         setPrivacyUpdateId(privacy ? stringMember(*privacy, "id") : std::nullopt);
         setPrivacyUpdateTitle(privacy ? stringMember(*privacy, "t") : std::nullopt);
-        setPrivacyUpdateUrl(privacy ? stringMember(*privacy, "u") : std::nullopt);
+        setPrivacyUpdateUrl(privacy ? shownUrlMember(*privacy, "u") : std::nullopt);
         m_appCircleEnabled = false;
         m_tapJoyEnabled = false;
         m_fbLikeLink.set(stringOrZero(dict, "fbl"));
@@ -255,7 +268,7 @@ void Y4AppsGrid::updateAppsGridWithJSONDictIsCachedData(const nlohmann::json& di
         setNewsletterSubscribeEmail(stringMember(dict, "subscriptionEmail"));
         const auto subscribed = stringMember(dict, "subscribed");
         setNewsletterSubscriptionCode(subscribed && *subscribed == "true" ? subscribed : std::nullopt);
-        setInAppNewsAlertURL(stringMember(dict, "promoVideoUrl"));
+        setInAppNewsAlertURL(shownUrlMember(dict, "promoVideoUrl"));
         setInAppNewsAlertImpressionURL(stringMember(dict, "promoVideoImpressionUrl"));
         setInAppNewsAlertClickURL(stringMember(dict, "promoVideoClickUrl"));
         setInAppNewsAlertText(stringMember(dict, "promoVideoText"));

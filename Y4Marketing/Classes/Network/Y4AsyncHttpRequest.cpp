@@ -257,6 +257,8 @@ bool Y4AsyncHttpRequest::makeRequestWithBody(const std::optional<std::string>& b
         req.headers.set(name, value);
     req.body = body;
     req.countsAsBackgroundWork = m_countsAsBackgroundWork;
+    req.maxBytes = m_downloadLimit.maxBytes;
+    req.deadline = m_downloadLimit.deadline;
     const bool download = !m_resumableDLFilePath.empty();
     if (download)
         req.downloadPath = m_resumableDLFilePath;
@@ -393,6 +395,9 @@ void Y4AsyncHttpRequest::didComplete(pf::HttpResult& result) {
     }
     if (result.error) {
         pf::Error error = *result.error;
+        if (error.domain == pf::kHttpErrorDomain && (error.code == static_cast<int>(pf::HttpErrorCode::TooLarge) ||
+                                                     error.code == static_cast<int>(pf::HttpErrorCode::TimedOut)))
+            pf::Log::warning("Y4AsyncHttpRequest: " + error.message);
         if (error.domain == pf::kHttpErrorDomain) {
             if (error.code == static_cast<int>(pf::HttpErrorCode::FileWriteError))
                 error = pf::Error{kFileWriteErrorDomain, kFileWriteErrorCode, error.message};

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Platform/Core/Error.h"
+#include "Y4Marketing/Classes/Network/Y4DownloadLimits.h"
 
 namespace pf {
 class HttpTask;
@@ -105,6 +106,10 @@ public:
     void setCustomCachePolicy(std::uint32_t v) { m_customCachePolicy = v; }
     const std::string& resumableDLFilePath() const { return m_resumableDLFilePath; }
     void setResumableDLFilePath(const std::string& v) { m_resumableDLFilePath = v; }
+    // The bytes the answer may bring (decoded) and the seconds its whole transfer may take; without it
+    // the HTTP client's defaults hold. An answer past it fails with the client's TooLarge or TimedOut error.
+    void setDownloadLimit(const Y4DownloadLimit& limit) { m_downloadLimit = limit; }
+    const Y4DownloadLimit& downloadLimit() const { return m_downloadLimit; }
     // A scripted run on app time waits for this request (see pf::HttpRequest::countsAsBackgroundWork).
     void setCountsAsBackgroundWork(bool v) { m_countsAsBackgroundWork = v; }
     const std::optional<std::string>& userAgentOverride() const { return m_userAgentOverride; }
@@ -181,6 +186,7 @@ private:
     std::optional<std::string> m_userAgentOverride;
     std::string m_customRequestHash;
     std::string m_expectedDataRange;
+    Y4DownloadLimit m_downloadLimit; // zeros: the client's defaults
 
     bool m_sent = false;                        // sending is allowed once
     bool m_activityCounted = false;             // this request holds one unit of the activity count

@@ -172,6 +172,21 @@ std::optional<std::string> Y4URLUtils::getUrlParamsString(const std::string& url
     return url.substr(q + 1);
 }
 
+bool Y4URLUtils::isWebOrAppURL(const std::string& url, const std::string& appScheme) {
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    std::string scheme = url.substr(0, colon);
+    for (char& c : scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string own = appScheme;
+    for (char& c : own)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme == "http" || scheme == "https")
+        return url.compare(colon, 3, "://") == 0;
+    return !own.empty() && scheme == own;
+}
+
 std::string Y4URLUtils::getUrlWithoutParams(const std::string& url) {
     return url.substr(0, url.find('?'));
 }

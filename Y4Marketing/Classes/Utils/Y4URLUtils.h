@@ -31,6 +31,9 @@ public:
     static nlohmann::json dictionaryWithUrlQueryString(const std::string& query);
     static std::optional<std::string> getUrlParamsString(const std::string& url);
     static std::string getUrlWithoutParams(const std::string& url);
+    // Whether an address the server names for a page or media may be shown: http, https, or the app's
+    // own scheme when one is given (letter case aside). Anything else (file:, javascript:, data:) is not.
+    static bool isWebOrAppURL(const std::string& url, const std::string& appScheme = {});
     static std::string replaceLastPathComponentInUrlWithString(const std::string& url, const std::string& text);
 
     static std::string sha1StringWithString(const std::string& s);

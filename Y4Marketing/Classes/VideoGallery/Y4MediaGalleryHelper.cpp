@@ -238,30 +238,31 @@ void Y4MediaGalleryHelper::prepareGalleryDirectory() {
 void Y4MediaGalleryHelper::downloadNewContainer() {
     if (!m_zipUrl)
         return;
-    sendRequest(*m_zipUrl, false, &Y4MediaGalleryHelper::didRecieveContainer);
+    // The container goes straight into a file of its own: it may be large, and memory is no place for it.
+    const std::string download = Y4Utils::cachesPath(kDownloadFolder);
+    pf::removeAll(download);
+    pf::createDirectories(download);
+    sendRequest(*m_zipUrl, false, &Y4MediaGalleryHelper::didRecieveContainer, Y4DownloadKind::Container,
+                containerDownloadPath());
+}
+
+std::string Y4MediaGalleryHelper::containerDownloadPath() const {
+    std::string name = pf::lastPathComponent(Y4URLUtils::getUrlWithoutParams(m_zipUrl.value_or("")));
+    if (name.empty() || name == "." || name == "..")
+        name = "gallery.zip";
+    return pf::joinPath(Y4Utils::cachesPath(kDownloadFolder), name);
 }
 
 void Y4MediaGalleryHelper::didRecieveContainer(Y4AsyncHttpRequest& request) {
     if (!request.isHTTPSuccess() || !m_zipUrl) {
+        pf::removeAll(Y4Utils::cachesPath(kDownloadFolder));
         scheduleContainerRetry();
         return;
     }
     const std::string staging = Y4Utils::cachesPath(kStagingFolder);
-    const std::string download = Y4Utils::cachesPath(kDownloadFolder);
     pf::removeAll(staging);
-    pf::removeAll(download);
     pf::createDirectories(staging);
-    pf::createDirectories(download);
-    std::string name = pf::lastPathComponent(Y4URLUtils::getUrlWithoutParams(*m_zipUrl));
-    if (name.empty() || name == "." || name == "..")
-        name = "gallery.zip";
-    const std::string zipPath = pf::joinPath(download, name);
-    static const std::vector<std::uint8_t> kNoBytes;
-    const auto& body = request.receivedData() ? *request.receivedData() : kNoBytes;
-    if (!pf::writeFileAtomically(zipPath, body)) {
-        scheduleContainerRetry();
-        return;
-    }
+    const std::string zipPath = request.resumableDLFilePath();
     auto weak = weak_from_this();
     m_unzip = Y4ExtractZip::initWithZIPPathWithDestPathWithCompletition(
         zipPath, staging, [weak, staging](const std::optional<pf::Error>& error) {
@@ -352,13 +353,17 @@ std::string Y4MediaGalleryHelper::contentUrl(bool forced) const {
 }
 
 void Y4MediaGalleryHelper::downloadNewContent(bool forced) {
-    sendRequest(contentUrl(forced), true, &Y4MediaGalleryHelper::didRecieveContent);
+    sendRequest(contentUrl(forced), true, &Y4MediaGalleryHelper::didRecieveContent, Y4DownloadKind::Configuration);
 }
 
 void Y4MediaGalleryHelper::sendRequest(const std::string& url, bool json,
-                                       void (Y4MediaGalleryHelper::*answer)(Y4AsyncHttpRequest&)) {
+                                       void (Y4MediaGalleryHelper::*answer)(Y4AsyncHttpRequest&), Y4DownloadKind kind,
+                                       const std::string& downloadPath) {
     auto request = Y4AsyncHttpRequest::initWithStringURL(url);
     request->setIsContentTypeJSON(json);
+    request->setDownloadLimit(Y4DownloadLimits::limitFor(kind));
+    if (!downloadPath.empty())
+        request->setResumableDLFilePath(downloadPath);
     request->setCallbackDisbledIfEqualRequestInProgress(true);
     request->setCountsAsBackgroundWork(true); // a run on app time waits for the gallery's files
     std::weak_ptr<Y4MediaGalleryHelper> weak = weak_from_this();

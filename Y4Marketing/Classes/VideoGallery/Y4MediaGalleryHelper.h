@@ -15,6 +15,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "Platform/Core/Error.h"
+#include "Y4Marketing/Classes/Network/Y4DownloadLimits.h"
 
 class Y4AsyncHttpRequest;
 class Y4ExtractZip;
@@ -83,7 +84,9 @@ public:
 
 private:
     // One request of the gallery's, answered to this helper while it lives.
-    void sendRequest(const std::string& url, bool json, void (Y4MediaGalleryHelper::*answer)(Y4AsyncHttpRequest&));
+    void sendRequest(const std::string& url, bool json, void (Y4MediaGalleryHelper::*answer)(Y4AsyncHttpRequest&),
+                     Y4DownloadKind kind, const std::string& downloadPath = {});
+    std::string containerDownloadPath() const;
     Y4MediaGalleryHelper() = default;
     bool containerNeedsFetch() const;
     bool contentNeedsFetch() const;

@@ -33,7 +33,7 @@ TEST_F(PropertyListTest, BadInputIsAbsent) {
         "not xml",
         "<?xml version=\"1.0\"?><plist><dict><key>a</key><integer>12x</integer></dict></plist>",
         "<?xml version=\"1.0\"?><plist><dict><key>a</key><string>x</string>", // truncated
-        "<?xml version=\"1.0\"?><plist><dict><key>a</key></dict></plist>",     // key without value
+        "<?xml version=\"1.0\"?><plist><dict><key>a</key></dict></plist>",    // key without value
         "<?xml version=\"1.0\"?><notplist/>",
         "<?xml version=\"1.0\"?><plist><data>@@@</data></plist>",
     };
@@ -53,4 +53,56 @@ TEST_F(PropertyListTest, WrongTypedReadsAnswerTheFallback) {
     Plist j = Plist::fromJson(nlohmann::json::parse(R"({"a":[1,"x",true,2.5,null]})"));
     EXPECT_EQ(j["a"].asArray().size(), 5u);
     EXPECT_EQ(j["a"].asArray()[1].asString(), "x");
+}
+
+namespace {
+
+std::string propertyListNestedXml(int levels) {
+    std::string open, close;
+    for (int i = 0; i < levels; ++i) {
+        open += "<array>";
+        close += "</array>";
+    }
+    return "<plist version=\"1.0\">" + open + "<integer>1</integer>" + close + "</plist>";
+}
+
+pf::Plist propertyListNested(int levels) {
+    pf::Plist v(1);
+    for (int i = 0; i < levels; ++i)
+        v = pf::Plist(pf::PlistArray{v});
+    return v;
+}
+
+} // namespace
+
+// The writer and the reader take the same depth: what one writes the other reads, and past the limit
+// both refuse.
+TEST_F(PropertyListTest, ReaderAndWriterAgreeOnOneDepthLimit) {
+    const int limit = pf::PropertyList::kMaxDepth;
+    EXPECT_EQ(pf::PropertyList::depthOf(pf::Plist(1)), 0);
+    EXPECT_EQ(pf::PropertyList::depthOf(propertyListNested(limit)), limit);
+    EXPECT_GT(pf::PropertyList::depthOf(propertyListNested(600)), limit);
+
+    const std::string path = home() + "/deep.plist";
+    ASSERT_TRUE(pf::PropertyList::writeFile(path, propertyListNested(limit)));
+    EXPECT_EQ(pf::PropertyList::readFile(path), propertyListNested(limit));
+    EXPECT_FALSE(pf::PropertyList::writeFile(path, propertyListNested(limit + 1)));
+    EXPECT_EQ(pf::PropertyList::readFile(path), propertyListNested(limit)) << "the file stays as it was";
+
+    EXPECT_TRUE(pf::PropertyList::fromXml(propertyListNestedXml(limit)));
+    EXPECT_FALSE(pf::PropertyList::fromXml(propertyListNestedXml(limit + 1)));
+}
+
+TEST_F(PropertyListTest, SalvageKeepsTheEntriesThatReadWhole) {
+    const std::string good = pf::PropertyList::toXml(pf::Plist(pf::PlistDict{
+        {"a", pf::Plist("one")}, {"b", pf::Plist(2)}, {"c", pf::Plist(pf::PlistArray{pf::Plist(3)})}, {"d", 4}}));
+    EXPECT_EQ(pf::PropertyList::salvageDictionary(good).size(), 4u);
+    // Cut inside "d": "c" was the last entry read whole, and may be cut short in another cut, so it goes too.
+    const auto cut = pf::PropertyList::salvageDictionary(good.substr(0, good.find("<integer>4") + 9));
+    EXPECT_EQ(cut, (pf::PlistDict{{"a", pf::Plist("one")}, {"b", pf::Plist(2)}}));
+    // A well-formed document with one bad entry keeps the others, the last included.
+    std::string bad = good;
+    bad.replace(bad.find("<integer>2</integer>"), 20, "<integer>two</integer>");
+    EXPECT_EQ(pf::PropertyList::salvageDictionary(bad).size(), 3u);
+    EXPECT_TRUE(pf::PropertyList::salvageDictionary("garbage").empty());
 }

@@ -38,7 +38,7 @@ TEST_F(UserDefaultsTest, TypedValuesPersistAsAnXmlPropertyList) {
     EXPECT_EQ(d.integerForKey("never"), 0);
 }
 
-TEST_F(UserDefaultsTest, DamagedStoreReadsAsEmptyAndFailedWriteKeepsTheOldFile) {
+TEST_F(UserDefaultsTest, DamagedStoreWithoutACopyReadsAsEmptyAndFailedWriteKeepsTheOldFile) {
     auto& d = UserDefaults::standard();
     d.setString("keep", "me");
     ASSERT_TRUE(d.synchronize());
@@ -56,8 +56,10 @@ TEST_F(UserDefaultsTest, DamagedStoreReadsAsEmptyAndFailedWriteKeepsTheOldFile) 
     }
 
     ASSERT_TRUE(pf::writeFileAtomically(d.filePath(), std::string("<?xml version=\"1.0\"?><plist><dict><key>")));
+    std::filesystem::remove(d.lastGoodCopyPath());
     d.reload();
     EXPECT_FALSE(d.objectForKey("keep"));
+    EXPECT_TRUE(d.recoveredFromDamage());
     d.setBool("fresh", true);
     EXPECT_TRUE(d.synchronize());
     d.reload();
@@ -168,3 +170,95 @@ TEST_F(UserDefaultsTest, SettingWhatIsStoredLeavesTheFileAlone) {
     d.reload();
     EXPECT_EQ(d.stringForKey("name").value_or(""), "corvo");
 }
+
+// --- One depth limit, and a damaged store that keeps what it can
+
+namespace {
+
+// `levels` arrays, one inside the other, around a string.
+pf::Plist userDefaultsNested(int levels) {
+    pf::Plist v("core");
+    for (int i = 0; i < levels; ++i)
+        v = pf::Plist(pf::PlistArray{v});
+    return v;
+}
+
+std::string userDefaultsNestedXml(int levels) {
+    std::string open, close;
+    for (int i = 0; i < levels; ++i) {
+        open += "<array>";
+        close += "</array>";
+    }
+    return open + "<string>core</string>" + close;
+}
+
+} // namespace
+
+TEST_F(UserDefaultsTest, AValueDeeperThanTheFormatAllowsIsRefusedAndTheStoreStillReadsBack) {
+    auto& d = UserDefaults::standard();
+    d.setString("aGBY", "2001");
+    d.setObject("uD", userDefaultsNested(5));
+    corvo::test::LogCapture log;
+    d.setObject("uD", userDefaultsNested(300));
+    EXPECT_TRUE(log.contains("\"uD\" is refused")) << "refused and logged";
+    EXPECT_EQ(d.objectForKey("uD"), userDefaultsNested(5)) << "the old value stays";
+    d.setObject("deepest", userDefaultsNested(pf::PropertyList::kMaxDepth - 1));
+    ASSERT_TRUE(d.synchronize());
+    d.reload();
+    EXPECT_FALSE(d.recoveredFromDamage());
+    EXPECT_EQ(d.stringForKey("aGBY").value_or(""), "2001");
+    EXPECT_EQ(d.objectForKey("deepest"), userDefaultsNested(pf::PropertyList::kMaxDepth - 1));
+}
+
+// How the store may be found damaged, after a good save and a later one.
+struct UserDefaultsRecoveryCase {
+    const char* name;
+    std::string (*damage)(const std::string& good); // the damaged file from the store as last written
+    bool newestKept;                                // the value of the later save survives
+};
+
+class UserDefaultsRecoveryTest : public UserDefaultsTest,
+                                 public ::testing::WithParamInterface<UserDefaultsRecoveryCase> {};
+
+TEST_P(UserDefaultsRecoveryTest, KeepsWhatItCanAndTheLastGoodCopy) {
+    auto& d = UserDefaults::standard();
+    d.setString("aGBY", "2001");
+    d.setBool("child_mode", true);
+    ASSERT_TRUE(d.synchronize());
+    d.setInteger("A_later", 7); // sorts first, so a cut in the filler at the end spares it
+    d.setString("zz_filler", std::string(4000, 'z'));
+    ASSERT_TRUE(d.synchronize());
+    const std::string damaged = GetParam().damage(*pf::readFileText(d.filePath()));
+    ASSERT_TRUE(pf::writeFileAtomically(d.filePath(), damaged));
+
+    corvo::test::LogCapture log;
+    d.reload();
+    EXPECT_EQ(d.stringForKey("aGBY").value_or(""), "2001");
+    EXPECT_TRUE(d.boolForKey("child_mode"));
+    EXPECT_EQ(d.integerForKey("A_later"), GetParam().newestKept ? 7 : 0);
+    EXPECT_TRUE(d.recoveredFromDamage());
+    EXPECT_TRUE(log.contains("kept from it and its last good copy"));
+
+    // The recovered store is what the next save writes, and what the next start reads.
+    ASSERT_TRUE(d.synchronize());
+    d.reload();
+    EXPECT_FALSE(d.recoveredFromDamage());
+    EXPECT_EQ(d.stringForKey("aGBY").value_or(""), "2001");
+    EXPECT_TRUE(d.boolForKey("child_mode"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, UserDefaultsRecoveryTest,
+    ::testing::Values(
+        UserDefaultsRecoveryCase{"TruncatedAtTheEnd",
+                                 [](const std::string& good) { return good.substr(0, good.size() - 1000); }, true},
+        UserDefaultsRecoveryCase{"Garbage", [](const std::string&) { return std::string("\x8f\x01 garbage"); }, false},
+        UserDefaultsRecoveryCase{"ValueDeeperThanTheReaderTakes",
+                                 [](const std::string& good) {
+                                     std::string text = good;
+                                     const std::string deep = "<key>uD</key>" + userDefaultsNestedXml(300);
+                                     text.insert(text.find("<key>child_mode</key>"), deep);
+                                     return text;
+                                 },
+                                 true}),
+    [](const auto& info) { return std::string(info.param.name); });

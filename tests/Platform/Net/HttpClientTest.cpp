@@ -16,6 +16,7 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Net/HttpClient.h"
 #include "support/CaseName.h"
+#include "support/HostileAnswers.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnv.h"
 
@@ -197,6 +198,14 @@ protected:
             remember(m_lastRange, req.get_header_value("Range"));
             serveRanged(req, res, m_fileContent, m_fileMode);
         });
+        s.Get("/bomb",
+              [](const httplib::Request&, httplib::Response& res) { corvo::test::serveGzipBomb(res, 64u << 20); });
+        s.Get("/huge",
+              [](const httplib::Request&, httplib::Response& res) { corvo::test::serveHugeBody(res, 64u << 20); });
+        s.Get("/huge-with-length", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(2u << 20, 'x'), "application/octet-stream");
+        });
+        s.Get("/endless", [](const httplib::Request&, httplib::Response& res) { corvo::test::serveEndlessBody(res); });
         m_server.handleRangesManually();
         m_server.start();
     }
@@ -510,4 +519,74 @@ TEST_F(HttpClientTest, DownloadRefusedWhenFileCannotBeCreated) {
     callbacks.onComplete = [](HttpResult&) {};
     EXPECT_EQ(HttpClient::shared().send(req, std::move(callbacks), &refusal), nullptr);
     EXPECT_EQ(refusal.code, static_cast<int>(HttpErrorCode::FileError));
+}
+
+struct BoundCase {
+    const char* name;
+    const char* path;
+    bool download;
+    HttpErrorCode error;
+};
+
+class HttpClientBoundTest : public HttpClientTest, public ::testing::WithParamInterface<BoundCase> {};
+
+// However the peer answers, a transfer ends within its byte limit and its deadline, and a download
+// leaves no file behind that a later attempt would resume.
+TEST_P(HttpClientBoundTest, TransferEndsAtItsLimit) {
+    const BoundCase& c = GetParam();
+    HttpRequest req;
+    req.url = m_server.url(c.path);
+    req.acceptCompressed = true;
+    req.maxBytes = 1 << 20;
+    req.deadline = 0.5;
+    const std::string path = home() + "/bounded.bin";
+    if (c.download)
+        req.downloadPath = path;
+    HttpResult r = fetch(req);
+    ASSERT_TRUE(r.error.has_value());
+    EXPECT_EQ(r.error->code, static_cast<int>(c.error)) << r.error->message;
+    EXPECT_FALSE(r.isSuccess());
+    EXPECT_LE(r.received, 1 << 20);
+    EXPECT_LE(r.body.size(), 1u << 20);
+    const char* reason = c.error == HttpErrorCode::TooLarge ? "larger than its limit of 1048576 bytes"
+                                                            : "did not finish within its deadline of 0.5 s";
+    EXPECT_NE(r.error->message.find(reason), std::string::npos) << r.error->message;
+    if (c.download && c.error == HttpErrorCode::TooLarge) {
+        EXPECT_FALSE(pf::fileExists(path));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HttpClientBoundTest,
+    ::testing::Values(BoundCase{"GzipBomb", "/bomb", false, HttpErrorCode::TooLarge},
+                      BoundCase{"GzipBombIntoFile", "/bomb", true, HttpErrorCode::TooLarge},
+                      BoundCase{"HugeBody", "/huge", false, HttpErrorCode::TooLarge},
+                      BoundCase{"HugeBodyIntoFile", "/huge", true, HttpErrorCode::TooLarge},
+                      BoundCase{"LengthPastTheLimit", "/huge-with-length", false, HttpErrorCode::TooLarge},
+                      BoundCase{"LengthPastTheLimitIntoFile", "/huge-with-length", true, HttpErrorCode::TooLarge},
+                      BoundCase{"EndlessBody", "/endless", false, HttpErrorCode::TimedOut},
+                      BoundCase{"EndlessBodyIntoFile", "/endless", true, HttpErrorCode::TimedOut}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpClientTest, RequestWithoutBoundsTakesTheClientsDefaults) {
+    HttpClient::Options options;
+    options.maxBytes = 1000;
+    HttpClient client(options);
+    HttpRequest req;
+    req.url = m_server.url("/huge-with-length");
+    HttpResult out;
+    bool done = false;
+    pf::HttpCallbacks cb;
+    cb.onComplete = [&](HttpResult& r) {
+        out = std::move(r);
+        done = true;
+    };
+    ASSERT_TRUE(client.send(req, cb));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return done; }));
+    ASSERT_TRUE(out.error.has_value());
+    EXPECT_EQ(out.error->code, static_cast<int>(HttpErrorCode::TooLarge));
+
+    // The shared client's own default still lets an ordinary answer through.
+    req.url = m_server.url("/huge-with-length");
+    EXPECT_TRUE(fetch(req).isSuccess());
 }

@@ -74,6 +74,8 @@ std::optional<Y4AdRewardsCap> Y4AdRewardsCap::decode(const pf::Plist& archive) {
             cap.m_impressionList.push_back(t.asReal());
         else if (t.type() == pf::Plist::Type::Integer)
             cap.m_impressionList.push_back(static_cast<double>(t.asInteger()));
+        else
+            return std::nullopt;
     }
     return cap;
 }

@@ -10,6 +10,13 @@
 
 class Y4AdRewardsCap {
 public:
+    // The most shows one cap counts: a configured number above it is taken as it, so a cap's record stays
+    // small whatever the configuration says.
+    static constexpr int kMaxImpressions = 1000;
+    static int boundedImpressions(int configured) {
+        return configured > kMaxImpressions ? kMaxImpressions : configured;
+    }
+
     Y4AdRewardsCap() = default;
     Y4AdRewardsCap(int maxImpressions, int intervalHours);
     explicit Y4AdRewardsCap(int maxImpressions) : Y4AdRewardsCap(maxImpressions, 0) {}
@@ -21,7 +28,8 @@ public:
     // Ends a boost once the shows on record fall below the configured limit.
     void resetCap();
 
-    // The archive with its keys; nullopt from a value that is not an archive of a cap.
+    // The archive with its keys; nullopt from a value that is not an archive of a cap, or one whose record
+    // holds anything but times (a damaged record must not read as fewer shows).
     pf::Plist encode() const;
     static std::optional<Y4AdRewardsCap> decode(const pf::Plist& archive);
 

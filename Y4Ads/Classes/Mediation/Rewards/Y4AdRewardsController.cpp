@@ -492,13 +492,17 @@ void Y4AdRewardsController::logVideoAdEvent(const std::string& eventId, Y4AdRewa
 std::optional<Y4AdRewardsCap> Y4AdRewardsController::getCap(const std::string& name) const {
     auto& defaults = pf::UserDefaults::standard();
     auto stored = defaults.objectForKey(capKey(name));
-    if (!stored)
-        return std::nullopt;
-    if (auto cap = Y4AdRewardsCap::decode(*stored))
-        return cap;
-    // An empty archive is how "no cap" is stored.
-    if (stored->type() == pf::Plist::Type::Dict && stored->asDict().empty())
-        return std::nullopt;
+    // Preferences recovered from damage may hold an older record, or none: the shows since are unknown.
+    const bool distrusted = defaults.recoveredFromDamage() && m_capsDistrustedAfterDamage.insert(name).second;
+    if (!distrusted) {
+        if (!stored)
+            return std::nullopt;
+        if (auto cap = Y4AdRewardsCap::decode(*stored))
+            return cap;
+        // An empty archive is how "no cap" is stored.
+        if (stored->type() == pf::Plist::Type::Dict && stored->asDict().empty())
+            return std::nullopt;
+    }
     // Unreadable: read as "no cap" it would start a fresh count and hide the shows on record. Kept
     // aside for a look, and counted as used up until its window, as configured now, has passed.
     const auto* caps = capsSection(adAttributes());
@@ -507,15 +511,19 @@ std::optional<Y4AdRewardsCap> Y4AdRewardsController::getCap(const std::string& n
         entry = entryOf(caps, "*");
     const auto fallback = getFakeSettings()["*"];
     const int hours = Y4Utils::getIntFromDictForKey(entry ? *entry : fallback, "intervalHours");
-    const int limit = std::max(1, Y4Utils::getIntFromDictForKey(entry ? *entry : fallback, "maxImpressions"));
+    const int limit = std::max(1, Y4AdRewardsCap::boundedImpressions(
+                                      Y4Utils::getIntFromDictForKey(entry ? *entry : fallback, "maxImpressions")));
     Y4AdRewardsCap cap(limit, hours);
     cap.impressionList().assign(static_cast<std::size_t>(limit), pf::Date::now().secondsSinceReference);
     cap.updateAvailableImpressions();
-    defaults.setObject(capKey(name) + ".unreadable", *stored);
+    if (stored)
+        defaults.setObject(capKey(name) + ".unreadable", *stored);
     defaults.setObject(capKey(name), cap.encode());
     defaults.synchronize();
-    pf::Log::warning("rewarded clips: the stored cap of " + name + " cannot be read; set aside as " + capKey(name) +
-                     ".unreadable and counted as reached for " + std::to_string(hours) + " hours");
+    pf::Log::warning("rewarded clips: the stored cap of " + name +
+                     (distrusted ? " came through damaged preferences" : " cannot be read") +
+                     (stored ? "; set aside as " + capKey(name) + ".unreadable" : std::string()) +
+                     " and counted as reached for " + std::to_string(hours) + " hours");
     return cap;
 }
 
@@ -536,7 +544,7 @@ void Y4AdRewardsController::updateCap(const std::string& name) {
         entry = entryOf(caps, "*");
     if (entry) {
         const int hours = Y4Utils::getIntFromDictForKey(*entry, "intervalHours");
-        const int limit = Y4Utils::getIntFromDictForKey(*entry, "maxImpressions");
+        const int limit = Y4AdRewardsCap::boundedImpressions(Y4Utils::getIntFromDictForKey(*entry, "maxImpressions"));
         if (cap) {
             cap->setIntervalHours(hours);
             cap->setImpressionLimit(limit);
@@ -548,7 +556,8 @@ void Y4AdRewardsController::updateCap(const std::string& name) {
         const nlohmann::json* hard = entryOf(caps, "!" + name);
         if (!hard)
             hard = entryOf(caps, "!*");
-        cap->setHardCap(hard ? Y4Utils::getIntFromDictForKey(*hard, "maxImpressions") : 0);
+        cap->setHardCap(
+            hard ? Y4AdRewardsCap::boundedImpressions(Y4Utils::getIntFromDictForKey(*hard, "maxImpressions")) : 0);
         cap->resetCap();
         cap->updateAvailableImpressions();
     }

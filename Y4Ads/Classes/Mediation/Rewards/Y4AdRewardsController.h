@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,8 @@ private:
     bool m_displayAdPending = false;
     bool m_isCappingEnabled = false;
     bool m_refreshAdParamsFlag = false;
+    // Caps already counted as reached this process because the preferences were recovered from damage.
+    mutable std::set<std::string> m_capsDistrustedAfterDamage;
     std::weak_ptr<Y4AdRewardsControllerDelegate> m_delegate;
     ProviderPtr m_currentProvider;
     std::deque<ProviderPtr> m_adProvidersQueue;

@@ -4,6 +4,7 @@
 
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Net/HttpClient.h"
+#include "Y4Marketing/Classes/Network/Y4DownloadLimits.h"
 #include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
 
 Y4PromoCreativeImageDownloader::Y4PromoCreativeImageDownloader(const std::string& url)
@@ -40,6 +41,9 @@ void Y4PromoCreativeImageDownloader::downloadDataWithURLAndWithFeedback(const st
         // A scripted run on app time waits for the pictures, so what it shows does not depend on
         // how fast the network answers.
         request.countsAsBackgroundWork = true;
+        const Y4DownloadLimit limit = Y4DownloadLimits::limitFor(Y4DownloadKind::PromoImage);
+        request.maxBytes = limit.maxBytes;
+        request.deadline = limit.deadline;
         pf::HttpCallbacks callbacks;
         callbacks.onComplete = [feedback](pf::HttpResult& result) {
             if (result.error)

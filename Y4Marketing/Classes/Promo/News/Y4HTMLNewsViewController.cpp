@@ -244,8 +244,14 @@ void Y4HTMLNewsViewController::getIndexFromCDN(const std::string& pageUrl) {
     const std::string folder = pf::deletingLastPathComponent(Y4URLUtils::getUrlWithoutParams(pageUrl));
     const std::string zipUrl = folder + "/" + sha1 + ".zip";
     m_newsIndexZIPLoadTs1970 = pf::Date::now().timeIntervalSince1970();
+    // Straight into a file of its own: a container may be large, and memory is no place for it.
+    const std::string zipPath = getCachedZIPPathFromUrl(zipUrl);
+    pf::removeAll(pf::deletingLastPathComponent(zipPath));
+    pf::createDirectories(pf::deletingLastPathComponent(zipPath));
     auto request = Y4AsyncHttpRequest::initWithURLHttpMethod(zipUrl, "GET");
     request->setIsContentTypeJSON(false);
+    request->setResumableDLFilePath(zipPath);
+    request->setDownloadLimit(Y4DownloadLimits::limitFor(Y4DownloadKind::Container));
     request->setCountsAsBackgroundWork(true); // the screen waits for it
     request->setCallbackSelector(m_lifetime.guard([this](Y4AsyncHttpRequest& answer) { gotIndexFromCDN(answer); }));
     m_zipRequest = request;
@@ -259,17 +265,14 @@ void Y4HTMLNewsViewController::getIndexFromCDN(const std::string& pageUrl) {
 void Y4HTMLNewsViewController::gotIndexFromCDN(Y4AsyncHttpRequest& request) {
     m_zipRequest.reset();
     if (!request.isHTTPSuccess()) {
+        pf::removeAll(pf::deletingLastPathComponent(request.resumableDLFilePath()));
         didFailLoadingNews("zip-load-error");
         loadWebViewNews(false);
         return;
     }
-    const std::string zipPath = getCachedZIPPathFromUrl(request.urlStr());
+    const std::string zipPath = request.resumableDLFilePath();
     const std::string download = pf::deletingLastPathComponent(zipPath), staging = getStagingIndexDir();
-    pf::removeAll(download);
     pf::removeAll(staging);
-    pf::createDirectories(download);
-    const auto& body = request.receivedData();
-    pf::writeFileAtomically(zipPath, body ? *body : std::vector<std::uint8_t>());
     if (m_newsItem && m_newsItem->newsId())
         report("zip-load", m_newsItem,
                {{"duration", ms(pf::Date::now().timeIntervalSince1970() - m_newsIndexZIPLoadTs1970)}});

@@ -6,9 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/Date.h"
+#include "Platform/Core/Log.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
 #include "Y4Marketing/Classes/Events/Y4SessionCounter.h"
+#include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
 
 namespace {
 std::optional<std::string> stringKey(const nlohmann::json& dict, const char* key) {
@@ -16,6 +18,16 @@ std::optional<std::string> stringKey(const nlohmann::json& dict, const char* key
     if (it == dict.end() || !it->is_string())
         return std::nullopt;
     return it->get<std::string>();
+}
+
+// A page, picture or video the news shows: only from the web or the app's own scheme, never a local file.
+std::optional<std::string> newsItemShownUrl(const nlohmann::json& dict, const char* key) {
+    auto url = stringKey(dict, key);
+    if (url && !Y4URLUtils::isWebOrAppURL(*url, Y4AppsGridItem::getAppURLScheme())) {
+        pf::Log::warning(std::string("Y4NewsItem: refused the address of \"") + key + "\": " + *url);
+        return std::nullopt;
+    }
+    return url;
 }
 } // namespace
 
@@ -32,17 +44,17 @@ void Y4NewsItem::initWithDictionary(const nlohmann::json& dict) {
         m_newsTimestamp = std::strtoll(ts->c_str(), nullptr, 10);
     m_newsTitle = stringKey(dict, "title");
     m_newsDescription = stringKey(dict, "description");
-    m_newsImageUrl = stringKey(dict, "imageUrl");
-    m_newsImageBigUrl = stringKey(dict, "imageBigUrl");
+    m_newsImageUrl = newsItemShownUrl(dict, "imageUrl");
+    m_newsImageBigUrl = newsItemShownUrl(dict, "imageBigUrl");
     m_newsActionUrl = stringKey(dict, "url");
     m_newsCloseUrl = stringKey(dict, "closeUrl");
     m_newsActionButtonText = stringKey(dict, "okButtonText");
     m_newsCloseButtonText = stringKey(dict, "closeButtonText");
     m_newsAppId = stringKey(dict, "appId");
     m_newsConnectivity = stringKey(dict, "requiredConnectivity");
-    m_newsHTMLUrl = stringKey(dict, "dialogNewsHtmlUrl");
-    m_newsHTMLUrlFullPage = stringKey(dict, "fullScreenNewsHtmlUrl");
-    m_newsVideoUrl = stringKey(dict, "videoUrl");
+    m_newsHTMLUrl = newsItemShownUrl(dict, "dialogNewsHtmlUrl");
+    m_newsHTMLUrlFullPage = newsItemShownUrl(dict, "fullScreenNewsHtmlUrl");
+    m_newsVideoUrl = newsItemShownUrl(dict, "videoUrl");
     m_newsImpressionUrl = stringKey(dict, "impUrl");
     m_newsId = stringKey(dict, "newsId");
     m_newsRewardedPush = stringKey(dict, "rp");

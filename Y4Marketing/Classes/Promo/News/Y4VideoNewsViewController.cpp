@@ -98,6 +98,7 @@ void Y4VideoNewsViewController::cacheVideo() {
     auto request = Y4AsyncHttpRequest::initWithURLHttpMethod(*m_videoNews->newsVideoUrl(), "GET");
     request->setIsContentTypeJSON(false);
     request->setResumableDLFilePath(getTempDlPath());
+    request->setDownloadLimit(Y4DownloadLimits::limitFor(Y4DownloadKind::Media));
     request->setCountsAsBackgroundWork(true); // the screen waits for it
     request->setCallbackSelector(m_lifetime.guard([this](Y4AsyncHttpRequest& answer) { gotCachedVideo(answer); }));
     m_dlRequest = request;

@@ -166,3 +166,24 @@ TEST_F(Y4AppsGridAdProvidersTest, SuccessThatIsNotJsonChangesNothing) {
         EXPECT_EQ(m_updates, 1) << body;
     }
 }
+
+// A nested value past what the preferences take is refused and logged: the store still reads back at
+// the next start, with the year of birth and Child Mode.
+TEST_F(Y4AppsGridAdProvidersTest, ADeeplyNestedUserDataLeavesTheSettingsReadable) {
+    auto& defaults = pf::UserDefaults::standard();
+    defaults.setString("aGBY", "2001");
+    defaults.setBool("child_mode", true);
+    std::string deep = "1";
+    for (int i = 0; i < 300; ++i)
+        deep = "[" + deep + "]";
+    answer(R"({"adProviderPriority":["HouseAds"],"uD":{"x":)" + deep + "}}");
+    fetch();
+    EXPECT_EQ(list(m_grid->adProvidersList()), nlohmann::json::parse(R"(["HouseAds"])"));
+    ASSERT_TRUE(defaults.synchronize());
+    defaults.reload();
+    EXPECT_FALSE(defaults.recoveredFromDamage());
+    EXPECT_EQ(defaults.stringForKey("aGBY").value_or(""), "2001");
+    EXPECT_TRUE(defaults.boolForKey("child_mode"));
+    EXPECT_TRUE(defaults.objectForKey("adProvidersList"));
+    EXPECT_FALSE(defaults.objectForKey("userDataFromGrid"));
+}

@@ -345,3 +345,46 @@ TEST_F(Y4AppsGridTest, ProviderListsRefreshAloneWhenTheGridAllowsIt) {
 }
 
 } // namespace
+
+// --- Addresses of pages and media
+
+struct ShownUrlCase {
+    const char* name;
+    const char* url;
+    bool kept;
+};
+
+class Y4AppsGridShownUrlTest : public gridtest::GridTestBase, public ::testing::WithParamInterface<ShownUrlCase> {};
+
+// A configuration names pages and media only on the web or in the app's own scheme: never a local file.
+TEST_P(Y4AppsGridShownUrlTest, PageAndMediaAddressesAreWebOrTheAppsOwn) {
+    const ShownUrlCase& c = GetParam();
+    auto grid = makeGrid();
+    json doc = {{"grid", {{"fullScreenNewsHtmlUrl", c.url}}},
+                {"videoGalleryRedirectUrl", c.url},
+                {"vGRUCS", c.url},
+                {"videoGalleryHtmlUrl", c.url},
+                {"promoVideoUrl", c.url},
+                {"nUB", {{"id", "p1"}, {"u", c.url}}}};
+    grid->updateAppsGridWithJSONStrIsCachedData(doc.dump(), false);
+    const std::optional<std::string> expected = c.kept ? std::optional<std::string>(c.url) : std::nullopt;
+    EXPECT_EQ(grid->htmlAppsGridUrl(), expected);
+    EXPECT_EQ(grid->videoGalleryRedirectUrl(), expected);
+    EXPECT_EQ(grid->videoGalleryRedirectUrlChildSafe(), expected);
+    EXPECT_EQ(grid->videoGalleryHtmlUrl(), expected);
+    EXPECT_EQ(grid->inAppNewsAlertURL(), expected);
+    EXPECT_EQ(grid->privacyUpdateUrl(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Y4AppsGrid, Y4AppsGridShownUrlTest,
+                         ::testing::Values(ShownUrlCase{"Http", "http://cdn.example/news/index.html", true},
+                                           ShownUrlCase{"HttpsUpperCase", "HTTPS://cdn.example/n.html", true},
+                                           ShownUrlCase{"AppsOwnScheme", "y4corvo://news/1", true},
+                                           ShownUrlCase{"LocalFile", "file:///etc/passwd", false},
+                                           ShownUrlCase{"LocalFileUpperCase", "FILE:/etc/passwd", false},
+                                           ShownUrlCase{"Script", "javascript:alert(1)", false},
+                                           ShownUrlCase{"Data", "data:text/html,<b>x</b>", false},
+                                           ShownUrlCase{"AnotherAppsScheme", "y4friendone://x", false},
+                                           ShownUrlCase{"PathAlone", "/etc/passwd", false},
+                                           ShownUrlCase{"HttpWithoutHost", "http:/etc/passwd", false}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -12,6 +12,8 @@
 #include "Y4Marketing/Classes/Events/Y4AppsGridAnalyticsAccess.h"
 #include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
+#include "support/HostileAnswers.h"
+#include "support/LogCapture.h"
 
 using gridtest::Answer;
 using gridtest::kGridPath;
@@ -419,6 +421,45 @@ INSTANTIATE_TEST_SUITE_P(
                       BadAnswerCase{"Empty", ""}, BadAnswerCase{"InvalidUtf8", "{\"promoText\":\"\xff\xfe\"}"},
                       BadAnswerCase{"NestedTooDeep", std::string(100000, '[') + std::string(100000, ']')},
                       BadAnswerCase{"TrailingGarbage", "{} {}"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Answers past the configuration's bounds
+
+struct HostileGridCase {
+    const char* name;
+    std::function<void(httplib::Response&)> serve;
+    const char* logged;
+};
+
+class Y4AppsGridHostileAnswerTest : public gridtest::GridTestBase,
+                                    public ::testing::WithParamInterface<HostileGridCase> {};
+
+// Each attempt (the retries included) ends at the configuration's bound, and the cached grid stays.
+TEST_P(Y4AppsGridHostileAnswerTest, EndsAtTheConfigurationsBoundAndKeepsTheCachedGrid) {
+    Y4DownloadLimits::setLimitForTests(Y4DownloadKind::Configuration, {1 << 20, 0.3});
+    const std::string full = readData("full.json");
+    writeGridFile(full, 90000);
+    m_backend.setHostileAnswer(GetParam().serve);
+    auto grid = makeGrid();
+    corvo::test::LogCapture log;
+    grid->updateGridItemsIfNeeded();
+    ASSERT_TRUE(waitIdle(grid));
+    EXPECT_GE(m_backend.received().size(), 1u);
+    EXPECT_TRUE(log.contains(GetParam().logged));
+    EXPECT_EQ(pf::readFileText(Y4AppsGrid::dataFilePath()), full);
+    EXPECT_EQ(grid->getGridItems()->size(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Y4AppsGrid, Y4AppsGridHostileAnswerTest,
+    ::testing::Values(HostileGridCase{"GzipBomb",
+                                      [](httplib::Response& res) { corvo::test::serveGzipBomb(res, 16u << 20); },
+                                      "larger than its limit of 1048576 bytes"},
+                      HostileGridCase{"HugeBody",
+                                      [](httplib::Response& res) { corvo::test::serveHugeBody(res, 16u << 20); },
+                                      "larger than its limit of 1048576 bytes"},
+                      HostileGridCase{"EndlessBody", [](httplib::Response& res) { corvo::test::serveEndlessBody(res); },
+                                      "did not finish within its deadline of 0.3 s"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Usage time, stored grid times, cache file

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -81,6 +82,11 @@ public:
         std::lock_guard lock(m_mutex);
         m_script.assign(answers.begin(), answers.end());
     }
+    // Every grid and provider-list answer made by `serve` (a hostile peer), whatever the script says.
+    void setHostileAnswer(std::function<void(httplib::Response&)> serve) {
+        std::lock_guard lock(m_mutex);
+        m_hostile = std::move(serve);
+    }
     void setDefaultAnswer(Answer answer) {
         std::lock_guard lock(m_mutex);
         m_default = std::move(answer);
@@ -112,8 +118,10 @@ private:
     void addRoutes(corvo::test::LocalHttpServer& server, const std::string& role) {
         auto grid = [this, role](const httplib::Request& req, httplib::Response& res) {
             Answer answer;
+            std::function<void(httplib::Response&)> hostile;
             {
                 std::lock_guard lock(m_mutex);
+                hostile = m_hostile;
                 Received r{role, req.path, {}, req.body, {}};
                 for (const auto& [k, v] : req.params)
                     r.query[k] = v;
@@ -129,6 +137,10 @@ private:
             }
             if (answer.hold)
                 m_hold.wait();
+            if (hostile) {
+                hostile(res);
+                return;
+            }
             if (answer.drop) {
                 res.set_content_provider(100000, "application/json", [](size_t, size_t, httplib::DataSink& sink) {
                     sink.write("{\"appGroups\":[", 14);
@@ -166,6 +178,7 @@ private:
     std::mutex m_mutex;
     std::deque<Answer> m_script;
     Answer m_default{200, "{}", false};
+    std::function<void(httplib::Response&)> m_hostile;
     std::map<std::string, std::string> m_images;
     int m_imageRequests = 0;
     std::vector<Received> m_received;
@@ -223,6 +236,7 @@ protected:
 
     static void resetShared() {
         Y4AsyncHttpRequest::resetForTests();
+        Y4DownloadLimits::resetForTests();
         Y4HttpProxyHelper::resetForTests();
         Y4AppsGrid::setSharedAppsGrid(nullptr);
         Y4AppsGrid::setBQPromoNewsGroupEventsEnabled(false);

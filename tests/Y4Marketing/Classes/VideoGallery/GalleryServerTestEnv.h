@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -44,8 +45,11 @@ protected:
             for (const auto& [k, v] : req.params)
                 r.query[k] = v;
             GalleryAnswer answer;
+            std::function<void(httplib::Response&)> hostile;
             {
                 std::lock_guard lock(m_mutex);
+                if (req.path.rfind("/gallery/", 0) == 0)
+                    hostile = m_hostileContainer;
                 m_requests.push_back(r);
                 auto& script = req.path.rfind("/gallery/", 0) == 0 ? m_containerScript : m_contentScript;
                 if (!script.empty()) {
@@ -53,6 +57,10 @@ protected:
                     if (script.size() > 1)
                         script.pop_front();
                 }
+            }
+            if (hostile) {
+                hostile(res);
+                return;
             }
             res.status = answer.status;
             if (answer.status != 204)
@@ -72,6 +80,7 @@ protected:
     void TearDown() override {
         m_server.stop();
         Y4AsyncHttpRequest::resetForTests();
+        Y4DownloadLimits::resetForTests();
         Y4MediaGalleryHelper::resetSharedForTests();
         Y4AppsGrid::setSharedAppsGrid(nullptr);
         Y4News::resetSharedForTests();
@@ -96,6 +105,11 @@ protected:
     void containerAnswers(std::deque<GalleryAnswer> a) {
         std::lock_guard lock(m_mutex);
         m_containerScript = std::move(a);
+    }
+    // Every container answer made by `serve` (a hostile peer), whatever the script says.
+    void hostileContainerAnswer(std::function<void(httplib::Response&)> serve) {
+        std::lock_guard lock(m_mutex);
+        m_hostileContainer = std::move(serve);
     }
     void contentAnswers(std::deque<GalleryAnswer> a) {
         std::lock_guard lock(m_mutex);
@@ -135,6 +149,7 @@ protected:
     std::vector<GalleryRequest> m_requests;
     std::deque<GalleryAnswer> m_containerScript;
     std::deque<GalleryAnswer> m_contentScript;
+    std::function<void(httplib::Response&)> m_hostileContainer;
 };
 
 } // namespace corvo::test

@@ -3,6 +3,8 @@
 #include "GalleryServerTestEnv.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Y4Marketing/Classes/Utils/Y4FileLib.h"
+#include "support/HostileAnswers.h"
+#include "support/LogCapture.h"
 
 using corvo::test::GalleryAnswer;
 
@@ -149,6 +151,48 @@ TEST_F(Y4MediaGalleryHelperTest, ABadNewContainerLeavesTheOldPagesInPlace) {
     EXPECT_EQ(pf::UserDefaults::standard().stringForKey("y4_gallery_container_version").value_or(""), "13");
     EXPECT_EQ(fileText(Y4MediaGalleryHelper::getCachedGalleryJSON()), kContent);
 }
+
+struct HostileContainerCase {
+    const char* name;
+    std::function<void(httplib::Response&)> serve;
+    const char* logged; // null: the answer ends within the bound
+};
+
+class Y4MediaGalleryHelperHostileContainerTest : public Y4MediaGalleryHelperTest,
+                                                 public ::testing::WithParamInterface<HostileContainerCase> {};
+
+// A new container past the containers' bound fails, goes to a file rather than memory, leaves nothing
+// behind, and the old gallery stays in place.
+TEST_P(Y4MediaGalleryHelperHostileContainerTest, EndsAtTheContainersBoundAndKeepsTheOldPages) {
+    installGallery();
+    Y4DownloadLimits::setLimitForTests(Y4DownloadKind::Container, {1 << 20, 0.3});
+    m_grid->setVideoGalleryHtmlUrl(containerUrl(13));
+    hostileContainerAnswer(GetParam().serve);
+    corvo::test::LogCapture log;
+    runFor(61);
+    check(false);
+    if (GetParam().logged) {
+        waitFor([&] { return log.contains(GetParam().logged); });
+        settle();
+        EXPECT_TRUE(log.contains(GetParam().logged));
+    }
+    EXPECT_EQ(fileText(Y4MediaGalleryHelper::getCachedIndexPath()), "<p>list</p>");
+    EXPECT_EQ(pf::UserDefaults::standard().stringForKey("y4_gallery_container_version").value_or(""), "12");
+    EXPECT_FALSE(pf::fileExists(pf::joinPath(home(), "Library/Caches/y4gallery.download/13.zip")));
+    EXPECT_FALSE(pf::fileExists(pf::joinPath(home(), "Library/Caches/y4gallery.new")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Y4MediaGalleryHelper, Y4MediaGalleryHelperHostileContainerTest,
+    ::testing::Values(
+        // Not asked for compression, the bomb is kept as sent (small) and fails as a zip.
+        HostileContainerCase{"GzipBomb", [](httplib::Response& res) { corvo::test::serveGzipBomb(res, 16u << 20); },
+                             nullptr},
+        HostileContainerCase{"HugeBody", [](httplib::Response& res) { corvo::test::serveHugeBody(res, 16u << 20); },
+                             "larger than its limit of 1048576 bytes"},
+        HostileContainerCase{"EndlessBody", [](httplib::Response& res) { corvo::test::serveEndlessBody(res); },
+                             "did not finish within its deadline of 0.3 s"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Y4MediaGalleryHelperTest, RedirectUrlMakesTheGalleryReadyWithoutDownloads) {
     m_grid->setVideoGalleryRedirectUrl(std::string("https://example.invalid/vg"));

@@ -58,6 +58,11 @@ TEST_F(Y4AdRewardsCapTest, ArchiveRoundTripsAndRejectsOtherValues) {
     EXPECT_EQ(back->impressionList(), cap.impressionList());
 
     EXPECT_FALSE(Y4AdRewardsCap::decode(pf::Plist("cap")));
+    Y4AdRewardsCap recorded(2, 24);
+    recorded.impressionList() = {100.5, 200.25};
+    auto damaged = recorded.encode();
+    damaged.dict()["impressionListKey"].array().back() = pf::Plist("200.25");
+    EXPECT_FALSE(Y4AdRewardsCap::decode(damaged)) << "a show on record that is no time is damage, not absence";
     EXPECT_FALSE(Y4AdRewardsCap::decode(pf::Plist(pf::PlistDict{})));
 }
 

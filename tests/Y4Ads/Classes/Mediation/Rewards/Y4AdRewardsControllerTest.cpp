@@ -429,4 +429,75 @@ TEST_F(Y4AdRewardsControllerCapsTest, StoredCapsSurviveAndOnlyFollowTheConfigura
     EXPECT_EQ(cap->availableImpressions(), 1);
 }
 
+// How the caps on record can come back damaged in a new process.
+struct DamagedCapsCase {
+    const char* name;
+    void (*damage)();
+};
+
+class Y4AdRewardsControllerDamagedCapsTest : public Y4AdRewardsControllerCapsTest,
+                                             public ::testing::WithParamInterface<DamagedCapsCase> {};
+
+// Damaged caps count as reached for their window: a third show never passes a hard cap of two.
+TEST_P(Y4AdRewardsControllerDamagedCapsTest, CountAsReachedForTheirWindow) {
+    setCaps({{"*", {{"intervalHours", 24}, {"maxImpressions", 2}}}, {"!*", {{"maxImpressions", 2}}}});
+    script(kA, {.readyAfter = 0.5});
+    controller()->setAdProviders({kA});
+    EXPECT_EQ(showOne(), kA);
+    EXPECT_EQ(showOne(), kA);
+    ASSERT_TRUE(pf::UserDefaults::standard().synchronize());
+
+    GetParam().damage();
+    Y4AdRewardsController::resetForTests(); // a new process
+    pf::UserDefaults::standard().reload();
+    Y4AdRewardsController::setServerToServerMaker([this](Y4AdRewardsDelegate* c) {
+        auto p = std::make_shared<corvo::test::ScriptedRewardsProvider>(c);
+        m_made.push_back(p);
+        return p;
+    });
+    controller()->setDelegate(m_host);
+    controller()->setAdProviders({kA});
+    EXPECT_EQ(showOne(), "") << "no third show";
+    EXPECT_EQ(controller()->getCap("s2s:a")->impressionList().size(), 2u) << "the window is on record as reached";
+    runFor(24 * 3600);
+    EXPECT_EQ(showOne(), kA) << "the window passes as for any cap";
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, Y4AdRewardsControllerDamagedCapsTest,
+                         ::testing::Values(DamagedCapsCase{"ShowsTurnedIntoStrings",
+                                                           [] {
+                                                               auto& d = pf::UserDefaults::standard();
+                                                               auto cap = d.objectForKey("video-cap-s2s:a").value();
+                                                               for (auto& t : cap.dict()["impressionListKey"].array())
+                                                                   t = pf::Plist(std::to_string(t.asReal()));
+                                                               d.setObject("video-cap-s2s:a", cap);
+                                                               ASSERT_TRUE(d.synchronize());
+                                                           }},
+                                           DamagedCapsCase{
+                                               "TruncatedPreferences",
+                                               [] {
+                                                   const std::string path = pf::UserDefaults::standard().filePath();
+                                                   const std::string text = pf::readFileText(path).value();
+                                                   const auto at = text.find("<key>video-cap-s2s:a</key>");
+                                                   ASSERT_NE(at, std::string::npos);
+                                                   ASSERT_TRUE(pf::writeFileAtomically(path, text.substr(0, at + 40)));
+                                               }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Y4AdRewardsControllerCapsTest, AHugeConfiguredCapIsBounded) {
+    setCaps({{"*", {{"intervalHours", 24}, {"maxImpressions", 2000000000}}}, {"!*", {{"maxImpressions", 2000000000}}}});
+    pf::UserDefaults::standard().setObject("video-cap-s2s:a", pf::Plist("junk"));
+    script(kA, {.readyAfter = 0.5});
+    script(kB, {.readyAfter = 0.5});
+    controller()->setAdProviders({kA, kB});
+    EXPECT_EQ(showOne(), kB) << "the junk cap counts as reached, without a record of two billion shows";
+    EXPECT_EQ(controller()->getCap("s2s:a")->impressionList().size(),
+              static_cast<std::size_t>(Y4AdRewardsCap::kMaxImpressions));
+    const auto b = controller()->getCap("s2s:b");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->impressionLimit(), Y4AdRewardsCap::kMaxImpressions);
+    EXPECT_EQ(b->hardCap(), Y4AdRewardsCap::kMaxImpressions);
+    EXPECT_EQ(b->availableImpressions(), Y4AdRewardsCap::kMaxImpressions - 1);
+}
+
 } // namespace

@@ -39,11 +39,46 @@ TEST_F(Y4NewsItemTest, ReadsTheNodeTakingOnlyStringsWhereStringsBelong) {
     EXPECT_TRUE(item->isHTMLNews());
     EXPECT_FALSE(item->isVideoNews()) << "a full page wins over a video";
 
-    auto numeric = Y4NewsItem::newsItemWithDictionary(json::parse(R"({"timestamp": 1700000123, "videoUrl": "v"})"));
+    auto numeric = Y4NewsItem::newsItemWithDictionary(
+        json::parse(R"({"timestamp": 1700000123, "videoUrl": "http://c.example/v.mp4"})"));
     EXPECT_EQ(numeric->newsTimestamp(), 0) << "a timestamp given as a number is not read";
     EXPECT_TRUE(numeric->isVideoNews());
     EXPECT_EQ(numeric->newsReportingSession(), 0);
 }
+
+struct Y4NewsItemUrlCase {
+    const char* name;
+    const char* url;
+    bool kept;
+};
+
+class Y4NewsItemUrlTest : public Y4NewsItemTest, public ::testing::WithParamInterface<Y4NewsItemUrlCase> {};
+
+// The pages, pictures and videos a news item shows come from the web or the app's own scheme only.
+TEST_P(Y4NewsItemUrlTest, ShownAddressesAreWebOrTheAppsOwn) {
+    const auto& c = GetParam();
+    auto item = Y4NewsItem::newsItemWithDictionary(json{{"fullScreenNewsHtmlUrl", c.url},
+                                                        {"dialogNewsHtmlUrl", c.url},
+                                                        {"videoUrl", c.url},
+                                                        {"imageUrl", c.url},
+                                                        {"imageBigUrl", c.url},
+                                                        {"url", c.url}});
+    const std::optional<std::string> expected = c.kept ? std::optional<std::string>(c.url) : std::nullopt;
+    EXPECT_EQ(item->newsHTMLUrlFullPage(), expected);
+    EXPECT_EQ(item->newsHTMLUrl(), expected);
+    EXPECT_EQ(item->newsVideoUrl(), expected);
+    EXPECT_EQ(item->newsImageUrl(), expected);
+    EXPECT_EQ(item->newsImageBigUrl(), expected);
+    EXPECT_EQ(item->newsActionUrl(), c.url) << "where a tap leads is the link opener's to judge";
+    EXPECT_EQ(item->isHTMLNews(), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Urls, Y4NewsItemUrlTest,
+                         ::testing::Values(Y4NewsItemUrlCase{"Https", "https://cdn.example/n/index.html", true},
+                                           Y4NewsItemUrlCase{"LocalFile", "file:///etc/passwd", false},
+                                           Y4NewsItemUrlCase{"Script", "javascript:alert(1)", false},
+                                           Y4NewsItemUrlCase{"PathAlone", "/etc/passwd", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Y4NewsItemTest, InstalledAppNeedsAnIdOfTwoCharactersOrMore) {
     pf::Application::shared().registerURLScheme("x");
