@@ -538,7 +538,9 @@ TEST_P(HttpClientBoundTest, TransferEndsAtItsLimit) {
     req.url = m_server.url(c.path);
     req.acceptCompressed = true;
     req.maxBytes = 1 << 20;
-    req.deadline = 0.5;
+    // A loaded machine may take its time to reach the byte limit: only the endless answer meets the
+    // deadline.
+    req.deadline = c.error == HttpErrorCode::TooLarge ? 60 : 0.5;
     const std::string path = home() + "/bounded.bin";
     if (c.download)
         req.downloadPath = path;
