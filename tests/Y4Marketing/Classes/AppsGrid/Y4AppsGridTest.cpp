@@ -429,6 +429,8 @@ struct HostileGridCase {
     const char* name;
     std::function<void(httplib::Response&)> serve;
     const char* logged;
+    // Long where the byte limit should end it: a loaded machine may take its time to get there.
+    double deadline = 60;
 };
 
 class Y4AppsGridHostileAnswerTest : public gridtest::GridTestBase,
@@ -436,7 +438,7 @@ class Y4AppsGridHostileAnswerTest : public gridtest::GridTestBase,
 
 // Each attempt (the retries included) ends at the configuration's bound, and the cached grid stays.
 TEST_P(Y4AppsGridHostileAnswerTest, EndsAtTheConfigurationsBoundAndKeepsTheCachedGrid) {
-    Y4DownloadLimits::setLimitForTests(Y4DownloadKind::Configuration, {1 << 20, 0.3});
+    Y4DownloadLimits::setLimitForTests(Y4DownloadKind::Configuration, {1 << 20, GetParam().deadline});
     const std::string full = readData("full.json");
     writeGridFile(full, 90000);
     m_backend.setHostileAnswer(GetParam().serve);
@@ -459,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       [](httplib::Response& res) { corvo::test::serveHugeBody(res, 16u << 20); },
                                       "larger than its limit of 1048576 bytes"},
                       HostileGridCase{"EndlessBody", [](httplib::Response& res) { corvo::test::serveEndlessBody(res); },
-                                      "did not finish within its deadline of 0.3 s"}),
+                                      "did not finish within its deadline of 0.3 s", 0.3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Usage time, stored grid times, cache file

@@ -156,6 +156,8 @@ struct HostileContainerCase {
     const char* name;
     std::function<void(httplib::Response&)> serve;
     const char* logged; // null: the answer ends within the bound
+    // Long where the byte limit should end it: a loaded machine may take its time to get there.
+    double deadline = 60;
 };
 
 class Y4MediaGalleryHelperHostileContainerTest : public Y4MediaGalleryHelperTest,
@@ -165,7 +167,7 @@ class Y4MediaGalleryHelperHostileContainerTest : public Y4MediaGalleryHelperTest
 // behind, and the old gallery stays in place.
 TEST_P(Y4MediaGalleryHelperHostileContainerTest, EndsAtTheContainersBoundAndKeepsTheOldPages) {
     installGallery();
-    Y4DownloadLimits::setLimitForTests(Y4DownloadKind::Container, {1 << 20, 0.3});
+    Y4DownloadLimits::setLimitForTests(Y4DownloadKind::Container, {1 << 20, GetParam().deadline});
     m_grid->setVideoGalleryHtmlUrl(containerUrl(13));
     hostileContainerAnswer(GetParam().serve);
     corvo::test::LogCapture log;
@@ -191,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileContainerCase{"HugeBody", [](httplib::Response& res) { corvo::test::serveHugeBody(res, 16u << 20); },
                              "larger than its limit of 1048576 bytes"},
         HostileContainerCase{"EndlessBody", [](httplib::Response& res) { corvo::test::serveEndlessBody(res); },
-                             "did not finish within its deadline of 0.3 s"}),
+                             "did not finish within its deadline of 0.3 s", 0.3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Y4MediaGalleryHelperTest, RedirectUrlMakesTheGalleryReadyWithoutDownloads) {
