@@ -1,8 +1,5 @@
 // The tools as a user starts them: --help answers on stdout and succeeds, a command line a tool
 // cannot use is refused in one line with status 2, before anything runs.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +10,7 @@
 #include <string>
 
 #include "Platform/Core/FileUtils.h"
+#include "support/RefusingPort.h"
 #include "support/TestEnv.h"
 
 namespace corvo {
@@ -113,16 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
 class VastPlayRunTest : public corvo::test::TestEnv {};
 
 TEST_F(VastPlayRunTest, AMediaFileThatCannotBeOpenedEndsTheRunAsAFailure) {
-    // A port bound but not listening: connections to it are refused.
-    const int closed = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(closed, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(closed, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::getsockname(closed, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string base = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    const corvo::test::RefusingPort closed;
+    ASSERT_NE(closed.port(), 0);
+    const std::string base = closed.url();
     const std::string ad = home() + "/ad.xml";
     ASSERT_TRUE(pf::writeFileAtomically(
         ad, "<VAST version=\"2.0\"><Ad><InLine><Error>" + base + "/error</Error><Impression>" + base +
@@ -133,7 +124,6 @@ TEST_F(VastPlayRunTest, AMediaFileThatCannotBeOpenedEndsTheRunAsAFailure) {
     const std::string command = std::string("CORVO_HOME='") + home() + "/sandbox' '" + CORVO_TOOL_VAST_PLAY + "' '" +
                                 ad + "' >'" + out + "' 2>/dev/null </dev/null";
     const int status = std::system(command.c_str());
-    ::close(closed);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     const std::string printed = pf::readFileText(out).value_or("");

@@ -3,11 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <fstream>
-#include <netinet/in.h>
 #include <sstream>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "Platform/Core/RunLoop.h"
@@ -21,6 +18,7 @@
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastVideoPlayer.h"
 #include "support/LocalHttpServer.h"
 #include "support/MediaTestSupport.h"
+#include "support/RefusingPort.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -119,19 +117,11 @@ TEST_F(Y4VastVideoPlayerTest, AdPlaysItsClipToTheEndWithEveryQuartileAndShowsIts
 }
 
 TEST_F(Y4VastVideoPlayerTest, MediaFileThatCannotBeOpenedFailsAtOnceAndTracksNothing) {
-    // A port bound but not listening: connections to it are refused.
-    const int closed = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(closed, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(closed, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::getsockname(closed, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const int closedPort = ntohs(address.sin_port);
+    const corvo::test::RefusingPort closed;
+    ASSERT_NE(closed.port(), 0);
     const std::pair<const char*, std::string> cases[] = {
         {"missing on the server", server.url("/gone.mp4")},
-        {"no server listening", "http://127.0.0.1:" + std::to_string(closedPort) + "/ad.mp4"},
+        {"no server listening", closed.url() + "/ad.mp4"},
         {"a local file", "file://" + home() + "/ad.mp4"},
     };
     for (const auto& [name, url] : cases) {
@@ -148,7 +138,6 @@ TEST_F(Y4VastVideoPlayerTest, MediaFileThatCannotBeOpenedFailsAtOnceAndTracksNot
         EXPECT_EQ(owner->errors, (std::vector<int>{vastResultPlaybackFailed}));
         EXPECT_TRUE(owner->events.empty()) << "no start for an ad that never showed";
     }
-    ::close(closed);
 }
 
 TEST_F(Y4VastVideoPlayerTest, DurationIsUnknownUntilReady) {
