@@ -11,8 +11,9 @@ namespace pf {
 
 namespace {
 std::atomic<std::int64_t> g_pending{0};
-std::mutex g_idleMutex;
-std::condition_variable g_idleChanged;
+// Live for the process, never destroyed: a detached task may end while the program exits.
+std::mutex& g_idleMutex = *new std::mutex;
+std::condition_variable& g_idleChanged = *new std::condition_variable;
 } // namespace
 
 void BackgroundWork::begin() {
