@@ -16,7 +16,9 @@ public:
     static std::int64_t pending();
     static bool isIdle() { return pending() == 0; }
     // Blocks until no task is pending or seconds (real time) have passed; true when idle.
-    static bool waitUntilIdle(double seconds);
+    static bool waitUntilIdle(double seconds) { return waitUntilAtMost(0, seconds); }
+    // Blocks until at most count tasks are pending or seconds (real time) have passed; true when so.
+    static bool waitUntilAtMost(std::int64_t count, double seconds);
 
     // Counts one task for the life of the object.
     class Scope {

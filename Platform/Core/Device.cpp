@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 #include "Platform/Core/NotificationCenter.h"
@@ -10,7 +11,19 @@ namespace pf {
 
 namespace {
 std::mutex g_deviceMutex;
-DeviceFacts g_facts = Device::factsFor(DeviceProfile::Tablet);
+// Every set of facts ever made current is kept for the process (a test switches among a few), so a
+// reader on another thread keeps a valid set while the facts change.
+std::atomic<const DeviceFacts*> g_facts{nullptr};
+
+// Under g_deviceMutex.
+const DeviceFacts* keptFacts(const DeviceFacts& facts) {
+    static auto& g_factsKept = *new std::vector<std::unique_ptr<const DeviceFacts>>;
+    for (const auto& kept : g_factsKept)
+        if (*kept == facts)
+            return kept.get();
+    g_factsKept.push_back(std::make_unique<const DeviceFacts>(facts));
+    return g_factsKept.back().get();
+}
 std::vector<std::string> g_languages;
 std::string g_country;
 bool g_countrySet = false;
@@ -80,8 +93,12 @@ DeviceFacts Device::factsFor(DeviceProfile profile) {
 }
 
 const DeviceFacts& Device::current() {
+    if (const auto* facts = g_facts.load(std::memory_order_acquire))
+        return *facts;
     std::lock_guard lock(g_deviceMutex);
-    return g_facts;
+    if (!g_facts.load())
+        g_facts.store(keptFacts(factsFor(DeviceProfile::Tablet)), std::memory_order_release);
+    return *g_facts.load();
 }
 
 void Device::setProfile(DeviceProfile profile) {
@@ -90,7 +107,7 @@ void Device::setProfile(DeviceProfile profile) {
 
 void Device::setFacts(const DeviceFacts& facts) {
     std::lock_guard lock(g_deviceMutex);
-    g_facts = facts;
+    g_facts.store(keptFacts(facts), std::memory_order_release);
 }
 
 namespace {

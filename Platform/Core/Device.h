@@ -20,10 +20,14 @@ struct DeviceFacts {
     std::string systemVersion = "7.1";
     std::string name = "Corvo Tablet";
     bool canEncodeVideo = true;
+
+    bool operator==(const DeviceFacts&) const = default;
 };
 
 class Device {
 public:
+    // Any thread: the facts answered stay valid and unchanged for the process, also when a test sets
+    // others meanwhile.
     static const DeviceFacts& current();
     static void setProfile(DeviceProfile profile);
     static void setFacts(const DeviceFacts& facts); // tests: any combination

@@ -1,6 +1,8 @@
 #pragma once
 // Work queues: the main queue (the main run loop), global concurrent queues by priority and
-// serial queues. Background queues run on threads of their own.
+// serial queues. Background queues run on threads of their own. The global queues live for the
+// process; at exit they drop the tasks not begun and join their workers once the running tasks end,
+// before the statics made until their first use are destroyed.
 #include <condition_variable>
 #include <deque>
 #include <functional>

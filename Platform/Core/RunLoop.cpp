@@ -36,6 +36,7 @@ ManualClock& RunLoop::resetMainWithManualClock(double start) {
         std::lock_guard lock(loop.m_timerMutex);
         timers.swap(loop.m_timers);
         requests.swap(loop.m_performRequests);
+        std::lock_guard clockLock(loop.m_clockMutex);
         loop.m_clock = clock;
         loop.m_owner = std::this_thread::get_id();
     }
@@ -55,12 +56,26 @@ void RunLoop::resetMainWithSystemClock() {
     std::lock_guard lock(loop.m_timerMutex);
     timers.swap(loop.m_timers);
     requests.swap(loop.m_performRequests);
-    loop.m_clock = std::make_shared<SystemClock>();
+    {
+        std::lock_guard clockLock(loop.m_clockMutex);
+        loop.m_clock = std::make_shared<SystemClock>();
+    }
     loop.m_owner = std::this_thread::get_id();
 }
 
 ManualClock* RunLoop::manualClock() const {
+    std::lock_guard lock(m_clockMutex);
     return dynamic_cast<ManualClock*>(m_clock.get());
+}
+
+const Clock& RunLoop::clock() const {
+    std::lock_guard lock(m_clockMutex);
+    return *m_clock;
+}
+
+double RunLoop::now() const {
+    std::lock_guard lock(m_clockMutex);
+    return m_clock->now();
 }
 
 void RunLoop::post(std::function<void()> fn) {

@@ -8,6 +8,7 @@
 // handle, so an owner that keeps the handle as a member cannot be called after it has gone. The
 // target-keyed delayed calls (performAfterDelay) are built on the same handles; the loop holds
 // those until they fire or their target cancels them.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -37,10 +38,10 @@ public:
     // Scripted runs on virtual time: a fresh loop state on a new manual clock, owned by the calling thread.
     static ManualClock& resetMainWithManualClock(double start);
 
-    const Clock& clock() const { return *m_clock; }
-    double now() const { return m_clock->now(); }
+    const Clock& clock() const;
+    double now() const;               // any thread, also while a test installs a new clock
     ManualClock* manualClock() const; // null under the system clock
-    bool isMainThread() const { return std::this_thread::get_id() == m_owner; }
+    bool isMainThread() const { return std::this_thread::get_id() == m_owner.load(); }
 
     // From any thread: run fn on the main thread at the next turn of the loop.
     void post(std::function<void()> fn);
@@ -102,8 +103,9 @@ private:
     bool fireOneDueTimer(double upTo);
     void waitForWork(double maxSeconds);
 
+    mutable std::mutex m_clockMutex; // guards m_clock's replacement against readers off the main thread
     std::shared_ptr<Clock> m_clock;
-    std::thread::id m_owner;
+    std::atomic<std::thread::id> m_owner; // read from any thread
     mutable std::recursive_mutex m_timerMutex;
     std::map<TimerId, TimerEntry> m_timers;
     std::map<TimerId, PerformRequest> m_performRequests; // under m_timerMutex

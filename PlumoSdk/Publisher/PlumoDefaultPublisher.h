@@ -7,6 +7,8 @@
 // host's custom local notification.
 // Called on the main thread; the object's recursive lock guards its public operations; the worker's
 // callbacks come back on the main thread.
+// Lock order: this object's lock before its notifications' (PlumoPublisherNotifications). It calls
+// into them holding its lock; they call back into it only after releasing theirs.
 #include <cstdint>
 #include <functional>
 #include <map>

@@ -1,8 +1,10 @@
 #include "support/TestEnv.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
@@ -37,11 +39,14 @@ void pointUnsetBackendsAtAClosedPort() {
 // Also for programs the tests start, and tests without this fixture.
 const bool g_backendsOffline = (pointUnsetBackendsAtAClosedPort(), true);
 
+constexpr double kTestEnvIdleWait = 3; // real seconds
+
 } // namespace
 
 void TestEnv::SetUp() {
     // An earlier test of this process may have unset a backend to restore its built-in host.
     pointUnsetBackendsAtAClosedPort();
+    m_pendingAtStart = pf::BackgroundWork::pending(); // earlier tests' detached work may still run
     m_home = makeTempDir("corvo-home");
     pf::Sandbox::setHome(m_home);
     m_clock = &pf::RunLoop::resetMainForTests();
@@ -57,6 +62,13 @@ void TestEnv::SetUp() {
 
 void TestEnv::TearDown() {
     pf::NotificationCenter::defaultCenter().resetForTests();
+    // Work the test handed to other threads still reads the clock and the device facts: let it finish
+    // before they are reset (bounded, for a task that waits on the main loop the test no longer runs).
+    const auto pendingAtStart = m_pendingAtStart;
+    if (!pf::RunLoop::main().runUntil([pendingAtStart] { return pf::BackgroundWork::pending() <= pendingAtStart; },
+                                      kTestEnvIdleWait))
+        std::fprintf(stderr, "TestEnv: %lld background tasks still running after %g s\n",
+                     static_cast<long long>(pf::BackgroundWork::pending() - m_pendingAtStart), kTestEnvIdleWait);
     pf::RunLoop::resetMainForTests();
     pf::UserDefaults::standard().reload();
     pf::removeAll(m_home);

@@ -3,6 +3,7 @@
 // loop, no observers left from earlier tests, a fresh user-defaults store and the tablet profile.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "Platform/Core/Clock.h"
@@ -25,6 +26,7 @@ protected:
 private:
     pf::ManualClock* m_clock = nullptr;
     std::string m_home;
+    std::int64_t m_pendingAtStart = 0;
 };
 
 // A host and port nothing listens on: a request to it fails at once without leaving the machine.

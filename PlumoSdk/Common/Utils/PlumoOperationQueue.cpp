@@ -1,5 +1,6 @@
 #include "PlumoSdk/Common/Utils/PlumoOperationQueue.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -24,8 +25,12 @@ struct PlumoOperationQueue::State {
 
 namespace {
 thread_local std::weak_ptr<PlumoOperationQueue> t_current;
+// The queue state whose worker this thread is (the queue itself may be going already).
+thread_local const PlumoOperationQueue::State* t_currentState = nullptr;
+constexpr int kPlumoOperationQueueStopWait = 5;
 
 void workerLoop(std::shared_ptr<PlumoOperationQueue::State> state) {
+    t_currentState = state.get();
     std::unique_lock lock(state->mutex);
     for (;;) {
         state->cv.wait(lock, [&] { return state->stopping || (!state->suspended && !state->operations.empty()); });
@@ -75,7 +80,13 @@ void PlumoOperationQueue::shutdown() {
     for (size_t i = 0; i < dropped.size(); ++i)
         pf::BackgroundWork::end();
     dropped.clear();
-    // Threads hold the state, not the queue: they leave on their own once their operation ends.
+    // Threads hold the state, not the queue, and leave once their operation ends. Off the queue's own
+    // threads, wait for that (bounded: an operation stuck waiting for the main thread is left behind),
+    // so nothing of the queue still runs once its owner is gone, at exit as well.
+    const int own = t_currentState == m_state.get() ? 1 : 0;
+    std::unique_lock lock(m_state->mutex);
+    m_state->idleCv.wait_for(lock, std::chrono::seconds(kPlumoOperationQueueStopWait),
+                             [&] { return m_state->threads <= own; });
 }
 
 void PlumoOperationQueue::addOperation(std::function<void()> fn) {

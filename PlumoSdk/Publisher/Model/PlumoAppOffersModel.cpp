@@ -379,13 +379,12 @@ std::vector<std::shared_ptr<PlumoAppOffersModelDelegate>> PlumoAppOffersModel::d
 void PlumoAppOffersModel::fireAppOffersModelEvent(const Event& event) {
     if (!event || event->empty())
         return;
-    std::lock_guard guard(m_lock);
+    // Delegates are called without the lock: they call the publisher, whose lock comes before this one.
     for (const auto& d : delegates())
         d->onAppOffersChange(*event);
 }
 
 void PlumoAppOffersModel::fireAppOffersModelConnectedChanged(bool changed) {
-    std::lock_guard guard(m_lock);
     for (const auto& d : delegates())
         d->onAppOffersConnected(changed);
 }
@@ -400,7 +399,7 @@ void PlumoAppOffersModel::fireAppOfferDisConnected(const std::string& offerId) {
 
 void PlumoAppOffersModel::announceOnce(const char* listKey, const std::string& offerId,
                                        void (PlumoAppOffersModelDelegate::*callback)(const std::string&)) {
-    std::lock_guard guard(m_lock);
+    std::unique_lock guard(m_lock);
     const auto list = delegates();
     if (list.empty())
         return;
@@ -416,12 +415,12 @@ void PlumoAppOffersModel::announceOnce(const char* listKey, const std::string& o
                                        ? "fireAppOfferConnected "
                                        : "fireAppOfferDisConnected ") +
                        offerId);
+    guard.unlock();
     for (const auto& d : list)
         ((*d).*callback)(offerId);
 }
 
 void PlumoAppOffersModel::fireAppOfferConnectedClick(const std::string& offerId) {
-    std::lock_guard guard(m_lock);
     const auto list = delegates();
     if (list.empty())
         return;

@@ -5,9 +5,10 @@
 // change events that listeners hear; the game-wall settings the walls read, the slot plan that
 // numbers ad and cross-promotion offers, and the per-offer video watch caps kept in the user-defaults
 // store. A rebuild updates the records it keeps in place, so what the screens wrote on them survives.
-// Owned by the publisher; its own recursive lock guards
-// it; delegates are called on the caller's thread (the main thread) with the lock held, from a
-// snapshot, so a delegate may add or remove delegates from inside a callback.
+// Owned by the publisher; its own recursive lock guards it and comes after the publisher's (the
+// publisher calls in holding its lock). Delegates are called on the caller's thread (the main thread)
+// without the lock, from a snapshot, so a delegate may add or remove delegates or call the publisher
+// from inside a callback.
 #include <cstdint>
 #include <map>
 #include <memory>

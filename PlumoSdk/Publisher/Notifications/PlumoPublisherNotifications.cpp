@@ -41,43 +41,67 @@ PlumoDefaultPublisher& publisherNotificationsPublisher() {
 
 } // namespace
 
+PlumoPublisherNotifications::Locked::Locked(PlumoPublisherNotifications& owner) : m_owner(owner) {
+    m_owner.m_lock.lock();
+    ++m_owner.m_lockDepth;
+}
+
+PlumoPublisherNotifications::Locked::~Locked() {
+    std::vector<std::function<void()>> calls;
+    if (--m_owner.m_lockDepth == 0)
+        calls.swap(m_owner.m_afterUnlock);
+    m_owner.m_lock.unlock();
+    for (auto& call : calls)
+        call();
+}
+
+void PlumoPublisherNotifications::afterUnlock(std::function<void()> call) {
+    m_afterUnlock.push_back(std::move(call));
+}
+
+void PlumoPublisherNotifications::bannerEvent(int bannerType, int layoutType, int action) {
+    afterUnlock([bannerType, layoutType, action] {
+        publisherNotificationsPublisher().onBannerNotificationEvent(bannerType, layoutType, action);
+    });
+}
+
 bool PlumoPublisherNotifications::configEnabled() const {
     return m_configuration && m_configuration->enabled();
 }
 
 void PlumoPublisherNotifications::setNotificationsDelegate(std::weak_ptr<PlumoPublisherNotificationsDelegate> del) {
-    std::lock_guard guard(m_lock);
+    Locked guard(*this);
     m_delegate = std::move(del);
 }
 
 void PlumoPublisherNotifications::setConfiguration(std::shared_ptr<PlumoPublisherBannerNotificationConfig> config) {
-    std::lock_guard guard(m_lock);
+    Locked guard(*this);
     m_configuration = std::move(config);
-    publisherNotificationsPublisher().checkNotifications();
+    afterUnlock([] { publisherNotificationsPublisher().checkNotifications(); });
     PlumoLogger::debug("Notifications: setConfiguration");
     if (!m_pendingLoaded)
         loadPendingRewards();
 }
 
 void PlumoPublisherNotifications::toggleNotificationShowing(bool on) {
-    std::lock_guard guard(m_lock);
+    Locked guard(*this);
     m_displayEnabled = on;
     m_pendingRequest = false;
     if (on)
-        publisherNotificationsPublisher().processNotifications();
+        afterUnlock([] { publisherNotificationsPublisher().processNotifications(); });
     PlumoLogger::debug("Notifications: toggleNotificationShowing " + std::to_string(on));
 }
 
 void PlumoPublisherNotifications::reportLowCurrencyChange(bool low) {
-    std::lock_guard guard(m_lock);
+    Locked guard(*this);
     PlumoLogger::debug("reportLowCurrencyChange " + std::to_string(low));
     storeBool(kLowCurrencyKey, low);
     if (configEnabled())
-        publisherNotificationsPublisher().checkNotifications();
+        afterUnlock([] { publisherNotificationsPublisher().checkNotifications(); });
 }
 
 bool PlumoPublisherNotifications::isReminderNeeded() {
-    std::lock_guard guard(m_lock);
+    Locked guard(*this);
     if (!m_configuration)
         return false;
     const auto count = storedInteger(kAppSessionCntKey);
@@ -100,7 +124,7 @@ bool PlumoPublisherNotifications::isReminderNeeded() {
 }
 
 bool PlumoPublisherNotifications::isLowCurrency() {
-    std::lock_guard guard(m_lock);
+    Locked guard(*this);
     if (!m_configuration)
         return false;
     const auto count = storedInteger(kAppSessionCntKey);
@@ -123,12 +147,11 @@ bool PlumoPublisherNotifications::isLowCurrency() {
 }
 
 void PlumoPublisherNotifications::closeNotification() {
-    std::lock_guard guard(m_lock);
+    Locked guard(*this);
     m_pendingRequest = false;
     if (m_shownBanner) {
         m_shownBanner->close();
-        publisherNotificationsPublisher().onBannerNotificationEvent(m_shownBanner->bannerType,
-                                                                    m_shownBanner->layoutType, kActionDismissed);
+        bannerEvent(m_shownBanner->bannerType, m_shownBanner->layoutType, kActionDismissed);
         if (const auto del = delegate())
             del->onNotificationVisibleChange(false);
     }
@@ -139,12 +162,12 @@ void PlumoPublisherNotifications::closeNotification() {
 }
 
 bool PlumoPublisherNotifications::isNotificationShown() {
-    std::lock_guard guard(m_lock);
+    Locked guard(*this);
     return m_shown;
 }
 
 bool PlumoPublisherNotifications::showReward(const std::shared_ptr<PlumoReward>& reward) {
-    std::lock_guard guard(m_lock);
+    Locked guard(*this);
     if (!configEnabled() || !reward) {
         PlumoLogger::debug("Notifications: showReward disabled");
         return false;
@@ -152,12 +175,12 @@ bool PlumoPublisherNotifications::showReward(const std::shared_ptr<PlumoReward>&
     PlumoLogger::debug("Notifications: showReward enabled");
     m_pendingRewards.push_back(reward);
     storePendingRewards();
-    publisherNotificationsPublisher().checkNotifications();
+    afterUnlock([] { publisherNotificationsPublisher().checkNotifications(); });
     return true;
 }
 
 bool PlumoPublisherNotifications::showRewards(const std::optional<std::vector<std::shared_ptr<PlumoReward>>>& rewards) {
-    std::lock_guard guard(m_lock);
+    Locked guard(*this);
     if (!configEnabled() || !rewards) {
         PlumoLogger::debug("Notifications: showRewards disabled");
         return false;
@@ -167,7 +190,7 @@ bool PlumoPublisherNotifications::showRewards(const std::optional<std::vector<st
         if (r)
             m_pendingRewards.push_back(r);
     storePendingRewards();
-    publisherNotificationsPublisher().checkNotifications();
+    afterUnlock([] { publisherNotificationsPublisher().checkNotifications(); });
     return true;
 }
 
@@ -181,28 +204,34 @@ PlumoPublisherNotifications::Banner PlumoPublisherNotifications::makeBanner() {
 }
 
 void PlumoPublisherNotifications::checkForNotifications() {
-    std::lock_guard guard(m_lock);
-    if (!configEnabled()) {
-        PlumoLogger::debug("Publisher notifications not enabled");
-        return;
+    {
+        Locked guard(*this);
+        if (!configEnabled()) {
+            PlumoLogger::debug("Publisher notifications not enabled");
+            return;
+        }
+        PlumoLogger::debug("checkForNotifications");
+        if (!m_pendingRewards.empty()) {
+            prepareRewardNotifications();
+            return;
+        } else if (m_shownInSession) {
+            PlumoLogger::debug("checkForNotifications used in session");
+            return;
+        } else if (m_gwOpened) {
+            PlumoLogger::debug("checkForNotifications gw opened, no reminders");
+            return;
+        } else if (const auto last = storedInteger(kLastNotificationTsKey);
+                   last && PlumoUtils::currentTimeMillis() - *last < m_configuration->notificationRepeatInterval()) {
+            PlumoLogger::debug("checkForNotifications not yet");
+            return;
+        }
     }
-    PlumoLogger::debug("checkForNotifications");
-    if (!m_pendingRewards.empty()) {
-        prepareRewardNotifications();
-    } else if (m_shownInSession) {
-        PlumoLogger::debug("checkForNotifications used in session");
-    } else if (m_gwOpened) {
-        PlumoLogger::debug("checkForNotifications gw opened, no reminders");
-    } else if (const auto last = storedInteger(kLastNotificationTsKey);
-               last && PlumoUtils::currentTimeMillis() - *last < m_configuration->notificationRepeatInterval()) {
-        PlumoLogger::debug("checkForNotifications not yet");
-    } else {
-        prepareReminderNotification();
-    }
+    // The reminder asks the publisher for offers and a reward: not under this lock.
+    prepareReminderNotification();
 }
 
 void PlumoPublisherNotifications::prepareRewardNotifications() {
-    std::lock_guard guard(m_lock);
+    Locked guard(*this);
     PlumoLogger::debug("Notifications: prepare reward");
     for (const auto& reward : m_pendingRewards) {
         auto banner = makeBanner();
@@ -225,13 +254,21 @@ void PlumoPublisherNotifications::prepareRewardNotifications() {
 }
 
 void PlumoPublisherNotifications::prepareReminderNotification() {
-    std::lock_guard guard(m_lock);
-    PlumoLogger::debug("Notifications: prepare reminder");
-    const bool low = isLowCurrency();
-    const bool reminder = !low && isReminderNeeded();
-    if (!low && !reminder) {
-        PlumoLogger::debug("No reminder notification needed");
-        return;
+    bool reminder = false;
+    float displayTime = 0;
+    bool lastWasVideo = false;
+    {
+        Locked guard(*this);
+        PlumoLogger::debug("Notifications: prepare reminder");
+        const bool low = isLowCurrency();
+        reminder = !low && isReminderNeeded();
+        if (!low && !reminder) {
+            PlumoLogger::debug("No reminder notification needed");
+            return;
+        }
+        displayTime = static_cast<float>(m_configuration->displayTime());
+        lastWasVideo = publisherNotificationsDefaults().objectForKey(kLastVideoReminderKey) &&
+                       publisherNotificationsDefaults().boolForKey(kLastVideoReminderKey);
     }
     const auto videoOffers = publisherNotificationsPublisher().appOffersModel()->getVideoOffers();
     if (!videoOffers) {
@@ -250,18 +287,19 @@ void PlumoPublisherNotifications::prepareReminderNotification() {
         PlumoLogger::debug("No unwatched reward video offers for reminder");
         return;
     }
+    const auto reward = publisherNotificationsPublisher().generateVideoRewardFor(*kept.front());
+    Locked guard(*this);
     auto banner = makeBanner();
     banner->isReward = false;
     banner->isVideo = false;
     banner->amount = 0;
-    banner->displayTime = static_cast<float>(m_configuration->displayTime());
+    banner->displayTime = displayTime;
     banner->bannerType = reminder ? 2 : 1;
     PlumoLogger::debug(reminder ? "Reminder notification prepared" : "Low currency notification prepared");
     banner->layoutType = 1;
     banner->reward.reset();
     std::size_t wanted = 1;
-    if (publisherNotificationsDefaults().objectForKey(kLastVideoReminderKey) &&
-        publisherNotificationsDefaults().boolForKey(kLastVideoReminderKey)) {
+    if (lastWasVideo) {
         banner->layoutType = 2;
         wanted = 3;
     }
@@ -276,7 +314,6 @@ void PlumoPublisherNotifications::prepareReminderNotification() {
         banner->layoutType = 1;
         banner->isVideo = true;
     }
-    const auto reward = publisherNotificationsPublisher().generateVideoRewardFor(*kept.front());
     banner->amount = reward ? reward->virtualCurrencyAmount() : 0;
     banner->iconUrls = std::move(icons);
     PlumoLogger::debug("Added pending reminder notification, single: " +
@@ -285,7 +322,7 @@ void PlumoPublisherNotifications::prepareReminderNotification() {
 }
 
 void PlumoPublisherNotifications::processNotifications() {
-    std::lock_guard guard(m_lock);
+    Locked guard(*this);
     PlumoLogger::debug("processNotifications");
     if (!m_displayEnabled || !configEnabled()) {
         PlumoLogger::debug("processNotifications not enabled");
@@ -323,7 +360,7 @@ void PlumoPublisherNotifications::processNotifications() {
 std::shared_ptr<PlumoReward>
 PlumoPublisherNotifications::showNotificationWithPosition(const std::shared_ptr<pf::ViewController>& parent,
                                                           unsigned position) {
-    std::lock_guard guard(m_lock);
+    Locked guard(*this);
     PlumoLogger::debug("Notifications: showNotification");
     if (!m_displayEnabled || !configEnabled() || m_pendingNotifications.empty()) {
         PlumoLogger::debug("Notifications: showNotification failed");
@@ -366,7 +403,7 @@ PlumoPublisherNotifications::showNotificationWithPosition(const std::shared_ptr<
     m_shownBanner = chosen;
     m_shownBannerInGW = dynamic_cast<const PlumoGameWallScreenMark*>(parent.get()) != nullptr;
     chosen->showWithParent(parent, position == 0);
-    publisherNotificationsPublisher().onBannerNotificationEvent(chosen->bannerType, chosen->layoutType, kActionShown);
+    bannerEvent(chosen->bannerType, chosen->layoutType, kActionShown);
     if (chosen->reward)
         removePendingReward(chosen->reward->pending());
     return chosen->reward;
@@ -375,13 +412,13 @@ PlumoPublisherNotifications::showNotificationWithPosition(const std::shared_ptr<
 // --- Banner callbacks
 
 void PlumoPublisherNotifications::onNotificationShow() {
-    std::lock_guard guard(m_lock);
+    Locked guard(*this);
     if (const auto del = delegate())
         del->onNotificationVisibleChange(true);
 }
 
 void PlumoPublisherNotifications::onNotificationClick() {
-    std::lock_guard guard(m_lock);
+    Locked guard(*this);
     m_pendingRequest = false;
     const bool inGameWall = m_shownBannerInGW;
     if (const auto del = delegate()) {
@@ -391,30 +428,28 @@ void PlumoPublisherNotifications::onNotificationClick() {
             del->onGameWallShowRequest();
     }
     if (m_shownBanner)
-        publisherNotificationsPublisher().onBannerNotificationEvent(m_shownBanner->bannerType,
-                                                                    m_shownBanner->layoutType, kActionTapped);
+        bannerEvent(m_shownBanner->bannerType, m_shownBanner->layoutType, kActionTapped);
     // The banner is still inside its own tap handler: it goes on the next turn of the run loop.
     pf::RunLoop::main().post([banner = std::move(m_shownBanner)] {});
     m_shownBanner.reset();
     m_shown = false;
     if (inGameWall)
-        publisherNotificationsPublisher().processNotifications();
+        afterUnlock([] { publisherNotificationsPublisher().processNotifications(); });
     m_shownBannerInGW = false;
 }
 
 void PlumoPublisherNotifications::bannerGone(int action) {
-    std::lock_guard guard(m_lock);
+    Locked guard(*this);
     m_pendingRequest = false;
     if (const auto del = delegate())
         del->onNotificationVisibleChange(false);
     if (m_shownBanner)
-        publisherNotificationsPublisher().onBannerNotificationEvent(m_shownBanner->bannerType,
-                                                                    m_shownBanner->layoutType, action);
+        bannerEvent(m_shownBanner->bannerType, m_shownBanner->layoutType, action);
     pf::RunLoop::main().post([banner = std::move(m_shownBanner)] {});
     m_shownBanner.reset();
     m_shown = false;
     m_shownBannerInGW = false;
-    publisherNotificationsPublisher().processNotifications();
+    afterUnlock([] { publisherNotificationsPublisher().processNotifications(); });
 }
 
 void PlumoPublisherNotifications::onNotificationCloseClick() {
@@ -432,7 +467,7 @@ void PlumoPublisherNotifications::onNotificationCloseDismiss() {
 // --- Sessions
 
 void PlumoPublisherNotifications::appSessionStarted() {
-    std::lock_guard guard(m_lock);
+    Locked guard(*this);
     const auto endTs = storedInteger(kAppSessionEndTsKey);
     if (endTs && m_configuration && PlumoUtils::currentTimeMillis() - *endTs < m_configuration->sessionTimeout()) {
         PlumoLogger::debug("App session to short for notifications");
@@ -449,12 +484,12 @@ void PlumoPublisherNotifications::appSessionStarted() {
 }
 
 void PlumoPublisherNotifications::appSessionEnded(std::int64_t) {
-    std::lock_guard guard(m_lock);
+    Locked guard(*this);
     storeInteger(kAppSessionEndTsKey, PlumoUtils::currentTimeMillis());
 }
 
 void PlumoPublisherNotifications::gwSessionStarted() {
-    std::lock_guard guard(m_lock);
+    Locked guard(*this);
     publisherNotificationsDefaults().setInteger(kGwLastSessionKey, PlumoUtils::currentTimeMillis());
     publisherNotificationsDefaults().setInteger(kAppSessionCntKey, 100);
     publisherNotificationsDefaults().synchronize();
@@ -463,7 +498,7 @@ void PlumoPublisherNotifications::gwSessionStarted() {
 }
 
 void PlumoPublisherNotifications::gwSessionStopped() {
-    std::lock_guard guard(m_lock);
+    Locked guard(*this);
     m_gwOpened = false;
 }
 
@@ -478,7 +513,7 @@ std::string PlumoPublisherNotifications::encodePending(PlumoReward& reward) {
 }
 
 void PlumoPublisherNotifications::storePendingRewards() {
-    std::lock_guard guard(m_lock);
+    Locked guard(*this);
     if (m_pendingRewards.empty())
         return;
     auto stored = publisherNotificationsDefaults().dictionaryForKey(kPendingRNBKey).value_or(pf::PlistDict{});
@@ -510,7 +545,7 @@ std::shared_ptr<PlumoReward> PlumoPublisherNotifications::decodePending(const st
 }
 
 void PlumoPublisherNotifications::loadPendingRewards() {
-    std::lock_guard guard(m_lock);
+    Locked guard(*this);
     if (!m_configuration || !m_configuration->pendingNBREnabled())
         return;
     m_pendingLoaded = true;
@@ -527,7 +562,7 @@ void PlumoPublisherNotifications::loadPendingRewards() {
 }
 
 void PlumoPublisherNotifications::removePendingReward(const std::string& key) {
-    std::lock_guard guard(m_lock);
+    Locked guard(*this);
     if (key.empty())
         return;
     if (auto stored = publisherNotificationsDefaults().dictionaryForKey(kPendingRNBKey); stored && !stored->empty()) {

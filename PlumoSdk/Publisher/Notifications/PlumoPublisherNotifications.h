@@ -5,7 +5,12 @@
 // shown yet in the user-defaults store (signed) so that they survive a restart. Owned by the publisher
 // for its whole life; checks run when the publisher's worker tasks finish, showing and the banner
 // callbacks on the main thread; one re-entrant lock guards every operation.
+// Lock order: the publisher's lock before this one. The publisher calls in holding its own lock; this
+// object calls the publisher only once it has let go of its lock (calls made meanwhile wait for the
+// outermost holder to release it), so no thread ever holds this lock while it waits for the publisher's.
+// A host's createCustomNotificationWithDel runs under this lock and must not call the publisher.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -106,12 +111,28 @@ public:
     Banner shownBanner() const { return m_shownBanner; }
 
 private:
+    // Holds m_lock; the publisher calls queued meanwhile run once the outermost holder has let go.
+    class Locked {
+    public:
+        explicit Locked(PlumoPublisherNotifications& owner);
+        ~Locked();
+        Locked(const Locked&) = delete;
+        Locked& operator=(const Locked&) = delete;
+
+    private:
+        PlumoPublisherNotifications& m_owner;
+    };
+    // Under the lock: runs call (a call into the publisher) after the lock is released.
+    void afterUnlock(std::function<void()> call);
+    void bannerEvent(int bannerType, int layoutType, int action);
     bool configEnabled() const;
     Banner makeBanner();
     std::shared_ptr<PlumoPublisherNotificationsDelegate> delegate() const { return m_delegate.lock(); }
     void bannerGone(int action);
 
     mutable std::recursive_mutex m_lock;
+    int m_lockDepth = 0;
+    std::vector<std::function<void()>> m_afterUnlock;
     bool m_displayEnabled = true;
     bool m_shown = false;
     Banner m_shownBanner;

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Core/BackgroundWork.h"
+#include "Platform/Core/Device.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/RunLoop.h"
 #include "support/TestEnv.h"
@@ -172,4 +174,51 @@ TEST_F(RunLoopTest, QueuesRunWorkAndReportOnMain) {
     for (int i = 1; i <= 10; ++i)
         pf::DispatchQueue::global(pf::QueuePriority::Low).async([&, i] { sum += i; });
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return sum == 55; }));
+}
+
+// A worker reads the clock and the device facts while the main thread installs new ones, as a test's
+// teardown does: every read answers one whole, valid set.
+TEST_F(RunLoopTest, ClockAndDeviceFactsReadFromAnyThreadWhileTheyAreReplaced) {
+    const auto tablet = pf::Device::factsFor(pf::DeviceProfile::Tablet);
+    const auto phone = pf::Device::factsFor(pf::DeviceProfile::Phone);
+    RunLoop::resetMainWithManualClock(1000);
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    auto reader = std::async(std::launch::async, [&] {
+        while (!stop) {
+            const double t = RunLoop::main().now();
+            if (t != 1000 && t != 2000)
+                ++torn;
+            const auto& facts = pf::Device::current();
+            if (!(facts == tablet) && !(facts == phone))
+                ++torn;
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        RunLoop::resetMainWithManualClock(i % 2 ? 1000 : 2000);
+        pf::Device::setProfile(i % 2 ? pf::DeviceProfile::Phone : pf::DeviceProfile::Tablet);
+    }
+    stop = true;
+    ASSERT_EQ(reader.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(torn, 0);
+}
+
+// The teardown lets the work a test started finish before it resets the clock: the task still sees
+// the test's own time, and nothing is left running.
+TEST_F(RunLoopTest, TeardownWaitsForTheTestsBackgroundWork) {
+    clock().set(5000);
+    std::atomic<bool> started{false};
+    std::atomic<double> seen{0};
+    pf::DispatchQueue::global().async([&] {
+        started = true;
+        // Busy for a moment of real time, as a request in flight is.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        seen = RunLoop::main().now();
+    });
+    while (!started)
+        std::this_thread::yield();
+    TearDown();
+    EXPECT_EQ(seen, 5000);
+    EXPECT_TRUE(pf::BackgroundWork::isIdle());
+    SetUp();
 }

@@ -1,3 +1,7 @@
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "Platform/Core/UserDefaults.h"
@@ -289,6 +293,33 @@ TEST_F(PlumoPublisherNotificationsTest, BannerCallbacksReachTheHost) {
     EXPECT_FALSE(scheduler->isNotificationShown());
     EXPECT_EQ(host->heard, (PublisherNotificationsIds{"visible", "hidden"}));
     EXPECT_EQ(view->superview(), nullptr);
+}
+
+// The publisher's pause holds its lock and tells the notifications the session ended (as a fetched
+// configuration does); the game wall turning banners on holds the notifications' lock and asks the
+// publisher to process them. Both orders at once must not deadlock: each thread's work is bounded by a
+// timeout, so a deadlock fails here instead of hanging the run (the stuck threads are left behind).
+TEST_F(PlumoPublisherNotificationsTest, PublisherAndNotificationsTakeTheirLocksInOneOrder) {
+    auto& publisher = PlumoDefaultPublisher::sharedInstance();
+    const auto notifications = publisher.notifications();
+    constexpr int kRounds = 2000;
+    auto run = [](std::function<void()> work) {
+        std::packaged_task<void()> task(std::move(work));
+        auto done = task.get_future();
+        std::thread(std::move(task)).detach();
+        return done;
+    };
+    auto publisherSide = run([&publisher] {
+        for (int i = 0; i < kRounds; ++i)
+            publisher.pause();
+    });
+    auto notificationsSide = run([notifications] {
+        for (int i = 0; i < kRounds; ++i)
+            notifications->toggleNotificationShowing(i % 2 == 0);
+    });
+    const auto limit = std::chrono::seconds(60);
+    ASSERT_EQ(publisherSide.wait_for(limit), std::future_status::ready) << "deadlock: publisher side stuck";
+    ASSERT_EQ(notificationsSide.wait_for(limit), std::future_status::ready) << "deadlock: notifications side stuck";
 }
 
 } // namespace
