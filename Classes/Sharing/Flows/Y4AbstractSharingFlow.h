@@ -40,7 +40,7 @@ public:
     // sharing screen never asks: no upload, the upload and the comment unsupported.
     virtual bool shouldUpload() const { return false; }
     virtual void uploadWithFeedback(const std::shared_ptr<Y4TaskFeedback>& feedback);
-    virtual void cancelUploading() {}
+    virtual void cancelUploading() {} // nothing is ever under way
     virtual void setComment(const std::string& comment);
     virtual std::string createTemplateComment();
 
