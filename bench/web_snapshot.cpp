@@ -2,6 +2,12 @@
 // (starting a private X server where no display is set), writes its picture as PNG and prints the
 // start-up, load and picture times and the memory of the process tree (the app and the engine's
 // processes). A folder is shown as a downloaded container is: its index.html from the folder only.
+// Then web_reference does the same load and picture straight on WebKitGTK, on the same display, and
+// its times follow: the difference is what the app's web view costs.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +47,36 @@ long treePss(const std::string& pid) {
             total += treePss(child);
     }
     return total;
+}
+
+// Runs the plain WebKitGTK program on the same page and answers its one line ("" when it failed).
+std::string runReference(const std::string& url, const std::string& out, int width, int height) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    const std::string w = std::to_string(width), h = std::to_string(height);
+    std::vector<char*> argv = {const_cast<char*>(WEB_REFERENCE), const_cast<char*>(url.c_str()),
+                               const_cast<char*>(out.c_str()),   const_cast<char*>(w.c_str()),
+                               const_cast<char*>(h.c_str()),     nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, WEB_REFERENCE, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    std::string line;
+    char buffer[512];
+    for (ssize_t n; rc == 0 && (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        line.append(buffer, size_t(n));
+    ::close(fds[0]);
+    int status = 0;
+    if (rc != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "";
+    while (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    return line;
 }
 
 struct Delegate : pf::WebViewDelegate {
@@ -115,6 +151,19 @@ int main(int argc, char** argv) {
     std::printf("engine start %.0f ms, load %.0f ms, picture %.0f ms, %dx%d -> %s\n", (t1 - t0) * 1000,
                 (t2 - t1) * 1000, (t3 - t2) * 1000, picture->pixelWidth(), picture->pixelHeight(), out.c_str());
     std::printf("memory (PSS of the process tree): %.0f MB\n", treePss("self") / 1024.0);
+    std::fflush(stdout);
     web->setDelegate(nullptr);
+
+    // The reference runs on the display the engine uses (a private X server has been started by now).
+    const std::string referenceOut =
+        (out.size() > 4 && out.compare(out.size() - 4, 4, ".png") == 0 ? out.substr(0, out.size() - 4) : out) +
+        "-reference.png";
+    const std::string referenceUrl = folder.empty() ? target : "file://" + folder + "/index.html";
+    const std::string reference = runReference(referenceUrl, referenceOut, width, height);
+    if (reference.empty()) {
+        std::fprintf(stderr, "the plain WebKitGTK reference did not run\n");
+        return 1;
+    }
+    std::printf("plain WebKitGTK (display already up): %s\n", reference.c_str());
     return 0;
 }
