@@ -63,8 +63,9 @@ public:
 
     virtual ~VideoDecoderEngine() = default;
     // False (errorText()) when it cannot be read or holds nothing playable. Only the protocols
-    // named (comma-separated, as FFmpeg names them) are used, also by what the media refers to.
-    virtual bool open(const std::string& url, const std::string& protocols) = 0;
+    // named (comma-separated, as FFmpeg names them) are used, also by what the media refers to. An
+    // https peer must show a certificate trustFile (PEM) vouches for, the system's when "".
+    virtual bool open(const std::string& url, const std::string& protocols, const std::string& trustFile) = 0;
     virtual double duration() const = 0; // 0 when unknown
     virtual int width() const = 0;
     virtual int height() const = 0;

@@ -19,6 +19,7 @@
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Media/MediaModule.h"
+#include "Platform/Net/ServiceUrl.h"
 
 namespace pf {
 
@@ -253,7 +254,7 @@ void VideoPlayer::Impl::run() {
         MediaModule* media = failure.empty() ? MediaModule::shared(&why) : nullptr;
         if (media) {
             decoder = media->newVideoDecoder();
-            if (!decoder->open(source, protocols)) {
+            if (!decoder->open(source, protocols, tlsTrustFile())) {
                 failure = decoder->errorText();
                 decoder.reset();
             }

@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "Platform/Net/ServiceUrl.h"
+
 namespace pf {
 
 namespace {
@@ -53,6 +55,8 @@ BlockingFetchResult fetchBlocking(const std::string& url, const BlockingFetchOpt
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    if (const std::string trust = tlsTrustFile(); !trust.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, trust.c_str());
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout * 1000));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");

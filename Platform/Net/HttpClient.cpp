@@ -20,6 +20,7 @@
 #include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Net/ServiceUrl.h"
 
 namespace pf {
 
@@ -472,6 +473,8 @@ bool HttpTask::State::prepareTransfer() {
     curl_easy_setopt(easy, CURLOPT_URL, req.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    if (const std::string trust = tlsTrustFile(); !trust.empty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, trust.c_str());
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, req.followRedirects ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);

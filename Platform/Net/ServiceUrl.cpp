@@ -44,6 +44,11 @@ std::string serviceUrlSetting(const char* variable, const char* builtIn) {
     return withoutTrailingSlash(builtIn);
 }
 
+std::string tlsTrustFile() {
+    const char* value = std::getenv("CORVO_CA_FILE");
+    return value ? value : "";
+}
+
 std::string percentEncode(const std::string& s) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -49,51 +50,61 @@ private:
 
 class LocalHttpServer {
 public:
-    LocalHttpServer() {
-        m_server.new_task_queue = [] { return new httplib::ThreadPool(32); };
-        // One request per connection: an idle kept-alive connection would hold stop() for seconds.
-        m_server.set_keep_alive_max_count(1);
-    }
+    LocalHttpServer() : LocalHttpServer(std::make_unique<httplib::Server>(), "http") {}
+    // An https server showing the certificate of a PEM file (tests/data/tls/loopback.crt and .key: a
+    // self-signed one for 127.0.0.1, trusted by nothing unless a test says so).
+    LocalHttpServer(const std::string& certificateFile, const std::string& keyFile)
+        : LocalHttpServer(std::make_unique<httplib::SSLServer>(certificateFile.c_str(), keyFile.c_str()), "https") {}
     ~LocalHttpServer() { stop(); }
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 
-    httplib::Server& server() { return m_server; }
+    httplib::Server& server() { return *m_server; }
     Gate& gate() { return m_gate; }
 
     // Range headers reach the handlers untouched instead of being applied by the server.
     void handleRangesManually() {
-        m_server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+        m_server->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
             const_cast<httplib::Request&>(req).ranges.clear();
             return httplib::Server::HandlerResponse::Unhandled;
         });
     }
 
     void start() {
-        m_port = m_server.bind_to_any_port("127.0.0.1");
+        if (!m_server->is_valid())
+            throw std::runtime_error("the test server's certificate or key cannot be read");
+        m_port = m_server->bind_to_any_port("127.0.0.1");
         if (m_port <= 0)
             throw std::runtime_error("cannot bind a test server on 127.0.0.1");
         // The socket already listens: connections queue until the accept loop runs.
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        m_thread = std::thread([this] { m_server->listen_after_bind(); });
         // stop() is ignored until the accept loop runs, so wait for it (a few microseconds).
-        while (!m_server.is_running())
+        while (!m_server->is_running())
             std::this_thread::yield();
     }
 
     void stop() {
         m_gate.open();
         if (m_thread.joinable()) {
-            m_server.stop();
+            m_server->stop();
             m_thread.join();
         }
     }
 
     int port() const { return m_port; }
     std::string hostAndPort() const { return "127.0.0.1:" + std::to_string(m_port); }
-    std::string url(const std::string& path) const { return "http://" + hostAndPort() + path; }
+    std::string url(const std::string& path) const { return m_scheme + "://" + hostAndPort() + path; }
 
 private:
-    httplib::Server m_server;
+    LocalHttpServer(std::unique_ptr<httplib::Server> server, const char* scheme)
+        : m_server(std::move(server)), m_scheme(scheme) {
+        m_server->new_task_queue = [] { return new httplib::ThreadPool(32); };
+        // One request per connection: an idle kept-alive connection would hold stop() for seconds.
+        m_server->set_keep_alive_max_count(1);
+    }
+
+    std::unique_ptr<httplib::Server> m_server;
+    std::string m_scheme;
     Gate m_gate;
     std::thread m_thread;
     int m_port = 0;

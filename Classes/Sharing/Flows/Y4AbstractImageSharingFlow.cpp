@@ -7,5 +7,6 @@ void Y4AbstractImageSharingFlow::saveDataToDictionary(pf::PlistDict& dictionary)
 
 void Y4AbstractImageSharingFlow::restoreDataFromDictionary(const pf::PlistDict& dictionary) {
     Y4AbstractSharingFlow::restoreDataFromDictionary(dictionary);
-    m_shareFile = loadStringForKey("shareFile", dictionary).value_or(std::string());
+    if (auto file = loadStringForKey("shareFile", dictionary))
+        m_shareFile = *file;
 }

@@ -6,8 +6,12 @@ void Y4AbstractSharingFlow::saveDataToDictionary(pf::PlistDict& dictionary) cons
 }
 
 void Y4AbstractSharingFlow::restoreDataFromDictionary(const pf::PlistDict& dictionary) {
-    m_id = loadStringForKey("id", dictionary).value_or(std::string());
-    m_message = loadStringForKey("message", dictionary).value_or(std::string());
+    // A key the file lacks (an older or damaged file) keeps what the flow was made with: a blank id
+    // would leave the flow without its button or logo.
+    if (auto id = loadStringForKey("id", dictionary))
+        m_id = *id;
+    if (auto message = loadStringForKey("message", dictionary))
+        m_message = *message;
 }
 
 unsigned Y4AbstractSharingFlow::shareType() const {

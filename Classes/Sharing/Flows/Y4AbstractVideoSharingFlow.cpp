@@ -103,5 +103,6 @@ void Y4AbstractVideoSharingFlow::restoreDataFromDictionary(const pf::PlistDict& 
     Y4AbstractSharingFlow::restoreDataFromDictionary(dictionary);
     if (auto file = loadStringForKey("shareFile", dictionary))
         m_shareFile = *file;
-    m_videoTitle = loadStringForKey("videoTitle", dictionary).value_or(std::string());
+    if (auto title = loadStringForKey("videoTitle", dictionary))
+        m_videoTitle = *title;
 }

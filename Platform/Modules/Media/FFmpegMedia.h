@@ -56,7 +56,7 @@ class FFmpegVideoDecoder final : public VideoDecoderEngine {
 public:
     FFmpegVideoDecoder();
     ~FFmpegVideoDecoder() override;
-    bool open(const std::string& url, const std::string& protocols) override;
+    bool open(const std::string& url, const std::string& protocols, const std::string& trustFile) override;
     double duration() const override;
     int width() const override;
     int height() const override;

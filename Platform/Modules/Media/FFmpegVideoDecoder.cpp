@@ -92,13 +92,17 @@ struct FFmpegVideoDecoder::Impl {
 FFmpegVideoDecoder::FFmpegVideoDecoder() : m_impl(std::make_unique<Impl>()) {}
 FFmpegVideoDecoder::~FFmpegVideoDecoder() = default;
 
-bool FFmpegVideoDecoder::open(const std::string& url, const std::string& protocols) {
+bool FFmpegVideoDecoder::open(const std::string& url, const std::string& protocols, const std::string& trustFile) {
     ffmpegQuietLogs();
     auto& d = *m_impl;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "rw_timeout", "15000000", 0);
     // Media names further media (playlists, concatenations, references): each is held to the same list.
     av_dict_set(&options, "protocol_whitelist", protocols.c_str(), 0);
+    // FFmpeg's TLS takes any certificate unless told to check (against the system's when no file).
+    av_dict_set(&options, "tls_verify", "1", 0);
+    if (!trustFile.empty())
+        av_dict_set(&options, "ca_file", trustFile.c_str(), 0);
     int rc = avformat_open_input(&d.format, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (rc < 0) {

@@ -163,6 +163,25 @@ TEST_F(Y4MailVideoSharingFlowTest, TheSubjectIsSavedUnderEachClassName) {
     EXPECT_EQ(image->mailSubject(), "");
 }
 
+TEST_F(Y4MailVideoSharingFlowTest, KeysTheFileLacksKeepWhatTheFlowWasMadeWith) {
+    flow->setId("MAIL");
+    flow->setMessage("Look at him");
+    flow->setVideoTitle("Corvo");
+    const std::string file = flow->shareFile();
+    pf::PlistDict onlySubject;
+    onlySubject["Y4MailVideoSharingFlow.mailSubject"] = pf::Plist(std::string("Kept"));
+    flow->restoreDataFromDictionary(onlySubject);
+    EXPECT_EQ(flow->id(), "MAIL");
+    EXPECT_EQ(flow->message(), "Look at him");
+    EXPECT_EQ(flow->videoTitle(), "Corvo");
+    EXPECT_EQ(flow->shareFile(), file);
+    EXPECT_EQ(flow->mailSubject(), "Kept");
+    auto image = std::make_shared<Y4MailImageSharingFlow>();
+    image->setShareFile("/x/pic.png");
+    image->restoreDataFromDictionary(onlySubject);
+    EXPECT_EQ(image->shareFile(), "/x/pic.png");
+}
+
 TEST_F(Y4MailVideoSharingFlowTest, AnImageIsAttachedAtHalfItsSizeAsJpeg) {
     const std::string path = pf::joinPath(home(), "pic.png");
     ASSERT_TRUE(pf::Image::filled(1025, 769, pf::Color::rgb(10, 200, 30))->writePng(path));

@@ -153,4 +153,23 @@ TEST_F(VideoPlayerTest, PlaysOverHttpAndReportsWhatCannotBeOpened) {
     EXPECT_EQ(count(VideoPlayerEvent::StatusChanged), 2);
 }
 
+// An https peer must show a certificate the system trusts, or the one CORVO_CA_FILE names.
+TEST_F(VideoPlayerTest, AnHttpsPeerIsCheckedAgainstTheTrustedCertificates) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string body = bytes.str();
+    const std::string certificate = dataPath("tls/loopback.crt");
+    corvo::test::LocalHttpServer server(certificate, dataPath("tls/loopback.key"));
+    server.server().Get("/clip.mp4",
+                        [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "video/mp4"); });
+    server.start();
+    open(server.url("/clip.mp4"));
+    EXPECT_EQ(player->status(), VideoPlayerStatus::Failed) << "a self-signed certificate the system does not trust";
+    ::setenv("CORVO_CA_FILE", certificate.c_str(), 1);
+    open(server.url("/clip.mp4"));
+    ::unsetenv("CORVO_CA_FILE");
+    EXPECT_EQ(player->status(), VideoPlayerStatus::ReadyToPlay);
+}
+
 } // namespace

@@ -390,6 +390,24 @@ INSTANTIATE_TEST_SUITE_P(Urls, HttpClientRefusalTest,
                              return corvo::test::caseName(info.index, p.url);
                          });
 
+// An https peer must show a certificate the system trusts, or the one CORVO_CA_FILE names.
+TEST_F(HttpClientTest, AnHttpsPeerIsCheckedAgainstTheTrustedCertificates) {
+    const std::string certificate = corvo::test::testDataPath("tls/loopback.crt");
+    LocalHttpServer secure(certificate, corvo::test::testDataPath("tls/loopback.key"));
+    secure.server().Get(
+        "/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+    secure.start();
+    HttpRequest request;
+    request.url = secure.url("/hello");
+    const HttpResult refused = fetch(request);
+    EXPECT_FALSE(refused.isSuccess()) << "a self-signed certificate the system does not trust";
+    ::setenv("CORVO_CA_FILE", certificate.c_str(), 1);
+    const HttpResult trusted = fetch(request);
+    ::unsetenv("CORVO_CA_FILE");
+    EXPECT_TRUE(trusted.isSuccess());
+    EXPECT_EQ(trusted.body, std::vector<std::uint8_t>({'h', 'e', 'l', 'l', 'o'}));
+}
+
 TEST_F(HttpClientTest, TimeoutWhenNothingMoves) {
     HttpRequest req;
     req.url = m_server.url("/slow");
