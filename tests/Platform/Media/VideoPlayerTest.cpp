@@ -49,6 +49,12 @@ protected:
         RunLoop::main().runUntil([&] { return player->status() != VideoPlayerStatus::Unknown; }, 30);
     }
     int count(VideoPlayerEvent e) const { return int(std::count(events.begin(), events.end(), e)); }
+    std::string clipBytes() const {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
 
     std::shared_ptr<FileAudioBackend> backend;
     std::string path;
@@ -129,10 +135,7 @@ TEST_F(VideoPlayerTest, ExactSeekShowsTheFrameOfThatTimeAndPlaysOnFromThere) {
 }
 
 TEST_F(VideoPlayerTest, PlaysOverHttpAndReportsWhatCannotBeOpened) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string body = bytes.str();
+    const std::string body = clipBytes();
     corvo::test::LocalHttpServer server;
     server.server().Get("/clip.mp4",
                         [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "video/mp4"); });
@@ -155,10 +158,7 @@ TEST_F(VideoPlayerTest, PlaysOverHttpAndReportsWhatCannotBeOpened) {
 
 // An https peer must show a certificate the system trusts, or the one CORVO_CA_FILE names.
 TEST_F(VideoPlayerTest, AnHttpsPeerIsCheckedAgainstTheTrustedCertificates) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string body = bytes.str();
+    const std::string body = clipBytes();
     const std::string certificate = dataPath("tls/loopback.crt");
     corvo::test::LocalHttpServer server(certificate, dataPath("tls/loopback.key"));
     server.server().Get("/clip.mp4",
