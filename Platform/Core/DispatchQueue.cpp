@@ -142,71 +142,193 @@ std::shared_ptr<DispatchQueue> DispatchQueue::serial(const std::string& label) {
     return std::make_shared<SerialQueue>(label);
 }
 
-SerialQueue::SerialQueue(std::string label) : DispatchQueue(std::move(label)), m_thread([this] { loop(); }) {}
-
-SerialQueue::~SerialQueue() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_cv.notify_all();
-    if (m_thread.joinable()) {
-        if (isCurrent())
-            m_thread.detach();
-        else
-            m_thread.join();
-    }
-}
-
-void SerialQueue::async(std::function<void()> fn) {
-    BackgroundWork::begin();
-    {
-        std::lock_guard lock(m_mutex);
-        m_tasks.push_back(std::move(fn));
-    }
-    m_cv.notify_one();
-}
-
-void SerialQueue::sync(std::function<void()> fn) {
-    std::mutex m;
-    std::condition_variable cv;
+struct SerialQueue::State {
+    std::mutex mutex;
+    std::condition_variable wake;     // a task or a stop
+    std::condition_variable finished; // the worker has left
+    std::deque<std::function<void()>> tasks;
+    bool stopping = false; // the owner has gone: the queued tasks still run
+    bool closed = false;   // exit: the tasks not begun are dropped and no more are taken
     bool done = false;
-    async([&] {
-        fn();
-        std::lock_guard lock(m);
-        done = true;
-        cv.notify_all();
-    });
-    std::unique_lock lock(m);
-    cv.wait(lock, [&] { return done; });
+};
+
+namespace {
+
+// The threads of runOnNewThread and of the serial queues. Exit waits for their running tasks before
+// the statics made until the first of them started are destroyed. Lives for the process: a thread
+// left behind after the bound still ends through it.
+struct DispatchQueueThreads {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool exiting = false;
+    int live = 0;
+    std::vector<std::shared_ptr<SerialQueue::State>> serialQueues;
+};
+
+DispatchQueueThreads& dispatchQueueThreads() {
+    static auto* threads = new DispatchQueueThreads();
+    return *threads;
 }
 
-void SerialQueue::loop() {
+thread_local bool t_dispatchQueueThread = false;
+thread_local const SerialQueue::State* t_serialQueueStateOf = nullptr;
+
+// How long exit waits for the running tasks of these threads before it leaves them behind.
+constexpr double kDispatchQueueThreadsExitWait = 5;
+
+void closeSerialQueue(SerialQueue::State& state) {
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(state.mutex);
+        state.closed = true;
+        dropped.swap(state.tasks);
+    }
+    state.wake.notify_all();
+    const auto count = dropped.size();
+    dropped.clear(); // outside the lock: what a task holds may post or queue as it goes
+    for (std::size_t i = 0; i < count; ++i)
+        BackgroundWork::end();
+}
+
+void stopDispatchQueueThreadsAtExit() {
+    auto& threads = dispatchQueueThreads();
+    std::vector<std::shared_ptr<SerialQueue::State>> queues;
+    {
+        std::lock_guard lock(threads.mutex);
+        threads.exiting = true;
+        queues = threads.serialQueues;
+    }
+    for (auto& queue : queues)
+        closeSerialQueue(*queue);
+    queues.clear();
+    // A task that calls exit() waits for every thread but its own.
+    const int own = t_dispatchQueueThread ? 1 : 0;
+    std::unique_lock lock(threads.mutex);
+    threads.ended.wait_for(lock, std::chrono::duration<double>(kDispatchQueueThreadsExitWait),
+                           [&] { return threads.live <= own; });
+}
+
+// Counts a thread about to start (and its serial queue); false once exit has begun.
+bool admitDispatchQueueThread(const std::shared_ptr<SerialQueue::State>& serialQueue) {
+    // Registered when the first thread starts, so the wait runs before the statics made until then go.
+    static const bool s_stopAtExitRegistered = std::atexit(stopDispatchQueueThreadsAtExit) == 0;
+    (void)s_stopAtExitRegistered;
+    auto& threads = dispatchQueueThreads();
+    std::lock_guard lock(threads.mutex);
+    if (threads.exiting)
+        return false;
+    ++threads.live;
+    if (serialQueue)
+        threads.serialQueues.push_back(serialQueue);
+    return true;
+}
+
+void dispatchQueueThreadEnded(const SerialQueue::State* serialQueue) {
+    auto& threads = dispatchQueueThreads();
+    {
+        std::lock_guard lock(threads.mutex);
+        --threads.live;
+        if (serialQueue)
+            std::erase_if(threads.serialQueues, [&](const auto& queue) { return queue.get() == serialQueue; });
+    }
+    threads.ended.notify_all();
+}
+
+void serialQueueLoop(const std::shared_ptr<SerialQueue::State>& state) {
+    t_dispatchQueueThread = true;
+    t_serialQueueStateOf = state.get();
     for (;;) {
         std::function<void()> fn;
         {
-            std::unique_lock lock(m_mutex);
-            m_cv.wait(lock, [&] { return !m_tasks.empty() || m_stopping; });
-            if (m_tasks.empty())
-                return;
-            fn = std::move(m_tasks.front());
-            m_tasks.pop_front();
+            std::unique_lock lock(state->mutex);
+            state->wake.wait(lock, [&] { return !state->tasks.empty() || state->stopping || state->closed; });
+            if (state->tasks.empty())
+                break;
+            fn = std::move(state->tasks.front());
+            state->tasks.pop_front();
         }
         fn();
         fn = nullptr;
         BackgroundWork::end();
     }
+    dispatchQueueThreadEnded(state.get());
+    {
+        std::lock_guard lock(state->mutex);
+        state->done = true;
+    }
+    state->finished.notify_all();
+}
+
+} // namespace
+
+SerialQueue::SerialQueue(std::string label) : DispatchQueue(std::move(label)), m_state(std::make_shared<State>()) {
+    if (!admitDispatchQueueThread(m_state)) {
+        m_state->closed = true;
+        m_state->done = true;
+        return;
+    }
+    std::thread([state = m_state] { serialQueueLoop(state); }).detach();
+}
+
+SerialQueue::~SerialQueue() {
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->stopping = true;
+    }
+    m_state->wake.notify_all();
+    if (isCurrent())
+        return; // the worker leaves once the task that dropped its queue returns
+    // Once exit has closed the queue it has had its wait; a task still running then is left behind.
+    std::unique_lock lock(m_state->mutex);
+    m_state->finished.wait(lock, [&] { return m_state->done || m_state->closed; });
+}
+
+bool SerialQueue::isCurrent() const {
+    return t_serialQueueStateOf == m_state.get();
+}
+
+void SerialQueue::async(std::function<void()> fn) {
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->closed)
+            return;
+        BackgroundWork::begin();
+        m_state->tasks.push_back(std::move(fn));
+    }
+    m_state->wake.notify_one();
+}
+
+void SerialQueue::sync(std::function<void()> fn) {
+    struct Waiter {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool done = false;
+    };
+    auto waiter = std::make_shared<Waiter>();
+    // Released when the task has run, or when exit drops it unrun.
+    std::shared_ptr<void> release(nullptr, [waiter](void*) {
+        std::lock_guard lock(waiter->mutex);
+        waiter->done = true;
+        waiter->cv.notify_all();
+    });
+    async([&fn, release = std::move(release)] { fn(); });
+    std::unique_lock lock(waiter->mutex);
+    waiter->cv.wait(lock, [&] { return waiter->done; });
 }
 
 void runOnNewThread(std::function<void()> fn, double priority) {
+    if (!admitDispatchQueueThread(nullptr))
+        return;
     BackgroundWork::begin();
     std::thread([fn = std::move(fn), priority]() mutable {
+        t_dispatchQueueThread = true;
         // Map the 0..1 thread priority onto nice values; lowering needs no privilege.
         if (priority < 0.5)
             setpriority(PRIO_PROCESS, 0, static_cast<int>((0.5 - priority) * 20));
         fn();
         fn = nullptr;
         BackgroundWork::end();
+        dispatchQueueThreadEnded(nullptr);
     }).detach();
 }
 

@@ -2,7 +2,9 @@
 // Work queues: the main queue (the main run loop), global concurrent queues by priority and
 // serial queues. Background queues run on threads of their own. The global queues live for the
 // process; at exit they drop the tasks not begun and join their workers once the running tasks end,
-// before the statics made until their first use are destroyed.
+// before the statics made until their first use are destroyed. Serial queues still alive at exit and
+// threads of runOnNewThread are held the same way: exit drops their tasks not begun and waits for the
+// running ones (bounded, so a task stuck waiting for the main thread cannot hold the exit up for ever).
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -32,25 +34,24 @@ protected:
     std::string m_label;
 };
 
-// Runs tasks one at a time, in order, on one worker thread that lives while the queue does.
+// Runs tasks one at a time, in order, on one worker thread that lives while the queue does. The
+// worker holds the queue's state, not the queue, so exit can stop it whoever owns the queue.
 class SerialQueue : public DispatchQueue {
 public:
     explicit SerialQueue(std::string label);
-    ~SerialQueue() override; // finishes queued tasks first
-    void async(std::function<void()> fn) override;
-    void sync(std::function<void()> fn); // waits for fn; must not be called from the queue itself
-    bool isCurrent() const { return std::this_thread::get_id() == m_thread.get_id(); }
+    ~SerialQueue() override;                       // finishes queued tasks first (off the queue's own thread)
+    void async(std::function<void()> fn) override; // dropped once exit has stopped the queue
+    void sync(std::function<void()> fn);           // waits for fn; must not be called from the queue itself
+    bool isCurrent() const;
+
+    struct State;
 
 private:
-    void loop();
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::deque<std::function<void()>> m_tasks;
-    bool m_stopping = false;
-    std::thread m_thread;
+    std::shared_ptr<State> m_state;
 };
 
-// Starts a detached background thread (the "new thread at priority p" of the audio and zip work).
+// Starts a background thread (the "new thread at priority p" of the audio and zip work). Once exit
+// has begun nothing new starts: fn is dropped unrun.
 void runOnNewThread(std::function<void()> fn, double priority = 0.5);
 
 } // namespace pf

@@ -120,6 +120,11 @@ bool PlumoOperationQueue::isSuspended() const {
     return m_state->suspended;
 }
 
+bool PlumoOperationQueue::isShutDown() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->stopping;
+}
+
 void PlumoOperationQueue::waitUntilAllOperationsAreFinished() {
     std::unique_lock lock(m_state->mutex);
     m_state->idleCv.wait(lock,

@@ -24,6 +24,8 @@ public:
     bool isSuspended() const;
     // For good: what has not begun is dropped, and so is everything added later.
     void shutdown();
+    // True once shutdown() has begun: an operation waiting on something gives up.
+    bool isShutDown() const;
     // Waits until nothing is queued or running (never call it from the queue itself).
     void waitUntilAllOperationsAreFinished();
 

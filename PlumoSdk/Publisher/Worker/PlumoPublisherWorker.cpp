@@ -1,5 +1,6 @@
 #include "PlumoSdk/Publisher/Worker/PlumoPublisherWorker.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -69,13 +70,18 @@ bool hasStrategies(const PlumoPublisherConfiguration& configuration) {
 }
 
 // Holds the queue until the run loop's clock reaches `until`: real time on the system clock, virtual
-// time (advanced by the test) on a manual one.
-void waitOnClock(double until) {
+// time (advanced by the test) on a manual one. False when the queue was shut down first: its owner has
+// gone and nothing waits for the result.
+bool waitOnClock(double until, const PlumoOperationQueue& queue) {
     const bool manual = pf::RunLoop::main().clock().isManual();
-    while (pf::Date::now().secondsSinceReference < until)
+    while (pf::Date::now().secondsSinceReference < until) {
+        if (queue.isShutDown())
+            return false;
         std::this_thread::sleep_for(manual ? std::chrono::milliseconds(1)
-                                           : std::chrono::milliseconds(static_cast<int>(std::max(
-                                                 1.0, (until - pf::Date::now().secondsSinceReference) * 1000))));
+                                           : std::chrono::milliseconds(static_cast<int>(std::clamp(
+                                                 (until - pf::Date::now().secondsSinceReference) * 1000, 1.0, 50.0))));
+    }
+    return true;
 }
 
 std::string queryValue(const std::string& url, const std::string& name) {
@@ -247,7 +253,8 @@ void PlumoPublisherWorker::postLoadStateWithTaskFeedback(std::shared_ptr<PlumoTa
     const double until = pf::Date::now().secondsSinceReference + s_loadStateDelay;
     post([wrapped, until](PlumoAbstractWorker& base) {
         auto& self = static_cast<PlumoPublisherWorker&>(base);
-        waitOnClock(until);
+        if (!waitOnClock(until, *self.executor()))
+            return;
         PlumoLogger::debug("Loading state...");
         if (wrapped)
             wrapped->onStart();

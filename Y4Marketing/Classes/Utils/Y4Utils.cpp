@@ -411,6 +411,9 @@ bool Y4Utils::isMultitaskingApp() {
 }
 
 std::int32_t Y4Utils::getTimeZoneOffsetNumber() {
+    // tzset() rewrites the C library's zone globals that are read here, and workers make events too.
+    static std::mutex& s_timeZoneMutex = *new std::mutex; // workers may still make events at exit
+    std::lock_guard lock(s_timeZoneMutex);
     ::tzset();
     return static_cast<std::int32_t>(-::timezone);
 }

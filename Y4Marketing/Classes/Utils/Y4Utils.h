@@ -77,7 +77,7 @@ public:
     static bool isRetinaImage(const pf::Image* image);
     // The device multitasks unless the bundle's Info.plist says "UIApplicationExitsOnSuspend".
     static bool isMultitaskingApp();
-    // The local standard-time offset from GMT in seconds (daylight saving left out).
+    // The local standard-time offset from GMT in seconds (daylight saving left out). Any thread.
     static std::int32_t getTimeZoneOffsetNumber();
 
     // Images (bundle resources) ----------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -60,5 +62,67 @@ TEST(DispatchQueueTest, ExitWaitsForTheRunningGlobalTask) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+// The threads of runOnNewThread and serial queues nobody destroys: the program quits while such a
+// task runs, and exit holds the same way as for a global task. A task queued behind it is dropped,
+// not run (running it would end the child with 4).
+enum class DispatchQueueExitThread { NewThread, SerialQueue };
+
+struct DispatchQueueExitCase {
+    const char* name;
+    DispatchQueueExitThread thread;
+};
+
+class DispatchQueueExitTest : public ::testing::TestWithParam<DispatchQueueExitCase> {};
+
+std::atomic<bool> g_dispatchQueueExitTestExiting{false};
+std::atomic<bool> g_dispatchQueueExitTestTaskDone{false};
+
+struct DispatchQueueExitTestLastOut {
+    ~DispatchQueueExitTestLastOut() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!g_dispatchQueueExitTestTaskDone && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    }
+};
+
+TEST_P(DispatchQueueExitTest, ExitWaitsForTheRunningTask) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto thread = GetParam().thread;
+    EXPECT_EXIT(
+        {
+            static DispatchQueueExitTestLastOut s_lastOut;
+            static DispatchQueueTestWitness s_witness;
+            std::atomic<bool> started{false};
+            auto task = [&started] {
+                started = true;
+                while (!g_dispatchQueueExitTestExiting)
+                    std::this_thread::yield();
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+                while (std::chrono::steady_clock::now() < until)
+                    if (!s_witness.alive)
+                        _exit(3);
+                g_dispatchQueueExitTestTaskDone = true;
+            };
+            if (thread == DispatchQueueExitThread::NewThread) {
+                pf::runOnNewThread(task);
+            } else {
+                // Reachable for the whole run and never destroyed, as a queue its owner leaks.
+                static auto* s_queue = new std::shared_ptr<pf::DispatchQueue>(pf::DispatchQueue::serial("exit"));
+                (*s_queue)->async(task);
+                (*s_queue)->async([] { _exit(4); });
+            }
+            while (!started)
+                std::this_thread::yield();
+            std::atexit([] { g_dispatchQueueExitTestExiting = true; });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, DispatchQueueExitTest,
+                         ::testing::Values(DispatchQueueExitCase{"NewThread", DispatchQueueExitThread::NewThread},
+                                           DispatchQueueExitCase{"SerialQueue", DispatchQueueExitThread::SerialQueue}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -117,7 +117,8 @@ TEST_F(HttpFormRequestTest, TimedOutTriesAreRetriedAndEachStartCarriesItsTry) {
     m_hangs = 2;
     auto r = HttpFormRequest::requestWithURL(m_server.url("/slow"));
     r->setRequestMethod("POST");
-    r->setTimeOutSeconds(0.2);
+    // The answered try must fit in it too, also in a fresh process under a sanitizer.
+    r->setTimeOutSeconds(0.5);
     r->setNumberOfTimesToRetryOnTimeout(3);
     run(r);
     EXPECT_EQ(recorder->startTries, (std::vector<int>{1, 2, 3}));

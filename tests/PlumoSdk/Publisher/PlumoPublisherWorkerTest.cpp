@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
@@ -433,6 +434,21 @@ TEST_F(PlumoPublisherWorkerTest, StateLoadWithNothingStoredFinishesEmpty) {
     EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "finish"}));
     EXPECT_FALSE(f->result.has_value());
     EXPECT_TRUE(worker->pendingInstallAdvertiserIds().empty());
+}
+
+// A worker stopped while its state load waits for app time ends that load at once, unreported: the
+// stop does not wait for time that no longer moves for it.
+TEST_F(PlumoPublisherWorkerTest, AStopDuringTheStateLoadsWaitEndsItUnreported) {
+    const auto base = pf::BackgroundWork::pending();
+    auto f = recorder();
+    worker->postLoadStateWithTaskFeedback(f);
+    runFor(1);
+    pf::RunLoop::main().runUntil([] { return false; }, 0.05); // the load is waiting by now
+    worker->stop();
+    EXPECT_EQ(pf::BackgroundWork::pending(), base) << "the waiting load has ended";
+    runFor(1);
+    pf::RunLoop::main().runUntil([] { return false; }, 0.05);
+    EXPECT_TRUE(f->calls.empty());
 }
 
 TEST_F(PlumoPublisherWorkerTest, WithoutSchemeTestsPendingClicksMismatchOnlyAfterTheInterval) {

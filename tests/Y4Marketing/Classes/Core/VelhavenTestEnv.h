@@ -61,6 +61,9 @@ protected:
     }
     void TearDown() override {
         resetAll();
+        // The screens a test opened go before the environment waits for their work (a page loading).
+        m_delegate.reset();
+        m_parent.reset();
         m_window.reset();
         Y4AppsGrid::setSharedAppsGrid(nullptr);
         EventQueueTestEnv::TearDown();

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -320,6 +323,22 @@ TEST_F(Y4UtilsTest, TimeZoneOffsetLeavesDaylightSavingOut) {
     else
         ::unsetenv("TZ");
     ::tzset();
+}
+
+// Workers stamp their events with it while the main thread does the same.
+TEST_F(Y4UtilsTest, TimeZoneOffsetMayBeReadFromAnyThread) {
+    const auto expected = Y4Utils::getTimeZoneOffsetNumber();
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i)
+                if (Y4Utils::getTimeZoneOffsetNumber() != expected)
+                    ++mismatches;
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST_F(Y4UtilsTest, Languages) {

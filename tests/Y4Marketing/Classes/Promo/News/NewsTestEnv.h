@@ -96,6 +96,7 @@ protected:
     }
     void TearDown() override {
         m_server.stop();
+        news.reset(); // a screen still loading its page goes with it, and so does the work it counts
         resetShared();
         pf::Reachability::setStandIn(std::nullopt);
         unsetenv("CORVO_PRIMARY_HOST");
