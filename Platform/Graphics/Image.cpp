@@ -134,6 +134,51 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {
     return make(std::move(decoded), scale > 0 ? scale : scaleFromFileName(path));
 }
 
+std::shared_ptr<Image> Image::fromFileDeferred(const std::string& path, double scale) {
+    const std::string key = "image:" + path;
+    auto bytes = readImageFile(path);
+    if (!bytes) {
+        Log::warningOnce(key, "Image: cannot read " + path);
+        return nullptr;
+    }
+    detail::ImageHeader header;
+    if (!detail::readImageHeader(bytes->data(), bytes->size(), header)) {
+        Log::warningOnce(key, "Image: cannot decode " + path + ": not a PNG or JPEG image with a readable header");
+        return nullptr;
+    }
+    auto image = std::shared_ptr<Image>(new Image());
+    image->m_width = header.width;
+    image->m_height = header.height;
+    image->m_scale = scale > 0 ? scale : scaleFromFileName(path);
+    image->m_opaque = header.opaque;
+    image->m_deferred = std::make_unique<Deferred>();
+    image->m_deferred->path = path;
+    image->m_deferred->bytes = std::move(*bytes);
+    return image;
+}
+
+void Image::decodeDeferred() const {
+    std::call_once(m_deferred->decoded, [this] {
+        Deferred& d = *m_deferred;
+        detail::DecodedImage decoded;
+        std::string error;
+        const bool ok = decode(d.bytes.data(), d.bytes.size(), decoded, error);
+        std::vector<std::uint8_t>().swap(d.bytes);
+        if (ok && decoded.width == m_width && decoded.height == m_height) {
+            m_decodedPixels = std::move(decoded.pixels);
+            m_opaque = decoded.opaque;
+        } else {
+            Log::warningOnce("image:" + d.path, "Image: cannot decode " + d.path + ": " +
+                                                    (ok ? "its size differs from its header" : error));
+            // Drawn as nothing, as a picture that failed to load would be.
+            m_decodedPixels = detail::allocatePixels(byteCost());
+            std::memset(m_decodedPixels.get(), 0, byteCost());
+            m_opaque = false;
+        }
+        m_data = m_decodedPixels.get();
+    });
+}
+
 std::shared_ptr<Image> Image::fromData(const std::vector<std::uint8_t>& data, double scale) {
     return fromData(data.data(), data.size(), scale);
 }
@@ -168,7 +213,7 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
     for (const auto& [file, scale] : candidates) {
         const std::string path = Sandbox::pathForResource(file);
         if (!path.empty())
-            return fromFile(path, scale);
+            return fromFileDeferred(path, scale);
     }
     Log::warningOnce("image-named:" + name, "Image: no bundle image named " + name);
     return nullptr;
@@ -211,7 +256,7 @@ std::shared_ptr<Image> Image::filled(int pixelWidth, int pixelHeight, Color colo
 Color Image::pixelColor(int x, int y) const {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         return Color::clear();
-    const std::uint8_t* p = m_data + (std::size_t(y) * m_width + x) * 4;
+    const std::uint8_t* p = pixels() + (std::size_t(y) * m_width + x) * 4;
     const double a = p[detail::kAlphaByte];
     if (a == 0)
         return Color::clear();
@@ -221,7 +266,7 @@ Color Image::pixelColor(int x, int y) const {
 
 std::vector<std::uint8_t> Image::pngData() const {
     std::vector<std::uint8_t> out;
-    if (!detail::encodePng(m_data, m_width, m_height, out))
+    if (!detail::encodePng(pixels(), m_width, m_height, out))
         out.clear();
     return out;
 }
@@ -229,7 +274,7 @@ std::vector<std::uint8_t> Image::pngData() const {
 std::vector<std::uint8_t> Image::jpegData(double quality) const {
     std::vector<std::uint8_t> out;
     const int q = int(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
-    if (!detail::encodeJpeg(m_data, m_width, m_height, q, out))
+    if (!detail::encodeJpeg(pixels(), m_width, m_height, q, out))
         out.clear();
     return out;
 }
@@ -270,7 +315,7 @@ std::shared_ptr<Image> Image::resized(Size points, InterpolationQuality quality,
     cairo_surface_destroy(source);
     cairo_surface_flush(target);
     cairo_surface_destroy(target);
-    return make(int(w), int(h), std::move(pixels), scale, m_opaque);
+    return make(int(w), int(h), std::move(pixels), scale, isOpaque());
 }
 
 std::shared_ptr<Image> Image::cropped(const Rect& pixelRect) const {
@@ -279,16 +324,17 @@ std::shared_ptr<Image> Image::cropped(const Rect& pixelRect) const {
         return nullptr;
     const int x0 = int(r.x()), y0 = int(r.y()), w = int(r.width()), h = int(r.height());
     std::vector<std::uint8_t> pixels(std::size_t(w) * h * 4);
+    const std::uint8_t* source = this->pixels();
     for (int y = 0; y < h; ++y)
-        std::memcpy(&pixels[std::size_t(y) * w * 4], m_data + (std::size_t(y0 + y) * m_width + x0) * 4,
+        std::memcpy(&pixels[std::size_t(y) * w * 4], source + (std::size_t(y0 + y) * m_width + x0) * 4,
                     std::size_t(w) * 4);
-    return make(w, h, std::move(pixels), m_scale, m_opaque);
+    return make(w, h, std::move(pixels), m_scale, isOpaque());
 }
 
 std::shared_ptr<Image> Image::tinted(Color color) const {
     if (byteCost() == 0)
         return nullptr;
-    std::vector<std::uint8_t> pixels(m_data, m_data + byteCost());
+    std::vector<std::uint8_t> pixels(this->pixels(), this->pixels() + byteCost());
     cairo_surface_t* target =
         cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32, m_width, m_height, stride());
     cairo_t* cr = cairo_create(target);
@@ -299,7 +345,7 @@ std::shared_ptr<Image> Image::tinted(Color color) const {
     cairo_destroy(cr);
     cairo_surface_flush(target);
     cairo_surface_destroy(target);
-    return make(m_width, m_height, std::move(pixels), m_scale, m_opaque);
+    return make(m_width, m_height, std::move(pixels), m_scale, isOpaque());
 }
 
 } // namespace pf

@@ -40,13 +40,6 @@ std::string lowered(const std::string& s) {
     return out;
 }
 
-std::shared_ptr<pf::Image> soundAnimationAssetsWithScale(const std::shared_ptr<pf::Image>& image, double scale) {
-    if (!image || image->scale() == scale)
-        return image;
-    std::vector<std::uint8_t> px(image->pixels(), image->pixels() + image->byteCost());
-    return pf::Image::fromPixels(image->pixelWidth(), image->pixelHeight(), std::move(px), scale);
-}
-
 } // namespace
 
 std::string SoundAnimation::getAnimationsFolder(const std::string&) {
@@ -142,6 +135,10 @@ std::shared_ptr<pf::Image> SoundAnimation::loadImageFromPathRetina(const std::st
     return loadImageFromPathRetinaAndDontUpscale(path, false);
 }
 
+std::shared_ptr<pf::Image> SoundAnimation::loadFrameImageFromPathRetina(const std::string& path) {
+    return pf::Image::fromFileDeferred(path, state().retinaGraphics ? 2.0 : 0.0);
+}
+
 std::string SoundAnimation::imageCacheKeyForPath(const std::string& path) {
     return path;
 }
@@ -149,13 +146,13 @@ std::string SoundAnimation::imageCacheKeyForPath(const std::string& path) {
 std::shared_ptr<pf::Image> SoundAnimation::loadCachedImageWithPath(const std::string& path) {
     auto& s = state();
     if (!s.imageCacheEnabled)
-        return loadImageFromPathRetina(path);
+        return loadFrameImageFromPathRetina(path);
     const std::string key = imageCacheKeyForPath(path);
     if (!s.imageCache)
         s.imageCache = std::make_unique<MemImageCache>(pf::Device::isPad() ? kTabletCacheBytes : kPhoneCacheBytes);
     if (auto hit = s.imageCache->getImage(key))
         return hit;
-    auto image = loadImageFromPathRetina(path);
+    auto image = loadFrameImageFromPathRetina(path);
     s.imageCache->addImageForKey(image, key);
     return image;
 }
@@ -201,9 +198,10 @@ std::string SoundAnimation::getShortPath(const std::string& path) {
 void SoundAnimation::setAnimationStartImagePath(const std::string& path) {
     auto& s = state();
     s.startImagePath = path;
-    auto image = pf::Image::fromFile(path);
+    // Decoded when first drawn: the first animation's frame usually takes its place before that.
+    auto image = pf::Image::fromFileDeferred(path);
     if (s.retinaGraphics && image && image->scale() == 1.0)
-        image = soundAnimationAssetsWithScale(image, 2.0);
+        image = pf::Image::fromFileDeferred(path, 2.0);
     s.startImage = std::move(image);
 }
 
