@@ -34,12 +34,6 @@ ClassState& state() {
 constexpr int kTabletCacheBytes = 104857600; // 100 MiB
 constexpr int kPhoneCacheBytes = 36700160;   // 35 MiB
 
-std::string lowered(const std::string& s) {
-    std::string out = s;
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
 } // namespace
 
 std::string SoundAnimation::getAnimationsFolder(const std::string&) {
@@ -76,8 +70,9 @@ std::vector<std::string> SoundAnimation::getImagesFromFolderAndImageTypeForAppID
         std::error_code fileEc;
         if (!it->is_regular_file(fileEc))
             continue;
-        if (pf::pathExtension(it->path().string()) == type)
-            paths.push_back(it->path().string());
+        std::string file = it->path().string();
+        if (pf::pathExtension(file) == type)
+            paths.push_back(std::move(file));
     }
     if (paths.empty()) {
         // A folder left empty is the catalogue's frameless animation (its sound alone plays); only a folder
@@ -87,8 +82,13 @@ std::vector<std::string> SoundAnimation::getImagesFromFolderAndImageTypeForAppID
                                  "no ." + type + " frames in animation folder " + dir + " (" + ec.message() + ")");
         return paths;
     }
-    std::stable_sort(paths.begin(), paths.end(),
-                     [](const std::string& a, const std::string& b) { return lowered(a) < lowered(b); });
+    // Case-blind, as comparing lowered copies would, without a copy per comparison: a launch sorts
+    // some 800 frame names.
+    std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(
+            a.begin(), a.end(), b.begin(), b.end(),
+            [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
+    });
     if (name == "listen")
         paths.resize(1);
     return paths;
