@@ -82,12 +82,14 @@ std::vector<std::string> SoundAnimation::getImagesFromFolderAndImageTypeForAppID
                                  "no ." + type + " frames in animation folder " + dir + " (" + ec.message() + ")");
         return paths;
     }
-    // Case-blind, as comparing lowered copies would, without a copy per comparison: a launch sorts
-    // some 800 frame names.
-    std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
-        return std::lexicographical_compare(
-            a.begin(), a.end(), b.begin(), b.end(),
-            [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
+    // Case-blind (ASCII), as comparing lowered copies would, without a copy per comparison and from
+    // past the folder every path shares: a launch sorts some 800 frame names.
+    const std::size_t shared = dir.size();
+    std::stable_sort(paths.begin(), paths.end(), [shared](const std::string& a, const std::string& b) {
+        const std::size_t from = std::min({shared, a.size(), b.size()});
+        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : int(c); };
+        return std::lexicographical_compare(a.begin() + from, a.end(), b.begin() + from, b.end(),
+                                            [&lower](unsigned char x, unsigned char y) { return lower(x) < lower(y); });
     });
     if (name == "listen")
         paths.resize(1);
