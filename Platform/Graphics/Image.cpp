@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <fcntl.h>
@@ -55,15 +56,17 @@ double scaleFromFileName(const std::string& path) {
 }
 
 // Whole-file read sized from fstat: frames are read on every animation step, so this avoids the
-// byte-at-a-time stream copy.
-std::optional<std::vector<std::uint8_t>> readImageFile(const std::string& path) {
+// byte-at-a-time stream copy. With a limit, the file's first bytes only; `whole` tells whether the
+// answer holds the entire file.
+std::optional<std::vector<std::uint8_t>> readImageFile(const std::string& path, std::size_t limit = SIZE_MAX,
+                                                       bool* whole = nullptr) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     struct stat st {};
     std::optional<std::vector<std::uint8_t>> result;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        std::vector<std::uint8_t> bytes(std::size_t(st.st_size));
+        std::vector<std::uint8_t> bytes(std::min(std::size_t(st.st_size), limit));
         std::size_t got = 0;
         while (got < bytes.size()) {
             const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
@@ -73,6 +76,8 @@ std::optional<std::vector<std::uint8_t>> readImageFile(const std::string& path) 
                 break;
             got += std::size_t(n);
         }
+        if (whole)
+            *whole = got == std::size_t(st.st_size);
         bytes.resize(got); // a file that shrank meanwhile decodes as truncated
         result = std::move(bytes);
     }
@@ -135,14 +140,25 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {
 }
 
 std::shared_ptr<Image> Image::fromFileDeferred(const std::string& path, double scale) {
+    // The header sits in a file's first bytes; the rest is read when the pixels are decoded.
+    constexpr std::size_t kHeaderBytes = 4096;
     const std::string key = "image:" + path;
-    auto bytes = readImageFile(path);
+    bool whole = false;
+    auto bytes = readImageFile(path, kHeaderBytes, &whole);
+    detail::ImageHeader header;
+    auto read = detail::HeaderRead::Invalid;
+    if (bytes) {
+        read = detail::readImageHeader(bytes->data(), bytes->size(), header);
+        if (read == detail::HeaderRead::NeedsMore && !whole) {
+            bytes = readImageFile(path, SIZE_MAX, &whole);
+            read = bytes ? detail::readImageHeader(bytes->data(), bytes->size(), header) : detail::HeaderRead::Invalid;
+        }
+    }
     if (!bytes) {
         Log::warningOnce(key, "Image: cannot read " + path);
         return nullptr;
     }
-    detail::ImageHeader header;
-    if (!detail::readImageHeader(bytes->data(), bytes->size(), header)) {
+    if (read != detail::HeaderRead::Read) {
         Log::warningOnce(key, "Image: cannot decode " + path + ": not a PNG or JPEG image with a readable header");
         return nullptr;
     }
@@ -153,7 +169,8 @@ std::shared_ptr<Image> Image::fromFileDeferred(const std::string& path, double s
     image->m_opaque = header.opaque;
     image->m_deferred = std::make_unique<Deferred>();
     image->m_deferred->path = path;
-    image->m_deferred->bytes = std::move(*bytes);
+    if (whole)
+        image->m_deferred->bytes = std::move(*bytes);
     return image;
 }
 
@@ -161,13 +178,19 @@ void Image::decodeDeferred() const {
     std::call_once(m_deferred->decoded, [this] {
         Deferred& d = *m_deferred;
         detail::DecodedImage decoded;
-        std::string error;
-        const bool ok = decode(d.bytes.data(), d.bytes.size(), decoded, error);
-        std::vector<std::uint8_t>().swap(d.bytes);
+        std::string error = "cannot read the file";
+        std::optional<std::vector<std::uint8_t>> bytes;
+        if (d.bytes.empty())
+            bytes = readImageFile(d.path);
+        else
+            bytes = std::move(d.bytes);
+        const bool ok = bytes && decode(bytes->data(), bytes->size(), decoded, error);
+        bytes.reset();
         if (ok && decoded.width == m_width && decoded.height == m_height) {
             m_decodedPixels = std::move(decoded.pixels);
             m_opaque = decoded.opaque;
         } else {
+            // The file was damaged, or changed since its header was read.
             Log::warningOnce("image:" + d.path, "Image: cannot decode " + d.path + ": " +
                                                     (ok ? "its size differs from its header" : error));
             // Drawn as nothing, as a picture that failed to load would be.

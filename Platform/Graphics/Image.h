@@ -32,7 +32,7 @@ public:
     static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 0); // 0: "@2x" in name -> 2
     static std::shared_ptr<Image> fromData(const std::vector<std::uint8_t>& data, double scale = 1.0);
     static std::shared_ptr<Image> fromData(const std::uint8_t* data, std::size_t size, double scale = 1.0);
-    // Reads the file and its header now and decodes the pixels when they are first needed (drawn,
+    // Reads the file's header now and the rest with the pixels when they are first needed (drawn,
     // copied, encoded), so a picture replaced or never shown before then costs no decoding: an
     // animation's frames, a dialog's artwork made ready at launch. Null for a missing or unreadable
     // file or a damaged header, as `fromFile`; a body damaged further on leaves a clear picture of
@@ -80,7 +80,8 @@ private:
     static std::shared_ptr<Image> make(int pixelWidth, int pixelHeight, std::vector<std::uint8_t> argb32, double scale,
                                        bool opaque);
     static std::shared_ptr<Image> make(detail::DecodedImage decoded, double scale);
-    // The file's bytes until the first use decodes them; set once when made.
+    // The file, and its bytes where they were all read with its header, until the first use decodes
+    // them; set once when made.
     struct Deferred {
         std::string path;
         std::vector<std::uint8_t> bytes;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
 
 #include "GraphicsTestUtil.h"
 #include "Platform/Core/Device.h"
@@ -315,6 +316,21 @@ TEST_F(ImageTest, UnreadableFilesAnswerNullAndWarnOncePerPath) {
     EXPECT_NE(m_warnings[1].find("missing.png"), std::string::npos);
 }
 
+// A PNG with one more chunk right after its header chunk.
+std::vector<std::uint8_t> withChunkAfterHeader(std::vector<std::uint8_t> png, const char* type,
+                                               const std::vector<std::uint8_t>& data) {
+    std::vector<std::uint8_t> chunk;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.push_back(std::uint8_t(data.size() >> shift));
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const std::uint32_t crc = png_uint_32(crc32(crc32(0, nullptr, 0), chunk.data() + 4, uInt(4 + data.size())));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.push_back(std::uint8_t(crc >> shift));
+    png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+    return png;
+}
+
 // A deferred image must be the eager decode's twin in everything but timing: size, scale, opacity
 // (which a PNG's transparency chunk alone can change) and every byte of its pixels.
 struct DeferredCase {
@@ -355,6 +371,9 @@ std::vector<DeferredCase> deferredCases() {
     };
     for (const auto& v : variants)
         cases.push_back({v.name, "variant.png", writeVariant(v)});
+    // The transparency chunk lies beyond the first bytes read for the header.
+    cases.push_back({"TransparencyPastALargeChunk", "late.png",
+                     withChunkAfterHeader(writeVariant(variants[0]), "abCd", std::vector<std::uint8_t>(6000, 'x'))});
     return cases;
 }
 
@@ -393,9 +412,16 @@ TEST_F(ImageTest, DeferredDecodingRefusesDamagedHeadersAndClearsADamagedBody) {
         EXPECT_TRUE(std::all_of(image->pixels(), image->pixels() + image->byteCost(), [](auto b) { return b == 0; }));
         (void)Image::fromFileDeferred(write(name, bytes))->pixels();
     }
-    ASSERT_EQ(m_warnings.size(), 2u);
+    // A file replaced by a picture of another size before the first use is not read past its header.
+    const std::string replaced = write("replaced.png", noise(120, 90)->pngData());
+    const auto stale = Image::fromFileDeferred(replaced);
+    ASSERT_TRUE(stale);
+    write("replaced.png", noise(640, 480)->pngData());
+    EXPECT_EQ(stale->pixelColor(5, 5), Color::clear());
+    ASSERT_EQ(m_warnings.size(), 3u);
     EXPECT_NE(m_warnings[0].find("cut.png"), std::string::npos);
     EXPECT_NE(m_warnings[1].find("cut.jpg"), std::string::npos);
+    EXPECT_NE(m_warnings[2].find("replaced.png"), std::string::npos);
 }
 
 // A frame handed to the drawing thread may be asked for by two threads first: one decode, one buffer.
