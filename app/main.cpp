@@ -13,6 +13,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Net/HttpClient.h"
 #include "Platform/UI/Application.h"
 #include "app/AlertPresenter.h"
 #include "app/CorvoOptions.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
 
     if (!options.headless) {
         const int status = corvo::runDesktop(options, std::move(script), delegate, &error);
+        pf::HttpClient::finishLibraryLoadBeforeExit();
         if (!error.empty())
             return fail(error, status);
         return status;
@@ -96,5 +98,7 @@ int main(int argc, char** argv) {
     run->setDelegate(std::move(delegate));
     std::signal(SIGINT, stopOnSignal);
     std::signal(SIGTERM, stopOnSignal);
-    return run->run();
+    const int status = run->run();
+    pf::HttpClient::finishLibraryLoadBeforeExit();
+    return status;
 }

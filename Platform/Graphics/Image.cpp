@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <fcntl.h>
@@ -55,15 +56,17 @@ double scaleFromFileName(const std::string& path) {
 }
 
 // Whole-file read sized from fstat: frames are read on every animation step, so this avoids the
-// byte-at-a-time stream copy.
-std::optional<std::vector<std::uint8_t>> readImageFile(const std::string& path) {
+// byte-at-a-time stream copy. With a limit, the file's first bytes only; `whole` tells whether the
+// answer holds the entire file.
+std::optional<std::vector<std::uint8_t>> readImageFile(const std::string& path, std::size_t limit = SIZE_MAX,
+                                                       bool* whole = nullptr) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     struct stat st {};
     std::optional<std::vector<std::uint8_t>> result;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        std::vector<std::uint8_t> bytes(std::size_t(st.st_size));
+        std::vector<std::uint8_t> bytes(std::min(std::size_t(st.st_size), limit));
         std::size_t got = 0;
         while (got < bytes.size()) {
             const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
@@ -73,6 +76,8 @@ std::optional<std::vector<std::uint8_t>> readImageFile(const std::string& path) 
                 break;
             got += std::size_t(n);
         }
+        if (whole)
+            *whole = got == std::size_t(st.st_size);
         bytes.resize(got); // a file that shrank meanwhile decodes as truncated
         result = std::move(bytes);
     }
@@ -134,6 +139,69 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {
     return make(std::move(decoded), scale > 0 ? scale : scaleFromFileName(path));
 }
 
+std::shared_ptr<Image> Image::fromFileDeferred(const std::string& path, double scale) {
+    // The header sits in a file's first bytes; the rest is read when the pixels are decoded.
+    constexpr std::size_t kHeaderBytes = 4096;
+    const std::string key = "image:" + path;
+    bool whole = false;
+    auto bytes = readImageFile(path, kHeaderBytes, &whole);
+    detail::ImageHeader header;
+    auto read = detail::HeaderRead::Invalid;
+    if (bytes) {
+        read = detail::readImageHeader(bytes->data(), bytes->size(), header);
+        if (read == detail::HeaderRead::NeedsMore && !whole) {
+            bytes = readImageFile(path, SIZE_MAX, &whole);
+            read = bytes ? detail::readImageHeader(bytes->data(), bytes->size(), header) : detail::HeaderRead::Invalid;
+        }
+    }
+    if (!bytes) {
+        Log::warningOnce(key, "Image: cannot read " + path);
+        return nullptr;
+    }
+    if (read != detail::HeaderRead::Read) {
+        Log::warningOnce(key, "Image: cannot decode " + path + ": not a PNG or JPEG image with a readable header");
+        return nullptr;
+    }
+    auto image = std::shared_ptr<Image>(new Image());
+    image->m_width = header.width;
+    image->m_height = header.height;
+    image->m_scale = scale > 0 ? scale : scaleFromFileName(path);
+    image->m_opaque = header.opaque;
+    image->m_deferred = std::make_unique<Deferred>();
+    image->m_deferred->path = path;
+    if (whole)
+        image->m_deferred->bytes = std::move(*bytes);
+    return image;
+}
+
+void Image::decodeDeferred() const {
+    std::call_once(m_deferred->decoded, [this] {
+        Deferred& d = *m_deferred;
+        detail::DecodedImage decoded;
+        std::string error = "cannot read the file";
+        std::optional<std::vector<std::uint8_t>> bytes;
+        if (d.bytes.empty())
+            bytes = readImageFile(d.path);
+        else
+            bytes = std::move(d.bytes);
+        const bool ok = bytes && decode(bytes->data(), bytes->size(), decoded, error);
+        bytes.reset();
+        if (ok && decoded.width == m_width && decoded.height == m_height) {
+            m_decodedPixels = std::move(decoded.pixels);
+            m_opaque = decoded.opaque;
+        } else {
+            // The file was damaged, or changed since its header was read.
+            Log::warningOnce("image:" + d.path, "Image: cannot decode " + d.path + ": " +
+                                                    (ok ? "its size differs from its header" : error));
+            // Drawn as nothing, as a picture that failed to load would be.
+            m_decodedPixels = detail::allocatePixels(byteCost());
+            std::memset(m_decodedPixels.get(), 0, byteCost());
+            m_opaque = false;
+        }
+        m_data = m_decodedPixels.get();
+    });
+}
+
 std::shared_ptr<Image> Image::fromData(const std::vector<std::uint8_t>& data, double scale) {
     return fromData(data.data(), data.size(), scale);
 }
@@ -168,7 +236,7 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
     for (const auto& [file, scale] : candidates) {
         const std::string path = Sandbox::pathForResource(file);
         if (!path.empty())
-            return fromFile(path, scale);
+            return fromFileDeferred(path, scale);
     }
     Log::warningOnce("image-named:" + name, "Image: no bundle image named " + name);
     return nullptr;
@@ -211,7 +279,7 @@ std::shared_ptr<Image> Image::filled(int pixelWidth, int pixelHeight, Color colo
 Color Image::pixelColor(int x, int y) const {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         return Color::clear();
-    const std::uint8_t* p = m_data + (std::size_t(y) * m_width + x) * 4;
+    const std::uint8_t* p = pixels() + (std::size_t(y) * m_width + x) * 4;
     const double a = p[detail::kAlphaByte];
     if (a == 0)
         return Color::clear();
@@ -221,7 +289,7 @@ Color Image::pixelColor(int x, int y) const {
 
 std::vector<std::uint8_t> Image::pngData() const {
     std::vector<std::uint8_t> out;
-    if (!detail::encodePng(m_data, m_width, m_height, out))
+    if (!detail::encodePng(pixels(), m_width, m_height, out))
         out.clear();
     return out;
 }
@@ -229,7 +297,7 @@ std::vector<std::uint8_t> Image::pngData() const {
 std::vector<std::uint8_t> Image::jpegData(double quality) const {
     std::vector<std::uint8_t> out;
     const int q = int(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
-    if (!detail::encodeJpeg(m_data, m_width, m_height, q, out))
+    if (!detail::encodeJpeg(pixels(), m_width, m_height, q, out))
         out.clear();
     return out;
 }
@@ -270,7 +338,7 @@ std::shared_ptr<Image> Image::resized(Size points, InterpolationQuality quality,
     cairo_surface_destroy(source);
     cairo_surface_flush(target);
     cairo_surface_destroy(target);
-    return make(int(w), int(h), std::move(pixels), scale, m_opaque);
+    return make(int(w), int(h), std::move(pixels), scale, isOpaque());
 }
 
 std::shared_ptr<Image> Image::cropped(const Rect& pixelRect) const {
@@ -279,16 +347,17 @@ std::shared_ptr<Image> Image::cropped(const Rect& pixelRect) const {
         return nullptr;
     const int x0 = int(r.x()), y0 = int(r.y()), w = int(r.width()), h = int(r.height());
     std::vector<std::uint8_t> pixels(std::size_t(w) * h * 4);
+    const std::uint8_t* source = this->pixels();
     for (int y = 0; y < h; ++y)
-        std::memcpy(&pixels[std::size_t(y) * w * 4], m_data + (std::size_t(y0 + y) * m_width + x0) * 4,
+        std::memcpy(&pixels[std::size_t(y) * w * 4], source + (std::size_t(y0 + y) * m_width + x0) * 4,
                     std::size_t(w) * 4);
-    return make(w, h, std::move(pixels), m_scale, m_opaque);
+    return make(w, h, std::move(pixels), m_scale, isOpaque());
 }
 
 std::shared_ptr<Image> Image::tinted(Color color) const {
     if (byteCost() == 0)
         return nullptr;
-    std::vector<std::uint8_t> pixels(m_data, m_data + byteCost());
+    std::vector<std::uint8_t> pixels(this->pixels(), this->pixels() + byteCost());
     cairo_surface_t* target =
         cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32, m_width, m_height, stride());
     cairo_t* cr = cairo_create(target);
@@ -299,7 +368,7 @@ std::shared_ptr<Image> Image::tinted(Color color) const {
     cairo_destroy(cr);
     cairo_surface_flush(target);
     cairo_surface_destroy(target);
-    return make(m_width, m_height, std::move(pixels), m_scale, m_opaque);
+    return make(m_width, m_height, std::move(pixels), m_scale, isOpaque());
 }
 
 } // namespace pf

@@ -1,9 +1,11 @@
 #pragma once
 // An immutable bitmap: premultiplied 32-bit pixels in Cairo's ARGB32 layout (B, G, R, A bytes on
 // little-endian machines), a pixel size and a scale (1.0, or 2.0 for "@2x" images). Its size in
-// points is the pixel size divided by the scale. Shared freely between threads once made.
+// points is the pixel size divided by the scale. Shared freely between threads once made; an image
+// made by `fromFileDeferred` or `named` decodes its pixels on first use, on the thread that asks.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +32,14 @@ public:
     static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 0); // 0: "@2x" in name -> 2
     static std::shared_ptr<Image> fromData(const std::vector<std::uint8_t>& data, double scale = 1.0);
     static std::shared_ptr<Image> fromData(const std::uint8_t* data, std::size_t size, double scale = 1.0);
-    // A bundle image by name ("button.png", "button"): the "@2x" variant on retina screens, else the plain one.
+    // Reads the file's header now and the rest with the pixels when they are first needed (drawn,
+    // copied, encoded), so a picture replaced or never shown before then costs no decoding: an
+    // animation's frames, a dialog's artwork made ready at launch. Null for a missing or unreadable
+    // file or a damaged header, as `fromFile`; a body damaged further on leaves a clear picture of
+    // the header's size (logged once per path).
+    static std::shared_ptr<Image> fromFileDeferred(const std::string& path, double scale = 0);
+    // A bundle image by name ("button.png", "button"): the "@2x" variant on retina screens, else the
+    // plain one, decoded when first needed (see `fromFileDeferred`).
     static std::shared_ptr<Image> named(const std::string& name);
     // Takes premultiplied ARGB32 pixels; stride is width * 4.
     static std::shared_ptr<Image> fromPixels(int pixelWidth, int pixelHeight, std::vector<std::uint8_t> argb32,
@@ -41,12 +50,18 @@ public:
     int pixelHeight() const { return m_height; }
     double scale() const { return m_scale; }
     Size size() const { return {m_width / m_scale, m_height / m_scale}; }
-    const std::uint8_t* pixels() const { return m_data; }
+    const std::uint8_t* pixels() const {
+        decodeIfDeferred();
+        return m_data;
+    }
     int stride() const { return m_width * 4; }
     std::size_t byteCost() const { return std::size_t(m_width) * m_height * 4; }
     // True when every pixel is known to be fully opaque (JPEGs, PNGs without alpha); drawing
     // such an image copies instead of blending.
-    bool isOpaque() const { return m_opaque; }
+    bool isOpaque() const {
+        decodeIfDeferred();
+        return m_opaque;
+    }
     // Straight (not premultiplied) RGBA of one pixel.
     Color pixelColor(int x, int y) const;
 
@@ -65,13 +80,27 @@ private:
     static std::shared_ptr<Image> make(int pixelWidth, int pixelHeight, std::vector<std::uint8_t> argb32, double scale,
                                        bool opaque);
     static std::shared_ptr<Image> make(detail::DecodedImage decoded, double scale);
+    // The file, and its bytes where they were all read with its header, until the first use decodes
+    // them; set once when made.
+    struct Deferred {
+        std::string path;
+        std::vector<std::uint8_t> bytes;
+        std::once_flag decoded;
+    };
+    void decodeIfDeferred() const {
+        if (m_deferred)
+            decodeDeferred();
+    }
+    void decodeDeferred() const;
     int m_width = 0, m_height = 0;
     double m_scale = 1.0;
-    // The pixels live in a vector handed in, or in a decoder's buffer.
+    // The pixels live in a vector handed in, or in a decoder's buffer (filled on first use for a
+    // deferred image, hence mutable).
     std::vector<std::uint8_t> m_pixels;
-    detail::PixelBuffer m_decodedPixels;
-    const std::uint8_t* m_data = nullptr;
-    bool m_opaque = false;
+    mutable detail::PixelBuffer m_decodedPixels;
+    mutable const std::uint8_t* m_data = nullptr;
+    mutable bool m_opaque = false;
+    std::unique_ptr<Deferred> m_deferred;
 
     friend class Canvas;
 };

@@ -14,6 +14,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 
 namespace pf::detail {
 
@@ -149,6 +150,101 @@ bool isPngData(const std::uint8_t* data, std::size_t size) {
 
 bool isJpegData(const std::uint8_t* data, std::size_t size) {
     return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+namespace {
+
+std::uint32_t imageCodecBigEndian32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// The IHDR chunk, whose checksum must hold as the decoder demands, then the chunks before the first
+// IDAT for a transparency chunk (which gives even a colour-only PNG an alpha channel).
+HeaderRead imageCodecPngHeader(const std::uint8_t* data, std::size_t size, ImageHeader& out) {
+    constexpr std::size_t kIhdrEnd = 8 + 8 + 13 + 4;
+    if (size < kIhdrEnd)
+        return HeaderRead::NeedsMore;
+    if (imageCodecBigEndian32(data + 8) != 13 || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return HeaderRead::Invalid;
+    if (crc32(crc32(0, nullptr, 0), data + 12, 4 + 13) != imageCodecBigEndian32(data + 29))
+        return HeaderRead::Invalid;
+    const std::uint32_t width = imageCodecBigEndian32(data + 16), height = imageCodecBigEndian32(data + 20);
+    const int depth = data[24], colorType = data[25];
+    const bool validType = colorType == 0 || colorType == 2 || colorType == 3 || colorType == 4 || colorType == 6;
+    if (!validType || depth == 0 || depth > 16 || !dimensionsAcceptable(long(width), long(height)))
+        return HeaderRead::Invalid;
+    bool transparent = (colorType & PNG_COLOR_MASK_ALPHA) != 0;
+    for (std::size_t at = kIhdrEnd; !transparent;) {
+        if (size - at < 8)
+            return HeaderRead::NeedsMore;
+        if (std::memcmp(data + at + 4, "IDAT", 4) == 0)
+            break;
+        transparent = std::memcmp(data + at + 4, "tRNS", 4) == 0;
+        const std::uint32_t length = imageCodecBigEndian32(data + at);
+        if (!transparent && (length > size - at - 8 || size - at - 8 - length < 4))
+            return HeaderRead::NeedsMore;
+        at += 8 + std::size_t(length) + 4;
+    }
+    out.width = int(width);
+    out.height = int(height);
+    out.opaque = !transparent;
+    return HeaderRead::Read;
+}
+
+// The markers up to the first start-of-frame, which holds the size.
+HeaderRead imageCodecJpegHeader(const std::uint8_t* data, std::size_t size, ImageHeader& out) {
+    std::size_t at = 2;
+    for (;;) {
+        if (at >= size)
+            return HeaderRead::NeedsMore;
+        if (data[at] != 0xFF)
+            return HeaderRead::Invalid;
+        while (at < size && data[at] == 0xFF)
+            ++at;
+        if (at >= size)
+            return HeaderRead::NeedsMore;
+        const std::uint8_t marker = data[at++];
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        if (marker == 0xD9 || marker == 0xDA)
+            return HeaderRead::Invalid;
+        if (size - at < 2)
+            return HeaderRead::NeedsMore;
+        const std::size_t length = std::size_t(data[at]) << 8 | data[at + 1];
+        if (length < 2)
+            return HeaderRead::Invalid;
+        const bool startOfFrame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (startOfFrame) {
+            if (length < 8)
+                return HeaderRead::Invalid;
+            if (size - at < 7)
+                return HeaderRead::NeedsMore;
+            const long height = long(data[at + 3]) << 8 | data[at + 4];
+            const long width = long(data[at + 5]) << 8 | data[at + 6];
+            if (!dimensionsAcceptable(width, height))
+                return HeaderRead::Invalid;
+            out.width = int(width);
+            out.height = int(height);
+            out.opaque = true;
+            return HeaderRead::Read;
+        }
+        if (length > size - at)
+            return HeaderRead::NeedsMore;
+        at += length;
+    }
+}
+
+} // namespace
+
+HeaderRead readImageHeader(const std::uint8_t* data, std::size_t size, ImageHeader& out) {
+    if (!data || size < 8)
+        return HeaderRead::NeedsMore;
+    if (isPngData(data, size))
+        return imageCodecPngHeader(data, size, out);
+    if (isJpegData(data, size))
+        return imageCodecJpegHeader(data, size, out);
+    return HeaderRead::Invalid;
 }
 
 void premultiply(std::uint8_t* p, std::size_t pixelCount) {

@@ -43,6 +43,17 @@ inline constexpr std::size_t kMaxImagePixels = std::size_t(64) << 20;
 bool isPngData(const std::uint8_t* data, std::size_t size);
 bool isJpegData(const std::uint8_t* data, std::size_t size);
 
+// What a PNG's or JPEG's header tells before its pixels are decoded: the size the decoders give and
+// whether every pixel is opaque by construction. Only the header is read, so a body damaged further
+// on still fails to decode. NeedsMore: the data ends before the header does (a file's first bytes
+// only, or a file cut short); Invalid: other data, a damaged header or a size the decoders refuse.
+struct ImageHeader {
+    int width = 0, height = 0;
+    bool opaque = false;
+};
+enum class HeaderRead { Read, NeedsMore, Invalid };
+HeaderRead readImageHeader(const std::uint8_t* data, std::size_t size, ImageHeader& out);
+
 bool decodePng(const std::uint8_t* data, std::size_t size, DecodedImage& out, std::string& error);
 bool decodeJpeg(const std::uint8_t* data, std::size_t size, DecodedImage& out, std::string& error);
 

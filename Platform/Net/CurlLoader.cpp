@@ -13,6 +13,7 @@
 
 #include "Platform/Core/Log.h"
 #include "Platform/Core/SystemLibrary.h"
+#include "Platform/Net/HttpClient.h"
 
 namespace {
 
@@ -37,18 +38,19 @@ constexpr const char* kCurlLibrary = "libcurl.so.4";
 
 // Opening the library and its global set-up (TLS and the rest) take a while on the first request's
 // thread; a process that exits meanwhile would tear those libraries down under it. Exit waits for
-// a load in progress, and no load starts once exit has begun.
+// a load in progress, and no load starts once exit has begun. The handler below comes after the
+// dynamic loader's own clean-up but before the handlers of libraries set up later (OpenSSL's, once
+// anything hashes or fetches): the program's end waits first, through finishLibraryLoadBeforeExit.
 std::mutex g_loading;
 bool g_exiting = false;
 
+void curlLoaderRefuseLoads() {
+    std::lock_guard lock(g_loading);
+    g_exiting = true;
+}
+
 struct ExitGuard {
-    ExitGuard() {
-        // Registered after the dynamic loader's own clean-up, so it runs before the libraries go.
-        std::atexit([] {
-            std::lock_guard lock(g_loading);
-            g_exiting = true;
-        });
-    }
+    ExitGuard() { std::atexit(curlLoaderRefuseLoads); }
 } g_exitGuard;
 
 // The library, opened once for the life of the process (never closed: transfers may still run on
@@ -87,6 +89,10 @@ auto forwardOption(Setter set, Handle handle, Option option, va_list args) {
 }
 
 } // namespace
+
+void pf::HttpClient::finishLibraryLoadBeforeExit() {
+    curlLoaderRefuseLoads();
+}
 
 extern "C" {
 

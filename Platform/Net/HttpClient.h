@@ -156,6 +156,12 @@ public:
 
     static Error makeError(HttpErrorCode code, const std::string& message);
 
+    // For a program about to exit: waits for the HTTP library's loading and set-up if a worker is in
+    // the middle of it, and refuses any later load. Exit's clean-up handlers run in the reverse order
+    // of their registration, so those the TLS libraries register at their set-up would otherwise run
+    // first and tear them down under a set-up still going on.
+    static void finishLibraryLoadBeforeExit();
+
     struct Impl; // the worker and its transfers
 
 private:

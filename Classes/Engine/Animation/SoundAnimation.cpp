@@ -348,7 +348,7 @@ void SoundAnimation::addCurrentFrameToRecording() {
 // ---- Images --------------------------------------------------------------------------------------
 
 std::shared_ptr<pf::Image> SoundAnimation::loadImageWithPath(const std::string& path) {
-    return m_isCachedAnimation ? loadCachedImageWithPath(path) : loadImageFromPathRetina(path);
+    return m_isCachedAnimation ? loadCachedImageWithPath(path) : loadFrameImageFromPathRetina(path);
 }
 
 void SoundAnimation::loadAllImagesIntoCacheNow() {

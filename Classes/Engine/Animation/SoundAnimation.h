@@ -109,6 +109,9 @@ public:
     // retina-graphics flag is set.
     static std::shared_ptr<pf::Image> loadImageFromPathRetinaAndDontUpscale(const std::string& path, bool dontUpscale);
     static std::shared_ptr<pf::Image> loadImageFromPathRetina(const std::string& path);
+    // As `loadImageFromPathRetina` for a frame to show, decoded when first drawn: a frame the
+    // screen replaces before drawing it is never decoded (see pf::Image::fromFileDeferred).
+    static std::shared_ptr<pf::Image> loadFrameImageFromPathRetina(const std::string& path);
     // Through the class-wide image cache (created on first use; 100 MiB on tablets, 35 MiB else).
     static std::shared_ptr<pf::Image> loadCachedImageWithPath(const std::string& path);
     // The cache key of a frame file: its full path, so frames of different folders never collide.

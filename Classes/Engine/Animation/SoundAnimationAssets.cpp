@@ -34,19 +34,6 @@ ClassState& state() {
 constexpr int kTabletCacheBytes = 104857600; // 100 MiB
 constexpr int kPhoneCacheBytes = 36700160;   // 35 MiB
 
-std::string lowered(const std::string& s) {
-    std::string out = s;
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
-std::shared_ptr<pf::Image> soundAnimationAssetsWithScale(const std::shared_ptr<pf::Image>& image, double scale) {
-    if (!image || image->scale() == scale)
-        return image;
-    std::vector<std::uint8_t> px(image->pixels(), image->pixels() + image->byteCost());
-    return pf::Image::fromPixels(image->pixelWidth(), image->pixelHeight(), std::move(px), scale);
-}
-
 } // namespace
 
 std::string SoundAnimation::getAnimationsFolder(const std::string&) {
@@ -83,8 +70,9 @@ std::vector<std::string> SoundAnimation::getImagesFromFolderAndImageTypeForAppID
         std::error_code fileEc;
         if (!it->is_regular_file(fileEc))
             continue;
-        if (pf::pathExtension(it->path().string()) == type)
-            paths.push_back(it->path().string());
+        std::string file = it->path().string();
+        if (pf::pathExtension(file) == type)
+            paths.push_back(std::move(file));
     }
     if (paths.empty()) {
         // A folder left empty is the catalogue's frameless animation (its sound alone plays); only a folder
@@ -94,8 +82,15 @@ std::vector<std::string> SoundAnimation::getImagesFromFolderAndImageTypeForAppID
                                  "no ." + type + " frames in animation folder " + dir + " (" + ec.message() + ")");
         return paths;
     }
-    std::stable_sort(paths.begin(), paths.end(),
-                     [](const std::string& a, const std::string& b) { return lowered(a) < lowered(b); });
+    // Case-blind (ASCII), as comparing lowered copies would, without a copy per comparison and from
+    // past the folder every path shares: a launch sorts some 800 frame names.
+    const std::size_t shared = dir.size();
+    std::stable_sort(paths.begin(), paths.end(), [shared](const std::string& a, const std::string& b) {
+        const std::size_t from = std::min({shared, a.size(), b.size()});
+        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : int(c); };
+        return std::lexicographical_compare(a.begin() + from, a.end(), b.begin() + from, b.end(),
+                                            [&lower](unsigned char x, unsigned char y) { return lower(x) < lower(y); });
+    });
     if (name == "listen")
         paths.resize(1);
     return paths;
@@ -142,6 +137,10 @@ std::shared_ptr<pf::Image> SoundAnimation::loadImageFromPathRetina(const std::st
     return loadImageFromPathRetinaAndDontUpscale(path, false);
 }
 
+std::shared_ptr<pf::Image> SoundAnimation::loadFrameImageFromPathRetina(const std::string& path) {
+    return pf::Image::fromFileDeferred(path, state().retinaGraphics ? 2.0 : 0.0);
+}
+
 std::string SoundAnimation::imageCacheKeyForPath(const std::string& path) {
     return path;
 }
@@ -149,13 +148,13 @@ std::string SoundAnimation::imageCacheKeyForPath(const std::string& path) {
 std::shared_ptr<pf::Image> SoundAnimation::loadCachedImageWithPath(const std::string& path) {
     auto& s = state();
     if (!s.imageCacheEnabled)
-        return loadImageFromPathRetina(path);
+        return loadFrameImageFromPathRetina(path);
     const std::string key = imageCacheKeyForPath(path);
     if (!s.imageCache)
         s.imageCache = std::make_unique<MemImageCache>(pf::Device::isPad() ? kTabletCacheBytes : kPhoneCacheBytes);
     if (auto hit = s.imageCache->getImage(key))
         return hit;
-    auto image = loadImageFromPathRetina(path);
+    auto image = loadFrameImageFromPathRetina(path);
     s.imageCache->addImageForKey(image, key);
     return image;
 }
@@ -201,9 +200,10 @@ std::string SoundAnimation::getShortPath(const std::string& path) {
 void SoundAnimation::setAnimationStartImagePath(const std::string& path) {
     auto& s = state();
     s.startImagePath = path;
-    auto image = pf::Image::fromFile(path);
+    // Decoded when first drawn: the first animation's frame usually takes its place before that.
+    auto image = pf::Image::fromFileDeferred(path);
     if (s.retinaGraphics && image && image->scale() == 1.0)
-        image = soundAnimationAssetsWithScale(image, 2.0);
+        image = pf::Image::fromFileDeferred(path, 2.0);
     s.startImage = std::move(image);
 }
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
 
 #include "GraphicsTestUtil.h"
 #include "Platform/Core/Device.h"
@@ -312,6 +314,130 @@ TEST_F(ImageTest, UnreadableFilesAnswerNullAndWarnOncePerPath) {
     ASSERT_EQ(m_warnings.size(), 2u);
     EXPECT_NE(m_warnings[0].find("cut.jpg"), std::string::npos);
     EXPECT_NE(m_warnings[1].find("missing.png"), std::string::npos);
+}
+
+// A PNG with one more chunk right after its header chunk.
+std::vector<std::uint8_t> withChunkAfterHeader(std::vector<std::uint8_t> png, const char* type,
+                                               const std::vector<std::uint8_t>& data) {
+    std::vector<std::uint8_t> chunk;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.push_back(std::uint8_t(data.size() >> shift));
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const std::uint32_t crc = png_uint_32(crc32(crc32(0, nullptr, 0), chunk.data() + 4, uInt(4 + data.size())));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.push_back(std::uint8_t(crc >> shift));
+    png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+    return png;
+}
+
+// A deferred image must be the eager decode's twin in everything but timing: size, scale, opacity
+// (which a PNG's transparency chunk alone can change) and every byte of its pixels.
+struct DeferredCase {
+    const char* name;
+    const char* file;
+    std::vector<std::uint8_t> bytes;
+};
+
+class ImageDeferredTest : public ImageTest, public ::testing::WithParamInterface<DeferredCase> {};
+
+TEST_P(ImageDeferredTest, DecodesOnFirstUseExactlyAsTheEagerDecode) {
+    const std::string path = write(GetParam().file, GetParam().bytes);
+    const auto eager = Image::fromFile(path);
+    const auto deferred = Image::fromFileDeferred(path);
+    ASSERT_TRUE(eager);
+    ASSERT_TRUE(deferred);
+    EXPECT_EQ(deferred->pixelWidth(), eager->pixelWidth());
+    EXPECT_EQ(deferred->pixelHeight(), eager->pixelHeight());
+    EXPECT_EQ(deferred->scale(), eager->scale());
+    EXPECT_EQ(deferred->isOpaque(), eager->isOpaque());
+    EXPECT_TRUE(std::equal(eager->pixels(), eager->pixels() + eager->byteCost(), deferred->pixels()));
+    EXPECT_EQ(Image::fromFileDeferred(path, 3.0)->scale(), 3.0);
+    EXPECT_TRUE(m_warnings.empty());
+}
+
+std::vector<DeferredCase> deferredCases() {
+    std::vector<DeferredCase> cases = {
+        {"RgbaPng", "rgba.png", quadrants(40, 30)->pngData()},
+        {"OpaquePng", "opaque@2x.png", noise(64, 48)->pngData()},
+        {"Jpeg", "frame.jpg", noise(768, 1024)->jpegData(0.8)},
+    };
+    const PngVariant variants[] = {
+        {"PaletteWithTransparency", PNG_COLOR_TYPE_PALETTE, 8, PNG_INTERLACE_NONE},
+        {"Gray1Bit", PNG_COLOR_TYPE_GRAY, 1, PNG_INTERLACE_NONE},
+        {"GrayAlpha16Bit", PNG_COLOR_TYPE_GRAY_ALPHA, 16, PNG_INTERLACE_NONE},
+        {"Rgb16Bit", PNG_COLOR_TYPE_RGB, 16, PNG_INTERLACE_NONE},
+        {"RgbaInterlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, PNG_INTERLACE_ADAM7},
+    };
+    for (const auto& v : variants)
+        cases.push_back({v.name, "variant.png", writeVariant(v)});
+    // The transparency chunk lies beyond the first bytes read for the header.
+    cases.push_back({"TransparencyPastALargeChunk", "late.png",
+                     withChunkAfterHeader(writeVariant(variants[0]), "abCd", std::vector<std::uint8_t>(6000, 'x'))});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ImageDeferredTest, ::testing::ValuesIn(deferredCases()),
+                         [](const ::testing::TestParamInfo<DeferredCase>& info) { return info.param.name; });
+
+// What the header cannot vouch for answers null at once, as the eager decode does; a body that
+// fails later leaves a clear picture of the header's size and one warning for its file.
+TEST_F(ImageTest, DeferredDecodingRefusesDamagedHeadersAndClearsADamagedBody) {
+    const auto png = quadrants(40, 40)->pngData();
+    const auto jpeg = noise(64, 64)->jpegData(0.8);
+    std::vector<std::uint8_t> pngBadCrc = png;
+    pngBadCrc[20] ^= 0x40;
+    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> refused = {
+        {"empty.png", {}},
+        {"signature.png", std::vector<std::uint8_t>(png.begin(), png.begin() + 8)},
+        {"badcrc.png", pngBadCrc},
+        {"marker.jpg", {0xFF, 0xD8, 0xFF}},
+        {"huge.jpg", forgeJpegSize(jpeg, 65000, 65000)},
+        {"zero.jpg", forgeJpegSize(jpeg, 0, 64)},
+        {"headerless.jpg", std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + 20)},
+    };
+    for (const auto& [name, bytes] : refused)
+        EXPECT_FALSE(Image::fromFileDeferred(write(name, bytes))) << name;
+    EXPECT_FALSE(Image::fromFileDeferred(pf::joinPath(home(), "missing.png")));
+    m_warnings.clear();
+
+    for (const auto& [name, bytes] :
+         {std::pair{"cut.png", std::vector<std::uint8_t>(png.begin(), png.end() - 40)},
+          std::pair{"cut.jpg", std::vector<std::uint8_t>(jpeg.begin(), jpeg.end() - 200)}}) {
+        SCOPED_TRACE(name);
+        const auto image = Image::fromFileDeferred(write(name, bytes));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), name == std::string("cut.png") ? 40 : 64);
+        EXPECT_FALSE(image->isOpaque());
+        EXPECT_TRUE(std::all_of(image->pixels(), image->pixels() + image->byteCost(), [](auto b) { return b == 0; }));
+        (void)Image::fromFileDeferred(write(name, bytes))->pixels();
+    }
+    // A file replaced by a picture of another size before the first use is not read past its header.
+    const std::string replaced = write("replaced.png", noise(120, 90)->pngData());
+    const auto stale = Image::fromFileDeferred(replaced);
+    ASSERT_TRUE(stale);
+    write("replaced.png", noise(640, 480)->pngData());
+    EXPECT_EQ(stale->pixelColor(5, 5), Color::clear());
+    ASSERT_EQ(m_warnings.size(), 3u);
+    EXPECT_NE(m_warnings[0].find("cut.png"), std::string::npos);
+    EXPECT_NE(m_warnings[1].find("cut.jpg"), std::string::npos);
+    EXPECT_NE(m_warnings[2].find("replaced.png"), std::string::npos);
+}
+
+// A frame handed to the drawing thread may be asked for by two threads first: one decode, one buffer.
+TEST_F(ImageTest, DeferredImageDecodesOnceWhenThreadsAskTogether) {
+    const auto source = noise(300, 200);
+    const auto image = Image::fromFileDeferred(write("shared.png", source->pngData()));
+    ASSERT_TRUE(image);
+    std::vector<const std::uint8_t*> seen(4);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] { seen[i] = image->pixels(); });
+    for (auto& t : threads)
+        t.join();
+    for (const auto* p : seen)
+        EXPECT_EQ(p, seen[0]);
+    EXPECT_TRUE(std::equal(source->pixels(), source->pixels() + source->byteCost(), seen[0]));
 }
 
 TEST_F(ImageTest, FileNameDecidesTheScaleUnlessGiven) {

@@ -116,8 +116,9 @@ void TarvoltAdView::loadDefaultAdFromDisk() {
     }
     const auto name = m_imgNames->nextObject();
     std::shared_ptr<pf::Image> image;
+    // Decoded when the banner is first drawn, not at launch.
     if (name)
-        image = pf::Image::fromFile(pf::Sandbox::pathForResource(*name));
+        image = pf::Image::fromFileDeferred(pf::Sandbox::pathForResource(*name));
     if (!image) {
         fail("Default ad image not found.");
         return;

@@ -30,9 +30,10 @@ inline int frameIndexOfColor(const pf::Color& c) {
     return static_cast<int>(std::lround(c.r * 255 / 16) + 16 * std::lround(c.g * 255 / 16));
 }
 
-// The index a frame image was written with, or -1 for no image.
+// The index a frame image was written with, or -1 for no image or a clear one (what a frame whose
+// file turns out damaged when drawn shows).
 inline int frameIndexOf(const std::shared_ptr<pf::Image>& image) {
-    if (!image)
+    if (!image || image->pixelColor(0, 0).a == 0)
         return -1;
     return frameIndexOfColor(image->pixelColor(0, 0));
 }
