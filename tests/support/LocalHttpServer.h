@@ -78,8 +78,8 @@ public:
             throw std::runtime_error("cannot bind a test server on 127.0.0.1");
         // The socket already listens: connections queue until the accept loop runs.
         m_thread = std::thread([this] { m_server->listen_after_bind(); });
-        // stop() is ignored until the accept loop runs, so wait for it (a few microseconds).
-        while (!m_server->is_running())
+        // stop() is ignored until the accept loop runs, so wait for it and its workers.
+        while (!m_server->is_running() || !m_workersReady)
             std::this_thread::yield();
     }
 
@@ -98,16 +98,36 @@ public:
 private:
     LocalHttpServer(std::unique_ptr<httplib::Server> server, const char* scheme)
         : m_server(std::move(server)), m_scheme(scheme) {
-        m_server->new_task_queue = [] { return new httplib::ThreadPool(32); };
+        // The accept loop reports running before its workers run, and under a sanitizer on a busy
+        // machine they can take long to start: a connection queued meanwhile would wait past a test's
+        // short deadline. So the pool is handed over once every worker has taken a task, and start()
+        // waits for that.
+        m_server->new_task_queue = [this] {
+            auto* pool = new httplib::ThreadPool(kWorkers);
+            auto started = std::make_shared<Gate>();
+            auto running = std::make_shared<std::atomic<int>>(0);
+            for (int i = 0; i < kWorkers; ++i)
+                pool->enqueue([started, running] {
+                    ++*running;
+                    started->wait();
+                });
+            while (*running < kWorkers)
+                std::this_thread::yield();
+            started->open();
+            m_workersReady = true;
+            return pool;
+        };
         // One request per connection: an idle kept-alive connection would hold stop() for seconds.
         m_server->set_keep_alive_max_count(1);
     }
 
+    static constexpr int kWorkers = 32;
     std::unique_ptr<httplib::Server> m_server;
     std::string m_scheme;
     Gate m_gate;
     std::thread m_thread;
     int m_port = 0;
+    std::atomic<bool> m_workersReady{false};
 };
 
 } // namespace corvo::test

@@ -820,10 +820,13 @@ bool WebKitEngine::start(std::string& error) {
     error = result.get();
     if (!error.empty())
         return false;
+    // The loop quits once its current step is done, which on a loaded machine (or under a sanitizer)
+    // can take seconds, say a page's first GL context; exit must not tear down the libraries under that
+    // step. The bound is only for an engine that hangs.
     std::atexit([] {
         postToEngine([] { gtk_main_quit(); });
         std::unique_lock<std::mutex> lock(s_parkMutex);
-        s_parkCv.wait_for(lock, std::chrono::seconds(2), [] { return s_parked; });
+        s_parkCv.wait_for(lock, std::chrono::seconds(15), [] { return s_parked; });
     });
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A short real recording for the video flows' tests, and a feedback that records how a step ended.
 #include <any>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,8 +58,10 @@ protected:
         return rec;
     }
     // Serves the worker's reports until the step has ended (virtual time moves for the 0.3 s wait).
+    // The bound is real time, wide enough for a conversion under the thread sanitizer on a busy machine.
     void runUntilEnded(FeedbackLog& log) {
-        for (int i = 0; i < 600 && !log.ended(); ++i) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(200);
+        while (!log.ended() && std::chrono::steady_clock::now() < giveUp) {
             pf::RunLoop::main().runUntil([&] { return log.ended(); }, 0.05);
             runFor(0.1);
         }

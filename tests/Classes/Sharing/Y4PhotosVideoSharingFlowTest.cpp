@@ -101,8 +101,7 @@ TEST_F(Y4PhotosVideoSharingFlowTest, CancelAfterTheFileIsCompleteStillReportsCan
         return rec->videoConvertStatus() == AnimRecording::kConvertFinished && !convert.progress.empty() &&
                convert.progress.back() >= 1.0f;
     };
-    for (int i = 0; i < 600 && !whole(); ++i)
-        pf::RunLoop::main().runUntil(whole, 0.05);
+    pf::RunLoop::main().runUntil(whole, 200);
     ASSERT_TRUE(pf::fileExists(flow->shareFile()));
     ASSERT_FALSE(convert.ended());
     flow->cancelConverting();
