@@ -40,6 +40,7 @@ protected:
     }
     void TearDown() override {
         Y4ShellHost::install(nullptr);
+        presenter.reset(); // the store page it presents goes before the environment waits for its load
         NewsTestEnv::TearDown();
     }
     std::shared_ptr<Y4HTMLStoreAdAppsGridViewController> presentedStorePage() {

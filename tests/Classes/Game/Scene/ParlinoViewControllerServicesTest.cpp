@@ -36,6 +36,9 @@ protected:
         runFor(0.5);
     }
     void TearDown() override {
+        // A page the scene presents goes before the environment waits for its load.
+        if (scene->presentedViewController())
+            scene->dismissViewControllerAnimated(false);
         window.reset();
         AppsGridNews::resetSharedForTests();
         Y4UpdateAppBanner::resetForTests();
