@@ -20,53 +20,12 @@ struct DispatchQueueTestWitness {
     ~DispatchQueueTestWitness() { alive = false; }
 };
 
-std::atomic<bool> g_dispatchQueueTestExiting{false};
-std::atomic<bool> g_dispatchQueueTestTaskDone{false};
-
-// Destroyed last of the child's statics, it gives a task left running the time to see them go.
-struct DispatchQueueTestLastOut {
-    ~DispatchQueueTestLastOut() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (!g_dispatchQueueTestTaskDone && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-    }
-};
-
-// The program quits while a global task runs; the task goes on once exit is under way, watches a
-// static made before the queue for a while and ends its count. Exit waits for the task before it
-// destroys that static, so the child exits 0 (a crash, a sanitizer report or the task seeing the static
-// go fail it).
-TEST(DispatchQueueTest, ExitWaitsForTheRunningGlobalTask) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a child of its own: queues and all start fresh
-    EXPECT_EXIT(
-        {
-            static DispatchQueueTestLastOut s_lastOut;
-            static DispatchQueueTestWitness s_witness;
-            std::atomic<bool> started{false};
-            pf::DispatchQueue::global().async([&started] {
-                started = true;
-                while (!g_dispatchQueueTestExiting)
-                    std::this_thread::yield();
-                // Statics go within microseconds of exit's start when nothing holds them back.
-                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-                while (std::chrono::steady_clock::now() < until)
-                    if (!s_witness.alive)
-                        _exit(3);
-                g_dispatchQueueTestTaskDone = true;
-            });
-            while (!started)
-                std::this_thread::yield();
-            // Registered after the queue's own stop, so it runs first: the task resumes as exit begins.
-            std::atexit([] { g_dispatchQueueTestExiting = true; });
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
-// The threads of runOnNewThread and serial queues nobody destroys: the program quits while such a
-// task runs, and exit holds the same way as for a global task. A task queued behind it is dropped,
-// not run (running it would end the child with 4).
-enum class DispatchQueueExitThread { NewThread, SerialQueue };
+// The program quits while a task runs on a global queue, a thread of runOnNewThread or a serial queue
+// nobody destroys; the task goes on once exit is under way, watches a static made before the queue
+// for a while and ends its count. Exit waits for the task before it destroys that static, so the child
+// exits 0 (a crash, a sanitizer report or the task seeing the static go fail it). A task queued behind
+// it on the serial queue is dropped, not run (running it would end the child with 4).
+enum class DispatchQueueExitThread { GlobalQueue, NewThread, SerialQueue };
 
 struct DispatchQueueExitCase {
     const char* name;
@@ -78,6 +37,7 @@ class DispatchQueueExitTest : public ::testing::TestWithParam<DispatchQueueExitC
 std::atomic<bool> g_dispatchQueueExitTestExiting{false};
 std::atomic<bool> g_dispatchQueueExitTestTaskDone{false};
 
+// Destroyed last of the child's statics, it gives a task left running the time to see them go.
 struct DispatchQueueExitTestLastOut {
     ~DispatchQueueExitTestLastOut() {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -87,7 +47,7 @@ struct DispatchQueueExitTestLastOut {
 };
 
 TEST_P(DispatchQueueExitTest, ExitWaitsForTheRunningTask) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a child of its own: queues and all start fresh
     const auto thread = GetParam().thread;
     EXPECT_EXIT(
         {
@@ -98,13 +58,16 @@ TEST_P(DispatchQueueExitTest, ExitWaitsForTheRunningTask) {
                 started = true;
                 while (!g_dispatchQueueExitTestExiting)
                     std::this_thread::yield();
+                // Statics go within microseconds of exit's start when nothing holds them back.
                 const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
                 while (std::chrono::steady_clock::now() < until)
                     if (!s_witness.alive)
                         _exit(3);
                 g_dispatchQueueExitTestTaskDone = true;
             };
-            if (thread == DispatchQueueExitThread::NewThread) {
+            if (thread == DispatchQueueExitThread::GlobalQueue) {
+                pf::DispatchQueue::global().async(task);
+            } else if (thread == DispatchQueueExitThread::NewThread) {
                 pf::runOnNewThread(task);
             } else {
                 // Reachable for the whole run and never destroyed, as a queue its owner leaks.
@@ -114,6 +77,7 @@ TEST_P(DispatchQueueExitTest, ExitWaitsForTheRunningTask) {
             }
             while (!started)
                 std::this_thread::yield();
+            // Registered after the queues' own stop, so it runs first: the task resumes as exit begins.
             std::atexit([] { g_dispatchQueueExitTestExiting = true; });
             std::exit(0);
         },
@@ -121,7 +85,8 @@ TEST_P(DispatchQueueExitTest, ExitWaitsForTheRunningTask) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, DispatchQueueExitTest,
-                         ::testing::Values(DispatchQueueExitCase{"NewThread", DispatchQueueExitThread::NewThread},
+                         ::testing::Values(DispatchQueueExitCase{"GlobalQueue", DispatchQueueExitThread::GlobalQueue},
+                                           DispatchQueueExitCase{"NewThread", DispatchQueueExitThread::NewThread},
                                            DispatchQueueExitCase{"SerialQueue", DispatchQueueExitThread::SerialQueue}),
                          [](const auto& info) { return std::string(info.param.name); });
 
