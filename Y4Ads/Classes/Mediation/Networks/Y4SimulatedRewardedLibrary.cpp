@@ -69,7 +69,7 @@ bool Y4SimulatedRewardedLibrary::load(const std::string& placement, const std::s
         logLine("load " + placement + " refused");
         return false;
     }
-    Y4SimulatedAdNetwork::noteRequest({m_network, kind, placement, keywords, false});
+    Y4SimulatedAdNetwork::noteRequest({m_network, kind, placement, keywords, false, -1, {}});
     logLine("load " + placement);
     m_loading[placement] = true;
     m_answerCalls += pf::RunLoop::main().after(a.delay, [this, a, placement] {

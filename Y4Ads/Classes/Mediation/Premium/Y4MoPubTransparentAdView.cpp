@@ -62,7 +62,7 @@ void Y4MoPubTransparentAdView::loadAd() {
     m_delayedCalls.cancelAll();
     dropContent();
     m_configuration.reset();
-    Y4SimulatedAdNetwork::noteRequest({kNetwork, "premium", m_adUnitId, m_keywords, false});
+    Y4SimulatedAdNetwork::noteRequest({kNetwork, "premium", m_adUnitId, m_keywords, false, -1, {}});
     const auto a = Y4SimulatedAdNetwork::answerFor(kNetwork, "premium");
     const bool filled = a.result == Y4SimulatedAdAnswer::Result::Fill;
     const std::string html = filled ? (a.html.empty() ? testPage(a) : a.html) : std::string();

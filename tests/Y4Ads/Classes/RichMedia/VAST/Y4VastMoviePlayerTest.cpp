@@ -327,8 +327,9 @@ TEST_P(Y4VastMoviePlayerFailureTest, SendsTheErrorUrlsOfTheWholeChainOnce) {
     player->close();
     runFor(0);
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "http://127.0.0.1:9/t/inline-error"), 1);
-    if (!c.started)
+    if (!c.started) {
         EXPECT_EQ(requests, expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
