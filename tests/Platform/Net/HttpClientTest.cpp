@@ -215,8 +215,9 @@ protected:
         TestEnv::TearDown();
     }
 
-    // Sends and runs the main loop until the completion arrives.
-    HttpResult fetch(HttpRequest request, std::vector<std::pair<std::int64_t, std::int64_t>>* progress = nullptr) {
+    // Sends (through the shared client unless told) and runs the main loop until the completion arrives.
+    HttpResult fetch(HttpRequest request, std::vector<std::pair<std::int64_t, std::int64_t>>* progress = nullptr,
+                     HttpClient& client = HttpClient::shared()) {
         HttpResult out;
         bool done = false;
         pf::HttpCallbacks cb;
@@ -229,7 +230,7 @@ protected:
                 progress->emplace_back(received, expected);
             };
         pf::Error refusal;
-        auto task = HttpClient::shared().send(std::move(request), std::move(cb), &refusal);
+        auto task = client.send(std::move(request), std::move(cb), &refusal);
         EXPECT_TRUE(task) << refusal.message;
         EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return done; }));
         return out;
@@ -594,15 +595,7 @@ TEST_F(HttpClientTest, RequestWithoutBoundsTakesTheClientsDefaults) {
     HttpClient client(options);
     HttpRequest req;
     req.url = m_server.url("/huge-with-length");
-    HttpResult out;
-    bool done = false;
-    pf::HttpCallbacks cb;
-    cb.onComplete = [&](HttpResult& r) {
-        out = std::move(r);
-        done = true;
-    };
-    ASSERT_TRUE(client.send(req, cb));
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return done; }));
+    const HttpResult out = fetch(req, nullptr, client);
     ASSERT_TRUE(out.error.has_value());
     EXPECT_EQ(out.error->code, static_cast<int>(HttpErrorCode::TooLarge));
 
