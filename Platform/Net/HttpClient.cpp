@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <unordered_set>
 
 #include "Platform/Core/BackgroundWork.h"
+#include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Net/ServiceUrl.h"
@@ -217,7 +219,7 @@ struct HttpTask::State : std::enable_shared_from_this<HttpTask::State> {
 };
 
 struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
-    enum class Command { Add, Cancel, Stop };
+    enum class Command { Open, Add, Cancel, Stop };
 
     // Made by the worker, so that building a client does not load libcurl on the caller's thread.
     std::atomic<CURLM*> multi{nullptr};
@@ -232,6 +234,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     std::unordered_set<std::shared_ptr<HttpTask::State>> live;
     // Worker only.
     std::vector<std::shared_ptr<HttpTask::State>> running;
+    bool openAsked = false; // main thread
 
     ~Impl() {
         if (CURLM* m = multi.load())
@@ -607,8 +610,8 @@ int HttpClient::Impl::pollTimeoutMs() const {
 }
 
 void HttpClient::Impl::run() {
-    // libcurl is opened when the first request comes, not when the client is made: a launch that
-    // fetches nothing never loads it.
+    // libcurl is opened when the first request comes (or openLibrary asks), not when the client is
+    // made: a launch that fetches nothing never loads it.
     {
         std::unique_lock lock(mutex);
         commandsReady.wait(lock, [this] { return !commands.empty(); });
@@ -627,6 +630,8 @@ void HttpClient::Impl::run() {
         }
         for (auto& [command, st] : todo) {
             switch (command) {
+            case Command::Open: // done above
+                break;
             case Command::Add:
                 if (st->cancelled) {
                     st->release();
@@ -725,6 +730,17 @@ HttpClient::HttpClient(const Options& options) : m_impl(std::make_shared<Impl>()
     m_impl->maxBytes = options.maxBytes > 0 ? options.maxBytes : kDefaultMaxBytes;
     m_impl->deadline = options.deadline > 0 ? options.deadline : kDefaultDeadline;
     m_impl->start();
+}
+
+void HttpClient::openLibrary() {
+    if (m_impl->openAsked)
+        return;
+    m_impl->openAsked = true;
+    // Threads wait to start while a library is being opened, so this one starts first. OpenSSL's
+    // set-up (its configuration, the better part of the HTTP library's own) then runs beside the
+    // opening instead of after it.
+    runOnNewThread([] { OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr); });
+    m_impl->push(Impl::Command::Open, nullptr);
 }
 
 HttpClient::~HttpClient() {

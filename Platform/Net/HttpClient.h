@@ -149,6 +149,10 @@ public:
     // file that cannot be created): then the answer is null, *refusal (when given) holds why, and no
     // handler runs.
     std::shared_ptr<HttpTask> send(HttpRequest request, HttpCallbacks callbacks, Error* refusal = nullptr);
+    // Main thread: the worker opens the HTTP library now rather than on the first transfer. Opening
+    // it takes tens of milliseconds; a caller about to fetch asks first, so that they pass beside the
+    // caller's own work.
+    void openLibrary();
     // Main thread: cancels every transfer started so far.
     void cancelAll();
     // Transfers started and not yet completed or cancelled.

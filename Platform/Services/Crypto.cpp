@@ -1,3 +1,8 @@
+// SHA-1 goes through OpenSSL's direct digest functions, deprecated in favour of EVP but kept: an
+// EVP digest first loads the configuration and a provider (a few milliseconds), and the launch
+// hashes keychain names on its main thread before anything else needs OpenSSL. The HTTP library
+// sets OpenSSL up on its own thread.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include "Platform/Services/Crypto.h"
 
 #include <openssl/evp.h>
@@ -34,28 +39,24 @@ std::optional<Sha1Digest> sha1OfFile(const std::string& path) {
 }
 
 struct Sha1::State {
-    EVP_MD_CTX* ctx = nullptr;
+    SHA_CTX ctx;
 };
 
 Sha1::Sha1() : m_state(std::make_unique<State>()) {
-    m_state->ctx = EVP_MD_CTX_new();
-    if (!m_state->ctx || EVP_DigestInit_ex(m_state->ctx, EVP_sha1(), nullptr) != 1)
+    if (SHA1_Init(&m_state->ctx) != 1)
         std::abort();
 }
 
-Sha1::~Sha1() {
-    EVP_MD_CTX_free(m_state->ctx);
-}
+Sha1::~Sha1() = default;
 
 void Sha1::update(const void* data, std::size_t size) {
     if (size > 0)
-        EVP_DigestUpdate(m_state->ctx, data, size);
+        SHA1_Update(&m_state->ctx, data, size);
 }
 
 Sha1Digest Sha1::finish() {
     Sha1Digest d{};
-    unsigned len = 0;
-    EVP_DigestFinal_ex(m_state->ctx, d.data(), &len);
+    SHA1_Final(d.data(), &m_state->ctx);
     return d;
 }
 

@@ -13,6 +13,7 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Net/HttpClient.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridGroup.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridPush.h"
@@ -181,6 +182,8 @@ std::string Y4AppsGrid::getTimeZoneInfoParams() {
 // --- Start-up and refresh rule
 
 void Y4AppsGrid::startUpGridLoadSequence() {
+    // The session's events and the grid are fetched next.
+    pf::HttpClient::shared().openLibrary();
     if (m_appsGridGroups.empty())
         getGridItemsLoadNotifyPage(false, false, m_homeGroup);
     Y4SessionCounter::increaseCount();

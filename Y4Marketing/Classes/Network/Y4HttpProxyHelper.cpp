@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/Date.h"
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/StringUtils.h"
@@ -25,6 +28,8 @@ struct ProxyState {
     bool fallbackActive = false;
     bool develSwitch = false;
     bool loaded = false;
+    // What the file holds, as last read or written: a save of the same state writes nothing.
+    std::optional<std::pair<double, bool>> onDisk;
 };
 
 ProxyState& httpProxyHelperState() {
@@ -145,9 +150,12 @@ void Y4HttpProxyHelper::loadProxyState() {
     ProxyState& s = httpProxyHelperState();
     s.lastCheck = 0;
     s.fallbackActive = false;
+    s.onDisk.reset();
     if (auto plist = pf::PropertyList::readFile(stateFilePath()); plist && plist->isDict()) {
         s.lastCheck = (*plist)["lastCheck"].asReal(0);
         s.fallbackActive = (*plist)["isActive"].asBool(false);
+        if ((*plist)["lastCheck"].isReal() && (*plist)["isActive"].isBool())
+            s.onDisk = std::make_pair(s.lastCheck, s.fallbackActive);
     }
     s.develSwitch = pf::UserDefaults::standard().boolForKey(kDevelSwitchKey);
     s.loaded = true;
@@ -155,11 +163,20 @@ void Y4HttpProxyHelper::loadProxyState() {
 
 void Y4HttpProxyHelper::saveProxyState() {
     loadIfNeeded();
+    ProxyState& s = httpProxyHelperState();
+    // An offline launch saves the same state after each failed request: one synced write is enough.
+    const auto state = std::make_pair(s.lastCheck, s.fallbackActive);
+    if (s.onDisk == state && pf::fileExists(stateFilePath()))
+        return;
     pf::PlistDict dict;
-    dict["lastCheck"] = pf::Plist(httpProxyHelperState().lastCheck);
-    dict["isActive"] = pf::Plist(httpProxyHelperState().fallbackActive);
-    if (!pf::PropertyList::writeFile(stateFilePath(), pf::Plist(std::move(dict))))
+    dict["lastCheck"] = pf::Plist(s.lastCheck);
+    dict["isActive"] = pf::Plist(s.fallbackActive);
+    if (!pf::PropertyList::writeFile(stateFilePath(), pf::Plist(std::move(dict)))) {
         pf::Log::warning("Y4HttpProxyHelper: cannot write " + stateFilePath());
+        s.onDisk.reset();
+        return;
+    }
+    s.onDisk = state;
 }
 
 bool Y4HttpProxyHelper::isProxyFallbackActive() {

@@ -8,6 +8,8 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -288,18 +290,23 @@ TEST_F(HttpClientTest, GetSendsHeadersAndDeliversResponseOnTheMainLoop) {
     EXPECT_EQ(HttpClient::shared().activeCount(), 0u);
 }
 
+namespace {
+
+bool curlIsOpen() {
+    void* handle = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD);
+    if (handle)
+        ::dlclose(handle);
+    return handle != nullptr;
+}
+
+} // namespace
+
 // libcurl (and the libraries it pulls in) is opened by the first request, not by making a client.
 TEST_F(HttpClientTest, OpensTheHttpLibraryOnlyWithTheFirstRequest) {
-    const auto curlLoaded = [] {
-        void* handle = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD);
-        if (handle)
-            ::dlclose(handle);
-        return handle != nullptr;
-    };
-    if (curlLoaded())
+    if (curlIsOpen())
         GTEST_SKIP() << "libcurl is open already in this process";
     { HttpClient idle; } // its worker starts and stops
-    EXPECT_FALSE(curlLoaded());
+    EXPECT_FALSE(curlIsOpen());
 
     HttpClient client;
     HttpRequest req;
@@ -312,7 +319,34 @@ TEST_F(HttpClientTest, OpensTheHttpLibraryOnlyWithTheFirstRequest) {
     };
     ASSERT_TRUE(client.send(req, cb));
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return done; }));
-    EXPECT_TRUE(curlLoaded());
+    EXPECT_TRUE(curlIsOpen());
+}
+
+// A caller about to fetch has the library opened ahead of its first transfer; the program may end
+// while that opening (with OpenSSL's set-up beside it) is still under way. Each child starts with
+// libcurl closed.
+TEST_F(HttpClientTest, OpenLibraryOpensItAheadAndExitWaitsForIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (curlIsOpen())
+                _exit(2);
+            HttpClient client;
+            client.openLibrary();
+            client.openLibrary(); // once is enough
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!curlIsOpen() && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            std::exit(curlIsOpen() ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            HttpClient::shared().openLibrary();
+            HttpClient::finishLibraryLoadBeforeExit();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(HttpClientTest, PostSendsJsonBody) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 #include "Platform/Core/FileUtils.h"
@@ -137,6 +140,37 @@ TEST_F(Y4HttpProxyHelperTest, StateSurvivesInItsFile) {
     pf::writeFileAtomically(Y4HttpProxyHelper::stateFilePath(), std::string("<plist><dict><key>"));
     Y4HttpProxyHelper::resetForTests();
     EXPECT_FALSE(Y4HttpProxyHelper::isProxyFallbackActive()) << "a damaged file reads as primary";
+}
+
+TEST_F(Y4HttpProxyHelperTest, SavingTheStateTheFileHoldsWritesNothing) {
+    // Each save replaces the file with a new one; the same file means nothing was written.
+    const auto fileId = [] {
+        struct stat st {};
+        return ::stat(Y4HttpProxyHelper::stateFilePath().c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    Y4HttpProxyHelper::setProxyFallbackActive(true);
+    const ino_t first = fileId();
+    ASSERT_NE(first, ino_t(0));
+    Y4HttpProxyHelper::setProxyFallbackActive(true);
+    Y4HttpProxyHelper::saveProxyState();
+    EXPECT_EQ(fileId(), first) << "the same state again";
+
+    Y4HttpProxyHelper::resetForTests(); // a new run reads what the file holds
+    Y4HttpProxyHelper::setProxyFallbackActive(true);
+    EXPECT_EQ(fileId(), first) << "the state read at launch";
+
+    Y4HttpProxyHelper::setLastPrimaryPingCheckToNow();
+    Y4HttpProxyHelper::saveProxyState();
+    const ino_t second = fileId();
+    EXPECT_NE(second, first) << "a new check time is written";
+    Y4HttpProxyHelper::setProxyFallbackActive(false);
+    EXPECT_NE(fileId(), second) << "a switch is written";
+    ASSERT_TRUE(stateFile().has_value());
+    EXPECT_FALSE((*stateFile())["isActive"].asBool());
+
+    std::filesystem::remove(Y4HttpProxyHelper::stateFilePath());
+    Y4HttpProxyHelper::saveProxyState();
+    EXPECT_TRUE(stateFile().has_value()) << "a file removed meanwhile is written again";
 }
 
 TEST_F(Y4HttpProxyHelperTest, DevelopmentSwitchIsAStoredSetting) {
