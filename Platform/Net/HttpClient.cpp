@@ -232,9 +232,10 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     std::deque<std::pair<Command, std::shared_ptr<HttpTask::State>>> commands;
     // Transfers started and not yet delivered or cancelled (main thread's view).
     std::unordered_set<std::shared_ptr<HttpTask::State>> live;
+    // Main thread: the worker has been told to open the library (a transfer or openLibrary).
+    bool libraryAsked = false;
     // Worker only.
     std::vector<std::shared_ptr<HttpTask::State>> running;
-    bool openAsked = false; // main thread
 
     ~Impl() {
         if (CURLM* m = multi.load())
@@ -733,9 +734,9 @@ HttpClient::HttpClient(const Options& options) : m_impl(std::make_shared<Impl>()
 }
 
 void HttpClient::openLibrary() {
-    if (m_impl->openAsked)
+    if (m_impl->libraryAsked)
         return;
-    m_impl->openAsked = true;
+    m_impl->libraryAsked = true;
     // Threads wait to start while a library is being opened, so this one starts first. OpenSSL's
     // set-up (its configuration, the better part of the HTTP library's own) then runs beside the
     // opening instead of after it.
@@ -818,6 +819,7 @@ std::shared_ptr<HttpTask> HttpClient::send(HttpRequest request, HttpCallbacks ca
         st->counted = true;
         BackgroundWork::begin();
     }
+    m_impl->libraryAsked = true;
     m_impl->push(Impl::Command::Add, st);
     return std::make_shared<HttpTask>(st);
 }
