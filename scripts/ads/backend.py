@@ -5,6 +5,15 @@
 # serves until stopped.
 import http.server, os, sys, urllib.parse
 
+if sys.argv[1:] in (["-h"], ["--help"]):
+    print("usage: scripts/ads/backend.py")
+    print("Serves scripts/ads/Grid2.json (Grid2-child.json to child mode) on a free port of 127.0.0.1,")
+    print("which it prints first; scripts/ads/run starts it.")
+    sys.exit(0)
+if sys.argv[1:]:
+    print("backend.py: takes no arguments (try --help)", file=sys.stderr)
+    sys.exit(2)
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 GRID = open(os.path.join(HERE, "Grid2.json"), "rb").read()
 CHILD_GRID = open(os.path.join(HERE, "Grid2-child.json"), "rb").read()

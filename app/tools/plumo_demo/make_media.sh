@@ -4,7 +4,23 @@
 # and, with the openssl command line, the self-signed certificate the peer serves them over https with.
 #   app/tools/plumo_demo/make_media.sh DIR
 set -eu
-dir=${1:?usage: make_media.sh DIR}
+usage="usage: app/tools/plumo_demo/make_media.sh DIR"
+case "${1:-}" in
+-h | --help)
+    echo "$usage"
+    echo "Makes the plumo demo backend's videos, creatives, icons and https certificate in DIR."
+    exit 0
+    ;;
+"" | -*)
+    echo "make_media.sh: ${1:+unknown option $1; }$usage" >&2
+    exit 2
+    ;;
+esac
+[ $# -eq 1 ] || { echo "make_media.sh: takes one DIR (try --help)" >&2; exit 2; }
+for tool in ffmpeg openssl; do
+    command -v "$tool" >/dev/null || { echo "make_media.sh: needs the $tool command line" >&2; exit 1; }
+done
+dir=$1
 mkdir -p "$dir"
 for app in kitchenquiz:0x3a7bd5 parrotrace:0xe4572e; do
     name=${app%%:*}

@@ -12,20 +12,45 @@ import http.server
 import json
 import pathlib
 import ssl
+import sys
 import threading
+
+
+def port_number(text):
+    if not text.isdigit() or not 1 <= int(text) <= 65534:
+        raise argparse.ArgumentTypeError("must be a number from 1 to 65534 (the media take the next port)")
+    return int(text)
+
+
+def fail(why):
+    print(f"peer.py: {why}", file=sys.stderr)
+    sys.exit(1)
 
 
 def main():
     here = pathlib.Path(__file__).resolve().parent
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--port", type=int, default=8790)
-    parser.add_argument("--config", default=str(here / "publisher.json"))
-    parser.add_argument("--media", default=None)
+    parser = argparse.ArgumentParser(prog="app/tools/plumo_demo/peer.py",
+                                     description="A small local Plumo backend for plumo_demo.")
+    parser.add_argument("--port", type=port_number, default=8790, help="the port on 127.0.0.1 (default 8790)")
+    parser.add_argument("--config", default=str(here / "publisher.json"),
+                        help="the publisher configuration to answer with (default publisher.json here)")
+    parser.add_argument("--media", default=None,
+                        help="a folder make_media.sh filled, served over https on the next port")
     args = parser.parse_args()
     media = pathlib.Path(args.media).resolve() if args.media else None
     types = {".mp4": "video/mp4", ".jpg": "image/jpeg", ".png": "image/png"}
-    config = pathlib.Path(args.config).read_bytes()
-    parsed = json.loads(config)  # refuse a broken file at once
+    try:
+        config = pathlib.Path(args.config).read_bytes()
+    except OSError as error:
+        fail(f"cannot read {args.config}: {error.strerror}")
+    try:
+        parsed = json.loads(config)  # refuse a broken file at once
+    except ValueError as error:
+        fail(f"{args.config} is no JSON: {error}")
+    if media:
+        for name in ("peer.crt", "peer.key"):
+            if not (media / name).is_file():
+                fail(f"cannot read {media / name}: no such file (make_media.sh {args.media} makes it)")
     media_port = args.port + 1
     if media:
         # The SDK plays and shows only http and https addresses and moves http to https: the media
@@ -76,11 +101,16 @@ def main():
         def log_message(self, *args):
             pass
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    try:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+        if media:
+            tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            tls.load_cert_chain(media / "peer.crt", media / "peer.key")
+            secure = http.server.ThreadingHTTPServer(("127.0.0.1", media_port), Handler)
+    except (OSError, ssl.SSLError) as error:
+        fail(f"cannot serve on 127.0.0.1:{args.port}{' and the next port' if media else ''}: "
+             f"{error.strerror or error}")
     if media:
-        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        tls.load_cert_chain(media / "peer.crt", media / "peer.key")
-        secure = http.server.ThreadingHTTPServer(("127.0.0.1", media_port), Handler)
         secure.socket = tls.wrap_socket(secure.socket, server_side=True)
         threading.Thread(target=secure.serve_forever, daemon=True).start()
         print(f"serving media on https://127.0.0.1:{media_port}", flush=True)
