@@ -87,6 +87,8 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             return result;
         } else if (name == "--headless") {
             o.headless = true;
+        } else if (name == "--check") {
+            o.checkOnly = true;
         } else if (name == "--mic") {
             o.microphonePath = value;
         } else if (name == "--speaker") {
@@ -161,6 +163,8 @@ Options:
                       with an end uses 1 unless told, so it repeats exactly
   --url URL           launch the app with this URL, as when another app opens it (a link of the
                       app's schemes, or the social network's sign-on return)
+  --check             check the command line and the script, then exit without running (status 0
+                      when the run could start, 2 with the reason when it could not)
   --help              show this text
   --version           show the version
 

@@ -1,7 +1,7 @@
 #pragma once
 // The corvo program's command line: window or headless run, the headless run's microphone,
 // speaker and script files, its length in app seconds, the device profile, the random seed, the URL
-// the app is launched with, --help and --version.
+// the app is launched with, --check, --help and --version.
 // Parsed once by main on the main thread; files are checked here so a bad path is refused before
 // anything starts.
 #include <cstdint>
@@ -19,6 +19,7 @@ struct CorvoOptions {
     bool help = false;
     bool version = false;
     bool headless = false;
+    bool checkOnly = false;        // check the command line and the script, run nothing
     std::string microphonePath;    // headless: the microphone's sound; empty: silence
     std::string speakerPath;       // headless: where the speaker's sound goes; empty: dropped
     std::string scriptPath;        // headless: timed touches and events
@@ -31,8 +32,18 @@ struct CorvoOptions {
 // The launch options the app is started with: the launch URL when one is given.
 nlohmann::json launchOptions(const CorvoOptions& options);
 
-// The seed of a headless run with an end when none is given, so the same run gives the same files.
+// The seed of a run with an end when none is given, so the same run gives the same files.
 inline constexpr std::uint64_t kDefaultSeed = 1;
+
+// The seed of a run's random choices, in a window as headless: --seed, else kDefaultSeed for a run
+// that ends by itself (--seconds, or a script ending in quit); empty: a random start.
+inline std::optional<std::uint64_t> seedForRun(const CorvoOptions& options, bool endsByItself) {
+    if (options.seed)
+        return options.seed;
+    if (endsByItself || options.seconds)
+        return kDefaultSeed;
+    return std::nullopt;
+}
 
 struct OptionsResult {
     CorvoOptions options;

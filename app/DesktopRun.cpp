@@ -17,8 +17,10 @@ int runDesktop(const CorvoOptions& options, std::vector<ScriptAction> script,
                std::shared_ptr<pf::ApplicationDelegate> delegate, std::string* error) {
     pf::Device::setProfile(options.device);
     pf::RunLoop::resetMainWithSystemClock();
-    if (options.seed)
-        pf::Random::seed(*options.seed);
+    // Seeded as a headless run is, so one script meets the same choices in both.
+    const bool endsByItself = !script.empty() && script.back().kind == ScriptAction::Kind::Quit;
+    if (const auto seed = seedForRun(options, endsByItself))
+        pf::Random::seed(*seed);
 
     pf::DesktopBackend window;
     std::string reason;
@@ -32,11 +34,11 @@ int runDesktop(const CorvoOptions& options, std::vector<ScriptAction> script,
     if (auto sdl = pf::SdlAudioBackend::create({}, &audioError)) {
         pf::AudioBackend::setCurrent(sdl);
     } else {
-        // The app still runs, silent and deaf, as a tablet with its sound hardware gone would.
-        pf::Log::warning("no sound device (" + audioError + "); running without speaker and microphone");
-        pf::FileAudioBackend::Options silent;
-        silent.hasMicrophone = false;
-        pf::AudioBackend::setCurrent(pf::FileAudioBackend::create(silent));
+        // The app still runs, its speaker dropped and its microphone hearing silence, as a headless
+        // run without --mic does: one script meets the same screens in a window and headless.
+        pf::Log::warning("no sound device (" + audioError +
+                         "); the speaker is silent and the microphone hears silence");
+        pf::AudioBackend::setCurrent(pf::FileAudioBackend::create({}));
     }
 
     pf::Application& app = pf::Application::shared();

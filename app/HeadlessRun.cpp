@@ -44,8 +44,8 @@ bool HeadlessRun::prepare(std::string* error) {
         pf::RunLoop::resetMainWithManualClock(pf::SystemClock().now()); // app dates stay real dates
     m_virtualTime = loop.manualClock() != nullptr;
     // A run with an end repeats exactly: its random choices start from a known seed.
-    if (hasEnd || m_options.seed)
-        pf::Random::seed(m_options.seed.value_or(kDefaultSeed));
+    if (const auto seed = seedForRun(m_options, hasEnd))
+        pf::Random::seed(*seed);
 
     pf::FileAudioBackend::Options audio;
     audio.microphonePath = m_options.microphonePath;

@@ -79,6 +79,9 @@ int main(int argc, char** argv) {
         if (!run->prepare(&error))
             return fail(error, 2);
     }
+    // Everything above writes nothing, so a wrapper script can ask before it makes its own folders.
+    if (options.checkOnly)
+        return 0;
     // The app would only meet these later as a black screen or a "no space" alert.
     for (const std::string& problem :
          {pf::Sandbox::homeProblem(), pf::Sandbox::bundleProblem(Y4AnimationExtractOperation::getAnimationsFileName())})

@@ -62,6 +62,8 @@ inline const std::string& singleBlockTabletArchive() {
         const fs::path out = root / ("single-" + std::to_string(fs::file_size(bundleTabletArchive())) + ".7z");
         if (fs::exists(out))
             return out.string();
+        // Half a minute or more, once: said, so the benchmark is not taken for stuck.
+        std::fprintf(stderr, "repacking the bundle's frame archive as one block (once, kept as %s) ...\n", out.c_str());
         archive* in = archive_read_new();
         archive_read_support_format_7zip(in);
         archive* a = archive_write_new();

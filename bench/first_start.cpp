@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -166,3 +167,15 @@ BENCHMARK(BM_FirstStart_SingleBlockGeneralReader)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_FirstStart_SoundsOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_FirstStart_ExtractionOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_FirstStart_SevenZipOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
+
+int main(int argc, char** argv) {
+    // The whole run takes about a minute: each result shows as its benchmark ends, through a pipe too.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+    std::fprintf(stderr, "first_start: each benchmark runs 3 s or more (about a minute in all); a line as each ends\n");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -278,6 +278,10 @@ private:
         if (on != m_picturesOn) {
             m_picturesOn = on;
             m_page->setPicturesEnabled(on);
+            // A page loaded out of sight (an ad made ready before its moment) comes onto the screen:
+            // a run on app time waits for its first picture, as it does after a load where shown.
+            if (on)
+                holdUntilFreshPicture(std::make_shared<BackgroundWork::Scope>());
         }
     }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,28 @@ inline int printToolHelp(const char* text) {
 inline int refuseCommandLine(const char* tool, const std::string& why) {
     std::fprintf(stderr, "%s: %s (try --help)\n", tool, why.c_str());
     return 2;
+}
+
+// A file the command line names, read whole before the tool makes anything; when it cannot be read,
+// one line says why in the system's words ("TOOL: cannot read PATH: No such file or directory").
+inline std::optional<std::string> readNamedFile(const char* tool, const std::string& path) {
+    std::string text;
+    int error = 0;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            text.append(buffer, n);
+        if (std::ferror(file))
+            error = errno != 0 ? errno : EIO; // a folder opens, and fails here with EISDIR
+        std::fclose(file);
+    } else {
+        error = errno;
+    }
+    if (error == 0)
+        return text;
+    std::fprintf(stderr, "%s: cannot read %s: %s\n", tool, path.c_str(), std::strerror(error));
+    return std::nullopt;
 }
 
 // An option's number: the whole value a plain decimal number (no unit, nothing after it), finite and

@@ -33,6 +33,7 @@
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDView.h"
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
 #include "app/tools/ToolCommandLine.h"
+#include "app/tools/ToolProgress.h"
 
 namespace {
 
@@ -176,19 +177,16 @@ int main(int argc, char** argv) {
     }
     if (adPath.empty())
         return refuseCommandLine("mraid_show", "no AD.html given");
-    std::ifstream adFile(adPath);
-    if (!adFile) {
-        std::fprintf(stderr, "cannot read %s\n", adPath.c_str());
-        return 1;
-    }
-    const std::string html((std::istreambuf_iterator<char>(adFile)), std::istreambuf_iterator<char>());
+    const auto adText = corvo::tools::readNamedFile("mraid_show", adPath);
+    if (!adText)
+        return 2;
+    const std::string& html = *adText;
     std::vector<std::string> script;
     if (!scriptPath.empty()) {
-        std::ifstream in(scriptPath);
-        if (!in) {
-            std::fprintf(stderr, "cannot read %s\n", scriptPath.c_str());
-            return 1;
-        }
+        const auto scriptText = corvo::tools::readNamedFile("mraid_show", scriptPath);
+        if (!scriptText)
+            return 2;
+        std::istringstream in(*scriptText);
         for (std::string line; std::getline(in, line);)
             if (!line.empty() && line[0] != '#')
                 script.push_back(line);
@@ -225,6 +223,9 @@ int main(int argc, char** argv) {
     }
 
     Printer printer;
+    // The web engine's first start (and a private X server's, where no display is set) takes seconds.
+    corvo::tools::ToolProgress progress("mraid_show");
+    progress.step("starting the web engine and loading the ad");
     auto ad = Y4QXMRAIDView::
         initWithFrameWithHtmlDataWithBaseURLAsInterstitialSupportedFeaturesDelegateServiceDelegateRootViewController(
             frame, html, base, interstitial, {"calendar", "storePicture"}, &printer, &printer, root);
@@ -235,6 +236,7 @@ int main(int argc, char** argv) {
     }
     Shown shown;
     pf::RunLoop::main().runUntil([&] { return printer.ready; }, 60);
+    progress.stop();
     runFor(0.5, ad, shown);
     if (interstitial && printer.ready)
         ad->showAsInterstitial();

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -396,6 +397,16 @@ int main(int argc, char** argv) {
     }
     if (backend.rfind("http://", 0) != 0 && backend.rfind("https://", 0) != 0)
         return corvo::tools::refuseCommandLine("plumo_demo", "--backend wants an http:// or https:// URL");
+    if (!makeClaim.empty()) {
+        const auto colon = makeClaim.rfind(':');
+        if (colon == std::string::npos || colon == 0 || !corvo::tools::countOption(makeClaim.substr(colon + 1), 1))
+            return corvo::tools::refuseCommandLine("plumo_demo",
+                                                   "--make-claim wants SOURCE:POINTS, not '" + makeClaim + "'");
+    }
+    // A file the command line names is read before the sandbox is touched.
+    std::optional<std::string> promoText;
+    if (!promoConfig.empty() && !(promoText = corvo::tools::readNamedFile("plumo_demo", promoConfig)))
+        return 2;
 
     pf::RunLoop::resetMainWithSystemClock();
     if (!std::getenv("CORVO_HOME"))
@@ -421,14 +432,8 @@ int main(int argc, char** argv) {
 
     auto& loop = pf::RunLoop::main();
     auto& publisher = PlumoDefaultPublisher::sharedInstance();
-    if (!promoConfig.empty()) {
-        const auto text = pf::readFileText(promoConfig);
-        if (!text) {
-            std::fprintf(stderr, "plumo_demo: cannot read %s\n", promoConfig.c_str());
-            return 2;
-        }
-        publisher.processPromoConfiguration(*text);
-    }
+    if (promoText)
+        publisher.processPromoConfiguration(*promoText);
     // The host's inner mini-games, each with a drawn icon of its own colour.
     if (!innerApps.empty()) {
         std::vector<PlumoInnerApp> apps;
@@ -481,8 +486,6 @@ int main(int argc, char** argv) {
     const auto config = publisher.publisherConfiguration();
     if (!makeClaim.empty()) {
         const auto colon = makeClaim.rfind(':');
-        if (colon == std::string::npos)
-            return corvo::tools::refuseCommandLine("plumo_demo", "--make-claim wants SOURCE:POINTS");
         if (!config) {
             std::fprintf(stderr, "plumo_demo: --make-claim needs the backend's configuration, which did not come\n");
             return 1;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,17 @@ int main(int argc, char** argv) {
     for (const auto& name : providers)
         if (providerKey(name).empty())
             return corvo::tools::refuseCommandLine("rewarded_demo", "no rewarded provider is called '" + name + "'");
+    // The files and values the command line names are read and checked before the sandbox is touched.
+    std::optional<std::string> networksText;
+    if (!networks.empty() && !(networksText = corvo::tools::readNamedFile("rewarded_demo", networks)))
+        return 2;
+    nlohmann::json ad = nlohmann::json::object();
+    if (!caps.empty()) {
+        const auto parsed = nlohmann::json::parse(caps, nullptr, false);
+        if (!parsed.is_object())
+            return corvo::tools::refuseCommandLine("rewarded_demo", "--caps is not a JSON object");
+        ad["rewardedClipsCaps"] = parsed;
+    }
 
     // The libraries' notes on their progress are not the demo's to say; warnings and errors are.
     pf::Log::setMinimumLevel(pf::LogLevel::Warning);
@@ -135,25 +147,11 @@ int main(int argc, char** argv) {
     // user has passed the age gate.
     pf::DeviceIdentifiers::setAdvertising(true, "6D92078A-8246-4BA4-AE5B-76104861E7DC", true);
     Y4AdManager::setAgeGateResponse(1);
-    if (!networks.empty()) {
-        std::ifstream in(networks);
-        if (!in) {
-            std::fprintf(stderr, "cannot read %s\n", networks.c_str());
-            return 1;
-        }
+    if (networksText) {
         pf::createDirectories(pf::Sandbox::libraryPath());
-        pf::writeFileAtomically(Y4SimulatedAdNetwork::configPath(),
-                                std::string(std::istreambuf_iterator<char>(in), {}));
+        pf::writeFileAtomically(Y4SimulatedAdNetwork::configPath(), *networksText);
     }
     auto grid = std::make_shared<Y4AppsGrid>();
-    nlohmann::json ad = nlohmann::json::object();
-    if (!caps.empty()) {
-        const auto parsed = nlohmann::json::parse(caps, nullptr, false);
-        if (!parsed.is_object()) {
-            return corvo::tools::refuseCommandLine("rewarded_demo", "--caps is not a JSON object");
-        }
-        ad["rewardedClipsCaps"] = parsed;
-    }
     grid->setAdAttributes(std::make_shared<nlohmann::json>(ad));
     grid->setAdRewardsProvidersList(std::make_shared<nlohmann::json>(providers));
     Y4AppsGrid::setSharedAppsGrid(grid);

@@ -9,11 +9,14 @@
 // is written to FILE.png once the ad shows (or when the wait is over). The sandbox is CORVO_HOME,
 // else a fresh folder that is removed at the end. Exit status 1 when the ad failed.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -36,6 +39,7 @@
 #include "Y4Ads/Classes/S2S/Y4VideoClip.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "app/tools/ToolCommandLine.h"
+#include "app/tools/ToolProgress.h"
 
 namespace {
 
@@ -175,12 +179,19 @@ int main(int argc, char** argv) {
         return corvo::tools::refuseCommandLine("s2s_show", "no PROVIDER:VERSION given");
     if (kind != "banner" && kind != "interstitial" && kind != "video" && kind != "clip")
         return corvo::tools::refuseCommandLine("s2s_show", "unknown --kind '" + kind + "'");
+    // The template is read before the sandbox is made, so a wrong name leaves nothing behind.
+    std::optional<std::string> page;
+    if (!templateFile.empty() && !(page = corvo::tools::readNamedFile("s2s_show", templateFile)))
+        return 2;
 
     std::string ownHome;
     if (!std::getenv("CORVO_HOME")) {
-        char pattern[] = "/tmp/s2s_show-XXXXXX";
-        if (!mkdtemp(pattern))
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/s2s_show-XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            std::fprintf(stderr, "s2s_show: cannot make a sandbox in %s: %s\n", pattern.c_str(), std::strerror(errno));
             return 1;
+        }
         ownHome = pattern;
         pf::Sandbox::setHome(ownHome);
     }
@@ -190,17 +201,11 @@ int main(int argc, char** argv) {
     pf::WebView::setUsesEphemeralStorage(true);
 
     const auto split = Y4S2SParams::split(params);
-    if (!templateFile.empty()) {
-        std::ifstream in(templateFile);
-        if (!in) {
-            std::fprintf(stderr, "cannot read %s\n", templateFile.c_str());
-            return 1;
-        }
-        const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (page) {
         auto t = Y4S2STemplate::initWithTypeProviderVersionParamsDelegate(kind, split.provider, split.version,
                                                                           split.params, {});
         pf::createDirectories(pf::Sandbox::documentsPath());
-        pf::writeFileAtomically(t->getTemplatePath(), Y4S2STemplate::encodeTemplateData(page));
+        pf::writeFileAtomically(t->getTemplatePath(), Y4S2STemplate::encodeTemplateData(*page));
     }
     nlohmann::json ad = nlohmann::json::object();
     if (!templates.empty())
@@ -232,6 +237,9 @@ int main(int argc, char** argv) {
 
     note("template: " + kind + " " + split.provider.value_or("") + " " + split.version.value_or("") + " params " +
          split.params.value_or("(none)"));
+    // The web engine's first start (and a private X server's, where no display is set) takes seconds.
+    corvo::tools::ToolProgress progress("s2s_show");
+    progress.step("starting the web engine and running the template");
     if (kind == "banner") {
         bannerAdapter = Y4BannerAdapters::adapterForProviderId(Y4AdProvider::kS2S, &banner);
         std::dynamic_pointer_cast<Y4S2SBannerAdapter>(bannerAdapter)->setS2sParams(params);
@@ -251,10 +259,17 @@ int main(int argc, char** argv) {
         clip->requestAd();
     }
     pf::RunLoop::main().runUntil([] { return done; }, 60);
+    progress.stop();
     if (!done)
         note("no answer within a minute");
     // Time for the ad to draw itself, then a picture of the screen.
+    if (wait >= 2) {
+        char line[64];
+        std::snprintf(line, sizeof line, "giving the ad %g s to draw itself", wait);
+        progress.step(line);
+    }
     pf::RunLoop::main().runUntil([] { return false; }, wait);
+    progress.stop();
     if (!shotPath.empty()) {
         pf::Canvas layout(int(screen.width()), int(screen.height()));
         window->render(layout);

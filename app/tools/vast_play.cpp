@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "Platform/Core/Clock.h"
@@ -172,6 +173,16 @@ int main(int argc, char** argv) {
     }
     if (source.empty())
         return corvo::tools::refuseCommandLine("vast_play", "no URL or FILE given");
+    // A file is read before the sandbox is touched, so a wrong name leaves nothing behind.
+    Y4VastSource vast;
+    if (source.rfind("http://", 0) == 0 || source.rfind("https://", 0) == 0) {
+        vast = source;
+    } else {
+        const auto text = corvo::tools::readNamedFile("vast_play", source);
+        if (!text)
+            return 2;
+        vast = std::vector<std::uint8_t>(text->begin(), text->end());
+    }
 
     pf::RunLoop::resetMainWithManualClock(pf::ManualClock::kDefaultStart);
     if (!std::getenv("CORVO_HOME"))
@@ -180,18 +191,6 @@ int main(int argc, char** argv) {
         Y4VastMoviePlayer::setPlatformPlayerFactory(
             [duration](const std::optional<std::string>& url) { return std::make_shared<ClockPlayer>(url, duration); });
     Y4VASTEventProcessor::setRequestObserver([](const std::string& url) { std::printf("request: %s\n", url.c_str()); });
-
-    Y4VastSource vast;
-    if (source.rfind("http://", 0) == 0 || source.rfind("https://", 0) == 0) {
-        vast = source;
-    } else {
-        std::ifstream in(source, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "vast_play: cannot read %s\n", source.c_str());
-            return 1;
-        }
-        vast = std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-    }
 
     auto printer = std::make_shared<Printer>();
     auto view = pf::View::make<pf::View>(pf::Rect(0, 0, 640, 360));

@@ -37,6 +37,8 @@ TEST_F(CorvoOptionsTest, ReadsAHeadlessRun) {
     EXPECT_DOUBLE_EQ(*o.seconds, 12.5);
     EXPECT_EQ(o.device, pf::DeviceProfile::RetinaPhone);
     EXPECT_EQ(o.seed, 42u);
+    EXPECT_FALSE(o.checkOnly);
+    EXPECT_TRUE(parseOptions({"--check", "--headless"}).options.checkOnly);
 }
 
 TEST_F(CorvoOptionsTest, ALaunchUrlBecomesTheLaunchOptionsUrl) {
@@ -54,6 +56,15 @@ TEST_F(CorvoOptionsTest, DefaultsToAWindowOnTheTablet) {
     EXPECT_FALSE(r.options.seconds);
     EXPECT_EQ(r.options.device, pf::DeviceProfile::Tablet);
     EXPECT_TRUE(parseOptions({"--seconds", "3"}).ok()); // a window may close itself too
+}
+
+// A window and a headless run are seeded alike: --seed, else 1 for a run that ends by itself.
+TEST_F(CorvoOptionsTest, ARunThatEndsByItselfIsSeeded) {
+    EXPECT_EQ(seedForRun(parseOptions({"--seed", "7"}).options, false), 7u);
+    EXPECT_EQ(seedForRun(parseOptions({"--seed", "7"}).options, true), 7u);
+    EXPECT_EQ(seedForRun(parseOptions({"--seconds", "3"}).options, false), kDefaultSeed);
+    EXPECT_EQ(seedForRun(parseOptions({}).options, true), kDefaultSeed) << "a script that quits";
+    EXPECT_EQ(seedForRun(parseOptions({}).options, false), std::nullopt);
 }
 
 TEST_F(CorvoOptionsTest, HelpAndVersionWinOverTheRest) {

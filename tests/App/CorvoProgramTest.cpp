@@ -180,6 +180,12 @@ INSTANTIATE_TEST_SUITE_P(
                                               "corvo: cannot use ",
                                               "as the microphone: it is not a sound file that can be read",
                                               2},
+                      CorvoProgramMessageCase{"CheckedScriptIsBad",
+                                              {"--check", "--headless", "--script", "@/notes.wav"},
+                                              {},
+                                              "corvo: ",
+                                              "notes.wav: line 1: ",
+                                              2},
                       CorvoProgramMessageCase{"NoDisplay",
                                               {},
                                               {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR="},
@@ -187,6 +193,18 @@ INSTANTIATE_TEST_SUITE_P(
                                               "corvo --headless",
                                               1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A command line that could run is only checked: nothing is made, nothing is said.
+TEST_F(CorvoProgramTest, ACheckedRunStartsNothing) {
+    requireBundle();
+    std::ofstream(home() + "/script.txt") << "1 tap 514 583\n2 quit\n";
+    const std::string unmade = home() + "/unmade";
+    const ProgramRun run = runProgram({"--check", "--headless", "--script", home() + "/script.txt", "--seconds", "2"},
+                                      {"CORVO_HOME=" + unmade});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+    EXPECT_FALSE(corvoProgramFs::exists(unmade));
+}
 
 // The same sandbox, script and sound give the same screenshots and speaker file, byte for byte.
 TEST_F(CorvoProgramTest, AHeadlessRunRepeatsExactly) {

@@ -74,6 +74,7 @@ struct ToolOptionValueCase {
     const char* name;
     const char* program;
     const char* arguments;
+    const char* says = ""; // a part of the line, where it matters
 };
 
 class ToolOptionValueTest : public corvo::test::TestEnv, public ::testing::WithParamInterface<ToolOptionValueCase> {};
@@ -88,6 +89,7 @@ TEST_P(ToolOptionValueTest, IsRefusedInOneLineBeforeAnythingIsWritten) {
     EXPECT_EQ(pf::readFileText(out).value_or(""), "");
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+    EXPECT_NE(said.find(GetParam().says), std::string::npos) << said;
     EXPECT_FALSE(pf::fileExists(sandbox));
     EXPECT_FALSE(pf::fileExists(home() + "/shot.png"));
 }
@@ -103,7 +105,24 @@ INSTANTIATE_TEST_SUITE_P(
         ToolOptionValueCase{"VastDurationNotANumber", CORVO_TOOL_VAST_PLAY, "--duration abc ad.xml"},
         ToolOptionValueCase{"VastDurationWithUnit", CORVO_TOOL_VAST_PLAY, "--duration 5s ad.xml"},
         ToolOptionValueCase{"VastPictureAtNotANumber", CORVO_TOOL_VAST_PLAY, "--picture-at abc shot.png ad.xml"},
-        ToolOptionValueCase{"VastPauseAtInfinite", CORVO_TOOL_VAST_PLAY, "--pause-at inf ad.xml"}),
+        ToolOptionValueCase{"VastPauseAtInfinite", CORVO_TOOL_VAST_PLAY, "--pause-at inf ad.xml"},
+        // A file that cannot be read is named with the system's reason.
+        ToolOptionValueCase{"VastFileMissing", CORVO_TOOL_VAST_PLAY, "nosuch.xml",
+                            "vast_play: cannot read nosuch.xml: No such file or directory"},
+        ToolOptionValueCase{"VastFileIsAFolder", CORVO_TOOL_VAST_PLAY, ".", "cannot read .: Is a directory"},
+        ToolOptionValueCase{"RewardedNetworksMissing", CORVO_TOOL_REWARDED_DEMO, "--networks nosuch.json VungleClips",
+                            "cannot read nosuch.json: No such file or directory"},
+        ToolOptionValueCase{"RewardedCapsNotAnObject", CORVO_TOOL_REWARDED_DEMO, "--caps '[1]' VungleClips",
+                            "--caps is not a JSON object"},
+        ToolOptionValueCase{"PlumoPromoConfigMissing", CORVO_TOOL_PLUMO_DEMO,
+                            "--backend http://127.0.0.1:9 --promo-config nosuch.json",
+                            "cannot read nosuch.json: No such file or directory"},
+        ToolOptionValueCase{"PlumoMakeClaimWithoutPoints", CORVO_TOOL_PLUMO_DEMO,
+                            "--backend http://127.0.0.1:9 --make-claim source", "--make-claim wants SOURCE:POINTS"},
+        ToolOptionValueCase{"S2sTemplateMissing", CORVO_TOOL_S2S_SHOW, "--template nosuch.html demo:1",
+                            "cannot read nosuch.html: No such file or directory"},
+        ToolOptionValueCase{"MraidAdMissing", CORVO_TOOL_MRAID_SHOW, "--shots shots nosuch.html",
+                            "cannot read nosuch.html: No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An ad whose media server is not listening fails as soon as its file cannot be opened: the player's

@@ -220,6 +220,22 @@ TEST_F(WebViewTest, AScriptOnAShownPageHoldsAppTimeUntilItsPictureArrives) {
     }
 }
 
+// An ad's page is loaded before its moment and shown later: app time waits for the page's picture
+// then too, so a screenshot taken right after shows it.
+TEST_F(WebViewTest, APageLoadedOutOfSightHoldsAppTimeUntilItsPictureArrivesWhenShown) {
+    web->loadHTMLStringBaseURL("<body style='margin:0;background:#00ff00'></body>", "");
+    ASSERT_TRUE(waitFinished());
+    ASSERT_TRUE(RunLoop::main().runUntil([] { return BackgroundWork::isIdle(); }, kWait));
+    auto window = pf::View::make<Window>(Rect{{0, 0}, {320, 240}});
+    window->makeKeyAndVisible();
+    window->addSubview(web);
+    EXPECT_FALSE(BackgroundWork::isIdle());
+    ASSERT_TRUE(RunLoop::main().runUntil([] { return BackgroundWork::isIdle(); }, kWait));
+    Canvas canvas(320, 240);
+    window->render(canvas);
+    EXPECT_EQ(rgbAt(*canvas.makeImage(), 10, 200), (Rgb{0, 255, 0}));
+}
+
 TEST_F(WebViewTest, ATapHoldsAppTimeAndItsLinkIsAsked) {
     auto window = pf::View::make<Window>(Rect{{0, 0}, {320, 240}});
     window->makeKeyAndVisible();
