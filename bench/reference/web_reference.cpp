@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -64,11 +65,18 @@ gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: web_reference URL OUT.png WIDTH HEIGHT\n");
+    const char* usage = "usage: web_reference URL OUT.png WIDTH HEIGHT\n"
+                        "Loads URL straight in WebKitGTK and writes its picture: web_snapshot's reference.\n"
+                        "  -h, --help   this text\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    const int width = argc == 5 ? std::atoi(argv[3]) : 0, height = argc == 5 ? std::atoi(argv[4]) : 0;
+    if (argc != 5 || width <= 0 || height <= 0) {
+        std::fprintf(stderr, "web_reference: wants URL OUT.png WIDTH HEIGHT, sizes above 0 (try --help)\n");
         return 2;
     }
-    const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
     Run run;
     run.out = argv[2];
     const double t0 = seconds();
