@@ -15,6 +15,7 @@
 
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Graphics/Image.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnv.h"
 
@@ -81,6 +82,15 @@ std::string bundle() {
 
 class CorvoProgramTest : public corvo::test::TestEnv {
 protected:
+    // As runProgram, in the folder `dir` (a script's relative screenshots land there).
+    ProgramRun runCorvoIn(const std::string& dir, const std::vector<std::string>& args,
+                          const std::vector<std::string>& env) {
+        const std::string here = corvoProgramFs::current_path().string();
+        corvoProgramFs::current_path(dir);
+        ProgramRun run = runProgram(args, env);
+        corvoProgramFs::current_path(here);
+        return run;
+    }
     ProgramRun runProgram(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
         std::vector<std::string> all{"CORVO_HOME=" + home() + "/app", "CORVO_BUNDLE="};
         all.insert(all.end(), env.begin(), env.end());
@@ -204,6 +214,45 @@ TEST_F(CorvoProgramTest, ACheckedRunStartsNothing) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "");
     EXPECT_FALSE(corvoProgramFs::exists(unmade));
+}
+
+// On a machine without a sound device a window run's microphone hears silence, as a headless run's
+// does without --mic: one script meets the same screens in both (no microphone alert takes a tap).
+TEST_F(CorvoProgramTest, AWindowWithoutASoundDeviceMeetsTheHeadlessRunsScreens) {
+    requireBundle();
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "a window needs a display (the suite runs under xvfb-run)";
+    std::ofstream(home() + "/script.txt") << "1 tap 514 583\n"             // OK to the microphone question
+                                             "2 drag 384 480 384 20 0.5\n" // an adult's year
+                                             "3 tap 384 669\n"
+                                             "4.5 tap 508 617\n" // NO to Child Mode
+                                             "6 tap 714 60\n"    // the info button
+                                             "8 screenshot info.png\n"
+                                             "9 quit\n";
+    std::map<std::string, std::shared_ptr<pf::Image>> shots;
+    for (const char* kind : {"window", "headless"}) {
+        const std::string out = home() + "/" + kind;
+        corvoProgramFs::create_directories(out);
+        std::vector<std::string> args{"--script", home() + "/script.txt"};
+        if (std::string(kind) == "headless")
+            args.insert(args.begin(), "--headless");
+        // A sound driver that does not exist stands for a machine without a sound device.
+        const ProgramRun run = runCorvoIn(out, args, {"CORVO_HOME=" + out + "/home", "SDL_AUDIODRIVER=no-such-driver"});
+        ASSERT_EQ(run.status, 0) << kind << ": " << run.output;
+        shots[kind] = pf::Image::fromFile(out + "/info.png");
+        ASSERT_TRUE(shots[kind]) << kind << " wrote no info.png:\n" << run.output;
+    }
+    // The info screen's Child Mode row, its background and its How to play button, which hold still;
+    // the window's picture is the window's size (scaled to fit the display), so places are fractions.
+    for (const auto& [x, y] : {std::pair{480, 310}, std::pair{384, 480}, std::pair{560, 610}}) {
+        const auto at = [&](const pf::Image& image) {
+            return image.pixelColor(int(x * image.size().width / 768), int(y * image.size().height / 1024));
+        };
+        const pf::Color w = at(*shots["window"]), h = at(*shots["headless"]);
+        EXPECT_NEAR(w.r, h.r, 0.05) << x << "," << y;
+        EXPECT_NEAR(w.g, h.g, 0.05) << x << "," << y;
+        EXPECT_NEAR(w.b, h.b, 0.05) << x << "," << y;
+    }
 }
 
 // The same sandbox, script and sound give the same screenshots and speaker file, byte for byte.
