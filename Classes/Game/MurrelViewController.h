@@ -216,6 +216,17 @@ public:
     virtual void resumeCharacterAnimations() {}
     virtual void toggleCharacterControls(bool /*show*/) {}
     virtual void processCharacterTouchWithPoint(pf::Point /*point*/) {}
+    // Hooks a scene may give the touch tracking: whether a point lies in an active region, and
+    // whether a move is a fast swipe or a tickle it handles. Nothing in this app asks them.
+    virtual bool isRegionActiveOnLoc(pf::Point /*point*/) { return false; }
+    virtual bool handleFastSwipeMoveTouchTsPoint(pf::Touch& /*touch*/, const std::shared_ptr<TouchS>& /*touchS*/,
+                                                 pf::Point /*point*/) {
+        return false;
+    }
+    virtual bool isTouchTickleMoveTouchTsPoint(pf::Touch& /*touch*/, const std::shared_ptr<TouchS>& /*touchS*/,
+                                               pf::Point /*point*/) {
+        return false;
+    }
     virtual void processCharacterTouchWithPointForTouch(pf::Point /*point*/, const std::shared_ptr<TouchS>& /*touch*/) {
     }
     virtual void touchesInCharacterMovedTouchTsPoint(pf::Touch& /*touch*/, const std::shared_ptr<TouchS>& /*touchS*/,
@@ -537,6 +548,8 @@ public:
     static bool convertCompressedSoundsToWAVE(bool /*force*/) { return true; }
     virtual void shakeCharacter() {}
     virtual void gamewallShowRequest() {}
+    // The screen a notification would be shown on: none in this app.
+    virtual std::shared_ptr<pf::ViewController> notificationShowRequest() { return nullptr; }
     template <class T> static void permutateArray(std::vector<T>& list);
 
     // ---- Fields read by the subclass and the application delegate ------------------------------

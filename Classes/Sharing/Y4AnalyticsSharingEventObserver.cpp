@@ -53,26 +53,75 @@ std::optional<std::string> Y4AnalyticsSharingEventObserver::eventNameForFlow(con
     throw std::invalid_argument("Unknown eventName for flow " + id);
 }
 
+std::optional<std::string>
+Y4AnalyticsSharingEventObserver::findOnFlowSelectEventNameForFlow(const Y4SharingFlow& flow) {
+    return eventNameForFlow(flow);
+}
+
+std::optional<std::string>
+Y4AnalyticsSharingEventObserver::findOnPublishFinishEventNameForFlow(const Y4SharingFlow& flow) {
+    return eventNameForFlow(flow);
+}
+
+void Y4AnalyticsSharingEventObserver::putShareTypeEntry(nlohmann::json& arguments, const std::string& name,
+                                                        unsigned shareType) {
+    if (!arguments.is_object())
+        arguments = nlohmann::json::object();
+    arguments[shareTypeName(shareType)] = name;
+}
+
+void Y4AnalyticsSharingEventObserver::fillOnSharingCloseEventArgumentsWithEventNameForShareType(
+    nlohmann::json& arguments, const std::string& name, unsigned shareType) {
+    putShareTypeEntry(arguments, name, shareType);
+}
+
+void Y4AnalyticsSharingEventObserver::fillOnSharingPlaybackEventArgumentsWithEventNameForShareType(
+    nlohmann::json& arguments, const std::string& name, unsigned shareType) {
+    putShareTypeEntry(arguments, name, shareType);
+}
+
+void Y4AnalyticsSharingEventObserver::fillOnFlowSelectEventArgumentsWithEventNameForFlow(nlohmann::json& arguments,
+                                                                                         const std::string& name,
+                                                                                         const Y4SharingFlow& flow) {
+    putShareTypeEntry(arguments, name, flow.shareType());
+}
+
+void Y4AnalyticsSharingEventObserver::fillOnPublishFinishEventArgumentsWithEventNameForFlow(nlohmann::json& arguments,
+                                                                                            const std::string& name,
+                                                                                            const Y4SharingFlow& flow) {
+    putShareTypeEntry(arguments, name, flow.shareType());
+}
+
 void Y4AnalyticsSharingEventObserver::onSharingClose(unsigned shareType) {
-    Y4Analitics::eventWithArgs("ShareMenuClicked", {{shareTypeName(shareType), "close"}});
+    nlohmann::json arguments = nlohmann::json::object();
+    fillOnSharingCloseEventArgumentsWithEventNameForShareType(arguments, "close", shareType);
+    Y4Analitics::eventWithArgs("ShareMenuClicked", arguments);
 }
 
 void Y4AnalyticsSharingEventObserver::onSharingPlayback(unsigned shareType) {
     if (shareType != Y4ShareTypeVideo)
         throw std::invalid_argument("Unknown shareType=" + std::to_string(shareType));
-    Y4Analitics::eventWithArgs("ShareMenuClicked", {{"video", "play"}});
+    nlohmann::json arguments = nlohmann::json::object();
+    fillOnSharingPlaybackEventArgumentsWithEventNameForShareType(arguments, "play", shareType);
+    Y4Analitics::eventWithArgs("ShareMenuClicked", arguments);
 }
 
 void Y4AnalyticsSharingEventObserver::onFlowSelect(const Y4SharingFlow& flow) {
-    if (const auto name = eventNameForFlow(flow))
-        Y4Analitics::eventWithArgs("ShareMenuClicked", {{shareTypeName(flow.shareType()), *name}});
+    const auto name = findOnFlowSelectEventNameForFlow(flow);
+    if (!name)
+        return;
+    nlohmann::json arguments = nlohmann::json::object();
+    fillOnFlowSelectEventArgumentsWithEventNameForFlow(arguments, *name, flow);
+    Y4Analitics::eventWithArgs("ShareMenuClicked", arguments);
 }
 
 void Y4AnalyticsSharingEventObserver::onPublishFinishForFlow(const Y4SharingFlow& flow) {
-    const auto name = eventNameForFlow(flow);
+    const auto name = findOnPublishFinishEventNameForFlow(flow);
     if (!name)
         return;
-    Y4Analitics::eventWithArgs("ShareMenuCompleted", {{shareTypeName(flow.shareType()), *name}});
+    nlohmann::json arguments = nlohmann::json::object();
+    fillOnPublishFinishEventArgumentsWithEventNameForFlow(arguments, *name, flow);
+    Y4Analitics::eventWithArgs("ShareMenuCompleted", arguments);
     const bool videoShare = dynamic_cast<const Y4YouTubeVideoSharingFlow*>(&flow) ||
                             dynamic_cast<const Y4FacebookVideoSharingFlow*>(&flow) ||
                             dynamic_cast<const Y4MailVideoSharingFlow*>(&flow) ||

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "Classes/Sharing/Y4SharingEventObserver.h"
 
 class Y4AnalyticsSharingEventObserver : public Y4SharingEventObserver {
@@ -17,7 +19,26 @@ public:
 
     // "image", "video", "link"; std::invalid_argument "Unknown shareType=N" otherwise.
     static std::string shareTypeName(unsigned shareType);
-    // The destination's event name; none for the test flow; std::invalid_argument for an unknown id
-    // ("Unknown eventName for flow ID") or a Twitter video ("Unknown shareType=1").
+    // The destination's event name for a choice and for a finished publish (one table); none for the
+    // test flow; std::invalid_argument for an unknown id ("Unknown eventName for flow ID") or a
+    // Twitter video ("Unknown shareType=1").
+    static std::optional<std::string> findOnFlowSelectEventNameForFlow(const Y4SharingFlow& flow);
+    static std::optional<std::string> findOnPublishFinishEventNameForFlow(const Y4SharingFlow& flow);
+
+    // Each puts one entry into the arguments: the share type's name (of the flow's share type for
+    // the flow forms) to the event name.
+    static void fillOnSharingCloseEventArgumentsWithEventNameForShareType(nlohmann::json& arguments,
+                                                                          const std::string& name, unsigned shareType);
+    static void fillOnSharingPlaybackEventArgumentsWithEventNameForShareType(nlohmann::json& arguments,
+                                                                             const std::string& name,
+                                                                             unsigned shareType);
+    static void fillOnFlowSelectEventArgumentsWithEventNameForFlow(nlohmann::json& arguments, const std::string& name,
+                                                                   const Y4SharingFlow& flow);
+    static void fillOnPublishFinishEventArgumentsWithEventNameForFlow(nlohmann::json& arguments,
+                                                                      const std::string& name,
+                                                                      const Y4SharingFlow& flow);
+
+private:
     static std::optional<std::string> eventNameForFlow(const Y4SharingFlow& flow);
+    static void putShareTypeEntry(nlohmann::json& arguments, const std::string& name, unsigned shareType);
 };

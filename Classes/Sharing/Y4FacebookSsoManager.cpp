@@ -9,6 +9,40 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Services/SocialAccounts.h"
 
+namespace {
+
+// The sharing flow classes a stored name may name; any other name loads as none.
+std::optional<std::string> facebookSsoManagerFlowClassNamed(const std::optional<std::string>& name) {
+    static const char* const kNames[] = {"Y4AbstractSharingFlow",
+                                         "Y4AbstractImageSharingFlow",
+                                         "Y4AbstractTextSharingFlow",
+                                         "Y4AbstractVideoSharingFlow",
+                                         "Y4PhotosImageSharingFlow",
+                                         "Y4PhotosVideoSharingFlow",
+                                         "Y4MailImageSharingFlow",
+                                         "Y4MailTextSharingFlow",
+                                         "Y4MailVideoSharingFlow",
+                                         "Y4FacebookImageSharingFlow",
+                                         "Y4FacebookTextSharingFlow",
+                                         "Y4FacebookVideoSharingFlow",
+                                         "Y4FacebookIos6ImageSharingFlow",
+                                         "Y4FacebookIos6TextSharingFlow",
+                                         "Y4FacebookIos6VideoSharingFlow",
+                                         "Y4TwitterIos5ImageSharingFlow",
+                                         "Y4TwitterIos5TextSharingFlow",
+                                         "Y4TwitterIos6ImageSharingFlow",
+                                         "Y4TwitterIos6TextSharingFlow",
+                                         "Y4SinaWeiboImageSharingFlow",
+                                         "Y4SinaWeiboTextSharingFlow",
+                                         "Y4YouTubeVideoSharingFlow",
+                                         "Y4TestSharingFlow"};
+    if (name && std::find(std::begin(kNames), std::end(kNames), *name) != std::end(kNames))
+        return name;
+    return std::nullopt;
+}
+
+} // namespace
+
 Y4FacebookSsoManager::Y4FacebookSsoManager() : m_sessionManager(std::make_shared<Y4FacebookSdkSessionManager>()) {}
 
 bool Y4FacebookSsoManager::isFacebookSupported() {
@@ -31,7 +65,11 @@ void Y4FacebookSsoManager::saveLastFlowClass(const std::optional<std::string>& f
 }
 
 std::optional<std::string> Y4FacebookSsoManager::loadLastFlowClass() const {
-    return pf::UserDefaults::standard().stringForKey(kLastFlowClassKey);
+    return facebookSsoManagerFlowClassNamed(pf::UserDefaults::standard().stringForKey(kLastFlowClassKey));
+}
+
+std::optional<std::string> Y4FacebookSsoManager::loadLastLinkFlowClass() const {
+    return facebookSsoManagerFlowClassNamed(pf::UserDefaults::standard().stringForKey(kLastLinkFlowClassKey));
 }
 
 bool Y4FacebookSsoManager::isSignOnReturnUrl(const std::string& url) {
@@ -48,9 +86,8 @@ bool Y4FacebookSsoManager::determineIfComingFromFacebookAndLoadSessionDataLaunch
     const std::optional<std::string>& url, const nlohmann::json& launchOptions) {
     m_signOnReturn = m_sessionManager->handleUrlLaunchOptions(url, launchOptions) || (url && isSignOnReturnUrl(*url));
     if (m_signOnReturn) {
-        auto& defaults = pf::UserDefaults::standard();
-        m_lastFlowClass = defaults.stringForKey(kLastFlowClassKey);
-        m_lastLinkFlowClass = defaults.stringForKey(kLastLinkFlowClassKey);
+        m_lastFlowClass = loadLastFlowClass();
+        m_lastLinkFlowClass = loadLastLinkFlowClass();
     } else {
         clearLastFlowClass();
     }

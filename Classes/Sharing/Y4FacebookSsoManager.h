@@ -24,7 +24,9 @@ public:
     // Signs in with the publish permission; the app may be left meanwhile.
     void authorizeOutside(const std::shared_ptr<Y4TaskFeedback>& feedback = nullptr);
     void saveLastFlowClass(const std::optional<std::string>& flowClass);
+    // The stored class names; a name that names no sharing flow class loads as none.
     std::optional<std::string> loadLastFlowClass() const;
+    std::optional<std::string> loadLastLinkFlowClass() const;
 
     // YES when the launch URL is a return from the social network's sign-on ("fb<app id>://authorize..."):
     // the last flow classes are then loaded from the store; otherwise the waiting flow's class is
@@ -32,6 +34,9 @@ public:
     bool determineIfComingFromFacebookAndLoadSessionDataLaunchOptions(const std::optional<std::string>& url,
                                                                       const nlohmann::json& launchOptions);
     bool isSignOnReturn() const { return m_signOnReturn; }
+    // The same flag under its field's name.
+    bool singleSignOn() const { return m_signOnReturn; }
+    void setSingleSignOn(bool v) { m_signOnReturn = v; }
 
     // Forgets the session: the stored flow classes and the sign-on flag.
     void clearSessionData();
@@ -41,6 +46,7 @@ public:
     const std::optional<std::string>& lastLinkFlowClass() const { return m_lastLinkFlowClass; }
     // A class name stores it, none removes it; the store is written at once.
     void saveLastLinkFlowClass(const std::optional<std::string>& flowClass);
+    void clearLastLinkFlowClass();
 
     static bool isSignOnReturnUrl(const std::string& url);
     // Whether the app offers the social network at all (the device's account stand-in is set
@@ -48,8 +54,6 @@ public:
     static bool isFacebookSupported();
 
 private:
-    void clearLastLinkFlowClass();
-
     std::shared_ptr<Y4FacebookSdkSessionManager> m_sessionManager;
     bool m_signOnReturn = false;
     std::optional<std::string> m_lastFlowClass;

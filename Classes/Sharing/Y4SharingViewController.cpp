@@ -11,6 +11,7 @@
 #include "Classes/Sharing/Y4FacebookSsoManager.h"
 #include "Classes/Sharing/Y4SharingPlaybackViewController.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Core/Sandbox.h"
 #include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
@@ -242,8 +243,24 @@ void Y4SharingViewController::restoreFlowsData() {
     const auto data = pf::PropertyList::readFile(flowsDataPath());
     if (!data || !data->isDict() || !m_mainView)
         return;
-    for (const auto& flow : m_mainView->flows())
-        flow->restoreDataFromDictionary(data->asDict());
+    const pf::PlistDict& dictionary = data->asDict();
+    for (const auto& flow : m_mainView->flows()) {
+        const std::string prefix = flow->className() + ".";
+        const auto saved = dictionary.lower_bound(prefix);
+        if (saved == dictionary.end() || saved->first.compare(0, prefix.size(), prefix) != 0)
+            continue; // never saved: the flow stays as it was made
+        // A record missing a key (an older or damaged file) would leave the flow without its id or
+        // link, and so without its button; it stays as it was made, the others are restored.
+        std::string missing;
+        for (const std::string& key : flow->requiredDataKeys())
+            if (missing.empty() && !dictionary.count(prefix + key))
+                missing = key;
+        if (!missing.empty()) {
+            pf::Log::warning("sharing data of " + flow->className() + " lacks \"" + missing + "\": not restored");
+            continue;
+        }
+        flow->restoreDataFromDictionary(dictionary);
+    }
 }
 
 bool Y4SharingViewController::openLinkSharingForFlowCompletion(const std::shared_ptr<Y4SharingFlow>& flow,

@@ -21,7 +21,6 @@
 #include "Y4Marketing/Classes/Settings/Y4SettingsViewController.h"
 #include "Y4Marketing/Classes/UI/NSString_Y4Additions.h"
 #include "Y4Marketing/Classes/UI/Y4CatUtils.h"
-#include "Y4Marketing/Classes/UI/Y4KeyOverlayView.h"
 #include "Y4Marketing/Classes/UI/Y4ShellHost.h"
 
 namespace {
@@ -122,6 +121,7 @@ void Y4AboutSettingsViewController::viewDidLoad() {
     settingsButton->titleLabel()->setFont(font);
     settingsButton->setTitleColor(pf::Color::white());
     settingsButton->setTitleShadowColor(pf::Color::black());
+    settingsButton->setContentHorizontalAlignment(pf::ContentHorizontalAlignment::Left);
     m_actions += settingsButton->addAction(pf::ControlEvent::TouchUpInside, [this] { showSettings(); });
     settingsRow->addSubview(settingsButton);
     auto arrow = pf::View::make<pf::ImageView>(pf::Image::named(aboutSettingsViewControllerImageName("about_arrow")));
@@ -221,36 +221,10 @@ void Y4AboutSettingsViewController::showSettings() {
     nav->setNavigationBarHidden(false, true);
 }
 
-// Switching child mode on takes effect at once; switching it off asks the grown-ups' question first,
-// as the newer info screen does: left ungated, a child could switch it off.
+// Either way the switch takes effect at once: this screen asks no grown-ups' question.
 void Y4AboutSettingsViewController::childModeChanged() {
-    if (m_childModeSwitch->isOn() == aboutSettingsViewControllerAppChildMode() || m_gateUp)
-        return;
-    if (m_childModeSwitch->isOn()) {
-        if (auto host = Y4ShellHost::installed())
-            host->setChildMode(true);
-        return;
-    }
-    m_gateUp = true;
-    auto gate = Y4ParentalGateView::makeFullScreen(std::shared_ptr<Y4ParentalGateViewDelegate>(
-        shared_from_this(), static_cast<Y4ParentalGateViewDelegate*>(this)));
-    m_popUp = Y4KeyOverlayView::initAndAddToKeyWindow();
-    m_popUp->addSubviewAndCenterItWithSlideUpAnimationOnDone(gate, [] {});
-}
-
-void Y4AboutSettingsViewController::gateWaySuccess() {
     if (auto host = Y4ShellHost::installed())
         host->setChildMode(m_childModeSwitch->isOn());
-    if (m_popUp)
-        m_popUp->removeFromSuperview();
-    m_gateUp = false;
-}
-
-void Y4AboutSettingsViewController::gateWayFailiure() {
-    m_childModeSwitch->setOn(aboutSettingsViewControllerAppChildMode(), false);
-    if (m_popUp)
-        m_popUp->removeFromSuperview();
-    m_gateUp = false;
 }
 
 void Y4AboutSettingsViewController::closeView() {

@@ -1,6 +1,6 @@
 #pragma once
-// The older info screen: a local information page, a box with a child-mode switch (on at once, off
-// behind the grown-ups' question) and a Settings row, a row of social icons named by the grid (the maker's
+// The older info screen: a local information page, a box with a child-mode switch (on or off at once,
+// without the grown-ups' question) and a Settings row, a row of social icons named by the grid (the maker's
 // social pages and the newsletter), a footer and a close button. Nothing in the app's start path
 // opens it. Main thread only.
 #include <memory>
@@ -11,7 +11,6 @@
 #include "Platform/Core/Subscription.h"
 #include "Platform/Services/MessageComposer.h"
 #include "Platform/UI/WebView.h"
-#include "Y4Marketing/Classes/UI/Dialogs/Y4ParentalGateView.h"
 
 namespace pf {
 class Button;
@@ -19,7 +18,6 @@ class Label;
 class Switch;
 class Touch;
 } // namespace pf
-class Y4KeyOverlayView;
 
 class Y4AboutSettingsViewControllerDelegate {
 public:
@@ -30,7 +28,6 @@ public:
 
 class Y4AboutSettingsViewController : public pf::ViewController,
                                       public pf::WebViewDelegate,
-                                      public Y4ParentalGateViewDelegate,
                                       public NewsletterPresenter,
                                       public pf::MessageComposeDelegate {
 protected:
@@ -52,8 +49,6 @@ public:
 
     void showSettings();
     void childModeChanged();
-    void gateWaySuccess() override;
-    void gateWayFailiure() override;
     void closeView();
     void touchMovie();
     void touchFacebook();
@@ -89,7 +84,5 @@ private:
     std::shared_ptr<pf::Switch> m_childModeSwitch;
     std::shared_ptr<pf::Label> m_svnInfoLabel;
     std::vector<std::shared_ptr<pf::Button>> m_socialButtons;
-    std::shared_ptr<Y4KeyOverlayView> m_popUp;
-    bool m_gateUp = false;
     pf::Subscriptions m_actions;
 };

@@ -1,6 +1,7 @@
 #include "Classes/Shell/Y4ChildModeBubble.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "Platform/Core/Device.h"
 #include "Platform/Core/LocalizedStrings.h"
@@ -31,8 +32,8 @@ Y4ChildModeBubble::initWithDelegate(std::weak_ptr<Y4ChildModeBubbleDelegate> del
 
 void Y4ChildModeBubble::build() {
     const bool pad = pf::Device::isPad();
-    // Every system this app runs on is 5.0 or later, so the old systems' extra width is 0.
-    const double extraWidth = 0;
+    // Systems before 5.0 draw the switch wider, so the bubble grows to keep it inside.
+    const double extraWidth = std::strtod(pf::Device::current().systemVersion.c_str(), nullptr) < 5.0 ? 10 : 0;
     auto image = pf::Image::named(pad ? "childlock_bubble_ipad.png" : "childlock_bubble.png");
     const pf::Size is = image ? image->size() : pf::Size{0, 0};
     auto holder = pf::View::make<pf::Control>(pf::Rect(0, 0, is.width + extraWidth, is.height));

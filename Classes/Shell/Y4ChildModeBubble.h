@@ -38,6 +38,7 @@ public:
     bool doNotShowParental() const { return m_doNotShowParental; }
     void setDoNotShowParental(bool v) { m_doNotShowParental = v; }
     const std::shared_ptr<Y4KeyOverlayView>& popUp() const { return m_popUp; }
+    void setPopUp(std::shared_ptr<Y4KeyOverlayView> popUp) { m_popUp = std::move(popUp); }
     const std::shared_ptr<pf::Switch>& childFriendlyModeSwitch() const { return m_switch; }
 
 private:

@@ -68,7 +68,7 @@ AudioConversionResult convertAudioFile(const std::string& source, const std::str
         Log::error("AAC conversion: " + error->message);
         return failure(Step::CreateDestination, kAudioFormatUnsupportedDataFormatError);
     }
-    AudioConversionResult r = media->convertToAac(source, destination, bitRate);
+    AudioConversionResult r = media->convertToAac(source, destination, type, bitRate);
     if (r.failedStep == Step::OpenSource)
         r.status = statusOfSource(source);
     return r;

@@ -1,8 +1,8 @@
 #pragma once
 // Converts sound files: to WAV (16-bit little-endian PCM at the source's rate and channel count)
-// or to AAC in an MPEG-4 audio file. The result is written under a temporary name and renamed into
-// place only when the whole conversion succeeded, so a failed conversion leaves no partial file
-// (and an earlier file at the destination stays as it was). Runs on the caller's thread.
+// or to AAC in an MPEG-4 audio file or a Core Audio Format (CAF) file. The result is written under a temporary name and
+// renamed into place only when the whole conversion succeeded, so a failed conversion leaves no partial file (and an
+// earlier file at the destination stays as it was). Runs on the caller's thread.
 #include <cstdint>
 #include <string>
 
@@ -10,7 +10,7 @@
 
 namespace pf {
 
-enum class AudioFileType { WAVE, MPEG4Audio };
+enum class AudioFileType { WAVE, MPEG4Audio, CAF };
 
 struct AudioConversionResult {
     enum class Step { None, OpenSource, CreateDestination, Read, Write, Finish };

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -27,6 +28,7 @@ const DeviceFacts* keptFacts(const DeviceFacts& facts) {
 std::vector<std::string> g_languages;
 std::string g_country;
 bool g_countrySet = false;
+std::string g_numberLocale;
 
 std::string localeEnv() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
@@ -187,6 +189,50 @@ void Locale::setCountryCode(const std::string& code) {
     std::lock_guard lock(g_deviceMutex);
     g_country = code;
     g_countrySet = true;
+}
+
+std::string Locale::numberLocale() {
+    {
+        std::lock_guard lock(g_deviceMutex);
+        if (!g_numberLocale.empty())
+            return g_numberLocale;
+    }
+    for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"})
+        if (const char* v = std::getenv(name); v && *v) {
+            std::string s = v;
+            if (auto dot = s.find_first_of(".@"); dot != std::string::npos)
+                s = s.substr(0, dot);
+            return s == "C" || s == "POSIX" ? std::string() : s;
+        }
+    return {};
+}
+
+void Locale::setNumberLocale(const std::string& identifier) {
+    std::lock_guard lock(g_deviceMutex);
+    g_numberLocale = identifier;
+}
+
+std::string Locale::decimalString(long long value) {
+    // The separators of the common locales, so that numbers read right without the system's locale
+    // data installed (a bare system has only "C").
+    const std::string locale = numberLocale();
+    const std::string language = locale.substr(0, locale.find_first_of("_-"));
+    static const std::map<std::string, std::string> kSeparators = {
+        {"de", "."},      {"es", "."},      {"it", "."},      {"nl", "."},      {"pt", "."},
+        {"da", "."},      {"id", "."},      {"tr", "."},      {"el", "."},      {"ro", "."},
+        {"hr", "."},      {"sl", "."},      {"sr", "."},      {"vi", "."},      {"fr", "\u202F"},
+        {"ru", "\u00A0"}, {"pl", "\u00A0"}, {"cs", "\u00A0"}, {"sk", "\u00A0"}, {"sv", "\u00A0"},
+        {"nb", "\u00A0"}, {"fi", "\u00A0"}, {"uk", "\u00A0"}, {"hu", "\u00A0"}, {"bg", "\u00A0"}};
+    const auto found = kSeparators.find(language);
+    const std::string separator = found == kSeparators.end() ? "," : found->second;
+    const std::string digits = std::to_string(value < 0 ? -(value + 1) + 1ULL : static_cast<unsigned long long>(value));
+    std::string out = value < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += separator;
+        out += digits[i];
+    }
+    return out;
 }
 
 } // namespace pf

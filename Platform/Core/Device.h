@@ -52,6 +52,12 @@ public:
     static void setPreferredLanguages(const std::vector<std::string>& languages); // empty: environment
     static std::string countryCode();                                             // "US" from en_US, else ""
     static void setCountryCode(const std::string& code);
+    // The locale numbers are written in ("de_DE"): LC_ALL, LC_NUMERIC, LANG; empty: none named.
+    static std::string numberLocale();
+    static void setNumberLocale(const std::string& identifier); // empty: the environment again
+    // A whole number in the decimal style of the number locale: its digits in groups of three
+    // with the locale's separator ("1,234,567" in English, "1.234.567" in German).
+    static std::string decimalString(long long value);
 };
 
 } // namespace pf

@@ -96,9 +96,9 @@ public:
     virtual std::unique_ptr<VideoDecoderEngine> newVideoDecoder() = 0;
     // The H.264 and AAC encoders and the MPEG-4 muxer are all there.
     virtual bool videoEncodingAvailable() = 0;
-    // The sound of source as AAC in an MPEG-4 audio file (see convertAudioFile).
+    // The sound of source as AAC in an MPEG-4 audio file or a CAF file (see convertAudioFile).
     virtual AudioConversionResult convertToAac(const std::string& source, const std::string& destination,
-                                               int bitRate) = 0;
+                                               AudioFileType container, int bitRate) = 0;
     virtual bool audioEncoderAvailable(std::uint32_t formatId, AudioStatus* status) = 0;
 
 protected:

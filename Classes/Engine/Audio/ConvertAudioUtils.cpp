@@ -41,7 +41,7 @@ bool ConvertAudioUtils::ConvertToWAVOutputPath(const std::string& sourcePath, co
 }
 
 bool ConvertAudioUtils::ConvertToAACOutputPath(const std::string& sourcePath, const std::string& destinationPath) {
-    return report(pf::convertAudioFile(sourcePath, destinationPath, pf::AudioFileType::MPEG4Audio));
+    return report(pf::convertAudioFile(sourcePath, destinationPath, pf::AudioFileType::CAF));
 }
 
 bool ConvertAudioUtils::IsAudioEncoderAvailable(std::uint32_t formatId) {

@@ -16,6 +16,9 @@ class Y4OperationQueue;
 class Y4StartupProgressView;
 class Y4StartupProgressBarView;
 class Y4AlertPopupDialog;
+namespace pf {
+class ActivityIndicatorView;
+}
 
 class Y4ConvertOnStartDelegate {
 public:
@@ -62,6 +65,9 @@ public:
     void setDelegate(std::weak_ptr<Y4ConvertOnStartDelegate> delegate) { m_delegate = std::move(delegate); }
     const std::shared_ptr<Y4OperationQueue>& operationQueue() const { return m_operationQueue; }
     const std::vector<std::shared_ptr<Y4Operation>>& tasks() const { return m_tasks; }
+    // An activity indicator the screen only keeps; it never shows one.
+    const std::shared_ptr<pf::ActivityIndicatorView>& activityView() const { return m_activityView; }
+    void setActivityView(std::shared_ptr<pf::ActivityIndicatorView> v) { m_activityView = std::move(v); }
     const std::shared_ptr<Y4StartupProgressBarView>& progressView() const { return m_progressView; }
     void setProgressView(std::shared_ptr<Y4StartupProgressBarView> v) { m_progressView = std::move(v); }
     const std::shared_ptr<Y4StartupProgressView>& progressCharacterView() const { return m_progressCharacterView; }
@@ -89,6 +95,7 @@ private:
     std::weak_ptr<Y4ConvertOnStartDelegate> m_delegate;
     std::shared_ptr<Y4OperationQueue> m_operationQueue;
     std::vector<std::shared_ptr<Y4Operation>> m_tasks;
+    std::shared_ptr<pf::ActivityIndicatorView> m_activityView;
     std::shared_ptr<Y4StartupProgressBarView> m_progressView;
     std::shared_ptr<Y4StartupProgressView> m_progressCharacterView;
     std::shared_ptr<Y4AlertPopupDialog> m_spaceAlert;

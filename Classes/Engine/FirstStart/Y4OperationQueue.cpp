@@ -10,7 +10,20 @@ void Y4OperationQueue::addOperationsWaitUntilFinished(const std::vector<std::sha
             m_operations.push_back(op);
         }
     }
+    operationsChanged();
     startReady();
+}
+
+void Y4OperationQueue::operationsChanged() {
+    std::function<void(std::size_t)> handler;
+    std::size_t remaining = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        handler = m_changedHandler;
+        remaining = m_operations.size();
+    }
+    if (handler)
+        handler(remaining);
 }
 
 std::vector<std::shared_ptr<Y4Operation>> Y4OperationQueue::operations() const {
@@ -54,6 +67,7 @@ void Y4OperationQueue::operationFinished(Y4Operation& operation) {
         std::erase(m_starting, keep);
         empty = m_operations.empty();
     }
+    operationsChanged();
     if (empty) {
         if (m_emptyHandler)
             m_emptyHandler();

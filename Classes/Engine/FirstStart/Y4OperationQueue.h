@@ -20,6 +20,12 @@ public:
     void setProgressHandler(OperationHandler handler) { m_progressHandler = std::move(handler); }
     void setFinishedHandler(OperationHandler handler) { m_finishedHandler = std::move(handler); }
     void setOperationsEmptyHandler(std::function<void()> handler) { m_emptyHandler = std::move(handler); }
+    // Told the number of operations still queued whenever operations are added or one finishes
+    // (on the thread that changed them).
+    void setOperationsChangedHandler(std::function<void(std::size_t)> handler) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_changedHandler = std::move(handler);
+    }
 
     void addOperationsWaitUntilFinished(const std::vector<std::shared_ptr<Y4Operation>>& operations);
     std::vector<std::shared_ptr<Y4Operation>> operations() const;
@@ -30,12 +36,14 @@ public:
 
 private:
     void startReady();
+    void operationsChanged();
 
     std::string m_name;
     mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<Y4Operation>> m_operations; // not yet finished
     std::vector<std::shared_ptr<Y4Operation>> m_starting;
     std::function<void()> m_emptyHandler;
+    std::function<void(std::size_t)> m_changedHandler;
     OperationHandler m_progressHandler;
     OperationHandler m_finishedHandler;
 };

@@ -26,6 +26,7 @@
 #include "Classes/Engine/Recording/AnimLayeredImage.h"
 #include "Classes/Engine/Recording/AnimRecordingImage.h"
 #include "Platform/Core/Error.h"
+#include "Platform/Core/Lifetime.h"
 #include "Platform/Core/ZeroFilledBuffer.h"
 #include "Platform/Graphics/Geometry.h"
 
@@ -34,6 +35,7 @@ class Image;
 struct AudioStreamDescription;
 } // namespace pf
 class SoundProcessing;
+class Y4OperationQueue;
 struct AviWriter;
 struct AviAudio;
 
@@ -204,6 +206,14 @@ public:
                                                                                std::vector<std::uint8_t>* outData,
                                                                                pf::Error* error = nullptr);
     void updateProgress(int framesDone);
+    // A queue of frame writers whose count of queued operations drives the progress: each change
+    // reports the timeline's length minus the operations still queued. Nothing in the app makes one.
+    // Set on the main thread; the reports come on it.
+    std::shared_ptr<Y4OperationQueue> opQueue() const { return m_opQueue; }
+    void setOpQueue(std::shared_ptr<Y4OperationQueue> queue);
+    // The queue's observer: acts on "operations" of the recording's own queue only.
+    void observeValueForKeyPathOfObjectChangeContext(const std::string& keyPath, const Y4OperationQueue& object);
+    void reportQueuedOperations(std::size_t queued);
     // The export: on the calling (background) thread; returns when the file is written or failed.
     void writeFilesForVideoEncoding(const std::shared_ptr<AnimRecordingDelegate>& delegate);
     // The video frame size of this device and format.
@@ -323,4 +333,6 @@ private:
     // never share a file in "y4arl".
     std::mutex m_resizedNamesMutex;
     std::unordered_map<std::string, int> m_resizedBaseNames;
+    std::shared_ptr<Y4OperationQueue> m_opQueue;
+    pf::Lifetime m_lifetime;
 };

@@ -18,7 +18,10 @@
 #include "Classes/Engine/Animation/SoundAnimation.h"
 #include "Classes/Engine/Audio/AppAudioFormat.h"
 #include "Classes/Engine/Audio/ConvertAudioUtils.h"
+#include "Classes/Engine/FirstStart/Y4OperationQueue.h"
 #include "Classes/Engine/Recording/AnimRecording.h"
+
+#include "Classes/Engine/FirstStart/Y4OperationQueue.h"
 #include "Classes/Engine/Recording/RecordingFrameDecoder.h"
 #include "Classes/Engine/Video/AviWriter.h"
 #include "Classes/Engine/Video/Y4VideoConverter.h"
@@ -426,6 +429,30 @@ void AnimRecording::updateProgress(int framesDone) {
     if (auto d = delegate(); d && d->answersUpdateConvertProgress())
         pf::RunLoop::main().postAndWait([&] { d->updateConvertProgress(progress); });
     postNotificationOnMainThread(kConvertVideoProgress, {{kConvertVideoProgressVal, progress}});
+}
+
+void AnimRecording::setOpQueue(std::shared_ptr<Y4OperationQueue> queue) {
+    if (m_opQueue && m_opQueue != queue)
+        m_opQueue->setOperationsChangedHandler({});
+    m_opQueue = std::move(queue);
+    if (!m_opQueue)
+        return;
+    // The count is taken where it changed; the report runs on the main thread.
+    auto onMain = m_lifetime.guard([this](std::size_t queued) { reportQueuedOperations(queued); });
+    m_opQueue->setOperationsChangedHandler(
+        [onMain](std::size_t queued) { pf::RunLoop::main().post([onMain, queued]() mutable { onMain(queued); }); });
+}
+
+void AnimRecording::reportQueuedOperations(std::size_t queued) {
+    const auto total = static_cast<long long>(timelineFrameCount());
+    updateProgress(static_cast<int>(std::max(0LL, total - static_cast<long long>(queued))));
+}
+
+void AnimRecording::observeValueForKeyPathOfObjectChangeContext(const std::string& keyPath,
+                                                                const Y4OperationQueue& object) {
+    if (keyPath != "operations" || &object != m_opQueue.get())
+        return;
+    reportQueuedOperations(object.operations().size());
 }
 
 // ---- The export --------------------------------------------------------------------------------

@@ -82,6 +82,16 @@ public:
     void toggleCharacterControls(bool show) override;
     void showGridButton(bool mayShow) override;
     void processCharacterTouchWithPointForTouch(pf::Point point, const std::shared_ptr<TouchS>& touch) override;
+    // The whole scene is active; it knows no fast swipes and no tickles.
+    bool isRegionActiveOnLoc(pf::Point /*point*/) override { return true; }
+    bool handleFastSwipeMoveTouchTsPoint(pf::Touch& /*touch*/, const std::shared_ptr<TouchS>& /*touchS*/,
+                                         pf::Point /*point*/) override {
+        return false;
+    }
+    bool isTouchTickleMoveTouchTsPoint(pf::Touch& /*touch*/, const std::shared_ptr<TouchS>& /*touchS*/,
+                                       pf::Point /*point*/) override {
+        return false;
+    }
     void touchesInCharacterMovedTouchTsPoint(pf::Touch& touch, const std::shared_ptr<TouchS>& touchS,
                                              pf::Point point) override;
     void touchesInCharacterEndedAfterMovedTouchTsPoint(pf::Touch& touch, const std::shared_ptr<TouchS>& touchS,

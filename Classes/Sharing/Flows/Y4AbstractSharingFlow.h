@@ -10,6 +10,7 @@ public:
     Y4_SHARING_FLOW_CLASS(Y4AbstractSharingFlow, Y4SharingFlow)
     void saveDataToDictionary(pf::PlistDict& dictionary) const override;
     void restoreDataFromDictionary(const pf::PlistDict& dictionary) override;
+    std::vector<std::string> requiredDataKeys() const override { return {"id"}; }
     const std::string& id() const override { return m_id; }
     void setId(const std::string& id) override { m_id = id; }
     unsigned shareType() const override;

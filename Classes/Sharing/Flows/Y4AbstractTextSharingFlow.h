@@ -11,6 +11,11 @@ public:
     void setShareLink(std::optional<std::string> link) { m_shareLink = std::move(link); }
     void saveDataToDictionary(pf::PlistDict& dictionary) const override;
     void restoreDataFromDictionary(const pf::PlistDict& dictionary) override;
+    std::vector<std::string> requiredDataKeys() const override {
+        auto keys = Y4AbstractSharingFlow::requiredDataKeys();
+        keys.push_back("shareLink");
+        return keys;
+    }
 
 private:
     std::optional<std::string> m_shareLink;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Platform/Core/PropertyList.h"
 
@@ -50,6 +51,9 @@ public:
     virtual bool isKindOfClass(const std::string& name) const { return name == className(); }
     virtual void saveDataToDictionary(pf::PlistDict& dictionary) const = 0;
     virtual void restoreDataFromDictionary(const pf::PlistDict& dictionary) = 0;
+    // The keys (after "<class name>.") a saved record of this flow holds whenever it was saved
+    // whole; a record without one of them is not restored.
+    virtual std::vector<std::string> requiredDataKeys() const { return {}; }
     virtual const std::string& id() const = 0;
     virtual void setId(const std::string& id) = 0;
     virtual unsigned shareType() const = 0;

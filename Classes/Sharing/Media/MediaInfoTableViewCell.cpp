@@ -430,15 +430,9 @@ std::string MediaInfoTableViewCell::durationString(int s) {
 }
 
 std::string MediaInfoTableViewCell::viewCountString(int count) {
-    std::string digits = std::to_string(count < 0 ? -count : count), grouped;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped += ',';
-        grouped += digits[i];
-    }
     std::string text = pf::localizedString("%@ views");
     const auto at = text.find("%@");
-    const std::string number = (count < 0 ? "-" : "") + grouped;
+    const std::string number = pf::Locale::decimalString(count);
     return at == std::string::npos ? number + " views" : text.replace(at, 2, number);
 }
 

@@ -165,10 +165,9 @@ void MediaPreviewViewController::applicationWillTerminateNotification() {
 }
 
 bool MediaPreviewViewController::shouldAutorotateToInterfaceOrientation(int orientation) const {
-    const unsigned mask = MurrelAppDelegate::getDelegate()->supportedInterfaceOrientationsForWindow();
-    return orientation >= 1 && orientation <= 4 && (mask & (1u << orientation)) != 0;
+    return MurrelAppDelegate::getDelegate()->shouldAutorotateToInterfaceOrientation(orientation);
 }
 
 unsigned MediaPreviewViewController::supportedInterfaceOrientations() const {
-    return MurrelAppDelegate::getDelegate()->supportedInterfaceOrientationsForWindow();
+    return MurrelAppDelegate::getDelegate()->supportedInterfaceOrientations();
 }

@@ -60,8 +60,16 @@ public:
     void setDelegate(std::weak_ptr<Y4MicrophonePermissionPopupDialogDelegate> d) { m_delegate = std::move(d); }
     int micPopupState() const { return m_micPopupState; }
     std::shared_ptr<Y4KeyOverlayView> micPopup() const { return m_micPopup; }
+    void setMicPopup(std::shared_ptr<Y4KeyOverlayView> popup) { m_micPopup = std::move(popup); }
     std::shared_ptr<pf::ImageView> backgroundView() const { return m_backgroundView; }
+    void setBackgroundView(std::shared_ptr<pf::ImageView> view) { m_backgroundView = std::move(view); }
     std::shared_ptr<pf::TextView> chineseInfo() const { return m_chineseInfo; }
+    void setChineseInfo(std::shared_ptr<pf::TextView> view) { m_chineseInfo = std::move(view); }
+    // Two further text views the screen only carries: nothing makes them or puts them on screen.
+    std::shared_ptr<pf::TextView> chineseAppName() const { return m_chineseAppName; }
+    void setChineseAppName(std::shared_ptr<pf::TextView> view) { m_chineseAppName = std::move(view); }
+    std::shared_ptr<pf::TextView> chineseGPIDInfo() const { return m_chineseGPIDInfo; }
+    void setChineseGPIDInfo(std::shared_ptr<pf::TextView> view) { m_chineseGPIDInfo = std::move(view); }
     std::shared_ptr<Y4MicWarningPopup> warningPopup() const { return m_warningPopup.lock(); }
     std::shared_ptr<Y4MicFixItPopup> fixItPopup() const { return m_fixItPopup.lock(); }
 
@@ -81,6 +89,8 @@ private:
     std::shared_ptr<Y4KeyOverlayView> m_micPopup;
     std::shared_ptr<pf::ImageView> m_backgroundView;
     std::shared_ptr<pf::TextView> m_chineseInfo;
+    std::shared_ptr<pf::TextView> m_chineseAppName;
+    std::shared_ptr<pf::TextView> m_chineseGPIDInfo;
     std::weak_ptr<Y4MicWarningPopup> m_warningPopup;
     std::weak_ptr<Y4MicFixItPopup> m_fixItPopup;
     pf::Subscriptions m_flowTimers;

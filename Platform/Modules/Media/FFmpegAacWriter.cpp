@@ -1,7 +1,10 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 extern "C" {
@@ -25,12 +28,105 @@ AudioConversionResult failure(Step step, AudioStatus status) {
     return r;
 }
 
+void putBE(std::vector<std::uint8_t>& out, std::uint64_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+// The base-128 numbers of MPEG-4 descriptor lengths and CAF packet tables: high groups first, every
+// byte but the last with its top bit set.
+void putVarLen(std::vector<std::uint8_t>& out, std::uint64_t v) {
+    int groups = 1;
+    while (groups < 10 && (v >> (7 * groups)) != 0)
+        ++groups;
+    for (int i = groups - 1; i > 0; --i)
+        out.push_back(std::uint8_t(0x80 | ((v >> (7 * i)) & 0x7f)));
+    out.push_back(std::uint8_t(v & 0x7f));
+}
+
+void putDescriptor(std::vector<std::uint8_t>& out, std::uint8_t tag, const std::vector<std::uint8_t>& body) {
+    out.push_back(tag);
+    putVarLen(out, body.size());
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+void putChunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& body) {
+    out.insert(out.end(), type, type + 4);
+    putBE(out, body.size(), 8);
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+// FFmpeg's CAF muxer takes no AAC, so the file is laid out here from the encoder's packets: the
+// stream description, the decoder configuration as an MPEG-4 elementary stream descriptor (the
+// magic cookie), the table of packet sizes, then the packets.
+struct CafAacPackets {
+    std::vector<std::uint8_t> data;
+    std::vector<std::uint32_t> sizes;
+    std::uint32_t largest = 0;
+
+    void add(const AVPacket& packet) {
+        data.insert(data.end(), packet.data, packet.data + packet.size);
+        sizes.push_back(std::uint32_t(packet.size));
+        largest = std::max(largest, std::uint32_t(packet.size));
+    }
+
+    std::vector<std::uint8_t> file(const AVCodecContext& encoder, std::int64_t validFrames) const {
+        constexpr std::uint32_t kFramesPerPacket = 1024;
+        std::vector<std::uint8_t> out{'c', 'a', 'f', 'f', 0, 1, 0, 0};
+
+        std::vector<std::uint8_t> desc;
+        const double rate = encoder.sample_rate;
+        std::uint64_t rateBits = 0;
+        std::memcpy(&rateBits, &rate, sizeof rateBits);
+        putBE(desc, rateBits, 8);
+        desc.insert(desc.end(), {'a', 'a', 'c', ' '});
+        putBE(desc, 0, 4);                // format flags
+        putBE(desc, 0, 4);                // bytes per packet: they vary
+        putBE(desc, kFramesPerPacket, 4); // frames per packet
+        putBE(desc, std::uint32_t(encoder.ch_layout.nb_channels), 4);
+        putBE(desc, 0, 4); // bits per channel: none for a compressed format
+        putChunk(out, "desc", desc);
+
+        std::vector<std::uint8_t> config;
+        config.push_back(0x40); // MPEG-4 audio
+        config.push_back(0x15); // audio stream
+        putBE(config, largest, 3);
+        putBE(config, std::uint64_t(encoder.bit_rate), 4);
+        putBE(config, std::uint64_t(encoder.bit_rate), 4);
+        putDescriptor(config, 0x05,
+                      std::vector<std::uint8_t>(encoder.extradata, encoder.extradata + encoder.extradata_size));
+        std::vector<std::uint8_t> es{0, 0, 0}; // stream id, flags
+        putDescriptor(es, 0x04, config);
+        putDescriptor(es, 0x06, {0x02});
+        std::vector<std::uint8_t> cookie{0, 0, 0, 0}; // version and flags of the descriptor box
+        putDescriptor(cookie, 0x03, es);
+        putChunk(out, "kuki", cookie);
+
+        std::vector<std::uint8_t> table;
+        const std::int64_t priming = std::max(0, encoder.initial_padding);
+        const std::int64_t total = std::int64_t(sizes.size()) * kFramesPerPacket;
+        putBE(table, sizes.size(), 8);
+        putBE(table, std::uint64_t(validFrames), 8);
+        putBE(table, std::uint64_t(priming), 4);
+        putBE(table, std::uint64_t(std::max<std::int64_t>(0, total - priming - validFrames)), 4);
+        for (std::uint32_t size : sizes)
+            putVarLen(table, size);
+        putChunk(out, "pakt", table);
+
+        std::vector<std::uint8_t> audio{0, 0, 0, 0}; // edit count
+        audio.insert(audio.end(), data.begin(), data.end());
+        putChunk(out, "data", audio);
+        return out;
+    }
+};
+
 struct AacWriter {
     AVFormatContext* out = nullptr;
     AVCodecContext* encoder = nullptr;
     AVStream* stream = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
+    std::unique_ptr<CafAacPackets> caf; // set when writing a CAF file instead of through a muxer
     std::string tempPath;
     bool headerWritten = false;
     std::int64_t pts = 0;
@@ -53,6 +149,11 @@ struct AacWriter {
                 return 0;
             if (rc < 0)
                 return rc;
+            if (caf) {
+                caf->add(*packet);
+                av_packet_unref(packet);
+                continue;
+            }
             av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
             packet->stream_index = stream->index;
             rc = av_interleaved_write_frame(out, packet);
@@ -64,7 +165,8 @@ struct AacWriter {
 
 } // namespace
 
-AudioConversionResult ffmpegConvertToAac(const std::string& source, const std::string& destination, int bitRate) {
+AudioConversionResult ffmpegConvertToAac(const std::string& source, const std::string& destination,
+                                         AudioFileType container, int bitRate) {
     ffmpegQuietLogs();
     FFmpegAudioReader reader;
     if (!reader.open(source, 0, 0))
@@ -83,28 +185,38 @@ AudioConversionResult ffmpegConvertToAac(const std::string& source, const std::s
                        errno == EACCES ? kAudioFilePermissionsError : kAudioFileUnspecifiedError);
     ::close(fd);
     w.tempPath = tmpl;
-    if (avformat_alloc_output_context2(&w.out, nullptr, "ipod", tmpl.c_str()) < 0 || !w.out)
-        return failure(Step::CreateDestination, kAudioFileUnspecifiedError);
+    if (container == AudioFileType::CAF) {
+        w.caf = std::make_unique<CafAacPackets>();
+    } else {
+        if (avformat_alloc_output_context2(&w.out, nullptr, "ipod", tmpl.c_str()) < 0 || !w.out)
+            return failure(Step::CreateDestination, kAudioFileUnspecifiedError);
+        w.stream = avformat_new_stream(w.out, nullptr);
+        if (!w.stream)
+            return failure(Step::CreateDestination, kAudioFileUnspecifiedError);
+    }
     w.encoder = avcodec_alloc_context3(codec);
     w.frame = av_frame_alloc();
     w.packet = av_packet_alloc();
-    w.stream = avformat_new_stream(w.out, nullptr);
-    if (!w.encoder || !w.frame || !w.packet || !w.stream)
+    if (!w.encoder || !w.frame || !w.packet)
         return failure(Step::CreateDestination, kAudioFileUnspecifiedError);
     w.encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
     w.encoder->sample_rate = rate;
     av_channel_layout_default(&w.encoder->ch_layout, channels);
     w.encoder->bit_rate = bitRate > 0 ? bitRate : 64000 * channels;
     w.encoder->time_base = AVRational{1, rate};
-    if (w.out->oformat->flags & AVFMT_GLOBALHEADER)
+    // The CAF file carries the decoder configuration in its header, as MPEG-4 does.
+    if (w.caf || (w.out->oformat->flags & AVFMT_GLOBALHEADER))
         w.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(w.encoder, codec, nullptr) < 0 ||
-        avcodec_parameters_from_context(w.stream->codecpar, w.encoder) < 0)
+    if (avcodec_open2(w.encoder, codec, nullptr) < 0)
         return failure(Step::CreateDestination, kAudioFormatUnsupportedDataFormatError);
-    w.stream->time_base = w.encoder->time_base;
-    if (avio_open(&w.out->pb, tmpl.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(w.out, nullptr) < 0)
-        return failure(Step::CreateDestination, kAudioFileUnspecifiedError);
-    w.headerWritten = true;
+    if (!w.caf) {
+        if (avcodec_parameters_from_context(w.stream->codecpar, w.encoder) < 0)
+            return failure(Step::CreateDestination, kAudioFormatUnsupportedDataFormatError);
+        w.stream->time_base = w.encoder->time_base;
+        if (avio_open(&w.out->pb, tmpl.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(w.out, nullptr) < 0)
+            return failure(Step::CreateDestination, kAudioFileUnspecifiedError);
+        w.headerWritten = true;
+    }
 
     const int frameSize = w.encoder->frame_size > 0 ? w.encoder->frame_size : 1024;
     w.frame->format = AV_SAMPLE_FMT_FLTP;
@@ -142,10 +254,19 @@ AudioConversionResult ffmpegConvertToAac(const std::string& source, const std::s
         if (avcodec_send_frame(w.encoder, w.frame) < 0 || w.drain(false) < 0)
             return failure(Step::Write, kAudioFileUnspecifiedError);
     }
-    if (avcodec_send_frame(w.encoder, nullptr) < 0 || w.drain(true) < 0 || av_write_trailer(w.out) < 0)
+    if (avcodec_send_frame(w.encoder, nullptr) < 0 || w.drain(true) < 0)
         return failure(Step::Finish, kAudioFileUnspecifiedError);
-    if (avio_closep(&w.out->pb) < 0)
+    if (w.caf) {
+        const std::vector<std::uint8_t> bytes = w.caf->file(*w.encoder, w.pts);
+        std::FILE* f = std::fopen(tmpl.c_str(), "wb");
+        if (!f)
+            return failure(Step::Finish, errno == EACCES ? kAudioFilePermissionsError : kAudioFileUnspecifiedError);
+        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        if (std::fclose(f) != 0 || !written)
+            return failure(Step::Finish, kAudioFileUnspecifiedError);
+    } else if (av_write_trailer(w.out) < 0 || avio_closep(&w.out->pb) < 0) {
         return failure(Step::Finish, kAudioFileUnspecifiedError);
+    }
     if (std::rename(tmpl.c_str(), destination.c_str()) != 0)
         return failure(Step::Finish, kAudioFilePermissionsError);
     w.tempPath.clear();

@@ -74,7 +74,9 @@ private:
 };
 
 bool ffmpegVideoEncodingAvailable();
-AudioConversionResult ffmpegConvertToAac(const std::string& source, const std::string& destination, int bitRate);
+// container: MPEG4Audio or CAF.
+AudioConversionResult ffmpegConvertToAac(const std::string& source, const std::string& destination,
+                                         AudioFileType container, int bitRate);
 bool ffmpegAudioEncoderAvailable(std::uint32_t formatId, AudioStatus* status);
 
 } // namespace pf

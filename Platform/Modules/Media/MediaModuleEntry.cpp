@@ -11,8 +11,8 @@ public:
     std::unique_ptr<VideoDecoderEngine> newVideoDecoder() override { return std::make_unique<FFmpegVideoDecoder>(); }
     bool videoEncodingAvailable() override { return ffmpegVideoEncodingAvailable(); }
     AudioConversionResult convertToAac(const std::string& source, const std::string& destination,
-                                       int bitRate) override {
-        return ffmpegConvertToAac(source, destination, bitRate);
+                                       AudioFileType container, int bitRate) override {
+        return ffmpegConvertToAac(source, destination, container, bitRate);
     }
     bool audioEncoderAvailable(std::uint32_t formatId, AudioStatus* status) override {
         return ffmpegAudioEncoderAvailable(formatId, status);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 
 #include "Platform/Core/Log.h"
 #include "Platform/Core/RunLoop.h"
@@ -188,6 +189,15 @@ std::string Y4AsyncHttpRequest::requestHashWithBody(const std::optional<std::str
         sent += "ua=" + *m_userAgentOverride + "\n";
     for (const auto& [name, value] : m_httpHeaders)
         sent += name + ":" + value + "\n";
+    // A download into a file is another request than one into memory (or into another file, or
+    // resumed from elsewhere): a rider would be told "done" with nothing written where it asked.
+    if (!m_resumableDLFilePath.empty()) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(m_resumableDLFilePath, ec);
+        sent += "file=" + m_resumableDLFilePath + "\nRange:bytes=" + std::to_string(ec ? 0 : size) + "-\n";
+    }
+    // Only one of the two follows a redirect; the other answers with it.
+    sent += m_redirectDisabled ? "noredirect\n" : "redirect\n";
     return m_httpMethod + formatTimeout(m_timeoutInterval) + (m_isContentTypeJSON ? "1" : "0") + bodyHash + m_urlStr +
            "#" + Y4URLUtils::sha1StringWithString(sent);
 }

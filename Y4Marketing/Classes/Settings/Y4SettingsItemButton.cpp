@@ -1,15 +1,8 @@
 #include "Y4Marketing/Classes/Settings/Y4SettingsItemButton.h"
 
-#include <mutex>
-
 #include "Platform/Core/LocalizedStrings.h"
-#include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
-
-namespace {
-std::mutex g_presenterMutex;
-Y4SettingsDialogPresenter g_presenter;
-} // namespace
+#include "Y4Marketing/Classes/UI/Dialogs/Y4AlertPopupDialog.h"
 
 std::shared_ptr<Y4SettingsItemButton> Y4SettingsItemButton::settingWithKeyAndQuestionAndName(
     const std::string& key, const std::optional<std::string>& question, const std::string& name) {
@@ -36,29 +29,16 @@ Y4SettingsItemButton::Y4SettingsItemButton(const std::string& key, const std::op
     setQuestionText(question);
 }
 
-void Y4SettingsItemButton::setDialogPresenter(Y4SettingsDialogPresenter presenter) {
-    std::lock_guard lock(g_presenterMutex);
-    g_presenter = std::move(presenter);
-}
-
 void Y4SettingsItemButton::showConfirmationDialog() {
-    Y4SettingsDialogPresenter presenter;
-    {
-        std::lock_guard lock(g_presenterMutex);
-        presenter = g_presenter;
-    }
-    if (!presenter) {
-        pf::Log::warning("no alert presenter: the question of setting " + settingKey() + " is not shown");
-        return;
-    }
-    auto self = std::static_pointer_cast<Y4SettingsItemButton>(shared_from_this());
-    auto dialog = presenter(pf::localizedString("Facebook & YouTube"), questionText().value_or(""),
-                            {questionTextNo(), questionTextYes()}, std::weak_ptr<Y4SettingsDialogDelegate>(self));
-    if (dialog)
-        dialog->setTag(kConfirmationDialogTag);
+    auto dialog =
+        pf::View::make<Y4AlertPopupDialog>(pf::localizedString("Facebook & YouTube"), questionText().value_or(""));
+    dialog->setButtons({questionTextNo(), questionTextYes()});
+    dialog->setDelegate(std::shared_ptr<Y4PopupDialogDelegate>(shared_from_this(), this));
+    dialog->showDialog();
+    dialog->setTag(kConfirmationDialogTag);
 }
 
-void Y4SettingsItemButton::dialogButtonWithIndexSelected(Y4SettingsDialog& dialog, std::int32_t index) {
+void Y4SettingsItemButton::dialogButtonWithIndexSelected(Y4PopupDialog& dialog, std::int32_t index) {
     if (index != 0) {
         invokeChangeEvent();
         return;

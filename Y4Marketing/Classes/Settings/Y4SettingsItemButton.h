@@ -4,10 +4,10 @@
 // Main thread.
 #include <functional>
 
-#include "Y4Marketing/Classes/Settings/Y4SettingsDialog.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItem.h"
+#include "Y4Marketing/Classes/UI/Dialogs/Y4PopupDialog.h"
 
-class Y4SettingsItemButton : public Y4SettingsItem, public Y4SettingsDialogDelegate {
+class Y4SettingsItemButton : public Y4SettingsItem, public Y4PopupDialogDelegate {
 public:
     static constexpr const char* kLoginDataResetNotification = "y4_fb_yt_login_data_reset_notification";
     static constexpr int kConfirmationDialogTag = 30111574;
@@ -22,10 +22,12 @@ public:
                                                                                          std::function<void()> action);
     Y4SettingsItemButton(const std::string& key, const std::optional<std::string>& question, const std::string& name);
 
-    // Shows the question in the app's alert: title the localised "Facebook & YouTube", buttons
-    // "no" (index 0) then "yes" (index 1); the popup gets the tag kConfirmationDialogTag.
+    // Shows the question in the app's alert popup (Y4AlertPopupDialog) over the key window: title
+    // the localised "Facebook & YouTube", buttons "no" (index 0) then "yes" (index 1); the popup
+    // gets the view tag kConfirmationDialogTag. The shown popup keeps itself; the item is its
+    // delegate and is not kept by it.
     void showConfirmationDialog();
-    void dialogButtonWithIndexSelected(Y4SettingsDialog& dialog, std::int32_t index) override;
+    void dialogButtonWithIndexSelected(Y4PopupDialog& dialog, std::int32_t index) override;
 
     // Not owned: the target is only carried for whoever performs the action.
     void* target() const { return m_target; }
@@ -33,9 +35,6 @@ public:
     const std::function<void()>& action() const { return m_action; }
     void setAction(std::function<void()> a) { m_action = std::move(a); }
     std::string getCellReuseKey() const override { return "ButtonCell"; }
-
-    // Installed by the app's shell; none means no alert can be shown (logged).
-    static void setDialogPresenter(Y4SettingsDialogPresenter presenter);
 
 private:
     void* m_target = nullptr;

@@ -6,6 +6,7 @@
 #include "Classes/Engine/Recording/AnimRecording.h"
 #include "Classes/Sharing/Flows/Y4MailTextSharingFlow.h"
 #include "Classes/Sharing/Flows/Y4OnlineSharingFlows.h"
+#include "Classes/Sharing/Flows/Y4PhotosImageSharingFlow.h"
 #include "Classes/Sharing/Flows/Y4PhotosVideoSharingFlow.h"
 #include "Classes/Sharing/Flows/Y4TestSharingFlow.h"
 #include "Y4Marketing/Classes/Events/Y4EventItem.h"
@@ -52,17 +53,36 @@ protected:
 
 TEST_F(Y4AnalyticsSharingEventObserverTest, EventNamesByFlow) {
     using O = Y4AnalyticsSharingEventObserver;
-    EXPECT_EQ(O::eventNameForFlow(*flow<Y4PhotosVideoSharingFlow>("PHOTOS")), "library");
-    EXPECT_EQ(O::eventNameForFlow(*flow<Y4MailTextSharingFlow>("MAIL")), "email");
-    EXPECT_EQ(O::eventNameForFlow(*flow<Y4FacebookIos6VideoSharingFlow>("FB")), "facebookIos6");
-    EXPECT_EQ(O::eventNameForFlow(*flow<Y4YouTubeVideoSharingFlow>("YT")), "youtube");
-    EXPECT_EQ(O::eventNameForFlow(*flow<Y4TwitterIos6TextSharingFlow>("TW")), "twitter");
-    EXPECT_EQ(O::eventNameForFlow(*flow<Y4TestSharingFlow>("TEST")), std::nullopt);
-    EXPECT_THROW(O::eventNameForFlow(*flow<Y4YouTubeVideoSharingFlow>("TW")), std::invalid_argument);
-    EXPECT_THROW(O::eventNameForFlow(*flow<Y4TestSharingFlow>("XX")), std::invalid_argument);
+    for (const auto find : {O::findOnFlowSelectEventNameForFlow, O::findOnPublishFinishEventNameForFlow}) {
+        EXPECT_EQ(find(*flow<Y4PhotosVideoSharingFlow>("PHOTOS")), "library");
+        EXPECT_EQ(find(*flow<Y4MailTextSharingFlow>("MAIL")), "email");
+        EXPECT_EQ(find(*flow<Y4FacebookIos6VideoSharingFlow>("FB")), "facebookIos6");
+        EXPECT_EQ(find(*flow<Y4YouTubeVideoSharingFlow>("YT")), "youtube");
+        EXPECT_EQ(find(*flow<Y4TwitterIos6TextSharingFlow>("TW")), "twitter");
+        EXPECT_EQ(find(*flow<Y4TestSharingFlow>("TEST")), std::nullopt);
+        EXPECT_THROW(find(*flow<Y4YouTubeVideoSharingFlow>("TW")), std::invalid_argument);
+        EXPECT_THROW(find(*flow<Y4TestSharingFlow>("XX")), std::invalid_argument);
+    }
     EXPECT_THROW(O::shareTypeName(3), std::invalid_argument);
     Y4AnalyticsSharingEventObserver observer;
     EXPECT_THROW(observer.onSharingPlayback(Y4ShareTypeLink), std::invalid_argument);
+}
+
+// Each argument builder puts one entry, the share type's name to the event name, beside what the
+// arguments already hold.
+TEST_F(Y4AnalyticsSharingEventObserverTest, ArgumentBuildersKeyTheNameByShareType) {
+    using O = Y4AnalyticsSharingEventObserver;
+    nlohmann::json args = {{"kept", 1}};
+    O::fillOnSharingCloseEventArgumentsWithEventNameForShareType(args, "close", Y4ShareTypeLink);
+    O::fillOnSharingPlaybackEventArgumentsWithEventNameForShareType(args, "play", Y4ShareTypeVideo);
+    O::fillOnFlowSelectEventArgumentsWithEventNameForFlow(args, "library", *flow<Y4PhotosImageSharingFlow>("PHOTOS"));
+    EXPECT_EQ(args, (nlohmann::json{{"kept", 1}, {"link", "close"}, {"video", "play"}, {"image", "library"}}));
+    nlohmann::json publish = nlohmann::json::object();
+    O::fillOnPublishFinishEventArgumentsWithEventNameForFlow(publish, "youtube",
+                                                             *flow<Y4YouTubeVideoSharingFlow>("YT"));
+    EXPECT_EQ(publish, (nlohmann::json{{"video", "youtube"}}));
+    EXPECT_THROW(O::fillOnSharingCloseEventArgumentsWithEventNameForShareType(publish, "close", 7),
+                 std::invalid_argument);
 }
 
 } // namespace

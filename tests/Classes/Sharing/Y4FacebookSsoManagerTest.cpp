@@ -35,27 +35,49 @@ INSTANTIATE_TEST_SUITE_P(Urls, Y4FacebookSsoManagerUrlTest,
 
 TEST_F(Y4FacebookSsoManagerTest, ReturnLoadsTheStoredFlowsAndAnyOtherLaunchClearsTheWaitingOne) {
     auto& defaults = pf::UserDefaults::standard();
-    defaults.setString(Y4FacebookSsoManager::kLastFlowClassKey, "VideoFlow");
-    defaults.setString(Y4FacebookSsoManager::kLastLinkFlowClassKey, "LinkFlow");
+    defaults.setString(Y4FacebookSsoManager::kLastFlowClassKey, "Y4FacebookVideoSharingFlow");
+    defaults.setString(Y4FacebookSsoManager::kLastLinkFlowClassKey, "Y4FacebookTextSharingFlow");
     Y4FacebookSsoManager back;
     EXPECT_TRUE(back.determineIfComingFromFacebookAndLoadSessionDataLaunchOptions(std::string("fb1://authorize"),
                                                                                   nlohmann::json::object()));
-    EXPECT_EQ(back.lastFlowClass(), "VideoFlow");
-    EXPECT_EQ(back.lastLinkFlowClass(), "LinkFlow");
+    EXPECT_EQ(back.lastFlowClass(), "Y4FacebookVideoSharingFlow");
+    EXPECT_EQ(back.lastLinkFlowClass(), "Y4FacebookTextSharingFlow");
 
     Y4FacebookSsoManager plain;
     EXPECT_FALSE(plain.determineIfComingFromFacebookAndLoadSessionDataLaunchOptions(std::nullopt, nullptr));
     EXPECT_FALSE(plain.lastFlowClass());
     EXPECT_FALSE(defaults.stringForKey(Y4FacebookSsoManager::kLastFlowClassKey));
-    EXPECT_EQ(defaults.stringForKey(Y4FacebookSsoManager::kLastLinkFlowClassKey), "LinkFlow")
+    EXPECT_EQ(defaults.stringForKey(Y4FacebookSsoManager::kLastLinkFlowClassKey), "Y4FacebookTextSharingFlow")
         << "the link being shared survives a plain launch";
 
-    back.saveLastLinkFlowClass(std::string("LinkFlow2"));
-    EXPECT_EQ(defaults.stringForKey(Y4FacebookSsoManager::kLastLinkFlowClassKey), "LinkFlow2");
+    back.saveLastLinkFlowClass(std::string("Y4MailTextSharingFlow"));
+    EXPECT_EQ(defaults.stringForKey(Y4FacebookSsoManager::kLastLinkFlowClassKey), "Y4MailTextSharingFlow");
+    EXPECT_EQ(back.loadLastLinkFlowClass(), "Y4MailTextSharingFlow");
+    back.clearLastLinkFlowClass();
+    EXPECT_FALSE(back.lastLinkFlowClass());
+    EXPECT_FALSE(back.loadLastLinkFlowClass());
+    back.saveLastLinkFlowClass(std::string("Y4MailTextSharingFlow"));
     back.clearSessionData();
     EXPECT_FALSE(back.isSignOnReturn());
     EXPECT_FALSE(back.lastLinkFlowClass());
     EXPECT_FALSE(defaults.stringForKey(Y4FacebookSsoManager::kLastLinkFlowClassKey));
+}
+
+// A stored name that names no flow class (an older build's, or a damaged store) resumes nothing.
+TEST_F(Y4FacebookSsoManagerTest, AStoredNameOfNoFlowClassLoadsAsNone) {
+    auto& defaults = pf::UserDefaults::standard();
+    defaults.setString(Y4FacebookSsoManager::kLastFlowClassKey, "Y4GoneSharingFlow");
+    defaults.setString(Y4FacebookSsoManager::kLastLinkFlowClassKey, "");
+    Y4FacebookSsoManager back;
+    EXPECT_FALSE(back.loadLastFlowClass());
+    EXPECT_FALSE(back.loadLastLinkFlowClass());
+    EXPECT_TRUE(back.determineIfComingFromFacebookAndLoadSessionDataLaunchOptions(std::string("fb1://authorize"),
+                                                                                  nlohmann::json::object()));
+    EXPECT_FALSE(back.lastFlowClass());
+    EXPECT_FALSE(back.lastLinkFlowClass());
+    EXPECT_TRUE(back.singleSignOn());
+    back.setSingleSignOn(false);
+    EXPECT_FALSE(back.isSignOnReturn());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "Platform/Services/MailComposer.h"
 #include "Platform/UI/Button.h"
 #include "Y4Marketing/Classes/UI/Y4ProgressBar.h"
+#include "support/LogCapture.h"
 
 using namespace sharingtest;
 
@@ -254,6 +255,26 @@ TEST_F(Y4SharingViewControllerTest, FlowsDataRoundTripUnderClassKeysAndKeepOther
     flow->setMessage("changed");
     sharing->restoreFlowsData();
     EXPECT_EQ(flow->message(), "héllo <b>");
+}
+
+// A record missing a key a whole record holds is skipped (and said), so its flow keeps its id and
+// button; the other flows' records are restored.
+TEST_F(Y4SharingViewControllerTest, ARecordLackingAKeyIsSkippedAndTheOthersRestored) {
+    pf::PlistDict stored{{"ScriptedFlow.message", pf::Plist("without id")},
+                         {"Y4MailImageSharingFlow.id", pf::Plist("MAIL")},
+                         {"Y4MailImageSharingFlow.message", pf::Plist("restored")}};
+    ASSERT_TRUE(pf::PropertyList::writeFile(Y4SharingViewController::flowsDataPath(), pf::Plist(stored)));
+    auto scripted = std::make_shared<ScriptedFlow>("PHOTOS");
+    scripted->setMessage("mine");
+    auto mail = std::make_shared<Y4MailImageSharingFlow>();
+    mail->setId("MAIL");
+    open({scripted, mail});
+    corvo::test::LogCapture log;
+    sharing->restoreFlowsData();
+    EXPECT_EQ(scripted->id(), "PHOTOS");
+    EXPECT_EQ(scripted->message(), "mine");
+    EXPECT_EQ(mail->message(), "restored");
+    EXPECT_TRUE(log.contains("sharing data of ScriptedFlow lacks \"id\": not restored"));
 }
 
 TEST_F(Y4SharingViewControllerTest, CloseFromTheMainViewRunsTheCloseBlockOnce) {

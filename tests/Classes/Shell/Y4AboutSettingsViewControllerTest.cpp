@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "Platform/UI/Switch.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Network/Y4HttpProxyHelper.h"
+#include "Y4Marketing/Classes/UI/Dialogs/Y4ParentalGateView.h"
 #include "Y4Marketing/Classes/UI/Y4ShellHost.h"
 #include "support/RecordingWebView.h"
 #include "support/ShellTestEnv.h"
@@ -107,32 +109,41 @@ TEST_F(Y4AboutSettingsViewControllerTest, SocialIconsFollowTheGridAndTheLinkFill
     EXPECT_EQ(pf::AlertView::visibleAlerts()[0]->message(), "No internet connection");
 }
 
-// On at once, as the screen was written; off only through the gate, so a child cannot leave it.
-TEST_F(Y4AboutSettingsViewControllerTest, ChildModeGoesOnAtOnceOffOnlyThroughTheGateAndCloseAsksForTheHint) {
+// On and off both take effect at once: this screen asks no grown-ups' question.
+TEST_F(Y4AboutSettingsViewControllerTest, ChildModeGoesOnAndOffAtOnceAndCloseAsksForTheHint) {
     auto screen = open();
     EXPECT_TRUE(screen->socialButtons().empty());
     flip(*screen->childModeSwitch());
     EXPECT_TRUE(host->on) << "on needs no question";
     EXPECT_FALSE(gate());
 
-    flip(*screen->childModeSwitch());
-    EXPECT_TRUE(host->on) << "not off before the answer";
-    ASSERT_TRUE(gate());
-    gate()->closePressed();
-    EXPECT_TRUE(host->on);
-    EXPECT_TRUE(screen->childModeSwitch()->isOn());
-
     screen->closeView();
     EXPECT_EQ(presenter->calls, (std::vector<std::string>{"hint", "close"}));
 
     presenter->calls.clear();
     flip(*screen->childModeSwitch());
-    ASSERT_TRUE(gate());
-    for (int i = 0; i < 3; ++i)
-        gate()->btnPressed("4"); // "Four Four Four"
-    EXPECT_FALSE(host->on);
+    EXPECT_FALSE(host->on) << "off needs no question either";
+    EXPECT_FALSE(gate());
+    EXPECT_TRUE(Y4KeyOverlayView::allActiveWindowViews().empty());
     screen->closeView();
     EXPECT_EQ(presenter->calls, (std::vector<std::string>{"close"}));
+}
+
+// The Settings row's title starts at the row's left edge, the arrow at its right.
+TEST_F(Y4AboutSettingsViewControllerTest, TheSettingsRowIsLeftAligned) {
+    auto screen = open();
+    std::shared_ptr<pf::Button> settings;
+    std::function<void(const std::shared_ptr<pf::View>&)> find = [&](const std::shared_ptr<pf::View>& v) {
+        if (auto b = std::dynamic_pointer_cast<pf::Button>(v); b && b->currentTitle() == "Settings")
+            settings = b;
+        for (const auto& sub : v->subviews())
+            find(sub);
+    };
+    find(screen->view());
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->contentHorizontalAlignment(), pf::ContentHorizontalAlignment::Left);
+    settings->layoutIfNeeded();
+    EXPECT_LT(settings->titleLabel()->frame().x(), 2.0);
 }
 
 TEST_F(Y4AboutSettingsViewControllerTest, CleanUpLetsThePageGoAndTheLabelIsOnlyKept) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Device.h"
 #include "Platform/UI/Switch.h"
 #include "Y4Marketing/Classes/UI/Dialogs/Y4ParentalGateView.h"
 #include "Y4Marketing/Classes/UI/Y4ShellHost.h"
@@ -100,6 +101,41 @@ TEST_F(Y4ChildModeBubbleTest, RightAnswerSwitchesChildModeAndOffClosesTheBubble)
         EXPECT_EQ(screen->calls, expected);
         bubble->removeFromSuperview();
     }
+}
+
+// On systems before 5.0 the bubble is 10 points wider than its image, and the switch moves with it.
+TEST_F(Y4ChildModeBubbleTest, OldSystemsGetTheExtraWidth) {
+    const pf::DeviceFacts saved = pf::Device::current();
+    std::vector<double> widths, switchX;
+    for (const char* version : {"4.3", "5.0", "7.1"}) {
+        pf::DeviceFacts facts = saved;
+        facts.systemVersion = version;
+        pf::Device::setFacts(facts);
+        auto bubble = show();
+        widths.push_back(bubble->frame().width());
+        switchX.push_back(bubble->childFriendlyModeSwitch()->frame().x());
+        bubble->removeFromSuperview();
+    }
+    pf::Device::setFacts(saved);
+    EXPECT_EQ(widths[0], widths[1] + 10);
+    EXPECT_EQ(widths[1], widths[2]);
+    EXPECT_EQ(switchX[0], switchX[1] + 10);
+}
+
+// A set overlay is the one a gate's ending takes away.
+TEST_F(Y4ChildModeBubbleTest, ASetOverlayIsTheOneTheGateEndingRemoves) {
+    auto bubble = show();
+    flip(*bubble);
+    runFor(0.5);
+    auto gate = gateOf(*bubble);
+    ASSERT_TRUE(gate);
+    auto own = bubble->popUp();
+    auto other = Y4KeyOverlayView::initAndAddToKeyWindow();
+    bubble->setPopUp(other);
+    EXPECT_EQ(bubble->popUp(), other);
+    gate->closePressed();
+    EXPECT_FALSE(other->superview());
+    own->removeFromSuperview();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Y4Marketing/Classes/Events/Y4AppsGridAnalyticsAccess.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NativeNewsAnalytics.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NewsData.h"
+#include "Y4Marketing/Classes/Promo/Native/Y4NewsGridDataProxy.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeHandler.h"
 
 namespace {
@@ -167,6 +168,23 @@ std::optional<std::string> Y4NewsEventReporter::lastShowSkipReason() const {
 void Y4NewsEventReporter::setLastShowSkipReason(const std::optional<std::string>& reason) {
     std::lock_guard lock(m_mutex);
     m_lastShowSkipReason = reason;
+}
+
+std::shared_ptr<Y4NewsGridDataProxy> Y4NewsEventReporter::newsGridDataProxy() const {
+    std::lock_guard lock(m_mutex);
+    return m_newsGridDataProxy;
+}
+
+void Y4NewsEventReporter::setNewsGridDataProxy(std::shared_ptr<Y4NewsGridDataProxy> proxy) {
+    std::lock_guard lock(m_mutex);
+    m_newsGridDataProxy = std::move(proxy);
+}
+
+std::optional<pf::Date> Y4NewsEventReporter::dataTime() const {
+    const auto proxy = newsGridDataProxy();
+    if (!proxy)
+        return std::nullopt;
+    return proxy->dataTime();
 }
 
 void Y4AutoNewsEventReporter::onNewsAlreadyShown() {

@@ -10,9 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/Date.h"
 #include "Platform/Core/Error.h"
 
 class Y4NewsData;
+class Y4NewsGridDataProxy;
 class Y4NewsCreativeHandler;
 class Y4ManualNewsButtonHandler;
 class Y4PromoCreativeHandler;
@@ -67,6 +69,11 @@ public:
     void setNewsType(const std::string& type);
     std::optional<std::string> lastShowSkipReason() const;
     void setLastShowSkipReason(const std::optional<std::string>& reason);
+    // A data proxy whose data time the reporter can tell; this app sets none.
+    std::shared_ptr<Y4NewsGridDataProxy> newsGridDataProxy() const;
+    void setNewsGridDataProxy(std::shared_ptr<Y4NewsGridDataProxy> proxy);
+    // The proxy's data time; none without a proxy.
+    std::optional<pf::Date> dataTime() const;
 
 protected:
     // Sends with "p2", "p3", "p4" as given (integers only when set), "p5" the news type, and "data".
@@ -77,6 +84,7 @@ private:
     mutable std::mutex m_mutex;
     std::string m_newsType;
     std::optional<std::string> m_lastShowSkipReason;
+    std::shared_ptr<Y4NewsGridDataProxy> m_newsGridDataProxy;
 };
 
 class Y4AutoNewsEventReporter : public Y4NewsEventReporter {

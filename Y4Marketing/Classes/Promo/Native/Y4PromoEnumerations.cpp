@@ -1,11 +1,12 @@
 #include "Y4Marketing/Classes/Promo/Native/Y4PromoEnumerations.h"
 
 namespace {
-std::optional<std::string> nameFromTable(const std::map<std::string, std::int32_t>& table, std::int64_t type) {
+// The server's names keyed by their numbers.
+std::map<std::int64_t, std::string> promoEnumerationsNamesByType(const std::map<std::string, std::int32_t>& table) {
+    std::map<std::int64_t, std::string> out;
     for (const auto& [name, value] : table)
-        if (value == type)
-            return name;
-    return std::nullopt;
+        out.emplace(value, name);
+    return out;
 }
 } // namespace
 
@@ -64,14 +65,28 @@ const std::map<std::string, std::int32_t>& Y4ButtonType::typesByName() {
         {"green", 24},       {"qozgreen", 25}, {"black", 26},    {"nobutton", 27}};
     return s;
 }
+const Y4ButtonType& Y4ButtonType::sharedButtonType() {
+    static const Y4ButtonType s;
+    return s;
+}
+std::map<std::int64_t, std::string> Y4ButtonType::typeNameMapping() {
+    return promoEnumerationsNamesByType(typesByName());
+}
 std::optional<std::string> Y4ButtonType::displayNameForType(std::int64_t type) {
-    return nameFromTable(typesByName(), type);
+    return sharedButtonType().nameForType(type);
 }
 
 const std::map<std::string, std::int32_t>& Y4CreativeImagePosition::positionsByName() {
     static const std::map<std::string, std::int32_t> s{{"top", 0}, {"center", 1}, {"bottom", 2}};
     return s;
 }
+const Y4CreativeImagePosition& Y4CreativeImagePosition::sharedCreativeImagePosition() {
+    static const Y4CreativeImagePosition s;
+    return s;
+}
+std::map<std::int64_t, std::string> Y4CreativeImagePosition::typeNameMapping() {
+    return promoEnumerationsNamesByType(positionsByName());
+}
 std::optional<std::string> Y4CreativeImagePosition::displayNameForType(std::int64_t type) {
-    return nameFromTable(positionsByName(), type);
+    return sharedCreativeImagePosition().nameForType(type);
 }

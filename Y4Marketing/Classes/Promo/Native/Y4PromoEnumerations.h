@@ -55,16 +55,26 @@ private:
 };
 
 // The colour of a news creative's button; the number is what the server's name maps to.
-class Y4ButtonType {
+class Y4ButtonType : public Y4PromoEnumeration {
 public:
     static constexpr std::int32_t kDefault = 10; // "lila"
+    static const Y4ButtonType& sharedButtonType();
+    static std::map<std::int64_t, std::string> typeNameMapping();
     static const std::map<std::string, std::int32_t>& typesByName();
     static std::optional<std::string> displayNameForType(std::int64_t type);
+
+private:
+    Y4ButtonType() : Y4PromoEnumeration(typeNameMapping()) {}
 };
 
 // Vertical anchoring of a creative image: 0 top, 1 center, 2 bottom.
-class Y4CreativeImagePosition {
+class Y4CreativeImagePosition : public Y4PromoEnumeration {
 public:
+    static const Y4CreativeImagePosition& sharedCreativeImagePosition();
+    static std::map<std::int64_t, std::string> typeNameMapping();
     static const std::map<std::string, std::int32_t>& positionsByName();
     static std::optional<std::string> displayNameForType(std::int64_t type);
+
+private:
+    Y4CreativeImagePosition() : Y4PromoEnumeration(typeNameMapping()) {}
 };

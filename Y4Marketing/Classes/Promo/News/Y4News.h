@@ -17,6 +17,7 @@
 
 #include "Platform/Core/Subscription.h"
 #include "Platform/UI/AlertView.h"
+#include "Platform/UI/View.h"
 
 class Y4NewsItem;
 class Y4NewsDelegate;
@@ -102,6 +103,7 @@ public:
     // A GET whose answer is ignored; nothing for an empty URL.
     void sendImpressionTrackingForUrl(const OptString& url);
     // Hooks.
+    virtual void logNewsEventForNewsItem(const std::string& /*event*/, const std::shared_ptr<Y4NewsItem>& /*item*/) {}
     virtual void didClickOnNewsCloseButton(const std::shared_ptr<Y4NewsItem>& /*item*/) {}
     virtual void didClickOnNewsActionButton(const std::shared_ptr<Y4NewsItem>& /*item*/) {}
     virtual void didClickOnNewsImageButton(const std::shared_ptr<Y4NewsItem>& /*item*/) {}
@@ -119,7 +121,24 @@ public:
     bool openNewsUrlWithParent(const std::shared_ptr<Y4NewsItem>& item,
                                const std::shared_ptr<pf::ViewController>& parent);
 
+    // Touches handed to the news object do nothing; a cancelled touch ends as an ended one does.
+    virtual void touchesBeganWithEvent(const pf::TouchSet& /*touches*/, const pf::Event* /*event*/) {}
+    virtual void touchesMovedWithEvent(const pf::TouchSet& /*touches*/, const pf::Event* /*event*/) {}
+    virtual void touchesEndedWithEvent(const pf::TouchSet& /*touches*/, const pf::Event* /*event*/) {}
+    virtual void touchesCancelledWithEvent(const pf::TouchSet& touches, const pf::Event* event) {
+        touchesEndedWithEvent(touches, event);
+    }
+
     // ---- Fields -----------------------------------------------------------------------------
+    // Carried for subclasses; the news check itself reads the grid's values.
+    double newsRefreshInterval() const { return m_newsRefreshInterval; }
+    void setNewsRefreshInterval(double seconds) { m_newsRefreshInterval = seconds; }
+    const std::optional<std::string>& newsBaseURL() const { return m_newsBaseURL; }
+    void setNewsBaseURL(std::optional<std::string> url) { m_newsBaseURL = std::move(url); }
+    const std::optional<std::string>& newsAppNameURLParameter() const { return m_newsAppNameURLParameter; }
+    void setNewsAppNameURLParameter(std::optional<std::string> v) { m_newsAppNameURLParameter = std::move(v); }
+    const std::optional<std::string>& newsUrl() const { return m_newsUrl; }
+    void setNewsUrl(std::optional<std::string> url) { m_newsUrl = std::move(url); }
     bool debugMode() const { return m_debugMode; }
     void setDebugMode(bool on) { m_debugMode = on; }
     // The current load step; atomic.
@@ -162,6 +181,10 @@ protected:
 
 private:
     bool m_debugMode = false;
+    double m_newsRefreshInterval = 0;
+    std::optional<std::string> m_newsBaseURL;
+    std::optional<std::string> m_newsAppNameURLParameter;
+    std::optional<std::string> m_newsUrl;
     mutable std::mutex m_mutex;
     std::optional<std::string> m_newsLoadStep;
     std::shared_ptr<pf::ViewController> m_parentView;

@@ -9,6 +9,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+namespace pf {
+class Image;
+}
+
 class Y4NewsItem {
 public:
     using OptString = std::optional<std::string>;
@@ -39,6 +43,9 @@ public:
     const OptString& newsImageUrl() const { return m_newsImageUrl; }
     void setNewsImageUrl(const OptString& v) { m_newsImageUrl = v; }
     const OptString& newsImageBigUrl() const { return m_newsImageBigUrl; }
+    // A slot for the item's picture; the node never fills it.
+    const std::shared_ptr<pf::Image>& newsUIImage() const { return m_newsUIImage; }
+    void setNewsUIImage(std::shared_ptr<pf::Image> image) { m_newsUIImage = std::move(image); }
     void setNewsImageBigUrl(const OptString& v) { m_newsImageBigUrl = v; }
     const OptString& newsActionUrl() const { return m_newsActionUrl; }
     void setNewsActionUrl(const OptString& v) { m_newsActionUrl = v; }
@@ -72,6 +79,7 @@ private:
     OptString m_newsDescription;
     OptString m_newsImageUrl;
     OptString m_newsImageBigUrl;
+    std::shared_ptr<pf::Image> m_newsUIImage;
     OptString m_newsActionUrl;
     OptString m_newsCloseUrl;
     OptString m_newsActionButtonText;

@@ -38,6 +38,7 @@ public:
     // A gate of the real screen's size with the owner as delegate, set up and ready to show.
     static std::shared_ptr<Y4ParentalGateView> makeFullScreen(std::weak_ptr<Y4ParentalGateViewDelegate> delegate);
 
+    std::shared_ptr<Y4ParentalGateViewDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<Y4ParentalGateViewDelegate> d) { m_delegate = std::move(d); }
     // Builds the whole gate and draws the three numbers; once, before showing it.
     void viewSetUp();
@@ -51,12 +52,18 @@ public:
     void numbersMatch();
     void closePressed();
 
+    // Plain properties: a replaced field or button is the one the gate reads and shows or hides
+    // from then on; it is not put into the gate's layout.
     bool numbersDidNotMatch() const { return m_numbersDidNotMatch; }
+    void setNumbersDidNotMatch(bool v) { m_numbersDidNotMatch = v; }
     const std::vector<std::string>& generatedNumbers() const { return m_generatedNumbers; }
     void setGeneratedNumbers(std::vector<std::string> words) { m_generatedNumbers = std::move(words); }
     const std::shared_ptr<Y4Label>& selectedNumbers() const { return m_selectedNumbers; }
+    void setSelectedNumbers(std::shared_ptr<Y4Label> label) { m_selectedNumbers = std::move(label); }
     const std::map<std::string, std::string>& numbers() const { return m_numbers; }
+    void setNumbers(std::map<std::string, std::string> numbers) { m_numbers = std::move(numbers); }
     const std::shared_ptr<pf::Button>& clear() const { return m_clear; }
+    void setClear(std::shared_ptr<pf::Button> button) { m_clear = std::move(button); }
     // The digits typed so far (split from the field's text).
     std::vector<std::string> typedDigits() const;
     // The popup card, the keys "0".."5" and the close button (for tests and scripts).

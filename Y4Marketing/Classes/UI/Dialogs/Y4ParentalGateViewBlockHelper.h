@@ -21,6 +21,7 @@ public:
     void parentalCheckDone(bool passed);
 
     const std::shared_ptr<Y4KeyOverlayView>& popUp() const { return m_popUp; }
+    void setPopUp(std::shared_ptr<Y4KeyOverlayView> popUp) { m_popUp = std::move(popUp); }
     void setOnConfirmBlock(std::function<void()> block) { m_onConfirmBlock = std::move(block); }
     void setOnCancelBlock(std::function<void()> block) { m_onCancelBlock = std::move(block); }
     const std::function<void()>& onConfirmBlock() const { return m_onConfirmBlock; }

@@ -8,13 +8,14 @@
 #include "Classes/Engine/Audio/EAFRead.h"
 #include "Platform/Audio/SyntheticSound.h"
 #include "Platform/Audio/WavFile.h"
+#include "support/MediaTestSupport.h"
 
 namespace corvo::test {
 namespace {
 
 class ConvertAudioUtilsTest : public AudioTestEnv {
 protected:
-    std::string m4a(const std::string& name, int rate, int channels, double seconds) {
+    std::string caf(const std::string& name, int rate, int channels, double seconds) {
         Samples s;
         const Samples mono = tone(std::size_t(seconds * rate), 441, 12000, rate);
         for (auto x : mono)
@@ -22,14 +23,37 @@ protected:
                 s.push_back(x);
         const std::string wav = tempPath(name + ".wav");
         writeWav(wav, s, rate, channels);
-        const std::string out = tempPath(name + ".m4a");
+        const std::string out = tempPath(name + ".caf");
         EXPECT_TRUE(ConvertAudioUtils::ConvertToAACOutputPath(wav, out)) << logText();
         return out;
     }
 };
 
+// A player that is not ours reads the file as CAF holding AAC at the source's rate and channels.
+TEST_F(ConvertAudioUtilsTest, AacIsWrittenAsACafFile) {
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        const std::string path = caf("probe" + std::to_string(channels), 22050, channels, 1.5);
+        const ProbedMedia probed = probeMedia(path);
+        ASSERT_TRUE(probed.ok);
+        EXPECT_EQ(probed.formatName, "caf");
+        const ProbedStream* audio = probed.stream("audio");
+        ASSERT_TRUE(audio);
+        EXPECT_EQ(audio->codecName, "aac");
+        EXPECT_EQ(audio->profile, "LC");
+        EXPECT_EQ(audio->sampleRate, 22050);
+        EXPECT_EQ(audio->channels, channels);
+        EXPECT_NEAR(probed.duration, 1.5, 0.15);
+        EXPECT_GE(audio->packets, 1.5 * 22050 / 1024);
+        int code = -1;
+        const std::string errors = runCommand("ffmpeg -v error -i " + shellQuote(path) + " -f null - 2>&1", &code);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(errors, "") << "every packet decodes";
+    }
+}
+
 TEST_F(ConvertAudioUtilsTest, AMonoCompressedSoundBecomesAWavAtTheSameRate) {
-    const std::string source = m4a("mono", 44100, 1, 1.0);
+    const std::string source = caf("mono", 44100, 1, 1.0);
     const std::string wav = tempPath("mono.out.wav");
     ASSERT_TRUE(ConvertAudioUtils::ConvertToWAVOutputPath(source, wav));
     const auto info = pf::readWavInfo(wav);
@@ -49,12 +73,12 @@ TEST_F(ConvertAudioUtilsTest, AFailedConversionSaysWhereAndLeavesNoFile) {
     EXPECT_FALSE(ConvertAudioUtils::ConvertToWAVOutputPath(junk, wav));
     EXPECT_TRUE(logContains("Error in: ExtAudioFileOpen\nException thrown: ")) << logText();
     EXPECT_FALSE(std::filesystem::exists(wav));
-    EXPECT_FALSE(ConvertAudioUtils::ConvertToAACOutputPath(tempPath("none.wav"), tempPath("none.m4a")));
-    EXPECT_FALSE(std::filesystem::exists(tempPath("none.m4a")));
+    EXPECT_FALSE(ConvertAudioUtils::ConvertToAACOutputPath(tempPath("none.wav"), tempPath("none.caf")));
+    EXPECT_FALSE(std::filesystem::exists(tempPath("none.caf")));
 }
 
 TEST_F(ConvertAudioUtilsTest, ReadingFifteenSecondsOfATwoSecondFile) {
-    const std::string source = m4a("stereo", 44100, 2, 2.0);
+    const std::string source = caf("stereo", 44100, 2, 2.0);
     EAFRead reader;
     ASSERT_EQ(reader.openFileForReadSrChannels(source, 22050, 1), pf::kAudioNoError);
     EXPECT_DOUBLE_EQ(reader.rateRatio(), 0.5);

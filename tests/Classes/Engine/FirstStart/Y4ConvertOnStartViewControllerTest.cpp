@@ -16,6 +16,7 @@
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Application.h"
 #include "Y4Marketing/Classes/UI/Dialogs/Y4AlertPopupDialog.h"
 #include "support/TestEnv.h"
@@ -157,6 +158,10 @@ TEST_F(Y4ConvertOnStartViewControllerTest, TabletFirstStartPreparesEverythingAnd
 
     auto second = newStart();
     EXPECT_FALSE(second->hasTasksToDo());
+    EXPECT_FALSE(second->activityView()) << "the screen shows no activity indicator of its own";
+    auto spinner = pf::View::make<pf::ActivityIndicatorView>();
+    second->setActivityView(spinner);
+    EXPECT_EQ(second->activityView(), spinner);
 }
 
 TEST_F(Y4ConvertOnStartViewControllerTest, AMissingVersionDeletesThePreparedFilesAndPreparesAgain) {

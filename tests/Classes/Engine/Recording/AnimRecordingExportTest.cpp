@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "Classes/Engine/FirstStart/Y4OperationQueue.h"
 #include "Classes/Engine/Recording/RecordingFrameDecoder.h"
 #include "Classes/Engine/Recording/RecordingTestSupport.h"
 #include "Platform/Audio/AudioFormat.h"
@@ -515,6 +516,43 @@ TEST_F(AnimRecordingExportTest, JpegFramesAreDecodedStraightToTheVideoSizeWhenTh
     const auto cut = pf::joinPath(home(), "frames/cut.jpg");
     ASSERT_TRUE(pf::writeFileAtomically(cut, bytes));
     EXPECT_FALSE(RecordingFrameDecoder::decodeJpegAtSize(cut, 480, 640));
+}
+
+// A frame writer that is done at once.
+class AnimRecordingExportWriter : public Y4Operation {
+public:
+    using Y4Operation::Y4Operation;
+
+protected:
+    bool executeTask() override { return true; }
+};
+
+// A queue of frame writers set on the recording drives its progress: the timeline's length minus
+// the operations still queued, at each change of the queue.
+TEST_F(AnimRecordingExportTest, AnOperationQueueDrivesTheProgress) {
+    auto rec = record(10);
+    auto delegate = std::make_shared<ProgressDelegate>();
+    rec->setDelegate(delegate);
+    auto queue = std::make_shared<Y4OperationQueue>("frame writers");
+    rec->setOpQueue(queue);
+    EXPECT_EQ(rec->opQueue(), queue);
+    std::vector<std::shared_ptr<Y4Operation>> writers;
+    for (int i = 0; i < 4; ++i) {
+        writers.push_back(std::make_shared<AnimRecordingExportWriter>("writer " + std::to_string(i)));
+        if (i > 0)
+            writers[std::size_t(i)]->addDependency(writers[std::size_t(i) - 1]);
+    }
+    queue->addOperationsWaitUntilFinished(writers);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return delegate->values.size() >= 5; }, 30));
+    const float t = float(rec->timelineFrameCount());
+    ASSERT_GT(t, 4.0f);
+    EXPECT_EQ(delegate->values, (std::vector<float>{(t - 4) / t, (t - 3) / t, (t - 2) / t, (t - 1) / t, 1.0f}));
+
+    Y4OperationQueue other("other");
+    rec->observeValueForKeyPathOfObjectChangeContext("operations", other);
+    rec->observeValueForKeyPathOfObjectChangeContext("count", *queue);
+    EXPECT_EQ(delegate->values.size(), 5u) << "only the recording's own queue and key path count";
+    rec->setOpQueue(nullptr);
 }
 
 } // namespace

@@ -317,3 +317,15 @@ TEST_F(ParlinoViewControllerTouchesTest, HeldFingerOnTheBodyLoopsUntilItLifts) {
     window.reset();
     pf::Application::resetForTests();
 }
+
+// The scene's answers to the touch tracking's optional hooks, and the base screen's defaults.
+TEST_F(ParlinoViewControllerTouchesTest, TheSceneIsActiveEverywhereAndKnowsNoSwipesOrTickles) {
+    pf::Touch finger(1, centre(scene->btnCorvoHead()), 0);
+    const auto t = touch(false, false);
+    MurrelViewController& base = *scene;
+    EXPECT_TRUE(base.isRegionActiveOnLoc({1, 1}));
+    EXPECT_FALSE(base.handleFastSwipeMoveTouchTsPoint(finger, t, {1, 1}));
+    EXPECT_FALSE(base.isTouchTickleMoveTouchTsPoint(finger, t, {1, 1}));
+    EXPECT_FALSE(base.notificationShowRequest());
+    EXPECT_FALSE(base.MurrelViewController::isRegionActiveOnLoc({1, 1})) << "the base screen knows no regions";
+}

@@ -37,6 +37,32 @@ INSTANTIATE_TEST_SUITE_P(Lengths, MediaInfoTableViewCellTextTest,
                              return corvo::test::caseName(p.value, "s");
                          });
 
+// View counts are grouped with the separator of the user's number locale.
+struct ViewCountCase {
+    const char* locale;
+    int count;
+    const char* text;
+};
+class MediaInfoTableViewCellViewCountTest : public ::testing::TestWithParam<ViewCountCase> {
+protected:
+    void TearDown() override { pf::Locale::setNumberLocale(""); }
+};
+TEST_P(MediaInfoTableViewCellViewCountTest, DigitsAreGroupedTheLocalesWay) {
+    pf::Locale::setNumberLocale(GetParam().locale);
+    EXPECT_EQ(MediaInfoTableViewCell::viewCountString(GetParam().count), GetParam().text);
+}
+INSTANTIATE_TEST_SUITE_P(Locales, MediaInfoTableViewCellViewCountTest,
+                         ::testing::Values(ViewCountCase{"en_US", 1234567, "1,234,567 views"},
+                                           ViewCountCase{"en_US", 999, "999 views"},
+                                           ViewCountCase{"de_DE", 1234567, "1.234.567 views"},
+                                           ViewCountCase{"fr_FR", 1234567, "1\u202F234\u202F567 views"},
+                                           ViewCountCase{"ru_RU", 1000, "1\u00A0000 views"},
+                                           ViewCountCase{"", 1000, "1,000 views"}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return corvo::test::caseName(info.index, *p.locale ? p.locale : "none");
+                         });
+
 class MediaInfoTableViewCellTest : public corvo::test::ShellTestEnv {
 protected:
     void SetUp() override {
@@ -82,7 +108,9 @@ TEST_F(MediaInfoTableViewCellTest, DetailsShowOnlyWhatTheVideoHas) {
     auto m = video("a");
     m->viewCount = 1234567;
     m->duration = 125;
+    pf::Locale::setNumberLocale("en_US");
     auto cell = cellFor(m);
+    pf::Locale::setNumberLocale("");
     EXPECT_FALSE(shown(cell->ratioLabel())) << "no ups and downs, no rating";
     EXPECT_EQ(cell->viewsLabel()->text(), "1,234,567 views");
     EXPECT_EQ(cell->durationLabel()->text(), "02:05");

@@ -70,6 +70,18 @@ protected:
     std::shared_ptr<pf::ViewController> presenter;
 };
 
+// Rotation is the app's own policy for its screens (on the pad: portrait either way up), not the
+// wider window mask.
+TEST_F(MediaPreviewViewControllerTest, RotationFollowsTheAppsScreenPolicy) {
+    screen = MediaPreviewViewController::initWithDelegate(owner);
+    EXPECT_EQ(screen->supportedInterfaceOrientations(),
+              pf::ViewController::kMaskPortrait | pf::ViewController::kMaskPortraitUpsideDown);
+    EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(1));
+    EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(2));
+    EXPECT_FALSE(screen->shouldAutorotateToInterfaceOrientation(3));
+    EXPECT_FALSE(screen->shouldAutorotateToInterfaceOrientation(4));
+}
+
 TEST_F(MediaPreviewViewControllerTest, TheThumbnailCacheIsEmptiedOnlyPastTenMebibytes) {
     const std::string folder = MediaInfoTableViewCell::iconStorePath();
     for (std::size_t size : {std::size_t{10485760}, std::size_t{10485761}}) {

@@ -202,4 +202,41 @@ TEST_F(Y4MicrophonePermissionPopupDialogViewControllerTest, Screenshot) {
     ASSERT_TRUE(backend.savePng("/tmp/shell_mic_warning.png"));
 }
 
+// Views set on the screen are the ones it shows and takes away; the two text views it only
+// carries are never made and never shown.
+TEST_F(Y4MicrophonePermissionPopupDialogViewControllerTest, SetViewsAreTheOnesItUses) {
+    EXPECT_FALSE(screen->chineseAppName());
+    EXPECT_FALSE(screen->chineseGPIDInfo());
+    auto name = View::make<TextView>();
+    auto gpid = View::make<TextView>();
+    screen->setChineseAppName(name);
+    screen->setChineseGPIDInfo(gpid);
+    EXPECT_EQ(screen->chineseAppName(), name);
+    EXPECT_EQ(screen->chineseGPIDInfo(), gpid);
+    auto background = View::make<ImageView>(Image::filled(8, 8, Color::rgb(1, 2, 3)));
+    auto advisory = View::make<TextView>();
+    screen->setBackgroundView(background);
+    screen->setChineseInfo(advisory);
+    EXPECT_EQ(screen->backgroundView(), background);
+    EXPECT_EQ(screen->chineseInfo(), advisory);
+
+    laterStart();
+    AudioSession::shared().setRecordPermission(AudioSession::RecordPermission::Denied);
+    screen->handleMicPopupDialog();
+    runFor(0.01);
+    EXPECT_TRUE(background->superview());
+    EXPECT_TRUE(advisory->superview());
+    EXPECT_FALSE(name->superview());
+    EXPECT_FALSE(gpid->superview());
+
+    auto own = screen->micPopup();
+    ASSERT_TRUE(own);
+    auto other = Y4KeyOverlayView::initAndAddToKeyWindow();
+    screen->setMicPopup(other);
+    EXPECT_EQ(screen->micPopup(), other);
+    screen->closeMicPopup();
+    EXPECT_FALSE(other->superview());
+    own->removeFromSuperview();
+}
+
 } // namespace

@@ -235,7 +235,12 @@ INSTANTIATE_TEST_SUITE_P(
                 [](Y4AsyncHttpRequest& r, std::optional<std::string>&) { r.setUserAgentOverride(std::string("A")); },
                 false},
         KeyCase{"CustomHash",
-                [](Y4AsyncHttpRequest& r, std::optional<std::string>&) { r.setCustomRequestHash("mine"); }, false}),
+                [](Y4AsyncHttpRequest& r, std::optional<std::string>&) { r.setCustomRequestHash("mine"); }, false},
+        KeyCase{"IntoAFile",
+                [](Y4AsyncHttpRequest& r, std::optional<std::string>&) { r.setResumableDLFilePath("/nowhere/a.bin"); },
+                false},
+        KeyCase{"RedirectDisabled",
+                [](Y4AsyncHttpRequest& r, std::optional<std::string>&) { r.setRedirectDisabled(true); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Y4AsyncHttpRequestTest, EqualRequestsShareOneConnection) {
@@ -506,6 +511,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, Y4AsyncHttpRequestDownloadTest,
                                                         static_cast<int>(pf::HttpErrorCode::TransferFailed),
                                                         pf::kHttpErrorDomain, true, 1000}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Downloads of one URL into memory, into a file, and into the same file resumed from elsewhere
+// are three requests: each gets its own connection and what it asked for.
+TEST_F(Y4AsyncHttpRequestTest, DownloadsIntoMemoryAndIntoFilesDoNotRideOnEachOther) {
+    m_fileMode = "200";
+    m_fileContent = fileContent(300);
+    const std::string path = home() + "/one.bin";
+    auto memory = make("/file", "memory");
+    auto file = make("/file", "file");
+    file->setResumableDLFilePath(path);
+    const std::string key = file->requestHashWithBody(std::nullopt);
+    pf::writeFileAtomically(path, m_fileContent.substr(0, 10));
+    EXPECT_NE(file->requestHashWithBody(std::nullopt), key) << "another Range is another request";
+    std::remove(path.c_str());
+    ASSERT_TRUE(memory->sendRequest());
+    ASSERT_TRUE(file->sendRequest());
+    EXPECT_EQ(Y4AsyncHttpRequest::requestsInTableCount(), 2u) << "each holds a connection of its own";
+    ASSERT_TRUE(runUntil([&] { return called("memory") && called("file"); }));
+    EXPECT_EQ(memory->getDataAsString().value_or(""), m_fileContent);
+    EXPECT_EQ(file->httpStatus(), 200);
+    EXPECT_EQ(pf::readFileText(path).value_or(""), m_fileContent);
+}
 
 TEST_F(Y4AsyncHttpRequestTest, ProgressIsReportedOncePerChange) {
     m_fileContent = fileContent(200);

@@ -42,7 +42,6 @@ protected:
                        });
     }
     void TearDown() override {
-        Y4SettingsItemButton::setDialogPresenter(nullptr);
         pf::Locale::setCountryCode("");
         pf::Sandbox::setBundlePath(m_oldBundle);
         pf::LocalizedStrings::clearCache();
@@ -151,53 +150,11 @@ TEST_F(Y4DateLibTest, SecondsFromMidnightAndBack) {
     EXPECT_EQ(d.secondsSinceReference - midnight.secondsSinceReference, 3661);
 }
 
-TEST_F(Y4SettingsItemTest, ButtonConfirmationYesAnnouncesNoPostsTheReset) {
-    struct Shown {
-        std::string title, subtitle;
-        std::vector<std::string> buttons;
-        std::weak_ptr<Y4SettingsDialogDelegate> delegate;
-        std::shared_ptr<Y4SettingsDialog> dialog;
-    } shown;
-    Y4SettingsItemButton::setDialogPresenter([&](const std::string& title, const std::string& subtitle,
-                                                 const std::vector<std::string>& buttons,
-                                                 std::weak_ptr<Y4SettingsDialogDelegate> delegate) {
-        shown = {title, subtitle, buttons, delegate, std::make_shared<Y4SettingsDialog>()};
-        return shown.dialog;
-    });
-    auto item = Y4SettingsItemButton::settingWithKeyAndQuestionAndName("clear_login_data", std::string("Sure?"),
-                                                                       "Clear login data");
-    EXPECT_EQ(item->getCellReuseKey(), "ButtonCell");
-    item->showConfirmationDialog();
-    EXPECT_EQ(shown.title, "Facebook & YouTube");
-    EXPECT_EQ(shown.subtitle, "Sure?");
-    EXPECT_EQ(shown.buttons, (std::vector<std::string>{"NO", "YES"}));
-    ASSERT_EQ(shown.dialog->tag(), Y4SettingsItemButton::kConfirmationDialogTag);
-    auto delegate = shown.delegate.lock();
-    ASSERT_TRUE(delegate);
-
-    delegate->dialogButtonWithIndexSelected(*shown.dialog, 0);
-    EXPECT_EQ(m_resets, 1);
-    EXPECT_TRUE(m_changes.empty());
-
-    delegate->dialogButtonWithIndexSelected(*shown.dialog, 1);
-    EXPECT_EQ(m_resets, 1);
-    ASSERT_EQ(m_changes.size(), 1u);
-    EXPECT_EQ(m_changes[0], item);
-
-    Y4SettingsDialog other;
-    other.setTag(34);
-    delegate->dialogButtonWithIndexSelected(other, 0);
-    EXPECT_EQ(m_resets, 1) << "another popup's first button does nothing";
-}
-
-TEST_F(Y4SettingsItemTest, ButtonTextsAndMissingPresenter) {
+TEST_F(Y4SettingsItemTest, ButtonTextsAndTarget) {
     auto item = Y4SettingsItemButton::settingWithKeyAndName("b", "B");
     item->setQuestionTextYes(std::string("Clear"));
     EXPECT_EQ(item->questionTextYes(), "Clear");
     EXPECT_EQ(item->questionTextNo(), "NO");
-    corvo::test::LogCapture log;
-    item->showConfirmationDialog();
-    EXPECT_EQ(log.count(pf::LogLevel::Warning), 1);
 
     int ran = 0;
     auto action = Y4SettingsItemButton::settingWithKeyAndNameAndTargetAndAction("a", "A", this, [&] { ++ran; });

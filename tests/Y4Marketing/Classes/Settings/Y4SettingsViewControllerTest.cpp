@@ -46,6 +46,8 @@ public:
         addSetting(wake);
         addSetting(Y4SettingsItemButton::settingWithKeyAndName("set_banner_ads", "Banner provider"));
         addSetting(Y4SettingsItemButton::settingWithKeyAndName("set_interstitial_ads", "Interstitial provider"));
+        addSetting(Y4SettingsItemButton::settingWithKeyAndQuestionAndName(
+            "clear_login_data", std::string("Clear the login data?"), "Clear login data"));
     }
     void createCustomGroups(GroupList& groups) override {
         auto main = Y4SettingsGroup::groupWithName(std::string("Main"));
@@ -53,8 +55,8 @@ public:
             main->addItem(settingForKey(key));
         groups.push_back(main);
         auto more = Y4SettingsGroup::groupWithName(std::nullopt);
-        for (const char* key :
-             {"clickable_button", "send_devel_logs", "build", "set_banner_ads", "set_interstitial_ads"})
+        for (const char* key : {"clickable_button", "send_devel_logs", "build", "set_banner_ads",
+                                "set_interstitial_ads", "clear_login_data"})
             more->addItem(settingForKey(key));
         groups.push_back(more);
     }
@@ -258,6 +260,17 @@ TEST_F(Y4SettingsViewControllerTest, TheProviderPickersOfferAllAndStoreTheChoice
               "net1");
     EXPECT_EQ(host->changes, (std::vector<bool>{false, true}));
     Y4ShellHost::install(nullptr);
+}
+
+// Tapping "Clear login data" shows its question as the app's alert popup.
+TEST_F(Y4SettingsViewControllerTest, ClearLoginDataAsksFirst) {
+    table->selectRowAtIndexPathByUser({1, 5});
+    auto shown = dialog();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->title(), "Facebook & YouTube");
+    EXPECT_EQ(shown->subtitle(), "Clear the login data?");
+    EXPECT_EQ(shown->tag(), Y4SettingsItemButton::kConfirmationDialogTag);
+    shown->closeDialog();
 }
 
 } // namespace

@@ -71,4 +71,19 @@ TEST_F(Y4ParentalGateViewBlockHelperTest, ClosingRunsTheCancelBlock) {
     EXPECT_FALSE(watch.lock());
 }
 
+// An overlay set in place of the helper's own is the one the ending takes away.
+TEST_F(Y4ParentalGateViewBlockHelperTest, ASetOverlayIsTheOneRemoved) {
+    std::weak_ptr<Y4ParentalGateViewBlockHelper> watch;
+    auto gate = show(watch);
+    ASSERT_TRUE(gate);
+    auto other = Y4KeyOverlayView::initAndAddToKeyWindow();
+    watch.lock()->setPopUp(other);
+    EXPECT_EQ(watch.lock()->popUp(), other);
+    gate->closePressed();
+    runFor(1);
+    EXPECT_FALSE(other->superview());
+    EXPECT_EQ(calls, std::vector<std::string>{"cancel"});
+    overlay->removeFromSuperview();
+}
+
 } // namespace

@@ -134,4 +134,32 @@ TEST_F(Y4ParentalGateViewTest, CloseButtonAndTapBesideThePopupForceClose) {
     }
 }
 
+// The properties an owner may set are the ones the gate then reads: a wrong-answer mark decides the
+// close report, the number words decide a match, and the field and clear button are the replaced ones.
+TEST_F(Y4ParentalGateViewTest, SetPropertiesAreTheOnesTheGateUses) {
+    auto gate = show({2, 5, 0}, std::make_shared<ParentalGateViewOwner>());
+    EXPECT_EQ(gate->delegate(), owner);
+    gate->setNumbers({{"1", "Two"}, {"2", "Five"}, {"3", "Zero"}});
+    EXPECT_EQ(gate->numbers().at("1"), "Two");
+    auto field = pf::View::make<Y4Label>(pf::Rect(0, 0, 100, 20));
+    gate->setSelectedNumbers(field);
+    auto clear = pf::Button::custom(pf::Rect(0, 0, 10, 10));
+    gate->setClear(clear);
+    press(gate->keyForDigit(1));
+    EXPECT_EQ(field->text(), "1  ");
+    EXPECT_FALSE(clear->isHidden());
+    gate->clearNumbers();
+    EXPECT_TRUE(clear->isHidden());
+    EXPECT_EQ(field->text(), "");
+    for (int key : {1, 2, 3})
+        press(gate->keyForDigit(key));
+    EXPECT_EQ(owner->calls, std::vector<std::string>{"success"}) << "matched by the words set";
+
+    owner->calls.clear();
+    gate->setNumbersDidNotMatch(true);
+    EXPECT_TRUE(gate->numbersDidNotMatch());
+    gate->closePressed();
+    EXPECT_EQ(exits().back(), "incorrect");
+}
+
 } // namespace

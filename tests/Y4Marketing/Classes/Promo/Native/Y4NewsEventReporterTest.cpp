@@ -8,6 +8,7 @@
 #include "Y4Marketing/Classes/Promo/Native/Y4GridDataEventReporter.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NewsDataParser.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NewsEventReporter.h"
+#include "Y4Marketing/Classes/Promo/Native/Y4NewsGridDataProxy.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeHandler.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeHandlerObserver.h"
 
@@ -164,6 +165,19 @@ TEST_F(Y4NewsEventReporterTest, DataTimestampIsTheGridsOwnTimeOnlyWithAGridFile)
     grid->setRootAppsGridDictionary(std::make_shared<const json>(json{{"other", 1}}));
     EXPECT_EQ(Y4GridDataEventReporter::dataTimestamp(), 0) << "a document without its time";
     Y4AppsGrid::setSharedAppsGrid(nullptr);
+}
+
+// Without a data proxy (as in this app) there is no data time; with one, it is the proxy's.
+TEST_F(Y4NewsEventReporterTest, DataTimeIsTheProxysWhenThereIsOne) {
+    Y4AutoNewsEventReporter reporter;
+    EXPECT_FALSE(reporter.newsGridDataProxy());
+    EXPECT_FALSE(reporter.dataTime());
+    auto proxy = std::make_shared<Y4NewsGridDataProxy>(std::make_shared<Y4GridDataEventReporter>());
+    proxy->onGridLoad(std::make_shared<const json>(json{{"gts", 1700000000123LL}, {"news", json::object()}}));
+    reporter.setNewsGridDataProxy(proxy);
+    EXPECT_EQ(reporter.newsGridDataProxy(), proxy);
+    ASSERT_TRUE(reporter.dataTime());
+    EXPECT_EQ(reporter.dataTime()->secondsSinceReference, proxy->dataTime().secondsSinceReference);
 }
 
 } // namespace

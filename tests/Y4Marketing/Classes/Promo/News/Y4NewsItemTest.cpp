@@ -4,6 +4,7 @@
 
 #include "Platform/Core/Device.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Graphics/Image.h"
 #include "Platform/UI/Application.h"
 #include "Y4Marketing/Classes/Events/Y4SessionCounter.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsItem.h"
@@ -38,6 +39,10 @@ TEST_F(Y4NewsItemTest, ReadsTheNodeTakingOnlyStringsWhereStringsBelong) {
     EXPECT_EQ(item->newsReportingId(), "r-1");
     EXPECT_TRUE(item->isHTMLNews());
     EXPECT_FALSE(item->isVideoNews()) << "a full page wins over a video";
+    EXPECT_FALSE(item->newsUIImage()) << "the node has no picture for the slot";
+    auto picture = pf::Image::filled(2, 2, pf::Color::white());
+    item->setNewsUIImage(picture);
+    EXPECT_EQ(item->newsUIImage(), picture);
 
     auto numeric = Y4NewsItem::newsItemWithDictionary(
         json::parse(R"({"timestamp": 1700000123, "videoUrl": "http://c.example/v.mp4"})"));

@@ -3,6 +3,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/Touch.h"
 #include "Y4Marketing/Classes/Promo/News/Y4HTMLNewsViewController.h"
 #include "Y4Marketing/Classes/UI/Y4ShellHost.h"
 #include "Y4Marketing/Classes/Utils/Y4FileLib.h"
@@ -377,6 +378,37 @@ TEST_F(Y4NewsAlertTest, TheDelegatesOwnDialogAndAConfirm) {
     pf::Reachability::setStandIn(pf::NetworkStatus::NotReachable);
     arrangeAlert("http://promo.example/other");
     EXPECT_FALSE(news->checkIfInAppNewsAlertToShow()) << "offline";
+}
+
+// A cancelled touch ends the way an ended one does, in a subclass too; the other touches and the
+// event hook do nothing.
+struct NewsTouchRecorder : Y4News {
+    std::vector<std::string> calls;
+    void touchesEndedWithEvent(const pf::TouchSet& touches, const pf::Event*) override {
+        calls.push_back("ended " + std::to_string(touches.size()));
+    }
+};
+
+TEST_F(Y4NewsTest, ACancelledTouchEndsAndTheCarriedFieldsKeepTheirValues) {
+    auto recorder = std::make_shared<NewsTouchRecorder>();
+    const pf::TouchSet touches{std::make_shared<pf::Touch>(1, pf::Point{1, 2}, 0)};
+    recorder->touchesBeganWithEvent(touches, nullptr);
+    recorder->touchesMovedWithEvent(touches, nullptr);
+    recorder->logNewsEventForNewsItem("shown", nullptr);
+    EXPECT_TRUE(recorder->calls.empty());
+    recorder->touchesCancelledWithEvent(touches, nullptr);
+    EXPECT_EQ(recorder->calls, std::vector<std::string>{"ended 1"});
+
+    EXPECT_EQ(recorder->newsRefreshInterval(), 0);
+    EXPECT_FALSE(recorder->newsBaseURL());
+    recorder->setNewsRefreshInterval(3600);
+    recorder->setNewsBaseURL(std::string("http://news.example/"));
+    recorder->setNewsAppNameURLParameter(std::string("corvo"));
+    recorder->setNewsUrl(std::string("http://news.example/n"));
+    EXPECT_EQ(recorder->newsRefreshInterval(), 3600);
+    EXPECT_EQ(recorder->newsBaseURL(), "http://news.example/");
+    EXPECT_EQ(recorder->newsAppNameURLParameter(), "corvo");
+    EXPECT_EQ(recorder->newsUrl(), "http://news.example/n");
 }
 
 } // namespace
