@@ -77,9 +77,10 @@ void UserDefaults::setAsideLocked(const std::string& path, const std::string& re
     for (int n = 2; fileExists(target); ++n)
         target = joinPath(folder, stem + "-" + std::to_string(n) + "-" + lastPathComponent(path));
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (!ec)
+    if (createDirectories(folder))
         std::filesystem::rename(path, target, ec);
+    else
+        ec = std::error_code(errno, std::generic_category());
     const std::string outcome =
         kept ? std::to_string(kept) + " settings kept from it and its last good copy" : "every setting starts afresh";
     if (ec)

@@ -131,6 +131,7 @@ const char* const kVastPlayHelp =
 } // namespace
 
 int main(int argc, char** argv) {
+    corvo::tools::keepFilesPrivate();
     double duration = 0;
     double pauseAt = -1;
     double pictureAt = -1;
