@@ -190,6 +190,14 @@ void UserDefaults::setObject(const std::string& key, const Plist& value) {
                      std::to_string(PropertyList::kMaxDepth - 1) + " levels");
         return;
     }
+    // The store is XML: a text it cannot carry would leave the whole file unreadable at the next start.
+    auto why = PropertyList::unwritableText(Plist(key));
+    if (!why)
+        why = PropertyList::unwritableText(value);
+    if (why) {
+        Log::warning("the setting \"" + key + "\" is refused: it has " + *why);
+        return;
+    }
     std::lock_guard lock(m_mutex);
     loadLocked();
     // Setting what is already there changes nothing to save: a launch sets many keys to the values
