@@ -256,7 +256,7 @@ TEST_F(CorvoProgramTest, AnOutputThatCannotBeWrittenFailsAndLeavesNothing) {
     std::ofstream(script) << "1 screenshot " << pipe << "\n2 quit\n";
     ProgramRun run = runProgram({"--headless", "--script", script});
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("cannot write the screenshot " + pipe + ": File exists"), std::string::npos)
+    EXPECT_NE(run.output.find("cannot write the screenshot " + pipe + ": it is not a regular file"), std::string::npos)
         << run.output;
 
     run = runProgram({"--headless", "--seconds", "1", "--speaker", pipe});
