@@ -8,6 +8,7 @@
 
 #include "Platform/Backends/Backend.h"
 #include "Platform/Core/BackgroundWork.h"
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Graphics/Image.h"
@@ -60,14 +61,17 @@ std::vector<ScriptPlayer::Step> ScriptPlayer::steps() {
         }
         case ScriptAction::Kind::Screenshot:
             at(a.time, [this, path = a.path, line = a.line] {
-                std::error_code ec;
                 const auto folder = std::filesystem::path(path).parent_path();
                 if (!folder.empty())
-                    std::filesystem::create_directories(folder, ec);
+                    pf::createDirectories(folder.string());
                 const auto picture = m_screen.renderScreen();
                 errno = 0;
                 if (!picture || !picture->writePng(path)) {
-                    const std::string reason = errno ? std::strerror(errno) : "the screen could not be drawn";
+                    // The write refuses anything but a regular file with EEXIST, whose own text misleads.
+                    const std::string reason = errno == EEXIST   ? "it is not a regular file"
+                                               : errno == EISDIR ? "it is a folder"
+                                               : errno           ? std::strerror(errno)
+                                                                 : "the screen could not be drawn";
                     const std::string failure =
                         "line " + std::to_string(line) + ": cannot write the screenshot " + path + ": " + reason;
                     pf::Log::error(failure);

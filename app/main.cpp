@@ -87,6 +87,9 @@ int main(int argc, char** argv) {
          {pf::Sandbox::homeProblem(), pf::Sandbox::bundleProblem(Y4AnimationExtractOperation::getAnimationsFileName())})
         if (!problem.empty())
             return fail(problem, 1);
+    // A second run on the folder would unpack, count sessions and save preferences under the first.
+    if (const std::string problem = pf::Sandbox::claimHome(); !problem.empty())
+        return fail(problem, 1);
     std::shared_ptr<pf::ApplicationDelegate> delegate = MurrelAppDelegate::getDelegate();
     corvo::installAlertPresenter();
 

@@ -85,10 +85,9 @@ bool writeFileAtomically(const std::string& path, const void* data, std::size_t 
 }
 
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, unsigned mode) {
-    std::error_code ec;
     const fs::path target(path);
     if (target.has_parent_path())
-        fs::create_directories(target.parent_path(), ec);
+        createDirectories(target.parent_path().string());
     if (!isReplaceableFile(path))
         return false;
     const std::string tmp = temporaryPathFor(path);
@@ -210,8 +209,29 @@ bool isDirectory(const std::string& path) {
 
 bool createDirectories(const std::string& path) {
     std::error_code ec;
-    fs::create_directories(path, ec);
+    if (path.empty())
+        return false;
+    if (fs::is_directory(path, ec))
+        return true;
+    // One level at a time with an explicit mode: the library also runs in hosts that keep a loose umask.
+    fs::path partial;
+    for (const auto& part : fs::path(path)) {
+        partial /= part;
+        if (part.empty() || part == "." || part == "..")
+            continue;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
     return fs::is_directory(path, ec);
+}
+
+bool createPrivateDirectory(const std::string& path) {
+    if (!createDirectories(path))
+        return false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0 && st.st_uid == ::geteuid())
+        return ::chmod(path.c_str(), st.st_mode & 0700) == 0;
+    return true;
 }
 
 bool swapInFolder(const std::string& staging, const std::string& folder, const std::string& retired) {

@@ -32,7 +32,12 @@ std::string temporaryPathFor(const std::string& path);
 int removeStaleTemporaries(const std::string& folder);
 bool fileExists(const std::string& path);
 bool isDirectory(const std::string& path);
+// Makes the folder and any missing parents, each new one for the user alone (0700) whatever the
+// process's umask; folders already there keep their bits.
 bool createDirectories(const std::string& path);
+// The same, and the folder itself is made the user's alone even when an earlier run left it open to
+// others (for folders that hold the user's own messages and data).
+bool createPrivateDirectory(const std::string& path);
 bool removeAll(const std::string& path);
 // Puts a folder unpacked aside (staging) in the place of folder, whole: the old one is moved to
 // retired first and put back when the swap fails, so a reader sees the old tree or the new one,

@@ -11,6 +11,7 @@
 #include "Platform/Core/Base64.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/TextCoding.h"
 
 namespace pf {
 
@@ -348,6 +349,49 @@ int depthBelow(const Plist& v, int level) {
     return deepest + 1;
 }
 
+// The first character of text that XML 1.0 cannot carry, as "U+XXXX"; empty when there is none. The
+// text is valid UTF-8.
+std::string firstNonXmlCharacter(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        unsigned cp = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        for (int k = 1; k < length; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += length;
+        if ((cp < 0x20 && cp != 0x09 && cp != 0x0A && cp != 0x0D) || cp == 0xFFFE || cp == 0xFFFF) {
+            char name[16];
+            std::snprintf(name, sizeof name, "U+%04X", cp);
+            return name;
+        }
+    }
+    return {};
+}
+
+std::optional<std::string> unwritableTextIn(const Plist& v) {
+    const auto check = [](const std::string& text, const char* what) -> std::optional<std::string> {
+        if (!isValidUtf8(text))
+            return std::string(what) + " that is not UTF-8";
+        if (auto c = firstNonXmlCharacter(text); !c.empty())
+            return std::string(what) + " holding the control character " + c;
+        return std::nullopt;
+    };
+    if (v.isString())
+        return check(v.asString(), "a text");
+    if (v.isArray())
+        for (const auto& e : v.asArray())
+            if (auto why = unwritableTextIn(e))
+                return why;
+    if (v.isDict())
+        for (const auto& [k, e] : v.asDict()) {
+            if (auto why = check(k, "a key"))
+                return why;
+            if (auto why = unwritableTextIn(e))
+                return why;
+        }
+    return std::nullopt;
+}
+
 xmlNode* firstElement(xmlNode* n) {
     while (n && !isElement(n))
         n = n->next;
@@ -358,6 +402,10 @@ xmlNode* firstElement(xmlNode* n) {
 
 int PropertyList::depthOf(const Plist& value) {
     return depthBelow(value, 1);
+}
+
+std::optional<std::string> PropertyList::unwritableText(const Plist& value) {
+    return unwritableTextIn(value);
 }
 
 std::string PropertyList::toXml(const Plist& value) {
@@ -443,6 +491,10 @@ PlistDict PropertyList::salvageDictionary(const std::string& xml) {
 bool PropertyList::writeFile(const std::string& path, const Plist& value) {
     if (depthOf(value) > kMaxDepth) {
         Log::warning("not written: " + path + " nests deeper than " + std::to_string(kMaxDepth) + " levels");
+        return false;
+    }
+    if (auto why = unwritableText(value)) {
+        Log::warning("not written: " + path + " has " + *why);
         return false;
     }
     return writeFileAtomically(path, toXml(value));

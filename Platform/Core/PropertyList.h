@@ -84,6 +84,10 @@ public:
     static constexpr int kMaxDepth = 100;
     // The levels of arrays and dictionaries in value (0 for a plain value); counting stops past kMaxDepth.
     static int depthOf(const Plist& value);
+    // Why value cannot be written so that it reads back: a text (a value or a key) that is not UTF-8 or
+    // holds a character XML cannot carry (the control characters but tab, line feed and carriage
+    // return, U+FFFE, U+FFFF); none when every text can be written.
+    static std::optional<std::string> unwritableText(const Plist& value);
 
     static std::string toXml(const Plist& value);
     static std::optional<Plist> fromXml(const std::string& xml);
@@ -93,7 +97,8 @@ public:
     static PlistDict salvageDictionary(const std::string& xml);
     // Reads a file; a missing, unreadable or malformed file answers nothing (malformed logs once).
     static std::optional<Plist> readFile(const std::string& path);
-    // Writes whole or not at all; a value nesting past kMaxDepth is refused and logged.
+    // Writes whole or not at all; a value nesting past kMaxDepth or holding an unwritable text is
+    // refused and logged.
     static bool writeFile(const std::string& path, const Plist& value);
 };
 

@@ -1,6 +1,7 @@
 #include "Platform/Core/Sandbox.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -115,6 +116,27 @@ std::string Sandbox::bundleVersion() {
 
 std::string Sandbox::bundleDisplayName() {
     return "Corvo";
+}
+
+std::string Sandbox::claimHome() {
+    const std::string root = home();
+    const std::string name = settingName("CORVO_HOME", root, "the app's folder");
+    // Kept open for the life of the process: closing it would let the lock go.
+    static int s_lockFile = -1;
+    if (s_lockFile >= 0)
+        return {};
+    const int fd = ::open(joinPath(root, "corvo.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return name + ": cannot open corvo.lock: " + std::strerror(errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK)
+            return "Corvo already runs on " + name + ": one folder serves one run at a time";
+        return name + ": cannot lock corvo.lock: " + std::strerror(err);
+    }
+    s_lockFile = fd;
+    return {};
 }
 
 std::string Sandbox::homeProblem() {

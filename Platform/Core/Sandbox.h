@@ -26,6 +26,10 @@ public:
     // Why the app cannot keep its files under home() (not a folder, not writable...), naming the setting
     // that chose it; empty when it can.
     static std::string homeProblem();
+    // Takes the folder for this process: an advisory lock on "corvo.lock" in home(), held until the
+    // process ends, so that two runs never write one folder's files at once. Empty when taken, else
+    // why not (another run holds it), naming the setting that chose the folder; call after homeProblem().
+    static std::string claimHome();
     // Why bundlePath() is not a bundle holding requiredResource, naming the setting that chose it; empty
     // when it is.
     static std::string bundleProblem(const std::string& requiredResource);

@@ -77,9 +77,10 @@ void UserDefaults::setAsideLocked(const std::string& path, const std::string& re
     for (int n = 2; fileExists(target); ++n)
         target = joinPath(folder, stem + "-" + std::to_string(n) + "-" + lastPathComponent(path));
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (!ec)
+    if (createDirectories(folder))
         std::filesystem::rename(path, target, ec);
+    else
+        ec = std::error_code(errno, std::generic_category());
     const std::string outcome =
         kept ? std::to_string(kept) + " settings kept from it and its last good copy" : "every setting starts afresh";
     if (ec)
@@ -187,6 +188,14 @@ void UserDefaults::setObject(const std::string& key, const Plist& value) {
     if (PropertyList::depthOf(value) + 1 > PropertyList::kMaxDepth) {
         Log::warning("the setting \"" + key + "\" is refused: it nests deeper than " +
                      std::to_string(PropertyList::kMaxDepth - 1) + " levels");
+        return;
+    }
+    // The store is XML: a text it cannot carry would leave the whole file unreadable at the next start.
+    auto why = PropertyList::unwritableText(Plist(key));
+    if (!why)
+        why = PropertyList::unwritableText(value);
+    if (why) {
+        Log::warning("the setting \"" + key + "\" is refused: it has " + *why);
         return;
     }
     std::lock_guard lock(m_mutex);

@@ -133,6 +133,9 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {
     detail::DecodedImage decoded;
     std::string error;
     if (!decode(bytes->data(), bytes->size(), decoded, error)) {
+        detail::ImageHeader header;
+        if (detail::readImageHeader(bytes->data(), bytes->size(), header) == detail::HeaderRead::TooLarge)
+            error = "it is " + detail::tooLargeDescription(header);
         Log::warningOnce(key, "Image: cannot decode " + path + ": " + error);
         return nullptr;
     }
@@ -156,6 +159,10 @@ std::shared_ptr<Image> Image::fromFileDeferred(const std::string& path, double s
     }
     if (!bytes) {
         Log::warningOnce(key, "Image: cannot read " + path);
+        return nullptr;
+    }
+    if (read == detail::HeaderRead::TooLarge) {
+        Log::warningOnce(key, "Image: not shown: " + path + " is " + detail::tooLargeDescription(header));
         return nullptr;
     }
     if (read != detail::HeaderRead::Read) {
@@ -209,8 +216,14 @@ std::shared_ptr<Image> Image::fromData(const std::vector<std::uint8_t>& data, do
 std::shared_ptr<Image> Image::fromData(const std::uint8_t* data, std::size_t size, double scale) {
     detail::DecodedImage decoded;
     std::string error;
-    if (!decode(data, size, decoded, error))
+    if (!decode(data, size, decoded, error)) {
+        // Pictures from the network that simply are not pictures fail quietly for their callers to
+        // handle; one too large to show is worth a line, since nothing else would tell.
+        detail::ImageHeader header;
+        if (detail::readImageHeader(data, size, header) == detail::HeaderRead::TooLarge)
+            Log::warning("Image: not shown: a picture of " + detail::tooLargeDescription(header));
         return nullptr;
+    }
     return make(std::move(decoded), scale);
 }
 

@@ -25,6 +25,15 @@ bool dimensionsAcceptable(long width, long height) {
            std::size_t(width) * std::size_t(height) <= kMaxImagePixels;
 }
 
+// Invalid for a size no picture has, TooLarge for one past the decoders' bounds.
+HeaderRead refusedSize(long width, long height, ImageHeader& out) {
+    if (width <= 0 || height <= 0)
+        return HeaderRead::Invalid;
+    out.claimedWidth = std::uint32_t(width);
+    out.claimedHeight = std::uint32_t(height);
+    return HeaderRead::TooLarge;
+}
+
 // ---- PNG ----------------------------------------------------------------------------------
 
 struct PngReadCursor {
@@ -171,8 +180,10 @@ HeaderRead imageCodecPngHeader(const std::uint8_t* data, std::size_t size, Image
     const std::uint32_t width = imageCodecBigEndian32(data + 16), height = imageCodecBigEndian32(data + 20);
     const int depth = data[24], colorType = data[25];
     const bool validType = colorType == 0 || colorType == 2 || colorType == 3 || colorType == 4 || colorType == 6;
-    if (!validType || depth == 0 || depth > 16 || !dimensionsAcceptable(long(width), long(height)))
+    if (!validType || depth == 0 || depth > 16)
         return HeaderRead::Invalid;
+    if (!dimensionsAcceptable(long(width), long(height)))
+        return refusedSize(long(width), long(height), out);
     bool transparent = (colorType & PNG_COLOR_MASK_ALPHA) != 0;
     for (std::size_t at = kIhdrEnd; !transparent;) {
         if (size - at < 8)
@@ -223,7 +234,7 @@ HeaderRead imageCodecJpegHeader(const std::uint8_t* data, std::size_t size, Imag
             const long height = long(data[at + 3]) << 8 | data[at + 4];
             const long width = long(data[at + 5]) << 8 | data[at + 6];
             if (!dimensionsAcceptable(width, height))
-                return HeaderRead::Invalid;
+                return refusedSize(width, height, out);
             out.width = int(width);
             out.height = int(height);
             out.opaque = true;
@@ -470,6 +481,12 @@ bool encodeJpeg(const std::uint8_t* argb, int width, int height, int quality, st
     jpeg_destroy_compress(&cinfo);
     std::free(buffer);
     return true;
+}
+
+std::string tooLargeDescription(const ImageHeader& header) {
+    return std::to_string(header.claimedWidth) + " x " + std::to_string(header.claimedHeight) +
+           " pixels, past the largest picture shown (" + std::to_string(kMaxImageSide) + " a side, " +
+           std::to_string(kMaxImagePixels >> 20) + " M pixels in all)";
 }
 
 } // namespace pf::detail

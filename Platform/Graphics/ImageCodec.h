@@ -46,12 +46,16 @@ bool isJpegData(const std::uint8_t* data, std::size_t size);
 // What a PNG's or JPEG's header tells before its pixels are decoded: the size the decoders give and
 // whether every pixel is opaque by construction. Only the header is read, so a body damaged further
 // on still fails to decode. NeedsMore: the data ends before the header does (a file's first bytes
-// only, or a file cut short); Invalid: other data, a damaged header or a size the decoders refuse.
+// only, or a file cut short); TooLarge: a sound header whose size the decoders refuse (claimed
+// holds it); Invalid: other data or a damaged header.
 struct ImageHeader {
     int width = 0, height = 0;
     bool opaque = false;
+    std::uint32_t claimedWidth = 0, claimedHeight = 0;
 };
-enum class HeaderRead { Read, NeedsMore, Invalid };
+enum class HeaderRead { Read, NeedsMore, Invalid, TooLarge };
+// The log's words for a picture too large to show ("30000 x 30000 pixels, past ...").
+std::string tooLargeDescription(const ImageHeader& header);
 HeaderRead readImageHeader(const std::uint8_t* data, std::size_t size, ImageHeader& out);
 
 bool decodePng(const std::uint8_t* data, std::size_t size, DecodedImage& out, std::string& error);

@@ -159,7 +159,7 @@ std::string MailComposeViewController::mimeMessage() const {
 }
 
 bool MailComposeViewController::writeInto(const std::string& folder, std::optional<Error>& error) {
-    if (!createDirectories(folder)) {
+    if (!createPrivateDirectory(folder)) {
         error = Error{kErrorDomain, errno, "cannot create " + folder + ": " + std::strerror(errno)};
         return false;
     }

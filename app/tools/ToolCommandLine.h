@@ -1,6 +1,8 @@
 #pragma once
 // The command-line manners every tool shares: --help prints the usage on stdout and succeeds, and
 // a command line the tool cannot use gets one line on stderr and status 2.
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -12,6 +14,11 @@
 #include <string>
 
 namespace corvo::tools {
+
+// What a tool writes (its sandbox, caches, logs, screenshots) is for its user alone, as the app's is.
+inline void keepFilesPrivate() {
+    ::umask(077);
+}
 
 inline bool commandLineAsksForHelp(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {

@@ -140,6 +140,7 @@ const char* const kMraidShowHelp =
 } // namespace
 
 int main(int argc, char** argv) {
+    corvo::tools::keepFilesPrivate();
     using corvo::tools::refuseCommandLine;
     if (corvo::tools::commandLineAsksForHelp(argc, argv))
         return corvo::tools::printToolHelp(kMraidShowHelp);

@@ -352,6 +352,7 @@ void showWall(PlumoDefaultGameWall& manager, const std::string& shots) {
 } // namespace
 
 int main(int argc, char** argv) {
+    corvo::tools::keepFilesPrivate();
     std::string backend, apiKey = "demo-key", deviceId = "DEMO-DEVICE-0001", claim, makeClaim, shots, promoConfig,
                          promoClaim;
     bool videoAd = false, testUnit = false, classicWall = false, v2Wall = false, junkStore = false;

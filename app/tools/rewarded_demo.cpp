@@ -85,6 +85,7 @@ std::string providerKey(const std::string& name) {
 } // namespace
 
 int main(int argc, char** argv) {
+    corvo::tools::keepFilesPrivate();
     std::string networks, caps, shots;
     int shows = 1;
     double every = 60;

@@ -145,6 +145,7 @@ const char* const kS2sShowHelp = "usage: s2s_show [OPTIONS] PROVIDER:VERSION[:PA
 } // namespace
 
 int main(int argc, char** argv) {
+    corvo::tools::keepFilesPrivate();
     std::string kind = "banner", templates, templateFile, shotPath, params;
     bool nexage = false;
     double wait = 3;

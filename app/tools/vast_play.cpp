@@ -132,6 +132,7 @@ const char* const kVastPlayHelp =
 } // namespace
 
 int main(int argc, char** argv) {
+    corvo::tools::keepFilesPrivate();
     double duration = 0;
     double pauseAt = -1;
     double pictureAt = -1;
@@ -199,6 +200,10 @@ int main(int argc, char** argv) {
     player->updateContent(vast);
     // Parsing and wrapper fetches take real time.
     loop.runUntil([&] { return printer->ready || printer->done; }, 120);
+    if (!printer->ready && !printer->done) {
+        std::fprintf(stderr, "vast_play: the ad was neither ready nor refused within 120 s\n");
+        return 1;
+    }
     if (printer->ready) {
         player->setPlayerView(view);
         player->setIsPlayingAd(true);

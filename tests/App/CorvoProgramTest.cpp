@@ -1,6 +1,7 @@
 // The corvo program as a user starts it: a process of its own, its exit status and what it says.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -323,7 +324,7 @@ TEST_F(CorvoProgramTest, AnOutputThatCannotBeWrittenFailsAndLeavesNothing) {
     std::ofstream(script) << "1 screenshot " << pipe << "\n2 quit\n";
     ProgramRun run = runProgram({"--headless", "--script", script});
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("cannot write the screenshot " + pipe + ": File exists"), std::string::npos)
+    EXPECT_NE(run.output.find("cannot write the screenshot " + pipe + ": it is not a regular file"), std::string::npos)
         << run.output;
 
     run = runProgram({"--headless", "--seconds", "1", "--speaker", pipe});
@@ -340,6 +341,32 @@ TEST_F(CorvoProgramTest, AnOutputThatCannotBeWrittenFailsAndLeavesNothing) {
     const int status = std::system(("sh -c \"" + command + "\"").c_str());
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << pf::readFileText(home() + "/full.txt").value_or("");
     EXPECT_EQ(corvoProgramFs::directory_iterator(out), corvoProgramFs::directory_iterator()) << "no partial file";
+}
+
+// One folder serves one run: a second start on a folder in use says so and writes nothing there.
+TEST_F(CorvoProgramTest, ASecondRunOnAFolderInUseExitsWithoutWriting) {
+    requireBundle();
+    const std::string app = home() + "/app";
+    for (const char* folder : {"Documents", "Library/Caches", "Library/Preferences", "tmp"})
+        corvoProgramFs::create_directories(app + "/" + folder);
+    const int held = ::open((app + "/corvo.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const auto listing = [&] {
+        std::vector<std::string> entries;
+        for (const auto& e : corvoProgramFs::recursive_directory_iterator(app))
+            entries.push_back(e.path().string() + " " + std::to_string(e.is_regular_file() ? e.file_size() : 0));
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    };
+    const auto before = listing();
+    const ProgramRun run = runProgram({"--headless", "--seconds", "1"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("Corvo already runs on CORVO_HOME (" + app + ")"), std::string::npos) << run.output;
+    EXPECT_EQ(listing(), before);
+    ::close(held);
+    // Once the first run is over the folder is free again.
+    EXPECT_EQ(runProgram({"--headless", "--seconds", "0.2"}).status, 0);
 }
 
 TEST_F(CorvoProgramTest, ASecondStartLoadsNoneOfTheLibrariesItDoesNotUse) {

@@ -364,11 +364,14 @@ gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error
     auto* state = static_cast<PageState*>(data);
     if (state->restoring)
         return TRUE; // its end follows
-    state->failedThisLoad = true;
     // Refused navigations and loads replaced by newer ones are no failures of the page.
     const bool refused = error->domain == WEBKIT_POLICY_ERROR &&
                          error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE;
     const bool cancelled = error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED;
+    // A navigation the app took over (refused, and handled by the app itself) still ends the load it
+    // interrupted: its end is reported as the load's finish, or the app would wait on it for ever.
+    if (!refused)
+        state->failedThisLoad = true;
     if (!state->closed && !refused && !cancelled && state->events.failed)
         state->events.failed(error->code, g_quark_to_string(error->domain), error->message ? error->message : "",
                              uri ? uri : "");

@@ -55,7 +55,22 @@ std::optional<pf::Error> PlumoAbstractDatabase::onUpgradeDatabase(sqlite3* db, i
     return failure;
 }
 
+std::optional<pf::Error> PlumoAbstractDatabase::checkSchema(sqlite3* db) const {
+    if (auto foreign = PlumoDatabaseSupport::checkSchema(db))
+        return foreign;
+    // Tables of the wrong shape are a file the SDK did not make, unlike a failed upgrade step.
+    if (auto wrong = checkLayout(db))
+        return plumo::makeError("DatabaseError", SQLITE_CORRUPT, "foreign schema: " + wrong->message);
+    return std::nullopt;
+}
+
 std::optional<pf::Error> PlumoAbstractDatabase::checkLayout(sqlite3* db) const {
+    for (const std::string& table : {std::string("state"), m_eventTable.tableName()}) {
+        const auto kind = plumo::sql::objectType(db, table);
+        if (kind != "table")
+            return plumo::makeError("DatabaseError", SQLITE_ERROR,
+                                    table + (kind.empty() ? " table is missing" : " is a " + kind + ", not a table"));
+    }
     const auto state = plumo::sql::columnNames(db, "state");
     const auto events = plumo::sql::columnNames(db, m_eventTable.tableName());
     for (const char* column : {"key", "value", "redherring"})

@@ -22,6 +22,7 @@ public:
 protected:
     std::optional<pf::Error> onCreateDatabase(sqlite3* db) override;
     std::optional<pf::Error> onUpgradeDatabase(sqlite3* db, int oldVersion, int newVersion) override;
+    std::optional<pf::Error> checkSchema(sqlite3* db) const override;
 
 private:
     std::optional<pf::Error> checkLayout(sqlite3* db) const;

@@ -46,6 +46,19 @@ bool executeWithTexts(sqlite3* db, const std::string& sql, const std::vector<std
     return rc == SQLITE_DONE || rc == SQLITE_ROW;
 }
 
+std::string objectType(sqlite3* db, const std::string& name) {
+    std::string type;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type FROM sqlite_master WHERE name = ?1", -1, &stmt, nullptr) != SQLITE_OK)
+        return type;
+    sqlite3_bind_text(stmt, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        if (const auto* text = sqlite3_column_text(stmt, 0))
+            type = reinterpret_cast<const char*>(text);
+    sqlite3_finalize(stmt);
+    return type;
+}
+
 std::set<std::string> columnNames(sqlite3* db, const std::string& table) {
     std::set<std::string> names;
     sqlite3_stmt* stmt = nullptr;
@@ -234,6 +247,7 @@ sqlite3* PlumoDatabaseSupport::openOnce(std::optional<pf::Error>& error, bool& d
         }
         ::chmod(m_databasePath.c_str(), 0600);
         sqlite3_busy_timeout(m_database, 5000);
+        limitStatements();
         const int current = version(error);
         if (error)
             return fail(isDamageCode(error->code));
@@ -274,6 +288,8 @@ sqlite3* PlumoDatabaseSupport::openOnce(std::optional<pf::Error>& error, bool& d
                 return fail(isDamageCode(error->code));
             }
         }
+        if ((error = checkSchema(m_database)))
+            return fail(true);
         // Only a file found sound is switched to WAL: a damaged one is set aside as it was found.
         exec("PRAGMA journal_mode=WAL");
         rememberOpenFile();
@@ -284,6 +300,49 @@ sqlite3* PlumoDatabaseSupport::openOnce(std::optional<pf::Error>& error, bool& d
     }
     m_initing = false;
     return m_database;
+}
+
+namespace {
+// SQLite calls the progress handler every this many virtual-machine steps.
+constexpr int kPlumoDatabaseProgressStride = 1000;
+} // namespace
+
+void PlumoDatabaseSupport::limitStatements() {
+    sqlite3_progress_handler(m_database, kPlumoDatabaseProgressStride, &PlumoDatabaseSupport::onStatementProgress,
+                             this);
+    sqlite3_trace_v2(m_database, SQLITE_TRACE_STMT, &PlumoDatabaseSupport::onStatementStart, this);
+}
+
+int PlumoDatabaseSupport::onStatementStart(unsigned, void* self, void*, void*) {
+    static_cast<PlumoDatabaseSupport*>(self)->m_statementSteps = 0;
+    return 0;
+}
+
+int PlumoDatabaseSupport::onStatementProgress(void* self) {
+    auto* support = static_cast<PlumoDatabaseSupport*>(self);
+    if ((support->m_statementSteps += kPlumoDatabaseProgressStride) <= kStatementBudget)
+        return 0;
+    PlumoLogger::normal("A statement on " + support->m_databasePath + " ran past its budget of " +
+                        std::to_string(kStatementBudget) + " steps and was stopped");
+    return 1;
+}
+
+std::optional<pf::Error> PlumoDatabaseSupport::checkSchema(sqlite3* db) const {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master WHERE type IN ('view', 'trigger') LIMIT 1", -1,
+                           &stmt, nullptr) != SQLITE_OK)
+        return prepareLastErrorForDatabase(db);
+    std::optional<pf::Error> foreign;
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+        foreign = plumo::makeError("DatabaseError", SQLITE_CORRUPT,
+                                   std::string("foreign schema: ") +
+                                       reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)) + " " +
+                                       reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+    else if (rc != SQLITE_DONE)
+        foreign = prepareLastErrorForDatabase(db);
+    sqlite3_finalize(stmt);
+    return foreign;
 }
 
 std::any PlumoDatabaseSupport::executeInTransaction(const Work& work, std::optional<pf::Error>& error) {

@@ -9,9 +9,13 @@
 // passing failures (busy, full disk, I/O) never move a file. A file deleted or replaced while the
 // connection is open is noticed at the next unit of work, said in the log, and the connection's last
 // state is written back to the path (a replacement is kept beside it as "<file>.replaced-<UTC time>").
+// A file whose schema is not the one the SDK made (a view or a trigger in it, a table of the wrong kind
+// or shape) is set aside the same way, and no statement runs for ever: each one gets a budget of
+// SQLite's virtual-machine steps and is interrupted past it, whatever a crafted file holds.
 // Used mostly on its worker's serial queue; units of work from other threads wait their turn; one connection per file,
 // closed when the object goes.
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -50,6 +54,8 @@ public:
     const std::vector<std::string>& setAsidePaths() const { return m_setAsidePaths; }
     // SQLite codes that mean the file itself is damaged, as opposed to a passing failure.
     static bool isDamageCode(int sqliteCode);
+    // Virtual-machine steps one statement may take; the SDK's own statements need a tiny part of it.
+    static constexpr std::int64_t kStatementBudget = 100'000'000;
 
     const std::string& databasePath() const { return m_databasePath; }
     int newVersion() const { return m_newVersion; }
@@ -59,6 +65,9 @@ protected:
     virtual std::optional<pf::Error> onCreateDatabase(sqlite3* db);
     virtual std::optional<pf::Error> onUpgradeDatabase(sqlite3* db, int oldVersion, int newVersion);
     virtual void onOpenDatabase(sqlite3* db);
+    // Whether the file holds only what the SDK makes; an error (of a damaged file) when it does not.
+    // The base refuses views and triggers, which run statements the SDK never wrote.
+    virtual std::optional<pf::Error> checkSchema(sqlite3* db) const;
     virtual void checkThread() {}
 
 private:
@@ -68,6 +77,10 @@ private:
     // Closes the connection and renames the file and its "-wal" and "-shm" companions.
     void setAside(const pf::Error& reason);
     bool exec(const char* sql);
+    // Gives each statement the connection runs its budget of steps.
+    void limitStatements();
+    static int onStatementProgress(void* self);
+    static int onStatementStart(unsigned type, void* self, void* statement, void* sql);
     // Whether the path still leads to the file the connection has open.
     bool fileIsStillOpen() const;
     void rememberOpenFile();
@@ -85,12 +98,15 @@ private:
     std::vector<std::string> m_setAsidePaths;
     std::uint64_t m_fileDevice = 0;
     std::uint64_t m_fileInode = 0;
+    std::atomic<std::int64_t> m_statementSteps{0};
 };
 
 // Statement helpers shared by the tables: prepare, bind texts (absent or empty binds NULL), step.
 namespace plumo::sql {
 bool execute(sqlite3* db, const std::string& sql);
 bool executeWithTexts(sqlite3* db, const std::string& sql, const std::vector<std::optional<std::string>>& texts);
+// What the schema object of that name is ("table", "view", ...); empty when there is none.
+std::string objectType(sqlite3* db, const std::string& name);
 // The table's column names; empty when the table does not exist.
 std::set<std::string> columnNames(sqlite3* db, const std::string& table);
 } // namespace plumo::sql

@@ -9,6 +9,8 @@
 
 namespace {
 PlumoImageCache* g_shared = nullptr;
+// Creatives are pictures of a few hundred kilobytes; more is no picture the wall shows.
+constexpr std::int64_t kPlumoImageCacheMaxBytes = 8LL * 1024 * 1024;
 
 std::shared_ptr<pf::Image> imageFromFile(const std::string& path) {
     const auto bytes = pf::readFileBytes(path);
@@ -99,6 +101,7 @@ void PlumoImageCache::downloadImage(const std::optional<std::string>& url, Compl
             PlumoHttpRequest request;
             request.url = target;
             request.timeout = 30;
+            request.maxBytes = kPlumoImageCacheMaxBytes;
             const auto response = PlumoHttpConnection::send(request);
             // A failure page (404 and the like) is no picture and is not kept in the cache.
             if (!response.error && response.status >= 200 && response.status < 300 && !response.body.empty()) {

@@ -14,6 +14,8 @@ struct Transfer {
     PlumoHttpResponse* response;
     bool skipRedirectBodies;
     CURL* curl = nullptr;
+    std::int64_t maxBytes = 0;
+    bool tooLarge = false;
 };
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -38,6 +40,10 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
         curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
         if (status >= 300 && status < 400)
             return 0; // the hop's page is never loaded
+    }
+    if (static_cast<std::int64_t>(t->response->body.size() + size * count) > t->maxBytes) {
+        t->tooLarge = true;
+        return 0; // stops the transfer before the body grows any further
     }
     t->response->body.append(data, size * count);
     return size * count;
@@ -82,7 +88,7 @@ PlumoHttpResponse PlumoHttpConnection::send(const PlumoHttpRequest& request, boo
         response.error = pf::HttpClient::makeError(pf::HttpErrorCode::TransferFailed, "no transfer handle");
         return response;
     }
-    Transfer transfer{&response, skipRedirectBodies, curl};
+    Transfer transfer{&response, skipRedirectBodies, curl, request.maxBytes};
     curl_slist* headers = nullptr;
     bool gzip = false;
     for (const auto& [k, v] : request.headers) {
@@ -103,6 +109,9 @@ PlumoHttpResponse PlumoHttpConnection::send(const PlumoHttpRequest& request, boo
     // No progress for the time-out ends the transfer, as the platform's requests do.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.timeout));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.deadline * 1000));
+    // A declared length past the limit is refused before any of the body is read.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
@@ -125,14 +134,20 @@ PlumoHttpResponse PlumoHttpConnection::send(const PlumoHttpRequest& request, boo
     response.status = static_cast<int>(status);
     if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && status >= 300 && status < 400)) {
         pf::HttpErrorCode code = pf::HttpErrorCode::TransferFailed;
-        if (rc == CURLE_OPERATION_TIMEDOUT)
+        std::string message = curl_easy_strerror(rc);
+        if (transfer.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+            code = pf::HttpErrorCode::TooLarge;
+            message = "the answer of " + PlumoUrlParts::parse(request.url).host + " is larger than " +
+                      std::to_string(request.maxBytes) + " bytes";
+        } else if (rc == CURLE_OPERATION_TIMEDOUT)
             code = pf::HttpErrorCode::TimedOut;
         else if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST)
             code = pf::HttpErrorCode::CannotConnect;
         else if (rc == CURLE_URL_MALFORMAT)
             code = pf::HttpErrorCode::BadURL;
-        response.error = pf::HttpClient::makeError(code, curl_easy_strerror(rc));
+        response.error = pf::HttpClient::makeError(code, message);
         response.status = 0;
+        response.body.clear();
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);

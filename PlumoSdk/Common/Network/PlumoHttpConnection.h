@@ -1,7 +1,9 @@
 #pragma once
 // Synchronous HTTP for the SDK's workers: one request on the calling thread, never following
 // redirects by itself (the redirect follower decides each hop), bypassing caches, decoding gzip
-// when asked. Transport failures come back as errors of the platform's HTTP domain. Any thread.
+// when asked. Every answer is untrusted: its body (counted once decoded) and the whole transfer's time
+// are bounded, and a transfer past either ends as a failure. Transport failures come back as errors of
+// the platform's HTTP domain. Any thread.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,7 +17,16 @@ struct PlumoHttpRequest {
     std::optional<std::string> method; // none: GET
     std::vector<std::pair<std::string, std::string>> headers;
     std::optional<std::string> body;
+    // Seconds without progress (connecting included) before the transfer fails.
     double timeout = 30;
+    // Seconds the whole transfer may take, however steadily bytes trickle in.
+    double deadline = kDefaultDeadline;
+    // Body bytes the answer may bring once decoded; past it the transfer fails as too large.
+    std::int64_t maxBytes = kDefaultMaxBytes;
+
+    // The backend's JSON answers are small; pictures ask for more.
+    static constexpr std::int64_t kDefaultMaxBytes = 4LL * 1024 * 1024;
+    static constexpr double kDefaultDeadline = 45;
 
     std::optional<std::string> header(const std::string& name) const;
     void setHeader(const std::string& name, const std::string& value);

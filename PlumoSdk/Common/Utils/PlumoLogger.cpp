@@ -1,5 +1,8 @@
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -76,9 +79,15 @@ void PlumoLogger::LogToFile(const std::string& message) {
             return;
         const std::string path = pf::joinPath(folder, "plumo.log");
         const bool fresh = !pf::fileExists(path);
-        g_file = std::fopen(path.c_str(), "ab");
-        if (!g_file)
+        // The log is the user's alone whatever the host's umask.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
             return;
+        g_file = ::fdopen(fd, "ab");
+        if (!g_file) {
+            ::close(fd);
+            return;
+        }
         if (fresh)
             std::fputs("PlumoLogging started\n", g_file);
     }

@@ -140,8 +140,7 @@ bool Y4FileLib::createDirectory(const std::string &path) {
     const auto status = std::filesystem::status(path, ec);
     if (std::filesystem::exists(status))
         return std::filesystem::is_directory(status);
-    std::filesystem::create_directories(path, ec);
-    if (ec) {
+    if (!pf::createDirectories(path)) {
         pf::Log::error("Error: Create folder failed " + path);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -89,8 +90,7 @@ void migrate(const std::string& fromRoot, const std::string& toRoot, const std::
         if (!moveItem(from, to))
             pf::Log::warning("could not move " + from + " to " + to);
     }
-    std::error_code ec;
-    fs::create_directory(to, ec); // no intermediate folders
+    ::mkdir(to.c_str(), 0700); // no intermediate folders; an existing one is fine
     pf::setExcludedFromBackup(to, true);
 }
 

@@ -48,6 +48,32 @@ TEST_F(FileUtilsTest, TheAppsFolderAndItsFilesAreTheUsersAlone) {
     EXPECT_EQ(mode(file), 0600u);
 }
 
+// The libraries also run in hosts and tools that keep a loose umask: what they make stays private.
+TEST_F(FileUtilsTest, FoldersAndFilesArePrivateWhateverTheUmask) {
+    const auto mode = [](const std::string& path) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    const mode_t old = ::umask(0);
+    const std::string nested = pf::joinPath(home(), "loose/a/b");
+    EXPECT_TRUE(pf::createDirectories(nested));
+    const std::string file = pf::joinPath(home(), "loose/c/file.txt");
+    EXPECT_TRUE(pf::writeFileAtomically(file, std::string("x")));
+    // A folder an earlier run left open is tightened where it holds the user's own messages.
+    const std::string outbox = pf::joinPath(home(), "Outbox");
+    ::mkdir(outbox.c_str(), 0755);
+    EXPECT_TRUE(pf::createDirectories(outbox));
+    EXPECT_EQ(mode(outbox), 0755u) << "an existing folder keeps its bits";
+    EXPECT_TRUE(pf::createPrivateDirectory(outbox));
+    ::umask(old);
+    for (const auto& folder : {pf::joinPath(home(), "loose"), pf::joinPath(home(), "loose/a"), nested,
+                               pf::joinPath(home(), "loose/c"), outbox})
+        EXPECT_EQ(mode(folder), 0700u) << folder;
+    EXPECT_EQ(mode(file), 0600u);
+    EXPECT_FALSE(pf::createDirectories(file + "/under-a-file"));
+}
+
 // A write goes through a temporary and a rename, which would put a file in the place of whatever
 // carries the name: only a regular file (or nothing) is replaced.
 TEST_F(FileUtilsTest, AWriteReplacesOnlyARegularFile) {

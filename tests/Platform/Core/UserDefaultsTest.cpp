@@ -10,6 +10,9 @@
 #include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
+using pf::Plist;
+using pf::PlistArray;
+using pf::PlistDict;
 using pf::UserDefaults;
 
 class UserDefaultsTest : public corvo::test::TestEnv {};
@@ -208,6 +211,42 @@ TEST_F(UserDefaultsTest, AValueDeeperThanTheFormatAllowsIsRefusedAndTheStoreStil
     EXPECT_FALSE(d.recoveredFromDamage());
     EXPECT_EQ(d.stringForKey("aGBY").value_or(""), "2001");
     EXPECT_EQ(d.objectForKey("deepest"), userDefaultsNested(pf::PropertyList::kMaxDepth - 1));
+}
+
+// Texts XML cannot carry would leave the whole store unreadable at the next start: such a setting is
+// refused and logged, everything else is kept and reads back.
+TEST_F(UserDefaultsTest, ATextTheFormatCannotCarryIsRefusedAndTheStoreStillReadsBack) {
+    auto& d = UserDefaults::standard();
+    d.setString("aGBY", "2001");
+    d.setObject("adProviders", PlistArray{Plist("admob"), Plist("mopub")});
+    const std::string nul("a\0b", 3);
+    const struct {
+        const char* key;
+        Plist value;
+    } refused[] = {
+        {"adProviders", PlistArray{Plist(nul), Plist("\x01")}},
+        {"adProviders", PlistDict{{"\x1f", Plist("x")}}},
+        {"noncharacter", Plist("\xEF\xBF\xBF")},
+        {"notUtf8", Plist("\xC3\x28")},
+        {"key\x02", Plist("x")},
+    };
+    for (const auto& r : refused) {
+        corvo::test::LogCapture log;
+        d.setObject(r.key, r.value);
+        EXPECT_TRUE(log.contains("is refused: it has")) << r.key;
+    }
+    d.setString("tabs", "a\tb\nc");
+    ASSERT_TRUE(d.synchronize());
+    d.reload();
+    EXPECT_FALSE(d.recoveredFromDamage());
+    EXPECT_EQ(d.stringForKey("aGBY").value_or(""), "2001");
+    EXPECT_EQ(d.objectForKey("adProviders"), Plist(PlistArray{Plist("admob"), Plist("mopub")}));
+    EXPECT_EQ(d.stringForKey("tabs").value_or(""), "a\tb\nc");
+    EXPECT_FALSE(d.objectForKey("noncharacter"));
+    // The writer refuses the same texts on its own.
+    corvo::test::LogCapture log;
+    EXPECT_FALSE(pf::PropertyList::writeFile(home() + "/bad.plist", Plist(PlistArray{Plist(nul)})));
+    EXPECT_TRUE(log.contains("control character U+0000"));
 }
 
 // How the store may be found damaged, after a good save and a later one.

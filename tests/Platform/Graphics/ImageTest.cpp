@@ -15,6 +15,7 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Image.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 using corvo::test::colorNear;
@@ -279,6 +280,42 @@ TEST_F(ImageTest, DamagedOrForeignDataAnswersNull) {
         EXPECT_FALSE(Image::fromData(bytes)) << name;
     // Damaged data in the middle of the entropy-coded body decodes to something or nothing, but safely.
     (void)Image::fromData(jpegGarbageBody);
+}
+
+// A PNG whose header, checksum included, claims the given size over a tiny body.
+std::vector<std::uint8_t> forgePngSize(std::vector<std::uint8_t> png, std::uint32_t width, std::uint32_t height) {
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = std::uint8_t(width >> (24 - 8 * i));
+        png[20 + i] = std::uint8_t(height >> (24 - 8 * i));
+    }
+    const std::uint32_t crc = std::uint32_t(crc32(crc32(0, nullptr, 0), png.data() + 12, 4 + 13));
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = std::uint8_t(crc >> (24 - 8 * i));
+    return png;
+}
+
+// A picture too large to show is refused, as any bad picture is, and the log says why.
+TEST_F(ImageTest, APictureTooLargeToShowIsRefusedWithALogLine) {
+    const auto png = quadrants(40, 40)->pngData();
+    const std::vector<std::pair<std::vector<std::uint8_t>, std::string>> cases = {
+        {forgePngSize(png, 30000, 30000), "30000 x 30000 pixels"},
+        {forgePngSize(png, 1u << 31, 1u << 31), "2147483648 x 2147483648 pixels"},
+        {forgeJpegSize(noise(64, 64)->jpegData(0.8), 60000, 2000), "60000 x 2000 pixels"},
+    };
+    int n = 0;
+    for (const auto& [bytes, words] : cases) {
+        corvo::test::LogCapture fromData;
+        EXPECT_FALSE(Image::fromData(bytes)) << words;
+        EXPECT_TRUE(fromData.contains("not shown: a picture of " + words)) << words;
+        const std::string path = pf::joinPath(home(), "huge" + std::to_string(n++) + ".png");
+        ASSERT_TRUE(pf::writeFileAtomically(path, bytes));
+        for (const bool deferred : {false, true}) {
+            corvo::test::LogCapture fromFile;
+            EXPECT_FALSE(deferred ? Image::fromFileDeferred(path) : Image::fromFile(path)) << words;
+            EXPECT_TRUE(fromFile.contains(words)) << words << (deferred ? " deferred" : "");
+            pf::Log::resetOnceKeys();
+        }
+    }
 }
 
 TEST_F(ImageTest, RandomlyCorruptedFilesNeverCrash) {

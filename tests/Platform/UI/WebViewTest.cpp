@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Core/BackgroundWork.h"
@@ -383,6 +386,41 @@ TEST_F(WebViewTest, RemotePagesNeitherOpenNorNavigateToFilesOrUnknownSchemes) {
     EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const auto& a) { return a.first == "unheard-of:thing"; }));
     EXPECT_TRUE(failures.empty()) << failures.front().description();
     EXPECT_EQ(web->url(), server.url("/opener"));
+}
+
+// A navigation the app takes over (its own scheme, refused by the delegate) never leaves a load
+// running: a first load redirected there, and a page that goes there while it still loads, both end.
+TEST_F(WebViewTest, ANavigationTheAppTakesOverEndsTheLoad) {
+    server.server().Get("/redir", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_redirect(req.get_param_value("to"));
+    });
+    server.server().Get("/slow.png", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the page is still loading meanwhile
+        res.set_content("", "image/png");
+    });
+    server.server().Get("/leaves", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body><p id=p>here</p><img src='/slow.png'>"
+                        "<script>location = 'y4ad://imp?page=1'</script></body></html>",
+                        "text/html");
+    });
+    const auto ended = [&](int finishedBefore) {
+        return RunLoop::main().runUntil(
+            [&] { return (finished > finishedBefore || !failures.empty()) && !web->isLoading(); }, kWait);
+    };
+    web->loadRequest(server.url("/redir?to=y4ad://open"));
+    EXPECT_TRUE(ended(0)) << "the redirected load never ended";
+    EXPECT_TRUE(std::find(asked.begin(), asked.end(),
+                          std::make_pair(std::string("y4ad://open"), WebNavigationType::Other)) != asked.end());
+    EXPECT_TRUE(pf::BackgroundWork::waitUntilIdle(2));
+
+    const int before = finished;
+    failures.clear();
+    web->loadRequest(server.url("/leaves"));
+    EXPECT_TRUE(ended(before)) << "the page that left for the app's scheme never ended its load";
+    EXPECT_EQ(finished, before + 1);
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(run("document.getElementById('p').textContent"), "\"here\"");
+    EXPECT_TRUE(pf::BackgroundWork::waitUntilIdle(2));
 }
 
 // A redirect to a local file is refused: the load ends as a failure, not as a page loading for

@@ -1,8 +1,11 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "Platform/Core/FileUtils.h"
+#include "PlumoSdk/Common/Images/PlumoImageCache.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
 #include "support/LogCapture.h"
@@ -57,6 +60,24 @@ TEST_F(PlumoLoggerTest, DebugLinesOnlyWhileDebugIsOnAndErrorsReachTheConsoleOnly
     EXPECT_TRUE(console.contains("loud line"));
     EXPECT_NE(fileText().find("loud line"), std::string::npos);
     EXPECT_NE(fileText().find("Dealloc <Thing: 0x"), std::string::npos);
+}
+
+// A host app may run with a loose umask: the SDK's log and cache are still the user's alone.
+TEST_F(PlumoLoggerTest, TheLogAndTheImageCacheArePrivateWhateverTheHostsUmask) {
+    const auto mode = [](const std::string& path) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    const mode_t old = ::umask(0);
+    PlumoLogger::normal("private line");
+    PlumoImageCache::resetForTests();
+    const std::string cache = PlumoImageCache::sharedCache().getCachePathForUrl("http://x/y.png");
+    ::umask(old);
+    EXPECT_EQ(mode(PlumoLogger::logStorePath()), 0700u);
+    EXPECT_EQ(mode(logFile()), 0600u);
+    EXPECT_EQ(mode(pf::deletingLastPathComponent(cache)), 0700u);
+    PlumoImageCache::resetForTests();
 }
 
 } // namespace

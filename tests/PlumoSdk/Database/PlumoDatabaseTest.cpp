@@ -143,6 +143,36 @@ TEST_F(PlumoDatabaseSupportTest, ABlockThatFailsOrThrowsLeavesNoTrace) {
     EXPECT_NE(error->message.find("no such table"), std::string::npos);
 }
 
+// Whatever a statement turns out to compute, it is stopped past its budget and the unit fails cleanly.
+TEST_F(PlumoDatabaseSupportTest, AStatementPastItsBudgetIsStopped) {
+    PlumoPublisherDatabase db("key");
+    std::optional<pf::Error> error;
+    db.executeInTransaction(
+        [](sqlite3* c, std::optional<pf::Error>& e) -> std::any {
+            if (!plumo::sql::execute(c, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                                        "SELECT COUNT(*) FROM c"))
+                e = PlumoDatabaseSupport::prepareLastErrorForDatabase(c);
+            return {};
+        },
+        error);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, SQLITE_INTERRUPT) << error->description();
+    // The connection goes on serving ordinary work, each statement with a fresh budget.
+    for (int i = 0; i < 3; ++i) {
+        error.reset();
+        db.executeInTransaction(
+            [](sqlite3* c, std::optional<pf::Error>& e) -> std::any {
+                if (!plumo::sql::execute(c, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                                            "WHERE x < 100000) SELECT COUNT(*) FROM c"))
+                    e = PlumoDatabaseSupport::prepareLastErrorForDatabase(c);
+                return {};
+            },
+            error);
+        EXPECT_FALSE(error) << error->description();
+    }
+    EXPECT_TRUE(db.setAsidePaths().empty());
+}
+
 TEST_F(PlumoDatabaseSupportTest, AnUnopenableFileLeavesNoConnection) {
     PlumoPublisherDatabase db("key");
     pf::createDirectories(db.databasePath()); // a folder where the file should be
@@ -231,6 +261,27 @@ const DamageCase kDamageCases[] = {
          ASSERT_GT(bytes.size(), 12000u);
          bytes.resize(bytes.size() / 3);
          ASSERT_TRUE(pf::writeFileAtomically(path, bytes));
+     }},
+    // Sound files at the current version whose schema the SDK never made: reading them would run
+    // whatever statements they carry.
+    {"StateIsAnEndlessView",
+     [](const std::string& path) {
+         ASSERT_TRUE(plumo::test::writeOldVersionFixture(path, 6));
+         ASSERT_TRUE(plumo::test::runSql(
+             path,
+             {"DROP TABLE state", "CREATE VIEW state AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                                  "FROM c) SELECT 'k' AS key, 'v' AS value, x AS redherring FROM c WHERE x < 0"}));
+     }},
+    {"TriggerOnState",
+     [](const std::string& path) {
+         ASSERT_TRUE(plumo::test::writeOldVersionFixture(path, 6));
+         ASSERT_TRUE(
+             plumo::test::runSql(path, {"CREATE TRIGGER spin AFTER INSERT ON state BEGIN DELETE FROM events; END"}));
+     }},
+    {"StateWithoutItsColumns",
+     [](const std::string& path) {
+         ASSERT_TRUE(plumo::test::writeOldVersionFixture(path, 6));
+         ASSERT_TRUE(plumo::test::runSql(path, {"DROP TABLE state", "CREATE TABLE state (other TEXT)"}));
      }},
 };
 

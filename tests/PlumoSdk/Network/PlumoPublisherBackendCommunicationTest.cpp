@@ -6,6 +6,7 @@
 #include "PlumoSdk/Common/Network/PlumoPublisherBackendCommunication.h"
 #include "PlumoSdk/support/LoopbackBackend.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
+#include "support/HostileAnswers.h"
 
 namespace {
 
@@ -42,6 +43,19 @@ protected:
     plumo::test::LoopbackBackend backend;
     plumo::test::LoopbackBackend proxy;
 };
+
+// A configuration answer that inflates without end is cut at the SDK's limit on both hosts.
+TEST_F(PlumoPublisherBackendCommunicationTest, AConfigurationThatInflatesWithoutEndIsRefused) {
+    for (auto* host : {&backend, &proxy})
+        host->on("/rest/publisher/v2/devices/",
+                 [](const httplib::Request&, httplib::Response& res) { corvo::test::serveGzipBomb(res, 64u << 20); });
+    std::optional<pf::Error> error;
+    const auto config = client()->fetchConfig({}, {}, 77, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                              std::nullopt, false, std::nullopt, error);
+    EXPECT_FALSE(config);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->message.find("larger than"), std::string::npos) << error->description();
+}
 
 TEST_F(PlumoPublisherBackendCommunicationTest, ConfigurationRequestQueryAndBody) {
     const auto config = fetch(std::nullopt, std::nullopt);

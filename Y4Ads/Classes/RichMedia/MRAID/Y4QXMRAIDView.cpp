@@ -573,6 +573,13 @@ void Y4QXMRAIDView::resize() {
         return;
     if (!m_delegate)
         return;
+    // The page script checks the state too, but a raw command skips it: a resize over the expanded
+    // screen would leave that screen with a close that only undoes the resize.
+    if (m_isInterstitial || (m_state != kDefault && m_state != kResized)) {
+        if (m_state == kExpanded)
+            fireErrorEvent("mraid.resize called when ad is in expanded state", "mraid.resize");
+        return;
+    }
     const pf::Rect rect = resizeRectangle();
     const pf::Size max = maxResizeSize();
     if (rect.width() < 1 || rect.height() < 1 || rect.width() > max.width || rect.height() > max.height) {

@@ -515,6 +515,31 @@ TEST_F(Y4QXMRAIDViewTest, ExpandingAResizedAdClearsItsContainer) {
     EXPECT_EQ(web()->superview(), view);
 }
 
+// A raw resize command while expanded skips the page script's own check: the native side refuses it
+// too, so the expanded screen keeps a close that brings the banner back.
+TEST_F(Y4QXMRAIDViewTest, AResizeWhileExpandedIsRefusedAndTheCloseStillWorks) {
+    auto view = loadedBanner();
+    tap({10, 440});
+    recorder.grantResize = true;
+    web()->navigate("mraid://setResizeProperties?width=320&height=100&offsetX=0&offsetY=0&"
+                    "customClosePosition=top-right&allowOffscreen=true",
+                    WebNavigationType::Other);
+    web()->navigate("mraid://expand", WebNavigationType::Other);
+    ASSERT_EQ(view->state(), Y4QXMRAIDView::kExpanded);
+    web()->scripts.clear();
+    web()->navigate("mraid://resize", WebNavigationType::Other);
+    EXPECT_EQ(view->state(), Y4QXMRAIDView::kExpanded);
+    EXPECT_TRUE(recorder.resizeAsks.empty());
+    EXPECT_FALSE(view->resizeView());
+    EXPECT_EQ(scriptsOf(web()), (std::vector<std::string>{"mraid.fireErrorEvent('mraid.resize called when ad is in "
+                                                          "expanded state','mraid.resize');"}));
+    ASSERT_TRUE(view->closeEventRegion());
+    view->closeEventRegion()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    EXPECT_EQ(view->state(), Y4QXMRAIDView::kDefault);
+    EXPECT_EQ(web()->superview(), view);
+    EXPECT_FALSE(view->modalVC());
+}
+
 TEST_F(Y4QXMRAIDViewTest, AnInterstitialClosesForGoodAndSendsItsPositionTurnedInLandscape) {
     auto device = pf::Device::current();
     device.systemVersion = "8.1";

@@ -88,13 +88,40 @@ TEST(Y4QXVASTXMLUtilTest, ADocumentWithTooManyNodesIsRefusedBeforeItsTreeIsBuilt
     EXPECT_FALSE(vastXmlValidateSyntax(manyElements(kVastXmlMaxDocumentNodes / 2 + 10)));
     EXPECT_TRUE(log.contains("Document has more than"));
     // Attributes count too.
-    std::string attributes = "<VAST";
-    for (std::size_t i = 0; i < kVastXmlMaxDocumentNodes / 2; ++i)
-        attributes += " a" + std::to_string(i) + "=\"\"";
-    EXPECT_FALSE(vastXmlParseDocument(utilBytes(attributes + "/>")));
+    std::string attributes = "<VAST>";
+    for (std::size_t i = 0; i < kVastXmlMaxDocumentNodes / 2 / 100; ++i) {
+        attributes += "<a";
+        for (int k = 0; k < 100; ++k)
+            attributes += " a" + std::to_string(k) + "=\"\"";
+        attributes += "/>";
+    }
+    EXPECT_FALSE(vastXmlParseDocument(utilBytes(attributes + "</VAST>")));
     // A document just under the size cap costs no more than the bound: it is refused as soon as the
     // bound is passed.
     EXPECT_FALSE(vastXmlParseDocument(manyElements((16u * 1024 * 1024 - 64) / 5)));
+    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelNone);
+}
+
+// The parser's own check of an element's attributes grows with their square: an element with too many
+// is refused from the raw text, however the rest of the document hides its tags.
+TEST(Y4QXVASTXMLUtilTest, AnElementWithTooManyAttributesIsRefusedBeforeParsing) {
+    const auto element = [](std::size_t count, const std::string& prefix) {
+        std::string xml = prefix + "<VAST version=\"2.0\"><Ad";
+        for (std::size_t i = 0; i < count; ++i)
+            xml += " a" + std::to_string(i) + "=\"x=>'\"";
+        return utilBytes(xml + "/></VAST>");
+    };
+    const std::string hiding = "<?xml version=\"1.0\"?><!DOCTYPE VAST [<!-- ' \" > --><!ENTITY e \"<a b='1'>\">]>"
+                               "<!-- <x a=1 b=2> --><![CDATA[<y c=\"3\">]]>";
+    EXPECT_TRUE(vastXmlAttributesWithinBound(element(kVastXmlMaxAttributesPerElement - 1, hiding)));
+    EXPECT_TRUE(vastXmlAttributesWithinBound(element(kVastXmlMaxAttributesPerElement, hiding)));
+    EXPECT_FALSE(vastXmlAttributesWithinBound(element(kVastXmlMaxAttributesPerElement + 1, hiding)));
+    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelError);
+    corvo::test::LogCapture log;
+    // Hundreds of thousands of attributes, megabytes of them, are refused at once.
+    EXPECT_FALSE(vastXmlParseDocument(element(400000, "")));
+    EXPECT_TRUE(log.contains("more than " + std::to_string(kVastXmlMaxAttributesPerElement) + " attributes"));
+    EXPECT_TRUE(vastXmlParseDocument(element(kVastXmlMaxAttributesPerElement, "")));
     Y4QXLogger::setLogLevel(Y4QXLogger::kLevelNone);
 }
 
