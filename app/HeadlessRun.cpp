@@ -1,6 +1,7 @@
 #include "app/HeadlessRun.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -72,12 +73,15 @@ const std::vector<std::string>& HeadlessRun::failures() const {
 
 void HeadlessRun::stepVirtualTime() {
     pf::RunLoop& loop = pf::RunLoop::main();
+    // Read before the posted tasks run: work that posts its result and then ends is either still
+    // counted here or its post runs below, so app time never moves past a result on its way.
+    const bool idle = pf::BackgroundWork::isIdle();
     if (loop.runOnce() > 0)
         return;
     const auto stop = [this] { return m_quit || g_stopRequested; };
-    if (!m_waitForBackground && pf::BackgroundWork::isIdle())
+    if (!m_waitForBackground && idle)
         m_waitForBackground = true;
-    if (m_waitForBackground && !pf::BackgroundWork::isIdle()) {
+    if (m_waitForBackground && !idle) {
         // Now is not over until the app's background tasks are: what they post runs meanwhile.
         if (!loop.runUntil([&] { return stop() || pf::BackgroundWork::isIdle(); }, kBackgroundStallSeconds)) {
             pf::Log::warning("background work still running after " + std::to_string(int(kBackgroundStallSeconds)) +
@@ -92,6 +96,26 @@ void HeadlessRun::stepVirtualTime() {
         return;
     }
     loop.manualClock()->set(std::max(loop.now(), next));
+}
+
+void HeadlessRun::finishOwedWork() {
+    pf::RunLoop& loop = pf::RunLoop::main();
+    const auto started = std::chrono::steady_clock::now();
+    for (;;) {
+        const double left =
+            kBackgroundStallSeconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (left <= 0) {
+            pf::Log::warning("background work still running after " + std::to_string(int(kBackgroundStallSeconds)) +
+                             " s; the run ends without it");
+            return;
+        }
+        const bool idle = !m_waitForBackground || pf::BackgroundWork::isIdle(); // read first, as above
+        if (loop.runOnce() > 0)
+            continue;
+        if (idle || g_stopRequested)
+            return;
+        loop.runUntil([] { return g_stopRequested || pf::BackgroundWork::isIdle(); }, left);
+    }
 }
 
 int HeadlessRun::run() {
@@ -114,6 +138,10 @@ int HeadlessRun::run() {
         else
             loop.runFor(0.1);
     }
+    // The end comes where nothing is owed: what the last moment started (a request, the handling of
+    // its answer, the work that hands on) finishes at that app time first.
+    if (m_virtualTime)
+        finishOwedWork();
 
     app.terminate();
     loop.runOnce();

@@ -5,11 +5,12 @@
 //
 // Time: a run with an end (--seconds, or quit in the script) goes on virtual time (the main run
 // loop's manual clock). App time only moves on when the main thread has nothing left to do now
-// and the app's background tasks (pf::BackgroundWork) have finished, so slow work such as the
-// first-start preparation takes no app time and a run does the same on any machine; the audio
-// queues' threads keep pace through the file backend's ticks. Network answers are the exception:
-// they arrive at whatever app time the run has reached. A run without an end goes on the system
-// clock until it is stopped (requestStop, e.g. from a signal).
+// and nothing is owed: the app's background tasks and its HTTP transfers (pf::BackgroundWork, a
+// transfer until its answer has been handled) have finished, so slow work such as the first-start
+// preparation or a slow answer takes no app time and a run does the same on any machine; the audio
+// queues' threads keep pace through the file backend's ticks. The end, too, comes only at such a
+// point, at its app time. A run without an end goes on the system clock until it is stopped
+// (requestStop, e.g. from a signal).
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +30,8 @@ class ScriptPlayer;
 
 class HeadlessRun {
 public:
-    // Real seconds the run waits for background work before letting app time move on anyway.
+    // Real seconds the run waits for background work before letting app time move on (or the run
+    // end) anyway.
     static constexpr double kBackgroundStallSeconds = 60;
 
     HeadlessRun(CorvoOptions options, std::vector<ScriptAction> script,
@@ -56,6 +58,8 @@ public:
 
 private:
     void stepVirtualTime();
+    // At the end's app time: runs the main loop until nothing is owed (bounded as the waits above).
+    void finishOwedWork();
 
     CorvoOptions m_options;
     std::vector<ScriptAction> m_script;

@@ -1,9 +1,10 @@
 #pragma once
 // A process-wide count of background tasks that have been handed to a queue or a new thread and
-// have not finished yet (global and serial queues, runOnNewThread). A runner on virtual time reads
-// it to let the app's background work finish before app time moves on, so a scripted run does the
-// same thing however fast the machine is. Long-lived threads of their own (audio queues, the HTTP
-// worker, watchers) are not counted. Thread-safe.
+// have not finished yet (global and serial queues, runOnNewThread), and of HTTP transfers from their
+// start until their answer has been handled. A runner on virtual time reads it to let the app's
+// background work finish before app time moves on, so a scripted run does the same thing however fast
+// the machine and the network are. Long-lived threads of their own (audio queues, watchers) are not
+// counted. Thread-safe.
 #include <cstdint>
 
 namespace pf {

@@ -153,6 +153,8 @@ struct HttpTask::State : std::enable_shared_from_this<HttpTask::State> {
     std::weak_ptr<HttpClient::Impl> client;
     std::atomic<bool> cancelled{false};
     std::atomic<bool> finished{false};
+    // Holds app time (pf::BackgroundWork) from send until the completion handler has returned, the
+    // transfer is cancelled, or its delivery is dropped unrun.
     std::atomic<bool> counted{false};
     void uncount() {
         if (counted.exchange(false))
@@ -201,7 +203,10 @@ struct HttpTask::State : std::enable_shared_from_this<HttpTask::State> {
     void touch() { lastActivity = Steady::now(); }
     bool prepareTransfer();
 
-    ~State() { release(); }
+    ~State() {
+        release();
+        uncount();
+    }
     void release() {
         if (easy) {
             curl_easy_cleanup(easy);
@@ -275,6 +280,21 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
 };
 
 namespace {
+
+std::atomic<double> g_httpDeliveryDelayForTests{0};
+
+// A transfer's hold on app time, let go when the last copy of its delivery goes: after the handler
+// ran, or unrun when the main loop drops its tasks.
+class HttpDeliveryHold {
+public:
+    explicit HttpDeliveryHold(std::shared_ptr<HttpTask::State> st) : m_st(std::move(st)) {}
+    HttpDeliveryHold(const HttpDeliveryHold&) = delete;
+    HttpDeliveryHold& operator=(const HttpDeliveryHold&) = delete;
+    ~HttpDeliveryHold() { m_st->uncount(); }
+
+private:
+    std::shared_ptr<HttpTask::State> m_st;
+};
 
 void postProgress(const std::shared_ptr<HttpTask::State>& st) {
     st->progressReceived = st->received;
@@ -582,18 +602,22 @@ void HttpClient::Impl::complete(const std::shared_ptr<HttpTask::State>& st, CURL
     st->release();
     if (st->deleteFile)
         ::unlink(st->request.downloadPath.c_str());
+    if (const double delay = g_httpDeliveryDelayForTests.load(); delay > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(delay));
     std::weak_ptr<Impl> self = weak_from_this();
-    RunLoop::main().post([st, self, result = std::move(result)]() mutable {
+    auto hold = std::make_shared<HttpDeliveryHold>(st);
+    RunLoop::main().post([st, self, hold, result = std::move(result)]() mutable {
         if (auto impl = self.lock())
             impl->forget(st);
         if (st->cancelled)
             return;
         st->finished = true;
-        st->uncount();
         HttpCallbacks callbacks = std::move(st->callbacks);
         st->callbacks = {};
         if (callbacks.onComplete)
             callbacks.onComplete(result);
+        // Only now: a retry the handler started holds app time on its own before this lets go.
+        st->uncount();
     });
 }
 
@@ -762,6 +786,10 @@ HttpClient& HttpClient::shared() {
     return *client;
 }
 
+void HttpClient::setDeliveryDelayForTests(double seconds) {
+    g_httpDeliveryDelayForTests = seconds > 0 ? seconds : 0;
+}
+
 Error HttpClient::makeError(HttpErrorCode code, const std::string& message) {
     return Error{kHttpErrorDomain, static_cast<int>(code), message};
 }
@@ -809,16 +837,13 @@ std::shared_ptr<HttpTask> HttpClient::send(HttpRequest request, HttpCallbacks ca
         request.headers.set("Range", "bytes=" + std::to_string(st->resumeOffset) + "-");
     }
     st->request = std::move(request);
-    const HttpRequest& req = st->request;
 
     {
         std::lock_guard lock(m_impl->mutex);
         m_impl->live.insert(st);
     }
-    if (req.countsAsBackgroundWork) {
-        st->counted = true;
-        BackgroundWork::begin();
-    }
+    st->counted = true;
+    BackgroundWork::begin();
     m_impl->libraryAsked = true;
     m_impl->push(Impl::Command::Add, st);
     return std::make_shared<HttpTask>(st);

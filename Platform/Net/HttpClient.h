@@ -4,6 +4,10 @@
 // head, body data, progress, completion) is posted to the main run loop, so callers start, cancel and
 // hear about transfers on the main thread only. Only http and https URLs are accepted. The shared
 // client lives for the process; a client made by a caller must outlive its transfers.
+//
+// Every transfer counts as background work (pf::BackgroundWork) from send until its completion handler
+// has returned on the main thread (or it is cancelled), so a run on app time stands still while a
+// request is in flight and while its answer is handled, retries the handler starts included.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -71,9 +75,6 @@ struct HttpRequest {
     // already holds ("Range: bytes=<size>-"); a 200 answer starts the file anew, a 416 answer deletes it,
     // and the body of any other status is not written.
     std::string downloadPath;
-    // Counted as background work (pf::BackgroundWork) until it completes or is cancelled, so a
-    // scripted run on app time waits for it like for any other work the app is doing.
-    bool countsAsBackgroundWork = false;
 };
 
 struct HttpResponseHead {
@@ -159,6 +160,10 @@ public:
     std::size_t activeCount() const;
 
     static Error makeError(HttpErrorCode code, const std::string& message);
+
+    // Tests only: the workers wait this many real seconds before handing each finished transfer to the
+    // main thread, as on a loaded machine; 0 ends the wait.
+    static void setDeliveryDelayForTests(double seconds);
 
     // For a program about to exit: waits for the HTTP library's loading and set-up if a worker is in
     // the middle of it, and refuses any later load. Exit's clean-up handlers run in the reverse order

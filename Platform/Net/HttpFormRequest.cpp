@@ -61,7 +61,6 @@ void HttpFormRequest::startTry() {
     req.body = m_body;
     req.timeout = m_timeout;
     req.followRedirects = false;
-    req.countsAsBackgroundWork = true;
     std::weak_ptr<HttpFormRequest> weak = weak_from_this();
     HttpCallbacks callbacks;
     callbacks.onUploadProgress = [weak](std::int64_t sent, std::int64_t total) {

@@ -169,7 +169,6 @@ void SignIn::exchange(const std::string& grantParameters) {
         body += "&client_id=" + percentEncode(m_clientID);
     req.body = body;
     req.timeout = 60;
-    req.countsAsBackgroundWork = true;
     const std::string clientID = m_clientID;
     const std::string host = hostOf(req.url);
     HttpCallbacks callbacks;

@@ -35,7 +35,6 @@ void Y4YouTubeUnlinkedAccountTester::testUserAccount(const std::shared_ptr<Y4Tas
     pf::HttpRequest req;
     req.url = Y4SharingConfig::youTubeDataUrl() + "/youtube/v3/channels?part=status&mine=true";
     req.headers.set("Authorization", "Bearer " + Y4YouTubeSessionData::instance().accessToken());
-    req.countsAsBackgroundWork = true;
     feedback->onStart();
     pf::HttpCallbacks callbacks;
     callbacks.onComplete = [self = shared_from_this(), feedback](pf::HttpResult& r) {

@@ -266,7 +266,6 @@ bool Y4AsyncHttpRequest::makeRequestWithBody(const std::optional<std::string>& b
     for (const auto& [name, value] : m_httpHeaders)
         req.headers.set(name, value);
     req.body = body;
-    req.countsAsBackgroundWork = m_countsAsBackgroundWork;
     req.maxBytes = m_downloadLimit.maxBytes;
     req.deadline = m_downloadLimit.deadline;
     const bool download = !m_resumableDLFilePath.empty();

@@ -110,8 +110,6 @@ public:
     // the HTTP client's defaults hold. An answer past it fails with the client's TooLarge or TimedOut error.
     void setDownloadLimit(const Y4DownloadLimit& limit) { m_downloadLimit = limit; }
     const Y4DownloadLimit& downloadLimit() const { return m_downloadLimit; }
-    // A scripted run on app time waits for this request (see pf::HttpRequest::countsAsBackgroundWork).
-    void setCountsAsBackgroundWork(bool v) { m_countsAsBackgroundWork = v; }
     const std::optional<std::string>& userAgentOverride() const { return m_userAgentOverride; }
     void setUserAgentOverride(const std::optional<std::string>& v) { m_userAgentOverride = v; }
     const std::string& customRequestHash() const { return m_customRequestHash; }
@@ -173,7 +171,6 @@ private:
     std::vector<std::shared_ptr<Y4AsyncHttpRequest>> m_otherEqualRequests;
     bool m_callbackDisbledIfEqualRequestInProgress = false;
     bool m_redirectDisabled = false;
-    bool m_countsAsBackgroundWork = false;
     bool m_redirectDelivered = false;
     bool m_doingCallback = false;
     std::int64_t m_expectedContentLength = 0;

@@ -365,7 +365,6 @@ void Y4MediaGalleryHelper::sendRequest(const std::string& url, bool json,
     if (!downloadPath.empty())
         request->setResumableDLFilePath(downloadPath);
     request->setCallbackDisbledIfEqualRequestInProgress(true);
-    request->setCountsAsBackgroundWork(true); // a run on app time waits for the gallery's files
     std::weak_ptr<Y4MediaGalleryHelper> weak = weak_from_this();
     request->setCallbackSelector([weak, answer](Y4AsyncHttpRequest& r) {
         if (auto self = weak.lock())

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Net/HttpClient.h"
@@ -471,6 +472,38 @@ TEST_F(HttpClientTest, CancelledTransferNeverCallsBack) {
     other.url = m_server.url("/slow");
     EXPECT_TRUE(fetch(other).isSuccess());
     EXPECT_FALSE(called);
+}
+
+// A run on app time waits for a transfer from its start until its answer has been handled: a retry the
+// handler starts takes the hold over, and a cancelled transfer lets go at once.
+TEST_F(HttpClientTest, ATransferIsBackgroundWorkUntilItsAnswerHasBeenHandled) {
+    const auto before = pf::BackgroundWork::pending();
+    HttpClient::setDeliveryDelayForTests(0.05); // the answer waits on the worker, as on a loaded machine
+    HttpRequest req;
+    req.url = m_server.url("/hello");
+    std::vector<std::int64_t> pendingInHandlers;
+    bool retried = false;
+    pf::HttpCallbacks retry;
+    retry.onComplete = [&](HttpResult&) {
+        pendingInHandlers.push_back(pf::BackgroundWork::pending() - before);
+        retried = true;
+    };
+    pf::HttpCallbacks first;
+    first.onComplete = [&](HttpResult&) {
+        pendingInHandlers.push_back(pf::BackgroundWork::pending() - before);
+        HttpClient::shared().send(req, retry);
+    };
+    ASSERT_TRUE(HttpClient::shared().send(req, first));
+    EXPECT_EQ(pf::BackgroundWork::pending(), before + 1) << "counted from the start";
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return retried; }));
+    HttpClient::setDeliveryDelayForTests(0);
+    EXPECT_EQ(pendingInHandlers, (std::vector<std::int64_t>{1, 1})) << "each still counted while handled";
+    EXPECT_EQ(pf::BackgroundWork::pending(), before);
+
+    req.url = m_server.url("/slow");
+    auto cancelled = HttpClient::shared().send(req, first);
+    cancelled->cancel();
+    EXPECT_EQ(pf::BackgroundWork::pending(), before);
 }
 
 TEST_F(HttpClientTest, RedirectsFollowedOrHandedBack) {

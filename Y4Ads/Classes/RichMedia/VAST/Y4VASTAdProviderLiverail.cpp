@@ -103,7 +103,6 @@ bool Y4VASTAdProviderLiverail::requestNewAd() {
     request->setCallbackSelector([self](Y4AsyncHttpRequest& r) { self->didRecieveContent(r); });
     request->setIsContentTypeJSON(true);
     request->setTimeoutInterval(60);
-    request->setCountsAsBackgroundWork(true); // a run on app time waits for the ad's answer
     request->setCallbackDisbledIfEqualRequestInProgress(true);
     if (auto agent = getDefaultUserAgentString())
         request->setUserAgentOverride(agent);

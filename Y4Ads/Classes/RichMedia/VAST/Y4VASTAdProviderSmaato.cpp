@@ -33,7 +33,6 @@ bool Y4VASTAdProviderSmaato::requestNewAd() {
     auto self = std::static_pointer_cast<Y4VASTAdProviderSmaato>(shared_from_this());
     request->setCallbackSelector([self](Y4AsyncHttpRequest& r) { self->didRecieveContent(r); });
     request->setIsContentTypeJSON(true);
-    request->setCountsAsBackgroundWork(true); // a run on app time waits for the ad's answer
     request->setTimeoutInterval(60);
     request->setCallbackDisbledIfEqualRequestInProgress(true);
     return request->sendRequest();

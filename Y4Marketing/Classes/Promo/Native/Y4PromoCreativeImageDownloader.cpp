@@ -38,9 +38,6 @@ void Y4PromoCreativeImageDownloader::downloadDataWithURLAndWithFeedback(const st
     pf::DispatchQueue::main().async([weakSelf, url, feedback] {
         pf::HttpRequest request;
         request.url = url;
-        // A scripted run on app time waits for the pictures, so what it shows does not depend on
-        // how fast the network answers.
-        request.countsAsBackgroundWork = true;
         const Y4DownloadLimit limit = Y4DownloadLimits::limitFor(Y4DownloadKind::PromoImage);
         request.maxBytes = limit.maxBytes;
         request.deadline = limit.deadline;

@@ -252,7 +252,6 @@ void Y4HTMLNewsViewController::getIndexFromCDN(const std::string& pageUrl) {
     request->setIsContentTypeJSON(false);
     request->setResumableDLFilePath(zipPath);
     request->setDownloadLimit(Y4DownloadLimits::limitFor(Y4DownloadKind::Container));
-    request->setCountsAsBackgroundWork(true); // the screen waits for it
     request->setCallbackSelector(m_lifetime.guard([this](Y4AsyncHttpRequest& answer) { gotIndexFromCDN(answer); }));
     m_zipRequest = request;
     if (!request->sendRequest()) {

@@ -99,7 +99,6 @@ void Y4VideoNewsViewController::cacheVideo() {
     request->setIsContentTypeJSON(false);
     request->setResumableDLFilePath(getTempDlPath());
     request->setDownloadLimit(Y4DownloadLimits::limitFor(Y4DownloadKind::Media));
-    request->setCountsAsBackgroundWork(true); // the screen waits for it
     request->setCallbackSelector(m_lifetime.guard([this](Y4AsyncHttpRequest& answer) { gotCachedVideo(answer); }));
     m_dlRequest = request;
     if (!request->sendRequest()) {
