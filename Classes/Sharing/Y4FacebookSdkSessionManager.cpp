@@ -31,6 +31,8 @@ Y4FacebookSdkSessionManager::~Y4FacebookSdkSessionManager() {
 
 std::optional<pf::SocialAccessToken> Y4FacebookSdkSessionManager::createNewSession() {
     pf::SocialGraph::setAppID(Y4SharingConfig::facebookAppId());
+    if (!m_loginManager)
+        m_loginManager = std::make_shared<pf::SocialLoginManager>();
     return fbSession();
 }
 
@@ -102,7 +104,7 @@ void Y4FacebookSdkSessionManager::cancelPermissionRequestConnection() {
 
 void Y4FacebookSdkSessionManager::authorizeOutside(const std::shared_ptr<Y4TaskFeedback>& feedback) {
     logout();
-    pf::SocialGraph::logInWithPublishPermissions(
+    m_loginManager->logInWithPublishPermissions(
         {kPublishPermission}, [feedback](const pf::SocialLoginResult& result, const std::optional<pf::Error>& e) {
             if (e) {
                 clearAppLastFlowClass();
@@ -120,7 +122,7 @@ void Y4FacebookSdkSessionManager::authorizeOutside(const std::shared_ptr<Y4TaskF
 }
 
 void Y4FacebookSdkSessionManager::logout() {
-    pf::SocialGraph::logOut();
+    m_loginManager->logOut();
 }
 
 bool Y4FacebookSdkSessionManager::handleUrlLaunchOptions(const std::optional<std::string>&,

@@ -34,6 +34,8 @@ public:
     void logout();
     bool handleUrlLaunchOptions(const std::optional<std::string>& url, const nlohmann::json& launchOptions);
 
+    // The library's login manager, made with the first session; the sign-in and sign-out go through it.
+    const std::shared_ptr<pf::SocialLoginManager>& loginManager() const { return m_loginManager; }
     const std::shared_ptr<pf::GraphRequestConnection>& fbPermissionRequestConnection() const {
         return m_fbPermissionRequestConnection;
     }
@@ -42,5 +44,6 @@ public:
     static pf::Error error(int code, const std::string& message);
 
 private:
+    std::shared_ptr<pf::SocialLoginManager> m_loginManager;
     std::shared_ptr<pf::GraphRequestConnection> m_fbPermissionRequestConnection;
 };

@@ -149,9 +149,7 @@ void SocialGraph::setCurrentAccessToken(const std::optional<SocialAccessToken>& 
         Keychain::add(item);
 }
 
-void SocialGraph::logInWithPublishPermissions(
-    const std::vector<std::string>& permissions,
-    std::function<void(const SocialLoginResult&, const std::optional<Error>&)> handler) {
+void SocialLoginManager::logInWithPublishPermissions(const std::vector<std::string>& permissions, Handler handler) {
     const auto entry = SocialAccounts::section("facebook");
     const auto login = entry.is_object() && entry.contains("login") && entry["login"].is_string()
                            ? entry["login"].get<std::string>()
@@ -179,16 +177,16 @@ void SocialGraph::logInWithPublishPermissions(
         } else {
             token.permissions.insert(permissions.begin(), permissions.end());
         }
-        setCurrentAccessToken(token);
+        SocialGraph::setCurrentAccessToken(token);
         result.grantedPermissions = token.permissions;
     } else {
-        error = Error{kErrorDomain, 1, login.empty() ? "No account on this device" : "The sign-in failed"};
+        error = Error{SocialGraph::kErrorDomain, 1, login.empty() ? "No account on this device" : "The sign-in failed"};
     }
     RunLoop::main().post([handler = std::move(handler), result, error] { handler(result, error); });
 }
 
-void SocialGraph::logOut() {
-    setCurrentAccessToken(std::nullopt);
+void SocialLoginManager::logOut() {
+    SocialGraph::setCurrentAccessToken(std::nullopt);
 }
 
 std::shared_ptr<GraphRequestConnection> SocialGraph::startGraphRequest(const std::string& path,

@@ -74,6 +74,17 @@ public:
     std::int64_t m_lastWritten = 0;
 };
 
+// The library's login manager: the sign-in asking for permissions and the sign-out. Its user makes
+// one and keeps it; main thread.
+class SocialLoginManager {
+public:
+    using Handler = std::function<void(const SocialLoginResult&, const std::optional<Error>&)>;
+
+    // The handler runs on the main run loop; a sign-in that goes on outside the app never answers.
+    void logInWithPublishPermissions(const std::vector<std::string>& permissions, Handler handler);
+    void logOut();
+};
+
 class SocialGraph {
 public:
     static constexpr const char* kErrorDomain = "pf.graph";
@@ -83,12 +94,6 @@ public:
 
     static std::optional<SocialAccessToken> currentAccessToken();
     static void setCurrentAccessToken(const std::optional<SocialAccessToken>& token);
-
-    // The login manager: asks for publish permissions; the handler runs on the main run loop.
-    static void
-    logInWithPublishPermissions(const std::vector<std::string>& permissions,
-                                std::function<void(const SocialLoginResult&, const std::optional<Error>&)> handler);
-    static void logOut();
 
     // Starts a graph request with the current token; null when there is none to send.
     static std::shared_ptr<GraphRequestConnection> startGraphRequest(const std::string& path,

@@ -17,10 +17,10 @@ protected:
     void SetUp() override {
         TestEnv::SetUp();
         pf::SocialGraph::setAppID("4711");
-        pf::SocialGraph::logOut();
+        pf::SocialLoginManager().logOut();
     }
     void TearDown() override {
-        pf::SocialGraph::logOut();
+        pf::SocialLoginManager().logOut();
         pf::SocialAccounts::resetForTests();
         TestEnv::TearDown();
     }
@@ -31,7 +31,7 @@ TEST_F(SocialGraphTest, ASignInThatGoesOnOutsideTheAppGivesNoAnswer) {
     ASSERT_TRUE(
         pf::writeFileAtomically(pf::SocialAccounts::filePath(), std::string(R"({"facebook":{"login":"outside"}})")));
     bool answered = false;
-    pf::SocialGraph::logInWithPublishPermissions(
+    pf::SocialLoginManager().logInWithPublishPermissions(
         {"publish_actions"}, [&](const pf::SocialLoginResult&, const std::optional<pf::Error>&) { answered = true; });
     runFor(1);
     EXPECT_FALSE(answered);
