@@ -30,7 +30,7 @@ void Y4UiStateManager::fireActionInStateWithObject(unsigned action, const std::s
                                                    const std::shared_ptr<Y4SharingFlow>& object) {
     if (!pf::RunLoop::main().isMainThread())
         throw std::logic_error("Not running on main thread");
-    m_stateChanging = true;
+    setStateChanging(true);
     const auto old = m_currentState;
     if (target != m_currentState) {
         if (m_currentState)
@@ -39,7 +39,7 @@ void Y4UiStateManager::fireActionInStateWithObject(unsigned action, const std::s
         if (target)
             target->onEnter(old);
     }
-    m_stateChanging = false;
+    setStateChanging(false);
     if (auto current = m_currentState)
         current->onActionWithObjectFromState(action, object, old);
 }

@@ -33,6 +33,7 @@ public:
     const std::shared_ptr<Y4UiState>& currentState() const { return m_currentState; }
     void setCurrentState(std::shared_ptr<Y4UiState> state) { m_currentState = std::move(state); }
     bool stateChanging() const { return m_stateChanging; }
+    void setStateChanging(bool changing) { m_stateChanging = changing; }
 
 private:
     bool m_stateChanging = false;
