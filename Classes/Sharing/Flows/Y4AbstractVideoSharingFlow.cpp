@@ -35,12 +35,15 @@ void Y4AbstractVideoSharingFlow::convertWithFeedback(const std::shared_ptr<Y4Tas
     auto recording = AnimRecording::sharedRecording();
     recording->setCancelVideoConversion(false);
     const std::uint64_t conversion = ++m_conversion;
+    pf::DispatchQueue::global().async(
+        [self = shared_from_this(), conversion] { self->convertInBackground(conversion); });
+}
+
+void Y4AbstractVideoSharingFlow::convertInBackground(std::uint64_t conversion) {
     auto self = shared_from_this();
     auto forwarder = std::make_shared<ProgressForwarder>(self);
-    pf::DispatchQueue::global().async([self, recording, forwarder, conversion] {
-        recording->writeFilesForVideoEncoding(forwarder);
-        pf::RunLoop::main().post([self, forwarder, conversion] { self->doneConvertingVideo(conversion); });
-    });
+    AnimRecording::sharedRecording()->writeFilesForVideoEncoding(forwarder);
+    pf::RunLoop::main().post([self, forwarder, conversion] { self->doneConvertingVideo(conversion); });
 }
 
 void Y4AbstractVideoSharingFlow::updateConvertProgress(float progress) {

@@ -37,6 +37,8 @@ public:
     void updateConvertProgress(float progress);
 
 protected:
+    // Runs on the worker thread: writes the video file, then reports on the main thread.
+    void convertInBackground(std::uint64_t conversion);
     void doneConvertingVideo(std::uint64_t conversion);
     void finishedConvertingVideo();
     void failedConvertingVideo();
