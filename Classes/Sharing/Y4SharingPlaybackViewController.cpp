@@ -69,7 +69,7 @@ void Y4SharingPlaybackViewController::startPlayback() {
     app.setIdleTimerDisabled(true);
     auto& center = pf::NotificationCenter::defaultCenter();
     m_playbackObservers += center.observe(pf::Application::kWillResignActiveNotification, nullptr,
-                                          [this](const pf::Notification&) { stopPlayback(); });
+                                          [this](const pf::Notification& n) { applicationWillResignActive(n); });
     m_recordingAnimation->setDelegate(asDelegate());
     m_recordingAnimation->play(m_animationView);
     m_recordingAnimation->setWaitingForSoundSync(true);
@@ -114,5 +114,9 @@ void Y4SharingPlaybackViewController::stopPlayback() {
 }
 
 void Y4SharingPlaybackViewController::animationDidFinish(SoundAnimation& /*animation*/) {
+    stopPlayback();
+}
+
+void Y4SharingPlaybackViewController::applicationWillResignActive(const pf::Notification& /*notification*/) {
     stopPlayback();
 }

@@ -8,6 +8,7 @@
 
 #include "Classes/Engine/Animation/SoundAnimation.h"
 #include "Platform/Core/Lifetime.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/Subscription.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
@@ -35,6 +36,8 @@ public:
     void stopPlayback();
     void animationDidFinish(SoundAnimation& animation) override;
     void playbackQueueStarted(double startTime);
+    // The app leaving the foreground ends the playback.
+    void applicationWillResignActive(const pf::Notification& notification);
 
 private:
     std::shared_ptr<SoundAnimationDelegate> asDelegate();
