@@ -406,7 +406,7 @@ void MediaInfoTableViewCell::sendAsyncImpressionRequest(const MediaInfo& media) 
     if (media.impressUrl.empty() || !MediaList::sharedMediaList().addSentVideoImpressUrl(media.impressUrl))
         return;
     auto request = Y4AsyncHttpRequest::initWithStringURL(media.impressUrl);
-    request->setCallbackSelector([](Y4AsyncHttpRequest&) {}); // the answer changes nothing
+    request->setCallbackSelector(&MediaInfoTableViewCell::callbackAsyncImpressionRequest);
     request->sendRequest();
 }
 
@@ -414,9 +414,14 @@ void MediaInfoTableViewCell::sendAsyncClickRequest(const MediaInfo& media) {
     if (media.clickUrl.empty())
         return;
     auto request = Y4AsyncHttpRequest::initWithStringURL(media.clickUrl);
-    request->setCallbackSelector([](Y4AsyncHttpRequest&) {});
+    request->setCallbackSelector(&MediaInfoTableViewCell::callbackAsyncClickRequest);
     request->sendRequest();
 }
+
+// The tracking servers' answers change nothing on the cell, so both are dropped.
+void MediaInfoTableViewCell::callbackAsyncImpressionRequest(Y4AsyncHttpRequest& /*request*/) {}
+
+void MediaInfoTableViewCell::callbackAsyncClickRequest(Y4AsyncHttpRequest& /*request*/) {}
 
 std::string MediaInfoTableViewCell::durationString(int s) {
     char buf[32];

@@ -66,6 +66,9 @@ public:
     static std::string getIconStringPath(const std::string& key);
     void sendAsyncImpressionRequest(const MediaInfo& media);
     void sendAsyncClickRequest(const MediaInfo& media);
+    // Class operations: the request may outlive the cell that sent it.
+    static void callbackAsyncImpressionRequest(Y4AsyncHttpRequest& request);
+    static void callbackAsyncClickRequest(Y4AsyncHttpRequest& request);
 
     static std::string durationString(int seconds);
     static std::string viewCountString(int count);
