@@ -1,6 +1,7 @@
 #include "Classes/Sharing/Views/Y4SharingEditMessageView.h"
-#include <cctype>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <stdexcept>
 
@@ -371,6 +372,12 @@ void Y4SharingEditTitleAndMessageView::restoreViewPositionForKeyboard() {
     m_titleField->setFrame(m_originalTitleFieldFrame);
 }
 
+void Y4SharingEditTitleAndMessageView::viewWillAppear() {
+    Y4SharingEditMessageView::viewWillAppear();
+    // The base enables OK for every appearance; an empty title still may not be sent.
+    updateOkButtonForTitle();
+}
+
 void Y4SharingEditTitleAndMessageView::updateView(const std::shared_ptr<Y4SharingFlow>& flow) {
     Y4SharingEditMessageView::updateView(flow);
     m_titleField->setText(flow->videoTitle().value_or(std::string()));
@@ -459,11 +466,12 @@ void Y4SharingEditTitleAndMessageView::stretchFontToFit(pf::TextView& view) {
         view.setFont(view.font().withSize(view.font().pointSize() - 1));
 }
 
+bool Y4SharingEditTitleAndMessageView::shouldBlockOkButtonForTitleText(const std::string& title) {
+    return std::all_of(title.begin(), title.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
 void Y4SharingEditTitleAndMessageView::updateOkButtonForTitle() {
-    bool hasText = false;
-    for (unsigned char c : m_titleField->text())
-        hasText = hasText || !std::isspace(c);
-    okButton()->setEnabled(hasText);
+    okButton()->setEnabled(!shouldBlockOkButtonForTitleText(m_titleField->text()));
 }
 
 void Y4SharingEditTitleAndMessageView::fillFlowWithData(const std::shared_ptr<Y4SharingFlow>& flow) {
@@ -502,22 +510,29 @@ std::size_t Y4SharingEditTitleAndMessageView::getMaxMessageLengthForFlow(const Y
     return flow.id() == "YT" ? 5000 : 0;
 }
 
-std::size_t Y4SharingEditTitleAndMessageView::calculateLengthForFlow(const std::string& text,
-                                                                     const Y4SharingFlow& flow) {
+std::size_t Y4SharingEditTitleAndMessageView::calculateTitleLengthForFlow(const std::string& text,
+                                                                          const Y4SharingFlow& flow) {
     return flow.id() == "YT" ? text.size() : y4CharacterCount(text);
+}
+
+std::size_t Y4SharingEditTitleAndMessageView::calculateMessageLengthForFlow(const std::string& text,
+                                                                            const Y4SharingFlow& flow) {
+    // The message counts in the same unit as the title.
+    return calculateTitleLengthForFlow(text, flow);
 }
 
 bool Y4SharingEditTitleAndMessageView::shouldBlockReplacementForFlow(const std::string& current, std::size_t location,
                                                                      std::size_t length, const std::string& replacement,
-                                                                     const Y4SharingFlow& flow, std::size_t limit) {
+                                                                     const Y4SharingFlow& flow, std::size_t limit,
+                                                                     LengthForFlow lengthOf) {
     if (flow.id() == "YT" && replacement.find_first_of("<>") != std::string::npos)
         return true;
     if (limit == 0)
         return false;
     location = std::min(location, current.size());
     length = std::min(length, current.size() - location);
-    const std::size_t replaced = calculateLengthForFlow(current.substr(location, length), flow);
-    return calculateLengthForFlow(current, flow) + calculateLengthForFlow(replacement, flow) - replaced > limit;
+    const std::size_t replaced = lengthOf(current.substr(location, length), flow);
+    return lengthOf(current, flow) + lengthOf(replacement, flow) - replaced > limit;
 }
 
 bool Y4SharingEditTitleAndMessageView::textFieldShouldChangeCharacters(pf::TextField& field, std::size_t location,
@@ -526,7 +541,7 @@ bool Y4SharingEditTitleAndMessageView::textFieldShouldChangeCharacters(pf::TextF
     if (!m_flow || &field != m_titleField.get())
         return true;
     return !shouldBlockReplacementForFlow(field.text(), location, length, replacement, *m_flow,
-                                          getMaxTitleLengthForFlow(*m_flow));
+                                          getMaxTitleLengthForFlow(*m_flow), &calculateTitleLengthForFlow);
 }
 
 bool Y4SharingEditTitleAndMessageView::textFieldShouldReturn(pf::TextField& /*field*/) {
@@ -540,5 +555,5 @@ bool Y4SharingEditTitleAndMessageView::shouldBlockMessageReplacement(const std::
     if (!m_flow)
         return false;
     return shouldBlockReplacementForFlow(current, location, length, replacement, *m_flow,
-                                         getMaxMessageLengthForFlow(*m_flow));
+                                         getMaxMessageLengthForFlow(*m_flow), &calculateMessageLengthForFlow);
 }

@@ -114,6 +114,7 @@ protected:
 public:
     void loadViewWithFrame(const pf::Rect& frame) override;
     void updateView(const std::shared_ptr<Y4SharingFlow>& flow) override;
+    void viewWillAppear() override;
     // Then the flow's video title becomes the title field's text.
     void fillFlowWithData(const std::shared_ptr<Y4SharingFlow>& flow) override;
     std::string findMessageLabelStringForFlow(const Y4SharingFlow& flow) const override;
@@ -128,12 +129,16 @@ public:
     // Limits by flow (0 = none) and the length unit: UTF-8 bytes for "YT", characters otherwise.
     static std::size_t getMaxTitleLengthForFlow(const Y4SharingFlow& flow);
     static std::size_t getMaxMessageLengthForFlow(const Y4SharingFlow& flow);
-    static std::size_t calculateLengthForFlow(const std::string& text, const Y4SharingFlow& flow);
+    static std::size_t calculateTitleLengthForFlow(const std::string& text, const Y4SharingFlow& flow);
+    static std::size_t calculateMessageLengthForFlow(const std::string& text, const Y4SharingFlow& flow);
+    using LengthForFlow = std::size_t (*)(const std::string& text, const Y4SharingFlow& flow);
     // Whether replacing [location, location + length) (byte offsets) of current with replacement is
-    // refused for the flow under the limit.
+    // refused for the flow under the limit, lengths measured by lengthOf.
     static bool shouldBlockReplacementForFlow(const std::string& current, std::size_t location, std::size_t length,
                                               const std::string& replacement, const Y4SharingFlow& flow,
-                                              std::size_t limit);
+                                              std::size_t limit, LengthForFlow lengthOf);
+    // A title of nothing but blanks cannot be uploaded.
+    static bool shouldBlockOkButtonForTitleText(const std::string& title);
 
     const std::shared_ptr<pf::TextField>& titleField() const { return m_titleField; }
     // YouTube's legal notice under the OK button, present exactly while the YouTube flow is shown.

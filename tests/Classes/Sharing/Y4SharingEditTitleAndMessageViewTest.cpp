@@ -30,8 +30,13 @@ class Y4SharingEditTitleAndMessageViewTest : public ::testing::TestWithParam<Lim
 TEST_P(Y4SharingEditTitleAndMessageViewTest, Limits) {
     const LimitCase& c = GetParam();
     ScriptedFlow flow(c.id);
-    EXPECT_EQ(Y4SharingEditTitleAndMessageView::shouldBlockReplacementForFlow(c.current, c.location, c.length,
-                                                                              c.replacement, flow, c.limit),
+    EXPECT_EQ(Y4SharingEditTitleAndMessageView::shouldBlockReplacementForFlow(
+                  c.current, c.location, c.length, c.replacement, flow, c.limit,
+                  &Y4SharingEditTitleAndMessageView::calculateTitleLengthForFlow),
+              c.blocked);
+    EXPECT_EQ(Y4SharingEditTitleAndMessageView::shouldBlockReplacementForFlow(
+                  c.current, c.location, c.length, c.replacement, flow, c.limit,
+                  &Y4SharingEditTitleAndMessageView::calculateMessageLengthForFlow),
               c.blocked);
 }
 
@@ -48,6 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"OthersCountCharacters", "FB", std::string(99, 'a'), 99, 0, "\xC3\xA9", 100, false},
                       LimitCase{"NoLimit", "FB", std::string(6000, 'a'), 6000, 0, "a", 0, false}),
     [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+
+TEST(Y4SharingEditTitleAndMessageViewLimitTest, OkIsBlockedForATitleWithoutText) {
+    EXPECT_TRUE(Y4SharingEditTitleAndMessageView::shouldBlockOkButtonForTitleText(""));
+    EXPECT_TRUE(Y4SharingEditTitleAndMessageView::shouldBlockOkButtonForTitleText(" \t "));
+    EXPECT_FALSE(Y4SharingEditTitleAndMessageView::shouldBlockOkButtonForTitleText(" a "));
+    EXPECT_FALSE(Y4SharingEditTitleAndMessageView::shouldBlockOkButtonForTitleText("\xC3\xA9"));
+}
 
 TEST(Y4SharingEditTitleAndMessageViewLimitTest, LimitsByFlow) {
     EXPECT_EQ(Y4SharingEditTitleAndMessageView::getMaxTitleLengthForFlow(ScriptedFlow("YT")), 100u);
@@ -115,6 +127,20 @@ TEST_F(Y4SharingEditTitleAndMessageViewKeyboardTest, CloseWaitsForTheKeyboardToo
     EXPECT_EQ(current(), sharing->editMessageState());
     runFor(1);
     EXPECT_EQ(current(), sharing->mainState());
+}
+
+// The scripted flow has no title of its own, so the page appears with an empty title field.
+TEST_F(Y4SharingEditTitleAndMessageViewKeyboardTest, OkIsEnabledExactlyWhileTheTitleHasText) {
+    auto field = editor->titleField();
+    ASSERT_EQ(field->text(), "");
+    EXPECT_FALSE(editor->okButton()->isEnabled()) << "appearing does not enable OK for an empty title";
+    ASSERT_TRUE(field->becomeFirstResponder());
+    field->insertText(" ");
+    EXPECT_FALSE(editor->okButton()->isEnabled());
+    field->insertText("P");
+    EXPECT_TRUE(editor->okButton()->isEnabled());
+    field->deleteBackward();
+    EXPECT_FALSE(editor->okButton()->isEnabled());
 }
 
 TEST_F(Y4SharingEditTitleAndMessageViewKeyboardTest, WithoutTheKeyboardOkActsAtOnce) {
