@@ -26,6 +26,7 @@
 #include "Classes/Shell/Y4AboutViewController.h"
 #include "Classes/Shell/Y4RateThisApp.h"
 #include "Platform/Core/Lifetime.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/PendingCalls.h"
 #include "Platform/Core/Random.h"
 #include "Platform/Core/Subscription.h"
@@ -404,6 +405,7 @@ public:
     void updateBannerAdVisibility();
     void repositionTheBannerAd();
     virtual void refreshAdProvidersFromGrid();
+    void develReloadAd(const pf::Notification& notification);
     const std::shared_ptr<Y4AdView>& bannerAd() const { return m_bannerAd; }
     bool bannerIsVisible() const { return m_bannerIsVisible; }
     void prepareForY4AdWillPresentModalView(bool hideBanner);

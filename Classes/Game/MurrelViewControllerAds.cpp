@@ -34,19 +34,22 @@ bool isAdam(const nlohmann::json& entry) {
 void MurrelViewController::initAds() {
     // The registration is the banner's own, so the screen's other observers stay.
     auto& center = pf::NotificationCenter::defaultCenter();
-    // The developer's VAST pick (ads debug settings) becomes the configuration's VAST list.
-    m_bannerDevelReloadObserver = center.observe("y4_vast_ads_devel_reload", nullptr, [](const pf::Notification&) {
-        auto list = std::make_shared<nlohmann::json>(nlohmann::json::array());
-        for (const auto& name : Y4AdDebugView::getDevelVASTAdProviders())
-            list->push_back(name);
-        if (auto grid = Y4AppsGrid::sharedAppsGrid())
-            grid->setVastAdProvidersList(std::move(list));
-    });
+    m_bannerDevelReloadObserver =
+        center.observe("y4_vast_ads_devel_reload", nullptr, [this](const pf::Notification& n) { develReloadAd(n); });
     initAdsWithProviders(getAdProvidersList());
     if (m_didPostponeInitViewsSkipAdam) {
         m_didPostponeInitViewsSkipAdam = false;
         refreshAdProvidersFromGrid();
     }
+}
+
+// The developer's VAST pick (ads debug settings) becomes the configuration's VAST list.
+void MurrelViewController::develReloadAd(const pf::Notification& /*notification*/) {
+    auto list = std::make_shared<nlohmann::json>(nlohmann::json::array());
+    for (const auto& name : Y4AdDebugView::getDevelVASTAdProviders())
+        list->push_back(name);
+    if (auto grid = Y4AppsGrid::sharedAppsGrid())
+        grid->setVastAdProvidersList(std::move(list));
 }
 
 nlohmann::json MurrelViewController::getAdProvidersList() {

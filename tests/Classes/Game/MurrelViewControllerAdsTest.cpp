@@ -9,6 +9,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/UI/Application.h"
+#include "Y4Ads/Classes/Mediation/Debug/Y4AdDebugView.h"
 #include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedAdNetwork.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4InterstitialAdsController.h"
@@ -80,6 +81,20 @@ TEST_F(MurrelViewControllerAdsTest, BannerShowsAtTheBottomOnceLoadedAndAdamWaits
     pf::UserDefaults::standard().setBool("y4_did_ask_for_child_mode", true);
     EXPECT_EQ(screen->getAdProvidersList(), (json{"Adam", "mopub"}));
     EXPECT_TRUE(Y4SimulatedAdNetwork::requests().at(0).childDirected) << "child-directed unless the grid says no";
+}
+
+TEST_F(MurrelViewControllerAdsTest, TheDevelopersVastReloadMakesTheirPickTheConfigurationsVastList) {
+    start();
+    auto grid = Y4AppsGrid::sharedAppsGrid();
+    ASSERT_TRUE(grid);
+    grid->setVastAdProvidersList(std::make_shared<const json>(json{"stale"}));
+    pf::NotificationCenter::defaultCenter().post("y4_vast_ads_devel_reload");
+    json expected = json::array();
+    for (const auto& name : Y4AdDebugView::getDevelVASTAdProviders())
+        expected.push_back(name);
+    ASSERT_TRUE(grid->vastAdProvidersList());
+    EXPECT_EQ(*grid->vastAdProvidersList(), expected);
+    EXPECT_NE(expected, json{"stale"});
 }
 
 TEST_F(MurrelViewControllerAdsTest, InterstitialPausesTheSceneAndHidesTheBannerWhileItShows) {
