@@ -465,9 +465,12 @@ void Y4HTMLNewsViewController::touchRefresh() {
 
 void Y4HTMLNewsViewController::viewWillAppear(bool animated) {
     Y4BaseViewController::viewWillAppear(animated);
-    auto& app = pf::Application::shared();
-    m_statusBarHidden = app.isStatusBarHidden();
-    app.setStatusBarHidden(true);
+    m_statusBarHidden = pf::Application::shared().isStatusBarHidden();
+    hideStatusBar();
+}
+
+void Y4HTMLNewsViewController::hideStatusBar() {
+    pf::Application::shared().setStatusBarHidden(true);
 }
 
 void Y4HTMLNewsViewController::viewDidAppear(bool animated) {

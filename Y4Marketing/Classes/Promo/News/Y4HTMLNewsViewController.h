@@ -99,6 +99,7 @@ public:
     // View life.
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void hideStatusBar();
     void viewDidAppear(bool animated) override;
     bool prefersStatusBarHidden() const { return true; }
 

@@ -4,6 +4,7 @@
 
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Y4Marketing/Classes/Promo/News/Y4HTMLNewsViewController.h"
 #include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
@@ -259,13 +260,16 @@ TEST_F(Y4HTMLNewsViewControllerTest, TheCloseButtonActsOnTouchDownAndTracksTheCl
     web(*screen)->finish();
     auto host = pf::ViewController::make<pf::ViewController>();
     window->setRootViewController(host);
+    pf::Application::shared().setStatusBarHidden(false);
     host->presentViewController(screen, false);
     runFor(1.5);
+    EXPECT_TRUE(pf::Application::shared().isStatusBarHidden()); // hidden while the news shows
     EXPECT_EQ(web(*screen)->scripts, std::vector<std::string>{"iOSinit()"});
     auto close = screen->btnClose();
     ASSERT_TRUE(close && !close->isHidden());
     close->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
     EXPECT_TRUE(screen->didCloseView());
+    EXPECT_FALSE(pf::Application::shared().isStatusBarHidden()); // visible before, visible again
     ASSERT_TRUE(waitFor([&] {
         for (const auto& r : requests())
             if (r.path == "/track/close")
