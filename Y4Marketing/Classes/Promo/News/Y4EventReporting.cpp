@@ -132,11 +132,22 @@ void Y4EventReporting::resetForTests() {
 }
 
 void Y4EventReporting::initEventsReporting() {
-    const bool multitasking = Y4Utils::isMultitaskingApp();
-    const char* name =
-        multitasking ? pf::Application::kDidEnterBackgroundNotification : pf::Application::kWillTerminateNotification;
-    m_exitObserver = pf::NotificationCenter::defaultCenter().observe(
-        name, nullptr, [this, multitasking](const pf::Notification&) { appWillExit(multitasking); });
+    auto& center = pf::NotificationCenter::defaultCenter();
+    if (Y4Utils::isMultitaskingApp())
+        m_exitObserver =
+            center.observe(pf::Application::kDidEnterBackgroundNotification, nullptr,
+                           [this](const pf::Notification& n) { processNotificationDidEnterBackgroundNotification(n); });
+    else
+        m_exitObserver = center.observe(pf::Application::kWillTerminateNotification, nullptr,
+                                        [this](const pf::Notification& n) { processNotificationWillTerminate(n); });
+}
+
+void Y4EventReporting::processNotificationDidEnterBackgroundNotification(const pf::Notification& /*notification*/) {
+    appWillExit(true);
+}
+
+void Y4EventReporting::processNotificationWillTerminate(const pf::Notification& /*notification*/) {
+    appWillExit(false);
 }
 
 bool Y4EventReporting::consoleLogs() {

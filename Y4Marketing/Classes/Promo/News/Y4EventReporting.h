@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/Lifetime.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Subscription.h"
 
@@ -87,6 +88,8 @@ public:
     static nlohmann::ordered_json getStandardReportingParams();
     // The "exit" event when the app leaves (background true) or ends.
     void appWillExit(bool background);
+    void processNotificationDidEnterBackgroundNotification(const pf::Notification& notification);
+    void processNotificationWillTerminate(const pf::Notification& notification);
     // The request URL of an event (parameters as sent, "currentSession" included).
     static std::string requestUrlForEvent(const Y4EventReportingItem& event);
 
