@@ -252,9 +252,20 @@ void Y4News::showSmsWithMSgAndViewControllerAndDelegateAndAnaliticsSourceAndOrig
         auto request = Y4AsyncHttpRequest::initWithURLHttpMethod(*originalUrl, "GET");
         request->setIsContentTypeJSON(false);
         request->setRedirectDisabled(true);
+        // The composer is opened for the app's one news manager, which hears the answer.
+        std::weak_ptr<Y4News> news = sharedNews();
+        request->setCallbackSelectorTarget(
+            [news](Y4AsyncHttpRequest& r) {
+                if (auto n = news.lock())
+                    n->newsClickActionCallback(r);
+            },
+            news);
         request->sendRequest();
     }
 }
+
+// The click-count request only has to reach the server; its answer changes nothing.
+void Y4News::newsClickActionCallback(Y4AsyncHttpRequest& /*request*/) {}
 
 // ---- Life cycle
 
@@ -574,8 +585,17 @@ bool Y4News::checkIfInAppNewsAlertToShow() {
 }
 
 void Y4News::handleInAppNewsAlertImpression() {
-    sendImpressionTrackingForUrl(Y4AppsGrid::sharedAppsGrid()->inAppNewsAlertImpressionURL());
+    const auto url = Y4AppsGrid::sharedAppsGrid()->inAppNewsAlertImpressionURL();
+    if (!url || url->empty())
+        return;
+    auto request = Y4AsyncHttpRequest::initWithURLHttpMethod(*url, "GET");
+    request->setCallbackSelectorTarget([this](Y4AsyncHttpRequest& r) { callbackInAppNewsAlertImpressionRequest(r); },
+                                       weak_from_this());
+    request->sendRequest();
 }
+
+// The impression only has to reach the server; its answer changes nothing.
+void Y4News::callbackInAppNewsAlertImpressionRequest(Y4AsyncHttpRequest& /*request*/) {}
 
 void Y4News::newsAlertDidDismissWithButtonIndex(int buttonIndex) {
     auto grid = Y4AppsGrid::sharedAppsGrid();

@@ -19,6 +19,7 @@
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/View.h"
 
+class Y4AsyncHttpRequest;
 class Y4NewsItem;
 class Y4NewsDelegate;
 class Y4HTMLNewsViewController;
@@ -114,6 +115,8 @@ public:
     void alertViewDidDismissWithButtonIndex(pf::AlertView& alert, int buttonIndex) override;
     void closeNewsAlert();
     void handleInAppNewsAlertImpression();
+    void callbackInAppNewsAlertImpressionRequest(Y4AsyncHttpRequest& request);
+    void newsClickActionCallback(Y4AsyncHttpRequest& request);
     void loadShownNewsURLs();
     void saveShownNewsURLs();
     bool didShowThisURL(const std::string& url);
