@@ -1,5 +1,6 @@
 #include "Y4Marketing/Classes/Promo/Native/Y4NewsPreparer.h"
 
+#include <any>
 #include <stdexcept>
 
 #include "Platform/Core/NotificationCenter.h"
@@ -100,12 +101,46 @@ bool Y4NewsPreparer::checkAndStartPreparingHandlerWithOpenModeAndForcedOnQueue(
     }
     auto self = shared_from_this();
     auto* q = &queue;
-    auto ended = [self, openMode, q](auto&&...) { self->onHandlerEnded(openMode, *q); };
-    auto blocks = std::make_shared<Y4BlockTaskFeedback>([] {}, ended, ended, ended);
+    // Weak: the handler holds this feedback until it ends.
+    std::weak_ptr<Y4NewsCreativeHandler> weakHandler = handler;
+    auto blocks = std::make_shared<Y4BlockTaskFeedback>(
+        [self, weakHandler, openMode, q] {
+            self->onHandlerPreparingStartwithOpenModeOnQueue(weakHandler.lock(), openMode, *q);
+        },
+        [self, weakHandler, openMode, q] {
+            self->onHandlerPreparingCancelwithOpenModeOnQueue(weakHandler.lock(), openMode, *q);
+        },
+        [self, weakHandler, openMode, q](const std::any&) {
+            self->onHandlerPreparingFinishwithOpenModeOnQueue(weakHandler.lock(), openMode, *q);
+        },
+        [self, weakHandler, openMode, q](const pf::Error& error) {
+            self->onHandlerPreparingErrorWithOpenModeOnQueue(weakHandler.lock(), error, openMode, *q);
+        });
     auto wrapper = Y4QueueTaskFeedbackWrapper::wrapperWithTaskFeedbackAndQueue(blocks, queue);
     wrapper->setShouldCleanUpWhenDone(true);
     handler->prepareAsyncWithFeedbackAndForced(wrapper, forced);
     return true;
+}
+
+// The creative was already counted when it was started, so its start report changes nothing.
+void Y4NewsPreparer::onHandlerPreparingStartwithOpenModeOnQueue(const std::shared_ptr<Y4NewsCreativeHandler>&, bool,
+                                                                pf::DispatchQueue&) {}
+
+void Y4NewsPreparer::onHandlerPreparingCancelwithOpenModeOnQueue(const std::shared_ptr<Y4NewsCreativeHandler>&,
+                                                                 bool openMode, pf::DispatchQueue& queue) {
+    onHandlerEnded(openMode, queue);
+}
+
+void Y4NewsPreparer::onHandlerPreparingFinishwithOpenModeOnQueue(const std::shared_ptr<Y4NewsCreativeHandler>&,
+                                                                 bool openMode, pf::DispatchQueue& queue) {
+    onHandlerEnded(openMode, queue);
+}
+
+// The image events of a failure are reported by the handler's observer; here it only frees its place.
+void Y4NewsPreparer::onHandlerPreparingErrorWithOpenModeOnQueue(const std::shared_ptr<Y4NewsCreativeHandler>&,
+                                                                const pf::Error&, bool openMode,
+                                                                pf::DispatchQueue& queue) {
+    onHandlerEnded(openMode, queue);
 }
 
 void Y4NewsPreparer::onHandlerEnded(bool openMode, pf::DispatchQueue& queue) {

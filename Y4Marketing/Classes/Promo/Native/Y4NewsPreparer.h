@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/Error.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NewsData.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeHandler.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeHandlerObserver.h"
@@ -39,6 +40,15 @@ public:
     bool
     checkAndStartPreparingHandlerWithOpenModeAndForcedOnQueue(const std::shared_ptr<Y4NewsCreativeHandler>& handler,
                                                               bool openMode, bool forced, pf::DispatchQueue& queue);
+    // The four outcomes of one creative's preparation, on the preparation queue.
+    void onHandlerPreparingStartwithOpenModeOnQueue(const std::shared_ptr<Y4NewsCreativeHandler>& handler,
+                                                    bool openMode, pf::DispatchQueue& queue);
+    void onHandlerPreparingCancelwithOpenModeOnQueue(const std::shared_ptr<Y4NewsCreativeHandler>& handler,
+                                                     bool openMode, pf::DispatchQueue& queue);
+    void onHandlerPreparingFinishwithOpenModeOnQueue(const std::shared_ptr<Y4NewsCreativeHandler>& handler,
+                                                     bool openMode, pf::DispatchQueue& queue);
+    void onHandlerPreparingErrorWithOpenModeOnQueue(const std::shared_ptr<Y4NewsCreativeHandler>& handler,
+                                                    const pf::Error& error, bool openMode, pf::DispatchQueue& queue);
     // Runs the done block at most once; announces the news as done every time.
     void callDoneCallback();
     // Throw std::invalid_argument for a strategy outside the table.
