@@ -23,6 +23,10 @@ Y4PromoCreativeImageDownloader::~Y4PromoCreativeImageDownloader() {
         pf::DispatchQueue::main().async([task] { task->cancel(); });
 }
 
+pf::HttpClient& Y4PromoCreativeImageDownloader::urlSession() {
+    return pf::HttpClient::shared();
+}
+
 void Y4PromoCreativeImageDownloader::downloadDataAsync(std::shared_ptr<Y4TaskFeedback> feedback) {
     if (!feedback)
         throw std::invalid_argument("feedbackWrapper must not be nil");
@@ -53,7 +57,7 @@ void Y4PromoCreativeImageDownloader::downloadDataWithURLAndWithFeedback(const st
                 feedback->onFinish(std::move(result.body));
         };
         pf::Error refusal;
-        auto task = pf::HttpClient::shared().send(std::move(request), std::move(callbacks), &refusal);
+        auto task = urlSession().send(std::move(request), std::move(callbacks), &refusal);
         if (!task) {
             // A URL the client cannot fetch must still end the download.
             feedback->onError(refusal);

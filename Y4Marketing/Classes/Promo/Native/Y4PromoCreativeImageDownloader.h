@@ -10,8 +10,9 @@
 #include "Y4Marketing/Classes/Utils/task/Y4TaskFeedback.h"
 
 namespace pf {
+class HttpClient;
 class HttpTask;
-}
+} // namespace pf
 
 class Y4PromoCreativeImageDownloader : public std::enable_shared_from_this<Y4PromoCreativeImageDownloader> {
 public:
@@ -26,6 +27,9 @@ public:
     void downloadDataWithURLAndWithFeedback(const std::string& url, std::shared_ptr<Y4TaskFeedback> feedback);
 
     const std::string& url() const { return m_url; }
+    // The client that carries the download (default settings, no delegate); the downloader's one
+    // transfer on it is cancelled when the downloader goes.
+    static pf::HttpClient& urlSession();
 
 private:
     const std::string m_url;
