@@ -101,6 +101,10 @@ Y4NativeNewsViewController::Y4NativeNewsViewController(std::shared_ptr<Y4NewsInt
     m_contentView->setCtrl(this);
     m_pagedView = pf::View::make<Y4NewsPagedView>(screen);
     m_pagedView->setBackgroundColor(pf::Color::clear());
+    createButtonImageNameMapper();
+}
+
+void Y4NativeNewsViewController::createButtonImageNameMapper() {
     for (int type = 0; type <= 27; ++type)
         m_buttonImageNameDictionary[type] = getImageNameForButtonType(type);
 }

@@ -108,6 +108,8 @@ public:
     void addDefaultImageToViewWithContentMode(const std::shared_ptr<pf::View>& page, int contentMode);
     void createActionButtonOnViewWithCreativeDataForIndex(const std::shared_ptr<pf::View>& page,
                                                           const Y4NewsCreativeData& data, int index);
+    // Fills the button type -> image name map once, at creation.
+    void createButtonImageNameMapper();
     static std::string getImageNameForButtonType(int type);
     // "Y4Resources.bundle/images/PROMO/default_news<suffix>.jpg" for this screen and language.
     std::string defaultImageName() const;
