@@ -42,7 +42,7 @@ std::shared_ptr<Y4NewsData> Y4NewsInteraction::dataOf(const ContextPtr& context)
 
 void Y4NewsInteraction::resetOpeningState() {
     m_shouldUiCloseOnPause = false;
-    m_creativeImpressions.clear();
+    m_creativeImpressionCallBits.clear();
 }
 
 bool Y4NewsInteraction::opened(const ContextPtr& context) {
@@ -129,7 +129,7 @@ std::size_t Y4NewsInteraction::validateNewsCreativeHandler(const ContextPtr& con
 bool Y4NewsInteraction::checkAndMakeImpressionToBackend(const Y4PromoCreativeData& creative) {
     if (!creative.impressionUrl() || creative.impressionUrl()->empty())
         return false;
-    if (!m_creativeImpressions.insert(creative.position()).second)
+    if (!m_creativeImpressionCallBits.insert(creative.position()).second)
         return false;
     makeImpressionToBackend(*creative.impressionUrl());
     return true;

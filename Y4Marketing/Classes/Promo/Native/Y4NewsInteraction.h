@@ -66,8 +66,9 @@ private:
     bool m_nonClassicEnabled = false;
     std::optional<std::string> m_placementId;
     bool m_shouldUiCloseOnPause = false;
-    // Positions whose impression was sent in this opening; a set, so no position is ever out of range.
-    std::set<std::int32_t> m_creativeImpressions;
+    // The positions whose impression was sent in this opening, one entry per set bit: held sparse,
+    // so a news with more creatives than a word has bits still sends each impression once.
+    std::set<std::int32_t> m_creativeImpressionCallBits;
 };
 
 class Y4AutoNewsInteraction : public Y4NewsInteraction {
