@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <string>
 
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Graphics/Blur.h"
+#include "Platform/Graphics/CairoSupport.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/UI/ViewAnimationState.h"
 #include "Platform/UI/Window.h"
@@ -57,6 +61,8 @@ View::~View() {
             sub->m_superview = nullptr;
     if (m_animation)
         ViewAnimator::forget(*m_animation);
+    if (m_transition)
+        ViewAnimator::forget(*m_transition);
 }
 
 std::shared_ptr<View> View::superview() const {
@@ -299,6 +305,46 @@ void View::setBackgroundColor(Color c) {
     markDisplayChanged();
 }
 
+void View::setCornerRadius(double r) {
+    m_cornerRadius = std::max(0.0, r);
+    markDisplayChanged();
+}
+
+void View::setBorderWidth(double w) {
+    m_borderWidth = std::max(0.0, w);
+    markDisplayChanged();
+}
+
+void View::setBorderColor(Color c) {
+    m_borderColor = c;
+    markDisplayChanged();
+}
+
+void View::setShadowColor(Color c) {
+    m_shadowColor = c;
+    markDisplayChanged();
+}
+
+void View::setShadowOpacity(double o) {
+    m_shadowOpacity = std::clamp(o, 0.0, 1.0);
+    markDisplayChanged();
+}
+
+void View::setShadowOffset(Size o) {
+    m_shadowOffset = o;
+    markDisplayChanged();
+}
+
+void View::setShadowRadius(double r) {
+    m_shadowRadius = std::max(0.0, r);
+    markDisplayChanged();
+}
+
+void View::setShadowPath(std::optional<Rect> path) {
+    m_shadowPath = path;
+    markDisplayChanged();
+}
+
 // --- Coordinates
 
 Point View::convertPointToView(Point p, const View* to) const {
@@ -416,27 +462,90 @@ void View::drawSubtree(Canvas& canvas) {
     if (m_hidden || alpha <= 0)
         return;
     // Off the canvas: skip, unless subviews may reach out of the frame.
-    if ((m_clips || m_subviews.empty()) && !presentationFrame().intersects(canvas.clipBounds()))
-        return;
+    const bool shadow = m_shadowOpacity > 0 && m_shadowColor.a > 0;
+    if ((m_clips || m_subviews.empty())) {
+        Rect reach = presentationFrame();
+        if (shadow) {
+            const double out =
+                2 * m_shadowRadius + std::max(std::abs(m_shadowOffset.width), std::abs(m_shadowOffset.height));
+            reach = Rect(reach.x() - out, reach.y() - out, reach.width() + 2 * out, reach.height() + 2 * out);
+        }
+        if (!reach.intersects(canvas.clipBounds()))
+            return;
+    }
     const Rect b = presentationBounds();
     const Point c = presentationCenter();
     canvas.save();
     canvas.concat(Transform::translation(-(b.x() + b.width() / 2), -(b.y() + b.height() / 2))
                       .concat(presentationTransform())
                       .concat(Transform::translation(c.x, c.y)));
+    if (shadow)
+        drawShadow(canvas, alpha);
     drawContent(canvas, alpha);
     canvas.restore();
 }
 
-// Paints background, content and subviews in this view's bounds coordinates.
+void View::drawShadow(Canvas& canvas, double alpha) {
+    const Rect b = presentationBounds();
+    const Transform t = canvas.currentTransform();
+    const double scale = std::max(0.25, std::sqrt(std::abs(t.a * t.d - t.b * t.c)));
+    const bool followsContent = !m_shadowPath && m_background.a <= 0;
+    std::string key = std::to_string(b.width()) + 'x' + std::to_string(b.height()) + ' ' + std::to_string(scale) + ' ' +
+                      std::to_string(m_shadowRadius) + ' ' + std::to_string(m_cornerRadius) + ' ' +
+                      blurKeyOf(m_shadowColor);
+    if (m_shadowPath)
+        key += " path " + std::to_string(m_shadowPath->x()) + ',' + std::to_string(m_shadowPath->y()) + ',' +
+               std::to_string(m_shadowPath->width()) + ',' + std::to_string(m_shadowPath->height());
+    if (followsContent) {
+        // What the subtree draws may change with any display change or running animation.
+        key += anyAnimationsRunning() ? " animating " + std::to_string(RunLoop::main().now())
+                                      : " content " + std::to_string(displayGeneration());
+    }
+    if (!m_shadowCache)
+        m_shadowCache = std::make_unique<BlurCache>();
+    const BlurredShape& shape = m_shadowCache->get(key, [&] {
+        const Rect box{0, 0, b.width(), b.height()};
+        return blurShape(b.size, m_shadowRadius, scale, m_shadowColor, [&](Canvas& off, Color color) {
+            if (m_shadowPath) {
+                off.fillRect(*m_shadowPath, color);
+            } else if (!followsContent) {
+                off.fillRoundedRect(box, m_cornerRadius, color);
+            } else {
+                // The subtree's coverage, painted in the shadow's colour.
+                off.save();
+                off.translate(-b.x(), -b.y());
+                drawContent(off, 1.0);
+                off.restore();
+                cairo_t* cr = off.native();
+                cairo_save(cr);
+                cairo_set_operator(cr, CAIRO_OPERATOR_IN);
+                detail::setSourceColor(cr, color);
+                cairo_paint(cr);
+                cairo_restore(cr);
+            }
+        });
+    });
+    shape.draw(canvas, b.offsetBy(m_shadowOffset.width, m_shadowOffset.height),
+               alpha * m_shadowOpacity * m_shadowColor.a);
+}
+
 void View::drawContent(Canvas& canvas, double alpha) {
+    if (!drawTransition(canvas, alpha))
+        drawLayerContent(canvas, alpha);
+}
+
+// Paints background, content, subviews and border in this view's bounds coordinates.
+void View::drawLayerContent(Canvas& canvas, double alpha) {
     const Rect b = presentationBounds();
     const bool visibleSubviews =
         std::any_of(m_subviews.begin(), m_subviews.end(), [](const auto& v) { return !v->isHidden(); });
     // Group opacity needs an offscreen layer unless one paint operation can carry the alpha itself.
-    const bool layer = alpha < 1 && (visibleSubviews || !drawsWithDrawingAlpha() || m_background.a > 0);
+    const bool border = m_borderWidth > 0 && m_borderColor.a > 0;
+    const bool layer = alpha < 1 && (visibleSubviews || !drawsWithDrawingAlpha() || m_background.a > 0 || border);
     canvas.save();
-    if (m_clips)
+    if (m_clips && m_cornerRadius > 0)
+        canvas.clipToRoundedRect(b, m_cornerRadius);
+    else if (m_clips)
         canvas.clipToRect(b);
     if (layer) {
         if (!visibleSubviews)
@@ -447,7 +556,7 @@ void View::drawContent(Canvas& canvas, double alpha) {
     canvas.save();
     canvas.clipToRect(b);
     if (m_background.a > 0)
-        canvas.fillRect(b, m_background.withAlpha(m_background.a * own));
+        canvas.fillRoundedRect(b, m_cornerRadius, m_background.withAlpha(m_background.a * own));
     m_drawingAlpha = own;
     draw(canvas, b);
     m_drawingAlpha = 1;
@@ -456,6 +565,12 @@ void View::drawContent(Canvas& canvas, double alpha) {
         const auto subs = m_subviews;
         for (auto& sub : subs)
             sub->drawSubtree(canvas);
+    }
+    if (border) {
+        const double w = m_borderWidth;
+        const Rect inner{b.x() + w / 2, b.y() + w / 2, b.width() - w, b.height() - w};
+        canvas.strokeRoundedRect(inner, std::max(0.0, m_cornerRadius - w / 2),
+                                 m_borderColor.withAlpha(m_borderColor.a * own), w);
     }
     if (layer)
         canvas.endLayer();
