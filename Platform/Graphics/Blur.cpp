@@ -39,11 +39,11 @@ void boxBlur(std::vector<std::uint8_t>& px, int w, int h, int radius) {
     }
 }
 
-void BlurredShape::draw(Canvas& canvas, const Rect& box, double alpha) const {
+void BlurredShape::draw(Canvas& canvas, const Rect& box, double alpha, InterpolationQuality quality) const {
     if (!image)
         return;
     canvas.drawImage(*image, {box.x() - margin, box.y() - margin, box.width() + 2 * margin, box.height() + 2 * margin},
-                     alpha);
+                     alpha, quality);
 }
 
 BlurredShape blurShape(Size size, double blur, double scale, Color color,

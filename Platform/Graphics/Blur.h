@@ -24,8 +24,10 @@ struct BlurredShape {
     std::shared_ptr<Image> image; // none when the shape was empty or too large to blur
     double margin = 0;            // points the picture reaches past the shape's box on each side
 
-    // Draws the picture so that the shape's box lands on `box`, with the given opacity.
-    void draw(Canvas& canvas, const Rect& box, double alpha) const;
+    // Draws the picture so that the shape's box lands on `box`, with the given opacity (a soft
+    // picture loses nothing drawn without filtering, which is cheaper).
+    void draw(Canvas& canvas, const Rect& box, double alpha,
+              InterpolationQuality quality = InterpolationQuality::Medium) const;
 };
 
 // Draws `shape` (in a box of `size` points, origin at the box's top-left) off screen at `scale`

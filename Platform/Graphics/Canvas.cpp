@@ -165,6 +165,26 @@ void Canvas::clipToRoundedRect(const Rect& r, double radius) {
     cairo_clip(m_cr);
 }
 
+void Canvas::clipOutRect(const Rect& r) {
+    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_user_to_device(m_cr, &x0, &y0);
+    cairo_user_to_device(m_cr, &x1, &y1);
+    double dx0 = std::ceil(std::min(x0, x1)), dy0 = std::ceil(std::min(y0, y1));
+    double dx1 = std::floor(std::max(x0, x1)), dy1 = std::floor(std::max(y0, y1));
+    if (dx1 <= dx0 || dy1 <= dy0)
+        return;
+    cairo_save(m_cr);
+    cairo_identity_matrix(m_cr);
+    cairo_new_path(m_cr);
+    cairo_rectangle(m_cr, 0, 0, m_width, m_height);
+    cairo_rectangle(m_cr, dx0, dy0, dx1 - dx0, dy1 - dy0);
+    cairo_restore(m_cr); // the path stays, in device space
+    const cairo_fill_rule_t rule = cairo_get_fill_rule(m_cr);
+    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_clip(m_cr);
+    cairo_set_fill_rule(m_cr, rule);
+}
+
 void Canvas::strokeRoundedRect(const Rect& r, double radius, Color c, double lineWidth) {
     if (lineWidth <= 0)
         return;

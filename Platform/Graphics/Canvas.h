@@ -35,6 +35,9 @@ public:
     void concat(const Transform& t);
     void clipToRect(const Rect& r);
     void clipToRoundedRect(const Rect& r, double radius);
+    // Leaves out the rectangle (grown to whole pixels' edges inwards, so the clip stays a set of
+    // pixel boxes): what is drawn next lands only around it.
+    void clipOutRect(const Rect& r);
     Transform currentTransform() const; // user space to canvas points
     Rect clipBounds() const;            // the clip's extent in user space
     // Everything drawn until endLayer() is composited once with this opacity; an additive layer

@@ -507,7 +507,7 @@ void View::drawShadow(Canvas& canvas, double alpha) {
         const Rect box{0, 0, b.width(), b.height()};
         return blurShape(b.size, m_shadowRadius, scale, m_shadowColor, [&](Canvas& off, Color color) {
             if (m_shadowPath) {
-                off.fillRect(*m_shadowPath, color);
+                off.fillRect(m_shadowPath->offsetBy(-b.x(), -b.y()), color);
             } else if (!followsContent) {
                 off.fillRoundedRect(box, m_cornerRadius, color);
             } else {
@@ -525,8 +525,20 @@ void View::drawShadow(Canvas& canvas, double alpha) {
             }
         });
     });
-    shape.draw(canvas, b.offsetBy(m_shadowOffset.width, m_shadowOffset.height),
-               alpha * m_shadowOpacity * m_shadowColor.a);
+    const Rect box = b.offsetBy(m_shadowOffset.width, m_shadowOffset.height);
+    // Under an opaque background the shadow is never seen: only the ring around it is drawn.
+    const Rect shadowBox = m_shadowPath ? m_shadowPath->offsetBy(m_shadowOffset.width, m_shadowOffset.height) : box;
+    const double inset = m_cornerRadius;
+    const double x0 = std::max(b.minX(), shadowBox.minX()) + inset, y0 = std::max(b.minY(), shadowBox.minY()) + inset;
+    const double x1 = std::min(b.maxX(), shadowBox.maxX()) - inset, y1 = std::min(b.maxY(), shadowBox.maxY()) - inset;
+    const bool hidden = m_background.a >= 1 && x1 > x0 && y1 > y0;
+    if (hidden) {
+        canvas.save();
+        canvas.clipOutRect({x0, y0, x1 - x0, y1 - y0});
+    }
+    shape.draw(canvas, box, alpha * m_shadowOpacity * m_shadowColor.a, InterpolationQuality::None);
+    if (hidden)
+        canvas.restore();
 }
 
 void View::drawContent(Canvas& canvas, double alpha) {

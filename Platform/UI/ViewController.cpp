@@ -20,6 +20,10 @@ public:
         if (auto c = m_controller.lock())
             c->rootViewDidMoveToWindow();
     }
+    void layoutSubviews() override {
+        if (auto c = m_controller.lock())
+            c->viewWillLayoutSubviews();
+    }
 
 private:
     std::weak_ptr<ViewController> m_controller;

@@ -84,6 +84,9 @@ public:
     virtual void viewDidAppear(bool /*animated*/) {}
     virtual void viewWillDisappear(bool /*animated*/) {}
     virtual void viewDidDisappear(bool /*animated*/) {}
+    // Before a root view made by loadView() or makeRootView() lays out its subviews (after a
+    // change of its size, e.g. when presented as a form sheet).
+    virtual void viewWillLayoutSubviews() {}
     // Containers and windows bracket a change of visibility with these; each pair calls the
     // matching will/did operations once.
     void beginAppearanceTransition(bool appearing, bool animated);
