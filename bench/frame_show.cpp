@@ -183,14 +183,19 @@ std::shared_ptr<pf::View> makeScreen(bool styled) {
     return root;
 }
 
+// One timed frame, in a function of its own so that an instruction counter can count only the
+// frames (valgrind --tool=callgrind --toggle-collect='*drawScreenFrame*').
+[[gnu::noinline]] void drawScreenFrame(pf::View& screen, pf::Canvas& canvas) {
+    screen.drawHierarchy(canvas);
+    benchmark::DoNotOptimize(canvas.pixels());
+}
+
 void showScreen(benchmark::State& state, bool styled) {
     auto screen = makeScreen(styled);
     pf::Canvas canvas(kWidth, kHeight);
     screen->drawHierarchy(canvas); // decodes the frame and blurs the shadows once
-    for (auto _ : state) {
-        screen->drawHierarchy(canvas);
-        benchmark::DoNotOptimize(canvas.pixels());
-    }
+    for (auto _ : state)
+        drawScreenFrame(*screen, canvas);
 }
 
 void BM_ScreenShow(benchmark::State& state) {

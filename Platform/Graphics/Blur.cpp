@@ -47,10 +47,13 @@ void BlurredShape::draw(Canvas& canvas, const Rect& box, double alpha, Interpola
 }
 
 BlurredShape blurShape(Size size, double blur, double scale, Color color,
-                       const std::function<void(Canvas&, Color)>& shape) {
+                       const std::function<void(Canvas&, Color)>& shape, double opacity) {
     BlurredShape result;
     blur = std::max(0.0, blur);
-    result.margin = blur * 2;
+    // Three box passes reach three box radii out: the margin holds that and no more (every
+    // pixel of the picture is blended on each draw).
+    const int boxRadius = int(std::lround(blur / 2 * scale));
+    result.margin = 3.0 * boxRadius / scale;
     const int pw = int(std::ceil((size.width + 2 * result.margin) * scale));
     const int ph = int(std::ceil((size.height + 2 * result.margin) * scale));
     if (pw <= 0 || ph <= 0 || pw >= 8192 || ph >= 8192)
@@ -62,7 +65,12 @@ BlurredShape blurShape(Size size, double blur, double scale, Color color,
     if (!snapshot)
         return result;
     std::vector<std::uint8_t> px(snapshot->pixels(), snapshot->pixels() + std::size_t(pw) * ph * 4);
-    boxBlur(px, pw, ph, int(std::lround(blur / 2 * scale)));
+    boxBlur(px, pw, ph, boxRadius);
+    if (opacity < 1) {
+        const int factor = int(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
+        for (auto& byte : px) // premultiplied: every byte scales alike
+            byte = std::uint8_t((byte * factor + 127) / 255);
+    }
     result.image = Image::fromPixels(pw, ph, std::move(px), scale);
     return result;
 }

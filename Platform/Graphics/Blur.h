@@ -31,10 +31,11 @@ struct BlurredShape {
 };
 
 // Draws `shape` (in a box of `size` points, origin at the box's top-left) off screen at `scale`
-// pixels per point with a margin of twice the blur, then blurs it with a box radius of half the
-// blur in pixels. The shape paints in the colour it is given, at full opacity.
+// pixels per point with a margin as wide as the blur reaches, then blurs it with a box radius of half the
+// blur in pixels. The shape paints in the colour it is given, at full opacity; the picture keeps
+// `opacity` in its pixels, so a caller that always uses the same one draws it without a mask.
 BlurredShape blurShape(Size size, double blur, double scale, Color color,
-                       const std::function<void(Canvas&, Color)>& shape);
+                       const std::function<void(Canvas&, Color)>& shape, double opacity = 1);
 
 // One blurred picture and a text naming all it was made from: a caller asks with the key of what
 // it would draw now and gets the kept picture while that key stays the same.

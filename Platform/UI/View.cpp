@@ -461,18 +461,10 @@ void View::drawSubtree(Canvas& canvas) {
     const double alpha = presentationAlpha();
     if (m_hidden || alpha <= 0)
         return;
-    // Off the canvas: skip, unless subviews may reach out of the frame.
+    // Off the canvas: skip.
+    if (const auto reach = drawingReach(); reach && !reach->intersects(canvas.clipBounds()))
+        return;
     const bool shadow = m_shadowOpacity > 0 && m_shadowColor.a > 0;
-    if ((m_clips || m_subviews.empty())) {
-        Rect reach = presentationFrame();
-        if (shadow) {
-            const double out =
-                2 * m_shadowRadius + std::max(std::abs(m_shadowOffset.width), std::abs(m_shadowOffset.height));
-            reach = Rect(reach.x() - out, reach.y() - out, reach.width() + 2 * out, reach.height() + 2 * out);
-        }
-        if (!reach.intersects(canvas.clipBounds()))
-            return;
-    }
     const Rect b = presentationBounds();
     const Point c = presentationCenter();
     canvas.save();
@@ -485,58 +477,97 @@ void View::drawSubtree(Canvas& canvas) {
     canvas.restore();
 }
 
+std::optional<Rect> View::drawingReach() const {
+    if (!m_clips && !m_subviews.empty())
+        return std::nullopt;
+    Rect reach = presentationFrame();
+    if (m_shadowOpacity > 0 && m_shadowColor.a > 0) {
+        const double out =
+            2 * m_shadowRadius + std::max(std::abs(m_shadowOffset.width), std::abs(m_shadowOffset.height));
+        reach = Rect(reach.x() - out, reach.y() - out, reach.width() + 2 * out, reach.height() + 2 * out);
+    }
+    return reach;
+}
+
+// The blurred shadow a view keeps, with everything it was made from: a still screen compares a few
+// numbers per frame and blurs nothing.
+struct View::ShadowCache {
+    struct Inputs {
+        Size size;
+        double scale = 0, radius = 0, corner = 0, opacity = 0;
+        Color color;
+        std::optional<Rect> path;
+        bool followsContent = false;
+        std::uint64_t content = 0; // display generation, or the clock while animations run
+        double now = 0;
+        bool operator==(const Inputs&) const = default;
+    };
+    Inputs inputs;
+    bool valid = false;
+    BlurredShape shape;
+};
+
 void View::drawShadow(Canvas& canvas, double alpha) {
     const Rect b = presentationBounds();
     const Transform t = canvas.currentTransform();
-    const double scale = std::max(0.25, std::sqrt(std::abs(t.a * t.d - t.b * t.c)));
-    const bool followsContent = !m_shadowPath && m_background.a <= 0;
-    std::string key = std::to_string(b.width()) + 'x' + std::to_string(b.height()) + ' ' + std::to_string(scale) + ' ' +
-                      std::to_string(m_shadowRadius) + ' ' + std::to_string(m_cornerRadius) + ' ' +
-                      blurKeyOf(m_shadowColor);
-    if (m_shadowPath)
-        key += " path " + std::to_string(m_shadowPath->x()) + ',' + std::to_string(m_shadowPath->y()) + ',' +
-               std::to_string(m_shadowPath->width()) + ',' + std::to_string(m_shadowPath->height());
-    if (followsContent) {
+    ShadowCache::Inputs in;
+    in.size = b.size;
+    in.scale = std::max(0.25, std::sqrt(std::abs(t.a * t.d - t.b * t.c)));
+    in.radius = m_shadowRadius;
+    in.corner = m_cornerRadius;
+    in.opacity = m_shadowOpacity * m_shadowColor.a;
+    in.color = m_shadowColor.withAlpha(1);
+    in.path = m_shadowPath;
+    in.followsContent = !m_shadowPath && m_background.a <= 0;
+    if (in.followsContent) {
         // What the subtree draws may change with any display change or running animation.
-        key += anyAnimationsRunning() ? " animating " + std::to_string(RunLoop::main().now())
-                                      : " content " + std::to_string(displayGeneration());
+        if (anyAnimationsRunning())
+            in.now = RunLoop::main().now();
+        else
+            in.content = displayGeneration();
     }
     if (!m_shadowCache)
-        m_shadowCache = std::make_unique<BlurCache>();
-    const BlurredShape& shape = m_shadowCache->get(key, [&] {
+        m_shadowCache = std::make_unique<ShadowCache>();
+    ShadowCache& cache = *m_shadowCache;
+    if (!cache.valid || !(cache.inputs == in)) {
         const Rect box{0, 0, b.width(), b.height()};
-        return blurShape(b.size, m_shadowRadius, scale, m_shadowColor, [&](Canvas& off, Color color) {
-            if (m_shadowPath) {
-                off.fillRect(m_shadowPath->offsetBy(-b.x(), -b.y()), color);
-            } else if (!followsContent) {
-                off.fillRoundedRect(box, m_cornerRadius, color);
-            } else {
-                // The subtree's coverage, painted in the shadow's colour.
-                off.save();
-                off.translate(-b.x(), -b.y());
-                drawContent(off, 1.0);
-                off.restore();
-                cairo_t* cr = off.native();
-                cairo_save(cr);
-                cairo_set_operator(cr, CAIRO_OPERATOR_IN);
-                detail::setSourceColor(cr, color);
-                cairo_paint(cr);
-                cairo_restore(cr);
-            }
-        });
-    });
-    const Rect box = b.offsetBy(m_shadowOffset.width, m_shadowOffset.height);
-    // Under an opaque background the shadow is never seen: only the ring around it is drawn.
-    const Rect shadowBox = m_shadowPath ? m_shadowPath->offsetBy(m_shadowOffset.width, m_shadowOffset.height) : box;
-    const double inset = m_cornerRadius;
-    const double x0 = std::max(b.minX(), shadowBox.minX()) + inset, y0 = std::max(b.minY(), shadowBox.minY()) + inset;
-    const double x1 = std::min(b.maxX(), shadowBox.maxX()) - inset, y1 = std::min(b.maxY(), shadowBox.maxY()) - inset;
-    const bool hidden = m_background.a >= 1 && x1 > x0 && y1 > y0;
+        cache.shape = blurShape(
+            b.size, m_shadowRadius, in.scale, m_shadowColor,
+            [&](Canvas& off, Color color) {
+                if (m_shadowPath) {
+                    off.fillRect(m_shadowPath->offsetBy(-b.x(), -b.y()), color);
+                } else if (!in.followsContent) {
+                    off.fillRoundedRect(box, m_cornerRadius, color);
+                } else {
+                    // The subtree's coverage, painted in the shadow's colour.
+                    off.save();
+                    off.translate(-b.x(), -b.y());
+                    drawContent(off, 1.0);
+                    off.restore();
+                    cairo_t* cr = off.native();
+                    cairo_save(cr);
+                    cairo_set_operator(cr, CAIRO_OPERATOR_IN);
+                    detail::setSourceColor(cr, color);
+                    cairo_paint(cr);
+                    cairo_restore(cr);
+                }
+            },
+            in.opacity);
+        cache.inputs = in;
+        cache.valid = true;
+    }
+    // Under an opaque background the shadow is never seen: only what lies outside the view and
+    // in its rounded-off corners is drawn.
+    const double corner = std::min(m_cornerRadius, std::min(b.width(), b.height()) / 2);
+    const bool hidden = m_background.a >= 1 && b.width() > 2 * corner && b.height() > 2 * corner;
     if (hidden) {
         canvas.save();
-        canvas.clipOutRect({x0, y0, x1 - x0, y1 - y0});
+        canvas.clipOutRect({b.x() + corner, b.y(), b.width() - 2 * corner, b.height()});
+        if (corner > 0)
+            canvas.clipOutRect({b.x(), b.y() + corner, b.width(), b.height() - 2 * corner});
     }
-    shape.draw(canvas, box, alpha * m_shadowOpacity * m_shadowColor.a, InterpolationQuality::None);
+    cache.shape.draw(canvas, b.offsetBy(m_shadowOffset.width, m_shadowOffset.height), alpha,
+                     InterpolationQuality::None);
     if (hidden)
         canvas.restore();
 }
@@ -554,10 +585,21 @@ void View::drawLayerContent(Canvas& canvas, double alpha) {
     // Group opacity needs an offscreen layer unless one paint operation can carry the alpha itself.
     const bool border = m_borderWidth > 0 && m_borderColor.a > 0;
     const bool layer = alpha < 1 && (visibleSubviews || !drawsWithDrawingAlpha() || m_background.a > 0 || border);
-    canvas.save();
-    if (m_clips && m_cornerRadius > 0)
+    // A rounded clip makes every drawing under it go through a mask, so it is set only for what
+    // reaches a corner; the background and the border are rounded by their own shapes.
+    const bool rounded = m_clips && m_cornerRadius > 0;
+    const double corner = std::min(m_cornerRadius, std::min(b.width(), b.height()) / 2);
+    auto reachesCorner = [&](const Rect& r) {
+        return r.minX() < b.minX() + corner || r.maxX() > b.maxX() - corner
+                   ? r.minY() < b.minY() + corner || r.maxY() > b.maxY() - corner
+                   : false;
+    };
+    auto roundedClip = [&] {
+        canvas.save();
         canvas.clipToRoundedRect(b, m_cornerRadius);
-    else if (m_clips)
+    };
+    canvas.save();
+    if (m_clips)
         canvas.clipToRect(b);
     if (layer) {
         if (!visibleSubviews)
@@ -569,14 +611,25 @@ void View::drawLayerContent(Canvas& canvas, double alpha) {
     canvas.clipToRect(b);
     if (m_background.a > 0)
         canvas.fillRoundedRect(b, m_cornerRadius, m_background.withAlpha(m_background.a * own));
+    if (rounded)
+        roundedClip();
     m_drawingAlpha = own;
     draw(canvas, b);
     m_drawingAlpha = 1;
+    if (rounded)
+        canvas.restore();
     canvas.restore();
     if (visibleSubviews) {
         const auto subs = m_subviews;
-        for (auto& sub : subs)
+        for (auto& sub : subs) {
+            const auto reach = rounded ? sub->drawingReach() : std::nullopt;
+            const bool clip = rounded && (!reach || reachesCorner(*reach));
+            if (clip)
+                roundedClip();
             sub->drawSubtree(canvas);
+            if (clip)
+                canvas.restore();
+        }
     }
     if (border) {
         const double w = m_borderWidth;

@@ -249,6 +249,9 @@ private:
     // Draws the running transition's frame; false when none runs.
     bool drawTransition(Canvas& canvas, double alpha);
     void drawShadow(Canvas& canvas, double alpha);
+    // Where the subtree draws, shadow included, in the superview's coordinates; none when
+    // subviews may reach out of the frame.
+    std::optional<Rect> drawingReach() const;
     bool animationBlocksInteraction() const;
     bool animates(AnimatedProperty p) const;
     AnimatedValue modelValue(AnimatedProperty p) const;
@@ -284,7 +287,8 @@ private:
     Size m_shadowOffset{0, -3};
     double m_shadowRadius = 3;
     std::optional<Rect> m_shadowPath;
-    std::unique_ptr<BlurCache> m_shadowCache; // made when a shadow is first drawn
+    struct ShadowCache;
+    std::unique_ptr<ShadowCache> m_shadowCache; // made when a shadow is first drawn
     struct TransitionState;
     std::shared_ptr<TransitionState> m_transition;
 
