@@ -314,7 +314,8 @@ void MurrelViewController::changeAboutButtonImage() {
         return;
     const std::string image = m_aboutImagesArray[static_cast<std::size_t>(m_aboutImagesArrayIndex)];
     if (auto button = m_aboutButton)
-        pf::View::animate(0.5, [button, image] { button->setBackgroundImage(pf::Image::named(image)); });
+        pf::View::transitionWithView(button, 0.5, pf::AnimationOption::TransitionFlipFromLeft,
+                                     [button, image] { button->setBackgroundImage(pf::Image::named(image)); });
     ++m_aboutImagesArrayIndex;
     if (m_aboutImagesArrayIndex < static_cast<int>(m_aboutImagesArray.size()))
         scheduleAboutButtonSwitch();

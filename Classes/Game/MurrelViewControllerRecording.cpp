@@ -194,13 +194,12 @@ void MurrelViewController::stopRecButtonAnimation() {
 }
 
 void MurrelViewController::startRecButtonAnimation() {
-    // The platform's view animations do not repeat; one leg to the other alpha stands for the
-    // pulse (no caller asks for an animated image).
     auto button = m_recordVideoButton;
     if (!button)
         return;
     const double target = button->alpha() == 0.4 ? 1.0 : 0.4;
-    pf::View::animate(1.0, [button, target] { button->setAlpha(target); });
+    pf::View::animateRepeated(1.0, 0, pf::AnimationOption::Autoreverse, 3600,
+                              [button, target] { button->setAlpha(target); });
 }
 
 void MurrelViewController::animatedButtonFlipFromFileForViewAnimID(const std::string& imageName,
@@ -208,6 +207,7 @@ void MurrelViewController::animatedButtonFlipFromFileForViewAnimID(const std::st
                                                                    const std::string& /*animationId*/) {
     if (!button)
         return;
-    pf::View::animate(0.5, 0, pf::AnimationOption::CurveEaseInOut,
-                      [button, imageName] { button->setBackgroundImage(pf::Image::named(imageName)); });
+    pf::View::transitionWithView(button, 0.5,
+                                 pf::AnimationOption::TransitionFlipFromLeft | pf::AnimationOption::CurveEaseInOut,
+                                 [button, imageName] { button->setBackgroundImage(pf::Image::named(imageName)); });
 }

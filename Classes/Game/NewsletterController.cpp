@@ -207,6 +207,10 @@ void NewsletterController::showNewsleterRegisterEmailView() {
                pf::localizedString("Subscription token:") + " ";
     composer->setMessageBodyIsHTML(body + m_pendingCode, false);
     composer->setToRecipients({*address});
+    if (pf::Device::isPad())
+        composer->setModalPresentationStyle(pf::ModalPresentationStyle::FormSheet);
+    else
+        composer->setModalTransitionStyle(pf::ModalTransitionStyle::FlipHorizontal);
     if (m_viewCont)
         m_viewCont->presentViewController(composer, true);
 }

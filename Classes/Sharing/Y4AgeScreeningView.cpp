@@ -192,6 +192,8 @@ void Y4AgeScreeningView::viewSetUp(const std::shared_ptr<pf::Image>& image) {
     m_titleLabel->setText(pf::localizedString("Dear player, what year were you born in?"));
     m_titleLabel->setFont(pf::Font::systemFont(pf::Device::isPad() ? 50 : 25));
     m_titleLabel->setTextColor(pf::Color::rgb(50, 50, 50));
+    m_titleLabel->setShadowColor(pf::Color::white(0));
+    m_titleLabel->setShadowOffset({0, 1});
     m_titleLabel->setTextAlignment(pf::TextAlignment::Center);
     m_titleLabel->setNumberOfLines(0);
     m_titleLabel->setAdjustsFontSizeToFitWidth(true);
@@ -216,6 +218,8 @@ void Y4AgeScreeningView::viewSetUp(const std::shared_ptr<pf::Image>& image) {
                                      {os.height / 2 - 1, os.width / 2 - 1, os.height / 2 - 1, os.width / 2 - 1});
     m_button->setTitle(pf::localizedString("OK"));
     m_button->setTitleColor(pf::Color::white());
+    m_button->setTitleShadowColor(pf::Color::black(250.0 / 255));
+    m_button->titleLabel()->setShadowOffset({0, 1});
     m_button->titleLabel()->setFont(pf::Font::named("HelveticaNeue-Bold", pf::Device::isPad() ? 44 : 20));
     m_button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
     const double m = m_picker->frame().maxY() + (panel.height() - m_picker->frame().maxY()) / 2;

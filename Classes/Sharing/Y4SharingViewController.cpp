@@ -207,6 +207,7 @@ void Y4SharingViewController::showAfterPublishView(bool hidden) {
 void Y4SharingViewController::showPlaybackViewWithCcompletion(std::function<void()> completion) {
     if (!m_playback)
         return;
+    m_playback->setModalTransitionStyle(pf::ModalTransitionStyle::CrossDissolve);
     presentCompatibleViewControllerAnimatedCompletion(m_playback, true, std::move(completion));
 }
 

@@ -22,6 +22,7 @@ void Y4AboutUtils::showAboutViewOnControllerWithBackgroundWithItemid(
     about->setDelegate(std::dynamic_pointer_cast<Y4AboutViewControllerDelegate>(controller));
     auto navigation = pf::ViewController::make<Y4UINavigationController>(about);
     navigation->setNavigationBarHidden(true);
+    navigation->setModalTransitionStyle(pf::ModalTransitionStyle::CrossDissolve);
     controller->presentViewController(navigation, !itemId, [] {
         Y4CatAnalitics::logY4EventWithEidAndGidAndIsOnDemand("screen-enter", "screen-info", true);
     });
@@ -29,8 +30,11 @@ void Y4AboutUtils::showAboutViewOnControllerWithBackgroundWithItemid(
 
 void Y4AboutUtils::closeAboutViewControllerWithCompletition(const std::shared_ptr<pf::ViewController>& controller,
                                                             std::function<void()> completion) {
-    if (controller)
-        controller->dismissViewControllerAnimated(true, std::move(completion));
+    if (!controller)
+        return;
+    if (auto presented = controller->presentedViewController(); presented && pf::Device::isPad())
+        presented->setModalTransitionStyle(pf::ModalTransitionStyle::CrossDissolve);
+    controller->dismissViewControllerAnimated(true, std::move(completion));
 }
 
 std::shared_ptr<pf::Button> Y4AboutUtils::showAboutChildModeBubbleOnControllerAndAboutButtonFrame(

@@ -226,6 +226,7 @@ void Y4UpdateAppBanner::build(std::optional<std::string> title, std::optional<st
         icon = appIcon(pad);
 
     auto iconView = pf::View::make<pf::ImageView>(icon);
+    iconView->setCornerRadius(pad ? 22 : 11);
     iconView->setClipsToBounds(true);
     iconView->setFrame(pad ? pf::Rect(36, 28, 100, 100) : pf::Rect(17, 15, 50, 50));
     iconView->setContentMode(pf::ContentMode::ScaleAspectFit);

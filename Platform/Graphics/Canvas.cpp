@@ -23,6 +23,22 @@ bool drawable(const Rect& r) {
     return r.width() != 0 && r.height() != 0 && std::isfinite(r.width() * r.height());
 }
 
+// Adds a rounded rectangle (the radius capped at half the shorter side) as a path.
+void roundedRectPath(cairo_t* cr, const Rect& r, double radius) {
+    const double x = r.minX(), y = r.minY(), w = r.maxX() - x, h = r.maxY() - y;
+    radius = std::clamp(radius, 0.0, std::min(w, h) / 2);
+    if (radius <= 0) {
+        cairo_rectangle(cr, x, y, w, h);
+        return;
+    }
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - radius, y + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, x + radius, y + h - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
 } // namespace
 
 Canvas::Canvas(int pixelWidth, int pixelHeight, double scale)
@@ -91,8 +107,8 @@ Rect Canvas::clipBounds() const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-void Canvas::beginLayer(double alpha) {
-    m_layers.push_back({std::clamp(alpha, 0.0, 1.0), m_saveDepth});
+void Canvas::beginLayer(double alpha, bool additive) {
+    m_layers.push_back({std::clamp(alpha, 0.0, 1.0), m_saveDepth, additive});
     cairo_push_group(m_cr);
 }
 
@@ -106,7 +122,14 @@ void Canvas::endLayer() {
     }
     m_layers.pop_back();
     cairo_pop_group_to_source(m_cr);
-    cairo_paint_with_alpha(m_cr, layer.alpha);
+    if (layer.additive) {
+        cairo_save(m_cr);
+        cairo_set_operator(m_cr, CAIRO_OPERATOR_ADD);
+        cairo_paint_with_alpha(m_cr, layer.alpha);
+        cairo_restore(m_cr);
+    } else {
+        cairo_paint_with_alpha(m_cr, layer.alpha);
+    }
 }
 
 void Canvas::clear(Color c) {
@@ -128,20 +151,48 @@ void Canvas::fillRect(const Rect& r, Color c) {
 void Canvas::fillRoundedRect(const Rect& r, double radius, Color c) {
     if (!drawable(r))
         return;
-    const double x = r.minX(), y = r.minY(), w = r.maxX() - x, h = r.maxY() - y;
-    radius = std::clamp(radius, 0.0, std::min(w, h) / 2);
     if (radius <= 0) {
         fillRect(r, c);
         return;
     }
-    cairo_new_sub_path(m_cr);
-    cairo_arc(m_cr, x + w - radius, y + radius, radius, -M_PI / 2, 0);
-    cairo_arc(m_cr, x + w - radius, y + h - radius, radius, 0, M_PI / 2);
-    cairo_arc(m_cr, x + radius, y + h - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(m_cr, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
-    cairo_close_path(m_cr);
+    roundedRectPath(m_cr, r, radius);
     detail::setSourceColor(m_cr, c);
     cairo_fill(m_cr);
+}
+
+void Canvas::clipToRoundedRect(const Rect& r, double radius) {
+    roundedRectPath(m_cr, r, radius);
+    cairo_clip(m_cr);
+}
+
+void Canvas::clipOutRect(const Rect& r) {
+    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_user_to_device(m_cr, &x0, &y0);
+    cairo_user_to_device(m_cr, &x1, &y1);
+    double dx0 = std::ceil(std::min(x0, x1)), dy0 = std::ceil(std::min(y0, y1));
+    double dx1 = std::floor(std::max(x0, x1)), dy1 = std::floor(std::max(y0, y1));
+    if (dx1 <= dx0 || dy1 <= dy0)
+        return;
+    cairo_save(m_cr);
+    cairo_identity_matrix(m_cr);
+    cairo_new_path(m_cr);
+    cairo_rectangle(m_cr, 0, 0, m_width, m_height);
+    cairo_rectangle(m_cr, dx0, dy0, dx1 - dx0, dy1 - dy0);
+    cairo_restore(m_cr); // the path stays, in device space
+    const cairo_fill_rule_t rule = cairo_get_fill_rule(m_cr);
+    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_clip(m_cr);
+    cairo_set_fill_rule(m_cr, rule);
+}
+
+void Canvas::strokeRoundedRect(const Rect& r, double radius, Color c, double lineWidth) {
+    if (lineWidth <= 0)
+        return;
+    detail::setSourceColor(m_cr, c);
+    cairo_set_line_width(m_cr, lineWidth);
+    cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_MITER);
+    roundedRectPath(m_cr, r, radius);
+    cairo_stroke(m_cr);
 }
 
 void Canvas::strokeRect(const Rect& r, Color c, double lineWidth) {

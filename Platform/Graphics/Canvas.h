@@ -34,16 +34,23 @@ public:
     void rotate(double radians);
     void concat(const Transform& t);
     void clipToRect(const Rect& r);
+    void clipToRoundedRect(const Rect& r, double radius);
+    // Leaves out the rectangle (grown to whole pixels' edges inwards, so the clip stays a set of
+    // pixel boxes): what is drawn next lands only around it.
+    void clipOutRect(const Rect& r);
     Transform currentTransform() const; // user space to canvas points
     Rect clipBounds() const;            // the clip's extent in user space
-    // Everything drawn until endLayer() is composited once with this opacity.
-    void beginLayer(double alpha);
+    // Everything drawn until endLayer() is composited once with this opacity; an additive layer
+    // adds its premultiplied pixels to what is below (two additive halves of a cross-fade sum to
+    // the blend of both pictures).
+    void beginLayer(double alpha, bool additive = false);
     void endLayer();
 
     void clear(Color c = Color::clear()); // replaces the pixels inside the clip
     void fillRect(const Rect& r, Color c);
     void fillRoundedRect(const Rect& r, double radius, Color c);
     void strokeRect(const Rect& r, Color c, double lineWidth);
+    void strokeRoundedRect(const Rect& r, double radius, Color c, double lineWidth);
     void fillEllipse(const Rect& r, Color c);
     void drawImage(const Image& image, const Rect& dest, double alpha = 1.0,
                    InterpolationQuality quality = InterpolationQuality::Medium);
@@ -67,6 +74,7 @@ private:
     struct Layer {
         double alpha;
         int saveDepth;
+        bool additive;
     };
     int m_saveDepth = 0;         // save() calls not yet restored
     std::vector<Layer> m_layers; // open beginLayer() calls

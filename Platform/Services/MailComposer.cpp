@@ -214,42 +214,55 @@ void MailComposeViewController::loadView() {
     ViewController::loadView();
     auto root = view();
     root->setBackgroundColor(Color::rgb(246, 246, 246));
-    const double w = root->bounds().width();
-    auto title = View::make<Label>(Rect{0, 20, w, 40});
-    title->setText("New Message");
-    title->setFont(Font::boldSystemFont(22));
-    title->setTextAlignment(TextAlignment::Center);
-    root->addSubview(title);
+    m_titleLabel = View::make<Label>();
+    m_titleLabel->setText("New Message");
+    m_titleLabel->setFont(Font::boldSystemFont(22));
+    m_titleLabel->setTextAlignment(TextAlignment::Center);
+    root->addSubview(m_titleLabel);
     std::string details = "Subject: " + oneLine(m_subject);
     for (const auto& a : m_attachments)
         details += "\nAttachment: " + a.fileName + " (" + std::to_string(a.data.size() / 1024) + " KB)";
-    auto info = View::make<Label>(Rect{20, 70, w - 40, 90});
-    info->setText(details);
-    info->setNumberOfLines(0);
-    info->setFont(Font::systemFont(18));
-    root->addSubview(info);
-    auto body = View::make<Label>(Rect{20, 170, w - 40, 200});
-    body->setText(m_body);
-    body->setNumberOfLines(0);
-    body->setFont(Font::systemFont(16));
-    body->setTextColor(Color::rgb(60, 60, 60));
-    root->addSubview(body);
+    m_infoLabel = View::make<Label>();
+    m_infoLabel->setText(details);
+    m_infoLabel->setNumberOfLines(0);
+    m_infoLabel->setFont(Font::systemFont(18));
+    root->addSubview(m_infoLabel);
+    m_bodyLabel = View::make<Label>();
+    m_bodyLabel->setText(m_body);
+    m_bodyLabel->setNumberOfLines(0);
+    m_bodyLabel->setFont(Font::systemFont(16));
+    m_bodyLabel->setTextColor(Color::rgb(60, 60, 60));
+    root->addSubview(m_bodyLabel);
     const struct {
         const char* text;
-        double x;
         void (MailComposeViewController::*action)();
-    } buttons[] = {{"Cancel", 20, &MailComposeViewController::cancel},
-                   {"Save Draft", w / 2 - 70, &MailComposeViewController::saveDraft},
-                   {"Send", w - 160, &MailComposeViewController::send}};
+    } buttons[] = {{"Cancel", &MailComposeViewController::cancel},
+                   {"Save Draft", &MailComposeViewController::saveDraft},
+                   {"Send", &MailComposeViewController::send}};
     for (const auto& b : buttons) {
-        auto button = View::make<Button>(Rect{b.x, 380, 140, 50});
+        auto button = View::make<Button>();
         button->setTitle(b.text);
         button->setTitleColor(Color::rgb(20, 110, 230));
         button->titleLabel()->setFont(Font::boldSystemFont(20));
         auto action = b.action;
         m_buttonActions += button->addAction(ControlEvent::TouchUpInside, [this, action] { (this->*action)(); });
+        m_buttons.push_back(button);
         root->addSubview(button);
     }
+    viewWillLayoutSubviews();
+}
+
+// The parts follow the page's width: full screen or a form sheet alike.
+void MailComposeViewController::viewWillLayoutSubviews() {
+    if (!m_titleLabel)
+        return;
+    const double w = view()->bounds().width();
+    m_titleLabel->setFrame({0, 20, w, 40});
+    m_infoLabel->setFrame({20, 70, w - 40, 90});
+    m_bodyLabel->setFrame({20, 170, w - 40, 200});
+    const double xs[] = {20, w / 2 - 70, w - 160};
+    for (std::size_t i = 0; i < m_buttons.size() && i < 3; ++i)
+        m_buttons[i]->setFrame({xs[i], 380, 140, 50});
 }
 
 void MailComposeViewController::viewDidAppear(bool animated) {

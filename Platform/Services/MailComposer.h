@@ -20,6 +20,8 @@ namespace pf {
 
 enum class MailComposeResult { Cancelled = 0, Saved = 1, Sent = 2, Failed = 3 };
 
+class Button;
+class Label;
 class MailComposeViewController;
 
 class MailComposeDelegate {
@@ -77,6 +79,7 @@ public:
     const std::string& writtenPath() const { return m_writtenPath; }
 
     void loadView() override;
+    void viewWillLayoutSubviews() override;
     void viewDidAppear(bool animated) override;
 
     // Tests: the answers of the next composers to appear, in order; and whether mail can be sent.
@@ -96,6 +99,8 @@ private:
     std::vector<Attachment> m_attachments;
     std::string m_writtenPath;
     bool m_finished = false;
+    std::shared_ptr<Label> m_titleLabel, m_infoLabel, m_bodyLabel;
+    std::vector<std::shared_ptr<Button>> m_buttons; // Cancel, Save Draft, Send
     Subscriptions m_buttonActions;
 };
 

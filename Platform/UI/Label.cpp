@@ -3,17 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/Graphics/Blur.h"
 #include "Platform/Graphics/Canvas.h"
 
 namespace pf {
 
-Label::Label() {
+Label::Label() : m_shadowCache(std::make_unique<BlurCache>()) {
     setUserInteractionEnabled(false);
 }
 
-Label::Label(const Rect& frame) : View(frame) {
+Label::Label(const Rect& frame) : View(frame), m_shadowCache(std::make_unique<BlurCache>()) {
     setUserInteractionEnabled(false);
 }
+
+Label::~Label() = default;
 
 void Label::setText(const std::string& text) {
     if (text == m_text)
@@ -54,6 +57,11 @@ void Label::setShadowColor(std::optional<Color> c) {
 
 void Label::setShadowOffset(Size offset) {
     m_shadowOffset = offset;
+    setNeedsDisplay();
+}
+
+void Label::setShadowBlur(double blur) {
+    m_shadowBlur = std::max(0.0, blur);
     setNeedsDisplay();
 }
 
@@ -128,7 +136,35 @@ void Label::draw(Canvas& canvas, const Rect&) {
 }
 
 void Label::drawTextInRect(Canvas& canvas, const Rect& rect) {
-    drawStyledText(canvas, rect, textStyle());
+    drawStyledText(canvas, rect, drawBlurredShadow(canvas, rect, textStyle()));
+}
+
+TextStyle Label::drawBlurredShadow(Canvas& canvas, const Rect& rect, TextStyle style) const {
+    if (!style.shadow || m_shadowBlur <= 0)
+        return style;
+    const TextShadow shadow = *style.shadow;
+    style.shadow.reset();
+    // Drawn at the canvas's pixel density so the blur has the same extent on every screen.
+    const Transform t = canvas.currentTransform();
+    const double scale = std::max(0.25, std::sqrt(std::abs(t.a * t.d - t.b * t.c)));
+    std::string key = m_text;
+    key += '\n' + style.font.name() + ' ' + std::to_string(style.font.pointSize()) + ' ' +
+           std::to_string(rect.width()) + 'x' + std::to_string(rect.height()) + ' ' + std::to_string(scale) + ' ' +
+           blurKeyOf(shadow.color) + ' ' + std::to_string(m_shadowBlur) + ' ' + std::to_string(int(style.alignment)) +
+           ' ' + std::to_string(int(style.lineBreakMode)) + ' ' + std::to_string(style.numberOfLines);
+    if (style.outline)
+        key += " o" + std::to_string(style.outline->width);
+    const BlurredShape& shape = m_shadowCache->get(key, [&] {
+        TextStyle dark = style;
+        return blurShape(rect.size, m_shadowBlur, scale, shadow.color, [&](Canvas& off, Color c) {
+            dark.color = c;
+            if (dark.outline)
+                dark.outline->color = c;
+            drawStyledText(off, {0, 0, rect.width(), rect.height()}, dark);
+        });
+    });
+    shape.draw(canvas, rect.offsetBy(shadow.offset.width, shadow.offset.height), shadow.color.a);
+    return style;
 }
 
 void Label::drawStyledText(Canvas& canvas, const Rect& rect, const TextStyle& style) const {

@@ -1,8 +1,10 @@
 #pragma once
 // A view that shows a read-only text in one font and colour: alignment, wrapping or truncation,
-// a line limit, a hard shadow, an optional outline, and shrinking the font to fit the width.
+// a line limit, a shadow (hard, or blurred with a radius), an optional outline, and shrinking the
+// font to fit the width. A blurred shadow is kept while text, style and size stay the same.
 // The text is centred vertically in the bounds. Labels do not take touches unless asked.
 // Owned by its superview like any view; main thread only.
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,6 +14,8 @@
 
 namespace pf {
 
+class BlurCache;
+
 class Label : public View {
 protected:
     friend class View;
@@ -19,6 +23,7 @@ protected:
     explicit Label(const Rect& frame);
 
 public:
+    ~Label() override;
     const std::string& text() const { return m_text; }
     virtual void setText(const std::string& text);
     const Font& font() const { return m_font; }
@@ -32,11 +37,14 @@ public:
     // 0: as many lines as the text needs.
     int numberOfLines() const { return m_numberOfLines; }
     void setNumberOfLines(int n);
-    // A hard shadow drawn under the text; none while the colour is unset or fully clear.
+    // A shadow drawn under the text; none while the colour is unset or fully clear.
     std::optional<Color> shadowColor() const { return m_shadowColor; }
     void setShadowColor(std::optional<Color> c);
     Size shadowOffset() const { return m_shadowOffset; }
     void setShadowOffset(Size offset);
+    // 0: a hard shadow; above 0 the shadow is blurred over about this many points.
+    double shadowBlur() const { return m_shadowBlur; }
+    void setShadowBlur(double blur);
     // A stroke around the glyphs under the fill (an outlined text).
     std::optional<TextOutline> textOutline() const { return m_outline; }
     void setTextOutline(std::optional<TextOutline> outline);
@@ -64,6 +72,9 @@ public:
 protected:
     // Lays the text out in the rectangle with the style and draws it centred vertically.
     void drawStyledText(Canvas& canvas, const Rect& rect, const TextStyle& style) const;
+    // Draws the style's shadow blurred by shadowBlur() (when both are set) and answers the style
+    // without it, ready for the text itself.
+    TextStyle drawBlurredShadow(Canvas& canvas, const Rect& rect, TextStyle style) const;
 
 private:
     std::string m_text;
@@ -74,6 +85,7 @@ private:
     int m_numberOfLines = 1;
     std::optional<Color> m_shadowColor;
     Size m_shadowOffset{0, -1};
+    double m_shadowBlur = 0;
     std::optional<TextOutline> m_outline;
     bool m_adjusts = false;
     double m_minimumScaleFactor = 0;
@@ -87,6 +99,8 @@ private:
         double result = 0;
     };
     mutable std::optional<FitCache> m_fit;
+    // A blurred shadow is drawn from here (kept in a view that draws it through const paths).
+    std::unique_ptr<BlurCache> m_shadowCache;
 };
 
 } // namespace pf

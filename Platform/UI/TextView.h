@@ -1,7 +1,9 @@
 #pragma once
-// A multi-line text area: wrapped text inside a small inset, read-only or editable. An editable
-// one becomes first responder when tapped and takes typing from the keyboard (Keyboard.h), the
-// return key making a new line. Owned by its superview; main thread only.
+// A multi-line text area: wrapped text inside a small inset, read-only or editable, with an
+// optional text shadow (hard or blurred). Text taller than the view scrolls: the content offset
+// is the bounds' origin, and a finger drags it while scrolling is on. An editable one becomes
+// first responder when tapped and takes typing from the keyboard (Keyboard.h), the return key
+// making a new line. Owned by its superview; main thread only.
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 
 namespace pf {
 
+class BlurCache;
 class TextView;
 
 class TextViewDelegate {
@@ -54,6 +57,19 @@ public:
     EdgeInsets textContainerInset() const { return m_inset; }
     void setTextContainerInset(EdgeInsets i);
 
+    // A shadow under the text; blurred over shadowBlur() points when that is above 0.
+    std::optional<TextShadow> textShadow() const { return m_shadow; }
+    void setTextShadow(std::optional<TextShadow> shadow);
+    double shadowBlur() const { return m_shadowBlur; }
+    void setShadowBlur(double blur);
+
+    bool isScrollEnabled() const { return m_scrollEnabled; }
+    void setScrollEnabled(bool on) { m_scrollEnabled = on; }
+    // How far the text is scrolled up, between 0 and the text's overflow.
+    double contentOffsetY() const { return bounds().y(); }
+    void setContentOffsetY(double y);
+    void scrollToEnd();
+
     // Underlined spans that open their address when tapped (in a read-only view); any change of
     // the text drops them, so set them after it.
     struct Link {
@@ -76,6 +92,7 @@ public:
     void insertReturn() override;
 
     void touchesBegan(const TouchSet& touches, const Event* event) override;
+    void touchesMoved(const TouchSet& touches, const Event* event) override;
     void touchesEnded(const TouchSet& touches, const Event* event) override;
     void draw(Canvas& canvas, const Rect& rect) override;
     Size sizeThatFits(Size size) const override;
@@ -93,6 +110,12 @@ private:
     EdgeInsets m_inset{8, 5, 8, 5};
     std::weak_ptr<TextViewDelegate> m_delegate;
     std::vector<Link> m_links;
+    std::optional<TextShadow> m_shadow;
+    double m_shadowBlur = 0;
+    bool m_scrollEnabled = true;
+    bool m_dragging = false;  // the touch may scroll the text
+    bool m_dragMoved = false; // ... and has
+    std::unique_ptr<BlurCache> m_shadowCache;
 };
 
 } // namespace pf

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <string>
 
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Graphics/Blur.h"
+#include "Platform/Graphics/CairoSupport.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/UI/ViewAnimationState.h"
 #include "Platform/UI/Window.h"
@@ -57,6 +61,8 @@ View::~View() {
             sub->m_superview = nullptr;
     if (m_animation)
         ViewAnimator::forget(*m_animation);
+    if (m_transition)
+        ViewAnimator::forget(*m_transition);
 }
 
 std::shared_ptr<View> View::superview() const {
@@ -299,6 +305,46 @@ void View::setBackgroundColor(Color c) {
     markDisplayChanged();
 }
 
+void View::setCornerRadius(double r) {
+    m_cornerRadius = std::max(0.0, r);
+    markDisplayChanged();
+}
+
+void View::setBorderWidth(double w) {
+    m_borderWidth = std::max(0.0, w);
+    markDisplayChanged();
+}
+
+void View::setBorderColor(Color c) {
+    m_borderColor = c;
+    markDisplayChanged();
+}
+
+void View::setShadowColor(Color c) {
+    m_shadowColor = c;
+    markDisplayChanged();
+}
+
+void View::setShadowOpacity(double o) {
+    m_shadowOpacity = std::clamp(o, 0.0, 1.0);
+    markDisplayChanged();
+}
+
+void View::setShadowOffset(Size o) {
+    m_shadowOffset = o;
+    markDisplayChanged();
+}
+
+void View::setShadowRadius(double r) {
+    m_shadowRadius = std::max(0.0, r);
+    markDisplayChanged();
+}
+
+void View::setShadowPath(std::optional<Rect> path) {
+    m_shadowPath = path;
+    markDisplayChanged();
+}
+
 // --- Coordinates
 
 Point View::convertPointToView(Point p, const View* to) const {
@@ -415,26 +461,143 @@ void View::drawSubtree(Canvas& canvas) {
     const double alpha = presentationAlpha();
     if (m_hidden || alpha <= 0)
         return;
-    // Off the canvas: skip, unless subviews may reach out of the frame.
-    if ((m_clips || m_subviews.empty()) && !presentationFrame().intersects(canvas.clipBounds()))
+    // Off the canvas: skip.
+    if (const auto reach = drawingReach(); reach && !reach->intersects(canvas.clipBounds()))
         return;
+    const bool shadow = m_shadowOpacity > 0 && m_shadowColor.a > 0;
     const Rect b = presentationBounds();
     const Point c = presentationCenter();
     canvas.save();
     canvas.concat(Transform::translation(-(b.x() + b.width() / 2), -(b.y() + b.height() / 2))
                       .concat(presentationTransform())
                       .concat(Transform::translation(c.x, c.y)));
+    if (shadow)
+        drawShadow(canvas, alpha);
     drawContent(canvas, alpha);
     canvas.restore();
 }
 
-// Paints background, content and subviews in this view's bounds coordinates.
+std::optional<Rect> View::drawingReach() const {
+    if (!m_clips && !m_subviews.empty())
+        return std::nullopt;
+    Rect reach = presentationFrame();
+    if (m_shadowOpacity > 0 && m_shadowColor.a > 0) {
+        const double out =
+            2 * m_shadowRadius + std::max(std::abs(m_shadowOffset.width), std::abs(m_shadowOffset.height));
+        reach = Rect(reach.x() - out, reach.y() - out, reach.width() + 2 * out, reach.height() + 2 * out);
+    }
+    return reach;
+}
+
+// The blurred shadow a view keeps, with everything it was made from: a still screen compares a few
+// numbers per frame and blurs nothing.
+struct View::ShadowCache {
+    struct Inputs {
+        Size size;
+        double scale = 0, radius = 0, corner = 0, opacity = 0;
+        Color color;
+        std::optional<Rect> path;
+        bool followsContent = false;
+        std::uint64_t content = 0; // display generation, or the clock while animations run
+        double now = 0;
+        bool operator==(const Inputs&) const = default;
+    };
+    Inputs inputs;
+    bool valid = false;
+    BlurredShape shape;
+};
+
+void View::drawShadow(Canvas& canvas, double alpha) {
+    const Rect b = presentationBounds();
+    const Transform t = canvas.currentTransform();
+    ShadowCache::Inputs in;
+    in.size = b.size;
+    in.scale = std::max(0.25, std::sqrt(std::abs(t.a * t.d - t.b * t.c)));
+    in.radius = m_shadowRadius;
+    in.corner = m_cornerRadius;
+    in.opacity = m_shadowOpacity * m_shadowColor.a;
+    in.color = m_shadowColor.withAlpha(1);
+    in.path = m_shadowPath;
+    in.followsContent = !m_shadowPath && m_background.a <= 0;
+    if (in.followsContent) {
+        // What the subtree draws may change with any display change or running animation.
+        if (anyAnimationsRunning())
+            in.now = RunLoop::main().now();
+        else
+            in.content = displayGeneration();
+    }
+    if (!m_shadowCache)
+        m_shadowCache = std::make_unique<ShadowCache>();
+    ShadowCache& cache = *m_shadowCache;
+    if (!cache.valid || !(cache.inputs == in)) {
+        const Rect box{0, 0, b.width(), b.height()};
+        cache.shape = blurShape(
+            b.size, m_shadowRadius, in.scale, m_shadowColor,
+            [&](Canvas& off, Color color) {
+                if (m_shadowPath) {
+                    off.fillRect(m_shadowPath->offsetBy(-b.x(), -b.y()), color);
+                } else if (!in.followsContent) {
+                    off.fillRoundedRect(box, m_cornerRadius, color);
+                } else {
+                    // The subtree's coverage, painted in the shadow's colour.
+                    off.save();
+                    off.translate(-b.x(), -b.y());
+                    drawContent(off, 1.0);
+                    off.restore();
+                    cairo_t* cr = off.native();
+                    cairo_save(cr);
+                    cairo_set_operator(cr, CAIRO_OPERATOR_IN);
+                    detail::setSourceColor(cr, color);
+                    cairo_paint(cr);
+                    cairo_restore(cr);
+                }
+            },
+            in.opacity);
+        cache.inputs = in;
+        cache.valid = true;
+    }
+    // Under an opaque background the shadow is never seen: only what lies outside the view and
+    // in its rounded-off corners is drawn.
+    const double corner = std::min(m_cornerRadius, std::min(b.width(), b.height()) / 2);
+    const bool hidden = m_background.a >= 1 && b.width() > 2 * corner && b.height() > 2 * corner;
+    if (hidden) {
+        canvas.save();
+        canvas.clipOutRect({b.x() + corner, b.y(), b.width() - 2 * corner, b.height()});
+        if (corner > 0)
+            canvas.clipOutRect({b.x(), b.y() + corner, b.width(), b.height() - 2 * corner});
+    }
+    cache.shape.draw(canvas, b.offsetBy(m_shadowOffset.width, m_shadowOffset.height), alpha,
+                     InterpolationQuality::None);
+    if (hidden)
+        canvas.restore();
+}
+
 void View::drawContent(Canvas& canvas, double alpha) {
+    if (!drawTransition(canvas, alpha))
+        drawLayerContent(canvas, alpha);
+}
+
+// Paints background, content, subviews and border in this view's bounds coordinates.
+void View::drawLayerContent(Canvas& canvas, double alpha) {
     const Rect b = presentationBounds();
     const bool visibleSubviews =
         std::any_of(m_subviews.begin(), m_subviews.end(), [](const auto& v) { return !v->isHidden(); });
     // Group opacity needs an offscreen layer unless one paint operation can carry the alpha itself.
-    const bool layer = alpha < 1 && (visibleSubviews || !drawsWithDrawingAlpha() || m_background.a > 0);
+    const bool border = m_borderWidth > 0 && m_borderColor.a > 0;
+    const bool layer = alpha < 1 && (visibleSubviews || !drawsWithDrawingAlpha() || m_background.a > 0 || border);
+    // A rounded clip makes every drawing under it go through a mask, so it is set only for what
+    // reaches a corner; the background and the border are rounded by their own shapes.
+    const bool rounded = m_clips && m_cornerRadius > 0;
+    const double corner = std::min(m_cornerRadius, std::min(b.width(), b.height()) / 2);
+    auto reachesCorner = [&](const Rect& r) {
+        return r.minX() < b.minX() + corner || r.maxX() > b.maxX() - corner
+                   ? r.minY() < b.minY() + corner || r.maxY() > b.maxY() - corner
+                   : false;
+    };
+    auto roundedClip = [&] {
+        canvas.save();
+        canvas.clipToRoundedRect(b, m_cornerRadius);
+    };
     canvas.save();
     if (m_clips)
         canvas.clipToRect(b);
@@ -447,15 +610,32 @@ void View::drawContent(Canvas& canvas, double alpha) {
     canvas.save();
     canvas.clipToRect(b);
     if (m_background.a > 0)
-        canvas.fillRect(b, m_background.withAlpha(m_background.a * own));
+        canvas.fillRoundedRect(b, m_cornerRadius, m_background.withAlpha(m_background.a * own));
+    if (rounded)
+        roundedClip();
     m_drawingAlpha = own;
     draw(canvas, b);
     m_drawingAlpha = 1;
+    if (rounded)
+        canvas.restore();
     canvas.restore();
     if (visibleSubviews) {
         const auto subs = m_subviews;
-        for (auto& sub : subs)
+        for (auto& sub : subs) {
+            const auto reach = rounded ? sub->drawingReach() : std::nullopt;
+            const bool clip = rounded && (!reach || reachesCorner(*reach));
+            if (clip)
+                roundedClip();
             sub->drawSubtree(canvas);
+            if (clip)
+                canvas.restore();
+        }
+    }
+    if (border) {
+        const double w = m_borderWidth;
+        const Rect inner{b.x() + w / 2, b.y() + w / 2, b.width() - w, b.height() - w};
+        canvas.strokeRoundedRect(inner, std::max(0.0, m_cornerRadius - w / 2),
+                                 m_borderColor.withAlpha(m_borderColor.a * own), w);
     }
     if (layer)
         canvas.endLayer();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <type_traits>
 #include <variant>
@@ -23,6 +24,7 @@
 
 namespace pf {
 
+class BlurCache;
 class Canvas;
 class Window;
 class Touch;
@@ -40,6 +42,16 @@ constexpr unsigned CurveEaseIn = 1u << 16;
 constexpr unsigned CurveEaseOut = 2u << 16;
 constexpr unsigned CurveLinear = 3u << 16;
 constexpr unsigned CurveMask = 3u << 16;
+// With animateRepeated: each repeat runs to the new values and back again.
+constexpr unsigned Autoreverse = 1u << 4;
+// With animate: repeats until another change of the property replaces it.
+constexpr unsigned Repeat = 1u << 3;
+// Kinds of View::transitionWithView: the view turns about its vertical axis (the old picture
+// going away, the new content coming round) or the old picture fades into the new one.
+constexpr unsigned TransitionFlipFromLeft = 1u << 20;
+constexpr unsigned TransitionFlipFromRight = 2u << 20;
+constexpr unsigned TransitionCrossDissolve = 5u << 20;
+constexpr unsigned TransitionMask = 7u << 20;
 } // namespace AnimationOption
 
 class View : public std::enable_shared_from_this<View> {
@@ -112,6 +124,29 @@ public:
     bool isExclusiveTouch() const { return m_exclusiveTouch; }
     void setExclusiveTouch(bool e) { m_exclusiveTouch = e; }
 
+    // The layer's look. A corner radius rounds the background and the border, and with
+    // clipsToBounds everything drawn inside. The border is drawn inside the bounds over the
+    // content. The shadow falls under the view whenever its opacity is above 0: the shape is the
+    // shadow path when one is set (in bounds coordinates), else the rounded bounds for a view
+    // with a background colour, else what the view and its subviews draw; it is blurred over
+    // shadowRadius points and kept until the shape, size or radius change.
+    double cornerRadius() const { return m_cornerRadius; }
+    void setCornerRadius(double r);
+    double borderWidth() const { return m_borderWidth; }
+    void setBorderWidth(double w);
+    Color borderColor() const { return m_borderColor; }
+    void setBorderColor(Color c);
+    Color shadowColor() const { return m_shadowColor; }
+    void setShadowColor(Color c);
+    double shadowOpacity() const { return m_shadowOpacity; }
+    void setShadowOpacity(double o);
+    Size shadowOffset() const { return m_shadowOffset; }
+    void setShadowOffset(Size o);
+    double shadowRadius() const { return m_shadowRadius; }
+    void setShadowRadius(double r);
+    std::optional<Rect> shadowPath() const { return m_shadowPath; }
+    void setShadowPath(std::optional<Rect> path);
+
     // Coordinates.
     Point convertPointToView(Point p, const View* to) const; // to == nullptr: window coordinates
     Point convertPointFromView(Point p, const View* from) const;
@@ -157,7 +192,18 @@ public:
     static void animate(double duration, double delay, unsigned options, const std::function<void()>& animations,
                         AnimationCompletion completion = {});
     static void animate(double duration, const std::function<void()>& animations, AnimationCompletion completion = {});
+    // As animate, repeated repeatCount times (fractions run part of the last pass); with
+    // AnimationOption::Autoreverse each pass goes to the new values and back. The views show the
+    // new (model) values once all passes are done.
+    static void animateRepeated(double duration, double delay, unsigned options, double repeatCount,
+                                const std::function<void()>& animations, AnimationCompletion completion = {});
     static void performWithoutAnimation(const std::function<void()>& changes);
+    // Runs `changes` at once (not animated) and shows the view's change as a transition of the
+    // kind in `options` (AnimationOption::Transition...) over `duration` seconds: the view's
+    // picture from before the changes goes, its new content comes. Completion as for animate.
+    static void transitionWithView(const std::shared_ptr<View>& view, double duration, unsigned options,
+                                   const std::function<void()>& changes, AnimationCompletion completion = {});
+    bool isInTransition() const { return static_cast<bool>(m_transition); }
     // What is on screen now, mid-animation (equal to the model values when nothing runs).
     Point presentationCenter() const;
     Rect presentationBounds() const;
@@ -199,6 +245,13 @@ private:
     void detachFromSuperview(bool notify);
     void drawSubtree(Canvas& canvas);
     void drawContent(Canvas& canvas, double alpha);
+    void drawLayerContent(Canvas& canvas, double alpha);
+    // Draws the running transition's frame; false when none runs.
+    bool drawTransition(Canvas& canvas, double alpha);
+    void drawShadow(Canvas& canvas, double alpha);
+    // Where the subtree draws, shadow included, in the superview's coordinates; none when
+    // subviews may reach out of the frame.
+    std::optional<Rect> drawingReach() const;
     bool animationBlocksInteraction() const;
     bool animates(AnimatedProperty p) const;
     AnimatedValue modelValue(AnimatedProperty p) const;
@@ -226,6 +279,18 @@ private:
     bool m_opaque = false;
     double m_drawingAlpha = 1;
     std::unique_ptr<AnimationState> m_animation;
+    double m_cornerRadius = 0;
+    double m_borderWidth = 0;
+    Color m_borderColor = Color::black();
+    Color m_shadowColor = Color::black();
+    double m_shadowOpacity = 0;
+    Size m_shadowOffset{0, -3};
+    double m_shadowRadius = 3;
+    std::optional<Rect> m_shadowPath;
+    struct ShadowCache;
+    std::unique_ptr<ShadowCache> m_shadowCache; // made when a shadow is first drawn
+    struct TransitionState;
+    std::shared_ptr<TransitionState> m_transition;
 
 public:
     // Forwards unhandled touches elsewhere (set by view controllers); answer true when handled.

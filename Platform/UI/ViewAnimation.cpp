@@ -3,9 +3,12 @@
 // loop's clock. A group (one animate() call) ends on a run-loop timer and calls its completion.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Graphics/Canvas.h"
+#include "Platform/UI/Screen.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/ViewAnimationState.h"
 
@@ -19,10 +22,12 @@ struct AnimationContext {
     unsigned options = 0;
     std::shared_ptr<AnimationGroup> group;
     bool disabled = false;
+    double repeatCount = 1;
 };
 
 std::vector<AnimationContext> g_contexts; // main thread only
 long g_liveEntries = 0;
+long g_liveTransitions = 0;
 
 const AnimationContext* currentContext() {
     if (g_contexts.empty() || g_contexts.back().disabled)
@@ -172,6 +177,14 @@ void ViewAnimator::forget(View::AnimationState& state) {
     state.entries.clear();
 }
 
+void ViewAnimator::forget(View::TransitionState& state) {
+    if (state.timer)
+        RunLoop::main().cancel(state.timer);
+    state.timer = 0;
+    state.completion = nullptr;
+    --g_liveTransitions;
+}
+
 void View::propertyWillChange(AnimatedProperty p, const AnimatedValue& newValue) {
     const AnimationContext* ctx = currentContext();
     AnimationState::Entry* existing = m_animation ? m_animation->find(p) : nullptr;
@@ -195,8 +208,8 @@ void View::propertyWillChange(AnimatedProperty p, const AnimatedValue& newValue)
     if (!m_animation)
         m_animation = std::make_unique<AnimationState>();
     const double now = RunLoop::main().now();
-    m_animation->entries.push_back(
-        {p, from, now + std::max(0.0, ctx->delay), std::max(0.0, ctx->duration), ctx->options, ctx->group});
+    m_animation->entries.push_back({p, from, now + std::max(0.0, ctx->delay), std::max(0.0, ctx->duration),
+                                    ctx->options, ctx->group, ctx->repeatCount});
     ++g_liveEntries;
     ++ctx->group->live;
     ctx->group->members.push_back(weak_from_this());
@@ -225,7 +238,16 @@ View::AnimatedValue View::presentationValue(AnimatedProperty p) const {
     const double now = RunLoop::main().now();
     if (now < e->begin)
         return e->from; // a delayed animation shows its start value until it begins
-    const double progress = e->duration > 0 ? (now - e->begin) / e->duration : 1.0;
+    double progress = e->duration > 0 ? (now - e->begin) / e->duration : 1.0;
+    if (e->repeatCount != 1 || (e->options & AnimationOption::Autoreverse)) {
+        // A pass runs forward, and back again when it auto-reverses; after the last the model shows.
+        const double pass = (e->options & AnimationOption::Autoreverse) ? 2.0 : 1.0;
+        if (progress >= pass * e->repeatCount)
+            return model;
+        progress = std::fmod(progress, pass);
+        if (progress > 1)
+            progress = 2 - progress;
+    }
     const double t = applyCurve(e->options, progress);
     if (t >= 1)
         return model;
@@ -275,7 +297,7 @@ bool View::hasAnimations() const {
 }
 
 bool View::anyAnimationsRunning() {
-    return g_liveEntries > 0;
+    return g_liveEntries > 0 || g_liveTransitions > 0;
 }
 
 bool View::animationBlocksInteraction() const {
@@ -287,6 +309,15 @@ bool View::animationBlocksInteraction() const {
 
 void View::animate(double duration, double delay, unsigned options, const std::function<void()>& animations,
                    AnimationCompletion completion) {
+    animateRepeated(duration, delay, options,
+                    (options & AnimationOption::Repeat) ? std::numeric_limits<double>::infinity() : 1.0, animations,
+                    std::move(completion));
+}
+
+void View::animateRepeated(double duration, double delay, unsigned options, double repeatCount,
+                           const std::function<void()>& animations, AnimationCompletion completion) {
+    if (!(repeatCount > 0))
+        repeatCount = 1;
     auto group = std::make_shared<AnimationGroup>();
     group->completion = std::move(completion);
     // Whatever the block did before it threw still runs and ends on time.
@@ -297,12 +328,13 @@ void View::animate(double duration, double delay, unsigned options, const std::f
             g_contexts.pop_back();
             if (total <= 0)
                 RunLoop::main().post(finisher(group));
-            else
+            else if (std::isfinite(total)) // a group repeating for ever ends only when replaced
                 group->timer = RunLoop::main().schedule(total, finisher(group));
         }
     };
-    g_contexts.push_back({duration, delay, options, group, false});
-    Recording recording{group, std::max(0.0, delay) + std::max(0.0, duration)};
+    g_contexts.push_back({duration, delay, options, group, false, repeatCount});
+    const double passes = repeatCount * ((options & AnimationOption::Autoreverse) ? 2 : 1);
+    Recording recording{group, std::max(0.0, delay) + std::max(0.0, duration) * passes};
     if (animations)
         animations();
 }
@@ -312,7 +344,7 @@ void View::animate(double duration, const std::function<void()>& animations, Ani
 }
 
 void View::performWithoutAnimation(const std::function<void()>& changes) {
-    g_contexts.push_back({0, 0, 0, nullptr, true});
+    g_contexts.push_back({0, 0, 0, nullptr, true, 1});
     try {
         if (changes)
             changes();
@@ -321,6 +353,105 @@ void View::performWithoutAnimation(const std::function<void()>& changes) {
         throw;
     }
     g_contexts.pop_back();
+}
+
+} // namespace pf
+
+namespace pf {
+
+void View::transitionWithView(const std::shared_ptr<View>& view, double duration, unsigned options,
+                              const std::function<void()>& changes, AnimationCompletion completion) {
+    if (!view) {
+        performWithoutAnimation(changes);
+        if (completion)
+            RunLoop::main().post([completion = std::move(completion)] { completion(true); });
+        return;
+    }
+    // The picture as shown now, at the screen's density.
+    const Rect b = view->presentationBounds();
+    const double scale = Screen::main().scale();
+    std::shared_ptr<Image> before;
+    const int pw = int(std::ceil(b.width() * scale)), ph = int(std::ceil(b.height() * scale));
+    if (pw > 0 && ph > 0 && pw < 16384 && ph < 16384) {
+        Canvas canvas(pw, ph, scale);
+        view->drawHierarchy(canvas);
+        before = canvas.makeImage();
+    }
+    if (auto old = std::move(view->m_transition)) { // a newer transition replaces it, unfinished
+        auto done = std::move(old->completion);
+        ViewAnimator::forget(*old);
+        if (done)
+            RunLoop::main().post([done = std::move(done)] { done(false); });
+    }
+    performWithoutAnimation(changes);
+    if (duration <= 0 || !(options & AnimationOption::TransitionMask)) {
+        if (completion)
+            RunLoop::main().post([completion = std::move(completion)] { completion(true); });
+        markDisplayChanged();
+        return;
+    }
+    auto state = std::make_shared<TransitionState>();
+    state->before = std::move(before);
+    state->begin = RunLoop::main().now();
+    state->duration = duration;
+    state->options = options;
+    state->completion = std::move(completion);
+    std::weak_ptr<View> weak = view;
+    std::weak_ptr<TransitionState> weakState = state;
+    state->timer = RunLoop::main().schedule(duration, [weak, weakState] {
+        auto v = weak.lock();
+        auto s = weakState.lock();
+        if (!v || !s || v->m_transition != s)
+            return;
+        v->m_transition.reset();
+        s->timer = 0;
+        auto done = std::move(s->completion);
+        ViewAnimator::forget(*s);
+        markDisplayChanged();
+        if (done)
+            done(true);
+    });
+    ++g_liveTransitions;
+    view->m_transition = std::move(state);
+    markDisplayChanged();
+}
+
+bool View::drawTransition(Canvas& canvas, double alpha) {
+    const TransitionState* s = m_transition.get();
+    if (!s)
+        return false;
+    const double progress = s->duration > 0 ? (RunLoop::main().now() - s->begin) / s->duration : 1.0;
+    if (progress >= 1)
+        return false;
+    const double t = applyCurve(s->options, progress);
+    const Rect b = presentationBounds();
+    const unsigned kind = s->options & AnimationOption::TransitionMask;
+    if (kind == AnimationOption::TransitionCrossDissolve) {
+        // old x (1 - t) + new x t, then shown with the view's own opacity.
+        canvas.beginLayer(alpha);
+        if (s->before)
+            canvas.drawImage(*s->before, b, 1 - t);
+        canvas.beginLayer(t, true);
+        drawLayerContent(canvas, 1.0);
+        canvas.endLayer();
+        canvas.endLayer();
+        return true;
+    }
+    // A turn about the vertical axis seen head on: the width follows the cosine of the angle;
+    // the old picture shows for the first half turn, the new content for the second.
+    const double width = std::max(0.001, std::abs(std::cos(std::numbers::pi * t)));
+    canvas.save();
+    canvas.translate(b.midX(), b.midY());
+    canvas.scaleBy(width, 1);
+    canvas.translate(-b.midX(), -b.midY());
+    if (t < 0.5) {
+        if (s->before)
+            canvas.drawImage(*s->before, b, alpha);
+    } else {
+        drawLayerContent(canvas, alpha);
+    }
+    canvas.restore();
+    return true;
 }
 
 } // namespace pf

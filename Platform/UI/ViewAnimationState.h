@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Graphics/Image.h"
 #include "Platform/UI/View.h"
 
 namespace pf {
@@ -29,6 +30,7 @@ struct View::AnimationState {
         double duration;
         unsigned options;
         std::shared_ptr<AnimationGroup> group;
+        double repeatCount = 1; // passes; infinite for AnimationOption::Repeat
     };
     std::vector<Entry> entries;
 
@@ -41,6 +43,16 @@ struct View::AnimationState {
     const Entry* find(AnimatedProperty p) const { return const_cast<AnimationState*>(this)->find(p); }
 };
 
+// A running View::transitionWithView: the view's picture from before its changes.
+struct View::TransitionState {
+    std::shared_ptr<Image> before;
+    double begin = 0;
+    double duration = 0;
+    unsigned options = 0;
+    View::AnimationCompletion completion;
+    RunLoop::TimerId timer = 0;
+};
+
 // Reaches View's private animation state on behalf of groups.
 class ViewAnimator {
 public:
@@ -49,6 +61,8 @@ public:
     static void removeEntry(View::AnimationState& state, std::size_t index, bool interrupted);
     // A view going away stops counting its animations.
     static void forget(View::AnimationState& state);
+    // A view going away ends its transition without calling back.
+    static void forget(View::TransitionState& state);
 };
 
 } // namespace pf

@@ -20,6 +20,10 @@ public:
         if (auto c = m_controller.lock())
             c->rootViewDidMoveToWindow();
     }
+    void layoutSubviews() override {
+        if (auto c = m_controller.lock())
+            c->viewWillLayoutSubviews();
+    }
 
 private:
     std::weak_ptr<ViewController> m_controller;
@@ -185,6 +189,18 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
 
     auto presentedView = controller->view();
     const Rect target = windowView->bounds();
+    std::shared_ptr<View> shown = presentedView;
+    if (controller->m_presentationStyle == ModalPresentationStyle::FormSheet && Device::isPad()) {
+        shown = View::make<View>(target);
+        shown->setBackgroundColor(Color::black(kFormSheetDimming));
+        const double w = std::min(kFormSheetSize.width, target.width());
+        const double h = std::min(kFormSheetSize.height, target.height());
+        presentedView->setFrame({(target.width() - w) / 2, (target.height() - h) / 2, w, h});
+        shown->addSubview(presentedView);
+    } else {
+        presentedView->setFrame(target);
+    }
+    controller->m_presentationView = shown;
     controller->beginAppearanceTransition(true, animated);
     beginAppearanceTransition(false, animated);
     auto finish = [self, controller, completion = std::move(completion)] {
@@ -194,15 +210,36 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
         if (completion)
             completion();
     };
-    if (animated) {
-        View::performWithoutAnimation([&] { presentedView->setFrame(target.offsetBy(0, target.height())); });
-        windowView->addSubview(presentedView);
-        View::animate(
-            kTransitionDuration, [&] { presentedView->setFrame(target); }, [finish](bool) { finish(); });
-    } else {
-        presentedView->setFrame(target);
-        windowView->addSubview(presentedView);
+    const auto style = controller->m_transitionStyle;
+    const double duration = transitionDuration(style);
+    if (!animated) {
+        windowView->addSubview(shown);
         RunLoop::main().post(finish);
+    } else if (style == ModalTransitionStyle::FlipHorizontal) {
+        View::transitionWithView(
+            windowView, duration, AnimationOption::TransitionFlipFromRight, [&] { windowView->addSubview(shown); },
+            [finish](bool) { finish(); });
+    } else if (style == ModalTransitionStyle::CrossDissolve) {
+        View::performWithoutAnimation([&] { shown->setAlpha(0); });
+        windowView->addSubview(shown);
+        View::animate(
+            duration, [&] { shown->setAlpha(1); }, [finish](bool) { finish(); });
+    } else {
+        // Slides up from below; a form sheet's backdrop fades in meanwhile.
+        const Rect f = presentedView->frame();
+        View::performWithoutAnimation([&] {
+            presentedView->setFrame(f.offsetBy(0, target.height()));
+            if (shown != presentedView)
+                shown->setAlpha(0);
+        });
+        windowView->addSubview(shown);
+        View::animate(
+            duration,
+            [&] {
+                presentedView->setFrame(f);
+                shown->setAlpha(1);
+            },
+            [finish](bool) { finish(); });
     }
 }
 
@@ -228,8 +265,13 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
     presented->beginAppearanceTransition(false, animated);
     beginAppearanceTransition(true, animated);
     auto presentedView = presented->view();
-    auto finish = [self, presented, presentedView, completion = std::move(completion)] {
-        presentedView->removeFromSuperview();
+    auto shown = presented->m_presentationView ? presented->m_presentationView : presentedView;
+    auto finish = [self, presented, presentedView, shown, completion = std::move(completion)] {
+        shown->removeFromSuperview();
+        if (shown != presentedView)
+            presentedView->removeFromSuperview(); // out of the form sheet's backdrop
+        View::performWithoutAnimation([&] { shown->setAlpha(1); });
+        presented->m_presentationView.reset();
         presented->m_presenting.reset();
         presented->m_beingDismissed = false;
         self->m_presented.reset();
@@ -239,14 +281,42 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
         if (completion)
             completion();
     };
-    if (animated && presentedView->superview()) {
-        const Rect f = presentedView->frame();
-        const double h = presentedView->superview()->bounds().height();
-        View::animate(
-            kTransitionDuration, [&] { presentedView->setFrame(f.offsetBy(0, h)); }, [finish](bool) { finish(); });
-    } else {
+    auto window = shown->superview();
+    const auto style = presented->m_transitionStyle;
+    const double duration = transitionDuration(style);
+    if (!animated || !window) {
         RunLoop::main().post(finish);
+    } else if (style == ModalTransitionStyle::FlipHorizontal) {
+        View::transitionWithView(
+            window, duration, AnimationOption::TransitionFlipFromLeft, [&] { shown->removeFromSuperview(); },
+            [finish](bool) { finish(); });
+    } else if (style == ModalTransitionStyle::CrossDissolve) {
+        View::animate(
+            duration, [&] { shown->setAlpha(0); }, [finish](bool) { finish(); });
+    } else {
+        const Rect f = presentedView->frame();
+        const double h = window->bounds().height();
+        View::animate(
+            duration,
+            [&] {
+                presentedView->setFrame(f.offsetBy(0, h));
+                if (shown != presentedView)
+                    shown->setAlpha(0);
+            },
+            [finish](bool) { finish(); });
     }
+}
+
+double ViewController::transitionDuration(ModalTransitionStyle style) {
+    switch (style) {
+    case ModalTransitionStyle::FlipHorizontal:
+        return kFlipDuration;
+    case ModalTransitionStyle::CrossDissolve:
+        return kCrossDissolveDuration;
+    case ModalTransitionStyle::CoverVertical:
+        break;
+    }
+    return kTransitionDuration;
 }
 
 NavigationController* ViewController::navigationController() const {

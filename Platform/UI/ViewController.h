@@ -3,13 +3,16 @@
 // its view appearing and disappearing, answers orientation questions, takes the touches its view
 // leaves unhandled, presents other screens modally over itself and contains child screens.
 //
-// Presentation: the presented screen's view covers the presenter's window (sliding up from
-// below over kTransitionDuration when animated); the presenter keeps its view underneath. The
-// will/did appear and disappear calls of both screens bracket the transition, and the
+// Presentation: the presented screen's view covers the presenter's window, or, as a form sheet
+// on a tablet, sits centred at kFormSheetSize over a dimmed backdrop that covers the window
+// (elsewhere a form sheet is full screen). The presenter keeps its view underneath. Animated, it
+// arrives by the presented screen's transition style, over that style's duration: sliding up
+// from below, fading in over what is shown, or the window's picture turning round to show it.
+// The will/did appear and disappear calls of both screens bracket the transition, and the
 // completion runs on the main run loop after it ends (at the next turn when not animated).
-// Dismissal runs the same way backwards. A screen whose view the default loadView() made (or
-// makeRootView()) also appears and disappears as its window's root view controller; containers
-// and presenters tell the screens they manage. Screens are shared objects made by
+// Dismissal runs the same way backwards, with the presented screen's style at that time. A screen whose view the
+// default loadView() made (or makeRootView()) also appears and disappears as its window's root view controller;
+// containers and presenters tell the screens they manage. Screens are shared objects made by
 // ViewController::make<T>(args...), which calls didConstruct() once the screen is shared. A
 // presenter owns the screen it presents, a container its children; a child's link to its parent
 // is a plain pointer, set by addChildViewController (also inside the parent's constructor) and
@@ -26,9 +29,17 @@ namespace pf {
 
 class NavigationController;
 
+enum class ModalPresentationStyle { FullScreen, FormSheet };
+enum class ModalTransitionStyle { CoverVertical, FlipHorizontal, CrossDissolve };
+
 class ViewController : public std::enable_shared_from_this<ViewController> {
 public:
-    static constexpr double kTransitionDuration = 0.35;
+    static constexpr double kTransitionDuration = 0.35; // cover vertical
+    static constexpr double kCrossDissolveDuration = 0.35;
+    static constexpr double kFlipDuration = 0.75;
+    static constexpr Size kFormSheetSize{540, 620};
+    static constexpr double kFormSheetDimming = 0.4; // the backdrop's black
+    static double transitionDuration(ModalTransitionStyle style);
     // Orientation numbers and masks: 1 portrait, 2 upside down, 3 landscape right, 4 landscape
     // left; mask bit n for orientation n.
     static constexpr unsigned kMaskPortrait = 1u << 1;
@@ -73,6 +84,9 @@ public:
     virtual void viewDidAppear(bool /*animated*/) {}
     virtual void viewWillDisappear(bool /*animated*/) {}
     virtual void viewDidDisappear(bool /*animated*/) {}
+    // Before a root view made by loadView() or makeRootView() lays out its subviews (after a
+    // change of its size, e.g. when presented as a form sheet).
+    virtual void viewWillLayoutSubviews() {}
     // Containers and windows bracket a change of visibility with these; each pair calls the
     // matching will/did operations once.
     void beginAppearanceTransition(bool appearing, bool animated);
@@ -88,7 +102,11 @@ public:
     // The status bar's orientation.
     int interfaceOrientation() const;
 
-    // Modal presentation.
+    // Modal presentation. The styles are the presented screen's own.
+    ModalPresentationStyle modalPresentationStyle() const { return m_presentationStyle; }
+    void setModalPresentationStyle(ModalPresentationStyle s) { m_presentationStyle = s; }
+    ModalTransitionStyle modalTransitionStyle() const { return m_transitionStyle; }
+    void setModalTransitionStyle(ModalTransitionStyle s) { m_transitionStyle = s; }
     void presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
                                std::function<void()> completion = {});
     // Dismisses what the receiver presents, or the receiver when it is itself presented.
@@ -136,6 +154,10 @@ private:
     std::weak_ptr<ViewController> m_presenting;
     bool m_beingPresented = false;
     bool m_beingDismissed = false;
+    ModalPresentationStyle m_presentationStyle = ModalPresentationStyle::FullScreen;
+    ModalTransitionStyle m_transitionStyle = ModalTransitionStyle::CoverVertical;
+    // While presented: what the window holds (the view itself, or a form sheet's backdrop).
+    std::shared_ptr<View> m_presentationView;
     ViewController* m_parent = nullptr;
     std::vector<std::shared_ptr<ViewController>> m_children;
 };

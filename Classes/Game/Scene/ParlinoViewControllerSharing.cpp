@@ -128,6 +128,7 @@ void ParlinoViewController::openSharing(std::function<void()> completion) {
         }
         addPages(*sharing, pf::View::make<Y4SharingMainView>(std::move(flows)), true);
         sharing->addBackgroundImageWithContentMode(createImageFromCurrentAnimatedView(), getAnimatedViewContentMode());
+        sharing->setModalTransitionStyle(pf::ModalTransitionStyle::CrossDissolve);
         presentCompatibleViewControllerAnimatedCompletion(sharing, true, std::move(completion));
     } catch (const std::exception& e) {
         pf::Log::warning(std::string("the sharing screen could not be built: ") + e.what());
@@ -191,6 +192,7 @@ bool ParlinoViewController::openLinkSharingForFlowBySharingCompletion(const std:
     linkSharing->addBackgroundImageWithContentMode(background ? background->image() : nullptr,
                                                    background ? background->contentMode()
                                                               : pf::ContentMode::ScaleAspectFill);
+    linkSharing->setModalTransitionStyle(pf::ModalTransitionStyle::FlipHorizontal);
     sharing.presentCompatibleViewControllerAnimatedCompletion(linkSharing, true, std::move(completion));
     return sharing.presentedViewController() == linkSharing;
 }

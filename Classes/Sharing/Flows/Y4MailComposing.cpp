@@ -1,11 +1,13 @@
 #include "Classes/Sharing/Flows/Y4MailComposing.h"
 
+#include "Platform/Core/Device.h"
 #include "Y4Marketing/Classes/UI/Y4ViewController.h"
 #include "Y4Marketing/Classes/Utils/task/Y4TaskFeedback.h"
 
 void Y4MailComposing::publish(const std::shared_ptr<Y4TaskFeedback>& feedback,
                               const std::shared_ptr<Y4ViewController>& controller, const std::string& subject,
-                              const std::string& htmlBody, std::optional<Attachment> attachment) {
+                              const std::string& htmlBody, std::optional<Attachment> attachment,
+                              pf::ModalTransitionStyle transition) {
     m_taskFeedback = feedback;
     m_originalViewController = controller;
     auto composer = pf::ViewController::make<pf::MailComposeViewController>();
@@ -15,6 +17,10 @@ void Y4MailComposing::publish(const std::shared_ptr<Y4TaskFeedback>& feedback,
     if (attachment)
         composer->addAttachmentDataMimeTypeFileName(std::move(attachment->data), attachment->mimeType,
                                                     attachment->fileName);
+    if (pf::Device::isPad())
+        composer->setModalPresentationStyle(pf::ModalPresentationStyle::FormSheet);
+    else
+        composer->setModalTransitionStyle(transition);
     controller->presentCompatibleViewControllerAnimatedCompletion(composer, true, [feedback] { feedback->onStart(); });
     if (controller->presentedViewController() != composer) {
         // Nothing could be shown: the publish ends here instead of waiting for a composer that never comes.

@@ -20,8 +20,10 @@ public:
     // out and be reported as sent.
     static constexpr int kErrorUnreadableContent = 1;
 
+    // The composer is a form sheet on a tablet and arrives with `transition` elsewhere.
     void publish(const std::shared_ptr<Y4TaskFeedback>& feedback, const std::shared_ptr<Y4ViewController>& controller,
-                 const std::string& subject, const std::string& htmlBody, std::optional<Attachment> attachment);
+                 const std::string& subject, const std::string& htmlBody, std::optional<Attachment> attachment,
+                 pf::ModalTransitionStyle transition = pf::ModalTransitionStyle::CrossDissolve);
     void mailComposeControllerDidFinishWithResultError(pf::MailComposeViewController& controller,
                                                        pf::MailComposeResult result,
                                                        const std::optional<pf::Error>& error) override;
@@ -58,7 +60,8 @@ public:
                                         "The file to attach cannot be read."});
             return;
         }
-        m_composing->publish(feedback, controller, m_mailSubject, this->message(), std::move(attachment));
+        m_composing->publish(feedback, controller, m_mailSubject, this->message(), std::move(attachment),
+                             mailTransitionStyle());
     }
     const std::shared_ptr<Y4MailComposing>& composing() const { return m_composing; }
 
@@ -66,6 +69,8 @@ protected:
     // Flows that attach their file answer true; for them no attachment means the file was unreadable.
     virtual bool hasAttachment() const { return false; }
     virtual std::optional<Y4MailComposing::Attachment> mailAttachment() const { return std::nullopt; }
+    // How the composer arrives on a phone.
+    virtual pf::ModalTransitionStyle mailTransitionStyle() const { return pf::ModalTransitionStyle::CrossDissolve; }
 
 private:
     std::string m_mailSubject;

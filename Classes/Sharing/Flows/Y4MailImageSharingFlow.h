@@ -11,4 +11,5 @@ public:
 protected:
     bool hasAttachment() const override { return true; }
     std::optional<Y4MailComposing::Attachment> mailAttachment() const override;
+    pf::ModalTransitionStyle mailTransitionStyle() const override { return pf::ModalTransitionStyle::FlipHorizontal; }
 };

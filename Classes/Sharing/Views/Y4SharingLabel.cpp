@@ -11,9 +11,9 @@ Y4SharingLabel::Y4SharingLabel(const pf::Rect& frame, double fontSize) : Y4Label
     setNumberOfLines(0);
     setFont(pf::Font::boldSystemFont(fontSize));
     const bool pad = pf::Device::isPad();
-    // The platform label draws a sharp shadow; the blur of the original look is left out.
     setShadowColor(pf::Color::white(0.6));
     setShadowOffset({0, pad ? 2.0 : 1.0});
+    setShadowBlur(pad ? 3.0 : 1.5);
 }
 
 void Y4SharingLabel::updateTextWithFontSizeAdjustment(const std::string& text) {

@@ -17,6 +17,10 @@ void PlumoAppLogMailViewController::sendMailWithLogs() {
     composer->setSubject("App logs");
     for (const auto& path : composer->addFolderFilesAsAttachments(PlumoLogger::logStorePath(), "text/plain"))
         PlumoLogger::debug("Appending file " + path);
+    if (pf::Device::isPad())
+        composer->setModalPresentationStyle(pf::ModalPresentationStyle::FormSheet);
+    else
+        composer->setModalTransitionStyle(pf::ModalTransitionStyle::FlipHorizontal);
     if (auto p = parent())
         p->presentViewController(composer, true);
 }

@@ -44,11 +44,21 @@ PlumoRewardedVideoDownloadButton::PlumoRewardedVideoDownloadButton(const pf::Rec
     setTitleEdgeInsets({m_titleTop, k, 0, -k / 2});
     setContentEdgeInsets({0, k / 2, 0, k / 2});
     bringSubviewToFront(imageView());
+    // The layer: rounded, bordered, unclipped, with a soft shadow of the bounds' rectangle.
+    setCornerRadius(pad ? 5.6 : 4);
+    setBorderColor(pf::Color::rgb(148, 39, 41));
+    setBorderWidth(1);
+    setClipsToBounds(false);
+    setShadowColor(pf::Color::rgb(74, 73, 74, 0.52));
+    setShadowOffset({0, 1});
+    setShadowRadius(5);
+    setShadowOpacity(0.7);
+    setShadowPath(bounds());
 }
 
 void PlumoRewardedVideoDownloadButton::draw(pf::Canvas& canvas, const pf::Rect& rect) {
-    PlumoGradientView::fill(canvas, bounds(), pf::Color::rgb(241, 94, 95, 0.94), pf::Color::rgb(228, 41, 41),
-                            pf::Device::isPad() ? 5.6 : 4, pf::Color::rgb(148, 39, 41), 1);
+    PlumoGradientView::fill(canvas, bounds(), pf::Color::rgb(241, 94, 95, 0.94), pf::Color::rgb(228, 41, 41), 5,
+                            std::nullopt, 0);
     pf::Button::draw(canvas, rect);
 }
 
@@ -56,6 +66,8 @@ void PlumoRewardedVideoDownloadButton::draw(pf::Canvas& canvas, const pf::Rect& 
 void PlumoRewardedVideoDownloadButton::layoutSubviews() {
     pf::Button::layoutSubviews();
     const pf::Rect b = bounds();
+    if (shadowPath() != b)
+        setShadowPath(b);
     const double k = std::abs(m_spacing);
     const auto image = currentImage();
     const pf::Size is = image ? image->size() : pf::Size{0, 0};

@@ -66,6 +66,9 @@ public:
     std::shared_ptr<pf::ViewController> fullScreenAdViewControllerParent() const { return m_parent.lock(); }
     void setFullScreenAdViewControllerParent(const std::shared_ptr<pf::ViewController>& c) { m_parent = c; }
     const std::shared_ptr<pf::View>& activityView() const { return m_activityView; }
+    // The dimmed spinner cover's size: the screen in the current orientation, read sideways by a
+    // landscape app whose windows do not turn themselves.
+    static pf::Size activityCoverSize();
 
     // Y4InterstitialAdsDelegate
     void interstitalAdReady(Y4InterstitialAdsProviderBase& adapter) override;

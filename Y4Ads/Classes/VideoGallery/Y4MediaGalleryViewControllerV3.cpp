@@ -247,6 +247,8 @@ void Y4MediaGalleryViewControllerV3::buildViews() {
         galleryV3Image(res.isUnityApp ? "header_default.png" : (tablet ? "header_ipad@2x.png" : "header@2x.png"))));
     m_headerView->setBackgroundColor(pf::Color::rgb(221, 16, 1));
     m_headerView->setUserInteractionEnabled(true);
+    m_headerView->setShadowOffset({0, 2});
+    m_headerView->setShadowOpacity(0.4);
     m_mediaGalleryTitle = pf::View::make<Y4OutlinedLabel>();
     m_mediaGalleryTitle->setText(pf::LocalizedStrings::localizedString("VIDEOS", kTexts));
     const std::string titleFont =
@@ -279,6 +281,7 @@ void Y4MediaGalleryViewControllerV3::buildViews() {
 
     m_videoFrameView = pf::View::make<pf::View>();
     m_videoFrameView->setBackgroundColor(pf::Color::black());
+    m_videoFrameView->setShadowOpacity(0.4);
     m_mplayerview = pf::View::make<pf::View>();
     m_mplayerview->setBackgroundColor(pf::Color::clear());
     m_videoFrameView->addSubview(m_mplayerview);
@@ -288,12 +291,17 @@ void Y4MediaGalleryViewControllerV3::buildViews() {
 
     m_videoDataView = pf::View::make<pf::View>();
     m_videoDataView->setBackgroundColor(pf::Color::white());
+    m_videoDataView->setShadowOpacity(0.4);
     m_videoTitle = label(galleryFont("HelveticaNeue", tablet ? 24 : 18), pf::Color::black());
     m_videoTitle->setNumberOfLines(2);
     m_videoDataView->addSubview(m_videoTitle);
 
     m_tableFrameView = pf::View::make<pf::View>();
     m_tableFrameView->setBackgroundColor(pf::Color::white());
+    m_tableFrameView->setCornerRadius(2);
+    m_tableFrameView->setClipsToBounds(true);
+    m_tableFrameView->setShadowRadius(2);
+    m_tableFrameView->setShadowOpacity(0.4);
     m_tableView = pf::View::make<pf::ScrollView>();
     m_tableFrameView->addSubview(m_tableView);
 
@@ -322,6 +330,9 @@ void Y4MediaGalleryViewControllerV3::buildViews() {
     m_promoButton = pf::Button::custom();
     m_promoButton->setBackgroundColor(pf::Color::rgb(221, 16, 1));
     m_promoButton->setTitleColor(pf::Color::white());
+    m_promoButton->titleLabel()->setFont(galleryFont("HelveticaNeue", 18));
+    m_promoButton->setContentEdgeInsets({10, 10, 10, 10});
+    m_promoButton->setCornerRadius(5);
     m_promoButton->setHidden(true);
     m_buttonActions += m_promoButton->addAction(
         pf::ControlEvent::TouchDown, [this] { m_promoButton->setBackgroundColor(pf::Color::rgb(121, 16, 1)); });

@@ -263,6 +263,7 @@ bool Y4VelhavenInternal::showGridView() {
     }
     auto screen = Y4HTMLAppsGridViewController::initWithDelegate(
         std::weak_ptr<Y4HTMLAppsGridViewControllerDelegate>(shared_from_this()));
+    screen->setModalTransitionStyle(pf::ModalTransitionStyle::CrossDissolve);
     parent->presentViewController(screen, false);
     m_shownGridController = screen;
     return true;

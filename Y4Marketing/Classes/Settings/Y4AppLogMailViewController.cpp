@@ -18,6 +18,10 @@ void Y4AppLogMailViewController::sendMailWithLogs() {
     composer->setMailComposeDelegate(weak_from_this());
     composer->setSubject("App logs");
     composer->addFolderFilesAsAttachments(Y4LogSystem::logStorePath(), "text/plain");
+    if (pf::Device::isPad())
+        composer->setModalPresentationStyle(pf::ModalPresentationStyle::FormSheet);
+    else
+        composer->setModalTransitionStyle(pf::ModalTransitionStyle::CrossDissolve);
     if (auto p = parent())
         p->presentViewController(composer, true);
 }

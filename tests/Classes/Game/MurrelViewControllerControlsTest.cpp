@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Classes/Game/AppsGridNews.h"
 #include "Classes/Game/MurrelAppDelegate.h"
 #include "Classes/Game/MurrelViewController.h"
 #include "Classes/Game/MurrelViewControllerTestSupport.h"
@@ -100,6 +101,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, MurrelViewControllerMirrorTest,
                                            MirrorCase{"RightStaysRight", 768 - 120, false, false, 768 - 120},
                                            MirrorCase{"AlreadyMirroredStays", 768 - 120, true, true, 768 - 120}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The info button turns round to each image of its rotation.
+TEST_F(MurrelViewControllerControlsTest, InfoButtonImagesFlipFromLeft) {
+    start();
+    AppsGridNews::sharedAppsGridNews()->updateAppsGridWithJSONDictIsCachedData(
+        {{"aboutFBUrl", "https://social.example/corvo"}}, true);
+    screen->scheduleAboutButtonImageRotation();
+    ASSERT_EQ(screen->aboutImagesArray().size(), 5u);
+    auto button = screen->aboutButton();
+    EXPECT_FALSE(button->isInTransition());
+    screen->changeAboutButtonImage(); // the switch the rotation schedules
+    EXPECT_TRUE(button->isInTransition());
+    EXPECT_EQ(screen->aboutImagesArrayIndex(), 2);
+    runFor(0.5);
+    EXPECT_FALSE(button->isInTransition());
+}
 
 TEST_F(MurrelViewControllerControlsTest, HidingControlsKeepsTheRecordButtonUnlessAllAreHidden) {
     start();

@@ -12,6 +12,34 @@ protected:
     std::string countdown() const { return screen->countDownLabel()->text(); }
 };
 
+// The record button's pulse: to the other alpha and back over two seconds, 3600 times.
+TEST_F(MurrelViewControllerRecordingTest, RecordButtonPulsesAutoReversing) {
+    start();
+    auto button = screen->recordVideoButton();
+    ASSERT_DOUBLE_EQ(button->alpha(), 1.0);
+    screen->startRecButtonAnimation();
+    EXPECT_DOUBLE_EQ(button->alpha(), 0.4);
+    runFor(1.0);
+    EXPECT_NEAR(button->presentationAlpha(), 0.4, 1e-6);
+    runFor(1.0);
+    EXPECT_NEAR(button->presentationAlpha(), 1.0, 1e-6);
+    runFor(3600.5);
+    EXPECT_TRUE(button->hasAnimations()) << "still pulsing after an hour";
+    screen->stopRecButtonAnimation();
+    runFor(0.2);
+    EXPECT_DOUBLE_EQ(button->presentationAlpha(), 1.0);
+}
+
+TEST_F(MurrelViewControllerRecordingTest, ButtonFlipsToItsNewImage) {
+    start();
+    auto button = screen->recordVideoButton();
+    screen->animatedButtonFlipFromFileForViewAnimID("RecButton0-120.png", button, "flip");
+    EXPECT_TRUE(button->isInTransition());
+    EXPECT_TRUE(button->currentBackgroundImage());
+    runFor(0.51);
+    EXPECT_FALSE(button->isInTransition());
+}
+
 TEST_F(MurrelViewControllerRecordingTest, PressStartsBlinkingAndPressAgainStops) {
     start(30, 1);
     auto recording = AnimRecording::sharedRecording();

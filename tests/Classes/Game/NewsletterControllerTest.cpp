@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/RunLoop.h"
@@ -200,6 +201,7 @@ TEST_F(NewsletterControllerTest, SentMailCarriesTheTokenCodeAndEndsTheAsking) {
     answerDialog(1);
     auto composer = std::dynamic_pointer_cast<pf::MailComposeViewController>(screen->presentedViewController());
     ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->modalPresentationStyle(), pf::ModalPresentationStyle::FormSheet) << "on a tablet";
     EXPECT_EQ(controller->pendingCode(), "tknT0K");
     EXPECT_EQ(composer->subject(), "I subscribe to Vontal Qoz's Newsletter.");
     EXPECT_EQ(composer->messageBody(),
@@ -225,6 +227,7 @@ TEST_F(NewsletterControllerTest, SentMailCarriesTheTokenCodeAndEndsTheAsking) {
 }
 
 TEST_F(NewsletterControllerTest, GridTextsAndACancelledMail) {
+    pf::Device::setProfile(pf::DeviceProfile::Phone);
     age(30);
     grid->setNewsletterSubscribeSubject(std::string("Join"));
     grid->setNewsletterSubscribeBody(std::string("Code: "));
@@ -233,11 +236,13 @@ TEST_F(NewsletterControllerTest, GridTextsAndACancelledMail) {
     answerDialog(1);
     auto composer = std::dynamic_pointer_cast<pf::MailComposeViewController>(screen->presentedViewController());
     ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->modalPresentationStyle(), pf::ModalPresentationStyle::FullScreen) << "on a phone";
+    EXPECT_EQ(composer->modalTransitionStyle(), pf::ModalTransitionStyle::FlipHorizontal);
     EXPECT_EQ(composer->subject(), "Join");
     EXPECT_EQ(composer->messageBody(), "Code: tknT0K");
     runFor(0.5);
     EXPECT_TRUE(pf::AlertView::visibleAlerts().empty()) << "no alert after a cancel";
-    runFor(0.6);
+    runFor(1.0); // the composer turned in over 0.75 s, answered, and goes 0.5 s later
     EXPECT_FALSE(screen->presentedViewController());
     EXPECT_EQ(letter()["askCount"].asInteger(), 1) << "not final";
     EXPECT_FALSE(letter().contains("code"));

@@ -88,6 +88,19 @@ TEST_F(Y4AgeScreeningViewTest, TheEmptyRowCannotBeConfirmed) {
     EXPECT_FALSE(Y4AgeScreeningView::hasUserPassedAgeGate()) << "never asked";
 }
 
+// The OK title casts a nearly black shadow one point down; the title's shadow is fully clear.
+TEST_F(Y4AgeScreeningViewTest, TitlesCarryTheirShadows) {
+    auto s = screen(2);
+    auto ok = s->button();
+    ASSERT_TRUE(ok->titleShadowColorForState(pf::ControlState::Normal));
+    EXPECT_NEAR(ok->titleShadowColorForState(pf::ControlState::Normal)->a, 250.0 / 255, 1e-9);
+    EXPECT_EQ(ok->titleLabel()->shadowOffset(), (pf::Size{0, 1}));
+    EXPECT_EQ(ok->titleLabel()->textStyle().shadow->color.a, 250.0 / 255) << "drawn with the title";
+    ASSERT_TRUE(s->titleLabel()->shadowColor());
+    EXPECT_EQ(s->titleLabel()->shadowColor()->a, 0);
+    EXPECT_EQ(s->titleLabel()->shadowOffset(), (pf::Size{0, 1}));
+}
+
 TEST_F(Y4AgeScreeningViewTest, TheWheelShowsOneLabelPerRow) {
     auto s = screen(2);
     const int year = s->currentYear();

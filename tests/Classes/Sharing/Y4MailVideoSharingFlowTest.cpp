@@ -7,6 +7,7 @@
 #include "Classes/Sharing/Flows/Y4MailImageSharingFlow.h"
 #include "Classes/Sharing/Flows/Y4MailTextSharingFlow.h"
 #include "Classes/Sharing/VideoFlowTestSupport.h"
+#include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Services/MailComposer.h"
 #include "Platform/UI/Window.h"
@@ -59,6 +60,7 @@ TEST_F(Y4MailVideoSharingFlowTest, TheComposerCarriesTheVideoAndStartsOnlyOnceSh
     EXPECT_EQ(log.calls, std::vector<std::string>{"start"});
     auto mail = composer();
     ASSERT_TRUE(mail);
+    EXPECT_EQ(mail->modalPresentationStyle(), pf::ModalPresentationStyle::FormSheet) << "on a tablet";
     EXPECT_EQ(mail->subject(), "My parrot");
     EXPECT_TRUE(mail->isHtml());
     EXPECT_EQ(mail->messageBody(), flow->message());
@@ -198,6 +200,30 @@ TEST_F(Y4MailVideoSharingFlowTest, AnImageIsAttachedAtHalfItsSizeAsJpeg) {
     auto attached = pf::Image::fromData(mail->attachments()[0].data);
     ASSERT_TRUE(attached);
     EXPECT_EQ(attached->size(), (pf::Size{512, 384}));
+}
+
+// Elsewhere the mail flows fade their composer in, the image flow turns it round.
+TEST_F(Y4MailVideoSharingFlowTest, OnAPhoneTheComposersArriveByTheirOwnTransition) {
+    pf::Device::setProfile(pf::DeviceProfile::Phone);
+    FeedbackLog log;
+    flow->publishWithFeedbackAndViewController(recordInto(log), presenter);
+    runFor(1);
+    auto mail = composer();
+    ASSERT_TRUE(mail);
+    EXPECT_EQ(mail->modalPresentationStyle(), pf::ModalPresentationStyle::FullScreen);
+    EXPECT_EQ(mail->modalTransitionStyle(), pf::ModalTransitionStyle::CrossDissolve);
+    presenter->dismissViewControllerAnimated(false);
+    runFor(1);
+
+    const std::string path = pf::joinPath(home(), "pic.png");
+    ASSERT_TRUE(pf::Image::filled(20, 20, pf::Color::rgb(10, 200, 30))->writePng(path));
+    auto image = std::make_shared<Y4MailImageSharingFlow>();
+    image->setShareFile(path);
+    image->publishWithFeedbackAndViewController(recordInto(log), presenter);
+    runFor(1);
+    mail = composer();
+    ASSERT_TRUE(mail);
+    EXPECT_EQ(mail->modalTransitionStyle(), pf::ModalTransitionStyle::FlipHorizontal);
 }
 
 class Y4MailTextSharingFlowTest : public Y4MailVideoSharingFlowTest {};

@@ -7,6 +7,7 @@
 #include "Classes/Engine/Recording/AnimRecording.h"
 #include "Classes/Sharing/Flows/Y4MailImageSharingFlow.h"
 #include "Classes/Sharing/SharingTestSupport.h"
+#include "Classes/Sharing/Y4SharingPlaybackViewController.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Media/PhotoLibrary.h"
@@ -25,6 +26,20 @@ TEST_F(Y4SharingViewControllerTest, OpensOnTheMainView) {
     EXPECT_EQ(current(), sharing->mainState());
     EXPECT_EQ(page(), static_cast<Y4SharingView*>(sharing->mainView().get()));
     EXPECT_EQ(sharing->view()->frame().size, (pf::Size{768, 1024}));
+}
+
+TEST_F(Y4SharingViewControllerTest, ThePlaybackScreenFadesIn) {
+    open({std::make_shared<ScriptedFlow>("PHOTOS")});
+    auto playback = pf::ViewController::make<Y4SharingPlaybackViewController>();
+    sharing->setPlaybackViewController(playback);
+    bool shown = false;
+    sharing->showPlaybackViewWithCcompletion([&] { shown = true; });
+    EXPECT_EQ(sharing->presentedViewController(), playback);
+    EXPECT_EQ(playback->modalTransitionStyle(), pf::ModalTransitionStyle::CrossDissolve);
+    runFor(pf::ViewController::kCrossDissolveDuration / 2);
+    EXPECT_LT(playback->view()->presentationAlpha(), 1);
+    runFor(1);
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(Y4SharingViewControllerTest, AFlowWithoutStepsGoesStraightToPublishingAndBackAfterTwoSeconds) {

@@ -115,6 +115,26 @@ TEST_F(Y4AboutViewControllerTest, BigButtonsFollowTheGridAddresses) {
     EXPECT_EQ(pages, std::vector<std::string>{"How to play"}) << "How to play is local";
 }
 
+// The info screen fades in and, on a tablet, fades out again.
+TEST_F(Y4AboutViewControllerTest, OpensAndClosesCrossDissolving) {
+    Y4AboutUtils::showAboutViewOnControllerWithBackgroundWithItemid(presenter, nullptr, std::nullopt);
+    auto nav = presenter->presentedViewController();
+    ASSERT_TRUE(nav);
+    EXPECT_EQ(nav->modalTransitionStyle(), pf::ModalTransitionStyle::CrossDissolve);
+    runFor(pf::ViewController::kCrossDissolveDuration / 2);
+    EXPECT_GT(nav->view()->presentationAlpha(), 0.2);
+    EXPECT_LT(nav->view()->presentationAlpha(), 0.8);
+    EXPECT_EQ(nav->view()->presentationFrame().y(), 0) << "not sliding";
+    runFor(1.0);
+    nav->setModalTransitionStyle(pf::ModalTransitionStyle::CoverVertical);
+    Y4AboutUtils::closeAboutViewControllerWithCompletition(presenter);
+    EXPECT_EQ(nav->modalTransitionStyle(), pf::ModalTransitionStyle::CrossDissolve);
+    runFor(pf::ViewController::kCrossDissolveDuration / 2);
+    EXPECT_LT(nav->view()->presentationAlpha(), 0.8);
+    runFor(1.0);
+    EXPECT_FALSE(presenter->presentedViewController());
+}
+
 TEST_F(Y4AboutViewControllerTest, SwitchingChildModeOnNeedsNoGateAndCloses) {
     auto about = open();
     ASSERT_TRUE(about);

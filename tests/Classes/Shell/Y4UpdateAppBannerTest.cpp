@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/Device.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Graphics/Canvas.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Net/UrlOpener.h"
+#include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Network/Y4HttpProxyHelper.h"
@@ -181,6 +184,38 @@ TEST_F(Y4UpdateAppBannerTest, TabletLayout) {
     EXPECT_EQ(icon.origin, pf::Point(36, 28));
     EXPECT_EQ(icon.size, pf::Size(100, 100));
     EXPECT_DOUBLE_EQ(banner->titleLabel()->frame().origin.x, 155);
+}
+
+// The icon's corners are rounded off: a red icon on a white backdrop leaves the corner pixel
+// white and fills the middle.
+TEST_F(Y4UpdateAppBannerTest, IconHasRoundedCorners) {
+    auto red = [] {
+        pf::Canvas canvas(100, 100);
+        canvas.clear(pf::Color::rgb(255, 0, 0));
+        return canvas.makeImage();
+    };
+    for (const auto profile : {pf::DeviceProfile::Tablet, pf::DeviceProfile::Phone}) {
+        pf::Device::setProfile(profile);
+        const bool pad = profile == pf::DeviceProfile::Tablet;
+        auto banner = Y4UpdateAppBanner::initWithFrameAndLinkAndTitleAndActionAndIconIsPrivacyAndCloseDelay(
+            pf::Rect(0, 0, 0, 0), "https://store.example/corvo", std::nullopt, std::nullopt, red(), false, 10.0);
+        auto icon = banner->iconView();
+        EXPECT_EQ(icon->cornerRadius(), pad ? 22 : 11);
+        EXPECT_TRUE(icon->clipsToBounds());
+        auto backdrop = pf::View::make<pf::View>(icon->bounds());
+        backdrop->setBackgroundColor(pf::Color::white());
+        icon->removeFromSuperview();
+        icon->setFrame(icon->bounds());
+        backdrop->addSubview(icon);
+        pf::Canvas canvas(int(icon->bounds().width()), int(icon->bounds().height()));
+        backdrop->drawHierarchy(canvas);
+        auto image = canvas.makeImage();
+        const int side = int(icon->bounds().width());
+        EXPECT_EQ(corvo::test::rgbAt(*image, 0, 0), (corvo::test::Rgb{255, 255, 255})) << (pad ? "pad" : "phone");
+        EXPECT_EQ(corvo::test::rgbAt(*image, side - 1, side - 1), (corvo::test::Rgb{255, 255, 255}));
+        EXPECT_EQ(corvo::test::rgbAt(*image, side / 2, side / 2), (corvo::test::Rgb{255, 0, 0}));
+    }
+    pf::Device::setProfile(pf::DeviceProfile::Tablet);
 }
 
 } // namespace

@@ -72,6 +72,21 @@ TEST_F(MailComposerTest, ScriptedAnswersComeOnceTheComposerHasAppeared) {
     EXPECT_EQ(listener->results.size(), 1u) << "a composer answers once";
 }
 
+// As a form sheet on a tablet the composer's buttons stay inside the sheet.
+TEST_F(MailComposerTest, ItsPageFollowsAFormSheet) {
+    auto window = pf::View::make<pf::Window>();
+    window->makeKeyAndVisible();
+    auto root = pf::ViewController::make<pf::ViewController>();
+    window->setRootViewController(root);
+    composer->setModalPresentationStyle(pf::ModalPresentationStyle::FormSheet);
+    root->presentViewController(composer, false);
+    window->layoutIfNeeded();
+    const double width = composer->view()->bounds().width();
+    EXPECT_EQ(width, pf::ViewController::kFormSheetSize.width);
+    for (const auto& sub : composer->view()->subviews())
+        EXPECT_LE(sub->frame().maxX(), width);
+}
+
 TEST_F(MailComposerTest, AnOutboxThatCannotBeMadeFailsWithTheReason) {
     ASSERT_TRUE(pf::writeFileAtomically(pf::joinPath(home(), "Outbox"), std::string("a file in the way")));
     composer->send();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/UI/Label.h"
 #include "UiTestEnv.h"
@@ -70,6 +72,41 @@ TEST_F(LabelTest, DrawsTheTextCentredVertically) {
     EXPECT_FALSE(rowHasInk(95));
     EXPECT_TRUE(rowHasInk(50));
     EXPECT_FALSE(label->isUserInteractionEnabled());
+}
+
+// A blurred shadow reaches further from the letters than a hard one and fades with distance.
+TEST_F(LabelTest, BlurredShadowSpreadsAndFades) {
+    auto label = View::make<Label>(Rect(0, 0, 120, 60));
+    label->setText("I");
+    label->setFont(Font::boldSystemFont(40));
+    label->setTextAlignment(TextAlignment::Center);
+    label->setTextColor(Color::white());
+    label->setShadowColor(Color::black());
+    label->setShadowOffset({0, 0});
+    // Darkness along the row through the middle, right of the letter.
+    auto row = [&] {
+        Canvas canvas(120, 60);
+        canvas.clear(Color::white());
+        label->drawHierarchy(canvas);
+        auto image = canvas.makeImage();
+        std::vector<double> dark;
+        for (int x = 60; x < 90; ++x)
+            dark.push_back(1 - image->pixelColor(x, 30).r);
+        return dark;
+    };
+    auto reach = [](const std::vector<double>& dark) {
+        int last = 0;
+        for (int i = 0; i < int(dark.size()); ++i)
+            if (dark[std::size_t(i)] > 0.02)
+                last = i;
+        return last;
+    };
+    const int hard = reach(row());
+    label->setShadowBlur(4);
+    const auto soft = row();
+    EXPECT_GT(reach(soft), hard + 3);
+    EXPECT_GT(soft[std::size_t(hard + 1)], soft[std::size_t(reach(soft))]) << "fades outwards";
+    EXPECT_EQ(row(), soft) << "drawn again the same";
 }
 
 } // namespace

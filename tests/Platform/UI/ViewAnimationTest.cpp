@@ -228,3 +228,39 @@ TEST_F(ViewAnimationTest, ADestroyedViewStillCompletesItsAnimation) {
 }
 
 } // namespace
+
+namespace {
+
+// The recording button's pulse: each pass goes to the new alpha and back, and the model value
+// shows once every pass is done.
+TEST_F(ViewAnimationTest, AutoreversingRepeatsGoThereAndBackThenShowTheModel) {
+    auto view = View::make<View>(Rect(0, 0, 10, 10));
+    View::animateRepeated(
+        1.0, 0, AnimationOption::Autoreverse | AnimationOption::CurveLinear, 3, [&] { view->setAlpha(0.4); }, record());
+    EXPECT_DOUBLE_EQ(view->alpha(), 0.4);
+    const std::vector<std::pair<double, double>> expected{{0.5, 0.7}, {0.5, 0.4},   {0.5, 0.7},
+                                                          {0.5, 1.0}, {1.25, 0.55}, {1.25, 0.7}};
+    for (const auto& [step, alpha] : expected) {
+        runFor(step);
+        EXPECT_NEAR(view->presentationAlpha(), alpha, 1e-9);
+    }
+    EXPECT_TRUE(completions.empty());
+    runFor(1.6); // past six seconds: three passes there and back
+    EXPECT_DOUBLE_EQ(view->presentationAlpha(), 0.4);
+    EXPECT_EQ(completions, std::vector<bool>{true});
+    EXPECT_FALSE(View::anyAnimationsRunning());
+}
+
+TEST_F(ViewAnimationTest, RepeatRunsUntilReplaced) {
+    auto view = View::make<View>(Rect(0, 0, 10, 10));
+    View::animate(
+        1.0, 0, AnimationOption::Repeat | AnimationOption::CurveLinear, [&] { view->setAlpha(0); }, record());
+    runFor(100.25);
+    EXPECT_NEAR(view->presentationAlpha(), 0.75, 1e-6);
+    view->setAlpha(1);
+    runFor(0);
+    EXPECT_EQ(completions, std::vector<bool>{false});
+    EXPECT_FALSE(View::anyAnimationsRunning());
+}
+
+} // namespace

@@ -122,6 +122,89 @@ TEST_F(ViewControllerTest, DefaultOrientationAnswers) {
     EXPECT_FALSE(root->shouldAutorotateToInterfaceOrientation(3));
 }
 
+// Modal styles, seen in the window's pixels: the root screen is red, the presented one blue.
+class ViewControllerStyleTest : public ViewControllerTest {
+protected:
+    void SetUp() override {
+        ViewControllerTest::SetUp();
+        root->view()->setBackgroundColor(Color::rgb(255, 0, 0));
+        modal = pf::ViewController::make<TestScreen>("modal", journal);
+        modal->view()->setBackgroundColor(Color::rgb(0, 0, 255));
+    }
+    corvo::test::Rgb pixel(int x, int y) { return corvo::test::rgbAt(*backend.renderScreen(), x, y); }
+    HeadlessBackend backend;
+    std::shared_ptr<TestScreen> modal;
+};
+
+TEST_F(ViewControllerStyleTest, FormSheetOnATabletSitsCentredOverADimmedBackdrop) {
+    modal->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+    root->presentViewController(modal, false);
+    const Rect screen = window->bounds();
+    EXPECT_EQ(modal->view()->frame().size, ViewController::kFormSheetSize);
+    EXPECT_EQ(modal->view()->frame().midX(), screen.midX());
+    EXPECT_EQ(modal->view()->frame().midY(), screen.midY());
+    EXPECT_EQ(pixel(5, 5), (corvo::test::Rgb{153, 0, 0})) << "the root screen, dimmed";
+    EXPECT_EQ(pixel(int(screen.midX()), int(screen.midY())), (corvo::test::Rgb{0, 0, 255}));
+    root->dismissViewControllerAnimated(true);
+    runFor(ViewController::kTransitionDuration + 0.01);
+    EXPECT_EQ(pixel(5, 5), (corvo::test::Rgb{255, 0, 0}));
+    EXPECT_EQ(modal->view()->superview(), nullptr);
+}
+
+TEST_F(ViewControllerStyleTest, FormSheetOnAPhoneCoversTheScreen) {
+    Device::setProfile(DeviceProfile::Phone);
+    modal->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+    root->presentViewController(modal, false);
+    EXPECT_EQ(modal->view()->frame(), window->bounds());
+    EXPECT_EQ(pixel(5, 5), (corvo::test::Rgb{0, 0, 255}));
+}
+
+TEST_F(ViewControllerStyleTest, CrossDissolveMiddleFrameBlendsBothScreens) {
+    modal->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
+    bool done = false;
+    root->presentViewController(modal, true, [&] { done = true; });
+    EXPECT_EQ(journal, (std::vector<std::string>{"modal.load", "modal.willAppear", "root.willDisappear"}));
+    runFor(ViewController::kCrossDissolveDuration / 2);
+    const auto middle = pixel(10, 10);
+    EXPECT_GT(middle.r, 60);
+    EXPECT_GT(middle.b, 60);
+    EXPECT_FALSE(done);
+    runFor(ViewController::kCrossDissolveDuration / 2 + 0.01);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(pixel(10, 10), (corvo::test::Rgb{0, 0, 255}));
+    journal.clear();
+    root->dismissViewControllerAnimated(true);
+    runFor(ViewController::kCrossDissolveDuration / 2);
+    EXPECT_GT(pixel(10, 10).r, 60);
+    EXPECT_EQ(journal, (std::vector<std::string>{"modal.willDisappear", "root.willAppear"}));
+    runFor(ViewController::kCrossDissolveDuration / 2 + 0.01);
+    EXPECT_EQ(pixel(10, 10), (corvo::test::Rgb{255, 0, 0}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"modal.willDisappear", "root.willAppear", "modal.didDisappear",
+                                                 "root.didAppear"}));
+}
+
+TEST_F(ViewControllerStyleTest, FlipMiddleFrameIsNarrowerThanTheScreen) {
+    modal->setModalTransitionStyle(ModalTransitionStyle::FlipHorizontal);
+    bool done = false;
+    root->presentViewController(modal, true, [&] { done = true; });
+    const Rect screen = window->bounds();
+    const int cx = int(screen.midX()), cy = int(screen.midY());
+    runFor(ViewController::kFlipDuration * 0.3);
+    EXPECT_EQ(pixel(cx, cy), (corvo::test::Rgb{255, 0, 0})) << "the root screen turning away";
+    EXPECT_NE(pixel(2, cy), (corvo::test::Rgb{255, 0, 0})) << "narrower than the screen";
+    runFor(ViewController::kFlipDuration * 0.4);
+    EXPECT_EQ(pixel(cx, cy), (corvo::test::Rgb{0, 0, 255})) << "the new screen coming round";
+    EXPECT_NE(pixel(2, cy), (corvo::test::Rgb{0, 0, 255}));
+    EXPECT_FALSE(done);
+    runFor(ViewController::kFlipDuration * 0.3 + 0.01);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(pixel(2, cy), (corvo::test::Rgb{0, 0, 255}));
+    root->dismissViewControllerAnimated(true);
+    runFor(ViewController::kFlipDuration + 0.01);
+    EXPECT_EQ(pixel(2, cy), (corvo::test::Rgb{255, 0, 0}));
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
 class NavigationControllerTest : public ViewControllerTest {};
 
 TEST_F(NavigationControllerTest, PushAndPopSlideAndTellTheScreens) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Services/MailComposer.h"
 #include "Platform/UI/AlertView.h"
@@ -40,6 +41,7 @@ TEST_F(PlumoAppLogMailViewControllerTest, MailsEveryFileOfTheLogFolderAndClosesW
     mailer->emailLogs();
     auto composer = std::dynamic_pointer_cast<pf::MailComposeViewController>(parent->presentedViewController());
     ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->modalPresentationStyle(), pf::ModalPresentationStyle::FormSheet) << "on a tablet";
     EXPECT_EQ(composer->subject(), "App logs");
     ASSERT_EQ(composer->attachments().size(), 2u);
     EXPECT_EQ(composer->attachments()[0].fileName, "older.log");
@@ -49,6 +51,15 @@ TEST_F(PlumoAppLogMailViewControllerTest, MailsEveryFileOfTheLogFolderAndClosesW
     EXPECT_FALSE(parent->presentedViewController());
     EXPECT_TRUE(pf::AlertView::visibleAlerts().empty());
     EXPECT_FALSE(mailer->parent());
+}
+
+TEST_F(PlumoAppLogMailViewControllerTest, OnAPhoneTheComposerFlips) {
+    pf::Device::setProfile(pf::DeviceProfile::Phone);
+    mailer->emailLogs();
+    auto composer = parent->presentedViewController();
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->modalPresentationStyle(), pf::ModalPresentationStyle::FullScreen);
+    EXPECT_EQ(composer->modalTransitionStyle(), pf::ModalTransitionStyle::FlipHorizontal);
 }
 
 TEST_F(PlumoAppLogMailViewControllerTest, NoMailAccountOrAFailureShowsItsAlert) {

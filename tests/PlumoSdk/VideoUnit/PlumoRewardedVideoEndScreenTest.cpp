@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Core/Device.h"
+#include "Platform/Graphics/Canvas.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
@@ -52,6 +53,28 @@ protected:
     }
     Taps taps;
 };
+
+// The download button's soft shadow falls one point down from its rectangle, outside the
+// unclipped, rounded and bordered button.
+TEST_F(PlumoRewardedVideoEndScreenTest, TheDownloadButtonCastsASoftShadow) {
+    const auto s = screen("Alpha", 4);
+    auto button = s->downloadButton();
+    EXPECT_EQ(button->cornerRadius(), pf::Device::isPad() ? 5.6 : 4);
+    EXPECT_EQ(button->borderWidth(), 1);
+    EXPECT_FALSE(button->clipsToBounds());
+    EXPECT_EQ(button->shadowOpacity(), 0.7);
+    EXPECT_EQ(button->shadowRadius(), 5);
+    EXPECT_EQ(button->shadowOffset(), (pf::Size{0, 1}));
+    EXPECT_EQ(button->shadowPath(), button->bounds());
+    const pf::Rect f = button->frame();
+    pf::Canvas canvas(int(s->bounds().width()), int(s->bounds().height()));
+    canvas.clear(pf::Color::white());
+    s->drawHierarchy(canvas);
+    auto image = canvas.makeImage();
+    const int x = int(f.midX());
+    const double near = image->pixelColor(x, int(f.maxY()) + 1).r, far = image->pixelColor(x, int(f.maxY()) + 9).r;
+    EXPECT_LT(near, far) << "darker close under the button";
+}
 
 TEST_F(PlumoRewardedVideoEndScreenTest, StarsAppearFromTheMinimumRatingAndTheNameGrowsWithoutThem) {
     const auto at = screen("Alpha", 3.5);

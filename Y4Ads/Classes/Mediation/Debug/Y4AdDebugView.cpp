@@ -22,6 +22,7 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/UI/TextView.h"
 #include "Platform/UI/Window.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdView.h"
 #include "Y4Ads/Classes/Mediation/Debug/Y4AdDebugSettingsViewController.h"
@@ -85,10 +86,15 @@ NameList storedGrid(NameList Y4AdDebugView::*field) {
 
 Y4AdDebugView::Y4AdDebugView(const pf::Rect& frame) : pf::View(frame) {
     setBackgroundColor(pf::Color::clear());
-    m_logTextView = pf::View::make<pf::Label>(bounds());
+    m_logTextView = pf::View::make<pf::TextView>(bounds());
+    m_logTextView->setBackgroundColor(pf::Color::clear());
     m_logTextView->setTextColor(s_textColor.value_or(pf::Color{1, 0, 0, 1}));
-    m_logTextView->setNumberOfLines(0);
-    m_logTextView->setUserInteractionEnabled(false);
+    m_logTextView->setTextShadow(pf::TextShadow{pf::Color::black(1), {1, 1}});
+    m_logTextView->setShadowBlur(1);
+    m_logTextView->setFont(pf::Font::systemFont(pf::Device::isPad() ? 12 : 10));
+    m_logTextView->setEditable(false);
+    m_logTextView->setScrollEnabled(true);
+    m_logTextView->setHidden(true);
     addSubview(m_logTextView);
     const double side = 44;
     m_settButton = pf::Button::custom(pf::Rect{frame.size.width - side, 0, side, side});
@@ -289,12 +295,9 @@ void Y4AdDebugView::setLogText(const std::string& line) {
     std::string joined;
     for (const auto& l : m_textLines)
         joined += (joined.empty() ? "" : "\n") + l;
-    // The newest lines stay in view.
-    std::string visible;
-    int shown = 0;
-    for (auto it = m_textLines.rbegin(); it != m_textLines.rend() && shown < 8; ++it, ++shown)
-        visible = *it + (visible.empty() ? "" : "\n") + visible;
-    m_logTextView->setText(visible);
+    // Every kept line is in the text; the newest stay in view.
+    m_logTextView->setText(joined);
+    m_logTextView->scrollToEnd();
     m_logTextView->setHidden(!m_isDebugLogEnabled);
     if (pf::UserDefaults::standard().stringForKey(kLogDebugEntriesKey) == std::string("yes"))
         Y4AdLogSystem::logToFile("== DEBUG VIEW LOG == " + joined);

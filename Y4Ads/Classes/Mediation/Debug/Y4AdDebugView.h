@@ -14,6 +14,7 @@
 namespace pf {
 class Button;
 class Label;
+class TextView;
 class NavigationController;
 } // namespace pf
 
@@ -78,6 +79,8 @@ public:
     static void setDebugTextColor(pf::Color color);
     void setLogText(const std::string& line);
     const std::vector<std::string>& textLines() const { return m_textLines; }
+    // The log as shown: every kept line, scrolled to the newest.
+    const std::shared_ptr<pf::TextView>& logTextView() const { return m_logTextView; }
     bool isDebugLogEnabled() const { return m_isDebugLogEnabled; }
     void setIsDebugLogEnabled(bool v);
 
@@ -120,7 +123,7 @@ private:
     std::shared_ptr<pf::Button> m_settButton;
     std::shared_ptr<pf::NavigationController> m_navCont;
     std::vector<std::string> m_textLines;
-    std::shared_ptr<pf::Label> m_logTextView;
+    std::shared_ptr<pf::TextView> m_logTextView;
     NameList m_gridBannerAdProviders, m_gridInterstitialAdProviders, m_gridRewardsAdProviders, m_gridVASTAdProviders;
     NameList m_allAdRewardsProviders, m_allVASTAdProviders;
     pf::Subscription m_settAction;

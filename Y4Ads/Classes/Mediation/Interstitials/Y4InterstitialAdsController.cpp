@@ -1,5 +1,7 @@
 #include "Y4Ads/Classes/Mediation/Y4InterstitialAdsController.h"
 
+#include <utility>
+
 #include "Platform/Core/Date.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
@@ -15,6 +17,7 @@
 #include "Y4Marketing/Classes/Events/Y4EventManager.h"
 #include "Y4Marketing/Classes/Network/Y4ReachabilityObserver.h"
 #include "Y4Marketing/Classes/UI/Y4BaseViewController.h"
+#include "Y4Marketing/Classes/UI/Y4KeyOverlayView.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
 namespace {
@@ -280,12 +283,20 @@ bool Y4InterstitialAdsController::displayLoadedAd(const std::shared_ptr<pf::View
     return false;
 }
 
+pf::Size Y4InterstitialAdsController::activityCoverSize() {
+    auto size = Y4BaseViewController::currentOrientationScreenSize();
+    // Without the window's own orientation handling a landscape app reads the screen sideways.
+    if (!Y4KeyOverlayView::isEnablediOS8Orientation() && Y4KeyOverlayView::isiOS8() && Y4AdManager::isLandscapeApp())
+        std::swap(size.width, size.height);
+    return size;
+}
+
 void Y4InterstitialAdsController::createActivityViewOnViewController(
     const std::shared_ptr<pf::ViewController>& controller) {
     removeActivityView();
     if (!controller || !controller->view())
         return;
-    const auto size = Y4BaseViewController::currentOrientationScreenSize();
+    const auto size = activityCoverSize();
     auto cover = pf::View::make(pf::Rect{0, 0, size.width, size.height});
     cover->setBackgroundColor(pf::Color::black());
     cover->setOpaque(false);

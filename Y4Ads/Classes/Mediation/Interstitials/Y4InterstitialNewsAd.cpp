@@ -176,6 +176,8 @@ bool Y4InterstitialNewsAd::displayAd() {
     m_appId.reset();
     if (m_delegate)
         m_delegate->interstitalAdWillBeShown(*this);
+    m_newsAdView->setModalPresentationStyle(pf::ModalPresentationStyle::FullScreen);
+    m_newsAdView->setModalTransitionStyle(pf::ModalTransitionStyle::CrossDissolve);
     parent->presentViewController(m_newsAdView, true);
     m_newsAdView->setNewsDisplayTime(pf::Date::now().secondsSinceReference);
     m_isNewsAdReady = false;

@@ -224,26 +224,30 @@ void Y4QXBrowser::refresh() {
 }
 
 void Y4QXBrowser::launchSafari() {
-    // The system's action sheet: one choice and a cancel.
-    std::shared_ptr<pf::AlertViewDelegate> self(shared_from_this(), static_cast<pf::AlertViewDelegate*>(this));
-    m_sheet = pf::AlertView::make("", "", self, {"Launch Safari", "Cancel"});
+    // One choice and a cancel, rising over the browser.
+    std::shared_ptr<pf::ActionSheetDelegate> self(shared_from_this(), static_cast<pf::ActionSheetDelegate*>(this));
+    m_sheet = pf::View::make<pf::ActionSheet>("", self, "Cancel", "", std::vector<std::string>{"Launch Safari"});
     m_sheet->setTag(kLaunchSheetTag);
-    m_sheet->show();
+    m_sheet->setActionSheetStyle(pf::ActionSheetStyle::BlackTranslucent);
+    m_sheet->showInView(view());
+}
+
+void Y4QXBrowser::actionSheetClickedButtonAtIndex(pf::ActionSheet& sheet, int buttonIndex) {
+    auto keep = shared_from_this();
+    if (sheet.tag() != kLaunchSheetTag)
+        return;
+    m_sheet.reset();
+    if (buttonIndex != 0 || !m_browserWebView)
+        return;
+    const std::string url = m_browserWebView->url();
+    if (m_delegate)
+        m_delegate->vandrelBrowserWillExitApp(*this);
+    dismiss();
+    systemOpen(url);
 }
 
 void Y4QXBrowser::alertViewDidDismissWithButtonIndex(pf::AlertView& alert, int buttonIndex) {
     auto keep = shared_from_this();
-    if (alert.tag() == kLaunchSheetTag) {
-        m_sheet.reset();
-        if (buttonIndex != 0 || !m_browserWebView)
-            return;
-        const std::string url = m_browserWebView->url();
-        if (m_delegate)
-            m_delegate->vandrelBrowserWillExitApp(*this);
-        dismiss();
-        systemOpen(url);
-        return;
-    }
     // The call confirmation.
     if (m_delegate)
         m_delegate->vandrelTelPopupClosed(*this);

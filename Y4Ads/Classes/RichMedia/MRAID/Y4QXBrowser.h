@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Core/Subscription.h"
+#include "Platform/UI/ActionSheet.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/ViewController.h"
@@ -41,6 +42,7 @@ public:
 class Y4QXBrowser : public pf::ViewController,
                     public pf::WebViewDelegate,
                     public pf::AlertViewDelegate,
+                    public pf::ActionSheetDelegate,
                     public VandrelBrowserControlsViewDelegate {
 public:
     // Hosts whose pages belong to the system, not to the browser: the app store's two web hosts and
@@ -98,6 +100,9 @@ public:
     void webViewDidStartLoad(pf::WebView&) override;
     void webViewDidFinishLoad(pf::WebView&) override;
     void alertViewDidDismissWithButtonIndex(pf::AlertView& alert, int buttonIndex) override;
+    void actionSheetClickedButtonAtIndex(pf::ActionSheet& sheet, int buttonIndex) override;
+    // The "Launch Safari" sheet while it is shown.
+    std::shared_ptr<pf::ActionSheet> launchSheet() const { return m_sheet; }
 
 private:
     static bool isHandedToSystem(const std::string& url);
@@ -120,6 +125,6 @@ private:
     int m_adType = 0;
     std::shared_ptr<pf::View> m_fingerprintRegion;
     Y4QXBrowserDelegate* m_delegate = nullptr;
-    std::shared_ptr<pf::AlertView> m_sheet;
+    std::shared_ptr<pf::ActionSheet> m_sheet;
     pf::Subscription m_orientationObserver;
 };

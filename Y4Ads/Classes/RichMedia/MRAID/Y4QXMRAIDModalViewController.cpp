@@ -33,6 +33,8 @@ bool declares(int orientation) {
 
 Y4QXMRAIDModalViewController::Y4QXMRAIDModalViewController(std::shared_ptr<Y4QXMRAIDOrientationProperties> properties)
     : m_orientationProperties(properties ? std::move(properties) : std::make_shared<Y4QXMRAIDOrientationProperties>()) {
+    setModalPresentationStyle(pf::ModalPresentationStyle::FullScreen);
+    setModalTransitionStyle(pf::ModalTransitionStyle::CrossDissolve);
     const int current = statusBarOrientation();
     switch (m_orientationProperties->forceOrientation()) {
     case Y4QXMRAIDOrientationProperties::kPortrait:

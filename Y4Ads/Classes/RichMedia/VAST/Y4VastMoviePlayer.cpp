@@ -699,6 +699,10 @@ void Y4VastMoviePlayer::prepareVideo() {
         m_activityIndicator->removeFromSuperview();
     } else {
         m_activityIndicator = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
+        m_activityIndicator->setShadowColor(pf::Color::black());
+        m_activityIndicator->setShadowOffset({0, 0});
+        m_activityIndicator->setShadowOpacity(0.5);
+        m_activityIndicator->setShadowRadius(1.0);
     }
     m_activityIndicator->setCenter(centre);
     if (view)

@@ -155,6 +155,7 @@ void Y4VastMoviePlayer::openWithSRTStringCompletionFailure(const std::string& sr
         m_subtitleLabel->setTextAlignment(pf::TextAlignment::Center);
         m_subtitleLabel->setShadowColor(pf::Color::black(0.9));
         m_subtitleLabel->setShadowOffset(pf::Size(6, 6));
+        m_subtitleLabel->setShadowBlur(4);
         if (auto view = playerView())
             view->addSubview(m_subtitleLabel);
         updateLabelConstraints();

@@ -508,6 +508,10 @@ void Y4News::showPendingNews(const std::shared_ptr<pf::ViewController>& parent) 
 
 void Y4News::displayHTMLNewsView(const std::shared_ptr<Y4HTMLNewsViewController>& screen) {
     Y4VideoNewsViewController::deleteAllCaches();
+    if (pf::Device::isPad())
+        screen->setModalPresentationStyle(screen->isFullPage() ? pf::ModalPresentationStyle::FullScreen
+                                                               : pf::ModalPresentationStyle::FormSheet);
+    screen->setModalTransitionStyle(pf::ModalTransitionStyle::CrossDissolve);
     if (m_parentView)
         m_parentView->presentViewController(screen, true);
     screen->setNewsDisplayTime(pf::Date::now().secondsSinceReference);
@@ -515,6 +519,9 @@ void Y4News::displayHTMLNewsView(const std::shared_ptr<Y4HTMLNewsViewController>
 }
 
 void Y4News::displayVideoNewsView(const std::shared_ptr<Y4VideoNewsViewController>& screen) {
+    if (pf::Device::isPad())
+        screen->setModalPresentationStyle(pf::ModalPresentationStyle::FullScreen);
+    screen->setModalTransitionStyle(pf::ModalTransitionStyle::CrossDissolve);
     if (m_parentView)
         m_parentView->presentViewController(screen, true);
     screen->setIsShown(true);

@@ -11,7 +11,4 @@ public:
 protected:
     friend class pf::View;
     explicit Y4ShadowLabel(const pf::Rect& frame = {}, int fontSize = 18);
-
-public:
-    void drawTextInRect(pf::Canvas& canvas, const pf::Rect& rect) override;
 };

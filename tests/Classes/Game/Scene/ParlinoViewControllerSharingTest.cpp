@@ -120,6 +120,7 @@ TEST_F(ParlinoViewControllerSharingTest, ClosingTheSharingScreenResumesTheScene)
     recordAndStop();
     auto sharing = scene->sharingViewController();
     ASSERT_TRUE(sharing);
+    EXPECT_EQ(sharing->modalTransitionStyle(), pf::ModalTransitionStyle::CrossDissolve);
     EXPECT_TRUE(scene->animationsPaused());
     EXPECT_EQ(sharing->shareType(), Y4ShareTypeVideo);
     EXPECT_TRUE(sharing->playbackViewController());
@@ -251,6 +252,7 @@ TEST_F(ParlinoViewControllerSharingTest, LinkSharingOffersTheBareLinkFlowsAfterF
     EXPECT_EQ(presented, 1);
     auto link = std::dynamic_pointer_cast<Y4SharingViewController>(sharing->presentedViewController());
     ASSERT_TRUE(link);
+    EXPECT_EQ(link->modalTransitionStyle(), pf::ModalTransitionStyle::FlipHorizontal);
     EXPECT_EQ(link->shareType(), Y4ShareTypeLink);
     EXPECT_EQ(parlinoFlowIds(link->mainView()->flows()), (std::vector<std::string>{"MAIL", "FB"}));
     EXPECT_EQ(link->mainView()->flows()[0]->shareLink(), published->shareLink());

@@ -10,6 +10,7 @@
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/UI/TextView.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
 #include "Y4Ads/Classes/Mediation/Debug/Y4AdDebugSelectionViewController.h"
@@ -46,6 +47,21 @@ TEST_F(Y4AdDebugViewTest, LogKeepsTheLastThirtyLines) {
     ASSERT_EQ(lines.size(), 30u);
     EXPECT_NE(lines.front().find(": line 2"), std::string::npos);
     EXPECT_NE(lines.back().find(": line 31"), std::string::npos);
+    // The log view holds every kept line, scrolled to the newest, red on a black blurred shadow.
+    auto log = Y4AdDebugView::sharedView()->logTextView();
+    ASSERT_TRUE(log);
+    EXPECT_NE(log->text().find(": line 2\n"), std::string::npos);
+    EXPECT_NE(log->text().find(": line 31"), std::string::npos);
+    EXPECT_EQ(log->text().find(": line 1\n"), std::string::npos);
+    EXPECT_GT(log->contentOffsetY(), 0);
+    EXPECT_DOUBLE_EQ(log->contentOffsetY(), log->contentHeight() - log->bounds().height());
+    EXPECT_EQ(log->font().pointSize(), pf::Device::isPad() ? 12 : 10);
+    EXPECT_EQ(log->textColor().r, 1);
+    ASSERT_TRUE(log->textShadow());
+    EXPECT_EQ(log->textShadow()->offset, (pf::Size{1, 1}));
+    EXPECT_EQ(log->shadowBlur(), 1);
+    EXPECT_TRUE(log->isScrollEnabled());
+    EXPECT_FALSE(log->isEditable());
 }
 
 TEST_F(Y4AdDebugViewTest, PostedLinesReachTheLogAndTheStripSitsAtItsOffset) {

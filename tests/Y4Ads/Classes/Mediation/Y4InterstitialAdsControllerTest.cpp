@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AdsTestEnv.h"
+#include "Platform/Core/Device.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/ViewController.h"
@@ -9,6 +10,8 @@
 #include "Y4Ads/Classes/Mediation/Y4VontalAdManager.h"
 #include "Y4Ads/Classes/S2S/Y4InterstitialAdsS2S.h"
 #include "Y4Ads/Classes/S2S/Y4InterstitialAdsY4Video.h"
+#include "Y4Marketing/Classes/UI/Y4BaseViewController.h"
+#include "Y4Marketing/Classes/UI/Y4KeyOverlayView.h"
 #include "support/CaseName.h"
 
 namespace {
@@ -119,6 +122,21 @@ INSTANTIATE_TEST_SUITE_P(Values, Y4InterstitialAdsControllerTimeoutTest,
                              const auto& p = info.param;
                              return corvo::test::caseName("iLTS", p.iLTS.dump(), p.name);
                          });
+
+// A landscape app whose windows do not turn themselves reads the screen sideways.
+TEST_F(Y4InterstitialAdsControllerTest, TheSpinnerCoverTurnsForALandscapeApp) {
+    const pf::Size screen = Y4BaseViewController::currentOrientationScreenSize();
+    Y4AdManager::setIsLandscapeApp(true);
+    EXPECT_EQ(Y4InterstitialAdsController::activityCoverSize(), screen) << "before iOS 8";
+    pf::DeviceFacts facts = pf::Device::current();
+    facts.systemVersion = "8.0";
+    pf::Device::setFacts(facts);
+    EXPECT_EQ(Y4InterstitialAdsController::activityCoverSize(), (pf::Size{screen.height, screen.width}));
+    Y4KeyOverlayView::enableiOS8Orientation(true);
+    EXPECT_EQ(Y4InterstitialAdsController::activityCoverSize(), screen);
+    Y4KeyOverlayView::enableiOS8Orientation(false);
+    Y4AdManager::setIsLandscapeApp(false);
+}
 
 TEST_F(Y4InterstitialAdsControllerTest, ReadyShowPauseDismissResumeWithEvents) {
     scriptNetworks({{"admob", {{"result", "nofill"}}}, {"mopub", {{"result", "fill"}, {"delay", 1}}}});

@@ -128,6 +128,8 @@ TEST_F(Y4InterstitialNewsAdTest, ANewsItemIsPreloadedShownOverTheParentAndDismis
     auto screen = ad()->newsAdView();
     ASSERT_TRUE(ad()->displayAd());
     EXPECT_EQ(m_controller.parent->presentedViewController(), screen);
+    EXPECT_EQ(screen->modalPresentationStyle(), pf::ModalPresentationStyle::FullScreen);
+    EXPECT_EQ(screen->modalTransitionStyle(), pf::ModalTransitionStyle::CrossDissolve);
     EXPECT_FALSE(ad()->isAdReady());
     EXPECT_FALSE(ad()->appId());
     screen->didCloseDialogForHTMLNewsView();

@@ -65,6 +65,27 @@ TEST_F(Y4MediaGalleryViewControllerV3Test, SettingsAndTheirDefaults) {
     EXPECT_EQ(gallery->timeBeforeFirstAd(), 0);
 }
 
+// The header, the player frame, the title strip and the list cast soft shadows; the list and the
+// promo button have rounded corners.
+TEST_F(Y4MediaGalleryViewControllerV3Test, PanelsCastShadowsAndRoundTheirCorners) {
+    open(content(1, {}));
+    gallery->view();
+    auto header = gallery->headerView();
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->shadowOffset(), (pf::Size{0, 2}));
+    EXPECT_EQ(header->shadowOpacity(), 0.4);
+    EXPECT_EQ(gallery->videoFrameView()->shadowOpacity(), 0.4);
+    EXPECT_EQ(gallery->videoTitle()->superview()->shadowOpacity(), 0.4);
+    auto list = gallery->tableFrameView();
+    EXPECT_EQ(list->cornerRadius(), 2);
+    EXPECT_EQ(list->shadowRadius(), 2);
+    EXPECT_EQ(list->shadowOpacity(), 0.4);
+    auto promo = gallery->promoButton();
+    EXPECT_EQ(promo->cornerRadius(), 5);
+    EXPECT_EQ(promo->titleLabel()->font().pointSize(), 18);
+    EXPECT_EQ(promo->contentEdgeInsets().top, 10);
+}
+
 TEST_F(Y4MediaGalleryViewControllerV3Test, AdsUntilTheFirstCompletesThenEveryNthVideo) {
     open(content(6, {{"numVideosBetweenAds", 2}}));
     // No provider answers: the first video plays without an ad, and one is asked for again before the next.

@@ -83,6 +83,7 @@ TEST_F(Y4VelhavenInternalTest, ShowsTheHtmlGridAndHearsItClose) {
     EXPECT_TRUE(core()->showAppsGridViewIfAvailable());
     auto shown = std::dynamic_pointer_cast<Y4HTMLAppsGridViewController>(m_parent->presentedViewController());
     ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->modalTransitionStyle(), pf::ModalTransitionStyle::CrossDissolve);
     EXPECT_EQ(shown->url(), "http://grid.example/apps.html");
     EXPECT_EQ(core()->shownGridController(), shown);
     shown->closeView();

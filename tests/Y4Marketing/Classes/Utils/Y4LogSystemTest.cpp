@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "Platform/Core/Date.h"
+#include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Services/MailComposer.h"
 #include "Platform/UI/AlertView.h"
@@ -93,6 +94,7 @@ TEST_F(Y4AppLogMailViewControllerTest, MailsEveryLogFileAndClosesSilentlyWhenSen
     mailer->emailLogs();
     auto composer = std::dynamic_pointer_cast<pf::MailComposeViewController>(parent->presentedViewController());
     ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->modalPresentationStyle(), pf::ModalPresentationStyle::FormSheet) << "on a tablet";
     EXPECT_EQ(composer->subject(), "App logs");
     ASSERT_EQ(composer->attachments().size(), 2u);
     EXPECT_EQ(composer->attachments()[0].fileName, "app.log");
@@ -103,6 +105,15 @@ TEST_F(Y4AppLogMailViewControllerTest, MailsEveryLogFileAndClosesSilentlyWhenSen
     EXPECT_FALSE(composer->writtenPath().empty());
     EXPECT_TRUE(pf::AlertView::visibleAlerts().empty());
     EXPECT_FALSE(mailer->parent());
+}
+
+TEST_F(Y4AppLogMailViewControllerTest, OnAPhoneTheComposerFadesIn) {
+    pf::Device::setProfile(pf::DeviceProfile::Phone);
+    mailer->emailLogs();
+    auto composer = parent->presentedViewController();
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->modalPresentationStyle(), pf::ModalPresentationStyle::FullScreen);
+    EXPECT_EQ(composer->modalTransitionStyle(), pf::ModalTransitionStyle::CrossDissolve);
 }
 
 TEST_F(Y4AppLogMailViewControllerTest, NoMailAccountOrAFailureShowsAnError) {

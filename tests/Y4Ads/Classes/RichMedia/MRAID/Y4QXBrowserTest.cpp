@@ -127,11 +127,18 @@ TEST_F(Y4QXBrowserTest, AStoreLinkInsideTheBrowserClosesItAndOpensInTheSystem) {
 TEST_F(Y4QXBrowserTest, LaunchingTheSystemBrowserAsksFirst) {
     auto browser = shown("https://127.0.0.1:9/shop/page");
     browser->browserControlsView()->launchSafariButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
-    auto sheets = pf::AlertView::visibleAlerts();
-    ASSERT_EQ(sheets.size(), 1u);
-    EXPECT_EQ(sheets[0]->tag(), Y4QXBrowser::kLaunchSheetTag);
-    EXPECT_EQ(sheets[0]->buttonTitles(), (std::vector<std::string>{"Launch Safari", "Cancel"}));
-    sheets[0]->dismissWithClickedButtonIndex(0, false);
+    EXPECT_TRUE(pf::AlertView::visibleAlerts().empty());
+    auto sheet = browser->launchSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->superview(), browser->view());
+    EXPECT_EQ(sheet->tag(), Y4QXBrowser::kLaunchSheetTag);
+    EXPECT_EQ(sheet->title(), "");
+    EXPECT_EQ(sheet->actionSheetStyle(), pf::ActionSheetStyle::BlackTranslucent);
+    EXPECT_EQ(sheet->buttonTitleAtIndex(0), "Launch Safari");
+    EXPECT_EQ(sheet->cancelButtonIndex(), 1);
+    EXPECT_EQ(sheet->buttonTitleAtIndex(1), "Cancel");
+    sheet->dismissWithClickedButtonIndex(0, false);
     EXPECT_EQ(delegate.calls, (std::vector<std::string>{"exit", "closed"}));
     EXPECT_EQ(opened().back(), "https://127.0.0.1:9/shop/page");
 }

@@ -55,6 +55,8 @@ mraidModalTestScreen(std::shared_ptr<Y4QXMRAIDOrientationProperties> properties 
 TEST_F(Y4QXMRAIDModalViewControllerTest, PreferredAndAllowedOrientationsFollowTheRecord) {
     pf::Application::shared().setStatusBarOrientation(3);
     auto free = mraidModalTestScreen(props(true, 2));
+    EXPECT_EQ(free->modalPresentationStyle(), pf::ModalPresentationStyle::FullScreen);
+    EXPECT_EQ(free->modalTransitionStyle(), pf::ModalTransitionStyle::CrossDissolve);
     EXPECT_EQ(free->preferredOrientation(), 3);
     EXPECT_EQ(free->supportedInterfaceOrientations(), pf::ViewController::kMaskAll);
     EXPECT_TRUE(free->shouldAutorotate());

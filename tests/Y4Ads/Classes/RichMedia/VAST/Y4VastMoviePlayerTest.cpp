@@ -2,6 +2,7 @@
 
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Net/Reachability.h"
+#include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
@@ -398,6 +399,15 @@ TEST_F(Y4VastMoviePlayerTest, SubtitlesFollowThePosition) {
     ASSERT_TRUE(done);
     auto label = player->subtitleLabel();
     ASSERT_TRUE(label);
+    EXPECT_EQ(label->shadowOffset(), (pf::Size{6, 6}));
+    EXPECT_EQ(label->shadowBlur(), 4);
+    EXPECT_NEAR(label->shadowColor()->a, 0.9, 1e-9);
+    // The spinner's soft shadow sits right under it.
+    auto spinner = player->activityIndicator();
+    ASSERT_TRUE(spinner);
+    EXPECT_EQ(spinner->shadowOpacity(), 0.5);
+    EXPECT_EQ(spinner->shadowRadius(), 1.0);
+    EXPECT_EQ(spinner->shadowOffset(), (pf::Size{0, 0}));
     EXPECT_EQ(label->text(), "");
     platform->time = 2.5; // the end is inclusive
     runFor(1);

@@ -95,6 +95,8 @@ TEST_F(Y4NewsTest, AStoredItemIsPreparedDecidedShownAndClosed) {
     news->showPendingNews(host);
     auto screen = news->newsHTMLView();
     EXPECT_EQ(host->presentedViewController(), screen);
+    EXPECT_EQ(screen->modalPresentationStyle(), pf::ModalPresentationStyle::FullScreen) << "a full page";
+    EXPECT_EQ(screen->modalTransitionStyle(), pf::ModalTransitionStyle::CrossDissolve);
     EXPECT_TRUE(screen->isShown());
     EXPECT_EQ(news->newsLoadStep(), "news-show");
     runFor(1);
