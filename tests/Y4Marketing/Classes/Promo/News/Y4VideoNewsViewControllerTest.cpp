@@ -3,6 +3,8 @@
 #include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/ViewController.h"
+#include "Platform/UI/Window.h"
 #include "Y4Marketing/Classes/Promo/News/Y4VideoNewsViewController.h"
 
 using nlohmann::json;
@@ -62,6 +64,27 @@ TEST_F(Y4VideoNewsViewControllerTest, ACachedVideoPlaysWithoutARequest) {
     runFor(0.01);
     EXPECT_EQ(delegate->splashReady, 1) << "loaded 0.01 s later";
     EXPECT_EQ(m_videoRequests, 0);
+}
+
+// On a tablet the video news screen fills the screen (never a form sheet) and fades in.
+TEST_F(Y4VideoNewsViewControllerTest, ShowsFullScreenFadingIn) {
+    start();
+    auto probe = Y4VideoNewsViewController::initWithNewsItem(Y4NewsItem::newsItemWithDictionary(videoNode()));
+    pf::createDirectories(Y4VideoNewsViewController::getCacheDLDir());
+    ASSERT_TRUE(pf::writeFileAtomically(probe->getVideoDlPath(), videoBytes()));
+    news->processNewsData(videoNode());
+    runFor(0.01);
+    const bool pending = news->hasPendingNewsToShow();
+    drainQueue();
+    ASSERT_TRUE(pending);
+    auto host = pf::ViewController::make<pf::ViewController>();
+    window->setRootViewController(host);
+    news->showPendingNews(host);
+    auto screen = news->videoNewsView();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(host->presentedViewController(), screen);
+    EXPECT_EQ(screen->modalPresentationStyle(), pf::ModalPresentationStyle::FullScreen);
+    EXPECT_EQ(screen->modalTransitionStyle(), pf::ModalTransitionStyle::CrossDissolve);
 }
 
 struct ResumeCase {
