@@ -496,6 +496,17 @@ bool PlumoAppOffersModel::checkOffersState() {
     return changed;
 }
 
+std::string PlumoAppOffersModelEvent::description() const {
+    const auto list = [](const std::vector<std::shared_ptr<PlumoAppOffer>>& offers) {
+        std::string out = "(";
+        for (const auto& o : offers)
+            out += (out.size() > 1 ? ", " : "") + (o ? o->description() : std::string("(null)"));
+        return out + ")";
+    };
+    return "<PlumoAppOffersModelEvent: addedAppOffers=" + list(added) + ", removedAppOffers=" + list(removed) +
+           ", changedAppOffers=" + list(changed) + ">";
+}
+
 std::optional<PlumoAppOffersModel::Offers> PlumoAppOffersModel::currentOrderedAppOffersWithState(unsigned type) const {
     std::lock_guard guard(m_lock);
     PlumoLogger::debug("currentOrderedAppOffersOfType:" + std::to_string(type));

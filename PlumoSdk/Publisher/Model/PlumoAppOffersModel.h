@@ -31,6 +31,9 @@ struct PlumoAppOffersModelEvent {
     std::vector<std::shared_ptr<PlumoAppOffer>> removed;
     std::vector<std::shared_ptr<PlumoAppOffer>> changed;
     bool empty() const { return added.empty() && removed.empty() && changed.empty(); }
+    // "<PlumoAppOffersModelEvent: addedAppOffers=(...), removedAppOffers=(...), changedAppOffers=(...)>",
+    // each list as its offers' descriptions.
+    std::string description() const;
 };
 
 class PlumoAppOffersModelDelegate {
@@ -167,6 +170,23 @@ public:
     void setAppSessionPeriod(std::int64_t millis) { m_appSessionPeriod = millis; }
     bool forceGamewallFallback() const { return m_forceGamewallFallback; }
     void setForceGamewallFallback(bool v) { m_forceGamewallFallback = v; }
+    // Plain field readers and writers; like the setters above they take no lock.
+    void setUninstalledIdAppOffers(std::set<std::string> ids) { m_uninstalledIdAppOffers = std::move(ids); }
+    unsigned rewardsPeriod() const { return m_rewardsPeriod; }
+    int rewardsCap() const { return m_rewardsCap; }
+    unsigned impressionsPeriod() const { return m_impressionsPeriod; }
+    int impressionsCap() const { return m_impressionsCap; }
+    std::int64_t appSessionPeriod() const { return m_appSessionPeriod; }
+    const std::vector<bool>& slotPlan() const { return m_slotPlan; }
+    int promoShuffle() const { return m_promoShuffle; }
+    bool showInnerAppsFirst() const { return m_showInnerAppsFirst; }
+    bool gamewallFallback() const { return m_gamewallFallback; }
+    void setGamewallFallback(bool v) { m_gamewallFallback = v; }
+    bool appSessionReset() const { return m_appSessionReset; }
+    void setAppSessionReset(bool v) { m_appSessionReset = v; }
+    bool appSessionImpressionReset() const { return m_appSessionImpressionReset; }
+    void setAppSessionImpressionReset(bool v) { m_appSessionImpressionReset = v; }
+    void setAdsDisabled(bool v) { m_adsDisabled = v; }
 
 private:
     std::vector<std::shared_ptr<PlumoAppOffersModelDelegate>> delegates() const;
