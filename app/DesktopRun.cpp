@@ -41,6 +41,8 @@ int runDesktop(const CorvoOptions& options, std::vector<ScriptAction> script,
 
     pf::Application& app = pf::Application::shared();
     app.setDelegate(std::move(delegate));
+    // A window on a display: links the app opens reach the user's browser.
+    app.setOpensLinksOnDesktop(true);
     if (options.seconds) {
         // The end counts on the script's clock too, so --seconds means what it means headless.
         ScriptAction end;
