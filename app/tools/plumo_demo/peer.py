@@ -2,10 +2,12 @@
 """A small local Plumo backend for plumo_demo: answers the publisher configuration request with a
 JSON file and every other request (events, pings, clicks) with an empty answer, printing each one;
 with --media it also serves the files of a media folder (videos, creatives, icons) by name over https
-on the next port, with the self-signed certificate make_media.sh put there.
+on the next port, with the self-signed certificate make_media.sh put there. --stall-at PERCENT sends
+only that share of each video and then holds the connection without a byte more (a stalled stream);
+--no-claim-secret leaves "claimSecret" out of the configuration, as a backend without claim keys does.
 
     app/tools/plumo_demo/peer.py [--port 8790] [--config app/tools/plumo_demo/publisher.json]
-                                 [--media DIR]
+                                 [--media DIR] [--stall-at PERCENT] [--no-claim-secret]
 """
 import argparse
 import http.server
@@ -13,6 +15,7 @@ import json
 import pathlib
 import ssl
 import threading
+import time
 
 
 def main():
@@ -21,12 +24,17 @@ def main():
     parser.add_argument("--port", type=int, default=8790)
     parser.add_argument("--config", default=str(here / "publisher.json"))
     parser.add_argument("--media", default=None)
+    parser.add_argument("--stall-at", type=int, default=None)
+    parser.add_argument("--no-claim-secret", action="store_true")
     args = parser.parse_args()
     media = pathlib.Path(args.media).resolve() if args.media else None
     types = {".mp4": "video/mp4", ".jpg": "image/jpeg", ".png": "image/png"}
     config = pathlib.Path(args.config).read_bytes()
     parsed = json.loads(config)  # refuse a broken file at once
     media_port = args.port + 1
+    if args.no_claim_secret:
+        parsed.pop("claimSecret", None)
+        config = json.dumps(parsed).encode()
     if media:
         # The SDK plays and shows only http and https addresses and moves http to https: the media
         # folder's files go out as https addresses of this peer's second port.
@@ -68,6 +76,15 @@ def main():
                 self.send_header("Content-Range", f"bytes {int(first)}-{int(first) + len(data) - 1}/{total}")
                 self.send_header("Accept-Ranges", "bytes")
             self.end_headers()
+            if kind.startswith("video/") and args.stall_at is not None:
+                # Bytes past the stall point never come: the player's progress stands still.
+                offset = int(first) if status == 206 else 0
+                cut = max(0, total * args.stall_at // 100 - offset)
+                self.wfile.write(data[:cut])
+                self.wfile.flush()
+                if cut < len(data):
+                    time.sleep(20)
+                return
             self.wfile.write(data)
 
         do_GET = answer
