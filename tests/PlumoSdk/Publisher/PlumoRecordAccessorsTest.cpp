@@ -67,6 +67,11 @@ TEST_P(PlumoRecordAccessorsTest, FieldStartsAtItsValueAndReadsBackWhatWasWritten
 }
 
 const auto kReward = std::make_shared<PlumoReward>(5, "plumodrum", 0);
+const auto kOffer = [] {
+    auto offer = std::make_shared<PlumoAppOffer>();
+    offer->ident = "plumodrum";
+    return offer;
+}();
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, PlumoRecordAccessorsTest,
@@ -114,6 +119,29 @@ INSTANTIATE_TEST_SUITE_P(
                 field<M>(
                     "model_mAdsDisabled", model, false, true, [](M& m) { return m.adsDisabled(); },
                     [](M& m, auto v) { m.setAdsDisabled(v); }),
+                field<M>(
+                    "model_idAppOffers", model, std::optional<std::optional<M::IdAppOffers>>(std::in_place),
+                    std::optional<M::IdAppOffers>(M::IdAppOffers{{"plumodrum", kOffer}}),
+                    [](M& m) { return m.idAppOffers(); }, [](M& m, auto v) { m.setIdAppOffers(v); }),
+                AccessorCase{"model_delegates",
+                             [] {
+                                 const auto m = model();
+                                 if (!m->delegates().empty())
+                                     return std::string("does not start without delegates");
+                                 const auto listener = std::make_shared<PlumoAppOffersModelDelegate>();
+                                 m->setDelegates({listener, listener});
+                                 const auto& read = m->delegates();
+                                 return read.size() == 2 && read[0].lock() == listener && read[1].lock() == listener
+                                            ? std::string()
+                                            : "does not read back what was written";
+                             }},
+                field<M>(
+                    "model_addedOfferBanners", model, std::vector<std::string>{}, std::vector<std::string>{"plumodrum"},
+                    [](M& m) { return m.addedOfferBanners(); }, [](M& m, auto v) { m.setAddedOfferBanners(v); }),
+                field<M>(
+                    "model_promoImpressionsUrl", model, std::optional<std::optional<std::string>>(std::in_place),
+                    std::optional<std::string>("https://promo.example/impression"),
+                    [](M& m) { return m.promoImpressionsUrl(); }, [](M& m, auto v) { m.setPromoImpressionsUrl(v); }),
                 field<C>(
                     "claim_appId", claim, std::optional<std::string>("plumodrum"), std::string("plumoflute"),
                     [](C& c) { return c.appId(); }, [](C& c, auto v) { c.setAppId(v); }),
