@@ -1,5 +1,7 @@
 #include "app/DesktopRun.h"
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/Audio/AudioBackend.h"
 #include "Platform/Audio/FileAudioBackend.h"
 #include "Platform/Audio/SdlAudioBackend.h"
@@ -8,7 +10,10 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Random.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Services/LocalNotifications.h"
+#include "Platform/Services/NotificationService.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/LaunchOptions.h"
 #include "app/ScriptPlayer.h"
 
 namespace corvo {
@@ -43,6 +48,8 @@ int runDesktop(const CorvoOptions& options, std::vector<ScriptAction> script,
 
     pf::Application& app = pf::Application::shared();
     app.setDelegate(std::move(delegate));
+    // A window on a display: links the app opens reach the user's browser.
+    app.setOpensLinksOnDesktop(true);
     if (options.seconds) {
         // The end counts on the script's clock too, so --seconds means what it means headless.
         ScriptAction end;
@@ -53,9 +60,21 @@ int runDesktop(const CorvoOptions& options, std::vector<ScriptAction> script,
     ScriptPlayer player(std::move(script), window, [&window] { window.quit(); });
     player.setWaitsForBackgroundWork(true);
     player.schedule(pf::RunLoop::main().now());
-    app.finishLaunching(launchOptions(options));
+    nlohmann::json launch = launchOptions(options);
+    // A notification that came due while the app was closed launches it, as opening it would.
+    if (const auto due = pf::LocalNotifications::takeDueNotifications())
+        launch[pf::LaunchOptions::kLocalNotification] = pf::LocalNotifications::toJson(*due);
+    // Notifications that come due while the window is away show through the desktop's service.
+    std::optional<pf::Error> noService;
+    auto service = pf::NotificationService::desktop(&noService);
+    if (!service)
+        pf::Log::info(noService ? "notifications are not shown: " + noService->message
+                                : std::string("notifications are not shown: the session runs no notification service"));
+    pf::LocalNotifications::startDelivery(std::move(service));
+    app.finishLaunching(launch);
     const int status = window.run();
     app.terminate();
+    pf::LocalNotifications::stopDelivery();
     pf::RunLoop::main().runOnce();
     return status != 0 ? status : (player.failures().empty() ? 0 : 1);
 }

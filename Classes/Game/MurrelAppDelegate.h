@@ -16,6 +16,7 @@
 #include "Classes/Engine/FirstStart/Y4ConvertOnStartViewController.h"
 #include "Classes/Shell/Microphone/Y4MicrophonePermissionPopupDialogViewController.h"
 #include "Platform/Core/Subscription.h"
+#include "Platform/Services/LocalNotifications.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
 #include "Y4Ads/Classes/Mediation/Y4PremiumAdHost.h"
@@ -34,6 +35,7 @@ struct Notification;
 } // namespace pf
 
 class MurrelAppDelegate : public pf::ApplicationDelegate,
+                          public pf::LocalNotificationDelegate,
                           public Y4MicrophonePermissionPopupDialogDelegate,
                           public Y4ConvertOnStartDelegate,
                           public pf::NavigationControllerDelegate,
@@ -79,7 +81,7 @@ public:
     void didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<std::uint8_t>& token);
     void didFailToRegisterForRemoteNotifications();
     void didReceiveRemoteNotification(const nlohmann::json& payload);
-    void didReceiveLocalNotification(const nlohmann::json&) {}
+    void didReceiveLocalNotification(const nlohmann::json&) override {}
     // Orientation masks: bit n for orientation n (1 portrait, 2 upside down, 3 landscape right,
     // 4 landscape left).
     unsigned supportedInterfaceOrientationsForWindow() const;

@@ -9,6 +9,7 @@
 
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Net/UrlOpener.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/Window.h"
 
@@ -46,6 +47,7 @@ void Application::resetForTests() {
     app.m_state = ApplicationState::Inactive;
     app.m_terminated = false;
     app.m_openedURLs.clear();
+    app.m_opensLinksOnDesktop = false;
     app.m_schemes.clear();
     app.m_idleTimerDisabled = false;
     app.m_networkActivity = false;
@@ -147,6 +149,9 @@ bool Application::openURL(const std::string& url) {
     if (!canOpenURL(url))
         return false;
     m_openedURLs.push_back(url);
+    const std::string scheme = schemeOf(url);
+    if (m_opensLinksOnDesktop && (scheme == "http" || scheme == "https" || scheme == "mailto"))
+        return UrlOpener::open(url);
     return true;
 }
 

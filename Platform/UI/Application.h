@@ -76,9 +76,14 @@ public:
     // Hands the app a URL of its own scheme (delegate's openURL).
     bool deliverURL(const std::string& url, const std::string& sourceApplication = {});
 
-    // Opening URLs elsewhere: recorded, not performed (nothing leaves the process).
+    // Opening URLs elsewhere: every URL that can be opened is recorded. On a desktop with a display
+    // (the windowed run turns this on) http, https and mailto links also go to the URL opener, that is
+    // the user's browser or mail program, and the answer is the opener's; headless runs and tests
+    // only record. Other schemes (the apps of the family) are recorded only.
     bool canOpenURL(const std::string& url) const; // http(s), mailto and registered schemes
-    bool openURL(const std::string& url);          // records it when it can be opened
+    bool openURL(const std::string& url);
+    void setOpensLinksOnDesktop(bool opens) { m_opensLinksOnDesktop = opens; }
+    bool opensLinksOnDesktop() const { return m_opensLinksOnDesktop; }
     const std::vector<std::string>& openedURLs() const { return m_openedURLs; }
     void registerURLScheme(const std::string& scheme); // an app that answers this scheme is installed
 
@@ -114,6 +119,7 @@ private:
     ApplicationState m_state = ApplicationState::Inactive;
     bool m_terminated = false;
     std::vector<std::string> m_openedURLs;
+    bool m_opensLinksOnDesktop = false;
     std::set<std::string> m_schemes;
     bool m_idleTimerDisabled = false;
     bool m_networkActivity = false;

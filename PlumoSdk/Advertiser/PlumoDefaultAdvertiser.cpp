@@ -424,14 +424,6 @@ PlumoDefaultAdvertiser::claimRewardWithTaskFeedback(std::shared_ptr<PlumoTaskFee
         publisherUri = publisher.startUri().value_or("");
         secret = publisher.claimSecret().value_or("");
     }
-    // The publisher refuses a claim it cannot verify, and the points are cleared once the link opens:
-    // without the key they stay here for a later claim.
-    if (secret.empty()) {
-        PlumoLogger::normal("Points kept: no claim key is known for publisher " + publisherId +
-                            (m_promoEnabled ? " (its connection carries none)" : " (its configuration carries none)"));
-        error = plumo::makeError("ClaimRewardError", 5);
-        return nullptr;
-    }
     m_claimingInProgress = true;
     m_worker->postClaimReward(reward, publisherId, publisherUri, secret,
                               std::make_shared<DefaultAdvertiserBlock>(

@@ -38,7 +38,7 @@ public:
     std::shared_ptr<PlumoReward> virtualRewardForAmount(std::uint32_t amount);
     void clearReward();
     // The reward being claimed, or none with ClaimRewardError 2 (session in progress), 3 (a claim in
-    // progress), 4 (nothing to claim) or 5 (no claim key known for the publisher; the points stay).
+    // progress) or 4 (nothing to claim).
     std::shared_ptr<PlumoReward> claimRewardWithTaskFeedback(std::shared_ptr<PlumoTaskFeedback> feedback,
                                                              std::optional<pf::Error>& error);
 

@@ -195,7 +195,20 @@ bool showVideoAd(bool testUnit, const std::string& shots) {
         std::printf("video ad: the video %s did not play%s\n", url.c_str(), failed ? " (its player failed)" : "");
     if (!screen->endScreenShown() && !shot(window, shots, "video.png"))
         std::fprintf(stderr, "plumo_demo: cannot write into %s\n", shots.c_str());
-    loop.runUntil([&] { return screen->endScreenShown(); }, 120);
+    // A stalled video: the close button comes after the screen's delay of no progress, and with it the
+    // reward (printed just above by the host).
+    bool closeShown = false;
+    loop.runUntil(
+        [&] {
+            if (!closeShown && !screen->endScreenShown() && screen->closeButton()->alpha() > 0) {
+                closeShown = true;
+                const auto player = screen->streamPlayerView();
+                std::printf("video ad: close button presented, the video standing still at %.1f s\n",
+                            player ? player->getTime() : 0.0);
+            }
+            return screen->endScreenShown();
+        },
+        120);
     // The end screen fades in while its creative and icon load.
     loop.runUntil([] { return false; }, 2.0);
     if (!shot(window, shots, "endscreen.png"))

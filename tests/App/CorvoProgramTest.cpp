@@ -387,7 +387,7 @@ TEST_F(CorvoProgramTest, ASecondStartLoadsNoneOfTheLibrariesItDoesNotUse) {
     for (const auto& entry : corvoProgramFs::directory_iterator(log))
         loaded += pf::readFileText(entry.path().string()).value_or("");
     ASSERT_NE(loaded.find("libcairo"), std::string::npos) << "LD_DEBUG wrote nothing";
-    for (const char* library : {"libSDL2", "libavcodec", "libcorvo_media", "libcorvo_webkit"})
+    for (const char* library : {"libSDL2", "libavcodec", "libcorvo_media", "libcorvo_webkit", "libcorvo_notify"})
         EXPECT_EQ(loaded.find(library), std::string::npos) << library << " was loaded";
 }
 

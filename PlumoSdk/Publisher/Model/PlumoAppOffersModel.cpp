@@ -367,7 +367,7 @@ void PlumoAppOffersModel::removeAppOffersModelDelegate(const std::shared_ptr<Plu
     });
 }
 
-std::vector<std::shared_ptr<PlumoAppOffersModelDelegate>> PlumoAppOffersModel::delegates() const {
+std::vector<std::shared_ptr<PlumoAppOffersModelDelegate>> PlumoAppOffersModel::delegatesSnapshot() const {
     std::lock_guard guard(m_lock);
     std::vector<std::shared_ptr<PlumoAppOffersModelDelegate>> out;
     for (const auto& weak : m_delegates)
@@ -380,12 +380,12 @@ void PlumoAppOffersModel::fireAppOffersModelEvent(const Event& event) {
     if (!event || event->empty())
         return;
     // Delegates are called without the lock: they call the publisher, whose lock comes before this one.
-    for (const auto& d : delegates())
+    for (const auto& d : delegatesSnapshot())
         d->onAppOffersChange(*event);
 }
 
 void PlumoAppOffersModel::fireAppOffersModelConnectedChanged(bool changed) {
-    for (const auto& d : delegates())
+    for (const auto& d : delegatesSnapshot())
         d->onAppOffersConnected(changed);
 }
 
@@ -400,7 +400,7 @@ void PlumoAppOffersModel::fireAppOfferDisConnected(const std::string& offerId) {
 void PlumoAppOffersModel::announceOnce(const char* listKey, const std::string& offerId,
                                        void (PlumoAppOffersModelDelegate::*callback)(const std::string&)) {
     std::unique_lock guard(m_lock);
-    const auto list = delegates();
+    const auto list = delegatesSnapshot();
     if (list.empty())
         return;
     auto& defaults = pf::UserDefaults::standard();
@@ -421,7 +421,7 @@ void PlumoAppOffersModel::announceOnce(const char* listKey, const std::string& o
 }
 
 void PlumoAppOffersModel::fireAppOfferConnectedClick(const std::string& offerId) {
-    const auto list = delegates();
+    const auto list = delegatesSnapshot();
     if (list.empty())
         return;
     PlumoLogger::debug("fireAppOfferConnectedClick " + offerId);
@@ -494,6 +494,17 @@ bool PlumoAppOffersModel::checkOffersState() {
     }
     PlumoLogger::debug("checkOffersState returns " + std::to_string(changed));
     return changed;
+}
+
+std::string PlumoAppOffersModelEvent::description() const {
+    const auto list = [](const std::vector<std::shared_ptr<PlumoAppOffer>>& offers) {
+        std::string out = "(";
+        for (const auto& o : offers)
+            out += (out.size() > 1 ? ", " : "") + (o ? o->description() : std::string("(null)"));
+        return out + ")";
+    };
+    return "<PlumoAppOffersModelEvent: addedAppOffers=" + list(added) + ", removedAppOffers=" + list(removed) +
+           ", changedAppOffers=" + list(changed) + ">";
 }
 
 std::optional<PlumoAppOffersModel::Offers> PlumoAppOffersModel::currentOrderedAppOffersWithState(unsigned type) const {

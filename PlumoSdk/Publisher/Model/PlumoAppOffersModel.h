@@ -31,6 +31,9 @@ struct PlumoAppOffersModelEvent {
     std::vector<std::shared_ptr<PlumoAppOffer>> removed;
     std::vector<std::shared_ptr<PlumoAppOffer>> changed;
     bool empty() const { return added.empty() && removed.empty() && changed.empty(); }
+    // "<PlumoAppOffersModelEvent: addedAppOffers=(...), removedAppOffers=(...), changedAppOffers=(...)>",
+    // each list as its offers' descriptions.
+    std::string description() const;
 };
 
 class PlumoAppOffersModelDelegate {
@@ -167,9 +170,37 @@ public:
     void setAppSessionPeriod(std::int64_t millis) { m_appSessionPeriod = millis; }
     bool forceGamewallFallback() const { return m_forceGamewallFallback; }
     void setForceGamewallFallback(bool v) { m_forceGamewallFallback = v; }
+    // Plain field readers and writers; like the setters above they take no lock.
+    void setUninstalledIdAppOffers(std::set<std::string> ids) { m_uninstalledIdAppOffers = std::move(ids); }
+    unsigned rewardsPeriod() const { return m_rewardsPeriod; }
+    int rewardsCap() const { return m_rewardsCap; }
+    unsigned impressionsPeriod() const { return m_impressionsPeriod; }
+    int impressionsCap() const { return m_impressionsCap; }
+    std::int64_t appSessionPeriod() const { return m_appSessionPeriod; }
+    const std::vector<bool>& slotPlan() const { return m_slotPlan; }
+    int promoShuffle() const { return m_promoShuffle; }
+    bool showInnerAppsFirst() const { return m_showInnerAppsFirst; }
+    bool gamewallFallback() const { return m_gamewallFallback; }
+    void setGamewallFallback(bool v) { m_gamewallFallback = v; }
+    bool appSessionReset() const { return m_appSessionReset; }
+    void setAppSessionReset(bool v) { m_appSessionReset = v; }
+    bool appSessionImpressionReset() const { return m_appSessionImpressionReset; }
+    void setAppSessionImpressionReset(bool v) { m_appSessionImpressionReset = v; }
+    void setAdsDisabled(bool v) { m_adsDisabled = v; }
+    // Absent until the first rebuild or inner-app list.
+    using IdAppOffers = std::map<std::string, std::shared_ptr<PlumoAppOffer>>;
+    const std::optional<IdAppOffers>& idAppOffers() const { return m_idAppOffers; }
+    void setIdAppOffers(std::optional<IdAppOffers> offers) { m_idAppOffers = std::move(offers); }
+    using Delegates = std::vector<std::weak_ptr<PlumoAppOffersModelDelegate>>;
+    const Delegates& delegates() const { return m_delegates; }
+    void setDelegates(Delegates delegates) { m_delegates = std::move(delegates); }
+    const std::vector<std::string>& addedOfferBanners() const { return m_addedOfferBanners; }
+    void setAddedOfferBanners(std::vector<std::string> ids) { m_addedOfferBanners = std::move(ids); }
+    void setPromoImpressionsUrl(std::optional<std::string> url) { m_promoImpressionsUrl = std::move(url); }
 
 private:
-    std::vector<std::shared_ptr<PlumoAppOffersModelDelegate>> delegates() const;
+    // The live delegates, in registration order, taken under the lock.
+    std::vector<std::shared_ptr<PlumoAppOffersModelDelegate>> delegatesSnapshot() const;
     void copyGameWallSettings(const PlumoPublisherConfigurationGameWall& wall);
     // The offer a promo entry for promoAppId stands for: keyed by it, or mapped from a start URI's scheme.
     std::shared_ptr<PlumoAppOffer> findPromoTarget(const std::string& promoAppId) const;
@@ -178,8 +209,8 @@ private:
                       void (PlumoAppOffersModelDelegate::*callback)(const std::string&));
 
     mutable std::recursive_mutex m_lock;
-    std::optional<std::map<std::string, std::shared_ptr<PlumoAppOffer>>> m_idAppOffers;
-    std::vector<std::weak_ptr<PlumoAppOffersModelDelegate>> m_delegates;
+    std::optional<IdAppOffers> m_idAppOffers;
+    Delegates m_delegates;
     std::set<std::string> m_uninstalledIdAppOffers;
     std::shared_ptr<PlumoPublisherConfiguration> m_configuration;
     bool m_gamewallFallback = false;

@@ -1,7 +1,10 @@
 #include "PlumoSdk/Publisher/Model/PlumoClaimData.h"
 
+#include <atomic>
+
 #include "Platform/Services/Crypto.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
+#include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 
 PlumoClaimData::PlumoClaimData(std::string advertiserId, const std::string& publisherId, std::uint32_t points,
@@ -10,10 +13,23 @@ PlumoClaimData::PlumoClaimData(std::string advertiserId, const std::string& publ
     m_signature = signature(secret, m_appId, publisherId, m_timestamp, m_points);
 }
 
+namespace {
+std::atomic<bool> g_unsignedNoticeLogged{false};
+} // namespace
+
+void PlumoClaimData::resetUnsignedNoticeForTests() {
+    g_unsignedNoticeLogged = false;
+}
+
 std::string PlumoClaimData::signature(const std::string& secret, const std::string& source,
                                       const std::string& publisherId, std::int64_t timestamp, std::uint32_t points) {
     const std::string text = source + publisherId + std::to_string(timestamp) + std::to_string(points);
-    return pf::crypto::hexString(pf::crypto::hmacSha1(secret, text));
+    if (!secret.empty())
+        return pf::crypto::hexString(pf::crypto::hmacSha1(secret, text));
+    if (!g_unsignedNoticeLogged.exchange(true))
+        PlumoLogger::normal("Reward claims are unsigned: the configuration carries no \"claimSecret\", so a claim's "
+                            "signature checks its fields but not who made it");
+    return pf::crypto::hexString(pf::crypto::sha1(text));
 }
 
 std::shared_ptr<PlumoClaimData> PlumoClaimData::initWithJsonAndPublisherId(const std::string& json,
@@ -39,12 +55,10 @@ std::shared_ptr<PlumoClaimData> PlumoClaimData::initWithJsonAndPublisherId(const
     claim->m_points = j.value("amount", std::uint32_t{0});
     claim->m_signature = j["signature"].get<std::string>();
 
-    // Without the secret nothing can be verified, so nothing is paid.
     const bool signedForUs =
-        !secret.empty() &&
-        (claim->m_signature == signature(secret, claim->m_appId, publisherId, claim->m_timestamp, claim->m_points) ||
-         claim->m_signature ==
-             signature(secret, claim->m_appId, PlumoUtils::getAppId(), claim->m_timestamp, claim->m_points));
+        claim->m_signature == signature(secret, claim->m_appId, publisherId, claim->m_timestamp, claim->m_points) ||
+        claim->m_signature ==
+            signature(secret, claim->m_appId, PlumoUtils::getAppId(), claim->m_timestamp, claim->m_points);
     if (!signedForUs) {
         error = plumo::makeError("SignatureError", 1, "Claim data signature missmatch");
         return nullptr;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <type_traits>
 
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 
@@ -80,10 +81,30 @@ std::optional<std::string> PlumoReward::virtualCurrencyIconUrlWithSize(int size)
 }
 
 std::string PlumoReward::description() const {
-    return "<PlumoReward: plumoPoints=" + std::to_string(m_plumoPoints) +
-           ", virtualCurrencyAmount=" + std::to_string(m_virtualCurrencyAmount) + ", appId=" + m_appId +
-           ", cappedReward=" + std::to_string(m_cappedReward) + ", campaignId=" + std::to_string(m_campaignId) +
-           ", videoReward=" + std::to_string(m_videoReward) + ">";
+    // Every field of the JSON form but the pending id and the signature, in that form's order.
+    std::string out = "<PlumoReward: plumoPoints=" + std::to_string(m_plumoPoints) +
+                      ", virtualCurrencyAmount=" + std::to_string(m_virtualCurrencyAmount) + ", appId=" + m_appId;
+    const auto add = [&](const char* name, const auto& value) {
+        out += std::string(", ") + name + "=";
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::optional<nlohmann::json>>)
+            out += value ? value->dump() : "(null)";
+        else
+            out += value.value_or("(null)");
+    };
+    add("name", m_texts.name);
+    add("l10nNames", m_texts.l10nNames);
+    add("shortName", m_texts.shortName);
+    add("l10nShortNames", m_texts.l10nShortNames);
+    add("desc", m_texts.description);
+    add("l10nDescs", m_texts.l10nDescriptions);
+    add("sizeIconUrls", m_texts.sizeIconUrls);
+    add("vcName", m_texts.virtualCurrencyName);
+    add("l10nVcNames", m_texts.l10nVirtualCurrencyNames);
+    add("sizeVcIconUrls", m_texts.sizeVirtualCurrencyIconUrls);
+    out += ", videoReward=" + std::to_string(m_videoReward) + ", hidden=" + std::to_string(m_hidden);
+    add("cachedIconUrl", m_cachedIconUrl);
+    add("cachedVcIconUrl", m_cachedVcIconUrl);
+    return out + ">";
 }
 
 std::shared_ptr<PlumoReward> PlumoReward::initWithJson(const nlohmann::json& json) {

@@ -50,6 +50,11 @@ public:
     std::shared_ptr<PlumoGameWallManager> manager() const { return m_manager.lock(); }
     void setManager(std::weak_ptr<PlumoGameWallManager> manager) { m_manager = std::move(manager); }
     std::shared_ptr<pf::ViewController> parent() const { return m_parent.lock(); }
+    // Plain field writers and the kept rewards' reader and writer: no delegate hears of them, and the
+    // rewards written here are kept in memory only.
+    void setParent(std::weak_ptr<pf::ViewController> parent) { m_parent = std::move(parent); }
+    void setAvailable(bool available) { m_available = available; }
+    void setVisible(bool visible) { m_visible = visible; }
 
     // Configures the publisher with the key and the manager's listeners and starts it; the outcome
     // arrives as onAvailableChange.
@@ -63,6 +68,8 @@ public:
     // publisher's state store. Only what was removed from the store is handed over: when the store
     // fails, nothing is, and the rewards wait for the next call.
     Rewards getPendingRewards();
+    const Rewards& rewards() const { return m_rewards; }
+    void setRewards(Rewards rewards) { m_rewards = std::move(rewards); }
 
     // The wall's close button: closes unless the delegate says NO.
     void closePlumoGameWall() override;

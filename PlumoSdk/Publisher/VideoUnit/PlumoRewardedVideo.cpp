@@ -262,9 +262,19 @@ void PlumoRewardedVideo::restartCloseButtonTimeout() {
 }
 
 void PlumoRewardedVideo::presentCloseButton() {
-    // No reward here: the close button also comes on stalls, errors and offline, before the end.
     m_closeButton->setAlpha(0);
     pf::View::animate(0.25, [this] { m_closeButton->setAlpha(1); });
+    // A user who sat through a stall, an error or a lost connection until the close button came has
+    // watched enough: the reward goes out now unless the end already paid it.
+    issueRewardOnce();
+}
+
+void PlumoRewardedVideo::issueRewardOnce() {
+    if (!m_issueRewardEnabled)
+        return;
+    m_issueRewardEnabled = false;
+    if (manager)
+        manager->issueRewardAdUnitId(offer, adUnitId);
 }
 
 void PlumoRewardedVideo::presentDownloadButton() {
@@ -345,11 +355,7 @@ void PlumoRewardedVideo::onDidPlayToEndTime() {
     cancelAllPerformSelectorAfterDelay();
     presentEndScreen();
     handleEndEvent(100);
-    if (m_issueRewardEnabled) {
-        m_issueRewardEnabled = false;
-        if (manager)
-            manager->issueRewardAdUnitId(offer, adUnitId);
-    }
+    issueRewardOnce();
 }
 
 void PlumoRewardedVideo::onTimeJumped() {

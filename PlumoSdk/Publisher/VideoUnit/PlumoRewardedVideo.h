@@ -5,7 +5,7 @@
 // stalls too long it fades in the end screen. A download tap covers the screen with a redirect
 // overlay while the publisher opens the store. Every step is reported to its manager (the video ad
 // unit manager, not owned), which presents the screen over a host screen. The reward is issued once,
-// and only when playback reached the end. Main thread.
+// at the first of: the video played to its end, the close button was presented. Main thread.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -146,6 +146,7 @@ private:
     void stopCloseButtonTimeout();
     void restartCloseButtonTimeout();
     void presentCloseButton();
+    void issueRewardOnce();
     void presentDownloadButton();
     void timeoutToEndScreen();
     void createAndShowSpinner();

@@ -2,10 +2,12 @@
 """A small local Plumo backend for plumo_demo: answers the publisher configuration request with a
 JSON file and every other request (events, pings, clicks) with an empty answer, printing each one;
 with --media it also serves the files of a media folder (videos, creatives, icons) by name over https
-on the next port, with the self-signed certificate make_media.sh put there.
+on the next port, with the self-signed certificate make_media.sh put there. --stall-at PERCENT sends
+only that share of each video and then holds the connection without a byte more (a stalled stream);
+--no-claim-secret leaves "claimSecret" out of the configuration, as a backend without claim keys does.
 
     app/tools/plumo_demo/peer.py [--port 8790] [--config app/tools/plumo_demo/publisher.json]
-                                 [--media DIR]
+                                 [--media DIR] [--stall-at PERCENT] [--no-claim-secret]
 """
 import argparse
 import http.server
@@ -14,6 +16,7 @@ import pathlib
 import ssl
 import sys
 import threading
+import time
 
 
 def port_number(text):
@@ -36,6 +39,10 @@ def main():
                         help="the publisher configuration to answer with (default publisher.json here)")
     parser.add_argument("--media", default=None,
                         help="a folder make_media.sh filled, served over https on the next port")
+    parser.add_argument("--stall-at", type=int, default=None, metavar="PERCENT",
+                        help="stop sending the video at this share of its bytes (the player stalls)")
+    parser.add_argument("--no-claim-secret", action="store_true",
+                        help="answer with a configuration that carries no claimSecret")
     args = parser.parse_args()
     media = pathlib.Path(args.media).resolve() if args.media else None
     types = {".mp4": "video/mp4", ".jpg": "image/jpeg", ".png": "image/png"}
@@ -52,6 +59,9 @@ def main():
             if not (media / name).is_file():
                 fail(f"cannot read {media / name}: no such file (make_media.sh {args.media} makes it)")
     media_port = args.port + 1
+    if args.no_claim_secret:
+        parsed.pop("claimSecret", None)
+        config = json.dumps(parsed).encode()
     if media:
         # The SDK plays and shows only http and https addresses and moves http to https: the media
         # folder's files go out as https addresses of this peer's second port.
@@ -93,6 +103,15 @@ def main():
                 self.send_header("Content-Range", f"bytes {int(first)}-{int(first) + len(data) - 1}/{total}")
                 self.send_header("Accept-Ranges", "bytes")
             self.end_headers()
+            if kind.startswith("video/") and args.stall_at is not None:
+                # Bytes past the stall point never come: the player's progress stands still.
+                offset = int(first) if status == 206 else 0
+                cut = max(0, total * args.stall_at // 100 - offset)
+                self.wfile.write(data[:cut])
+                self.wfile.flush()
+                if cut < len(data):
+                    time.sleep(20)
+                return
             self.wfile.write(data)
 
         do_GET = answer

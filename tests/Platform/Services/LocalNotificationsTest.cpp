@@ -2,10 +2,18 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
+#include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Services/LocalNotifications.h"
+#include "Platform/Services/NotificationService.h"
+#include "Platform/Services/PushNotifications.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/LaunchOptions.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -18,9 +26,149 @@ protected:
     }
     void TearDown() override {
         pf::LocalNotifications::resetForTests();
+        pf::PushNotifications::resetForTests();
+        pf::Application::resetForTests();
         TestEnv::TearDown();
     }
 };
+
+// What the desktop's service was asked to show.
+class LocalNotificationsTestService : public pf::NotificationService {
+public:
+    void show(const std::string& title, const std::string& body, const std::string& soundFile) override {
+        shown.push_back(title + "|" + body + "|" + soundFile);
+    }
+    std::vector<std::string> shown;
+};
+
+// The app: what its delegate heard at launch and while in front.
+class LocalNotificationsTestApp : public pf::ApplicationDelegate, public pf::LocalNotificationDelegate {
+public:
+    bool didFinishLaunching(pf::Application&, const nlohmann::json& options) override {
+        launchOptions = options;
+        return true;
+    }
+    void didReceiveLocalNotification(const nlohmann::json& notification) override { received.push_back(notification); }
+    nlohmann::json launchOptions;
+    std::vector<nlohmann::json> received;
+};
+
+class LocalNotificationsDeliveryTest : public LocalNotificationsTest {
+protected:
+    void SetUp() override {
+        LocalNotificationsTest::SetUp();
+        pf::Application::resetForTests();
+        pf::Application::shared().setDelegate(app);
+    }
+    double now() const { return pf::RunLoop::main().now(); }
+    void schedule(double in, const std::string& body, const std::string& sound = {}) {
+        pf::LocalNotifications::scheduleLocalNotification({now() + in, body, sound, 0, "", {{"id", "0"}}});
+    }
+    // Reads the schedule again from its file, as the next start of the app does.
+    void restart() {
+        const std::string other = corvo::test::makeTempDir();
+        pf::Sandbox::setHome(other);
+        pf::Sandbox::setHome(home());
+        std::filesystem::remove_all(other);
+    }
+    const std::shared_ptr<LocalNotificationsTestApp> app = std::make_shared<LocalNotificationsTestApp>();
+    const std::shared_ptr<LocalNotificationsTestService> service = std::make_shared<LocalNotificationsTestService>();
+};
+
+TEST_F(LocalNotificationsDeliveryTest, ADesktopServiceGrantsAlertAndSoundAndWithoutDeliveryOnlyTheSettingDoes) {
+    using Push = pf::PushNotifications;
+    EXPECT_EQ(Push::currentUserNotificationTypes(), Push::kNone);
+    schedule(5, "Come back!");
+    pf::Application::shared().finishLaunching();
+    runFor(10);
+    // Headless runs and tests: nothing is delivered, the notification stays scheduled.
+    EXPECT_TRUE(app->received.empty());
+    EXPECT_EQ(pf::LocalNotifications::scheduledLocalNotifications().size(), 1u);
+
+    pf::LocalNotifications::startDelivery(nullptr);
+    EXPECT_EQ(Push::currentUserNotificationTypes(), Push::kNone);
+    pf::LocalNotifications::startDelivery(service);
+    EXPECT_EQ(Push::currentUserNotificationTypes(), Push::kAlert | Push::kSound);
+}
+
+TEST_F(LocalNotificationsDeliveryTest, OneDueWhileTheAppIsInFrontGoesToItsDelegateAndLeavesTheSchedule) {
+    pf::Application::shared().finishLaunching();
+    pf::LocalNotifications::startDelivery(service);
+    schedule(60, "Come back!", "localpush_01.wav");
+    schedule(3600, "Later");
+    runFor(59);
+    EXPECT_TRUE(app->received.empty());
+    runFor(2);
+    ASSERT_EQ(app->received.size(), 1u);
+    EXPECT_EQ(app->received[0]["alertBody"], "Come back!");
+    EXPECT_EQ(app->received[0]["soundName"], "localpush_01.wav");
+    EXPECT_EQ(app->received[0]["userInfo"]["id"], "0");
+    EXPECT_TRUE(service->shown.empty());
+    ASSERT_EQ(pf::LocalNotifications::scheduledLocalNotifications().size(), 1u);
+    EXPECT_EQ(pf::LocalNotifications::scheduledLocalNotifications()[0].alertBody, "Later");
+    // A cancelled notification never comes.
+    pf::LocalNotifications::cancelAllLocalNotifications();
+    runFor(3600);
+    EXPECT_EQ(app->received.size(), 1u);
+}
+
+TEST_F(LocalNotificationsDeliveryTest, OneDueWhileTheWindowIsNotInFrontIsShownThroughTheService) {
+    pf::Application::shared().finishLaunching();
+    pf::LocalNotifications::startDelivery(service);
+    schedule(20, "Second", "no-such-sound.wav");
+    schedule(10, "First", "");
+    pf::Application::shared().resignActive();
+    runFor(30);
+    EXPECT_TRUE(app->received.empty());
+    EXPECT_EQ(service->shown, (std::vector<std::string>{"Corvo|First|", "Corvo|Second|"}));
+    EXPECT_TRUE(pf::LocalNotifications::scheduledLocalNotifications().empty());
+
+    // Back in front, the next one goes to the app again.
+    pf::Application::shared().becomeActive();
+    schedule(5, "Third");
+    runFor(5);
+    ASSERT_EQ(app->received.size(), 1u);
+    EXPECT_EQ(service->shown.size(), 2u);
+}
+
+TEST_F(LocalNotificationsDeliveryTest, WithoutASessionBusTheDesktopHasNoService) {
+    // Never the real desktop: a bus address where nothing listens.
+    const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string before = saved ? saved : "";
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home() + "/no-bus").c_str(), 1);
+    std::optional<pf::Error> error;
+    EXPECT_FALSE(pf::NotificationService::desktop(&error));
+    EXPECT_FALSE(error) << error->message; // the module is there; only the service is not
+    if (saved)
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", before.c_str(), 1);
+    else
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+TEST_F(LocalNotificationsDeliveryTest, OneDueWhileTheAppWasClosedLaunchesItAtTheNextStart) {
+    // The app schedules and is closed; two come due before it starts again, one is still ahead.
+    schedule(10, "First");
+    schedule(20, "Second");
+    schedule(5000, "Tomorrow");
+    runFor(100);
+    restart();
+
+    const auto due = pf::LocalNotifications::takeDueNotifications();
+    ASSERT_TRUE(due);
+    EXPECT_EQ(due->alertBody, "Second");
+    ASSERT_EQ(pf::LocalNotifications::scheduledLocalNotifications().size(), 1u);
+    EXPECT_EQ(pf::LocalNotifications::scheduledLocalNotifications()[0].alertBody, "Tomorrow");
+    restart();
+    EXPECT_EQ(pf::LocalNotifications::scheduledLocalNotifications().size(), 1u);
+    EXPECT_FALSE(pf::LocalNotifications::takeDueNotifications());
+
+    // The launch carries it as the app's delegate receives one.
+    pf::Application::shared().finishLaunching(
+        {{pf::LaunchOptions::kLocalNotification, pf::LocalNotifications::toJson(*due)}});
+    EXPECT_EQ(app->launchOptions[pf::LaunchOptions::kLocalNotification]["alertBody"], "Second");
+    EXPECT_EQ(app->launchOptions[pf::LaunchOptions::kLocalNotification]["userInfo"]["id"], "0");
+    EXPECT_TRUE(service->shown.empty());
+}
 
 TEST_F(LocalNotificationsTest, TheScheduleIsKeptInTheSandbox) {
     pf::LocalNotification n{1000.5, "Come back!", "localpush_01.wav", 0, "system", {{"id", "0"}, {"reward", "50.01"}}};

@@ -7,6 +7,7 @@
 
 #include "Platform/Core/Device.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Net/UrlOpener.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
 #include "UiTestEnv.h"
@@ -96,6 +97,34 @@ TEST_F(ApplicationTest, UrlsAreRecordedNotOpened) {
                                                           "otherapp://reward"}));
     EXPECT_TRUE(app.deliverURL("corvo://info/shop", "com.example.other"));
     EXPECT_EQ(events.back(), "url corvo://info/shop from com.example.other");
+}
+
+// On a desktop with a display web and mail links go to the URL opener as well as the record; the
+// opener's answer is the answer. Headless (the default) only records. No test starts a browser.
+TEST_F(ApplicationTest, OnADesktopWebAndMailLinksGoToTheUrlOpener) {
+    std::vector<std::string> handed;
+    bool answer = true;
+    UrlOpener::setHandler([&](const std::string& url) {
+        handed.push_back(url);
+        return answer;
+    });
+    auto& app = Application::shared();
+    app.registerURLScheme("otherapp");
+    EXPECT_TRUE(app.openURL("https://example.com/headless"));
+    EXPECT_TRUE(handed.empty()) << "headless runs only record";
+
+    app.setOpensLinksOnDesktop(true);
+    EXPECT_TRUE(app.openURL("https://example.com/a"));
+    EXPECT_TRUE(app.openURL("http://example.com/b"));
+    EXPECT_TRUE(app.openURL("MAILTO:someone@example.com"));
+    EXPECT_TRUE(app.openURL("otherapp://reward"));
+    answer = false;
+    EXPECT_FALSE(app.openURL("https://example.com/no-browser"));
+    EXPECT_FALSE(app.openURL("ftp://example.com/file"));
+    EXPECT_EQ(handed, (std::vector<std::string>{"https://example.com/a", "http://example.com/b",
+                                                "MAILTO:someone@example.com", "https://example.com/no-browser"}));
+    EXPECT_EQ(app.openedURLs().size(), 6u) << "every link that can be opened is recorded";
+    UrlOpener::setHandler({});
 }
 
 TEST_F(ApplicationTest, StatusBarFrameFollowsOrientationAndHiding) {

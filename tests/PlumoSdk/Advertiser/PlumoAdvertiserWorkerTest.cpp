@@ -304,31 +304,38 @@ TEST_F(PlumoDefaultAdvertiserTest, AConnectionFromAnotherAppOfTheFamilyRunsInPro
     EXPECT_EQ(reward->virtualCurrencyAmount(), 30u);
     EXPECT_EQ(reward->iconUrlWithSize(1), backend.url("/gw/y4pub_icon.png"));
     earn(10);
-    // This connection carries no claim key: the publisher could not verify a claim, so none is made.
+    // This connection carries no claim key: the claim goes out with the plain signature.
+    pf::Application::shared().registerURLScheme("y4pub");
     std::optional<pf::Error> error;
-    EXPECT_FALSE(advertiser().claimRewardWithTaskFeedback(recorder(), error));
-    EXPECT_EQ(error->code, 5);
-    EXPECT_EQ(advertiser().rewardedSession()->totalPoints(), 10u) << "the points stay";
-    EXPECT_TRUE(pf::Application::shared().openedURLs().empty());
+    auto claiming = recorder();
+    ASSERT_TRUE(advertiser().claimRewardWithTaskFeedback(claiming, error));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return claiming->ended(); }));
+    EXPECT_EQ(claiming->last(), "finish");
+    const auto claim = claimOf(pf::Application::shared().openedURLs().back());
+    EXPECT_EQ(claim["signature"], PlumoClaimData::signature("", PlumoUtils::getAppId(), "y4pub",
+                                                            claim["timestamp"].get<std::int64_t>(), 10));
     EXPECT_EQ(backend.requestsTo(kPath).size(), 0u) << "promo mode talks to no advertiser backend";
 }
 
-TEST_F(PlumoDefaultAdvertiserTest, WithoutAClaimKeyThePointsAreKeptAndTheLogSaysWhy) {
+TEST_F(PlumoDefaultAdvertiserTest, WithoutAClaimKeyTheClaimIsUnsignedAndTheLogSaysSo) {
     auto j = advertiserConfigJson();
     j["publisher"].erase("claimSecret");
     backend.answer(kPath, 200, j.dump());
     start();
     earn(10);
     std::optional<pf::Error> error;
-    EXPECT_FALSE(advertiser().claimRewardWithTaskFeedback(recorder(), error));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code, 5);
-    EXPECT_FALSE(advertiser().claimingInProgress());
-    EXPECT_EQ(advertiser().accumulatedReward()->plumoPoints(), 15u);
-    EXPECT_TRUE(pf::Application::shared().openedURLs().empty());
+    auto f = recorder();
+    ASSERT_TRUE(advertiser().claimRewardWithTaskFeedback(f, error));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }));
+    EXPECT_EQ(f->last(), "finish");
+    EXPECT_EQ(advertiser().rewardedSession()->totalPoints(), 0u);
+    const auto claim = claimOf(pf::Application::shared().openedURLs().back());
+    EXPECT_EQ(claim["amount"], 15);
+    EXPECT_EQ(claim["signature"], PlumoClaimData::signature("", PlumoUtils::getAppId(), "y4pub",
+                                                            claim["timestamp"].get<std::int64_t>(), 15));
     PlumoLogger::cleanup();
     const auto log = pf::readFileText(pf::joinPath(PlumoLogger::logStorePath(), "plumo.log")).value_or("");
-    EXPECT_NE(log.find("Points kept: no claim key is known for publisher y4pub"), std::string::npos) << log;
+    EXPECT_NE(log.find("Reward claims are unsigned"), std::string::npos) << log;
 }
 
 TEST_F(PlumoDefaultAdvertiserTest, APromoModeClaimTravelsToThePublisherAndIsPaidOnce) {

@@ -6,7 +6,9 @@
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Net/Reachability.h"
+#include "Platform/Net/UrlOpener.h"
 #include "Platform/Services/Keychain.h"
+#include "Platform/UI/Application.h"
 #include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
@@ -141,6 +143,22 @@ TEST_F(PlumoUtilsTest, NetworkStateFollowsReachability) {
     pf::Reachability::setStandIn(pf::NetworkStatus::NotReachable);
     EXPECT_FALSE(PlumoUtils::isOnline());
     EXPECT_EQ(PlumoUtils::networkValue(), 0);
+}
+
+// On a desktop an offer's store page reaches the user's browser (the opener's handler stands in for
+// it); an app of the family is only asked for through its scheme.
+TEST_F(PlumoUtilsTest, OpenUrlHandsWebPagesToTheDesktopOpener) {
+    std::vector<std::string> handed;
+    pf::UrlOpener::setHandler([&](const std::string& url) {
+        handed.push_back(url);
+        return true;
+    });
+    pf::Application::shared().setOpensLinksOnDesktop(true);
+    pf::Application::shared().registerURLScheme("plumodrum");
+    EXPECT_TRUE(PlumoUtils::openUrl("https://store.example/app/plumodrum"));
+    EXPECT_TRUE(PlumoUtils::openUrl("plumodrum://start"));
+    EXPECT_EQ(handed, (std::vector<std::string>{"https://store.example/app/plumodrum"}));
+    pf::UrlOpener::setHandler({});
 }
 
 TEST_F(PlumoUtilsTest, CurrentTimeMillisFollowsTheRunLoopClock) {

@@ -5,6 +5,7 @@
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 #include "PlumoSdk/Publisher/Model/PlumoClaimData.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST_F(PlumoClaimDataTest, ForgedClaimsAreRefused) {
          kSecret},
         {"unkeyed hash of the public values", [&](auto& j) { j["signature"] = unkeyed; }, kSecret},
         {"another app's secret", [](auto&) {}, "some-other-secret"},
-        {"no secret known", [](auto&) {}, ""},
+        {"keyed claim read without the secret", [](auto&) {}, ""},
     };
     for (const auto& c : cases) {
         auto j = good;
@@ -67,6 +68,32 @@ TEST_F(PlumoClaimDataTest, ForgedClaimsAreRefused) {
         EXPECT_TRUE(plumo::isErrorOfKind(*error, "SignatureError")) << c.name;
         EXPECT_EQ(error->code, 1) << c.name;
     }
+}
+
+// Without a secret on either side the claim carries the SHA-1 of its text: it verifies, a change to
+// any field still fails, and the SDK says once that claims are unsigned.
+TEST_F(PlumoClaimDataTest, WithoutASecretThePlainSignatureVerifiesAndIsLoggedOnce) {
+    corvo::test::LogCapture log;
+    PlumoClaimData made("plumodrum", "y4corvo", 55, "");
+    const std::string text = "plumodrumy4corvo" + std::to_string(made.timestamp()) + "55";
+    EXPECT_EQ(made.signature(), pf::crypto::hexString(pf::crypto::sha1(text)));
+    std::optional<pf::Error> error;
+    const auto claim = read(made.toDictionary(), error, "");
+    ASSERT_TRUE(claim) << error->description();
+    EXPECT_EQ(claim->points(), 55u);
+    auto changed = made.toDictionary();
+    changed["amount"] = 5500;
+    EXPECT_FALSE(read(changed, error, ""));
+    EXPECT_TRUE(plumo::isErrorOfKind(*error, "SignatureError"));
+    int notices = 0;
+    for (const auto& line : log.lines())
+        notices += line.second.find("Reward claims are unsigned") != std::string::npos;
+    EXPECT_EQ(notices, 1);
+
+    PlumoClaimData::resetUnsignedNoticeForTests();
+    corvo::test::LogCapture keyed;
+    read(PlumoClaimData("plumodrum", "y4corvo", 55, kSecret).toDictionary(), error);
+    EXPECT_FALSE(keyed.contains("unsigned")) << "claims under a secret say nothing";
 }
 
 TEST_F(PlumoClaimDataTest, StaleClaimTimesOut) {

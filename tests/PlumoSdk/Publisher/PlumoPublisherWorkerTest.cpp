@@ -167,6 +167,23 @@ TEST_F(PlumoPublisherWorkerTest, AClaimLinkPaysOnceEvenInANewWorker) {
     EXPECT_EQ(claim(claimUrl(claimJson("plumoalpha", 40, nowMillis())))->last(), "finish");
 }
 
+// A backend that hands out no claim secret: links carry the plain signature, which pays once and
+// still checks the fields and the age.
+TEST_F(PlumoPublisherWorkerTest, WithoutAClaimSecretThePlainSignaturePaysOnce) {
+    auto j = publisherConfigJson();
+    j.erase("claimSecret");
+    configuration = config(j);
+    const std::string url = claimUrl(claimJson("plumoalpha", 40, nowMillis(), ""));
+    EXPECT_EQ(claim(url)->last(), "finish");
+    EXPECT_EQ(claim(url)->last(), "error 8");
+    EXPECT_EQ(claim(claimUrl(claimJson("plumoalpha", 40, nowMillis(), kClaimSecret)))->last(), "cancel")
+        << "a keyed signature is not the plain one";
+    auto changed = nlohmann::json::parse(claimJson("plumoalpha", 4, nowMillis() + 1, ""));
+    changed["amount"] = 400;
+    EXPECT_EQ(claim(claimUrl(changed.dump()))->last(), "cancel");
+    EXPECT_EQ(claim(claimUrl(claimJson("plumoalpha", 40, nowMillis() - 86400001, "")))->last(), "error 2");
+}
+
 TEST_F(PlumoPublisherWorkerTest, AHostWithANewApiKeyGoesOnPayingClaimsAndClicks) {
     const std::string paid = claimUrl(claimJson("plumoalpha", 40, nowMillis()));
     EXPECT_EQ(claim(paid)->last(), "finish");

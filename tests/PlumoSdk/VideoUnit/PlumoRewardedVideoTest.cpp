@@ -5,6 +5,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Net/Reachability.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Window.h"
@@ -120,7 +121,7 @@ TEST_F(PlumoRewardedVideoTest, APlayThroughRewardsOnceAndTheEndScreensCloseDismi
     EXPECT_FALSE(host->presentedViewController());
 }
 
-TEST_F(PlumoRewardedVideoTest, AFrozenPercentShowsTheCloseButtonAt8sAndTheEndScreenAt16sWithoutAReward) {
+TEST_F(PlumoRewardedVideoTest, AFrozenPercentShowsTheCloseButtonAt8sAndTheEndScreenAt16s) {
     auto& media = present(100);
     runFor(2.0);
     media.frozen = true;
@@ -131,11 +132,8 @@ TEST_F(PlumoRewardedVideoTest, AFrozenPercentShowsTheCloseButtonAt8sAndTheEndScr
     EXPECT_FALSE(screen->endScreenShown());
     runFor(8.0);
     EXPECT_TRUE(screen->endScreenShown());
-    EXPECT_EQ(reports.heard,
-              (RewardedVideoStrings{
-                  "willAppear", "didAppear", "start", "end 2",
-                  "error Timeout: closeButtonAfterSecsIfNoVideo: 8, closeButtonAfterSecsIfNoVideoFactor: 2.000000"}));
-    EXPECT_EQ(reports.count("reward"), 0);
+    EXPECT_EQ(reports.heard.back(),
+              "error Timeout: closeButtonAfterSecsIfNoVideo: 8, closeButtonAfterSecsIfNoVideoFactor: 2.000000");
 }
 
 TEST_F(PlumoRewardedVideoTest, ProgressThatKeepsMovingNeverShowsTheCloseButtonBeforeTheEnd) {
@@ -145,33 +143,87 @@ TEST_F(PlumoRewardedVideoTest, ProgressThatKeepsMovingNeverShowsTheCloseButtonBe
     EXPECT_FALSE(screen->endScreenShown());
 }
 
-TEST_F(PlumoRewardedVideoTest, AnErrorShowsTheEndScreenAndNeverRewards) {
+TEST_F(PlumoRewardedVideoTest, AnErrorShowsTheEndScreenAndTheCloseTimerStillRunsOut) {
     auto& media = present();
     runFor(3);
     media.setStatus(PlumoVideoMedia::kStatusFailed);
     EXPECT_TRUE(screen->endScreenShown());
     runFor(30);
-    EXPECT_EQ(reports.heard,
-              (RewardedVideoStrings{"willAppear", "didAppear", "start", "end 30", "error errorPlayingVideo"}));
-    EXPECT_EQ(screen->closeButton()->alpha(), 1) << "the close timer still runs out";
+    EXPECT_EQ(screen->closeButton()->alpha(), 1);
 }
 
-TEST_F(PlumoRewardedVideoTest, ReplayShowsBothButtonsAtOnceAndReportsAgainWithoutASecondReward) {
-    present();
-    runFor(10.1);
-    screen->wantsToReplayVideo();
-    runFor(0.3);
-    EXPECT_EQ(screen->closeButton()->alpha(), 1);
-    EXPECT_EQ(screen->downloadButton()->alpha(), 1);
-    EXPECT_FALSE(screen->endScreenShown());
-    EXPECT_EQ(screen->progressBar()->getProgress(), 0);
-    medias.latest().becomeReady(10);
-    runFor(10.1);
-    EXPECT_EQ(reports.count("start"), 2);
-    EXPECT_EQ(reports.count("end 100"), 2);
-    EXPECT_EQ(reports.count("replay"), 1);
-    EXPECT_EQ(reports.count("reward"), 1);
+// The reward goes out once, at the first of: the video played to its end, the close button came.
+enum class RewardPath { PlaysThrough, StallsAt3s, FailsAt3s, Offline, ClosedSoonAfterAFailure, Replayed };
+
+struct RewardCase {
+    const char* name;
+    RewardPath path;
+    double rewardAt; // seconds after the presentation began; < 0: never
+    RewardedVideoStrings heard;
+};
+
+class PlumoRewardedVideoReward : public PlumoRewardedVideoTest, public ::testing::WithParamInterface<RewardCase> {};
+
+TEST_P(PlumoRewardedVideoReward, IsIssuedOnceAtTheEndOrTheCloseButton) {
+    const auto path = GetParam().path;
+    if (path == RewardPath::Offline)
+        pf::Reachability::setStandIn(pf::NetworkStatus::NotReachable);
+    auto* media = &present(path == RewardPath::StallsAt3s || path == RewardPath::Offline ? 100 : 10);
+    double elapsed = 0.5, rewardAt = -1;
+    const auto at = [&](double t) { return elapsed < t + 0.05 && elapsed + 0.1 >= t + 0.05; };
+    for (; elapsed < 40; elapsed += 0.1) {
+        if (path == RewardPath::StallsAt3s && at(3.5))
+            media->frozen = true;
+        if ((path == RewardPath::FailsAt3s || path == RewardPath::ClosedSoonAfterAFailure) && at(3.5))
+            media->setStatus(PlumoVideoMedia::kStatusFailed);
+        if (path == RewardPath::ClosedSoonAfterAFailure && at(6))
+            screen->wantsToDismissEndScreen();
+        if (path == RewardPath::Replayed && at(11)) {
+            screen->wantsToReplayVideo();
+            media = &medias.latest();
+            media->becomeReady(10);
+        }
+        runFor(0.1);
+        if (rewardAt < 0 && reports.count("reward"))
+            rewardAt = elapsed + 0.1;
+    }
+    EXPECT_EQ(reports.heard, GetParam().heard);
+    if (GetParam().rewardAt < 0)
+        EXPECT_LT(rewardAt, 0);
+    else
+        EXPECT_NEAR(rewardAt, GetParam().rewardAt, 0.25);
 }
+
+const std::string kTimeout =
+    "error Timeout: closeButtonAfterSecsIfNoVideo: 8, closeButtonAfterSecsIfNoVideoFactor: 2.000000";
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PlumoRewardedVideoReward,
+    ::testing::Values(
+        RewardCase{
+            "plays_through", RewardPath::PlaysThrough, 10.5, {"willAppear", "didAppear", "start", "end 100", "reward"}},
+        // Progress stands still from 3 s: the close button 8 s later pays, the end screen at 16 s.
+        RewardCase{"stalls_8s",
+                   RewardPath::StallsAt3s,
+                   11.5,
+                   {"willAppear", "didAppear", "start", "reward", "end 3", kTimeout}},
+        RewardCase{"player_error",
+                   RewardPath::FailsAt3s,
+                   11.5,
+                   {"willAppear", "didAppear", "start", "end 30", "error errorPlayingVideo", "reward"}},
+        // Offline nothing plays; the close-button timer from the layout runs out.
+        RewardCase{
+            "offline", RewardPath::Offline, 8.35, {"willAppear", "didAppear", "start", "reward", "end 0", kTimeout}},
+        RewardCase{"closed_before_the_close_button",
+                   RewardPath::ClosedSoonAfterAFailure,
+                   -1,
+                   {"willAppear", "didAppear", "start", "end 30", "error errorPlayingVideo", "close", "willDisappear",
+                    "didDisappear"}},
+        RewardCase{"replay_pays_no_second_reward",
+                   RewardPath::Replayed,
+                   10.5,
+                   {"willAppear", "didAppear", "start", "end 100", "reward", "replay", "start", "end 100"}}),
+    [](const auto& info) { return corvo::test::caseName(info.param.name); });
 
 struct ButtonsCase {
     int after; // < 0: never

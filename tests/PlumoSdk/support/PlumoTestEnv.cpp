@@ -10,6 +10,7 @@
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
+#include "PlumoSdk/Publisher/Model/PlumoClaimData.h"
 
 namespace plumo::test {
 
@@ -22,6 +23,7 @@ void PlumoTestEnv::SetUp() {
     pf::DeviceIdentifiers::reset();
     pf::Application::resetForTests();
     PlumoBackendUrls::resetForTests();
+    PlumoClaimData::resetUnsignedNoticeForTests();
     writeInfoPlist({{"y4corvo"}});
 }
 
