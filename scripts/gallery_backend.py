@@ -52,7 +52,8 @@ def container():
 def content(base):
     videos = [
         {"title": "Corvo's kitchen song", "description": "A song from the kitchen",
-         "vimeoUrl": base + "/media/video1.mp4", "thumbnailUrl": base + "/media/video1.jpg", "duration": 4},
+         "vimeoUrl": base + "/media/video1.mp4", "thumbnailUrl": base + "/media/video1.jpg", "duration": 20,
+         "subtitles": {"en": base + "/media/video1.en.srt", "de": base + "/media/video1.de.srt"}},
         {"title": "Pico slides", "description": "The penguin on the ice",
          "vimeoUrl": base + "/media/video2.mp4", "thumbnailUrl": base + "/media/video2.jpg", "duration": 4},
     ]
