@@ -20,6 +20,11 @@ public:
         if (auto c = m_controller.lock())
             c->rootViewDidMoveToWindow();
     }
+    void layoutSubviews() override {
+        View::layoutSubviews();
+        if (auto c = m_controller.lock())
+            c->viewDidLayoutSubviews();
+    }
 
 private:
     std::weak_ptr<ViewController> m_controller;

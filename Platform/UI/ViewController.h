@@ -73,6 +73,8 @@ public:
     virtual void viewDidAppear(bool /*animated*/) {}
     virtual void viewWillDisappear(bool /*animated*/) {}
     virtual void viewDidDisappear(bool /*animated*/) {}
+    // After the root view laid out its subviews (its size changed): the place to follow the new size.
+    virtual void viewDidLayoutSubviews() {}
     // Containers and windows bracket a change of visibility with these; each pair calls the
     // matching will/did operations once.
     void beginAppearanceTransition(bool appearing, bool animated);
