@@ -13,6 +13,7 @@ names that page as the gallery and the content lists no videos: the gallery open
 import io
 import json
 import os
+import re
 import sys
 import urllib.parse
 import zipfile
@@ -52,7 +53,8 @@ def container():
 def content(base):
     videos = [
         {"title": "Corvo's kitchen song", "description": "A song from the kitchen",
-         "vimeoUrl": base + "/media/video1.mp4", "thumbnailUrl": base + "/media/video1.jpg", "duration": 4},
+         "vimeoUrl": base + "/media/video1.mp4", "thumbnailUrl": base + "/media/video1.jpg", "duration": 20,
+         "subtitles": {"en": base + "/media/video1.en.srt", "de": base + "/media/video1.de.srt"}},
         {"title": "Pico slides", "description": "The penguin on the ice",
          "vimeoUrl": base + "/media/video2.mp4", "thumbnailUrl": base + "/media/video2.jpg", "duration": 4},
     ]
@@ -88,7 +90,23 @@ class Handler(NotingHandler):
                 return
             self.note("media " + name)
             with open(path, "rb") as f:
-                self.send(200, f.read(), "image/jpeg" if name.endswith(".jpg") else "video/mp4")
+                data = f.read()
+            kind = "image/jpeg" if name.endswith(".jpg") else "video/mp4"
+            # Byte ranges, so the player can seek when the control bar's slider is dragged.
+            wanted = re.match(r"bytes=(\d*)-(\d*)$", self.headers.get("Range") or "")
+            if wanted and (wanted.group(1) or wanted.group(2)) and data:
+                first, last = wanted.group(1), wanted.group(2)
+                if first:
+                    start, end = int(first), min(int(last) if last else len(data) - 1, len(data) - 1)
+                else:
+                    start, end = max(0, len(data) - int(last)), len(data) - 1
+                if start > end:
+                    self.send(416, "", kind, {"Content-Range": "bytes */%d" % len(data)})
+                    return
+                self.send(206, data[start:end + 1], kind,
+                          {"Content-Range": "bytes %d-%d/%d" % (start, end, len(data)), "Accept-Ranges": "bytes"})
+                return
+            self.send(200, data, kind, {"Accept-Ranges": "bytes"})
         elif url.path.startswith("/track/"):
             self.note("track " + url.path.rsplit("/", 1)[-1])
             self.send(200, "ok")

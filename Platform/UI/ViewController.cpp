@@ -23,6 +23,9 @@ public:
     void layoutSubviews() override {
         if (auto c = m_controller.lock())
             c->viewWillLayoutSubviews();
+        View::layoutSubviews();
+        if (auto c = m_controller.lock())
+            c->viewDidLayoutSubviews();
     }
 
 private:

@@ -87,6 +87,8 @@ public:
     // Before a root view made by loadView() or makeRootView() lays out its subviews (after a
     // change of its size, e.g. when presented as a form sheet).
     virtual void viewWillLayoutSubviews() {}
+    // After the root view laid out its subviews (its size changed): the place to follow the new size.
+    virtual void viewDidLayoutSubviews() {}
     // Containers and windows bracket a change of visibility with these; each pair calls the
     // matching will/did operations once.
     void beginAppearanceTransition(bool appearing, bool animated);

@@ -101,6 +101,8 @@ public:
     // The display the engine uses ("" before start), and whether it started it itself.
     virtual std::string display() const = 0;
     virtual bool ownsDisplay() const = 0;
+    // Drops what the pages' loads keep in memory and on disk for later loads.
+    virtual void clearCaches() = 0;
 };
 
 } // namespace pf::webengine

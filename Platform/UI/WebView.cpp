@@ -406,6 +406,14 @@ bool WebView::isEngineLoaded() {
     return s_engineLoaded;
 }
 
+void WebView::clearCaches() {
+    if (!s_engineLoaded)
+        return;
+    std::string error;
+    if (webengine::Engine* e = engine(error))
+        e->clearCaches();
+}
+
 WebView::WebView(const Rect& frame) : View(frame) {
     setClipsToBounds(true);
 }

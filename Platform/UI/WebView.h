@@ -57,6 +57,8 @@ public:
     static bool usesEphemeralStorage();
     // Whether the engine module has been loaded in this process (nothing loads it but a page).
     static bool isEngineLoaded();
+    // Empties the engine's caches of loaded resources (nothing to do while no page has loaded it).
+    static void clearCaches();
 
 protected:
     friend class View;

@@ -97,6 +97,7 @@ public:
     std::unique_ptr<Page> createPage(const PageOptions& options, PageEvents events) override;
     std::string display() const override { return m_display; }
     bool ownsDisplay() const override { return m_ownsDisplay; }
+    void clearCaches() override;
 
     // Engine thread.
     WebKitWebContext* context(const std::string& dataDirectory);
@@ -765,6 +766,13 @@ private:
     }
     std::shared_ptr<PageState> m_state;
 };
+
+void WebKitEngine::clearCaches() {
+    postToEngine([this] {
+        for (auto& [directory, context] : m_contexts)
+            webkit_web_context_clear_cache(context);
+    });
+}
 
 WebKitWebContext* WebKitEngine::context(const std::string& dataDirectory) {
     auto it = m_contexts.find(dataDirectory);

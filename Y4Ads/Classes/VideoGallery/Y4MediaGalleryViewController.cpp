@@ -93,6 +93,8 @@ std::string Y4MediaGalleryViewController::listRequestUrl() {
 }
 
 void Y4MediaGalleryViewController::viewDidLoad() {
+    // Pages and media come fresh from the gallery's own files: nothing an earlier visit loaded is reused.
+    pf::WebView::clearCaches();
     auto root = view();
     const pf::Rect bounds = root->bounds();
     m_initialRequest = listRequestUrl();
@@ -113,6 +115,17 @@ void Y4MediaGalleryViewController::viewDidLoad() {
     root->addSubview(m_closeButton);
 
     m_web->loadRequest(m_musicVideoId ? playRequestUrl(*m_musicVideoId) : m_initialRequest);
+}
+
+// The web view stretches with the view; the close button keeps to its top right corner.
+void Y4MediaGalleryViewController::viewDidLayoutSubviews() {
+    const pf::Rect b = view()->bounds();
+    if (m_web)
+        m_web->setFrame(b);
+    if (m_closeButton) {
+        const pf::Size size = m_closeButton->frame().size;
+        m_closeButton->setFrame(pf::Rect(b.size.width - size.width, 0, size.width, size.height));
+    }
 }
 
 bool Y4MediaGalleryViewController::webViewShouldStartLoadWithRequestNavigationType(pf::WebView& web,

@@ -33,6 +33,7 @@ public:
     ~Y4MediaGalleryViewController() override;
 
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     unsigned supportedInterfaceOrientations() const override;
 
     // pf::WebViewDelegate

@@ -56,14 +56,20 @@ void Y4MediaGalleryWebViewController::prepareConstraints() {
     const double h = std::max(screen.size.width, screen.size.height);
     const double side = calculateScaledSizeScreenWidthScreenHeight(kCloseBtnWidth, w, h);
     const double height = calculateScaledSizeScreenWidthScreenHeight(kCloseBtnHeight, w, h);
+    m_closeButton->setFrame(pf::Rect(0, kStandardSpacing, side, height));
     viewDidLayoutSubviews();
-    const pf::Rect b = view()->bounds();
-    m_closeButton->setFrame(pf::Rect(b.size.width - kStandardSpacing - side, kStandardSpacing, side, height));
 }
 
+// The web view fills the view and the close button keeps to its top right corner, whatever the size.
 void Y4MediaGalleryWebViewController::viewDidLayoutSubviews() {
+    const pf::Rect b = view()->bounds();
     if (m_vgWebView)
-        m_vgWebView->setFrame(view()->bounds());
+        m_vgWebView->setFrame(b);
+    if (m_closeButton) {
+        const pf::Rect f = m_closeButton->frame();
+        m_closeButton->setFrame(
+            pf::Rect(b.size.width - kStandardSpacing - f.size.width, f.origin.y, f.size.width, f.size.height));
+    }
 }
 
 void Y4MediaGalleryWebViewController::closePressed() {

@@ -24,7 +24,7 @@ public:
     ~Y4MediaGalleryWebViewController() override;
 
     void viewDidLoad() override;
-    void viewDidLayoutSubviews();
+    void viewDidLayoutSubviews() override;
     void closePressed();
     void cleanUp();
     void prepareConstraints();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -37,6 +38,14 @@ protected:
         });
         server.server().Get("/two", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html><body><p id=p>second</p></body></html>", "text/html");
+        });
+        server.server().Get("/kept.js", [this](const httplib::Request&, httplib::Response& res) {
+            ++keptFetches;
+            res.set_header("Cache-Control", "max-age=3600");
+            res.set_content("window.kept = 1;", "application/javascript");
+        });
+        server.server().Get("/kept", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html><body><script src='/kept.js'></script></body></html>", "text/html");
         });
         server.start();
         web = WebView::make({{0, 0}, {320, 240}});
@@ -87,6 +96,7 @@ protected:
     }
 
     corvo::test::LocalHttpServer server;
+    std::atomic<int> keptFetches{0};
     std::shared_ptr<WebView> web;
     std::vector<std::pair<std::string, WebNavigationType>> asked;
     int finished = 0;
@@ -459,6 +469,22 @@ TEST_F(WebViewTest, ARedirectToALocalFileEndsAsAFailedLoad) {
     EXPECT_EQ(counter.finished, 0);
     EXPECT_EQ(failures.size(), 1u);
     web->setDelegate(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A resource the server lets the engine keep for an hour comes from the engine's cache on the next
+// load of its page, and from the server again once the caches were emptied.
+TEST_F(WebViewTest, ClearingTheCachesFetchesKeptResourcesAgain) {
+    for (int load = 1; load <= 3; ++load) {
+        if (load == 3)
+            WebView::clearCaches();
+        web->loadRequest(server.url("/kept"));
+        ASSERT_TRUE(waitFinished(load));
+        EXPECT_EQ(keptFetches.load(), load < 3 ? 1 : 2) << load;
+    }
 }
 
 } // namespace

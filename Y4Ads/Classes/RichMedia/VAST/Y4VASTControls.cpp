@@ -1,30 +1,35 @@
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTControls.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "Platform/Core/Device.h"
 #include "Platform/Core/LocalizedStrings.h"
+#include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Font.h"
+#include "Platform/Graphics/Image.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
+#include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastTimers.h"
 #include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
 
 using Item = Y4VASTControls::Item;
+using BarButtonItem = Y4VASTControls::BarButtonItem;
+
+namespace {
+const std::string kImages = "Y4Resources.bundle/images/";
+} // namespace
 
 pf::Rect Y4UISlider::thumbRectForBoundsTrackRectValue(const pf::Rect& bounds, const pf::Rect& trackRect,
                                                       double value) const {
-    const double thumb = std::min(bounds.size.height, trackRect.size.height + 20);
-    const double span = std::max(0.0, trackRect.size.width - thumb);
-    const double fraction = m_maximum > m_minimum ? (value - m_minimum) / (m_maximum - m_minimum) : 0;
-    pf::Rect rect(trackRect.origin.x + span * fraction, bounds.size.height / 2 - thumb / 2, thumb, thumb);
-    rect.origin.x += 18 * value - 10;
-    return rect;
+    return pf::Slider::thumbRectForBoundsTrackRectValue(bounds, trackRect, value).offsetBy(18 * value - 10, 0);
 }
 
 namespace {
@@ -55,12 +60,21 @@ std::shared_ptr<Y4VASTControls> Y4VASTControls::initWithVASTPlayer(const std::sh
     bar->setFrame(pf::Rect(frame.origin.x, frame.size.height - kBarHeight, frame.size.width, kBarHeight));
     bar->m_player = player;
     bar->m_pickerRow = 0;
-    bar->setBackgroundColor(pf::Color::black(0.35));
+
+    // The toolbar itself is transparent: the bar's own drawing is the gradient behind it.
+    bar->m_controlsToolbar = pf::View::make<pf::View>(pf::Rect(0, 0, frame.size.width, kBarHeight));
+    bar->m_controlsToolbar->setBackgroundColor(pf::Color::clear());
+    bar->addSubview(bar->m_controlsToolbar);
 
     bar->m_playbackTimeLabel = timeLabel();
     bar->m_playbackTotalTimeLabel = timeLabel();
     bar->m_progressSlider = pf::View::make<Y4UISlider>();
     bar->m_progressSlider->setBackgroundColor(pf::Color::clear());
+    bar->m_progressSlider->setContinuous(true);
+    bar->m_progressSlider->setMinimumTrackTintColor(pf::Color::rgb(255, 0, 0));
+    bar->m_progressSlider->setThumbImage(pf::Image::named(kImages + "btn_progress"));
+    bar->m_progressSlider->setThumbImage(pf::Image::named(kImages + "btn_progress_press"),
+                                         pf::ControlState::Highlighted);
     std::weak_ptr<Y4VASTControls> weak = bar;
     auto on = [weak](void (Y4VASTControls::*op)()) {
         return [weak, op] {
@@ -74,14 +88,34 @@ std::shared_ptr<Y4VASTControls> Y4VASTControls::initWithVASTPlayer(const std::sh
         on(&Y4VASTControls::endScrubbing));
     bar->m_progressSlider->addTarget(bar.get(), pf::ControlEvent::ValueChanged | pf::ControlEvent::TouchDragInside,
                                      on(&Y4VASTControls::scrub));
-    bar->addSubview(bar->m_playbackTimeLabel);
-    bar->addSubview(bar->m_progressSlider);
-    bar->addSubview(bar->m_playbackTotalTimeLabel);
 
+    auto& items = bar->m_barItems;
+    auto at = [&items](Item item) -> BarButtonItem& { return items[static_cast<std::size_t>(item)]; };
+    at(Item::FixedLeft) = {nullptr, -kSpacingUnit / 2, 0};
+    at(Item::PauseButton) = bar->generateControlsButtonSelectorAndEnlargedTouchZone(kImages + "ico_pause",
+                                                                                    &Y4VASTControls::pausePlay, true);
+    at(Item::PlayButton) =
+        bar->generateControlsButtonSelectorAndEnlargedTouchZone(kImages + "ico_play", &Y4VASTControls::pausePlay, true);
+    at(Item::ReplayButton) =
+        bar->generateControlsButtonSelectorAndEnlargedTouchZone(kImages + "ico_reload", &Y4VASTControls::replay, true);
+    at(Item::FlexPause) = {nullptr, -kSpacingUnit / 2, 0};
+    at(Item::PlaybackTime) = {bar->m_playbackTimeLabel, kLabelWidth, 0};
+    at(Item::Progress) = {bar->m_progressSlider, 0, 0};
+    at(Item::PlaybackTotalTime) = {bar->m_playbackTotalTimeLabel, kLabelWidth, 0};
+    at(Item::FlexTotalPlaybackTime) = {nullptr, -kSpacingUnit / 2, 0};
+    at(Item::SubtitlesButton) = bar->generateControlsButtonSelectorAndEnlargedTouchZone(
+        kImages + "btn_subtitles", &Y4VASTControls::subtitlesSelected, true);
+    at(Item::FlexSubtitles) = {nullptr, -kSpacingUnit, 0};
+    at(Item::FullscreenButton) = bar->generateControlsButtonSelectorAndEnlargedTouchZone(
+        kImages + "ico_fullscreen", &Y4VASTControls::fullscreenButtonTouched, true);
+    at(Item::ExitFullscreenButton) = bar->generateControlsButtonSelectorAndEnlargedTouchZone(
+        kImages + "ico_exitfullscreen", &Y4VASTControls::fullscreenButtonTouched, true);
+    at(Item::FixedRight) = {nullptr, -kSpacingUnit / 2, 0};
     bar->m_items = {Item::FixedLeft,       Item::PauseButton,   Item::PlayButton,        Item::FlexPause,
                     Item::PlaybackTime,    Item::Progress,      Item::PlaybackTotalTime, Item::FlexTotalPlaybackTime,
                     Item::SubtitlesButton, Item::FlexSubtitles, Item::FullscreenButton,  Item::ExitFullscreenButton,
                     Item::FixedRight};
+
     bar->toggleToPlayButton(false);
     bar->toggleFullscreenButton(!(player && player->isFullscreen()));
 
@@ -120,46 +154,151 @@ void Y4VASTControls::setItems(std::vector<Item> items) {
     layoutItems();
 }
 
-void Y4VASTControls::layoutItems() {
-    double x = 0;
-    for (Item item : m_items) {
-        double width = item == Item::Progress ? m_progressWidth : std::abs(itemWidth(item));
-        if (item == Item::PlaybackTime)
-            m_playbackTimeLabel->setFrame(pf::Rect(x, (kBarHeight - 22) / 2, width, 22));
-        else if (item == Item::PlaybackTotalTime)
-            m_playbackTotalTimeLabel->setFrame(pf::Rect(x, (kBarHeight - 22) / 2, width, 22));
-        else if (item == Item::Progress)
-            m_progressSlider->setFrame(pf::Rect(x, 0, std::max(0.0, width), kBarHeight));
-        x += std::max(0.0, width);
-    }
+std::shared_ptr<pf::View>
+Y4VASTControls::generateControlsButtonViewSelectorAndEnlargedTouchZone(const std::string& image, Action action,
+                                                                       bool enlarged) {
+    auto picture = pf::Image::named(image);
+    const pf::Size size = picture ? picture->size() : pf::Size(kButtonSize, kButtonSize);
+    const double extra = enlarged ? kSpacingUnit : 0;
+    auto button = pf::Button::custom(pf::Rect(0, 0, size.width + extra, size.height + extra));
+    button->setImage(picture);
+    std::weak_ptr<Y4VASTControls> weak = std::static_pointer_cast<Y4VASTControls>(shared_from_this());
+    button->addTarget(this, pf::ControlEvent::TouchDown, [weak, action] {
+        if (auto self = weak.lock())
+            (self.get()->*action)();
+    });
+    auto container = pf::View::make<pf::View>(pf::Rect(enlarged ? -kSpacingUnit : 0, enlarged ? -kSpacingUnit : 0,
+                                                       button->frame().size.width, button->frame().size.height));
+    container->setTag(enlarged ? 1 : 0);
+    container->addSubview(button);
+    return container;
 }
 
-double Y4VASTControls::itemWidth(Item item) {
-    switch (item) {
-    case Item::FixedLeft:
-    case Item::FixedRight:
-    case Item::FlexPause:
-    case Item::FlexTotalPlaybackTime:
-        return -kSpacingUnit / 2;
-    case Item::FlexSubtitles:
-        return -kSpacingUnit;
-    case Item::PlaybackTime:
-    case Item::PlaybackTotalTime:
-        return kLabelWidth;
-    case Item::Progress:
-        return 0;
-    default: // a button: its image, without the enlarged touch zone
-        return kButtonSize;
+std::shared_ptr<pf::View> Y4VASTControls::generateControlsButtonViewSelector(const std::string& image, Action action) {
+    return generateControlsButtonViewSelectorAndEnlargedTouchZone(image, action, false);
+}
+
+BarButtonItem Y4VASTControls::generateControlsButtonSelectorAndEnlargedTouchZone(const std::string& image,
+                                                                                 Action action, bool enlarged) {
+    auto view = generateControlsButtonViewSelectorAndEnlargedTouchZone(image, action, enlarged);
+    const int tag = view->tag();
+    return {std::move(view), 0, tag};
+}
+
+BarButtonItem Y4VASTControls::generateControlsButtonSelector(const std::string& image, Action action) {
+    return generateControlsButtonSelectorAndEnlargedTouchZone(image, action, false);
+}
+
+pf::Rect Y4VASTControls::frameForBarButtonItem(const BarButtonItem& item) {
+    if (!item.customView)
+        return {};
+    const pf::Rect f = item.customView->frame();
+    if (item.customView->tag() == 1 && item.tag == 1)
+        return {f.origin.x + kSpacingUnit, f.origin.y + kSpacingUnit, f.size.width - kSpacingUnit,
+                f.size.height - kSpacingUnit};
+    return f;
+}
+
+std::shared_ptr<pf::Button> Y4VASTControls::buttonOf(Item item) const {
+    const auto& view = barItem(item).customView;
+    if (!view || view->subviews().empty())
+        return nullptr;
+    return std::dynamic_pointer_cast<pf::Button>(view->subviews().front());
+}
+
+void Y4VASTControls::toggleReplayIcon() {
+    if (auto button = buttonOf(Item::PlayButton))
+        button->setImage(pf::Image::named(kImages + (pf::Device::isPad() ? "ico_reload_ipad" : "ico_reload")));
+}
+
+int Y4VASTControls::numberOfVisibleButtons() const {
+    return static_cast<int>(
+        std::count_if(m_items.begin(), m_items.end(), [this](Item item) { return barItem(item).customView; }));
+}
+
+double Y4VASTControls::widthOfVisibleButtons() const {
+    double width = 0;
+    for (Item item : m_items)
+        if (barItem(item).customView)
+            width += frameForBarButtonItem(barItem(item)).size.width;
+    return width;
+}
+
+// The toolbar puts the items side by side: spaces take their size, a button's place is its image's
+// width with the touch zone centred on it, and what is left over goes to the two end spaces.
+void Y4VASTControls::layoutItems() {
+    if (!m_controlsToolbar)
+        return;
+    auto slotWidth = [this](Item item) {
+        const BarButtonItem& bar = barItem(item);
+        if (item == Item::Progress)
+            return std::max(0.0, m_progressWidth);
+        if (bar.width == 0 && bar.customView)
+            return frameForBarButtonItem(bar).size.width;
+        return std::abs(bar.width);
+    };
+    double used = 0;
+    for (Item item : m_items)
+        used += slotWidth(item);
+    const double spare = std::max(0.0, m_controlsToolbar->bounds().size.width - used) / 2;
+    for (std::size_t i = 0; i < kItemCount; ++i) {
+        const auto& view = m_barItems[i].customView;
+        if (view && std::find(m_items.begin(), m_items.end(), static_cast<Item>(i)) == m_items.end())
+            view->removeFromSuperview();
+    }
+    double x = 0;
+    for (Item item : m_items) {
+        double width = slotWidth(item);
+        if (item == Item::FixedLeft || item == Item::FixedRight)
+            width += spare;
+        if (const auto& view = barItem(item).customView) {
+            if (view->superview() != m_controlsToolbar)
+                m_controlsToolbar->addSubview(view);
+            if (item == Item::Progress) {
+                view->setFrame(pf::Rect(x, 0, width, kBarHeight));
+            } else {
+                const pf::Size size = view->frame().size;
+                const double height = item == Item::PlaybackTime || item == Item::PlaybackTotalTime ? 22 : size.height;
+                const double w = item == Item::PlaybackTime || item == Item::PlaybackTotalTime ? width : size.width;
+                view->setFrame(pf::Rect(x + (width - w) / 2, (kBarHeight - height) / 2, w, height));
+            }
+        }
+        x += width;
     }
 }
 
 void Y4VASTControls::resizeProgress() {
     double sum = 0;
-    for (Item item : m_items)
-        if (item != Item::Progress)
-            sum += std::abs(itemWidth(item));
-    m_progressWidth = frame().size.width - sum - (subtitlesEnabled() ? 30 : 40);
+    for (Item item : m_items) {
+        if (item == Item::Progress)
+            continue;
+        const BarButtonItem& bar = barItem(item);
+        if (bar.width == 0 && bar.tag == 1)
+            sum += frameForBarButtonItem(bar).size.width;
+        else if (bar.width > 0)
+            sum += bar.width;
+        else if (bar.width == -kSpacingUnit / 2)
+            sum += kSpacingUnit / 2;
+        else if (bar.width == -kSpacingUnit)
+            sum += kSpacingUnit;
+    }
+    const double toolbarWidth = m_controlsToolbar ? m_controlsToolbar->frame().size.width : frame().size.width;
+    m_progressWidth = toolbarWidth - sum - (subtitlesEnabled() ? 30 : 40);
     layoutItems();
+}
+
+void Y4VASTControls::draw(pf::Canvas& canvas, const pf::Rect&) {
+    const pf::Rect r = m_controlsToolbar ? m_controlsToolbar->bounds() : bounds();
+    cairo_t* cr = canvas.native();
+    cairo_save(cr);
+    cairo_pattern_t* shade = cairo_pattern_create_linear(0, r.minY(), 0, r.maxY());
+    cairo_pattern_add_color_stop_rgba(shade, 0, 0, 0, 0, 0);
+    cairo_pattern_add_color_stop_rgba(shade, 1, 0, 0, 0, 0.35);
+    cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+    cairo_set_source(cr, shade);
+    cairo_fill(cr);
+    cairo_pattern_destroy(shade);
+    cairo_restore(cr);
 }
 
 namespace {
@@ -180,6 +319,8 @@ void insertBeforeLast(std::vector<Item>& items, Item item) {
 
 void Y4VASTControls::toggleToPlayButton(bool showPlay) {
     std::lock_guard lock(m_lock);
+    Y4AdLogSystem::logToFileWithFormat("toggleToPlayButton");
+    Y4AdLogSystem::logToFileWithFormat(showPlay ? "Toggle to playButton visible" : "Toggle to pauseButton visible");
     auto items = m_items;
     removeAll(items, Item::PauseButton);
     removeAll(items, Item::PlayButton);
@@ -197,6 +338,7 @@ void Y4VASTControls::toggleToPlayButton(bool showPlay) {
 
 void Y4VASTControls::toggleReplayButton(bool showReplay) {
     std::lock_guard lock(m_lock);
+    Y4AdLogSystem::logToFileWithFormat("toggleReplayButton");
     auto items = m_items;
     removeAll(items, Item::PlayButton);
     removeAll(items, Item::ReplayButton);
@@ -239,11 +381,19 @@ bool Y4VASTControls::controlsPaused() const {
 
 void Y4VASTControls::refreshLayout(const pf::Rect& playerFrame) {
     setFrame(pf::Rect(playerFrame.origin.x, playerFrame.size.height - kBarHeight, playerFrame.size.width, kBarHeight));
+    if (m_controlsToolbar)
+        m_controlsToolbar->setFrame(pf::Rect(0, 0, frame().size.width, kBarHeight));
+    setNeedsDisplay();
     auto player = m_player.lock();
     if (!pf::Device::isPad() && player && !player->isFullscreen())
         toggleFullscreenButton(!isLandscapeForControls());
     if (m_pickerBackground)
         m_pickerBackground->setFrame(playerFrame);
+    if (m_languagePicker) {
+        m_languagePicker->setFrame(playerFrame);
+        if (auto parent = m_languagePicker->superview())
+            parent->bringSubviewToFront(m_languagePicker);
+    }
     resizeProgress();
 }
 
@@ -471,6 +621,25 @@ std::string Y4VASTControls::pickerTitleForRow(int row) const {
     return pf::LocalizedStrings::localizedString(m_pickerData[row], "VideoGalleryResources");
 }
 
+int Y4VASTControls::numberOfComponentsInPickerView(pf::PickerView&) {
+    return 1;
+}
+
+int Y4VASTControls::pickerViewNumberOfRowsInComponent(pf::PickerView&, int) {
+    return static_cast<int>(m_pickerData.size());
+}
+
+std::string Y4VASTControls::pickerViewTitleForRowForComponent(pf::PickerView&, int row, int) {
+    return pickerTitleForRow(row);
+}
+
+void Y4VASTControls::removeLanguagePicker() {
+    if (m_pickerBackground)
+        m_pickerBackground->removeFromSuperview();
+    if (m_languagePicker)
+        m_languagePicker->removeFromSuperview();
+}
+
 void Y4VASTControls::subtitlesSelected() {
     auto player = m_player.lock();
     if (!player)
@@ -479,30 +648,38 @@ void Y4VASTControls::subtitlesSelected() {
         hideSubtitlesButton();
         return;
     }
-    if (m_pickerBackground)
-        m_pickerBackground->removeFromSuperview();
+    removeLanguagePicker();
     auto view = player->playerView();
-    m_pickerBackground = pf::View::make<pf::View>(view ? view->frame() : pf::Rect());
+    const pf::Rect frame = view ? view->frame() : pf::Rect();
+    m_languagePicker = pf::View::make<pf::PickerView>(frame);
+    m_languagePicker->setShowsSelectionIndicator(true);
+    m_languagePicker->setBackgroundColor(pf::Color::clear());
+    m_languagePicker->setDataSource(this);
+    m_languagePicker->setDelegate(this);
+    m_pickerBackground = pf::View::make<pf::View>(frame);
     m_pickerBackground->setBackgroundColor(pf::Color::white(0.7));
     m_pickerData = {"None"};
     for (const auto& [key, url] : player->subtitlesDict())
         m_pickerData.push_back(key);
-    if (view)
+    m_languagePicker->reloadAllComponents();
+    if (view) {
         view->addSubview(m_pickerBackground);
+        view->addSubview(m_languagePicker);
+    }
     if (auto av = player->avPlayer())
         av->pause();
-    m_selectedPickerRow = m_pickerRow;
+    int row = m_pickerRow;
     if (const auto& selected = player->selectedSubtitle()) {
         auto it = std::find(m_pickerData.begin() + 1, m_pickerData.end(), *selected);
         if (it != m_pickerData.end())
-            m_selectedPickerRow = static_cast<int>(it - m_pickerData.begin());
+            row = static_cast<int>(it - m_pickerData.begin());
     }
+    m_languagePicker->selectRowInComponentAnimated(row, 0, false);
 }
 
-void Y4VASTControls::pickerViewDidSelectRowInComponent(int row, int) {
-    if (m_pickerBackground)
-        m_pickerBackground->removeFromSuperview();
-    m_pickerBackground.reset();
+void Y4VASTControls::pickerViewDidSelectRowInComponent(pf::PickerView&, int row, int) {
+    // The picker goes from its superview but stays alive: the touch that chose the row still holds it.
+    removeLanguagePicker();
     m_pickerRow = row;
     auto player = m_player.lock();
     if (!player || row < 0 || row >= static_cast<int>(m_pickerData.size()))

@@ -6,6 +6,7 @@
 // playback starts and owns it until close(); the bar holds the player weakly. Main thread; the item
 // list changes hold the bar's recursive lock.
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,42 +15,35 @@
 
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/Control.h"
+#include "Platform/UI/PickerView.h"
+#include "Platform/UI/Slider.h"
 #include "Platform/UI/View.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastPlatformPlayer.h"
 
 namespace pf {
+class Button;
 class Label;
-}
+} // namespace pf
 class Y4VastMoviePlayer;
 
 // The bar's slider: value 0 to 1 by default; its thumb is drawn a little shifted.
-class Y4UISlider : public pf::Control {
+class Y4UISlider : public pf::Slider {
 protected:
     friend class pf::View;
     Y4UISlider() = default;
 
 public:
-    double value() const { return m_value; }
-    void setValue(double v) { m_value = std::clamp(v, m_minimum, m_maximum); }
-    double minimumValue() const { return m_minimum; }
-    void setMinimumValue(double v) { m_minimum = v; }
-    double maximumValue() const { return m_maximum; }
-    void setMaximumValue(double v) { m_maximum = v; }
     // The platform's thumb rectangle, moved horizontally by 18 × value − 10 points.
-    pf::Rect thumbRectForBoundsTrackRectValue(const pf::Rect& bounds, const pf::Rect& trackRect, double value) const;
-
-private:
-    double m_value = 0;
-    double m_minimum = 0;
-    double m_maximum = 1;
+    pf::Rect thumbRectForBoundsTrackRectValue(const pf::Rect& bounds, const pf::Rect& trackRect,
+                                              double value) const override;
 };
 
-class Y4VASTControls : public pf::View {
+class Y4VASTControls : public pf::View, public pf::PickerViewDataSource, public pf::PickerViewDelegate {
 public:
     static constexpr double kBarHeight = 40;
     static constexpr double kSpacingUnit = 20;
     static constexpr double kLabelWidth = 32;
-    static constexpr double kButtonSize = 24; // the images' size; the touch zone adds one unit
+    static constexpr double kButtonSize = 24; // the images' size (and a missing image's); the touch zone adds one unit
     static constexpr double kShowDelay = 0.2;
     static constexpr double kHideFade = 0.8;
     static constexpr int kDefaultHideDelay = 3;
@@ -71,6 +65,17 @@ public:
         ExitFullscreenButton,
         FixedRight,
     };
+    static constexpr std::size_t kItemCount = static_cast<std::size_t>(Item::FixedRight) + 1;
+
+    // One place of the bar: a space of a width (negative: fixed spaces, counted by their size), or
+    // a view (a label, the slider, a button's container). Buttons are width 0 and take their
+    // view's width.
+    struct BarButtonItem {
+        std::shared_ptr<pf::View> customView;
+        double width = 0;
+        int tag = 0;
+    };
+    using Action = void (Y4VASTControls::*)();
 
     static std::shared_ptr<Y4VASTControls> initWithVASTPlayer(const std::shared_ptr<Y4VastMoviePlayer>& player);
 
@@ -106,11 +111,32 @@ public:
 
     // Language list.
     const std::vector<std::string>& pickerData() const { return m_pickerData; }
-    bool isPickerShown() const { return m_pickerBackground && m_pickerBackground->superview(); }
+    const std::shared_ptr<pf::PickerView>& languagePicker() const { return m_languagePicker; }
+    bool isPickerShown() const { return m_languagePicker && m_languagePicker->superview(); }
     int pickerRow() const { return m_pickerRow; }
-    int selectedPickerRow() const { return m_selectedPickerRow; }
-    void pickerViewDidSelectRowInComponent(int row, int component = 0);
     std::string pickerTitleForRow(int row) const;
+    int numberOfComponentsInPickerView(pf::PickerView& picker) override;
+    int pickerViewNumberOfRowsInComponent(pf::PickerView& picker, int component) override;
+    std::string pickerViewTitleForRowForComponent(pf::PickerView& picker, int row, int component) override;
+    void pickerViewDidSelectRowInComponent(pf::PickerView& picker, int row, int component) override;
+
+    // Buttons: a platform button showing the image, sending the action on touch-down, in a
+    // container; enlarged, both are a unit larger each way, the container sits at (−20, −20) and it
+    // and its item are tagged 1.
+    std::shared_ptr<pf::View> generateControlsButtonViewSelectorAndEnlargedTouchZone(const std::string& image,
+                                                                                     Action action, bool enlarged);
+    std::shared_ptr<pf::View> generateControlsButtonViewSelector(const std::string& image, Action action);
+    BarButtonItem generateControlsButtonSelectorAndEnlargedTouchZone(const std::string& image, Action action,
+                                                                     bool enlarged);
+    BarButtonItem generateControlsButtonSelector(const std::string& image, Action action);
+    // The item's view's frame, the enlargement taken off for tagged items; zero without a view.
+    static pf::Rect frameForBarButtonItem(const BarButtonItem& item);
+    const BarButtonItem& barItem(Item item) const { return m_barItems[static_cast<std::size_t>(item)]; }
+    // The platform button inside a button item's container.
+    std::shared_ptr<pf::Button> buttonOf(Item item) const;
+    void toggleReplayIcon();
+    int numberOfVisibleButtons() const;
+    double widthOfVisibleButtons() const;
 
     void resizeProgress();
     bool subtitlesEnabled() const;
@@ -118,6 +144,7 @@ public:
     void stopButtonTouched();
     bool isScrubbing() const { return m_mRestoreAfterScrubbingRate != 0; }
     const std::vector<Item>& items() const { return m_items; }
+    const std::shared_ptr<pf::View>& controlsToolbar() const { return m_controlsToolbar; }
     double progressWidth() const { return m_progressWidth; }
     int controlTimerInterval() const { return m_controlTimerInterval; }
     const std::shared_ptr<Y4UISlider>& progressSlider() const { return m_progressSlider; }
@@ -125,26 +152,32 @@ public:
     const std::shared_ptr<pf::Label>& playbackTotalTimeLabel() const { return m_playbackTotalTimeLabel; }
     bool hasTimeObserver() const { return m_mTimeObserver.isActive(); }
 
+    // The gradient behind the items.
+    void draw(pf::Canvas& canvas, const pf::Rect& rect) override;
+
 private:
     Y4VASTControls() = default;
     friend class pf::View;
     void setItems(std::vector<Item> items);
     void layoutItems();
-    static double itemWidth(Item item);
+    BarButtonItem& mutableBarItem(Item item) { return m_barItems[static_cast<std::size_t>(item)]; }
     std::shared_ptr<Y4VastPlatformPlayer> platformPlayer() const;
     void seekToSlider(std::function<void()> completion);
+    void removeLanguagePicker();
 
     std::weak_ptr<Y4VastMoviePlayer> m_player;
     pf::Subscription m_controlsTimer;
     pf::Subscriptions m_showControlsCalls;
     std::vector<Item> m_items;
+    std::array<BarButtonItem, kItemCount> m_barItems;
+    std::shared_ptr<pf::View> m_controlsToolbar;
     std::shared_ptr<pf::Label> m_playbackTimeLabel;
     std::shared_ptr<pf::Label> m_playbackTotalTimeLabel;
     std::shared_ptr<Y4UISlider> m_progressSlider;
+    std::shared_ptr<pf::PickerView> m_languagePicker;
     std::shared_ptr<pf::View> m_pickerBackground;
     std::vector<std::string> m_pickerData;
     int m_pickerRow = 0;
-    int m_selectedPickerRow = 0;
     pf::Subscription m_mTimeObserver;
     double m_mRestoreAfterScrubbingRate = 0;
     int m_controlTimerInterval = kDefaultHideDelay;

@@ -133,3 +133,26 @@ TEST_F(Y4MediaGalleryViewControllerTest, RedirectPageScreen) {
     EXPECT_EQ(view->loads.back(), "about:blank");
     EXPECT_FALSE(page->vgWebView());
 }
+
+// When the screen's view changes size (a turn of the device), the web view follows it and the close
+// button stays at the right edge, on both gallery screens.
+TEST_F(Y4MediaGalleryViewControllerTest, WebViewStretchesAndCloseKeepsRightOnResize) {
+    open();
+    auto page = Y4MediaGalleryWebViewController::initWithDelegateUrl(&m_host, "https://videos.example/y4internal");
+    struct Screen {
+        std::shared_ptr<pf::View> root;
+        std::shared_ptr<pf::WebView> web;
+        std::shared_ptr<pf::Button> close;
+        double rightMargin;
+    };
+    for (const Screen& s : {Screen{gallery->view(), gallery->web(), gallery->closeButton(), 0},
+                            Screen{page->view(), page->vgWebView(), page->closeButton(),
+                                   Y4MediaGalleryWebViewController::kStandardSpacing}}) {
+        const pf::Size close = s.close->frame().size;
+        const double top = s.close->frame().origin.y;
+        s.root->setFrame(pf::Rect(0, 0, 1024, 768));
+        s.root->layoutIfNeeded();
+        EXPECT_EQ(s.web->frame(), pf::Rect(0, 0, 1024, 768));
+        EXPECT_EQ(s.close->frame(), pf::Rect(1024 - s.rightMargin - close.width, top, close.width, close.height));
+    }
+}

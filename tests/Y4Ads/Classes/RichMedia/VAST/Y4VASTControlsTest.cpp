@@ -2,16 +2,19 @@
 
 #include <fstream>
 
+#include "Platform/Backends/HeadlessBackend.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/UiTestEnv.h"
+#include "Platform/UI/Window.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTControls.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayerDelegate.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 #include "support/ScriptedPlatformPlayer.h"
-#include "support/TestEnv.h"
 
 namespace {
 
@@ -25,17 +28,18 @@ struct VASTControlsOwner : Y4VastMoviePlayerDelegate {
     void subtitlesChanged(const std::optional<std::string>& key) override { events.push_back(key.value_or("none")); }
 };
 
-class Y4VASTControlsTest : public corvo::test::TestEnv {
+class Y4VASTControlsTest : public corvo::test::UiTestEnv {
 protected:
     void SetUp() override {
-        TestEnv::SetUp();
+        UiTestEnv::SetUp();
         owner = std::make_shared<VASTControlsOwner>();
         view = pf::View::make<pf::View>(pf::Rect(0, 0, 640, 360));
     }
     void TearDown() override {
         player.reset();
         pf::Application::shared().setStatusBarOrientation(1);
-        TestEnv::TearDown();
+        window.reset();
+        UiTestEnv::TearDown();
     }
     std::shared_ptr<Y4VASTControls> start(double duration, std::map<std::string, std::string> subtitles = {}) {
         player = Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(owner, nullptr, std::nullopt);
@@ -51,6 +55,20 @@ protected:
         return player->controls();
     }
 
+    // The player's view in a key window, so touches take the window's path.
+    void showInWindow() {
+        window = pf::View::make<pf::Window>();
+        window->makeKeyAndVisible();
+        window->addSubview(view);
+    }
+    pf::Point centreOf(Item item) const {
+        const auto& v = player->controls()->barItem(item).customView;
+        return v->convertPointToView(v->bounds().center(), nullptr);
+    }
+
+    static pf::Point shifted(pf::Point p, double dx) { return {p.x + dx, p.y}; }
+
+    std::shared_ptr<pf::Window> window;
     corvo::test::ScriptedPlayers players;
     std::shared_ptr<ScriptedPlatformPlayer>& platform = players.latest;
     std::shared_ptr<VASTControlsOwner> owner;
@@ -164,10 +182,157 @@ TEST_F(Y4VASTControlsTest, ChoosingNoneHidesSubtitles) {
     EXPECT_TRUE(bar->isPickerShown());
     EXPECT_EQ(bar->pickerData(), (std::vector<std::string>{"None", "de", "en"}));
     EXPECT_EQ(platform->rate(), 0);
-    bar->pickerViewDidSelectRowInComponent(0);
+    bar->languagePicker()->tapRowInComponent(0, 0);
     EXPECT_FALSE(bar->isPickerShown());
     EXPECT_EQ(owner->events, (std::vector<std::string>{"none"}));
     EXPECT_EQ(platform->rate(), 1);
+}
+
+// The bar is made of views: the buttons in their enlarged containers, the labels and the slider,
+// each at its place from left to right, with the slider taking what the others leave.
+TEST_F(Y4VASTControlsTest, ItemsAreViewsLaidOutLeftToRight) {
+    auto bar = start(60, {{"en", "http://127.0.0.1:1/en.srt"}});
+    ASSERT_EQ(bar->superview(), view);
+    const auto& pause = bar->barItem(Item::PauseButton);
+    ASSERT_TRUE(pause.customView);
+    EXPECT_EQ(pause.tag, 1);
+    EXPECT_EQ(pause.customView->tag(), 1);
+    EXPECT_EQ(pause.customView->frame().size, pf::Size(44, 44)); // the image plus a unit each way
+    auto button = bar->buttonOf(Item::PauseButton);
+    ASSERT_TRUE(button && button->currentImage());
+    EXPECT_EQ(button->frame(), pf::Rect(0, 0, 44, 44));
+    EXPECT_EQ(Y4VASTControls::frameForBarButtonItem(pause).size, pf::Size(24, 24));
+    EXPECT_EQ(Y4VASTControls::frameForBarButtonItem(bar->barItem(Item::FixedLeft)), pf::Rect());
+
+    // pause, elapsed, slider, total, subtitles, full screen
+    EXPECT_EQ(bar->numberOfVisibleButtons(), 6);
+    EXPECT_DOUBLE_EQ(bar->widthOfVisibleButtons(), 24 + 32 + bar->progressWidth() + 32 + 24 + 24);
+    // 640 − (10 + 24 + 10 + 32 + 32 + 10 + 24 + 20 + 24 + 10) − 30
+    EXPECT_DOUBLE_EQ(bar->progressWidth(), 414);
+    double lastRight = 0;
+    for (Item item : bar->items())
+        if (const auto& v = bar->barItem(item).customView) {
+            const pf::Rect place =
+                item == Item::Progress || item == Item::PlaybackTime || item == Item::PlaybackTotalTime
+                    ? v->frame()
+                    : v->frame().insetBy(10, 10);
+            EXPECT_GE(place.minX(), lastRight) << static_cast<int>(item);
+            EXPECT_EQ(v->superview(), bar->controlsToolbar());
+            lastRight = place.maxX();
+        }
+    EXPECT_LE(lastRight, 640 - 10);
+    EXPECT_FALSE(bar->barItem(Item::PlayButton).customView->superview()) << "only the items in the bar show";
+
+    bar->toggleReplayButton(true);
+    EXPECT_TRUE(bar->barItem(Item::ReplayButton).customView->superview());
+    EXPECT_FALSE(bar->barItem(Item::PauseButton).customView->superview());
+}
+
+TEST_F(Y4VASTControlsTest, ButtonsWithoutEnlargementAndTheReplayIcon) {
+    auto bar = start(60);
+    auto plain = bar->generateControlsButtonViewSelector("Y4Resources.bundle/images/ico_play", &Y4VASTControls::replay);
+    EXPECT_EQ(plain->frame(), pf::Rect(0, 0, 24, 24));
+    EXPECT_EQ(plain->tag(), 0);
+    auto enlarged = bar->generateControlsButtonSelectorAndEnlargedTouchZone("Y4Resources.bundle/images/ico_play",
+                                                                            &Y4VASTControls::replay, true);
+    EXPECT_EQ(enlarged.customView->frame(), pf::Rect(-20, -20, 44, 44));
+    EXPECT_EQ(Y4VASTControls::frameForBarButtonItem(enlarged), pf::Rect(0, 0, 24, 24));
+
+    // The play glyph covers its middle; the reload arrow's ring leaves it open.
+    auto play = bar->buttonOf(Item::PlayButton);
+    const auto middleAlpha = [&] {
+        return play->currentImage()
+            ->pixelColor(play->currentImage()->pixelWidth() / 2, play->currentImage()->pixelHeight() / 2)
+            .a;
+    };
+    EXPECT_GT(middleAlpha(), 0.9);
+    bar->toggleReplayIcon();
+    EXPECT_LT(middleAlpha(), 0.1);
+}
+
+// The bar's shade: clear at the top, black at 35 % at the bottom, behind the items.
+TEST_F(Y4VASTControlsTest, GradientDarkensTowardsTheBottom) {
+    auto bar = start(60);
+    view->setBackgroundColor(pf::Color::white());
+    pf::Canvas canvas(640, 360, 1);
+    view->drawHierarchy(canvas);
+    auto image = canvas.makeImage();
+    EXPECT_GT(image->pixelColor(300, 321).r, 0.97);
+    EXPECT_NEAR(image->pixelColor(300, 359).r, 0.65, 0.02);
+}
+
+// A finger on the buttons: pause and play through the window's touch path, the enlarged zone
+// counting; the full-screen button enters full screen.
+TEST_F(Y4VASTControlsTest, TouchesOnTheButtonsPauseResumeAndEnterFullScreen) {
+    auto bar = start(60);
+    showInWindow();
+    pf::HeadlessBackend backend;
+    runFor(0);
+    ASSERT_TRUE(player->isPlaying());
+    backend.tap(centreOf(Item::PauseButton));
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(platform->rate(), 0);
+    EXPECT_EQ(bar->items()[1], Item::PlayButton);
+    // Nine points left of the image still lies in the play button's touch zone.
+    backend.tap(shifted(centreOf(Item::PlayButton), -21));
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(bar->items()[1], Item::PauseButton);
+    backend.tap(centreOf(Item::FullscreenButton));
+    EXPECT_TRUE(player->isFullscreen());
+    EXPECT_EQ(owner->events, (std::vector<std::string>{"enter"}));
+}
+
+// A drag of the thumb scrubs: the rate stands at 0 meanwhile, each move seeks to whole seconds, and
+// the rate comes back when the finger lifts.
+TEST_F(Y4VASTControlsTest, DraggingTheSliderSeeksThePlayer) {
+    auto bar = start(61);
+    showInWindow();
+    pf::HeadlessBackend backend;
+    runFor(0);
+    auto slider = bar->progressSlider();
+    const pf::Rect b = slider->bounds();
+    const pf::Rect track = slider->trackRectForBounds(b);
+    const pf::Rect thumb = slider->thumbRectForBoundsTrackRectValue(b, track, 0);
+    const pf::Point from = slider->convertPointToView(thumb.center(), nullptr);
+    const double travel = track.width() - thumb.width();
+    backend.touchDown(from);
+    EXPECT_EQ(platform->rate(), 0);
+    EXPECT_TRUE(bar->isScrubbing());
+    backend.touchMove(shifted(from, travel * 0.25));
+    runFor(0);
+    backend.touchMove(shifted(from, travel * 0.5));
+    runFor(0);
+    EXPECT_NEAR(slider->value(), 0.5, 1e-9);
+    backend.touchUp(shifted(from, travel * 0.5));
+    runFor(0);
+    ASSERT_FALSE(platform->seeks.empty());
+    EXPECT_EQ(platform->seeks.back(), 30);
+    EXPECT_EQ(platform->currentTime(), 30);
+    EXPECT_EQ(platform->rate(), 1);
+    EXPECT_FALSE(bar->isScrubbing());
+
+    // A touch on the track away from the thumb does not move it.
+    const double before = slider->value();
+    backend.tap(slider->convertPointToView({b.maxX() - 5, b.midY()}, nullptr));
+    EXPECT_EQ(slider->value(), before);
+}
+
+// The subtitles button opens the list over the player; a touch on a language chooses it.
+TEST_F(Y4VASTControlsTest, TouchOnSubtitlesOpensTheListAndATouchChooses) {
+    auto bar = start(60, {{"en", "http://127.0.0.1:1/en.srt"}, {"de", "http://127.0.0.1:1/de.srt"}});
+    showInWindow();
+    pf::HeadlessBackend backend;
+    runFor(0);
+    backend.tap(centreOf(Item::SubtitlesButton));
+    ASSERT_TRUE(bar->isPickerShown());
+    EXPECT_EQ(bar->languagePicker()->superview(), view);
+    EXPECT_EQ(bar->languagePicker()->selectedRowInComponent(0), 0);
+    EXPECT_EQ(bar->languagePicker()->titleForRowInComponent(2, 0), "en");
+    backend.renderScreen(); // the list is laid out as it first shows
+    backend.tap(bar->languagePicker()->convertPointToView({100, pf::PickerView::kRowHeight * 2.5}, nullptr));
+    EXPECT_FALSE(bar->isPickerShown());
+    EXPECT_EQ(bar->pickerRow(), 2);
+    EXPECT_EQ(owner->events, (std::vector<std::string>{"en"}));
 }
 
 } // namespace
