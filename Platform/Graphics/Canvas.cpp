@@ -23,7 +23,8 @@ bool drawable(const Rect& r) {
     return r.width() != 0 && r.height() != 0 && std::isfinite(r.width() * r.height());
 }
 
-// Adds a rounded rectangle (the radius capped at half the shorter side) as a path.
+} // namespace
+
 void roundedRectPath(cairo_t* cr, const Rect& r, double radius) {
     const double x = r.minX(), y = r.minY(), w = r.maxX() - x, h = r.maxY() - y;
     radius = std::clamp(radius, 0.0, std::min(w, h) / 2);
@@ -38,8 +39,6 @@ void roundedRectPath(cairo_t* cr, const Rect& r, double radius) {
     cairo_arc(cr, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
     cairo_close_path(cr);
 }
-
-} // namespace
 
 Canvas::Canvas(int pixelWidth, int pixelHeight, double scale)
     : m_width(std::max(0, pixelWidth)), m_height(std::max(0, pixelHeight)), m_scale(scale > 0 ? scale : 1.0) {

@@ -15,6 +15,10 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace pf {
 
+// Adds a rounded rectangle to cr's path, the radius capped at half the shorter side (a plain
+// rectangle for a radius of 0); for drawing straight on a Canvas's native context too.
+void roundedRectPath(cairo_t* cr, const Rect& r, double radius);
+
 class Canvas {
 public:
     Canvas(int pixelWidth, int pixelHeight, double scale = 1.0);
