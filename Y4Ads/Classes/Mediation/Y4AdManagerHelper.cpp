@@ -144,6 +144,22 @@ std::optional<nlohmann::json> Y4AdManagerHelper::getInterstitialIDsForProvider(c
     return getIdsForProviderFromList(prefix, list.get());
 }
 
+std::optional<nlohmann::json> Y4AdManagerHelper::getAppOnboardRewardedVideoIDs() {
+    return getRewardedVideoIDsForProvider("apponboard");
+}
+
+std::optional<nlohmann::json> Y4AdManagerHelper::getVungleRewardedVideoIDs() {
+    return getRewardedVideoIDsForProvider("vungle");
+}
+
+std::optional<nlohmann::json> Y4AdManagerHelper::getAppOnboardInterstitialIDs() {
+    return getInterstitialIDsForProvider("apponboard");
+}
+
+std::optional<nlohmann::json> Y4AdManagerHelper::getVungleInterstitialIDs() {
+    return getInterstitialIDsForProvider("vungle");
+}
+
 std::optional<nlohmann::json> Y4AdManagerHelper::getPlacementIDFromDict(const nlohmann::json& dict) {
     if (dict.is_object() && dict.contains("placement"))
         return dict["placement"];

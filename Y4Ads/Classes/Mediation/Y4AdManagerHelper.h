@@ -26,6 +26,11 @@ public:
                                                                    const nlohmann::json* list);
     static std::optional<nlohmann::json> getRewardedVideoIDsForProvider(const std::string& prefix);
     static std::optional<nlohmann::json> getInterstitialIDsForProvider(const std::string& prefix);
+    // The Vungle and AppOnboard ids of the rewarded and interstitial lists.
+    static std::optional<nlohmann::json> getAppOnboardRewardedVideoIDs();
+    static std::optional<nlohmann::json> getVungleRewardedVideoIDs();
+    static std::optional<nlohmann::json> getAppOnboardInterstitialIDs();
+    static std::optional<nlohmann::json> getVungleInterstitialIDs();
     static std::optional<nlohmann::json> getPlacementIDFromDict(const nlohmann::json& dict);
     static std::optional<nlohmann::json> getAppIDFromDict(const nlohmann::json& dict);
     // The parameters' "_c"."t" in whole seconds, 0 when absent.

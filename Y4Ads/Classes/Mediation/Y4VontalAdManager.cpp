@@ -6,6 +6,9 @@
 #include "Y4Marketing/Classes/UI/Y4BaseViewController.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
+#include <string_view>
+#include <utility>
+
 namespace {
 
 bool s_didInitAds = false; // main thread only
@@ -44,11 +47,11 @@ constexpr IdEntry kIds[] = {
     {"nexage_rtb_interstitial_pos", "firstlook_instl", "firstlook_instl"},
     {"adam_id", "a7K2m9P4q1R8s5T3u6V", "b8L3n0Q5r2S9t6U4v7W"},
     {"leadbolt_directdeal_id", "Lb7k2M9p4Q1r8S5t3U6v0W2x5Y8z1A4b", "Lb7k2M9p4Q1r8S5t3U6v0W2x5Y8z1A4c"},
-    {"applovin_sdk_key", "corvoAL1_k2M9p4Q1r8S5t3U6v0W2x5Y8z1A4b7C0d3E6f9G2h5I8j1K4l7M0n3O6p9Q2r5S8t1U4v7W0x3Y6z9A",
-     "corvoAL1_k2M9p4Q1r8S5t3U6v0W2x5Y8z1A4b7C0d3E6f9G2h5I8j1K4l7M0n3O6p9Q2r5S8t1U4v7W0x3Y6z9A"},
+    {"applovin_sdk_key", "corvoAL1_k2M9p4Q1r8S5t3U6v0W2x5Y8z1A4b7C0d3E6f9G2h5I8j1K4l7M0n3O6p9Q2r5S8t1U4v7W0x3Y6z",
+     "corvoAL1_k2M9p4Q1r8S5t3U6v0W2x5Y8z1A4b7C0d3E6f9G2h5I8j1K4l7M0n3O6p9Q2r5S8t1U4v7W0x3Y6z"},
     {"applovin_13plus_sdk_key",
-     "corvoAL2-z9Y6x3W0v7U4t1S8r5Q2p9O6n3M0l7K4j1I8h5G2f9E6d3C0b7A4z1Y8x5W2v0U6t3S5r8Q1p4M9k2A",
-     "corvoAL2-z9Y6x3W0v7U4t1S8r5Q2p9O6n3M0l7K4j1I8h5G2f9E6d3C0b7A4z1Y8x5W2v0U6t3S5r8Q1p4M9k2A"},
+     "corvoAL2-z9Y6x3W0v7U4t1S8r5Q2p9O6n3M0l7K4j1I8h5G2f9E6d3C0b7A4z1Y8x5W2v0U6t3S5r8Q1p4M9k",
+     "corvoAL2-z9Y6x3W0v7U4t1S8r5Q2p9O6n3M0l7K4j1I8h5G2f9E6d3C0b7A4z1Y8x5W2v0U6t3S5r8Q1p4M9k"},
 };
 
 // Ids outside the dictionary.
@@ -63,6 +66,187 @@ constexpr IdEntry kManageInterstitialIds = {"", "K7fQ2mZ9pX4rT1vB8nC3wE", "K7fQ2
 std::optional<std::string> vontalAdManagerPerIdiom(const IdEntry& entry) {
     return std::string(pf::Device::isPad() ? entry.tablet : entry.phone);
 }
+
+// The app's id under a dictionary key for this idiom; none when the app has no id for that network.
+std::optional<std::string> vontalAdManagerId(std::string_view key) {
+    for (const auto& entry : kIds)
+        if (key == entry.key)
+            return vontalAdManagerPerIdiom(entry);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> Y4VontalAdManager::getAdMobSiteId() {
+    return vontalAdManagerId("admob_id");
+}
+std::optional<std::string> Y4VontalAdManager::getAdMobInterstitialSiteId() {
+    return vontalAdManagerId("admob_interstitial_id");
+}
+std::optional<std::string> Y4VontalAdManager::getAdXSiteId() {
+    return vontalAdManagerId("adx_id");
+}
+std::optional<std::string> Y4VontalAdManager::getAdXInterstitialSiteId() {
+    return vontalAdManagerId("adx_interstitial_id");
+}
+std::optional<std::string> Y4VontalAdManager::getAdx2ndBannedID() {
+    return vontalAdManagerId("adx2nd_id");
+}
+std::optional<std::string> Y4VontalAdManager::getInMobiSiteId() {
+    return vontalAdManagerId("inmobi_pos_id");
+}
+std::optional<std::string> Y4VontalAdManager::getInMobiInterstitialSiteId() {
+    return vontalAdManagerId("inmobi_interstitial_pos_id");
+}
+std::optional<std::string> Y4VontalAdManager::getInMobiBanner13PlusId() {
+    return vontalAdManagerId("inmobi_13plus_pos_id");
+}
+std::optional<std::string> Y4VontalAdManager::getInMobiInterstitial13PlusId() {
+    return vontalAdManagerId("inmobi_interstitial_13plus_pos_id");
+}
+std::optional<std::string> Y4VontalAdManager::getMMediaSiteId() {
+    return vontalAdManagerId("mmedia_id");
+}
+std::optional<std::string> Y4VontalAdManager::getMMediaInterstitialSiteId() {
+    return vontalAdManagerId("millenialmedia_interstitial_id");
+}
+std::optional<std::string> Y4VontalAdManager::getMMediaPremiumSiteId() {
+    return vontalAdManagerId("mmedia_premium_id");
+}
+std::optional<std::string> Y4VontalAdManager::getMMediaInterstitialPremiumSiteId() {
+    return vontalAdManagerId("millenialmedia_interstitial_premium_id");
+}
+std::optional<std::string> Y4VontalAdManager::getDoMobInterstitialId() {
+    return vontalAdManagerId("domob_interstitial_id");
+}
+std::optional<std::string> Y4VontalAdManager::getChartBoostAppId() {
+    return vontalAdManagerId("chartboost_appid");
+}
+std::optional<std::string> Y4VontalAdManager::getChartBoostSignature() {
+    return vontalAdManagerId("chartboost_signature");
+}
+std::optional<std::string> Y4VontalAdManager::getMoPubBannerId() {
+    return vontalAdManagerId("mopub_id");
+}
+std::optional<std::string> Y4VontalAdManager::getMoPubInterstitialId() {
+    return vontalAdManagerId("mopub_interstitial_id");
+}
+std::optional<std::string> Y4VontalAdManager::getMoPubPremiumId() {
+    return vontalAdManagerId("mopub_premium_id");
+}
+std::optional<std::string> Y4VontalAdManager::getMoPubVideoInterstitialId() {
+    return vontalAdManagerId("mopub_video_interstitial_id");
+}
+std::optional<std::string> Y4VontalAdManager::getMoPubFirstInterstitialId() {
+    return vontalAdManagerId("mopub_first_interstitial_id");
+}
+std::optional<std::string> Y4VontalAdManager::getMoPubTwitterBannerId() {
+    return vontalAdManagerId("mopub_twitter_id");
+}
+std::optional<std::string> Y4VontalAdManager::getMoPubTwitterInterstitialId() {
+    return vontalAdManagerId("mopub_twitter_interstitial_id");
+}
+std::optional<std::string> Y4VontalAdManager::getNexageMediationURL() {
+    return vontalAdManagerId("nexage_url");
+}
+std::optional<std::string> Y4VontalAdManager::getNexageDCN() {
+    return vontalAdManagerId("nexage_dcn");
+}
+std::optional<std::string> Y4VontalAdManager::getNexageBannerPos() {
+    return vontalAdManagerId("nexage_banner_pos");
+}
+std::optional<std::string> Y4VontalAdManager::getNexageInterstitialPos() {
+    return vontalAdManagerId("nexage_interstitial_pos");
+}
+std::optional<std::string> Y4VontalAdManager::getNexageRTBBannerPos() {
+    return vontalAdManagerId("nexage_rtb_banner_pos");
+}
+std::optional<std::string> Y4VontalAdManager::getNexageRTBInterstitialPos() {
+    return vontalAdManagerId("nexage_rtb_interstitial_pos");
+}
+std::optional<std::string> Y4VontalAdManager::getAdamBannerId() {
+    return vontalAdManagerId("adam_id");
+}
+std::optional<std::string> Y4VontalAdManager::getFacebookBannerId() {
+    return vontalAdManagerId("fb_id");
+}
+std::optional<std::string> Y4VontalAdManager::getFacebookInterstitialId() {
+    return vontalAdManagerId("fb_interstitial_id");
+}
+std::optional<std::string> Y4VontalAdManager::getLeadBoltDirectDealId() {
+    return vontalAdManagerId("leadbolt_directdeal_id");
+}
+std::optional<std::string> Y4VontalAdManager::getAppLovinSDKKey() {
+    return vontalAdManagerId("applovin_sdk_key");
+}
+std::optional<std::string> Y4VontalAdManager::getAppLovin13PlusSDKKey() {
+    return vontalAdManagerId("applovin_13plus_sdk_key");
+}
+std::optional<std::string> Y4VontalAdManager::getUnityAdsInterstitialKey() {
+    return vontalAdManagerId("applifier_app_id");
+}
+std::optional<std::string> Y4VontalAdManager::getSupersonicAdsInterstitialKey() {
+    return vontalAdManagerId("supersonic_key");
+}
+std::optional<std::string> Y4VontalAdManager::getAdx2ndInterstitialID() {
+    return vontalAdManagerId("adx2nd_interstitial_id");
+}
+std::optional<std::string> Y4VontalAdManager::getAdx13PlusBannerID() {
+    return vontalAdManagerId("adx13plus_id");
+}
+std::optional<std::string> Y4VontalAdManager::getAdx13PlusInterstitialID() {
+    return vontalAdManagerId("adx13plus_interstitial_id");
+}
+std::optional<std::string> Y4VontalAdManager::getVungleInterstitialPlacementID() {
+    return vontalAdManagerId("vungle_interstitial_placement");
+}
+
+namespace {
+
+// The dictionary's keys in the order they are filled, each with its getter.
+const std::pair<const char*, std::optional<std::string> (*)()> kVontalAdManagerGetters[] = {
+    {"admob_id", Y4VontalAdManager::getAdMobSiteId},
+    {"admob_interstitial_id", Y4VontalAdManager::getAdMobInterstitialSiteId},
+    {"adx_id", Y4VontalAdManager::getAdXSiteId},
+    {"adx_interstitial_id", Y4VontalAdManager::getAdXInterstitialSiteId},
+    {"adx2nd_id", Y4VontalAdManager::getAdx2ndBannedID},
+    {"inmobi_pos_id", Y4VontalAdManager::getInMobiSiteId},
+    {"inmobi_interstitial_pos_id", Y4VontalAdManager::getInMobiInterstitialSiteId},
+    {"inmobi_13plus_pos_id", Y4VontalAdManager::getInMobiBanner13PlusId},
+    {"inmobi_interstitial_13plus_pos_id", Y4VontalAdManager::getInMobiInterstitial13PlusId},
+    {"mmedia_id", Y4VontalAdManager::getMMediaSiteId},
+    {"millenialmedia_interstitial_id", Y4VontalAdManager::getMMediaInterstitialSiteId},
+    {"mmedia_premium_id", Y4VontalAdManager::getMMediaPremiumSiteId},
+    {"millenialmedia_interstitial_premium_id", Y4VontalAdManager::getMMediaInterstitialPremiumSiteId},
+    {"domob_interstitial_id", Y4VontalAdManager::getDoMobInterstitialId},
+    {"chartboost_appid", Y4VontalAdManager::getChartBoostAppId},
+    {"chartboost_signature", Y4VontalAdManager::getChartBoostSignature},
+    {"mopub_id", Y4VontalAdManager::getMoPubBannerId},
+    {"mopub_interstitial_id", Y4VontalAdManager::getMoPubInterstitialId},
+    {"mopub_premium_id", Y4VontalAdManager::getMoPubPremiumId},
+    {"mopub_video_interstitial_id", Y4VontalAdManager::getMoPubVideoInterstitialId},
+    {"mopub_first_interstitial_id", Y4VontalAdManager::getMoPubFirstInterstitialId},
+    {"mopub_twitter_id", Y4VontalAdManager::getMoPubTwitterBannerId},
+    {"mopub_twitter_interstitial_id", Y4VontalAdManager::getMoPubTwitterInterstitialId},
+    {"nexage_url", Y4VontalAdManager::getNexageMediationURL},
+    {"nexage_dcn", Y4VontalAdManager::getNexageDCN},
+    {"nexage_banner_pos", Y4VontalAdManager::getNexageBannerPos},
+    {"nexage_interstitial_pos", Y4VontalAdManager::getNexageInterstitialPos},
+    {"nexage_rtb_banner_pos", Y4VontalAdManager::getNexageRTBBannerPos},
+    {"nexage_rtb_interstitial_pos", Y4VontalAdManager::getNexageRTBInterstitialPos},
+    {"adam_id", Y4VontalAdManager::getAdamBannerId},
+    {"fb_id", Y4VontalAdManager::getFacebookBannerId},
+    {"fb_interstitial_id", Y4VontalAdManager::getFacebookInterstitialId},
+    {"leadbolt_directdeal_id", Y4VontalAdManager::getLeadBoltDirectDealId},
+    {"applovin_sdk_key", Y4VontalAdManager::getAppLovinSDKKey},
+    {"applovin_13plus_sdk_key", Y4VontalAdManager::getAppLovin13PlusSDKKey},
+    {"applifier_app_id", Y4VontalAdManager::getUnityAdsInterstitialKey},
+    {"supersonic_key", Y4VontalAdManager::getSupersonicAdsInterstitialKey},
+    {"adx2nd_interstitial_id", Y4VontalAdManager::getAdx2ndInterstitialID},
+    {"adx13plus_id", Y4VontalAdManager::getAdx13PlusBannerID},
+    {"adx13plus_interstitial_id", Y4VontalAdManager::getAdx13PlusInterstitialID},
+    {"vungle_interstitial_placement", Y4VontalAdManager::getVungleInterstitialPlacementID},
+};
 
 } // namespace
 
@@ -101,10 +285,10 @@ bool Y4VontalAdManager::isiOS8OrHigher() {
 }
 
 nlohmann::json Y4VontalAdManager::getAdsIdsConfig() {
-    const bool pad = pf::Device::isPad();
     nlohmann::json ids = nlohmann::json::object();
-    for (const auto& entry : kIds)
-        ids[entry.key] = pad ? entry.tablet : entry.phone;
+    for (const auto& [key, getter] : kVontalAdManagerGetters)
+        if (auto value = getter())
+            ids[key] = std::move(*value);
     return ids;
 }
 

@@ -19,6 +19,49 @@ public:
     // The house ad's built-in images for this device.
     static std::optional<std::vector<std::string>> getY4AdDefaultImageNames();
 
+    // The dictionary's ids, each read from the app's table for this idiom; none where the app has no id.
+    static std::optional<std::string> getAdMobSiteId();
+    static std::optional<std::string> getAdMobInterstitialSiteId();
+    static std::optional<std::string> getAdXSiteId();
+    static std::optional<std::string> getAdXInterstitialSiteId();
+    static std::optional<std::string> getAdx2ndBannedID();
+    static std::optional<std::string> getInMobiSiteId();
+    static std::optional<std::string> getInMobiInterstitialSiteId();
+    static std::optional<std::string> getInMobiBanner13PlusId();
+    static std::optional<std::string> getInMobiInterstitial13PlusId();
+    static std::optional<std::string> getMMediaSiteId();
+    static std::optional<std::string> getMMediaInterstitialSiteId();
+    static std::optional<std::string> getMMediaPremiumSiteId();
+    static std::optional<std::string> getMMediaInterstitialPremiumSiteId();
+    static std::optional<std::string> getDoMobInterstitialId();
+    static std::optional<std::string> getChartBoostAppId();
+    static std::optional<std::string> getChartBoostSignature();
+    static std::optional<std::string> getMoPubBannerId();
+    static std::optional<std::string> getMoPubInterstitialId();
+    static std::optional<std::string> getMoPubPremiumId();
+    static std::optional<std::string> getMoPubVideoInterstitialId();
+    static std::optional<std::string> getMoPubFirstInterstitialId();
+    static std::optional<std::string> getMoPubTwitterBannerId();
+    static std::optional<std::string> getMoPubTwitterInterstitialId();
+    static std::optional<std::string> getNexageMediationURL();
+    static std::optional<std::string> getNexageDCN();
+    static std::optional<std::string> getNexageBannerPos();
+    static std::optional<std::string> getNexageInterstitialPos();
+    static std::optional<std::string> getNexageRTBBannerPos();
+    static std::optional<std::string> getNexageRTBInterstitialPos();
+    static std::optional<std::string> getAdamBannerId();
+    static std::optional<std::string> getFacebookBannerId();
+    static std::optional<std::string> getFacebookInterstitialId();
+    static std::optional<std::string> getLeadBoltDirectDealId();
+    static std::optional<std::string> getAppLovinSDKKey();
+    static std::optional<std::string> getAppLovin13PlusSDKKey();
+    static std::optional<std::string> getUnityAdsInterstitialKey();
+    static std::optional<std::string> getSupersonicAdsInterstitialKey();
+    static std::optional<std::string> getAdx2ndInterstitialID();
+    static std::optional<std::string> getAdx13PlusBannerID();
+    static std::optional<std::string> getAdx13PlusInterstitialID();
+    static std::optional<std::string> getVungleInterstitialPlacementID();
+
     // Ids of networks the app no longer asks (outside the dictionary; nothing calls them), per idiom.
     static std::optional<std::string> getMadHouseApplicationId();
     static std::optional<std::string> getMadHouseBannerId();

@@ -232,6 +232,13 @@ void Y4InterstitialAdsS2S::vandrelBrowserWillExitApp(Y4QXBrowser&) {
     browserDone("== S2S == vandrelBrowserWillExitApp");
 }
 
+void Y4InterstitialAdsS2S::webViewDidFailLoadWithError(pf::WebView&, const pf::Error& error) {
+    auto keep = shared_from_this();
+    Y4AdLogSystem::logInfo("== S2S == display web view failed with error: " + error.description());
+    if (m_delegate)
+        m_delegate->interstitalAdFailed(*this);
+}
+
 // --- The engine's interstitial screen ---
 
 Y4InterstitialAdsS2SMP::~Y4InterstitialAdsS2SMP() {
@@ -331,8 +338,16 @@ void Y4InterstitialAdsS2SMP::interstitialWillDisappear(Y4MRAIDInterstitialViewCo
 }
 
 void Y4InterstitialAdsS2SMP::interstitialDidDisappear(Y4MRAIDInterstitialViewController&) {
+    dropScreenAndDismiss("== S2S == interstitialDidDisappear");
+}
+
+void Y4InterstitialAdsS2SMP::interstitialWillLeaveApplication(Y4MRAIDInterstitialViewController&) {
+    dropScreenAndDismiss("== S2S == interstitialWillLeaveApplication");
+}
+
+void Y4InterstitialAdsS2SMP::dropScreenAndDismiss(const char* line) {
     auto keep = shared_from_this();
-    Y4AdLogSystem::logToFileWithFormat("== S2S == interstitialDidDisappear");
+    Y4AdLogSystem::logToFileWithFormat(line);
     // Dropped after this call has returned: the screen is the caller.
     if (auto screen = std::move(m_mraidController)) {
         screen->setDelegate(nullptr);

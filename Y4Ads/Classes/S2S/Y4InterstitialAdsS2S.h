@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/UI/WebView.h"
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdsProviderBase.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXBrowser.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDInterstitial.h"
@@ -63,7 +64,8 @@ protected:
 class Y4InterstitialAdsS2S : public Y4InterstitialS2SAdapter,
                              public Y4QXMRAIDInterstitialDelegate,
                              public Y4QXMRAIDServiceDelegate,
-                             public Y4QXBrowserDelegate {
+                             public Y4QXBrowserDelegate,
+                             public pf::WebViewDelegate {
 public:
     ~Y4InterstitialAdsS2S() override;
 
@@ -87,6 +89,8 @@ public:
     void mraidServiceStorePictureWithUrlString(const std::string& url) override;
     void vandrelBrowserClosed(Y4QXBrowser&) override;
     void vandrelBrowserWillExitApp(Y4QXBrowser&) override;
+    // pf::WebViewDelegate: a display web view that fails fails the ad.
+    void webViewDidFailLoadWithError(pf::WebView&, const pf::Error& error) override;
 
 private:
     void browserDone(const std::string& line);
@@ -121,6 +125,7 @@ public:
     void interstitialWillDisappear(Y4MRAIDInterstitialViewController&) override;
     void interstitialDidDisappear(Y4MRAIDInterstitialViewController&) override;
     void interstitialDidReceiveTapEvent(Y4MRAIDInterstitialViewController&) override;
+    void interstitialWillLeaveApplication(Y4MRAIDInterstitialViewController&) override;
     std::string adUnitId() override { return ""; }
 
 protected:
@@ -128,6 +133,8 @@ protected:
 
 private:
     void dropScreen();
+    // Logs the line, drops the screen once the current call (the screen's) has returned, then dismissed.
+    void dropScreenAndDismiss(const char* line);
 
     bool m_isInterstitialReady = false;
     std::shared_ptr<pf::View> m_fingerprintView;

@@ -23,6 +23,7 @@ public:
     virtual void interstitialWillDisappear(Y4MRAIDInterstitialViewController&) {}
     virtual void interstitialDidDisappear(Y4MRAIDInterstitialViewController&) {}
     virtual void interstitialDidReceiveTapEvent(Y4MRAIDInterstitialViewController&) {}
+    virtual void interstitialWillLeaveApplication(Y4MRAIDInterstitialViewController&) {}
     virtual void interstitialRewardedVideoEnded(Y4MRAIDInterstitialViewController&) {}
     virtual std::string adUnitId() { return {}; }
     virtual std::optional<std::string> location() { return std::nullopt; }

@@ -223,6 +223,14 @@ void Y4S2SAdAdapter::vandrelBrowserWillExitApp(Y4QXBrowser&) {
     browserDone("== Banners S2S == vandrelBrowserWillExitApp");
 }
 
+void Y4S2SAdAdapter::webViewDidFailLoadWithError(pf::WebView&, const pf::Error& error) {
+    auto keep = shared_from_this();
+    Y4AdLogSystem::logInfo("== Banners S2S == display web view failed with error: " + error.description());
+    if (m_delegate)
+        m_delegate->Y4AdDidFailToLoadWithError(*this, buildY4LoadErrorWithErrorCode(error, error.code));
+    cleanUp();
+}
+
 // --- The engine's MRAID controller ---
 
 Y4S2SMPAdAdapter::~Y4S2SMPAdAdapter() {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/UI/WebView.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4BaseAdAdapter.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXBrowser.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDViewDelegate.h"
@@ -55,7 +56,8 @@ protected:
 class Y4S2SAdAdapter : public Y4S2SBannerAdapter,
                        public Y4QXMRAIDViewDelegate,
                        public Y4QXMRAIDServiceDelegate,
-                       public Y4QXBrowserDelegate {
+                       public Y4QXBrowserDelegate,
+                       public pf::WebViewDelegate {
 public:
     using Y4S2SBannerAdapter::Y4S2SBannerAdapter;
     ~Y4S2SAdAdapter() override;
@@ -85,6 +87,9 @@ public:
     // Y4QXBrowserDelegate
     void vandrelBrowserClosed(Y4QXBrowser&) override;
     void vandrelBrowserWillExitApp(Y4QXBrowser&) override;
+
+    // pf::WebViewDelegate: a display web view that fails ends the ad with the web error's code.
+    void webViewDidFailLoadWithError(pf::WebView&, const pf::Error& error) override;
 
 protected:
     const char* templateFailureLine() const override { return "== Banners S2S == Failed to retrieve S2S template"; }

@@ -113,8 +113,8 @@ window.y4s2s = b;
 })();)JS";
 
 constexpr std::size_t kMaxJSONDataBytes = 1 << 20;
-// The device profile's maker, as templates read it.
-constexpr const char* kDeviceManufacturer = "Generic";
+// The maker templates expect of this system's devices (they branch on it as on "RELEASE").
+constexpr const char* kDeviceManufacturer = "Apple";
 
 std::optional<std::string> argAt(const std::vector<std::optional<std::string>>& args, std::size_t i) {
     return i < args.size() ? args[i] : std::nullopt;

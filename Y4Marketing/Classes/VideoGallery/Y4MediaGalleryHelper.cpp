@@ -1,8 +1,10 @@
 #include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
 
+#include <cxxabi.h>
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -13,7 +15,9 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/UI/Window.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
 #include "Y4Marketing/Classes/Config/Y4ClientConfig.h"
@@ -424,4 +428,18 @@ void Y4MediaGalleryHelper::scheduleContentRetry() {
         if (auto self = weak.lock())
             self->downloadNewContent(true);
     });
+}
+
+std::shared_ptr<pf::View> Y4MediaGalleryHelper::getMPView() {
+    const auto& windows = pf::Application::shared().windows();
+    if (windows.empty() || windows.front()->subviews().empty())
+        return nullptr;
+    const auto& subviews = windows.front()->subviews();
+    const auto& last = subviews.back();
+    const pf::View& lastView = *last;
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(lastView).name(), nullptr, nullptr, &status);
+    const bool isDebugOverlay = status == 0 && demangled && std::string(demangled) == "Y4AdDebugView";
+    std::free(demangled);
+    return isDebugOverlay ? subviews.front() : last;
 }

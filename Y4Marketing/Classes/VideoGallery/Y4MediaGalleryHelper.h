@@ -15,6 +15,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "Platform/Core/Error.h"
+#include "Platform/UI/View.h"
 #include "Y4Marketing/Classes/Network/Y4DownloadLimits.h"
 
 class Y4AsyncHttpRequest;
@@ -57,6 +58,11 @@ public:
     static void reportVideoGalleryButtonImpression(const std::optional<std::string>& sourceScreen);
     static bool videoGalleryButtonImpressionReported();
     static void setVideoGalleryButtonImpressionReported(bool reported);
+
+    // The view the app shows on its first window: the last subview, or the first when the last is the
+    // ads debug overlay (found by class name: this library does not know the ads library). None without
+    // a window or subviews.
+    static std::shared_ptr<pf::View> getMPView();
 
     // The refresh check; completion is required and runs on the main thread when the gallery is
     // confirmed ready (at once when nothing needs fetching).

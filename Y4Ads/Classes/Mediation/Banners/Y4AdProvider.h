@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/UI/View.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4BaseAdAdapter.h"
 
 class Y4AdProvider {
@@ -61,6 +62,9 @@ public:
     int providerId() const { return m_providerId; }
     int providerWeight() const { return m_providerWeight; }
     void setProviderWeight(int v) { m_providerWeight = v; }
+    // Carried for whoever made the record; the banner view neither sets nor reads it.
+    const std::shared_ptr<pf::View>& providerView() const { return m_providerView; }
+    void setProviderView(std::shared_ptr<pf::View> v) { m_providerView = std::move(v); }
     const std::shared_ptr<Y4BaseAdAdapter>& adAdapter() const { return m_adAdapter; }
     void setAdAdapter(std::shared_ptr<Y4BaseAdAdapter> a) { m_adAdapter = std::move(a); }
     const std::optional<std::string>& s2sParams() const { return m_s2sParams; }
@@ -77,6 +81,7 @@ private:
     std::optional<std::string> m_providerUrl;
     std::string m_providerName;
     int m_providerWeight = 0;
+    std::shared_ptr<pf::View> m_providerView;
     std::shared_ptr<Y4BaseAdAdapter> m_adAdapter;
     std::optional<std::string> m_s2sParams;
     std::optional<nlohmann::json> m_dynamicParams;

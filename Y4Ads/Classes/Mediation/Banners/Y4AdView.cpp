@@ -188,6 +188,8 @@ void Y4AdView::refreshExtraAdParametersFromGrid() {
     adViewLog("refreshExtraAdParametersFromGrid: adLoadTimeoutInterval=" + std::to_string(m_adLoadTimeoutInterval) +
               ", adRefreshInterval=" + std::to_string(m_adRefreshInterval) + ", adParallelRequests=" +
               std::to_string(m_adParallelRequests) + ", adParallelWaitTime=" + std::to_string(m_adParallelWaitTime));
+    adViewLog("adProviders: " + m_adProviders.dump());
+    adViewLog("adProviderWeights: " + (m_adProviderWeights ? nlohmann::json(*m_adProviderWeights).dump() : "(null)"));
 }
 
 int Y4AdView::getCurrentRefreshInterval() const {

@@ -10,6 +10,7 @@
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/ViewController.h"
 #include "Y4Ads/Classes/Mediation/Debug/Y4AdDebugView.h"
+#include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedAdNetwork.h"
 #include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 
@@ -70,7 +71,8 @@ void Y4PremiumAdsController::requestNewAd_MoPubRichMedia(bool) {
         return;
     if (m_isAdLoading || s_premiumAdsDisabled || m_moPubAdRichMediaReady)
         return;
-    // The network library's log level: off (70) unless debugging, then all (0); nothing else reads it.
+    // The network library's log level: off (70) unless debugging, then all (0).
+    Y4SimulatedAdNetwork::library("mopub").logLevel = Y4AdManager::isDebugMode() ? 0 : 70;
     const std::string keywords = Y4AdManager::getKeywordsWithParams(Y4AdManager::getAdRequestParams());
 
     if (m_adMoPubPremium) {

@@ -29,13 +29,14 @@ std::optional<std::string> stringOf(const nlohmann::json& ids, const char* key) 
 }
 
 // Ids from the rewarded list, then the interstitial list, whose app id wins.
-void idsFromLists(const std::string& prefix, std::optional<std::string>& appId, std::optional<std::string>& rewarded,
-                  std::optional<std::string>& interstitial) {
-    if (auto ids = Y4AdManagerHelper::getRewardedVideoIDsForProvider(prefix)) {
+void idsFromLists(const std::optional<nlohmann::json>& rewardedIds,
+                  const std::optional<nlohmann::json>& interstitialIds, std::optional<std::string>& appId,
+                  std::optional<std::string>& rewarded, std::optional<std::string>& interstitial) {
+    if (const auto& ids = rewardedIds) {
         appId = stringOf(*ids, "appId");
         rewarded = stringOf(*ids, "placement");
     }
-    if (auto ids = Y4AdManagerHelper::getInterstitialIDsForProvider(prefix)) {
+    if (const auto& ids = interstitialIds) {
         if (auto a = stringOf(*ids, "appId"))
             appId = a;
         interstitial = stringOf(*ids, "placement");
@@ -75,7 +76,8 @@ void Y4VungleDelegateWrapper::resetForTests() {
 }
 
 void Y4VungleDelegateWrapper::fillIdAndPlacements() {
-    idsFromLists("vungle", m_appId, m_rewardedPlacement, m_interstitialPlacement);
+    idsFromLists(Y4AdManagerHelper::getVungleRewardedVideoIDs(), Y4AdManagerHelper::getVungleInterstitialIDs(), m_appId,
+                 m_rewardedPlacement, m_interstitialPlacement);
     if (Y4AdManager::areHarcodedPlacementsDisabled())
         return;
     if (!m_appId)
@@ -191,7 +193,8 @@ void Y4AppOnboardDelegateWrapper::resetForTests() {
 }
 
 void Y4AppOnboardDelegateWrapper::fillIdAndPlacements() {
-    idsFromLists("apponboard", m_appId, m_rewardedZone, m_interstitialZone);
+    idsFromLists(Y4AdManagerHelper::getAppOnboardRewardedVideoIDs(), Y4AdManagerHelper::getAppOnboardInterstitialIDs(),
+                 m_appId, m_rewardedZone, m_interstitialZone);
 }
 
 bool Y4AppOnboardDelegateWrapper::initAppOnboardSDK() {

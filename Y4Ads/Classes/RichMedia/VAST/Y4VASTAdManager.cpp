@@ -199,3 +199,10 @@ std::optional<std::vector<std::uint8_t>> Y4VASTAdManager::getAdProviderResponse(
         return std::nullopt;
     return m_currentProviderData;
 }
+
+void Y4VASTAdManager::parserDidStartElementNamespaceURIQualifiedNameAttributes(
+    pf::XmlParser&, const std::string& elementName, const std::string&, const std::string&,
+    const std::map<std::string, std::string>&) {
+    if (elementName == "Ad")
+        m_hasFill = true;
+}

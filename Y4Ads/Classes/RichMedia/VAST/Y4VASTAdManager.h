@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/Core/Subscription.h"
+#include "Platform/Core/XmlParser.h"
 #include "Platform/Graphics/Geometry.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTAdProvider.h"
 
@@ -25,7 +26,9 @@ public:
     virtual void Y4VASTAdCanceled() {}
 };
 
-class Y4VASTAdManager : public Y4VASTAdsDelegate, public std::enable_shared_from_this<Y4VASTAdManager> {
+class Y4VASTAdManager : public Y4VASTAdsDelegate,
+                        public pf::XmlParserDelegate,
+                        public std::enable_shared_from_this<Y4VASTAdManager> {
 public:
     static constexpr int kDefaultAdLoadTimeout = 5;
 
@@ -57,6 +60,12 @@ public:
                                          const std::vector<std::uint8_t>& data) override;
     void vastAdFailed(const std::shared_ptr<Y4VASTAdProvider>& provider) override;
     void vastAdCanceled(const std::shared_ptr<Y4VASTAdProvider>& provider) override;
+
+    // pf::XmlParserDelegate: a response with an "Ad" element has a fill (for a caller that parses a
+    // response itself with the manager as delegate).
+    void parserDidStartElementNamespaceURIQualifiedNameAttributes(
+        pf::XmlParser& parser, const std::string& elementName, const std::string& namespaceURI,
+        const std::string& qualifiedName, const std::map<std::string, std::string>& attributes) override;
 
     // The steps of a loading pass.
     void loadNextAdProviderInQueue(int timeoutSeconds);

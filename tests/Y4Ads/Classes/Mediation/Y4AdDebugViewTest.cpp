@@ -19,6 +19,7 @@
 #include "Y4Ads/Classes/Mediation/Premium/Y4PremiumAdsController.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4InterstitialAdsController.h"
+#include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
 
 namespace {
 
@@ -37,6 +38,24 @@ TEST_F(Y4AdDebugViewTest, OffByDefault) {
     EXPECT_FALSE(Y4AdDebugView::sharedView());
     Y4AdDebugView::logEvent("nothing");
     EXPECT_FALSE(Y4AdDebugView::sharedView());
+}
+
+// The gallery helper finds the app's view past this overlay by its class name.
+TEST_F(Y4AdDebugViewTest, GalleryHelperLooksPastTheOverlayOnTheFirstWindow) {
+    pf::Application::resetForTests(); // windows other tests left shown
+    EXPECT_FALSE(Y4MediaGalleryHelper::getMPView()) << "no window";
+    auto window = pf::View::make<pf::Window>(pf::Rect{0, 0, 768, 1024});
+    window->makeKeyAndVisible();
+    EXPECT_FALSE(Y4MediaGalleryHelper::getMPView()) << "no subviews";
+    auto first = pf::View::make<pf::View>();
+    auto second = pf::View::make<pf::View>();
+    window->addSubview(first);
+    window->addSubview(second);
+    EXPECT_EQ(Y4MediaGalleryHelper::getMPView(), second);
+    Y4AdManager::setDebugViewEnabled(true);
+    window->addSubview(Y4AdDebugView::sharedView());
+    EXPECT_EQ(Y4MediaGalleryHelper::getMPView(), first);
+    pf::Application::resetForTests();
 }
 
 TEST_F(Y4AdDebugViewTest, LogKeepsTheLastThirtyLines) {

@@ -265,6 +265,112 @@ const IdGetterCase kIdGetterCases[] = {
 INSTANTIATE_TEST_SUITE_P(Getters, Y4VontalAdManagerGetterTest, ::testing::ValuesIn(kIdGetterCases),
                          [](const ::testing::TestParamInfo<IdGetterCase>& info) { return info.param.name; });
 
+// The dictionary's getters: each gives its form (or none) and is what the dictionary holds under its key.
+struct DictionaryIdCase {
+    std::string name;
+    const char* key;
+    std::optional<std::string> (*getter)();
+    const char* form; // nullptr: the getter gives none and the key stays out of the dictionary
+    bool perIdiom;
+};
+
+class Y4VontalAdManagerDictionaryTest : public AdsTestEnv, public ::testing::WithParamInterface<DictionaryIdCase> {};
+
+TEST_P(Y4VontalAdManagerDictionaryTest, GetterReadsTheTableTheDictionaryIsFilledFrom) {
+    const auto& c = GetParam();
+    std::optional<std::string> values[2];
+    const pf::DeviceProfile profiles[] = {pf::DeviceProfile::Tablet, pf::DeviceProfile::Phone};
+    for (int i = 0; i < 2; ++i) {
+        pf::Device::setProfile(profiles[i]);
+        values[i] = c.getter();
+        const auto ids = Y4VontalAdManager::getAdsIdsConfig();
+        if (!c.form) {
+            EXPECT_FALSE(values[i]);
+            EXPECT_FALSE(ids.contains(c.key)) << "a key without an id is left out";
+            continue;
+        }
+        ASSERT_TRUE(values[i]);
+        EXPECT_TRUE(std::regex_match(*values[i], std::regex(c.form))) << *values[i];
+        ASSERT_TRUE(ids.contains(c.key));
+        EXPECT_EQ(ids[c.key], *values[i]);
+    }
+    if (c.form) {
+        EXPECT_EQ(values[0] != values[1], c.perIdiom);
+    }
+}
+
+const DictionaryIdCase kDictionaryIdCases[] = {
+    {"AdMobSiteId", "admob_id", VontalIdGetters::getAdMobSiteId, R"(ca-app-pub-[0-9]{16}/[0-9]{10})", true},
+    {"AdMobInterstitialSiteId", "admob_interstitial_id", VontalIdGetters::getAdMobInterstitialSiteId,
+     R"(ca-app-pub-[0-9]{16}/[0-9]{10})", true},
+    {"AdXSiteId", "adx_id", VontalIdGetters::getAdXSiteId, R"(ca-mb-app-pub-[0-9]{16}/[0-9]{10}/[0-9]{10})", true},
+    {"AdXInterstitialSiteId", "adx_interstitial_id", VontalIdGetters::getAdXInterstitialSiteId,
+     R"(ca-mb-app-pub-[0-9]{16}/[0-9]{10}/[0-9]{10})", true},
+    {"Adx2ndBannedID", "adx2nd_id", VontalIdGetters::getAdx2ndBannedID, nullptr, false},
+    {"InMobiSiteId", "inmobi_pos_id", VontalIdGetters::getInMobiSiteId, R"([0-9]{16})", true},
+    {"InMobiInterstitialSiteId", "inmobi_interstitial_pos_id", VontalIdGetters::getInMobiInterstitialSiteId,
+     R"([0-9]{16})", true},
+    {"InMobiBanner13PlusId", "inmobi_13plus_pos_id", VontalIdGetters::getInMobiBanner13PlusId, nullptr, false},
+    {"InMobiInterstitial13PlusId", "inmobi_interstitial_13plus_pos_id", VontalIdGetters::getInMobiInterstitial13PlusId,
+     nullptr, false},
+    {"MMediaSiteId", "mmedia_id", VontalIdGetters::getMMediaSiteId, R"([0-9]{6})", true},
+    {"MMediaInterstitialSiteId", "millenialmedia_interstitial_id", VontalIdGetters::getMMediaInterstitialSiteId,
+     R"([0-9]{6})", true},
+    {"MMediaPremiumSiteId", "mmedia_premium_id", VontalIdGetters::getMMediaPremiumSiteId, R"([0-9]{6})", true},
+    {"MMediaInterstitialPremiumSiteId", "millenialmedia_interstitial_premium_id",
+     VontalIdGetters::getMMediaInterstitialPremiumSiteId, R"([0-9]{6})", true},
+    {"DoMobInterstitialId", "domob_interstitial_id", VontalIdGetters::getDoMobInterstitialId, nullptr, false},
+    {"ChartBoostAppId", "chartboost_appid", VontalIdGetters::getChartBoostAppId, R"([0-9a-f]{24})", true},
+    {"ChartBoostSignature", "chartboost_signature", VontalIdGetters::getChartBoostSignature, R"([0-9a-f]{40})", true},
+    {"MoPubBannerId", "mopub_id", VontalIdGetters::getMoPubBannerId, R"([0-9a-f]{32})", true},
+    {"MoPubInterstitialId", "mopub_interstitial_id", VontalIdGetters::getMoPubInterstitialId, R"([0-9a-f]{32})", true},
+    {"MoPubPremiumId", "mopub_premium_id", VontalIdGetters::getMoPubPremiumId, R"([0-9a-f]{32})", true},
+    {"MoPubVideoInterstitialId", "mopub_video_interstitial_id", VontalIdGetters::getMoPubVideoInterstitialId, nullptr,
+     false},
+    {"MoPubFirstInterstitialId", "mopub_first_interstitial_id", VontalIdGetters::getMoPubFirstInterstitialId,
+     R"([0-9a-f]{32})", true},
+    {"MoPubTwitterBannerId", "mopub_twitter_id", VontalIdGetters::getMoPubTwitterBannerId, nullptr, false},
+    {"MoPubTwitterInterstitialId", "mopub_twitter_interstitial_id", VontalIdGetters::getMoPubTwitterInterstitialId,
+     nullptr, false},
+    {"NexageMediationURL", "nexage_url", VontalIdGetters::getNexageMediationURL, R"(http://[^/]+)", false},
+    {"NexageDCN", "nexage_dcn", VontalIdGetters::getNexageDCN, R"([0-9a-f]{32})", true},
+    {"NexageBannerPos", "nexage_banner_pos", VontalIdGetters::getNexageBannerPos, R"(header)", false},
+    {"NexageInterstitialPos", "nexage_interstitial_pos", VontalIdGetters::getNexageInterstitialPos, R"(interstitial)",
+     false},
+    {"NexageRTBBannerPos", "nexage_rtb_banner_pos", VontalIdGetters::getNexageRTBBannerPos, R"(firstlook)", false},
+    {"NexageRTBInterstitialPos", "nexage_rtb_interstitial_pos", VontalIdGetters::getNexageRTBInterstitialPos,
+     R"(firstlook_instl)", false},
+    {"AdamBannerId", "adam_id", VontalIdGetters::getAdamBannerId, R"([A-Za-z0-9]{19})", true},
+    {"FacebookBannerId", "fb_id", VontalIdGetters::getFacebookBannerId, nullptr, false},
+    {"FacebookInterstitialId", "fb_interstitial_id", VontalIdGetters::getFacebookInterstitialId, nullptr, false},
+    {"LeadBoltDirectDealId", "leadbolt_directdeal_id", VontalIdGetters::getLeadBoltDirectDealId, R"([A-Za-z0-9]{32})",
+     true},
+    {"AppLovinSDKKey", "applovin_sdk_key", VontalIdGetters::getAppLovinSDKKey, R"([A-Za-z0-9_-]{86})", false},
+    {"AppLovin13PlusSDKKey", "applovin_13plus_sdk_key", VontalIdGetters::getAppLovin13PlusSDKKey,
+     R"([A-Za-z0-9_-]{86})", false},
+    {"UnityAdsInterstitialKey", "applifier_app_id", VontalIdGetters::getUnityAdsInterstitialKey, nullptr, false},
+    {"SupersonicAdsInterstitialKey", "supersonic_key", VontalIdGetters::getSupersonicAdsInterstitialKey, nullptr,
+     false},
+    {"Adx2ndInterstitialID", "adx2nd_interstitial_id", VontalIdGetters::getAdx2ndInterstitialID, nullptr, false},
+    {"Adx13PlusBannerID", "adx13plus_id", VontalIdGetters::getAdx13PlusBannerID, nullptr, false},
+    {"Adx13PlusInterstitialID", "adx13plus_interstitial_id", VontalIdGetters::getAdx13PlusInterstitialID, nullptr,
+     false},
+    {"VungleInterstitialPlacementID", "vungle_interstitial_placement",
+     VontalIdGetters::getVungleInterstitialPlacementID, nullptr, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Getters, Y4VontalAdManagerDictionaryTest, ::testing::ValuesIn(kDictionaryIdCases),
+                         [](const ::testing::TestParamInfo<DictionaryIdCase>& info) { return info.param.name; });
+
+TEST_F(Y4VontalAdManagerTest, AdXInterstitialIsTheBannerUnitAndInitHandsTheDictionaryOn) {
+    for (auto profile : {pf::DeviceProfile::Tablet, pf::DeviceProfile::Phone}) {
+        pf::Device::setProfile(profile);
+        EXPECT_EQ(Y4VontalAdManager::getAdXInterstitialSiteId(), Y4VontalAdManager::getAdXSiteId());
+        Y4VontalAdManager::initAds();
+        EXPECT_EQ(Y4AdManager::getAdsSiteId("mopub_id"), Y4VontalAdManager::getMoPubBannerId());
+    }
+}
+
 TEST_F(Y4VontalAdManagerTest, SystemVersionChecksFollowTheFoundationNumber) {
     auto facts = pf::Device::current();
     const std::pair<const char*, std::pair<bool, bool>> versions[] = {

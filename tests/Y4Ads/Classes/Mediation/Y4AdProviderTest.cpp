@@ -63,4 +63,15 @@ TEST_F(Y4AdProviderTest, ServerToServerKeepsItsDescription) {
     EXPECT_EQ(Y4AdProvider::providerFromString("tarvolt:http://h")->shortProviderName(), "tarvolt:");
 }
 
+TEST_F(Y4AdProviderTest, CarriesTheViewItIsGiven) {
+    const auto p = Y4AdProvider::providerFromString("admob");
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(p->providerView()) << "a new record carries no view";
+    auto view = pf::View::make<pf::View>();
+    p->setProviderView(view);
+    EXPECT_EQ(p->providerView(), view);
+    p->setProviderView(nullptr);
+    EXPECT_FALSE(p->providerView());
+}
+
 } // namespace

@@ -143,6 +143,18 @@ TEST_F(Y4AdViewTest, WeightsCountOnlyAsTextAndPickBySeededChance) {
     EXPECT_FALSE(m_view->getAdProviderViaWeights({}));
 }
 
+TEST_F(Y4AdViewTest, LogsItsProvidersAndWeightsAfterReadingTheGrid) {
+    logAds();
+    Y4AdManager::setAdLoggingLevel(3);
+    make(json{"admob", "mopub"})->loadNewAd();
+    EXPECT_NE(adLog().find(R"(== Banners == adProviders: ["admob","mopub"])"), std::string::npos) << adLog();
+    EXPECT_NE(adLog().find("== Banners == adProviderWeights: (null)"), std::string::npos) << adLog();
+    setWeights({"4"});
+    m_view->setNewAdProviders(json{"admob", "mopub"});
+    m_view->loadNewAd();
+    EXPECT_NE(adLog().find("== Banners == adProviderWeights: [4,0]"), std::string::npos) << adLog();
+}
+
 TEST_F(Y4AdViewTest, ShowsTheFirstNetworkThatFillsAndSchedulesTheNextSequence) {
     scriptNetworks({{"admob", {{"result", "nofill"}, {"delay", 0.5}}}, {"mopub", {{"result", "fill"}, {"delay", 1}}}});
     recordAdEvents();

@@ -109,6 +109,17 @@ TEST_F(Y4PremiumAdsControllerTest, LoadFindsThePositionsNamedInThePageAndWaitsHi
     EXPECT_EQ(Y4SimulatedAdNetwork::requests()[0].unitId, *Y4AdManager::getAdsSiteId("mopub_premium_id"));
 }
 
+TEST_F(Y4PremiumAdsControllerTest, ARequestSetsTheNetworkLogLevelOffUnlessDebugging) {
+    for (const auto& [debug, level] : {std::pair{false, 70}, std::pair{true, 0}}) {
+        Y4AdManager::setDebugMode(debug);
+        Y4SimulatedAdNetwork::library("mopub").logLevel = -1;
+        auto c = std::make_shared<Y4PremiumAdsController>();
+        c->requestNewAd();
+        EXPECT_EQ(Y4SimulatedAdNetwork::library("mopub").logLevel, level) << "debug " << debug;
+    }
+    Y4AdManager::setDebugMode(false);
+}
+
 TEST_F(Y4PremiumAdsControllerTest, APageWithoutEitherPositionLeavesNoResults) {
     auto c = loaded("<html><body>plain</body></html>");
     EXPECT_TRUE(c->isAdReady());

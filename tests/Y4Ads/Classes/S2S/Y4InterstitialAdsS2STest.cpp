@@ -3,6 +3,7 @@
 #include "S2SAdapterTestEnv.h"
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdapters.h"
 #include "Y4Ads/Classes/S2S/Y4InterstitialAdsS2S.h"
+#include "support/RecordingWebView.h"
 
 namespace {
 
@@ -105,6 +106,39 @@ TEST_F(Y4InterstitialAdsS2STest, TheEngineScreenIsReadyOnlyOnceRenderedAndFiresC
     ASSERT_TRUE(waitForCalls(5));
     EXPECT_EQ(controller.calls.back(), "failed");
     EXPECT_FALSE(broken->isAdReady());
+}
+
+TEST_F(Y4InterstitialAdsS2STest, LeavingTheAppFromTheEngineScreenDismissesTheAd) {
+    logAds();
+    Y4AdManager::setAdLoggingLevel(3);
+    server.server().Get("/ad", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<div>engine interstitial</div>", "text/html");
+    });
+    startServer({{"interstitial-acme.1", "<script>function got() { y4s2s.loadAd(y4s2s.getResult()); y4s2s.finish(); }"
+                                         "y4s2s.getWithNextFunction('@SERVER@/ad', 'got');</script>"}});
+    auto adapter = make<Y4InterstitialAdsS2SMP>("s2s:acme:1:{}");
+    ASSERT_TRUE(adapter);
+    adapter->requestNewAd();
+    ASSERT_TRUE(waitForCalls(1));
+    ASSERT_TRUE(adapter->mraidController());
+    adapter->mraidController()->delegate()->interstitialWillLeaveApplication(*adapter->mraidController());
+    EXPECT_EQ(controller.calls, (std::vector<std::string>{"ready", "dismissed"}));
+    EXPECT_FALSE(adapter->mraidController());
+    EXPECT_NE(adLog().find("== S2S == interstitialWillLeaveApplication"), std::string::npos);
+}
+
+TEST_F(Y4InterstitialAdsS2STest, AFailedDisplayWebViewFailsTheMRAIDInterstitial) {
+    logAds();
+    Y4AdManager::setAdLoggingLevel(3);
+    startServer({}, {{"s2SC", {{"e", "nexage"}}}});
+    auto adapter = make<Y4InterstitialAdsS2S>("s2s:acme:1:{}");
+    ASSERT_TRUE(adapter);
+    corvo::test::RecordingWebView::Install install;
+    auto web = pf::WebView::make(pf::Rect{0, 0, 320, 480});
+    adapter->webViewDidFailLoadWithError(*web, pf::Error{"web", -1001, "timed out"});
+    EXPECT_EQ(controller.calls, std::vector<std::string>{"failed"});
+    EXPECT_NE(adLog().find("== S2S == display web view failed with error: web -1001: timed out"), std::string::npos)
+        << adLog();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "Y4Ads/Classes/Mediation/Banners/Y4BannerAdapters.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDView.h"
 #include "Y4Ads/Classes/S2S/Y4S2SAdAdapter.h"
+#include "support/RecordingWebView.h"
 
 namespace {
 
@@ -84,6 +85,22 @@ TEST_F(Y4S2SAdAdapterTest, TheEngineBannerFiresClickTrackersOnAClickAndEndsWithT
     EXPECT_EQ(banner.calls.back(), "didDismiss");
     EXPECT_FALSE(adapter->mraidController());
     EXPECT_FALSE(adapter->s2sInterface());
+}
+
+TEST_F(Y4S2SAdAdapterTest, AFailedDisplayWebViewFailsTheAdWithTheWebErrorAndCleansUp) {
+    logAds();
+    Y4AdManager::setAdLoggingLevel(3);
+    startServer({}, {{"s2SC", {{"e", "nexage"}}}});
+    auto adapter = std::dynamic_pointer_cast<Y4S2SAdAdapter>(make("acme:1:{}"));
+    ASSERT_TRUE(adapter);
+    corvo::test::RecordingWebView::Install install;
+    auto web = pf::WebView::make(pf::Rect{0, 0, 320, 50});
+    adapter->webViewDidFailLoadWithError(*web, pf::Error{"web", -1009, "offline"});
+    EXPECT_EQ(banner.calls, std::vector<std::string>{"failed web -1009"});
+    EXPECT_NE(adLog().find("== Banners S2S == display web view failed with error: web -1009: offline"),
+              std::string::npos)
+        << adLog();
+    EXPECT_FALSE(adapter->s2sParams());
 }
 
 TEST_F(Y4S2SAdAdapterTest, FailuresReachTheBannerViewOnceAndAStoredAdNever) {

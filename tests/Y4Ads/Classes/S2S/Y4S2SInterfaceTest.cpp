@@ -59,6 +59,7 @@ TEST_F(Y4S2SInterfaceTest, EnvironmentAnswers) {
     EXPECT_NE(Y4S2SInterface::getBuildInfoWithParam(std::nullopt, "MODEL"), pf::Device::current().model);
     EXPECT_EQ(Y4S2SInterface::getBuildInfoWithParam(std::nullopt, "RELEASE"), pf::Device::current().systemVersion);
     EXPECT_EQ(Y4S2SInterface::getBuildInfoWithParam(std::nullopt, "SERIAL"), "");
+    EXPECT_EQ(Y4S2SInterface::getBuildInfoWithParam(std::nullopt, "MANUFACTURER"), "Apple");
 
     EXPECT_EQ(Y4S2SInterface::getMaxDuration(), "30");
     writeGallerySettings({{"maxAdDurationSeconds", 45}});

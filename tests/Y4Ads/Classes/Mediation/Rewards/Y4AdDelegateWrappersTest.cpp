@@ -2,6 +2,7 @@
 
 #include "RewardsTestEnv.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdDelegateWrappers.h"
+#include "Y4Ads/Classes/Mediation/Y4AdManagerHelper.h"
 
 namespace {
 
@@ -20,6 +21,19 @@ protected:
         return units;
     }
 };
+
+class Y4AdManagerHelperListsTest : public FanOutTest {};
+
+TEST_F(Y4AdManagerHelperListsTest, NetworkGettersReadTheirPrefixFromTheirList) {
+    lists({R"(VungleClips:{"placement":"RV1"})", R"(AppOnboard:{"appId":"ao","placement":"AR"})"},
+          {R"(vungle:{"appId":"is-app","placement":"IS1"})"});
+    EXPECT_EQ(Y4AdManagerHelper::getVungleRewardedVideoIDs(), (nlohmann::json{{"placement", "RV1"}}));
+    EXPECT_EQ(Y4AdManagerHelper::getAppOnboardRewardedVideoIDs(),
+              (nlohmann::json{{"placement", "AR"}, {"appId", "ao"}}));
+    EXPECT_EQ(Y4AdManagerHelper::getVungleInterstitialIDs(),
+              (nlohmann::json{{"placement", "IS1"}, {"appId", "is-app"}}));
+    EXPECT_FALSE(Y4AdManagerHelper::getAppOnboardInterstitialIDs());
+}
 
 class Y4VungleDelegateWrapperTest : public FanOutTest {};
 

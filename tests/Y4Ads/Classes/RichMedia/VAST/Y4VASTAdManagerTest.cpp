@@ -99,6 +99,21 @@ protected:
     std::string lastUserAgent;
 };
 
+TEST_F(Y4VASTAdManagerTest, AnAdElementSeenByTheXmlParserMeansFill) {
+    const std::pair<const char*, bool> cases[] = {
+        {R"(<VAST version="2.0"></VAST>)", false},
+        {R"(<VAST version="2.0"><Ads/><AdSystem/></VAST>)", false},
+        {R"(<VAST version="2.0"><Ad id="1"><InLine/></Ad></VAST>)", true},
+    };
+    for (const auto& [xml, fill] : cases) {
+        auto manager = Y4VASTAdManager::init();
+        pf::XmlParser parser(xml);
+        parser.setDelegate(manager.get());
+        EXPECT_TRUE(parser.parse());
+        EXPECT_EQ(manager->hasFill(), fill) << xml;
+    }
+}
+
 TEST_F(Y4VASTAdManagerTest, TimeoutThenNoMediaThenFill) {
     manager->setVastAdProviders({liverail("/slow"), liverail("/nomedia"), liverail("/fill")});
     manager->startLoadingNewAdWithTimeout(pf::Rect(0, 0, 320, 180), 7);
