@@ -81,6 +81,7 @@ public:
     void didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<std::uint8_t>& token);
     void didFailToRegisterForRemoteNotifications();
     void didReceiveRemoteNotification(const nlohmann::json& payload);
+    // A reminder that comes due while the app runs changes nothing: the scene is already in front.
     void didReceiveLocalNotification(const nlohmann::json&) override {}
     // Orientation masks: bit n for orientation n (1 portrait, 2 upside down, 3 landscape right,
     // 4 landscape left).

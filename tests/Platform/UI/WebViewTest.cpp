@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Platform/Core/BackgroundWork.h"
@@ -404,8 +405,16 @@ TEST_F(WebViewTest, ANavigationTheAppTakesOverEndsTheLoad) {
     server.server().Get("/redir", [](const httplib::Request& req, httplib::Response& res) {
         res.set_redirect(req.get_param_value("to"));
     });
-    server.server().Get("/slow.png", [](const httplib::Request&, httplib::Response& res) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the page is still loading meanwhile
+    // The page's picture is held back until the page has asked to leave, so it is still loading then.
+    struct HeldPicture {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool open = false;
+    };
+    auto held = std::make_shared<HeldPicture>();
+    server.server().Get("/slow.png", [held](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock lock(held->mutex);
+        held->released.wait_for(lock, std::chrono::seconds(int(kWait)), [&] { return held->open; });
         res.set_content("", "image/png");
     });
     server.server().Get("/leaves", [](const httplib::Request&, httplib::Response& res) {
@@ -426,6 +435,17 @@ TEST_F(WebViewTest, ANavigationTheAppTakesOverEndsTheLoad) {
     const int before = finished;
     failures.clear();
     web->loadRequest(server.url("/leaves"));
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            return std::find(asked.begin(), asked.end(),
+                             std::make_pair(std::string("y4ad://imp?page=1"), WebNavigationType::Other)) != asked.end();
+        },
+        kWait));
+    {
+        std::lock_guard lock(held->mutex);
+        held->open = true;
+    }
+    held->released.notify_all();
     EXPECT_TRUE(ended(before)) << "the page that left for the app's scheme never ended its load";
     EXPECT_EQ(finished, before + 1);
     EXPECT_TRUE(failures.empty());
