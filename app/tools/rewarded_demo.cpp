@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Platform/Core/Clock.h"
+#include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/RunLoop.h"
@@ -148,6 +149,10 @@ int main(int argc, char** argv) {
     // user has passed the age gate.
     pf::DeviceIdentifiers::setAdvertising(true, "6D92078A-8246-4BA4-AE5B-76104861E7DC", true);
     Y4AdManager::setAgeGateResponse(1);
+    // The host runs iOS 8, the oldest system every rewarded network's library takes.
+    auto facts = pf::Device::current();
+    facts.systemVersion = "8.1";
+    pf::Device::setFacts(facts);
     if (networksText) {
         pf::createDirectories(pf::Sandbox::libraryPath());
         pf::writeFileAtomically(Y4SimulatedAdNetwork::configPath(), *networksText);

@@ -6,6 +6,8 @@
 
 #include "Platform/Core/UserDefaults.h"
 #include "Y4Ads/Classes/Mediation/Banners/TarvoltAdView.h"
+#include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedAdNetwork.h"
+#include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedRewardedLibrary.h"
 #include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/Mediation/Y4FingerprintUtil.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
@@ -261,9 +263,14 @@ std::string Y4AdManager::getKeywordsWithParams(const nlohmann::ordered_json& par
     return text;
 }
 
-bool Y4AdManager::initInMobiWithAccountId(const std::optional<std::string>&) {
-    // The network is simulated; starting it is only remembered.
+bool Y4AdManager::initInMobiWithAccountId(const std::optional<std::string>& accountId) {
+    if (st().inMobiStarted)
+        return true;
     st().inMobiStarted = true;
+    auto& lib = Y4SimulatedAdNetwork::library("inmobi");
+    lib.appId = accountId.value_or(kDefaultInMobiAccountId);
+    lib.started = true;
+    ++lib.starts;
     return true;
 }
 
@@ -273,6 +280,10 @@ bool Y4AdManager::initLeadbolt(const std::optional<std::string>& appKey) {
     if (!appKey)
         return false;
     st().leadboltStarted = true;
+    auto lib = Y4SimulatedRewardedLibrary::forNetwork("leadbolt");
+    lib->start(*appKey);
+    // Crashes are the app's to report, not the ad library's.
+    lib->setCrashHandlerEnabled(false);
     return true;
 }
 

@@ -89,6 +89,9 @@ public:
     static nlohmann::ordered_json getAdRequestParams();
     static std::string getKeywordsWithParams(const nlohmann::ordered_json& params);
 
+    // Each network library is started once per process: InMobi with the account id (the default one
+    // for none; always YES), Leadbolt with its app key and its crash handler off (NO without a key).
+    static constexpr const char* kDefaultInMobiAccountId = "5c1e8a93f0b24d7e96a3c2d18b47f05e";
     static bool initInMobiWithAccountId(const std::optional<std::string>& accountId);
     static bool initLeadbolt(const std::optional<std::string>& appKey);
     static std::optional<std::string> carrierName();

@@ -2,8 +2,12 @@
 
 #include "Y4Ads/Classes/Mediation/Y4AdManagerHelper.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
+#include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
 #include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
@@ -11,6 +15,7 @@
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Events/Y4EventItem.h"
 #include "Y4Marketing/Classes/Events/Y4EventManager.h"
+#include "Y4Marketing/Classes/UI/Y4BaseViewController.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
 namespace {
@@ -206,4 +211,32 @@ std::string Y4AdManagerHelper::sendProviderEvent(const std::string& eventId, con
     event->addStringParamForKey(p5, "p5");
     Y4EventManager::addEventUseActiveEventGroupsListFilter(event, true);
     return event->getDescription();
+}
+
+bool Y4AdManagerHelper::isiOSVersionBelowSupported(double foundationVersion) {
+    return std::floor(Y4BaseViewController::foundationVersionNumber()) < foundationVersion;
+}
+
+bool Y4AdManagerHelper::isiOS7() {
+    return isiOSVersionBelowSupported(1140.11);
+}
+
+bool Y4AdManagerHelper::isSystemVersionAtLeast(const std::string& version) {
+    const char* have = pf::Device::current().systemVersion.c_str();
+    const char* want = version.c_str();
+    while (*have || *want) {
+        char* haveEnd = nullptr;
+        char* wantEnd = nullptr;
+        const long h = std::strtol(have, &haveEnd, 10);
+        const long w = std::strtol(want, &wantEnd, 10);
+        if (h != w)
+            return h > w;
+        have = *haveEnd == '.' ? haveEnd + 1 : haveEnd + std::strlen(haveEnd);
+        want = *wantEnd == '.' ? wantEnd + 1 : wantEnd + std::strlen(wantEnd);
+    }
+    return true;
+}
+
+bool Y4AdManagerHelper::hasAdvertisingIdentifierManager() {
+    return Y4BaseViewController::foundationVersionNumber() >= 993.0;
 }

@@ -47,7 +47,12 @@ public:
                                          const Y4AdProviderRecord& provider, const std::optional<std::string>& p3,
                                          const std::optional<std::string>& p5);
 
-    // This platform is never below the systems the networks supported.
-    static bool isiOS7() { return false; }
-    static bool isiOSVersionBelowSupported(double) { return false; }
+    // System gates, told by the device profile's system version. Below: the floor of the Foundation
+    // version number under the given number; isiOS7 asks it with iOS 8.0's number.
+    static bool isiOSVersionBelowSupported(double foundationVersion);
+    static bool isiOS7();
+    // The system release is at least the given "major.minor" text, compared number by number.
+    static bool isSystemVersionAtLeast(const std::string& version);
+    // The platform's advertising-identifier manager exists (iOS 6 on).
+    static bool hasAdvertisingIdentifierManager();
 };

@@ -13,13 +13,30 @@ Y4BaseViewController::Y4BaseViewController() {
     updateBaseOrientation();
 }
 
+namespace {
+struct BaseViewControllerFoundationVersion {
+    int major, minor;
+    double number;
+};
+// The platform's Foundation version for each system release; a release between two entries has the
+// earlier one's, a newer one the last.
+constexpr BaseViewControllerFoundationVersion kBaseViewControllerFoundationVersions[] = {
+    {4, 0, 751.32},  {4, 1, 751.37},  {4, 2, 751.49},  {5, 0, 881.00},  {5, 1, 890.10},
+    {6, 0, 993.00},  {7, 0, 1047.20}, {7, 1, 1047.25}, {8, 0, 1140.11}, {8, 1, 1141.1},
+    {8, 2, 1142.14}, {8, 3, 1144.17}, {9, 0, 1240.1},  {9, 1, 1241.14}, {9, 2, 1242.12},
+};
+} // namespace
+
 double Y4BaseViewController::foundationVersionNumber() {
-    const int major = std::atoi(pf::Device::current().systemVersion.c_str());
-    if (major >= 8)
-        return 1140.11;
-    if (major == 7)
-        return 1047.25;
-    return 993.0;
+    const char* text = pf::Device::current().systemVersion.c_str();
+    char* rest = nullptr;
+    const long major = std::strtol(text, &rest, 10);
+    const long minor = *rest == '.' ? std::strtol(rest + 1, nullptr, 10) : 0;
+    double number = kBaseViewControllerFoundationVersions[0].number;
+    for (const auto& v : kBaseViewControllerFoundationVersions)
+        if (v.major < major || (v.major == major && v.minor <= minor))
+            number = v.number;
+    return number;
 }
 
 bool Y4BaseViewController::isiOS8Size() {

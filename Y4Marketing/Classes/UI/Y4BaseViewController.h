@@ -16,7 +16,8 @@ protected:
 public:
     // Whether the screen bounds follow the interface orientation (iOS 8 and later).
     static bool isiOS8Size();
-    // The system's framework version number, by which the iOS 8 geometry is told.
+    // The system's Foundation version number (from the device profile's system version), by which the
+    // iOS 8 geometry and the ad networks' system gates are told.
     static double foundationVersionNumber();
     // The main screen's size for the orientation, less a shown status bar's thickness.
     static pf::Size sizeInOrientation(int orientation);

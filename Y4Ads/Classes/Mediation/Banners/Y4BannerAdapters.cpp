@@ -15,6 +15,7 @@
 #include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManagerHelper.h"
+#include "Y4Marketing/Classes/UI/Y4BaseViewController.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ Y4BannerAdapterSpec bannerAdaptersWithAgeGateLine(Y4BannerAdapterSpec s, std::st
 
 Y4NetworkBannerAdapter::Y4NetworkBannerAdapter(Y4AdAdapterDelegate* delegate, Y4BannerAdapterSpec spec)
     : Y4BaseAdAdapter(delegate), m_spec(std::move(spec)) {
-    if (m_spec.family == BannerAdaptersFamily::MMedia)
+    if (m_spec.family == BannerAdaptersFamily::MMedia && Y4AdManagerHelper::isSystemVersionAtLeast("7.0"))
         Y4AdNetworkLibraries::startMillennialMedia();
 }
 
@@ -83,6 +84,18 @@ std::string Y4NetworkBannerAdapter::keywords() {
 
 bool Y4NetworkBannerAdapter::loadNewAd() {
     std::optional<std::string> id;
+    const bool needsAdId =
+        m_spec.family == BannerAdaptersFamily::AdMob || m_spec.family == BannerAdaptersFamily::Facebook;
+    if (needsAdId && !Y4AdManagerHelper::hasAdvertisingIdentifierManager()) {
+        Y4AdLogSystem::logToFile(m_spec.family == BannerAdaptersFamily::Facebook ? "iOS5 no supported"
+                                                                                 : "iOS5 not supported");
+        return false;
+    }
+    // The Millennial Media library needs iOS 7.0, the InMobi one a system newer than 6.1.
+    if (m_spec.family == BannerAdaptersFamily::MMedia && !Y4AdManagerHelper::isSystemVersionAtLeast("7.0"))
+        return false;
+    if (m_spec.family == BannerAdaptersFamily::InMobi && Y4BaseViewController::foundationVersionNumber() <= 993)
+        return false;
     if (m_spec.family == BannerAdaptersFamily::IAd) {
         id = "iad";
     } else {

@@ -9,12 +9,15 @@
 #include <map>
 
 #include "Platform/Core/RunLoop.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/Window.h"
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4AdMobHelper.h"
 #include "Y4Ads/Classes/Mediation/Networks/Y4AdNetworkLibraries.h"
 #include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManagerHelper.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "Y4Marketing/Classes/UI/Y4BaseViewController.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
 namespace {
@@ -63,7 +66,7 @@ Y4InterstitialAdapterSpec mmedia(std::string id, std::string network, std::strin
 
 Y4NetworkInterstitialAdapter::Y4NetworkInterstitialAdapter(Y4InterstitialAdapterSpec s) : m_spec(std::move(s)) {
     m_providerId = m_spec.providerId;
-    if (m_spec.family == InterstitialAdaptersFamily::MMedia)
+    if (m_spec.family == InterstitialAdaptersFamily::MMedia && Y4AdManagerHelper::isSystemVersionAtLeast("7.0"))
         Y4AdNetworkLibraries::startMillennialMedia();
 }
 
@@ -92,9 +95,8 @@ std::optional<std::string> Y4NetworkInterstitialAdapter::getSiteId() const {
 }
 
 bool Y4NetworkInterstitialAdapter::gatesPass() const {
-    // The network libraries needed a system with an advertising-identifier manager (never iOS 5).
-    if (m_spec.needsAdId && Y4AdManagerHelper::isiOSVersionBelowSupported(6.0)) {
-        log("iOS5 not supported");
+    if (m_spec.needsAdId && !Y4AdManagerHelper::hasAdvertisingIdentifierManager()) {
+        log(m_spec.family == InterstitialAdaptersFamily::Facebook ? "iOS5 no supported" : "iOS5 not supported");
         return false;
     }
     if (m_spec.needs13Plus && !Y4AdManager::are13PlusAdsEnabled()) {
@@ -102,6 +104,8 @@ bool Y4NetworkInterstitialAdapter::gatesPass() const {
             Y4AdLogSystem::logToFile(m_spec.ageGateLine);
         return false;
     }
+    if (m_spec.family == InterstitialAdaptersFamily::MMedia && !Y4AdManagerHelper::isSystemVersionAtLeast("7.0"))
+        return false;
     return true;
 }
 
@@ -121,10 +125,16 @@ void Y4NetworkInterstitialAdapter::reportReadySoon() {
 bool Y4NetworkInterstitialAdapter::requestNewAd() {
     if (!gatesPass())
         return false;
-    const auto id = getSiteIdKey();
+    return requestNewAdWithInterstitialId(getSiteIdKey());
+}
+
+bool Y4NetworkInterstitialAdapter::requestNewAdWithInterstitialId(const std::optional<std::string>& id) {
     if (!id)
         return false;
     if (m_spec.family == InterstitialAdaptersFamily::InMobi) {
+        // The InMobi library needs iOS 7 or later.
+        if (Y4BaseViewController::foundationVersionNumber() <= 993)
+            return false;
         char* end = nullptr;
         const long long number = std::strtoll(id->c_str(), &end, 10);
         if (number == 0 || end == id->c_str()) {
@@ -189,7 +199,32 @@ bool Y4NetworkInterstitialAdapter::isAdReady() {
 bool Y4NetworkInterstitialAdapter::displayAd() {
     if (!isAdReady())
         return false;
-    return m_ad->showFromViewController(parentController());
+    if (m_spec.family != InterstitialAdaptersFamily::AppLovin)
+        return m_ad->showFromViewController(parentController());
+    // AppLovin shows over the key window, else the app's own window, whatever screen asked.
+    auto& app = pf::Application::shared();
+    auto window = app.keyWindow();
+    if (!window && !app.windows().empty())
+        window = app.windows().front();
+    return m_ad->showFromViewController(window ? window->rootViewController() : nullptr);
+}
+
+void Y4NetworkInterstitialAdapter::cleanUpMoPub() {
+    if (!m_ad)
+        return;
+    m_ad->setDelegate(nullptr);
+    Y4AdLogSystem::logToFile("cleanUpMoPub RC=" + std::to_string(static_cast<unsigned long>(m_ad.use_count())));
+    m_ad.reset();
+}
+
+void Y4NetworkInterstitialAdapter::cleanUpMoPubAndInvokeAdDismissed() {
+    cleanUpMoPub();
+    if (m_delegate)
+        m_delegate->interstitalAdWasDismissed(*this);
+}
+
+void Y4NetworkInterstitialAdapter::cleanUp() {
+    dropNetworkAd();
 }
 
 void Y4NetworkInterstitialAdapter::releaseAd() {
@@ -236,17 +271,15 @@ void Y4NetworkInterstitialAdapter::simInterstitialDidDismiss(Y4SimulatedIntersti
     switch (m_spec.family) {
     case InterstitialAdaptersFamily::MoPub:
         // The library finishes its own clean-up first.
-        m_delayedCalls += pf::RunLoop::main().after(0.2, [this] {
-            Y4AdLogSystem::logToFile("cleanUpMoPub RC=" + std::to_string(static_cast<unsigned long>(m_ad.use_count())));
-            dropNetworkAd();
-            if (m_delegate)
-                m_delegate->interstitalAdWasDismissed(*this);
-        });
+        m_delayedCalls += pf::RunLoop::main().after(0.2, [this] { cleanUpMoPubAndInvokeAdDismissed(); });
         return;
     case InterstitialAdaptersFamily::MMedia:
-    case InterstitialAdaptersFamily::AppLovin:
+        // The next request makes a new interstitial.
         m_wasShown = false;
-        dropNetworkAd();
+        cleanUp();
+        break;
+    case InterstitialAdaptersFamily::AppLovin:
+        releaseAd();
         break;
     default:
         break;

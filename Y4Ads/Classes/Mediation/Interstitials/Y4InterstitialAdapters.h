@@ -46,6 +46,13 @@ public:
 
     // The placement: dynamic parameters first, then (unless hard-coded ids are off) the app's id.
     std::optional<std::string> getSiteIdKey() const;
+    // Requests with the given unit (NO for none); the request of every family ends here.
+    bool requestNewAdWithInterstitialId(const std::optional<std::string>& id);
+    // MoPub: the controller is let go (its retain count logged), then, for a closed ad, dismissed.
+    void cleanUpMoPub();
+    void cleanUpMoPubAndInvokeAdDismissed();
+    // Millennial Media: the dismissed interstitial is let go, so the next request makes a new one.
+    void cleanUp();
     std::optional<std::string> getSiteId() const;
     virtual void addGenderAndAgeToKeywords(std::string&) {}
     // The AdMob family's hook: what the request carries of the user; nothing but for AdX 13+.

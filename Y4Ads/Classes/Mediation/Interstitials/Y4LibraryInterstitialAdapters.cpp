@@ -262,7 +262,7 @@ std::string Y4InterstitialAdsLeadboltDirectDeal::getPlacementID() const {
 
 bool Y4InterstitialAdsLeadboltDirectDeal::requestNewAd() {
     // The library needs the platform's advertising-identifier manager.
-    if (Y4AdManagerHelper::isiOSVersionBelowSupported(6.0)) {
+    if (!Y4AdManagerHelper::hasAdvertisingIdentifierManager()) {
         log("Leadbolt iOS5 no supported");
         return false;
     }
@@ -291,7 +291,6 @@ void Y4InterstitialAdsLeadboltDirectDeal::initLeadbolt(const std::string& appKey
     initializeEventListeners();
     Y4AdManager::initLeadbolt(appKey);
     auto lib = LeadboltModules::library();
-    lib->start(appKey);
     lib->setDelegate(LeadboltModules::shared());
     // The library would otherwise follow the device and could lay an ad out across a portrait app.
     lib->setAdOrientation(Y4AdManager::isLandscapeApp() ? "landscape" : "portrait");
@@ -452,8 +451,7 @@ Y4InterstitialAdsVungle::Y4InterstitialAdsVungle()
     : Y4LibraryInterstitialAdapter("vungle"), m_core(*this, true, "Vungle interstitial: ") {}
 
 bool Y4InterstitialAdsVungle::isiOSVersionSupported() {
-    // Every system this build runs on has the library's floor.
-    return true;
+    return !Y4AdManagerHelper::isiOSVersionBelowSupported(1140.11);
 }
 
 bool Y4InterstitialAdsVungle::initVungle() {

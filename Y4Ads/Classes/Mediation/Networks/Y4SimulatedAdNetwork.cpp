@@ -63,6 +63,8 @@ void applyEntry(Y4SimulatedAdAnswer& a, const nlohmann::json& e) {
         auto it = e.find(key);
         return it != e.end() && it->is_string() && Y4AdManager::lowercased(it->get<std::string>()) == "error";
     };
+    if (auto it = e.find("supported"); it != e.end() && it->is_boolean())
+        a.deviceSupported = it->get<bool>();
     if (e.contains("start"))
         a.startFails = fails("start");
     if (e.contains("load"))

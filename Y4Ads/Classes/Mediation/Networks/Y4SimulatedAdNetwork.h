@@ -5,8 +5,9 @@
 // gets: "fill", "nofill" or "error", with an error "code" and user information ("detail"), an answer "delay" in
 // seconds, an "expiry" of a loaded ad, how long a shown interstitial stays ("duration", 0: until closed) and the drawn
 // test creative's "title" and "color" (a premium ad's page: "html" or "htmlFile"); a shared library's "start" or
-// "load" given as "error" fails at once. A network tells no fill by its own error code where its library has one.
-// Without a file or an entry every request gets no fill. No real network is reached. Main thread; answers arrive as
+// "load" given as "error" fails at once, and "supported": false makes it say it does not run on this device. A
+// network tells no fill by its own error code where its library has one. Without a file or an entry every request
+// gets no fill. No real network is reached. Main thread; answers arrive as
 // delayed calls on the main run loop.
 #include <functional>
 #include <memory>
@@ -44,6 +45,8 @@ struct Y4SimulatedAdAnswer {
     // A shared library refuses its start or a load at once ("start" / "load": "error").
     bool startFails = false;
     bool loadRefused = false;
+    // The library runs on this device ("supported": false says it does not).
+    bool deviceSupported = true;
 };
 
 // What a request object of a network that takes the user's data carries beside its unit.
@@ -85,6 +88,7 @@ public:
     struct LibrarySettings {
         bool started = false;
         int starts = 0;
+        std::string appId; // the account or app id it was started with
         int logLevel = -1;
         bool coppaCompliant = false;
         std::optional<std::string> siteId;

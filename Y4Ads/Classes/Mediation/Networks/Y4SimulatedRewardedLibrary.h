@@ -49,9 +49,14 @@ public:
     // is the second credential of a library that takes one.
     bool start(const std::string& appId, const std::string& signature = "");
     bool isStarted() const { return m_started; }
+    // Whether the library runs on this device at all.
+    bool isSupported() const { return Y4SimulatedAdNetwork::answerFor(m_network, "rewarded").deviceSupported; }
     int startCount() const { return m_starts; }
     const std::string& appId() const { return m_appId; }
     const std::string& signature() const { return m_signature; }
+    // The library's own crash reporting, on until switched off.
+    void setCrashHandlerEnabled(bool enabled) { m_crashHandlerEnabled = enabled; }
+    bool crashHandlerEnabled() const { return m_crashHandlerEnabled; }
     // Where the library writes its own log lines (none: they are dropped).
     void setLogSink(std::function<void(const std::string&)> sink) { m_logSink = std::move(sink); }
     // How long a shown video plays before its close box answers (0: at once).
@@ -85,6 +90,7 @@ private:
     std::string m_network;
     std::weak_ptr<Delegate> m_delegate;
     bool m_started = false;
+    bool m_crashHandlerEnabled = true;
     int m_starts = 0;
     std::string m_appId, m_signature;
     std::function<void(const std::string&)> m_logSink;

@@ -11,6 +11,7 @@
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsProviderKeys.h"
 #include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
+#include "Y4Ads/Classes/Mediation/Y4AdManagerHelper.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
 namespace {
@@ -59,7 +60,13 @@ bool Y4AdRewardsVungle::initVungle() {
     return true;
 }
 
+bool Y4AdRewardsVungle::isiOSVersionSupported() {
+    return !Y4AdManagerHelper::isiOSVersionBelowSupported(1140.11);
+}
+
 bool Y4AdRewardsVungle::loadAd() {
+    if (Y4AdManagerHelper::isiOS7())
+        return false;
     auto wrapper = Y4VungleDelegateWrapper::sharedWrapper();
     wrapper->addRVDelegate(adRewardsProbingAdaptersAs<Y4VungleAdapterDelegate>(this));
     if (!m_core.placement())
@@ -152,7 +159,7 @@ std::string Y4AdRewardsSupersonic::placement() const {
 
 bool Y4AdRewardsSupersonic::loadAd() {
     const auto key = appKey();
-    if (!key)
+    if (Y4AdManagerHelper::isiOS7() || !key)
         return false;
     auto lib = Y4SimulatedRewardedLibrary::forNetwork(kNetwork);
     lib->setDelegate(adRewardsProbingAdaptersAs<Y4SimulatedRewardedLibrary::Delegate>(this));
@@ -404,6 +411,8 @@ bool Y4AdRewardsUnityAds::initUnityAdsWithAppId(const std::optional<std::string>
 }
 
 bool Y4AdRewardsUnityAds::loadAd() {
+    if (!Y4UnityAdsDelegateWrapper::library()->isSupported())
+        return false;
     const auto appId = idFromParamsOr("appId", Y4AdRewardsProviderKeys::getUnityAdsId());
     if (!appId)
         return false;
@@ -490,6 +499,8 @@ bool Y4AdRewardsAppOnboard::initAppOnboard() {
 }
 
 bool Y4AdRewardsAppOnboard::loadAd() {
+    if (Y4AdManagerHelper::isiOS7())
+        return false;
     if (!Y4AdManager::are13PlusAdsEnabled()) {
         adRewardsProbingAdaptersLog("AppOnboard rewarded: Age gate FAILED");
         return false;

@@ -38,7 +38,7 @@ public:
     bool displayAd() override;
     void quickLoadAdTimeout();
     bool isReady() const { return m_core.isReady(); }
-    static bool isiOSVersionSupported() { return true; }
+    static bool isiOSVersionSupported();
     bool isLoading() const { return m_core.isLoading(); }
     bool wasReady() const { return m_core.wasReady(); }
 

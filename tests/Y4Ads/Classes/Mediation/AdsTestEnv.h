@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Net/Reachability.h"
@@ -43,6 +44,12 @@ protected:
         Y4AdManager::resetForTests();
         pf::DeviceIdentifiers::reset();
         TestEnv::TearDown();
+    }
+    // The system release the device profile reports ("7.1" unless set).
+    static void setSystemVersion(const std::string& version) {
+        auto facts = pf::Device::current();
+        facts.systemVersion = version;
+        pf::Device::setFacts(facts);
     }
     void setAdAttributes(const nlohmann::json& ad) { m_grid->setAdAttributes(std::make_shared<nlohmann::json>(ad)); }
 

@@ -5,6 +5,9 @@
 #include "AdsTestEnv.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Y4Ads/Classes/Mediation/Interstitials/Y4LibraryInterstitialAdapters.h"
+#include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedRewardedLibrary.h"
+#include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsProbingAdapters.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsProviderKeys.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManagerHelper.h"
@@ -138,12 +141,66 @@ TEST_F(Y4AdManagerTest, RequestParamsArePrefixedAndJoinedAsKeywords) {
 }
 
 TEST_F(Y4AdManagerTest, LeadboltNeedsAKeyOnce) {
+    Y4SimulatedRewardedLibrary::resetForTests();
+    const auto lib = Y4SimulatedRewardedLibrary::forNetwork("leadbolt");
     EXPECT_FALSE(Y4AdManager::initLeadbolt(std::nullopt));
+    EXPECT_FALSE(lib->isStarted());
     EXPECT_TRUE(Y4AdManager::initLeadbolt("k"));
     EXPECT_TRUE(Y4AdManager::initLeadbolt(std::nullopt));
+    EXPECT_TRUE(Y4AdManager::initLeadbolt("other"));
+    EXPECT_TRUE(lib->isStarted());
+    EXPECT_EQ(lib->appId(), "k");
+    EXPECT_EQ(lib->startCount(), 1);
+    EXPECT_FALSE(lib->crashHandlerEnabled());
+    Y4SimulatedRewardedLibrary::resetForTests();
+}
+
+TEST_F(Y4AdManagerTest, InMobiStartsOnceWithTheGivenOrTheDefaultAccount) {
+    const auto& lib = Y4SimulatedAdNetwork::library("inmobi");
+    EXPECT_TRUE(Y4AdManager::initInMobiWithAccountId(std::nullopt));
+    EXPECT_TRUE(Y4AdManager::initInMobiWithAccountId("acc"));
+    EXPECT_TRUE(lib.started);
+    EXPECT_EQ(lib.starts, 1);
+    EXPECT_TRUE(std::regex_match(lib.appId, std::regex("[0-9a-f]{32}"))) << lib.appId;
+
+    Y4AdManager::resetForTests();
+    Y4SimulatedAdNetwork::resetForTests();
+    EXPECT_TRUE(Y4AdManager::initInMobiWithAccountId("acc"));
+    EXPECT_EQ(Y4SimulatedAdNetwork::library("inmobi").appId, "acc");
 }
 
 class Y4AdManagerHelperTest : public AdsTestEnv {};
+
+// What the system gates answer for a system release of the device profile.
+struct SystemCase {
+    const char* version;
+    bool below8; // isiOS7: the Foundation number's floor is under iOS 8.0's 1140.11
+    bool atLeast7;
+    bool adIdManager;
+    bool vungleSupported;
+};
+
+class Y4AdManagerHelperSystemTest : public AdsTestEnv, public ::testing::WithParamInterface<SystemCase> {};
+
+TEST_P(Y4AdManagerHelperSystemTest, GatesFollowTheProfilesSystem) {
+    const auto& c = GetParam();
+    setSystemVersion(c.version);
+    EXPECT_EQ(Y4AdManagerHelper::isiOS7(), c.below8);
+    EXPECT_EQ(Y4AdManagerHelper::isiOSVersionBelowSupported(1140.11), c.below8);
+    EXPECT_EQ(Y4AdManagerHelper::isSystemVersionAtLeast("7.0"), c.atLeast7);
+    EXPECT_EQ(Y4AdManagerHelper::hasAdvertisingIdentifierManager(), c.adIdManager);
+    EXPECT_EQ(Y4InterstitialAdsVungle::isiOSVersionSupported(), c.vungleSupported);
+    EXPECT_EQ(Y4AdRewardsVungle::isiOSVersionSupported(), c.vungleSupported);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Releases, Y4AdManagerHelperSystemTest,
+    ::testing::Values(SystemCase{"5.1", true, false, false, false}, SystemCase{"6.1", true, false, true, false},
+                      SystemCase{"7.0", true, true, true, false}, SystemCase{"7.1", true, true, true, false},
+                      // 8.0's number is 1140.11 itself, whose floor falls short of it.
+                      SystemCase{"8.0", true, true, true, false}, SystemCase{"8.1.2", false, true, true, true},
+                      SystemCase{"10.3", false, true, true, true}),
+    [](const auto& info) { return corvo::test::caseName("ios", info.param.version); });
 
 TEST_F(Y4AdManagerHelperTest, AgeAndGenderFollowTheAgeGate) {
     setUserData({{"aGBY", "2000"}, {"aGG", 2}});

@@ -44,7 +44,8 @@ struct BannerCase {
     nlohmann::json dynamic;
     bool hardcodedOff = false;
     bool trackingOff = false;
-    std::string unit; // "" when the adapter refuses
+    std::string unit;   // "" when the adapter refuses
+    std::string system; // the profile's system release ("": the default 7.1)
 };
 
 class Y4BannerAdapterLoadTest : public AdsTestEnv, public ::testing::WithParamInterface<BannerCase> {};
@@ -56,6 +57,8 @@ TEST_P(Y4BannerAdapterLoadTest, AsksTheNetworkFor) {
         pf::UserDefaults::standard().setString(Y4AdManager::kDisableHardcodedIdsKey, "yes");
     if (c.trackingOff)
         Y4AdManager::setAdTrackingDisabled(true);
+    if (!c.system.empty())
+        setSystemVersion(c.system);
     QuietBannerView bannerView;
     auto adapter = c.adapter(&bannerView);
     if (!c.dynamic.is_null())
@@ -99,6 +102,12 @@ const BannerCase kBannerCases[] = {
     {"InMobiZero", make<Y4AdAdapterInMobi>(), {{"inmobi_pos_id", "0"}}, nullptr, false, false, ""},
     {"InMobiText", make<Y4AdAdapterInMobi>(), {{"inmobi_pos_id", "x1"}}, nullptr, false, false, ""},
     {"InMobiNumber", make<Y4AdAdapterInMobi>(), {{"inmobi_pos_id", "123"}}, nullptr, false, false, "123"},
+    // Networks whose libraries need a newer system than the profile's.
+    {"InMobiOn6", make<Y4AdAdapterInMobi>(), {{"inmobi_pos_id", "123"}}, nullptr, false, false, "", "6.1"},
+    {"MMediaOn6", make<Y4AdAdapterMMedia>(), {{"mmedia_id", "mm"}}, nullptr, false, false, "", "6.1"},
+    {"MMediaOn7", make<Y4AdAdapterMMedia>(), {{"mmedia_id", "mm"}}, nullptr, false, false, "mm", "7.0"},
+    {"AdMobOn5", make<Y4AdAdapterAdMob>(), {{"admob_id", "app"}}, nullptr, false, false, "", "5.1"},
+    {"FacebookOn5", make<Y4AdAdapterFB>(), {{"fb_id", "app"}}, nullptr, false, false, "", "5.1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Adapters, Y4BannerAdapterLoadTest, ::testing::ValuesIn(kBannerCases),

@@ -4,7 +4,9 @@
 
 #include "../AdsTestEnv.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/UI/Application.h"
 #include "Platform/UI/ViewController.h"
+#include "Platform/UI/Window.h"
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdapters.h"
 #include "Y4Ads/Classes/Mediation/Y4InterstitialAdsController.h"
 
@@ -19,7 +21,8 @@ struct RequestCase {
     nlohmann::json dynamic; // the queue entry's parameters (null: none)
     bool hardcodedOff = false;
     bool trackingOff = false;
-    std::string unit; // the unit the network is asked for; "" when the adapter refuses
+    std::string unit;   // the unit the network is asked for; "" when the adapter refuses
+    std::string system; // the profile's system release ("": the default 7.1)
 };
 
 class Y4InterstitialAdapterRequestTest : public AdsTestEnv, public ::testing::WithParamInterface<RequestCase> {
@@ -37,6 +40,8 @@ TEST_P(Y4InterstitialAdapterRequestTest, AsksTheNetworkFor) {
         pf::UserDefaults::standard().setString(Y4AdManager::kDisableHardcodedIdsKey, "yes");
     if (c.trackingOff)
         Y4AdManager::setAdTrackingDisabled(true);
+    if (!c.system.empty())
+        setSystemVersion(c.system);
     auto adapter = Y4InterstitialAdapters::adapterForProvider(c.provider);
     ASSERT_TRUE(adapter);
     if (!c.dynamic.is_null())
@@ -81,6 +86,14 @@ const RequestCase kRequestCases[] = {
     {"InMobiZero", "InMobi", {{"inmobi_interstitial_pos_id", "0"}}, nullptr, false, false, ""},
     {"InMobiText", "InMobi", {{"inmobi_interstitial_pos_id", "abc"}}, nullptr, false, false, ""},
     {"InMobiNumber", "InMobi", {{"inmobi_interstitial_pos_id", "123"}}, nullptr, false, false, "123"},
+    // Networks whose libraries need a newer system than the profile's.
+    {"InMobiOn6", "InMobi", {{"inmobi_interstitial_pos_id", "123"}}, nullptr, false, false, "", "6.1"},
+    {"InMobiOn8", "InMobi", {{"inmobi_interstitial_pos_id", "123"}}, nullptr, false, false, "123", "8.1"},
+    {"MMediaOn6", "MillenialMedia", {{"millenialmedia_interstitial_id", "mm"}}, nullptr, false, false, "", "6.1"},
+    {"MMediaOn7", "MillenialMedia", {{"millenialmedia_interstitial_id", "mm"}}, nullptr, false, false, "mm", "7.0"},
+    {"NexageOn6", "Nexage", {{"nexage_interstitial_pos", "nx"}}, nullptr, false, false, "", "6.1"},
+    {"AdMobOn5", "AdMob", {{"admob_interstitial_id", "app"}}, nullptr, false, false, "", "5.1"},
+    {"FacebookOn5", "Facebook", {{"fb_interstitial_id", "app"}}, nullptr, false, false, "", "5.1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Adapters, Y4InterstitialAdapterRequestTest, ::testing::ValuesIn(kRequestCases),
@@ -234,6 +247,53 @@ TEST_F(Y4InterstitialAdapterLibraryTest, LibraryLoggingFollowsDebugMode) {
     EXPECT_EQ(Y4SimulatedAdNetwork::library("inmobi").logLevel, 2);
 }
 
+TEST_F(Y4InterstitialAdapterLibraryTest, MillennialMediaLibraryWaitsForSeven) {
+    setSystemVersion("6.1");
+    auto first = adapter("MillenialMedia");
+    EXPECT_FALSE(Y4SimulatedAdNetwork::library("millenialmedia").started);
+    setSystemVersion("7.0");
+    auto second = adapter("MillenialMedia");
+    EXPECT_TRUE(Y4SimulatedAdNetwork::library("millenialmedia").started);
+}
+
+TEST_F(Y4InterstitialAdapterLibraryTest, InMobiRequestStartsTheLibraryWithTheDefaultAccount) {
+    Y4AdManager::setAdsSiteIds({{"inmobi_interstitial_pos_id", "12"}});
+    const auto& lib = Y4SimulatedAdNetwork::library("inmobi");
+    EXPECT_FALSE(lib.started);
+    ASSERT_TRUE(adapter("InMobi")->requestNewAd());
+    EXPECT_TRUE(lib.started);
+    EXPECT_EQ(lib.appId, Y4AdManager::kDefaultInMobiAccountId);
+}
+
+// AppLovin presents over the key window's root screen, whatever screen the controller names.
+TEST_F(Y4InterstitialAdapterLibraryTest, AppLovinShowsOverTheKeyWindow) {
+    pf::Application::resetForTests();
+    scriptNetworks({{"applovin", {{"interstitial", {{"result", "fill"}, {"delay", 0.1}}}}}});
+    Y4AdManager::setAdsSiteIds({{"applovin_sdk_key", "k"}});
+    auto window = pf::View::make<pf::Window>(pf::Rect{0, 0, 768, 1024});
+    auto root = pf::ViewController::make<pf::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    struct Parent : InterstitialAdaptersQuietDelegate {
+        std::shared_ptr<pf::ViewController> p = pf::ViewController::make<pf::ViewController>();
+        std::shared_ptr<pf::ViewController> fullScreenAdControllerParent() override { return p; }
+    } delegate;
+    auto applovin =
+        std::dynamic_pointer_cast<Y4NetworkInterstitialAdapter>(Y4InterstitialAdapters::adapterForProvider("AppLovin"));
+    applovin->setDelegate(&delegate);
+    ASSERT_TRUE(applovin->requestNewAd());
+    runFor(0.5);
+    ASSERT_TRUE(applovin->displayAd());
+    const auto shown = applovin->networkAd()->shownView();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->superview(), root->view());
+    EXPECT_TRUE(delegate.p->view()->subviews().empty());
+    EXPECT_FALSE(applovin->isAdReady()) << "the shown ad is used up";
+    applovin->setDelegate(nullptr);
+    window.reset();
+    pf::Application::resetForTests();
+}
+
 TEST_F(Y4InterstitialAdapterLibraryTest, MoPubCleanUpLogsTheControllersCount) {
     logAds();
     scriptNetworks({{"mopub", {{"interstitial", {{"result", "fill"}, {"delay", 0.1}}}}}});
@@ -241,7 +301,9 @@ TEST_F(Y4InterstitialAdapterLibraryTest, MoPubCleanUpLogsTheControllersCount) {
     auto parent = pf::ViewController::make<pf::ViewController>();
     struct Parent : InterstitialAdaptersQuietDelegate {
         std::shared_ptr<pf::ViewController> p;
+        int dismissed = 0;
         std::shared_ptr<pf::ViewController> fullScreenAdControllerParent() override { return p; }
+        void interstitalAdWasDismissed(Y4InterstitialAdsProviderBase&) override { ++dismissed; }
     } delegate;
     delegate.p = parent;
     auto mopub = Y4InterstitialAdapters::adapterForProvider("MoPub");
@@ -252,7 +314,11 @@ TEST_F(Y4InterstitialAdapterLibraryTest, MoPubCleanUpLogsTheControllersCount) {
     auto network = std::dynamic_pointer_cast<Y4NetworkInterstitialAdapter>(mopub)->networkAd();
     network->close();
     network.reset();
-    runFor(0.5);
+    runFor(0.15);
+    EXPECT_EQ(delegate.dismissed, 0) << "the library finishes its own clean-up first";
+    runFor(0.1);
+    EXPECT_EQ(delegate.dismissed, 1);
+    EXPECT_FALSE(std::dynamic_pointer_cast<Y4NetworkInterstitialAdapter>(mopub)->networkAd());
     EXPECT_NE(adLog().find("cleanUpMoPub RC=1"), std::string::npos) << adLog();
     mopub->setDelegate(nullptr);
 }

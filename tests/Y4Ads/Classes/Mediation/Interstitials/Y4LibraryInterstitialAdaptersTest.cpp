@@ -51,6 +51,8 @@ public:
     void SetUp() override {
         AdsTestEnv::SetUp();
         resetLibraries();
+        // The Vungle and AppOnboard libraries need iOS 8.
+        onSystem("8.1");
         m_recorder = std::make_shared<LibraryRecorder>();
         m_recorder->parent = pf::ViewController::make<pf::ViewController>();
         m_recorder->parent->view()->setFrame(pf::Rect{0, 0, 768, 1024});
@@ -77,6 +79,7 @@ public:
         m_adapter->setDelegate(m_recorder.get());
     }
     void note(const std::string& what) { m_recorder->note(what); }
+    static void onSystem(const std::string& version) { setSystemVersion(version); }
     static void script(const nlohmann::json& config) { scriptNetworks(config); }
     void request() { note(std::string("request:") + (m_adapter->requestNewAd() ? "YES" : "NO")); }
     void display() { note(std::string("display:") + (m_adapter->displayAd() ? "YES" : "NO")); }
@@ -323,6 +326,16 @@ const NetworkCase kCases[] = {
          t.until(2.5);
      },
      {"0.00 request:YES", "1.00 ready", "2.00 request:YES", "2.01 ready"}},
+    {"VungleRefusesOnIOS7",
+     "vungle",
+     nlohmann::json::object(),
+     {{"vungle", answer("fill", 1)}},
+     [](T& t) {
+         t.onSystem("7.1");
+         t.request();
+         t.until(2);
+     },
+     {"0.00 request:NO"}},
     {"VungleUnplayableAdFails",
      "vungle",
      nlohmann::json::object(),
@@ -366,6 +379,16 @@ const NetworkCase kCases[] = {
          t.until(3);
      },
      {"0.00 request:YES", "0.50 failed", "1.00 request:YES", "2.00 failed"}},
+    {"AppOnboardRefusesOnIOS7",
+     "appOnboard-13plus",
+     nlohmann::json::object(),
+     {{"apponboard", answer("fill", 0.5)}},
+     [](T& t) {
+         t.onSystem("7.1");
+         t.request();
+         t.until(2);
+     },
+     {"0.00 request:NO"}},
     {"AppOnboardRefusesWithout13PlusAds",
      "appOnboard-13plus",
      nlohmann::json::object(),

@@ -13,6 +13,8 @@ protected:
     void SetUp() override {
         RewardsTestEnv::SetUp();
         recordAdEvents();
+        // Vungle, Supersonic and AppOnboard need iOS 8.
+        setSystemVersion("8.1");
     }
     void rewardedList(const nlohmann::json& list) {
         m_grid->setAdRewardsProvidersList(std::make_shared<nlohmann::json>(list));
@@ -203,6 +205,44 @@ TEST_F(ProbingAdapterTest, AppOnboardRefusesBelowThirteen) {
     rewardedList({R"(AppOnboardClips-13plus:{"appId":"ao","placement":"Z1"})"});
     Y4AdManager::setAgeGateResponse(2);
     EXPECT_FALSE(Y4AdRewardsAppOnboard::sharedAppOnboard()->loadAd());
+}
+
+// ---- system gates -----------------------------------------------------------------------------
+
+struct SystemGateCase {
+    const char* key;   // the provider key of the events
+    const char* entry; // the list entry with its ids
+};
+
+class Y4AdRewardsSystemGateTest : public ProbingAdapterTest, public ::testing::WithParamInterface<SystemGateCase> {};
+
+TEST_P(Y4AdRewardsSystemGateTest, RefusesBelowIOS8) {
+    pf::DeviceIdentifiers::setAdvertising(true, "ABCD", true);
+    rewardedList({GetParam().entry});
+    const std::string requested = std::string("video-requested:") + GetParam().key;
+    setSystemVersion("7.1");
+    start({GetParam().entry});
+    EXPECT_EQ(count(requested), 0);
+    runFor(6);
+    setSystemVersion("8.1");
+    controller()->loadNewRewardedAd();
+    EXPECT_EQ(count(requested), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, Y4AdRewardsSystemGateTest,
+                         ::testing::Values(SystemGateCase{"VungleClips",
+                                                          R"(VungleClips:{"appId":"v","placement":"RV1"})"},
+                                           SystemGateCase{"SupersonicClips", R"(SupersonicClips:{"appId":"s"})"},
+                                           SystemGateCase{"AppOnboardClips-13plus",
+                                                          R"(AppOnboardClips-13plus:{"appId":"ao","placement":"Z1"})"}),
+                         [](const auto& info) { return corvo::test::caseName(info.param.key); });
+
+TEST_F(Y4AdRewardsUnityAdsTest, RefusesWhereTheLibraryDoesNotRun) {
+    network("unityads", {{"supported", false}});
+    rewardedList({R"(ApplifierClips:{"appId":"u"})"});
+    start({R"(ApplifierClips:{"appId":"u"})"});
+    EXPECT_EQ(count("video-requested:ApplifierClips"), 0);
+    EXPECT_TRUE(Y4SimulatedAdNetwork::requests().empty());
 }
 
 // ---- Chartboost -------------------------------------------------------------------------------
