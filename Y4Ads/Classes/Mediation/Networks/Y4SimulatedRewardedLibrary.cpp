@@ -116,6 +116,7 @@ bool Y4SimulatedRewardedLibrary::show(const std::string& placement,
     });
     tell([&](Delegate& d) { d.simRewardedWillPresent(*this, placement); });
     host->addSubview(m_view);
+    tell([&](Delegate& d) { d.simRewardedDidAppear(*this, placement); });
     if (answer.duration > 0)
         m_finishTimer = pf::RunLoop::main().after(answer.duration, [this] { finish(true); });
     return true;
@@ -125,9 +126,12 @@ void Y4SimulatedRewardedLibrary::finish(bool completed) {
     if (!m_view)
         return;
     m_finishTimer.cancel();
+    const auto placement = m_shownPlacement;
+    tell([&](Delegate& d) { d.simRewardedWillDisappear(*this, placement); });
+    if (!m_view)
+        return; // the delegate ended it meanwhile
     m_view->removeFromSuperview();
     m_view.reset();
-    const auto placement = m_shownPlacement;
     tell([&](Delegate& d) { d.simRewardedDidFinish(*this, placement, completed); });
     tell([&](Delegate& d) { d.simRewardedDidClose(*this, placement); });
 }

@@ -24,6 +24,9 @@ public:
             return true;
         }
         virtual void simRewardedWillPresent(Y4SimulatedRewardedLibrary&, const std::string& /*placement*/) {}
+        // The video is on screen; and, when it ends, about to leave it.
+        virtual void simRewardedDidAppear(Y4SimulatedRewardedLibrary&, const std::string& /*placement*/) {}
+        virtual void simRewardedWillDisappear(Y4SimulatedRewardedLibrary&, const std::string& /*placement*/) {}
         // The video ended; completed when it played to its end.
         virtual void simRewardedDidFinish(Y4SimulatedRewardedLibrary&, const std::string& /*placement*/,
                                           bool /*completed*/) {}

@@ -176,6 +176,12 @@ void Y4AdRewardsMopub::adDidFail(const std::string& unit, int code) {
         reportFailed();
 }
 
+void Y4AdRewardsMopub::adShouldReward() {
+    // The library's reward, as the amount it pays.
+    log("AdShouldReward, reward:" + getAmountRewardedStringForAmount(getAmountRewarded()));
+    reportReward();
+}
+
 void Y4AdRewardsMopub::adDidExpire(const std::string&) {
     log("AdDidExpire");
     reportFailed();

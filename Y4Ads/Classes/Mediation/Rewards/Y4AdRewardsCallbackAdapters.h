@@ -24,6 +24,8 @@ public:
         adDidFail(unit, code);
     }
     void simRewardedWillPresent(Y4SimulatedRewardedLibrary&, const std::string&) override { adWillAppear(); }
+    void simRewardedDidAppear(Y4SimulatedRewardedLibrary&, const std::string&) override { adDidAppear(); }
+    void simRewardedWillDisappear(Y4SimulatedRewardedLibrary&, const std::string&) override { adWillDisappear(); }
     void simRewardedDidFinish(Y4SimulatedRewardedLibrary&, const std::string&, bool completed) override {
         if (completed)
             adShouldReward();
@@ -34,6 +36,9 @@ public:
     virtual void adDidLoad(const std::string& unit);
     virtual void adDidFail(const std::string& unit, int code);
     virtual void adWillAppear();
+    // Reports that only the MoPub family logs.
+    virtual void adDidAppear() {}
+    virtual void adWillDisappear() {}
     virtual void adShouldReward();
     virtual void adDidDisappear();
 
@@ -67,6 +72,9 @@ public:
 
     void adDidLoad(const std::string& unit) override;
     void adDidFail(const std::string& unit, int code) override;
+    void adDidAppear() override { log("AdDidAppear"); }
+    void adWillDisappear() override { log("AdWillDisappear"); }
+    void adShouldReward() override;
 
     static void resetForTests();
 

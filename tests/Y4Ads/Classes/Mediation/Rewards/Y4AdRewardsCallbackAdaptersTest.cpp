@@ -59,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
 class Y4AdRewardsMopubTest : public CallbackAdapterTest {};
 
 TEST_F(Y4AdRewardsMopubTest, LoadsWithKeywordsShowsRewardsAndCloses) {
+    logAds();
     scriptNetworks({{"mopub", fill(1, 4)}});
     start({R"(MopubClips:{"placement":"unit-1"})"});
     runFor(1.005);
@@ -73,6 +74,15 @@ TEST_F(Y4AdRewardsMopubTest, LoadsWithKeywordsShowsRewardsAndCloses) {
     ASSERT_TRUE(controller()->displayLoadedAd(m_screen));
     runFor(4.01);
     EXPECT_EQ(m_host->calls, (std::vector<std::string>{"shown MopubClips", "reward 1", "closed"}));
+    // Every library report is logged, in the order the library sends them.
+    const auto log = adLog();
+    size_t at = 0;
+    for (const char* line :
+         {"MoPub rewarded: AdWillAppear", "MoPub rewarded: AdDidAppear", "MoPub rewarded: AdWillDisappear",
+          "MoPub rewarded: AdShouldReward, reward:1", "MoPub rewarded: AdDidDisappear"}) {
+        at = log.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+    }
 
     controller()->loadNewRewardedAd();
     EXPECT_EQ(requestsOf("mopub").size(), 2u);
