@@ -617,7 +617,8 @@ void Y4AdView::addAdToView(const std::shared_ptr<Y4AdProvider>& record, bool ani
     if (!adView)
         return;
     setTransform(pf::Transform{});
-    const auto max = adapter->getMaxAdSizeForOrientation(pf::Device::isPad(), false);
+    const int orientation = pf::Application::shared().statusBarOrientation();
+    const auto max = adapter->getMaxAdSizeForOrientation(pf::Device::isPad(), orientation == 3 || orientation == 4);
     setFrame(pf::Rect{frame().origin, max.size});
     const bool hadParent = adView->superview() != nullptr;
     if (hadParent)
