@@ -247,6 +247,25 @@ TEST_F(Y4InterstitialAdapterLibraryTest, LibraryLoggingFollowsDebugMode) {
     EXPECT_EQ(Y4SimulatedAdNetwork::library("inmobi").logLevel, 2);
 }
 
+// The request with an explicit unit: what the MoPub and InMobi families' requests end in.
+TEST_F(Y4InterstitialAdapterLibraryTest, RequestWithAnInterstitialIdAsksForThatUnit) {
+    auto mopub = std::dynamic_pointer_cast<Y4NetworkInterstitialAdapter>(adapter("MoPub"));
+    EXPECT_FALSE(mopub->requestNewAdWithInterstitialId(std::nullopt));
+    EXPECT_TRUE(Y4SimulatedAdNetwork::requests().empty());
+    EXPECT_TRUE(mopub->requestNewAdWithInterstitialId("unit-9"));
+    auto inmobi = std::dynamic_pointer_cast<Y4NetworkInterstitialAdapter>(adapter("InMobi"));
+    EXPECT_FALSE(inmobi->requestNewAdWithInterstitialId("0"));
+    setSystemVersion("6.1");
+    EXPECT_FALSE(inmobi->requestNewAdWithInterstitialId("77"));
+    setSystemVersion("7.1");
+    EXPECT_TRUE(inmobi->requestNewAdWithInterstitialId("77"));
+    const auto& sent = Y4SimulatedAdNetwork::requests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].unitId, "unit-9");
+    EXPECT_NE(sent[0].keywords.find("y4"), std::string::npos) << "MoPub keywords go with it";
+    EXPECT_EQ(sent[1].unitId, "77");
+}
+
 TEST_F(Y4InterstitialAdapterLibraryTest, MillennialMediaLibraryWaitsForSeven) {
     setSystemVersion("6.1");
     auto first = adapter("MillenialMedia");
