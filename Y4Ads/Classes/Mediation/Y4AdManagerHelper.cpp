@@ -214,7 +214,8 @@ std::string Y4AdManagerHelper::sendProviderEvent(const std::string& eventId, con
 }
 
 bool Y4AdManagerHelper::isiOSVersionBelowSupported(double foundationVersion) {
-    return std::floor(Y4BaseViewController::foundationVersionNumber()) < foundationVersion;
+    // Both sides floored: a release whose number is the threshold itself (8.0's 1140.11) is not below it.
+    return std::floor(Y4BaseViewController::foundationVersionNumber()) < std::floor(foundationVersion);
 }
 
 bool Y4AdManagerHelper::isiOS7() {

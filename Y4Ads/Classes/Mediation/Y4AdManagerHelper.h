@@ -47,8 +47,8 @@ public:
                                          const Y4AdProviderRecord& provider, const std::optional<std::string>& p3,
                                          const std::optional<std::string>& p5);
 
-    // System gates, told by the device profile's system version. Below: the floor of the Foundation
-    // version number under the given number; isiOS7 asks it with iOS 8.0's number.
+    // System gates, told by the device profile's system version. Below: the Foundation version
+    // number's whole part under the given number's; isiOS7 asks it with iOS 8.0's number.
     static bool isiOSVersionBelowSupported(double foundationVersion);
     static bool isiOS7();
     // The system release is at least the given "major.minor" text, compared number by number.

@@ -174,7 +174,7 @@ class Y4AdManagerHelperTest : public AdsTestEnv {};
 // What the system gates answer for a system release of the device profile.
 struct SystemCase {
     const char* version;
-    bool below8; // isiOS7: the Foundation number's floor is under iOS 8.0's 1140.11
+    bool below8; // isiOS7: the system is older than iOS 8.0 (Foundation 1140.11)
     bool atLeast7;
     bool adIdManager;
     bool vungleSupported;
@@ -197,8 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
     Releases, Y4AdManagerHelperSystemTest,
     ::testing::Values(SystemCase{"5.1", true, false, false, false}, SystemCase{"6.1", true, false, true, false},
                       SystemCase{"7.0", true, true, true, false}, SystemCase{"7.1", true, true, true, false},
-                      // 8.0's number is 1140.11 itself, whose floor falls short of it.
-                      SystemCase{"8.0", true, true, true, false}, SystemCase{"8.1.2", false, true, true, true},
+                      // 8.0's number is the threshold itself.
+                      SystemCase{"8.0", false, true, true, true}, SystemCase{"8.1.2", false, true, true, true},
                       SystemCase{"10.3", false, true, true, true}),
     [](const auto& info) { return corvo::test::caseName("ios", info.param.version); });
 
