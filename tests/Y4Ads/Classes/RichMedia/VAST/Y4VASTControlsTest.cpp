@@ -14,6 +14,7 @@
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayerDelegate.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
+#include "support/CaseName.h"
 #include "support/ScriptedPlatformPlayer.h"
 
 namespace {
@@ -328,11 +329,42 @@ TEST_F(Y4VASTControlsTest, TouchOnSubtitlesOpensTheListAndATouchChooses) {
     EXPECT_EQ(bar->languagePicker()->superview(), view);
     EXPECT_EQ(bar->languagePicker()->selectedRowInComponent(0), 0);
     EXPECT_EQ(bar->languagePicker()->titleForRowInComponent(2, 0), "en");
+    EXPECT_EQ(bar->languagePicker()->titleColorForRowInComponent(2, 0), pf::Color::black());
     backend.renderScreen(); // the list is laid out as it first shows
     backend.tap(bar->languagePicker()->convertPointToView({100, pf::PickerView::kRowHeight * 2.5}, nullptr));
     EXPECT_FALSE(bar->isPickerShown());
     EXPECT_EQ(bar->pickerRow(), 2);
     EXPECT_EQ(owner->events, (std::vector<std::string>{"en"}));
 }
+
+// Before iOS 8 a landscape interface still hands over a portrait frame: the bar then takes the
+// frame's sides the other way round.
+struct VASTControlsLayoutCase {
+    std::string systemVersion;
+    int statusBarOrientation;
+    pf::Rect barFrame;
+};
+class Y4VASTControlsLayoutTest : public Y4VASTControlsTest,
+                                 public ::testing::WithParamInterface<VASTControlsLayoutCase> {};
+
+TEST_P(Y4VASTControlsLayoutTest, BarFrameForATallPlayerFrame) {
+    pf::DeviceFacts facts = pf::Device::factsFor(pf::DeviceProfile::Tablet);
+    facts.systemVersion = GetParam().systemVersion;
+    pf::Device::setFacts(facts);
+    auto bar = start(60);
+    pf::Application::shared().setStatusBarOrientation(GetParam().statusBarOrientation);
+    bar->refreshLayout(pf::Rect(0, 0, 360, 640));
+    EXPECT_EQ(bar->frame(), GetParam().barFrame);
+    EXPECT_EQ(bar->controlsToolbar()->frame(), pf::Rect(0, 0, GetParam().barFrame.width(), 40));
+}
+
+INSTANTIATE_TEST_SUITE_P(Y4VASTControls, Y4VASTControlsLayoutTest,
+                         ::testing::Values(VASTControlsLayoutCase{"7.1", 3, pf::Rect(0, 320, 640, 360)},
+                                           VASTControlsLayoutCase{"7.1", 1, pf::Rect(0, 600, 360, 40)},
+                                           VASTControlsLayoutCase{"8.1", 3, pf::Rect(0, 600, 360, 40)}),
+                         [](const auto& info) {
+                             return corvo::test::caseName("iOS", info.param.systemVersion, "orientation",
+                                                          info.param.statusBarOrientation);
+                         });
 
 } // namespace
