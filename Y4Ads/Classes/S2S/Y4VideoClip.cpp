@@ -257,16 +257,7 @@ void Y4VideoClip::cleanUp() {
     m_delayedCalls.cancelAll();
     cancelLoading();
     if (m_player) {
-        if (m_player->avPlayer())
-            m_player->avPlayer()->pause();
-        if (auto controls = m_player->controls()) {
-            controls->removeLanguagePicker();
-            controls->removeFromSuperview();
-        }
-        if (m_player->screenTapButton())
-            m_player->screenTapButton()->removeFromSuperview();
-        if (m_player->avPlayerLayer())
-            m_player->avPlayerLayer()->removeFromSuperview();
+        m_player->removeOwnerViews();
         m_player->close();
         m_player->setDelegate({});
         m_player.reset();

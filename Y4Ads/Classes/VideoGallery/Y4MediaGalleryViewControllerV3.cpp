@@ -706,16 +706,7 @@ void Y4MediaGalleryViewControllerV3::removePlayer() {
         return;
     auto player = std::move(m_mPlayer);
     m_mPlayer.reset();
-    if (player->avPlayer())
-        player->avPlayer()->pause();
-    if (auto controls = player->controls()) {
-        controls->removeLanguagePicker();
-        controls->removeFromSuperview();
-    }
-    if (player->screenTapButton())
-        player->screenTapButton()->removeFromSuperview();
-    if (player->avPlayerLayer())
-        player->avPlayerLayer()->removeFromSuperview();
+    player->removeOwnerViews();
     player->setDelegate({});
     player->close();
     // The player may be reporting to us from its own call stack: it goes on the next turn.

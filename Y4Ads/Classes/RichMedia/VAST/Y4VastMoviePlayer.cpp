@@ -737,6 +737,19 @@ void Y4VastMoviePlayer::updateElementLayouts() {
         m_controls->refreshLayout(frame);
 }
 
+void Y4VastMoviePlayer::removeOwnerViews() {
+    if (m_avPlayer)
+        m_avPlayer->pause();
+    if (m_controls) {
+        m_controls->removeLanguagePicker();
+        m_controls->removeFromSuperview();
+    }
+    if (m_screenTapButton)
+        m_screenTapButton->removeFromSuperview();
+    if (m_avPlayerLayer)
+        m_avPlayerLayer->removeFromSuperview();
+}
+
 void Y4VastMoviePlayer::clearScreen() {
     if (m_activityIndicator)
         m_activityIndicator->removeFromSuperview();

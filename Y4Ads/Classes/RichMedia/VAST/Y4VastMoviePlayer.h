@@ -108,6 +108,9 @@ public:
     void prepareVideo();
     void updateElementLayouts();
     void clearScreen();
+    // What an owner does before close(): pause, and take the language list with its shade, the bar,
+    // the tap button and the picture out of their views.
+    void removeOwnerViews();
     void showActivityIndicator();
     void hideActivityIndicator();
     void screenTapped();
