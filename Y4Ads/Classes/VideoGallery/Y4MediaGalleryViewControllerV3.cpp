@@ -741,7 +741,7 @@ void Y4MediaGalleryViewControllerV3::playVideo() {
     removePlayer();
     makePlayer();
     video->setSelectedSubtitle(m_selectedSubtitle);
-    m_mPlayer->setSelectedSubtitle(m_selectedSubtitle);
+    m_mPlayer->setVideoContainer(video);
     m_previouslyPlayedVideo = video;
     m_videoTitle->setText(video->videoTitle().value_or(""));
     std::map<std::string, std::string> subtitles;

@@ -121,7 +121,7 @@ std::shared_ptr<Y4VASTControls> Y4VASTControls::initWithVASTPlayer(const std::sh
     bar->toggleFullscreenButton(!(player && player->isFullscreen()));
 
     if (player && !player->subtitlesDict().empty()) {
-        if (const auto& selected = player->selectedSubtitle()) {
+        if (const auto selected = player->selectedSubtitle()) {
             auto it = player->subtitlesDict().find(*selected);
             if (it != player->subtitlesDict().end())
                 player->fetchSubtitles(it->second);
@@ -676,7 +676,7 @@ void Y4VASTControls::subtitlesSelected() {
     if (auto av = player->avPlayer())
         av->pause();
     int row = m_pickerRow;
-    if (const auto& selected = player->selectedSubtitle()) {
+    if (const auto selected = player->selectedSubtitle()) {
         auto it = std::find(m_pickerData.begin() + 1, m_pickerData.end(), *selected);
         if (it != m_pickerData.end())
             row = static_cast<int>(it - m_pickerData.begin());

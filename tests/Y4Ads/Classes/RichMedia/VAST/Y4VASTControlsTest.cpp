@@ -13,6 +13,7 @@
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTControls.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayerDelegate.h"
+#include "Y4Ads/Classes/VideoGallery/Y4VideoContainer.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 #include "support/CaseName.h"
 #include "support/ScriptedPlatformPlayer.h"
@@ -42,9 +43,11 @@ protected:
         window.reset();
         UiTestEnv::TearDown();
     }
-    std::shared_ptr<Y4VASTControls> start(double duration, std::map<std::string, std::string> subtitles = {}) {
+    std::shared_ptr<Y4VASTControls> start(double duration, std::map<std::string, std::string> subtitles = {},
+                                          std::shared_ptr<Y4VideoContainer> record = nullptr) {
         player = Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(owner, nullptr, std::nullopt);
         player->setSubtitlesDict(std::move(subtitles));
+        player->setVideoContainer(std::move(record));
         Y4QXVASTMediaFile file(std::nullopt, std::nullopt, "video/mp4", std::nullopt, "320", "180", std::nullopt,
                                std::nullopt, std::nullopt, "http://m.example/v.mp4");
         player->updateContentUsingMediaFilesImpressionsTrackingEvents({file}, {}, {});
@@ -187,6 +190,15 @@ TEST_F(Y4VASTControlsTest, ChoosingNoneHidesSubtitles) {
     EXPECT_FALSE(bar->isPickerShown());
     EXPECT_EQ(owner->events, (std::vector<std::string>{"none"}));
     EXPECT_EQ(platform->rate(), 1);
+}
+
+// The gallery record's remembered language is the one the list shows chosen.
+TEST_F(Y4VASTControlsTest, TheRecordsLanguageIsPreselected) {
+    auto record = std::make_shared<Y4VideoContainer>();
+    record->setSelectedSubtitle(std::string("en"));
+    auto bar = start(60, {{"en", "http://127.0.0.1:1/en.srt"}, {"de", "http://127.0.0.1:1/de.srt"}}, record);
+    bar->subtitlesSelected();
+    EXPECT_EQ(bar->languagePicker()->selectedRowInComponent(0), 2);
 }
 
 // The bar is made of views: the buttons in their enlarged containers, the labels and the slider,
