@@ -95,6 +95,11 @@ TEST_F(Y4VideoClipTest, AVastClipPlaysOnceCountsDownAndAReplaySendsNoSecondImpre
     EXPECT_EQ(clip->playerContainer()->supportedInterfaceOrientations(), 8u);
     EXPECT_EQ(clip->closeBtn()->frame(), (pf::Rect{768 - 10 - 72, 10, 72, 72}));
     EXPECT_TRUE(clip->closeBtn()->isHidden());
+    // The picture turns with the interface.
+    pf::Application::shared().setStatusBarOrientation(3);
+    EXPECT_EQ(clip->playerView()->frame().size, (pf::Size{1024, 768}));
+    EXPECT_EQ(clip->player()->avPlayerLayer()->frame().size, (pf::Size{1024, 768}));
+    pf::Application::shared().setStatusBarOrientation(1);
 
     auto platform = players.latest;
     ASSERT_TRUE(platform);
