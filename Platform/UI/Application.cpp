@@ -7,10 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/Device.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Net/UrlOpener.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
 
 namespace pf {
@@ -175,6 +177,19 @@ void Application::setStatusBarOrientation(int orientation) {
     post(kDidChangeStatusBarOrientationNotification);
     if (!m_statusBarHidden)
         post(kDidChangeStatusBarFrameNotification);
+}
+
+void Application::attemptRotationToDeviceOrientation() {
+    // The device and interface numbers coincide for the four upright orientations.
+    const int orientation = Device::orientation();
+    if (orientation < 1 || orientation > 4 || orientation == m_statusBarOrientation)
+        return;
+    auto window = keyWindow();
+    auto top = window ? window->rootViewController() : nullptr;
+    while (top && top->presentedViewController())
+        top = top->presentedViewController();
+    if (top && top->shouldAutorotate() && (top->supportedInterfaceOrientations() & (1u << orientation)))
+        setStatusBarOrientation(orientation);
 }
 
 Rect Application::statusBarFrame() const {

@@ -99,6 +99,9 @@ public:
     void setStatusBarOrientation(int orientation);
     // In portrait screen coordinates; empty while hidden.
     Rect statusBarFrame() const;
+    // Looks at the device's orientation again at once: the interface turns to it when the topmost
+    // screen of the key window lets it rotate and supports that orientation.
+    void attemptRotationToDeviceOrientation();
 
     // Windows shown now, bottom to top, and the key window (null when none).
     const std::vector<std::shared_ptr<Window>>& windows() const { return m_windows; }

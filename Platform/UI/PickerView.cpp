@@ -34,8 +34,16 @@ void PickerView::reloadAllComponents() {
         const int rows = std::max(0, m_dataSource->pickerViewNumberOfRowsInComponent(*this, c));
         for (int r = 0; r < rows; ++r) {
             auto button = Button::custom();
-            button->setTitle(m_delegate ? m_delegate->pickerViewTitleForRowForComponent(*this, r, c) : std::string());
-            button->setTitleColor(Color::rgb(40, 40, 40));
+            auto attributed =
+                m_delegate ? m_delegate->pickerViewAttributedTitleForRowForComponent(*this, r, c) : std::nullopt;
+            if (attributed) {
+                button->setTitle(attributed->text);
+                button->setTitleColor(attributed->color);
+            } else {
+                button->setTitle(m_delegate ? m_delegate->pickerViewTitleForRowForComponent(*this, r, c)
+                                            : std::string());
+                button->setTitleColor(Color::rgb(40, 40, 40));
+            }
             button->titleLabel()->setFont(Font::systemFont(22));
             m_rowActions += button->addAction(ControlEvent::TouchUpInside, [this, r, c] { tapRowInComponent(r, c); });
             addSubview(button);
@@ -78,6 +86,13 @@ std::string PickerView::titleForRowInComponent(int row, int component) const {
     return m_rows[static_cast<std::size_t>(component)][static_cast<std::size_t>(row)]
         ->titleForState(ControlState::Normal)
         .value_or("");
+}
+
+std::optional<Color> PickerView::titleColorForRowInComponent(int row, int component) const {
+    if (row < 0 || row >= numberOfRowsInComponent(component))
+        return std::nullopt;
+    return m_rows[static_cast<std::size_t>(component)][static_cast<std::size_t>(row)]->titleColorForState(
+        ControlState::Normal);
 }
 
 void PickerView::refreshMarks() {

@@ -3,6 +3,7 @@
 // bottom, the selected one marked (the desktop's stand-in for the wheel); a tap on a row selects it
 // and tells the delegate. Source and delegate are not owned. Shared object; main thread only.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,22 @@ public:
     virtual int pickerViewNumberOfRowsInComponent(PickerView& picker, int component) = 0;
 };
 
+// A row's title with its own colour.
+struct PickerAttributedTitle {
+    std::string text;
+    Color color;
+};
+
 class PickerViewDelegate {
 public:
     virtual ~PickerViewDelegate() = default;
     virtual std::string pickerViewTitleForRowForComponent(PickerView& /*picker*/, int /*row*/, int /*component*/) {
         return {};
+    }
+    // Answered, it is shown in place of the plain title.
+    virtual std::optional<PickerAttributedTitle>
+    pickerViewAttributedTitleForRowForComponent(PickerView& /*picker*/, int /*row*/, int /*component*/) {
+        return std::nullopt;
     }
     virtual double pickerViewWidthForComponent(PickerView& picker, int component);
     virtual void pickerViewDidSelectRowInComponent(PickerView& /*picker*/, int /*row*/, int /*component*/) {}
@@ -54,6 +66,7 @@ public:
     void tapRowInComponent(int row, int component);
     // The title shown on a row (for tests and scripts).
     std::string titleForRowInComponent(int row, int component) const;
+    std::optional<Color> titleColorForRowInComponent(int row, int component) const;
 
     void layoutSubviews() override;
 

@@ -20,6 +20,7 @@
 #include "Platform/UI/Window.h"
 #include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/Mediation/Y4FingerprintUtil.h"
+#include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDSupport.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTControls.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
 #include "Y4Ads/Classes/S2S/Y4InterstitialAdsS2S.h"
@@ -27,8 +28,13 @@
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 
 namespace {
-constexpr const char* kOrientationChanged = pf::Device::kOrientationDidChangeNotification;
+constexpr const char* kOrientationChanged = pf::Application::kDidChangeStatusBarOrientationNotification;
 } // namespace
+
+void Y4PlayerContainerView::viewDidLoad() {
+    pf::ViewController::viewDidLoad();
+    pf::Application::shared().attemptRotationToDeviceOrientation();
+}
 
 void Y4VideoClip::log(const std::string& line) {
     Y4AdLogSystem::logInfo("== Y4VideoClip == " + line);
@@ -185,13 +191,28 @@ void Y4VideoClip::setConstraints() {
 void Y4VideoClip::updateLayouts() {
     if (!m_playerContainer || !m_playerView)
         return;
+    auto root = m_playerContainer->view();
+    if (y4qx::systemVersionBelow("7.0")) {
+        std::weak_ptr<pf::View> weakRoot = root;
+        pf::RunLoop::main().post([weakRoot] {
+            if (auto r = weakRoot.lock())
+                r->layoutIfNeeded();
+        });
+    } else {
+        root->setNeedsLayout();
+        root->layoutIfNeeded();
+    }
     pf::Rect frame = m_playerView->frame();
     const double small = std::min(frame.width(), frame.height()), large = std::max(frame.width(), frame.height());
-    const int orientation = pf::Device::orientation();
+    const int orientation = pf::Application::shared().statusBarOrientation();
     const bool landscape = orientation == 3 || orientation == 4;
     frame.size = landscape ? pf::Size{large, small} : pf::Size{small, large};
+    if (auto view = m_player->playerView())
+        view->setFrame(frame);
     if (m_player->avPlayerLayer())
         m_player->avPlayerLayer()->setFrame(frame);
+    if (auto view = m_player->playerView())
+        view->layoutSubviews();
 }
 
 void Y4VideoClip::addFingerprint(int index) {
@@ -206,9 +227,12 @@ void Y4VideoClip::closeVideoClipAnimated(bool animated) {
                                                                    m_closeBtn, m_muteBtn, m_replayBtn})
         if (view)
             view->removeFromSuperview();
-    if (!m_playerContainer || !m_playerContainer->presentingViewController())
+    auto presenter = m_playerContainer ? m_playerContainer->presentingViewController() : nullptr;
+    if (!presenter)
         return;
-    m_playerContainer->dismissViewControllerAnimated(animated, [keep] {
+    // Through the presenter, so the container goes even while it still shows the end card; a second
+    // close during that dismissal is dropped.
+    presenter->dismissViewControllerAnimated(animated, [keep] {
         if (keep->m_s2sInterface)
             keep->m_s2sInterface->releaseScriptWebView();
         auto owner = keep->delegate();
@@ -233,14 +257,7 @@ void Y4VideoClip::cleanUp() {
     m_delayedCalls.cancelAll();
     cancelLoading();
     if (m_player) {
-        if (m_player->avPlayer())
-            m_player->avPlayer()->pause();
-        if (auto controls = m_player->controls())
-            controls->removeFromSuperview();
-        if (m_player->screenTapButton())
-            m_player->screenTapButton()->removeFromSuperview();
-        if (m_player->avPlayerLayer())
-            m_player->avPlayerLayer()->removeFromSuperview();
+        m_player->removeOwnerViews();
         m_player->close();
         m_player->setDelegate({});
         m_player.reset();
@@ -585,6 +602,20 @@ void Y4VideoClip::interstitialDidLoadAd(Y4MRAIDInterstitialViewController& card)
 
 void Y4VideoClip::interstitialDidFailToLoadAd(Y4MRAIDInterstitialViewController&) {
     Y4AdLogSystem::logInfo("== S2S == end card failed to load");
+    closeVideoClipAnimated(true);
+}
+
+void Y4VideoClip::interstitialWillAppear(Y4MRAIDInterstitialViewController&) {
+    Y4AdLogSystem::logInfo("== S2S == end card will appear");
+}
+
+void Y4VideoClip::interstitialWillDisappear(Y4MRAIDInterstitialViewController&) {
+    Y4AdLogSystem::logInfo("== S2S == end card will disappear");
+}
+
+void Y4VideoClip::interstitialWillLeaveApplication(Y4MRAIDInterstitialViewController& card) {
+    Y4AdLogSystem::logInfo("== S2S == end card leaves the app");
+    card.dismissInterstitialAnimated(false);
     closeVideoClipAnimated(true);
 }
 

@@ -50,6 +50,8 @@ protected:
 public:
     bool isLandscapeMode() const { return m_isLandscapeMode; }
     void setIsLandscapeMode(bool v) { m_isLandscapeMode = v; }
+    // The interface catches up with the device before the clip shows.
+    void viewDidLoad() override;
     bool shouldAutorotate() const override { return false; }
     unsigned supportedInterfaceOrientations() const override { return m_isLandscapeMode ? 8u : 2u; }
     unsigned canBeRotatedToAllOrientations() const { return 30u; }
@@ -166,9 +168,12 @@ public:
     // The end card (Y4MRAIDInterstitialViewControllerDelegate)
     void interstitialDidLoadAd(Y4MRAIDInterstitialViewController&) override;
     void interstitialDidFailToLoadAd(Y4MRAIDInterstitialViewController&) override;
+    void interstitialWillAppear(Y4MRAIDInterstitialViewController&) override;
     void interstitialDidAppear(Y4MRAIDInterstitialViewController&) override;
+    void interstitialWillDisappear(Y4MRAIDInterstitialViewController&) override;
     void interstitialDidDisappear(Y4MRAIDInterstitialViewController&) override;
     void interstitialDidReceiveTapEvent(Y4MRAIDInterstitialViewController&) override;
+    void interstitialWillLeaveApplication(Y4MRAIDInterstitialViewController&) override;
     std::string adUnitId() override { return ""; }
     // The playable (Y4InterstitialAdsDelegate)
     void interstitalAdReady(Y4InterstitialAdsProviderBase&) override;

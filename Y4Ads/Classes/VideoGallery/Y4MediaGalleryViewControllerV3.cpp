@@ -21,6 +21,7 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/ScrollView.h"
+#include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDSupport.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTControls.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTMediaFilePicker.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
@@ -454,6 +455,43 @@ void Y4MediaGalleryViewControllerV3::applyArrangement() {
     if (m_enableVideosWhilePlayingAd)
         root->bringSubviewToFront(m_tableFrameView);
     reloadList();
+    if (y4qx::systemVersionBelow("7.0")) {
+        std::weak_ptr<pf::View> weakRoot = root;
+        pf::RunLoop::main().post([weakRoot] {
+            if (auto r = weakRoot.lock()) {
+                r->setNeedsLayout();
+                r->layoutIfNeeded();
+            }
+        });
+    } else {
+        root->setNeedsLayout();
+        root->layoutIfNeeded();
+    }
+}
+
+void Y4MediaGalleryViewControllerV3::viewDidLayoutSubviews() {
+    pf::ViewController::viewDidLayoutSubviews();
+    if (!m_mPlayer)
+        return;
+    m_mPlayer->updateElementLayouts();
+    std::weak_ptr<Y4MediaGalleryViewControllerV3> weak = self();
+    m_layoutCompletion = pf::RunLoop::main().after(0, [weak] {
+        auto s = weak.lock();
+        auto player = s ? s->m_mPlayer : nullptr;
+        if (!player)
+            return;
+        if (auto view = player->playerView()) {
+            view->setFrame(s->m_mplayerview->frame());
+            if (player->avPlayerLayer())
+                player->avPlayerLayer()->setFrame(view->bounds());
+            view->layoutIfNeeded();
+        }
+        std::weak_ptr<Y4VastMoviePlayer> weakPlayer = player;
+        pf::RunLoop::main().post([weakPlayer] {
+            if (auto p = weakPlayer.lock())
+                p->updateElementLayouts();
+        });
+    });
 }
 
 void Y4MediaGalleryViewControllerV3::layoutHeader(double W, double headerH, bool tabletLandscape) {
@@ -668,8 +706,7 @@ void Y4MediaGalleryViewControllerV3::removePlayer() {
         return;
     auto player = std::move(m_mPlayer);
     m_mPlayer.reset();
-    if (player->avPlayer())
-        player->avPlayer()->pause();
+    player->removeOwnerViews();
     player->setDelegate({});
     player->close();
     // The player may be reporting to us from its own call stack: it goes on the next turn.
@@ -704,7 +741,7 @@ void Y4MediaGalleryViewControllerV3::playVideo() {
     removePlayer();
     makePlayer();
     video->setSelectedSubtitle(m_selectedSubtitle);
-    m_mPlayer->setSelectedSubtitle(m_selectedSubtitle);
+    m_mPlayer->setVideoContainer(video);
     m_previouslyPlayedVideo = video;
     m_videoTitle->setText(video->videoTitle().value_or(""));
     std::map<std::string, std::string> subtitles;

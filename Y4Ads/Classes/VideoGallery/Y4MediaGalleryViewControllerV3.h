@@ -87,6 +87,8 @@ public:
     ~Y4MediaGalleryViewControllerV3() override;
 
     void viewDidLoad() override;
+    // After each layout pass the player follows its view's new size, at once and again once the pass is done.
+    void viewDidLayoutSubviews() override;
     unsigned supportedInterfaceOrientations() const override { return kMaskAll; }
     static unsigned canBeRotatedToAllOrientations() { return kMaskAll; }
 
@@ -277,4 +279,5 @@ private:
     pf::Subscription m_orientationObserver;
     pf::Subscriptions m_appObservers;
     pf::Subscriptions m_buttonActions;
+    pf::Subscription m_layoutCompletion;
 };

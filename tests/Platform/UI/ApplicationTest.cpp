@@ -10,6 +10,8 @@
 #include "Platform/Net/UrlOpener.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/UI/ViewController.h"
+#include "Platform/UI/Window.h"
 #include "UiTestEnv.h"
 
 using namespace pf;
@@ -150,6 +152,33 @@ TEST_F(ApplicationTest, StatusBarFrameFollowsOrientationAndHiding) {
                                                 "posted pf.application.didChangeStatusBarOrientation",
                                                 "posted pf.application.didChangeStatusBarFrame",
                                                 "posted pf.application.didChangeStatusBarFrame"}));
+}
+
+class ApplicationTestFixedScreen : public ViewController {
+public:
+    bool shouldAutorotate() const override { return false; }
+};
+
+// The interface catches up with a turned device only where the topmost screen lets it.
+TEST_F(ApplicationTest, AttemptedRotationFollowsTheDeviceWhereTheTopScreenAllows) {
+    auto& app = Application::shared();
+    auto window = View::make<Window>();
+    auto root = ViewController::make<ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    Device::setOrientation(3);
+    auto fixed = ViewController::make<ApplicationTestFixedScreen>();
+    root->presentViewController(fixed, false);
+    app.attemptRotationToDeviceOrientation();
+    EXPECT_EQ(app.statusBarOrientation(), 1) << "the presented screen does not rotate";
+    fixed->dismissViewControllerAnimated(false);
+    runFor(0);
+    app.attemptRotationToDeviceOrientation();
+    EXPECT_EQ(app.statusBarOrientation(), 3);
+    Device::setOrientation(5); // face up: no interface orientation
+    app.attemptRotationToDeviceOrientation();
+    EXPECT_EQ(app.statusBarOrientation(), 3);
+    Device::setOrientation(1);
 }
 
 TEST_F(ApplicationTest, ScreenFollowsTheDeviceProfile) {

@@ -18,6 +18,7 @@
 #include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastTimers.h"
+#include "Y4Marketing/Classes/UI/Y4BaseViewController.h"
 #include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
 
 using Item = Y4VASTControls::Item;
@@ -120,7 +121,7 @@ std::shared_ptr<Y4VASTControls> Y4VASTControls::initWithVASTPlayer(const std::sh
     bar->toggleFullscreenButton(!(player && player->isFullscreen()));
 
     if (player && !player->subtitlesDict().empty()) {
-        if (const auto& selected = player->selectedSubtitle()) {
+        if (const auto selected = player->selectedSubtitle()) {
             auto it = player->subtitlesDict().find(*selected);
             if (it != player->subtitlesDict().end())
                 player->fetchSubtitles(it->second);
@@ -380,7 +381,12 @@ bool Y4VASTControls::controlsPaused() const {
 // ---- layout, time labels, showing and hiding ---------------------------------------------------
 
 void Y4VASTControls::refreshLayout(const pf::Rect& playerFrame) {
-    setFrame(pf::Rect(playerFrame.origin.x, playerFrame.size.height - kBarHeight, playerFrame.size.width, kBarHeight));
+    const double x = playerFrame.origin.x, w = playerFrame.size.width, h = playerFrame.size.height;
+    // Before iOS 8 a frame taller than wide in landscape is still in portrait coordinates.
+    if (!Y4BaseViewController::isiOS8Size() && h > w && isLandscapeForControls())
+        setFrame(pf::Rect(x, w - kBarHeight, h, w));
+    else
+        setFrame(pf::Rect(x, h - kBarHeight, w, kBarHeight));
     if (m_controlsToolbar)
         m_controlsToolbar->setFrame(pf::Rect(0, 0, frame().size.width, kBarHeight));
     setNeedsDisplay();
@@ -629,8 +635,9 @@ int Y4VASTControls::pickerViewNumberOfRowsInComponent(pf::PickerView&, int) {
     return static_cast<int>(m_pickerData.size());
 }
 
-std::string Y4VASTControls::pickerViewTitleForRowForComponent(pf::PickerView&, int row, int) {
-    return pickerTitleForRow(row);
+std::optional<pf::PickerAttributedTitle> Y4VASTControls::pickerViewAttributedTitleForRowForComponent(pf::PickerView&,
+                                                                                                     int row, int) {
+    return pf::PickerAttributedTitle{pickerTitleForRow(row), pf::Color::black()};
 }
 
 void Y4VASTControls::removeLanguagePicker() {
@@ -669,7 +676,7 @@ void Y4VASTControls::subtitlesSelected() {
     if (auto av = player->avPlayer())
         av->pause();
     int row = m_pickerRow;
-    if (const auto& selected = player->selectedSubtitle()) {
+    if (const auto selected = player->selectedSubtitle()) {
         auto it = std::find(m_pickerData.begin() + 1, m_pickerData.end(), *selected);
         if (it != m_pickerData.end())
             row = static_cast<int>(it - m_pickerData.begin());

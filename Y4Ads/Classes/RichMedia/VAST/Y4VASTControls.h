@@ -112,12 +112,16 @@ public:
     // Language list.
     const std::vector<std::string>& pickerData() const { return m_pickerData; }
     const std::shared_ptr<pf::PickerView>& languagePicker() const { return m_languagePicker; }
+    const std::shared_ptr<pf::View>& pickerBackground() const { return m_pickerBackground; }
     bool isPickerShown() const { return m_languagePicker && m_languagePicker->superview(); }
+    // Takes the list and its shade out of the player's view (owners do so before they drop a player).
+    void removeLanguagePicker();
     int pickerRow() const { return m_pickerRow; }
     std::string pickerTitleForRow(int row) const;
     int numberOfComponentsInPickerView(pf::PickerView& picker) override;
     int pickerViewNumberOfRowsInComponent(pf::PickerView& picker, int component) override;
-    std::string pickerViewTitleForRowForComponent(pf::PickerView& picker, int row, int component) override;
+    std::optional<pf::PickerAttributedTitle>
+    pickerViewAttributedTitleForRowForComponent(pf::PickerView& picker, int row, int component) override;
     void pickerViewDidSelectRowInComponent(pf::PickerView& picker, int row, int component) override;
 
     // Buttons: a platform button showing the image, sending the action on touch-down, in a
@@ -163,7 +167,6 @@ private:
     BarButtonItem& mutableBarItem(Item item) { return m_barItems[static_cast<std::size_t>(item)]; }
     std::shared_ptr<Y4VastPlatformPlayer> platformPlayer() const;
     void seekToSlider(std::function<void()> completion);
-    void removeLanguagePicker();
 
     std::weak_ptr<Y4VastMoviePlayer> m_player;
     pf::Subscription m_controlsTimer;

@@ -22,6 +22,7 @@
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastTimers.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastVideoPlayer.h"
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
+#include "Y4Ads/Classes/VideoGallery/Y4VideoContainer.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Events/Y4MediaGoogleAnalytics.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
@@ -737,6 +738,23 @@ void Y4VastMoviePlayer::updateElementLayouts() {
         m_controls->refreshLayout(frame);
 }
 
+std::optional<std::string> Y4VastMoviePlayer::selectedSubtitle() const {
+    return m_videoContainer ? m_videoContainer->selectedSubtitle() : std::nullopt;
+}
+
+void Y4VastMoviePlayer::removeOwnerViews() {
+    if (m_avPlayer)
+        m_avPlayer->pause();
+    if (m_controls) {
+        m_controls->removeLanguagePicker();
+        m_controls->removeFromSuperview();
+    }
+    if (m_screenTapButton)
+        m_screenTapButton->removeFromSuperview();
+    if (m_avPlayerLayer)
+        m_avPlayerLayer->removeFromSuperview();
+}
+
 void Y4VastMoviePlayer::clearScreen() {
     if (m_activityIndicator)
         m_activityIndicator->removeFromSuperview();
@@ -818,5 +836,5 @@ void Y4VastMoviePlayer::setFullscreen(bool fullscreen) {
 
 void Y4VastMoviePlayer::eventFullScreenEnabled() {
     if (!m_isPlayingAd)
-        Y4MediaGoogleAnalytics::reportGAEventForVideoWithVideoContainer("fullscreen_on", std::any());
+        Y4MediaGoogleAnalytics::reportGAEventForVideoWithVideoContainer("fullscreen_on", m_videoContainer);
 }

@@ -38,6 +38,7 @@ class Y4AsyncHttpRequest;
 class Y4VASTControls;
 class Y4VASTEventProcessor;
 class Y4VastMoviePlayerDelegate;
+class Y4VideoContainer;
 
 // A VAST source: the response's bytes or the URL to fetch it from.
 using Y4VastSource = std::variant<std::vector<std::uint8_t>, std::string>;
@@ -108,6 +109,9 @@ public:
     void prepareVideo();
     void updateElementLayouts();
     void clearScreen();
+    // What an owner does before close(): pause, and take the language list with its shade, the bar,
+    // the tap button and the picture out of their views.
+    void removeOwnerViews();
     void showActivityIndicator();
     void hideActivityIndicator();
     void screenTapped();
@@ -169,8 +173,11 @@ public:
     const std::map<std::string, std::string>& subtitlesDict() const { return m_subtitlesDict; }
     void setSubtitlesDict(std::map<std::string, std::string> v) { m_subtitlesDict = std::move(v); }
     // The gallery video's chosen subtitle language (its video container's only field read here).
-    const std::optional<std::string>& selectedSubtitle() const { return m_selectedSubtitle; }
-    void setSelectedSubtitle(std::optional<std::string> v) { m_selectedSubtitle = std::move(v); }
+    // The gallery record being played (none for ads): its chosen language is preselected, and it is
+    // the subject of the player's analytics calls.
+    const std::shared_ptr<Y4VideoContainer>& videoContainer() const { return m_videoContainer; }
+    void setVideoContainer(std::shared_ptr<Y4VideoContainer> v) { m_videoContainer = std::move(v); }
+    std::optional<std::string> selectedSubtitle() const;
     const std::optional<Y4QXVASTMediaFile>& mediaFile() const { return m_mediaFile; }
     const std::shared_ptr<Y4VASTEventProcessor>& eventProcessor() const { return m_eventProcessor; }
     const std::map<std::string, Y4VastSubtitleCue>& subtitlesParts() const { return m_subtitlesParts; }
@@ -239,7 +246,7 @@ private:
     std::shared_ptr<pf::Button> m_screenTapButton;
     std::shared_ptr<pf::ActivityIndicatorView> m_activityIndicator;
     std::map<std::string, std::string> m_subtitlesDict;
-    std::optional<std::string> m_selectedSubtitle;
+    std::shared_ptr<Y4VideoContainer> m_videoContainer;
     std::shared_ptr<pf::ImageView> m_playImageView;
     int m_percentageToEnableClick = 0;
     int m_videoHangTestDurationSeconds = 0;

@@ -227,5 +227,5 @@ void Y4VastMoviePlayer::setSubtitles(const std::optional<std::string>& languageK
 void Y4VastMoviePlayer::eventForSubtitles(bool on) {
     if (!m_isPlayingAd)
         Y4MediaGoogleAnalytics::reportGAEventForVideoWithVideoContainer(on ? "subtitles_on" : "subtitles_off",
-                                                                        std::any());
+                                                                        m_videoContainer);
 }

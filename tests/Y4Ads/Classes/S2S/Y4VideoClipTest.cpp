@@ -95,6 +95,11 @@ TEST_F(Y4VideoClipTest, AVastClipPlaysOnceCountsDownAndAReplaySendsNoSecondImpre
     EXPECT_EQ(clip->playerContainer()->supportedInterfaceOrientations(), 8u);
     EXPECT_EQ(clip->closeBtn()->frame(), (pf::Rect{768 - 10 - 72, 10, 72, 72}));
     EXPECT_TRUE(clip->closeBtn()->isHidden());
+    // The picture turns with the interface.
+    pf::Application::shared().setStatusBarOrientation(3);
+    EXPECT_EQ(clip->playerView()->frame().size, (pf::Size{1024, 768}));
+    EXPECT_EQ(clip->player()->avPlayerLayer()->frame().size, (pf::Size{1024, 768}));
+    pf::Application::shared().setStatusBarOrientation(1);
 
     auto platform = players.latest;
     ASSERT_TRUE(platform);
@@ -134,32 +139,71 @@ TEST_F(Y4VideoClipTest, AVastClipPlaysOnceCountsDownAndAReplaySendsNoSecondImpre
     EXPECT_FALSE(clip->player());
 }
 
-TEST_F(Y4VideoClipTest, TheEndCardAfterCompletionFiresItsTrackersAndClosesTheClip) {
-    server.server().Get("/ecimp", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
-    startServer({{"clip-card.1", clipTemplate("window.completed = function () { calls.push('completed');"
-                                              " y4s2s.setEndCardImpressionTrackers('@SERVER@/ecimp');"
-                                              " y4s2s.showEndCardWidthHeight('<div>end card</div>', '320', '480'); };"
-                                              "y4s2s.setClickUrl('http://store.test/app'); y4s2s.setupVast(" +
-                                              nlohmann::json(kVast).dump() + ");")}});
-    make("card:1");
-    clip->requestAd();
-    ASSERT_TRUE(waitForCall("ready"));
-    clip->displayAd();
-    ASSERT_TRUE(waitForCall("willBeShown"));
-    auto platform = players.latest;
-    platform->setDuration(10);
-    platform->becomeReady();
-    runFor(0.5);
-    play(10);
-    platform->finish();
-    ASSERT_TRUE(waitFor([&] { return clip->endCard() && clip->endCard()->presentingViewController(); }));
-    EXPECT_EQ(clip->endCard()->supportedInterfaceOrientations(), 2u); // taller than wide
-    runFor(1);
-    ASSERT_TRUE(waitFor([&] { return server.log().back() == "GET /ecimp"; }));
+// Plays a clip whose template shows an end card on completion, until the card is on screen and its
+// impression went out.
+class Y4VideoClipEndCardTest : public Y4VideoClipTest {
+protected:
+    void showEndCard() {
+        server.server().Get("/ecimp", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+        startServer(
+            {{"clip-card.1", clipTemplate("window.completed = function () { calls.push('completed');"
+                                          " y4s2s.setEndCardImpressionTrackers('@SERVER@/ecimp');"
+                                          " y4s2s.showEndCardWidthHeight('<div>end card</div>', '320', '480'); };"
+                                          "y4s2s.setClickUrl('http://store.test/app'); y4s2s.setupVast(" +
+                                          nlohmann::json(kVast).dump() + ");")}});
+        logAds();
+        Y4AdManager::setAdLoggingLevel(3); // the clip's steps are information lines
+        make("card:1");
+        clip->requestAd();
+        ASSERT_TRUE(waitForCall("ready"));
+        clip->displayAd();
+        ASSERT_TRUE(waitForCall("willBeShown"));
+        auto platform = players.latest;
+        platform->setDuration(10);
+        platform->becomeReady();
+        runFor(0.5);
+        play(10);
+        platform->finish();
+        ASSERT_TRUE(waitFor([&] { return clip->endCard() && clip->endCard()->presentingViewController(); }));
+        EXPECT_EQ(clip->endCard()->supportedInterfaceOrientations(), 2u); // taller than wide
+        runFor(1);
+        ASSERT_TRUE(waitFor([&] { return server.log().back() == "GET /ecimp"; }));
+        EXPECT_NE(adLog().find("== S2S == end card will appear"), std::string::npos);
+    }
+    long closedCount() const { return std::count(owner->calls.begin(), owner->calls.end(), "closed"); }
+};
 
+TEST_F(Y4VideoClipEndCardTest, ItsDisappearanceClosesTheClip) {
+    showEndCard();
+    auto container = clip->playerContainer();
     clip->interstitialDidDisappear(*clip->endCard());
     runFor(1);
     EXPECT_EQ(owner->calls.back(), "closed");
+    EXPECT_FALSE(container->presentingViewController());
+}
+
+// Leaving the app from the card: the card goes at once, the clip's screen slides away after it, and
+// the owner hears of the close once although the card's own disappearance asks for it again.
+TEST_F(Y4VideoClipEndCardTest, LeavingTheAppDismissesTheCardAtOnceAndClosesTheClipOnce) {
+    showEndCard();
+    auto card = clip->endCard();
+    auto container = clip->playerContainer();
+    card->delegate()->interstitialWillLeaveApplication(*card);
+    runFor(0);
+    EXPECT_FALSE(card->presentingViewController()) << "the card leaves without animation";
+    EXPECT_TRUE(container->presentingViewController()) << "the clip's screen leaves animated";
+    runFor(1);
+    EXPECT_FALSE(container->presentingViewController());
+    EXPECT_EQ(closedCount(), 1);
+    EXPECT_NE(adLog().find("== S2S == end card will disappear"), std::string::npos);
+}
+
+// The clip's screen is built before it shows: the interface turns to the device where the app allows it.
+TEST_F(Y4VideoClipTest, ItsScreenLooksAtTheDeviceOrientationAsItLoads) {
+    pf::Device::setOrientation(3);
+    auto container = pf::ViewController::make<Y4PlayerContainerView>();
+    container->view();
+    EXPECT_EQ(pf::Application::shared().statusBarOrientation(), 3);
 }
 
 TEST_F(Y4VideoClipTest, FailuresCarryTheirCodes) {

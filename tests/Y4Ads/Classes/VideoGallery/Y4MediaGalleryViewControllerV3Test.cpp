@@ -449,12 +449,34 @@ TEST_F(Y4MediaGalleryViewControllerV3Test, ArrangementBringsTheLayersForwardInOr
     EXPECT_LT(index(gallery->videoFrameView()), index(gallery->headerView()));
     EXPECT_LT(index(gallery->headerView()), index(gallery->gradientView()));
     EXPECT_EQ(root.back(), gallery->adCountdownLabel());
+    // The layout pass that follows puts the player's tap button and then its bar over the end overlay.
     const auto& inPlayer = controls->superview()->subviews();
     EXPECT_EQ(inPlayer.back(), controls);
+    EXPECT_EQ(inPlayer[inPlayer.size() - 2], gallery->mPlayer()->screenTapButton());
     if (controls->superview() == gallery->videoOverlayView()->superview())
-        EXPECT_EQ(inPlayer[inPlayer.size() - 2], gallery->videoOverlayView());
+        EXPECT_EQ(inPlayer[inPlayer.size() - 3], gallery->videoOverlayView());
     else
         EXPECT_EQ(gallery->videoOverlayView()->superview()->subviews().back(), gallery->videoOverlayView());
+}
+
+// Full screen on an upright tablet: the picture and the control bar follow the player's view over the
+// whole screen, and come back under the header when it ends.
+TEST_F(Y4MediaGalleryViewControllerV3Test, FullScreenGivesThePictureAndTheBarTheWholeScreen) {
+    open(content(2));
+    runFor(1);
+    auto player = gallery->mPlayer();
+    ASSERT_TRUE(player && player->avPlayerLayer() && player->controls());
+    const pf::Rect screen = gallery->view()->bounds();
+    player->setFullscreen(true);
+    runFor(0.1);
+    EXPECT_EQ(player->avPlayerLayer()->frame(), pf::Rect(0, 0, screen.width(), screen.height()));
+    EXPECT_EQ(player->controls()->frame(), pf::Rect(0, screen.height() - 40, screen.width(), 40));
+    player->setFullscreen(false);
+    runFor(0.1);
+    const pf::Rect video = gallery->videoFrameView()->frame();
+    EXPECT_LT(video.height(), screen.height());
+    EXPECT_EQ(player->avPlayerLayer()->frame(), pf::Rect(0, 0, video.width(), video.height()));
+    EXPECT_EQ(player->controls()->frame().maxY(), video.height());
 }
 
 // A video none of whose files can be played is refused at once (error 4), not after the time-out.

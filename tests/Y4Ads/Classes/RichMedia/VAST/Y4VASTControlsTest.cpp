@@ -13,7 +13,9 @@
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTControls.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayerDelegate.h"
+#include "Y4Ads/Classes/VideoGallery/Y4VideoContainer.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
+#include "support/CaseName.h"
 #include "support/ScriptedPlatformPlayer.h"
 
 namespace {
@@ -41,9 +43,11 @@ protected:
         window.reset();
         UiTestEnv::TearDown();
     }
-    std::shared_ptr<Y4VASTControls> start(double duration, std::map<std::string, std::string> subtitles = {}) {
+    std::shared_ptr<Y4VASTControls> start(double duration, std::map<std::string, std::string> subtitles = {},
+                                          std::shared_ptr<Y4VideoContainer> record = nullptr) {
         player = Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(owner, nullptr, std::nullopt);
         player->setSubtitlesDict(std::move(subtitles));
+        player->setVideoContainer(std::move(record));
         Y4QXVASTMediaFile file(std::nullopt, std::nullopt, "video/mp4", std::nullopt, "320", "180", std::nullopt,
                                std::nullopt, std::nullopt, "http://m.example/v.mp4");
         player->updateContentUsingMediaFilesImpressionsTrackingEvents({file}, {}, {});
@@ -188,6 +192,15 @@ TEST_F(Y4VASTControlsTest, ChoosingNoneHidesSubtitles) {
     EXPECT_EQ(platform->rate(), 1);
 }
 
+// The gallery record's remembered language is the one the list shows chosen.
+TEST_F(Y4VASTControlsTest, TheRecordsLanguageIsPreselected) {
+    auto record = std::make_shared<Y4VideoContainer>();
+    record->setSelectedSubtitle(std::string("en"));
+    auto bar = start(60, {{"en", "http://127.0.0.1:1/en.srt"}, {"de", "http://127.0.0.1:1/de.srt"}}, record);
+    bar->subtitlesSelected();
+    EXPECT_EQ(bar->languagePicker()->selectedRowInComponent(0), 2);
+}
+
 // The bar is made of views: the buttons in their enlarged containers, the labels and the slider,
 // each at its place from left to right, with the slider taking what the others leave.
 TEST_F(Y4VASTControlsTest, ItemsAreViewsLaidOutLeftToRight) {
@@ -328,11 +341,42 @@ TEST_F(Y4VASTControlsTest, TouchOnSubtitlesOpensTheListAndATouchChooses) {
     EXPECT_EQ(bar->languagePicker()->superview(), view);
     EXPECT_EQ(bar->languagePicker()->selectedRowInComponent(0), 0);
     EXPECT_EQ(bar->languagePicker()->titleForRowInComponent(2, 0), "en");
+    EXPECT_EQ(bar->languagePicker()->titleColorForRowInComponent(2, 0), pf::Color::black());
     backend.renderScreen(); // the list is laid out as it first shows
     backend.tap(bar->languagePicker()->convertPointToView({100, pf::PickerView::kRowHeight * 2.5}, nullptr));
     EXPECT_FALSE(bar->isPickerShown());
     EXPECT_EQ(bar->pickerRow(), 2);
     EXPECT_EQ(owner->events, (std::vector<std::string>{"en"}));
 }
+
+// Before iOS 8 a landscape interface still hands over a portrait frame: the bar then takes the
+// frame's sides the other way round.
+struct VASTControlsLayoutCase {
+    std::string systemVersion;
+    int statusBarOrientation;
+    pf::Rect barFrame;
+};
+class Y4VASTControlsLayoutTest : public Y4VASTControlsTest,
+                                 public ::testing::WithParamInterface<VASTControlsLayoutCase> {};
+
+TEST_P(Y4VASTControlsLayoutTest, BarFrameForATallPlayerFrame) {
+    pf::DeviceFacts facts = pf::Device::factsFor(pf::DeviceProfile::Tablet);
+    facts.systemVersion = GetParam().systemVersion;
+    pf::Device::setFacts(facts);
+    auto bar = start(60);
+    pf::Application::shared().setStatusBarOrientation(GetParam().statusBarOrientation);
+    bar->refreshLayout(pf::Rect(0, 0, 360, 640));
+    EXPECT_EQ(bar->frame(), GetParam().barFrame);
+    EXPECT_EQ(bar->controlsToolbar()->frame(), pf::Rect(0, 0, GetParam().barFrame.width(), 40));
+}
+
+INSTANTIATE_TEST_SUITE_P(Y4VASTControls, Y4VASTControlsLayoutTest,
+                         ::testing::Values(VASTControlsLayoutCase{"7.1", 3, pf::Rect(0, 320, 640, 360)},
+                                           VASTControlsLayoutCase{"7.1", 1, pf::Rect(0, 600, 360, 40)},
+                                           VASTControlsLayoutCase{"8.1", 3, pf::Rect(0, 600, 360, 40)}),
+                         [](const auto& info) {
+                             return corvo::test::caseName("iOS", info.param.systemVersion, "orientation",
+                                                          info.param.statusBarOrientation);
+                         });
 
 } // namespace

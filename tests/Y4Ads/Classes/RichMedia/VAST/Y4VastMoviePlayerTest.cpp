@@ -133,6 +133,21 @@ TEST_F(Y4VastMoviePlayerTest, GalleryVideoTracksOnceAndCountsDown) {
     EXPECT_FALSE(player->isPlaybackTimerRunning());
 }
 
+// What an owner takes away before it drops a player: the open language list and its shade go with
+// the bar, the tap button and the picture, and the video stands.
+TEST_F(Y4VastMoviePlayerTest, OwnerViewsLeaveThePlayersView) {
+    player->setSubtitlesDict({{"en", "http://127.0.0.1:9/en.srt"}});
+    startGalleryVideo(20);
+    player->controls()->subtitlesSelected();
+    ASSERT_TRUE(player->controls()->isPickerShown());
+    player->removeOwnerViews();
+    EXPECT_EQ(platform->rate(), 0);
+    for (const auto& v : std::vector<std::shared_ptr<pf::View>>{
+             player->controls()->languagePicker(), player->controls()->pickerBackground(), player->controls(),
+             player->screenTapButton(), player->avPlayerLayer()})
+        EXPECT_FALSE(v->superview());
+}
+
 TEST_F(Y4VastMoviePlayerTest, CloseIsTrackedOnlyAfterPlaying) {
     player->updateContentUsingMediaFilesImpressionsTrackingEvents({mp4(320, 180)}, {},
                                                                   {{"close", {"http://127.0.0.1:9/t/close"}}});
