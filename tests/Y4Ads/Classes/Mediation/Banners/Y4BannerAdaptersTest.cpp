@@ -45,7 +45,7 @@ struct BannerCase {
     bool hardcodedOff = false;
     bool trackingOff = false;
     std::string unit;   // "" when the adapter refuses
-    std::string system; // the profile's system release ("": the default 7.1)
+    std::string system = ""; // the profile's system release ("": the default 7.1)
 };
 
 class Y4BannerAdapterLoadTest : public AdsTestEnv, public ::testing::WithParamInterface<BannerCase> {};

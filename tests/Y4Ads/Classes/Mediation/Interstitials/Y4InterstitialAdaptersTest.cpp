@@ -22,7 +22,7 @@ struct RequestCase {
     bool hardcodedOff = false;
     bool trackingOff = false;
     std::string unit;   // the unit the network is asked for; "" when the adapter refuses
-    std::string system; // the profile's system release ("": the default 7.1)
+    std::string system = ""; // the profile's system release ("": the default 7.1)
 };
 
 class Y4InterstitialAdapterRequestTest : public AdsTestEnv, public ::testing::WithParamInterface<RequestCase> {
