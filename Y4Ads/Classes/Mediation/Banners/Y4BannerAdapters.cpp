@@ -8,6 +8,7 @@
 
 #include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/UI/Screen.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdAdapterTarvolt.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdProvider.h"
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4AdMobHelper.h"
@@ -169,8 +170,10 @@ bool Y4NetworkBannerAdapter::loadNewAd() {
     const bool firstLoad = !m_view;
     if (firstLoad) {
         const auto size = getMaxAdSizeForOrientation(tablet, false);
-        const double width =
-            m_spec.family == BannerAdaptersFamily::Facebook ? (tablet ? 728.0 : 320.0) : size.size.width;
+        // Facebook's tablet banner is flexible: as wide as the screen, then cut to the adapter's maximum.
+        const double width = m_spec.family == BannerAdaptersFamily::Facebook && tablet
+                                 ? pf::Screen::main().bounds().size.width
+                                 : size.size.width;
         m_view = pf::View::make<Y4SimulatedBannerView>(pf::Rect{0, 0, width, size.size.height}, m_spec.network, *id);
         m_view->setDelegate(this);
         // Landing pages of these networks cover the banner view's root view controller.

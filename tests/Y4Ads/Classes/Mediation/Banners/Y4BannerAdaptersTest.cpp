@@ -5,6 +5,7 @@
 #include "../AdsTestEnv.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/UI/Screen.h"
 #include "Platform/UI/ViewController.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdProvider.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4BannerAdapters.h"
@@ -473,6 +474,18 @@ TEST_F(Y4BannerAdapterFacebookLibraryTest, ChildDirectedAndTestDevicesInDebugMod
         EXPECT_EQ(hash.size(), 40u);
         EXPECT_EQ(hash.find_first_not_of("0123456789abcdef"), std::string::npos);
     }
+}
+
+// On a tablet the Facebook banner is flexible: the screen's width, cut to the adapter's 768 points.
+TEST_F(Y4BannerAdapterFacebookLibraryTest, TabletBannerSpansTheScreenUpToItsMaximum) {
+    pf::Device::setProfile(pf::DeviceProfile::Tablet);
+    Y4AdManager::setAdsSiteIds({{"fb_id", "f"}});
+    QuietBannerView bannerView;
+    Y4AdAdapterFB adapter(&bannerView);
+    ASSERT_TRUE(adapter.loadNewAd());
+    const double screenWidth = pf::Screen::main().bounds().size.width;
+    EXPECT_EQ(adapter.networkView()->frame().size.width, std::min(screenWidth, 768.0));
+    EXPECT_EQ(adapter.networkView()->frame().size.height, 90);
 }
 
 // InMobi reports its page's dismissal once per load, however often the library announces it.
