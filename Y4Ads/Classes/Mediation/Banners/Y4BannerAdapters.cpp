@@ -8,6 +8,7 @@
 
 #include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/UI/Screen.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdAdapterTarvolt.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdProvider.h"
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4AdMobHelper.h"
@@ -32,6 +33,43 @@ Y4BannerAdapterSpec row(std::string network, std::string tag, std::string appKey
     s.needs13Plus = plus13;
     s.siteAppKey = std::move(siteAppKey);
     return s;
+}
+
+// The names of each library's callbacks, as the ad log shows them after the family's prefix.
+struct BannerAdaptersCallbacks {
+    std::string didLoad, didFail, willPresent, didDismiss;
+};
+
+const BannerAdaptersCallbacks& bannerAdaptersCallbacks(BannerAdaptersFamily family) {
+    static const BannerAdaptersCallbacks kMoPub{"adViewDidLoadAd", "adViewDidFailToLoadAd", "willPresentModalViewForAd",
+                                                "didDismissModalViewForAd"};
+    static const BannerAdaptersCallbacks kAdMob{"adViewDidReceiveAd",
+                                                "adView:didFailToReceiveAdWithError:", "adViewWillPresentScreen",
+                                                "adViewDidDismissScreen"};
+    // Its load results have lines of their own.
+    static const BannerAdaptersCallbacks kMMedia{"", "", "inlineAdWillPresentModal", "inlineAdDidCloseModal"};
+    static const BannerAdaptersCallbacks kInMobi{"bannerDidFinishLoading",
+                                                 "banner:didFailToLoadWithError:", "bannerWillPresentScreen",
+                                                 "bannerDidDismissScreen"};
+    static const BannerAdaptersCallbacks kIAd{"bannerViewDidLoadAd", "bannerView:didFailToReceiveAdWithError:",
+                                              "Banner view is beginning an ad action", "bannerViewActionDidFinish"};
+    static const BannerAdaptersCallbacks kFacebook{"adViewDidLoad", "adView:didFailWithError:", "adViewDidClick",
+                                                   "adViewDidFinishHandlingClick"};
+    switch (family) {
+    case BannerAdaptersFamily::MoPub:
+        return kMoPub;
+    case BannerAdaptersFamily::AdMob:
+        return kAdMob;
+    case BannerAdaptersFamily::MMedia:
+        return kMMedia;
+    case BannerAdaptersFamily::InMobi:
+        return kInMobi;
+    case BannerAdaptersFamily::IAd:
+        return kIAd;
+    case BannerAdaptersFamily::Facebook:
+        break;
+    }
+    return kFacebook;
 }
 
 Y4BannerAdapterSpec bannerAdaptersWithAgeGateLine(Y4BannerAdapterSpec s, std::string line) {
@@ -91,26 +129,30 @@ bool Y4NetworkBannerAdapter::loadNewAd() {
                                                                                  : "iOS5 not supported");
         return false;
     }
+    if (m_spec.needs13Plus && !Y4AdManager::are13PlusAdsEnabled()) {
+        if (!m_spec.ageGateLine.empty())
+            Y4AdLogSystem::logToFile(m_spec.ageGateLine);
+        return false;
+    }
     // The Millennial Media library needs iOS 7.0, the InMobi one a system newer than 6.1.
     if (m_spec.family == BannerAdaptersFamily::MMedia && !Y4AdManagerHelper::isSystemVersionAtLeast("7.0"))
         return false;
     if (m_spec.family == BannerAdaptersFamily::InMobi && Y4BaseViewController::foundationVersionNumber() <= 993)
         return false;
     if (m_spec.family == BannerAdaptersFamily::IAd) {
+        // The platform's iAd banner view is missing where the network does not run.
+        if (!Y4SimulatedAdNetwork::answerFor(m_spec.network, "banner").deviceSupported)
+            return false;
         id = "iad";
     } else {
-        if (m_spec.needs13Plus && !Y4AdManager::are13PlusAdsEnabled()) {
-            if (!m_spec.ageGateLine.empty())
-                Y4AdLogSystem::logToFile(m_spec.ageGateLine);
-            return false;
-        }
         id = getSiteIdKey();
-        if (!id)
+        // InMobi takes its id as a number: a missing one reads as 0, like a wrong one.
+        if (!id && m_spec.family != BannerAdaptersFamily::InMobi)
             return false;
     }
     if (m_spec.family == BannerAdaptersFamily::InMobi) {
         char* end = nullptr;
-        if (std::strtoll(id->c_str(), &end, 10) == 0 || end == id->c_str()) {
+        if (!id || std::strtoll(id->c_str(), &end, 10) == 0 || end == id->c_str()) {
             Y4AdLogSystem::logToFile("WRONG INMOBI POS ID!!!");
             return false;
         }
@@ -128,10 +170,17 @@ bool Y4NetworkBannerAdapter::loadNewAd() {
     const bool firstLoad = !m_view;
     if (firstLoad) {
         const auto size = getMaxAdSizeForOrientation(tablet, false);
-        const double width =
-            m_spec.family == BannerAdaptersFamily::Facebook ? (tablet ? 728.0 : 320.0) : size.size.width;
+        // Facebook's tablet banner is flexible: as wide as the screen, then cut to the adapter's maximum.
+        const double width = m_spec.family == BannerAdaptersFamily::Facebook && tablet
+                                 ? pf::Screen::main().bounds().size.width
+                                 : size.size.width;
         m_view = pf::View::make<Y4SimulatedBannerView>(pf::Rect{0, 0, width, size.size.height}, m_spec.network, *id);
         m_view->setDelegate(this);
+        // Landing pages of these networks cover the banner view's root view controller.
+        if (m_spec.family != BannerAdaptersFamily::InMobi && m_spec.family != BannerAdaptersFamily::IAd)
+            m_view->setPresentingController(m_lifetime.guard([this]() -> std::shared_ptr<pf::ViewController> {
+                return m_delegate ? m_delegate->Y4AdRootViewControllerForAdAdapter(*this) : nullptr;
+            }));
         // The library's inline size codes: 4 is its tablet leaderboard, 0 its phone banner.
         if (m_spec.family == BannerAdaptersFamily::MMedia)
             m_view->setSizeCode(tablet ? 4 : 0);
@@ -218,7 +267,7 @@ void Y4NetworkBannerAdapter::simBannerDidLoad(Y4SimulatedBannerView&) {
         Y4SimulatedAdNetwork::library("millenialmedia").siteId.reset();
         Y4AdLogSystem::logToFile("MMedia: Inline request succeeded.");
     } else {
-        log(m_spec.family == BannerAdaptersFamily::IAd ? "bannerViewDidLoadAd" : "adViewDidLoadAd");
+        log(bannerAdaptersCallbacks(m_spec.family).didLoad);
     }
     if (m_delegate)
         m_delegate->Y4AdDidLoad(*this);
@@ -231,7 +280,7 @@ void Y4NetworkBannerAdapter::simBannerDidFail(Y4SimulatedBannerView& view, int c
         Y4SimulatedAdNetwork::library("millenialmedia").siteId.reset();
         Y4AdLogSystem::logToFile("MMedia: Inline ad failed: " + described + ".");
     } else {
-        log("adViewDidFailToLoadAd " + described);
+        log(bannerAdaptersCallbacks(m_spec.family).didFail + " " + described);
     }
     if (m_delegate)
         m_delegate->Y4AdDidFailToLoadWithError(*this,
@@ -239,14 +288,13 @@ void Y4NetworkBannerAdapter::simBannerDidFail(Y4SimulatedBannerView& view, int c
 }
 
 void Y4NetworkBannerAdapter::simBannerWillPresentModal(Y4SimulatedBannerView&) {
-    log(m_spec.family == BannerAdaptersFamily::IAd ? "Banner view is beginning an ad action"
-                                                   : "willPresentModalViewForAd");
+    log(bannerAdaptersCallbacks(m_spec.family).willPresent);
     if (m_delegate)
         m_delegate->Y4AdWillPresentModalView(*this);
 }
 
 void Y4NetworkBannerAdapter::simBannerDidDismissModal(Y4SimulatedBannerView&) {
-    log("didDismissModalViewForAd");
+    log(bannerAdaptersCallbacks(m_spec.family).didDismiss);
     if (m_spec.family == BannerAdaptersFamily::InMobi) {
         // The library may announce the dismissal more than once per load.
         if (m_wasDismissed)
@@ -288,32 +336,30 @@ void Y4AdAdapterMoPubTwitter::addGenderAndAgeToKeywords(std::string& keywords) {
 Y4AdAdapterAdMob::Y4AdAdapterAdMob(Y4AdAdapterDelegate* d)
     : Y4NetworkBannerAdapter(d, row("admob", "GoogleAdMob: ", "admob_id", 12, BannerAdaptersFamily::AdMob)) {}
 Y4AdAdapterAdX::Y4AdAdapterAdX(Y4AdAdapterDelegate* d)
-    : Y4NetworkBannerAdapter(d, row("adx", "GoogleAdMob: ", "adx_id", 46, BannerAdaptersFamily::AdMob)) {}
+    : Y4AdAdapterAdMob(d, row("adx", "GoogleAdMob: ", "adx_id", 46, BannerAdaptersFamily::AdMob)) {}
 Y4AdAdapterAdX2nd::Y4AdAdapterAdX2nd(Y4AdAdapterDelegate* d)
-    : Y4NetworkBannerAdapter(d, row("adx", "GoogleAdMob: ", "adx2nd_id", 47, BannerAdaptersFamily::AdMob)) {}
+    : Y4AdAdapterAdMob(d, row("adx", "GoogleAdMob: ", "adx2nd_id", 47, BannerAdaptersFamily::AdMob)) {}
 Y4AdAdapterAdX13Plus::Y4AdAdapterAdX13Plus(Y4AdAdapterDelegate* d)
-    : Y4NetworkBannerAdapter(d, row("adx", "GoogleAdMob: ", "adx13plus_id", 48, BannerAdaptersFamily::AdMob, true)) {}
+    : Y4AdAdapterAdMob(d, row("adx", "GoogleAdMob: ", "adx13plus_id", 48, BannerAdaptersFamily::AdMob, true)) {}
 void Y4AdAdapterAdX13Plus::addGenderAndAgeToRequest(Y4SimulatedAdTargeting& request) {
     Y4AdMobHelper::addGenderAndAgeToRequest(request);
 }
 Y4AdAdapterMMedia::Y4AdAdapterMMedia(Y4AdAdapterDelegate* d)
     : Y4NetworkBannerAdapter(d, row("millenialmedia", "MMedia: ", "mmedia_id", 13, BannerAdaptersFamily::MMedia)) {}
 Y4AdAdapterMMediaPremium::Y4AdAdapterMMediaPremium(Y4AdAdapterDelegate* d)
-    : Y4NetworkBannerAdapter(d,
-                             row("millenialmedia", "MMedia: ", "mmedia_premium_id", 13, BannerAdaptersFamily::MMedia)) {
-}
+    : Y4AdAdapterMMedia(d, row("millenialmedia", "MMedia: ", "mmedia_premium_id", 13, BannerAdaptersFamily::MMedia)) {}
 Y4AdAdapterMMediaNexage::Y4AdAdapterMMediaNexage(Y4AdAdapterDelegate* d)
-    : Y4NetworkBannerAdapter(
+    : Y4AdAdapterMMedia(
           d, row("nexage", "MMedia: ", "nexage_banner_pos", 19, BannerAdaptersFamily::MMedia, false, "nexage_dcn")) {}
 Y4AdAdapterMMediaNexageRTB::Y4AdAdapterMMediaNexageRTB(Y4AdAdapterDelegate* d)
-    : Y4NetworkBannerAdapter(d, row("nexage", "MMedia: ", "nexage_rtb_banner_pos", 19, BannerAdaptersFamily::MMedia,
-                                    false, "nexage_dcn")) {}
+    : Y4AdAdapterMMedia(d, row("nexage", "MMedia: ", "nexage_rtb_banner_pos", 19, BannerAdaptersFamily::MMedia, false,
+                               "nexage_dcn")) {}
 Y4AdAdapterInMobi::Y4AdAdapterInMobi(Y4AdAdapterDelegate* d)
     : Y4NetworkBannerAdapter(d, row("inmobi", "InMobi: ", "inmobi_pos_id", 16, BannerAdaptersFamily::InMobi)) {}
 Y4AdAdapterInMobi13Plus::Y4AdAdapterInMobi13Plus(Y4AdAdapterDelegate* d)
-    : Y4NetworkBannerAdapter(d, bannerAdaptersWithAgeGateLine(row("inmobi", "InMobi: ", "inmobi_13plus_pos_id", 50,
-                                                                  BannerAdaptersFamily::InMobi, true),
-                                                              "InMobi: Age gate FAILED")) {}
+    : Y4AdAdapterInMobi(d, bannerAdaptersWithAgeGateLine(row("inmobi", "InMobi: ", "inmobi_13plus_pos_id", 50,
+                                                             BannerAdaptersFamily::InMobi, true),
+                                                         "InMobi: Age gate FAILED")) {}
 Y4AdAdapteriAds::Y4AdAdapteriAds(Y4AdAdapterDelegate* d)
     : Y4NetworkBannerAdapter(d, row("iad", "iAd ", "", 17, BannerAdaptersFamily::IAd)) {}
 Y4AdAdapterFB::Y4AdAdapterFB(Y4AdAdapterDelegate* d)

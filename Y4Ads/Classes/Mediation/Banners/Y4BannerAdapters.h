@@ -84,25 +84,36 @@ public:
     void addGenderAndAgeToKeywords(std::string& keywords) override;
 };
 
-#define Y4_BANNER_ADAPTER(Name)                                                                                        \
+// The base member of a family takes its row; the variants derive from it with theirs.
+#define Y4_BANNER_FAMILY_BASE(Name)                                                                                    \
     class Name : public Y4NetworkBannerAdapter {                                                                       \
     public:                                                                                                            \
         explicit Name(Y4AdAdapterDelegate* delegate);                                                                  \
+                                                                                                                       \
+    protected:                                                                                                         \
+        Name(Y4AdAdapterDelegate* delegate, Y4BannerAdapterSpec spec)                                                  \
+            : Y4NetworkBannerAdapter(delegate, std::move(spec)) {}                                                     \
     };
-Y4_BANNER_ADAPTER(Y4AdAdapterAdMob)
-Y4_BANNER_ADAPTER(Y4AdAdapterAdX)
-Y4_BANNER_ADAPTER(Y4AdAdapterAdX2nd)
-Y4_BANNER_ADAPTER(Y4AdAdapterMMedia)
-Y4_BANNER_ADAPTER(Y4AdAdapterMMediaPremium)
-Y4_BANNER_ADAPTER(Y4AdAdapterMMediaNexage)
-Y4_BANNER_ADAPTER(Y4AdAdapterMMediaNexageRTB)
-Y4_BANNER_ADAPTER(Y4AdAdapterInMobi)
-Y4_BANNER_ADAPTER(Y4AdAdapterInMobi13Plus)
-Y4_BANNER_ADAPTER(Y4AdAdapteriAds)
-Y4_BANNER_ADAPTER(Y4AdAdapterFB)
-#undef Y4_BANNER_ADAPTER
+#define Y4_BANNER_VARIANT(Name, Base)                                                                                  \
+    class Name : public Base {                                                                                         \
+    public:                                                                                                            \
+        explicit Name(Y4AdAdapterDelegate* delegate);                                                                  \
+    };
+Y4_BANNER_FAMILY_BASE(Y4AdAdapterAdMob)
+Y4_BANNER_VARIANT(Y4AdAdapterAdX, Y4AdAdapterAdMob)
+Y4_BANNER_VARIANT(Y4AdAdapterAdX2nd, Y4AdAdapterAdMob)
+Y4_BANNER_FAMILY_BASE(Y4AdAdapterMMedia)
+Y4_BANNER_VARIANT(Y4AdAdapterMMediaPremium, Y4AdAdapterMMedia)
+Y4_BANNER_VARIANT(Y4AdAdapterMMediaNexage, Y4AdAdapterMMedia)
+Y4_BANNER_VARIANT(Y4AdAdapterMMediaNexageRTB, Y4AdAdapterMMedia)
+Y4_BANNER_FAMILY_BASE(Y4AdAdapterInMobi)
+Y4_BANNER_VARIANT(Y4AdAdapterInMobi13Plus, Y4AdAdapterInMobi)
+Y4_BANNER_FAMILY_BASE(Y4AdAdapteriAds)
+Y4_BANNER_FAMILY_BASE(Y4AdAdapterFB)
+#undef Y4_BANNER_FAMILY_BASE
+#undef Y4_BANNER_VARIANT
 
-class Y4AdAdapterAdX13Plus : public Y4NetworkBannerAdapter {
+class Y4AdAdapterAdX13Plus : public Y4AdAdapterAdMob {
 public:
     explicit Y4AdAdapterAdX13Plus(Y4AdAdapterDelegate* delegate);
     void addGenderAndAgeToRequest(Y4SimulatedAdTargeting& request) override;

@@ -29,7 +29,7 @@
 #include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4InterstitialAdsController.h"
-#include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "Y4Marketing/Classes/Core/Y4Velhaven.h"
 #include "Y4Marketing/Classes/UI/Y4BaseViewController.h"
 
 namespace {
@@ -63,11 +63,10 @@ bool internalSource() {
 
 std::string houseAdEntry() {
     std::string found = "no-house-ad";
-    if (auto grid = Y4AppsGrid::sharedAppsGrid())
-        if (auto list = grid->adProvidersList(); list && list->is_array())
-            for (const auto& name : *list)
-                if (name.is_string() && name.get<std::string>().rfind("tarvolt", 0) == 0)
-                    found = name.get<std::string>();
+    if (auto list = Y4Velhaven::getBannerAdProviders(); list && list->is_array())
+        for (const auto& name : *list)
+            if (name.is_string() && name.get<std::string>().rfind("tarvolt", 0) == 0)
+                found = name.get<std::string>();
     return found;
 }
 
@@ -308,28 +307,30 @@ void Y4AdDebugView::setIsDebugLogEnabled(bool v) {
     m_logTextView->setHidden(!v);
 }
 
+// The lists go to the overlay, made here when it is not yet: a component that hands its list in first
+// must find it again in the developer's selection.
 void Y4AdDebugView::setGridBannerAdProviders(const NameList& list) {
-    if (auto v = adDebugViewSlot())
+    if (auto v = sharedView())
         v->m_gridBannerAdProviders = list;
 }
 void Y4AdDebugView::setGridInterstitialAdProviders(const NameList& list) {
-    if (auto v = adDebugViewSlot())
+    if (auto v = sharedView())
         v->m_gridInterstitialAdProviders = list;
 }
 void Y4AdDebugView::setGridRewardsAdProviders(const NameList& list) {
-    if (auto v = adDebugViewSlot())
+    if (auto v = sharedView())
         v->m_gridRewardsAdProviders = list;
 }
 void Y4AdDebugView::setGridVASTAdProviders(const NameList& list) {
-    if (auto v = adDebugViewSlot())
+    if (auto v = sharedView())
         v->m_gridVASTAdProviders = list;
 }
 void Y4AdDebugView::setAllAdRewardsProviders(const NameList& list) {
-    if (auto v = adDebugViewSlot())
+    if (auto v = sharedView())
         v->m_allAdRewardsProviders = list;
 }
 void Y4AdDebugView::setAllVASTAdProviders(const NameList& list) {
-    if (auto v = adDebugViewSlot())
+    if (auto v = sharedView())
         v->m_allVASTAdProviders = list;
 }
 

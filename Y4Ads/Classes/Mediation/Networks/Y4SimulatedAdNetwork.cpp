@@ -297,9 +297,15 @@ void Y4SimulatedBannerView::loadAd() {
 void Y4SimulatedBannerView::touchesEnded(const pf::TouchSet&, const pf::Event*) {
     if (!m_creative || m_landing)
         return;
-    auto top = superview();
-    while (top && top->superview())
-        top = top->superview();
+    std::shared_ptr<pf::View> top;
+    if (m_presenter)
+        if (auto controller = m_presenter())
+            top = controller->view();
+    if (!top) {
+        top = superview();
+        while (top && top->superview())
+            top = top->superview();
+    }
     if (!top)
         return;
     auto answer = Y4SimulatedAdNetwork::answerFor(m_network, "banner");

@@ -198,6 +198,11 @@ public:
     void touchesEnded(const pf::TouchSet& touches, const pf::Event* event) override;
     // Closes an open landing page.
     void closeLanding();
+    // Asked at each tap for the controller whose view the landing page covers; without one (or with one
+    // that answers none) the page covers the view's top ancestor.
+    void setPresentingController(std::function<std::shared_ptr<pf::ViewController>()> presenter) {
+        m_presenter = std::move(presenter);
+    }
 
 private:
     std::string m_network, m_unitId, m_keywords;
@@ -208,6 +213,7 @@ private:
     Delegate* m_delegate = nullptr;
     std::shared_ptr<Y4SimulatedCreativeView> m_creative;
     std::shared_ptr<Y4SimulatedCreativeView> m_landing;
+    std::function<std::shared_ptr<pf::ViewController>()> m_presenter;
     pf::Subscriptions m_answerCalls;
     pf::Lifetime m_lifetime;
 };

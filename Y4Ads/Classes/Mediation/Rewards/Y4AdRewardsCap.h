@@ -4,6 +4,7 @@
 // the boost itself (maxImpressions above the configured limit until the record falls below it). Stored
 // by the rewarded controller in the user-defaults store as a dictionary archive. Value type; main thread.
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "Platform/Core/PropertyList.h"
@@ -45,6 +46,7 @@ public:
     void setHardCap(int v) { m_hardCap = v; }
     const std::vector<double>& impressionList() const { return m_impressionList; }
     std::vector<double>& impressionList() { return m_impressionList; }
+    void setImpressionList(std::vector<double> v) { m_impressionList = std::move(v); }
 
 private:
     int m_maxImpressions = 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "AdsTestEnv.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
@@ -64,7 +66,7 @@ TEST_F(Y4AdDebugViewTest, LogKeepsTheLastThirtyLines) {
         Y4AdDebugView::logEvent("line " + std::to_string(i));
     const auto& lines = Y4AdDebugView::sharedView()->textLines();
     ASSERT_EQ(lines.size(), 30u);
-    EXPECT_NE(lines.front().find(": line 2"), std::string::npos);
+    EXPECT_TRUE(std::regex_match(lines.front(), std::regex(R"(\d\d:\d\d:\d\d: line 2)"))) << lines.front();
     EXPECT_NE(lines.back().find(": line 31"), std::string::npos);
     // The log view holds every kept line, scrolled to the newest, red on a black blurred shadow.
     auto log = Y4AdDebugView::sharedView()->logTextView();
@@ -113,6 +115,37 @@ TEST_F(Y4AdDebugViewTest, SelectionsAndSources) {
     EXPECT_EQ(banners.size(), Y4AdDebugView::builtInBannerProviders().size() + 1) << "empty section: built-in list";
     m_grid->setAdProvidersList(std::make_shared<nlohmann::json>(nlohmann::json{"admob", "tarvolt:http://h/a"}));
     EXPECT_EQ(Y4AdDebugView::getDevelBannerAdProviders().back(), "tarvolt:http://h/a");
+}
+
+// A component may hand its server list in before any other made the overlay.
+TEST_F(Y4AdDebugViewTest, TheFirstListHandedInIsKept) {
+    Y4AdDebugView::setGridRewardsAdProviders({"VungleClips"});
+    EXPECT_TRUE(Y4AdDebugView::getDevelAdRewardsProviders().empty()) << "switched off: nothing kept";
+    Y4AdManager::setDebugMode(true);
+    Y4AdDebugView::setGridRewardsAdProviders({"VungleClips", "AdMobClips"});
+    EXPECT_EQ(Y4AdDebugView::getAllAdRewardsProviders(), (Y4AdDebugView::NameList{"VungleClips", "AdMobClips"}));
+}
+
+// The test-provider file of the documents folder wins over the bundle's, which wins over the built-in list.
+TEST_F(Y4AdDebugViewTest, TestProvidersFromDocumentsElseTheBundle) {
+    Y4AdManager::setDebugMode(true);
+    pf::UserDefaults::standard().setString(Y4AdDebugView::kSourceSelectionKey, Y4AdDebugView::kInternalSource);
+    EXPECT_EQ(Y4AdDebugView::getDevelVASTAdProviders(), Y4AdDebugView::builtInVASTProviders());
+    const auto bundle = pf::joinPath(testing::TempDir(), "Y4AdDebugViewTestBundle");
+    ASSERT_TRUE(pf::createDirectories(bundle));
+    ASSERT_TRUE(pf::PropertyList::writeFile(pf::joinPath(bundle, "Y4TestProviders.plist"),
+                                            pf::Plist::fromJson({{"VideoGallery", {"s2s:bundle:1:"}}})));
+    const auto previousBundle = pf::Sandbox::bundlePath();
+    pf::Sandbox::setBundlePath(bundle);
+    const auto fromBundle = Y4AdDebugView::getDevelVASTAdProviders();
+    pf::Sandbox::setBundlePath(previousBundle);
+    EXPECT_EQ(fromBundle, (Y4AdDebugView::NameList{"s2s:bundle:1:"}));
+    pf::Sandbox::setBundlePath(bundle);
+    writeTestProviders({{"VideoGallery", {"s2s:documents:1:"}}});
+    const auto fromDocuments = Y4AdDebugView::getDevelVASTAdProviders();
+    pf::Sandbox::setBundlePath(previousBundle);
+    EXPECT_EQ(fromDocuments, (Y4AdDebugView::NameList{"s2s:documents:1:"}));
+    EXPECT_FALSE(Y4AdDebugView::getOverwrittenProviders("Rewards"));
 }
 
 TEST_F(Y4AdDebugViewTest, CacheCleanMatchesIgnoringCaseAndRefusesAnEmptyText) {

@@ -6,12 +6,14 @@
 
 #include "AdsTestEnv.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdView.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4BannerAdapters.h"
+#include "Y4Ads/Classes/Mediation/Debug/Y4AdDebugView.h"
 #include "Y4Ads/Classes/Mediation/Y4VontalAdManager.h"
 #include "support/CaseName.h"
 
@@ -384,6 +386,17 @@ TEST_F(Y4AdViewTest, RootViewControllerIsVisibleUnlessCoveredOrNotOnTop) {
     m_root->presentViewController(pf::ViewController::make<pf::ViewController>(), false);
     runFor(1);
     EXPECT_FALSE(m_view->rootViewControllerIsVisible()) << "presents another controller";
+}
+
+// The developer's banner selection stands in for the server's list only while the debug switch is on.
+TEST_F(Y4AdViewTest, DeveloperSelectionOnlyWhileTheDebugSwitchIsOn) {
+    pf::UserDefaults::standard().setString("devel_ad_provider_selection_key", "admob");
+    Y4AdManager::setDebugModeAdProvidersEnabled(true);
+    EXPECT_EQ(make(json{"mopub"})->adProviders(), json{"mopub"});
+    EXPECT_FALSE(Y4AdDebugView::sharedView());
+    Y4AdManager::setDebugViewEnabled(true);
+    m_view->setNewAdProviders(json{"mopub"});
+    EXPECT_EQ(m_view->adProviders(), json{"admob"});
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 #include "../AdsTestEnv.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/UI/Screen.h"
+#include "Platform/UI/ViewController.h"
+#include "Y4Ads/Classes/Mediation/Banners/Y4AdProvider.h"
 #include "Y4Ads/Classes/Mediation/Banners/Y4BannerAdapters.h"
 
 namespace {
@@ -44,8 +47,9 @@ struct BannerCase {
     nlohmann::json dynamic;
     bool hardcodedOff = false;
     bool trackingOff = false;
-    std::string unit;   // "" when the adapter refuses
-    std::string system = ""; // the profile's system release ("": the default 7.1)
+    std::string unit;                  // "" when the adapter refuses
+    std::string system = "";           // the profile's system release ("": the default 7.1)
+    nlohmann::json networks = nullptr; // AdNetworks.json, when the case needs one
 };
 
 class Y4BannerAdapterLoadTest : public AdsTestEnv, public ::testing::WithParamInterface<BannerCase> {};
@@ -59,6 +63,8 @@ TEST_P(Y4BannerAdapterLoadTest, AsksTheNetworkFor) {
         Y4AdManager::setAdTrackingDisabled(true);
     if (!c.system.empty())
         setSystemVersion(c.system);
+    if (!c.networks.is_null())
+        scriptNetworks(c.networks);
     QuietBannerView bannerView;
     auto adapter = c.adapter(&bannerView);
     if (!c.dynamic.is_null())
@@ -108,6 +114,17 @@ const BannerCase kBannerCases[] = {
     {"MMediaOn7", make<Y4AdAdapterMMedia>(), {{"mmedia_id", "mm"}}, nullptr, false, false, "mm", "7.0"},
     {"AdMobOn5", make<Y4AdAdapterAdMob>(), {{"admob_id", "app"}}, nullptr, false, false, "", "5.1"},
     {"FacebookOn5", make<Y4AdAdapterFB>(), {{"fb_id", "app"}}, nullptr, false, false, "", "5.1"},
+    // iAd needs no id, only the platform's banner view.
+    {"IAd", make<Y4AdAdapteriAds>(), nlohmann::json::object(), nullptr, false, false, "iad"},
+    {"IAdMissing",
+     make<Y4AdAdapteriAds>(),
+     nlohmann::json::object(),
+     nullptr,
+     false,
+     false,
+     "",
+     "",
+     {{"iad", {{"supported", false}}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Adapters, Y4BannerAdapterLoadTest, ::testing::ValuesIn(kBannerCases),
@@ -459,6 +476,18 @@ TEST_F(Y4BannerAdapterFacebookLibraryTest, ChildDirectedAndTestDevicesInDebugMod
     }
 }
 
+// On a tablet the Facebook banner is flexible: the screen's width, cut to the adapter's 768 points.
+TEST_F(Y4BannerAdapterFacebookLibraryTest, TabletBannerSpansTheScreenUpToItsMaximum) {
+    pf::Device::setProfile(pf::DeviceProfile::Tablet);
+    Y4AdManager::setAdsSiteIds({{"fb_id", "f"}});
+    QuietBannerView bannerView;
+    Y4AdAdapterFB adapter(&bannerView);
+    ASSERT_TRUE(adapter.loadNewAd());
+    const double screenWidth = pf::Screen::main().bounds().size.width;
+    EXPECT_EQ(adapter.networkView()->frame().size.width, std::min(screenWidth, 768.0));
+    EXPECT_EQ(adapter.networkView()->frame().size.height, 90);
+}
+
 // InMobi reports its page's dismissal once per load, however often the library announces it.
 class Y4BannerAdapterInMobiTest : public AdsTestEnv {};
 
@@ -494,6 +523,147 @@ TEST_F(Y4BannerAdapterLifetimeTest, ALaterIAdLoadWithoutAnAdAsksNothingMore) {
     EXPECT_EQ(Y4SimulatedAdNetwork::requests().size(), 1u);
     EXPECT_EQ(bannerView.failures.size(), 1u);
     EXPECT_EQ(bannerView.loads, 0);
+}
+
+// Each variant is a member of its network's family.
+TEST(Y4BannerAdapterFamilyTest, VariantsDeriveFromTheirFamilysBase) {
+    QuietBannerView bannerView;
+    auto isA = [&](int providerId, auto* base) {
+        using Base = std::remove_pointer_t<decltype(base)>;
+        return std::dynamic_pointer_cast<Base>(Y4BannerAdapters::adapterForProviderId(providerId, &bannerView)) !=
+               nullptr;
+    };
+    for (int id : {Y4AdProvider::kAdX, Y4AdProvider::kAdX2nd, Y4AdProvider::kAdX13Plus})
+        EXPECT_TRUE(isA(id, static_cast<Y4AdAdapterAdMob*>(nullptr))) << id;
+    for (int id : {Y4AdProvider::kMMediaPremium, Y4AdProvider::kNexage, Y4AdProvider::kNexageRTB})
+        EXPECT_TRUE(isA(id, static_cast<Y4AdAdapterMMedia*>(nullptr))) << id;
+    EXPECT_TRUE(isA(Y4AdProvider::kInMobi13Plus, static_cast<Y4AdAdapterInMobi*>(nullptr)));
+    EXPECT_TRUE(isA(Y4AdProvider::kMoPubTwitter, static_cast<Y4AdAdapterMoPub*>(nullptr)));
+}
+
+TEST_F(Y4BannerAdapterLogTest, RefusalLinesOfInMobi) {
+    logAds();
+    QuietBannerView bannerView;
+    // No id at all reads as a wrong one.
+    EXPECT_FALSE(Y4AdAdapterInMobi(&bannerView).loadNewAd());
+    EXPECT_NE(adLog().find("WRONG INMOBI POS ID!!!"), std::string::npos);
+    // The 13+ gate comes before the system check.
+    setSystemVersion("6.1");
+    Y4AdManager::setAdTrackingDisabled(true);
+    Y4AdManager::setAdsSiteIds({{"inmobi_13plus_pos_id", "13"}});
+    EXPECT_FALSE(Y4AdAdapterInMobi13Plus(&bannerView).loadNewAd());
+    EXPECT_NE(adLog().find("InMobi: Age gate FAILED"), std::string::npos);
+}
+
+// Every library callback goes to the ad log under the adapter's prefix, named as its library names it.
+struct CallbackLogCase {
+    std::string name;
+    Maker adapter;
+    nlohmann::json appIds;
+    std::string network;
+    std::vector<std::string> lines; // loaded, page opened, page closed, failed ("" for none)
+};
+
+class Y4BannerAdapterCallbackLogTest : public AdsTestEnv, public ::testing::WithParamInterface<CallbackLogCase> {};
+
+TEST_P(Y4BannerAdapterCallbackLogTest, NamesEachCallback) {
+    const auto& c = GetParam();
+    logAds();
+    Y4AdManager::setAdsSiteIds(c.appIds);
+    QuietBannerView bannerView;
+    auto adapter = std::dynamic_pointer_cast<Y4NetworkBannerAdapter>(c.adapter(&bannerView));
+    ASSERT_TRUE(adapter);
+    auto parent = pf::View::make<pf::View>(pf::Rect{0, 0, 768, 1024});
+    scriptNetworks({{c.network, {{"result", "fill"}}}});
+    ASSERT_TRUE(adapter->loadNewAd());
+    runFor(1);
+    parent->addSubview(adapter->networkView());
+    adapter->networkView()->touchesEnded({}, nullptr);
+    adapter->networkView()->closeLanding();
+    // The view loading again on its own (as iAd's does) meets an error.
+    scriptNetworks({{c.network, {{"result", "error"}, {"code", 77}}}});
+    adapter->networkView()->loadAd();
+    runFor(1);
+    const auto log = adLog();
+    std::size_t from = 0;
+    for (const auto& line : c.lines) {
+        const auto at = log.find(":\t" + line + "\n", from);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << log;
+        if (at != std::string::npos)
+            from = at;
+    }
+}
+
+const CallbackLogCase kCallbackLogCases[] = {
+    {"MoPub",
+     make<Y4AdAdapterMoPub>(),
+     {{"mopub_id", "u"}},
+     "mopub",
+     {"MoPub: adViewDidLoadAd", "MoPub: willPresentModalViewForAd", "MoPub: didDismissModalViewForAd",
+      "MoPub: adViewDidFailToLoadAd mopub 77"}},
+    {"AdX",
+     make<Y4AdAdapterAdX>(),
+     {{"adx_id", "u"}},
+     "adx",
+     {"GoogleAdMob: adViewDidReceiveAd", "GoogleAdMob: adViewWillPresentScreen", "GoogleAdMob: adViewDidDismissScreen",
+      "GoogleAdMob: adView:didFailToReceiveAdWithError: adx 77"}},
+    {"MMedia",
+     make<Y4AdAdapterMMedia>(),
+     {{"mmedia_id", "u"}},
+     "millenialmedia",
+     {"MMedia: Inline request succeeded.", "MMedia: inlineAdWillPresentModal", "MMedia: inlineAdDidCloseModal",
+      "MMedia: Inline ad failed: millenialmedia 77."}},
+    {"InMobi",
+     make<Y4AdAdapterInMobi>(),
+     {{"inmobi_pos_id", "12"}},
+     "inmobi",
+     {"InMobi: bannerDidFinishLoading", "InMobi: bannerWillPresentScreen", "InMobi: bannerDidDismissScreen",
+      "InMobi: banner:didFailToLoadWithError: inmobi 77"}},
+    {"IAd",
+     make<Y4AdAdapteriAds>(),
+     nlohmann::json::object(),
+     "iad",
+     {"iAd bannerViewDidLoadAd", "iAd Banner view is beginning an ad action", "iAd bannerViewActionDidFinish",
+      "iAd bannerView:didFailToReceiveAdWithError: iad 77"}},
+    {"Facebook",
+     make<Y4AdAdapterFB>(),
+     {{"fb_id", "u"}},
+     "facebook",
+     {"FacebookBannerAd: adViewDidLoad", "FacebookBannerAd: adViewDidClick",
+      "FacebookBannerAd: adViewDidFinishHandlingClick", "FacebookBannerAd: adView:didFailWithError: facebook 77"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Adapters, Y4BannerAdapterCallbackLogTest, ::testing::ValuesIn(kCallbackLogCases),
+                         [](const ::testing::TestParamInfo<CallbackLogCase>& info) { return info.param.name; });
+
+// Landing pages open over the banner view's root view controller where the network asks for one.
+class Y4BannerAdapterPresentingTest : public AdsTestEnv {};
+
+struct RootedBannerView : QuietBannerView {
+    std::shared_ptr<pf::ViewController> root = pf::ViewController::make<pf::ViewController>();
+    std::shared_ptr<pf::ViewController> Y4AdRootViewControllerForAdAdapter(Y4BaseAdAdapter&) override { return root; }
+};
+
+TEST_F(Y4BannerAdapterPresentingTest, LandingPageCoversTheRootViewController) {
+    scriptNetworks({{"*", {{"result", "fill"}}}});
+    Y4AdManager::setAdsSiteIds({{"mopub_id", "u"}, {"inmobi_pos_id", "12"}});
+    RootedBannerView bannerView;
+    auto screen = pf::View::make<pf::View>(pf::Rect{0, 0, 768, 1024});
+    Y4AdAdapterMoPub mopub(&bannerView);
+    Y4AdAdapterInMobi inmobi(&bannerView);
+    ASSERT_TRUE(mopub.loadNewAd());
+    ASSERT_TRUE(inmobi.loadNewAd());
+    runFor(1);
+    screen->addSubview(mopub.networkView());
+    screen->addSubview(inmobi.networkView());
+    const auto rootView = bannerView.root->view();
+    const auto before = rootView->subviews().size();
+    mopub.networkView()->touchesEnded({}, nullptr);
+    EXPECT_EQ(rootView->subviews().size(), before + 1) << "MoPub presents from the root view controller";
+    const auto onScreen = screen->subviews().size();
+    inmobi.networkView()->touchesEnded({}, nullptr);
+    EXPECT_EQ(rootView->subviews().size(), before + 1);
+    EXPECT_EQ(screen->subviews().size(), onScreen + 1) << "InMobi presents on its own";
 }
 
 } // namespace

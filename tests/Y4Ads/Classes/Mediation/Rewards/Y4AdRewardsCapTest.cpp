@@ -16,7 +16,7 @@ protected:
 TEST_F(Y4AdRewardsCapTest, WindowEdgeIsInclusive) {
     Y4AdRewardsCap cap(3, 24);
     const double window = 24 * 3600.0;
-    cap.impressionList() = {now() - window - 0.5, now() - window, now() - 10};
+    cap.setImpressionList({now() - window - 0.5, now() - window, now() - 10});
     cap.updateAvailableImpressions();
     EXPECT_EQ(cap.impressionList(), (std::vector<double>{now() - window, now() - 10}));
     EXPECT_EQ(cap.availableImpressions(), 1);

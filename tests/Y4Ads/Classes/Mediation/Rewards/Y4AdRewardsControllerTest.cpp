@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/Application.h"
 #include "RewardsTestEnv.h"
@@ -427,6 +428,22 @@ TEST_F(Y4AdRewardsControllerCapsTest, StoredCapsSurviveAndOnlyFollowTheConfigura
     EXPECT_EQ(cap->impressionList().size(), 4u);
     EXPECT_EQ(cap->maxImpressions(), 5) << "the boost-like excess lasts until the record falls below 2";
     EXPECT_EQ(cap->availableImpressions(), 1);
+}
+
+// Each filtering writes every provider's cap and then the queue to the ad log; caps live under
+// "video-cap-" and the normalised name.
+TEST_F(Y4AdRewardsControllerCapsTest, FilteringLogsEachCapAndStoresItUnderItsName) {
+    Y4AdManager::setAdLoggingEnabled(true);
+    setCaps({{"*", {{"intervalHours", 24}, {"maxImpressions", 2}}}, {"!s2s:b", {{"maxImpressions", 4}}}});
+    controller()->setAdProviders({kA, kB});
+    controller()->loadNewRewardedAd();
+    const auto log = pf::readFileText(Y4AdLogSystem::logFilePath()).value_or("");
+    for (const std::string line : {"== Rewarded ads == " + kA + " max imp: 2 hard cap: 0 available imp: 2 imp list: 0",
+                                   "== Rewarded ads == " + kB + " max imp: 2 hard cap: 4 available imp: 2 imp list: 0",
+                                   "== Rewarded ads == Filtered queue: (" + kA + ", " + kB + ")"})
+        EXPECT_NE(log.find(":\t" + line + "\n"), std::string::npos) << line << "\n" << log;
+    EXPECT_TRUE(pf::UserDefaults::standard().objectForKey("video-cap-s2s:a"));
+    EXPECT_TRUE(pf::UserDefaults::standard().objectForKey("video-cap-s2s:b"));
 }
 
 // How the caps on record can come back damaged in a new process.
