@@ -170,27 +170,11 @@ void Y4QXVASTViewController::play() {
             self->observeStatus(status);
     };
     observer.playbackStateChanged = [weak](Y4VastPlatformPlayer::PlaybackState state) {
-        using S = Y4VastPlatformPlayer::PlaybackState;
-        auto self = weak.lock();
-        if (!self)
-            return;
-        switch (state) {
-        case S::Stopped:
-            self->playbackStateChangeNotification(kPlaybackStateStopped);
-            break;
-        case S::Playing:
-            self->playbackStateChangeNotification(kPlaybackStatePlaying);
-            break;
-        case S::Paused:
-            self->playbackStateChangeNotification(kPlaybackStatePaused);
-            break;
-        case S::SeekingForward:
-            self->playbackStateChangeNotification(kPlaybackStateSeekingForward);
-            break;
-        case S::SeekingBackward:
-            self->playbackStateChangeNotification(kPlaybackStateSeekingBackward);
-            break;
-        }
+        // In the order of Y4VastPlatformPlayer::PlaybackState.
+        static constexpr long kNumbers[] = {kPlaybackStateStopped, kPlaybackStatePlaying, kPlaybackStatePaused,
+                                            kPlaybackStateSeekingForward, kPlaybackStateSeekingBackward};
+        if (auto self = weak.lock())
+            self->playbackStateChangeNotification(kNumbers[static_cast<int>(state)]);
     };
     observer.playbackLikelyToKeepUpChanged = [weak](bool likely) {
         auto self = weak.lock();

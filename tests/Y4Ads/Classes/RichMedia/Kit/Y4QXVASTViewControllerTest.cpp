@@ -304,13 +304,17 @@ INSTANTIATE_TEST_SUITE_P(Y4QXVASTViewController, Y4QXVASTViewControllerPlaybackS
                                            VASTPlaybackStateCase{9, "undefined state change"}),
                          [](const auto& info) { return corvo::test::caseName("state", info.param.state); });
 
-TEST_F(Y4QXVASTViewControllerTest, LogsTheMoviesSourceTypeOnceReady) {
+TEST_F(Y4QXVASTViewControllerTest, LogsThePlatformsStatesAndTheMoviesSourceType) {
     corvo::test::LogCapture log;
     Y4QXLogger::setLogLevel(Y4QXLogger::kLevelDebug);
     loadAndPlay(20);
     EXPECT_TRUE(log.contains("VAST - View Controller: (D) movie source type is 1"));
     EXPECT_TRUE(log.contains("VAST - View Controller: (D) playback state change to 1"));
     EXPECT_TRUE(log.contains("VAST - View Controller: (D) video is playing"));
+    platform->postState(Y4VastPlatformPlayer::PlaybackState::SeekingBackward);
+    runFor(0);
+    EXPECT_TRUE(log.contains("VAST - View Controller: (D) playback state change to 5"));
+    EXPECT_TRUE(log.contains("VAST - View Controller: (D) video seeking backward"));
     log.clear();
     auto stream = Y4QXVASTViewController::initWithDelegateWithViewController(owner, nullptr);
     stream->loadVideoWithData({kVASTViewControllerAd.begin(), kVASTViewControllerAd.end()});
