@@ -71,6 +71,10 @@ struct VideoPlayer::Impl : std::enable_shared_from_this<VideoPlayer::Impl> {
     std::function<void(bool)> seekCompletion;
     bool seekPending = false;
     double seekTarget = 0;
+    bool seekForward = true;
+    bool hasPlayed = false;
+    VideoPlaybackState playbackState = VideoPlaybackState::Stopped;
+    std::map<std::uint64_t, std::function<void(VideoPlaybackState)>> stateObservers;
     std::unique_ptr<AudioOutputQueue> queue;
     AudioStreamDescription audioFormat;
 
@@ -111,6 +115,23 @@ struct VideoPlayer::Impl : std::enable_shared_from_this<VideoPlayer::Impl> {
         for (auto& [id, fn] : copy)
             if (owner && observers.count(id))
                 fn(*owner, event);
+    }
+    VideoPlaybackState currentPlaybackState() const {
+        if (seekPending)
+            return seekForward ? VideoPlaybackState::SeekingForward : VideoPlaybackState::SeekingBackward;
+        if (rate != 0)
+            return VideoPlaybackState::Playing;
+        return ended || !hasPlayed ? VideoPlaybackState::Stopped : VideoPlaybackState::Paused;
+    }
+    void updatePlaybackState() {
+        const VideoPlaybackState now = currentPlaybackState();
+        if (now == playbackState || !owner)
+            return;
+        playbackState = now;
+        auto copy = stateObservers;
+        for (auto& [id, fn] : copy)
+            if (owner && stateObservers.count(id))
+                fn(now);
     }
     void fireTimeObservers(bool always) {
         const double t = mediaTime();
@@ -494,6 +515,7 @@ void VideoPlayer::Impl::onTick() {
             seekCompletion = nullptr;
             done(true);
         }
+        updatePlaybackState();
     }
     // On the system clock a starving decoder holds media time where it is (a stall).
     if (starving && rate != 0 && !RunLoop::main().manualClock())
@@ -522,6 +544,7 @@ void VideoPlayer::Impl::onTick() {
         } else {
             emit(VideoPlayerEvent::PlayedToEnd);
         }
+        updatePlaybackState();
     }
 }
 
@@ -611,7 +634,10 @@ void VideoPlayer::setRate(float rate) {
     if (rate != 0 && m_impl->ended)
         seekToTime(0);
     m_impl->applyRate(rate);
+    if (rate != 0)
+        m_impl->hasPlayed = true;
     m_impl->emit(VideoPlayerEvent::RateChanged);
+    m_impl->updatePlaybackState();
 }
 
 double VideoPlayer::currentTime() const {
@@ -622,6 +648,7 @@ double VideoPlayer::currentTime() const {
 void VideoPlayer::seekToTime(double seconds, std::function<void(bool)> completion) {
     auto& impl = *m_impl;
     seconds = std::max(0.0, impl.duration > 0 ? std::min(seconds, impl.duration) : seconds);
+    impl.seekForward = seconds >= currentTime();
     if (auto previous = std::move(impl.seekCompletion)) {
         impl.seekCompletion = nullptr;
         previous(false);
@@ -643,6 +670,19 @@ void VideoPlayer::seekToTime(double seconds, std::function<void(bool)> completio
     // Paused players finish the seek on the next tick too.
     if (impl.status == VideoPlayerStatus::ReadyToPlay)
         impl.startTicking();
+    impl.updatePlaybackState();
+}
+
+VideoPlaybackState VideoPlayer::playbackState() const {
+    return m_impl->playbackState;
+}
+
+Subscription VideoPlayer::observePlaybackState(std::function<void(VideoPlaybackState)> observer) {
+    const auto id = m_impl->nextObserverId++;
+    m_impl->stateObservers[id] = std::move(observer);
+    return weakSubscription(
+        std::weak_ptr<Impl>(m_impl), id, [](Impl& i, ObserverId id) { i.stateObservers.erase(id); },
+        [](Impl& i, ObserverId id) { return i.stateObservers.count(id) != 0; });
 }
 
 void VideoPlayer::setVolume(float volume) {

@@ -34,6 +34,10 @@ enum class VideoPlayerEvent {
     PictureChanged     // a new picture is current (views redraw)
 };
 
+// What playback is doing, as far as the player itself knows: stopped before the first play and
+// after the end, playing, paused, or seeking (its direction from the time the seek left).
+enum class VideoPlaybackState { Stopped, Playing, Paused, SeekingForward, SeekingBackward };
+
 class VideoPlayer : public std::enable_shared_from_this<VideoPlayer> {
 public:
     static constexpr const char* kErrorDomain = "pf.VideoPlayer";
@@ -79,6 +83,10 @@ public:
     // The same registrations, ended by their handles (which may outlive the player).
     [[nodiscard]] Subscription observe(std::function<void(VideoPlayer&, VideoPlayerEvent)> observer);
     [[nodiscard]] Subscription observePeriodicTime(double interval, std::function<void(double seconds)> observer);
+
+    VideoPlaybackState playbackState() const;
+    // Told each change of playbackState(), once per change, after the events that caused it.
+    [[nodiscard]] Subscription observePlaybackState(std::function<void(VideoPlaybackState)> observer);
 
     // The picture at the current time (null before the first).
     std::shared_ptr<Image> currentPicture() const;

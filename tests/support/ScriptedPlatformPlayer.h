@@ -28,11 +28,13 @@ public:
         const bool changed = r != m_rate;
         m_rate = r;
         // Like the platform's, the notice comes on a later turn of the main loop.
-        if (changed)
+        if (changed) {
             pf::RunLoop::main().post([o = observer.rateChanged, r] {
                 if (o)
                     o(r);
             });
+            postState(r != 0 ? PlaybackState::Playing : PlaybackState::Paused);
+        }
     }
     bool hasItem() const override { return url.has_value(); }
     double currentTime() const override { return time; }
@@ -64,6 +66,15 @@ public:
     void finish(std::optional<pf::Error> error = std::nullopt) {
         if (observer.didPlayToEnd)
             observer.didPlayToEnd(error);
+        if (!error)
+            postState(PlaybackState::Stopped); // stopped at the end
+    }
+    // Playback state notices come on a later turn of the main loop, as the platform's do.
+    void postState(PlaybackState state) {
+        pf::RunLoop::main().post([o = observer.playbackStateChanged, state] {
+            if (o)
+                o(state);
+        });
     }
 
     std::optional<std::string> url;

@@ -134,6 +134,29 @@ TEST_F(VideoPlayerTest, ExactSeekShowsTheFrameOfThatTimeAndPlaysOnFromThere) {
     EXPECT_EQ(frameOf(*player->currentPicture()), 20);
 }
 
+TEST_F(VideoPlayerTest, PlaybackStateFollowsPlayPauseSeeksAndTheEndOncePerChange) {
+    open(path);
+    ASSERT_EQ(player->status(), VideoPlayerStatus::ReadyToPlay);
+    EXPECT_EQ(player->playbackState(), VideoPlaybackState::Stopped); // never played yet
+    std::vector<VideoPlaybackState> states;
+    auto subscription = player->observePlaybackState([&](VideoPlaybackState s) { states.push_back(s); });
+    player->play();
+    runFor(0.5);
+    player->pause();
+    player->pause();
+    player->seekToTime(2.0);
+    EXPECT_EQ(player->playbackState(), VideoPlaybackState::SeekingForward);
+    runFor(0.1);
+    player->seekToTime(0.5);
+    runFor(0.1);
+    player->play();
+    runFor(3.0);
+    using S = VideoPlaybackState;
+    EXPECT_EQ(states, (std::vector<S>{S::Playing, S::Paused, S::SeekingForward, S::Paused, S::SeekingBackward,
+                                      S::Paused, S::Playing, S::Stopped}));
+    EXPECT_EQ(player->playbackState(), S::Stopped); // at the end
+}
+
 TEST_F(VideoPlayerTest, PlaysOverHttpAndReportsWhatCannotBeOpened) {
     const std::string body = clipBytes();
     corvo::test::LocalHttpServer server;

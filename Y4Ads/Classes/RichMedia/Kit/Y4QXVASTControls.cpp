@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTViewController.h"
+#include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDSupport.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastTimers.h"
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
 
@@ -22,11 +23,25 @@ Y4QXVASTControls::initWithVASTPlayer(const std::shared_ptr<Y4QXVASTViewControlle
     bar->m_player = player;
     const pf::Rect bounds = player ? player->view()->bounds() : pf::Rect();
     bar->setFrame(pf::Rect(0, bounds.size.height - kToolbarHeight, bounds.size.width, kToolbarHeight));
-    bar->setBackgroundColor(pf::Color::black(0.6));
     bar->m_items = {Item::FixedLeft,    Item::PauseButton, Item::PlayButton, Item::FixedPause, Item::PlaybackTime,
                     Item::FlexPlayback, Item::InfoButton,  Item::FixedInfo,  Item::StopButton};
+    auto drop = [&](Item item) {
+        bar->m_items.erase(std::remove(bar->m_items.begin(), bar->m_items.end(), item), bar->m_items.end());
+    };
     if (!hasClickThrough)
-        bar->m_items.erase(std::remove(bar->m_items.begin(), bar->m_items.end(), Item::InfoButton), bar->m_items.end());
+        drop(Item::InfoButton);
+    if (y4qx::systemVersionBelow("7.0")) {
+        drop(Item::PlaybackTime);
+        bar->setBackgroundColor(pf::Color::black());
+    } else {
+        bar->setBackgroundColor(pf::Color::black(0.6));
+        bar->m_progressBar = pf::View::make<pf::View>(pf::Rect(0, 0, bounds.size.width, kProgressBarHeight));
+        bar->m_progressBar->setBackgroundColor(pf::Color::rgb(211, 211, 211));
+        bar->m_progressFill = pf::View::make<pf::View>(pf::Rect(0, 0, 0, kProgressBarHeight));
+        bar->m_progressFill->setBackgroundColor(pf::Color::white());
+        bar->m_progressBar->addSubview(bar->m_progressFill);
+        bar->addSubview(bar->m_progressBar);
+    }
     bar->toggleToPlayButton(false);
     return bar;
 }
@@ -96,6 +111,11 @@ void Y4QXVASTControls::hideControls() {
 void Y4QXVASTControls::updateProgressBarWithPlayedSecondsWithTotalDuration(double fraction, double played,
                                                                            double duration) {
     m_progress = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0;
+    if (m_progressBar) {
+        pf::Rect fill = m_progressFill->frame();
+        fill.size.width = m_progressBar->bounds().size.width * m_progress;
+        m_progressFill->setFrame(fill);
+    }
     const int p = wholeSeconds(played);
     const int d = wholeSeconds(duration);
     char buffer[32];

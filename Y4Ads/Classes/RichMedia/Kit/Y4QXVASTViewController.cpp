@@ -13,6 +13,7 @@
 #include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTViewControllerDelegate.h"
 #include "Y4Ads/Classes/RichMedia/Kit/Y4VASTSettings.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDModalViewController.h"
+#include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDSupport.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVAST2Parser.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTResultCode.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTEventProcessor.h"
@@ -168,9 +169,12 @@ void Y4QXVASTViewController::play() {
         if (auto self = weak.lock())
             self->observeStatus(status);
     };
-    observer.rateChanged = [weak](double rate) {
+    observer.playbackStateChanged = [weak](Y4VastPlatformPlayer::PlaybackState state) {
+        // In the order of Y4VastPlatformPlayer::PlaybackState.
+        static constexpr long kNumbers[] = {kPlaybackStateStopped, kPlaybackStatePlaying, kPlaybackStatePaused,
+                                            kPlaybackStateSeekingForward, kPlaybackStateSeekingBackward};
         if (auto self = weak.lock())
-            self->observeRate(rate);
+            self->playbackStateChangeNotification(kNumbers[static_cast<int>(state)]);
     };
     observer.playbackLikelyToKeepUpChanged = [weak](bool likely) {
         auto self = weak.lock();
@@ -204,8 +208,12 @@ void Y4QXVASTViewController::viewDidAppear(bool) {
         m_loadingIndicator = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
         m_loadingIndicator->setFrame(pf::Rect(0, 0, 50, 50));
     }
-    const pf::Rect bounds = view()->bounds();
-    m_loadingIndicator->setCenter(pf::Point(bounds.size.width / 2, bounds.size.height / 2));
+    // Before iOS 8 a landscape screen still reports a portrait frame: its sides swap.
+    const pf::Rect frame = view()->frame();
+    if (y4qx::systemVersionBelow("8.0"))
+        m_loadingIndicator->setCenter(pf::Point(frame.size.height / 2, frame.size.width / 2));
+    else
+        m_loadingIndicator->setCenter(pf::Point(frame.size.width / 2, frame.size.height / 2));
     view()->addSubview(m_loadingIndicator);
     m_loadingIndicator->startAnimating();
     // A player that is ready at once starts here.
@@ -215,8 +223,30 @@ void Y4QXVASTViewController::viewDidAppear(bool) {
 }
 
 void Y4QXVASTViewController::observeStatus(Y4VastPlatformPlayer::Status status) {
-    if (status == Y4VastPlatformPlayer::Status::ReadyToPlay)
-        movieDuration();
+    if (status != Y4VastPlatformPlayer::Status::ReadyToPlay)
+        return;
+    movieDuration();
+    if (m_moviePlayer) // not closed as too short
+        movieSourceType();
+}
+
+void Y4QXVASTViewController::movieSourceType() {
+    try {
+        long type = kSourceTypeUnknown;
+        switch (m_moviePlayer->sourceType()) {
+        case Y4VastPlatformPlayer::SourceType::File:
+            type = kSourceTypeFile;
+            break;
+        case Y4VastPlatformPlayer::SourceType::Streaming:
+            type = kSourceTypeStreaming;
+            break;
+        case Y4VastPlatformPlayer::SourceType::Unknown:
+            break;
+        }
+        debug("movie source type is " + std::to_string(type));
+    } catch (const std::exception& e) {
+        debug(std::string("Exception - movieSourceType: ") + e.what());
+    }
 }
 
 void Y4QXVASTViewController::movieDuration() {
@@ -272,10 +302,11 @@ void Y4QXVASTViewController::showControls() {
         m_controls->showControls();
 }
 
-void Y4QXVASTViewController::observeRate(double rate) {
+void Y4QXVASTViewController::playbackStateChangeNotification(long state) {
     std::lock_guard lock(m_lock);
-    debug(std::string("playback state change to ") + (rate != 0 ? "1" : "2"));
-    if (rate != 0) {
+    debug("playback state change to " + std::to_string(state));
+    switch (state) {
+    case kPlaybackStatePlaying:
         m_isPlaying = true;
         stopVideoLoadTimeoutTimer();
         if (m_loadingIndicator) {
@@ -286,10 +317,31 @@ void Y4QXVASTViewController::observeRate(double rate) {
             debug("video is playing");
             startPlaybackTimer();
         }
-    } else {
+        break;
+    case kPlaybackStatePaused:
         stopPlaybackTimer();
         m_isPlaying = false;
         debug("video paused");
+        break;
+    case kPlaybackStateStopped:
+        // A player stops at the end of the movie: the progress tick stops with it, or the hang
+        // test would take the still position for a hung player.
+        stopPlaybackTimer();
+        m_isPlaying = false;
+        debug("video stopped");
+        break;
+    case kPlaybackStateInterrupted:
+        debug("video interrupt");
+        break;
+    case kPlaybackStateSeekingForward:
+        debug("video seeking forward");
+        break;
+    case kPlaybackStateSeekingBackward:
+        debug("video seeking backward");
+        break;
+    default:
+        debug("undefined state change");
+        break;
     }
 }
 
@@ -469,13 +521,15 @@ int Y4QXVASTViewController::preferredInterfaceOrientationForPresentation() const
     return Y4QXMRAIDModalViewController::kLandscapeRight;
 }
 
+// From iOS 7 the system asks prefersStatusBarHidden; before it the screen hides the bar itself.
 void Y4QXVASTViewController::viewWillAppear(bool) {
     auto& app = pf::Application::shared();
     m_statusBarHidden = app.isStatusBarHidden();
-    if (prefersStatusBarHidden())
+    if (y4qx::systemVersionBelow("7.0"))
         app.setStatusBarHidden(true);
 }
 
 void Y4QXVASTViewController::viewWillDisappear(bool) {
-    pf::Application::shared().setStatusBarHidden(m_statusBarHidden);
+    if (y4qx::systemVersionBelow("7.0"))
+        pf::Application::shared().setStatusBarHidden(m_statusBarHidden);
 }

@@ -31,6 +31,18 @@ public:
     static constexpr double kControlsDelay = 4.0;
     static constexpr std::size_t kHangTestCapacity = 20;
     static constexpr double kMinimumDuration = 0.5;
+    // The movie player's playback states as the screen numbers them in its log. Nothing here
+    // interrupts a player, so kPlaybackStateInterrupted only comes from a caller.
+    static constexpr long kPlaybackStateStopped = 0;
+    static constexpr long kPlaybackStatePlaying = 1;
+    static constexpr long kPlaybackStatePaused = 2;
+    static constexpr long kPlaybackStateInterrupted = 3;
+    static constexpr long kPlaybackStateSeekingForward = 4;
+    static constexpr long kPlaybackStateSeekingBackward = 5;
+    // The movie's source as the log numbers it: unknown, a file, a stream.
+    static constexpr long kSourceTypeUnknown = 0;
+    static constexpr long kSourceTypeFile = 1;
+    static constexpr long kSourceTypeStreaming = 2;
 
     static std::shared_ptr<Y4QXVASTViewController>
     initWithDelegateWithViewController(std::weak_ptr<Y4QXVASTViewControllerDelegate> delegate,
@@ -47,10 +59,13 @@ public:
     bool isPlaying() const { return m_isPlaying; }
 
     void viewDidAppear(bool animated) override;
-    // The status bar is hidden while the screen shows and comes back as it was.
+    // Before iOS 7 the screen hides the status bar while it shows and puts it back as it was; later
+    // systems ask prefersStatusBarHidden.
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void applicationDidBecomeActive();
+    // The movie player's playback state changed (numbered as above).
+    void playbackStateChangeNotification(long state);
 
     // Orientation answers: landscape only; it turns only when the app declares both landscapes; it
     // prefers the status bar's landscape, else landscape right; no status bar.
@@ -66,6 +81,7 @@ public:
     const std::shared_ptr<Y4QXVASTControls>& controls() const { return m_controls; }
     const std::shared_ptr<Y4VastPlatformPlayer>& moviePlayer() const { return m_moviePlayer; }
     int currentQuartile() const { return m_currentQuartile; }
+    const std::shared_ptr<pf::ActivityIndicatorView>& loadingIndicator() const { return m_loadingIndicator; }
     bool isVideoLoadTimeoutRunning() const { return m_videoLoadTimeoutTimer.isActive(); }
 
 private:
@@ -78,8 +94,8 @@ private:
     void showAndPlayVideo();
     void presentPlayer();
     void observeStatus(Y4VastPlatformPlayer::Status status);
-    void observeRate(double rate);
     void movieDuration();
+    void movieSourceType();
     void moviePlayBackDidFinish(const std::optional<pf::Error>& error);
     void updatePlayedSeconds();
     void startPlaybackTimer();

@@ -26,6 +26,7 @@ using BarButtonItem = Y4VASTControls::BarButtonItem;
 
 namespace {
 const std::string kImages = "Y4Resources.bundle/images/";
+constexpr const char* kVASTControlsLocalizationBundle = "VideoGalleryResources";
 } // namespace
 
 pf::Rect Y4UISlider::thumbRectForBoundsTrackRectValue(const pf::Rect& bounds, const pf::Rect& trackRect,
@@ -60,6 +61,7 @@ std::shared_ptr<Y4VASTControls> Y4VASTControls::initWithVASTPlayer(const std::sh
     const pf::Rect frame = view ? view->frame() : pf::Rect();
     bar->setFrame(pf::Rect(frame.origin.x, frame.size.height - kBarHeight, frame.size.width, kBarHeight));
     bar->m_player = player;
+    bar->m_localizationBundle = kVASTControlsLocalizationBundle;
     bar->m_pickerRow = 0;
 
     // The toolbar itself is transparent: the bar's own drawing is the gradient behind it.
@@ -624,7 +626,7 @@ void Y4VASTControls::endScrubbing() {
 std::string Y4VASTControls::pickerTitleForRow(int row) const {
     if (row < 0 || row >= static_cast<int>(m_pickerData.size()))
         return {};
-    return pf::LocalizedStrings::localizedString(m_pickerData[row], "VideoGalleryResources");
+    return pf::LocalizedStrings::localizedString(m_pickerData[row], m_localizationBundle);
 }
 
 int Y4VASTControls::numberOfComponentsInPickerView(pf::PickerView&) {

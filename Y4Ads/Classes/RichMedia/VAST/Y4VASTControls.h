@@ -151,6 +151,14 @@ public:
     const std::shared_ptr<pf::View>& controlsToolbar() const { return m_controlsToolbar; }
     double progressWidth() const { return m_progressWidth; }
     int controlTimerInterval() const { return m_controlTimerInterval; }
+    // The strings table the language list's titles come from.
+    const std::string& localizationBundle() const { return m_localizationBundle; }
+    void setLocalizationBundle(std::string v) { m_localizationBundle = std::move(v); }
+    // Kept for owners; the bar reads neither (layout rules are in visual format).
+    bool landscapeOnlyOrientation() const { return m_landscapeOnlyOrientation; }
+    void setLandscapeOnlyOrientation(bool v) { m_landscapeOnlyOrientation = v; }
+    std::vector<std::string>& constraints() { return m_constraints; }
+    const std::vector<std::string>& constraints() const { return m_constraints; }
     const std::shared_ptr<Y4UISlider>& progressSlider() const { return m_progressSlider; }
     const std::shared_ptr<pf::Label>& playbackTimeLabel() const { return m_playbackTimeLabel; }
     const std::shared_ptr<pf::Label>& playbackTotalTimeLabel() const { return m_playbackTotalTimeLabel; }
@@ -183,7 +191,10 @@ private:
     int m_pickerRow = 0;
     pf::Subscription m_mTimeObserver;
     double m_mRestoreAfterScrubbingRate = 0;
+    std::string m_localizationBundle;
     int m_controlTimerInterval = kDefaultHideDelay;
+    bool m_landscapeOnlyOrientation = false;
+    std::vector<std::string> m_constraints;
     double m_progressWidth = 0;
     bool m_showPending = false;
     mutable std::recursive_mutex m_lock;

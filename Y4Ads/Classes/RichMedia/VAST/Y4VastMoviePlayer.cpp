@@ -66,6 +66,12 @@ Y4VastPlatformPlayer::Factory& factorySlot() {
 
 } // namespace
 
+Y4VastPlatformPlayer::SourceType Y4VastPlatformPlayer::sourceType() const {
+    if (status() != Status::ReadyToPlay)
+        return SourceType::Unknown;
+    return std::isinf(duration()) ? SourceType::Streaming : SourceType::File;
+}
+
 std::shared_ptr<pf::View> Y4VastPlatformPlayer::pictureView() {
     if (!m_pictureView)
         m_pictureView = pf::View::make<pf::View>();

@@ -29,6 +29,7 @@
 namespace pf {
 class View;
 class Button;
+class Control;
 class ImageView;
 class ActivityIndicatorView;
 class Label;
@@ -143,6 +144,12 @@ public:
     void setIsSeeking(bool v) { m_isSeeking = v; }
     bool isPlayingAd() const { return m_isPlayingAd; }
     void setIsPlayingAd(bool v) { m_isPlayingAd = v; }
+    // Kept for owners; the player itself neither reads nor uses these two.
+    bool allowRotation() const { return m_allowRotation; }
+    void setAllowRotation(bool v) { m_allowRotation = v; }
+    // The control that takes an owner's taps (our stand-in for a tap recogniser).
+    const std::shared_ptr<pf::Control>& touchGestureRecognizer() const { return m_touchGestureRecognizer; }
+    void setTouchGestureRecognizer(std::shared_ptr<pf::Control> v) { m_touchGestureRecognizer = std::move(v); }
     bool isLoadCalled() const { return m_isLoadCalled; }
     bool enableControls() const { return m_enableControls; }
     bool isFullscreen() const { return m_isFullscreen; }
@@ -229,6 +236,7 @@ private:
     bool m_controlsHidden = false;
     bool m_isSeeking = false;
     bool m_isPlayingAd = false;
+    bool m_allowRotation = false;
     bool m_isLoadCalled = false;
     bool m_enableControls = false;
     bool m_isFullscreen = false;
@@ -251,6 +259,7 @@ private:
     int m_percentageToEnableClick = 0;
     int m_videoHangTestDurationSeconds = 0;
     std::optional<Y4QXVASTMediaFile> m_mediaFile;
+    std::shared_ptr<pf::Control> m_touchGestureRecognizer;
     std::shared_ptr<Y4VASTEventProcessor> m_eventProcessor;
     std::vector<int> m_videoHangTest;
     std::shared_ptr<Y4AsyncHttpRequest> m_req;

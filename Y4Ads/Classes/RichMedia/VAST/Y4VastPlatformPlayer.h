@@ -20,6 +20,10 @@ class View;
 class Y4VastPlatformPlayer {
 public:
     enum class Status { Unknown, ReadyToPlay, Failed };
+    // What playback is doing (stopped before the first play and after the end; seeks by direction).
+    enum class PlaybackState { Stopped, Playing, Paused, SeekingForward, SeekingBackward };
+    // Where the media comes from, known once it is ready: a file of known length, or a stream without one.
+    enum class SourceType { Unknown, File, Streaming };
 
     struct Observer {
         std::function<void(Status)> statusChanged;
@@ -28,6 +32,7 @@ public:
         std::function<void(bool likely)> playbackLikelyToKeepUpChanged;
         // The item played to its end; with an error it failed on the way.
         std::function<void(const std::optional<pf::Error>& error)> didPlayToEnd;
+        std::function<void(PlaybackState)> playbackStateChanged;
     };
     virtual ~Y4VastPlatformPlayer() = default;
 
@@ -42,6 +47,7 @@ public:
     virtual double currentTime() const = 0;
     // Not a number while unknown; infinite for an open-ended stream.
     virtual double duration() const = 0;
+    SourceType sourceType() const;
     virtual bool isPlaybackBufferEmpty() const { return false; }
     virtual bool isPlaybackLikelyToKeepUp() const { return true; }
     virtual void seekToTime(double seconds, std::function<void(bool finished)> completion) = 0;

@@ -6,12 +6,39 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Media/VideoPlayer.h"
 
+namespace {
+Y4VastPlatformPlayer::PlaybackState playbackStateOf(pf::VideoPlaybackState state) {
+    using S = Y4VastPlatformPlayer::PlaybackState;
+    switch (state) {
+    case pf::VideoPlaybackState::Playing:
+        return S::Playing;
+    case pf::VideoPlaybackState::Paused:
+        return S::Paused;
+    case pf::VideoPlaybackState::SeekingForward:
+        return S::SeekingForward;
+    case pf::VideoPlaybackState::SeekingBackward:
+        return S::SeekingBackward;
+    case pf::VideoPlaybackState::Stopped:
+        break;
+    }
+    return S::Stopped;
+}
+} // namespace
+
 // A media file is named by the ad's document: it is fetched from the network, never read from disk.
 Y4VastVideoPlayer::Y4VastVideoPlayer(const std::string& url) : m_player(pf::VideoPlayer::createRemote(url)) {}
 
 void Y4VastVideoPlayer::setObserver(Observer observer) {
     m_playerObserver.cancel();
+    m_stateObserver.cancel();
     m_observer = std::move(observer);
+    if (m_observer.playbackStateChanged)
+        m_stateObserver = m_player->observePlaybackState([this](pf::VideoPlaybackState state) {
+            pf::RunLoop::main().post(m_lifetime.guard([this, state] {
+                if (auto changed = m_observer.playbackStateChanged)
+                    changed(playbackStateOf(state));
+            }));
+        });
     if (!m_observer.statusChanged && !m_observer.rateChanged && !m_observer.playbackBufferEmptyChanged &&
         !m_observer.playbackLikelyToKeepUpChanged && !m_observer.didPlayToEnd)
         return;

@@ -41,6 +41,7 @@ private:
     std::shared_ptr<pf::VideoPlayerView> m_view;
     Observer m_observer;
     pf::Subscription m_playerObserver;
+    pf::Subscription m_stateObserver;
     // Observer calls are posted a turn later; none reaches a destroyed adapter.
     pf::Lifetime m_lifetime;
 };

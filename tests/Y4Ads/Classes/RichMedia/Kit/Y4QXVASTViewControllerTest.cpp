@@ -2,9 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
+#include "Platform/Core/Device.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Net/Reachability.h"
+#include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Application.h"
 #include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTControls.h"
 #include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTMediaFilePicker.h"
@@ -13,6 +16,9 @@
 #include "Y4Ads/Classes/RichMedia/Kit/Y4VASTSettings.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTResultCode.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTEventProcessor.h"
+#include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
+#include "support/CaseName.h"
+#include "support/LogCapture.h"
 #include "support/ScriptedPlatformPlayer.h"
 #include "support/TestEnv.h"
 
@@ -68,6 +74,12 @@ protected:
             platform->observer.playbackLikelyToKeepUpChanged(true);
         runFor(0);
     }
+    // The system release the device profile reports.
+    static void setSystemVersion(const std::string& version) {
+        auto facts = pf::Device::current();
+        facts.systemVersion = version;
+        pf::Device::setFacts(facts);
+    }
     void play(double seconds) {
         for (int i = 0; i < static_cast<int>(std::lround(seconds / 0.25)); ++i) {
             platform->time += 0.25;
@@ -94,6 +106,8 @@ TEST_F(Y4QXVASTViewControllerTest, PicksForTheScreenPlaysAndTracks) {
     platform->finish();
     EXPECT_EQ(owner->events.back(), "complete");
     EXPECT_TRUE(screen->controls()->controlsPaused());
+    runFor(6);
+    EXPECT_TRUE(owner->errors.empty()) << "a movie stopped at its end is not a hung one";
     screen->info();
     EXPECT_EQ(owner->clicked, "http://click.example/");
     screen->close();
@@ -185,16 +199,132 @@ TEST_F(Y4QXVASTViewControllerOrientationTest, TurnsOnlyWhenBothLandscapesAreDecl
     EXPECT_TRUE(screen->shouldAutorotate());
 }
 
-TEST_F(Y4QXVASTViewControllerOrientationTest, HidesTheStatusBarWhileShownAndRestoresIt) {
+// Before iOS 7 the screen hides the status bar itself while it shows and puts it back as it was;
+// later systems ask the screen's preference and the screen leaves the bar alone.
+struct VASTStatusBarCase {
+    std::string systemVersion;
+    bool hiddenBefore;
+    bool hiddenWhileShown;
+};
+class Y4QXVASTViewControllerStatusBarTest : public Y4QXVASTViewControllerOrientationTest,
+                                            public ::testing::WithParamInterface<VASTStatusBarCase> {};
+
+TEST_P(Y4QXVASTViewControllerStatusBarTest, HidesTheStatusBarOnlyBeforeIOS7AndRestoresIt) {
+    setSystemVersion(GetParam().systemVersion);
     auto& app = pf::Application::shared();
-    app.setStatusBarHidden(false);
+    app.setStatusBarHidden(GetParam().hiddenBefore);
     EXPECT_TRUE(screen->prefersStatusBarHidden());
     screen->beginAppearanceTransition(true, false);
     screen->endAppearanceTransition();
-    EXPECT_TRUE(app.isStatusBarHidden());
+    EXPECT_EQ(app.isStatusBarHidden(), GetParam().hiddenWhileShown);
     screen->beginAppearanceTransition(false, false);
     screen->endAppearanceTransition();
-    EXPECT_FALSE(app.isStatusBarHidden());
+    EXPECT_EQ(app.isStatusBarHidden(), GetParam().hiddenBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Y4QXVASTViewController, Y4QXVASTViewControllerStatusBarTest,
+                         ::testing::Values(VASTStatusBarCase{"6.1", false, true}, VASTStatusBarCase{"6.1", true, true},
+                                           VASTStatusBarCase{"7.1", false, false}),
+                         [](const auto& info) {
+                             return corvo::test::caseName("iOS", info.param.systemVersion, "hidden",
+                                                          info.param.hiddenBefore);
+                         });
+
+// Before iOS 7 the bar is black and shows no time; from iOS 7 a progress line lies along its top.
+TEST_F(Y4QXVASTViewControllerTest, ControlBarBeforeAndFromIOS7) {
+    using Item = Y4QXVASTControls::Item;
+    screen->view()->setFrame(pf::Rect(0, 0, 1024, 768));
+    setSystemVersion("6.1");
+    auto old = Y4QXVASTControls::initWithVASTPlayer(screen, true);
+    EXPECT_EQ(old->items(), (std::vector<Item>{Item::FixedLeft, Item::PauseButton, Item::FixedPause, Item::FlexPlayback,
+                                               Item::InfoButton, Item::FixedInfo, Item::StopButton}));
+    EXPECT_EQ(old->backgroundColor(), pf::Color::black());
+    EXPECT_FALSE(old->progressBar());
+    old->updateProgressBarWithPlayedSecondsWithTotalDuration(0.5, 10, 20); // nothing to draw it on
+
+    setSystemVersion("7.1");
+    auto bar = Y4QXVASTControls::initWithVASTPlayer(screen, true);
+    EXPECT_NE(std::find(bar->items().begin(), bar->items().end(), Item::PlaybackTime), bar->items().end());
+    ASSERT_TRUE(bar->progressBar());
+    EXPECT_EQ(bar->progressBar()->frame(), pf::Rect(0, 0, 1024, Y4QXVASTControls::kProgressBarHeight));
+    EXPECT_EQ(bar->progressBar()->superview().get(), bar.get());
+    bar->updateProgressBarWithPlayedSecondsWithTotalDuration(0.25, 5, 20);
+    EXPECT_EQ(bar->progressFill()->frame().width(), 256);
+}
+
+// Before iOS 8 a landscape screen reports a portrait frame, so the spinner's centre takes its
+// sides the other way round.
+TEST_F(Y4QXVASTViewControllerTest, SpinnerCentreBeforeAndFromIOS8) {
+    for (const auto& [version, centre] :
+         std::vector<std::pair<std::string, pf::Point>>{{"7.1", pf::Point(300, 200)}, {"8.1", pf::Point(200, 300)}}) {
+        SCOPED_TRACE(version);
+        setSystemVersion(version);
+        auto one = Y4QXVASTViewController::initWithDelegateWithViewController(owner, nullptr);
+        one->view()->setFrame(pf::Rect(0, 0, 400, 600));
+        one->loadVideoWithData({kVASTViewControllerAd.begin(), kVASTViewControllerAd.end()});
+        const int ready = owner->ready;
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return owner->ready == ready + 1; }, 10));
+        one->play();
+        ASSERT_TRUE(one->loadingIndicator());
+        EXPECT_EQ(one->loadingIndicator()->center(), centre);
+        one->close();
+    }
+}
+
+// Every playback state is logged by its number; those that change nothing are only logged.
+struct VASTPlaybackStateCase {
+    long state;
+    std::string line;
+};
+class Y4QXVASTViewControllerPlaybackStateTest : public Y4QXVASTViewControllerTest,
+                                                public ::testing::WithParamInterface<VASTPlaybackStateCase> {
+protected:
+    void TearDown() override {
+        Y4QXLogger::setLogLevel(Y4QXLogger::kLevelNone);
+        Y4QXVASTViewControllerTest::TearDown();
+    }
+};
+
+TEST_P(Y4QXVASTViewControllerPlaybackStateTest, LogsTheState) {
+    corvo::test::LogCapture log;
+    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelDebug);
+    screen->playbackStateChangeNotification(GetParam().state);
+    EXPECT_TRUE(
+        log.contains("VAST - View Controller: (D) playback state change to " + std::to_string(GetParam().state)));
+    EXPECT_TRUE(log.contains("VAST - View Controller: (D) " + GetParam().line));
+    EXPECT_FALSE(screen->isPlaying());
+}
+
+INSTANTIATE_TEST_SUITE_P(Y4QXVASTViewController, Y4QXVASTViewControllerPlaybackStateTest,
+                         ::testing::Values(VASTPlaybackStateCase{0, "video stopped"},
+                                           VASTPlaybackStateCase{2, "video paused"},
+                                           VASTPlaybackStateCase{3, "video interrupt"},
+                                           VASTPlaybackStateCase{4, "video seeking forward"},
+                                           VASTPlaybackStateCase{5, "video seeking backward"},
+                                           VASTPlaybackStateCase{9, "undefined state change"}),
+                         [](const auto& info) { return corvo::test::caseName("state", info.param.state); });
+
+TEST_F(Y4QXVASTViewControllerTest, LogsThePlatformsStatesAndTheMoviesSourceType) {
+    corvo::test::LogCapture log;
+    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelDebug);
+    loadAndPlay(20);
+    EXPECT_TRUE(log.contains("VAST - View Controller: (D) movie source type is 1"));
+    EXPECT_TRUE(log.contains("VAST - View Controller: (D) playback state change to 1"));
+    EXPECT_TRUE(log.contains("VAST - View Controller: (D) video is playing"));
+    platform->postState(Y4VastPlatformPlayer::PlaybackState::SeekingBackward);
+    runFor(0);
+    EXPECT_TRUE(log.contains("VAST - View Controller: (D) playback state change to 5"));
+    EXPECT_TRUE(log.contains("VAST - View Controller: (D) video seeking backward"));
+    log.clear();
+    auto stream = Y4QXVASTViewController::initWithDelegateWithViewController(owner, nullptr);
+    stream->loadVideoWithData({kVASTViewControllerAd.begin(), kVASTViewControllerAd.end()});
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return owner->ready == 2; }, 10));
+    stream->play();
+    platform->setDuration(std::numeric_limits<double>::infinity());
+    platform->becomeReady();
+    EXPECT_TRUE(log.contains("VAST - View Controller: (D) movie source type is 2"));
+    stream->close();
+    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelNone);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "Platform/Backends/HeadlessBackend.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/LocalizedStrings.h"
+#include "Platform/Core/Sandbox.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
@@ -178,6 +180,42 @@ TEST_F(Y4VASTControlsTest, PhoneInLandscapeTurnsToPortraitInsteadOfFullScreen) {
     bar->fullscreenButtonTouched();
     EXPECT_TRUE(player->isFullscreen());
     EXPECT_EQ(owner->events, (std::vector<std::string>{"enter"}));
+}
+
+// The owners' properties: read back as set, none of them used by the bar or the player.
+TEST_F(Y4VASTControlsTest, OwnersPropertiesKeepWhatIsSet) {
+    auto bar = start(60);
+    EXPECT_FALSE(bar->landscapeOnlyOrientation());
+    EXPECT_TRUE(bar->constraints().empty());
+    EXPECT_FALSE(player->allowRotation());
+    EXPECT_FALSE(player->touchGestureRecognizer());
+    bar->setLandscapeOnlyOrientation(true);
+    bar->constraints().push_back("H:|-(15)-[weakSubtitleLabel]-(15)-|");
+    player->setAllowRotation(true);
+    auto tap = pf::View::make<pf::Button>();
+    player->setTouchGestureRecognizer(tap);
+    EXPECT_TRUE(bar->landscapeOnlyOrientation());
+    EXPECT_EQ(bar->constraints(), (std::vector<std::string>{"H:|-(15)-[weakSubtitleLabel]-(15)-|"}));
+    EXPECT_TRUE(player->allowRotation());
+    EXPECT_EQ(player->touchGestureRecognizer(), tap);
+}
+
+TEST_F(Y4VASTControlsTest, LanguageTitlesComeFromTheLocalizationBundle) {
+    const std::string bundle = pf::Sandbox::home() + "/Bundle";
+    pf::createDirectories(bundle + "/en.lproj");
+    std::ofstream(bundle + "/en.lproj/VideoGalleryResources.strings") << "\"de\" = \"German\";";
+    std::ofstream(bundle + "/en.lproj/Other.strings") << "\"de\" = \"Deutsch\";";
+    const std::string oldBundle = pf::Sandbox::bundlePath();
+    pf::Sandbox::setBundlePath(bundle);
+    pf::LocalizedStrings::clearCache();
+    auto bar = start(60, {{"de", "http://127.0.0.1:1/de.srt"}});
+    bar->subtitlesSelected();
+    EXPECT_EQ(bar->localizationBundle(), "VideoGalleryResources");
+    EXPECT_EQ(bar->pickerTitleForRow(1), "German");
+    bar->setLocalizationBundle("Other");
+    EXPECT_EQ(bar->pickerTitleForRow(1), "Deutsch");
+    pf::Sandbox::setBundlePath(oldBundle);
+    pf::LocalizedStrings::clearCache();
 }
 
 TEST_F(Y4VASTControlsTest, ChoosingNoneHidesSubtitles) {

@@ -153,6 +153,30 @@ TEST_F(Y4VastVideoPlayerTest, DurationIsUnknownUntilReady) {
     EXPECT_NEAR(platform.duration(), 3.0, 0.1);
 }
 
+TEST_F(Y4VastVideoPlayerTest, ReportsPlaybackStatesAndItsSourceType) {
+    Y4VastVideoPlayer platform(server.url("/ad.mp4"));
+    EXPECT_EQ(platform.sourceType(), Y4VastPlatformPlayer::SourceType::Unknown);
+    using S = Y4VastPlatformPlayer::PlaybackState;
+    std::vector<S> states;
+    Y4VastPlatformPlayer::Observer observer;
+    observer.playbackStateChanged = [&](S s) { states.push_back(s); };
+    platform.setObserver(observer);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(
+        [&] { return platform.status() == Y4VastPlatformPlayer::Status::ReadyToPlay; }, 30));
+    EXPECT_EQ(platform.sourceType(), Y4VastPlatformPlayer::SourceType::File); // a clip of known length
+    platform.play();
+    runFor(1.0);
+    platform.seekToTime(0.5, {});
+    runFor(2.6);
+    // Real time for the stream from the local server, virtual time for the player, until the end.
+    const auto ended = [&] { return states.size() >= 4; };
+    for (int i = 0; i < 100 && !ended(); ++i) {
+        pf::RunLoop::main().runUntil(ended, 0.2);
+        runFor(0.1);
+    }
+    EXPECT_EQ(states, (std::vector<S>{S::Playing, S::SeekingBackward, S::Playing, S::Stopped}));
+}
+
 TEST_F(Y4VastVideoPlayerTest, AMediaFileNamingALocalFileOrAnotherProtocolIsNeverOpened) {
     // The clip on disk would play if it were reached; a playlist fetched over http may not name it either.
     const std::string local = home() + "/ad.mp4";
