@@ -227,7 +227,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
         controller->m_beingPresented = false;
         // Once it is there, what it covers is no longer drawn.
         for (const auto& v : covered)
-            if (!v->isHidden() && controller->m_presenting.lock() == self) {
+            if (!v->isHidden() && controller->m_presenting.lock() == self && !controller->m_beingDismissed) {
                 v->setHidden(true);
                 controller->m_coveredViews.push_back(v);
             }
