@@ -191,9 +191,24 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     controller->m_beingPresented = true;
 
     auto presentedView = controller->view();
-    const Rect target = windowView->bounds();
+    const auto presentationStyle = controller->m_presentationStyle;
+    const bool inContext = presentationStyle == ModalPresentationStyle::CurrentContext ||
+                           presentationStyle == ModalPresentationStyle::OverCurrentContext;
+    auto context = inContext ? presentationContext() : nullptr;
+    std::shared_ptr<View> container = windowView;
+    Rect target = windowView->bounds();
+    if (context) {
+        auto contextView = context->view();
+        if (auto s = contextView->superview()) {
+            container = s;
+            target = contextView->frame();
+        }
+    }
+    controller->m_context = context;
+    controller->m_presentedOver = presentationStyle == ModalPresentationStyle::OverCurrentContext;
+    const bool presenterAppearance = !controller->m_presentedOver;
     std::shared_ptr<View> shown = presentedView;
-    if (controller->m_presentationStyle == ModalPresentationStyle::FormSheet && Device::isPad()) {
+    if (presentationStyle == ModalPresentationStyle::FormSheet && Device::isPad()) {
         shown = View::make<View>(target);
         shown->setBackgroundColor(Color::black(kFormSheetDimming));
         const double w = std::min(kFormSheetSize.width, target.width());
@@ -205,26 +220,35 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     }
     controller->m_presentationView = shown;
     controller->beginAppearanceTransition(true, animated);
-    beginAppearanceTransition(false, animated);
-    auto finish = [self, controller, completion = std::move(completion)] {
+    if (presenterAppearance)
+        beginAppearanceTransition(false, animated);
+    auto finish = [self, controller, presenterAppearance, covered = coveredViews(presentationStyle, context),
+                   completion = std::move(completion)] {
         controller->m_beingPresented = false;
+        // Once it is there, what it covers is no longer drawn.
+        for (const auto& v : covered)
+            if (!v->isHidden() && controller->m_presenting.lock() == self && !controller->m_beingDismissed) {
+                v->setHidden(true);
+                controller->m_coveredViews.push_back(v);
+            }
         controller->endAppearanceTransition();
-        self->endAppearanceTransition();
+        if (presenterAppearance)
+            self->endAppearanceTransition();
         if (completion)
             completion();
     };
-    const auto style = controller->m_transitionStyle;
+    const auto style = controller->arrivalStyle();
     const double duration = transitionDuration(style);
     if (!animated) {
-        windowView->addSubview(shown);
+        container->addSubview(shown);
         RunLoop::main().post(finish);
     } else if (style == ModalTransitionStyle::FlipHorizontal) {
         View::transitionWithView(
-            windowView, duration, AnimationOption::TransitionFlipFromRight, [&] { windowView->addSubview(shown); },
+            container, duration, AnimationOption::TransitionFlipFromRight, [&] { container->addSubview(shown); },
             [finish](bool) { finish(); });
     } else if (style == ModalTransitionStyle::CrossDissolve) {
         View::performWithoutAnimation([&] { shown->setAlpha(0); });
-        windowView->addSubview(shown);
+        container->addSubview(shown);
         View::animate(
             duration, [&] { shown->setAlpha(1); }, [finish](bool) { finish(); });
     } else {
@@ -235,7 +259,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
             if (shown != presentedView)
                 shown->setAlpha(0);
         });
-        windowView->addSubview(shown);
+        container->addSubview(shown);
         View::animate(
             duration,
             [&] {
@@ -265,27 +289,33 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
         presented->dismissPresented(false, {});
     m_beingDismissed = true;
     presented->m_beingDismissed = true;
+    presented->uncover();
+    const bool presenterAppearance = !presented->m_presentedOver;
     presented->beginAppearanceTransition(false, animated);
-    beginAppearanceTransition(true, animated);
+    if (presenterAppearance)
+        beginAppearanceTransition(true, animated);
     auto presentedView = presented->view();
     auto shown = presented->m_presentationView ? presented->m_presentationView : presentedView;
-    auto finish = [self, presented, presentedView, shown, completion = std::move(completion)] {
+    const auto style = presented->arrivalStyle();
+    auto finish = [self, presented, presentedView, shown, presenterAppearance, completion = std::move(completion)] {
         shown->removeFromSuperview();
         if (shown != presentedView)
             presentedView->removeFromSuperview(); // out of the form sheet's backdrop
         View::performWithoutAnimation([&] { shown->setAlpha(1); });
         presented->m_presentationView.reset();
         presented->m_presenting.reset();
+        presented->m_context.reset();
+        presented->m_presentedOver = false;
         presented->m_beingDismissed = false;
         self->m_presented.reset();
         self->m_beingDismissed = false;
         presented->endAppearanceTransition();
-        self->endAppearanceTransition();
+        if (presenterAppearance)
+            self->endAppearanceTransition();
         if (completion)
             completion();
     };
     auto window = shown->superview();
-    const auto style = presented->m_transitionStyle;
     const double duration = transitionDuration(style);
     if (!animated || !window) {
         RunLoop::main().post(finish);
@@ -308,6 +338,55 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
             },
             [finish](bool) { finish(); });
     }
+}
+
+std::shared_ptr<ViewController> ViewController::presentationContext() {
+    auto context = shared_from_this();
+    for (auto c = context; c; c = c->parentViewController()) {
+        if (c->m_definesPresentationContext)
+            return c;
+        context = c;
+    }
+    return context;
+}
+
+std::vector<std::shared_ptr<View>> ViewController::coveredViews(ModalPresentationStyle style,
+                                                                const std::shared_ptr<ViewController>& context) {
+    std::vector<std::shared_ptr<View>> covered;
+    switch (style) {
+    case ModalPresentationStyle::OverCurrentContext:
+        break;
+    case ModalPresentationStyle::CurrentContext:
+        if (context)
+            covered.push_back(context->view());
+        break;
+    case ModalPresentationStyle::FormSheet:
+        if (Device::isPad())
+            break;
+        [[fallthrough]];
+    case ModalPresentationStyle::FullScreen:
+        // The whole screen: every screen of the chain of presenters down to the window's root.
+        for (auto c = shared_from_this(); c;) {
+            while (auto parent = c->parentViewController())
+                c = parent;
+            covered.push_back(c->m_presentationView ? c->m_presentationView : c->view());
+            c = c->presentingViewController();
+        }
+        break;
+    }
+    return covered;
+}
+
+void ViewController::uncover() {
+    for (const auto& weak : m_coveredViews)
+        if (auto v = weak.lock())
+            v->setHidden(false);
+    m_coveredViews.clear();
+}
+
+ModalTransitionStyle ViewController::arrivalStyle() const {
+    auto context = m_context.lock();
+    return context && context->m_providesTransitionStyle ? context->m_transitionStyle : m_transitionStyle;
 }
 
 double ViewController::transitionDuration(ModalTransitionStyle style) {

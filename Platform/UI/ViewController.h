@@ -5,8 +5,15 @@
 //
 // Presentation: the presented screen's view covers the presenter's window, or, as a form sheet
 // on a tablet, sits centred at kFormSheetSize over a dimmed backdrop that covers the window
-// (elsewhere a form sheet is full screen). The presenter keeps its view underneath. Animated, it
-// arrives by the presented screen's transition style, over that style's duration: sliding up
+// (elsewhere a form sheet is full screen). In the current context it covers only the presenting
+// context: the nearest screen from the presenter up through its parents that defines a
+// presentation context, else the topmost of those parents. The presenter keeps its view
+// underneath; once the presented screen has arrived, what it covers is hidden until its dismissal
+// begins, except over the current context and under a tablet's form sheet, where the presenter
+// goes on being drawn beneath the presented screen's clear parts (and, over the current context,
+// is not told that it disappears or appears again). Animated, a screen
+// arrives by its transition style (the context's own, when the context provides its transition
+// style), over that style's duration: sliding up
 // from below, fading in over what is shown, or the window's picture turning round to show it.
 // The will/did appear and disappear calls of both screens bracket the transition, and the
 // completion runs on the main run loop after it ends (at the next turn when not animated).
@@ -29,7 +36,7 @@ namespace pf {
 
 class NavigationController;
 
-enum class ModalPresentationStyle { FullScreen, FormSheet };
+enum class ModalPresentationStyle { FullScreen, FormSheet, CurrentContext, OverCurrentContext };
 enum class ModalTransitionStyle { CoverVertical, FlipHorizontal, CrossDissolve };
 
 class ViewController : public std::enable_shared_from_this<ViewController> {
@@ -109,6 +116,13 @@ public:
     void setModalPresentationStyle(ModalPresentationStyle s) { m_presentationStyle = s; }
     ModalTransitionStyle modalTransitionStyle() const { return m_transitionStyle; }
     void setModalTransitionStyle(ModalTransitionStyle s) { m_transitionStyle = s; }
+    // A screen that defines the presentation context is what screens presented in the current
+    // context from it or its children cover; one that also provides the context's transition
+    // style has them arrive and leave by its own style.
+    bool definesPresentationContext() const { return m_definesPresentationContext; }
+    void setDefinesPresentationContext(bool v) { m_definesPresentationContext = v; }
+    bool providesPresentationContextTransitionStyle() const { return m_providesTransitionStyle; }
+    void setProvidesPresentationContextTransitionStyle(bool v) { m_providesTransitionStyle = v; }
     void presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
                                std::function<void()> completion = {});
     // Dismisses what the receiver presents, or the receiver when it is itself presented.
@@ -144,6 +158,16 @@ private:
     friend class ControllerRootView;
     void rootViewDidMoveToWindow();
     void dismissPresented(bool animated, std::function<void()> completion);
+    // The screen whose view a presentation in the current context from this screen covers.
+    std::shared_ptr<ViewController> presentationContext();
+    // The views that a screen presented from this one in `style` covers (`context` in the current
+    // context).
+    std::vector<std::shared_ptr<View>> coveredViews(ModalPresentationStyle style,
+                                                    const std::shared_ptr<ViewController>& context);
+    // Shows again what this presented screen hid when it arrived.
+    void uncover();
+    // This presented screen's transition style: its context's when the context provides it.
+    ModalTransitionStyle arrivalStyle() const;
     void forward(const char* phase, const TouchSet& touches, const Event* event);
 
     std::shared_ptr<View> m_view;
@@ -158,6 +182,13 @@ private:
     bool m_beingDismissed = false;
     ModalPresentationStyle m_presentationStyle = ModalPresentationStyle::FullScreen;
     ModalTransitionStyle m_transitionStyle = ModalTransitionStyle::CoverVertical;
+    bool m_definesPresentationContext = false;
+    bool m_providesTransitionStyle = false;
+    // While presented in a context: that context; and whether the presenter stays shown beneath.
+    std::weak_ptr<ViewController> m_context;
+    bool m_presentedOver = false;
+    // What this presented screen hid when it arrived, shown again when its dismissal begins.
+    std::vector<std::weak_ptr<View>> m_coveredViews;
     // While presented: what the window holds (the view itself, or a form sheet's backdrop).
     std::shared_ptr<View> m_presentationView;
     ViewController* m_parent = nullptr;

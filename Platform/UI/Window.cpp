@@ -86,6 +86,9 @@ void Window::sendTouch(std::uint64_t finger, TouchPhase phase, Point location, d
             m_lastTapTime >= 0 && timestamp - m_lastTapTime <= kMultiTapInterval &&
             std::hypot(location.x - m_lastTapPoint.x, location.y - m_lastTapPoint.y) <= kMultiTapDistance;
         touch->m_tapCount = repeat ? m_lastTapCount + 1 : 1;
+        // A finger finds what is shown: a layout still pending (a screen just resized into a form
+        // sheet, with nothing drawn since) is done first, as drawing would do it.
+        layoutIfNeeded();
         auto hit = hitTest(location);
         if (hit && !refusesNewTouchOn(hit.get())) {
             touch->m_view = hit;

@@ -72,7 +72,8 @@ TEST_F(MailComposerTest, ScriptedAnswersComeOnceTheComposerHasAppeared) {
     EXPECT_EQ(listener->results.size(), 1u) << "a composer answers once";
 }
 
-// As a form sheet on a tablet the composer's buttons stay inside the sheet.
+// As a form sheet on a tablet the composer's buttons stay inside the sheet, and a finger finds Send
+// where the sheet shows it, though nothing has drawn the sheet yet.
 TEST_F(MailComposerTest, ItsPageFollowsAFormSheet) {
     auto window = pf::View::make<pf::Window>();
     window->makeKeyAndVisible();
@@ -80,7 +81,13 @@ TEST_F(MailComposerTest, ItsPageFollowsAFormSheet) {
     window->setRootViewController(root);
     composer->setModalPresentationStyle(pf::ModalPresentationStyle::FormSheet);
     root->presentViewController(composer, false);
-    window->layoutIfNeeded();
+    runFor(0.1);
+    const pf::Size sheet = pf::ViewController::kFormSheetSize, screen = window->bounds().size;
+    const pf::Point send{(screen.width + sheet.width) / 2 - 90, (screen.height - sheet.height) / 2 + 405};
+    window->sendTouch(1, pf::TouchPhase::Began, send, 0);
+    window->sendTouch(1, pf::TouchPhase::Ended, send, 0.05);
+    runFor(0.1);
+    EXPECT_EQ(listener->results, std::vector<pf::MailComposeResult>{pf::MailComposeResult::Sent});
     const double width = composer->view()->bounds().width();
     EXPECT_EQ(width, pf::ViewController::kFormSheetSize.width);
     for (const auto& sub : composer->view()->subviews())

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -203,6 +204,81 @@ TEST_F(ViewControllerStyleTest, FlipMiddleFrameIsNarrowerThanTheScreen) {
     runFor(ViewController::kFlipDuration + 0.01);
     EXPECT_EQ(pixel(2, cy), (corvo::test::Rgb{255, 0, 0}));
     EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+// A presented screen with clear parts (a blue square on nothing) over the red root, per style:
+// whether the root still shows through once it has arrived, and whether the root is told.
+struct ClearScreenCase {
+    const char* name;
+    ModalPresentationStyle style;
+    bool presenterShows;
+};
+
+class ViewControllerClearScreenTest : public ViewControllerStyleTest,
+                                      public ::testing::WithParamInterface<ClearScreenCase> {};
+
+TEST_P(ViewControllerClearScreenTest, WhatThePresenterDrewShowsThroughOnlyOverTheCurrentContext) {
+    const auto& c = GetParam();
+    modal->view()->setBackgroundColor(Color::clear());
+    auto square = View::make(Rect(0, 0, 100, 100));
+    square->setBackgroundColor(Color::rgb(0, 0, 255));
+    modal->view()->addSubview(square);
+    modal->setModalPresentationStyle(c.style);
+    root->presentViewController(modal, true);
+    runFor(ViewController::kTransitionDuration + 0.01);
+    EXPECT_EQ(modal->view()->frame(), window->bounds());
+    EXPECT_EQ(pixel(50, 50), (corvo::test::Rgb{0, 0, 255}));
+    EXPECT_EQ(pixel(300, 300) == (corvo::test::Rgb{255, 0, 0}), c.presenterShows);
+    const auto told = [&](const char* call) { return std::count(journal.begin(), journal.end(), call) == 1; };
+    EXPECT_EQ(told("root.willDisappear") && told("root.didDisappear"), !c.presenterShows);
+    journal.clear();
+    root->dismissViewControllerAnimated(true);
+    runFor(ViewController::kTransitionDuration / 2);
+    EXPECT_EQ(pixel(300, 300), (corvo::test::Rgb{255, 0, 0})) << "drawn again while the screen leaves";
+    runFor(ViewController::kTransitionDuration);
+    const std::vector<std::string> expected =
+        c.presenterShows ? std::vector<std::string>{"modal.willDisappear", "modal.didDisappear"}
+                         : std::vector<std::string>{"modal.willDisappear", "root.willAppear", "modal.didDisappear",
+                                                    "root.didAppear"};
+    EXPECT_EQ(journal, expected);
+    EXPECT_FALSE(root->view()->isHidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, ViewControllerClearScreenTest,
+    ::testing::Values(ClearScreenCase{"FullScreen", ModalPresentationStyle::FullScreen, false},
+                      ClearScreenCase{"CurrentContext", ModalPresentationStyle::CurrentContext, false},
+                      ClearScreenCase{"OverCurrentContext", ModalPresentationStyle::OverCurrentContext, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ViewControllerStyleTest, TheCurrentContextIsTheScreenThatDefinesItAndMayGiveItsTransition) {
+    // The root holds a green child screen in its lower right quarter; the child defines the context.
+    auto child = pf::ViewController::make<TestScreen>("child", journal);
+    root->addChildViewController(child);
+    child->view()->setFrame({384, 512, 384, 512});
+    child->view()->setBackgroundColor(Color::rgb(0, 255, 0));
+    root->view()->addSubview(child->view());
+    child->setDefinesPresentationContext(true);
+    child->setProvidesPresentationContextTransitionStyle(true);
+    child->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
+    modal->setModalPresentationStyle(ModalPresentationStyle::CurrentContext);
+    child->presentViewController(modal, true);
+    EXPECT_EQ(modal->view()->frame(), child->view()->frame());
+    runFor(ViewController::kCrossDissolveDuration / 2);
+    const auto middle = pixel(500, 600);
+    EXPECT_GT(middle.g, 60) << "the child's own fade, not the screen's slide: " << middle;
+    EXPECT_GT(middle.b, 60) << middle;
+    runFor(ViewController::kCrossDissolveDuration);
+    EXPECT_EQ(pixel(500, 600), (corvo::test::Rgb{0, 0, 255}));
+    EXPECT_EQ(pixel(100, 100), (corvo::test::Rgb{255, 0, 0})) << "outside the context the root stays";
+    EXPECT_TRUE(child->view()->isHidden());
+
+    // Without a screen that defines it, the context is the topmost parent: the whole screen.
+    child->dismissViewControllerAnimated(false);
+    runFor(0.01);
+    child->setDefinesPresentationContext(false);
+    child->presentViewController(modal, false);
+    EXPECT_EQ(modal->view()->frame(), window->bounds());
 }
 
 class NavigationControllerTest : public ViewControllerTest {};

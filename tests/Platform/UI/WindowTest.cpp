@@ -216,6 +216,27 @@ TEST_F(WindowTouchTest, MultipleAndExclusiveTouch) {
     EXPECT_EQ(summary(log), (std::vector<std::string>{"inner began", "outer began"}));
 }
 
+// Keeps its child at its right edge, laid out as the size changes.
+class RightEdgeView : public View {
+public:
+    explicit RightEdgeView(Rect frame) : View(frame) {}
+    void layoutSubviews() override {
+        for (auto& sub : subviews())
+            sub->setFrame({bounds().width() - 50, 0, 50, 50});
+    }
+};
+
+TEST_F(WindowTouchTest, AFingerMeetsTheLayoutOfWhatWasResizedSinceTheLastPicture) {
+    // As a form sheet's page is resized to the sheet and tapped before anything drew it.
+    auto page = View::make<RightEdgeView>(Rect(0, 0, 200, 200));
+    page->addSubview(View::make<TouchView>("button", Rect(150, 0, 50, 50), &log));
+    outer->addSubview(page);
+    page->setFrame({0, 0, 100, 200});
+    send(1, TouchPhase::Began, {60, 10});
+    send(1, TouchPhase::Ended, {60, 10});
+    EXPECT_EQ(summary(log), (std::vector<std::string>{"button began", "button ended"}));
+}
+
 TEST_F(WindowTouchTest, HidingTheWindowCancelsItsTouches) {
     send(1, TouchPhase::Began, {10, 10});
     window->setHidden(true);

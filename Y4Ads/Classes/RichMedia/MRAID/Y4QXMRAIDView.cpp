@@ -12,6 +12,7 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Net/BlockingFetch.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/Touch.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXAutoresizingView.h"
@@ -454,9 +455,19 @@ void Y4QXMRAIDView::finishExpansion() {
     screenView()->addSubviewWithAutoresizingMask(m_currentWebView, Y4QXAutoresizingView::kFlexibleAll);
     addCloseEventRegion();
 
-    if (auto root = rootViewController())
+    if (auto root = rootViewController()) {
+        if (y4qx::systemVersionBelow("8.0")) {
+            if (auto* navigation = root->navigationController())
+                navigation->setModalPresentationStyle(pf::ModalPresentationStyle::CurrentContext);
+        } else {
+            // The app stays drawn beneath the ad's clear parts.
+            m_modalVC->setProvidesPresentationContextTransitionStyle(true);
+            m_modalVC->setDefinesPresentationContext(true);
+            m_modalVC->setModalPresentationStyle(pf::ModalPresentationStyle::OverCurrentContext);
+            m_modalVC->setModalTransitionStyle(pf::ModalTransitionStyle::CoverVertical);
+        }
         root->presentViewController(m_modalVC, true);
-    else
+    } else
         Y4QXLogger::warningWithMessage(kMRAIDViewTag, "no root view controller to present the expanded ad from");
     // On the screen's final frame, so the bar spans its width.
     addFingerprintRegion();

@@ -91,6 +91,7 @@ Y4NativeNewsViewController::initWithNewsInteraction(const std::shared_ptr<Y4News
 
 Y4NativeNewsViewController::Y4NativeNewsViewController(std::shared_ptr<Y4NewsInteraction> interaction)
     : m_newsInteraction(std::move(interaction)) {
+    setModalPresentationStyle(pf::ModalPresentationStyle::OverCurrentContext);
     m_newsContext = m_newsInteraction->newsManager()->currentNewsContext();
     if (m_newsContext)
         m_pageItems = m_newsContext->preparer()->creativeHandlers();

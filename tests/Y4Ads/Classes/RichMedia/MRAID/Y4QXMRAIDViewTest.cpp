@@ -6,6 +6,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/NavigationController.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDPageScript.h"
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
 #include "support/CaseName.h"
@@ -454,6 +455,53 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Y4QXMRAIDViewBadSizeTest,
                                            BadSizeCase{"pastTheScreen", "width=100000&height=100&offsetX=0&offsetY=0"},
                                            BadSizeCase{"hugeOffset", "width=320&height=100&offsetX=1e30&offsetY=0"},
                                            BadSizeCase{"text", "width=wide&height=100&offsetX=0&offsetY=0"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// How the expanded screen is presented over the app, by system version: before 8.0 over the whole
+// screen (the app's navigation controller marked for the current context), from 8.0 over the
+// current context, where the app stays drawn beneath the ad.
+struct ExpandPresentationCase {
+    const char* label;
+    const char* systemVersion;
+    bool over;
+};
+
+class Y4QXMRAIDViewExpandPresentationTest : public Y4QXMRAIDViewTest,
+                                            public ::testing::WithParamInterface<ExpandPresentationCase> {};
+
+TEST_P(Y4QXMRAIDViewExpandPresentationTest, TheExpandedScreenCoversTheAppOrLetsItShowBeneath) {
+    const auto& c = GetParam();
+    auto device = pf::Device::current();
+    device.systemVersion = c.systemVersion;
+    pf::Device::setFacts(device);
+    auto navigation = pf::ViewController::make<pf::NavigationController>(root);
+    navigation->setNavigationBarHidden(true); // as the app's
+    window->setRootViewController(navigation);
+    auto view = loadedBanner();
+    tap({10, 440});
+    web()->navigate("mraid://expand", WebNavigationType::Other);
+    ASSERT_TRUE(view->modalVC());
+    const auto& modal = *view->modalVC();
+    pf::RunLoop::main().runFor(1);
+    EXPECT_EQ(navigation->view()->isHidden(), !c.over) << "the app beneath the expanded ad";
+    EXPECT_EQ(modal.modalPresentationStyle(),
+              c.over ? pf::ModalPresentationStyle::OverCurrentContext : pf::ModalPresentationStyle::FullScreen);
+    EXPECT_EQ(modal.modalTransitionStyle(),
+              c.over ? pf::ModalTransitionStyle::CoverVertical : pf::ModalTransitionStyle::CrossDissolve);
+    EXPECT_EQ(modal.definesPresentationContext(), c.over);
+    EXPECT_EQ(modal.providesPresentationContextTransitionStyle(), c.over);
+    EXPECT_EQ(navigation->modalPresentationStyle(),
+              c.over ? pf::ModalPresentationStyle::FullScreen : pf::ModalPresentationStyle::CurrentContext);
+
+    view->closeEventRegion()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    pf::RunLoop::main().runFor(1);
+    EXPECT_FALSE(navigation->view()->isHidden());
+    EXPECT_EQ(web()->superview(), view);
+}
+
+INSTANTIATE_TEST_SUITE_P(SystemVersions, Y4QXMRAIDViewExpandPresentationTest,
+                         ::testing::Values(ExpandPresentationCase{"before8", "7.1", false},
+                                           ExpandPresentationCase{"from8", "8.0", true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Y4QXMRAIDViewTest, AResizeThatMayNotGoOffscreenIsMovedOntoTheScreen) {

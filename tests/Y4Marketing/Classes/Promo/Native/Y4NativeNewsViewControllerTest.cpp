@@ -233,6 +233,10 @@ TEST_F(Y4NativeNewsViewControllerTest, LandscapeWithoutLandscapeNewsShrinksToAPo
     auto viewer = openGrid(creatives(2));
     EXPECT_TRUE(viewer->landscapeSpecialMode());
     EXPECT_EQ(viewer->contentView()->backgroundColor(), pf::Color(0, 0, 0, 0.7));
+    // Over the current context: the screen it opened over stays drawn beneath the dimming, and shown.
+    EXPECT_EQ(viewer->modalPresentationStyle(), pf::ModalPresentationStyle::OverCurrentContext);
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_FALSE(host->view()->isHidden());
     // The default page (384 x 512) scaled to the view's height.
     const pf::Size page = viewer->pagedView()->bounds().size;
     EXPECT_EQ(page.height, viewer->view()->bounds().size.height);
