@@ -438,7 +438,7 @@ TEST_F(Y4AdRewardsControllerCapsTest, FilteringLogsEachCapAndStoresItUnderItsNam
     controller()->setAdProviders({kA, kB});
     controller()->loadNewRewardedAd();
     const auto log = pf::readFileText(Y4AdLogSystem::logFilePath()).value_or("");
-    for (const std::string line : {"== Rewarded ads == " + kA + " max imp: 2 hard cap: 0 available imp: 2 imp list: 0",
+    for (const std::string& line : {"== Rewarded ads == " + kA + " max imp: 2 hard cap: 0 available imp: 2 imp list: 0",
                                    "== Rewarded ads == " + kB + " max imp: 2 hard cap: 4 available imp: 2 imp list: 0",
                                    "== Rewarded ads == Filtered queue: (" + kA + ", " + kB + ")"})
         EXPECT_NE(log.find(":\t" + line + "\n"), std::string::npos) << line << "\n" << log;
