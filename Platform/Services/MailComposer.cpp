@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -243,7 +244,6 @@ void MailComposeViewController::loadView() {
         auto button = View::make<Button>();
         button->setTitle(b.text);
         button->setTitleColor(Color::rgb(20, 110, 230));
-        button->titleLabel()->setFont(Font::boldSystemFont(20));
         auto action = b.action;
         m_buttonActions += button->addAction(ControlEvent::TouchUpInside, [this, action] { (this->*action)(); });
         m_buttons.push_back(button);
@@ -260,9 +260,12 @@ void MailComposeViewController::viewWillLayoutSubviews() {
     m_titleLabel->setFrame({0, 20, w, 40});
     m_infoLabel->setFrame({20, 70, w - 40, 90});
     m_bodyLabel->setFrame({20, 170, w - 40, 200});
-    const double xs[] = {20, w / 2 - 70, w - 160};
-    for (std::size_t i = 0; i < m_buttons.size() && i < 3; ++i)
-        m_buttons[i]->setFrame({xs[i], 380, 140, 50});
+    // Three equal columns, so the buttons never overlap on a phone's narrow page.
+    const double column = std::floor((w - 40) / 3);
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+        m_buttons[i]->titleLabel()->setFont(Font::boldSystemFont(w < 400 ? 14 : 20));
+        m_buttons[i]->setFrame({20 + column * double(i), 380, column, 50});
+    }
 }
 
 void MailComposeViewController::viewDidAppear(bool animated) {

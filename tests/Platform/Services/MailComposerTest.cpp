@@ -94,6 +94,20 @@ TEST_F(MailComposerTest, ItsPageFollowsAFormSheet) {
         EXPECT_LE(sub->frame().maxX(), width);
 }
 
+// On a phone's narrow page the three buttons still sit side by side without overlapping.
+TEST_F(MailComposerTest, ItsButtonsShareANarrowPage) {
+    composer->view()->setFrame({0, 0, 320, 480});
+    composer->viewWillLayoutSubviews();
+    std::vector<pf::Rect> buttons;
+    for (const auto& sub : composer->view()->subviews())
+        if (std::dynamic_pointer_cast<pf::Button>(sub))
+            buttons.push_back(sub->frame());
+    ASSERT_EQ(buttons.size(), 3u);
+    for (std::size_t i = 0; i + 1 < buttons.size(); ++i)
+        EXPECT_LE(buttons[i].maxX(), buttons[i + 1].minX());
+    EXPECT_LE(buttons.back().maxX(), 320.0);
+}
+
 TEST_F(MailComposerTest, AnOutboxThatCannotBeMadeFailsWithTheReason) {
     ASSERT_TRUE(pf::writeFileAtomically(pf::joinPath(home(), "Outbox"), std::string("a file in the way")));
     composer->send();
