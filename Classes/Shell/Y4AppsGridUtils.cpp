@@ -119,6 +119,7 @@ bool Y4AppsGridUtils::showY4GridOnViewControllerCanShowExternalLinksOnGridWillSh
     auto grid = Y4HTMLAppsGridViewController::initWithDelegate(
         std::dynamic_pointer_cast<Y4HTMLAppsGridViewControllerDelegate>(controller));
     grid->setCanOpenExternalLinks(canShowExternalLinks);
+    grid->setModalTransitionStyle(pf::ModalTransitionStyle::CrossDissolve);
     controller->presentViewController(grid, true);
     return true;
 }

@@ -33,6 +33,7 @@ void Y4HTMLStoreAdAppsGridViewController::openStoreAdOnGridWillShow(
     page->setCloseAnimationDisabled(true);
     auto host = Y4ShellHost::installed();
     page->setCanOpenExternalLinks(!(host && host->childMode()));
+    page->setModalTransitionStyle(pf::ModalTransitionStyle::CrossDissolve);
     controller->presentViewController(page, true);
 }
 

@@ -135,6 +135,7 @@ TEST_P(Y4HTMLStoreAdAppsGridViewControllerOpenTest, OpensOnlyWithBothShopAddress
     EXPECT_EQ(tapAlertShown(), GetParam().messageBox);
     if (page) {
         EXPECT_EQ(page->canOpenExternalLinks(), !GetParam().child);
+        EXPECT_EQ(page->modalTransitionStyle(), pf::ModalTransitionStyle::CrossDissolve);
     }
 }
 
@@ -188,6 +189,7 @@ TEST_F(Y4HTMLStoreAdAppsGridViewControllerTest, TheWebGridOpensOnlyWithAPageOnli
     auto grid = std::dynamic_pointer_cast<Y4HTMLAppsGridViewController>(presenter->presentedViewController());
     ASSERT_TRUE(grid);
     EXPECT_FALSE(grid->canOpenExternalLinks());
+    EXPECT_EQ(grid->modalTransitionStyle(), pf::ModalTransitionStyle::CrossDissolve);
     EXPECT_EQ(willShow, 1);
     EXPECT_FALSE(show()) << "something is presented already";
     EXPECT_EQ(willShow, 1);
