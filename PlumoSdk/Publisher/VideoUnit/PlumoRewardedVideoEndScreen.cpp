@@ -76,8 +76,13 @@ void PlumoRewardedVideoEndScreen::addInterface() {
     addSubview(dim);
 
     // 3, 4: the card and its tap area.
+    // A white rounded card with its outline inside its edge; the gradient over it is a little rounder.
     m_card = pf::View::make<PlumoGradientView>(pf::Rect{X, Y, S, S}, pf::Color::rgb(232, 232, 232, 0.98),
-                                               pf::Color::white(), pad ? 5.6 : 4, pf::Color::black(), 1);
+                                               pf::Color::white(), pad ? 6 : 5);
+    m_card->setBackgroundColor(pf::Color::white());
+    m_card->setCornerRadius(pad ? 5.6 : 4);
+    m_card->setBorderColor(pf::Color::black());
+    m_card->setBorderWidth(1);
     addSubview(m_card);
     auto overlay = pf::Button::custom(pf::Rect{X, Y, S, S});
     m_controlActions += overlay->addAction(pf::ControlEvent::TouchUpInside, [this] { didPressOverlay(); });

@@ -76,6 +76,22 @@ TEST_F(PlumoRewardedVideoEndScreenTest, TheDownloadButtonCastsASoftShadow) {
     EXPECT_LT(near, far) << "darker close under the button";
 }
 
+// The card is white under its grey-to-white gradient, so the gradient's top does not take the dark
+// screen behind it, and its black outline lies inside its edge.
+TEST_F(PlumoRewardedVideoEndScreenTest, TheCardIsWhiteUnderItsGradientWithTheOutlineInside) {
+    // 600 points high: the card's edges fall on whole points on both kinds of device.
+    const auto s = PlumoRewardedVideoEndScreen::create({0, 0, 800, 600}, offer("Alpha", 4), 3.5);
+    const pf::Rect f = s->card()->frame();
+    pf::Canvas canvas(int(s->bounds().width()), int(s->bounds().height()));
+    canvas.clear(pf::Color::black());
+    s->drawHierarchy(canvas);
+    auto image = canvas.makeImage();
+    const int x = int(f.midX()), top = int(f.minY());
+    EXPECT_LT(image->pixelColor(x, top).r, 0.05) << "the outline fills the card's first row";
+    EXPECT_EQ(image->pixelColor(x, top - 1), image->pixelColor(x, top - 6)) << "nothing of it falls outside";
+    EXPECT_NEAR(image->pixelColor(x, top + 3).r, 0.98 * 232 / 255 + 0.02, 0.004) << "grey at 98 % over white";
+}
+
 TEST_F(PlumoRewardedVideoEndScreenTest, StarsAppearFromTheMinimumRatingAndTheNameGrowsWithoutThem) {
     const auto at = screen("Alpha", 3.5);
     const auto below = screen("Alpha", 3.49);
