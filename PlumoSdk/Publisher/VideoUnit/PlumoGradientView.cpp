@@ -19,19 +19,17 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) 
 }
 } // namespace
 
-PlumoGradientView::PlumoGradientView(const pf::Rect& frame, pf::Color top, pf::Color bottom, double cornerRadius,
-                                     std::optional<pf::Color> border, double borderWidth)
-    : pf::View(frame), m_top(top), m_bottom(bottom), m_radius(cornerRadius), m_border(border),
-      m_borderWidth(borderWidth) {
+PlumoGradientView::PlumoGradientView(const pf::Rect& frame, pf::Color top, pf::Color bottom, double cornerRadius)
+    : pf::View(frame), m_top(top), m_bottom(bottom), m_radius(cornerRadius) {
     setUserInteractionEnabled(false);
 }
 
 void PlumoGradientView::draw(pf::Canvas& canvas, const pf::Rect&) {
-    fill(canvas, bounds(), m_top, m_bottom, m_radius, m_border, m_borderWidth);
+    fill(canvas, bounds(), m_top, m_bottom, m_radius);
 }
 
 void PlumoGradientView::fill(pf::Canvas& canvas, const pf::Rect& b, pf::Color top, pf::Color bottom,
-                             double cornerRadius, std::optional<pf::Color> border, double borderWidth) {
+                             double cornerRadius) {
     cairo_t* cr = canvas.native();
     cairo_save(cr);
     roundedRect(cr, b.origin.x, b.origin.y, b.size.width, b.size.height, cornerRadius);
@@ -39,13 +37,7 @@ void PlumoGradientView::fill(pf::Canvas& canvas, const pf::Rect& b, pf::Color to
     cairo_pattern_add_color_stop_rgba(p, 0, top.r, top.g, top.b, top.a);
     cairo_pattern_add_color_stop_rgba(p, 1, bottom.r, bottom.g, bottom.b, bottom.a);
     cairo_set_source(cr, p);
-    cairo_fill_preserve(cr);
+    cairo_fill(cr);
     cairo_pattern_destroy(p);
-    if (border && borderWidth > 0) {
-        cairo_set_source_rgba(cr, border->r, border->g, border->b, border->a);
-        cairo_set_line_width(cr, borderWidth);
-        cairo_stroke(cr);
-    }
-    cairo_new_path(cr);
     cairo_restore(cr);
 }

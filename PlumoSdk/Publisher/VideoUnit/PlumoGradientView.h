@@ -1,8 +1,6 @@
 #pragma once
 // A plain filled shape for the video unit's cards and buttons: a vertical gradient (or one colour)
-// in a rounded rectangle with an optional border. Takes no touches. Main thread.
-#include <optional>
-
+// in a rounded rectangle; a border is the view's own. Takes no touches. Main thread.
 #include "Platform/Graphics/Color.h"
 #include "Platform/UI/View.h"
 
@@ -10,14 +8,12 @@ class PlumoGradientView : public pf::View {
 public:
 protected:
     friend class pf::View;
-    PlumoGradientView(const pf::Rect& frame, pf::Color top, pf::Color bottom, double cornerRadius = 0,
-                      std::optional<pf::Color> border = std::nullopt, double borderWidth = 0);
+    PlumoGradientView(const pf::Rect& frame, pf::Color top, pf::Color bottom, double cornerRadius = 0);
 
 public:
     void draw(pf::Canvas& canvas, const pf::Rect& rect) override;
     // The same shape drawn into any view's canvas.
-    static void fill(pf::Canvas& canvas, const pf::Rect& rect, pf::Color top, pf::Color bottom, double cornerRadius,
-                     std::optional<pf::Color> border, double borderWidth);
+    static void fill(pf::Canvas& canvas, const pf::Rect& rect, pf::Color top, pf::Color bottom, double cornerRadius);
 
     pf::Color top() const { return m_top; }
     pf::Color bottom() const { return m_bottom; }
@@ -26,6 +22,4 @@ public:
 private:
     pf::Color m_top, m_bottom;
     double m_radius;
-    std::optional<pf::Color> m_border;
-    double m_borderWidth;
 };

@@ -57,8 +57,7 @@ PlumoRewardedVideoDownloadButton::PlumoRewardedVideoDownloadButton(const pf::Rec
 }
 
 void PlumoRewardedVideoDownloadButton::draw(pf::Canvas& canvas, const pf::Rect& rect) {
-    PlumoGradientView::fill(canvas, bounds(), pf::Color::rgb(241, 94, 95, 0.94), pf::Color::rgb(228, 41, 41), 5,
-                            std::nullopt, 0);
+    PlumoGradientView::fill(canvas, bounds(), pf::Color::rgb(241, 94, 95, 0.94), pf::Color::rgb(228, 41, 41), 5);
     pf::Button::draw(canvas, rect);
 }
 
