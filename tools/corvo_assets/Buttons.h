@@ -14,7 +14,8 @@ struct NamedImage {
 };
 
 std::vector<NamedImage> renderButtons();
-// The game screen's controls: record, info (and its link images), video gallery and its badge.
+// The game screen's controls: record, info (and its link images), video gallery and its badge; the
+// info screen's social buttons ("facebook40.png", "mail50.png"... and their "@2x" twins).
 std::vector<NamedImage> renderControls();
 // The server-to-server clip player's buttons and countdown circle, named by their place in the
 // "Y4VideosResources.bundle" folder ("Y4VideosResources.bundle/Images/Y4_btn_close.png"...).

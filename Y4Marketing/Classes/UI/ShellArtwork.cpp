@@ -173,6 +173,28 @@ void headerStrip(cairo_t* cr, double w, double h) {
     cairo_fill(cr);
 }
 
+// The info screen's footer: the header's green, darker at the bottom, under a thin light edge.
+void footerStrip(cairo_t* cr, double w, double h) {
+    cairo_rectangle(cr, 0, 0, w, h);
+    verticalGradient(cr, 0, h, hex(0x3E9B2C), hex(0x1F5C14));
+    cairo_fill(cr);
+    cairo_rectangle(cr, 0, 0, w, std::max(1.0, h * 0.03));
+    source(cr, hex(0xFFFFFF), 0.5);
+    cairo_fill(cr);
+}
+
+// The info screen's settings box: a see-through dark card with a light rim, so the white row titles
+// read over the sky.
+void settingsCard(cairo_t* cr, double w, double h) {
+    const double line = std::max(1.0, h * 0.02);
+    roundedRect(cr, line / 2, line / 2, w - line, h - line, std::min(w, h) * 0.14);
+    source(cr, hex(0x0B3550), 0.55);
+    cairo_fill_preserve(cr);
+    source(cr, hex(0xFFFFFF), 0.7);
+    cairo_set_line_width(cr, line);
+    cairo_stroke(cr);
+}
+
 void closeCircle(cairo_t* cr, double w, double h) {
     const double cx = w / 2, cy = h / 2, r = w * 0.36, line = w * 0.08;
     cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
@@ -665,6 +687,13 @@ const std::map<std::string, Spec>& catalogue() {
         m["about_header_ipad"] = {768, 100, headerStrip};
         m["about_close_button"] = {44, 44, closeCircle};
         m["about_close_button_ipad"] = {88, 88, closeCircle};
+        // The info screen with settings: sky behind, the settings box (sized to hold its two rows), the footer.
+        m["about_info_background"] = {320, 480, plainSky};
+        m["about_info_background_ipad"] = {540, 620, plainSky};
+        m["about_settings_background"] = {304, 75, settingsCard};
+        m["about_settings_background_ipad"] = {508, 105, settingsCard};
+        m["about_info_footer"] = {320, 58, footerStrip};
+        m["about_footer_ipad"] = {540, 80, footerStrip};
         // The news screens' close buttons.
         m["Y4Resources.bundle/images/y4newsClose"] = {30, 30, closeCircle};
         m["Y4Resources.bundle/images/y4newsCloseIpad"] = {60, 60, closeCircle};
