@@ -22,6 +22,9 @@ std::vector<NamedImage> renderControls();
 std::vector<NamedImage> renderClipControls();
 // The first start's progress screen: background, empty and filled figure, text panel.
 std::vector<NamedImage> renderStartScreen();
+// The launch images: the kitchen with the parrot at rest, one per screen ("Default.png", "Default@2x.png",
+// "Default-568h@2x.png", "Default-Portrait~ipad.png").
+std::vector<NamedImage> renderLaunchImages();
 // The sharing screen's panel, buttons, icons, logos, close and stop buttons and text boxes.
 std::vector<NamedImage> renderSharing();
 // The house ad's built-in banners ("offline-corvo-*.jpg").

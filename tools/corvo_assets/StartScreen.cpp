@@ -70,7 +70,29 @@ cairo_surface_t* halved(cairo_surface_t* source) {
     return out;
 }
 
+// The kitchen with the parrot at rest, filling w x h pixels from the layout's middle (a shorter
+// screen loses a strip at the top and the bottom).
+NamedImage launchImage(const std::string& name, const Layout& layout, int w, int h) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(surface);
+    const double scale = std::max(double(w) / layout.width, double(h) / layout.height);
+    cairo_translate(cr, (w - layout.width * scale) / 2, (h - layout.height * scale) / 2);
+    cairo_scale(cr, scale, scale);
+    drawKitchen(cr, layout);
+    drawParrot(cr, layout, ParrotPose{}, 0, nullptr);
+    cairo_destroy(cr);
+    NamedImage image{name, encodePng(surface)};
+    cairo_surface_destroy(surface);
+    return image;
+}
+
 } // namespace
+
+std::vector<NamedImage> renderLaunchImages() {
+    return {launchImage("Default-Portrait~ipad.png", tabletLayout(), 768, 1024),
+            launchImage("Default.png", phoneLayout(), 320, 480), launchImage("Default@2x.png", phoneLayout(), 640, 960),
+            launchImage("Default-568h@2x.png", phoneLayout(), 640, 1136)};
+}
 
 std::vector<NamedImage> renderStartScreen() {
     const Layout& layout = tabletLayout();

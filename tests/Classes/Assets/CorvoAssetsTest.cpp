@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Platform/Audio/AudioFile.h"
@@ -242,6 +243,21 @@ TEST_F(CorvoAssetsTest, GameScreenControlsAndStartScreenImagesExist) {
     EXPECT_EQ(background->pixelWidth(), 768);
 }
 
+TEST_F(CorvoAssetsTest, LaunchImagesFillTheirScreens) {
+    const std::tuple<const char*, int, int> launch[] = {{"Default-Portrait~ipad.png", 768, 1024},
+                                                        {"Default.png", 320, 480},
+                                                        {"Default@2x.png", 640, 960},
+                                                        {"Default-568h@2x.png", 640, 1136}};
+    for (const auto& [name, w, h] : launch) {
+        SCOPED_TRACE(name);
+        const auto image = pf::Image::fromFile(kBundle + "/" + name, 1.0);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), w);
+        EXPECT_EQ(image->pixelHeight(), h);
+        EXPECT_TRUE(image->isOpaque());
+    }
+}
+
 TEST_F(CorvoAssetsTest, SpokenSampleIsMonoSpeechOfAFewSeconds) {
     const Audio audio = decode(kBundle + "/Samples/hello.wav");
     ASSERT_TRUE(audio.error.empty()) << audio.error;
@@ -406,7 +422,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The banner's ad tag, the child-mode instructions, the character progress figure.
         named("Y4Ads.bundle/ad_label.png"), named("Y4Ads.bundle/ad_label_bottom.png"),
         named("childmode_instructions_BKkin_ipad.png"), named("childmode_instructions_BKkin.png"),
-        PictureCase{"extractfigure2_qoz2.png", true}, PictureCase{"extractfigure2_qoz2@2x.png", true}),
+        PictureCase{"extractfigure2_qoz2.png", true}, PictureCase{"extractfigure2_qoz2@2x.png", true},
+        // The launch images behind the first start's permission popup.
+        PictureCase{"Default-Portrait~ipad.png", true}, PictureCase{"Default.png", true},
+        PictureCase{"Default@2x.png", true}, PictureCase{"Default-568h@2x.png", true}),
     [](const ::testing::TestParamInfo<PictureCase>& info) {
         std::string name = info.param.name;
         name.erase(name.rfind('.'));
