@@ -1,7 +1,10 @@
 // The game screen's own controls: the record button (idle and its two blinking states), the info
-// button and the two link images it alternates with, the video-gallery button and its badge.
+// button and the two link images it alternates with, the video-gallery button and its badge, and
+// the info screen's social buttons.
 #include <cmath>
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "Buttons.h"
 #include "Draw.h"
@@ -44,6 +47,30 @@ void letterBadge(cairo_t* cr, std::uint32_t fill, const char* letter, double siz
     cairo_move_to(cr, -e.x_bearing - e.width / 2, -e.y_bearing - e.height / 2);
     setColor(cr, 0xffffff);
     cairo_show_text(cr, letter);
+}
+
+void facebookBadge(cairo_t* cr) {
+    letterBadge(cr, 0x3b5998, "f", 70);
+}
+
+void twitterBadge(cairo_t* cr) {
+    letterBadge(cr, 0x1da1f2, "t", 70);
+}
+
+// The newsletter: a white envelope, its flap folded down to the middle, on a green tile.
+void mailBadge(cairo_t* cr) {
+    roundedRect(cr, -46, -46, 92, 92, 20);
+    fillOutline(cr, 0x3c9a3a, 0xffffff, 5);
+    roundedRect(cr, -28, -19, 56, 38, 4);
+    setColor(cr, 0xffffff);
+    cairo_fill(cr);
+    cairo_set_line_width(cr, 4);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_move_to(cr, -25, -16);
+    cairo_line_to(cr, 0, 4);
+    cairo_line_to(cr, 25, -16);
+    setColor(cr, 0x3c9a3a);
+    cairo_stroke(cr);
 }
 
 void infoButton(cairo_t* cr) {
@@ -195,8 +222,8 @@ std::vector<NamedImage> renderControls() {
         {[](cairo_t* cr) { recordButton(cr, 0xe8281c, 0.35); }, "RecButton0-120.png", 120, "RecButton0", 60},
         {[](cairo_t* cr) { recordButton(cr, 0xa8201a, 0); }, "RecButton2-120.png", 120, "RecButton2", 60},
         {infoButton, "Info2Ipad.png", 40, "Info2", 30},
-        {[](cairo_t* cr) { letterBadge(cr, 0x3b5998, "f", 70); }, "facebookT25Ipad.png", 40, "facebookT25", 30},
-        {[](cairo_t* cr) { letterBadge(cr, 0x1da1f2, "t", 70); }, "twitterT25Ipad.png", 40, "twitterT25", 30},
+        {facebookBadge, "facebookT25Ipad.png", 40, "facebookT25", 30},
+        {twitterBadge, "twitterT25Ipad.png", 40, "twitterT25", 30},
         {galleryButton, "movieBlackIpad.png", 120, "movieBlack", 60},
         {galleryBadge, "vg_badge_ipad.png", 30, "vg_badge", 20},
     };
@@ -205,6 +232,16 @@ std::vector<NamedImage> renderControls() {
         out.push_back(render(s.tablet, s.tabletPx, s.picture));
         out.push_back(render(s.phone + ".png", s.phonePx, s.picture));
         out.push_back(render(s.phone + "@2x.png", s.phonePx * 2, s.picture));
+    }
+    // The info screen's social row: 50-point squares on a tablet, 40-point ones elsewhere.
+    const std::pair<std::string, Picture> social[] = {
+        {"facebook", facebookBadge}, {"twitter", twitterBadge}, {"mail", mailBadge}};
+    for (const auto& [name, picture] : social) {
+        for (const int side : {40, 50}) {
+            const std::string base = name + std::to_string(side);
+            out.push_back(render(base + ".png", side, picture));
+            out.push_back(render(base + "@2x.png", side * 2, picture));
+        }
     }
     return out;
 }

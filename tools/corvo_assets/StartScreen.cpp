@@ -37,7 +37,8 @@ Crop opaqueBounds(cairo_surface_t* s, int margin) {
 // The box's content, scaled down to at most maxHeight pixels.
 cairo_surface_t* cropped(cairo_surface_t* s, const Crop& c, int maxHeight) {
     const double scale = std::min(1.0, double(maxHeight) / c.h);
-    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(c.w * scale + 0.5), int(c.h * scale + 0.5));
+    cairo_surface_t* out =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(c.w * scale + 0.5), int(c.h * scale + 0.5));
     cairo_t* cr = cairo_create(out);
     cairo_scale(cr, scale, scale);
     cairo_set_source_surface(cr, s, -c.x, -c.y);
@@ -57,7 +58,41 @@ cairo_surface_t* emptyFigure(cairo_surface_t* filled) {
     return out;
 }
 
+cairo_surface_t* halved(cairo_surface_t* source) {
+    const int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, (w + 1) / 2, (h + 1) / 2);
+    cairo_t* cr = cairo_create(out);
+    cairo_scale(cr, 0.5, 0.5);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return out;
+}
+
+// The kitchen with the parrot at rest, filling w x h pixels from the layout's middle (a shorter
+// screen loses a strip at the top and the bottom).
+NamedImage launchImage(const std::string& name, const Layout& layout, int w, int h) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(surface);
+    const double scale = std::max(double(w) / layout.width, double(h) / layout.height);
+    cairo_translate(cr, (w - layout.width * scale) / 2, (h - layout.height * scale) / 2);
+    cairo_scale(cr, scale, scale);
+    drawKitchen(cr, layout);
+    drawParrot(cr, layout, ParrotPose{}, 0, nullptr);
+    cairo_destroy(cr);
+    NamedImage image{name, encodePng(surface)};
+    cairo_surface_destroy(surface);
+    return image;
+}
+
 } // namespace
+
+std::vector<NamedImage> renderLaunchImages() {
+    return {launchImage("Default-Portrait~ipad.png", tabletLayout(), 768, 1024),
+            launchImage("Default.png", phoneLayout(), 320, 480), launchImage("Default@2x.png", phoneLayout(), 640, 960),
+            launchImage("Default-568h@2x.png", phoneLayout(), 640, 1136)};
+}
 
 std::vector<NamedImage> renderStartScreen() {
     const Layout& layout = tabletLayout();
@@ -84,10 +119,16 @@ std::vector<NamedImage> renderStartScreen() {
     cairo_surface_t* empty = emptyFigure(filled);
     out.push_back({"extractfigure2_corvo.png", encodePng(filled)});
     out.push_back({"extractfigure1_corvo.png", encodePng(empty)});
+    // The same figure for the character progress view: the tablet reads it at twice the density.
+    out.push_back({"extractfigure2_qoz2@2x.png", encodePng(filled)});
+    cairo_surface_t* half = halved(filled);
+    out.push_back({"extractfigure2_qoz2.png", encodePng(half)});
+    cairo_surface_destroy(half);
     cairo_surface_destroy(empty);
     cairo_surface_destroy(filled);
 
-    for (const auto& [name, px] : {std::pair{"buybtn_background_ipad.png", 120}, std::pair{"buybtn_background.png", 60}}) {
+    for (const auto& [name, px] :
+         {std::pair{"buybtn_background_ipad.png", 120}, std::pair{"buybtn_background.png", 60}}) {
         cairo_surface_t* panel = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, px, px);
         cr = cairo_create(panel);
         const double r = px / 3.0, line = px / 40.0;

@@ -70,6 +70,8 @@ int generate(const fs::path& out, int threads, int level) {
         writeFileAtomically((out / image.name).string(), image.png);
     for (const NamedImage& image : renderStartScreen())
         writeFileAtomically((out / image.name).string(), image.png);
+    for (const NamedImage& image : renderLaunchImages())
+        writeFileAtomically((out / image.name).string(), image.png);
     for (const NamedImage& image : renderSharing())
         writeFileAtomically((out / image.name).string(), image.png);
     for (const NamedImage& image : renderHouseAds())

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <numbers>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -171,6 +172,28 @@ void headerStrip(cairo_t* cr, double w, double h) {
     cairo_rectangle(cr, 0, 0, w, h);
     verticalGradient(cr, 0, h, hex(0x4FB23A), hex(0x2C7A1C));
     cairo_fill(cr);
+}
+
+// The info screen's footer: the header's green, darker at the bottom, under a thin light edge.
+void footerStrip(cairo_t* cr, double w, double h) {
+    cairo_rectangle(cr, 0, 0, w, h);
+    verticalGradient(cr, 0, h, hex(0x3E9B2C), hex(0x1F5C14));
+    cairo_fill(cr);
+    cairo_rectangle(cr, 0, 0, w, std::max(1.0, h * 0.03));
+    source(cr, hex(0xFFFFFF), 0.5);
+    cairo_fill(cr);
+}
+
+// The info screen's settings box: a see-through dark card with a light rim, so the white row titles
+// read over the sky.
+void settingsCard(cairo_t* cr, double w, double h) {
+    const double line = std::max(1.0, h * 0.02);
+    roundedRect(cr, line / 2, line / 2, w - line, h - line, std::min(w, h) * 0.14);
+    source(cr, hex(0x0B3550), 0.55);
+    cairo_fill_preserve(cr);
+    source(cr, hex(0xFFFFFF), 0.7);
+    cairo_set_line_width(cr, line);
+    cairo_stroke(cr);
 }
 
 void closeCircle(cairo_t* cr, double w, double h) {
@@ -432,6 +455,90 @@ void onSwitch(cairo_t* cr, double w, double h) {
     cairo_fill(cr);
 }
 
+// --- The video list and its rows ------------------------------------------------------------------
+
+// A list row: white fading to a pale grey, a thin line at its foot.
+void rowBackground(cairo_t* cr, double w, double h) {
+    cairo_rectangle(cr, 0, 0, w, h);
+    verticalGradient(cr, 0, h, hex(0xFFFFFF), hex(0xECEFF2));
+    cairo_fill(cr);
+    cairo_rectangle(cr, 0, h - 1, w, 1);
+    source(cr, hex(0xC4C9CF));
+    cairo_fill(cr);
+}
+
+// A raised thumb on a light button, pointing up (like) or down (dislike).
+void thumbButton(cairo_t* cr, double w, double h, bool up) {
+    lightButton(cr, w, h);
+    cairo_save(cr);
+    if (!up) {
+        cairo_translate(cr, w / 2, h / 2);
+        cairo_scale(cr, 1, -1);
+        cairo_translate(cr, -w / 2, -h / 2);
+    }
+    const double u = std::min(w, h) / 10;
+    const double x = w / 2 - u * 3, y = h / 2 - u * 1;
+    roundedRect(cr, x, y, u * 1.6, u * 4.2, u * 0.4);                   // the cuff
+    roundedRect(cr, x + u * 2, y, u * 4.2, u * 4.2, u * 0.9);           // the fist
+    roundedRect(cr, x + u * 2.2, y - u * 3, u * 1.8, u * 3.8, u * 0.9); // the thumb
+    source(cr, up ? hex(0x3C9A3A) : hex(0xC8443A));
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+// A small red flag on a light button: report this video.
+void reportButton(cairo_t* cr, double w, double h) {
+    lightButton(cr, w, h);
+    const double u = std::min(w, h) / 10;
+    const double x = w / 2 - u * 2.2, y = h / 2 - u * 3;
+    cairo_rectangle(cr, x, y, u * 0.6, u * 6);
+    source(cr, hex(0x55555A));
+    cairo_fill(cr);
+    cairo_move_to(cr, x + u * 0.6, y);
+    cairo_line_to(cr, x + u * 4.6, y + u * 1.2);
+    cairo_line_to(cr, x + u * 0.6, y + u * 2.6);
+    cairo_close_path(cr);
+    source(cr, hex(0xE0262B));
+    cairo_fill(cr);
+}
+
+// The rating's little thumb, drawn bare.
+void miniThumb(cairo_t* cr, double w, double h) {
+    const double u = std::min(w, h) / 10;
+    roundedRect(cr, 0, h * 0.42, w * 0.22, h * 0.58, u);
+    roundedRect(cr, w * 0.28, h * 0.42, w * 0.72, h * 0.58, u * 2);
+    roundedRect(cr, w * 0.3, 0, w * 0.3, h * 0.6, u * 1.5);
+    source(cr, hex(0x2E8B2E));
+    cairo_fill(cr);
+}
+
+// The banner's "Ad" tag: rounded on the side away from the banner (above it at the bottom position).
+void adLabel(cairo_t* cr, double w, double h, bool aboveBanner) {
+    const double r = h * 0.45;
+    cairo_new_path(cr);
+    if (aboveBanner) {
+        cairo_arc(cr, r, r, r, kPi, 1.5 * kPi);
+        cairo_arc(cr, w - r, r, r, 1.5 * kPi, 2 * kPi);
+        cairo_line_to(cr, w, h);
+        cairo_line_to(cr, 0, h);
+    } else {
+        cairo_move_to(cr, 0, 0);
+        cairo_line_to(cr, w, 0);
+        cairo_arc(cr, w - r, h - r, r, 0, 0.5 * kPi);
+        cairo_arc(cr, r, h - r, r, 0.5 * kPi, kPi);
+    }
+    cairo_close_path(cr);
+    source(cr, hex(0xF2B705));
+    cairo_fill(cr);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, h * 0.72);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, "Ad", &e);
+    cairo_move_to(cr, (w - e.width) / 2 - e.x_bearing, (h - e.height) / 2 - e.y_bearing);
+    source(cr, hex(0x202020));
+    cairo_show_text(cr, "Ad");
+}
+
 // Grey masks: black where the picture shows, white where it is hidden.
 void iconMask(cairo_t* cr, double w, double h) {
     cairo_rectangle(cr, 0, 0, w, h);
@@ -665,6 +772,13 @@ const std::map<std::string, Spec>& catalogue() {
         m["about_header_ipad"] = {768, 100, headerStrip};
         m["about_close_button"] = {44, 44, closeCircle};
         m["about_close_button_ipad"] = {88, 88, closeCircle};
+        // The info screen with settings: sky behind, the settings box (sized to hold its two rows), the footer.
+        m["about_info_background"] = {320, 480, plainSky};
+        m["about_info_background_ipad"] = {540, 620, plainSky};
+        m["about_settings_background"] = {304, 75, settingsCard};
+        m["about_settings_background_ipad"] = {508, 105, settingsCard};
+        m["about_info_footer"] = {320, 58, footerStrip};
+        m["about_footer_ipad"] = {540, 80, footerStrip};
         // The news screens' close buttons.
         m["Y4Resources.bundle/images/y4newsClose"] = {30, 30, closeCircle};
         m["Y4Resources.bundle/images/y4newsCloseIpad"] = {60, 60, closeCircle};
@@ -716,6 +830,31 @@ const std::map<std::string, Spec>& catalogue() {
             m[promo + "buttons/button_" + name] = {200, 50, draw};
             m[promo + "buttons/button_" + name + "_ipad"] = {400, 100, draw};
         }
+        // The video list, its preview rows and their buttons.
+        m["mediaHeader"] = {320, 72, headerStrip};
+        m["mediaHeaderIpad"] = {768, 145, headerStrip};
+        m["mediaClose"] = {30, 30, closeCircle};
+        m["mediaCloseIpad"] = {60, 60, closeCircle};
+        m["movie-background"] = {320, 120, rowBackground};
+        m["movie-backgroundIpad"] = {768, 320, rowBackground};
+        m["mediaOkButton"] = {90, 32, lightButton};
+        m["mediaOkButtonIpad"] = {180, 64, lightButton};
+        m["mini-thumb"] = {19, 17, miniThumb};
+        m["mini-thumbIpad"] = {39, 31, miniThumb};
+        for (const auto& [suffix, w, h] :
+             std::vector<std::tuple<std::string, double, double>>{{"", 45, 36}, {"Ipad", 90, 72}}) {
+            m["thumbs-up-button" + suffix] = {w, h,
+                                              [](cairo_t* cr, double w, double h) { thumbButton(cr, w, h, true); }};
+            m["thumbs-down-button" + suffix] = {w, h,
+                                                [](cairo_t* cr, double w, double h) { thumbButton(cr, w, h, false); }};
+            m["report-button" + suffix] = {w, h, reportButton};
+        }
+        // The banner's ad tag, above the banner at the bottom position, below it otherwise.
+        m["Y4Ads.bundle/ad_label"] = {28, 14, [](cairo_t* cr, double w, double h) { adLabel(cr, w, h, false); }};
+        m["Y4Ads.bundle/ad_label_bottom"] = {28, 14, [](cairo_t* cr, double w, double h) { adLabel(cr, w, h, true); }};
+        // The child-mode instructions' corner picture: the switch turned on.
+        m["childmode_instructions_BKkin"] = {51, 31, onSwitch};
+        m["childmode_instructions_BKkin_ipad"] = {102, 62, onSwitch};
         m["back_button"] = {60, 40, backArrow};
         m["back_button_ipad"] = {120, 80, backArrow};
         for (const char* n : {"1", "2", "3"}) {

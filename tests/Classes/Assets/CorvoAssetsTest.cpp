@@ -5,6 +5,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Platform/Audio/AudioFile.h"
@@ -216,12 +218,13 @@ TEST_F(CorvoAssetsTest, ButtonImagesHaveTheirSizes) {
 }
 
 TEST_F(CorvoAssetsTest, GameScreenControlsAndStartScreenImagesExist) {
-    const std::pair<const char*, int> controls[] = {
-        {"RecButton0-120.png", 120}, {"RecButton1-120.png", 120}, {"RecButton2-120.png", 120},
-        {"RecButton1.png", 60},      {"RecButton1@2x.png", 120},  {"Info2Ipad.png", 40},
-        {"Info2.png", 30},           {"facebookT25Ipad.png", 40}, {"twitterT25.png", 30},
-        {"movieBlackIpad.png", 120}, {"movieBlack.png", 60},      {"vg_badge_ipad.png", 30},
-        {"vg_badge.png", 20},        {"buybtn_background_ipad.png", 120}};
+    const std::pair<const char*, int> controls[] = {{"RecButton0-120.png", 120}, {"RecButton1-120.png", 120},
+                                                    {"RecButton2-120.png", 120}, {"RecButton1.png", 60},
+                                                    {"RecButton1@2x.png", 120},  {"Info2Ipad.png", 40},
+                                                    {"Info2.png", 30},           {"facebookT25Ipad.png", 40},
+                                                    {"twitterT25.png", 30},      {"movieBlackIpad.png", 120},
+                                                    {"movieBlack.png", 60},      {"vg_badge_ipad.png", 30},
+                                                    {"vg_badge.png", 20},        {"buybtn_background_ipad.png", 120}};
     for (const auto& [name, px] : controls) {
         SCOPED_TRACE(name);
         const auto image = pf::Image::fromFile(kBundle + "/" + name, 1.0);
@@ -238,6 +241,21 @@ TEST_F(CorvoAssetsTest, GameScreenControlsAndStartScreenImagesExist) {
     const auto background = pf::Image::fromFile(kBundle + "/extractbackground_corvo.jpg", 1.0);
     ASSERT_TRUE(background);
     EXPECT_EQ(background->pixelWidth(), 768);
+}
+
+TEST_F(CorvoAssetsTest, LaunchImagesFillTheirScreens) {
+    const std::tuple<const char*, int, int> launch[] = {{"Default-Portrait~ipad.png", 768, 1024},
+                                                        {"Default.png", 320, 480},
+                                                        {"Default@2x.png", 640, 960},
+                                                        {"Default-568h@2x.png", 640, 1136}};
+    for (const auto& [name, w, h] : launch) {
+        SCOPED_TRACE(name);
+        const auto image = pf::Image::fromFile(kBundle + "/" + name, 1.0);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), w);
+        EXPECT_EQ(image->pixelHeight(), h);
+        EXPECT_TRUE(image->isOpaque());
+    }
 }
 
 TEST_F(CorvoAssetsTest, SpokenSampleIsMonoSpeechOfAFewSeconds) {
@@ -350,3 +368,69 @@ INSTANTIATE_TEST_SUITE_P(CorvoAssets, CorvoAssetsSoundTest,
                                            "tomato_splat03", "tomato_splat04", "corvoFoot", "corvoFoot3", "corvoFoot4",
                                            "corvoFoot5", "pop4"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// ---- Every picture the screens ask the bundle for by a name of their own ------------------------------
+
+struct PictureCase {
+    const char* name; // as the screen asks for it
+    bool exact;       // read by its file name alone, not through the image lookup's "@2x" twin
+};
+
+std::ostream& operator<<(std::ostream& os, const PictureCase& c) {
+    return os << c.name;
+}
+
+class CorvoAssetsPictureTest : public ::testing::TestWithParam<PictureCase> {};
+
+// The lookup takes "name.png" or its "@2x" twin; either must hold something to see.
+TEST_P(CorvoAssetsPictureTest, IsInTheBundleAndShowsSomething) {
+    const PictureCase& c = GetParam();
+    const std::string plain = kBundle + "/" + c.name;
+    std::string path = plain;
+    if (!c.exact && !fs::exists(path)) {
+        const fs::path p(plain);
+        path = (p.parent_path() / (p.stem().string() + "@2x" + p.extension().string())).string();
+    }
+    ASSERT_TRUE(fs::exists(path)) << c.name << " is not in " << kBundle;
+    const auto image = pf::Image::fromFile(path, 1.0);
+    ASSERT_TRUE(image) << path;
+    bool visible = false;
+    for (int y = 0; y < image->pixelHeight() && !visible; y += 2)
+        for (int x = 0; x < image->pixelWidth() && !visible; x += 2)
+            visible = image->pixelColor(x, y).a > 0.5;
+    EXPECT_TRUE(visible) << path << " is blank";
+}
+
+PictureCase named(const char* name) {
+    return {name, false};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CorvoAssets, CorvoAssetsPictureTest,
+    ::testing::Values(
+        // The info screen with settings.
+        named("facebook50.png"), named("twitter50.png"), named("mail50.png"), named("facebook40.png"),
+        named("twitter40.png"), named("mail40.png"), named("about_footer_ipad.png"), named("about_info_footer.png"),
+        named("about_info_background_ipad.png"), named("about_info_background.png"),
+        named("about_settings_background_ipad.png"), named("about_settings_background.png"),
+        // The video list and its rows.
+        named("mediaHeaderIpad.png"), named("mediaHeader.png"), named("mediaCloseIpad.png"), named("mediaClose.png"),
+        named("movie-backgroundIpad.png"), named("movie-background.png"), named("mediaOkButtonIpad.png"),
+        named("mediaOkButton.png"), named("mini-thumbIpad.png"), named("mini-thumb.png"),
+        named("thumbs-up-buttonIpad.png"), named("thumbs-up-button.png"), named("thumbs-down-buttonIpad.png"),
+        named("thumbs-down-button.png"), named("report-buttonIpad.png"), named("report-button.png"),
+        // The banner's ad tag, the child-mode instructions, the character progress figure.
+        named("Y4Ads.bundle/ad_label.png"), named("Y4Ads.bundle/ad_label_bottom.png"),
+        named("childmode_instructions_BKkin_ipad.png"), named("childmode_instructions_BKkin.png"),
+        PictureCase{"extractfigure2_qoz2.png", true}, PictureCase{"extractfigure2_qoz2@2x.png", true},
+        // The launch images behind the first start's permission popup.
+        PictureCase{"Default-Portrait~ipad.png", true}, PictureCase{"Default.png", true},
+        PictureCase{"Default@2x.png", true}, PictureCase{"Default-568h@2x.png", true}),
+    [](const ::testing::TestParamInfo<PictureCase>& info) {
+        std::string name = info.param.name;
+        name.erase(name.rfind('.'));
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });

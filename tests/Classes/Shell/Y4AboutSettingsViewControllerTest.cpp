@@ -2,16 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/Device.h"
+#include "Platform/Core/Sandbox.h"
+#include "Platform/Graphics/Canvas.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Net/UrlOpener.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Switch.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
@@ -145,6 +152,65 @@ TEST_F(Y4AboutSettingsViewControllerTest, TheSettingsRowIsLeftAligned) {
     settings->layoutIfNeeded();
     EXPECT_LT(settings->titleLabel()->frame().x(), 2.0);
 }
+
+// With the app's own bundle, on a tablet and on a phone: the three social buttons, the settings box
+// and the footer all show pictures (not empty frames), and the footer sits at the bottom.
+class Y4AboutSettingsViewControllerPicturesTest : public Y4AboutSettingsViewControllerTest,
+                                                  public ::testing::WithParamInterface<pf::DeviceProfile> {};
+
+TEST_P(Y4AboutSettingsViewControllerPicturesTest, IconsBoxAndFooterShowTheBundlesPictures) {
+    pf::Device::setProfile(GetParam());
+    pf::Sandbox::setBundlePath(pf::Sandbox::buildBundlePath());
+    grid->updateAppsGridWithJSONDictIsCachedData({{"aboutFBUrl", "https://social.example/%@"},
+                                                  {"aboutTWUrl", "https://short.example/corvo"},
+                                                  {"subscriptionEmail", "news@corvo.example"}},
+                                                 true);
+    // Loaded on its own, at the size it gives itself (a form sheet on a tablet, the screen elsewhere).
+    auto screen = pf::ViewController::make<Y4AboutSettingsViewController>();
+    auto root = screen->view();
+    const bool pad = pf::Device::isPad();
+    const double side = pad ? 50 : 40;
+    ASSERT_EQ(screen->socialButtons().size(), 3u);
+    for (const auto& button : screen->socialButtons()) {
+        ASSERT_TRUE(button->currentImage());
+        EXPECT_EQ(button->currentImage()->size(), (pf::Size{side, side}));
+    }
+    // The row is centred on the screen's width as if each icon were as wide as the mail picture.
+    const double first = std::trunc(((pad ? 540 : 320) - 3 * (side + (pad ? 22 : 7)) - (pad ? 11 : 3.5)) / 2);
+    EXPECT_EQ(screen->socialButtons()[0]->frame().x(), first + (pad ? 22 : 7));
+
+    std::shared_ptr<pf::ImageView> footer, box;
+    for (const auto& v : root->subviews()) {
+        if (auto image = std::dynamic_pointer_cast<pf::ImageView>(v); image && v->frame().y() > 0)
+            footer = image;
+        else if (typeid(*v) == typeid(pf::View) && !v->subviews().empty())
+            box = std::dynamic_pointer_cast<pf::ImageView>(v->subviews().front());
+    }
+    ASSERT_TRUE(footer && footer->image());
+    EXPECT_EQ(footer->frame().maxY(), root->bounds().height());
+    EXPECT_EQ(footer->frame().width(), pad ? 540 : 320);
+    ASSERT_TRUE(box && box->image()) << "the settings box has its background";
+    EXPECT_GT(box->frame().height(), 0);
+
+    // The picture of the screen: the footer strip under the icons, not the window's colour.
+    pf::Canvas canvas(int(root->bounds().width()), int(root->bounds().height()));
+    root->drawHierarchy(canvas);
+    const auto shot = canvas.makeImage();
+    if (const char* dir = std::getenv("CORVO_TEST_PICTURES"))
+        shot->writePng(std::string(dir) + "/about-settings-" + (pad ? "tablet" : "phone") + ".png");
+    const double footerY = footer->frame().maxY() - 2;
+    EXPECT_FALSE(corvo::test::near(corvo::test::rgbAt(*shot, 2, int(footerY)), corvo::test::Rgb{120, 170, 90}, 8));
+    const pf::Rect icon = screen->socialButtons()[2]->frame();
+    EXPECT_EQ(corvo::test::rgbAt(*shot, int(icon.midX()), int(icon.midY() - side * 0.1)),
+              (corvo::test::Rgb{255, 255, 255}))
+        << "the envelope is white in the middle of the mail icon";
+}
+
+INSTANTIATE_TEST_SUITE_P(Y4AboutSettingsViewController, Y4AboutSettingsViewControllerPicturesTest,
+                         ::testing::Values(pf::DeviceProfile::Tablet, pf::DeviceProfile::Phone),
+                         [](const ::testing::TestParamInfo<pf::DeviceProfile>& info) {
+                             return std::string(info.param == pf::DeviceProfile::Tablet ? "Tablet" : "Phone");
+                         });
 
 TEST_F(Y4AboutSettingsViewControllerTest, CleanUpLetsThePageGoAndTheLabelIsOnlyKept) {
     auto screen = open();
