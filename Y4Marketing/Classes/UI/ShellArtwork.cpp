@@ -289,19 +289,6 @@ void strokeCross(cairo_t* cr, double w, double h, double d) {
     cairo_stroke(cr);
 }
 
-void closeButton(cairo_t* cr, double w, double h) {
-    const double r = std::min(w, h) / 2 - 1, line = std::max(1.5, r * 0.22);
-    cairo_arc(cr, w / 2, h / 2, r, 0, 2 * kPi);
-    verticalGradient(cr, 0, h, hex(0xF25A4E), hex(0xB8231B));
-    cairo_fill_preserve(cr);
-    source(cr, hex(0xFFFFFF));
-    cairo_set_line_width(cr, line * 0.6);
-    cairo_stroke(cr);
-    cairo_set_line_width(cr, line);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    strokeCross(cr, w, h, r * 0.42);
-}
-
 void textField(cairo_t* cr, double w, double h) {
     roundedRect(cr, 0.5, 0.5, w - 1, h - 1, h * 0.25);
     verticalGradient(cr, 0, h, hex(0x3A3F45), hex(0x62686F));
@@ -695,8 +682,6 @@ const std::map<std::string, Spec>& catalogue() {
         m["niceButtonIpad"] = {300, 64, lightButton};
         m["niceButtonResizable"] = {45, 44, lightButton};
         m["niceButtonResizableIpad"] = {47, 64, lightButton};
-        m["about_close_button"] = {30, 30, closeButton};
-        m["about_close_button_ipad"] = {44, 44, closeButton};
         m["parental_textfield"] = {60, 40, textField};
         m["input_clear_btn"] = {24, 24, clearGlyph};
         m["square_btn"] = {50, 44, lightButton};
@@ -704,7 +689,6 @@ const std::map<std::string, Spec>& catalogue() {
         m["childlock_bubble_ipad"] = {420, 110, speechBubble};
         m["tapalertview_background"] = {280, 120, darkCard};
         m["tapalertview_background_ipad"] = {480, 200, darkCard};
-        m["general_about_background"] = {320, 480, popupCard, true};
         m["about_small_button"] = {300, 54, lightButton};
         m["about_small_button_ipad"] = {500, 80, lightButton};
         m["about_arrow"] = {16, 12, arrowDown};
