@@ -56,35 +56,52 @@ inline __m128i canvasOverWide(__m128i s, __m128i d, __m128i bias) {
 }
 #endif
 
-void canvasOverRow(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t bias) {
-    int i = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), wideBias = _mm_set1_epi16(short(bias));
+// Four, then two, then one pixel at a time.
+[[gnu::always_inline]] inline void canvasOverRowSse2(std::uint32_t* dst, const std::uint32_t* src, int n,
+                                                     __m128i bias) {
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(s, zero)) == 0xffff)
             continue; // nothing to add
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        const __m128i lo = canvasOverWide(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), wideBias);
-        const __m128i hi = canvasOverWide(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), wideBias);
+        const __m128i lo = canvasOverWide(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), bias);
+        const __m128i hi = canvasOverWide(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), bias);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
     }
     if (i + 2 <= n) {
         const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
         const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i));
-        const __m128i r = canvasOverWide(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), wideBias);
+        const __m128i r = canvasOverWide(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), bias);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(r, zero));
         i += 2;
     }
     if (i < n) {
         const __m128i r = canvasOverWide(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(src[i])), zero),
-                                         _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(dst[i])), zero), wideBias);
+                                         _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(dst[i])), zero), bias);
         dst[i] = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(r, zero)));
-        ++i;
     }
+}
 #endif
-    for (; i < n; ++i)
-        dst[i] = canvasOverPixel(src[i], dst[i], bias);
+
+// Blends a box of `width` x `height` source pixels over as many target pixels.
+void canvasOverBox(std::uint8_t* dst, int dstStride, const std::uint8_t* src, int srcStride, int width, int height,
+                   std::uint32_t bias) {
+#if defined(__SSE2__)
+    const __m128i wideBias = _mm_set1_epi16(short(bias));
+#endif
+    for (int row = 0; row < height; ++row) {
+        auto* d = reinterpret_cast<std::uint32_t*>(dst + std::size_t(row) * dstStride);
+        const auto* s = reinterpret_cast<const std::uint32_t*>(src + std::size_t(row) * srcStride);
+#if defined(__SSE2__)
+        canvasOverRowSse2(d, s, width, wideBias);
+#else
+        for (int i = 0; i < width; ++i)
+            d[i] = canvasOverPixel(s[i], d[i], bias);
+#endif
+    }
 }
 
 #if defined(CANVAS_HAS_AVX2_PATH)
@@ -96,31 +113,38 @@ void canvasOverRow(std::uint32_t* dst, const std::uint32_t* src, int n, std::uin
 }
 
 // Eight pixels at a time where the processor has the wider registers; the rest as above.
-[[gnu::target("avx2")]] void canvasOverRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n,
-                                               std::uint32_t bias) {
+[[gnu::target("avx2")]] void canvasOverBoxAvx2(std::uint8_t* dst, int dstStride, const std::uint8_t* src, int srcStride,
+                                               int width, int height, std::uint32_t bias) {
     const __m256i zero = _mm256_setzero_si256(), wideBias = _mm256_set1_epi16(short(bias));
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        if (_mm256_testz_si256(s, s))
-            continue;
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        const __m256i lo = canvasOverWide8(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), wideBias);
-        const __m256i hi = canvasOverWide8(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), wideBias);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+    const __m128i narrowBias = _mm_set1_epi16(short(bias));
+    for (int row = 0; row < height; ++row) {
+        auto* d = reinterpret_cast<std::uint32_t*>(dst + std::size_t(row) * dstStride);
+        const auto* s = reinterpret_cast<const std::uint32_t*>(src + std::size_t(row) * srcStride);
+        int i = 0;
+        for (; i + 8 <= width; i += 8) {
+            const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+            if (_mm256_testz_si256(sp, sp))
+                continue;
+            const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+            const __m256i lo =
+                canvasOverWide8(_mm256_unpacklo_epi8(sp, zero), _mm256_unpacklo_epi8(dp, zero), wideBias);
+            const __m256i hi =
+                canvasOverWide8(_mm256_unpackhi_epi8(sp, zero), _mm256_unpackhi_epi8(dp, zero), wideBias);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
+        }
+        canvasOverRowSse2(d + i, s + i, width - i, narrowBias);
     }
-    canvasOverRow(dst + i, src + i, n - i, bias);
 }
 #endif
 
-using CanvasOverRowFn = void (*)(std::uint32_t*, const std::uint32_t*, int, std::uint32_t);
+using CanvasOverBoxFn = void (*)(std::uint8_t*, int, const std::uint8_t*, int, int, int, std::uint32_t);
 
-CanvasOverRowFn canvasOverRowForThisProcessor() {
+CanvasOverBoxFn canvasOverBoxForThisProcessor() {
 #if defined(CANVAS_HAS_AVX2_PATH)
     if (__builtin_cpu_supports("avx2"))
-        return canvasOverRowAvx2;
+        return canvasOverBoxAvx2;
 #endif
-    return canvasOverRow;
+    return canvasOverBox;
 }
 
 // Blends the image over the target's pixels in the region, the image's pixel (0, 0) at device
@@ -130,18 +154,16 @@ void canvasBlendRegion(cairo_surface_t* surface, const Image& image, int x, int 
     const int boxes = cairo_region_num_rectangles(region);
     if (boxes <= 0)
         return;
-    static const CanvasOverRowFn overRow = canvasOverRowForThisProcessor();
+    static const CanvasOverBoxFn overBox = canvasOverBoxForThisProcessor();
     cairo_surface_flush(surface);
     std::uint8_t* target = cairo_image_surface_get_data(surface);
     const int targetStride = cairo_image_surface_get_stride(surface);
     for (int i = 0; i < boxes; ++i) {
         cairo_rectangle_int_t b;
         cairo_region_get_rectangle(region, i, &b);
-        for (int row = b.y; row < b.y + b.height; ++row)
-            overRow(reinterpret_cast<std::uint32_t*>(target + std::size_t(row) * targetStride) + b.x,
-                    reinterpret_cast<const std::uint32_t*>(image.pixels() + std::size_t(row - y) * image.stride()) +
-                        (b.x - x),
-                    b.width, bias);
+        overBox(target + std::size_t(b.y) * targetStride + std::size_t(b.x) * 4, targetStride,
+                image.pixels() + std::size_t(b.y - y) * image.stride() + std::size_t(b.x - x) * 4, image.stride(),
+                b.width, b.height, bias);
         cairo_surface_mark_dirty_rectangle(surface, b.x, b.y, b.width, b.height);
     }
 }
