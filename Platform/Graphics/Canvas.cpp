@@ -543,8 +543,9 @@ void Canvas::drawImageExcept(const Image& image, const Rect& dest, const std::ve
 }
 
 cairo_region_t* Canvas::pixelClipRegion() const {
-    // Inside a layer the pixels go to the layer's own surface: left to Cairo.
-    if (!m_layers.empty())
+    // Inside a layer (ours, or a group pushed on the native context) the pixels go to another
+    // surface: left to Cairo.
+    if (!m_layers.empty() || cairo_get_group_target(m_cr) != m_surface)
         return nullptr;
     cairo_matrix_t m;
     cairo_get_matrix(m_cr, &m);

@@ -578,7 +578,7 @@ void View::drawShadow(Canvas& canvas, double alpha, const std::vector<Rect>& cov
     const Rect down{b.x(), b.y() + corner, b.width(), b.height() - 2 * corner};
     const Rect box = b.offsetBy(m_shadowOffset.width, m_shadowOffset.height);
     if (hidden && !canvas.pixelsInside(across)) {
-        // A turned view: its pixels do not sit on the grid; leave out their device box.
+        // A turned view (or one narrower than a pixel): leave out the device box it reaches.
         canvas.save();
         canvas.clipOutRect(across);
         if (corner > 0)

@@ -263,15 +263,15 @@ INSTANTIATE_TEST_SUITE_P(
         CanvasRoundedShapeCase{"FillHalfRound", 1, Rect(5, 7, 12, 40), 6, 0, 1},
         CanvasRoundedShapeCase{"FillRectClip", 1, Rect(20, 20, 80, 50), 8, 0, 0.7, CanvasTestClip::Rect},
         CanvasRoundedShapeCase{"FillRoundedClip", 1, Rect(20, 20, 80, 50), 8, 0, 1, CanvasTestClip::Rounded},
+        CanvasRoundedShapeCase{"FillOpaqueRectClip", 1, Rect(20, 20, 80, 50), 8, 0, 1, CanvasTestClip::Rect},
+        CanvasRoundedShapeCase{"FillNearlyOpaque", 1, Rect(5, 7, 60, 40), 6, 0, 0.997},
+        CanvasRoundedShapeCase{"FillJustNotOpaque", 1, Rect(5, 7, 60, 40), 6, 0, 0.995},
         CanvasRoundedShapeCase{"StrokeThin", 1, Rect(5.5, 7.5, 159, 55), 4.5, 1, 1},
         CanvasRoundedShapeCase{"StrokeOddWidth", 1, Rect(6.5, 8.5, 77, 60), 10.5, 3, 1},
         CanvasRoundedShapeCase{"StrokeEvenWidth", 1, Rect(6, 8, 50, 40), 7, 2, 0.6},
         CanvasRoundedShapeCase{"StrokeDoubleScale", 2, Rect(6.25, 8.25, 50, 40), 4.75, 0.5, 1},
         CanvasRoundedShapeCase{"StrokeOffTheGrid", 1, Rect(6.3, 8.5, 50, 40), 7, 2, 1},
         CanvasRoundedShapeCase{"StrokeRectClip", 1, Rect(20.5, 20.5, 79, 49), 7.5, 1, 1, CanvasTestClip::Rect},
-        CanvasRoundedShapeCase{"FillOpaqueRectClip", 1, Rect(20, 20, 80, 50), 8, 0, 1, CanvasTestClip::Rect},
-        CanvasRoundedShapeCase{"FillNearlyOpaque", 1, Rect(5, 7, 60, 40), 6, 0, 0.997},
-        CanvasRoundedShapeCase{"FillJustNotOpaque", 1, Rect(5, 7, 60, 40), 6, 0, 0.995},
         CanvasRoundedShapeCase{"StrokeRoundedClip", 1, Rect(20.5, 20.5, 79, 49), 7.5, 1, 1, CanvasTestClip::Rounded}),
     [](const auto& info) { return info.param.name; });
 
@@ -280,7 +280,7 @@ struct CanvasImageExceptCase {
     double scale;
     pf::Point origin;
     CanvasTestClip clip = CanvasTestClip::None;
-    bool inLayer = false;
+    enum { NoLayer, CanvasLayer, NativeGroup } layer = NoLayer;
 };
 
 class CanvasImageExceptTest : public corvo::test::TestEnv,
@@ -304,8 +304,10 @@ TEST_P(CanvasImageExceptTest, BlendsLikeDrawImageOutsideTheCoveredBoxes) {
             canvas->clipToRect(Rect(box.x() - 4, box.y() + 10, 45, 40));
         else if (c.clip == CanvasTestClip::Rounded)
             canvas->clipToRoundedRect(Rect(box.x() - 4, box.y() - 4, 45, 40), 10);
-        if (c.inLayer)
-            canvas->beginLayer(1);
+        if (c.layer == CanvasImageExceptCase::CanvasLayer)
+            canvas->beginLayer(0.5);
+        else if (c.layer == CanvasImageExceptCase::NativeGroup)
+            cairo_push_group(canvas->native());
     }
     for (const Rect& r : {Rect(box.x() + 5, box.y() + 5, 20.5, 10), Rect(box.x() + 30, box.y() + 20, 40, 40)})
         if (const auto pixels = drawn.pixelsInside(r))
@@ -314,8 +316,12 @@ TEST_P(CanvasImageExceptTest, BlendsLikeDrawImageOutsideTheCoveredBoxes) {
     shape.drawExcept(drawn, box, 1, covered);
     shape.draw(expected, box, 1, pf::InterpolationQuality::None);
     for (Canvas* canvas : {&drawn, &expected, &before})
-        if (c.inLayer)
+        if (c.layer == CanvasImageExceptCase::CanvasLayer) {
             canvas->endLayer();
+        } else if (c.layer == CanvasImageExceptCase::NativeGroup) {
+            cairo_pop_group_to_source(canvas->native());
+            cairo_paint_with_alpha(canvas->native(), 0.5);
+        }
     int wrong = 0;
     for (int y = 0; y < drawn.pixelHeight(); ++y)
         for (int x = 0; x < drawn.pixelWidth(); ++x) {
@@ -328,15 +334,16 @@ TEST_P(CanvasImageExceptTest, BlendsLikeDrawImageOutsideTheCoveredBoxes) {
     EXPECT_EQ(wrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Placements, CanvasImageExceptTest,
-                         ::testing::Values(CanvasImageExceptCase{"OnTheGrid", 1, {40, 50}},
-                                           CanvasImageExceptCase{"OffTheGrid", 1, {40.5, 50.25}},
-                                           CanvasImageExceptCase{"DoubleScale", 2, {20.5, 25}},
-                                           CanvasImageExceptCase{"PartlyOffTheCanvas", 1, {-12, 140}},
-                                           CanvasImageExceptCase{"RectClip", 1, {40, 50}, CanvasTestClip::Rect},
-                                           CanvasImageExceptCase{"RoundedClip", 1, {40, 50}, CanvasTestClip::Rounded},
-                                           CanvasImageExceptCase{"InALayer", 1, {40, 50}, CanvasTestClip::None, true}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Placements, CanvasImageExceptTest,
+    ::testing::Values(
+        CanvasImageExceptCase{"OnTheGrid", 1, {40, 50}}, CanvasImageExceptCase{"OffTheGrid", 1, {40.5, 50.25}},
+        CanvasImageExceptCase{"DoubleScale", 2, {20.5, 25}}, CanvasImageExceptCase{"PartlyOffTheCanvas", 1, {-12, 140}},
+        CanvasImageExceptCase{"RectClip", 1, {40, 50}, CanvasTestClip::Rect},
+        CanvasImageExceptCase{"RoundedClip", 1, {40, 50}, CanvasTestClip::Rounded},
+        CanvasImageExceptCase{"InALayer", 1, {40, 50}, CanvasTestClip::None, CanvasImageExceptCase::CanvasLayer},
+        CanvasImageExceptCase{"InANativeGroup", 1, {40, 50}, CanvasTestClip::None, CanvasImageExceptCase::NativeGroup}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(CanvasTest, PixelsInsideAreTheWholeDevicePixels) {
     Canvas canvas(100, 100, 2.0);
