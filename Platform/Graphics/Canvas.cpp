@@ -5,15 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define CANVAS_HAS_AVX2_PATH 1
-#endif
-
 #include "Platform/Graphics/CairoSupport.h"
+#include "Platform/Graphics/PixelBlend.h"
 
 namespace pf {
 
@@ -32,138 +25,22 @@ bool drawable(const Rect& r) {
     return r.width() != 0 && r.height() != 0 && std::isfinite(r.width() * r.height());
 }
 
-// Source-over of premultiplied ARGB32 pixels: s + d * (255 - alpha of s) / 255 per byte, the
-// product rounded as Cairo rounds it (its pixel library adds 0x80 before dividing, its own
-// blends of solid colours 0x7f), the sum saturating, so a blend made here matches Cairo's.
-inline std::uint32_t canvasOverPixel(std::uint32_t s, std::uint32_t d, std::uint32_t bias) {
-    const std::uint32_t inverse = 255 - (s >> 24);
-    std::uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        std::uint32_t t = ((d >> shift) & 0xff) * inverse + bias;
-        t = ((t >> 8) + t) >> 8;
-        out |= std::min<std::uint32_t>(((s >> shift) & 0xff) + t, 255) << shift;
-    }
-    return out;
-}
-
-#if defined(__SSE2__)
-// Two or four pixels at a time, each channel widened to 16 bits.
-inline __m128i canvasOverWide(__m128i s, __m128i d, __m128i bias) {
-    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-    __m128i t = _mm_mullo_epi16(d, _mm_xor_si128(alpha, _mm_set1_epi16(0xff)));
-    t = _mm_mulhi_epu16(_mm_add_epi16(t, bias), _mm_set1_epi16(0x101));
-    return _mm_adds_epu8(s, t);
-}
-#endif
-
-#if defined(__SSE2__)
-// Four, then two, then one pixel at a time.
-[[gnu::always_inline]] inline void canvasOverRowSse2(std::uint32_t* dst, const std::uint32_t* src, int n,
-                                                     __m128i bias) {
-    const __m128i zero = _mm_setzero_si128();
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(s, zero)) == 0xffff)
-            continue; // nothing to add
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        const __m128i lo = canvasOverWide(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), bias);
-        const __m128i hi = canvasOverWide(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), bias);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
-    }
-    if (i + 2 <= n) {
-        const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i));
-        const __m128i r = canvasOverWide(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), bias);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(r, zero));
-        i += 2;
-    }
-    if (i < n) {
-        const __m128i r = canvasOverWide(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(src[i])), zero),
-                                         _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(dst[i])), zero), bias);
-        dst[i] = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(r, zero)));
-    }
-}
-#endif
-
-// Blends a box of `width` x `height` source pixels over as many target pixels.
-void canvasOverBox(std::uint8_t* dst, int dstStride, const std::uint8_t* src, int srcStride, int width, int height,
-                   std::uint32_t bias) {
-#if defined(__SSE2__)
-    const __m128i wideBias = _mm_set1_epi16(short(bias));
-#endif
-    for (int row = 0; row < height; ++row) {
-        auto* d = reinterpret_cast<std::uint32_t*>(dst + std::size_t(row) * dstStride);
-        const auto* s = reinterpret_cast<const std::uint32_t*>(src + std::size_t(row) * srcStride);
-#if defined(__SSE2__)
-        canvasOverRowSse2(d, s, width, wideBias);
-#else
-        for (int i = 0; i < width; ++i)
-            d[i] = canvasOverPixel(s[i], d[i], bias);
-#endif
-    }
-}
-
-#if defined(CANVAS_HAS_AVX2_PATH)
-[[gnu::target("avx2")]] inline __m256i canvasOverWide8(__m256i s, __m256i d, __m256i bias) {
-    const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xff), 0xff);
-    __m256i t = _mm256_mullo_epi16(d, _mm256_xor_si256(alpha, _mm256_set1_epi16(0xff)));
-    t = _mm256_mulhi_epu16(_mm256_add_epi16(t, bias), _mm256_set1_epi16(0x101));
-    return _mm256_adds_epu8(s, t);
-}
-
-// Eight pixels at a time where the processor has the wider registers; the rest as above.
-[[gnu::target("avx2")]] void canvasOverBoxAvx2(std::uint8_t* dst, int dstStride, const std::uint8_t* src, int srcStride,
-                                               int width, int height, std::uint32_t bias) {
-    const __m256i zero = _mm256_setzero_si256(), wideBias = _mm256_set1_epi16(short(bias));
-    const __m128i narrowBias = _mm_set1_epi16(short(bias));
-    for (int row = 0; row < height; ++row) {
-        auto* d = reinterpret_cast<std::uint32_t*>(dst + std::size_t(row) * dstStride);
-        const auto* s = reinterpret_cast<const std::uint32_t*>(src + std::size_t(row) * srcStride);
-        int i = 0;
-        for (; i + 8 <= width; i += 8) {
-            const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-            if (_mm256_testz_si256(sp, sp))
-                continue;
-            const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-            const __m256i lo =
-                canvasOverWide8(_mm256_unpacklo_epi8(sp, zero), _mm256_unpacklo_epi8(dp, zero), wideBias);
-            const __m256i hi =
-                canvasOverWide8(_mm256_unpackhi_epi8(sp, zero), _mm256_unpackhi_epi8(dp, zero), wideBias);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
-        }
-        canvasOverRowSse2(d + i, s + i, width - i, narrowBias);
-    }
-}
-#endif
-
-using CanvasOverBoxFn = void (*)(std::uint8_t*, int, const std::uint8_t*, int, int, int, std::uint32_t);
-
-CanvasOverBoxFn canvasOverBoxForThisProcessor() {
-#if defined(CANVAS_HAS_AVX2_PATH)
-    if (__builtin_cpu_supports("avx2"))
-        return canvasOverBoxAvx2;
-#endif
-    return canvasOverBox;
-}
-
 // Blends the image over the target's pixels in the region, the image's pixel (0, 0) at device
-// pixel (x, y); the region lies within both. bias: the rounding (see canvasOverPixel).
+// pixel (x, y); the region lies within both. bias: the rounding (see blendOverPixel).
 void canvasBlendRegion(cairo_surface_t* surface, const Image& image, int x, int y, cairo_region_t* region,
                        std::uint32_t bias = 0x80) {
     const int boxes = cairo_region_num_rectangles(region);
     if (boxes <= 0)
         return;
-    static const CanvasOverBoxFn overBox = canvasOverBoxForThisProcessor();
     cairo_surface_flush(surface);
     std::uint8_t* target = cairo_image_surface_get_data(surface);
     const int targetStride = cairo_image_surface_get_stride(surface);
     for (int i = 0; i < boxes; ++i) {
         cairo_rectangle_int_t b;
         cairo_region_get_rectangle(region, i, &b);
-        overBox(target + std::size_t(b.y) * targetStride + std::size_t(b.x) * 4, targetStride,
-                image.pixels() + std::size_t(b.y - y) * image.stride() + std::size_t(b.x - x) * 4, image.stride(),
-                b.width, b.height, bias);
+        blendOverBox(target + std::size_t(b.y) * targetStride + std::size_t(b.x) * 4, targetStride,
+                     image.pixels() + std::size_t(b.y - y) * image.stride() + std::size_t(b.x - x) * 4, image.stride(),
+                     b.width, b.height, bias);
         cairo_surface_mark_dirty_rectangle(surface, b.x, b.y, b.width, b.height);
     }
 }
