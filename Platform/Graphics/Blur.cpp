@@ -46,6 +46,34 @@ void BlurredShape::draw(Canvas& canvas, const Rect& box, double alpha, Interpola
                      alpha, quality);
 }
 
+void BlurredShape::drawExcept(Canvas& canvas, const Rect& box, double alpha, const std::vector<Rect>& covered) const {
+    if (!image)
+        return;
+    canvas.drawImageExcept(*image,
+                           {box.x() - margin, box.y() - margin, box.width() + 2 * margin, box.height() + 2 * margin},
+                           covered, alpha, inked);
+}
+
+namespace {
+// The smallest pixel box holding every pixel with any ink (empty for a picture with none).
+std::optional<Rect> blurInkedBox(const std::vector<std::uint8_t>& px, int w, int h) {
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = reinterpret_cast<const std::uint32_t*>(px.data() + std::size_t(y) * w * 4);
+        for (int x = 0; x < w; ++x)
+            if (row[x]) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    }
+    if (x1 < 0)
+        return Rect(0, 0, 0, 0);
+    return Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+} // namespace
+
 BlurredShape blurShape(Size size, double blur, double scale, Color color,
                        const std::function<void(Canvas&, Color)>& shape, double opacity) {
     BlurredShape result;
@@ -71,6 +99,7 @@ BlurredShape blurShape(Size size, double blur, double scale, Color color,
         for (auto& byte : px) // premultiplied: every byte scales alike
             byte = std::uint8_t((byte * factor + 127) / 255);
     }
+    result.inked = blurInkedBox(px, pw, ph);
     result.image = Image::fromPixels(pw, ph, std::move(px), scale);
     return result;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,15 @@ void boxBlur(std::vector<std::uint8_t>& pixels, int width, int height, int radiu
 struct BlurredShape {
     std::shared_ptr<Image> image; // none when the shape was empty or too large to blur
     double margin = 0;            // points the picture reaches past the shape's box on each side
+    // The picture's pixels that are not fully transparent (the blur's far reach rounds to nothing).
+    std::optional<Rect> inked;
 
     // Draws the picture so that the shape's box lands on `box`, with the given opacity (a soft
     // picture loses nothing drawn without filtering, which is cheaper).
     void draw(Canvas& canvas, const Rect& box, double alpha,
               InterpolationQuality quality = InterpolationQuality::Medium) const;
+    // As draw, unfiltered, leaving out the device pixel boxes of `covered` (Canvas::pixelsInside).
+    void drawExcept(Canvas& canvas, const Rect& box, double alpha, const std::vector<Rect>& covered) const;
 };
 
 // Draws `shape` (in a box of `size` points, origin at the box's top-left) off screen at `scale`

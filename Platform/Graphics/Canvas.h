@@ -3,6 +3,7 @@
 // canvas scale maps points to pixels). Used by the view tree, the recording export and tools.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_region cairo_region_t;
 
 namespace pf {
 
@@ -42,6 +44,9 @@ public:
     // Leaves out the rectangle (grown to whole pixels' edges inwards, so the clip stays a set of
     // pixel boxes): what is drawn next lands only around it.
     void clipOutRect(const Rect& r);
+    // The device pixels lying wholly inside r (user space) as a box on the pixel grid, when the
+    // current transform keeps rectangles upright; none otherwise or when no whole pixel is inside.
+    std::optional<Rect> pixelsInside(const Rect& r) const;
     Transform currentTransform() const; // user space to canvas points
     Rect clipBounds() const;            // the clip's extent in user space
     // Everything drawn until endLayer() is composited once with this opacity; an additive layer
@@ -58,6 +63,12 @@ public:
     void fillEllipse(const Rect& r, Color c);
     void drawImage(const Image& image, const Rect& dest, double alpha = 1.0,
                    InterpolationQuality quality = InterpolationQuality::Medium);
+    // Draws the image into dest without filtering, except on the device pixel boxes of `covered`
+    // (from pixelsInside: pixels something opaque paints over anyway). Only the image's pixels in
+    // `inked` need drawing (the rest are fully transparent). Where the image's pixels meet the
+    // canvas's one to one, the blend is made here, box by box, without Cairo's clip machinery.
+    void drawImageExcept(const Image& image, const Rect& dest, const std::vector<Rect>& covered, double alpha,
+                         const std::optional<Rect>& inked = std::nullopt);
     // Draws the pixel rectangle src of the image into dest.
     void drawImagePart(const Image& image, const Rect& srcPixels, const Rect& dest, double alpha = 1.0);
     // Draws the image through a mask image's alpha (the progress bar's fill).
@@ -71,6 +82,16 @@ public:
     cairo_t* native() { return m_cr; } // for text layout and custom drawing
 
 private:
+    // Source-over of the image's pixels one to one with the device's; false when that cannot be.
+    bool blendOneToOne(const Image& image, const Rect& dest, const std::vector<Rect>& covered,
+                       const std::optional<Rect>& inked);
+    // Where drawing lands now, in device pixels (the caller destroys it); none when the clip is not
+    // made of whole pixels or a layer is open.
+    cairo_region_t* pixelClipRegion() const;
+    // A rounded rectangle filled (lineWidth 0) or stroked on the pixel grid: the straight parts as
+    // boxes, the corners blended from a kept picture of them; false when it does not sit on the grid.
+    bool roundedOnGrid(const Rect& outer, double radius, Color c, double lineWidth);
+
     int m_width, m_height;
     double m_scale;
     cairo_surface_t* m_surface = nullptr;

@@ -457,31 +457,45 @@ void View::drawHierarchy(Canvas& canvas) {
     canvas.restore();
 }
 
-void View::drawSubtree(Canvas& canvas) {
+void View::drawSubtree(Canvas& canvas, const std::vector<Rect>& covered) {
     const double alpha = presentationAlpha();
     if (m_hidden || alpha <= 0)
         return;
     // Off the canvas: skip.
     if (const auto reach = drawingReach(); reach && !reach->intersects(canvas.clipBounds()))
         return;
-    const bool shadow = m_shadowOpacity > 0 && m_shadowColor.a > 0;
     const Rect b = presentationBounds();
     const Point c = presentationCenter();
     canvas.save();
     canvas.concat(Transform::translation(-(b.x() + b.width() / 2), -(b.y() + b.height() / 2))
                       .concat(presentationTransform())
                       .concat(Transform::translation(c.x, c.y)));
-    if (shadow)
-        drawShadow(canvas, alpha);
+    if (drawsShadow())
+        drawShadow(canvas, alpha, covered);
     drawContent(canvas, alpha);
     canvas.restore();
+}
+
+void View::addOpaquePixels(const Canvas& canvas, std::vector<Rect>& boxes) const {
+    if (m_hidden || m_background.a < 1 || presentationAlpha() < 1 || m_transition ||
+        !presentationTransform().isIdentity())
+        return;
+    const Rect f = presentationFrame();
+    const double corner = std::min(m_cornerRadius, std::min(f.width(), f.height()) / 2);
+    for (const Rect& part : {Rect(f.x() + corner, f.y(), f.width() - 2 * corner, f.height()),
+                             Rect(f.x(), f.y() + corner, f.width(), f.height() - 2 * corner)}) {
+        if (const auto box = canvas.pixelsInside(part))
+            boxes.push_back(*box);
+        if (corner <= 0)
+            break;
+    }
 }
 
 std::optional<Rect> View::drawingReach() const {
     if (!m_clips && !m_subviews.empty())
         return std::nullopt;
     Rect reach = presentationFrame();
-    if (m_shadowOpacity > 0 && m_shadowColor.a > 0) {
+    if (drawsShadow()) {
         const double out =
             2 * m_shadowRadius + std::max(std::abs(m_shadowOffset.width), std::abs(m_shadowOffset.height));
         reach = Rect(reach.x() - out, reach.y() - out, reach.width() + 2 * out, reach.height() + 2 * out);
@@ -507,7 +521,7 @@ struct View::ShadowCache {
     BlurredShape shape;
 };
 
-void View::drawShadow(Canvas& canvas, double alpha) {
+void View::drawShadow(Canvas& canvas, double alpha, const std::vector<Rect>& covered) {
     const Rect b = presentationBounds();
     const Transform t = canvas.currentTransform();
     ShadowCache::Inputs in;
@@ -557,19 +571,30 @@ void View::drawShadow(Canvas& canvas, double alpha) {
         cache.valid = true;
     }
     // Under an opaque background the shadow is never seen: only what lies outside the view and
-    // in its rounded-off corners is drawn.
+    // in its rounded-off corners is drawn, and not what opaque views drawn later cover.
     const double corner = std::min(m_cornerRadius, std::min(b.width(), b.height()) / 2);
     const bool hidden = m_background.a >= 1 && b.width() > 2 * corner && b.height() > 2 * corner;
-    if (hidden) {
+    const Rect across{b.x() + corner, b.y(), b.width() - 2 * corner, b.height()};
+    const Rect down{b.x(), b.y() + corner, b.width(), b.height() - 2 * corner};
+    const Rect box = b.offsetBy(m_shadowOffset.width, m_shadowOffset.height);
+    if (hidden && !canvas.pixelsInside(across)) {
+        // A turned view (or one narrower than a pixel): leave out the device box it reaches.
         canvas.save();
-        canvas.clipOutRect({b.x() + corner, b.y(), b.width() - 2 * corner, b.height()});
+        canvas.clipOutRect(across);
         if (corner > 0)
-            canvas.clipOutRect({b.x(), b.y() + corner, b.width(), b.height() - 2 * corner});
-    }
-    cache.shape.draw(canvas, b.offsetBy(m_shadowOffset.width, m_shadowOffset.height), alpha,
-                     InterpolationQuality::None);
-    if (hidden)
+            canvas.clipOutRect(down);
+        cache.shape.draw(canvas, box, alpha, InterpolationQuality::None);
         canvas.restore();
+        return;
+    }
+    std::vector<Rect> skip = covered;
+    if (hidden) {
+        skip.push_back(*canvas.pixelsInside(across));
+        if (corner > 0)
+            if (const auto d = canvas.pixelsInside(down))
+                skip.push_back(*d);
+    }
+    cache.shape.drawExcept(canvas, box, alpha, skip);
 }
 
 void View::drawContent(Canvas& canvas, double alpha) {
@@ -621,12 +646,23 @@ void View::drawLayerContent(Canvas& canvas, double alpha) {
     canvas.restore();
     if (visibleSubviews) {
         const auto subs = m_subviews;
-        for (auto& sub : subs) {
-            const auto reach = rounded ? sub->drawingReach() : std::nullopt;
-            const bool clip = rounded && (!reach || reachesCorner(*reach));
+        auto clipped = [&](const View& sub) {
+            const auto reach = rounded ? sub.drawingReach() : std::nullopt;
+            return rounded && (!reach || reachesCorner(*reach));
+        };
+        std::vector<Rect> covered;
+        for (std::size_t i = 0; i < subs.size(); ++i) {
+            const bool clip = clipped(*subs[i]);
+            // A shadow need not be blended where a later sibling's opaque background paints over
+            // it (a sibling under the rounded clip does not paint its whole frame).
+            covered.clear();
+            if (subs[i]->drawsShadow())
+                for (std::size_t j = i + 1; j < subs.size(); ++j)
+                    if (!clipped(*subs[j]))
+                        subs[j]->addOpaquePixels(canvas, covered);
             if (clip)
                 roundedClip();
-            sub->drawSubtree(canvas);
+            subs[i]->drawSubtree(canvas, covered);
             if (clip)
                 canvas.restore();
         }

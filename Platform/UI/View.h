@@ -243,12 +243,17 @@ private:
     void insertSubview(const std::shared_ptr<View>& view, std::size_t index);
     void setFrameWithoutNotice(const Rect& frame);
     void detachFromSuperview(bool notify);
-    void drawSubtree(Canvas& canvas);
+    // `covered`: device pixel boxes that opaque views drawn later paint over (Canvas::pixelsInside).
+    void drawSubtree(Canvas& canvas, const std::vector<Rect>& covered = {});
     void drawContent(Canvas& canvas, double alpha);
     void drawLayerContent(Canvas& canvas, double alpha);
     // Draws the running transition's frame; false when none runs.
     bool drawTransition(Canvas& canvas, double alpha);
-    void drawShadow(Canvas& canvas, double alpha);
+    void drawShadow(Canvas& canvas, double alpha, const std::vector<Rect>& covered);
+    bool drawsShadow() const { return m_shadowOpacity > 0 && m_shadowColor.a > 0; }
+    // Adds the device pixels this view paints over whole with its opaque background, in the
+    // coordinates the canvas has now (its superview's); nothing when they cannot be told exactly.
+    void addOpaquePixels(const Canvas& canvas, std::vector<Rect>& boxes) const;
     // Where the subtree draws, shadow included, in the superview's coordinates; none when
     // subviews may reach out of the frame.
     std::optional<Rect> drawingReach() const;

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <cairo.h>
 
 #include "GraphicsTestUtil.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Graphics/Blur.h"
 #include "Platform/Graphics/Canvas.h"
 #include "support/TestEnv.h"
 
@@ -178,6 +185,174 @@ TEST_F(CanvasTest, SnapshotAndPngKeepPixelsAndScale) {
     EXPECT_EQ(read->pixelWidth(), 6);
     EXPECT_TRUE(colorNear(read->pixelColor(2, 3), kCanvasRed.withAlpha(0.5), kTol));
     EXPECT_TRUE(colorNear(read->pixelColor(3, 0), kClear, 0));
+}
+
+// Content under the shapes that every blend has to respect, rounding included: colours and
+// transparency that change from pixel to pixel, and an opaque band.
+void canvasPaintBackdrop(Canvas& canvas) {
+    static const auto backdrop = makeImage(200, 160, [](int x, int y) -> CanvasRgba {
+        return {(x * 5) % 256, (y * 3) % 256, (x + y) % 256, y > 140 ? 255 : 90 + (x * 7 + y * 13) % 166};
+    });
+    canvas.drawImage(*backdrop, Rect(Rect({0, 0}, canvas.size())));
+}
+
+// Pixels that differ between two canvases of the same size.
+int canvasDifferingPixels(const Canvas& a, const Canvas& b) {
+    int count = 0;
+    for (int y = 0; y < a.pixelHeight(); ++y)
+        for (int x = 0; x < a.pixelWidth(); ++x)
+            count += std::memcmp(a.pixels() + y * a.stride() + x * 4, b.pixels() + y * b.stride() + x * 4, 4) != 0;
+    return count;
+}
+
+enum class CanvasTestClip { None, Rect, Rounded };
+
+struct CanvasRoundedShapeCase {
+    std::string name;
+    double scale;
+    Rect rect;
+    double radius, lineWidth; // lineWidth 0: filled
+    double alpha;
+    CanvasTestClip clip = CanvasTestClip::None;
+};
+
+class CanvasRoundedShapeTest : public corvo::test::TestEnv,
+                               public ::testing::WithParamInterface<CanvasRoundedShapeCase> {};
+
+// Rounded fills and strokes give exactly the pixels of Cairo drawing the whole path, on the pixel
+// grid or off it, clipped or not.
+TEST_P(CanvasRoundedShapeTest, MatchesTheWholePathDrawnByCairo) {
+    const auto& c = GetParam();
+    const Color colour{0.8, 0.3, 0.1, c.alpha};
+    Canvas drawn(200, 160, c.scale), expected(200, 160, c.scale);
+    for (Canvas* canvas : {&drawn, &expected}) {
+        canvasPaintBackdrop(*canvas);
+        if (c.clip == CanvasTestClip::Rect)
+            canvas->clipToRect(Rect(c.rect.x() + 3, c.rect.y() + 1, c.rect.width(), c.rect.height() / 2));
+        else if (c.clip == CanvasTestClip::Rounded)
+            canvas->clipToRoundedRect(Rect(c.rect.x() + 2, c.rect.y() + 2, 40, 30), 9);
+    }
+    if (c.lineWidth > 0)
+        drawn.strokeRoundedRect(c.rect, c.radius, colour, c.lineWidth);
+    else
+        drawn.fillRoundedRect(c.rect, c.radius, colour);
+    cairo_t* cr = expected.native();
+    cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a);
+    pf::roundedRectPath(cr, c.rect, c.radius);
+    if (c.lineWidth > 0) {
+        cairo_set_line_width(cr, c.lineWidth);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+        cairo_stroke(cr);
+    } else {
+        cairo_fill(cr);
+    }
+    EXPECT_EQ(canvasDifferingPixels(drawn, expected), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, CanvasRoundedShapeTest,
+    ::testing::Values(
+        CanvasRoundedShapeCase{"FillOnGrid", 1, Rect(5, 7, 160, 56), 5, 0, 1},
+        CanvasRoundedShapeCase{"FillSmallCorner", 1, Rect(4, 30, 120, 90), 2, 0, 1},
+        CanvasRoundedShapeCase{"FillLargeCorner", 1, Rect(10, 10, 100, 100), 20, 0, 1},
+        CanvasRoundedShapeCase{"FillFractionalRadius", 1, Rect(5, 7, 60, 40), 2.5, 0, 1},
+        CanvasRoundedShapeCase{"FillTranslucent", 1, Rect(5, 7, 60, 40), 6, 0, 0.6},
+        CanvasRoundedShapeCase{"FillOffTheGrid", 1, Rect(5.5, 7.25, 60, 40), 6, 0, 1},
+        CanvasRoundedShapeCase{"FillDoubleScale", 2, Rect(5.5, 7, 60, 40), 5, 0, 1},
+        CanvasRoundedShapeCase{"FillJustLargeEnough", 1, Rect(5, 7, 14, 14), 6, 0, 1},
+        CanvasRoundedShapeCase{"FillHalfRound", 1, Rect(5, 7, 12, 40), 6, 0, 1},
+        CanvasRoundedShapeCase{"FillRectClip", 1, Rect(20, 20, 80, 50), 8, 0, 0.7, CanvasTestClip::Rect},
+        CanvasRoundedShapeCase{"FillRoundedClip", 1, Rect(20, 20, 80, 50), 8, 0, 1, CanvasTestClip::Rounded},
+        CanvasRoundedShapeCase{"FillOpaqueRectClip", 1, Rect(20, 20, 80, 50), 8, 0, 1, CanvasTestClip::Rect},
+        CanvasRoundedShapeCase{"FillNearlyOpaque", 1, Rect(5, 7, 60, 40), 6, 0, 0.997},
+        CanvasRoundedShapeCase{"FillJustNotOpaque", 1, Rect(5, 7, 60, 40), 6, 0, 0.995},
+        CanvasRoundedShapeCase{"StrokeThin", 1, Rect(5.5, 7.5, 159, 55), 4.5, 1, 1},
+        CanvasRoundedShapeCase{"StrokeOddWidth", 1, Rect(6.5, 8.5, 77, 60), 10.5, 3, 1},
+        CanvasRoundedShapeCase{"StrokeEvenWidth", 1, Rect(6, 8, 50, 40), 7, 2, 0.6},
+        CanvasRoundedShapeCase{"StrokeDoubleScale", 2, Rect(6.25, 8.25, 50, 40), 4.75, 0.5, 1},
+        CanvasRoundedShapeCase{"StrokeOffTheGrid", 1, Rect(6.3, 8.5, 50, 40), 7, 2, 1},
+        CanvasRoundedShapeCase{"StrokeRectClip", 1, Rect(20.5, 20.5, 79, 49), 7.5, 1, 1, CanvasTestClip::Rect},
+        CanvasRoundedShapeCase{"StrokeRoundedClip", 1, Rect(20.5, 20.5, 79, 49), 7.5, 1, 1, CanvasTestClip::Rounded}),
+    [](const auto& info) { return info.param.name; });
+
+struct CanvasImageExceptCase {
+    std::string name;
+    double scale;
+    pf::Point origin;
+    CanvasTestClip clip = CanvasTestClip::None;
+    enum { NoLayer, CanvasLayer, NativeGroup } layer = NoLayer;
+};
+
+class CanvasImageExceptTest : public corvo::test::TestEnv,
+                              public ::testing::WithParamInterface<CanvasImageExceptCase> {};
+
+// A soft picture drawn around covered boxes gives drawImage's pixels everywhere else and leaves the
+// boxes as they were.
+TEST_P(CanvasImageExceptTest, BlendsLikeDrawImageOutsideTheCoveredBoxes) {
+    const auto& c = GetParam();
+    const auto shape = pf::blurShape(
+        pf::Size{50, 30}, 6, c.scale, Color::rgb(40, 0, 90),
+        [](Canvas& off, Color colour) { off.fillRoundedRect(Rect(0, 0, 50, 30), 4, colour); }, 0.7);
+    ASSERT_TRUE(shape.image && shape.inked);
+    EXPECT_LT(shape.inked->width(), shape.image->pixelWidth()) << "the blur's far reach rounds to nothing";
+    const Rect box(Rect(c.origin, pf::Size{50, 30}));
+    Canvas drawn(200, 160, c.scale), expected(200, 160, c.scale), before(200, 160, c.scale);
+    std::vector<Rect> covered;
+    for (Canvas* canvas : {&drawn, &expected, &before}) {
+        canvasPaintBackdrop(*canvas);
+        if (c.clip == CanvasTestClip::Rect)
+            canvas->clipToRect(Rect(box.x() - 4, box.y() + 10, 45, 40));
+        else if (c.clip == CanvasTestClip::Rounded)
+            canvas->clipToRoundedRect(Rect(box.x() - 4, box.y() - 4, 45, 40), 10);
+        if (c.layer == CanvasImageExceptCase::CanvasLayer)
+            canvas->beginLayer(0.5);
+        else if (c.layer == CanvasImageExceptCase::NativeGroup)
+            cairo_push_group(canvas->native());
+    }
+    for (const Rect& r : {Rect(box.x() + 5, box.y() + 5, 20.5, 10), Rect(box.x() + 30, box.y() + 20, 40, 40)})
+        if (const auto pixels = drawn.pixelsInside(r))
+            covered.push_back(*pixels);
+    ASSERT_EQ(covered.size(), 2u);
+    shape.drawExcept(drawn, box, 1, covered);
+    shape.draw(expected, box, 1, pf::InterpolationQuality::None);
+    for (Canvas* canvas : {&drawn, &expected, &before})
+        if (c.layer == CanvasImageExceptCase::CanvasLayer) {
+            canvas->endLayer();
+        } else if (c.layer == CanvasImageExceptCase::NativeGroup) {
+            cairo_pop_group_to_source(canvas->native());
+            cairo_paint_with_alpha(canvas->native(), 0.5);
+        }
+    int wrong = 0;
+    for (int y = 0; y < drawn.pixelHeight(); ++y)
+        for (int x = 0; x < drawn.pixelWidth(); ++x) {
+            const bool inCovered = std::any_of(covered.begin(), covered.end(),
+                                               [&](const Rect& r) { return r.contains(pf::Point(x + 0.5, y + 0.5)); });
+            const Canvas& reference = inCovered ? before : expected;
+            wrong += std::memcmp(drawn.pixels() + y * drawn.stride() + x * 4,
+                                 reference.pixels() + y * reference.stride() + x * 4, 4) != 0;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Placements, CanvasImageExceptTest,
+    ::testing::Values(
+        CanvasImageExceptCase{"OnTheGrid", 1, {40, 50}}, CanvasImageExceptCase{"OffTheGrid", 1, {40.5, 50.25}},
+        CanvasImageExceptCase{"DoubleScale", 2, {20.5, 25}}, CanvasImageExceptCase{"PartlyOffTheCanvas", 1, {-12, 140}},
+        CanvasImageExceptCase{"RectClip", 1, {40, 50}, CanvasTestClip::Rect},
+        CanvasImageExceptCase{"RoundedClip", 1, {40, 50}, CanvasTestClip::Rounded},
+        CanvasImageExceptCase{"InALayer", 1, {40, 50}, CanvasTestClip::None, CanvasImageExceptCase::CanvasLayer},
+        CanvasImageExceptCase{"InANativeGroup", 1, {40, 50}, CanvasTestClip::None, CanvasImageExceptCase::NativeGroup}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CanvasTest, PixelsInsideAreTheWholeDevicePixels) {
+    Canvas canvas(100, 100, 2.0);
+    EXPECT_EQ(canvas.pixelsInside(Rect(1.25, 2, 10, 5.1)), Rect(3, 4, 19, 10));
+    canvas.translate(0.3, 0);
+    EXPECT_EQ(canvas.pixelsInside(Rect(0, 0, 10, 10)), Rect(1, 0, 19, 20));
+    EXPECT_EQ(canvas.pixelsInside(Rect(0, 0, 0.2, 10)), std::nullopt) << "no whole pixel";
+    canvas.rotate(0.3);
+    EXPECT_EQ(canvas.pixelsInside(Rect(0, 0, 10, 10)), std::nullopt) << "not upright";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -106,6 +107,53 @@ TEST_F(ViewLayerTest, BorderIsDrawnInsideTheBoundsOverTheContent) {
     EXPECT_EQ(rgbAt(*image, 148, 100), (Rgb{0, 128, 0}));
     EXPECT_EQ(rgbAt(*image, 56, 100), (Rgb{0, 0, 255}));
     EXPECT_EQ(rgbAt(*image, 48, 100), (Rgb{255, 255, 255}));
+}
+
+// Later opaque siblings paint over part of a shadow; the picture is the same as when they are drawn
+// from a transparent holder (which no shadow trusts to cover it): the covered pixels are repainted
+// whole, and views that do not paint their whole frame (translucent, clipped to a rounded corner,
+// turned) leave the shadow under them alone.
+TEST_F(ViewLayerTest, ViewsDrawnLaterOverAShadowGiveTheSamePicture) {
+    auto scene = [](bool held) {
+        auto panel = View::make<View>(Rect(10, 10, 180, 180));
+        panel->setBackgroundColor(Color::rgb(230, 240, 250));
+        panel->setCornerRadius(16);
+        panel->setClipsToBounds(true);
+        auto card = View::make<View>(Rect(20, 20, 120, 100));
+        card->setBackgroundColor(Color::white());
+        card->setCornerRadius(4);
+        card->setShadowOpacity(0.8);
+        card->setShadowRadius(8);
+        card->setShadowOffset({4, 6});
+        panel->addSubview(card);
+        auto holder = View::make<View>(Rect(0, 0, 180, 180));
+        View& parent = held ? *holder : *panel;
+        auto add = [&](Rect frame, Color colour, double corner) {
+            auto v = View::make<View>(frame);
+            v->setBackgroundColor(colour);
+            v->setCornerRadius(corner);
+            parent.addSubview(v);
+            return v;
+        };
+        add(Rect(30, 110, 100, 30), Color::rgb(200, 30, 30), 6);               // opaque, rounded
+        add(Rect(0, 60, 30, 140), Color::rgb(20, 120, 20), 0);                 // under the panel's corner
+        add(Rect(120, 40, 40, 40), Color::rgb(20, 20, 200).withAlpha(0.5), 0); // translucent
+        add(Rect(60, 20.5, 50, 9.5), Color::rgb(90, 90, 90), 0);               // off the pixel grid
+        add(Rect(130, 100, 30, 30), Color::rgb(0, 0, 0), 0)->setTransform(pf::Transform::rotation(0.4));
+        if (held)
+            panel->addSubview(holder);
+        return panel;
+    };
+    std::vector<std::shared_ptr<Image>> pictures;
+    for (bool held : {false, true}) {
+        backdrop->addSubview(scene(held));
+        pictures.push_back(draw());
+        backdrop->subviews().back()->removeFromSuperview();
+    }
+    const auto& a = *pictures[0];
+    const auto& b = *pictures[1];
+    EXPECT_EQ(std::memcmp(a.pixels(), b.pixels(), std::size_t(a.stride()) * a.pixelHeight()), 0);
+    EXPECT_LT(grey(a, 153, 95), 200) << "the shadow shows right of the card";
 }
 
 class ViewTransitionTest : public ViewLayerTest {
