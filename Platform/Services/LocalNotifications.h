@@ -33,6 +33,7 @@ struct LocalNotification {
 class LocalNotificationDelegate {
 public:
     virtual ~LocalNotificationDelegate() = default;
+    // Optional: a delegate that ignores reminders due while it runs leaves it as is.
     virtual void didReceiveLocalNotification(const nlohmann::json& /*notification*/) {}
 };
 

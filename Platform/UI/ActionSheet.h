@@ -21,6 +21,7 @@ class Label;
 class ActionSheetDelegate {
 public:
     virtual ~ActionSheetDelegate() = default;
+    // Both optional: a delegate overrides the ones it needs.
     virtual void actionSheetClickedButtonAtIndex(ActionSheet& /*sheet*/, int /*buttonIndex*/) {}
     virtual void actionSheetDidDismissWithButtonIndex(ActionSheet& /*sheet*/, int /*buttonIndex*/) {}
 };
