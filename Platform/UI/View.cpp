@@ -523,10 +523,9 @@ struct View::ShadowCache {
 
 void View::drawShadow(Canvas& canvas, double alpha, const std::vector<Rect>& covered) {
     const Rect b = presentationBounds();
-    const Transform t = canvas.currentTransform();
     ShadowCache::Inputs in;
     in.size = b.size;
-    in.scale = std::max(0.25, std::sqrt(std::abs(t.a * t.d - t.b * t.c)));
+    in.scale = blurScaleFor(canvas);
     in.radius = m_shadowRadius;
     in.corner = m_cornerRadius;
     in.opacity = m_shadowOpacity * m_shadowColor.a;
