@@ -324,11 +324,15 @@ void Canvas::clipOutRect(const Rect& r) {
     double dx1 = std::floor(std::max(x0, x1)), dy1 = std::floor(std::max(y0, y1));
     if (dx1 <= dx0 || dy1 <= dy0)
         return;
+    clipOutDeviceBox({dx0, dy0, dx1 - dx0, dy1 - dy0});
+}
+
+void Canvas::clipOutDeviceBox(const Rect& box) {
     cairo_save(m_cr);
     cairo_identity_matrix(m_cr);
     cairo_new_path(m_cr);
     cairo_rectangle(m_cr, 0, 0, m_width, m_height);
-    cairo_rectangle(m_cr, dx0, dy0, dx1 - dx0, dy1 - dy0);
+    cairo_rectangle(m_cr, box.x(), box.y(), box.width(), box.height());
     cairo_restore(m_cr); // the path stays, in device space
     const cairo_fill_rule_t rule = cairo_get_fill_rule(m_cr);
     cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
@@ -404,17 +408,8 @@ void Canvas::drawImageExcept(const Image& image, const Rect& dest, const std::ve
     if (alpha >= 1 && !image.isOpaque() && blendOneToOne(image, dest, covered, inked))
         return;
     cairo_save(m_cr);
-    for (const Rect& box : covered) {
-        // Everything but the box, in device space (the box is on the pixel grid there).
-        cairo_save(m_cr);
-        cairo_identity_matrix(m_cr);
-        cairo_new_path(m_cr);
-        cairo_rectangle(m_cr, 0, 0, m_width, m_height);
-        cairo_rectangle(m_cr, box.x(), box.y(), box.width(), box.height());
-        cairo_restore(m_cr);
-        cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
-        cairo_clip(m_cr);
-    }
+    for (const Rect& box : covered)
+        clipOutDeviceBox(box);
     drawImage(image, dest, alpha, InterpolationQuality::None);
     cairo_restore(m_cr);
 }
