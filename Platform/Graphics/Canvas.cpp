@@ -60,9 +60,8 @@ std::shared_ptr<Image> canvasCornerPicture(double radius, double lineWidth, doub
             k.image->pixelWidth() == pixels)
             return k.image;
     // The same Cairo calls as the full shape makes, on a canvas just big enough.
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels, pixels);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, scale, scale);
+    Canvas canvas(pixels, pixels, scale);
+    cairo_t* cr = canvas.native();
     const double side = pixels / scale;
     detail::setSourceColor(cr, color);
     if (lineWidth > 0) {
@@ -74,15 +73,7 @@ std::shared_ptr<Image> canvasCornerPicture(double radius, double lineWidth, doub
         roundedRectPath(cr, Rect(0, 0, side, side), radius);
         cairo_fill(cr);
     }
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    std::vector<std::uint8_t> px(std::size_t(pixels) * pixels * 4);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < pixels; ++y)
-        std::memcpy(&px[std::size_t(y) * pixels * 4], cairo_image_surface_get_data(surface) + std::size_t(y) * stride,
-                    std::size_t(pixels) * 4);
-    cairo_surface_destroy(surface);
-    auto image = Image::fromPixels(pixels, pixels, std::move(px), scale);
+    auto image = canvas.makeImage();
     if (kept.size() >= 16)
         kept.erase(kept.begin());
     kept.push_back({radius, lineWidth, scale, color, image});
