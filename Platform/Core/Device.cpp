@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "Platform/Core/NotificationCenter.h"
 
@@ -30,18 +31,25 @@ std::string g_country;
 bool g_countrySet = false;
 std::string g_numberLocale;
 
-std::string localeEnv() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+// The first of the locale variables that is set (LC_ALL, then the category's, then LANG).
+std::string localeEnv(const char* category = "LC_MESSAGES") {
+    for (const char* name : {"LC_ALL", category, "LANG"})
         if (const char* v = std::getenv(name); v && *v)
             return v;
     return {};
 }
 
-// "de_DE.UTF-8" -> "de"; "zh_TW" -> "zh-Hant"; "pt_BR" -> "pt-BR"
-std::string languageFromLocale(std::string s) {
+// "de_DE.UTF-8@euro" -> "de_DE"; empty for the plain C locale.
+std::string bareLocale(std::string s) {
     if (auto dot = s.find_first_of(".@"); dot != std::string::npos)
         s = s.substr(0, dot);
-    if (s.empty() || s == "C" || s == "POSIX")
+    return s == "C" || s == "POSIX" ? std::string() : s;
+}
+
+// "de_DE.UTF-8" -> "de"; "zh_TW" -> "zh-Hant"; "pt_BR" -> "pt-BR"
+std::string languageFromLocale(std::string s) {
+    s = bareLocale(std::move(s));
+    if (s.empty())
         return {};
     std::string lang = s, region;
     if (auto us = s.find('_'); us != std::string::npos) {
@@ -178,9 +186,7 @@ std::string Locale::countryCode() {
         if (g_countrySet)
             return g_country;
     }
-    std::string s = localeEnv();
-    if (auto dot = s.find_first_of(".@"); dot != std::string::npos)
-        s = s.substr(0, dot);
+    const std::string s = bareLocale(localeEnv());
     auto us = s.find('_');
     return us == std::string::npos ? std::string() : s.substr(us + 1);
 }
@@ -197,14 +203,7 @@ std::string Locale::numberLocale() {
         if (!g_numberLocale.empty())
             return g_numberLocale;
     }
-    for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"})
-        if (const char* v = std::getenv(name); v && *v) {
-            std::string s = v;
-            if (auto dot = s.find_first_of(".@"); dot != std::string::npos)
-                s = s.substr(0, dot);
-            return s == "C" || s == "POSIX" ? std::string() : s;
-        }
-    return {};
+    return bareLocale(localeEnv("LC_NUMERIC"));
 }
 
 void Locale::setNumberLocale(const std::string& identifier) {

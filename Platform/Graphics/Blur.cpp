@@ -104,6 +104,11 @@ BlurredShape blurShape(Size size, double blur, double scale, Color color,
     return result;
 }
 
+double blurScaleFor(const Canvas& canvas) {
+    const Transform t = canvas.currentTransform();
+    return std::max(0.25, std::sqrt(std::abs(t.a * t.d - t.b * t.c)));
+}
+
 const BlurredShape& BlurCache::get(const std::string& key, const std::function<BlurredShape()>& make) {
     if (!m_valid || key != m_key) {
         m_shape = make();

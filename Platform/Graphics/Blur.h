@@ -42,6 +42,10 @@ struct BlurredShape {
 BlurredShape blurShape(Size size, double blur, double scale, Color color,
                        const std::function<void(Canvas&, Color)>& shape, double opacity = 1);
 
+// The pixels per point to blur a shape at for drawing on the canvas as it stands (its current
+// transform's scale, a quarter at least), so the blur has the same extent on every screen.
+double blurScaleFor(const Canvas& canvas);
+
 // One blurred picture and a text naming all it was made from: a caller asks with the key of what
 // it would draw now and gets the kept picture while that key stays the same.
 class BlurCache {

@@ -60,9 +60,8 @@ std::shared_ptr<Image> canvasCornerPicture(double radius, double lineWidth, doub
             k.image->pixelWidth() == pixels)
             return k.image;
     // The same Cairo calls as the full shape makes, on a canvas just big enough.
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels, pixels);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, scale, scale);
+    Canvas canvas(pixels, pixels, scale);
+    cairo_t* cr = canvas.native();
     const double side = pixels / scale;
     detail::setSourceColor(cr, color);
     if (lineWidth > 0) {
@@ -74,15 +73,7 @@ std::shared_ptr<Image> canvasCornerPicture(double radius, double lineWidth, doub
         roundedRectPath(cr, Rect(0, 0, side, side), radius);
         cairo_fill(cr);
     }
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    std::vector<std::uint8_t> px(std::size_t(pixels) * pixels * 4);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < pixels; ++y)
-        std::memcpy(&px[std::size_t(y) * pixels * 4], cairo_image_surface_get_data(surface) + std::size_t(y) * stride,
-                    std::size_t(pixels) * 4);
-    cairo_surface_destroy(surface);
-    auto image = Image::fromPixels(pixels, pixels, std::move(px), scale);
+    auto image = canvas.makeImage();
     if (kept.size() >= 16)
         kept.erase(kept.begin());
     kept.push_back({radius, lineWidth, scale, color, image});
@@ -324,11 +315,15 @@ void Canvas::clipOutRect(const Rect& r) {
     double dx1 = std::floor(std::max(x0, x1)), dy1 = std::floor(std::max(y0, y1));
     if (dx1 <= dx0 || dy1 <= dy0)
         return;
+    clipOutDeviceBox({dx0, dy0, dx1 - dx0, dy1 - dy0});
+}
+
+void Canvas::clipOutDeviceBox(const Rect& box) {
     cairo_save(m_cr);
     cairo_identity_matrix(m_cr);
     cairo_new_path(m_cr);
     cairo_rectangle(m_cr, 0, 0, m_width, m_height);
-    cairo_rectangle(m_cr, dx0, dy0, dx1 - dx0, dy1 - dy0);
+    cairo_rectangle(m_cr, box.x(), box.y(), box.width(), box.height());
     cairo_restore(m_cr); // the path stays, in device space
     const cairo_fill_rule_t rule = cairo_get_fill_rule(m_cr);
     cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
@@ -404,17 +399,8 @@ void Canvas::drawImageExcept(const Image& image, const Rect& dest, const std::ve
     if (alpha >= 1 && !image.isOpaque() && blendOneToOne(image, dest, covered, inked))
         return;
     cairo_save(m_cr);
-    for (const Rect& box : covered) {
-        // Everything but the box, in device space (the box is on the pixel grid there).
-        cairo_save(m_cr);
-        cairo_identity_matrix(m_cr);
-        cairo_new_path(m_cr);
-        cairo_rectangle(m_cr, 0, 0, m_width, m_height);
-        cairo_rectangle(m_cr, box.x(), box.y(), box.width(), box.height());
-        cairo_restore(m_cr);
-        cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
-        cairo_clip(m_cr);
-    }
+    for (const Rect& box : covered)
+        clipOutDeviceBox(box);
     drawImage(image, dest, alpha, InterpolationQuality::None);
     cairo_restore(m_cr);
 }

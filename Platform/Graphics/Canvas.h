@@ -88,6 +88,8 @@ private:
     // Where drawing lands now, in device pixels (the caller destroys it); none when the clip is not
     // made of whole pixels or a layer is open.
     cairo_region_t* pixelClipRegion() const;
+    // Leaves out a box of device pixels from the clip.
+    void clipOutDeviceBox(const Rect& box);
     // A rounded rectangle filled (lineWidth 0) or stroked on the pixel grid: the straight parts as
     // boxes, the corners blended from a kept picture of them; false when it does not sit on the grid.
     bool roundedOnGrid(const Rect& outer, double radius, Color c, double lineWidth);

@@ -144,9 +144,7 @@ TextStyle Label::drawBlurredShadow(Canvas& canvas, const Rect& rect, TextStyle s
         return style;
     const TextShadow shadow = *style.shadow;
     style.shadow.reset();
-    // Drawn at the canvas's pixel density so the blur has the same extent on every screen.
-    const Transform t = canvas.currentTransform();
-    const double scale = std::max(0.25, std::sqrt(std::abs(t.a * t.d - t.b * t.c)));
+    const double scale = blurScaleFor(canvas);
     std::string key = m_text;
     key += '\n' + style.font.name() + ' ' + std::to_string(style.font.pointSize()) + ' ' +
            std::to_string(rect.width()) + 'x' + std::to_string(rect.height()) + ' ' + std::to_string(scale) + ' ' +

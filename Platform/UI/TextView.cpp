@@ -207,8 +207,7 @@ void TextView::draw(Canvas& canvas, const Rect&) {
     TextStyle textStyle = style();
     TextLayout layout(m_text, textStyle, {r.width(), 0});
     if (m_shadow && m_shadow->color.a > 0 && m_shadowBlur > 0) {
-        const Transform t = canvas.currentTransform();
-        const double scale = std::max(0.25, std::sqrt(std::abs(t.a * t.d - t.b * t.c)));
+        const double scale = blurScaleFor(canvas);
         const Size size = layout.size();
         const std::string key = m_text + '\n' + m_font.name() + ' ' + std::to_string(m_font.pointSize()) + ' ' +
                                 std::to_string(r.width()) + ' ' + std::to_string(scale) + ' ' +

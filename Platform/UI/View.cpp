@@ -17,6 +17,11 @@ namespace pf {
 namespace {
 std::atomic<std::uint64_t> g_displayGeneration{1};
 
+// The corner radius a rounded box of this size can have: half its shorter side at most.
+double viewCornerWithin(double radius, const Rect& box) {
+    return std::min(radius, std::min(box.width(), box.height()) / 2);
+}
+
 Transform transformToRoot(const View* v, const View** root) {
     Transform t;
     const View* cur = v;
@@ -481,7 +486,7 @@ void View::addOpaquePixels(const Canvas& canvas, std::vector<Rect>& boxes) const
         !presentationTransform().isIdentity())
         return;
     const Rect f = presentationFrame();
-    const double corner = std::min(m_cornerRadius, std::min(f.width(), f.height()) / 2);
+    const double corner = viewCornerWithin(m_cornerRadius, f);
     for (const Rect& part : {Rect(f.x() + corner, f.y(), f.width() - 2 * corner, f.height()),
                              Rect(f.x(), f.y() + corner, f.width(), f.height() - 2 * corner)}) {
         if (const auto box = canvas.pixelsInside(part))
@@ -523,10 +528,9 @@ struct View::ShadowCache {
 
 void View::drawShadow(Canvas& canvas, double alpha, const std::vector<Rect>& covered) {
     const Rect b = presentationBounds();
-    const Transform t = canvas.currentTransform();
     ShadowCache::Inputs in;
     in.size = b.size;
-    in.scale = std::max(0.25, std::sqrt(std::abs(t.a * t.d - t.b * t.c)));
+    in.scale = blurScaleFor(canvas);
     in.radius = m_shadowRadius;
     in.corner = m_cornerRadius;
     in.opacity = m_shadowOpacity * m_shadowColor.a;
@@ -572,7 +576,7 @@ void View::drawShadow(Canvas& canvas, double alpha, const std::vector<Rect>& cov
     }
     // Under an opaque background the shadow is never seen: only what lies outside the view and
     // in its rounded-off corners is drawn, and not what opaque views drawn later cover.
-    const double corner = std::min(m_cornerRadius, std::min(b.width(), b.height()) / 2);
+    const double corner = viewCornerWithin(m_cornerRadius, b);
     const bool hidden = m_background.a >= 1 && b.width() > 2 * corner && b.height() > 2 * corner;
     const Rect across{b.x() + corner, b.y(), b.width() - 2 * corner, b.height()};
     const Rect down{b.x(), b.y() + corner, b.width(), b.height() - 2 * corner};
@@ -613,7 +617,7 @@ void View::drawLayerContent(Canvas& canvas, double alpha) {
     // A rounded clip makes every drawing under it go through a mask, so it is set only for what
     // reaches a corner; the background and the border are rounded by their own shapes.
     const bool rounded = m_clips && m_cornerRadius > 0;
-    const double corner = std::min(m_cornerRadius, std::min(b.width(), b.height()) / 2);
+    const double corner = viewCornerWithin(m_cornerRadius, b);
     auto reachesCorner = [&](const Rect& r) {
         return r.minX() < b.minX() + corner || r.maxX() > b.maxX() - corner
                    ? r.minY() < b.minY() + corner || r.maxY() > b.maxY() - corner

@@ -24,7 +24,6 @@
 
 namespace pf {
 
-class BlurCache;
 class Canvas;
 class Window;
 class Touch;

@@ -355,16 +355,19 @@ void View::performWithoutAnimation(const std::function<void()>& changes) {
     g_contexts.pop_back();
 }
 
-} // namespace pf
-
-namespace pf {
+namespace {
+// Calls a transition's completion at the run loop's next turn.
+void postTransitionCompletion(View::AnimationCompletion completion, bool finished) {
+    if (completion)
+        RunLoop::main().post([completion = std::move(completion), finished] { completion(finished); });
+}
+} // namespace
 
 void View::transitionWithView(const std::shared_ptr<View>& view, double duration, unsigned options,
                               const std::function<void()>& changes, AnimationCompletion completion) {
     if (!view) {
         performWithoutAnimation(changes);
-        if (completion)
-            RunLoop::main().post([completion = std::move(completion)] { completion(true); });
+        postTransitionCompletion(std::move(completion), true);
         return;
     }
     // The picture as shown now, at the screen's density.
@@ -380,13 +383,11 @@ void View::transitionWithView(const std::shared_ptr<View>& view, double duration
     if (auto old = std::move(view->m_transition)) { // a newer transition replaces it, unfinished
         auto done = std::move(old->completion);
         ViewAnimator::forget(*old);
-        if (done)
-            RunLoop::main().post([done = std::move(done)] { done(false); });
+        postTransitionCompletion(std::move(done), false);
     }
     performWithoutAnimation(changes);
     if (duration <= 0 || !(options & AnimationOption::TransitionMask)) {
-        if (completion)
-            RunLoop::main().post([completion = std::move(completion)] { completion(true); });
+        postTransitionCompletion(std::move(completion), true);
         markDisplayChanged();
         return;
     }
