@@ -172,6 +172,7 @@ private:
     friend class pf::View;
     void setItems(std::vector<Item> items);
     void layoutItems();
+    double slotWidth(Item item) const;
     std::shared_ptr<Y4VastPlatformPlayer> platformPlayer() const;
     void seekToSlider(std::function<void()> completion);
 
