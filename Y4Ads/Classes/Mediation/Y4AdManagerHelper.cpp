@@ -4,14 +4,13 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 
-#include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
 #include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4AdProviderRecord.h"
+#include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDSupport.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Events/Y4EventItem.h"
 #include "Y4Marketing/Classes/Events/Y4EventManager.h"
@@ -223,19 +222,7 @@ bool Y4AdManagerHelper::isiOS7() {
 }
 
 bool Y4AdManagerHelper::isSystemVersionAtLeast(const std::string& version) {
-    const char* have = pf::Device::current().systemVersion.c_str();
-    const char* want = version.c_str();
-    while (*have || *want) {
-        char* haveEnd = nullptr;
-        char* wantEnd = nullptr;
-        const long h = std::strtol(have, &haveEnd, 10);
-        const long w = std::strtol(want, &wantEnd, 10);
-        if (h != w)
-            return h > w;
-        have = *haveEnd == '.' ? haveEnd + 1 : haveEnd + std::strlen(haveEnd);
-        want = *wantEnd == '.' ? wantEnd + 1 : wantEnd + std::strlen(wantEnd);
-    }
-    return true;
+    return !y4qx::systemVersionBelow(version);
 }
 
 bool Y4AdManagerHelper::hasAdvertisingIdentifierManager() {

@@ -7,7 +7,6 @@
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
 #include <string_view>
-#include <utility>
 
 namespace {
 
@@ -201,55 +200,6 @@ std::optional<std::string> Y4VontalAdManager::getVungleInterstitialPlacementID()
     return vontalAdManagerId("vungle_interstitial_placement");
 }
 
-namespace {
-
-// The dictionary's keys in the order they are filled, each with its getter.
-const std::pair<const char*, std::optional<std::string> (*)()> kVontalAdManagerGetters[] = {
-    {"admob_id", Y4VontalAdManager::getAdMobSiteId},
-    {"admob_interstitial_id", Y4VontalAdManager::getAdMobInterstitialSiteId},
-    {"adx_id", Y4VontalAdManager::getAdXSiteId},
-    {"adx_interstitial_id", Y4VontalAdManager::getAdXInterstitialSiteId},
-    {"adx2nd_id", Y4VontalAdManager::getAdx2ndBannedID},
-    {"inmobi_pos_id", Y4VontalAdManager::getInMobiSiteId},
-    {"inmobi_interstitial_pos_id", Y4VontalAdManager::getInMobiInterstitialSiteId},
-    {"inmobi_13plus_pos_id", Y4VontalAdManager::getInMobiBanner13PlusId},
-    {"inmobi_interstitial_13plus_pos_id", Y4VontalAdManager::getInMobiInterstitial13PlusId},
-    {"mmedia_id", Y4VontalAdManager::getMMediaSiteId},
-    {"millenialmedia_interstitial_id", Y4VontalAdManager::getMMediaInterstitialSiteId},
-    {"mmedia_premium_id", Y4VontalAdManager::getMMediaPremiumSiteId},
-    {"millenialmedia_interstitial_premium_id", Y4VontalAdManager::getMMediaInterstitialPremiumSiteId},
-    {"domob_interstitial_id", Y4VontalAdManager::getDoMobInterstitialId},
-    {"chartboost_appid", Y4VontalAdManager::getChartBoostAppId},
-    {"chartboost_signature", Y4VontalAdManager::getChartBoostSignature},
-    {"mopub_id", Y4VontalAdManager::getMoPubBannerId},
-    {"mopub_interstitial_id", Y4VontalAdManager::getMoPubInterstitialId},
-    {"mopub_premium_id", Y4VontalAdManager::getMoPubPremiumId},
-    {"mopub_video_interstitial_id", Y4VontalAdManager::getMoPubVideoInterstitialId},
-    {"mopub_first_interstitial_id", Y4VontalAdManager::getMoPubFirstInterstitialId},
-    {"mopub_twitter_id", Y4VontalAdManager::getMoPubTwitterBannerId},
-    {"mopub_twitter_interstitial_id", Y4VontalAdManager::getMoPubTwitterInterstitialId},
-    {"nexage_url", Y4VontalAdManager::getNexageMediationURL},
-    {"nexage_dcn", Y4VontalAdManager::getNexageDCN},
-    {"nexage_banner_pos", Y4VontalAdManager::getNexageBannerPos},
-    {"nexage_interstitial_pos", Y4VontalAdManager::getNexageInterstitialPos},
-    {"nexage_rtb_banner_pos", Y4VontalAdManager::getNexageRTBBannerPos},
-    {"nexage_rtb_interstitial_pos", Y4VontalAdManager::getNexageRTBInterstitialPos},
-    {"adam_id", Y4VontalAdManager::getAdamBannerId},
-    {"fb_id", Y4VontalAdManager::getFacebookBannerId},
-    {"fb_interstitial_id", Y4VontalAdManager::getFacebookInterstitialId},
-    {"leadbolt_directdeal_id", Y4VontalAdManager::getLeadBoltDirectDealId},
-    {"applovin_sdk_key", Y4VontalAdManager::getAppLovinSDKKey},
-    {"applovin_13plus_sdk_key", Y4VontalAdManager::getAppLovin13PlusSDKKey},
-    {"applifier_app_id", Y4VontalAdManager::getUnityAdsInterstitialKey},
-    {"supersonic_key", Y4VontalAdManager::getSupersonicAdsInterstitialKey},
-    {"adx2nd_interstitial_id", Y4VontalAdManager::getAdx2ndInterstitialID},
-    {"adx13plus_id", Y4VontalAdManager::getAdx13PlusBannerID},
-    {"adx13plus_interstitial_id", Y4VontalAdManager::getAdx13PlusInterstitialID},
-    {"vungle_interstitial_placement", Y4VontalAdManager::getVungleInterstitialPlacementID},
-};
-
-} // namespace
-
 std::optional<std::string> Y4VontalAdManager::getMadHouseApplicationId() {
     return vontalAdManagerPerIdiom(kMadHouseApplicationId);
 }
@@ -286,9 +236,8 @@ bool Y4VontalAdManager::isiOS8OrHigher() {
 
 nlohmann::json Y4VontalAdManager::getAdsIdsConfig() {
     nlohmann::json ids = nlohmann::json::object();
-    for (const auto& [key, getter] : kVontalAdManagerGetters)
-        if (auto value = getter())
-            ids[key] = std::move(*value);
+    for (const auto& entry : kIds)
+        ids[entry.key] = *vontalAdManagerPerIdiom(entry);
     return ids;
 }
 

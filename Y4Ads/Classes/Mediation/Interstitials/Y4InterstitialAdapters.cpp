@@ -212,9 +212,8 @@ bool Y4NetworkInterstitialAdapter::displayAd() {
 void Y4NetworkInterstitialAdapter::cleanUpMoPub() {
     if (!m_ad)
         return;
-    m_ad->setDelegate(nullptr);
     Y4AdLogSystem::logToFile("cleanUpMoPub RC=" + std::to_string(static_cast<unsigned long>(m_ad.use_count())));
-    m_ad.reset();
+    dropNetworkAd();
 }
 
 void Y4NetworkInterstitialAdapter::cleanUpMoPubAndInvokeAdDismissed() {

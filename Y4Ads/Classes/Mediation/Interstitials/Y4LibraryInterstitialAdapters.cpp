@@ -451,7 +451,7 @@ Y4InterstitialAdsVungle::Y4InterstitialAdsVungle()
     : Y4LibraryInterstitialAdapter("vungle"), m_core(*this, true, "Vungle interstitial: ") {}
 
 bool Y4InterstitialAdsVungle::isiOSVersionSupported() {
-    return !Y4AdManagerHelper::isiOSVersionBelowSupported(1140.11);
+    return !Y4AdManagerHelper::isiOS7();
 }
 
 bool Y4InterstitialAdsVungle::initVungle() {

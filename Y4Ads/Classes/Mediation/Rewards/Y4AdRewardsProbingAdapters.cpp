@@ -61,7 +61,7 @@ bool Y4AdRewardsVungle::initVungle() {
 }
 
 bool Y4AdRewardsVungle::isiOSVersionSupported() {
-    return !Y4AdManagerHelper::isiOSVersionBelowSupported(1140.11);
+    return !Y4AdManagerHelper::isiOS7();
 }
 
 bool Y4AdRewardsVungle::loadAd() {

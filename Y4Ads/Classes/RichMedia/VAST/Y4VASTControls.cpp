@@ -227,19 +227,22 @@ double Y4VASTControls::widthOfVisibleButtons() const {
     return width;
 }
 
+// A space takes its size, a view without a width its frame's (the touch zone taken off), the slider
+// what resizeProgress gave it.
+double Y4VASTControls::slotWidth(Item item) const {
+    const BarButtonItem& bar = barItem(item);
+    if (item == Item::Progress)
+        return std::max(0.0, m_progressWidth);
+    if (bar.width == 0 && bar.customView)
+        return frameForBarButtonItem(bar).size.width;
+    return std::abs(bar.width);
+}
+
 // The toolbar puts the items side by side: spaces take their size, a button's place is its image's
 // width with the touch zone centred on it, and what is left over goes to the two end spaces.
 void Y4VASTControls::layoutItems() {
     if (!m_controlsToolbar)
         return;
-    auto slotWidth = [this](Item item) {
-        const BarButtonItem& bar = barItem(item);
-        if (item == Item::Progress)
-            return std::max(0.0, m_progressWidth);
-        if (bar.width == 0 && bar.customView)
-            return frameForBarButtonItem(bar).size.width;
-        return std::abs(bar.width);
-    };
     double used = 0;
     for (Item item : m_items)
         used += slotWidth(item);
@@ -272,19 +275,9 @@ void Y4VASTControls::layoutItems() {
 
 void Y4VASTControls::resizeProgress() {
     double sum = 0;
-    for (Item item : m_items) {
-        if (item == Item::Progress)
-            continue;
-        const BarButtonItem& bar = barItem(item);
-        if (bar.width == 0 && bar.tag == 1)
-            sum += frameForBarButtonItem(bar).size.width;
-        else if (bar.width > 0)
-            sum += bar.width;
-        else if (bar.width == -kSpacingUnit / 2)
-            sum += kSpacingUnit / 2;
-        else if (bar.width == -kSpacingUnit)
-            sum += kSpacingUnit;
-    }
+    for (Item item : m_items)
+        if (item != Item::Progress)
+            sum += slotWidth(item);
     const double toolbarWidth = m_controlsToolbar ? m_controlsToolbar->frame().size.width : frame().size.width;
     m_progressWidth = toolbarWidth - sum - (subtitlesEnabled() ? 30 : 40);
     layoutItems();

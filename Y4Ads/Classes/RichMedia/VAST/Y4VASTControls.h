@@ -172,7 +172,7 @@ private:
     friend class pf::View;
     void setItems(std::vector<Item> items);
     void layoutItems();
-    BarButtonItem& mutableBarItem(Item item) { return m_barItems[static_cast<std::size_t>(item)]; }
+    double slotWidth(Item item) const;
     std::shared_ptr<Y4VastPlatformPlayer> platformPlayer() const;
     void seekToSlider(std::function<void()> completion);
 
