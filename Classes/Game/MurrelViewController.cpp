@@ -1,6 +1,5 @@
 #include "Classes/Game/MurrelViewController.h"
 
-#include <cxxabi.h>
 #include <typeinfo>
 
 #include "Classes/Engine/Animation/TalkAnimation.h"
@@ -43,6 +42,7 @@
 #include "Y4Marketing/Classes/Settings/Y4SettingsController.h"
 #include "Y4Marketing/Classes/Settings/Y4SettingsItemBool.h"
 #include "Y4Marketing/Classes/UI/Y4CatUtils.h"
+#include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
 namespace {
 
@@ -478,11 +478,8 @@ void MurrelViewController::logEventReportingIntroAnim(const std::optional<std::s
 }
 
 std::string MurrelViewController::screenClassName(const pf::ViewController& screen) {
-    int status = 0;
-    char* name = abi::__cxa_demangle(typeid(screen).name(), nullptr, nullptr, &status);
-    std::string out = status == 0 && name ? name : "unknown";
-    std::free(name);
-    return out;
+    const std::string name = Y4Utils::className(typeid(screen));
+    return name.empty() ? "unknown" : name;
 }
 
 void MurrelViewController::TarvoltNewsDidClose() {

@@ -20,8 +20,6 @@
 #include "Classes/Engine/Audio/ConvertAudioUtils.h"
 #include "Classes/Engine/FirstStart/Y4OperationQueue.h"
 #include "Classes/Engine/Recording/AnimRecording.h"
-
-#include "Classes/Engine/FirstStart/Y4OperationQueue.h"
 #include "Classes/Engine/Recording/RecordingFrameDecoder.h"
 #include "Classes/Engine/Video/AviWriter.h"
 #include "Classes/Engine/Video/Y4VideoConverter.h"

@@ -1,5 +1,6 @@
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
+#include <cxxabi.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -398,6 +400,14 @@ std::int64_t Y4Utils::getDiskFreeSpaceForPath(const std::string& path) {
 
 bool Y4Utils::isRetinaDisplay() {
     return pf::Device::current().scale >= 2.0;
+}
+
+std::string Y4Utils::className(const std::type_info& type) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : "";
+    std::free(demangled);
+    return name;
 }
 
 bool Y4Utils::isMultitaskingApp() {

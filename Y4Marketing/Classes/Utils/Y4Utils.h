@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -79,6 +80,9 @@ public:
     static bool isMultitaskingApp();
     // The local standard-time offset from GMT in seconds (daylight saving left out). Any thread.
     static std::int32_t getTimeZoneOffsetNumber();
+    // The class name of a dynamic type as written in the source ("Y4AdDebugView"); empty when it
+    // cannot be told.
+    static std::string className(const std::type_info& type);
 
     // Images (bundle resources) ----------------------------------------------------------------
     static std::shared_ptr<pf::Image> universalImageNamed(const std::string& fileName);

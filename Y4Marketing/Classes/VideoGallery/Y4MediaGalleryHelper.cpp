@@ -1,10 +1,8 @@
 #include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
 
-#include <cxxabi.h>
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -437,9 +435,5 @@ std::shared_ptr<pf::View> Y4MediaGalleryHelper::getMPView() {
     const auto& subviews = windows.front()->subviews();
     const auto& last = subviews.back();
     const pf::View& lastView = *last;
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(typeid(lastView).name(), nullptr, nullptr, &status);
-    const bool isDebugOverlay = status == 0 && demangled && std::string(demangled) == "Y4AdDebugView";
-    std::free(demangled);
-    return isDebugOverlay ? subviews.front() : last;
+    return Y4Utils::className(typeid(lastView)) == "Y4AdDebugView" ? subviews.front() : last;
 }
