@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cxxabi.h>
 #include <typeinfo>
 
 #include "Platform/Core/RunLoop.h"
@@ -13,6 +11,7 @@
 #include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedAdNetwork.h"
 #include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
+#include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
 namespace {
 bool s_premiumAdsDisabled = false; // main thread only
@@ -25,10 +24,9 @@ std::string premiumAdsControllerJoined(const std::vector<std::string>& items) {
 }
 // A view as the log shows it: its class and frame.
 std::string premiumAdsDescribeView(const pf::View& view) {
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(typeid(view).name(), nullptr, nullptr, &status);
-    const std::string name = status == 0 && demangled ? demangled : typeid(view).name();
-    std::free(demangled);
+    std::string name = Y4Utils::className(typeid(view));
+    if (name.empty())
+        name = typeid(view).name();
     const pf::Rect f = view.frame();
     char buf[160];
     std::snprintf(buf, sizeof buf, "<%s: frame = (%g %g; %g %g)>", name.c_str(), f.x(), f.y(), f.size.width,
