@@ -114,14 +114,57 @@ void View::setFrameWithoutNotice(const Rect& frame) {
     setBounds({m_bounds.origin, size});
 }
 
+namespace {
+// One axis of an autoresizing subview: its start and length inside a superview whose length went
+// from oldSize to newSize.
+void viewResizeAxis(double& start, double& length, double oldSize, double newSize, bool flexStart, bool flexLength,
+                    bool flexEnd) {
+    const int flexible = int(flexStart) + int(flexLength) + int(flexEnd);
+    if (flexible == 0 || oldSize == newSize)
+        return;
+    const double delta = newSize - oldSize;
+    const double end = oldSize - start - length;
+    const double parts[3] = {flexStart ? start : 0, flexLength ? length : 0, flexEnd ? end : 0};
+    const double total = parts[0] + parts[1] + parts[2];
+    const bool flex[3] = {flexStart, flexLength, flexEnd};
+    double share[3];
+    for (int i = 0; i < 3; ++i)
+        share[i] = !flex[i] ? 0 : total > 0 ? delta * parts[i] / total : delta / flexible;
+    start += share[0];
+    length = std::max(0.0, length + share[1]);
+}
+} // namespace
+
 void View::setBounds(const Rect& bounds) {
     Rect b{bounds.origin, {std::abs(bounds.width()), std::abs(bounds.height())}};
     if (b == m_bounds && !animates(AnimatedProperty::Bounds))
         return;
     propertyWillChange(AnimatedProperty::Bounds, b);
-    if (b.size != m_bounds.size)
+    const Size old = m_bounds.size;
+    if (b.size != old)
         m_needsLayout = true;
     m_bounds = b;
+    markDisplayChanged();
+    if (b.size == old)
+        return;
+    const auto subs = m_subviews; // a subview's frame change may change the tree
+    for (const auto& sub : subs) {
+        const unsigned mask = sub->m_autoresizingMask;
+        if (mask == Autoresizing::None)
+            continue;
+        Rect f = sub->frame();
+        viewResizeAxis(f.origin.x, f.size.width, old.width, b.width(), mask & Autoresizing::FlexibleLeftMargin,
+                       mask & Autoresizing::FlexibleWidth, mask & Autoresizing::FlexibleRightMargin);
+        viewResizeAxis(f.origin.y, f.size.height, old.height, b.height(), mask & Autoresizing::FlexibleTopMargin,
+                       mask & Autoresizing::FlexibleHeight, mask & Autoresizing::FlexibleBottomMargin);
+        sub->setFrame(f);
+    }
+}
+
+void View::setZPosition(double z) {
+    if (z == m_zPosition)
+        return;
+    m_zPosition = z;
     markDisplayChanged();
 }
 
@@ -649,7 +692,9 @@ void View::drawLayerContent(Canvas& canvas, double alpha) {
         canvas.restore();
     canvas.restore();
     if (visibleSubviews) {
-        const auto subs = m_subviews;
+        auto subs = m_subviews;
+        std::stable_sort(subs.begin(), subs.end(),
+                         [](const auto& a, const auto& b) { return a->m_zPosition < b->m_zPosition; });
         auto clipped = [&](const View& sub) {
             const auto reach = rounded ? sub.drawingReach() : std::nullopt;
             return rounded && (!reach || reachesCorner(*reach));

@@ -31,6 +31,18 @@ class Event;
 
 using TouchSet = std::vector<std::shared_ptr<Touch>>;
 
+// How a view follows its superview's size changes, combined with |: the flexible parts share the
+// change in proportion to their sizes; with none flexible on an axis the view keeps its place.
+namespace Autoresizing {
+constexpr unsigned None = 0;
+constexpr unsigned FlexibleLeftMargin = 1u << 0;
+constexpr unsigned FlexibleWidth = 1u << 1;
+constexpr unsigned FlexibleRightMargin = 1u << 2;
+constexpr unsigned FlexibleTopMargin = 1u << 3;
+constexpr unsigned FlexibleHeight = 1u << 4;
+constexpr unsigned FlexibleBottomMargin = 1u << 5;
+} // namespace Autoresizing
+
 // Options of View::animate, combined with |.
 namespace AnimationOption {
 constexpr unsigned None = 0;
@@ -122,6 +134,12 @@ public:
     void setMultipleTouchEnabled(bool e) { m_multiTouch = e; }
     bool isExclusiveTouch() const { return m_exclusiveTouch; }
     void setExclusiveTouch(bool e) { m_exclusiveTouch = e; }
+    unsigned autoresizingMask() const { return m_autoresizingMask; }
+    void setAutoresizingMask(unsigned mask) { m_autoresizingMask = mask; }
+    // Drawing order among siblings: a higher z-position draws above siblings added later. Touches
+    // still follow the order of the subviews.
+    double zPosition() const { return m_zPosition; }
+    void setZPosition(double z);
 
     // The layer's look. A corner radius rounds the background and the border, and with
     // clipsToBounds everything drawn inside. The border is drawn inside the bounds over the
@@ -279,6 +297,8 @@ private:
     bool m_interaction = true;
     bool m_multiTouch = false;
     bool m_exclusiveTouch = false;
+    unsigned m_autoresizingMask = Autoresizing::None;
+    double m_zPosition = 0;
     bool m_needsLayout = true;
     bool m_opaque = false;
     double m_drawingAlpha = 1;

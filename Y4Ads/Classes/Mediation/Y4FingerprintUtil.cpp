@@ -17,10 +17,14 @@
 
 namespace {
 
+// Drawn above whatever the window shows later, full-screen ads included.
+constexpr double kFingerprintZPosition = 500;
+
 std::shared_ptr<pf::View> makeBar(const pf::Rect& frame) {
     auto bar = pf::View::make(frame);
     bar->setBackgroundColor(pf::Color::black());
     bar->setUserInteractionEnabled(false);
+    bar->setZPosition(kFingerprintZPosition);
     return bar;
 }
 
@@ -107,6 +111,8 @@ void Y4FingerprintUtil::alignTopRight(pf::View& view) {
     auto frame = view.frame();
     frame.origin = {std::ceil(windowWidth - frame.size.width), 0};
     view.setFrame(frame);
+    // Stays at the top right when the window changes size.
+    view.setAutoresizingMask(pf::Autoresizing::FlexibleLeftMargin | pf::Autoresizing::FlexibleBottomMargin);
 }
 
 std::shared_ptr<pf::View> Y4FingerprintUtil::generateCheckBits() {

@@ -26,7 +26,7 @@ public:
     static std::shared_ptr<pf::View> getFingerprintForType(int index, int type);
     static std::shared_ptr<pf::View> legacyFingerprintForViewWithIndexForType(const pf::View* view, int index,
                                                                               int type);
-    // To y 0 at the key window's right edge.
+    // To y 0 at the key window's right edge, with flexible left and bottom margins.
     static void alignTopRight(pf::View& view);
 
     static std::shared_ptr<pf::View> generateCheckBits();

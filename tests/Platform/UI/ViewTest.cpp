@@ -395,6 +395,55 @@ TEST_F(ViewTest, DrawsBackgroundsInOrderWithBoundsOffsetsAndTransforms) {
     EXPECT_EQ(rgbAt(*img, 150, 150), (Rgb{0, 0, 0}));
 }
 
+// A higher z-position draws above siblings added later; touches keep the subview order.
+TEST_F(ViewTest, ZPositionOrdersDrawingAmongSiblings) {
+    auto root = View::make(Rect(0, 0, 100, 100));
+    auto top = View::make(Rect(0, 0, 50, 50));
+    top->setBackgroundColor(kViewRed);
+    top->setZPosition(500);
+    auto later = View::make(Rect(0, 0, 100, 100));
+    later->setBackgroundColor(kGreen);
+    root->addSubview(top);
+    root->addSubview(later);
+    auto img = drawn(*root, 100, 100);
+    EXPECT_EQ(rgbAt(*img, 10, 10), (Rgb{255, 0, 0}));
+    EXPECT_EQ(rgbAt(*img, 70, 70), (Rgb{0, 255, 0}));
+    EXPECT_EQ(root->hitTest({10, 10}), later);
+
+    top->setZPosition(0);
+    EXPECT_EQ(rgbAt(*drawn(*root, 100, 100), 10, 10), (Rgb{0, 255, 0}));
+}
+
+struct ViewAutoresizingCase {
+    const char* name;
+    unsigned mask;
+    Rect expected; // after the superview grows from 100 x 100 to 200 x 160
+};
+
+class ViewAutoresizingTest : public ViewTest, public ::testing::WithParamInterface<ViewAutoresizingCase> {};
+
+TEST_P(ViewAutoresizingTest, FlexiblePartsShareTheSuperviewsChange) {
+    auto root = View::make(Rect(0, 0, 100, 100));
+    auto child = View::make(Rect(10, 20, 30, 40)); // right margin 60, bottom margin 40
+    child->setAutoresizingMask(GetParam().mask);
+    root->addSubview(child);
+    root->setFrame(Rect(5, 5, 200, 160));
+    expectRectNear(child->frame(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ViewTest, ViewAutoresizingTest,
+    ::testing::Values(ViewAutoresizingCase{"None", Autoresizing::None, Rect(10, 20, 30, 40)},
+                      ViewAutoresizingCase{"LeftAndBottomMargins",
+                                           Autoresizing::FlexibleLeftMargin | Autoresizing::FlexibleBottomMargin,
+                                           Rect(110, 20, 30, 40)},
+                      ViewAutoresizingCase{"WidthAndHeight", Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight,
+                                           Rect(10, 20, 130, 100)},
+                      ViewAutoresizingCase{"BothHorizontalMargins",
+                                           Autoresizing::FlexibleLeftMargin | Autoresizing::FlexibleRightMargin,
+                                           Rect(10 + 100.0 * 10 / 70, 20, 30, 40)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ViewTest, ClipsToBoundsOnlyWhenAsked) {
     auto root = View::make(Rect(0, 0, 100, 100));
     auto box = View::make(Rect(10, 10, 30, 30));

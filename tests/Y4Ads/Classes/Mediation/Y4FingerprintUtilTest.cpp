@@ -2,7 +2,11 @@
 
 #include "AdsTestEnv.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Graphics/Canvas.h"
+#include "Platform/Graphics/Image.h"
 #include "Platform/UI/View.h"
+#include "Platform/UI/ViewController.h"
+#include "Platform/UI/Window.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4FingerprintUtil.h"
 
@@ -78,6 +82,42 @@ TEST_F(Y4FingerprintUtilTest, LegacyStripDrawsIndexFromTheRightAndTypeFromTheLef
     const std::vector<std::pair<double, bool>> expected = {{97, true}, {93, false}, {89, true}, {0, true}, {4, false}};
     EXPECT_EQ(legacyCells(*bar), expected);
     EXPECT_FALSE(Y4AdManager::fingerprintForViewWithIndexForType(base.get(), 0, 2));
+}
+
+// Whatever the window shows later (a full-screen ad presented over the app) stays under the strip,
+// and the strip keeps to the top right when the window changes size.
+TEST_F(Y4FingerprintUtilTest, TheStripStaysOnTopAtTheTopRightOfTheWindow) {
+    setAdAttributes({{"useBannerFingerPrinting", true}});
+    auto window = pf::View::make<pf::Window>(pf::Rect{0, 0, 768, 1024});
+    auto root = pf::ViewController::make<pf::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto strip = Y4FingerprintUtil::getFingerprintForType(14, 1);
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->zPosition(), 500);
+    window->addSubview(strip);
+    Y4FingerprintUtil::alignTopRight(*strip);
+    EXPECT_EQ(strip->autoresizingMask(), pf::Autoresizing::FlexibleLeftMargin | pf::Autoresizing::FlexibleBottomMargin);
+
+    auto ad = pf::ViewController::make<pf::ViewController>();
+    ad->view()->setBackgroundColor(pf::Color::white());
+    root->presentViewController(ad, false);
+    runFor(1);
+    ASSERT_EQ(window->subviews().back(), ad->view()) << "the ad's screen is added after the strip";
+    pf::Canvas canvas(768, 1024);
+    window->render(canvas);
+    const auto picture = canvas.makeImage();
+    // The check field's first cell at the right edge: dark cyan, then dark blue; white below the strip.
+    EXPECT_NEAR(picture->pixelColor(767, 0).b, 52 / 255.0, 0.01);
+    EXPECT_NEAR(picture->pixelColor(767, 0).r, 0, 0.01);
+    EXPECT_NEAR(picture->pixelColor(766, 0).g, 52 / 255.0, 0.01);
+    EXPECT_NEAR(picture->pixelColor(767, 1).r, 1, 0.01);
+
+    window->setFrame(pf::Rect{0, 0, 1024, 768});
+    EXPECT_EQ(strip->frame(), (pf::Rect{256, 0, 768, 1}));
+
+    setAdAttributes({{"useBannerFingerPrinting", true}, {"bFPUEB", false}});
+    EXPECT_EQ(Y4FingerprintUtil::getFingerprintForType(14, 1)->zPosition(), 500) << "the legacy strip too";
 }
 
 } // namespace
