@@ -115,7 +115,7 @@ public:
     static void resetForTests();
 
 private:
-    bool m_isDebugLogEnabled = true;
+    bool m_isDebugLogEnabled = false;
     bool m_reloadBannerWhenClosed = false;
     bool m_reloadInterstitialWhenClosed = false;
     bool m_reloadAdRewardWhenClosed = false;

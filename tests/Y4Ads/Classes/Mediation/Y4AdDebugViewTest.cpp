@@ -218,9 +218,11 @@ protected:
         m_window.reset();
         Y4AdDebugViewTest::TearDown();
     }
-    // Opens the settings from the overlay's info button (the log already shows) and answers them.
+    // Opens the settings from the overlay's info button (a first tap shows the log) and answers them.
     std::shared_ptr<Y4AdDebugSettingsViewController> openSettings() {
         auto overlay = Y4AdDebugView::sharedView();
+        if (!overlay->isDebugLogEnabled())
+            overlay->settButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
         overlay->settButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
         if (!overlay->navCont())
             return nullptr;
@@ -328,8 +330,25 @@ TEST_F(Y4AdDebugSettingsViewControllerTest, ActionRows) {
     select(settings, 1, 2); // Close & Hide All
     EXPECT_TRUE(Y4AdDebugView::sharedView()->isHidden());
     EXPECT_FALSE(Y4AdDebugView::sharedView()->isDebugLogEnabled());
-    EXPECT_FALSE(openSettings()) << "with the log hidden the first tap shows the log";
-    EXPECT_TRUE(Y4AdDebugView::sharedView()->isDebugLogEnabled());
+    EXPECT_TRUE(openSettings()) << "a tap shows the log again, the next opens the settings";
+}
+
+TEST_F(Y4AdDebugSettingsViewControllerTest, TheFirstTapShowsTheLogTheSecondOpensTheSettings) {
+    auto overlay = Y4AdDebugView::sharedView();
+    Y4AdDebugView::logEvent("loaded");
+    EXPECT_FALSE(overlay->isDebugLogEnabled());
+    EXPECT_TRUE(overlay->logTextView()->isHidden()) << "events are kept but not shown before a tap";
+    EXPECT_FALSE(overlay->pointInside({overlay->bounds().width() - 10, 60})) << "only the button takes touches";
+
+    overlay->settButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    EXPECT_TRUE(overlay->isDebugLogEnabled());
+    EXPECT_FALSE(overlay->logTextView()->isHidden());
+    EXPECT_EQ(overlay->backgroundColor(), (pf::Color{0, 0, 0, 0.1}));
+    EXPECT_FALSE(overlay->navCont());
+    EXPECT_TRUE(overlay->pointInside({overlay->bounds().width() - 10, 60}));
+
+    overlay->settButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    EXPECT_TRUE(overlay->navCont());
 }
 
 } // namespace
