@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include <cairo.h>
 
@@ -91,14 +92,26 @@ std::shared_ptr<pf::Image> PlumoGameWallResources::buttonImage(const std::string
     return nullptr;
 }
 
-pf::Font PlumoGameWallResources::font(double size) {
+namespace {
+std::optional<std::string> plumoGameWallResourcesFontName() {
     const auto info = pf::PropertyList::readFile(pf::Sandbox::bundlePath() + "/Info.plist");
     if (info && info->isDict()) {
         const auto& name = (*info)["PlumoGameWallFont"];
         if (name.isString() && !name.asString().empty())
-            return pf::Font::named(name.asString(), size);
+            return name.asString();
     }
-    return pf::Font::boldSystemFont(size);
+    return std::nullopt;
+}
+} // namespace
+
+pf::Font PlumoGameWallResources::font(double size) {
+    const auto name = plumoGameWallResourcesFontName();
+    return name ? pf::Font::named(*name, size) : pf::Font::boldSystemFont(size);
+}
+
+pf::Font PlumoGameWallResources::fontOrDefault(double size) {
+    const auto name = plumoGameWallResourcesFontName();
+    return name ? pf::Font::named(*name, size) : pf::Font::systemFont(size);
 }
 
 std::string PlumoGameWallResources::text(const std::string& key) {

@@ -21,6 +21,8 @@ public:
     // watched banner's Download button) a plain drawn one when the host ships none.
     static std::shared_ptr<pf::Image> buttonImage(const std::string& path, bool skipRetinaCheck = false);
     static pf::Font font(double size);
+    // The host's wall font, else the platform's default (regular) font, at the size.
+    static pf::Font fontOrDefault(double size);
     static std::string text(const std::string& key);
     // The main bundle's first preferred localisation begins with the prefix ("en", "ar").
     static bool languageBeginsWith(const std::string& prefix);

@@ -131,12 +131,12 @@ std::optional<std::string> PlumoAppOffer::jsonValue() const {
 }
 
 std::string PlumoAppOffer::description() const {
-    return "<PlumoAppOffer: ident=" + ident + ", name=" + text(name) + ", l10nNames=" + text(l10nNames) +
-           ", shortName=" + text(shortName) + ", l10nShortNames=" + text(l10nShortNames) +
-           ", description=" + text(desc) + ", l10nDescriptions=" + text(l10nDescs) +
-           ", sizeIconUrls=" + text(sizeIconUrls) + ", priority=" + std::to_string(priority) +
-           ", state=" + std::to_string(state) + ", campaignId=" + std::to_string(campaignId) +
-           ", videoUrl=" + text(videoUrl) + ", creativeUrl=" + text(creativeUrl) +
-           ", videoReward=" + std::to_string(videoReward) +
+    return std::string("<") + className() + ": ident=" + ident + ", name=" + text(name) +
+           ", l10nNames=" + text(l10nNames) + ", shortName=" + text(shortName) +
+           ", l10nShortNames=" + text(l10nShortNames) + ", description=" + text(desc) +
+           ", l10nDescriptions=" + text(l10nDescs) + ", sizeIconUrls=" + text(sizeIconUrls) +
+           ", priority=" + std::to_string(priority) + ", state=" + std::to_string(state) +
+           ", campaignId=" + std::to_string(campaignId) + ", videoUrl=" + text(videoUrl) +
+           ", creativeUrl=" + text(creativeUrl) + ", videoReward=" + std::to_string(videoReward) +
            ", campaignIsCrossPromo=" + std::to_string(campaignIsCrossPromo) + ">";
 }

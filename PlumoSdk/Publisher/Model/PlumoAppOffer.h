@@ -48,7 +48,9 @@ struct PlumoAppOffer {
     static std::string convertStateToJsonValue(unsigned state);
     nlohmann::ordered_json dictionaryValue() const;
     std::optional<std::string> jsonValue() const;
+    // The log form opens with the record's own class name.
     std::string description() const;
+    virtual const char* className() const { return "PlumoAppOffer"; }
 
     std::string ident; // the advertiser's SDK id, also its URL scheme
     std::optional<std::string> name;
@@ -66,7 +68,7 @@ struct PlumoAppOffer {
     std::optional<std::string> videoUrl;
     std::optional<std::string> creativeUrl;
     int videoReward = 0;
-    int videoCap = 0;
+    int videoCap = 1;
     double userRatings = 0;
     bool innerApp = false;
     bool locked = false;

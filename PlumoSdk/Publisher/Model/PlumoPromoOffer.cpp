@@ -44,5 +44,7 @@ PlumoPromoOffer::initWithOfferConfigAndPriorityAndImpsUrl(const PlumoPromoOfferC
 
 std::shared_ptr<PlumoPromoOffer> PlumoPromoOffer::initWithAppConfigAndPriority(const PlumoPromoAppConfiguration& config,
                                                                                int priority) {
-    return makeOffer(config.appId(), config.name(), config.iconUrl(), priority);
+    auto offer = makeOffer(config.appId(), config.name(), config.iconUrl(), priority);
+    offer->videoCap = 0;
+    return offer;
 }

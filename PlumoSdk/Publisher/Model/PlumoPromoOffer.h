@@ -18,7 +18,13 @@ struct PlumoPromoOffer : PlumoAppOffer {
     static std::shared_ptr<PlumoPromoOffer> initWithAppConfigAndPriority(const PlumoPromoAppConfiguration& config,
                                                                          int priority);
 
-    std::shared_ptr<PlumoAppOffer> copy() const override { return copyOf(*this); }
+    // The copy does not carry the received priority: it starts from 0.
+    std::shared_ptr<PlumoAppOffer> copy() const override {
+        auto offer = copyOf(*this);
+        offer->orPriority = 0;
+        return offer;
+    }
+    const char* className() const override { return "PlumoPromoOffer"; }
 
     std::optional<std::string> actionUrl;
     std::optional<std::string> clickUrl;

@@ -96,7 +96,7 @@ std::shared_ptr<PlumoImageView> PlumoGameWallOfferAppIcon::makeOfferIcon(const p
 
     const bool pad = pf::Device::isPad();
     auto level = pf::View::make<pf::Label>(pf::Rect{0, 0, lock->bounds().size.width, pad ? 40.0 : 20.0});
-    level->setFont(PlumoGameWallResources::font(pad ? 28 : 14));
+    level->setFont(PlumoGameWallResources::fontOrDefault(pad ? 28 : 14));
     level->setBackgroundColor(pf::Color::clear());
     level->setTextColor(gameWallOfferAppIconTextColor());
     level->setTextAlignment(pf::TextAlignment::Center);
@@ -126,7 +126,7 @@ void PlumoGameWallOfferAppIcon::build(int offerNum) {
     m_icon = makeOfferIcon({w * 0.5 - side / 2, h * 0.2, side, side}, *m_offer, &m_lock, &m_level);
 
     m_name = pf::View::make<pf::Label>(pf::Rect{w * 0.1, h * 0.72, w * 0.8, h * 0.25});
-    m_name->setFont(PlumoGameWallResources::font(pad ? 28 : 14));
+    m_name->setFont(PlumoGameWallResources::fontOrDefault(pad ? 28 : 14));
     m_name->setBackgroundColor(pf::Color::clear());
     m_name->setTextColor(gameWallOfferAppIconTextColor());
     m_name->setTextAlignment(pf::TextAlignment::Center);
@@ -168,7 +168,7 @@ void PlumoGameWallOfferAppIcon::addTopIcons() {
         label->setTag(kTagReward);
         label->setTextColor(gameWallOfferAppIconTextColor());
         label->setBackgroundColor(pf::Color::clear());
-        label->setFont(PlumoGameWallResources::font(pad ? 20 : 10));
+        label->setFont(PlumoGameWallResources::fontOrDefault(pad ? 20 : 10));
         label->setTextAlignment(pf::TextAlignment::Right);
         label->setText("+" + std::to_string(reward ? reward->virtualCurrencyAmount() : 0));
         addSubview(label);

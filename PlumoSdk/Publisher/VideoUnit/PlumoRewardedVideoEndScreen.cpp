@@ -105,7 +105,7 @@ void PlumoRewardedVideoEndScreen::addInterface() {
     const bool showStars = m_ratingsMinValue <= rating;
     const double nameHeight = showStars ? 45 : 75;
     m_name = pf::View::make<pf::Label>(pf::Rect{X + 20, Y + S / 2 - S / 12, S - 40, nameHeight});
-    m_name->setText(m_offer ? m_offer->localizedName() : "/");
+    m_name->setText(m_offer ? m_offer->name.value_or("") : "/");
     m_name->setFont(pf::Font::named("Avenir-Black", pad ? 23 : 18));
     m_name->setTextColor(pf::Color{0.37, 0.37, 0.37, 1});
     m_name->setTextAlignment(pf::TextAlignment::Center);

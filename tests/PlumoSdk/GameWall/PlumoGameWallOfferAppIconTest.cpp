@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/ImageView.h"
@@ -230,6 +231,40 @@ TEST_F(PlumoGameWallOfferAppIconTest, ALockedInnerAppShowsTheWashedIconTheLockAn
     const auto open = icon();
     EXPECT_FALSE(open->lock());
     EXPECT_EQ(open->icon()->imgView()->image().get(), offer->iconImage.get());
+}
+
+// The labels take the host's wall font; without one they keep the platform's regular default face,
+// at the icon's sizes either way.
+TEST_F(PlumoGameWallOfferAppIconTest, LabelsUseTheHostsFontElseThePlatformDefaultAtTheirSizes) {
+    const bool pad = pf::Device::isPad();
+    offer->innerApp = true;
+    offer->locked = true;
+    offer->lockedLevel = 3;
+    setVideoButton(true);
+    for (const char* plistFont : {static_cast<const char*>(nullptr), "DejaVu Serif"}) {
+        pf::PlistDict info{{"CFBundleIdentifier", "com.example.host"}};
+        if (plistFont)
+            info["PlumoGameWallFont"] = std::string(plistFont);
+        ASSERT_TRUE(pf::PropertyList::writeFile(pf::Sandbox::bundlePath() + "/Info.plist", pf::Plist(info)));
+        const pf::Font expected = plistFont ? pf::Font::named(plistFont, 1) : pf::Font::systemFont(1);
+        offer->innerApp = true;
+        const auto locked = icon();
+        offer->innerApp = false;
+        const auto rewarded = icon();
+        const struct {
+            const char* label;
+            std::shared_ptr<pf::Label> view;
+            double size;
+        } labels[] = {{"name", locked->nameLabel(), pad ? 28.0 : 14.0},
+                      {"level", locked->levelLabel(), pad ? 28.0 : 14.0},
+                      {"reward", rewardLabel(*rewarded), pad ? 20.0 : 10.0}};
+        for (const auto& l : labels) {
+            ASSERT_TRUE(l.view) << l.label;
+            EXPECT_EQ(l.view->font().name(), expected.name()) << l.label;
+            EXPECT_FALSE(l.view->font().isBold()) << l.label;
+            EXPECT_EQ(l.view->font().pointSize(), l.size) << l.label;
+        }
+    }
 }
 
 } // namespace

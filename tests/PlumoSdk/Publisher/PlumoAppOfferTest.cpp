@@ -105,6 +105,21 @@ TEST_F(PlumoAppOfferTest, CopiesAreIndependentAndEarnNoVideoReward) {
     EXPECT_TRUE(std::dynamic_pointer_cast<PlumoPromoOffer>(std::shared_ptr<PlumoAppOffer>(promo)->copy()));
 }
 
+TEST_F(PlumoAppOfferTest, ADefaultBuiltOfferHasVideoCapOneAndLogsItsClass) {
+    const PlumoAppOffer offer;
+    EXPECT_EQ(offer.videoCap, 1);
+    EXPECT_EQ(offer.userRatings, 0);
+    EXPECT_EQ(offer.campaignId, 0);
+    EXPECT_FALSE(offer.campaignIsCrossPromo);
+    const PlumoAppOffer filled = received();
+    EXPECT_EQ(filled.description(), "<PlumoAppOffer: ident=plumodrum, name=Drum, l10nNames=" +
+                                        filled.l10nNames->dump() + ", shortName=Dr, l10nShortNames=(null)" +
+                                        ", description=Beat it, l10nDescriptions=" + filled.l10nDescs->dump() +
+                                        ", sizeIconUrls=" + filled.sizeIconUrls->dump() +
+                                        ", priority=5, state=0, campaignId=9, videoUrl=https://x/v.mp4" +
+                                        ", creativeUrl=(null), videoReward=10, campaignIsCrossPromo=0>");
+}
+
 TEST_F(PlumoAppOfferTest, JsonKeepsKeyOrderAndLeavesOutMissingValues) {
     PlumoAppOffer offer = received();
     offer.state = 2;

@@ -34,12 +34,17 @@ TEST_F(PlumoPromoOfferTest, FromAnOfferEntry) {
     EXPECT_EQ(offer->signature, "sig-1");
     EXPECT_EQ(offer->impressionsUrl, "https://promo.example/imp");
 
-    // A copy is again a promo offer, with its promo fields.
+    EXPECT_EQ(offer->description().rfind("<PlumoPromoOffer: ident=y4drum, name=Drum", 0), 0u) << offer->description();
+
+    // A copy is again a promo offer, with its promo fields but not the received priority.
     const std::shared_ptr<PlumoAppOffer> base = offer;
     const auto copy = std::dynamic_pointer_cast<PlumoPromoOffer>(base->copy());
     ASSERT_TRUE(copy);
     EXPECT_NE(copy.get(), offer.get());
     EXPECT_EQ(copy->actionUrl, offer->actionUrl);
+    EXPECT_EQ(copy->priority, 4);
+    EXPECT_EQ(copy->orPriority, 0);
+    EXPECT_EQ(offer->orPriority, 4);
 }
 
 TEST_F(PlumoPromoOfferTest, FromAnAppEntryOrWithoutIcon) {
@@ -53,6 +58,7 @@ TEST_F(PlumoPromoOfferTest, FromAnAppEntryOrWithoutIcon) {
     EXPECT_FALSE(offer->creativeUrl);
     EXPECT_EQ(offer->campaignId, 0);
     EXPECT_EQ(offer->videoReward, 0);
+    EXPECT_EQ(offer->videoCap, 0);
     EXPECT_FALSE(offer->actionUrl);
     EXPECT_FALSE(offer->impressionsUrl);
     EXPECT_EQ(offer->startUri, "y4harp://advertiser");

@@ -136,6 +136,16 @@ TEST_F(PlumoRewardedVideoEndScreenTest, EveryTapGoesToTheDelegateAndTheNameCount
     EXPECT_EQ(taps.heard.size(), 6u);
 }
 
+// The card names the offer as received, even where a name in the user's language exists.
+TEST_F(PlumoRewardedVideoEndScreenTest, TheNameLabelShowsTheOffersName) {
+    pf::Locale::setPreferredLanguages({"pt-BR"});
+    auto o = offer("Drum", 4);
+    o->l10nNames = nlohmann::json{{"pt", "Tambor"}};
+    auto s = PlumoRewardedVideoEndScreen::create({0, 0, 1024, 768}, o, 3.5);
+    EXPECT_EQ(s->nameLabel()->text(), "Drum");
+    EXPECT_EQ(PlumoRewardedVideoEndScreen::create({0, 0, 1024, 768}, nullptr, 3.5)->nameLabel()->text(), "/");
+}
+
 TEST_F(PlumoRewardedVideoEndScreenTest, ThePoweredByMarkHidesInSimplifiedChinese) {
     EXPECT_FALSE(screen("Alpha", 4)->poweredBy()->isHidden());
     pf::Locale::setPreferredLanguages({"zh-Hans-CN"});
