@@ -44,6 +44,12 @@ void Y4SharingPlaybackViewController::loadView() {
     root->addSubview(m_stopButton);
 }
 
+// The frames fill the real screen whatever size the view is given.
+void Y4SharingPlaybackViewController::viewWillLayoutSubviews() {
+    Y4ViewController::viewWillLayoutSubviews();
+    m_animationView->setFrame({0, 0, Y4CatUtils::realScreenWidth(), Y4CatUtils::realScreenHeight()});
+}
+
 void Y4SharingPlaybackViewController::viewWillAppear(bool animated) {
     Y4ViewController::viewWillAppear(animated);
     if (!m_recordingAnimation)

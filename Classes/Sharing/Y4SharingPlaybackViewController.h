@@ -30,6 +30,7 @@ public:
     bool isPlaying() const { return m_playing; }
 
     void loadView() override;
+    void viewWillLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void startPlayback();

@@ -4,6 +4,7 @@
 
 #include "Classes/Engine/Recording/RecordingAnimation.h"
 #include "Classes/Sharing/VideoFlowTestSupport.h"
+#include "Platform/Core/Device.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Window.h"
@@ -66,4 +67,17 @@ TEST_F(Y4SharingPlaybackViewControllerTest, LeavingTheForegroundStopsAndAnEarlie
     // A second Play replays from the start.
     present();
     EXPECT_TRUE(playback->isPlaying());
+}
+
+// Each layout pass fits the frames to the real screen again, so a changed screen is followed.
+TEST_F(Y4SharingPlaybackViewControllerTest, EachLayoutFitsTheFramesToTheRealScreen) {
+    present();
+    EXPECT_EQ(playback->animationView()->frame(), (pf::Rect{0, 0, 768, 1024}));
+    auto facts = pf::Device::current();
+    facts.screenWidth = 1536;
+    facts.screenHeight = 2048;
+    pf::Device::setFacts(facts);
+    playback->view()->setNeedsLayout();
+    playback->view()->layoutIfNeeded();
+    EXPECT_EQ(playback->animationView()->frame(), (pf::Rect{0, 0, 1536, 2048}));
 }

@@ -193,6 +193,19 @@ void Y4VideoNewsViewController::viewDidLoad() {
     }
     root->addSubview(m_btnClose);
     m_isReadyToDisplay = false;
+    if (m_interfaceOrientation == 0) {
+        m_interfaceOrientation = pf::Application::shared().statusBarOrientation();
+        m_subscriptions += pf::NotificationCenter::defaultCenter().observe(
+            pf::Application::kDidChangeStatusBarOrientationNotification, nullptr, [this](const pf::Notification&) {
+                const int from = m_interfaceOrientation;
+                m_interfaceOrientation = pf::Application::shared().statusBarOrientation();
+                didRotateFromInterfaceOrientation(from);
+            });
+    }
+}
+
+void Y4VideoNewsViewController::didRotateFromInterfaceOrientation(int) {
+    updateControls();
 }
 
 void Y4VideoNewsViewController::observeApplication(bool observe) {

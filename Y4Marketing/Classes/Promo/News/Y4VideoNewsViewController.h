@@ -51,6 +51,8 @@ public:
     void closeView();
     void videoClicked();
     void updateControls();
+    // The interface turned (the status bar's orientation changed) while the view is loaded.
+    void didRotateFromInterfaceOrientation(int fromOrientation);
     void didCloseDialogForVideoNewsView();
     void newsVideoViewDidFinishLoading();
     void rememberNewsShown();
@@ -109,6 +111,7 @@ private:
     double m_newsDidAppearTs1970 = 0;
     std::uint64_t m_loopObserver = 0;
     pf::Subscriptions m_appObservers;
+    int m_interfaceOrientation = 0;
     pf::Subscriptions m_subscriptions;
     pf::Lifetime m_lifetime;
 };

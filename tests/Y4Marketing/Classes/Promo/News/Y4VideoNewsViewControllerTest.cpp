@@ -2,6 +2,7 @@
 
 #include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
@@ -151,6 +152,21 @@ TEST_F(Y4VideoNewsViewControllerTest, TapsAndTheCloseButton) {
     EXPECT_FALSE(host->presentedViewController());
     EXPECT_FALSE(pf::isDirectory(Y4VideoNewsViewController::getCacheDLDir())) << "the video goes with its show";
     EXPECT_EQ(delegate->closes, 1);
+}
+
+// Turning the interface lays the screen out again for its new bounds: the tap area fills them and
+// the close button keeps its size in the top-right corner.
+TEST_F(Y4VideoNewsViewControllerTest, RotatingLaysOutTheTapAreaAndTheCloseButtonAgain) {
+    start();
+    auto screen = Y4VideoNewsViewController::initWithNewsItem(Y4NewsItem::newsItemWithDictionary(videoNode()));
+    auto root = screen->view();
+    const pf::Size close = screen->btnClose()->frame().size;
+    root->setFrame({0, 0, 1024, 768});
+    EXPECT_NE(screen->btnClick()->frame(), root->bounds()) << "nothing follows before the turn";
+    pf::Application::shared().setStatusBarOrientation(3);
+    EXPECT_EQ(screen->btnClick()->frame(), (pf::Rect{0, 0, 1024, 768}));
+    EXPECT_EQ(screen->btnClose()->frame(), (pf::Rect{1024 - close.width, 0, close.width, close.height}));
+    pf::Application::shared().setStatusBarOrientation(1);
 }
 
 } // namespace
