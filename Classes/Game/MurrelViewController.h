@@ -22,7 +22,9 @@
 #include "Classes/Engine/Animation/SoundAnimation.h"
 #include "Classes/Engine/Audio/SpeakHereController.h"
 #include "Classes/Game/NewsletterController.h"
+#include "Classes/Game/Secondary/AboutViewControllerIpad.h"
 #include "Classes/Game/TouchS.h"
+#include "Classes/Sharing/Media/MediaPreviewViewController.h"
 #include "Classes/Shell/Y4AboutViewController.h"
 #include "Classes/Shell/Y4RateThisApp.h"
 #include "Platform/Core/Lifetime.h"
@@ -77,7 +79,9 @@ class MurrelViewController : public Y4ViewController,
                              public NewsletterPresenter,
                              public Y4PremiumAdManagerObserver,
                              public Y4ParentalGateViewDelegate,
-                             public Y4HTMLAppsGridViewControllerDelegate {
+                             public Y4HTMLAppsGridViewControllerDelegate,
+                             public AboutViewControllerIpadDelegate,
+                             public MediaPreviewViewControllerDelegate {
 public:
     ~MurrelViewController() override;
 
@@ -492,7 +496,7 @@ public:
     // A cancelled wait, or a picker that yields no gallery screen (a redirect outside the app).
     void resumeAfterGalleryWithoutScreen();
     // A media screen closes the gallery itself: the scene and the banner come back at once.
-    virtual void closeMediaView();
+    void closeMediaView() override;
     virtual void closeMediaViewWithAnimation(bool animated);
     const std::shared_ptr<Y4MediaGalleryPicker>& mediaGalleryPicker() const { return m_mediaGalleryPicker; }
     const std::shared_ptr<pf::ViewController>& mediaView() const { return m_mediaView; }
@@ -508,7 +512,7 @@ public:
     bool isChildModeActive() const;
     const std::shared_ptr<pf::View>& childModeBubbleBlockingButton() const { return m_childModeBubbleBlockingButton; }
     // The older info views: the tablet screen is dismissed, the phone view removed.
-    virtual void closeAbout();
+    void closeAbout() override;
     // Hands the app over to another of the maker's apps, stopping or pausing the scene first.
     virtual void switchToAppID(const std::optional<std::string>& appID);
     // The maker's site in the system browser.

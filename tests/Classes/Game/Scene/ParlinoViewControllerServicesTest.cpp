@@ -149,11 +149,13 @@ INSTANTIATE_TEST_SUITE_P(Buttons, ParlinoViewControllerChildModeTest,
                          [](const ::testing::TestParamInfo<ChildModeCase>& info) { return info.param.name; });
 
 TEST_F(ParlinoViewControllerServicesTest, AMediaScreenClosingBringsTheSceneBack) {
-    auto gallery = pf::ViewController::make<pf::ViewController>();
+    // The media preview tells the scene, its delegate, when it closes.
+    auto gallery = MediaPreviewViewController::initWithDelegate(scene);
     scene->setMediaView(gallery);
-    scene->presentViewController(gallery, false);
+    scene->presentViewController(gallery, true);
     scene->pauseAnimations();
-    scene->closeMediaView();
+    runFor(1);
+    gallery->close();
     runFor(1);
     EXPECT_FALSE(scene->presentedViewController());
     EXPECT_FALSE(scene->mediaView());
@@ -162,12 +164,14 @@ TEST_F(ParlinoViewControllerServicesTest, AMediaScreenClosingBringsTheSceneBack)
 
 TEST_F(ParlinoViewControllerServicesTest, TheOlderInfoViewsCloseAndTheHelpersAnswer) {
     auto about = pf::View::make<pf::View>(pf::Rect{0, 0, 10, 10});
-    auto tabletAbout = pf::ViewController::make<pf::ViewController>();
+    auto tabletAbout = pf::ViewController::make<AboutViewControllerIpad>();
+    tabletAbout->setDelegate(scene);
     scene->view()->addSubview(about);
     scene->setAboutView(about);
     scene->setAboutViewControllerIpad(tabletAbout);
     scene->presentViewController(tabletAbout, false);
-    scene->closeAbout(); // the test device is a tablet
+    runFor(1);
+    tabletAbout->touchesEnded({}, nullptr); // the about screen tells the scene, its delegate
     runFor(1);
     EXPECT_FALSE(scene->presentedViewController());
     EXPECT_FALSE(scene->aboutViewControllerIpad());
