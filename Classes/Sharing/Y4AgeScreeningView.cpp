@@ -26,6 +26,7 @@
 #include "Y4Marketing/Classes/UI/UIImage_Y4UniversalResources.h"
 #include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
 #include "Y4Marketing/Classes/UI/Widgets/Y4NiceButton.h"
+#include "Y4Marketing/Classes/UI/Y4BaseViewController.h"
 #include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
 namespace {
@@ -201,8 +202,10 @@ void Y4AgeScreeningView::viewSetUp(const std::shared_ptr<pf::Image>& image) {
     m_currentYear = thisYear();
     const double px = std::floor(panel.width() / 3);
     double pickerTop = m_titleLabel->frame().maxY() + (pf::Device::isPad() ? 30 : tallPhone() ? 20 : 10);
+    // Platforms with the flat look (Foundation above 993) draw the wheel with less padding.
+    const bool flatLook = Y4BaseViewController::foundationVersionNumber() > 993;
     if (landscape)
-        pickerTop = m_titleLabel->frame().maxY() + 5;
+        pickerTop = m_titleLabel->frame().maxY() + (flatLook ? -5 : 5);
     const int year = m_currentYear;
     m_picker = pf::View::make<Y4YearPickerView>(
         pf::Rect{px, pickerTop, panel.width() - 2 * px, landscape ? 160.0 : 216.0},
@@ -222,7 +225,8 @@ void Y4AgeScreeningView::viewSetUp(const std::shared_ptr<pf::Image>& image) {
     m_button->titleLabel()->setShadowOffset({0, 1});
     m_button->titleLabel()->setFont(pf::Font::named("HelveticaNeue-Bold", pf::Device::isPad() ? 44 : 20));
     m_button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
-    const double m = m_picker->frame().maxY() + (panel.height() - m_picker->frame().maxY()) / 2;
+    const double wheelBottom = m_picker->frame().maxY() - (flatLook ? 20 : 0);
+    const double m = wheelBottom + (panel.height() - wheelBottom) / 2;
     double d = pf::Device::isPad() ? 44 : tallPhone() ? 40 : 30;
     if (landscape)
         d -= tallPhone() ? 20 : 10;

@@ -3,9 +3,11 @@
 #include "Classes/Sharing/Y4AgeScreeningView.h"
 
 #include "Classes/Game/AppsGridNews.h"
+#include "Platform/Core/Device.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
+#include "Y4Marketing/Classes/UI/Y4BaseViewController.h"
 #include "support/ShellTestEnv.h"
 
 namespace {
@@ -128,5 +130,42 @@ TEST_F(Y4AgeScreeningViewTest, UnderAgeAtTheSharingScreenOffersOnlyPhotos) {
     s->button()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
     EXPECT_EQ(delegate->calls, std::vector<std::string>{"photos"});
 }
+
+struct AgeScreenLookCase {
+    const char* name;
+    const char* systemVersion;
+    double wheelLift; // taken off the wheel's bottom before the OK button's midpoint is found
+};
+
+class Y4AgeScreeningViewLookTest : public corvo::test::ShellTestEnv,
+                                   public ::testing::WithParamInterface<AgeScreenLookCase> {
+protected:
+    void SetUp() override {
+        ShellTestEnv::SetUp();
+        AppsGridNews::resetSharedForTests();
+    }
+    void TearDown() override {
+        AppsGridNews::resetSharedForTests();
+        ShellTestEnv::TearDown();
+    }
+};
+
+// With the flat look the OK button's midpoint is found from 20 points above the wheel's bottom.
+TEST_P(Y4AgeScreeningViewLookTest, TheOkButtonSitsBetweenTheWheelAndThePanelsBottom) {
+    pf::Device::setProfile(pf::DeviceProfile::Phone);
+    auto facts = pf::Device::current();
+    facts.systemVersion = GetParam().systemVersion;
+    pf::Device::setFacts(facts);
+    EXPECT_EQ(Y4BaseViewController::foundationVersionNumber() > 993, GetParam().wheelLift > 0);
+    auto s = pf::View::make<Y4AgeScreeningView>(window->bounds(), nullptr, nullptr, 0);
+    const double panel = s->background()->frame().height();
+    const double wheel = s->picker()->frame().maxY() - GetParam().wheelLift;
+    EXPECT_DOUBLE_EQ(s->button()->center().y, wheel + (panel - wheel) / 2 - 30);
+    EXPECT_EQ(s->picker()->frame().height(), 216) << "portrait";
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, Y4AgeScreeningViewLookTest,
+                         ::testing::Values(AgeScreenLookCase{"Flat", "7.1", 20}, AgeScreenLookCase{"Older", "6.1", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
