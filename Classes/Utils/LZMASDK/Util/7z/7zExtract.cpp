@@ -30,12 +30,12 @@ namespace {
 constexpr double k7zExtractProgressStep = 0.05;
 constexpr std::size_t kReadBlockSize = 1 << 16;
 
-void printError(const std::string &message) {
+void printError(const std::string& message) {
     std::printf("\nERROR: %s\n", message.c_str());
 }
 
 // A failure to write names the file and the system's reason (errno as the failed call left it).
-void printWriteError(const char *what, const std::string &path) {
+void printWriteError(const char* what, const std::string& path) {
     printError(std::string(what) + " " + path + ": " + std::strerror(errno));
 }
 
@@ -68,8 +68,8 @@ public:
         if (m_fd >= 0)
             ::close(m_fd);
     }
-    SevenZipReader(const SevenZipReader &) = delete;
-    SevenZipReader &operator=(const SevenZipReader &) = delete;
+    SevenZipReader(const SevenZipReader&) = delete;
+    SevenZipReader& operator=(const SevenZipReader&) = delete;
 
     int open() {
         if (!m_archive || m_fd < 0)
@@ -81,7 +81,7 @@ public:
         return SZ_OK;
     }
     // SZ_OK with *entry set, SZ_OK with *entry null at the end, or an error.
-    int next(archive_entry **entry) {
+    int next(archive_entry** entry) {
         const int r = archive_read_next_header(m_archive, entry);
         if (r == ARCHIVE_EOF) {
             *entry = nullptr;
@@ -91,10 +91,10 @@ public:
             return SZ_OK; // a warning is about converting the name to the locale; the UTF-8 name is checked later
         return headerError();
     }
-    archive *get() const { return m_archive; }
+    archive* get() const { return m_archive; }
 
     int dataError() const {
-        const char *text = archive_error_string(m_archive);
+        const char* text = archive_error_string(m_archive);
         const std::string message = text ? text : "";
         pf::Log::warning("7z data error: " + message);
         if (archive_errno(m_archive) == ENOMEM)
@@ -110,7 +110,7 @@ public:
 
 private:
     int headerError() const {
-        const char *text = archive_error_string(m_archive);
+        const char* text = archive_error_string(m_archive);
         pf::Log::warning(std::string("7z archive error: ") + (text ? text : ""));
         if (archive_errno(m_archive) == ENOMEM)
             return SZ_ERROR_MEM;
@@ -119,17 +119,17 @@ private:
         return SZ_ERROR_ARCHIVE;
     }
 
-    archive *m_archive;
+    archive* m_archive;
     int m_fd;
 };
 
-bool isFolderEntry(archive_entry *entry) {
+bool isFolderEntry(archive_entry* entry) {
     return archive_entry_filetype(entry) == AE_IFDIR;
 }
 
 // Only plain files and folders with names that stay below the destination are accepted.
-bool isSafeEntry(archive_entry *entry) {
-    const char *name = archive_entry_pathname_utf8(entry);
+bool isSafeEntry(archive_entry* entry) {
+    const char* name = archive_entry_pathname_utf8(entry);
     if (!name || !Y4ExtractTarget::isSafeEntryName(name)) {
         pf::Log::warning(std::string("7z entry refused, unsafe name: ") + (name ? name : "(unreadable)"));
         return false;
@@ -144,11 +144,11 @@ bool isSafeEntry(archive_entry *entry) {
 
 // Pass one: the entry count for progress, and the refusal of hostile archives before any write.
 // libarchive skips whole solid blocks when no data is read, so this costs little.
-int countAndCheckEntries(int fd, std::size_t &count) {
+int countAndCheckEntries(int fd, std::size_t& count) {
     SevenZipReader reader(fd);
     int res = reader.open();
     count = 0;
-    archive_entry *entry = nullptr;
+    archive_entry* entry = nullptr;
     while (res == SZ_OK) {
         res = reader.next(&entry);
         if (res != SZ_OK || !entry)
@@ -161,7 +161,7 @@ int countAndCheckEntries(int fd, std::size_t &count) {
 }
 
 // Copies the current entry's data to its target through a temporary file.
-int writeEntry(SevenZipReader &reader, const std::string &target) {
+int writeEntry(SevenZipReader& reader, const std::string& target) {
     Y4PartialFile out;
     if (!out.open(target)) {
         printWriteError("can not open output file", target);
@@ -169,7 +169,7 @@ int writeEntry(SevenZipReader &reader, const std::string &target) {
     }
     la_int64_t expected = 0;
     for (;;) {
-        const void *block = nullptr;
+        const void* block = nullptr;
         std::size_t size = 0;
         la_int64_t offset = 0;
         const int r = archive_read_data_block(reader.get(), &block, &size, &offset);
@@ -206,7 +206,7 @@ std::atomic<bool> s_generalReader{false};
 // begun, whichever thread begins them, so the notices are the same as a front-to-back pass sends.
 class SharedProgress {
 public:
-    SharedProgress(std::size_t count, const std::atomic<bool> *cancel) : m_count(count), m_cancel(cancel) {}
+    SharedProgress(std::size_t count, const std::atomic<bool>* cancel) : m_count(count), m_cancel(cancel) {}
 
     // Before an entry: false when the extraction is to stop (cancelled, or another thread failed).
     bool begin() {
@@ -236,19 +236,19 @@ private:
     std::size_t m_begun = 0;
     float m_lastSent = 0;
     const std::size_t m_count;
-    const std::atomic<bool> *m_cancel;
+    const std::atomic<bool>* m_cancel;
     std::atomic<int> m_result{SZ_OK};
 };
 
 // Writes the block's entries in order, streaming them out of the decoder.
-void extractBlock(int fd, const SevenZipDatabase &db, const SevenZipBlock &block, const std::string &outPath,
-                  SharedProgress &progress) {
+void extractBlock(int fd, const SevenZipDatabase& db, const SevenZipBlock& block, const std::string& outPath,
+                  SharedProgress& progress) {
     SevenZipBlockReader reader(fd, block);
     std::vector<std::uint8_t> buffer(kReadBlockSize * 4);
     for (std::size_t index : block.entries) {
         if (!progress.begin())
             return;
-        const SevenZipEntry &entry = db.entries()[index];
+        const SevenZipEntry& entry = db.entries()[index];
         Y4ExtractTarget::createFoldersBelow(outPath, entry.name, false);
         Y4PartialFile out;
         const std::string target = outPath + "/" + entry.name;
@@ -279,9 +279,9 @@ void extractBlock(int fd, const SevenZipDatabase &db, const SevenZipBlock &block
 
 // The whole archive, its blocks unpacked side by side: one thread per block, up to the number of
 // cores; folders and empty files are made first, on the calling thread.
-int extractAllInParallel(int fd, const SevenZipDatabase &db, const std::string &outPath,
-                         const std::atomic<bool> *cancel) {
-    for (const SevenZipEntry &entry : db.entries()) {
+int extractAllInParallel(int fd, const SevenZipDatabase& db, const std::string& outPath,
+                         const std::atomic<bool>* cancel) {
+    for (const SevenZipEntry& entry : db.entries()) {
         if (entry.isAnti)
             return SZ_ERROR_UNSUPPORTED;
         if (entry.isLink || !Y4ExtractTarget::isSafeEntryName(entry.name)) {
@@ -292,7 +292,7 @@ int extractAllInParallel(int fd, const SevenZipDatabase &db, const std::string &
     if (!make7zOutputFolder(outPath))
         return SZ_ERROR_FAIL;
     SharedProgress progress(db.entries().size(), cancel);
-    for (const SevenZipEntry &entry : db.entries()) {
+    for (const SevenZipEntry& entry : db.entries()) {
         if (entry.block >= 0)
             continue;
         if (!progress.begin())
@@ -309,7 +309,7 @@ int extractAllInParallel(int fd, const SevenZipDatabase &db, const std::string &
             return SZ_ERROR_FAIL;
         }
     }
-    const auto &blocks = db.blocks();
+    const auto& blocks = db.blocks();
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t b = next++; b < blocks.size() && progress.result() == SZ_OK; b = next++)
@@ -321,12 +321,12 @@ int extractAllInParallel(int fd, const SevenZipDatabase &db, const std::string &
     for (std::size_t t = 1; t < threads; ++t)
         helpers.emplace_back(work);
     work();
-    for (auto &helper : helpers)
+    for (auto& helper : helpers)
         helper.join();
     return progress.result();
 }
 
-int extract(int fd, const char *entryName, const std::string &outPath, const std::atomic<bool> *cancel) {
+int extract(int fd, const char* entryName, const std::string& outPath, const std::atomic<bool>* cancel) {
     if (!entryName && !s_generalReader.load()) {
         SevenZipDatabase db;
         std::string reason;
@@ -348,7 +348,7 @@ int extract(int fd, const char *entryName, const std::string &outPath, const std
     for (std::size_t i = 0; i < count && res == SZ_OK; ++i) {
         if (cancel && cancel->load())
             return SZ_RESULT_CANCELLED;
-        archive_entry *entry = nullptr;
+        archive_entry* entry = nullptr;
         res = reader.next(&entry);
         if (res != SZ_OK)
             break;
@@ -379,7 +379,7 @@ int extract(int fd, const char *entryName, const std::string &outPath, const std
 
 } // namespace
 
-bool make7zOutputFolder(const std::string &path) {
+bool make7zOutputFolder(const std::string& path) {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
     if (!ec && std::filesystem::is_directory(path))
@@ -397,8 +397,8 @@ void do7z_use_general_reader(bool general) {
     s_generalReader = general;
 }
 
-int do7z_extract_entry_with_cancel(const char *archivePath, const char *entryName, const char *outPath,
-                                   const std::atomic<bool> *cancel) {
+int do7z_extract_entry_with_cancel(const char* archivePath, const char* entryName, const char* outPath,
+                                   const std::atomic<bool>* cancel) {
     int res = SZ_OK;
     if (!archivePath || !outPath || !*outPath || (entryName && !*entryName)) {
         res = SZ_ERROR_PARAM;
@@ -423,10 +423,11 @@ int do7z_extract_entry_with_cancel(const char *archivePath, const char *entryNam
     case SZ_ERROR_UNSUPPORTED:
         printError("decoder doesn't support this archive");
         break;
-    case SZ_ERROR_FAIL:
-        break; // the failed write said why
     default:
-        printError(describeResult(res) + " (#" + std::to_string(res) + ")");
+        // The number on the console; what it means (where no earlier line said why) in the log.
+        if (res != SZ_ERROR_FAIL)
+            pf::Log::warning("7z: " + describeResult(res));
+        std::printf("\nERROR #%d\n", res);
         break;
     }
     std::fflush(stdout);

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // rename(), or a copy then a removal when source and destination lie on different file systems.
-bool moveOrCopy(const fs::path &source, const fs::path &destination) {
+bool moveOrCopy(const fs::path& source, const fs::path& destination) {
     std::error_code ec;
     fs::rename(source, destination, ec);
     if (!ec)
@@ -33,7 +33,7 @@ bool moveOrCopy(const fs::path &source, const fs::path &destination) {
 }
 
 // Absolute, normalised, without a trailing "/", so two spellings of one folder compare equal.
-std::string absoluteFolder(const std::string &path) {
+std::string absoluteFolder(const std::string& path) {
     std::error_code ec;
     std::string out = fs::absolute(path, ec).lexically_normal().string();
     while (out.size() > 1 && out.back() == '/')
@@ -43,10 +43,10 @@ std::string absoluteFolder(const std::string &path) {
 
 } // namespace
 
-int LZMAExtractor::extract7zArchiveTmpDirPathFinalDirPathShouldCancel(const std::string &archivePath,
-                                                                      const std::optional<std::string> &tmpDirPath,
-                                                                      const std::string &finalDirPath,
-                                                                      const std::atomic<bool> *shouldCancel) {
+int LZMAExtractor::extract7zArchiveTmpDirPathFinalDirPathShouldCancel(const std::string& archivePath,
+                                                                      const std::optional<std::string>& tmpDirPath,
+                                                                      const std::string& finalDirPath,
+                                                                      const std::atomic<bool>* shouldCancel) {
     std::error_code ec;
     const std::string finalDir = absoluteFolder(finalDirPath);
     const std::string work = tmpDirPath ? absoluteFolder(*tmpDirPath) : finalDir;
@@ -56,7 +56,8 @@ int LZMAExtractor::extract7zArchiveTmpDirPathFinalDirPathShouldCancel(const std:
         fs::remove_all(work, ec);
     if (!make7zOutputFolder(work))
         return 1;
-    pf::Log::debug("extract to " + work);
+    // Entries are unpacked below this folder by path; the process's own current folder is left alone.
+    pf::Log::debug("cd to " + work);
 
     postNotification(kStartNotification);
     const int r = do7z_extract_entry_with_cancel(archivePath.c_str(), nullptr, work.c_str(), shouldCancel);
@@ -71,24 +72,24 @@ int LZMAExtractor::extract7zArchiveTmpDirPathFinalDirPathShouldCancel(const std:
     return ok ? 0 : 1;
 }
 
-int LZMAExtractor::extract7zArchiveTmpDirPathFinalDirPath(const std::string &archivePath,
-                                                          const std::optional<std::string> &tmpDirPath,
-                                                          const std::string &finalDirPath) {
+int LZMAExtractor::extract7zArchiveTmpDirPathFinalDirPath(const std::string& archivePath,
+                                                          const std::optional<std::string>& tmpDirPath,
+                                                          const std::string& finalDirPath) {
     return extract7zArchiveTmpDirPathFinalDirPathShouldCancel(archivePath, tmpDirPath, finalDirPath, nullptr);
 }
 
-int LZMAExtractor::extract7zArchiveFinalDirPathShouldCancel(const std::string &archivePath,
-                                                            const std::string &finalDirPath,
-                                                            const std::atomic<bool> *shouldCancel) {
+int LZMAExtractor::extract7zArchiveFinalDirPathShouldCancel(const std::string& archivePath,
+                                                            const std::string& finalDirPath,
+                                                            const std::atomic<bool>* shouldCancel) {
     return extract7zArchiveTmpDirPathFinalDirPathShouldCancel(archivePath, std::nullopt, finalDirPath, shouldCancel);
 }
 
-bool LZMAExtractor::extractArchiveEntryArchiveEntryOutPath(const std::string &archivePath, const std::string &entryName,
-                                                           const std::string &outPath) {
+bool LZMAExtractor::extractArchiveEntryArchiveEntryOutPath(const std::string& archivePath, const std::string& entryName,
+                                                           const std::string& outPath) {
     return do7z_extract_entry_with_cancel(archivePath.c_str(), entryName.c_str(), outPath.c_str(), nullptr) == 0;
 }
 
-bool LZMAExtractor::moveFileToPath(const std::string &source, const std::string &destination) {
+bool LZMAExtractor::moveFileToPath(const std::string& source, const std::string& destination) {
     std::error_code ec;
     const fs::path dest(destination);
     if (dest.has_parent_path() && !fs::exists(dest.parent_path(), ec))
@@ -118,13 +119,13 @@ bool LZMAExtractor::moveFileToPath(const std::string &source, const std::string 
     return true;
 }
 
-void LZMAExtractor::postNotification(const std::string &name) {
+void LZMAExtractor::postNotification(const std::string& name) {
     pf::Notification n;
     n.name = name;
     postNotification(n);
 }
 
-void LZMAExtractor::postNotification(const pf::Notification &notification) {
+void LZMAExtractor::postNotification(const pf::Notification& notification) {
     pf::RunLoop::main().post([notification] { pf::NotificationCenter::defaultCenter().post(notification); });
 }
 

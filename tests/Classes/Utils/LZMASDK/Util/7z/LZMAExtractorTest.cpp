@@ -21,6 +21,7 @@
 #include "SevenZipFixture.h"
 #include "Y4Marketing/Classes/Utils/Zip/TreeSnapshot.h"
 #include "support/CaseName.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -141,8 +142,12 @@ TEST_F(LZMAExtractorTest, UnpacksStraightIntoTheFinalFolderWithoutChangingTheCur
                                                  {"emptydir", "", SevenZipFixtureEntry::Folder},
                                                  {"empty.bin", ""}}));
     const std::string cwd = currentFolder();
+    corvo::test::LogCapture log;
+    pf::Log::setMinimumLevel(pf::LogLevel::Debug);
     EXPECT_EQ(extract(std::nullopt), 0);
+    pf::Log::setMinimumLevel(pf::LogLevel::Info);
     EXPECT_EQ(currentFolder(), cwd);
+    EXPECT_TRUE(log.contains("cd to " + m_final)) << "the folder the entries go below is named";
     EXPECT_EQ(readWholeFile(m_final + "/a.txt"), "alpha");
     EXPECT_EQ(readWholeFile(m_final + "/anim/frame0001.jpg"), frame);
     EXPECT_TRUE(fs::is_directory(m_final + "/anim/sub"));
@@ -271,9 +276,12 @@ TEST_F(LZMAExtractorTest, CancelBeforeTheFirstEntryLeavesTheFinalFolderInPlace) 
     writeWholeFile(m_final + "/keep.txt", "keep");
     ASSERT_TRUE(writeSevenZipFixture(m_archive, {{"a.txt", "alpha"}}));
     std::atomic<bool> cancel{true};
+    corvo::test::LogCapture log;
     testing::internal::CaptureStdout();
     const int r = extract(m_tmp, &cancel);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("\nERROR: cancelled (#1000)\n"), std::string::npos);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("\nERROR #1000\n"), std::string::npos) << out;
+    EXPECT_TRUE(log.contains("7z: cancelled"));
     EXPECT_EQ(r, 3);
     EXPECT_EQ(readWholeFile(m_final + "/keep.txt"), "keep");
     EXPECT_FALSE(fs::exists(m_final + "/a.txt"));
