@@ -353,9 +353,11 @@ Y4InterstitialAdsInMobi13Plus::Y4InterstitialAdsInMobi13Plus()
       }()) {}
 namespace {
 
+// Kept for the process and never destroyed: an adapter lets go of its library's resources in its own
+// destructor, which must not run while the process's statics are being torn down.
 std::map<std::string, std::shared_ptr<Y4InterstitialAdsProviderBase>>& sharedAdapters() {
-    static std::map<std::string, std::shared_ptr<Y4InterstitialAdsProviderBase>> adapters; // for the process
-    return adapters;
+    static auto* adapters = new std::map<std::string, std::shared_ptr<Y4InterstitialAdsProviderBase>>;
+    return *adapters;
 }
 
 template <class T> std::shared_ptr<Y4InterstitialAdsProviderBase> sharedAdapter(const std::string& key) {

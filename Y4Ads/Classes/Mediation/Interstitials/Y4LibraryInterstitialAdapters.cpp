@@ -2,6 +2,7 @@
 
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Services/DeviceIdentifiers.h"
 #include "Platform/UI/ViewController.h"
 #include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
@@ -256,6 +257,16 @@ bool Y4InterstitialAdsDoMob::displayAd() {
 
 Y4InterstitialAdsLeadboltDirectDeal::Y4InterstitialAdsLeadboltDirectDeal() : Y4LibraryInterstitialAdapter("Leadbolt") {}
 
+Y4InterstitialAdsLeadboltDirectDeal::~Y4InterstitialAdsLeadboltDirectDeal() {
+    unsubscribe();
+    destroyModule();
+}
+
+void Y4InterstitialAdsLeadboltDirectDeal::destroyModule() {
+    if (m_moduleLibrary)
+        m_moduleLibrary->destroyModule(m_modulePlacement);
+}
+
 std::string Y4InterstitialAdsLeadboltDirectDeal::getPlacementID() const {
     return idFor("placement", "").value_or("inapp");
 }
@@ -283,6 +294,8 @@ void Y4InterstitialAdsLeadboltDirectDeal::initAndLoadNewAd() {
     initLeadbolt(*appKey);
     auto lib = LeadboltModules::library();
     const auto placement = getPlacementID();
+    m_moduleLibrary = lib;
+    m_modulePlacement = placement;
     lib->setPlacementKind(placement, "interstitial");
     lib->load(placement);
 }
@@ -340,7 +353,7 @@ void Y4InterstitialAdsLeadboltDirectDeal::moduleNotification(const pf::Notificat
 
 void Y4InterstitialAdsLeadboltDirectDeal::adDidClose() {
     unsubscribe();
-    LeadboltModules::library()->dropCachedAd(getPlacementID());
+    destroyModule();
     reportDismissed();
 }
 
@@ -373,7 +386,7 @@ bool Y4InterstitialAdsSupersonic::initSupersonicWithAppKey(const std::string& ap
     if (supersonicStarted())
         return false;
     supersonicStarted() = true;
-    supersonicLibrary()->start(appKey);
+    supersonicLibrary()->startWithUserId(appKey, pf::DeviceIdentifiers::advertisingIdentifier().value_or(""));
     return true;
 }
 

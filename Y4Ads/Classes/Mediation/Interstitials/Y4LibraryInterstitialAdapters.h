@@ -107,6 +107,8 @@ public:
     static constexpr const char* kModuleLoaded = "Y4LeadboltModuleLoaded";
     static constexpr const char* kModuleClosed = "Y4LeadboltModuleClosed";
     Y4InterstitialAdsLeadboltDirectDeal();
+    // Gives up the library's module it loaded, through the library it holds (safe at any time).
+    ~Y4InterstitialAdsLeadboltDirectDeal() override;
 
     bool requestNewAd() override;
     bool isAdReady() override { return m_isCached; }
@@ -120,8 +122,12 @@ public:
 private:
     void moduleNotification(const pf::Notification& n);
     void unsubscribe();
+    void destroyModule();
 
     bool m_isCached = false, m_eventListenersInit = false, m_tryingToDisplayAd = false;
+    // The library and placement of the module last loaded; none before the first load.
+    std::shared_ptr<Y4SimulatedRewardedLibrary> m_moduleLibrary;
+    std::string m_modulePlacement;
     pf::Subscriptions m_moduleObservers;
 };
 

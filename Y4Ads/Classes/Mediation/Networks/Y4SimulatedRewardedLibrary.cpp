@@ -62,6 +62,14 @@ void Y4SimulatedRewardedLibrary::dropCachedAd(const std::string& placement) {
         tell([&](Delegate& d) { d.simRewardedDidLoseAd(*this, placement); });
 }
 
+void Y4SimulatedRewardedLibrary::destroyModule(const std::string& placement) {
+    ++m_moduleDestroys;
+    m_cachedUntil.erase(placement);
+    m_loading.erase(placement);
+    ++m_moduleGenerations[placement]; // answers of loads made before this are dropped
+    logLine("destroy module " + placement);
+}
+
 bool Y4SimulatedRewardedLibrary::load(const std::string& placement, const std::string& keywords) {
     const auto kind = kindOf(placement);
     const auto a = Y4SimulatedAdNetwork::answerFor(m_network, kind);
@@ -72,7 +80,10 @@ bool Y4SimulatedRewardedLibrary::load(const std::string& placement, const std::s
     Y4SimulatedAdNetwork::noteRequest({m_network, kind, placement, keywords, false, -1, {}});
     logLine("load " + placement);
     m_loading[placement] = true;
-    m_answerCalls += pf::RunLoop::main().after(a.delay, [this, a, placement] {
+    const int generation = m_moduleGenerations[placement];
+    m_answerCalls += pf::RunLoop::main().after(a.delay, [this, a, placement, generation] {
+        if (m_moduleGenerations[placement] != generation)
+            return;
         m_loading[placement] = false;
         if (a.result == Y4SimulatedAdAnswer::Result::Fill) {
             m_cachedUntil[placement] = pf::RunLoop::main().now() + a.expiry;

@@ -51,6 +51,12 @@ public:
     // NO when the network's entry says its start fails; the library is then not started. The signature
     // is the second credential of a library that takes one.
     bool start(const std::string& appId, const std::string& signature = "");
+    // A start that also names the user the library's reports are about.
+    bool startWithUserId(const std::string& appId, const std::string& userId) {
+        m_userId = userId;
+        return start(appId);
+    }
+    const std::string& userId() const { return m_userId; }
     bool isStarted() const { return m_started; }
     // Whether the library runs on this device at all.
     bool isSupported() const { return Y4SimulatedAdNetwork::answerFor(m_network, "rewarded").deviceSupported; }
@@ -76,6 +82,9 @@ public:
     bool load(const std::string& placement, const std::string& keywords = "");
     // The cached ad of a placement stops being playable (it expired or the library dropped it).
     void dropCachedAd(const std::string& placement);
+    // The owner gives up the placement's module: its cached ad and any load under way go, unreported.
+    void destroyModule(const std::string& placement);
+    int moduleDestroyCount() const { return m_moduleDestroys; }
     bool isLoading(const std::string& placement) const;
     bool isReady(const std::string& placement) const;
     // NO unless an ad is cached for the placement; otherwise it covers the controller's view.
@@ -95,13 +104,15 @@ private:
     bool m_started = false;
     bool m_crashHandlerEnabled = true;
     int m_starts = 0;
-    std::string m_appId, m_signature;
+    int m_moduleDestroys = 0;
+    std::string m_appId, m_signature, m_userId;
     std::function<void(const std::string&)> m_logSink;
     double m_unrewardedTime = 0;
     double m_shownAt = 0;
     std::string m_adOrientation;
     std::map<std::string, double> m_cachedUntil; // placement -> expiry
     std::map<std::string, bool> m_loading;
+    std::map<std::string, int> m_moduleGenerations;
     std::map<std::string, std::string> m_kinds;
     std::string m_shownPlacement;
     std::shared_ptr<Y4SimulatedCreativeView> m_view;

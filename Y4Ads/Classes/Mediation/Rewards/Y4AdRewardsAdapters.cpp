@@ -11,8 +11,10 @@
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 
 std::map<std::type_index, std::shared_ptr<Y4AdRewardsProviderBase>>& Y4AdRewardsAdapters::instances() {
-    static std::map<std::type_index, std::shared_ptr<Y4AdRewardsProviderBase>> all; // main thread only
-    return all;
+    // Main thread only; never destroyed: an adapter lets go of its library's resources in its own
+    // destructor, which must not run while the process's statics are being torn down.
+    static auto* all = new std::map<std::type_index, std::shared_ptr<Y4AdRewardsProviderBase>>;
+    return *all;
 }
 
 std::shared_ptr<Y4AdRewardsProviderBase> Y4AdRewardsAdapters::adapterForProviderKey(const std::string& key) {

@@ -370,6 +370,15 @@ std::shared_ptr<Y4AdRewardsLeadbolt> Y4AdRewardsLeadbolt::sharedLeadbolt() {
     return Y4AdRewardsAdapters::shared<Y4AdRewardsLeadbolt>();
 }
 
+Y4AdRewardsLeadbolt::~Y4AdRewardsLeadbolt() {
+    destroyModule();
+}
+
+void Y4AdRewardsLeadbolt::destroyModule() {
+    if (m_moduleLibrary)
+        m_moduleLibrary->destroyModule(m_modulePlacement);
+}
+
 std::string Y4AdRewardsLeadbolt::getPlacementID() const {
     return idFromParamsOr("placement", std::string("video")).value_or("video");
 }
@@ -389,8 +398,10 @@ void Y4AdRewardsLeadbolt::initAndLoadNewAd() {
     auto lib = library();
     if (Y4AdManager::initLeadbolt(appId))
         lib->setDelegate(adRewardsCallbackAdaptersAs<Y4SimulatedRewardedLibrary::Delegate>(this));
+    m_moduleLibrary = lib;
+    m_modulePlacement = getPlacementID();
     // Orientation 1 for a landscape app, else 2, as the library counts them.
-    lib->load(getPlacementID(), Y4AdManager::isLandscapeApp() ? "orientation:1" : "orientation:2");
+    lib->load(m_modulePlacement, Y4AdManager::isLandscapeApp() ? "orientation:1" : "orientation:2");
 }
 
 bool Y4AdRewardsLeadbolt::isReady() const {
@@ -453,5 +464,6 @@ void Y4AdRewardsLeadbolt::mediaFinished(const std::string& placement, bool viewC
 }
 
 void Y4AdRewardsLeadbolt::adDidClose() {
+    destroyModule();
     reportDismissed();
 }

@@ -200,6 +200,8 @@ protected:
 class Y4AdRewardsLeadbolt : public Y4AdRewardsCallbackAdapter {
 public:
     Y4AdRewardsLeadbolt() : Y4AdRewardsCallbackAdapter("leadbolt", "", "AdRewardsLeadbolt: ") {}
+    // Gives up the library's module it loaded, through the library it holds (safe at any time).
+    ~Y4AdRewardsLeadbolt() override;
     static std::shared_ptr<Y4AdRewardsLeadbolt> sharedLeadbolt();
     bool loadAd() override;
     bool displayAd() override;
@@ -230,6 +232,11 @@ protected:
     std::optional<std::string> unitForLoad() override { return getPlacementID(); }
 
 private:
+    void destroyModule();
+
     bool m_isCached = false;
     bool m_tryingToDisplayAd = false;
+    // The library and placement of the module last loaded; none before the first load.
+    std::shared_ptr<Y4SimulatedRewardedLibrary> m_moduleLibrary;
+    std::string m_modulePlacement;
 };

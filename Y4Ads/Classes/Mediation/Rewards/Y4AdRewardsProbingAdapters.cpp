@@ -143,7 +143,7 @@ bool Y4AdRewardsSupersonic::initSupersonicWithAppKey(const std::optional<std::st
     if (!key)
         return false;
     auto lib = Y4SimulatedRewardedLibrary::forNetwork(kNetwork);
-    lib->start(*key); // the user id is the advertising identifier
+    lib->startWithUserId(*key, pf::DeviceIdentifiers::advertisingIdentifier().value_or(""));
     // Once started the library fetches its rewarded video on its own.
     lib->load(sharedSupersonic()->placement());
     return true;
@@ -163,6 +163,8 @@ bool Y4AdRewardsSupersonic::loadAd() {
         return false;
     auto lib = Y4SimulatedRewardedLibrary::forNetwork(kNetwork);
     lib->setDelegate(adRewardsProbingAdaptersAs<Y4SimulatedRewardedLibrary::Delegate>(this));
+    // The adapter is the library's log delegate too.
+    lib->setLogSink([](const std::string& line) { adRewardsProbingAdaptersLog("Supersonic: " + line); });
     const bool started = initSupersonicWithAppKey(key);
     if (lib->isReady(placement())) {
         reportReadySoon();

@@ -6,6 +6,7 @@
 #include "../AdsTestEnv.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Services/DeviceIdentifiers.h"
 #include "Platform/UI/ViewController.h"
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdapters.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsController.h"
@@ -458,15 +459,44 @@ TEST_F(Y4LibraryInterstitialStartTest, ChartboostStartsWithAppIdAndSignature) {
 
 TEST_F(Y4LibraryInterstitialStartTest, SupersonicLibraryLinesGoToTheAdLog) {
     logAds();
+    pf::DeviceIdentifiers::setAdvertising(true, "8B1F3C2A-4D5E-4F60-9A7B-0C1D2E3F4A5B", true);
     Y4AdManager::setAdsSiteIds({{"supersonic_key", "key"}});
     scriptNetworks({{"supersonic", answer("fill", 0.5)}});
     use("Supersonic");
     request();
     runFor(1);
+    EXPECT_EQ(Y4SimulatedRewardedLibrary::forNetwork("supersonic", "interstitial")->userId(),
+              "8B1F3C2A-4D5E-4F60-9A7B-0C1D2E3F4A5B")
+        << "the advertising identifier is the user id";
     const auto log = adLog();
     EXPECT_NE(log.find("Supersonic: init with app key key"), std::string::npos) << log;
     EXPECT_NE(log.find("Supersonic: load interstitial"), std::string::npos) << log;
     EXPECT_NE(log.find("Supersonic: ad available for interstitial"), std::string::npos) << log;
+}
+
+class Y4InterstitialAdsLeadboltDirectDealTest : public LibraryInterstitialTest {};
+
+// A closed ad gives up the library's module, and so does an adapter that goes with one loaded.
+TEST_F(Y4InterstitialAdsLeadboltDirectDealTest, TheModuleIsDestroyedOnCloseAndWhenTheAdapterGoes) {
+    Y4AdManager::setAdsSiteIds({{"leadbolt_directdeal_id", "key"}});
+    scriptNetworks({{"leadbolt", answer("fill", 0, 0, 1)}});
+    use("Leadbolt");
+    request();
+    runFor(0.5);
+    auto lib = Y4SimulatedRewardedLibrary::forNetwork("leadbolt");
+    ASSERT_TRUE(lib->isReady("inapp"));
+    display();
+    EXPECT_EQ(lib->moduleDestroyCount(), 0);
+    runFor(2);
+    EXPECT_EQ(lib->moduleDestroyCount(), 1) << "closing gives up the module";
+
+    auto own = std::make_shared<Y4InterstitialAdsLeadboltDirectDeal>();
+    ASSERT_TRUE(own->requestNewAd());
+    runFor(0.5);
+    ASSERT_TRUE(lib->isReady("inapp"));
+    own.reset();
+    EXPECT_EQ(lib->moduleDestroyCount(), 2);
+    EXPECT_FALSE(lib->isReady("inapp"));
 }
 
 class Y4VungleInterstitialQueueTest : public LibraryInterstitialTest {};

@@ -169,6 +169,30 @@ TEST_F(CallbackAdapterTest, LeadboltLoadsOnTheNextTurnAndIgnoresOtherPlacements)
     EXPECT_EQ(m_host->calls, (std::vector<std::string>{"shown LeadboltClips", "reward 1", "closed"}));
 }
 
+// A closed ad gives up the library's module, and so does an adapter that goes with one loaded.
+TEST_F(CallbackAdapterTest, LeadboltDestroysTheModuleOnCloseAndWhenItGoes) {
+    scriptNetworks({{"leadbolt", fill(0.5, 2)}});
+    start({R"(LeadboltClips:{"appId":"lb"})"});
+    runFor(1);
+    ASSERT_TRUE(controller()->displayLoadedAd(m_screen));
+    auto lib = Y4SimulatedRewardedLibrary::forNetwork("leadbolt");
+    EXPECT_EQ(lib->moduleDestroyCount(), 0);
+    runFor(2.1);
+    ASSERT_EQ(m_host->calls.back(), "closed");
+    EXPECT_EQ(lib->moduleDestroyCount(), 1);
+
+    auto own = std::make_shared<Y4AdRewardsLeadbolt>();
+    own->setDynamicParams(nlohmann::json{{"appId", "lb"}, {"placement", "own"}});
+    ASSERT_TRUE(own->loadAd());
+    runFor(0.02);
+    own.reset(); // its load still under way
+    EXPECT_EQ(lib->moduleDestroyCount(), 2);
+    runFor(1);
+    EXPECT_FALSE(lib->isReady("own")) << "the destroyed module's answer is dropped";
+    EXPECT_EQ(std::make_shared<Y4AdRewardsLeadbolt>().use_count(), 1);
+    EXPECT_EQ(lib->moduleDestroyCount(), 2) << "an adapter that loaded nothing destroys nothing";
+}
+
 } // namespace
 
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Services/DeviceIdentifiers.h"
 #include "RewardsTestEnv.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsProbingAdapters.h"
 #include "support/CaseName.h"
@@ -107,6 +108,21 @@ TEST_F(Y4AdRewardsSupersonicTest, CloseReachesTheControllerAfterFourTenths) {
     EXPECT_EQ(m_host->calls, (std::vector<std::string>{"shown SupersonicClips", "reward 1"}));
     runFor(0.2);
     EXPECT_EQ(m_host->calls.back(), "closed");
+}
+
+// The library starts with the advertising identifier as its user id and writes its own lines to the
+// ad log through the adapter.
+TEST_F(Y4AdRewardsSupersonicTest, StartsWithTheAdvertisingIdAndLogsTheLibrarysLines) {
+    logAds();
+    pf::DeviceIdentifiers::setAdvertising(true, "8B1F3C2A-4D5E-4F60-9A7B-0C1D2E3F4A5B", true);
+    network("supersonic", fill(0.5));
+    start({R"(SupersonicClips:{"appId":"k"})"});
+    runFor(1);
+    ASSERT_TRUE(controller()->isAdReady());
+    EXPECT_EQ(Y4SimulatedRewardedLibrary::forNetwork("supersonic")->userId(), "8B1F3C2A-4D5E-4F60-9A7B-0C1D2E3F4A5B");
+    const auto log = adLog();
+    EXPECT_NE(log.find("Supersonic: init with app key k"), std::string::npos) << log;
+    EXPECT_NE(log.find("Supersonic: ad available for DefaultRewardedVideo"), std::string::npos) << log;
 }
 
 // ---- Domob ------------------------------------------------------------------------------------
