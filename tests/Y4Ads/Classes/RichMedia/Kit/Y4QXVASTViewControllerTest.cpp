@@ -9,6 +9,8 @@
 #include "Platform/Net/Reachability.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Label.h"
 #include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTControls.h"
 #include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTMediaFilePicker.h"
 #include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTViewController.h"
@@ -250,6 +252,56 @@ TEST_F(Y4QXVASTViewControllerTest, ControlBarBeforeAndFromIOS7) {
     EXPECT_EQ(bar->progressBar()->superview().get(), bar.get());
     bar->updateProgressBarWithPlayedSecondsWithTotalDuration(0.25, 5, 20);
     EXPECT_EQ(bar->progressFill()->frame().width(), 256);
+}
+
+// The bar is a toolbar of real buttons: pause and play swap in the first place, the time follows,
+// info and stop sit at the right end; each button acts on the screen.
+TEST_F(Y4QXVASTViewControllerTest, TheControlBarsButtonsActOnTheScreen) {
+    screen->view()->setFrame(pf::Rect(0, 0, 1024, 768));
+    loadAndPlay(20);
+    play(5);
+    auto bar = screen->controls();
+    ASSERT_TRUE(bar);
+    ASSERT_FALSE(bar->isHidden()) << "shown 4 s into the video";
+    bar->layoutIfNeeded();
+    EXPECT_EQ(bar->frame(), pf::Rect(0, 768 - 44, 1024, 44));
+    EXPECT_EQ(bar->pauseButton()->superview(), bar->controlsToolbar());
+    EXPECT_FALSE(bar->playButton()->superview());
+    EXPECT_EQ(bar->pauseButton()->frame(), pf::Rect(16, 0, 44, 44));
+    EXPECT_EQ(bar->playbackTimeLabel()->frame().x(), 16 + 44 + 42);
+    EXPECT_EQ(bar->playbackTimeLabel()->text(), "00:05 / 00:20");
+    EXPECT_EQ(bar->stopButton()->frame().maxX(), 1024);
+    EXPECT_EQ(bar->infoButton()->frame().maxX(), bar->stopButton()->frame().x() - 22);
+    const pf::Rect pause = bar->pauseButton()->frame();
+    EXPECT_EQ(bar->hitTest({pause.midX(), pause.midY()}), bar->pauseButton()) << "the button takes the touch";
+
+    bar->pauseButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    EXPECT_FALSE(screen->isPlaying());
+    EXPECT_TRUE(bar->controlsPaused());
+    EXPECT_EQ(bar->playButton()->frame(), pf::Rect(16, 0, 44, 44));
+    EXPECT_FALSE(bar->pauseButton()->superview());
+    bar->playButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    EXPECT_TRUE(screen->isPlaying());
+    EXPECT_FALSE(bar->controlsPaused());
+
+    bar->infoButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    EXPECT_EQ(owner->clicked, "http://click.example/");
+    bar->stopButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    EXPECT_EQ(owner->events.back(), "dismiss");
+}
+
+// The progress line moves to each new value over a quarter of a second, the length of a tick.
+TEST_F(Y4QXVASTViewControllerTest, TheProgressLineMovesToEachValue) {
+    screen->view()->setFrame(pf::Rect(0, 0, 1000, 768));
+    auto bar = Y4QXVASTControls::initWithVASTPlayer(screen, false);
+    EXPECT_FALSE(bar->infoButton()->superview()) << "no click-through: no info button";
+    bar->updateProgressBarWithPlayedSecondsWithTotalDuration(0.5, 10, 20);
+    EXPECT_EQ(bar->progressFill()->frame().width(), 500);
+    EXPECT_EQ(bar->progressFill()->presentationFrame().width(), 0);
+    runFor(Y4QXVASTControls::kProgressAnimation / 2);
+    EXPECT_NEAR(bar->progressFill()->presentationFrame().width(), 250, 1);
+    runFor(Y4QXVASTControls::kProgressAnimation);
+    EXPECT_EQ(bar->progressFill()->presentationFrame().width(), 500);
 }
 
 // Before iOS 8 a landscape screen reports a portrait frame, so the spinner's centre takes its
