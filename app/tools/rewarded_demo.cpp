@@ -1,14 +1,16 @@
 // rewarded_demo: runs the rewarded-video mediation headless over the simulated networks and prints
 // what a host app would hear.
-//   rewarded_demo [--networks FILE] [--caps JSON] [--shows N] [--every SECONDS] [--skip] [--shots DIR]
+//   rewarded_demo [--networks FILE] [--caps JSON] [--shows N] [--every SECONDS] [--skip] [--shots DIR] [--ad-log]
 //                 PROVIDER...
 // The providers are rewarded names as the server configuration writes them ("VungleClips:{...}",
 // "MopubClips:{\"placement\":\"unit\"}"...). FILE becomes the sandbox's "AdNetworks.json" (what each
 // network answers; its "duration" is how long a video plays); JSON is the configuration's
 // "rewardedClipsCaps". N times (1 unless set), EVERY seconds apart on the app's clock, an ad is
 // loaded and shown over a 1024x768 screen: the video plays to its end, or with --skip its close box is
-// tapped at once. Every ready, show, reward and close is printed, and the caps as stored at the end.
+// tapped at once. Every ready, show, reward and close is printed, and the caps as stored at the end;
+// --ad-log also prints the ad log's lines of the run (the networks' own lines among them).
 // The sandbox is CORVO_HOME (else $TMPDIR/rewarded_demo), so caps carry over from run to run.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +35,7 @@
 #include "Platform/UI/Window.h"
 #include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedAdNetwork.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsController.h"
+#include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "app/tools/ToolCommandLine.h"
@@ -60,6 +63,7 @@ const char* const kRewardedDemoHelp =
     "  --every SECONDS   app time between them (default 60)\n"
     "  --skip            tap the close box at once instead of watching\n"
     "  --shots DIR       write pictures of the screen there\n"
+    "  --ad-log          print the ad log's lines of this run at the end (the networks' own lines among them)\n"
     "  -h, --help        this text\n";
 
 // Runs the app's clock until the condition holds or the limit passes.
@@ -90,7 +94,7 @@ int main(int argc, char** argv) {
     std::string networks, caps, shots;
     int shows = 1;
     double every = 60;
-    bool skip = false;
+    bool skip = false, adLog = false;
     std::vector<std::string> providers;
     if (corvo::tools::commandLineAsksForHelp(argc, argv))
         return corvo::tools::printToolHelp(kRewardedDemoHelp);
@@ -118,6 +122,8 @@ int main(int argc, char** argv) {
             every = *seconds;
         } else if (a == "--skip")
             skip = true;
+        else if (a == "--ad-log")
+            adLog = true;
         else if (a.rfind("-", 0) == 0)
             return corvo::tools::refuseCommandLine("rewarded_demo", "unknown option or missing value '" + a + "'");
         else
@@ -156,6 +162,15 @@ int main(int argc, char** argv) {
     if (networksText) {
         pf::createDirectories(pf::Sandbox::libraryPath());
         pf::writeFileAtomically(Y4SimulatedAdNetwork::configPath(), *networksText);
+    }
+    // The ad log keeps earlier runs' lines: this run's start where the file ends now.
+    std::uintmax_t adLogStart = 0;
+    if (adLog) {
+        Y4AdManager::setAdLoggingEnabled(true);
+        std::error_code ec;
+        adLogStart = std::filesystem::file_size(Y4AdLogSystem::logFilePath(), ec);
+        if (ec)
+            adLogStart = 0;
     }
     auto grid = std::make_shared<Y4AppsGrid>();
     grid->setAdAttributes(std::make_shared<nlohmann::json>(ad));
@@ -214,6 +229,20 @@ int main(int argc, char** argv) {
             std::printf("cap %s: %zu shows in the last %d h, %d more allowed (limit %d, now %d, hard cap %d)\n",
                         normalized.c_str(), cap->impressionList().size(), cap->intervalHours(),
                         cap->availableImpressions(), cap->impressionLimit(), cap->maxImpressions(), cap->hardCap());
+    }
+    if (adLog) {
+        const std::string text = pf::readFileText(Y4AdLogSystem::logFilePath()).value_or("");
+        std::size_t at = std::min<std::size_t>(adLogStart, text.size());
+        while (at < text.size()) {
+            std::size_t end = text.find('\n', at);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::string line = text.substr(at, end - at);
+            // Entries are "date:<tab>text"; the file's start and cold-start lines have no tab.
+            if (const auto tab = line.find('\t'); tab != std::string::npos)
+                std::printf("ad log: %s\n", line.substr(tab + 1).c_str());
+            at = end + 1;
+        }
     }
     pf::UserDefaults::standard().synchronize();
     return 0;

@@ -48,7 +48,7 @@ bool Y4SimulatedRewardedLibrary::start(const std::string& appId, const std::stri
         return false;
     }
     m_started = true;
-    logLine("init with app key " + appId);
+    logLine("init with app key " + appId + (m_userId.empty() ? "" : " for user " + m_userId));
     return true;
 }
 
