@@ -271,6 +271,19 @@ TEST_F(LZMAExtractorTest, AFolderThatCannotBeMadeIsNamedWithTheReason) {
     EXPECT_EQ(out.find("ERROR #"), std::string::npos) << out;
 }
 
+// A file that cannot be written says why, then the routine's result follows as its number.
+TEST_F(LZMAExtractorTest, AFileThatCannotBeWrittenIsNamedThenTheResultNumber) {
+    ASSERT_TRUE(writeSevenZipFixture(m_archive, {{"a.txt", "alpha"}}));
+    // Nothing can be made in /proc, whoever runs the test.
+    const std::string target = "/proc/corvo-no-such-folder/a.txt";
+    testing::internal::CaptureStdout();
+    const int r = do7z_extract_entry_with_cancel(m_archive.c_str(), "a.txt", target.c_str(), nullptr);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r, 1);
+    EXPECT_NE(out.find("\nERROR: can not open output file " + target), std::string::npos) << out;
+    EXPECT_NE(out.find("\nERROR #11\n"), std::string::npos) << out;
+}
+
 TEST_F(LZMAExtractorTest, CancelBeforeTheFirstEntryLeavesTheFinalFolderInPlace) {
     fs::create_directories(m_final);
     writeWholeFile(m_final + "/keep.txt", "keep");
