@@ -55,6 +55,7 @@ protected:
     }
     void TearDown() override {
         m_controller.reset();
+        pf::Application::resetForTests(); // a failed preparation reported a fatal error
         fs::remove_all(m_bundle);
         TestEnv::TearDown();
     }
