@@ -76,7 +76,7 @@ int runDesktop(const CorvoOptions& options, std::vector<ScriptAction> script,
     app.terminate();
     pf::LocalNotifications::stopDelivery();
     pf::RunLoop::main().runOnce();
-    return status != 0 ? status : (player.failures().empty() ? 0 : 1);
+    return status != 0 ? status : (player.failures().empty() && !app.fatalError() ? 0 : 1);
 }
 
 } // namespace corvo

@@ -132,7 +132,8 @@ int HeadlessRun::run() {
         loop.schedule(*m_options.seconds, [this] { m_quit = true; });
     app.finishLaunching(launchOptions(m_options));
 
-    while (!m_quit && !g_stopRequested) {
+    // A fatal error ends the run at once: nobody is there to read the alert the app shows.
+    while (!m_quit && !g_stopRequested && !app.fatalError()) {
         if (m_virtualTime)
             stepVirtualTime();
         else
@@ -147,7 +148,7 @@ int HeadlessRun::run() {
     loop.runOnce();
     m_audio->tick(); // the speaker's sound up to the end
     m_audio->finishSpeaker();
-    return m_player->failures().empty() && m_audio->speakerError().empty() ? 0 : 1;
+    return m_player->failures().empty() && m_audio->speakerError().empty() && !app.fatalError() ? 0 : 1;
 }
 
 } // namespace corvo

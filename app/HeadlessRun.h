@@ -44,8 +44,9 @@ public:
     // The delegate may come after prepare(), once the command line is known to be good.
     void setDelegate(std::shared_ptr<pf::ApplicationDelegate> delegate) { m_delegate = std::move(delegate); }
     // Launches the app, plays the script and ends at its quit, after --seconds, or on
-    // requestStop(); the app is then terminated and the speaker file finished. Answers the exit
-    // status: 0, or 1 when a screenshot could not be written.
+    // requestStop(), or at once when the app reports a fatal error; the app is then terminated and
+    // the speaker file finished. Answers the exit status: 0, or 1 when a screenshot or the speaker
+    // file could not be written or the app reported a fatal error.
     int run();
 
     // Safe from a signal handler.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -309,6 +310,27 @@ bool setExcludedFromBackup(const std::string& path, bool excluded) {
 bool isExcludedFromBackup(const std::string& path) {
     char v = 0;
     return ::getxattr(path.c_str(), kBackupAttr, &v, 1) == 1 && v == '1';
+}
+
+std::optional<std::uint64_t> availableBytes(const std::string& path) {
+    std::filesystem::path at(path);
+    for (;;) {
+        struct statvfs info {};
+        if (::statvfs(at.c_str(), &info) == 0)
+            return std::uint64_t(info.f_bavail) * std::uint64_t(info.f_frsize);
+        if (errno != ENOENT || !at.has_relative_path())
+            return std::nullopt;
+        at = at.parent_path();
+    }
+}
+
+std::string byteCountText(std::uint64_t bytes) {
+    constexpr std::uint64_t kKB = 1024, kMB = 1024 * 1024;
+    if (bytes >= kMB)
+        return std::to_string((bytes + kMB / 2) / kMB) + " MB";
+    if (bytes >= kKB)
+        return std::to_string((bytes + kKB / 2) / kKB) + " KB";
+    return std::to_string(bytes) + " bytes";
 }
 
 } // namespace pf

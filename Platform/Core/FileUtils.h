@@ -52,4 +52,10 @@ std::string deletingPathExtension(const std::string& path);
 bool setExcludedFromBackup(const std::string& path, bool excluded);
 bool isExcludedFromBackup(const std::string& path);
 
+// Bytes an unprivileged write may still put on the file system that holds path (or would hold it:
+// the nearest existing folder above is asked); none when it cannot be told.
+std::optional<std::uint64_t> availableBytes(const std::string& path);
+// "58 MB", "730 KB", "12 bytes": a size as a user reads it (1 MB = 1024 * 1024 bytes).
+std::string byteCountText(std::uint64_t bytes);
+
 } // namespace pf

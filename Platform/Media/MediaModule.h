@@ -4,6 +4,7 @@
 // objects the module makes; MediaAudioReader, VideoWriter, VideoPlayer and convertAudioFile hold them and are
 // what the rest of the app uses. An engine belongs to its holder and is used from one thread at a
 // time; the module itself may be asked from any thread.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -66,6 +67,11 @@ public:
     // named (comma-separated, as FFmpeg names them) are used, also by what the media refers to. An
     // https peer must show a certificate trustFile (PEM) vouches for, the system's when "".
     virtual bool open(const std::string& url, const std::string& protocols, const std::string& trustFile) = 0;
+    // Reading gives up (open() false, a step Failed) once the steady clock passes `deadline`; the
+    // time-point's maximum lifts it. Media longer than maxBytes fails at open() when its length is
+    // known, else at the step that reads past it. Both may be set before open().
+    virtual void setDeadline(std::chrono::steady_clock::time_point deadline) = 0;
+    virtual void setMaxBytes(std::int64_t maxBytes) = 0;
     virtual double duration() const = 0; // 0 when unknown
     virtual int width() const = 0;
     virtual int height() const = 0;

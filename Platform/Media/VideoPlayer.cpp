@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -30,6 +32,15 @@ constexpr std::size_t kMaxFrames = 24;  // decoded pictures kept ahead
 constexpr double kMaxAudioAhead = 4.0;  // seconds of decoded sound kept ahead
 constexpr double kWaitForDecoder = 5.0; // real seconds the main thread waits under a manual clock
 constexpr std::uint32_t kAudioBufferFrames = 1024;
+
+std::atomic<double> s_openingDeadline{VideoPlayer::kDefaultOpeningDeadline};
+std::atomic<std::int64_t> s_maxMediaBytes{VideoPlayer::kDefaultMaxMediaBytes};
+
+std::string notOpenedIn(const std::string& url, double seconds) {
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", seconds);
+    return url + " showed no picture within " + limit + " s";
+}
 
 struct Frame {
     double time;
@@ -264,6 +275,7 @@ bool openable(const std::string& url, bool remoteOnly, std::string& source, std:
 void VideoPlayer::Impl::run() {
     std::weak_ptr<Impl> weak = weak_from_this();
     std::unique_ptr<VideoDecoderEngine> decoder;
+    Intake intake(*this);
     {
         // Counted since create(): a run on virtual time waits for the answer, even when it looks
         // before this thread has started.
@@ -273,10 +285,15 @@ void VideoPlayer::Impl::run() {
             failure = "not a playable address: " + url;
         std::optional<Error> why;
         MediaModule* media = failure.empty() ? MediaModule::shared(&why) : nullptr;
+        const double allowed = VideoPlayer::openingDeadline();
         if (media) {
             decoder = media->newVideoDecoder();
+            decoder->setMaxBytes(VideoPlayer::maxMediaBytes());
+            decoder->setDeadline(std::chrono::steady_clock::now() +
+                                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                     std::chrono::duration<double>(allowed)));
             if (!decoder->open(source, protocols, tlsTrustFile())) {
-                failure = decoder->errorText();
+                failure = decoder->errorText() == "timed out" ? notOpenedIn(url, allowed) : decoder->errorText();
                 decoder.reset();
             }
         } else if (failure.empty()) {
@@ -298,6 +315,35 @@ void VideoPlayer::Impl::run() {
             audioChannels = channels;
             audioRate = rate;
         }
+        // The first picture belongs to the opening, and to its deadline.
+        std::optional<VideoDecoderEngine::Step> early;
+        for (;;) {
+            {
+                std::lock_guard lock(mutex);
+                if (stop || (hasPictures ? !frames.empty() : !audio.empty() || channels == 0))
+                    break;
+            }
+            const auto step = decoder->step(intake);
+            if (step != VideoDecoderEngine::Step::More) {
+                early = step;
+                break;
+            }
+        }
+        if (early == VideoDecoderEngine::Step::Failed) {
+            const std::string why =
+                decoder->errorText() == "timed out" ? notOpenedIn(url, allowed) : decoder->errorText();
+            RunLoop::main().post([weak, why] {
+                if (auto self = weak.lock())
+                    self->opened(false, why, 0, {}, false, 0, 0);
+            });
+            return;
+        }
+        if (early) {
+            std::lock_guard lock(mutex);
+            intake.endReached();
+            eof = true;
+        }
+        decoder->setDeadline(std::chrono::steady_clock::time_point::max());
         RunLoop::main().post([weak, dur, size, hasPictures, channels, rate] {
             if (auto self = weak.lock())
                 self->opened(true, "", dur, size, hasPictures, channels, rate);
@@ -305,7 +351,6 @@ void VideoPlayer::Impl::run() {
     }
 
     const bool video = decoder->hasVideo(), sound = decoder->channels() > 0;
-    Intake intake(*this);
     auto audioSeconds = [&] { return audioRate ? double(audio.size()) / audioChannels / audioRate : 0.0; };
     for (;;) {
         {
@@ -551,6 +596,19 @@ void VideoPlayer::Impl::onTick() {
 // ---- Interface ------------------------------------------------------------------------------------
 
 VideoPlayer::VideoPlayer() : m_impl(std::make_shared<Impl>()) {}
+
+double VideoPlayer::openingDeadline() {
+    return s_openingDeadline.load();
+}
+void VideoPlayer::setOpeningDeadline(double seconds) {
+    s_openingDeadline = seconds;
+}
+std::int64_t VideoPlayer::maxMediaBytes() {
+    return s_maxMediaBytes.load();
+}
+void VideoPlayer::setMaxMediaBytes(std::int64_t bytes) {
+    s_maxMediaBytes = bytes;
+}
 
 std::shared_ptr<VideoPlayer> VideoPlayer::createRemote(const std::string& url) {
     return make(url, true);

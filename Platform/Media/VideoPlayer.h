@@ -91,6 +91,19 @@ public:
     // The picture at the current time (null before the first).
     std::shared_ptr<Image> currentPicture() const;
 
+    // Process-wide bounds on what a player reads, applied to players made later. Opening, up to the
+    // first picture (the first sound for media without pictures), must be done within
+    // openingDeadline() real seconds however slowly the bytes come (a peer sending a byte now and then
+    // keeps every single read alive); media longer than maxMediaBytes() stops as a failed read. A
+    // player past either fails as one that could not open (status Failed) or, once playing, as a
+    // failed read (FailedToPlayToEnd).
+    static constexpr double kDefaultOpeningDeadline = 45;
+    static constexpr std::int64_t kDefaultMaxMediaBytes = 2LL * 1024 * 1024 * 1024;
+    static double openingDeadline();
+    static void setOpeningDeadline(double seconds);
+    static std::int64_t maxMediaBytes();
+    static void setMaxMediaBytes(std::int64_t bytes);
+
     struct Impl;
 
 private:

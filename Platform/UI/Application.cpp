@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/Device.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Net/UrlOpener.h"
@@ -48,6 +49,7 @@ void Application::resetForTests() {
     app.m_delegate.reset();
     app.m_state = ApplicationState::Inactive;
     app.m_terminated = false;
+    app.m_fatalError.reset();
     app.m_openedURLs.clear();
     app.m_opensLinksOnDesktop = false;
     app.m_schemes.clear();
@@ -58,6 +60,13 @@ void Application::resetForTests() {
     app.m_keyWindow.reset();
     app.m_touchWindows.clear();
     windows.clear();
+}
+
+void Application::reportFatalError(const std::string& message) {
+    if (m_fatalError)
+        return;
+    m_fatalError = message;
+    Log::error(message);
 }
 
 void Application::post(const char* name) {

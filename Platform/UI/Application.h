@@ -7,6 +7,7 @@
 // default center with the application as object.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,6 +74,11 @@ public:
     void receiveMemoryWarning();
     void terminate(); // resigns active first; once
     bool isTerminated() const { return m_terminated; }
+    // The app cannot go on (a first start that cannot unpack, say): the line is written to the log
+    // as an error, and the run ends with a failure status (headless at once; a window run once the
+    // user has read what the app shows and closed it). The first report counts.
+    void reportFatalError(const std::string& message);
+    const std::optional<std::string>& fatalError() const { return m_fatalError; }
     // Hands the app a URL of its own scheme (delegate's openURL).
     bool deliverURL(const std::string& url, const std::string& sourceApplication = {});
 
@@ -121,6 +127,7 @@ private:
     std::shared_ptr<ApplicationDelegate> m_delegate;
     ApplicationState m_state = ApplicationState::Inactive;
     bool m_terminated = false;
+    std::optional<std::string> m_fatalError;
     std::vector<std::string> m_openedURLs;
     bool m_opensLinksOnDesktop = false;
     std::set<std::string> m_schemes;

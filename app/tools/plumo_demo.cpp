@@ -37,6 +37,7 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Canvas.h"
+#include "Platform/Media/VideoPlayer.h"
 #include "Platform/Services/DeviceIdentifiers.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
@@ -190,7 +191,8 @@ bool showVideoAd(bool testUnit, const std::string& shots) {
             failed = failed || (player && player->isStatusFailed());
             return failed || (player && player->getTime() >= 2.0);
         },
-        30);
+        // The player's own deadline for its first picture comes first.
+        pf::VideoPlayer::openingDeadline() + 5);
     if (failed || !played)
         std::printf("video ad: the video %s did not play%s\n", url.c_str(), failed ? " (its player failed)" : "");
     if (!screen->endScreenShown() && !shot(window, shots, "video.png"))

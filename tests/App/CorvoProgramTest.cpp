@@ -343,6 +343,32 @@ TEST_F(CorvoProgramTest, AnOutputThatCannotBeWrittenFailsAndLeavesNothing) {
     EXPECT_EQ(corvoProgramFs::directory_iterator(out), corvoProgramFs::directory_iterator()) << "no partial file";
 }
 
+// A first start on a disk that fills up (a file size limit of 8 KiB: no frame fits) says so in one
+// line, leaves nothing half-unpacked and ends with status 1; the next start, with room, prepares all.
+TEST_F(CorvoProgramTest, AFirstStartThatCannotUnpackSaysSoInOneLineAndTheNextStartRecovers) {
+    requireBundle();
+    const std::string script = home() + "/ok.txt";
+    std::ofstream(script) << "1 tap 514 583\n"; // OK to the microphone question; the preparation follows
+    const std::string command = "trap '' XFSZ && ulimit -f 16 && CORVO_HOME='" + home() + "/app' CORVO_BUNDLE= '" +
+                                CORVO_PROGRAM + "' --headless --script '" + script + "' --seconds 10 > '" + home() +
+                                "/full.txt' 2>&1";
+    const int status = std::system(("sh -c \"" + command + "\"").c_str());
+    const std::string output = pf::readFileText(home() + "/full.txt").value_or("");
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << output;
+    std::size_t lines = 0;
+    for (std::size_t at = output.find("[error] Corvo "); at != std::string::npos;
+         at = output.find("[error] Corvo ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << output;
+    EXPECT_NE(output.find("Corvo again"), std::string::npos) << output;
+    EXPECT_FALSE(corvoProgramFs::exists(home() + "/app/tmp/Extract7z"));
+    EXPECT_FALSE(corvoProgramFs::exists(home() + "/app/Documents/Animations/AnimationsCorvoIpad"));
+
+    const ProgramRun next = runProgram({"--headless", "--script", script, "--seconds", "3"});
+    EXPECT_EQ(next.status, 0) << next.output;
+    EXPECT_TRUE(corvoProgramFs::is_directory(home() + "/app/Documents/Animations/AnimationsCorvoIpad"));
+}
+
 // One folder serves one run: a second start on a folder in use says so and writes nothing there.
 TEST_F(CorvoProgramTest, ASecondRunOnAFolderInUseExitsWithoutWriting) {
     requireBundle();

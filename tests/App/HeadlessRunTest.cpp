@@ -281,6 +281,26 @@ TEST_F(HeadlessRunTest, ASpeakerFileThatCannotBeWrittenFailsTheRunWithTheReason)
     EXPECT_EQ(app->swatch->entries.size(), 2u); // the run went on
 }
 
+// An app that cannot go on (a first start without room, say) ends the run at once, failing, with
+// its one line in the log; nobody is there to read the alert it shows.
+TEST_F(HeadlessRunTest, AFatalErrorOfTheAppEndsTheRunAtOnceWithAFailure) {
+    CorvoOptions options;
+    options.headless = true;
+    options.seconds = 10;
+    HeadlessRun run(options, script("3 tap 150 150"), app);
+    ASSERT_TRUE(run.prepare(nullptr));
+    const auto fatal = pf::RunLoop::main().after(1, [] {
+        pf::Application::shared().reportFatalError("the app cannot go on");
+        pf::Application::shared().reportFatalError("a second report is not said");
+    });
+    corvo::test::LogCapture log;
+    EXPECT_EQ(run.run(), 1);
+    EXPECT_NEAR(app->terminatedAt - app->launchedAt, 1.0, 1e-6);
+    EXPECT_TRUE(app->swatch->entries.empty()) << "the script ended with the run";
+    ASSERT_EQ(log.count(pf::LogLevel::Error), 1);
+    EXPECT_EQ(pf::Application::shared().fatalError(), std::optional<std::string>("the app cannot go on"));
+}
+
 TEST_F(HeadlessRunTest, AScreenshotThatCannotBeWrittenFailsTheRunButNotTheRest) {
     std::ofstream(dir + "/file") << "x";
     CorvoOptions options;

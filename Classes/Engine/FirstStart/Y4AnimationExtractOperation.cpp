@@ -47,11 +47,40 @@ bool Y4AnimationExtractOperation::extractAnimationFrames() {
     const std::string archive = pf::joinPath(pf::Sandbox::bundlePath(), getAnimationsFileName());
     const std::string tmp = pf::joinPath(pf::Sandbox::tmpPath(), "Extract7z");
     const std::string dest = getExtractDestinationPath();
+    // Said before anything is written: a disk that cannot take the frames gets none of them.
+    const auto need = LZMAExtractor::unpackedSize(archive);
+    if (const auto room = need ? tooLittleRoom(*need, {tmp, dest}) : std::nullopt) {
+        setFailureReason(noRoomLine(dest, *need, *room));
+        cleanAfterConvert();
+        return false;
+    }
     const int r = LZMAExtractor::extract7zArchiveTmpDirPathFinalDirPath(archive, tmp, dest);
     if (pf::fileExists(dest))
         Y4Utils::addSkipBackupAttributeToItemAtPath(dest);
+    if (r != 0) {
+        // The room may have gone while unpacking (another program wrote): say so when it did.
+        const auto room = need ? tooLittleRoom(*need, {tmp, dest}) : std::nullopt;
+        const std::string size = need ? " (" + pf::byteCountText(*need) + ")" : std::string();
+        setFailureReason(room ? noRoomLine(dest, *need, *room)
+                              : "Corvo could not unpack its animation frames" + size + " from " + archive + " into " +
+                                    dest + ". Start Corvo again to retry.");
+    }
     cleanAfterConvert();
     return r == 0;
+}
+
+std::optional<std::uint64_t> Y4AnimationExtractOperation::tooLittleRoom(std::uint64_t need,
+                                                                        const std::vector<std::string>& places) {
+    for (const std::string& place : places)
+        if (const auto room = pf::availableBytes(place); room && *room < need + kRoomMargin)
+            return room;
+    return std::nullopt;
+}
+
+std::string Y4AnimationExtractOperation::noRoomLine(const std::string& dest, std::uint64_t need, std::uint64_t room) {
+    return "Corvo cannot unpack its animation frames into " + dest + ": they need " +
+           pf::byteCountText(need + kRoomMargin) + " of free space there and " + pf::byteCountText(room) +
+           " are free. Make room and start Corvo again.";
 }
 
 void Y4AnimationExtractOperation::animationExtractProgress(const pf::Notification& notification) {

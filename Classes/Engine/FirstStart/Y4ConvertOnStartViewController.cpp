@@ -149,6 +149,14 @@ void Y4ConvertOnStartViewController::taskFinished(const std::shared_ptr<Y4Operat
     }
     if (m_operationQueue)
         m_operationQueue->cancelAllOperations();
+    if (!m_failed) {
+        // Said once, as one line; the run cannot go on without what the task makes.
+        std::string reason = task->failureReason();
+        if (reason.empty())
+            reason = "Corvo could not prepare its first start (" + task->opName() +
+                     " failed). Make sure there is room on the disk (25 MB or more) and start Corvo again.";
+        pf::Application::shared().reportFatalError(reason);
+    }
     operationsFinishedWithFailure();
 }
 

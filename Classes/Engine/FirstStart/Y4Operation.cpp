@@ -14,6 +14,16 @@ std::string Y4Operation::addonStoregePath(const std::string& name) {
     return Y4StorageUtil::storegePath(name);
 }
 
+std::string Y4Operation::failureReason() const {
+    std::lock_guard<std::mutex> lock(m_nameMutex);
+    return m_failureReason;
+}
+
+void Y4Operation::setFailureReason(const std::string& reason) {
+    std::lock_guard<std::mutex> lock(m_nameMutex);
+    m_failureReason = reason;
+}
+
 std::string Y4Operation::opName() const {
     std::lock_guard<std::mutex> lock(m_nameMutex);
     return m_opName;

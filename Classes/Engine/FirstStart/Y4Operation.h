@@ -41,6 +41,10 @@ public:
     std::string opName() const;
     void setOpName(const std::string& name);
 
+    // Why a task failed, as one line a user can act on (what, where, what it needs); empty when the
+    // task knows no more than that it failed.
+    std::string failureReason() const;
+
     void addDependency(const std::shared_ptr<Y4Operation>& operation);
     const std::vector<std::shared_ptr<Y4Operation>>& dependencies() const { return m_dependencies; }
     // Ready when every dependency has finished (with or without success).
@@ -53,6 +57,7 @@ protected:
     // Runs on the task's own thread; true for success.
     virtual bool executeTask();
     void updateProgress(float p);
+    void setFailureReason(const std::string& reason);
 
 private:
     void main();
@@ -65,6 +70,7 @@ private:
     std::atomic<bool> m_succeded{false};
     mutable std::mutex m_nameMutex;
     std::string m_opName;
+    std::string m_failureReason; // under m_nameMutex
     float m_jobWeight;
     std::vector<std::shared_ptr<Y4Operation>> m_dependencies;
     std::shared_ptr<Y4OperationObserver> observer() const;

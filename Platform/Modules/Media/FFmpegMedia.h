@@ -57,6 +57,8 @@ public:
     FFmpegVideoDecoder();
     ~FFmpegVideoDecoder() override;
     bool open(const std::string& url, const std::string& protocols, const std::string& trustFile) override;
+    void setDeadline(std::chrono::steady_clock::time_point deadline) override;
+    void setMaxBytes(std::int64_t maxBytes) override;
     double duration() const override;
     int width() const override;
     int height() const override;

@@ -1,6 +1,8 @@
 #include "Platform/Modules/Media/FFmpegMedia.h"
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
 #include <vector>
 
 extern "C" {
@@ -47,6 +49,19 @@ struct FFmpegVideoDecoder::Impl {
     int videoIndex = -1, audioIndex = -1;
     int channels = 0, sampleRate = 0;
     std::vector<std::int16_t> samples;
+    // Steady-clock nanoseconds; read by FFmpeg's interrupt check, which runs while it waits for bytes.
+    std::atomic<std::int64_t> deadline{std::numeric_limits<std::int64_t>::max()};
+    std::int64_t maxBytes = std::numeric_limits<std::int64_t>::max();
+
+    static int interrupted(void* opaque) {
+        const auto* self = static_cast<const Impl*>(opaque);
+        return std::chrono::steady_clock::now().time_since_epoch().count() > self->deadline.load() ? 1 : 0;
+    }
+    bool pastDeadline() const { return interrupted(const_cast<Impl*>(this)) != 0; }
+    std::string tooLong() const {
+        return maxBytes >= (1 << 20) ? "the media is longer than " + std::to_string(maxBytes >> 20) + " MB"
+                                     : "the media is longer than " + std::to_string(maxBytes) + " bytes";
+    }
 
     ~Impl() {
         av_packet_free(&packet);
@@ -103,15 +118,22 @@ bool FFmpegVideoDecoder::open(const std::string& url, const std::string& protoco
     av_dict_set(&options, "tls_verify", "1", 0);
     if (!trustFile.empty())
         av_dict_set(&options, "ca_file", trustFile.c_str(), 0);
+    // A peer that sends a byte now and then keeps every read alive: the deadline bounds the whole.
+    d.format = avformat_alloc_context();
+    d.format->interrupt_callback = AVIOInterruptCB{&Impl::interrupted, &d};
     int rc = avformat_open_input(&d.format, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (rc < 0) {
         d.format = nullptr;
-        m_error = ffmpegErrorText(rc);
+        m_error = d.pastDeadline() ? "timed out" : ffmpegErrorText(rc);
+        return false;
+    }
+    if (d.format->pb && avio_size(d.format->pb) > d.maxBytes) {
+        m_error = d.tooLong();
         return false;
     }
     if ((rc = avformat_find_stream_info(d.format, nullptr)) < 0) {
-        m_error = ffmpegErrorText(rc);
+        m_error = d.pastDeadline() ? "timed out" : ffmpegErrorText(rc);
         return false;
     }
     d.videoIndex = av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -143,6 +165,18 @@ bool FFmpegVideoDecoder::open(const std::string& url, const std::string& protoco
     return true;
 }
 
+void FFmpegVideoDecoder::setDeadline(std::chrono::steady_clock::time_point deadline) {
+    m_impl->deadline =
+        deadline == std::chrono::steady_clock::time_point::max()
+            ? std::numeric_limits<std::int64_t>::max()
+            : std::int64_t(
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(deadline.time_since_epoch()).count());
+}
+
+void FFmpegVideoDecoder::setMaxBytes(std::int64_t maxBytes) {
+    m_impl->maxBytes = maxBytes;
+}
+
 double FFmpegVideoDecoder::duration() const {
     return m_impl->format->duration > 0 ? m_impl->format->duration / double(AV_TIME_BASE) : 0;
 }
@@ -164,7 +198,9 @@ int FFmpegVideoDecoder::sampleRate() const {
 
 VideoDecoderEngine::Step FFmpegVideoDecoder::step(Sink& sink) {
     auto& d = *m_impl;
-    const int rc = av_read_frame(d.format, d.packet);
+    // Streamed without a length, the media is measured as it comes.
+    const bool tooLong = d.format->pb && avio_tell(d.format->pb) > d.maxBytes;
+    const int rc = tooLong ? AVERROR_EXIT : av_read_frame(d.format, d.packet);
     if (rc < 0) {
         // What the decoders still hold comes out before the end.
         for (AVCodecContext* ctx : {d.video, d.sound}) {
@@ -176,7 +212,7 @@ VideoDecoderEngine::Step FFmpegVideoDecoder::step(Sink& sink) {
         }
         if (rc == AVERROR_EOF)
             return Step::End;
-        m_error = ffmpegErrorText(rc);
+        m_error = tooLong ? d.tooLong() : d.pastDeadline() ? "timed out" : ffmpegErrorText(rc);
         return Step::Failed;
     }
     if (d.packet->stream_index == d.videoIndex && avcodec_send_packet(d.video, d.packet) >= 0)

@@ -49,25 +49,40 @@ std::optional<std::string> PlumoAbstractStateStore::loadRecord(sqlite3* db, cons
         return std::nullopt;
     if (row->hashOk.value_or(false))
         return row->value;
-    // Kept as found for a look later; the record starts again empty.
+    setAside(db, key, "failed its check (edited, or written under another API key)", error);
+    return std::nullopt;
+}
+
+void PlumoAbstractStateStore::setAside(sqlite3* db, const std::string& key, const std::string& why,
+                                       std::optional<pf::Error>& error) {
+    // Kept as found for a look later; the value starts again empty.
     const std::string aside = key + ".setAside." + std::to_string(PlumoUtils::currentTimeMillis());
     if (!m_database->stateTable().renameKey(key, aside, db)) {
         error = PlumoDatabaseSupport::prepareLastErrorForDatabase(db);
-        return std::nullopt;
+        return;
     }
-    PlumoLogger::normal("Stored " + key + " failed its check (edited, or written under another API key); moved to " +
-                        aside + ", starting a fresh one");
-    return std::nullopt;
+    PlumoLogger::normal("Stored " + key + " " + why + "; moved to " + aside + ", starting a fresh one");
+}
+
+std::optional<nlohmann::json> PlumoAbstractStateStore::loadRecordJsonIn(sqlite3* db, const std::string& key,
+                                                                        std::optional<pf::Error>& error) {
+    const auto text = loadRecord(db, key, error);
+    if (error || !text)
+        return std::nullopt;
+    std::optional<pf::Error> unreadable;
+    auto json = PlumoUtils::convertStringToJson(*text, unreadable);
+    if (!json)
+        setAside(db, key, "does not read as JSON (" + unreadable->message + ")", error);
+    return json;
 }
 
 std::optional<nlohmann::json> PlumoAbstractStateStore::loadRecordJson(const std::string& key,
                                                                       std::optional<pf::Error>& error) {
     const auto result = m_database->executeInTransaction(
-        [&](sqlite3* db, std::optional<pf::Error>& e) -> std::any { return loadRecord(db, key, e); }, error);
-    const auto text = resultAs<std::string>(result);
-    if (error || !text)
+        [&](sqlite3* db, std::optional<pf::Error>& e) -> std::any { return loadRecordJsonIn(db, key, e); }, error);
+    if (error)
         return std::nullopt;
-    return PlumoUtils::convertStringToJson(*text, error);
+    return resultAs<nlohmann::json>(result);
 }
 
 void PlumoAbstractStateStore::put(sqlite3* db, const std::string& key, const std::optional<std::string>& value,
@@ -94,7 +109,18 @@ std::optional<nlohmann::json> PlumoAbstractStateStore::loadJson(const std::strin
     const auto text = loadText(key, error);
     if (!text)
         return std::nullopt;
-    return PlumoUtils::convertStringToJson(*text, error);
+    std::optional<pf::Error> unreadable;
+    auto json = PlumoUtils::convertStringToJson(*text, unreadable);
+    if (json)
+        return json;
+    // What cannot be read now never will be: it reads as absent, so a fresh one is fetched or made.
+    m_database->executeInTransaction(
+        [&](sqlite3* db, std::optional<pf::Error>& e) -> std::any {
+            setAside(db, key, "does not read as JSON (" + unreadable->message + ")", e);
+            return {};
+        },
+        error);
+    return std::nullopt;
 }
 
 std::optional<pf::Error> PlumoAbstractStateStore::saveText(const std::string& key, const std::string& value) {
@@ -203,17 +229,12 @@ std::optional<pf::Error> PlumoPublisherStateStore::saveRewardingClickApp(const s
     std::optional<pf::Error> error;
     m_database->executeInTransaction(
         [&](sqlite3* db, std::optional<pf::Error>& e) -> std::any {
-            const auto text = loadRecord(db, kRewardingClickApps, e);
+            const auto parsed = loadRecordJsonIn(db, kRewardingClickApps, e);
             if (e)
                 return {};
             nlohmann::json apps = nlohmann::json::object();
-            if (text) {
-                auto parsed = PlumoUtils::convertStringToJson(*text, e);
-                if (e)
-                    return {};
-                if (parsed->is_object())
-                    apps = *parsed;
-            }
+            if (parsed && parsed->is_object())
+                apps = *parsed;
             apps[appId] = PlumoUtils::currentTimeMillis();
             put(db, kRewardingClickApps, apps.dump(), e);
             return {};
@@ -226,11 +247,8 @@ std::optional<pf::Error> PlumoPublisherStateStore::removeRewardingClickApps(cons
     std::optional<pf::Error> error;
     m_database->executeInTransaction(
         [&](sqlite3* db, std::optional<pf::Error>& e) -> std::any {
-            const auto text = loadRecord(db, kRewardingClickApps, e);
-            if (e || !text)
-                return {};
-            auto apps = PlumoUtils::convertStringToJson(*text, e);
-            if (e)
+            auto apps = loadRecordJsonIn(db, kRewardingClickApps, e);
+            if (e || !apps)
                 return {};
             if (apps->is_object())
                 for (const auto& id : appIds)
@@ -251,14 +269,11 @@ std::optional<pf::Error> PlumoPublisherStateStore::savePaidClaim(const std::stri
     std::optional<pf::Error> error;
     m_database->executeInTransaction(
         [&](sqlite3* db, std::optional<pf::Error>& e) -> std::any {
-            const auto text = loadRecord(db, kPaidClaims, e);
+            const auto parsed = loadRecordJsonIn(db, kPaidClaims, e);
             if (e)
                 return {};
             nlohmann::json paid = nlohmann::json::object();
-            if (text) {
-                auto parsed = PlumoUtils::convertStringToJson(*text, e);
-                if (e)
-                    return {};
+            if (parsed) {
                 if (parsed->is_object()) {
                     // The check and the record are one step, so two runs of one link cannot both pay.
                     if (parsed->contains(signature)) {
@@ -287,17 +302,12 @@ std::optional<pf::Error> PlumoPublisherStateStore::saveWaitingReward(const std::
     std::optional<pf::Error> error;
     m_database->executeInTransaction(
         [&](sqlite3* db, std::optional<pf::Error>& e) -> std::any {
-            const auto text = loadRecord(db, kWaitingRewards, e);
+            const auto parsed = loadRecordJsonIn(db, kWaitingRewards, e);
             if (e)
                 return {};
             nlohmann::json waiting = nlohmann::json::object();
-            if (text) {
-                auto parsed = PlumoUtils::convertStringToJson(*text, e);
-                if (e)
-                    return {};
-                if (parsed->is_object())
-                    waiting = *parsed;
-            }
+            if (parsed && parsed->is_object())
+                waiting = *parsed;
             waiting[key] = reward;
             put(db, kWaitingRewards, waiting.dump(), e);
             return {};
@@ -310,11 +320,8 @@ std::optional<pf::Error> PlumoPublisherStateStore::removeWaitingRewards(const st
     std::optional<pf::Error> error;
     m_database->executeInTransaction(
         [&](sqlite3* db, std::optional<pf::Error>& e) -> std::any {
-            const auto text = loadRecord(db, kWaitingRewards, e);
-            if (e || !text)
-                return {};
-            auto waiting = PlumoUtils::convertStringToJson(*text, e);
-            if (e)
+            auto waiting = loadRecordJsonIn(db, kWaitingRewards, e);
+            if (e || !waiting)
                 return {};
             if (waiting->is_object())
                 for (const auto& key : keys)
@@ -329,11 +336,8 @@ std::optional<pf::Error> PlumoPublisherStateStore::removeWaitingRewards(const st
 std::optional<nlohmann::json> PlumoPublisherStateStore::takeWaitingRewards(std::optional<pf::Error>& error) {
     const auto result = m_database->executeInTransaction(
         [&](sqlite3* db, std::optional<pf::Error>& e) -> std::any {
-            const auto text = loadRecord(db, kWaitingRewards, e);
-            if (e || !text)
-                return {};
-            auto waiting = PlumoUtils::convertStringToJson(*text, e);
-            if (e)
+            auto waiting = loadRecordJsonIn(db, kWaitingRewards, e);
+            if (e || !waiting)
                 return {};
             remove(db, kWaitingRewards, e);
             return waiting;

@@ -4,6 +4,8 @@
 // key) fails its load with …TamperedStoreError code 1, except the publisher's running records (paid
 // claims, rewarding clicks, waiting rewards): one of those that fails its check is moved aside to
 // "<key>.setAside.<ms>" with a log line and a fresh one starts, so one edit cannot stop them for good.
+// A stored JSON value that no longer reads (malformed, or nested past PlumoUtils::kMaxJsonDepth) is
+// moved aside the same way and reads as absent.
 // Used on the worker's serial queue, and by the publisher's claims on the caller's thread.
 #include <cstdint>
 #include <memory>
@@ -42,7 +44,12 @@ protected:
     // Inside a unit of work: as loadChecked, but a value that fails its check is set aside (see above)
     // and reads as absent.
     std::optional<std::string> loadRecord(sqlite3* db, const std::string& key, std::optional<pf::Error>& error);
-    // A record as JSON (see loadRecord), in a unit of work of its own.
+    // Inside a unit of work: a record as JSON; one that does not read as JSON is set aside too.
+    std::optional<nlohmann::json> loadRecordJsonIn(sqlite3* db, const std::string& key,
+                                                   std::optional<pf::Error>& error);
+    // Inside a unit of work: renames the key's value to "<key>.setAside.<ms>" and logs why.
+    void setAside(sqlite3* db, const std::string& key, const std::string& why, std::optional<pf::Error>& error);
+    // A record as JSON (see loadRecordJsonIn), in a unit of work of its own.
     std::optional<nlohmann::json> loadRecordJson(const std::string& key, std::optional<pf::Error>& error);
 
     std::optional<std::string> loadText(const std::string& key, std::optional<pf::Error>& error);

@@ -1,5 +1,6 @@
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include <fcntl.h>
@@ -40,6 +41,33 @@ int g_upgradeFlag = 0;
 
 pf::Error jsonError(const std::string& message) {
     return pf::Error{"pf.json", 3840, message};
+}
+
+const std::string plumoUtilsTooDeep =
+    "JSON nested deeper than " + std::to_string(PlumoUtils::kMaxJsonDepth) + " levels";
+
+// Deepest bracket nesting outside strings, read without building anything (or recursing).
+int plumoUtilsTextDepth(const std::string& text) {
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > deepest && (deepest = depth) > PlumoUtils::kMaxJsonDepth)
+                return deepest;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 // The first entry of the Info list's URL types: (SDK id, promotion id), either possibly empty.
@@ -114,8 +142,30 @@ std::optional<std::string> PlumoUtils::decodeFromBase64(const std::string& s) {
     return std::string(bytes->begin(), bytes->end());
 }
 
+int PlumoUtils::jsonDepth(const nlohmann::json& json) {
+    std::vector<std::pair<const nlohmann::json*, int>> pending{{&json, 0}};
+    int deepest = 0;
+    while (!pending.empty()) {
+        const auto [value, depth] = pending.back();
+        pending.pop_back();
+        if (!value->is_structured())
+            continue;
+        deepest = std::max(deepest, depth + 1);
+        if (deepest > kMaxJsonDepth)
+            return deepest;
+        for (const auto& child : *value)
+            if (child.is_structured())
+                pending.emplace_back(&child, depth + 1);
+    }
+    return deepest;
+}
+
 std::optional<nlohmann::json> PlumoUtils::convertStringToJson(const std::string& text,
                                                               std::optional<pf::Error>& error) {
+    if (plumoUtilsTextDepth(text) > kMaxJsonDepth) {
+        error = jsonError(plumoUtilsTooDeep);
+        return std::nullopt;
+    }
     try {
         return nlohmann::json::parse(text);
     } catch (const std::exception& e) {
@@ -131,6 +181,10 @@ std::optional<nlohmann::json> PlumoUtils::convertDataToJson(const std::vector<st
 
 std::optional<std::string> PlumoUtils::convertJsonToString(const nlohmann::json& json,
                                                            std::optional<pf::Error>& error) {
+    if (jsonDepth(json) > kMaxJsonDepth) {
+        error = jsonError(plumoUtilsTooDeep);
+        return std::nullopt;
+    }
     try {
         return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
     } catch (const std::exception& e) {

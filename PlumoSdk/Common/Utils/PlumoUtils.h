@@ -23,9 +23,18 @@ public:
     static std::string encodeToBase64(const std::string& s); // web-safe alphabet, unpadded
     static std::optional<std::string> decodeFromBase64(const std::string& s);
 
+    // Levels of arrays and objects a JSON the SDK reads or writes may nest: its own documents need a
+    // few, and writing a value out recurses once per level.
+    static constexpr int kMaxJsonDepth = 100;
+    // The nesting of a value (0 for a plain one), counted without recursion; counting stops past
+    // kMaxJsonDepth.
+    static int jsonDepth(const nlohmann::json& json);
+
+    // Text nested deeper than kMaxJsonDepth is refused as malformed, before anything is built.
     static std::optional<nlohmann::json> convertStringToJson(const std::string& text, std::optional<pf::Error>& error);
     static std::optional<nlohmann::json> convertDataToJson(const std::vector<std::uint8_t>& data,
                                                            std::optional<pf::Error>& error);
+    // A value nested deeper than kMaxJsonDepth is refused with an error.
     static std::optional<std::string> convertJsonToString(const nlohmann::json& json, std::optional<pf::Error>& error);
     static std::optional<std::vector<std::uint8_t>> convertJsonToData(const nlohmann::json& json,
                                                                       std::optional<pf::Error>& error);

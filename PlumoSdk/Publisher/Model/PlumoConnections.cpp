@@ -2,6 +2,7 @@
 
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
+#include "PlumoSdk/Common/Utils/PlumoUtils.h"
 
 void PlumoConnections::parse(const std::optional<std::string>& text) {
     std::lock_guard guard(m_lock);
@@ -9,9 +10,10 @@ void PlumoConnections::parse(const std::optional<std::string>& text) {
     if (!text || !PlumoString::hasText(*text))
         return;
     PlumoLogger::debug("PlumoConnections parse: " + *text);
-    auto parsed = nlohmann::json::parse(*text, nullptr, false);
-    if (parsed.is_object())
-        m_connections = std::move(parsed);
+    std::optional<pf::Error> error;
+    auto parsed = PlumoUtils::convertStringToJson(*text, error);
+    if (parsed && parsed->is_object())
+        m_connections = std::move(*parsed);
     else
         PlumoLogger::debug("PlumoConnections parse failed; the table is kept");
 }

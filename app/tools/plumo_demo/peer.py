@@ -5,9 +5,13 @@ with --media it also serves the files of a media folder (videos, creatives, icon
 on the next port, with the self-signed certificate make_media.sh put there. --stall-at PERCENT sends
 only that share of each video and then holds the connection without a byte more (a stalled stream);
 --no-claim-secret leaves "claimSecret" out of the configuration, as a backend without claim keys does.
+--hostile KIND answers as a hostile peer would: deep-json nests 100,000 arrays in the configuration
+(200 KB), trickle-video sends each video one byte every half second, zeros-video answers each video
+with 5 GB of zeros.
 
     app/tools/plumo_demo/peer.py [--port 8790] [--config app/tools/plumo_demo/publisher.json]
                                  [--media DIR] [--stall-at PERCENT] [--no-claim-secret]
+                                 [--hostile deep-json|trickle-video|zeros-video]
 """
 import argparse
 import http.server
@@ -43,6 +47,8 @@ def main():
                         help="stop sending the video at this share of its bytes (the player stalls)")
     parser.add_argument("--no-claim-secret", action="store_true",
                         help="answer with a configuration that carries no claimSecret")
+    parser.add_argument("--hostile", choices=["deep-json", "trickle-video", "zeros-video"], default=None,
+                        help="answer as a hostile peer would (see the description)")
     args = parser.parse_args()
     media = pathlib.Path(args.media).resolve() if args.media else None
     types = {".mp4": "video/mp4", ".jpg": "image/jpeg", ".png": "image/png"}
@@ -74,6 +80,9 @@ def main():
                     table[key] = f"https://127.0.0.1:{media_port}/{name}"
         config = json.dumps(parsed).encode()
 
+    if args.hostile == "deep-json":
+        config = config.rstrip()[:-1] + b',"x":' + b"[" * 100000 + b"]" * 100000 + b"}"
+
     class Handler(http.server.BaseHTTPRequestHandler):
         def answer(self):
             length = int(self.headers.get("Content-Length") or 0)
@@ -88,6 +97,9 @@ def main():
             if served and (media / name).suffix in types and (media / name).is_file():
                 data = (media / name).read_bytes()
                 kind = types.get((media / name).suffix, "application/octet-stream")
+            if kind.startswith("video/") and args.hostile in ("trickle-video", "zeros-video"):
+                self.hostile_video(kind)
+                return
             # A player reads a video in parts: one range "bytes=FIRST-[LAST]" is answered with that part.
             status, total = 200, len(data)
             wanted = self.headers.get("Range", "")
@@ -113,6 +125,26 @@ def main():
                     time.sleep(20)
                 return
             self.wfile.write(data)
+
+        def hostile_video(self, kind):
+            self.send_response(200)
+            self.send_header("Content-Type", kind)
+            try:
+                if args.hostile == "zeros-video":
+                    size = 5 << 30
+                    self.send_header("Content-Length", str(size))
+                    self.end_headers()
+                    zeros = bytes(1 << 20)
+                    for _ in range(size >> 20):
+                        self.wfile.write(zeros)
+                else:
+                    self.end_headers()
+                    while True:  # until the player hangs up
+                        self.wfile.write(b"\0")
+                        self.wfile.flush()
+                        time.sleep(0.5)
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+                pass
 
         do_GET = answer
         do_POST = answer

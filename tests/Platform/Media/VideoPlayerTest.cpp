@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Audio/AudioBackend.h"
@@ -177,6 +179,99 @@ TEST_F(VideoPlayerTest, PlaysOverHttpAndReportsWhatCannotBeOpened) {
         EXPECT_FALSE(player->error()->message.empty());
     }
     EXPECT_EQ(count(VideoPlayerEvent::StatusChanged), 2);
+}
+
+// The process-wide bounds a test lowers, put back when it ends.
+struct VideoPlayerTestBounds {
+    VideoPlayerTestBounds(double deadline, std::int64_t maxBytes) {
+        VideoPlayer::setOpeningDeadline(deadline);
+        VideoPlayer::setMaxMediaBytes(maxBytes);
+    }
+    ~VideoPlayerTestBounds() {
+        VideoPlayer::setOpeningDeadline(VideoPlayer::kDefaultOpeningDeadline);
+        VideoPlayer::setMaxMediaBytes(VideoPlayer::kDefaultMaxMediaBytes);
+    }
+};
+
+struct VideoPlayerTrickleCase {
+    const char* name;
+    std::size_t sentAtOnce; // then one byte every 50 ms, never the rest
+};
+
+class VideoPlayerTrickleTest : public VideoPlayerTest, public ::testing::WithParamInterface<VideoPlayerTrickleCase> {};
+
+// Each byte keeps the read alive; the opening as a whole, up to the first picture, has a deadline,
+// whether the trickle starts before the header or inside the pictures.
+TEST_P(VideoPlayerTrickleTest, AHostThatTricklesFailsAsAnOpeningOnceItsDeadlinePasses) {
+    const VideoPlayerTestBounds bounds(1.0, VideoPlayer::kDefaultMaxMediaBytes);
+    const std::string body = clipBytes();
+    const std::size_t atOnce = std::min(GetParam().sentAtOnce, body.size() - 1);
+    corvo::test::LocalHttpServer server;
+    server.server().Get("/clip.mp4", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("video/mp4",
+                                         [&, sent = std::size_t(0)](size_t, httplib::DataSink& sink) mutable {
+                                             if (sent > 0)
+                                                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                             const std::size_t n = sent == 0 ? atOnce : 1;
+                                             if (sent + n >= body.size() || !sink.is_writable())
+                                                 return false;
+                                             sent += n;
+                                             return sink.write(body.data() + sent - n, n);
+                                         });
+    });
+    server.start();
+    const auto started = std::chrono::steady_clock::now();
+    open(server.url("/clip.mp4"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(player->status(), VideoPlayerStatus::Failed);
+    ASSERT_TRUE(player->error());
+    EXPECT_NE(player->error()->message.find("showed no picture within 1 s"), std::string::npos)
+        << player->error()->message;
+    EXPECT_EQ(count(VideoPlayerEvent::StatusChanged), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VideoPlayerTrickleTest,
+                         ::testing::Values(VideoPlayerTrickleCase{"FromTheFirstByte", 1},
+                                           VideoPlayerTrickleCase{"AfterTheHeader", 4096}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Media past the size bound stops as a failed load when its length is known, and as a failed read
+// when it is streamed without one.
+TEST_F(VideoPlayerTest, MediaLongerThanTheBoundStops) {
+    const std::string body = clipBytes();
+    const VideoPlayerTestBounds bounds(VideoPlayer::kDefaultOpeningDeadline, std::int64_t(body.size() / 2));
+    corvo::test::LocalHttpServer server;
+    server.server().Get("/sized.mp4",
+                        [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "video/mp4"); });
+    server.server().Get("/streamed.mp4", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("video/mp4",
+                                         [&, sent = std::size_t(0)](size_t, httplib::DataSink& sink) mutable {
+                                             const std::size_t n = std::min<std::size_t>(4096, body.size() - sent);
+                                             if (n == 0) {
+                                                 sink.done();
+                                                 return true;
+                                             }
+                                             sent += n;
+                                             return sink.write(body.data() + sent - n, n);
+                                         });
+    });
+    server.start();
+
+    open(server.url("/sized.mp4"));
+    EXPECT_EQ(player->status(), VideoPlayerStatus::Failed);
+    ASSERT_TRUE(player->error());
+    EXPECT_NE(player->error()->message.find("longer than"), std::string::npos) << player->error()->message;
+
+    events.clear();
+    open(server.url("/streamed.mp4"));
+    // Its first pictures lie in the first half: it opens, and breaks off where the bound is passed.
+    ASSERT_EQ(player->status(), VideoPlayerStatus::ReadyToPlay);
+    player->play();
+    runFor(4);
+    EXPECT_EQ(count(VideoPlayerEvent::FailedToPlayToEnd), 1);
+    EXPECT_EQ(count(VideoPlayerEvent::PlayedToEnd), 0);
+    ASSERT_TRUE(player->error());
+    EXPECT_NE(player->error()->message.find("longer than"), std::string::npos) << player->error()->message;
 }
 
 // An https peer must show a certificate the system trusts, or the one CORVO_CA_FILE names.

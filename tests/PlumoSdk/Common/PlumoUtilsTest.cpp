@@ -104,6 +104,65 @@ TEST_F(PlumoUtilsTest, JsonConversionsReportErrors) {
     EXPECT_FALSE(PlumoUtils::getArrayFromJSONDict(dict, "none").has_value());
 }
 
+std::string plumoUtilsTestNestedText(int levels) {
+    return std::string(std::size_t(levels), '[') + std::string(std::size_t(levels), ']');
+}
+
+nlohmann::json plumoUtilsTestNestedValue(int levels) {
+    nlohmann::json value = nlohmann::json::array();
+    for (int i = 1; i < levels; ++i) {
+        nlohmann::json outer = nlohmann::json::array();
+        outer.push_back(std::move(value));
+        value = std::move(outer);
+    }
+    return value;
+}
+
+struct PlumoUtilsDepthCase {
+    const char* name;
+    int levels;
+    bool accepted;
+};
+
+class PlumoUtilsDepthTest : public PlumoUtilsTest, public ::testing::WithParamInterface<PlumoUtilsDepthCase> {};
+
+// Reading and writing both recurse per level: past the limit nothing recursive runs, and the
+// refusal is an error like any malformed text.
+TEST_P(PlumoUtilsDepthTest, NestingPastTheLimitIsRefusedBothWays) {
+    const auto& c = GetParam();
+    std::optional<pf::Error> error;
+    const auto read = PlumoUtils::convertStringToJson(plumoUtilsTestNestedText(c.levels), error);
+    EXPECT_EQ(read.has_value(), c.accepted);
+    EXPECT_EQ(error.has_value(), !c.accepted);
+    if (error) {
+        EXPECT_NE(error->message.find("nested deeper than 100 levels"), std::string::npos) << error->message;
+    }
+
+    error.reset();
+    const auto value = plumoUtilsTestNestedValue(c.levels);
+    EXPECT_EQ(PlumoUtils::jsonDepth(value) <= PlumoUtils::kMaxJsonDepth, c.accepted);
+    const auto written = PlumoUtils::convertJsonToString(value, error);
+    EXPECT_EQ(written.has_value(), c.accepted);
+    EXPECT_EQ(error.has_value(), !c.accepted);
+    if (written) {
+        EXPECT_EQ(*written, plumoUtilsTestNestedText(c.levels));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlumoUtilsDepthTest,
+                         ::testing::Values(PlumoUtilsDepthCase{"AtTheLimit", 100, true},
+                                           PlumoUtilsDepthCase{"OnePast", 101, false},
+                                           PlumoUtilsDepthCase{"AHundredThousand", 100000, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlumoUtilsTest, BracketsInsideStringsDoNotCountAsNesting) {
+    std::optional<pf::Error> error;
+    const std::string deepText = "\"" + plumoUtilsTestNestedText(500) + "\\\"{\"";
+    const auto read = PlumoUtils::convertStringToJson("{\"a\":[" + deepText + "]}", error);
+    ASSERT_TRUE(read.has_value()) << error->message;
+    EXPECT_EQ(PlumoUtils::jsonDepth(*read), 2);
+}
+
 TEST_F(PlumoUtilsTest, DevelopmentBackendSwitchAndBaseUrlChoice) {
     auto& defaults = pf::UserDefaults::standard();
     defaults.setString("plumo_dgaeeee", "");

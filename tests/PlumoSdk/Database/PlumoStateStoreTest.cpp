@@ -141,6 +141,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlumoPublisherStateStorePaidClaimsTest,
                                                 "'paidClaims'"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A stored value with a valid hash that no longer reads (written by an older build, say) cannot
+// stop the SDK: it is moved aside and reads as absent, so a fresh one is fetched.
+TEST_F(PlumoPublisherStateStoreTest, AStoredConfigurationNestedTooDeeplyIsSetAsideAndReadsAsAbsent) {
+    auto s = store();
+    const std::string deep = R"({"enabled":true,"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    std::optional<pf::Error> error;
+    s->database()->executeInTransaction(
+        [&](sqlite3* db, std::optional<pf::Error>&) -> std::any {
+            return s->database()->stateTable().putValue(deep, "config", db);
+        },
+        error);
+    ASSERT_FALSE(error);
+
+    EXPECT_FALSE(s->loadConfiguration(error).has_value());
+    EXPECT_FALSE(error) << error->description();
+    EXPECT_EQ(querySql(path(), "SELECT COUNT(*) FROM state WHERE key = 'config'"), "0");
+    EXPECT_EQ(querySql(path(), "SELECT COUNT(*) FROM state WHERE key LIKE 'config.setAside.%'"), "1");
+    EXPECT_NE(stateStoreLogText().find("Stored config does not read as JSON"), std::string::npos);
+
+    const nlohmann::json fresh = {{"enabled", true}};
+    EXPECT_FALSE(s->saveConfiguration(fresh));
+    EXPECT_EQ(s->loadConfiguration(error), fresh);
+}
+
+TEST_F(PlumoPublisherStateStoreTest, AValueNestedTooDeeplyIsNotSaved) {
+    nlohmann::json deep = nlohmann::json::array();
+    for (int i = 0; i < 100000; ++i) {
+        nlohmann::json outer = nlohmann::json::array();
+        outer.push_back(std::move(deep));
+        deep = std::move(outer);
+    }
+    auto s = store();
+    const auto error = s->saveConfiguration(nlohmann::json{{"x", std::move(deep)}});
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->message.find("nested deeper than"), std::string::npos);
+    std::optional<pf::Error> loadError;
+    EXPECT_FALSE(s->loadConfiguration(loadError).has_value());
+}
+
 class PlumoAdvertiserStateStoreTest : public plumo::test::PlumoTestEnv {};
 
 TEST_F(PlumoAdvertiserStateStoreTest, RejectedSessionAndAdvertisingId) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
@@ -11,6 +12,7 @@
 #include "PlumoSdk/Common/Images/PlumoImageView.h"
 #include "PlumoSdk/support/LoopbackBackend.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
+#include "support/LocalHttpServer.h"
 
 namespace {
 
@@ -81,6 +83,76 @@ TEST_F(PlumoImageCacheTest, AnAnswerThatIsNoImageIsKeptButFetchedAgain) {
     EXPECT_FALSE(gotImage);
     EXPECT_EQ(server.requestsTo("/bad.png").size(), 2u);
     EXPECT_TRUE(cache.getImagePathFromCache(server.url("/bad.png")).has_value());
+}
+
+// A server that hands out as many icons as it is asked for: "/icon/<n>.png", each of the same size.
+class PlumoImageCacheBoundsTest : public PlumoImageCacheTest {
+protected:
+    void SetUp() override {
+        PlumoImageCacheTest::SetUp();
+        icons.server().Get(R"(/icon/(\d+)\.png)", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(pngOf(4, 3, pf::Color::rgb(200, 40, 7)), "image/png");
+        });
+        icons.start();
+    }
+    std::string iconUrl(int n) const { return "http://" + icons.hostAndPort() + "/icon/" + std::to_string(n) + ".png"; }
+    // Asks for each icon in turn and waits for every answer.
+    void fetch(const std::vector<int>& numbers) {
+        auto& cache = PlumoImageCache::sharedCache();
+        std::size_t answered = 0;
+        for (int n : numbers)
+            cache.imageFromCacheOrDownloadIt(iconUrl(n), [&](auto, auto) { ++answered; });
+        pf::RunLoop::main().runUntil([&] { return answered == numbers.size(); });
+    }
+    bool cached(int n) const { return pf::fileExists(PlumoImageCache::sharedCache().getCachePathForUrl(iconUrl(n))); }
+    static std::size_t filesInFolder() {
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator(PlumoImageCache::sharedCache().getCachePath()))
+            ++files;
+        return files;
+    }
+    corvo::test::LocalHttpServer icons;
+};
+
+TEST_F(PlumoImageCacheBoundsTest, AThousandDistinctIconsKeepTheFolderWithinItsBoundsOldestOut) {
+    std::vector<int> all(1000);
+    for (int i = 0; i < 1000; ++i)
+        all[std::size_t(i)] = i;
+    fetch(all);
+    auto& cache = PlumoImageCache::sharedCache();
+    EXPECT_EQ(cache.cachedEntries(), PlumoImageCache::kDefaultMaxEntries);
+    EXPECT_EQ(filesInFolder(), PlumoImageCache::kDefaultMaxEntries);
+    EXPECT_LE(cache.cachedBytes(), PlumoImageCache::kDefaultMaxBytes);
+    // Three downloads run at once, so the line is the order they ended in, close to the asking order.
+    for (int n : {0, 250, 400})
+        EXPECT_FALSE(cached(n)) << n;
+    for (int n : {600, 750, 999})
+        EXPECT_TRUE(cached(n)) << n;
+    EXPECT_EQ(cache.downloadsInProgress(), 0u);
+}
+
+TEST_F(PlumoImageCacheBoundsTest, TheLeastRecentlyUsedGoesFirstByBytesAndAcrossARestart) {
+    for (int n : {1, 2, 3})
+        fetch({n});
+    const std::int64_t one = PlumoImageCache::sharedCache().cachedBytes() / 3;
+    ASSERT_GT(one, 0);
+    fetch({1}); // a hit: 1 is now the most recently used
+    PlumoImageCache::sharedCache().setLimits(3 * one, 100);
+    fetch({4});
+    EXPECT_FALSE(cached(2)) << "the oldest by use went";
+    EXPECT_TRUE(cached(1));
+    EXPECT_TRUE(cached(3));
+    EXPECT_TRUE(cached(4));
+
+    // A new process finds the files in the same order: 3 is the oldest now.
+    PlumoImageCache::resetForTests();
+    EXPECT_EQ(PlumoImageCache::sharedCache().cachedEntries(), 3u);
+    PlumoImageCache::sharedCache().setLimits(100 * one, 2);
+    EXPECT_FALSE(cached(3));
+    EXPECT_TRUE(cached(1));
+    EXPECT_TRUE(cached(4));
+    EXPECT_EQ(filesInFolder(), 2u);
 }
 
 TEST_F(PlumoImageCacheTest, AViewShowsOnlyTheImageOfItsLatestUrl) {

@@ -57,6 +57,19 @@ TEST_F(PlumoPublisherBackendCommunicationTest, AConfigurationThatInflatesWithout
     EXPECT_NE(error->message.find("larger than"), std::string::npos) << error->description();
 }
 
+// A small answer can still nest far deeper than anything the SDK stores; it is refused as malformed.
+TEST_F(PlumoPublisherBackendCommunicationTest, AConfigurationNestedAHundredThousandLevelsDeepIsRefused) {
+    const std::string deep = R"({"enabled":true,"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    for (auto* host : {&backend, &proxy})
+        host->answer("/rest/publisher/v2/devices/", 200, deep);
+    std::optional<pf::Error> error;
+    const auto config = client()->fetchConfig({}, {}, 77, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                              std::nullopt, false, std::nullopt, error);
+    EXPECT_FALSE(config);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->message.find("nested deeper than"), std::string::npos) << error->description();
+}
+
 TEST_F(PlumoPublisherBackendCommunicationTest, ConfigurationRequestQueryAndBody) {
     const auto config = fetch(std::nullopt, std::nullopt);
     ASSERT_TRUE(config);

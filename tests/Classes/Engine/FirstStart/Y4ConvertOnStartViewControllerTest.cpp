@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "Classes/Engine/FirstStart/Y4AnimationConvertToLowResOperation.h"
+#include "Classes/Engine/FirstStart/Y4AnimationExtractOperation.h"
 #include "Classes/Engine/FirstStart/Y4OperationQueue.h"
 #include "Classes/Engine/FirstStart/Y4StartupProgressViews.h"
 #include "Classes/Utils/LZMASDK/Util/7z/SevenZipFixture.h"
@@ -19,6 +20,7 @@
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Application.h"
 #include "Y4Marketing/Classes/UI/Dialogs/Y4AlertPopupDialog.h"
+#include "support/MediaTestSupport.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -53,6 +55,7 @@ protected:
     }
     void TearDown() override {
         m_controller.reset();
+        pf::Application::resetForTests(); // a failed preparation reported a fatal error
         fs::remove_all(m_bundle);
         TestEnv::TearDown();
     }
@@ -292,6 +295,11 @@ TEST_P(Y4ConvertOnStartViewControllerFailureTest, FailsCleanlyShowsTheAlertAndTh
     EXPECT_EQ(c->spaceAlert()->buttons(), std::vector<std::string>{"OK"});
     EXPECT_FALSE(pf::fileExists(pf::joinPath(pf::Sandbox::home(), "evil.txt")));
     EXPECT_FALSE(pf::fileExists(pf::joinPath(pf::Sandbox::documentsPath(), "evil.txt")));
+    // One line says what failed, and the run cannot go on; no half-unpacked work folder stays.
+    ASSERT_TRUE(pf::Application::shared().fatalError());
+    EXPECT_NE(pf::Application::shared().fatalError()->find("Corvo again"), std::string::npos)
+        << *pf::Application::shared().fatalError();
+    EXPECT_FALSE(pf::fileExists(pf::joinPath(pf::Sandbox::tmpPath(), "Extract7z")));
 
     // The next start sees the work still to do; with good input it succeeds.
     fs::remove_all(m_bundle);
@@ -360,6 +368,46 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ConvertOnStartViewControllerFailureCase>& info) {
         return std::string(info.param.name);
     });
+
+// Writes that fail part way, as on a disk that fills while the frames are unpacked: nothing
+// half-written stays, one line says what, where and how much, and a later start with room succeeds.
+TEST_F(Y4ConvertOnStartViewControllerTest, AWriteErrorPartWayLeavesNothingAndSaysWhatAndWhere) {
+    pf::Device::setProfile(pf::DeviceProfile::Tablet);
+    writeArchive("AnimationsCorvoIpad.7z", frames());
+    auto c = newStart();
+    ASSERT_TRUE(c->hasTasksToDo());
+    {
+        const ScopedFileSizeLimit full(4096); // the first frame is larger
+        EXPECT_FALSE(runPreparation());
+    }
+    ASSERT_TRUE(c->spaceAlert());
+    const auto& line = pf::Application::shared().fatalError();
+    ASSERT_TRUE(line);
+    EXPECT_NE(line->find("Corvo could not unpack its animation frames ("), std::string::npos) << *line;
+    EXPECT_NE(line->find(" into " + docs("Animations/AnimationsCorvoIpad")), std::string::npos) << *line;
+    EXPECT_FALSE(pf::fileExists(pf::joinPath(pf::Sandbox::tmpPath(), "Extract7z")));
+    EXPECT_FALSE(pf::fileExists(docs("Animations/AnimationsCorvoIpad")));
+
+    auto next = newStart();
+    ASSERT_TRUE(next->hasTasksToDo());
+    EXPECT_TRUE(runPreparation());
+    EXPECT_TRUE(pf::fileExists(docs("Animations/AnimationsCorvoIpad/idle/0001.jpg")));
+}
+
+// A disk that cannot take the frames is told before anything is written.
+TEST_F(Y4ConvertOnStartViewControllerTest, TooLittleRoomIsToldWithWhatTheFramesNeed) {
+    const std::string notYetMade = pf::joinPath(home(), "Documents/Animations/AnimationsCorvoIpad");
+    const auto free = pf::availableBytes(notYetMade);
+    ASSERT_TRUE(free);
+    EXPECT_FALSE(Y4AnimationExtractOperation::tooLittleRoom(1024, {home(), notYetMade}));
+    const std::uint64_t need = *free + (1ull << 30);
+    const auto room = Y4AnimationExtractOperation::tooLittleRoom(need, {home(), notYetMade});
+    ASSERT_TRUE(room);
+    EXPECT_LE(*room, *free + (64ull << 20)) << "the room of the folder's own file system";
+    EXPECT_EQ(Y4AnimationExtractOperation::noRoomLine("/data/Animations", 56ull << 20, 29ull << 20),
+              "Corvo cannot unpack its animation frames into /data/Animations: they need 60 MB of free space there "
+              "and 29 MB are free. Make room and start Corvo again.");
+}
 
 TEST_F(Y4ConvertOnStartViewControllerTest, AFailedExtractionLeavesNoFolderAndSkipsTheHalfSizeTask) {
     pf::Device::setProfile(pf::DeviceProfile::Phone);

@@ -34,9 +34,16 @@ void printError(const std::string& message) {
     std::printf("\nERROR: %s\n", message.c_str());
 }
 
-// A failure to write names the file and the system's reason (errno as the failed call left it).
+// Whether a full disk was said during this extraction: the blocks unpacked side by side all meet it.
+std::atomic<bool> s_7zExtractRoomSaid{false};
+
+// A failure to write names the file and the system's reason (errno as the failed call left it); a
+// full disk once.
 void printWriteError(const char* what, const std::string& path) {
-    printError(std::string(what) + " " + path + ": " + std::strerror(errno));
+    const int error = errno;
+    if ((error == ENOSPC || error == EDQUOT || error == EFBIG) && s_7zExtractRoomSaid.exchange(true))
+        return;
+    printError(std::string(what) + " " + path + ": " + std::strerror(error));
 }
 
 // Results that no earlier line explained, in words a user can act on.
@@ -399,6 +406,7 @@ void do7z_use_general_reader(bool general) {
 
 int do7z_extract_entry_with_cancel(const char* archivePath, const char* entryName, const char* outPath,
                                    const std::atomic<bool>* cancel) {
+    s_7zExtractRoomSaid = false;
     int res = SZ_OK;
     if (!archivePath || !outPath || !*outPath || (entryName && !*entryName)) {
         res = SZ_ERROR_PARAM;

@@ -1,10 +1,12 @@
 #include "Classes/Utils/LZMASDK/Util/7z/LZMAExtractor.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 
+#include "Classes/Utils/LZMASDK/Util/7z/7zDatabase.h"
 #include "Classes/Utils/LZMASDK/Util/7z/7zExtract.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
@@ -61,13 +63,19 @@ int LZMAExtractor::extract7zArchiveTmpDirPathFinalDirPathShouldCancel(const std:
 
     postNotification(kStartNotification);
     const int r = do7z_extract_entry_with_cancel(archivePath.c_str(), nullptr, work.c_str(), shouldCancel);
-    if (r != 0)
+    if (r != 0) {
+        // What a failure (a full disk, say) left in a work folder of its own is of no use.
+        if (work != finalDir)
+            fs::remove_all(work, ec);
         return getY4Error(r);
+    }
 
     for (fs::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec))
         pf::Log::debug("found existing dir path: " + it->path().string());
 
     const bool ok = work == finalDir || moveFileToPath(work, finalDir);
+    if (!ok && work != finalDir)
+        fs::remove_all(work, ec);
     postNotification(ok ? kDoneNotification : kFailedNotification);
     return ok ? 0 : 1;
 }
@@ -82,6 +90,22 @@ int LZMAExtractor::extract7zArchiveFinalDirPathShouldCancel(const std::string& a
                                                             const std::string& finalDirPath,
                                                             const std::atomic<bool>* shouldCancel) {
     return extract7zArchiveTmpDirPathFinalDirPathShouldCancel(archivePath, std::nullopt, finalDirPath, shouldCancel);
+}
+
+std::optional<std::uint64_t> LZMAExtractor::unpackedSize(const std::string& archivePath) {
+    const int fd = ::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    SevenZipDatabase database;
+    const bool read = database.open(fd);
+    ::close(fd);
+    if (!read)
+        return std::nullopt;
+    std::uint64_t total = 0;
+    for (const auto& entry : database.entries())
+        if (!entry.isFolder)
+            total += entry.size;
+    return total;
 }
 
 bool LZMAExtractor::extractArchiveEntryArchiveEntryOutPath(const std::string& archivePath, const std::string& entryName,

@@ -5,6 +5,7 @@
 // so observers hear them there. Unpacking goes into a work folder that replaces the final folder
 // only when complete; the process's current folder is never changed.
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -21,7 +22,8 @@ public:
     static constexpr const char *kProgressKey = "7zprogress";
 
     // Results: 0 success; 1 the work folder could not be made or the result not moved into place;
-    // 3 the 7z routine failed (damaged, hostile or missing archive, cancel, write failure).
+    // 3 the 7z routine failed (damaged, hostile or missing archive, cancel, write failure). A work
+    // folder of its own that a failure leaves is removed: nothing half-written stays.
     static int extract7zArchiveTmpDirPathFinalDirPathShouldCancel(const std::string &archivePath,
                                                                   const std::optional<std::string> &tmpDirPath,
                                                                   const std::string &finalDirPath,
@@ -32,6 +34,9 @@ public:
     // No work folder: unpacks straight into the final folder.
     static int extract7zArchiveFinalDirPathShouldCancel(const std::string &archivePath, const std::string &finalDirPath,
                                                         const std::atomic<bool> *shouldCancel);
+    // The bytes the archive's files take once unpacked, read from its header; none when the header
+    // cannot be read here.
+    static std::optional<std::uint64_t> unpackedSize(const std::string &archivePath);
     // One file entry, by its UTF-8 name, written to outPath.
     static bool extractArchiveEntryArchiveEntryOutPath(const std::string &archivePath, const std::string &entryName,
                                                        const std::string &outPath);
