@@ -128,6 +128,8 @@ TEST_P(CorvoProgramSettingTest, IsNamedAndTheRunEnds) {
     const ProgramRun run = runProgram({"--headless", "--seconds", "1"}, env);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find(says), std::string::npos) << run.output;
+    // Refused before the app's folder is made.
+    EXPECT_FALSE(corvoProgramFs::exists(home() + "/app"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
