@@ -421,6 +421,8 @@ int main(int argc, char** argv) {
     std::optional<std::string> promoText;
     if (!promoConfig.empty() && !(promoText = corvo::tools::readNamedFile("plumo_demo", promoConfig)))
         return 2;
+    if (!shots.empty() && !corvo::tools::prepareOutputFolder("plumo_demo", shots))
+        return 2;
 
     pf::RunLoop::resetMainWithSystemClock();
     if (!std::getenv("CORVO_HOME"))
