@@ -291,10 +291,15 @@ struct WallHost : PlumoGameWallManager {
         if (reward)
             printReward(*reward);
     }
+    // The manager tells its availability after each start step whether or not it changed; a host
+    // acts on a change, so only a change is printed.
     void onAvailableChange(bool available) override {
-        std::printf("wall manager: %s\n", available ? "available" : "not available");
+        if (!availabilityHeard || available != lastAvailable)
+            std::printf("wall manager: %s\n", available ? "available" : "not available");
         availabilityHeard = true;
+        lastAvailable = available;
     }
+    bool lastAvailable = false;
     void onVisibleChange(bool visible) override { std::printf("wall manager: %s\n", visible ? "shown" : "hidden"); }
     bool onGameWallWillClose() override {
         std::printf("wall manager: wall closing\n");
