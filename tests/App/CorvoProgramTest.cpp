@@ -219,6 +219,16 @@ TEST_F(CorvoProgramTest, ACheckedRunStartsNothing) {
     EXPECT_FALSE(corvoProgramFs::exists(unmade));
 }
 
+// A check asks about the bundle too, so a wrapper script makes no run folder for a run without one.
+TEST_F(CorvoProgramTest, ACheckRefusesAMissingBundle) {
+    const std::string unmade = home() + "/unmade";
+    const ProgramRun run =
+        runProgram({"--check", "--headless"}, {"CORVO_BUNDLE=" + home() + "/nowhere", "CORVO_HOME=" + unmade});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("CORVO_BUNDLE (" + home() + "/nowhere) does not exist"), std::string::npos) << run.output;
+    EXPECT_FALSE(corvoProgramFs::exists(unmade));
+}
+
 // On a machine without a sound device a window run's microphone hears silence, as a headless run's
 // does without --mic: one script meets the same screens in both (no microphone alert takes a tap).
 TEST_F(CorvoProgramTest, AWindowWithoutASoundDeviceMeetsTheHeadlessRunsScreens) {
