@@ -208,7 +208,7 @@ void bench(const char* label, bool mp4, const std::string& out, const std::vecto
 // Asked for, the usage goes to standard output and succeeds; given for a bad command line, to errors.
 int usage(bool asked = false) {
     std::fprintf(asked ? stdout : stderr,
-                 "usage: export_bench [--mp4 FILE] [--avi FILE] [--repeat N] [--no-reference]\n");
+                 "usage: export_bench [--mp4 FILE] [--avi FILE] [--repeat N] [--no-reference] [--help]\n");
     return asked ? 0 : 2;
 }
 

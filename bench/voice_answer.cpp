@@ -97,7 +97,8 @@ double referenceOnce(soundtouch::SoundTouch& st, const std::vector<std::int16_t>
 
 // Asked for, the usage goes to standard output and succeeds; given for a bad command line, to errors.
 int usage(bool asked = false) {
-    std::fprintf(asked ? stdout : stderr, "usage: voice_answer --in FILE --out FILE [--repeat N] [--reference]\n");
+    std::fprintf(asked ? stdout : stderr,
+                 "usage: voice_answer --in FILE --out FILE [--repeat N] [--reference] [--help]\n");
     return asked ? 0 : 2;
 }
 

@@ -66,7 +66,16 @@ INSTANTIATE_TEST_SUITE_P(Tools, ToolCommandLineTest,
                                            ToolCommandLineCase{"mraid_show", CORVO_TOOL_MRAID_SHOW},
                                            ToolCommandLineCase{"s2s_show", CORVO_TOOL_S2S_SHOW},
                                            ToolCommandLineCase{"rewarded_demo", CORVO_TOOL_REWARDED_DEMO},
-                                           ToolCommandLineCase{"plumo_demo", CORVO_TOOL_PLUMO_DEMO}),
+                                           ToolCommandLineCase{"plumo_demo", CORVO_TOOL_PLUMO_DEMO}
+#ifdef CORVO_BENCH_EXPORT_BENCH
+                                           ,
+                                           ToolCommandLineCase{"export_bench", CORVO_BENCH_EXPORT_BENCH}
+#endif
+#ifdef CORVO_BENCH_VOICE_ANSWER
+                                           ,
+                                           ToolCommandLineCase{"voice_answer", CORVO_BENCH_VOICE_ANSWER}
+#endif
+                                           ),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A value a tool cannot use is refused like an unknown option, before anything is written.
