@@ -79,14 +79,16 @@ int main(int argc, char** argv) {
         if (!run->prepare(&error))
             return fail(error, 2);
     }
+    // The app would only meet these later as a black screen or a "no space" alert. The bundle is
+    // only read, so it is asked about first, and by a check too: checking the home makes its folders.
+    if (const std::string problem = pf::Sandbox::bundleProblem(Y4AnimationExtractOperation::getAnimationsFileName());
+        !problem.empty())
+        return fail(problem, 1);
     // Everything above writes nothing, so a wrapper script can ask before it makes its own folders.
     if (options.checkOnly)
         return 0;
-    // The app would only meet these later as a black screen or a "no space" alert.
-    for (const std::string& problem :
-         {pf::Sandbox::homeProblem(), pf::Sandbox::bundleProblem(Y4AnimationExtractOperation::getAnimationsFileName())})
-        if (!problem.empty())
-            return fail(problem, 1);
+    if (const std::string problem = pf::Sandbox::homeProblem(); !problem.empty())
+        return fail(problem, 1);
     // A second run on the folder would unpack, count sessions and save preferences under the first.
     if (const std::string problem = pf::Sandbox::claimHome(); !problem.empty())
         return fail(problem, 1);

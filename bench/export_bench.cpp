@@ -205,9 +205,11 @@ void bench(const char* label, bool mp4, const std::string& out, const std::vecto
     std::fflush(stdout);
 }
 
-int usage() {
-    std::fprintf(stderr, "usage: export_bench [--mp4 FILE] [--avi FILE] [--repeat N] [--no-reference]\n");
-    return 2;
+// Asked for, the usage goes to standard output and succeeds; given for a bad command line, to errors.
+int usage(bool asked = false) {
+    std::fprintf(asked ? stdout : stderr,
+                 "usage: export_bench [--mp4 FILE] [--avi FILE] [--repeat N] [--no-reference] [--help]\n");
+    return asked ? 0 : 2;
 }
 
 } // namespace
@@ -218,6 +220,8 @@ int main(int argc, char** argv) {
     bool reference = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "-h" || a == "--help")
+            return usage(true);
         if (a == "--mp4" && i + 1 < argc)
             mp4 = argv[++i];
         else if (a == "--avi" && i + 1 < argc)
@@ -236,10 +240,10 @@ int main(int argc, char** argv) {
 
     // The export runs at thread priority 0.1 (nice 8); ffmpeg, started from this thread, inherits it.
     setpriority(PRIO_PROCESS, 0, 8);
-    char tmpl[] = "/tmp/export-bench-XXXXXX";
-    if (!mkdtemp(tmpl))
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string work = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/export-bench-XXXXXX";
+    if (!mkdtemp(work.data()))
         return 1;
-    const std::string work = tmpl;
     pf::Sandbox::setHome(pf::joinPath(work, "home"));
     pf::RunLoop::resetMainForTests();
     setAppSampleRate(kRate);
@@ -248,6 +252,7 @@ int main(int argc, char** argv) {
     if (!mp4.empty()) {
         if (!pf::VideoWriter::isAvailable()) {
             std::fprintf(stderr, "no H.264/AAC encoder here\n");
+            pf::removeAll(work);
             return 1;
         }
         bench("mp4", true, mp4, frames, work, repeat, reference);

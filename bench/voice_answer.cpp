@@ -95,9 +95,11 @@ double referenceOnce(soundtouch::SoundTouch& st, const std::vector<std::int16_t>
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-int usage() {
-    std::fprintf(stderr, "usage: voice_answer --in FILE --out FILE [--repeat N] [--reference]\n");
-    return 2;
+// Asked for, the usage goes to standard output and succeeds; given for a bad command line, to errors.
+int usage(bool asked = false) {
+    std::fprintf(asked ? stdout : stderr,
+                 "usage: voice_answer --in FILE --out FILE [--repeat N] [--reference] [--help]\n");
+    return asked ? 0 : 2;
 }
 
 } // namespace
@@ -108,6 +110,8 @@ int main(int argc, char** argv) {
     bool reference = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "-h" || a == "--help")
+            return usage(true);
         if (a == "--in" && i + 1 < argc)
             in = argv[++i];
         else if (a == "--out" && i + 1 < argc)

@@ -472,6 +472,23 @@ bool Canvas::blendOneToOne(const Image& image, const Rect& dest, const std::vect
     return true;
 }
 
+Rect Canvas::alignedToPixels(const Rect& r) const {
+    cairo_matrix_t m;
+    cairo_get_matrix(m_cr, &m);
+    if (m.xy != 0 || m.yx != 0 || m.xx == 0 || m.yy == 0)
+        return r;
+    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_user_to_device(m_cr, &x0, &y0);
+    cairo_user_to_device(m_cr, &x1, &y1);
+    x0 = std::round(x0);
+    y0 = std::round(y0);
+    x1 = std::round(x1);
+    y1 = std::round(y1);
+    cairo_device_to_user(m_cr, &x0, &y0);
+    cairo_device_to_user(m_cr, &x1, &y1);
+    return {std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)};
+}
+
 void Canvas::drawImagePart(const Image& image, const Rect& srcPixels, const Rect& dest, double alpha) {
     const Rect src = srcPixels.intersection(Rect(0, 0, image.pixelWidth(), image.pixelHeight()));
     if (!drawable(dest) || src.isEmpty() || alpha <= 0)

@@ -69,6 +69,10 @@ public:
     // canvas's one to one, the blend is made here, box by box, without Cairo's clip machinery.
     void drawImageExcept(const Image& image, const Rect& dest, const std::vector<Rect>& covered, double alpha,
                          const std::optional<Rect>& inked = std::nullopt);
+    // The rectangle with its edges moved to the nearest device pixel edges, where the canvas maps
+    // points to pixels without rotation (else unchanged): rectangles that share an edge then tile the
+    // pixels exactly, with no half-covered seam between them at a fractional scale.
+    Rect alignedToPixels(const Rect& r) const;
     // Draws the pixel rectangle src of the image into dest.
     void drawImagePart(const Image& image, const Rect& srcPixels, const Rect& dest, double alpha = 1.0);
     // Draws the image through a mask image's alpha (the progress bar's fill).

@@ -8,9 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/Device.h"
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/PropertyList.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Sandbox.h"
 #include "Platform/Net/UrlOpener.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/ViewController.h"
@@ -77,7 +80,25 @@ bool Application::finishLaunching() {
     return finishLaunching(nlohmann::json::object());
 }
 
+namespace {
+
+// A bundle whose Info.plist says so starts with the status bar hidden, before any screen is laid out
+// (a full-screen app never shows the bar, not even on the screens of its first moments).
+bool applicationBundleHidesStatusBar() {
+    const auto info = PropertyList::readFile(joinPath(Sandbox::bundlePath(), "Info.plist"));
+    if (!info || !info->isDict())
+        return false;
+    const auto& dict = info->asDict();
+    const auto it = dict.find("UIStatusBarHidden");
+    return it != dict.end() && it->second.isBool() && it->second.asBool();
+}
+
+} // namespace
+
 bool Application::finishLaunching(const nlohmann::json& options) {
+    // The state it launches in, not a change anyone is told of.
+    if (applicationBundleHidesStatusBar())
+        m_statusBarHidden = true;
     bool ok = true;
     if (m_delegate)
         ok = m_delegate->didFinishLaunching(*this, options);

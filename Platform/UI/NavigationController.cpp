@@ -96,7 +96,6 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
         return;
     auto root = view();
     const bool shown = inWindow();
-    const Rect frame = contentFrame();
     auto toView = to ? to->view() : nullptr;
     auto fromView = from ? from->view() : nullptr;
     if (shown) {
@@ -105,10 +104,16 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
         if (from)
             from->beginAppearanceTransition(false, animated);
     }
+    // Measured once the screens have heard of the change: the one coming back may hide or show the bar.
+    const Rect frame = contentFrame();
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
     auto finish = [shown, from, to, fromView, toView, weakSelf, animated](bool) {
         if (fromView && (!to || fromView != toView))
             fromView->removeFromSuperview();
+        // The bar may have been shown or hidden while the screen slid in: it ends where the bar leaves room.
+        if (auto self = std::static_pointer_cast<NavigationController>(weakSelf.lock());
+            self && to && toView && self->topViewController() == to)
+            toView->setFrame(self->contentFrame());
         if (shown) {
             if (to)
                 to->endAppearanceTransition();

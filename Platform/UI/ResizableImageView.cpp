@@ -86,7 +86,10 @@ void ResizableImageView::drawResizable(Canvas& canvas, const Image& image, EdgeI
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col) {
             const Rect src(sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]);
-            const Rect dst(dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]);
+            // Slices meet on whole device pixels: at a fractional scale (a window scaled to the
+            // display) their half-covered edges would otherwise leave seams of the background.
+            const Rect dst =
+                canvas.alignedToPixels(Rect(dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]));
             if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0)
                 continue;
             canvas.drawImagePart(image, src, dst, alpha);

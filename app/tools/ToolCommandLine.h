@@ -2,6 +2,7 @@
 // The command-line manners every tool shares: --help prints the usage on stdout and succeeds, and
 // a command line the tool cannot use gets one line on stderr and status 2.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -59,6 +61,24 @@ inline std::optional<std::string> readNamedFile(const char* tool, const std::str
         return text;
     std::fprintf(stderr, "%s: cannot read %s: %s\n", tool, path.c_str(), std::strerror(error));
     return std::nullopt;
+}
+
+// A folder the command line names for the tool's output, made (with its parents) and checked before
+// the tool starts anything; when it cannot be written into, one line says why and the caller exits 2.
+inline bool prepareOutputFolder(const char* tool, const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    std::string why;
+    if (ec)
+        why = ec.message();
+    else if (!std::filesystem::is_directory(path, ec))
+        why = "it is not a folder";
+    else if (::access(path.c_str(), W_OK) != 0)
+        why = std::strerror(errno);
+    if (why.empty())
+        return true;
+    std::fprintf(stderr, "%s: cannot write into %s: %s\n", tool, path.c_str(), why.c_str());
+    return false;
 }
 
 // An option's number: the whole value a plain decimal number (no unit, nothing after it), finite and

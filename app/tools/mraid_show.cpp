@@ -194,7 +194,8 @@ int main(int argc, char** argv) {
     } else {
         script = {"wait 1", "shot ad.png"};
     }
-    std::filesystem::create_directories(shots);
+    if (!corvo::tools::prepareOutputFolder("mraid_show", shots))
+        return 2;
     if (!frameGiven)
         frame = interstitial ? pf::Rect{0, 0, width, height} : pf::Rect{(width - 320) / 2, height - 50, 320, 50};
 

@@ -293,10 +293,15 @@ struct WallHost : PlumoGameWallManager {
         if (reward)
             printReward(*reward);
     }
+    // The manager tells its availability after each start step whether or not it changed; a host
+    // acts on a change, so only a change is printed.
     void onAvailableChange(bool available) override {
-        std::printf("wall manager: %s\n", available ? "available" : "not available");
+        if (!availabilityHeard || available != lastAvailable)
+            std::printf("wall manager: %s\n", available ? "available" : "not available");
         availabilityHeard = true;
+        lastAvailable = available;
     }
+    bool lastAvailable = false;
     void onVisibleChange(bool visible) override { std::printf("wall manager: %s\n", visible ? "shown" : "hidden"); }
     bool onGameWallWillClose() override {
         std::printf("wall manager: wall closing\n");
@@ -422,6 +427,8 @@ int main(int argc, char** argv) {
     // A file the command line names is read before the sandbox is touched.
     std::optional<std::string> promoText;
     if (!promoConfig.empty() && !(promoText = corvo::tools::readNamedFile("plumo_demo", promoConfig)))
+        return 2;
+    if (!shots.empty() && !corvo::tools::prepareOutputFolder("plumo_demo", shots))
         return 2;
 
     pf::RunLoop::resetMainWithSystemClock();

@@ -13,13 +13,17 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Core/XmlParser.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Net/HttpClient.h"
 #include "Platform/UI/View.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTResultCode.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTEventProcessor.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayerDelegate.h"
@@ -98,7 +102,49 @@ private:
     Observer m_observer;
 };
 
+// What a result code means, for a person reading the run.
+const char* vastPlayResultMeaning(int code) {
+    switch (code) {
+    case vastResultNotWellFormed:
+        return "the ad is not well-formed XML";
+    case vastResultSchemaInvalid:
+        return "the ad does not follow the VAST schema";
+    case vastResultWrapperDepthExceeded:
+        return "too many wrappers lead to the ad";
+    case vastResultNoPlayableMediaFile:
+        return "the ad has no media file this player can play";
+    case vastResultNoNetwork:
+        return "no network";
+    case vastResultVideoLoadTimeout:
+        return "the media file did not load in time";
+    case vastResultPlayBeforeReady:
+        return "played before it was ready";
+    case vastResultPlaybackFailed:
+        return "the media file could not be played";
+    case vastResultVideoTooShort:
+        return "the video is too short";
+    case vastResultPlayerStalled:
+        return "the player stalled";
+    case vastResultAlreadyPlaying:
+        return "already playing";
+    default:
+        return "unknown error";
+    }
+}
+
+// Where a document is not well-formed XML, the XML reader's first complaint; else empty.
+std::string vastPlayXmlProblem(const std::vector<std::uint8_t>& data) {
+    pf::XmlParser parser(std::string(data.begin(), data.end()));
+    if (parser.parse() || !parser.parserError())
+        return {};
+    std::string message = parser.parserError()->message;
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
+    return message;
+}
+
 struct Printer : Y4VastMoviePlayerDelegate {
+    std::string xmlProblem; // of the file given, when it is one
     bool ready = false;
     bool done = false;
     int error = -1;
@@ -111,7 +157,10 @@ struct Printer : Y4VastMoviePlayerDelegate {
     void vastErrorError(Y4VastMoviePlayer&, int code) override {
         error = code;
         done = true;
-        std::printf("error: %d\n", code);
+        std::string why = vastPlayResultMeaning(code);
+        if (code == vastResultNotWellFormed && !xmlProblem.empty())
+            why += ": " + xmlProblem;
+        std::printf("error: %d (%s)\n", code, why.c_str());
     }
     void vastTrackingEvent(const std::string& name) override { std::printf("event: %s\n", name.c_str()); }
     void vastOpenBrowseWithUrl(const std::optional<std::string>& url) override {
@@ -194,6 +243,8 @@ int main(int argc, char** argv) {
     Y4VASTEventProcessor::setRequestObserver([](const std::string& url) { std::printf("request: %s\n", url.c_str()); });
 
     auto printer = std::make_shared<Printer>();
+    if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&vast))
+        printer->xmlProblem = vastPlayXmlProblem(*bytes);
     auto view = pf::View::make<pf::View>(pf::Rect(0, 0, 640, 360));
     auto player = Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(printer, nullptr, std::nullopt);
     auto& loop = pf::RunLoop::main();

@@ -128,6 +128,8 @@ TEST_P(CorvoProgramSettingTest, IsNamedAndTheRunEnds) {
     const ProgramRun run = runProgram({"--headless", "--seconds", "1"}, env);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find(says), std::string::npos) << run.output;
+    // Refused before the app's folder is made.
+    EXPECT_FALSE(corvoProgramFs::exists(home() + "/app"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -214,6 +216,16 @@ TEST_F(CorvoProgramTest, ACheckedRunStartsNothing) {
                                       {"CORVO_HOME=" + unmade});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "");
+    EXPECT_FALSE(corvoProgramFs::exists(unmade));
+}
+
+// A check asks about the bundle too, so a wrapper script makes no run folder for a run without one.
+TEST_F(CorvoProgramTest, ACheckRefusesAMissingBundle) {
+    const std::string unmade = home() + "/unmade";
+    const ProgramRun run =
+        runProgram({"--check", "--headless"}, {"CORVO_BUNDLE=" + home() + "/nowhere", "CORVO_HOME=" + unmade});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("CORVO_BUNDLE (" + home() + "/nowhere) does not exist"), std::string::npos) << run.output;
     EXPECT_FALSE(corvoProgramFs::exists(unmade));
 }
 

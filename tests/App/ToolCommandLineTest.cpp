@@ -66,7 +66,16 @@ INSTANTIATE_TEST_SUITE_P(Tools, ToolCommandLineTest,
                                            ToolCommandLineCase{"mraid_show", CORVO_TOOL_MRAID_SHOW},
                                            ToolCommandLineCase{"s2s_show", CORVO_TOOL_S2S_SHOW},
                                            ToolCommandLineCase{"rewarded_demo", CORVO_TOOL_REWARDED_DEMO},
-                                           ToolCommandLineCase{"plumo_demo", CORVO_TOOL_PLUMO_DEMO}),
+                                           ToolCommandLineCase{"plumo_demo", CORVO_TOOL_PLUMO_DEMO}
+#ifdef CORVO_BENCH_EXPORT_BENCH
+                                           ,
+                                           ToolCommandLineCase{"export_bench", CORVO_BENCH_EXPORT_BENCH}
+#endif
+#ifdef CORVO_BENCH_VOICE_ANSWER
+                                           ,
+                                           ToolCommandLineCase{"voice_answer", CORVO_BENCH_VOICE_ANSWER}
+#endif
+                                           ),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A value a tool cannot use is refused like an unknown option, before anything is written.
@@ -121,6 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
                             "--backend http://127.0.0.1:9 --make-claim source", "--make-claim wants SOURCE:POINTS"},
         ToolOptionValueCase{"S2sTemplateMissing", CORVO_TOOL_S2S_SHOW, "--template nosuch.html demo:1",
                             "cannot read nosuch.html: No such file or directory"},
+        // A folder for pictures that cannot be made is refused before the tool starts anything.
+        ToolOptionValueCase{"PlumoShotsCannotBeMade", CORVO_TOOL_PLUMO_DEMO,
+                            "--backend http://127.0.0.1:9 --shots /proc/nope", "cannot write into /proc/nope: "},
+        ToolOptionValueCase{"MraidShotsCannotBeMade", CORVO_TOOL_MRAID_SHOW, "--shots /proc/nope /dev/null",
+                            "cannot write into /proc/nope: "},
         ToolOptionValueCase{"MraidAdMissing", CORVO_TOOL_MRAID_SHOW, "--shots shots nosuch.html",
                             "cannot read nosuch.html: No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -146,9 +160,27 @@ TEST_F(VastPlayRunTest, AMediaFileThatCannotBeOpenedEndsTheRunAsAFailure) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     const std::string printed = pf::readFileText(out).value_or("");
-    EXPECT_NE(printed.find("error: 8\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("error: 8 (the media file could not be played)\n"), std::string::npos) << printed;
     EXPECT_NE(printed.find("request: " + base + "/error\n"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("/imp"), std::string::npos) << "nothing was shown:\n" << printed;
+}
+
+// A file that is no VAST at all is refused with what is wrong with it, not a bare number.
+TEST_F(VastPlayRunTest, AFileThatIsNotXmlIsNamedForWhatIsWrongWithIt) {
+    const std::string notes = home() + "/notes.md";
+    ASSERT_TRUE(pf::writeFileAtomically(notes, std::string("# Notes\n\nNot an ad: <b>bold\n")));
+    const std::string out = home() + "/out.txt";
+    const std::string command = std::string("CORVO_HOME='") + home() + "/sandbox' '" + CORVO_TOOL_VAST_PLAY + "' '" +
+                                notes + "' >'" + out + "' 2>/dev/null </dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string printed = pf::readFileText(out).value_or("");
+    const std::string opening = "error: 1 (the ad is not well-formed XML: ";
+    ASSERT_NE(printed.find(opening), std::string::npos) << printed;
+    EXPECT_GT(printed.find(')', printed.find(opening)), printed.find(opening) + opening.size())
+        << "the reader's own complaint follows:\n"
+        << printed;
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
@@ -24,6 +26,38 @@ std::string makeTempDir(const std::string& prefix) {
 }
 
 namespace {
+
+// A test process writes its temporary files (its own, its helpers', the programs it starts) into a
+// folder of its own under TMPDIR, removed when the process ends, so a test run leaves TMPDIR as it
+// found it even where a test or a program it runs forgets something.
+class TestEnvPrivateTmp {
+public:
+    TestEnvPrivateTmp() {
+        std::error_code ec;
+        const auto parent = std::filesystem::temp_directory_path(ec);
+        if (ec)
+            return;
+        std::string tmpl = (parent / "corvo-tests-XXXXXX").string();
+        if (!mkdtemp(tmpl.data()))
+            return;
+        m_path = tmpl;
+        m_owner = ::getpid();
+        ::setenv("TMPDIR", m_path.c_str(), 1);
+    }
+    ~TestEnvPrivateTmp() {
+        // A forked child (a death test) that exits must not take its parent's folder with it.
+        if (m_path.empty() || ::getpid() != m_owner)
+            return;
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+
+private:
+    std::string m_path;
+    pid_t m_owner = 0;
+};
+
+const TestEnvPrivateTmp g_testEnvPrivateTmp;
 
 // The built-in backends are a closed local port unless a test names its own server, so no test
 // sends a request, or even a name lookup, to them. Settings a test has set stay as they are.

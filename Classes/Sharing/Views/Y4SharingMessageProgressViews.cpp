@@ -58,7 +58,8 @@ void Y4SharingMessageProgressCommonView::loadViewWithFrame(const pf::Rect& frame
     m_progressBar = pf::View::make<Y4ProgressBar>(pf::Rect{}, 0);
     const pf::Size barSize = m_progressBar->frame().size;
     const double t = m_landscape ? 240 : isPad() ? 185 : isTallPhone() ? 310 : 266;
-    m_progressBar->setFrame(whole({bg.midX() - barSize.width / 2, bg.y() + t, barSize.width, barSize.height}));
+    // It sits in the background view, so it is centred in that view's own coordinates.
+    m_progressBar->setFrame(whole({(bg.width() - barSize.width) / 2, bg.y() + t, barSize.width, barSize.height}));
     m_indicator = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
     const double d = m_landscape ? 10 : isPad() ? 70 : 50;
     m_indicator->setCenter({bg.midX() - bg.x(), bg.midY() - bg.y() + d});

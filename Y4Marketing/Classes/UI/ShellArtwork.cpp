@@ -536,6 +536,25 @@ void iconMask(cairo_t* cr, double w, double h) {
     cairo_fill(cr);
 }
 
+// The cross-promotion SDK's currency: a gold coin with a darker rim and a star struck in it.
+void currencyCoin(cairo_t* cr, double w, double h) {
+    const double r = std::min(w, h) / 2 - 1;
+    cairo_arc(cr, w / 2, h / 2, r, 0, 2 * kPi);
+    source(cr, hex(0xC48214));
+    cairo_fill(cr);
+    cairo_arc(cr, w / 2, h / 2, r * 0.82, 0, 2 * kPi);
+    verticalGradient(cr, h / 2 - r, h / 2 + r, hex(0xFFD75A), hex(0xF0AE1E));
+    cairo_fill(cr);
+    for (int i = 0; i < 10; ++i) {
+        const double a = -kPi / 2 + i * kPi / 5, k = i % 2 ? 0.22 : 0.5;
+        const double x = w / 2 + std::cos(a) * r * k, y = h / 2 + std::sin(a) * r * k;
+        i ? cairo_line_to(cr, x, y) : cairo_move_to(cr, x, y);
+    }
+    cairo_close_path(cr);
+    source(cr, hex(0xC48214));
+    cairo_fill(cr);
+}
+
 void appIcon(cairo_t* cr, double w, double h) {
     cairo_rectangle(cr, 0, 0, w, h);
     verticalGradient(cr, 0, h, hex(0x8FDAF9), hex(0x2E9BD8));
@@ -709,6 +728,10 @@ const std::map<std::string, Spec>& catalogue() {
         m["mic_push_popup_arrow"] = {16, 12, arrowDown};
         m["mic_popup_on_switch"] = {51, 31, onSwitch};
         m["mic_push_appicon_mask"] = {40, 40, iconMask};
+        // The host's icon and the cross-promotion SDK's resource bundle, which the SDK's screens read.
+        m["Icon"] = {57, 57, appIcon};
+        m["PlumoGWResources.bundle/gamewall/plumo_currency"] = {40, 40, currencyCoin};
+        m["PlumoGWResources.bundle/gamewall/plumo_icon_mask"] = {57, 57, iconMask, true};
         m["Icon-76"] = {76, 76, appIcon};
         m["Icon-60"] = {60, 60, appIcon};
         m["Icon-Small-50"] = {50, 50, appIcon};

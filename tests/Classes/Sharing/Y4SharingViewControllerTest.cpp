@@ -95,7 +95,12 @@ TEST_F(Y4SharingViewControllerTest, ConversionProgressFinishAndCancel) {
     EXPECT_EQ(page(), static_cast<Y4SharingView*>(sharing->convertingView().get()));
     ASSERT_TRUE(flow->conversion);
     flow->conversion->onProgressChange(0.5f);
-    EXPECT_FLOAT_EQ(sharing->convertingView()->progressBar()->progress(), 0.5f);
+    const auto& bar = sharing->convertingView()->progressBar();
+    EXPECT_FLOAT_EQ(bar->progress(), 0.5f);
+    // The bar and the message above it share the page's middle.
+    ASSERT_TRUE(bar->superview());
+    EXPECT_NEAR(bar->frame().midX(), bar->superview()->bounds().midX(), 0.5);
+    EXPECT_NEAR(bar->frame().midX(), sharing->convertingView()->progressLabel()->frame().midX(), 0.5);
 
     fire(Y4SharingActionCancel);
     EXPECT_EQ(flow->cancels, 1) << "a cancel only asks the flow";

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Classes/Shell/Y4AboutUtils.h"
 #include "Classes/Shell/Y4BigAboutButton.h"
+#include "Platform/Backends/HeadlessBackend.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Font.h"
@@ -133,6 +135,39 @@ TEST_F(Y4AboutViewControllerTest, OpensAndClosesCrossDissolving) {
     EXPECT_LT(nav->view()->presentationAlpha(), 0.8);
     runFor(1.0);
     EXPECT_FALSE(presenter->presentedViewController());
+}
+
+// Settings slides in under a navigation bar; its Back button returns the info screen exactly as it
+// was: the bar hidden again and the screen where it stood, not a bar's height lower.
+TEST_F(Y4AboutViewControllerTest, BackFromSettingsReturnsTheScreenPixelForPixel) {
+    pf::HeadlessBackend backend(1);
+    auto about = open();
+    ASSERT_TRUE(about);
+    auto* nav = about->navigationController();
+    ASSERT_TRUE(nav);
+    const auto before = backend.renderScreen();
+
+    about->settingsPressed();
+    runFor(1.0);
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    EXPECT_FALSE(nav->isNavigationBarHidden());
+    EXPECT_EQ(nav->topViewController()->view()->frame().y(), pf::NavigationController::kBarHeight)
+        << "Settings sits under the bar";
+
+    backend.tap({30, 22}); // Back
+    runFor(1.0);
+    ASSERT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    EXPECT_EQ(about->view()->frame(), nav->view()->bounds());
+    const auto after = backend.renderScreen();
+    ASSERT_EQ(after->pixelWidth(), before->pixelWidth());
+    ASSERT_EQ(after->pixelHeight(), before->pixelHeight());
+    int firstRowDiffering = -1;
+    for (int y = 0; y < before->pixelHeight() && firstRowDiffering < 0; ++y)
+        if (std::memcmp(before->pixels() + y * before->stride(), after->pixels() + y * after->stride(),
+                        before->stride()) != 0)
+            firstRowDiffering = y;
+    EXPECT_EQ(firstRowDiffering, -1) << "the pictures before Settings and after Back differ from this row on";
 }
 
 TEST_F(Y4AboutViewControllerTest, SwitchingChildModeOnNeedsNoGateAndCloses) {

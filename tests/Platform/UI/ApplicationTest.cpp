@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "Platform/Core/Device.h"
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/PropertyList.h"
+#include "Platform/Core/Sandbox.h"
 #include "Platform/Net/UrlOpener.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
@@ -152,6 +155,30 @@ TEST_F(ApplicationTest, StatusBarFrameFollowsOrientationAndHiding) {
                                                 "posted pf.application.didChangeStatusBarOrientation",
                                                 "posted pf.application.didChangeStatusBarFrame",
                                                 "posted pf.application.didChangeStatusBarFrame"}));
+}
+
+// A bundle whose Info.plist hides the status bar launches without it, so the screens of the first
+// moments are laid out over the whole screen; a bundle that says nothing keeps the bar.
+TEST_F(ApplicationTest, TheBundleCanLaunchWithoutTheStatusBar) {
+    auto& app = Application::shared();
+    const std::string bundle = home() + "/bundle";
+    ASSERT_TRUE(createDirectories(bundle));
+    const std::string previous = Sandbox::bundlePath();
+    Sandbox::setBundlePath(bundle);
+    for (const bool hides : {false, true}) {
+        SCOPED_TRACE(hides ? "hides" : "says nothing");
+        app.setStatusBarHidden(false);
+        if (hides)
+            ASSERT_TRUE(writeFileAtomically(bundle + "/Info.plist",
+                                            PropertyList::toXml(Plist(PlistDict{{"UIStatusBarHidden", Plist(true)}}))));
+        events.clear();
+        app.finishLaunching();
+        EXPECT_EQ(app.isStatusBarHidden(), hides);
+        EXPECT_EQ(Screen::main().applicationFrame().y(), hides ? 0 : 20);
+        EXPECT_EQ(events.front(), "launch ") << "nothing is posted before the launch";
+        app.resignActive();
+    }
+    Sandbox::setBundlePath(previous);
 }
 
 class ApplicationTestFixedScreen : public ViewController {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/UI/ImageView.h"
+#include "Platform/UI/ResizableImageView.h"
 #include "UiTestEnv.h"
 
 using namespace pf;
@@ -86,6 +88,36 @@ TEST_F(ImageViewTest, DrawsTheImageWhereItsModePutsIt) {
     img = canvas.makeImage();
     EXPECT_TRUE(corvo::test::near(rgbAt(*img, 65, 45), Rgb{128, 128, 128})) << rgbAt(*img, 65, 45);
     EXPECT_EQ(rgbAt(*img, 20, 30), (Rgb{0, 0, 0}));
+}
+
+} // namespace
+
+namespace {
+
+// A stretched image drawn at a fractional scale (a window scaled down to fit the display) covers its
+// whole frame: its nine slices meet on whole pixels, with no line of the background between them.
+TEST_F(ImageViewTest, AStretchedImageLeavesNoSeamsAtAFractionalScale) {
+    auto image = Image::filled(20, 20, Color::rgb(200, 40, 40));
+    auto root = View::make(Rect(0, 0, 768, 1024));
+    auto panel = View::make<ResizableImageView>(image, EdgeInsets{10, 10, 10, 10});
+    panel->setFrame(Rect(74, 162, 620, 700));
+    root->addSubview(panel);
+    for (const double scale : {0.7, 0.73, 0.8828125}) {
+        SCOPED_TRACE(scale);
+        Canvas canvas(int(std::lround(768 * scale)), int(std::lround(1024 * scale)), scale);
+        canvas.clear(Color::black());
+        root->drawHierarchy(canvas);
+        auto img = canvas.makeImage();
+        // Every pixel well inside the frame is the image's colour.
+        const int x0 = int(std::ceil(75 * scale)), x1 = int(693 * scale);
+        const int y0 = int(std::ceil(163 * scale)), y1 = int(861 * scale);
+        int seams = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (rgbAt(*img, x, y) != (Rgb{200, 40, 40}))
+                    ++seams;
+        EXPECT_EQ(seams, 0);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "Platform/Audio/AudioSession.h"
 #include "Platform/Core/Device.h"
@@ -15,6 +16,7 @@
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
+#include "Platform/UI/ResizableImageView.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/Window.h"
 #include "PlumoSdk/Common/Images/PlumoImageView.h"
@@ -428,6 +430,39 @@ TEST_F(PlumoGameWallV2Test, TutorialShowsTheVideoRewardOnceAndNeverAfterItsOk) {
     runFor(0.01);
     open();
     EXPECT_FALSE(wall->tutorialPopupView());
+}
+
+// The app's bundle ships what the wall reads beyond its host's pictures: the currency coin and the
+// host's icon of the tutorial's "earn N (coin) in (icon)", and the icons' mask.
+TEST_F(PlumoGameWallV2Test, TheAppsBundleGivesTheTutorialItsCoinAndIconAndTheIconsTheirMask) {
+    const std::string built = pf::Sandbox::buildBundlePath();
+    if (!pf::fileExists(pf::joinPath(built, "Info.plist")))
+        GTEST_SKIP() << "the bundle in " << built << " has not been generated";
+    const std::string previous = pf::Sandbox::bundlePath();
+    pf::Sandbox::setBundlePath(built);
+    PlumoImageView::resetMaskForTests();
+    enablePublisher(2.5);
+    open();
+    ASSERT_TRUE(wall->tutorialPopupView());
+    // The pictures in the popup's panel (the panel's own stretched background is the host's).
+    std::vector<std::shared_ptr<pf::ImageView>> pictures;
+    const std::function<void(const pf::View&)> collect = [&](const pf::View& v) {
+        for (const auto& s : v.subviews()) {
+            if (auto picture = std::dynamic_pointer_cast<pf::ImageView>(s);
+                picture && !std::dynamic_pointer_cast<pf::ResizableImageView>(s))
+                pictures.push_back(picture);
+            collect(*s);
+        }
+    };
+    collect(*wall->tutorialPopupView());
+    ASSERT_EQ(pictures.size(), 2u) << "the coin and the icon";
+    for (const auto& picture : pictures)
+        EXPECT_TRUE(picture->image()) << "a picture of the tutorial shows nothing";
+    EXPECT_TRUE(PlumoImageView::maskImage());
+    host->dismissViewControllerAnimated(false);
+    runFor(0.01);
+    PlumoImageView::resetMaskForTests();
+    pf::Sandbox::setBundlePath(previous);
 }
 
 TEST_F(PlumoGameWallV2Test, TranslatedTutorialFormatsTakeTheAmountAndNothingElse) {

@@ -142,7 +142,7 @@ TEST_F(Y4MicrophonePermissionPopupDialogViewControllerTest, FixItOpensTheGuide) 
     EXPECT_EQ(guide->labels()[0]->text(), "Settings");
     EXPECT_EQ(guide->labels()[2]->text(), "Microphone");
     EXPECT_EQ(guide->panel()->frame().size, Size(300, 340));
-    backend.savePng("/tmp/shell_mic_fixit.png");
+    backend.savePng(home() + "/shell_mic_fixit.png");
     tapView(backend, *guide->button(), {20, 20});
     EXPECT_FALSE(overlay->window());
     EXPECT_EQ(launch->done, 1);
@@ -199,7 +199,7 @@ TEST_F(Y4MicrophonePermissionPopupDialogViewControllerTest, Screenshot) {
     screen->handleMicPopupDialog();
     runFor(0.5);
     HeadlessBackend backend;
-    ASSERT_TRUE(backend.savePng("/tmp/shell_mic_warning.png"));
+    ASSERT_TRUE(backend.savePng(home() + "/shell_mic_warning.png"));
 }
 
 // Views set on the screen are the ones it shows and takes away; the two text views it only

@@ -136,7 +136,7 @@ TEST_F(Y4AlertPopupDialogTest, PhoneUsesThePlainArt) {
     EXPECT_EQ(dialog->titleLabel()->frame(), Rect(28, 38, 224, 36));
     runFor(0.5);
     HeadlessBackend backend;
-    backend.savePng("/tmp/shell_alert_popup_phone.png");
+    backend.savePng(home() + "/shell_alert_popup_phone.png");
 }
 
 // The dialog slides up into the middle of the dimmed screen.
@@ -148,7 +148,7 @@ TEST_F(Y4AlertPopupDialogTest, Screenshot) {
     runFor(0.5);
     auto screen = backend.renderScreen();
     ASSERT_TRUE(screen);
-    screen->writePng("/tmp/shell_alert_popup.png");
+    screen->writePng(home() + "/shell_alert_popup.png");
     const Rect f = dialog->convertRectToView(dialog->bounds(), nullptr);
     EXPECT_NEAR(f.midX(), 384, 1);
     EXPECT_NEAR(f.midY(), 20 + 1004 / 2.0, 1);

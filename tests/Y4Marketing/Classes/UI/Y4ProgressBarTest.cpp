@@ -122,7 +122,7 @@ TEST_F(Y4ProgressBarTest, Screenshot) {
     root->setFrame({0, 0, 520, y});
     Canvas canvas(520, int(y), 1);
     root->drawHierarchy(canvas);
-    ASSERT_TRUE(canvas.writePng("/tmp/shell_progress_bars.png"));
+    ASSERT_TRUE(canvas.writePng(home() + "/shell_progress_bars.png"));
 }
 
 } // namespace

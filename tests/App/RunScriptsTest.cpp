@@ -1,0 +1,106 @@
+// The run scripts as a user starts them: a command line they cannot use is refused before anything
+// is installed or built, and a run leaves TMPDIR as it found it but for the run folder it names,
+// without the frames the first start unpacked there.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Platform/Core/FileUtils.h"
+#include "support/TestEnv.h"
+
+namespace corvo {
+namespace {
+
+namespace runScriptsFs = std::filesystem;
+
+struct RunScriptsResult {
+    int status = -1;
+    std::string out, err;
+};
+
+class RunScriptsTest : public corvo::test::TestEnv {
+protected:
+    // The build the tests were made in: the scripts find the programs there.
+    static std::string buildFolder() { return runScriptsFs::path(CORVO_PROGRAM).parent_path().parent_path().string(); }
+    // Runs a script of scripts/ with the given environment settings ("NAME=value") in a clean
+    // environment for the app's own settings.
+    RunScriptsResult runScript(const std::string& script, const std::string& arguments,
+                               const std::vector<std::string>& env) {
+        const std::string out = home() + "/out.txt", err = home() + "/err.txt";
+        std::string command = "env -u CORVO_HOME -u CORVO_RUN_DIR -u CORVO_BUNDLE -u DISPLAY -u WAYLAND_DISPLAY";
+        for (const auto& e : env)
+            command += " '" + e + "'";
+        command += " '" + corvo::test::sourcePath("scripts/" + script) + "' " + arguments + " >'" + out + "' 2>'" +
+                   err + "' </dev/null";
+        const int status = std::system(command.c_str());
+        RunScriptsResult run;
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = pf::readFileText(out).value_or("");
+        run.err = pf::readFileText(err).value_or("");
+        return run;
+    }
+};
+
+struct RunScriptsRefusal {
+    const char* name;
+    const char* arguments;
+    const char* says;
+};
+
+class RunScriptsRefusalTest : public RunScriptsTest, public ::testing::WithParamInterface<RunScriptsRefusal> {};
+
+TEST_P(RunScriptsRefusalTest, ARunRefusesItBeforeInstallingOrBuilding) {
+    const std::string build = home() + "/build";
+    const RunScriptsResult run = runScript("run", GetParam().arguments, {"CORVO_BUILD_DIR=" + build});
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_EQ(run.out, "") << "nothing was installed, configured or built";
+    EXPECT_EQ(run.err.rfind("run: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_NE(run.err.find(GetParam().says), std::string::npos) << run.err;
+    EXPECT_FALSE(pf::fileExists(build));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, RunScriptsRefusalTest,
+    ::testing::Values(RunScriptsRefusal{"UnknownOption", "--bogus", "unknown option '--bogus'"},
+                      RunScriptsRefusal{"MissingValue", "--headless --mic", "option --mic needs a value"},
+                      RunScriptsRefusal{"EmptyValue", "--seconds ''", "option --seconds needs a value"},
+                      RunScriptsRefusal{"StrayArgument", "hello.wav", "unexpected argument 'hello.wav'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunScriptsTest, APlayRunLeavesItsRunFolderAloneInTmpdirWithoutTheUnpackedFrames) {
+    if (!runScriptsFs::exists(buildFolder() + "/Resources/AnimationsCorvoIpad.7z"))
+        GTEST_SKIP() << "the bundle has not been generated";
+    const std::string tmp = home() + "/tmp";
+    runScriptsFs::create_directories(tmp);
+    const std::string script = home() + "/first-start.txt";
+    std::ofstream(script) << "1 tap 514 583\n"
+                             "2 drag 384 480 384 20 0.5\n"
+                             "3 tap 384 669\n"
+                             "4.5 tap 508 617\n"
+                             "5 screenshot scene.png\n"
+                             "6 quit\n";
+    const RunScriptsResult run =
+        runScript("play", "'" + script + "'", {"TMPDIR=" + tmp, "CORVO_BUILD_DIR=" + buildFolder()});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+
+    std::vector<std::string> left;
+    for (const auto& entry : runScriptsFs::directory_iterator(tmp))
+        left.push_back(entry.path().filename().string());
+    ASSERT_EQ(left.size(), 1u) << "TMPDIR holds more than the run folder";
+    EXPECT_EQ(left[0].rfind("corvo-play-", 0), 0u) << left[0];
+    const std::string folder = tmp + "/" + left[0];
+    EXPECT_TRUE(pf::fileExists(folder + "/scene.png"));
+    EXPECT_TRUE(runScriptsFs::is_directory(folder + "/home/Library/Preferences")) << "the app's folder stays";
+    EXPECT_FALSE(pf::fileExists(folder + "/home/Documents/Animations"));
+    EXPECT_FALSE(pf::fileExists(folder + "/home/Documents/Sounds"));
+}
+
+} // namespace
+} // namespace corvo
