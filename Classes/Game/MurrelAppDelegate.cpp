@@ -465,7 +465,8 @@ std::shared_ptr<pf::Image> MurrelAppDelegate::getBackgroundImage() {
         name = std::max(bounds.width(), bounds.height()) == 568 ? "Default-568h@2x.png" : "Default@2x.png";
     }
     const std::string path = pf::Sandbox::pathForResource(name, "");
-    if (auto image = path.empty() ? nullptr : pf::Image::fromFile(path))
+    // Decoded only if the popup is shown: a start whose permission is settled never draws it.
+    if (auto image = path.empty() ? nullptr : pf::Image::fromFileDeferred(path))
         return image;
     // A bundle without launch images shows a plain background behind the permission popups: one
     // pixel, which its image view stretches over the screen (a launch that shows no popup then
