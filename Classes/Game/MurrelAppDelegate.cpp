@@ -30,6 +30,7 @@
 #include "Platform/Graphics/Image.h"
 #include "Platform/Services/LocalNotifications.h"
 #include "Platform/Services/SignIn.h"
+#include "Platform/Services/SocialGraph.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/LaunchOptions.h"
 #include "Platform/UI/Screen.h"
@@ -142,9 +143,10 @@ void MurrelAppDelegate::didReceiveMemoryWarning(pf::Application&) {
 }
 
 bool MurrelAppDelegate::openURL(pf::Application&, const std::string& url, const std::string&) {
-    // The social network's client library takes its own sign-on returns, the sign-in library the
-    // rest of what it knows. Neither reaches the main screen or the launch URL.
-    if (Y4FacebookSsoManager::isSignOnReturnUrl(url))
+    // The social network's client library takes its own sign-on returns (and the token they carry),
+    // as at launch; the sign-in library the rest of what it knows. Neither reaches the main screen
+    // or the launch URL.
+    if (pf::SocialGraph::applicationOpenURL(url) || Y4FacebookSsoManager::isSignOnReturnUrl(url))
         return true;
     return pf::SignIn::sharedInstance().handleURL(url);
 }
