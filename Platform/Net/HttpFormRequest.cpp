@@ -87,12 +87,23 @@ void HttpFormRequest::startTry() {
     RunLoop::main().post([self = shared_from_this(), attempt = m_try] {
         if (self->m_cancelled || self->m_finished || self->m_try != attempt)
             return;
-        if (auto d = self->m_delegate.lock())
-            d->requestStarted(*self);
+        self->announceStart();
     });
 }
 
+void HttpFormRequest::announceStart() {
+    if (m_announcedTry == m_try)
+        return;
+    m_announcedTry = m_try;
+    if (auto d = m_delegate.lock())
+        d->requestStarted(*this);
+}
+
 void HttpFormRequest::completed(HttpResult& result) {
+    if (m_cancelled || m_finished)
+        return;
+    // A quick transfer can end before the turn that tells of its start.
+    announceStart();
     if (m_cancelled || m_finished)
         return;
     if (result.error) {

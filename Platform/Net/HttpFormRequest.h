@@ -86,6 +86,9 @@ private:
     void startTry();
     void fail(HttpRequestErrorType type, const std::string& message);
     void completed(HttpResult& result);
+    // Tells the delegate this try has started, once: from the turn after sending, or before its
+    // result when the transfer ended first.
+    void announceStart();
 
     std::string m_url;
     std::string m_method = "GET";
@@ -99,6 +102,7 @@ private:
     double m_timeout = 60;
     int m_retries = 0;
     int m_try = 0;
+    int m_announcedTry = 0;
     std::weak_ptr<HttpRequestDelegate> m_delegate;
     std::weak_ptr<HttpUploadProgressDelegate> m_progress;
     std::shared_ptr<HttpTask> m_task;
