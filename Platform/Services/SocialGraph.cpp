@@ -223,7 +223,8 @@ void socialGraphExchangeCode(const BrowserSignIn::Answer& reply, std::set<std::s
 void socialGraphLogInWithBrowser(const std::vector<std::string>& permissions, SocialLoginManager::Handler handler) {
     if (SocialGraph::appID().empty()) {
         RunLoop::main().post([handler] {
-            handler(SocialLoginResult{}, Error{SocialGraph::kErrorDomain, 1, SocialLoginManager::kNotSetUpMessage});
+            handler(SocialLoginResult{}, Error{SocialGraph::kErrorDomain, SocialLoginManager::kErrorCodeNotSetUp,
+                                               SocialLoginManager::kNotSetUpMessage});
         });
         return;
     }

@@ -90,6 +90,7 @@ public:
     static void cancelLogIn();
     static bool isWaitingForBrowser();
 
+    static constexpr int kErrorCodeNotSetUp = 2;
     static constexpr const char* kNotSetUpMessage =
         "Sign-in to Facebook is not set up: set CORVO_FACEBOOK_APP_ID (see README)";
 };
