@@ -47,7 +47,7 @@ std::optional<std::string> facebookSsoManagerFlowClassNamed(const std::optional<
 Y4FacebookSsoManager::Y4FacebookSsoManager() : m_sessionManager(std::make_shared<Y4FacebookSdkSessionManager>()) {}
 
 bool Y4FacebookSsoManager::isFacebookSupported() {
-    return pf::fileExists(pf::SocialAccounts::filePath()) || Y4SharingConfig::facebookSignsInWithBrowser();
+    return pf::fileExists(pf::SocialAccounts::filePath()) || Y4SharingConfig::facebookBrowserSignInSetUp();
 }
 
 void Y4FacebookSsoManager::authorizeOutside(const std::shared_ptr<Y4TaskFeedback>& feedback) {

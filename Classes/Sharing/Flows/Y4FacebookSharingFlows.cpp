@@ -15,7 +15,7 @@ template <class Base> std::shared_ptr<Y4FacebookSdkSessionManager> Y4FacebookCli
 }
 
 template <class Base> bool Y4FacebookClientFlow<Base>::isAvailable() const {
-    return Y4FacebookSdkSessionManager::isFacebookAppInstalled() || Y4SharingConfig::facebookSignsInWithBrowser();
+    return Y4FacebookSdkSessionManager::isFacebookAppInstalled() || Y4SharingConfig::facebookBrowserSignInSetUp();
 }
 
 template <class Base> bool Y4FacebookClientFlow<Base>::shouldShowAuthorizingView() const {

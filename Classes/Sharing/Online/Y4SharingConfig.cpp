@@ -99,6 +99,10 @@ bool Y4SharingConfig::facebookSignsInWithBrowser() {
     return sharingConfigSignsInWithBrowser(facebookDesktopAppId(), "facebook");
 }
 
+bool Y4SharingConfig::facebookBrowserSignInSetUp() {
+    return pf::Application::shared().opensLinksOnDesktop() && !facebookDesktopAppId().empty();
+}
+
 // Changing a salt makes every report fail the backend's check until the backend changes too.
 
 namespace {

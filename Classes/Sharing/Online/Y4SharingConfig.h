@@ -37,6 +37,9 @@ public:
     // accounts file answers for the service (scripts keep using it) and no identifier is set.
     static bool youTubeSignsInWithBrowser();
     static bool facebookSignsInWithBrowser();
+    // Whether a window run offers the social network for the browser login: only with an app id,
+    // so that without one the sharing screen is the one a headless run shows.
+    static bool facebookBrowserSignInSetUp();
 
     // 11 letters and digits each, shared with the backend that checks the signatures. Each is a
     // setting with a built-in default, replaced by its environment variable (CORVO_UPLOAD_REPORT_SALT,
