@@ -23,7 +23,11 @@ constexpr const char* kKeychainAccount = "current";
 std::string g_appID;
 bool g_browserLogin = false;
 double g_browserLoginTimeout = BrowserSignIn::kDefaultTimeout;
-std::unique_ptr<BrowserSignIn> g_browserLoginWaiting; // main thread
+// Made on first use, so it goes before the run loop its time-out is scheduled on. Main thread.
+std::unique_ptr<BrowserSignIn>& socialGraphWaitingLogin() {
+    static std::unique_ptr<BrowserSignIn> waiting;
+    return waiting;
+}
 
 std::string graphKeychainGroup() {
     return Sandbox::bundleIdentifier();
@@ -167,7 +171,7 @@ void SocialGraph::setBrowserLoginTimeout(double seconds) {
 }
 
 void SocialGraph::resetBrowserLoginForTests() {
-    g_browserLoginWaiting.reset();
+    socialGraphWaitingLogin().reset();
     g_browserLogin = false;
     g_browserLoginTimeout = BrowserSignIn::kDefaultTimeout;
 }
@@ -177,12 +181,12 @@ std::string SocialGraph::dialogBaseUrl() {
 }
 
 void SocialLoginManager::cancelLogIn() {
-    if (g_browserLoginWaiting)
-        g_browserLoginWaiting->cancel();
+    if (socialGraphWaitingLogin())
+        socialGraphWaitingLogin()->cancel();
 }
 
 bool SocialLoginManager::isWaitingForBrowser() {
-    return g_browserLoginWaiting != nullptr;
+    return socialGraphWaitingLogin() != nullptr;
 }
 
 namespace {
@@ -232,14 +236,14 @@ void socialGraphLogInWithBrowser(const std::vector<std::string>& permissions, So
     for (const auto& p : permissions)
         scope += (scope.empty() ? "" : ",") + p;
     const std::set<std::string> requested(permissions.begin(), permissions.end());
-    g_browserLoginWaiting.reset();
-    g_browserLoginWaiting = BrowserSignIn::start(
+    socialGraphWaitingLogin().reset();
+    socialGraphWaitingLogin() = BrowserSignIn::start(
         SocialGraph::dialogBaseUrl() + "/dialog/oauth",
         {{"client_id", SocialGraph::appID()}, {"response_type", "code"}, {"scope", scope}, {"return_scopes", "true"}},
         g_browserLoginTimeout,
         [handler, requested](const std::optional<BrowserSignIn::Answer>& reply, const std::optional<Error>& error) {
             // The listener is done; it goes once this call has returned.
-            RunLoop::main().post([holder = std::shared_ptr<BrowserSignIn>(std::move(g_browserLoginWaiting))] {});
+            RunLoop::main().post([holder = std::shared_ptr<BrowserSignIn>(std::move(socialGraphWaitingLogin()))] {});
             SocialLoginResult result;
             if (error) {
                 if (error->code == LoopbackRedirect::kErrorCodeCancelled) {

@@ -262,10 +262,8 @@ protected:
     void SetUp() override {
         Y4YouTubeVideoSharingFlowTest::SetUp();
         pf::Application::shared().setOpensLinksOnDesktop(true);
-        pf::UrlOpener::setHandler([this](const std::string& url) {
-            browser.push_back(url);
-            return true;
-        });
+        // Nothing reaches the desktop's browser from a test; the app records what it opens.
+        pf::UrlOpener::setHandler([](const std::string&) { return true; });
     }
     void TearDown() override {
         pf::UrlOpener::setHandler(nullptr);
@@ -273,7 +271,6 @@ protected:
         ::unsetenv("CORVO_YOUTUBE_CLIENT_ID");
         Y4YouTubeVideoSharingFlowTest::TearDown();
     }
-    std::vector<std::string> browser;
 };
 
 TEST_F(Y4YouTubeVideoSharingFlowWindowTest, TheBrowserSignInWaitsOnTheAuthorizingViewsCancel) {
@@ -308,13 +305,14 @@ TEST_F(Y4YouTubeVideoSharingFlowWindowTest, WithoutAClientIdTheAccountsFileAnswe
     Y4YouTubeSessionData::instance().clearNow();
     pf::SignIn::sharedInstance().disconnect();
     makeFlow();
+    const auto openedBefore = pf::Application::shared().openedURLs().size();
     FeedbackLog notSetUp;
     authorize(notSetUp);
     EXPECT_EQ(notSetUp.calls, (std::vector<std::string>{"start", "error"}));
     ASSERT_TRUE(notSetUp.error);
     EXPECT_EQ(notSetUp.error->code, pf::SignIn::kErrorCodeNotSetUp);
     EXPECT_EQ(notSetUp.error->message, pf::SignIn::kNotSetUpMessage);
-    EXPECT_TRUE(browser.empty()) << "no browser opened";
+    EXPECT_EQ(pf::Application::shared().openedURLs().size(), openedBefore) << "no browser opened";
 }
 
 } // namespace
