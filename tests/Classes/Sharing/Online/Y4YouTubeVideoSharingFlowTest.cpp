@@ -254,6 +254,19 @@ TEST_F(Y4YouTubeVideoSharingFlowTest, CancellingTheUploadKeepsThePreviousLink) {
     EXPECT_EQ(flow->shareLink(), "http://old/watch?v=1");
 }
 
+TEST_F(Y4YouTubeVideoSharingFlowTest, AHeadlessRunAnswersFromTheAccountsFileEvenWithAClientId) {
+    ::setenv("CORVO_YOUTUBE_CLIENT_ID", "desk-1.apps.example", 1);
+    accounts(R"({"google":{"signIn":"granted","code":"4/c0de"}})");
+    makeFlow();
+    const auto opened = pf::Application::shared().openedURLs().size();
+    FeedbackLog log;
+    authorize(log);
+    ::unsetenv("CORVO_YOUTUBE_CLIENT_ID");
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_FALSE(flow->canCancelAuthorization());
+    EXPECT_EQ(pf::Application::shared().openedURLs().size(), opened) << "no browser in a headless run";
+}
+
 // A window run: the sign-in goes to the desktop's browser with the user's client id, and the
 // authorizing view's cancel ends it; without an id the accounts file still answers, and with
 // neither the sign-in says it is not set up.
