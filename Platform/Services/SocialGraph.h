@@ -3,15 +3,15 @@
 // graph requests signed with it. With the browser login on (window runs with an app ID the user
 // provided) the login opens the network's login dialog (CORVO_FACEBOOK_DIALOG_URL +
 // "/dialog/oauth") in the desktop's browser, takes the code on a loopback redirect with PKCE
-// (BrowserSignIn) and trades it at CORVO_FACEBOOK_GRAPH_URL + "/oauth/access_token". Otherwise
-// there is no sign-in page or network app here: the login answers from the accounts file (SocialAccounts, member
-// "facebook": {"login": "granted" | "cancelled" | "error" | "outside", "token": ..., "expiresIn": seconds,
-// "permissions": [...]}; "outside" never answers: the sign-in continues in the network's app, whose return URL
-// relaunches the app and carries the token: "fb<app
-// id>://authorize#access_token=...&expires_in=...&granted_scopes=a,b"); the granted token is kept in the app's
-// keychain, never in preferences or logs. Graph requests are real HTTP requests to CORVO_FACEBOOK_GRAPH_URL (parameters
-// as a form, data parameters as file parts) and answer on the main run loop with the parsed JSON or an error. Main
-// thread.
+// (BrowserSignIn) and trades it at CORVO_FACEBOOK_GRAPH_URL + "/oauth/access_token".
+// Otherwise the login answers from the accounts file (SocialAccounts, member "facebook":
+// {"login": "granted" | "cancelled" | "error" | "outside", "token": ..., "expiresIn": seconds,
+// "permissions": [...]}); "outside" never answers: the sign-in continues in the network's app,
+// whose return URL relaunches the app and carries the token:
+// "fb<app id>://authorize#access_token=...&expires_in=...&granted_scopes=a,b".
+// The granted token is kept in the app's keychain, never in preferences or logs. Graph requests
+// are real HTTP requests to CORVO_FACEBOOK_GRAPH_URL (parameters as a form, data parameters as
+// file parts) and answer on the main run loop with the parsed JSON or an error. Main thread.
 #include <cstdint>
 #include <functional>
 #include <memory>
