@@ -23,6 +23,10 @@ constexpr double kDragStepsPerSecond = 60; // a finger reports its moves at the 
 constexpr std::uint64_t kFinger = 1;
 // How often a script on the wall clock looks whether background work is busy.
 constexpr double kScriptPlayerLookSeconds = 0.02;
+// A look that comes later than this past its time finds the main thread behind (a frame or a task
+// overran): the rest of the delay is time the app did not have, so the script's clock stands still
+// for it. One frame at the display's rate is ordinary lateness.
+constexpr double kScriptPlayerLateSeconds = 1.0 / 60;
 // Work busy for longer than this is taken to be stuck, as a run on app time takes it.
 constexpr double kScriptPlayerStallSeconds = 60;
 // Clock times are large numbers; a step this close to due is due, or a timer could come back at
@@ -119,6 +123,7 @@ void ScriptPlayer::schedule(double launch) {
     m_launch = launch;
     m_stood = 0;
     m_lastLook = loop.now();
+    m_lookDue = m_lastLook;
     m_busyAtLastLook = !pf::BackgroundWork::isIdle();
     m_busySince = m_lastLook;
     m_ignoresBackgroundWork = false;
@@ -145,21 +150,31 @@ void ScriptPlayer::advance() {
     }
     if (busy || m_busyAtLastLook)
         m_stood += now - m_lastLook;
+    else if (now - m_lookDue > kScriptPlayerLateSeconds)
+        m_stood += now - m_lookDue - kScriptPlayerLateSeconds;
     m_lastLook = now;
     m_busyAtLastLook = busy;
+    // The script's time stands while its steps run.
+    const double scriptNow = scriptTime();
     while (!m_busyAtLastLook && m_next < m_pending.size() &&
-           m_pending[m_next].time <= scriptTime() + kScriptPlayerSlackSeconds) {
+           m_pending[m_next].time <= scriptNow + kScriptPlayerSlackSeconds) {
         const std::function<void()> fn = std::move(m_pending[m_next++].fn);
         fn();
         // A step that starts background work (a tap that begins the voice's processing) holds the
         // ones after it.
         m_busyAtLastLook = !m_ignoresBackgroundWork && !pf::BackgroundWork::isIdle();
     }
+    // The steps' own work is the main thread's time too, which app time does not count.
+    const double after = loop.now();
+    m_stood += after - m_lastLook;
+    m_lastLook = after;
     if (m_next >= m_pending.size())
         return;
     const double due = m_pending[m_next].time - scriptTime();
-    const double wait = m_busyAtLastLook ? kScriptPlayerLookSeconds : std::min(kScriptPlayerLookSeconds, due);
-    m_timer = loop.after(std::max(0.0, wait), [this] { advance(); });
+    const double wait =
+        std::max(0.0, m_busyAtLastLook ? kScriptPlayerLookSeconds : std::min(kScriptPlayerLookSeconds, due));
+    m_lookDue = after + wait;
+    m_timer = loop.after(wait, [this] { advance(); });
 }
 
 } // namespace corvo

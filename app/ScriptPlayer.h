@@ -20,10 +20,11 @@ class ScriptPlayer {
 public:
     ScriptPlayer(std::vector<ScriptAction> script, pf::Backend& screen, std::function<void()> quit);
 
-    // On the wall clock the app's background work (the first start's unpacking) takes real time
-    // that app time does not have; with this set the script's clock stands still while such work
-    // is busy, so one script meets the same screens headless and in a window. A run on app time
-    // needs none of it: its clock already waits.
+    // On the wall clock the app's background work (the first start's unpacking) and the main
+    // thread's own work (a long frame, a slow task, a loaded machine) take real time that app time
+    // does not have; with this set the script's clock stands still while such work is busy and
+    // while the main thread is behind, so one script meets the same screens headless and in a
+    // window. A run on app time needs none of it: its clock already waits.
     void setWaitsForBackgroundWork(bool waits) { m_waitsForBackgroundWork = waits; }
 
     // Schedules every event relative to the launch time (a time of the main run loop's clock).
@@ -53,6 +54,7 @@ private:
     double m_launch = 0;
     double m_stood = 0;    // seconds the clock stood still so far
     double m_lastLook = 0; // when the player last looked at the background work
+    double m_lookDue = 0;  // when the next look should come
     bool m_busyAtLastLook = false;
     double m_busySince = 0;               // when the work last was idle
     bool m_ignoresBackgroundWork = false; // after it stalled

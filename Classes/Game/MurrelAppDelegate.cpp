@@ -30,6 +30,7 @@
 #include "Platform/Graphics/Image.h"
 #include "Platform/Services/LocalNotifications.h"
 #include "Platform/Services/SignIn.h"
+#include "Platform/Services/SocialGraph.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/LaunchOptions.h"
 #include "Platform/UI/Screen.h"
@@ -142,9 +143,10 @@ void MurrelAppDelegate::didReceiveMemoryWarning(pf::Application&) {
 }
 
 bool MurrelAppDelegate::openURL(pf::Application&, const std::string& url, const std::string&) {
-    // The social network's client library takes its own sign-on returns, the sign-in library the
-    // rest of what it knows. Neither reaches the main screen or the launch URL.
-    if (Y4FacebookSsoManager::isSignOnReturnUrl(url))
+    // The social network's client library takes its own sign-on returns (and the token they carry),
+    // as at launch; the sign-in library the rest of what it knows. Neither reaches the main screen
+    // or the launch URL.
+    if (pf::SocialGraph::applicationOpenURL(url) || Y4FacebookSsoManager::isSignOnReturnUrl(url))
         return true;
     return pf::SignIn::sharedInstance().handleURL(url);
 }
@@ -465,7 +467,8 @@ std::shared_ptr<pf::Image> MurrelAppDelegate::getBackgroundImage() {
         name = std::max(bounds.width(), bounds.height()) == 568 ? "Default-568h@2x.png" : "Default@2x.png";
     }
     const std::string path = pf::Sandbox::pathForResource(name, "");
-    if (auto image = path.empty() ? nullptr : pf::Image::fromFile(path))
+    // Decoded only if the popup is shown: a start whose permission is settled never draws it.
+    if (auto image = path.empty() ? nullptr : pf::Image::fromFileDeferred(path))
         return image;
     // A bundle without launch images shows a plain background behind the permission popups: one
     // pixel, which its image view stretches over the screen (a launch that shows no popup then

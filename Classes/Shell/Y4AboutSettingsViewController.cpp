@@ -7,8 +7,8 @@
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Image.h"
-#include "Platform/Net/UrlOpener.h"
 #include "Platform/UI/AlertView.h"
+#include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
@@ -286,6 +286,6 @@ bool Y4AboutSettingsViewController::webViewShouldStartLoadWithRequestNavigationT
                                                                                     pf::WebNavigationType type) {
     if (type != pf::WebNavigationType::LinkClicked)
         return true;
-    pf::UrlOpener::open(url);
+    pf::Application::shared().openURL(url);
     return false;
 }

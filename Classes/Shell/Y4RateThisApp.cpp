@@ -8,7 +8,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/UserDefaults.h"
-#include "Platform/Net/UrlOpener.h"
+#include "Platform/UI/Application.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
 #include "Y4Marketing/Classes/Config/Y4ClientConfig.h"
@@ -178,7 +178,7 @@ void Y4RateThisApp::openRateAppUrl() {
     std::string url = serverRateAppUrl().value_or("");
     if (url.empty())
         url = kStoreReviewUrl;
-    pf::UrlOpener::open(NSString_Y4Additions::stringByReplacingPlaceholder(url, m_applicationIdString));
+    pf::Application::shared().openURL(NSString_Y4Additions::stringByReplacingPlaceholder(url, m_applicationIdString));
 }
 
 void Y4RateThisApp::finishRatingApp() {

@@ -1,11 +1,18 @@
 #include "Platform/Core/Device.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <utility>
+
+#include <unicode/uloc.h>
+#include <unicode/unumberformatter.h>
+#include <unicode/ustring.h>
 
 #include "Platform/Core/NotificationCenter.h"
 
@@ -211,10 +218,68 @@ void Locale::setNumberLocale(const std::string& identifier) {
     g_numberLocale = identifier;
 }
 
+namespace {
+
+std::mutex g_numberFormatMutex;
+
+// The languages whose number formats the system's locale data (ICU's) holds.
+bool deviceHasNumberFormatFor(const std::string& language) {
+    static const std::set<std::string> kLanguages = [] {
+        std::set<std::string> out;
+        for (int32_t i = 0, n = uloc_countAvailable(); i < n; ++i) {
+            const std::string id = uloc_getAvailable(i);
+            out.insert(id.substr(0, id.find('_')));
+        }
+        return out;
+    }();
+    return kLanguages.count(language) != 0;
+}
+
+// The number in the locale's own decimal style (grouping sizes, the least digits that group, the
+// separator, the digits themselves); nothing when the locale data has no format for the language.
+std::optional<std::string> deviceLocaleDecimalString(std::string locale, long long value) {
+    if (locale == "C" || locale == "POSIX")
+        locale = "en_US_POSIX";
+    std::replace(locale.begin(), locale.end(), '-', '_');
+    if (!deviceHasNumberFormatFor(locale.substr(0, locale.find('_'))))
+        return std::nullopt;
+    std::lock_guard lock(g_numberFormatMutex);
+    // One formatter per locale for the process: making one reads the locale data.
+    static std::map<std::string, std::unique_ptr<UNumberFormatter, void (*)(UNumberFormatter*)>> formatters;
+    auto it = formatters.find(locale);
+    if (it == formatters.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        UNumberFormatter* made = unumf_openForSkeletonAndLocale(u"", 0, locale.c_str(), &status);
+        if (U_FAILURE(status)) {
+            unumf_close(made);
+            return std::nullopt;
+        }
+        it = formatters
+                 .emplace(locale, std::unique_ptr<UNumberFormatter, void (*)(UNumberFormatter*)>(made, unumf_close))
+                 .first;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UFormattedNumber, void (*)(UFormattedNumber*)> result(unumf_openResult(&status), unumf_closeResult);
+    unumf_formatInt(it->second.get(), value, result.get(), &status);
+    UChar text[64];
+    const int32_t length = unumf_resultToString(result.get(), text, 64, &status);
+    char utf8[256];
+    int32_t utf8Length = 0;
+    u_strToUTF8(utf8, sizeof utf8, &utf8Length, text, length, &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return std::string(utf8, std::size_t(utf8Length));
+}
+
+} // namespace
+
 std::string Locale::decimalString(long long value) {
-    // The separators of the common locales, so that numbers read right without the system's locale
-    // data installed (a bare system has only "C").
     const std::string locale = numberLocale();
+    if (!locale.empty())
+        if (auto text = deviceLocaleDecimalString(locale, value))
+            return *text;
+    // Where the locale data knows nothing of the language (or none is named): the separators of
+    // the common languages in groups of three.
     const std::string language = locale.substr(0, locale.find_first_of("_-"));
     static const std::map<std::string, std::string> kSeparators = {
         {"de", "."},      {"es", "."},      {"it", "."},      {"nl", "."},      {"pt", "."},

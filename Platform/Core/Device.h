@@ -55,8 +55,11 @@ public:
     // The locale numbers are written in ("de_DE"): LC_ALL, LC_NUMERIC, LANG; empty: none named.
     static std::string numberLocale();
     static void setNumberLocale(const std::string& identifier); // empty: the environment again
-    // A whole number in the decimal style of the number locale: its digits in groups of three
-    // with the locale's separator ("1,234,567" in English, "1.234.567" in German).
+    // A whole number in the decimal style of the number locale, from the system's locale data (ICU):
+    // its grouping and separator ("1,234,567" in English, "1.234.567" in German, "12,34,567" in
+    // Indian English, "1’234" in Swiss German, "1234" but "12.345" in Spanish; plain digits in "C").
+    // A language the data does not know, or no locale named: groups of three with the language's
+    // usual separator.
     static std::string decimalString(long long value);
 };
 

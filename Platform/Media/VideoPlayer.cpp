@@ -60,6 +60,8 @@ struct VideoPlayer::Impl : std::enable_shared_from_this<VideoPlayer::Impl> {
     // Main thread.
     VideoPlayerStatus status = VideoPlayerStatus::Unknown;
     std::optional<Error> error;
+    std::optional<Error> errorLogEntry;
+    bool breakLogged = false; // the error-log entry of the current read went out
     double duration = 0;
     Size naturalSize;
     bool hasVideo = false, hasAudio = false;
@@ -169,9 +171,13 @@ struct VideoPlayer::Impl : std::enable_shared_from_this<VideoPlayer::Impl> {
     void setBuffer(bool keepUp, bool empty) {
         if (keepUp == likelyToKeepUp && empty == bufferEmpty)
             return;
+        // Running dry while playing is a stall; the first pictures and a seek's wait are not.
+        const bool stalled = empty && !bufferEmpty && rate != 0 && !seekPending;
         likelyToKeepUp = keepUp;
         bufferEmpty = empty;
         emit(VideoPlayerEvent::BufferChanged);
+        if (stalled && owner)
+            emit(VideoPlayerEvent::PlaybackStalled);
     }
     void applyRate(float r);
     void opened(bool ok, const std::string& message, double dur, Size size, bool video, int channels, int sampleRate);
@@ -428,7 +434,7 @@ void VideoPlayer::Impl::opened(bool ok, const std::string& message, double dur, 
                                int sampleRate) {
     if (!ok) {
         status = VideoPlayerStatus::Failed;
-        error = Error{kErrorDomain, 1, message};
+        error = Error{kErrorDomain, kErrorOpening, message};
         emit(VideoPlayerEvent::StatusChanged);
         return;
     }
@@ -552,6 +558,14 @@ void VideoPlayer::Impl::onTick() {
         pictureTime = nextTime;
         emit(VideoPlayerEvent::PictureChanged);
     }
+    // Logged when the reader breaks off, though the pictures before the break still play.
+    if (failed && !breakLogged) {
+        breakLogged = true;
+        errorLogEntry = Error{kErrorDomain, kErrorStreamBrokeOff, failure};
+        emit(VideoPlayerEvent::NewErrorLogEntry);
+        if (!owner)
+            return;
+    }
     if (seekPending && !starving) {
         seekPending = false;
         reanchor(seekTarget);
@@ -573,7 +587,8 @@ void VideoPlayer::Impl::onTick() {
         return;
     }
     fireTimeObservers(false);
-    const double end = duration > 0 ? duration : pictureTime;
+    // Media that broke off ends where its pictures end, not at the length it announced.
+    const double end = duration > 0 && !failed ? duration : pictureTime;
     if (atEnd && t + 1e-6 >= end) {
         ended = true;
         rate = 0;
@@ -584,7 +599,7 @@ void VideoPlayer::Impl::onTick() {
         fireTimeObservers(true);
         emit(VideoPlayerEvent::RateChanged);
         if (failed) {
-            error = Error{kErrorDomain, 2, failure};
+            error = Error{kErrorDomain, kErrorFailedToPlayToEnd, failure};
             emit(VideoPlayerEvent::FailedToPlayToEnd);
         } else {
             emit(VideoPlayerEvent::PlayedToEnd);
@@ -680,6 +695,9 @@ bool VideoPlayer::isPlaybackLikelyToKeepUp() const {
 bool VideoPlayer::isPlaybackBufferEmpty() const {
     return m_impl->bufferEmpty;
 }
+const std::optional<Error>& VideoPlayer::lastErrorLogEntry() const {
+    return m_impl->errorLogEntry;
+}
 std::shared_ptr<Image> VideoPlayer::currentPicture() const {
     return m_impl->picture;
 }
@@ -715,6 +733,7 @@ void VideoPlayer::seekToTime(double seconds, std::function<void(bool)> completio
     impl.seekPending = true;
     impl.seekTarget = seconds;
     impl.ended = false;
+    impl.breakLogged = false; // the worker reads again from the new place
     impl.reanchor(seconds);
     {
         std::lock_guard lock(impl.mutex);

@@ -30,8 +30,10 @@ enum class VideoPlayerEvent {
     RateChanged,       // play, pause, the end
     BufferChanged,     // isPlaybackLikelyToKeepUp() / isPlaybackBufferEmpty() changed
     PlayedToEnd,       // media time reached the end; the player paused there
-    FailedToPlayToEnd, // reading or decoding broke off (error())
-    PictureChanged     // a new picture is current (views redraw)
+    FailedToPlayToEnd, // media time reached where reading or decoding broke off (error())
+    PictureChanged,    // a new picture is current (views redraw)
+    PlaybackStalled,   // playing, the buffer ran empty before the end; BufferChanged tells the recovery
+    NewErrorLogEntry   // reading or decoding broke off mid-stream (lastErrorLogEntry()), as it happens
 };
 
 // What playback is doing, as far as the player itself knows: stopped before the first play and
@@ -41,6 +43,11 @@ enum class VideoPlaybackState { Stopped, Playing, Paused, SeekingForward, Seekin
 class VideoPlayer : public std::enable_shared_from_this<VideoPlayer> {
 public:
     static constexpr const char* kErrorDomain = "pf.VideoPlayer";
+    // Error codes: the media could not be opened; playback ended where the media broke off; the
+    // error-log entry of a read or decode that broke off.
+    static constexpr int kErrorOpening = 1;
+    static constexpr int kErrorFailedToPlayToEnd = 2;
+    static constexpr int kErrorStreamBrokeOff = 3;
 
     // A file path, a file:// URL or an http(s) URL; opening starts at once on the worker. Remote
     // media is read over http(s) only, a local file as a file only; any other scheme fails.
@@ -73,6 +80,8 @@ public:
 
     bool isPlaybackLikelyToKeepUp() const;
     bool isPlaybackBufferEmpty() const;
+    // The last error-log entry (domain, code, the reader's own words), if any.
+    const std::optional<Error>& lastErrorLogEntry() const;
 
     // Observers; the id removes one. Time observers run every `interval` seconds of media time
     // while playing, and once when playback starts, stops or jumps.

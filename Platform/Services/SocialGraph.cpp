@@ -357,7 +357,10 @@ std::shared_ptr<GraphRequestConnection> SocialGraph::startGraphRequest(const std
 bool SocialGraph::applicationDidFinishLaunchingWithOptions(const nlohmann::json& launchOptions) {
     if (!launchOptions.is_object() || !launchOptions.contains("url") || !launchOptions["url"].is_string())
         return false;
-    const std::string url = launchOptions["url"].get<std::string>();
+    return applicationOpenURL(launchOptions["url"].get<std::string>());
+}
+
+bool SocialGraph::applicationOpenURL(const std::string& url) {
     if (g_appID.empty() || url.rfind("fb" + g_appID + "://authorize", 0) != 0)
         return false;
     // A granted sign-in hands its token back in the return URL.

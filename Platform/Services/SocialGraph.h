@@ -114,6 +114,8 @@ public:
     // The library's launch hand-over: whether the launch URL is its own sign-in return; a token it
     // carries becomes the current one.
     static bool applicationDidFinishLaunchingWithOptions(const nlohmann::json& launchOptions);
+    // The same for a URL handed to the running app.
+    static bool applicationOpenURL(const std::string& url);
 
     static std::string graphBaseUrl();
     static std::string dialogBaseUrl();

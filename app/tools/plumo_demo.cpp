@@ -39,6 +39,7 @@
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Media/VideoPlayer.h"
 #include "Platform/Services/DeviceIdentifiers.h"
+#include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ScrollView.h"
@@ -199,9 +200,16 @@ bool showVideoAd(bool testUnit, const std::string& shots) {
         std::fprintf(stderr, "plumo_demo: cannot write into %s\n", shots.c_str());
     // A stalled video: the close button comes after the screen's delay of no progress, and with it the
     // reward (printed just above by the host).
-    bool closeShown = false;
+    bool closeShown = false, stallShown = false;
     loop.runUntil(
         [&] {
+            // The player reports the stall as it happens; the screen shows its spinner.
+            if (!stallShown && screen->spinner() && !screen->spinner()->isHidden() && !screen->endScreenShown()) {
+                stallShown = true;
+                const auto player = screen->streamPlayerView();
+                std::printf("video ad: the stream stalled at %.1f s, the spinner shows\n",
+                            player ? player->getTime() : 0.0);
+            }
             if (!closeShown && !screen->endScreenShown() && screen->closeButton()->alpha() > 0) {
                 closeShown = true;
                 const auto player = screen->streamPlayerView();

@@ -268,6 +268,37 @@ TEST_F(CorvoProgramTest, AWindowWithoutASoundDeviceMeetsTheHeadlessRunsScreens) 
     }
 }
 
+// A link the app opens (the info screen's privacy policy) reaches the desktop's opener once in a
+// window, and never from a headless run, whatever DISPLAY says. The opener is a stand-in first on
+// PATH that notes each call.
+TEST_F(CorvoProgramTest, ALinkOpensOnceInAWindowAndNeverFromAHeadlessRun) {
+    requireBundle();
+    const std::string bin = home() + "/bin", note = home() + "/opened.txt";
+    corvoProgramFs::create_directories(bin);
+    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\necho \"$1\" >> '" << note << "'\n";
+    corvoProgramFs::permissions(bin + "/xdg-open", corvoProgramFs::perms::owner_all);
+    std::ofstream(home() + "/script.txt") << "1 tap 514 583\n"             // OK to the microphone question
+                                             "2 drag 384 480 384 20 0.5\n" // an adult's year
+                                             "3 tap 384 669\n"
+                                             "4.5 tap 508 617\n" // NO to Child Mode
+                                             "6 tap 714 60\n"    // the info button
+                                             "8 tap 336 767\n"   // Privacy policy
+                                             "9 quit\n";
+    const std::string path = "PATH=" + bin + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin");
+    const char* display = std::getenv("DISPLAY");
+    ProgramRun run =
+        runProgram({"--headless", "--script", home() + "/script.txt"},
+                   {path, std::string("DISPLAY=") + (display ? display : ":97"), "CORVO_HOME=" + home() + "/headless"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(corvoProgramFs::exists(note)) << pf::readFileText(note).value_or("");
+    if (!display)
+        GTEST_SKIP() << "a window needs a display (the suite runs under xvfb-run)";
+    run = runProgram({"--script", home() + "/script.txt"},
+                     {path, "CORVO_HOME=" + home() + "/window", "SDL_AUDIODRIVER=no-such-driver"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(pf::readFileText(note).value_or(""), "https://example.com/corvo/privacy\n");
+}
+
 // The same sandbox, script and sound give the same screenshots and speaker file, byte for byte.
 TEST_F(CorvoProgramTest, AHeadlessRunRepeatsExactly) {
     requireBundle();

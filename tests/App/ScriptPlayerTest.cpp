@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 
 #include "Platform/Backends/DesktopBackend.h"
+#include "Platform/Backends/HeadlessBackend.h"
 #include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Graphics/Image.h"
@@ -131,6 +133,42 @@ TEST_F(ScriptPlayerTest, WindowScriptStandsStillWhileBackgroundWorkIsBusy) {
     EXPECT_TRUE(quit);
     EXPECT_TRUE(scriptPlayerSameColor(swatchColor(), kScriptPlayerOrange));
     EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
+// A loaded machine in a window: a task that overran keeps the loop from looking in time. The script's
+// clock stands still for what the app did not have, so the tap comes a second of the app's own time
+// after the launch, not at once after the long task.
+TEST_F(ScriptPlayerTest, WindowScriptStandsStillWhileTheMainThreadIsBehind) {
+    pf::HeadlessBackend screen;
+    const ScriptResult script = parseScript("1 tap 200 200\n2 quit\n", {768, 1024});
+    ASSERT_TRUE(script.ok()) << script.error;
+    bool quit = false;
+    ScriptPlayer player(script.actions, screen, [&quit] { quit = true; });
+    player.setWaitsForBackgroundWork(true);
+    pf::Application::shared().setDelegate(m_app);
+    const double launch = pf::RunLoop::main().now();
+    player.schedule(launch);
+    pf::Application::shared().finishLaunching();
+    const auto swatchColor = [this] { return m_app->window->subviews().at(0)->backgroundColor(); };
+    // The loop as a window drives it: a turn whenever the next timer is due, the clock read at each.
+    const auto turn = [&](double lateBy) {
+        clock().set(std::max(clock().now(), pf::RunLoop::main().nextFireTime()) + lateBy);
+        pf::RunLoop::main().runOnce();
+    };
+    turn(0);
+    turn(0.9); // a long task: the look comes 0.9 s late
+    EXPECT_NEAR(player.scriptTime(), 0.02 + 1.0 / 60, 0.01) << "only the look's own wait and a frame count";
+    while (!quit && clock().now() - launch < 10) {
+        const double before = player.scriptTime();
+        turn(0);
+        if (scriptPlayerSameColor(swatchColor(), kScriptPlayerOrange)) {
+            // The finger lifts a tap's length after the second.
+            EXPECT_NEAR(before, 1.0 + ScriptAction::kTapSeconds, 0.025) << "the tap came at the script's second";
+            break;
+        }
+    }
+    EXPECT_TRUE(scriptPlayerSameColor(swatchColor(), kScriptPlayerOrange));
+    EXPECT_GT(clock().now() - launch, 1.8) << "a second of the script after the long task";
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "Classes/Game/Secondary/AboutViewControllerIpad.h"
 
 #include "Classes/Game/MurrelViewController.h"
-#include "Platform/Net/UrlOpener.h"
+#include "Platform/UI/Application.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/TextView.h"
 
@@ -34,5 +34,5 @@ void AboutViewControllerIpad::closeAbout() {
 }
 
 void AboutViewControllerIpad::openAboutUrl() {
-    pf::UrlOpener::open(kMakerWebsite);
+    pf::Application::shared().openURL(kMakerWebsite);
 }

@@ -10,9 +10,9 @@
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Net/Reachability.h"
-#include "Platform/Net/UrlOpener.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/AlertView.h"
+#include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
@@ -149,7 +149,7 @@ bool Y4AboutWebViewController::webViewShouldStartLoadWithRequestNavigationType(p
     if (!marked && (type != pf::WebNavigationType::LinkClicked || !m_isAboutScreen))
         return true;
     if (pf::Reachability::internet().currentStatus() != pf::NetworkStatus::NotReachable) {
-        pf::UrlOpener::open(url);
+        pf::Application::shared().openURL(url);
     } else {
         pf::AlertView::make("", pf::localizedString("No internet connection"), {}, {pf::localizedString("OK")})->show();
     }

@@ -210,9 +210,13 @@ VideoDecoderEngine::Step FFmpegVideoDecoder::step(Sink& sink) {
             d.drain(ctx, sink);
             avcodec_flush_buffers(ctx);
         }
-        if (rc == AVERROR_EOF)
+        // A connection that closed early reads as the end to the demuxer; the reader knows better.
+        const int readError = d.format->pb && d.format->pb->error < 0 ? d.format->pb->error : 0;
+        if (rc == AVERROR_EOF && readError == 0)
             return Step::End;
-        m_error = tooLong ? d.tooLong() : d.pastDeadline() ? "timed out" : ffmpegErrorText(rc);
+        m_error = tooLong          ? d.tooLong()
+                  : d.pastDeadline() ? "timed out"
+                                     : ffmpegErrorText(rc == AVERROR_EOF ? readError : rc);
         return Step::Failed;
     }
     if (d.packet->stream_index == d.videoIndex && avcodec_send_packet(d.video, d.packet) >= 0)

@@ -15,7 +15,8 @@ std::mutex g_factoryMutex;
 PlumoVideoMedia::Factory g_factory;
 
 // The platform player's reports turned into the item's: buffer changes split into their two values,
-// a finished seek reported as a time jump, an access log entry once the media opened.
+// a finished seek reported as a time jump, an access log entry once the media opened, stalls and
+// the error-log entries of a stream that broke off passed on as they come.
 class PlatformVideoMedia : public PlumoVideoMedia {
 public:
     explicit PlatformVideoMedia(const std::string& url)
@@ -104,6 +105,15 @@ private:
             break;
         case pf::VideoPlayerEvent::FailedToPlayToEnd:
             notify(Event::FailedToPlayToEnd);
+            break;
+        case pf::VideoPlayerEvent::PlaybackStalled:
+            notify(Event::PlaybackStalled);
+            break;
+        case pf::VideoPlayerEvent::NewErrorLogEntry:
+            if (const auto& entry = m_player->lastErrorLogEntry()) {
+                m_errorLog = ErrorLogEvent{entry->domain, static_cast<long>(entry->code), entry->message};
+                notify(Event::NewErrorLogEntry);
+            }
             break;
         case pf::VideoPlayerEvent::PictureChanged:
             break;

@@ -1,7 +1,6 @@
 #include "Y4Ads/Classes/S2S/Y4AdDestinationDisplayAgent.h"
 
 #include "Platform/Core/RunLoop.h"
-#include "Platform/Net/UrlOpener.h"
 #include "Platform/UI/Application.h"
 
 std::shared_ptr<Y4AdDestinationDisplayAgent> Y4AdDestinationDisplayAgent::agentWithDelegate(void* delegate) {
@@ -37,8 +36,7 @@ void Y4AdDestinationDisplayAgent::displayDestinationForURL(const std::string& ur
     if (!m_stop && m_task)
         m_task->cancel();
     pf::Application::shared().setNetworkActivityIndicatorVisible(false);
-    if (pf::Application::shared().openURL(m_appStoreUrl))
-        pf::UrlOpener::open(m_appStoreUrl);
+    pf::Application::shared().openURL(m_appStoreUrl);
 }
 
 void Y4AdDestinationDisplayAgent::follow(const std::string& url) {

@@ -1,7 +1,6 @@
 #include "Y4Ads/Classes/S2S/Y4InterstitialAdsS2S.h"
 
 #include "Platform/Core/RunLoop.h"
-#include "Platform/Net/UrlOpener.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/Window.h"
@@ -192,7 +191,7 @@ void Y4InterstitialAdsS2S::mraidServiceCreateCalendarEventWithEventJSON(const st
 }
 
 void Y4InterstitialAdsS2S::mraidServicePlayVideoWithUrlString(const std::string& url) {
-    pf::UrlOpener::open(url);
+    pf::Application::shared().openURL(url);
 }
 
 void Y4InterstitialAdsS2S::mraidServiceOpenBrowserWithUrlString(const std::string& url) {
@@ -213,9 +212,12 @@ void Y4InterstitialAdsS2S::openBrowser(const std::string& url) {
     m_browser->loadRequest(url);
 }
 
-void Y4InterstitialAdsS2S::browserDone(const std::string& line) {
+void Y4InterstitialAdsS2S::browserDone(Y4QXBrowser& reporter, const std::string& line) {
     auto keep = shared_from_this();
     Y4AdLogSystem::logToFileWithFormat(line);
+    // Leaving the app from the browser closes it too: the second report finds the ad dismissed.
+    if (m_browser.get() != &reporter)
+        return;
     if (auto browser = std::move(m_browser))
         pf::RunLoop::main().schedule(1, [browser] { browser->setDelegate(nullptr); });
     if (m_adView)
@@ -224,12 +226,12 @@ void Y4InterstitialAdsS2S::browserDone(const std::string& line) {
         m_delegate->interstitalAdWasDismissed(*this);
 }
 
-void Y4InterstitialAdsS2S::vandrelBrowserClosed(Y4QXBrowser&) {
-    browserDone("== S2S == vandrelBrowserClosed");
+void Y4InterstitialAdsS2S::vandrelBrowserClosed(Y4QXBrowser& browser) {
+    browserDone(browser, "== S2S == vandrelBrowserClosed");
 }
 
-void Y4InterstitialAdsS2S::vandrelBrowserWillExitApp(Y4QXBrowser&) {
-    browserDone("== S2S == vandrelBrowserWillExitApp");
+void Y4InterstitialAdsS2S::vandrelBrowserWillExitApp(Y4QXBrowser& browser) {
+    browserDone(browser, "== S2S == vandrelBrowserWillExitApp");
 }
 
 void Y4InterstitialAdsS2S::webViewDidFailLoadWithError(pf::WebView&, const pf::Error& error) {

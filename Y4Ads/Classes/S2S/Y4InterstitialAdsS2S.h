@@ -93,7 +93,7 @@ public:
     void webViewDidFailLoadWithError(pf::WebView&, const pf::Error& error) override;
 
 private:
-    void browserDone(const std::string& line);
+    void browserDone(Y4QXBrowser& reporter, const std::string& line);
     void dropAdView();
 
     std::shared_ptr<Y4QXMRAIDInterstitial> m_adView;

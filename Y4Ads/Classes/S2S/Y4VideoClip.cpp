@@ -579,6 +579,10 @@ void Y4VideoClip::releaseBrowserLater() {
 void Y4VideoClip::vandrelBrowserClosed(Y4QXBrowser&) {
     log("vandrelBrowserClosed");
     releaseBrowserLater();
+    // A browser that handed the app to another program closes too; the clip then waits for the
+    // user's return.
+    if (m_closeVideoAfterResume)
+        return;
     std::weak_ptr<Y4VideoClip> weak = weak_from_this();
     m_delayedCalls += pf::RunLoop::main().after(0, [weak] {
         if (auto self = weak.lock())

@@ -13,7 +13,7 @@
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/StringUtils.h"
 #include "Platform/Core/UserDefaults.h"
-#include "Platform/Net/UrlOpener.h"
+#include "Platform/UI/Application.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Config/Y4ClientConfig.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
@@ -128,7 +128,7 @@ bool Y4HttpProxyHelper::openUrl(const std::string& url) {
     const std::string rewritten = getUrl(url);
     if (!looksLikeUrl(rewritten))
         return false;
-    return pf::UrlOpener::open(rewritten);
+    return pf::Application::shared().openURL(rewritten);
 }
 
 bool Y4HttpProxyHelper::areUrlsEqualSecondUrl(const std::string& first, const std::string& second) {

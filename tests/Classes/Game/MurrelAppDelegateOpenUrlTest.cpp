@@ -7,6 +7,7 @@
 #include "Classes/Game/MurrelAppDelegate.h"
 #include "Classes/Sharing/Online/OnlinePeer.h"
 #include "Platform/Services/SignIn.h"
+#include "Platform/Services/SocialGraph.h"
 #include "Platform/UI/Application.h"
 #include "support/TestEnv.h"
 
@@ -80,6 +81,20 @@ TEST_F(MurrelAppDelegateOpenUrlTest, ARefusedSignInIsAnsweredAsCancelled) {
     ASSERT_TRUE(listener->error);
     EXPECT_EQ(listener->error->code, pf::SignIn::kErrorCodeCanceled);
     EXPECT_TRUE(peer->requestsTo("/token").empty());
+}
+
+// The social network's sign-on return reaches its library while the app runs, as it does at launch:
+// the token it carries becomes the current one.
+TEST_F(MurrelAppDelegateOpenUrlTest, ASocialSignOnReturnHandsItsTokenToTheSocialLibrary) {
+    pf::SocialGraph::setAppID("4711");
+    EXPECT_TRUE(open("fb4711://authorize#access_token=tok-9&expires_in=3600&granted_scopes=publish_actions"));
+    const auto token = pf::SocialGraph::currentAccessToken();
+    pf::SocialGraph::setCurrentAccessToken(std::nullopt);
+    pf::SocialGraph::setAppID("");
+    ASSERT_TRUE(token);
+    EXPECT_EQ(token->tokenString, "tok-9");
+    EXPECT_EQ(token->permissions.count("publish_actions"), 1u);
+    EXPECT_FALSE(delegate->startUrl());
 }
 
 struct OpenUrlCase {

@@ -9,7 +9,6 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Net/Reachability.h"
-#include "Platform/Net/UrlOpener.h"
 #include "Platform/UI/Button.h"
 #include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryPicker.h"
 #include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryViewControllerV3.h"
@@ -18,6 +17,7 @@
 #include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 #include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
+#include "support/DesktopLinks.h"
 #include "support/ScriptedPlatformPlayer.h"
 
 namespace murreltest {
@@ -278,11 +278,7 @@ TEST_F(MurrelViewControllerControlsTest, AGalleryThatNeverCameLeavesTheSceneRunn
     Y4MediaGalleryHelper::resetSharedForTests();
     start();
     ASSERT_TRUE(screen->bannerAd());
-    std::vector<std::string> opened;
-    pf::UrlOpener::setHandler([&](const std::string& url) {
-        opened.push_back(url);
-        return true;
-    });
+    corvo::test::DesktopLinks links;
     auto expectRunning = [&](const char* path) {
         EXPECT_FALSE(screen->animationsPaused()) << path;
         EXPECT_TRUE(screen->shouldShowBannerAd()) << path;
@@ -295,7 +291,9 @@ TEST_F(MurrelViewControllerControlsTest, AGalleryThatNeverCameLeavesTheSceneRunn
     // The gallery is a link outside the app: nothing is presented over the scene.
     Y4AppsGrid::sharedAppsGrid()->setVideoGalleryRedirectUrl(std::string("https://videos.example/watch"));
     screen->showMedia(false);
-    EXPECT_EQ(opened, std::vector<std::string>{"https://videos.example/watch"});
+    // Once, through the application, which records it.
+    EXPECT_EQ(links.opened(), std::vector<std::string>{"https://videos.example/watch"});
+    EXPECT_EQ(pf::Application::shared().openedURLs(), std::vector<std::string>{"https://videos.example/watch"});
     expectRunning("redirect");
 
     // The wait for the gallery's ad (from a provider that answers later) is cancelled.
@@ -313,7 +311,6 @@ TEST_F(MurrelViewControllerControlsTest, AGalleryThatNeverCameLeavesTheSceneRunn
     picker->Y4VASTAdCanceled();
     expectRunning("cancelled wait");
     Y4AppsGrid::sharedAppsGrid()->setVastAdProvidersList(nullptr);
-    pf::UrlOpener::setHandler({});
     Y4MediaGalleryHelper::resetSharedForTests();
 }
 

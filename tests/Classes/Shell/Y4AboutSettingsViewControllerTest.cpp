@@ -17,6 +17,7 @@
 #include "Platform/Net/Reachability.h"
 #include "Platform/Net/UrlOpener.h"
 #include "Platform/UI/AlertView.h"
+#include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
@@ -59,9 +60,12 @@ protected:
             opened.push_back(url);
             return true;
         });
+        // A window run: web links reach the desktop, here the handler.
+        pf::Application::shared().setOpensLinksOnDesktop(true);
     }
     void TearDown() override {
         pf::UrlOpener::setHandler({});
+        pf::Application::shared().setOpensLinksOnDesktop(false);
         Y4AppsGrid::setSharedAppsGrid(nullptr);
         Y4ParentalGateView::setRandomSource({});
         pf::AlertView::resetForTests();

@@ -66,6 +66,8 @@ protected:
             opened.push_back(url);
             return true;
         });
+        // A window run: web links reach the desktop, here the handler.
+        pf::Application::shared().setOpensLinksOnDesktop(true);
         addRootView();
         owner = std::make_shared<RateThisAppOwner>();
     }
@@ -74,6 +76,7 @@ protected:
         Y4ShellHost::install(nullptr);
         Y4News::resetSharedForTests();
         pf::UrlOpener::setHandler({});
+        pf::Application::shared().setOpensLinksOnDesktop(false);
         Y4AppsGrid::setSharedAppsGrid(nullptr);
         pf::Reachability::setStandIn(std::nullopt);
         ShellTestEnv::TearDown();
@@ -245,6 +248,7 @@ TEST_F(Y4RateThisAppTest, FiveStarsThankAndRateOpensTheServerPageOnlyFillingTheP
     press(rate);
     EXPECT_FALSE(Y4RateThisApp::isShown());
     ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(pf::Application::shared().openedURLs(), opened);
     EXPECT_EQ(opened[0], std::string("https://store.example/review%20%s/%d?id=") + Y4RateApp::kTabletStoreId +
                              "&x=" + Y4RateApp::kTabletStoreId);
     EXPECT_EQ(properties()["didUserRateApp"].asInteger(), 3) << "the store page ends the asking";
@@ -254,10 +258,13 @@ TEST_F(Y4RateThisAppTest, FiveStarsThankAndRateOpensTheServerPageOnlyFillingTheP
 TEST_F(Y4RateThisAppTest, WithoutAServerUrlTheStoresReviewPageOpens) {
     Y4RateThisApp::sharedRateApp()->setApplicationIdString("42");
     grid->setRateAppUrl(std::string());
+    // The store's own scheme needs the store app; a desktop has none to hand it to.
+    pf::Application::shared().registerURLScheme("itms-apps");
     Y4RateThisApp::sharedRateApp()->openRateAppUrl();
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], "itms-apps://apps.store.example/WebObjects/MZStore.woa/wa/"
-                         "viewContentsUserReviews?type=Purple+Software&id=42");
+    EXPECT_EQ(pf::Application::shared().openedURLs(),
+              std::vector<std::string>{"itms-apps://apps.store.example/WebObjects/MZStore.woa/wa/"
+                                       "viewContentsUserReviews?type=Purple+Software&id=42"});
+    EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(Y4RateThisAppTest, TheStarRowFollowsTheFingerAndOneStarAsksForAComment) {

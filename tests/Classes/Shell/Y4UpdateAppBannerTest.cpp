@@ -10,6 +10,7 @@
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Net/UrlOpener.h"
+#include "Platform/UI/Application.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
@@ -31,11 +32,14 @@ protected:
             opened.push_back(url);
             return true;
         });
+        // A window run: web links reach the desktop, here the handler.
+        pf::Application::shared().setOpensLinksOnDesktop(true);
         host = addRootView();
     }
     void TearDown() override {
         Y4UpdateAppBanner::resetForTests();
         pf::UrlOpener::setHandler({});
+        pf::Application::shared().setOpensLinksOnDesktop(false);
         Y4AppsGrid::setSharedAppsGrid(nullptr);
         pf::Reachability::setStandIn(std::nullopt);
         ShellTestEnv::TearDown();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Media/VideoPlayer.h"
+#include "support/BreakingClipServer.h"
 #include "support/LocalHttpServer.h"
 #include "support/MediaTestSupport.h"
 #include "support/TestEnv.h"
@@ -272,6 +274,64 @@ TEST_F(VideoPlayerTest, MediaLongerThanTheBoundStops) {
     EXPECT_EQ(count(VideoPlayerEvent::PlayedToEnd), 0);
     ASSERT_TRUE(player->error());
     EXPECT_NE(player->error()->message.find("longer than"), std::string::npos) << player->error()->message;
+}
+
+// A stream that stops coming while playing is a stall, reported once; when it comes again the buffer
+// keeps up once more and the clip plays to its end.
+TEST_F(VideoPlayerTest, AStreamThatStopsComingStallsAndRecoversWhenItComesAgain) {
+    corvo::test::BreakingClipServer server(clipBytes(), corvo::test::BreakingClipServer::Break::Stall);
+    open(server.url());
+    ASSERT_EQ(player->status(), VideoPlayerStatus::ReadyToPlay);
+    double stalledAt = -1;
+    std::vector<bool> keepsUp; // after the stall
+    player->addObserver([&](VideoPlayer& p, VideoPlayerEvent e) {
+        if (e == VideoPlayerEvent::PlaybackStalled) {
+            stalledAt = p.currentTime();
+            EXPECT_TRUE(p.isPlaybackBufferEmpty());
+            server.release();
+        } else if (e == VideoPlayerEvent::BufferChanged && stalledAt >= 0) {
+            keepsUp.push_back(p.isPlaybackLikelyToKeepUp());
+        }
+    });
+    player->play();
+    runFor(4);
+    EXPECT_EQ(count(VideoPlayerEvent::PlaybackStalled), 1);
+    EXPECT_GT(stalledAt, 0.5) << "the first half played";
+    EXPECT_LT(stalledAt, 2.5);
+    ASSERT_FALSE(keepsUp.empty());
+    EXPECT_TRUE(keepsUp.front()) << "the recovery";
+    EXPECT_EQ(count(VideoPlayerEvent::PlayedToEnd), 1);
+    EXPECT_EQ(count(VideoPlayerEvent::NewErrorLogEntry), 0);
+    EXPECT_FALSE(player->lastErrorLogEntry());
+}
+
+// A stream cut off midway: an error-log entry as soon as the reader breaks off, while the pictures
+// before the break still play; then playback fails short of its end instead of ending.
+TEST_F(VideoPlayerTest, AStreamCutOffMidwayLogsAnErrorThenFailsToPlayToItsEnd) {
+    corvo::test::BreakingClipServer server(clipBytes(), corvo::test::BreakingClipServer::Break::Cut);
+    open(server.url());
+    ASSERT_EQ(player->status(), VideoPlayerStatus::ReadyToPlay);
+    double loggedAt = -1;
+    player->addObserver([&](VideoPlayer& p, VideoPlayerEvent e) {
+        if (e == VideoPlayerEvent::NewErrorLogEntry)
+            loggedAt = p.currentTime();
+    });
+    player->play();
+    runFor(4);
+    ASSERT_EQ(count(VideoPlayerEvent::NewErrorLogEntry), 1);
+    const auto entry = player->lastErrorLogEntry();
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->domain, VideoPlayer::kErrorDomain);
+    EXPECT_EQ(entry->code, VideoPlayer::kErrorStreamBrokeOff);
+    EXPECT_FALSE(entry->message.empty());
+    EXPECT_GE(loggedAt, 0);
+    EXPECT_LT(loggedAt, 2.5) << "logged when the reader broke off, not at the clip's end";
+    EXPECT_EQ(count(VideoPlayerEvent::FailedToPlayToEnd), 1);
+    EXPECT_EQ(count(VideoPlayerEvent::PlayedToEnd), 0);
+    const auto logged = std::find(events.begin(), events.end(), VideoPlayerEvent::NewErrorLogEntry);
+    EXPECT_LT(logged, std::find(events.begin(), events.end(), VideoPlayerEvent::FailedToPlayToEnd));
+    EXPECT_LT(player->currentTime(), 2.5) << "ends where the media broke off";
+    EXPECT_EQ(player->rate(), 0);
 }
 
 // An https peer must show a certificate the system trusts, or the one CORVO_CA_FILE names.

@@ -130,6 +130,7 @@ TEST_F(ApplicationTest, OnADesktopWebAndMailLinksGoToTheUrlOpener) {
                                                 "MAILTO:someone@example.com", "https://example.com/no-browser"}));
     EXPECT_EQ(app.openedURLs().size(), 6u) << "every link that can be opened is recorded";
     UrlOpener::setHandler({});
+    pf::Application::shared().setOpensLinksOnDesktop(false);
 }
 
 TEST_F(ApplicationTest, StatusBarFrameFollowsOrientationAndHiding) {

@@ -218,6 +218,7 @@ TEST_F(PlumoUtilsTest, OpenUrlHandsWebPagesToTheDesktopOpener) {
     EXPECT_TRUE(PlumoUtils::openUrl("plumodrum://start"));
     EXPECT_EQ(handed, (std::vector<std::string>{"https://store.example/app/plumodrum"}));
     pf::UrlOpener::setHandler({});
+    pf::Application::shared().setOpensLinksOnDesktop(false);
 }
 
 TEST_F(PlumoUtilsTest, CurrentTimeMillisFollowsTheRunLoopClock) {

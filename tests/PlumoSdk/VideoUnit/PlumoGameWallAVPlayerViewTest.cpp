@@ -1,15 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <thread>
 
+#include "Platform/Audio/AudioBackend.h"
 #include "Platform/Audio/AudioSession.h"
+#include "Platform/Audio/FileAudioBackend.h"
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Media/VideoPlayer.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoAVPlayer.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoGameWallAVPlayerView.h"
 #include "PlumoSdk/Publisher/VideoUnit/PlumoGameWallVideoManager.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
 #include "PlumoSdk/support/ScriptedVideoMedia.h"
+#include "support/BreakingClipServer.h"
 #include "support/CaseName.h"
+#include "support/MediaTestSupport.h"
 
 namespace {
 
@@ -244,6 +252,72 @@ TEST_F(PlumoGameWallAVPlayerViewTest, ReportsMadeOnAnotherThreadReachTheManagerO
     runFor(0.01);
     EXPECT_EQ(reports.heard, (std::vector<std::string>{"end", "audioDevice"}));
     EXPECT_FALSE(reports.offMainThread);
+}
+
+// With the platform's player over a real local server: a stream that stops coming reaches the
+// manager as a stall, one cut off midway as an error-log entry (not a time-out) and then as a failure
+// to reach the end.
+class PlumoGameWallAVPlayerViewPlatformTest : public plumo::test::PlumoTestEnv {
+protected:
+    struct Reports : GameWallAVPlayerViewReports {
+        std::function<void()> stalled;
+        void onPlaybackStalled() override {
+            GameWallAVPlayerViewReports::onPlaybackStalled();
+            if (stalled)
+                stalled();
+        }
+    };
+    void SetUp() override {
+        PlumoTestEnv::SetUp();
+        pf::AudioBackend::setCurrent(pf::FileAudioBackend::create({}));
+        ASSERT_TRUE(corvo::test::writeTestClip(home() + "/clip.mp4", 30));
+        clip = pf::readFileText(home() + "/clip.mp4").value_or("");
+    }
+    void TearDown() override {
+        view.reset();
+        PlumoTestEnv::TearDown();
+    }
+    void play(const std::string& url) {
+        view->prepareForVideoStartMuted(url, true);
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return view->isStatusReadyToPlay(); }, 30));
+        view->onPauseChange(false);
+        runFor(4);
+    }
+    long heard(const std::string& what) const {
+        return std::count_if(reports.heard.begin(), reports.heard.end(),
+                             [&](const std::string& s) { return s.rfind(what, 0) == 0; });
+    }
+
+    std::string clip;
+    Reports reports;
+    std::shared_ptr<PlumoGameWallAVPlayerView> view =
+        pf::View::make<PlumoGameWallAVPlayerView>(pf::Rect{0, 0, 480, 320}, &reports);
+};
+
+TEST_F(PlumoGameWallAVPlayerViewPlatformTest, AStreamThatStopsComingIsReportedAsAStall) {
+    corvo::test::BreakingClipServer server(clip, corvo::test::BreakingClipServer::Break::Stall);
+    reports.stalled = [&] { server.release(); };
+    play(server.url());
+    EXPECT_EQ(heard("stalled"), 1);
+    EXPECT_EQ(heard("error"), 0);
+    EXPECT_EQ(heard("end"), 1) << "it recovered and played on";
+}
+
+TEST_F(PlumoGameWallAVPlayerViewPlatformTest, AStreamCutOffMidwayIsReportedAsAnErrorLogEntry) {
+    corvo::test::BreakingClipServer server(clip, corvo::test::BreakingClipServer::Break::Cut);
+    play(server.url());
+    ASSERT_EQ(heard("error"), 1);
+    const auto error = std::find_if(reports.heard.begin(), reports.heard.end(),
+                                    [](const std::string& s) { return s.rfind("error", 0) == 0; });
+    EXPECT_EQ(error->rfind(std::string("error NO Error: ") + pf::VideoPlayer::kErrorDomain + " " +
+                               std::to_string(pf::VideoPlayer::kErrorStreamBrokeOff) + " ",
+                           0),
+              0u)
+        << *error;
+    const auto failed = std::find(reports.heard.begin(), reports.heard.end(), "failedToEnd");
+    EXPECT_LT(error, failed);
+    EXPECT_EQ(heard("end"), 0);
+    EXPECT_EQ(heard("stalled"), 0);
 }
 
 } // namespace

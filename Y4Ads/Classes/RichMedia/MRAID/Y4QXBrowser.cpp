@@ -6,7 +6,6 @@
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
-#include "Platform/Net/UrlOpener.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Window.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXBrowserControlsView.h"
@@ -63,8 +62,7 @@ bool Y4QXBrowser::systemCanOpen(const std::string& url) {
 }
 
 void Y4QXBrowser::systemOpen(const std::string& url) {
-    if (pf::Application::shared().openURL(url))
-        pf::UrlOpener::open(url);
+    pf::Application::shared().openURL(url);
 }
 
 void Y4QXBrowser::loadRequest(const std::string& url) {

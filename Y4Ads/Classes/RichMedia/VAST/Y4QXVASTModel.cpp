@@ -1,11 +1,13 @@
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTModel.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include <libxml/tree.h>
 
 #include <cstring>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -42,9 +44,19 @@ std::optional<std::string> attribute(const nlohmann::json& node, const std::stri
 std::optional<std::string> vastUrlWithString(const std::optional<std::string>& text) {
     if (!text || text->empty())
         return std::nullopt;
-    static const std::string allowed = "-._~:/?#[]@!$&'()*+,;=%";
+    // Every character of every URL a player reads passes here: one table look-up each.
+    static const auto allowed = [] {
+        std::array<bool, 256> table{};
+        for (int c = '0'; c <= '9'; ++c)
+            table[c] = true;
+        for (int c = 'a'; c <= 'z'; ++c)
+            table[c] = table[c - 'a' + 'A'] = true;
+        for (unsigned char c : std::string_view("-._~:/?#[]@!$&'()*+,;=%"))
+            table[c] = true;
+        return table;
+    }();
     for (unsigned char c : *text)
-        if (!(std::isalnum(c) && c < 0x80) && allowed.find(static_cast<char>(c)) == std::string::npos)
+        if (!allowed[c])
             return std::nullopt;
     return text;
 }

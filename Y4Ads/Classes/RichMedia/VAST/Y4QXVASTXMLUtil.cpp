@@ -212,8 +212,12 @@ xmlDocPtr readDocument(const VastXmlData& data) {
                                      "Document has more than " + std::to_string(kVastXmlMaxDocumentNodes) + " nodes.");
         return nullptr;
     }
+    // Only declared entities can make the text outgrow the bytes (nesting is bounded by the parser
+    // itself), so a document that declares none is not walked again.
+    const xmlDtdPtr subset = doc ? xmlGetIntSubset(doc) : nullptr;
+    const bool declaresEntities = subset && (subset->entities || subset->pentities);
     std::size_t budget = 2 * data.size() + kExpansionAllowance;
-    if (doc && !withinBudget(doc->children, budget, 0)) {
+    if (declaresEntities && !withinBudget(doc->children, budget, 0)) {
         Y4QXLogger::errorWithMessage(kVASTXMLUtilTag, "Document's text grows too large through its entities.");
         xmlFreeDoc(doc);
         return nullptr;
@@ -233,7 +237,33 @@ std::string formatMessage(const char* format, va_list args) {
 
 } // namespace
 
+namespace {
+
+// A start tag cannot hold a '<' (nor can an attribute's value), so when no stretch of the text
+// between one '<' and the next holds more '=' signs than the bound, no element can hold more
+// attributes than it: one pass of plain searches answers for nearly every real document.
+bool vastXmlNoStretchPastAttributeBound(const VastXmlData& data) {
+    const char* p = reinterpret_cast<const char*>(data.data());
+    const char* const end = p + data.size();
+    while (p < end) {
+        const char* next = static_cast<const char*>(std::memchr(p + 1, '<', static_cast<std::size_t>(end - p - 1)));
+        if (!next)
+            next = end;
+        std::size_t equals = 0;
+        for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '=', static_cast<std::size_t>(next - q))));
+             ++q)
+            if (++equals > kVastXmlMaxAttributesPerElement)
+                return false;
+        p = next;
+    }
+    return true;
+}
+
+} // namespace
+
 bool vastXmlAttributesWithinBound(const VastXmlData& data) {
+    if (vastXmlNoStretchPastAttributeBound(data))
+        return true;
     const char* p = reinterpret_cast<const char*>(data.data());
     const char* const end = p + data.size();
     const auto startsWith = [&](const char* at, const char* text) {

@@ -81,6 +81,8 @@ void Y4VastVideoPlayer::deliver(pf::VideoPlayerEvent event) {
                                                  : pf::Error{pf::VideoPlayer::kErrorDomain, 1, "playback broke off"});
         break;
     case pf::VideoPlayerEvent::PictureChanged:
+    case pf::VideoPlayerEvent::PlaybackStalled:  // told through the buffer values
+    case pf::VideoPlayerEvent::NewErrorLogEntry: // and the end it leads to
         break;
     }
 }

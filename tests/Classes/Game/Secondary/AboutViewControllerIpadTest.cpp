@@ -10,10 +10,10 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
-#include "Platform/Net/UrlOpener.h"
 #include "Platform/UI/TextView.h"
 #include "Platform/UI/Touch.h"
 #include "Platform/UI/Window.h"
+#include "support/DesktopLinks.h"
 #include "support/ShellTestEnv.h"
 
 namespace {
@@ -43,14 +43,10 @@ TEST_F(AboutViewControllerIpadTest, ShowsTheAboutTextAndOnlyAnEndedTouchCloses) 
     EXPECT_EQ(owner->closes, 1);
     EXPECT_TRUE(about->shouldAutorotateToInterfaceOrientation(3));
 
-    std::vector<std::string> opened;
-    pf::UrlOpener::setHandler([&](const std::string& url) {
-        opened.push_back(url);
-        return true;
-    });
+    corvo::test::DesktopLinks links;
     about->openAboutUrl();
-    pf::UrlOpener::setHandler({});
-    EXPECT_EQ(opened, std::vector<std::string>{AboutViewControllerIpad::kMakerWebsite});
+    EXPECT_EQ(links.opened(), std::vector<std::string>{AboutViewControllerIpad::kMakerWebsite});
+    EXPECT_EQ(pf::Application::shared().openedURLs(), std::vector<std::string>{AboutViewControllerIpad::kMakerWebsite});
 }
 
 TEST_F(AboutViewControllerIpadTest, DeleteVideoKeepsPortraitAndTheLinkTextViewPassesEndedTouchesOn) {

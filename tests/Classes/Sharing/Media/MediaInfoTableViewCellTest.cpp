@@ -37,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(Lengths, MediaInfoTableViewCellTextTest,
                              return corvo::test::caseName(p.value, "s");
                          });
 
-// View counts are grouped with the separator of the user's number locale.
+// View counts are grouped as the user's number locale groups them: its group sizes, the least
+// digits it groups and its separator.
 struct ViewCountCase {
     const char* locale;
     int count;
@@ -51,17 +52,23 @@ TEST_P(MediaInfoTableViewCellViewCountTest, DigitsAreGroupedTheLocalesWay) {
     pf::Locale::setNumberLocale(GetParam().locale);
     EXPECT_EQ(MediaInfoTableViewCell::viewCountString(GetParam().count), GetParam().text);
 }
-INSTANTIATE_TEST_SUITE_P(Locales, MediaInfoTableViewCellViewCountTest,
-                         ::testing::Values(ViewCountCase{"en_US", 1234567, "1,234,567 views"},
-                                           ViewCountCase{"en_US", 999, "999 views"},
-                                           ViewCountCase{"de_DE", 1234567, "1.234.567 views"},
-                                           ViewCountCase{"fr_FR", 1234567, "1\u202F234\u202F567 views"},
-                                           ViewCountCase{"ru_RU", 1000, "1\u00A0000 views"},
-                                           ViewCountCase{"", 1000, "1,000 views"}),
-                         [](const auto& info) {
-                             const auto& p = info.param;
-                             return corvo::test::caseName(info.index, *p.locale ? p.locale : "none");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Locales, MediaInfoTableViewCellViewCountTest,
+    ::testing::Values(ViewCountCase{"en_US", 1234567, "1,234,567 views"}, ViewCountCase{"en_US", 999, "999 views"},
+                      ViewCountCase{"de_DE", 1234567, "1.234.567 views"},
+                      ViewCountCase{"fr_FR", 1234567, "1\u202F234\u202F567 views"},
+                      ViewCountCase{"ru_RU", 1000, "1\u00A0000 views"},
+                      ViewCountCase{"de_CH", 1234, "1\u2019234 views"}, ViewCountCase{"pt_PT", 1234, "1234 views"},
+                      ViewCountCase{"pt_PT", 1234567, "1\u00A0234\u00A0567 views"},
+                      ViewCountCase{"en_IN", 1234567, "12,34,567 views"}, ViewCountCase{"es_ES", 1234, "1234 views"},
+                      ViewCountCase{"es_ES", 12345, "12.345 views"}, ViewCountCase{"es-MX", 1234567, "1,234,567 views"},
+                      ViewCountCase{"C", 1234567, "1234567 views"},
+                      // A language the locale data does not know: groups of three.
+                      ViewCountCase{"xx_YY", 1234567, "1,234,567 views"}, ViewCountCase{"", 1000, "1,000 views"}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return corvo::test::caseName(info.index, *p.locale ? p.locale : "none");
+    });
 
 class MediaInfoTableViewCellTest : public corvo::test::ShellTestEnv {
 protected:

@@ -4,15 +4,16 @@
 #include <vector>
 
 #include "Classes/Shell/Info/Y4AboutWebViewController.h"
-#include "support/ShellTestEnv.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Net/UrlOpener.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/AlertView.h"
+#include "Platform/UI/Application.h"
 #include "support/LocalHttpServer.h"
 #include "support/RecordingWebView.h"
+#include "support/ShellTestEnv.h"
 
 using namespace pf;
 
@@ -28,6 +29,8 @@ protected:
             opened.push_back(url);
             return true;
         });
+        // A window run: web links reach the desktop, here the handler.
+        Application::shared().setOpensLinksOnDesktop(true);
         server.server().Get("/toys", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html><body><a id=in href='/more' style='color:#00ff00'>more</a>"
                             "<a id=out href='/shop?Y4Browser=TRUE'>shop</a></body></html>",
@@ -41,6 +44,7 @@ protected:
     void TearDown() override {
         page.reset();
         UrlOpener::setHandler({});
+        pf::Application::shared().setOpensLinksOnDesktop(false);
         Reachability::setStandIn(std::nullopt);
         AlertView::resetForTests();
         ShellTestEnv::TearDown();

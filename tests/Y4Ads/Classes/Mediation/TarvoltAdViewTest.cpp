@@ -10,6 +10,7 @@
 #include "Platform/Graphics/ImageCodec.h"
 #include "Platform/Net/UrlOpener.h"
 #include "Platform/Services/MessageComposer.h"
+#include "Platform/UI/Application.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
@@ -194,12 +195,14 @@ TEST_F(TarvoltAdViewServerTest, OtherActionUrlsOpenDirectly) {
         opened.push_back(url);
         return true;
     });
+    pf::Application::shared().setOpensLinksOnDesktop(true);
     answer({{"ad", ad("a", "https://example.invalid/store")}});
     load("tarvolt:" + m_server.url("/ad"));
     ASSERT_TRUE(waitForResult(0));
     m_view->touchesBegan({}, nullptr);
     EXPECT_EQ(opened, std::vector<std::string>{"https://example.invalid/store"});
     pf::UrlOpener::setHandler({});
+    pf::Application::shared().setOpensLinksOnDesktop(false);
 }
 
 struct TextLinkCase {
@@ -215,6 +218,7 @@ protected:
     void TearDown() override {
         pf::MessageComposeViewController::resetForTests();
         pf::UrlOpener::setHandler({});
+        pf::Application::shared().setOpensLinksOnDesktop(false);
         TarvoltAdViewServerTest::TearDown();
     }
 };
@@ -226,6 +230,7 @@ TEST_P(TarvoltAdViewTextLinkTest, TapOpensTheComposerFramedByFullScreenReports) 
         opened.push_back(url);
         return true;
     });
+    pf::Application::shared().setOpensLinksOnDesktop(true);
     pf::MessageComposeViewController::setCanSendTextForTests(c.canSendText);
     auto window = pf::View::make<pf::Window>(pf::Rect{0, 0, 320, 480});
     if (c.hasRoot) {

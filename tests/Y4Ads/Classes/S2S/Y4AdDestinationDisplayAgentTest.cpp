@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Platform/Core/RunLoop.h"
-#include "Platform/Net/UrlOpener.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/UiTestEnv.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
 #include "Y4Ads/Classes/S2S/Y4AdDestinationDisplayAgent.h"
+#include "support/DesktopLinks.h"
 #include "support/LocalHttpServer.h"
 #include "support/RecordingWebView.h"
 
@@ -26,15 +28,16 @@ protected:
                 res.set_content("landed", "text/plain");
         });
         server.start();
-        pf::UrlOpener::setHandler([](const std::string&) { return true; });
+        links.emplace();
         agent = Y4AdDestinationDisplayAgent::agentWithDelegate(nullptr);
         agent->setAppStoreUrl("https://store.test/app/1");
     }
     void TearDown() override {
         agent.reset();
-        pf::UrlOpener::setHandler({});
+        links.reset();
         UiTestEnv::TearDown();
     }
+    std::optional<corvo::test::DesktopLinks> links;
     std::shared_ptr<Y4AdDestinationDisplayAgent> agent;
     corvo::test::LocalHttpServer server;
     std::atomic<int> hits{0};
@@ -48,6 +51,7 @@ TEST_F(Y4AdDestinationDisplayAgentTest, AClickFollowsItsRedirectsSilentlyThenOpe
     EXPECT_EQ(agent->nRecirect(), 3);
     EXPECT_EQ(hits.load(), 4);
     EXPECT_EQ(pf::Application::shared().openedURLs(), std::vector<std::string>{"https://store.test/app/1"});
+    EXPECT_EQ(links->opened(), std::vector<std::string>{"https://store.test/app/1"}) << "opened once";
 }
 
 TEST_F(Y4AdDestinationDisplayAgentTest, EndlessRedirectsStopTheWaitAfterNineAndFailuresStillOpenTheStore) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "Platform/UI/Application.h"
 #include "S2SAdapterTestEnv.h"
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdapters.h"
+#include "Y4Ads/Classes/RichMedia/MRAID/Y4QXBrowser.h"
 #include "Y4Ads/Classes/S2S/Y4InterstitialAdsS2S.h"
+#include "support/DesktopLinks.h"
 #include "support/RecordingWebView.h"
 
 namespace {
@@ -68,6 +71,29 @@ TEST_F(Y4InterstitialAdsS2STest, AStoredAdIsReadyAtOnceAndDisplayBuildsAndShowsI
     adapter->requestNewAd();
     EXPECT_FALSE(adapter->storedData());
     EXPECT_FALSE(adapter->isAdReady());
+}
+
+// A store link in the ad's browser leaves the app: the browser says so and closes, and the ad is
+// dismissed once; that link and the ad's video link each reach the desktop once.
+TEST_F(Y4InterstitialAdsS2STest, LeavingTheAppFromItsBrowserDismissesTheAdOnceAndOpensEachLinkOnce) {
+    corvo::test::RecordingWebView::Install install;
+    corvo::test::DesktopLinks links;
+    startServer({{"interstitial-acme.1", "<script></script>"}}, {{"s2SC", {{"e", "nexage"}}}});
+    auto adapter = make<Y4InterstitialAdsS2S>("s2s:acme:1:{}");
+    ASSERT_TRUE(adapter);
+    adapter->mraidServicePlayVideoWithUrlString("https://videos.example/clip.mp4");
+    EXPECT_EQ(links.opened(), std::vector<std::string>{"https://videos.example/clip.mp4"});
+
+    adapter->mraidServiceOpenBrowserWithUrlString("https://127.0.0.1:9/shop/");
+    runFor(1);
+    ASSERT_TRUE(adapter->browser());
+    ASSERT_TRUE(install.last());
+    const std::string store = std::string("https://") + Y4QXBrowser::kAppStoreHost + "/app/1";
+    EXPECT_FALSE(install.last()->navigate(store, pf::WebNavigationType::LinkClicked));
+    runFor(2);
+    EXPECT_EQ(controller.calls, std::vector<std::string>{"dismissed"});
+    EXPECT_EQ(links.opened(), (std::vector<std::string>{"https://videos.example/clip.mp4", store}));
+    EXPECT_EQ(pf::Application::shared().openedURLs(), links.opened());
 }
 
 TEST_F(Y4InterstitialAdsS2STest, TheEngineScreenIsReadyOnlyOnceRenderedAndFiresClickTrackersOnTaps) {

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Core/Device.h"
+#include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "S2SAdapterTestEnv.h"
+#include "Y4Ads/Classes/RichMedia/MRAID/Y4QXBrowser.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
 #include "Y4Ads/Classes/S2S/Y4InterstitialAdsS2S.h"
 #include "Y4Ads/Classes/S2S/Y4VideoClip.h"
 #include "support/CaseName.h"
+#include "support/DesktopLinks.h"
+#include "support/RecordingWebView.h"
 #include "support/ScriptedPlatformPlayer.h"
 
 namespace {
@@ -137,6 +141,42 @@ TEST_F(Y4VideoClipTest, AVastClipPlaysOnceCountsDownAndAReplaySendsNoSecondImpre
     EXPECT_EQ(owner->calls.back(), "closed");
     EXPECT_FALSE(clip->isPlaying());
     EXPECT_FALSE(clip->player());
+}
+
+// Leaving the app from the clip's browser: the store link reaches the desktop once, the browser
+// closes, and the clip stays until the user comes back, then goes without animation.
+TEST_F(Y4VideoClipTest, AClipLeftFromItsBrowserClosesWhenTheUserReturns) {
+    startServer({{"clip-acme.1", clipTemplate("y4s2s.setupVast(" + nlohmann::json(kVast).dump() + ");")}});
+    make("acme:1:{}");
+    clip->requestAd();
+    ASSERT_TRUE(waitForCall("ready"));
+    clip->displayAd();
+    ASSERT_TRUE(waitForCall("willBeShown"));
+    players.latest->setDuration(65);
+    players.latest->becomeReady();
+    runFor(0.5);
+    auto container = clip->playerContainer();
+    ASSERT_TRUE(container && container->presentingViewController());
+
+    corvo::test::RecordingWebView::Install install;
+    corvo::test::DesktopLinks links;
+    clip->vastOpenBrowseWithUrl(std::string("https://127.0.0.1:9/shop/"));
+    runFor(1);
+    ASSERT_TRUE(install.last());
+    const std::string store = std::string("https://") + Y4QXBrowser::kAppStoreHost + "/app/1";
+    EXPECT_FALSE(install.last()->navigate(store, pf::WebNavigationType::LinkClicked));
+    runFor(2);
+    EXPECT_EQ(links.opened(), std::vector<std::string>{store});
+    EXPECT_TRUE(clip->closeVideoAfterResume());
+    EXPECT_EQ(std::count(owner->calls.begin(), owner->calls.end(), "closed"), 0) << "the user has not come back";
+    EXPECT_TRUE(container->presentingViewController());
+
+    pf::Application::shared().resignActive();
+    pf::Application::shared().becomeActive();
+    runFor(0);
+    EXPECT_FALSE(container->presentingViewController()) << "gone without animation";
+    runFor(1);
+    EXPECT_EQ(std::count(owner->calls.begin(), owner->calls.end(), "closed"), 1);
 }
 
 // Plays a clip whose template shows an end card on completion, until the card is on screen and its

@@ -95,10 +95,12 @@ protected:
             m_opened.push_back(url);
             return true;
         });
+        pf::Application::shared().setOpensLinksOnDesktop(true);
     }
 
     void TearDown() override {
         pf::UrlOpener::setHandler({});
+        pf::Application::shared().setOpensLinksOnDesktop(false);
         Y4VASTAdManager::sharedManager()->cancelLoadingAds();
         Y4VASTAdManager::sharedManager()->clearAdProviderResponse();
         Y4VASTAdManager::sharedManager()->setDelegate({});

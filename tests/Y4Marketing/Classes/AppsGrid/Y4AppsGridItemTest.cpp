@@ -19,6 +19,7 @@ class Y4AppsGridItemTest : public gridtest::GridTestBase {
 protected:
     void TearDown() override {
         pf::UrlOpener::setHandler(nullptr);
+        pf::Application::shared().setOpensLinksOnDesktop(false);
         pf::Device::setProfile(pf::DeviceProfile::Tablet);
         pf::Application::resetForTests();
         GridTestBase::TearDown();
@@ -91,6 +92,7 @@ TEST_F(Y4AppsGridItemTest, GiftLinkFillsOnlyTheStoreIdsPlace) {
         opened.push_back(url);
         return true;
     });
+    pf::Application::shared().setOpensLinksOnDesktop(true); // a window run: links reach the handler
     auto grid = makeGrid();
     auto item = Y4AppsGridItem::initWithAppId("y4a");
     item->setAppStoreURL(std::string("http://apps.tabletstore.example/app/a?ID=12345&mt=8"));
@@ -109,8 +111,11 @@ TEST_F(Y4AppsGridItemTest, GiftLinkFillsOnlyTheStoreIdsPlace) {
     EXPECT_FALSE(item->openAppStoreGiftUrl());
     EXPECT_EQ(opened.size(), 1u);
 
+    // An app of the family opens through its own scheme: recorded, not a desktop link.
+    pf::Application::shared().registerURLScheme("y4a");
     EXPECT_TRUE(item->openAppDeviceUrl());
-    EXPECT_EQ(opened.back(), "y4a://");
+    EXPECT_EQ(pf::Application::shared().openedURLs().back(), "y4a://");
+    EXPECT_EQ(opened.size(), 1u);
 }
 
 TEST_F(Y4AppsGridItemTest, CacheFileNamesStayInsideTheFolder) {

@@ -13,6 +13,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Net/HttpClient.h"
 #include "Platform/Net/UrlOpener.h"
+#include "Platform/UI/Application.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
 #include "Y4Marketing/Classes/Network/Y4HttpProxyHelper.h"
@@ -46,6 +47,7 @@ protected:
         Y4AsyncHttpRequest::resetForTests();
         Y4HttpProxyHelper::resetForTests();
         pf::UrlOpener::setHandler(nullptr);
+        pf::Application::shared().setOpensLinksOnDesktop(false);
         TestEnv::TearDown();
     }
 };
@@ -188,6 +190,7 @@ TEST_F(Y4HttpProxyHelperTest, OpenUrlRewritesAndRefusesNonUrls) {
         opened.push_back(url);
         return true;
     });
+    pf::Application::shared().setOpensLinksOnDesktop(true); // a window run: links reach the handler
     Y4HttpProxyHelper::setProxyFallbackActive(true);
     EXPECT_TRUE(Y4HttpProxyHelper::openUrl("http://" + kPrimary + "/store"));
     EXPECT_FALSE(Y4HttpProxyHelper::openUrl("not a url"));

@@ -27,9 +27,12 @@ protected:
             desktop.push_back(url);
             return true;
         });
+        // A window run: web links reach the desktop, here the handler.
+        pf::Application::shared().setOpensLinksOnDesktop(true);
     }
     void TearDown() override {
         pf::UrlOpener::setHandler({});
+        pf::Application::shared().setOpensLinksOnDesktop(false);
         pf::AlertView::resetForTests();
         MRAIDTestEnv::TearDown();
     }
@@ -103,7 +106,8 @@ TEST_F(Y4QXBrowserTest, TelephoneStoreAndOtherSchemeLinksAreNotShown) {
     make()->loadRequest("itms-apps://store/app/1");
     EXPECT_EQ(delegate.calls, std::vector<std::string>{"exit"});
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !opened().empty(); }, 5));
-    EXPECT_EQ(opened().back(), "itms-apps://store/app/1");
+    EXPECT_EQ(opened(), std::vector<std::string>{"itms-apps://store/app/1"});
+    EXPECT_TRUE(desktop.empty()) << "the desktop opens web and mail links only";
     EXPECT_FALSE(root->presentedViewController());
 }
 
@@ -112,8 +116,9 @@ TEST_F(Y4QXBrowserTest, AStoreLinkInsideTheBrowserClosesItAndOpensInTheSystem) {
     const std::string store = std::string("https://") + Y4QXBrowser::kAppStoreHost + "/app/1";
     EXPECT_FALSE(install.last()->navigate(store, pf::WebNavigationType::LinkClicked));
     EXPECT_EQ(delegate.calls, (std::vector<std::string>{"exit", "closed"}));
-    EXPECT_EQ(opened().back(), store);
-    EXPECT_EQ(desktop.back(), store);
+    // Opened once: recorded by the application, which hands it to the desktop.
+    EXPECT_EQ(opened(), std::vector<std::string>{store});
+    EXPECT_EQ(desktop, std::vector<std::string>{store});
 
     delegate.calls.clear();
     pf::RunLoop::main().runFor(1);
@@ -140,7 +145,8 @@ TEST_F(Y4QXBrowserTest, LaunchingTheSystemBrowserAsksFirst) {
     EXPECT_EQ(sheet->buttonTitleAtIndex(1), "Cancel");
     sheet->dismissWithClickedButtonIndex(0, false);
     EXPECT_EQ(delegate.calls, (std::vector<std::string>{"exit", "closed"}));
-    EXPECT_EQ(opened().back(), "https://127.0.0.1:9/shop/page");
+    EXPECT_EQ(opened(), std::vector<std::string>{"https://127.0.0.1:9/shop/page"});
+    EXPECT_EQ(desktop, std::vector<std::string>{"https://127.0.0.1:9/shop/page"});
 }
 
 TEST_F(Y4QXBrowserTest, TheFingerprintBarCarriesIndexAndTypeBits) {

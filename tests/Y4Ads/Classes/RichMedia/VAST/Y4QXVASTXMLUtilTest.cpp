@@ -122,6 +122,12 @@ TEST(Y4QXVASTXMLUtilTest, AnElementWithTooManyAttributesIsRefusedBeforeParsing) 
     EXPECT_FALSE(vastXmlParseDocument(element(400000, "")));
     EXPECT_TRUE(log.contains("more than " + std::to_string(kVastXmlMaxAttributesPerElement) + " attributes"));
     EXPECT_TRUE(vastXmlParseDocument(element(kVastXmlMaxAttributesPerElement, "")));
+    // A '<' inside a value ends the tag for the parser, so attributes split by such values are
+    // refused as the broken document they make, whatever their number.
+    std::string split = "<VAST version=\"2.0\"><Ad";
+    for (std::size_t i = 0; i < 4 * kVastXmlMaxAttributesPerElement; ++i)
+        split += " a" + std::to_string(i) + (i % 100 == 0 ? "=\"<\"" : "=\"\"");
+    EXPECT_FALSE(vastXmlParseDocument(utilBytes(split + "/></VAST>")));
     Y4QXLogger::setLogLevel(Y4QXLogger::kLevelNone);
 }
 

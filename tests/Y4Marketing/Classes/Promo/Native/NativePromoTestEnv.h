@@ -15,6 +15,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Net/UrlOpener.h"
+#include "Platform/UI/Application.h"
 #include "PromoEventsTestEnv.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Events/Y4SessionCounter.h"
@@ -58,10 +59,12 @@ protected:
             opened.push_back(u);
             return true;
         });
+        pf::Application::shared().setOpensLinksOnDesktop(true); // a window run: links reach the handler
     }
     void TearDown() override {
         m_gate.open();
         pf::UrlOpener::setHandler({});
+        pf::Application::shared().setOpensLinksOnDesktop(false);
         Y4NativePromoManager::resetForTests();
         PromoEventsTestEnvOn::TearDown();
         // Trackers pinged late must not count into members that are already gone.

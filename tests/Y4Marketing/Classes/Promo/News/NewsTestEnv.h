@@ -20,6 +20,7 @@
 #include "Platform/Services/MessageComposer.h"
 #include "Platform/Services/StoreProductSheet.h"
 #include "Platform/UI/AlertView.h"
+#include "Platform/UI/Application.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Events/Y4SessionCounter.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
@@ -110,6 +111,7 @@ protected:
         Y4SessionCounter::resetForTests();
         Y4AppsGrid::setSharedAppsGrid(nullptr);
         pf::UrlOpener::setHandler({});
+        pf::Application::shared().setOpensLinksOnDesktop(false);
         pf::MessageComposeViewController::resetForTests();
         pf::StoreProductSheet::setScript({});
         pf::AlertView::resetForTests();
@@ -126,6 +128,7 @@ protected:
             opened.push_back(url);
             return true;
         });
+        pf::Application::shared().setOpensLinksOnDesktop(true); // a window run: links reach the handler
         news = Y4News::sharedNews();
         news->setDelegate(delegate);
     }

@@ -47,7 +47,9 @@ TEST_F(Y4OpenAppHelperTest, AnInstalledAppOpensThroughItsOwnSchemeNamingThisApp)
     start();
     pf::Application::shared().registerURLScheme("y4otherapp");
     EXPECT_TRUE(helper->openAppWithIdWithDownloadUrl("y4otherapp", base() + "/dl/1"));
-    EXPECT_EQ(opened, std::vector<std::string>{"y4otherapp://y4srcapp/" + Y4AppsGridItem::getAppURLScheme()});
+    EXPECT_EQ(pf::Application::shared().openedURLs(),
+              std::vector<std::string>{"y4otherapp://y4srcapp/" + Y4AppsGridItem::getAppURLScheme()});
+    EXPECT_TRUE(opened.empty()) << "another app's scheme is not a desktop link";
     EXPECT_FALSE(helper->isActive());
 }
 
