@@ -9,10 +9,10 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
-#include "Platform/Net/UrlOpener.h"
 #include "Platform/Services/SocialAccounts.h"
 #include "Platform/Services/SocialGraph.h"
 #include "Platform/UI/Application.h"
+#include "support/DesktopLinks.h"
 #include "support/TestEnv.h"
 
 using sharingtest::FeedbackLog;
@@ -226,19 +226,17 @@ class Y4FacebookSdkSessionManagerWindowTest : public Y4FacebookSdkSessionManager
 protected:
     void SetUp() override {
         Y4FacebookSdkSessionManagerTest::SetUp();
-        pf::Application::shared().setOpensLinksOnDesktop(true);
-        // Nothing reaches the desktop's browser from a test; the app records what it opens.
-        pf::UrlOpener::setHandler([](const std::string&) { return true; });
+        links = std::make_unique<corvo::test::DesktopLinks>();
     }
     void TearDown() override {
         pf::SocialLoginManager::cancelLogIn();
         runFor(0.1);
         pf::SocialGraph::resetBrowserLoginForTests();
-        pf::UrlOpener::setHandler(nullptr);
-        pf::Application::shared().setOpensLinksOnDesktop(false);
+        links.reset();
         ::unsetenv("CORVO_FACEBOOK_APP_ID");
         Y4FacebookSdkSessionManagerTest::TearDown();
     }
+    std::unique_ptr<corvo::test::DesktopLinks> links;
 };
 
 TEST_F(Y4FacebookSdkSessionManagerWindowTest, TheAppIdOffersTheBrowserLoginWhichTheAuthorizingViewCancels) {
@@ -255,7 +253,8 @@ TEST_F(Y4FacebookSdkSessionManagerWindowTest, TheAppIdOffersTheBrowserLoginWhich
     EXPECT_TRUE(flow->canCancelAuthorization());
     runFor(1);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"start"}));
-    const std::string opened = pf::Application::shared().openedURLs().back();
+    ASSERT_EQ(links->opened().size(), 1u) << "the login dialog reaches the desktop's browser";
+    const std::string opened = links->opened().back();
     EXPECT_NE(opened.find("/dialog/oauth?client_id=555000111&"), std::string::npos) << opened;
     EXPECT_NE(opened.find("code_challenge_method=S256"), std::string::npos);
 

@@ -12,11 +12,11 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Net/HttpCookieStorage.h"
-#include "Platform/Net/UrlOpener.h"
 #include "Platform/Services/Keychain.h"
 #include "Platform/Services/SocialAccounts.h"
 #include "Platform/UI/Application.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
+#include "support/DesktopLinks.h"
 #include "support/TestEnv.h"
 
 using sharingtest::FeedbackLog;
@@ -274,16 +274,14 @@ class Y4YouTubeVideoSharingFlowWindowTest : public Y4YouTubeVideoSharingFlowTest
 protected:
     void SetUp() override {
         Y4YouTubeVideoSharingFlowTest::SetUp();
-        pf::Application::shared().setOpensLinksOnDesktop(true);
-        // Nothing reaches the desktop's browser from a test; the app records what it opens.
-        pf::UrlOpener::setHandler([](const std::string&) { return true; });
+        links = std::make_unique<corvo::test::DesktopLinks>();
     }
     void TearDown() override {
-        pf::UrlOpener::setHandler(nullptr);
-        pf::Application::shared().setOpensLinksOnDesktop(false);
+        links.reset();
         ::unsetenv("CORVO_YOUTUBE_CLIENT_ID");
         Y4YouTubeVideoSharingFlowTest::TearDown();
     }
+    std::unique_ptr<corvo::test::DesktopLinks> links;
 };
 
 TEST_F(Y4YouTubeVideoSharingFlowWindowTest, TheBrowserSignInWaitsOnTheAuthorizingViewsCancel) {
@@ -295,8 +293,8 @@ TEST_F(Y4YouTubeVideoSharingFlowWindowTest, TheBrowserSignInWaitsOnTheAuthorizin
     flow->authorizeWithFeedbackAndViewController(recordInto(log), nullptr);
     runFor(1);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"start"})) << "the accounts file does not answer";
-    const auto opened = pf::Application::shared().openedURLs();
-    ASSERT_FALSE(opened.empty());
+    const auto opened = links->opened();
+    ASSERT_EQ(opened.size(), 1u) << "the authorization page reaches the desktop's browser";
     EXPECT_NE(opened.back().find("client_id=desk-1.apps.example"), std::string::npos) << opened.back();
     EXPECT_NE(opened.back().find("redirect_uri=http%3A%2F%2F127.0.0.1%3A"), std::string::npos);
 
@@ -318,14 +316,13 @@ TEST_F(Y4YouTubeVideoSharingFlowWindowTest, WithoutAClientIdTheAccountsFileAnswe
     Y4YouTubeSessionData::instance().clearNow();
     pf::SignIn::sharedInstance().disconnect();
     makeFlow();
-    const auto openedBefore = pf::Application::shared().openedURLs().size();
     FeedbackLog notSetUp;
     authorize(notSetUp);
     EXPECT_EQ(notSetUp.calls, (std::vector<std::string>{"start", "error"}));
     ASSERT_TRUE(notSetUp.error);
     EXPECT_EQ(notSetUp.error->code, pf::SignIn::kErrorCodeNotSetUp);
     EXPECT_EQ(notSetUp.error->message, pf::SignIn::kNotSetUpMessage);
-    EXPECT_EQ(pf::Application::shared().openedURLs().size(), openedBefore) << "no browser opened";
+    EXPECT_TRUE(links->opened().empty()) << "no browser opened";
 }
 
 } // namespace
