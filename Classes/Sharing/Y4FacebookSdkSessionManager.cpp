@@ -30,7 +30,9 @@ Y4FacebookSdkSessionManager::~Y4FacebookSdkSessionManager() {
 }
 
 std::optional<pf::SocialAccessToken> Y4FacebookSdkSessionManager::createNewSession() {
-    pf::SocialGraph::setAppID(Y4SharingConfig::facebookAppId());
+    const bool browser = Y4SharingConfig::facebookSignsInWithBrowser();
+    pf::SocialGraph::setBrowserLogin(browser);
+    pf::SocialGraph::setAppID(browser ? Y4SharingConfig::facebookDesktopAppId() : Y4SharingConfig::facebookAppId());
     if (!m_loginManager)
         m_loginManager = std::make_shared<pf::SocialLoginManager>();
     return fbSession();
@@ -103,6 +105,7 @@ void Y4FacebookSdkSessionManager::cancelPermissionRequestConnection() {
 }
 
 void Y4FacebookSdkSessionManager::authorizeOutside(const std::shared_ptr<Y4TaskFeedback>& feedback) {
+    createNewSession(); // an identifier the user set since the start counts
     logout();
     m_loginManager->logInWithPublishPermissions(
         {kPublishPermission}, [feedback](const pf::SocialLoginResult& result, const std::optional<pf::Error>& e) {

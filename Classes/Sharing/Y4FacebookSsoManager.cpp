@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Classes/Sharing/Online/Y4SharingConfig.h"
 #include "Classes/Sharing/Y4FacebookSdkSessionManager.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/NotificationCenter.h"
@@ -46,7 +47,7 @@ std::optional<std::string> facebookSsoManagerFlowClassNamed(const std::optional<
 Y4FacebookSsoManager::Y4FacebookSsoManager() : m_sessionManager(std::make_shared<Y4FacebookSdkSessionManager>()) {}
 
 bool Y4FacebookSsoManager::isFacebookSupported() {
-    return pf::fileExists(pf::SocialAccounts::filePath());
+    return pf::fileExists(pf::SocialAccounts::filePath()) || Y4SharingConfig::facebookBrowserSignInSetUp();
 }
 
 void Y4FacebookSsoManager::authorizeOutside(const std::shared_ptr<Y4TaskFeedback>& feedback) {

@@ -13,8 +13,15 @@ int s_logouts = 0; // main thread only
 std::shared_ptr<Y4YouTubeSessionManager> Y4YouTubeSessionManager::create() {
     std::shared_ptr<Y4YouTubeSessionManager> manager(new Y4YouTubeSessionManager());
     auto& signIn = pf::SignIn::sharedInstance();
-    signIn.setClientID(pf::Device::isPad() ? Y4SharingConfig::youTubeClientIdPad()
-                                           : Y4SharingConfig::youTubeClientIdPhone());
+    // A desktop signs in in the browser with the identifier its user registered; the built-in
+    // ones only name the accounts file's sign-ins.
+    const bool browser = Y4SharingConfig::youTubeSignsInWithBrowser();
+    signIn.setBrowserSignIn(browser);
+    if (browser)
+        signIn.setClientID(Y4SharingConfig::youTubeDesktopClientId());
+    else
+        signIn.setClientID(pf::Device::isPad() ? Y4SharingConfig::youTubeClientIdPad()
+                                               : Y4SharingConfig::youTubeClientIdPhone());
     signIn.setShouldFetchBasicProfile(false);
     signIn.setScopes({kScopeYouTube, kScopeUpload});
     signIn.setDelegate(std::static_pointer_cast<pf::SignInDelegate>(manager));

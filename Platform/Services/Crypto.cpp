@@ -22,6 +22,12 @@ Sha1Digest sha1(const void* data, std::size_t size) {
     return s.finish();
 }
 
+Sha256Digest sha256(const void* data, std::size_t size) {
+    Sha256Digest digest{};
+    SHA256(static_cast<const unsigned char*>(data), size, digest.data());
+    return digest;
+}
+
 std::optional<Sha1Digest> sha1OfFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)

@@ -37,6 +37,12 @@ private:
     std::unique_ptr<State> m_state;
 };
 
+using Sha256Digest = std::array<std::uint8_t, 32>;
+Sha256Digest sha256(const void* data, std::size_t size);
+inline Sha256Digest sha256(const std::string& s) {
+    return sha256(s.data(), s.size());
+}
+
 std::vector<std::uint8_t> hmacSha1(const std::string& key, const void* data, std::size_t size);
 inline std::vector<std::uint8_t> hmacSha1(const std::string& key, const std::string& data) {
     return hmacSha1(key, data.data(), data.size());

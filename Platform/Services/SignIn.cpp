@@ -61,11 +61,17 @@ SignIn& SignIn::sharedInstance() {
 }
 
 void SignIn::resetForTests() {
-    sharedInstance() = SignIn();
+    auto& instance = sharedInstance();
+    instance.m_browser.reset();
+    instance = SignIn();
 }
 
 std::string SignIn::oauthBaseUrl() {
     return serviceUrlSetting("CORVO_GOOGLE_OAUTH_URL", "https://oauth2.googleapis.com");
+}
+
+std::string SignIn::accountsBaseUrl() {
+    return serviceUrlSetting("CORVO_GOOGLE_ACCOUNTS_URL", "https://accounts.google.com");
 }
 
 bool SignIn::hasAuthInKeychain() const {
@@ -136,12 +142,59 @@ void SignIn::signInSilently() {
 }
 
 void SignIn::signIn() {
+    if (auto ui = m_uiDelegate.lock())
+        ui->signInWillDispatchError(std::nullopt);
+    if (m_browserSignIn)
+        signInWithBrowser();
+    else
+        signInFromAccountsFile();
+}
+
+void SignIn::signInWithBrowser() {
+    if (m_clientID.empty()) {
+        answer(std::nullopt, signInError(kErrorCodeNotSetUp, kNotSetUpMessage));
+        return;
+    }
+    m_browser.reset(); // a sign-in started again replaces the waiting one
+    std::string scope;
+    for (const auto& s : m_scopes)
+        scope += (scope.empty() ? "" : " ") + s;
+    const std::string clientID = m_clientID;
+    m_browser = BrowserSignIn::start(
+        accountsBaseUrl() + "/o/oauth2/v2/auth", {{"client_id", clientID}, {"response_type", "code"}, {"scope", scope}},
+        m_browserTimeout,
+        [this, clientID, scope](const std::optional<BrowserSignIn::Answer>& reply, const std::optional<Error>& error) {
+            // The listener is done; it goes once this call has returned.
+            RunLoop::main().post([holder = std::shared_ptr<BrowserSignIn>(std::move(m_browser))] {});
+            if (error) {
+                const bool cancelled = error->code == LoopbackRedirect::kErrorCodeCancelled;
+                answer(std::nullopt, signInError(cancelled ? kErrorCodeCanceled : kErrorCodeUnknown,
+                                                 cancelled ? "The user canceled the sign-in flow" : error->message));
+                return;
+            }
+            if (!reply->error.empty() || reply->code.empty()) {
+                if (reply->error == "access_denied")
+                    answer(std::nullopt, signInError(kErrorCodeCanceled, "The user canceled the sign-in flow"));
+                else
+                    answer(std::nullopt, signInError(kErrorCodeUnknown, "The sign-in failed"));
+                return;
+            }
+            exchange("grant_type=authorization_code&code=" + percentEncode(reply->code) +
+                     "&client_id=" + percentEncode(clientID) + "&redirect_uri=" + percentEncode(reply->redirectUri) +
+                     "&code_verifier=" + percentEncode(reply->codeVerifier) + "&scope=" + percentEncode(scope));
+        });
+}
+
+void SignIn::cancelSignIn() {
+    if (m_browser)
+        m_browser->cancel();
+}
+
+void SignIn::signInFromAccountsFile() {
     const auto entry = SocialAccounts::section("google");
     const auto result = entry.is_object() && entry.contains("signIn") && entry["signIn"].is_string()
                             ? entry["signIn"].get<std::string>()
                             : std::string();
-    if (auto ui = m_uiDelegate.lock())
-        ui->signInWillDispatchError(std::nullopt);
     if (result == "cancelled") {
         answer(std::nullopt, signInError(kErrorCodeCanceled, "The user canceled the sign-in flow"));
         return;

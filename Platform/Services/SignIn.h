@@ -1,10 +1,12 @@
 #pragma once
-// The sign-in library of the video service's accounts (OAuth 2.0 for installed apps). There are no
-// sign-in pages here: the interactive sign-in reads the user's answer from the accounts file
-// (SocialAccounts, member "google": {"signIn": "granted" | "cancelled" | "error", "code": ...}) and
-// then exchanges the authorization code for tokens at the token endpoint (a real HTTP POST to
-// CORVO_GOOGLE_OAUTH_URL + "/token"). The refresh token is kept in the keychain, never in
-// preferences or logs; the silent sign-in trades it for a new access token. Answers reach the
+// The sign-in library of the video service's accounts (OAuth 2.0 for installed apps). With the
+// browser sign-in on (window runs with a client ID the user provided) the interactive sign-in opens
+// the authorization page (CORVO_GOOGLE_ACCOUNTS_URL + "/o/oauth2/v2/auth") in the desktop's browser
+// and takes the answer on a loopback redirect, with PKCE (BrowserSignIn). Otherwise it reads the
+// user's answer from the accounts file (SocialAccounts, member "google": {"signIn": "granted" |
+// "cancelled" | "error", "code": ...}). Either way the authorization code is then exchanged for
+// tokens at the token endpoint (a real HTTP POST to CORVO_GOOGLE_OAUTH_URL + "/token"). The refresh token is kept in
+// the keychain, never in preferences or logs; the silent sign-in trades it for a new access token. Answers reach the
 // delegate on the main run loop. One shared object; main thread.
 #include <memory>
 #include <optional>
@@ -13,6 +15,7 @@
 
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Error.h"
+#include "Platform/Services/BrowserSignIn.h"
 
 namespace pf {
 
@@ -46,7 +49,11 @@ public:
     static constexpr int kErrorCodeKeychain = -2;
     static constexpr int kErrorCodeHasNoAuthInKeychain = -4;
     static constexpr int kErrorCodeCanceled = -5;
+    static constexpr int kErrorCodeNotSetUp = -6;
     static constexpr const char* kAccountsHost = "accounts.google.com";
+    // Said when the browser sign-in is asked for without a client ID.
+    static constexpr const char* kNotSetUpMessage =
+        "Sign-in to YouTube is not set up: set CORVO_YOUTUBE_CLIENT_ID (see README)";
 
     static SignIn& sharedInstance();
 
@@ -59,8 +66,17 @@ public:
     void setDelegate(std::weak_ptr<SignInDelegate> d) { m_delegate = std::move(d); }
     void setUiDelegate(std::weak_ptr<SignInUIDelegate> d) { m_uiDelegate = std::move(d); }
 
+    // The interactive sign-in in the desktop's browser (window runs); off: the accounts file.
+    void setBrowserSignIn(bool on) { m_browserSignIn = on; }
+    bool browserSignIn() const { return m_browserSignIn; }
+    // How long the browser sign-in waits for the answer, in seconds of the run loop's clock.
+    void setBrowserSignInTimeout(double seconds) { m_browserTimeout = seconds; }
+
     void signInSilently();
     void signIn();
+    // Ends a browser sign-in that is waiting: the delegate hears a cancellation.
+    void cancelSignIn();
+    bool isWaitingForBrowser() const { return m_browser != nullptr; }
     // Forgets the stored refresh token; the delegate hears the disconnect.
     void disconnect();
     // A return of the browser sign-in through the app's scheme (the reversed client ID, as
@@ -73,11 +89,15 @@ public:
 
     // The token endpoint's base URL.
     static std::string oauthBaseUrl();
+    // The authorization page's base URL.
+    static std::string accountsBaseUrl();
     // Tests: forget the configuration and delegates.
     static void resetForTests();
 
 private:
     void exchange(const std::string& grantParameters);
+    void signInWithBrowser();
+    void signInFromAccountsFile();
     void answer(const std::optional<SignInUser>& user, const std::optional<Error>& error);
 
     std::string m_clientID;
@@ -85,6 +105,9 @@ private:
     std::vector<std::string> m_scopes;
     std::weak_ptr<SignInDelegate> m_delegate;
     std::weak_ptr<SignInUIDelegate> m_uiDelegate;
+    bool m_browserSignIn = false;
+    double m_browserTimeout = BrowserSignIn::kDefaultTimeout;
+    std::unique_ptr<BrowserSignIn> m_browser;
 };
 
 } // namespace pf

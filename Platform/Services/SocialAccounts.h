@@ -1,7 +1,8 @@
 #pragma once
 // The device's store of social accounts and sign-ins, as this desktop has none: a file
 // "accounts.json" in the sandbox's Library folder that the user (or a test) writes says which
-// accounts exist, whether access to them is granted, and what the sign-in pages would answer.
+// accounts exist, whether access to them is granted, and what the sign-in pages would answer
+// (scripts and tests; a window run with the user's client ids signs in in the browser instead).
 // Without the file there is no account, no social app and no sign-in ("no account" errors).
 // See README ("Sharing online") for the file's format. Tokens in it are secrets: never logged.
 // Access answers come on a worker thread, as the platform's store answers; the rest is any thread.

@@ -8,8 +8,10 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/TextCoding.h"
+#include "Platform/Net/HttpClient.h"
 #include "Platform/Net/HttpFormRequest.h"
 #include "Platform/Net/ServiceUrl.h"
+#include "Platform/Services/BrowserSignIn.h"
 #include "Platform/Services/Keychain.h"
 #include "Platform/Services/SocialAccounts.h"
 
@@ -19,6 +21,13 @@ namespace {
 constexpr const char* kGraphTokenService = "pf.graph.token";
 constexpr const char* kKeychainAccount = "current";
 std::string g_appID;
+bool g_browserLogin = false;
+double g_browserLoginTimeout = BrowserSignIn::kDefaultTimeout;
+// Made on first use, so it goes before the run loop its time-out is scheduled on. Main thread.
+std::unique_ptr<BrowserSignIn>& socialGraphWaitingLogin() {
+    static std::unique_ptr<BrowserSignIn> waiting;
+    return waiting;
+}
 
 std::string graphKeychainGroup() {
     return Sandbox::bundleIdentifier();
@@ -149,7 +158,121 @@ void SocialGraph::setCurrentAccessToken(const std::optional<SocialAccessToken>& 
         Keychain::add(item);
 }
 
+void SocialGraph::setBrowserLogin(bool on) {
+    g_browserLogin = on;
+}
+
+bool SocialGraph::browserLogin() {
+    return g_browserLogin;
+}
+
+void SocialGraph::setBrowserLoginTimeout(double seconds) {
+    g_browserLoginTimeout = seconds;
+}
+
+void SocialGraph::resetBrowserLoginForTests() {
+    socialGraphWaitingLogin().reset();
+    g_browserLogin = false;
+    g_browserLoginTimeout = BrowserSignIn::kDefaultTimeout;
+}
+
+std::string SocialGraph::dialogBaseUrl() {
+    return serviceUrlSetting("CORVO_FACEBOOK_DIALOG_URL", "https://www.facebook.com");
+}
+
+void SocialLoginManager::cancelLogIn() {
+    if (socialGraphWaitingLogin())
+        socialGraphWaitingLogin()->cancel();
+}
+
+bool SocialLoginManager::isWaitingForBrowser() {
+    return socialGraphWaitingLogin() != nullptr;
+}
+
+namespace {
+void socialGraphExchangeCode(const BrowserSignIn::Answer& reply, std::set<std::string> permissions,
+                             SocialLoginManager::Handler handler) {
+    HttpRequest req;
+    req.url = SocialGraph::graphBaseUrl() + "/oauth/access_token?client_id=" + percentEncode(SocialGraph::appID()) +
+              "&redirect_uri=" + percentEncode(reply.redirectUri) +
+              "&code_verifier=" + percentEncode(reply.codeVerifier) + "&code=" + percentEncode(reply.code);
+    req.timeout = 60;
+    HttpCallbacks callbacks;
+    callbacks.onComplete = [handler, permissions](HttpResult& r) {
+        SocialLoginResult result;
+        if (r.error) {
+            handler(result, r.error);
+            return;
+        }
+        const auto doc = nlohmann::json::parse(r.body.begin(), r.body.end(), nullptr, false);
+        if (!r.isSuccess() || !doc.is_object() || !doc.contains("access_token") || !doc["access_token"].is_string()) {
+            // The answer may echo credentials: only its status is named.
+            handler(result, Error{SocialGraph::kErrorDomain, 1,
+                                  "The network refused the sign-in (HTTP " + std::to_string(r.status) + ")"});
+            return;
+        }
+        SocialAccessToken token;
+        token.tokenString = doc["access_token"].get<std::string>();
+        const double expiresIn =
+            doc.contains("expires_in") && doc["expires_in"].is_number() ? doc["expires_in"].get<double>() : 5184000.0;
+        token.expirationDate = Date::now().addingTimeInterval(expiresIn);
+        token.permissions = permissions;
+        SocialGraph::setCurrentAccessToken(token);
+        result.grantedPermissions = token.permissions;
+        handler(result, std::nullopt);
+    };
+    HttpClient::shared().send(std::move(req), std::move(callbacks));
+}
+
+void socialGraphLogInWithBrowser(const std::vector<std::string>& permissions, SocialLoginManager::Handler handler) {
+    if (SocialGraph::appID().empty()) {
+        RunLoop::main().post([handler] {
+            handler(SocialLoginResult{}, Error{SocialGraph::kErrorDomain, SocialLoginManager::kErrorCodeNotSetUp,
+                                               SocialLoginManager::kNotSetUpMessage});
+        });
+        return;
+    }
+    std::string scope;
+    for (const auto& p : permissions)
+        scope += (scope.empty() ? "" : ",") + p;
+    const std::set<std::string> requested(permissions.begin(), permissions.end());
+    socialGraphWaitingLogin().reset();
+    socialGraphWaitingLogin() = BrowserSignIn::start(
+        SocialGraph::dialogBaseUrl() + "/dialog/oauth",
+        {{"client_id", SocialGraph::appID()}, {"response_type", "code"}, {"scope", scope}, {"return_scopes", "true"}},
+        g_browserLoginTimeout,
+        [handler, requested](const std::optional<BrowserSignIn::Answer>& reply, const std::optional<Error>& error) {
+            // The listener is done; it goes once this call has returned.
+            RunLoop::main().post([holder = std::shared_ptr<BrowserSignIn>(std::move(socialGraphWaitingLogin()))] {});
+            SocialLoginResult result;
+            if (error) {
+                if (error->code == LoopbackRedirect::kErrorCodeCancelled) {
+                    result.isCancelled = true;
+                    handler(result, std::nullopt);
+                } else {
+                    handler(result, Error{SocialGraph::kErrorDomain, 1, error->message});
+                }
+                return;
+            }
+            if (reply->error == "access_denied") {
+                result.isCancelled = true;
+                handler(result, std::nullopt);
+                return;
+            }
+            if (!reply->error.empty() || reply->code.empty()) {
+                handler(result, Error{SocialGraph::kErrorDomain, 1, "The sign-in failed"});
+                return;
+            }
+            socialGraphExchangeCode(*reply, requested, handler);
+        });
+}
+} // namespace
+
 void SocialLoginManager::logInWithPublishPermissions(const std::vector<std::string>& permissions, Handler handler) {
+    if (g_browserLogin) {
+        socialGraphLogInWithBrowser(permissions, std::move(handler));
+        return;
+    }
     const auto entry = SocialAccounts::section("facebook");
     const auto login = entry.is_object() && entry.contains("login") && entry["login"].is_string()
                            ? entry["login"].get<std::string>()

@@ -1,14 +1,17 @@
 #pragma once
 // The social network's client library: its sign-in (login manager), the current access token and
-// graph requests signed with it. There is no sign-in page or network app here: the login answers
-// from the accounts file (SocialAccounts, member "facebook": {"login": "granted" | "cancelled" |
-// "error" | "outside", "token": ..., "expiresIn": seconds, "permissions": [...]}; "outside" never
-// answers: the sign-in continues in the network's app, whose return URL relaunches the app and
-// carries the token: "fb<app id>://authorize#access_token=...&expires_in=...&granted_scopes=a,b");
-// the granted token is kept
-// in the app's keychain, never in preferences or logs. Graph requests are real HTTP requests to
-// CORVO_FACEBOOK_GRAPH_URL (parameters as a form, data parameters as file parts) and answer on the
-// main run loop with the parsed JSON or an error. Main thread.
+// graph requests signed with it. With the browser login on (window runs with an app ID the user
+// provided) the login opens the network's login dialog (CORVO_FACEBOOK_DIALOG_URL +
+// "/dialog/oauth") in the desktop's browser, takes the code on a loopback redirect with PKCE
+// (BrowserSignIn) and trades it at CORVO_FACEBOOK_GRAPH_URL + "/oauth/access_token".
+// Otherwise the login answers from the accounts file (SocialAccounts, member "facebook":
+// {"login": "granted" | "cancelled" | "error" | "outside", "token": ..., "expiresIn": seconds,
+// "permissions": [...]}); "outside" never answers: the sign-in continues in the network's app,
+// whose return URL relaunches the app and carries the token:
+// "fb<app id>://authorize#access_token=...&expires_in=...&granted_scopes=a,b".
+// The granted token is kept in the app's keychain, never in preferences or logs. Graph requests
+// are real HTTP requests to CORVO_FACEBOOK_GRAPH_URL (parameters as a form, data parameters as
+// file parts) and answer on the main run loop with the parsed JSON or an error. Main thread.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -83,6 +86,13 @@ public:
     // The handler runs on the main run loop; a sign-in that goes on outside the app never answers.
     void logInWithPublishPermissions(const std::vector<std::string>& permissions, Handler handler);
     void logOut();
+    // Ends a browser login that is waiting: its handler hears a cancelled result.
+    static void cancelLogIn();
+    static bool isWaitingForBrowser();
+
+    static constexpr int kErrorCodeNotSetUp = 2;
+    static constexpr const char* kNotSetUpMessage =
+        "Sign-in to Facebook is not set up: set CORVO_FACEBOOK_APP_ID (see README)";
 };
 
 class SocialGraph {
@@ -108,6 +118,15 @@ public:
     static bool applicationOpenURL(const std::string& url);
 
     static std::string graphBaseUrl();
+    static std::string dialogBaseUrl();
+
+    // The login in the desktop's browser (window runs); off: the accounts file.
+    static void setBrowserLogin(bool on);
+    static bool browserLogin();
+    // How long the browser login waits, in seconds of the run loop's clock.
+    static void setBrowserLoginTimeout(double seconds);
+    // Tests: browser login off, nothing waiting.
+    static void resetBrowserLoginForTests();
 };
 
 } // namespace pf

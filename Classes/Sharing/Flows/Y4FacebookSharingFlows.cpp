@@ -2,8 +2,10 @@
 
 #include <any>
 
+#include "Classes/Sharing/Online/Y4SharingConfig.h"
 #include "Classes/Sharing/Y4FacebookSdkSessionManager.h"
 #include "Classes/Sharing/Y4FacebookSsoManager.h"
+#include "Platform/Services/SocialGraph.h"
 #include "Y4Marketing/Classes/Utils/task/Y4TaskFeedback.h"
 
 // ---- Shared ----------------------------------------------------------------------------------------
@@ -13,7 +15,15 @@ template <class Base> std::shared_ptr<Y4FacebookSdkSessionManager> Y4FacebookCli
 }
 
 template <class Base> bool Y4FacebookClientFlow<Base>::isAvailable() const {
-    return Y4FacebookSdkSessionManager::isFacebookAppInstalled();
+    return Y4FacebookSdkSessionManager::isFacebookAppInstalled() || Y4SharingConfig::facebookBrowserSignInSetUp();
+}
+
+template <class Base> bool Y4FacebookClientFlow<Base>::shouldShowAuthorizingView() const {
+    return pf::SocialGraph::browserLogin();
+}
+
+template <class Base> void Y4FacebookClientFlow<Base>::cancelAuthorizing() {
+    pf::SocialLoginManager::cancelLogIn();
 }
 
 template <class Base> bool Y4FacebookClientFlow<Base>::shouldAuthorize() const {

@@ -25,6 +25,10 @@ public:
     bool shouldSaveData() const override { return shouldAuthorize(); }
     void authorizeWithFeedbackAndViewController(const std::shared_ptr<Y4TaskFeedback>& feedback,
                                                 const std::shared_ptr<Y4ViewController>& controller) override;
+    // A login in the desktop's browser waits on the authorizing view, whose close button ends it.
+    bool shouldShowAuthorizingView() const override;
+    bool canCancelAuthorization() const override { return shouldShowAuthorizingView(); }
+    void cancelAuthorizing() override;
     bool canCancelPublishing() const override { return true; }
 
     const std::shared_ptr<Y4FacebookSsoManager>& facebookSsoManager() const { return m_manager; }

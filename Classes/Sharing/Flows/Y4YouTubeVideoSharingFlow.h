@@ -30,6 +30,9 @@ public:
     Y4_SHARING_FLOW_CLASS(Y4YouTubeVideoSharingFlow, Y4AbstractVideoSharingFlow)
     bool shouldAuthorize() const override;
     bool shouldShowAuthorizingView() const override { return true; }
+    // A sign-in in the desktop's browser can be ended from the authorizing view.
+    bool canCancelAuthorization() const override { return pf::SignIn::sharedInstance().browserSignIn(); }
+    void cancelAuthorizing() override { pf::SignIn::sharedInstance().cancelSignIn(); }
     void authorizeWithFeedbackAndViewController(const std::shared_ptr<Y4TaskFeedback>& feedback,
                                                 const std::shared_ptr<Y4ViewController>& controller) override;
     bool shouldEditMessage() const override { return true; }

@@ -4,8 +4,14 @@
 #include <cctype>
 #include <cstdlib>
 
+#include <nlohmann/json.hpp>
+
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/Sandbox.h"
 #include "Platform/Net/ServiceUrl.h"
+#include "Platform/Services/SocialAccounts.h"
+#include "Platform/UI/Application.h"
 
 std::string Y4SharingConfig::youTubeUploadUrl() {
     return pf::serviceUrlSetting("CORVO_YOUTUBE_UPLOAD_URL", "https://www.googleapis.com");
@@ -48,6 +54,53 @@ const std::string& Y4SharingConfig::youTubeClientIdPhone() {
 const std::string& Y4SharingConfig::facebookAppId() {
     static const std::string id = "172394810582736";
     return id;
+}
+
+namespace {
+std::string sharingConfigSignInSetting(const char* variable, const char* key) {
+    if (const char* value = std::getenv(variable); value && *value)
+        return value;
+    const auto text = pf::readFileText(Y4SharingConfig::signInSettingsPath());
+    if (!text)
+        return {};
+    const auto doc = nlohmann::json::parse(*text, nullptr, false);
+    if (!doc.is_object() || (doc.contains(key) && !doc[key].is_string())) {
+        pf::Log::warningOnce(std::string("signin.json ") + key,
+                             std::string("signin.json: \"") + key + "\" is not a text; sign-in is not set up");
+        return {};
+    }
+    return doc.value(key, std::string());
+}
+
+bool sharingConfigSignsInWithBrowser(const std::string& identifier, const char* accountsKey) {
+    if (!pf::Application::shared().opensLinksOnDesktop())
+        return false;
+    return !identifier.empty() || pf::SocialAccounts::section(accountsKey).is_null();
+}
+} // namespace
+
+std::string Y4SharingConfig::signInSettingsPath() {
+    return pf::joinPath(pf::Sandbox::libraryPath(), "signin.json");
+}
+
+std::string Y4SharingConfig::youTubeDesktopClientId() {
+    return sharingConfigSignInSetting("CORVO_YOUTUBE_CLIENT_ID", "youtubeClientId");
+}
+
+std::string Y4SharingConfig::facebookDesktopAppId() {
+    return sharingConfigSignInSetting("CORVO_FACEBOOK_APP_ID", "facebookAppId");
+}
+
+bool Y4SharingConfig::youTubeSignsInWithBrowser() {
+    return sharingConfigSignsInWithBrowser(youTubeDesktopClientId(), "google");
+}
+
+bool Y4SharingConfig::facebookSignsInWithBrowser() {
+    return sharingConfigSignsInWithBrowser(facebookDesktopAppId(), "facebook");
+}
+
+bool Y4SharingConfig::facebookBrowserSignInSetUp() {
+    return pf::Application::shared().opensLinksOnDesktop() && !facebookDesktopAppId().empty();
 }
 
 // Changing a salt makes every report fail the backend's check until the backend changes too.

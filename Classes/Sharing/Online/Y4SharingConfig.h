@@ -26,6 +26,21 @@ public:
     static const std::string& youTubeClientIdPhone();
     static const std::string& facebookAppId();
 
+    // The identifiers a user registers with the services for signing in from this desktop in the
+    // browser (public values, nothing secret): CORVO_YOUTUBE_CLIENT_ID and CORVO_FACEBOOK_APP_ID,
+    // else "youtubeClientId" and "facebookAppId" in the sandbox's "Library/signin.json"; "" when
+    // neither is set. Read each time, so a file written while the app runs counts.
+    static std::string youTubeDesktopClientId();
+    static std::string facebookDesktopAppId();
+    static std::string signInSettingsPath();
+    // Whether this run signs in to the service in the desktop's browser: a window run, unless the
+    // accounts file answers for the service (scripts keep using it) and no identifier is set.
+    static bool youTubeSignsInWithBrowser();
+    static bool facebookSignsInWithBrowser();
+    // Whether a window run offers the social network for the browser login: only with an app id,
+    // so that without one the sharing screen is the one a headless run shows.
+    static bool facebookBrowserSignInSetUp();
+
     // 11 letters and digits each, shared with the backend that checks the signatures. Each is a
     // setting with a built-in default, replaced by its environment variable (CORVO_UPLOAD_REPORT_SALT,
     // CORVO_VIDEO_REPORT_SALT) for a backend that checks with another; a replacement that is not 11

@@ -8,6 +8,8 @@
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Media/PhotoLibrary.h"
+#include "Platform/Services/SignIn.h"
+#include "Platform/Services/SocialGraph.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Application.h"
 #include "Y4Marketing/Classes/UI/Y4ProgressBar.h"
@@ -255,6 +257,12 @@ std::string Y4SharingAuthorizingView::findErrorMessageForErrorForFlow(const pf::
 void Y4SharingAuthorizingView::showErrorForFlow(const pf::Error& error, const std::shared_ptr<Y4SharingFlow>& flow) {
     restartIdleTimer();
     closeButton()->setHidden(true);
+    // A desktop without the user's sign-in identifiers says so, in one line.
+    if ((error.domain == pf::SignIn::kErrorDomain && error.code == pf::SignIn::kErrorCodeNotSetUp) ||
+        (error.domain == pf::SocialGraph::kErrorDomain && error.code == pf::SocialLoginManager::kErrorCodeNotSetUp)) {
+        showAlert(localizedString("Error"), error.message, {localizedString("OK")});
+        return;
+    }
     std::vector<std::string> buttons = {localizedString("OK")};
     if (error.domain == kYouTubeDomain && error.code == 2001)
         buttons.push_back(localizedString("Link my account"));

@@ -2,6 +2,8 @@
 // error, the "Link my account" offer, and that a flow the tables miss still gets an alert.
 #include "Classes/Sharing/SharingTestSupport.h"
 #include "Platform/Media/PhotoLibrary.h"
+#include "Platform/Services/SignIn.h"
+#include "Platform/Services/SocialGraph.h"
 #include "Platform/UI/Application.h"
 
 using namespace sharingtest;
@@ -145,3 +147,23 @@ TEST_F(Y4SharingProgressViewsLinkTest, LinkMyAccountOpensTheChannelPageAndStepsB
 }
 
 } // namespace
+
+TEST_F(Y4SharingProgressViewsTest, SignInNotSetUpIsSaidInOneLine) {
+    const ErrorCase cases[] = {
+        {"YouTube", false, "YT", Y4ShareTypeVideo,
+         pf::Error{pf::SignIn::kErrorDomain, pf::SignIn::kErrorCodeNotSetUp, pf::SignIn::kNotSetUpMessage}, "Error",
+         pf::SignIn::kNotSetUpMessage, 1},
+        {"Facebook", false, "FB", Y4ShareTypeVideo,
+         pf::Error{pf::SocialGraph::kErrorDomain, pf::SocialLoginManager::kErrorCodeNotSetUp,
+                   pf::SocialLoginManager::kNotSetUpMessage},
+         "Error", pf::SocialLoginManager::kNotSetUpMessage, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto alert = showError(c);
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), c.title);
+        EXPECT_EQ(alert->message(), c.message);
+        EXPECT_EQ(alert->message().find('\n'), std::string::npos);
+    }
+}

@@ -12,6 +12,7 @@
 #include "Platform/Services/SocialAccounts.h"
 #include "Platform/Services/SocialGraph.h"
 #include "Platform/UI/Application.h"
+#include "support/DesktopLinks.h"
 #include "support/TestEnv.h"
 
 using sharingtest::FeedbackLog;
@@ -217,6 +218,50 @@ TEST_F(Y4FacebookSdkSessionManagerTest, LinkFlowReportsTheCheckErrorAndPostsNoth
     EXPECT_EQ(log.calls, (std::vector<std::string>{"start", "error"}));
     EXPECT_EQ(log.error->code, -666);
     EXPECT_TRUE(peer->requests().empty());
+}
+
+// A window run: the social network is offered with the user's app id only, its login goes to the
+// desktop's browser and the authorizing view's cancel ends it.
+class Y4FacebookSdkSessionManagerWindowTest : public Y4FacebookSdkSessionManagerTest {
+protected:
+    void SetUp() override {
+        Y4FacebookSdkSessionManagerTest::SetUp();
+        links = std::make_unique<corvo::test::DesktopLinks>();
+    }
+    void TearDown() override {
+        pf::SocialLoginManager::cancelLogIn();
+        runFor(0.1);
+        pf::SocialGraph::resetBrowserLoginForTests();
+        links.reset();
+        ::unsetenv("CORVO_FACEBOOK_APP_ID");
+        Y4FacebookSdkSessionManagerTest::TearDown();
+    }
+    std::unique_ptr<corvo::test::DesktopLinks> links;
+};
+
+TEST_F(Y4FacebookSdkSessionManagerWindowTest, TheAppIdOffersTheBrowserLoginWhichTheAuthorizingViewCancels) {
+    auto flow = std::make_shared<Y4FacebookVideoSharingFlow>(sso);
+    EXPECT_FALSE(Y4FacebookSsoManager::isFacebookSupported()) << "no app id: a window shows what headless shows";
+    EXPECT_FALSE(flow->isAvailable());
+
+    ::setenv("CORVO_FACEBOOK_APP_ID", "555000111", 1);
+    EXPECT_TRUE(Y4FacebookSsoManager::isFacebookSupported());
+    EXPECT_TRUE(flow->isAvailable());
+    FeedbackLog log;
+    flow->authorizeWithFeedbackAndViewController(recordInto(log), nullptr);
+    EXPECT_TRUE(flow->shouldShowAuthorizingView());
+    EXPECT_TRUE(flow->canCancelAuthorization());
+    runFor(1);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"start"}));
+    ASSERT_EQ(links->opened().size(), 1u) << "the login dialog reaches the desktop's browser";
+    const std::string opened = links->opened().back();
+    EXPECT_NE(opened.find("/dialog/oauth?client_id=555000111&"), std::string::npos) << opened;
+    EXPECT_NE(opened.find("code_challenge_method=S256"), std::string::npos);
+
+    flow->cancelAuthorizing();
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10));
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"start", "cancel"}));
+    EXPECT_FALSE(pf::SocialGraph::currentAccessToken());
 }
 
 } // namespace

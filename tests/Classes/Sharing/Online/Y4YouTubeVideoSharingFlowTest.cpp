@@ -14,7 +14,9 @@
 #include "Platform/Net/HttpCookieStorage.h"
 #include "Platform/Services/Keychain.h"
 #include "Platform/Services/SocialAccounts.h"
+#include "Platform/UI/Application.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
+#include "support/DesktopLinks.h"
 #include "support/TestEnv.h"
 
 using sharingtest::FeedbackLog;
@@ -250,6 +252,77 @@ TEST_F(Y4YouTubeVideoSharingFlowTest, CancellingTheUploadKeepsThePreviousLink) {
     flow->cancelPublishing();
     EXPECT_EQ(log.calls, (std::vector<std::string>{"cancel"}));
     EXPECT_EQ(flow->shareLink(), "http://old/watch?v=1");
+}
+
+TEST_F(Y4YouTubeVideoSharingFlowTest, AHeadlessRunAnswersFromTheAccountsFileEvenWithAClientId) {
+    ::setenv("CORVO_YOUTUBE_CLIENT_ID", "desk-1.apps.example", 1);
+    accounts(R"({"google":{"signIn":"granted","code":"4/c0de"}})");
+    makeFlow();
+    const auto opened = pf::Application::shared().openedURLs().size();
+    FeedbackLog log;
+    authorize(log);
+    ::unsetenv("CORVO_YOUTUBE_CLIENT_ID");
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_FALSE(flow->canCancelAuthorization());
+    EXPECT_EQ(pf::Application::shared().openedURLs().size(), opened) << "no browser in a headless run";
+}
+
+// A window run: the sign-in goes to the desktop's browser with the user's client id, and the
+// authorizing view's cancel ends it; without an id the accounts file still answers, and with
+// neither the sign-in says it is not set up.
+class Y4YouTubeVideoSharingFlowWindowTest : public Y4YouTubeVideoSharingFlowTest {
+protected:
+    void SetUp() override {
+        Y4YouTubeVideoSharingFlowTest::SetUp();
+        links = std::make_unique<corvo::test::DesktopLinks>();
+    }
+    void TearDown() override {
+        links.reset();
+        ::unsetenv("CORVO_YOUTUBE_CLIENT_ID");
+        Y4YouTubeVideoSharingFlowTest::TearDown();
+    }
+    std::unique_ptr<corvo::test::DesktopLinks> links;
+};
+
+TEST_F(Y4YouTubeVideoSharingFlowWindowTest, TheBrowserSignInWaitsOnTheAuthorizingViewsCancel) {
+    ::setenv("CORVO_YOUTUBE_CLIENT_ID", "desk-1.apps.example", 1);
+    accounts(R"({"google":{"signIn":"granted","code":"4/c0de"}})");
+    makeFlow();
+    EXPECT_TRUE(flow->canCancelAuthorization());
+    FeedbackLog log;
+    flow->authorizeWithFeedbackAndViewController(recordInto(log), nullptr);
+    runFor(1);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"start"})) << "the accounts file does not answer";
+    const auto opened = links->opened();
+    ASSERT_EQ(opened.size(), 1u) << "the authorization page reaches the desktop's browser";
+    EXPECT_NE(opened.back().find("client_id=desk-1.apps.example"), std::string::npos) << opened.back();
+    EXPECT_NE(opened.back().find("redirect_uri=http%3A%2F%2F127.0.0.1%3A"), std::string::npos);
+
+    flow->cancelAuthorizing();
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10));
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"start", "cancel"}));
+    EXPECT_TRUE(peer->requestsTo("/token").empty());
+}
+
+TEST_F(Y4YouTubeVideoSharingFlowWindowTest, WithoutAClientIdTheAccountsFileAnswersOrSignInIsNotSetUp) {
+    accounts(R"({"google":{"signIn":"granted","code":"4/c0de"}})");
+    makeFlow();
+    FeedbackLog fromFile;
+    authorize(fromFile);
+    EXPECT_EQ(fromFile.calls, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_EQ(peer->requestsTo("/token").size(), 1u);
+
+    pf::removeAll(pf::SocialAccounts::filePath());
+    Y4YouTubeSessionData::instance().clearNow();
+    pf::SignIn::sharedInstance().disconnect();
+    makeFlow();
+    FeedbackLog notSetUp;
+    authorize(notSetUp);
+    EXPECT_EQ(notSetUp.calls, (std::vector<std::string>{"start", "error"}));
+    ASSERT_TRUE(notSetUp.error);
+    EXPECT_EQ(notSetUp.error->code, pf::SignIn::kErrorCodeNotSetUp);
+    EXPECT_EQ(notSetUp.error->message, pf::SignIn::kNotSetUpMessage);
+    EXPECT_TRUE(links->opened().empty()) << "no browser opened";
 }
 
 } // namespace
