@@ -41,10 +41,10 @@ std::optional<std::string> attribute(const nlohmann::json& node, const std::stri
 
 } // namespace
 
-std::optional<std::string> vastUrlWithString(const std::optional<std::string>& text) {
-    if (!text || text->empty())
-        return std::nullopt;
-    // Every character of every URL a player reads passes here: one table look-up each.
+namespace {
+
+// Every character of every URL a player reads passes here: one table look-up each.
+bool vastUrlCharactersAllowed(std::string_view text) {
     static const auto allowed = [] {
         std::array<bool, 256> table{};
         for (int c = '0'; c <= '9'; ++c)
@@ -55,10 +55,24 @@ std::optional<std::string> vastUrlWithString(const std::optional<std::string>& t
             table[c] = true;
         return table;
     }();
-    for (unsigned char c : *text)
+    for (unsigned char c : text)
         if (!allowed[c])
-            return std::nullopt;
+            return false;
+    return !text.empty();
+}
+
+} // namespace
+
+std::optional<std::string> vastUrlWithString(const std::optional<std::string>& text) {
+    if (!text || !vastUrlCharactersAllowed(*text))
+        return std::nullopt;
     return text;
+}
+
+std::optional<std::string> vastUrlWithString(std::optional<std::string>&& text) {
+    if (!text || !vastUrlCharactersAllowed(*text))
+        return std::nullopt;
+    return std::move(text);
 }
 
 void Y4QXVASTModel::addVASTDocument(std::vector<std::uint8_t> data) {
@@ -166,16 +180,20 @@ std::optional<std::string> Y4QXVASTModel::content(const nlohmann::json& node) {
 std::optional<std::string> Y4QXVASTModel::urlWithCleanString(const std::optional<std::string>& text) {
     if (!text)
         return std::nullopt;
-    std::string cleaned = vastXmlTrim(*text);
-    std::string out;
-    out.reserve(cleaned.size());
+    std::string_view cleaned = *text;
+    const char* space = " \t\n\r\f\v";
+    const auto first = cleaned.find_first_not_of(space);
+    cleaned = first == std::string_view::npos ? std::string_view()
+                                              : cleaned.substr(first, cleaned.find_last_not_of(space) - first + 1);
+    std::optional<std::string> out(std::in_place);
+    out->reserve(cleaned.size());
     for (char c : cleaned) {
         if (c == '|')
-            out += "%7c";
+            out->append("%7c");
         else
-            out += c;
+            out->push_back(c);
     }
-    return vastUrlWithString(out);
+    return vastUrlWithString(std::move(out));
 }
 
 namespace {
@@ -256,7 +274,7 @@ std::optional<Y4QXVASTTrackingEvents> Y4QXVASTModel::trackingEvents() const {
             if (!name)
                 continue;
             if (auto url = urlWithCleanString(modelNodeText(node)))
-                (*events)[*name].push_back(*url);
+                (*events)[*name].push_back(std::move(*url));
         }
     if (Y4QXLogger::logLevel() >= Y4QXLogger::kLevelDebug) {
         Y4QXLogger::debugWithMessage(kVASTModelTag, "returning event dictionary with " +

@@ -23,3 +23,4 @@ private:
 // The text as a URL: nothing when it is empty or holds a character that a URL cannot hold as it
 // stands (white space, "|", quotes, angle brackets, anything outside ASCII).
 std::optional<std::string> vastUrlWithString(const std::optional<std::string>& text);
+std::optional<std::string> vastUrlWithString(std::optional<std::string>&& text);
