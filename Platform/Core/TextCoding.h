@@ -19,5 +19,8 @@ std::optional<std::string> formUnescape(std::string_view text);
 // The "key=value" fields of a form-encoded text in their order ("&" between them; a field without
 // "=" has an empty value); empty fields and fields that do not decode are left out.
 std::vector<std::pair<std::string, std::string>> formFields(std::string_view text);
+// The deepest bracket nesting of a JSON text outside its strings, read without building anything
+// or recursing; the scan stops once it passes `stopAbove`, so a hostile text costs no more than that.
+int jsonNestingDepth(std::string_view text, int stopAbove);
 
 } // namespace pf

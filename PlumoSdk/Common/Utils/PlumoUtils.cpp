@@ -16,6 +16,7 @@
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Core/TextCoding.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Services/Crypto.h"
@@ -45,30 +46,6 @@ pf::Error jsonError(const std::string& message) {
 
 const std::string plumoUtilsTooDeep =
     "JSON nested deeper than " + std::to_string(PlumoUtils::kMaxJsonDepth) + " levels";
-
-// Deepest bracket nesting outside strings, read without building anything (or recursing).
-int plumoUtilsTextDepth(const std::string& text) {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > deepest && (deepest = depth) > PlumoUtils::kMaxJsonDepth)
-                return deepest;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
 
 // The first entry of the Info list's URL types: (SDK id, promotion id), either possibly empty.
 std::pair<std::string, std::string> schemesFromInfo() {
@@ -162,7 +139,7 @@ int PlumoUtils::jsonDepth(const nlohmann::json& json) {
 
 std::optional<nlohmann::json> PlumoUtils::convertStringToJson(const std::string& text,
                                                               std::optional<pf::Error>& error) {
-    if (plumoUtilsTextDepth(text) > kMaxJsonDepth) {
+    if (pf::jsonNestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth) {
         error = jsonError(plumoUtilsTooDeep);
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/Log.h"
+#include "Platform/Core/TextCoding.h"
 
 namespace {
 
@@ -11,30 +12,6 @@ const nlohmann::json* member(const nlohmann::json& dict, const std::string& key)
         return nullptr;
     auto it = dict.find(key);
     return it == dict.end() ? nullptr : &*it;
-}
-
-// Deepest bracket nesting outside strings, without building anything.
-int nestingDepth(const std::string& text) {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-            deepest = std::max(deepest, ++depth);
-        else if (c == ']' || c == '}')
-            --depth;
-    }
-    return deepest;
 }
 
 } // namespace
@@ -80,7 +57,7 @@ std::optional<nlohmann::json> Y4JSONArrayExt::getNumberFromJSONDictForKey(const 
 std::optional<nlohmann::json> Y4JSONArrayExt::getDictionaryFromJSONStr(const std::optional<std::string>& text) {
     if (!text || text->empty() || *text == "null")
         return std::nullopt;
-    if (nestingDepth(*text) > kMaxDepth) {
+    if (pf::jsonNestingDepth(*text, kMaxDepth) > kMaxDepth) {
         pf::Log::warningOnce("Y4JSONArrayExt:depth", "JSON text nested too deeply, ignored");
         return std::nullopt;
     }
