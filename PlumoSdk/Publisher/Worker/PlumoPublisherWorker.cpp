@@ -308,7 +308,7 @@ void PlumoPublisherWorker::postLoadStateWithTaskFeedback(std::shared_ptr<PlumoTa
                            ", promoConfig=" + (promo ? promo->description() : "(null)"));
         self.applyEventSettings(*config);
         if (wrapped)
-            wrapped->onFinish(LoadedState{config, pendingCopy, promo});
+            wrapped->onFinish(LoadedState::pairWithFirstSecondThird(config, pendingCopy, promo));
     });
 }
 
@@ -447,7 +447,7 @@ void PlumoPublisherWorker::postCheckAdvertisersForConfiguration(ConfigPtr config
         const bool mismatch = configuration && self.checkAdvertisersForConfiguration(*configuration);
         PlumoLogger::debug("Checked advertisers. Found mismatch? " + std::to_string(mismatch));
         if (wrapped)
-            wrapped->onFinish(CheckResult{mismatch, self.pendingInstallAdvertiserIds()});
+            wrapped->onFinish(CheckResult::pairWithFirstSecond(mismatch, self.pendingInstallAdvertiserIds()));
     });
 }
 
