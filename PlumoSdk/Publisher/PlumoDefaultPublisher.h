@@ -151,6 +151,22 @@ public:
     bool showActivityIndicator() const { return m_showActivityIndicator; }
     bool startingAppOffer() const { return m_startingAppOffer; }
     bool customNotificationsEnabled() const { return m_customNotificationsEnabled; }
+    const ReportingIdListener& onReportingIdChangeListener() const { return m_onReportingIdChangeListener; }
+    const GiveRewardListener& onGiveRewardListener() const { return m_onGiveRewardListener; }
+    const InnerAppStartListener& onInnerAppStartListener() const { return m_onInnerAppStartListener; }
+    const std::optional<std::string>& customNotificationsJ() const { return m_customNotificationsJ; }
+    const std::optional<pf::Date>& gwOpenDate() const { return m_gwOpenDate; }
+    void setNotifications(std::shared_ptr<PlumoPublisherNotifications> v) { m_notifications = std::move(v); }
+    void setWorker(std::shared_ptr<PlumoPublisherWorker> v) { m_worker = std::move(v); }
+    void setAppOffersModel(std::shared_ptr<PlumoAppOffersModel> v) { m_appOffersModel = std::move(v); }
+    void setPendingInitForce(bool v) { m_pendingInitForce = v; }
+    void setGameWallFallback(bool v) { m_gameWallFallback = v; }
+    void setAdsDisabled(bool v) { m_adsDisabled = v; }
+    void setShowActivityIndicator(bool v) { m_showActivityIndicator = v; }
+    void setStartingAppOffer(bool v) { m_startingAppOffer = v; }
+    void setCustomNotificationsEnabled(bool v) { m_customNotificationsEnabled = v; }
+    void setCustomNotificationsJ(std::optional<std::string> v) { m_customNotificationsJ = std::move(v); }
+    void setGwOpenDate(std::optional<pf::Date> v) { m_gwOpenDate = std::move(v); }
     void disableActivityIndicator() override;
     // Presents the developer screen that picks a backend instance over parent, animated; the delegate
     // hears its close and is not owned.
