@@ -643,6 +643,17 @@ std::string Y4S2SInterface::getUserAgent() const {
 }
 
 std::string Y4S2SInterface::urlEncode(const std::string& text) {
+    return urlEncodeUsingEncoding(text, kUTF8Encoding).value_or(std::string());
+}
+
+std::optional<std::string> Y4S2SInterface::urlEncodeUsingEncoding(const std::string& text, unsigned long encoding) {
+    if (encoding == kASCIIEncoding) {
+        for (unsigned char c : text)
+            if (c > 0x7f)
+                return std::nullopt;
+    } else if (encoding != kUTF8Encoding || !pf::isValidUtf8(text)) {
+        return std::nullopt;
+    }
     return pf::percentEncode(text);
 }
 
