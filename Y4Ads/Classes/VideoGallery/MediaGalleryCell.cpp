@@ -33,7 +33,7 @@ void Y4OutlinedLabel::drawTextInRect(pf::Canvas& canvas, const pf::Rect& rect) {
     pf::TextStyle style = textStyle();
     style.shadow.reset();
     if (m_strokeColor && m_borderWidth > 0)
-        style.outline = pf::TextOutline{*m_strokeColor, static_cast<double>(m_borderWidth)};
+        style.outline = pf::TextOutline{*m_strokeColor, static_cast<double>(m_borderWidth), true};
     drawStyledText(canvas, outlinedTextRect(rect), style);
 }
 
