@@ -202,6 +202,8 @@ public:
     static const std::vector<std::string>& readablePrefKeys();
     // What the page's "y4s2s" answers without asking (see the contract above), as JSON.
     nlohmann::json pageFacts() const;
+    // What may change while the page runs: the maximum duration, the readable preferences and JSON files.
+    static nlohmann::json freshFacts();
     // The page's bridge script with these facts.
     std::string bridgeScript() const;
 

@@ -175,10 +175,15 @@ TEST_F(Y4S2SInterfaceTest, ASilentPageFailsAfterItsTimeOutAndLosesItsWebView) {
 
     recorder->calls.clear();
     bridge->loadHTMLContent("<p>x</p>");
+    writeGallerySettings({{"maxAdDurationSeconds", 45}});
     bridge->callJSFunction("impression()");
     runFor(10);
     EXPECT_TRUE(recorder->calls.empty());
-    EXPECT_EQ(views.last()->scripts, std::vector<std::string>{"impression()"});
+    // Each step first hands the page what may have changed since it loaded (here the maximum duration).
+    ASSERT_EQ(views.last()->scripts.size(), 2u);
+    EXPECT_NE(views.last()->scripts[0].find("__refresh({\"getMaxDuration\":\"45\""), std::string::npos)
+        << views.last()->scripts[0];
+    EXPECT_EQ(views.last()->scripts[1], "impression()");
 
     // A page that hands over its ad without finishing has not failed.
     recorder->calls.clear();
