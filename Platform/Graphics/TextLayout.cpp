@@ -248,7 +248,7 @@ void TextLayout::draw(Canvas& canvas, Point origin) const {
                 pango_cairo_layout_line_path(cr, l.line);
             }
             cairo_set_line_width(cr, outline->width);
-            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_set_line_join(cr, outline->mitred ? CAIRO_LINE_JOIN_MITER : CAIRO_LINE_JOIN_ROUND);
             detail::setSourceColor(cr, stroke);
             cairo_stroke(cr);
         }

@@ -32,7 +32,8 @@ struct TextShadow {
 
 struct TextOutline {
     Color color = Color::black();
-    double width = 1; // stroke width in points, centred on the glyph edges
+    double width = 1;    // stroke width in points, centred on the glyph edges
+    bool mitred = false; // sharp corners instead of round ones
 };
 
 // A span of the text in bytes of its UTF-8.

@@ -33,7 +33,6 @@ public:
     // Told when the sheet leaves the screen (the close button or a dismissal).
     void setDidDisappear(std::function<void()> fn) { m_didDisappear = std::move(fn); }
     void viewDidDisappear(bool animated) override;
-    bool shouldAutorotate() const override { return false; }
 
 private:
     std::string m_storeId;

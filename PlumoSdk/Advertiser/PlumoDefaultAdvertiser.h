@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "PlumoSdk/Advertiser/PlumoAdvertiser.h"
 #include "PlumoSdk/Common/Core/PlumoAbstractSdk.h"
 #include "PlumoSdk/Common/Core/PlumoRewardedSession.h"
 
@@ -17,7 +18,7 @@ class PlumoAdvertiserConfiguration;
 class PlumoAdvertiserWorker;
 class PlumoReward;
 
-class PlumoDefaultAdvertiser : public PlumoAbstractSdk {
+class PlumoDefaultAdvertiser : public PlumoAbstractSdk, public PlumoAdvertiser {
 public:
     static PlumoDefaultAdvertiser& sharedInstance();
     // Tests only: stops the worker; the next sharedInstance makes a fresh object.
@@ -31,16 +32,16 @@ public:
     void checkAndFetchNewConfigWithTaskFeedback(std::shared_ptr<PlumoTaskFeedback> feedback);
 
     // Rewarded session. Operations that need the SDK enabled throw the not-enabled exception.
-    bool startOrResumeRewardedSession(std::optional<pf::Error>& error);
-    bool pauseRewardedSession();
-    std::shared_ptr<PlumoReward> endRewardedSessionWithAmount(std::uint32_t amount);
-    std::shared_ptr<PlumoReward> accumulatedReward();
-    std::shared_ptr<PlumoReward> virtualRewardForAmount(std::uint32_t amount);
-    void clearReward();
+    bool startOrResumeRewardedSession(std::optional<pf::Error>& error) override;
+    bool pauseRewardedSession() override;
+    std::shared_ptr<PlumoReward> endRewardedSessionWithAmount(std::uint32_t amount) override;
+    std::shared_ptr<PlumoReward> accumulatedReward() override;
+    std::shared_ptr<PlumoReward> virtualRewardForAmount(std::uint32_t amount) override;
+    void clearReward() override;
     // The reward being claimed, or none with ClaimRewardError 2 (session in progress), 3 (a claim in
     // progress) or 4 (nothing to claim).
     std::shared_ptr<PlumoReward> claimRewardWithTaskFeedback(std::shared_ptr<PlumoTaskFeedback> feedback,
-                                                             std::optional<pf::Error>& error);
+                                                             std::optional<pf::Error>& error) override;
 
     bool checkIfEnabled();
     bool isPublisherInstalled() const;

@@ -769,7 +769,10 @@ void PlumoDefaultPublisher::onAppOffersImpression(const std::optional<std::strin
                  m_worker->postAddAppOffersImpressionEvent(impressions, publisherConfiguration()));
 }
 void PlumoDefaultPublisher::onAppOffersImpressionArray(const Offers& offers, const std::string& adUnitId) {
-    PLUMO_NOTICE("Received app offers impression notice: " + std::to_string(offers.size()) + " offers", {
+    std::vector<std::string> described;
+    for (const auto& o : offers)
+        described.push_back(o ? o->description() : "(null)");
+    PLUMO_NOTICE("Received app offers impression notice: " + PlumoString::listDescription(described), {
         const auto promo = promoConfiguration();
         m_worker->postAddAppOffersImpressionEventArray(offers, adUnitId, publisherConfiguration(),
                                                        promo ? promo->impressionUrl() : std::nullopt);

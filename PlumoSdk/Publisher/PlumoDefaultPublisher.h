@@ -24,6 +24,7 @@
 #include "Platform/Core/Lifetime.h"
 #include "PlumoSdk/Common/Core/PlumoAbstractSdk.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
+#include "PlumoSdk/Publisher/PlumoPublisher.h"
 
 namespace pf {
 class ViewController;
@@ -39,14 +40,10 @@ class PlumoPublisherWorker;
 class PlumoReward;
 struct PlumoAppOffer;
 
-class PlumoDefaultPublisher : public PlumoAbstractSdk {
+class PlumoDefaultPublisher : public PlumoAbstractSdk, public PlumoPublisher {
 public:
-    using ReportingIdListener = std::function<void(const std::string& reportingId, std::int64_t timestamp)>;
-    using GiveRewardListener = std::function<void(const std::shared_ptr<PlumoReward>&)>;
-    using InnerAppStartListener = std::function<void(const std::string& offerId, bool locked)>;
     using Offers = std::vector<std::shared_ptr<PlumoAppOffer>>;
 
-    static constexpr const char* kGameWallAdUnit = "GAMEWALL_AD";
     static constexpr const char* kAppSessionStartTsKey = "plumoAppSessionStartTs";
     static constexpr const char* kScheduledCustomNotificationsKey = "plumoScheduledCustomNotifications";
 
@@ -70,56 +67,61 @@ public:
 
     // Host settings: each stores its value under its "plumo..." key when it changed and then owes a
     // configuration fetch (pendingInitForce while the publisher is not enabled).
-    void setAgeGate(bool gate);
-    void setAgeGateWithYear(bool gate, int year);
-    void setUserGender(int gender);
-    void setTestVariant(const std::optional<std::string>& variant);
-    void requestAppOffersOfType(unsigned type);
-    void forceGameWallFallback(bool flag);
-    bool isGameWallFallbackEnabled() const;
+    void setAgeGate(bool gate) override;
+    void setAgeGateWithYear(bool gate, int year) override;
+    void setUserGender(int gender) override;
+    void setTestVariant(const std::optional<std::string>& variant) override;
+    void requestAppOffersOfType(unsigned type) override;
+    void forceGameWallFallback(bool flag) override;
+    bool isGameWallFallbackEnabled() const override;
 
     void fireReportingIdChanged();
-    void setOnReportingIdChangeListener(ReportingIdListener listener);
+    void setOnReportingIdChangeListener(ReportingIdListener listener) override;
 
     // Offers, claims and rewards.
     void startAppOfferWithId(const std::string& offerId, std::shared_ptr<pf::ViewController> parent,
-                             std::shared_ptr<PlumoTaskFeedback> feedback);
+                             std::shared_ptr<PlumoTaskFeedback> feedback) override;
     void startAppOffer(const std::shared_ptr<PlumoAppOffer>& offer, std::shared_ptr<pf::ViewController> parent,
-                       std::shared_ptr<PlumoTaskFeedback> feedback);
+                       std::shared_ptr<PlumoTaskFeedback> feedback) override;
     void startAppOffer(const std::shared_ptr<PlumoAppOffer>& offer, const std::string& adUnitId,
-                       std::shared_ptr<pf::ViewController> parent, std::shared_ptr<PlumoTaskFeedback> feedback);
-    void claimLocalReward(const std::string& url, std::shared_ptr<PlumoTaskFeedback> feedback);
-    void claimReward(const std::optional<std::string>& url, std::shared_ptr<PlumoTaskFeedback> feedback);
+                       std::shared_ptr<pf::ViewController> parent,
+                       std::shared_ptr<PlumoTaskFeedback> feedback) override;
+    void claimLocalReward(const std::string& url, std::shared_ptr<PlumoTaskFeedback> feedback) override;
+    void claimReward(const std::optional<std::string>& url, std::shared_ptr<PlumoTaskFeedback> feedback) override;
     // The reward for watching an offer's video: its points capped at the configuration's maximum,
     // converted to the publisher's currency. None without a configuration.
-    std::shared_ptr<PlumoReward> generateVideoRewardFor(const PlumoAppOffer& offer) const;
+    std::shared_ptr<PlumoReward> generateVideoRewardFor(const PlumoAppOffer& offer) const override;
     void fireGiveReward(const std::shared_ptr<PlumoReward>& reward);
-    void setOnGiveRewardListener(GiveRewardListener listener);
-    void setOnInnerAppStartListener(InnerAppStartListener listener);
+    void setOnGiveRewardListener(GiveRewardListener listener) override;
+    void setOnInnerAppStartListener(InnerAppStartListener listener) override;
     // The host's inner mini-games, first to last; none changes nothing.
-    void setInnerApps(const std::optional<std::vector<PlumoInnerApp>>& innerApps);
+    void setInnerApps(const std::optional<std::vector<PlumoInnerApp>>& innerApps) override;
     // counts: offer id -> how often it was shown today.
     void loadAdUnit(const std::string& adUnitId, int dailyCap, const std::map<std::string, int>& offersCaps,
                     bool testMode, std::shared_ptr<PlumoTaskFeedback> feedback);
     std::shared_ptr<PlumoPublisherVideoAdUnitConfig> getVideoAdUnitConfig() const;
 
     // The host's notices, each a tracking event while enabled.
-    void onGameWallButtonImpression();
-    void onGameWallImpression();
-    void onGameWallCloseImpression();
-    void onAppOffersImpression(const std::optional<std::string>& impressions);
+    void onGameWallButtonImpression() override;
+    void onGameWallImpression() override;
+    void onGameWallCloseImpression() override;
+    void onAppOffersImpression(const std::optional<std::string>& impressions) override;
     void onAppOffersImpressionArray(const Offers& offers, const std::string& adUnitId = kGameWallAdUnit);
     void onVideoWatchedEvent(const std::string& offerId, int progress, long rewardGiven,
-                             const std::string& adUnitId = kGameWallAdUnit);
-    void onVideoStartEvent(const std::string& offerId, bool autoPlay, const std::string& adUnitId = kGameWallAdUnit);
+                             const std::string& adUnitId = kGameWallAdUnit) override;
+    void onVideoStartEvent(const std::string& offerId, bool autoPlay,
+                           const std::string& adUnitId = kGameWallAdUnit) override;
     void onVideoFailedEvent(const std::string& offerId, const std::string& errorStr,
-                            const std::string& adUnitId = kGameWallAdUnit);
-    void onVideoMuteEvent(const std::string& offerId, bool muted, const std::string& adUnitId = kGameWallAdUnit);
-    void onVideoFullscreenEvent(const std::string& offerId);
-    void onVideoReplayEvent(const std::string& offerId, const std::string& adUnitId = kGameWallAdUnit);
-    void onVideoPausedEvent(int played, const std::string& offerId, const std::string& adUnitId);
-    void onVideoClosedEvent(const std::string& offerId, const std::string& adUnitId);
-    void onBannerNotificationEvent(int bannerType, int layoutType, int action);
+                            const std::string& adUnitId = kGameWallAdUnit) override;
+    void onVideoMuteEvent(const std::string& offerId, bool muted,
+                          const std::string& adUnitId = kGameWallAdUnit) override;
+    void onVideoFullscreenEvent(const std::string& offerId) override;
+    void onVideoReplayEvent(const std::string& offerId, const std::string& adUnitId = kGameWallAdUnit) override;
+    void onVideoPausedEvent(int played, const std::string& offerId, const std::string& adUnitId) override;
+    void onVideoClosedEvent(const std::string& offerId, const std::string& adUnitId) override;
+    void onBannerNotificationEvent(int bannerType, int layoutType, int action) override;
+    // The host's own notice is never one of the scheduler's.
+    void onNotificationsEnabledEvent(bool enabled) override { onNotificationsEnabledEventOnSchedule(enabled, false); }
     void onNotificationsEnabledEventOnSchedule(bool enabled, bool onSchedule);
 
     // Notifications.
@@ -140,7 +142,7 @@ public:
     void updateCustomNotificationsEnabled(bool enabled);
 
     std::shared_ptr<PlumoPublisherConfiguration> publisherConfiguration() const;
-    std::shared_ptr<PlumoAppOffersModel> appOffersModel() const { return m_appOffersModel; }
+    std::shared_ptr<PlumoAppOffersModel> appOffersModel() const override { return m_appOffersModel; }
     std::shared_ptr<PlumoPublisherNotifications> notifications() const { return m_notifications; }
     std::shared_ptr<PlumoPublisherWorker> worker() const { return m_worker; }
     bool pendingInitForce() const { return m_pendingInitForce; }
@@ -149,7 +151,23 @@ public:
     bool showActivityIndicator() const { return m_showActivityIndicator; }
     bool startingAppOffer() const { return m_startingAppOffer; }
     bool customNotificationsEnabled() const { return m_customNotificationsEnabled; }
-    void disableActivityIndicator();
+    const ReportingIdListener& onReportingIdChangeListener() const { return m_onReportingIdChangeListener; }
+    const GiveRewardListener& onGiveRewardListener() const { return m_onGiveRewardListener; }
+    const InnerAppStartListener& onInnerAppStartListener() const { return m_onInnerAppStartListener; }
+    const std::optional<std::string>& customNotificationsJ() const { return m_customNotificationsJ; }
+    const std::optional<pf::Date>& gwOpenDate() const { return m_gwOpenDate; }
+    void setNotifications(std::shared_ptr<PlumoPublisherNotifications> v) { m_notifications = std::move(v); }
+    void setWorker(std::shared_ptr<PlumoPublisherWorker> v) { m_worker = std::move(v); }
+    void setAppOffersModel(std::shared_ptr<PlumoAppOffersModel> v) { m_appOffersModel = std::move(v); }
+    void setPendingInitForce(bool v) { m_pendingInitForce = v; }
+    void setGameWallFallback(bool v) { m_gameWallFallback = v; }
+    void setAdsDisabled(bool v) { m_adsDisabled = v; }
+    void setShowActivityIndicator(bool v) { m_showActivityIndicator = v; }
+    void setStartingAppOffer(bool v) { m_startingAppOffer = v; }
+    void setCustomNotificationsEnabled(bool v) { m_customNotificationsEnabled = v; }
+    void setCustomNotificationsJ(std::optional<std::string> v) { m_customNotificationsJ = std::move(v); }
+    void setGwOpenDate(std::optional<pf::Date> v) { m_gwOpenDate = std::move(v); }
+    void disableActivityIndicator() override;
     // Presents the developer screen that picks a backend instance over parent, animated; the delegate
     // hears its close and is not owned.
     void showDebugSettingsAndParent(std::weak_ptr<PlumoDebugSettingsDelegate> delegate,

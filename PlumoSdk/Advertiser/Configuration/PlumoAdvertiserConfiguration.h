@@ -21,6 +21,11 @@ public:
 
     std::string description() const override;
 
+    void setAdjustFactor(float v) { m_adjustFactor = v; }
+    void setCampaignId(std::int64_t v) { m_campaignId = v; }
+    void setMaxPointsPerSession(std::uint32_t v) { m_maxPointsPerSession = v; }
+    void setPublisher(std::shared_ptr<PlumoAdvertiserConfigurationPublisher> v) { m_publisher = std::move(v); }
+
 private:
     std::uint32_t m_maxPointsPerSession = 0;
     float m_adjustFactor = 1.0f;

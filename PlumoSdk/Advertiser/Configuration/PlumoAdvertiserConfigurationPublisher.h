@@ -29,6 +29,18 @@ public:
 
     std::string description() const;
 
+    void setAssets(PlumoAdvertiserConfigurationPublisherAssets v) {
+        m_assets = std::make_unique<PlumoAdvertiserConfigurationPublisherAssets>(std::move(v));
+    }
+    void setDesc(std::optional<std::string> v) { m_desc = std::move(v); }
+    void setExchangeRate(float v) { m_exchangeRate = v; }
+    void setIdent(std::optional<std::string> v) { m_ident = std::move(v); }
+    void setMaxPointsPerReward(std::uint32_t v) { m_maxPointsPerReward = v; }
+    void setName(std::optional<std::string> v) { m_name = std::move(v); }
+    void setShortName(std::optional<std::string> v) { m_shortName = std::move(v); }
+    void setStartUri(std::optional<std::string> v) { m_startUri = std::move(v); }
+    void setVirtualCurrencyName(std::optional<std::string> v) { m_virtualCurrencyName = std::move(v); }
+
 private:
     std::optional<std::string> m_ident;
     std::optional<std::string> m_name;

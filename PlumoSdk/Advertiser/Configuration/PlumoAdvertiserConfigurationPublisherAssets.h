@@ -1,7 +1,7 @@
 #pragma once
 // The localized texts, currency names and icons of the publisher named by the advertiser
 // configuration: the texts and icons as an advertiser entry's assets reads them, plus the virtual
-// currency's names and icons; icon maps after the URL corrections. A value object, read only.
+// currency's names and icons; icon maps after the URL corrections. A value object.
 #include <optional>
 #include <string>
 
@@ -17,6 +17,16 @@ public:
     const std::optional<nlohmann::json>& sizeVirtualCurrencyIconUrls() const { return m_sizeVirtualCurrencyIconUrls; }
 
     std::string description() const;
+
+    using PlumoPublisherConfigurationAdvertiserAssets::setL10nDescriptions;
+    using PlumoPublisherConfigurationAdvertiserAssets::setL10nNames;
+    using PlumoPublisherConfigurationAdvertiserAssets::setL10nShortNames;
+    using PlumoPublisherConfigurationAdvertiserAssets::setSizeIconUrls;
+
+    void setL10nVirtualCurrencyNames(std::optional<nlohmann::json> v) { m_l10nVirtualCurrencyNames = std::move(v); }
+    void setSizeVirtualCurrencyIconUrls(std::optional<nlohmann::json> v) {
+        m_sizeVirtualCurrencyIconUrls = std::move(v);
+    }
 
 private:
     std::optional<nlohmann::json> m_l10nVirtualCurrencyNames;

@@ -109,7 +109,7 @@ void PlumoAdvertiserWorker::postLoadStateWithTaskFeedback(std::shared_ptr<PlumoT
             backend->setAdvertisingOptOut(self.advertisingOptOut());
         }
         self.applyEventSettings(*config);
-        wrapped->onFinish(LoadedState{session, config});
+        wrapped->onFinish(LoadedState::pairWithFirstSecond(session, config));
     });
 }
 
@@ -168,9 +168,9 @@ void PlumoAdvertiserWorker::postSaveSession(const PlumoRewardedSession& session,
     });
 }
 
-std::shared_ptr<PlumoClaimData> PlumoAdvertiserWorker::prepareClaimData(std::uint32_t points,
-                                                                        const std::string& publisherId,
-                                                                        const std::string& claimSecret) const {
+std::shared_ptr<PlumoClaimData>
+PlumoAdvertiserWorker::prepareClaimDataWithPointsAndPublisher(std::uint32_t points, const std::string& publisherId,
+                                                              const std::string& claimSecret) const {
     return std::make_shared<PlumoClaimData>(PlumoUtils::getAppId(), publisherId, points, claimSecret);
 }
 
@@ -182,7 +182,7 @@ std::optional<pf::Error> PlumoAdvertiserWorker::claimRewardWithPoints(std::uint3
                                                                       const std::string& publisherId,
                                                                       const std::string& publisherUri,
                                                                       const std::string& claimSecret) {
-    const auto claim = prepareClaimData(points, publisherId, claimSecret);
+    const auto claim = prepareClaimDataWithPointsAndPublisher(points, publisherId, claimSecret);
     std::optional<pf::Error> error;
     const auto text = PlumoUtils::convertJsonToString(claim->toDictionary(), error);
     if (!text)

@@ -51,8 +51,9 @@ public:
                          std::shared_ptr<PlumoTaskFeedback> feedback);
     std::optional<pf::Error> claimRewardWithPoints(std::uint32_t points, const std::string& publisherId,
                                                    const std::string& publisherUri, const std::string& claimSecret);
-    std::shared_ptr<PlumoClaimData> prepareClaimData(std::uint32_t points, const std::string& publisherId,
-                                                     const std::string& claimSecret) const;
+    std::shared_ptr<PlumoClaimData> prepareClaimDataWithPointsAndPublisher(std::uint32_t points,
+                                                                           const std::string& publisherId,
+                                                                           const std::string& claimSecret) const;
     void claimPoints(std::uint32_t points);
 
     void postAddRewardEarnEvent(const std::shared_ptr<PlumoReward>& reward);

@@ -1,7 +1,7 @@
 #pragma once
 // The common part of the SDK's two backend configurations (publisher and advertiser): version,
 // master switch, response stamp, refresh intervals, tracking-event settings, pass-through texts and
-// test mode, built once from the backend's JSON object and then only read. Also the family's
+// test mode, built from the backend's JSON object; the SDK replaces rather than edits one. Also the family's
 // class operations: event-group and reward-strategy names, and the http-to-https correction.
 #include <cstdint>
 #include <map>
@@ -83,6 +83,14 @@ public:
     static std::optional<nlohmann::json> readValue(const nlohmann::json& d, const char* key);
     // The object under key, or an empty object, for reading a section.
     static const nlohmann::json& objectOrEmpty(const nlohmann::json* d, const char* key = nullptr);
+
+    void setConfigurationTimestamp(std::int64_t v) { m_configurationTimestamp = v; }
+    void setDefaultHttpRetryIntervalSecs(std::uint32_t v) { m_defaultHttpRetryIntervalSecs = v; }
+    void setEventsBaseUrl(std::optional<std::string> v) { m_eventsBaseUrl = std::move(v); }
+    void setEventsEnabled(bool v) { m_eventsEnabled = v; }
+    void setEventsIntervalSeconds(std::uint32_t v) { m_eventsIntervalSeconds = v; }
+    void setEventsReportingId(std::optional<std::string> v) { m_eventsReportingId = std::move(v); }
+    void setTestMode(bool v) { m_testMode = v; }
 
 private:
     std::int64_t m_fetchTimestamp = 0;

@@ -30,7 +30,7 @@ public:
     virtual void processPromoConfiguration(const std::string& json) = 0;
 };
 
-class PlumoAbstractSdk : public PlumoSdk {
+class PlumoAbstractSdk : public virtual PlumoSdk {
 public:
     static constexpr const char* kNotEnabledException = "com.plumo.sdk.NotEnabledException";
 

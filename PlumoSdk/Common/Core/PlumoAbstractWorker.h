@@ -64,6 +64,7 @@ public:
         m_backendCommunication = std::move(v);
     }
     std::shared_ptr<PlumoOperationQueue> executor() const { return m_executor; }
+    void setExecutor(std::shared_ptr<PlumoOperationQueue> v) { m_executor = std::move(v); }
     std::shared_ptr<PlumoTrackingEventHelper> trackingEventHelper() const { return m_trackingEventHelper; }
     void setTrackingEventHelper(std::shared_ptr<PlumoTrackingEventHelper> v) { m_trackingEventHelper = std::move(v); }
 

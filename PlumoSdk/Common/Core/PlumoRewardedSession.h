@@ -49,6 +49,8 @@ public:
 
     std::string description() const;
 
+    void setState(unsigned v) { m_state = v; }
+
 private:
     bool m_firstRun = false;
     std::uint32_t m_totalPoints = 0;

@@ -114,6 +114,21 @@ public:
     void setAdvertisingId(const std::string& v) { m_advertisingId = v; }
     const std::string& appVersion() const { return m_appVersion; }
     const std::string& sdkVersion() const { return m_sdkVersion; }
+    const std::optional<std::map<std::string, std::string>>& passThrough() const { return m_passThrough; }
+    std::shared_ptr<PlumoAbstractDatabase> database() const { return m_database; }
+    void setDatabase(std::shared_ptr<PlumoAbstractDatabase> v) { m_database = std::move(v); }
+    std::shared_ptr<PlumoAbstractStateStore> stateStore() const { return m_stateStore; }
+    void setStateStore(std::shared_ptr<PlumoAbstractStateStore> v) { m_stateStore = std::move(v); }
+    std::shared_ptr<PlumoAbstractBackendCommunication> backendCommunication() const { return m_backendCommunication; }
+    void setBackendCommunication(std::shared_ptr<PlumoAbstractBackendCommunication> v) {
+        m_backendCommunication = std::move(v);
+    }
+    bool testModeEnabled() const { return m_testModeEnabled; }
+    void setTestModeEnabled(bool v) { m_testModeEnabled = v; }
+    void setAppType(unsigned v) { m_appType = v; }
+    void setAppId(const std::string& v) { m_appId = v; }
+    void setAppVersion(const std::string& v) { m_appVersion = v; }
+    void setSdkVersion(const std::string& v) { m_sdkVersion = v; }
 
 private:
     bool hasAdUnitEvent();

@@ -143,13 +143,11 @@ void PlumoImageCache::downloadImage(const std::optional<std::string>& url, Compl
     }
     const std::string key = getCacheKeyForUrl(url);
     if (auto it = m_opsInProgress.find(key); it != m_opsInProgress.end()) {
-        if (completion)
-            it->second.completions.push_back(std::move(completion));
+        it->second.addImgCompl(std::move(completion));
         return;
     }
-    Download download{*url, {}};
-    if (completion)
-        download.completions.push_back(std::move(completion));
+    PlumoImageDownload download(*url);
+    download.addImgCompl(std::move(completion));
     m_opsInProgress.emplace(key, std::move(download));
     const std::string path = getCachePathForUrl(url);
     auto done = m_lifetime.guard([this, key](const std::shared_ptr<pf::Image>& image, std::int64_t storedBytes) {
@@ -188,8 +186,7 @@ void PlumoImageCache::downloadDone(const std::string& key, std::shared_ptr<pf::I
     auto it = m_opsInProgress.find(key);
     if (it == m_opsInProgress.end())
         return;
-    Download download = std::move(it->second);
+    PlumoImageDownload download = std::move(it->second);
     m_opsInProgress.erase(it);
-    for (auto& completion : download.completions)
-        completion(image, download.url);
+    download.executeImgCompls(image);
 }

@@ -18,10 +18,32 @@
 #include "Platform/Graphics/Image.h"
 #include "PlumoSdk/Common/Utils/PlumoOperationQueue.h"
 
-class PlumoImageCache {
+// One download in flight and the completions waiting for it. Main thread.
+class PlumoImageDownload {
 public:
     // The image (none on failure) and the URL it was asked for.
     using Completion = std::function<void(std::shared_ptr<pf::Image>, const std::optional<std::string>& url)>;
+
+    explicit PlumoImageDownload(std::string url) : m_url(std::move(url)) {}
+    const std::string& url() const { return m_url; }
+    // An empty completion is ignored.
+    void addImgCompl(Completion completion) {
+        if (completion)
+            m_imgCompls.push_back(std::move(completion));
+    }
+    void executeImgCompls(const std::shared_ptr<pf::Image>& image) {
+        for (auto& completion : m_imgCompls)
+            completion(image, m_url);
+    }
+
+private:
+    std::string m_url;
+    std::vector<Completion> m_imgCompls;
+};
+
+class PlumoImageCache {
+public:
+    using Completion = PlumoImageDownload::Completion;
 
     static PlumoImageCache& sharedCache();
     static void resetForTests();
@@ -48,10 +70,6 @@ public:
 
 private:
     PlumoImageCache();
-    struct Download {
-        std::string url;
-        std::vector<Completion> completions;
-    };
     void downloadDone(const std::string& key, std::shared_ptr<pf::Image> image, std::int64_t storedBytes);
     void loadIndex();
     // Marks a key as the most recently used, with its file's size.
@@ -69,6 +87,6 @@ private:
     std::map<std::string, Entry> m_entries;
     std::int64_t m_totalBytes = 0;
     std::shared_ptr<PlumoOperationQueue> m_opQueue;
-    std::map<std::string, Download> m_opsInProgress;
+    std::map<std::string, PlumoImageDownload> m_opsInProgress;
     pf::Lifetime m_lifetime;
 };

@@ -1,6 +1,7 @@
 #include "PlumoSdk/Common/Images/PlumoImageView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "Platform/Core/Device.h"
@@ -66,16 +67,19 @@ void PlumoImageView::setImageUrlWithContentMode(const std::optional<std::string>
     }
     showSpinner(true);
     PlumoImageCache::sharedCache().imageFromCacheOrDownloadIt(
-        url, m_lifetime.guard(
-                 [this, contentMode](std::shared_ptr<pf::Image> image, const std::optional<std::string>& asked) {
-                     if (m_imgUrl != asked)
-                         return; // the view moved on to another URL
-                     // A picture that cannot be had (a 404, no network, not an image) ends the wait too.
-                     showSpinner(false);
-                     setImageWithContentMode(image ? image : placeholderImage(), contentMode);
-                     PlumoLogger::debug("Got image for urlstr: " + asked.value_or("") + ", path = " +
-                                        PlumoImageCache::sharedCache().getImagePathFromCache(asked).value_or("(null)"));
-                 }));
+        url, m_lifetime.guard([this, contentMode](std::shared_ptr<pf::Image> image,
+                                                  const std::optional<std::string>& asked) {
+            if (m_imgUrl != asked)
+                return; // the view moved on to another URL
+            // A picture that cannot be had (a 404, no network, not an image) ends the wait too.
+            showSpinner(false);
+            setImageWithContentMode(image ? image : placeholderImage(), contentMode);
+            const std::string shown = image ? "<Image: {" + std::to_string(std::lround(image->size().width)) + ", " +
+                                                  std::to_string(std::lround(image->size().height)) + "}>"
+                                            : std::string("(null)");
+            PlumoLogger::debug("Got " + shown + " image for urlstr: " + asked.value_or("") + ", path = " +
+                               PlumoImageCache::sharedCache().getImagePathFromCache(asked).value_or("(null)"));
+        }));
 }
 
 void PlumoImageView::setImageWithContentMode(std::shared_ptr<pf::Image> image, int contentMode) {

@@ -243,7 +243,9 @@ void PlumoPublisherBackendCommunication::sendImpression(const std::string& url,
     if (payload) {
         std::optional<pf::Error> error;
         if (!setJsonBodyForRequest(payload, request, error)) {
-            PlumoLogger::debug("Failed to serialize impression payload");
+            // The failed form may not print either: bytes that are not text are shown replaced.
+            PlumoLogger::debug("Failed to serialize impression payload " +
+                               payload->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
             return;
         }
     }

@@ -25,6 +25,11 @@ public:
     void onFinish(const std::any& result) override;
     void onError(const pf::Error& error) override;
 
+    const VoidBlock& onStartBlock() const { return m_onStart; }
+    const VoidBlock& onCancelBlock() const { return m_onCancel; }
+    const ObjectBlock& onResultsBlock() const { return m_onResults; }
+    const ObjectBlock& onFinishBlock() const { return m_onFinish; }
+    const ErrorBlock& onErrorBlock() const { return m_onError; }
     void setOnStartBlock(VoidBlock b) { m_onStart = std::move(b); }
     void setOnCancelBlock(VoidBlock b) { m_onCancel = std::move(b); }
     void setOnResultsBlock(ObjectBlock b) { m_onResults = std::move(b); }

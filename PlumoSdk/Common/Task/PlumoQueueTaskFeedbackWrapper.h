@@ -25,6 +25,7 @@ public:
     void onError(const pf::Error& error) override;
 
     std::shared_ptr<PlumoTaskFeedback> feedback() const { return m_feedback; }
+    void setFeedback(std::shared_ptr<PlumoTaskFeedback> v) { m_feedback = std::move(v); }
     const std::shared_ptr<pf::DispatchQueue>& queue() const { return m_queue; }
 
 private:

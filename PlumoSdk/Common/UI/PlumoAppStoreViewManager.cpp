@@ -1,6 +1,11 @@
 #include "PlumoSdk/Common/UI/PlumoAppStoreViewManager.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <vector>
+
+#include "Platform/Core/Device.h"
 
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Common/Network/PlumoHttpConnection.h"
@@ -9,6 +14,27 @@
 
 namespace {
 int g_loadTimeout = 30;
+
+// Numeric, part by part ("7.10" is after "7.9"); missing parts count as 0.
+bool plumoAppStoreViewManagerSystemVersionBelow(const std::string& version) {
+    auto parts = [](const std::string& text) {
+        std::vector<long> out;
+        std::size_t i = 0;
+        while (i <= text.size()) {
+            const std::size_t dot = std::min(text.find('.', i), text.size());
+            out.push_back(std::atol(text.substr(i, dot - i).c_str()));
+            i = dot + 1;
+        }
+        return out;
+    };
+    const auto mine = parts(pf::Device::current().systemVersion), other = parts(version);
+    for (std::size_t i = 0; i < std::max(mine.size(), other.size()); ++i) {
+        const long a = i < mine.size() ? mine[i] : 0, b = i < other.size() ? other[i] : 0;
+        if (a != b)
+            return a < b;
+    }
+    return false;
+}
 
 std::optional<std::string> queryParameter(const std::string& query, const std::string& name) {
     const auto params = PlumoString::queryDictionaryFromFormEncodedString(query);
@@ -29,7 +55,11 @@ bool PlumoAppStoreViewManager::hasAppStoreViewSupport() {
 }
 
 std::shared_ptr<PlumoStoreProductSheet> PlumoAppStoreViewManager::buildController() {
-    return hasAppStoreViewSupport() ? PlumoStoreProductSheet::make() : nullptr;
+    if (!hasAppStoreViewSupport())
+        return nullptr;
+    if (plumoAppStoreViewManagerSystemVersionBelow("7.0"))
+        return PlumoStoreProductSheet::make();
+    return PlumoiOS7AppStoreViewController::make();
 }
 
 std::optional<std::string> PlumoAppStoreViewManager::appStoreIdentifierFromUrl(const std::optional<std::string>& url) {
@@ -101,7 +131,8 @@ void PlumoAppStoreViewManager::presentAppStoreViewForUrl(const std::string& url)
         appStoreViewLoadTimeout();
         return;
     }
-    m_appStoreView->setDidDisappear([this] { onViewControllerDidDisappear(); });
+    if (auto ios7 = std::dynamic_pointer_cast<PlumoiOS7AppStoreViewController>(m_appStoreView))
+        ios7->setDel(this);
     auto sheet = m_appStoreView;
     sheet->loadProductWithIdentifier(*storeId, [this, sheet](bool loaded) {
         if (sheet != m_appStoreView || m_appStoreViewFinished)
@@ -167,8 +198,8 @@ void PlumoAppStoreViewManager::cleanUp() {
     cancelAppStoreViewLoadTimeout();
     m_parentController.reset();
     m_taskFeedback.reset();
-    if (m_appStoreView)
-        m_appStoreView->setDidDisappear(nullptr);
+    if (auto ios7 = std::dynamic_pointer_cast<PlumoiOS7AppStoreViewController>(m_appStoreView))
+        ios7->setDel(nullptr);
     m_appStoreView.reset();
     m_appStoreViewUrl.reset();
     m_appStoreViewFinished = true;

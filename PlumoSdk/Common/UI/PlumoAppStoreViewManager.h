@@ -12,11 +12,14 @@
 #include "Platform/Core/RunLoop.h"
 #include "PlumoSdk/Common/Task/PlumoQueueTaskFeedbackWrapper.h"
 #include "PlumoSdk/Common/UI/PlumoStoreProductSheet.h"
+#include "PlumoSdk/Common/UI/PlumoiOS7AppStoreViewController.h"
 
-class PlumoAppStoreViewManager {
+class PlumoAppStoreViewManager : public PlumoiOS7AppStoreViewControllerDelegate {
 public:
     static PlumoAppStoreViewManager& sharedManager();
     static bool hasAppStoreViewSupport();
+    // The plain sheet before system 7.0, the non-rotating one that reports its disappearance after;
+    // none without store support.
     static std::shared_ptr<PlumoStoreProductSheet> buildController();
     static std::optional<std::string> appStoreIdentifierFromUrl(const std::optional<std::string>& url);
     static bool canOpenUrl(const std::string& url);
@@ -32,7 +35,7 @@ public:
     void cancelAppStoreViewLoadTimeout();
     void appStoreViewLoadTimeout();
     void productViewControllerDidFinish();
-    void onViewControllerDidDisappear();
+    void onViewControllerDidDisappear() override;
     void cleanUp();
 
     std::shared_ptr<PlumoStoreProductSheet> appStoreView() const { return m_appStoreView; }

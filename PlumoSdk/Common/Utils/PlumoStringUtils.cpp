@@ -105,4 +105,15 @@ std::string formatWithOneNumber(const std::string& format, long long number) {
     return out;
 }
 
+std::string listDescription(const std::vector<std::string>& items) {
+    std::string out = "(\n";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out += "    " + items[i] + (i + 1 < items.size() ? ",\n" : "\n");
+    return out + ")";
+}
+
+std::string setDescription(const std::vector<std::string>& items) {
+    return "{" + listDescription(items) + "}";
+}
+
 } // namespace PlumoString

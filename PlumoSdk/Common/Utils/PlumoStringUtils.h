@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace PlumoString {
 
@@ -33,5 +34,9 @@ std::string toUpper(std::string s);
 // first "%d", "%i", "%u", "%ld", "%li", "%lu", "%lld", "%llu" or "%@" takes the number, "%%" reads "%",
 // and everything else, other placeholders included, stays as written. The text never reaches printf.
 std::string formatWithOneNumber(const std::string& format, long long number);
+
+// The log form of a list, one item a line in parentheses; a set's the same inside braces.
+std::string listDescription(const std::vector<std::string>& items);
+std::string setDescription(const std::vector<std::string>& items);
 
 } // namespace PlumoString

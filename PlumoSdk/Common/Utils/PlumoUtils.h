@@ -4,9 +4,11 @@
 // gates, the development-backend switch and the SDK's keychain items. Callable from the main
 // thread and from the workers' queues; the cached ids are computed once per process (tests reset
 // them through resetCachesForTests).
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -100,4 +102,9 @@ template <class A, class B, class C = std::nullptr_t> struct PlumoPair {
     A first;
     B second;
     C third{};
+
+    static PlumoPair pairWithFirstSecond(A a, B b) { return PlumoPair{std::move(a), std::move(b), C{}}; }
+    static PlumoPair pairWithFirstSecondThird(A a, B b, C c) {
+        return PlumoPair{std::move(a), std::move(b), std::move(c)};
+    }
 };

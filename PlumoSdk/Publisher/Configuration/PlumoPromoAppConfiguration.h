@@ -19,6 +19,11 @@ public:
 
     std::string description() const;
 
+    void setAppId(std::optional<std::string> v) { m_appId = std::move(v); }
+    void setAutoConnect(bool v) { m_autoConnect = v; }
+    void setCurrencyUrl(std::optional<std::string> v) { m_currencyUrl = std::move(v); }
+    void setIconUrl(std::optional<std::string> v) { m_iconUrl = std::move(v); }
+
 private:
     std::optional<std::string> m_appId;
     std::optional<std::string> m_iconUrl;

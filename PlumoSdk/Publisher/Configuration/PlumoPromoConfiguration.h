@@ -29,6 +29,11 @@ public:
 
     std::string description() const;
 
+    void setApps(std::vector<std::shared_ptr<PlumoPromoAppConfiguration>> v) { m_apps = std::move(v); }
+    void setImpressionUrl(std::optional<std::string> v) { m_impressionUrl = std::move(v); }
+    void setLoopOffers(unsigned v) { m_loopOffers = v; }
+    void setOffers(std::vector<std::shared_ptr<PlumoPromoOfferConfiguration>> v) { m_offers = std::move(v); }
+
 private:
     std::vector<std::shared_ptr<PlumoPromoOfferConfiguration>> m_offers;
     std::vector<std::shared_ptr<PlumoPromoAppConfiguration>> m_apps;

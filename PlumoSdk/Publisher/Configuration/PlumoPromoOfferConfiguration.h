@@ -26,6 +26,18 @@ public:
 
     std::string description() const;
 
+    void setActionUrl(std::optional<std::string> v) { m_actionUrl = std::move(v); }
+    void setAppId(std::optional<std::string> v) { m_appId = std::move(v); }
+    void setClickUrl(std::optional<std::string> v) { m_clickUrl = std::move(v); }
+    void setCreativeUrl(std::optional<std::string> v) { m_creativeUrl = std::move(v); }
+    void setIconUrl(std::optional<std::string> v) { m_iconUrl = std::move(v); }
+    void setImpressionUrl(std::optional<std::string> v) { m_impressionUrl = std::move(v); }
+    void setOfferId(std::int64_t v) { m_offerId = v; }
+    void setReward(int v) { m_reward = v; }
+    void setSignature(std::optional<std::string> v) { m_signature = std::move(v); }
+    void setVideoCap(int v) { m_videoCap = v; }
+    void setVideoUrl(std::optional<std::string> v) { m_videoUrl = std::move(v); }
+
 private:
     std::optional<std::string> m_appId;
     std::optional<std::string> m_actionUrl;

@@ -25,6 +25,16 @@ public:
 
     std::string description() const;
 
+    void setDisplayTime(int v) { m_displayTime = v; }
+    void setDisplayTimeMultiple(int v) { m_displayTimeMultiple = v; }
+    void setEnabled(bool v) { m_enabled = v; }
+    void setGwSessionReminderCnt(int v) { m_gwSessionReminderCnt = v; }
+    void setGwSessionReminderCntFirst(int v) { m_gwSessionReminderCntFirst = v; }
+    void setGwSessionReminderTimeout(std::int64_t v) { m_gwSessionReminderTimeout = v; }
+    void setNotificationRepeatInterval(std::int64_t v) { m_notificationRepeatInterval = v; }
+    void setNotificationRetryInterval(std::int64_t v) { m_notificationRetryInterval = v; }
+    void setSessionTimeout(std::int64_t v) { m_sessionTimeout = v; }
+
 private:
     bool m_enabled = true;
     int m_displayTime = 8;

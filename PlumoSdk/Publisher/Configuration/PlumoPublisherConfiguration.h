@@ -75,6 +75,35 @@ public:
 
     std::string description() const override;
 
+    void setAdvertisers(std::optional<Advertisers> v) { m_advertisers = std::move(v); }
+    void setAppStoreManagerEnabled(bool v) { m_appStoreManagerEnabled = v; }
+    void setAppStoreManagerTimeout(int v) { m_appStoreManagerTimeout = v; }
+    void setClickResolveEnabled(bool v) { m_clickResolveEnabled = v; }
+    void setClickResolveUserAgentEnabled(bool v) { m_clickResolveUserAgentEnabled = v; }
+    void setConnectedAdvertisers(std::optional<Advertisers> v) { m_connectedAdvertisers = std::move(v); }
+    void setCustomNotificationsMargin(int v) { m_customNotificationsMargin = v; }
+    void setDisabledAdvertisers(std::optional<std::set<std::string>> v) { m_disabledAdvertisers = std::move(v); }
+    void setExchangeRate(float v) { m_exchangeRate = v; }
+    void setExtCrossPromoEnabled(bool v) { m_extCrossPromoEnabled = v; }
+    void setGameWallConfig(std::shared_ptr<PlumoPublisherConfigurationGameWall> v) { m_gameWallConfig = std::move(v); }
+    void setInitAfterClickInterval(std::int64_t v) { m_initAfterClickInterval = v; }
+    void setInstalledAdvertisers(std::optional<Advertisers> v) { m_installedAdvertisers = std::move(v); }
+    void setMaxPointsPerReward(std::uint32_t v) { m_maxPointsPerReward = v; }
+    void setNotificationConfig(std::shared_ptr<PlumoPublisherBannerNotificationConfig> v) {
+        m_notificationConfig = std::move(v);
+    }
+    void setQueryAdvertisers(std::shared_ptr<PlumoPublisherConfigurationQuery> v) { m_queryAdvertisers = std::move(v); }
+    void setReengageConfig(std::shared_ptr<PlumoPublisherReengageConfig> v) { m_reengageConfig = std::move(v); }
+    void setReportingId(std::optional<std::string> v) { m_reportingId = std::move(v); }
+    void setReportingIdChanged(bool v) { m_reportingIdChanged = v; }
+    void setReportingIdTs(std::int64_t v) { m_reportingIdTs = v; }
+    void setRewardStrategies(std::optional<std::vector<int>> v) { m_rewardStrategies = std::move(v); }
+    void setServerRewardsEnabled(bool v) { m_serverRewardsEnabled = v; }
+    void setSessionMinTimeout(std::int64_t v) { m_sessionMinTimeout = v; }
+    void setVideoAdUnitConfig(std::shared_ptr<PlumoPublisherVideoAdUnitConfig> v) {
+        m_videoAdUnitConfig = std::move(v);
+    }
+
 private:
     // Parses an array of advertiser entries; stops at the first rejected one (error set, nullopt).
     static std::optional<Advertisers> parseAdvertisers(const nlohmann::json& list, bool urlFallbackEnabled,

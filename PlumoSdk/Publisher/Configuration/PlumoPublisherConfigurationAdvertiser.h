@@ -55,6 +55,32 @@ public:
 
     std::string description() const;
 
+    void setAssets(PlumoPublisherConfigurationAdvertiserAssets v) {
+        m_assets = std::make_unique<PlumoPublisherConfigurationAdvertiserAssets>(std::move(v));
+    }
+    void setCampaignId(std::int64_t v) { m_campaignId = v; }
+    void setCampaignIsCrossPromo(bool v) { m_campaignIsCrossPromo = v; }
+    void setClickRewardMaxTime(int v) { m_clickRewardMaxTime = v; }
+    void setClickRewardMaxValue(int v) { m_clickRewardMaxValue = v; }
+    void setClickRewardMinTime(int v) { m_clickRewardMinTime = v; }
+    void setClickRewardMinValue(int v) { m_clickRewardMinValue = v; }
+    void setClickUrl(std::optional<std::string> v) { m_clickUrl = std::move(v); }
+    void setCreativeUrl(std::optional<std::string> v) { m_creativeUrl = std::move(v); }
+    void setCustomData(std::optional<std::string> v) { m_customData = std::move(v); }
+    void setDesc(std::optional<std::string> v) { m_desc = std::move(v); }
+    void setIdent(std::optional<std::string> v) { m_ident = std::move(v); }
+    void setName(std::optional<std::string> v) { m_name = std::move(v); }
+    void setPriority(int v) { m_priority = v; }
+    void setRewardStrategies(std::vector<int> v) { m_rewardStrategies = std::move(v); }
+    void setServingId(std::optional<std::string> v) { m_servingId = std::move(v); }
+    void setShortName(std::optional<std::string> v) { m_shortName = std::move(v); }
+    void setStartUri(std::optional<std::string> v) { m_startUri = std::move(v); }
+    void setStoreId(std::optional<std::string> v) { m_storeId = std::move(v); }
+    void setUserRatings(double v) { m_userRatings = v; }
+    void setVideoCap(int v) { m_videoCap = v; }
+    void setVideoReward(int v) { m_videoReward = v; }
+    void setVideoUrl(std::optional<std::string> v) { m_videoUrl = std::move(v); }
+
 private:
     std::optional<std::string> m_ident;
     std::optional<std::string> m_name;

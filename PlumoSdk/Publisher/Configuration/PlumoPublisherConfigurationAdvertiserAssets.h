@@ -1,6 +1,6 @@
 #pragma once
 // The localized texts and icon URLs of one advertiser entry of the publisher configuration. The text
-// maps are kept as received; the icon map after the URL corrections. A value object, read only.
+// maps are kept as received; the icon map after the URL corrections. A value object.
 #include <optional>
 #include <string>
 
@@ -16,6 +16,11 @@ public:
     const std::optional<nlohmann::json>& sizeIconUrls() const { return m_sizeIconUrls; }
 
     std::string description() const;
+
+    void setL10nDescriptions(std::optional<nlohmann::json> v) { m_l10nDescriptions = std::move(v); }
+    void setL10nNames(std::optional<nlohmann::json> v) { m_l10nNames = std::move(v); }
+    void setL10nShortNames(std::optional<nlohmann::json> v) { m_l10nShortNames = std::move(v); }
+    void setSizeIconUrls(std::optional<nlohmann::json> v) { m_sizeIconUrls = std::move(v); }
 
 private:
     std::optional<nlohmann::json> m_l10nNames;

@@ -66,6 +66,29 @@ public:
 
     std::string description() const;
 
+    void setAppSessionPeriod(std::int64_t v) { m_appSessionPeriod = v; }
+    void setAutoPlayEnabled(bool v) { m_autoPlayEnabled = v; }
+    void setImpressionsCap(int v) { m_impressionsCap = v; }
+    void setImpressionsPeriod(unsigned v) { m_impressionsPeriod = v; }
+    void setL10nOfferText(std::optional<nlohmann::json> v) { m_l10nOfferText = std::move(v); }
+    void setLayoutMap(std::optional<std::map<int, std::vector<int>>> v) { m_layoutMap = std::move(v); }
+    void setNumberOfWatchedOffers(int v) { m_numberOfWatchedOffers = v; }
+    void setRewardsCap(int v) { m_rewardsCap = v; }
+    void setRewardsPeriod(unsigned v) { m_rewardsPeriod = v; }
+    void setShowFooter(bool v) { m_showFooter = v; }
+    void setShowFreeLabel(bool v) { m_showFreeLabel = v; }
+    void setShowHeaderVc(bool v) { m_showHeaderVc = v; }
+    void setShowInnerAppsFirst(bool v) { m_showInnerAppsFirst = v; }
+    void setShowOfferDescription(bool v) { m_showOfferDescription = v; }
+    void setShowOfferText(bool v) { m_showOfferText = v; }
+    void setShowOfferVC(bool v) { m_showOfferVC = v; }
+    void setSlotPlan(std::optional<nlohmann::json> v) { m_slotPlan = std::move(v); }
+    void setSoundCtrl(unsigned v) { m_soundCtrl = v; }
+    void setStartMuted(bool v) { m_startMuted = v; }
+    void setVideoUnitRegularOffersFirst(bool v) { m_videoUnitRegularOffersFirst = v; }
+    void setXPromoOnlyVideoEnabled(bool v) { m_xPromoOnlyVideoEnabled = v; }
+    void setXPromoVideoButtonEnabled(bool v) { m_xPromoVideoButtonEnabled = v; }
+
 private:
     bool m_showFooter = true;
     bool m_showHeaderVc = false;

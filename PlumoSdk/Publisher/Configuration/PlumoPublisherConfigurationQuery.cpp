@@ -14,8 +14,22 @@ PlumoPublisherConfigurationQuery::PlumoPublisherConfigurationQuery(const nlohman
                 m_details->push_back(0);
                 break;
             }
+    updateEnabled();
+}
+
+void PlumoPublisherConfigurationQuery::setAdvertisers(std::optional<nlohmann::json> v) {
+    m_advertisers = std::move(v);
+    updateEnabled();
+}
+
+void PlumoPublisherConfigurationQuery::setDetails(std::optional<std::vector<int>> v) {
+    m_details = std::move(v);
+    updateEnabled();
+}
+
+void PlumoPublisherConfigurationQuery::updateEnabled() {
     const bool hasAdvertisers = m_advertisers && !m_advertisers->empty() && !m_advertisers->is_null();
-    m_enabled = hasAdvertisers && !m_details->empty();
+    m_enabled = hasAdvertisers && m_details && !m_details->empty();
 }
 
 std::string PlumoPublisherConfigurationQuery::description() const {

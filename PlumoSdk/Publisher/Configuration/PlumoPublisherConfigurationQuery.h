@@ -16,9 +16,15 @@ public:
     // 0 ("STATE") when the names hold it.
     const std::optional<std::vector<int>>& details() const { return m_details; }
 
+    // Both keep enabled true to its rule.
+    void setAdvertisers(std::optional<nlohmann::json> v);
+    void setDetails(std::optional<std::vector<int>> v);
+
     std::string description() const;
 
 private:
+    void updateEnabled();
+
     bool m_enabled = false;
     std::optional<nlohmann::json> m_advertisers;
     std::optional<std::vector<int>> m_details;

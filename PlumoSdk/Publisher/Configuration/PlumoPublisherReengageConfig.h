@@ -24,6 +24,17 @@ public:
 
     std::string description() const;
 
+    void setAdjustmentFactor(double v) { m_adjustmentFactor = v; }
+    void setBaseAmount(double v) { m_baseAmount = v; }
+    void setFirstNotificationIntervalHours(int v) { m_firstNotificationIntervalHours = v; }
+    void setL10Messages(nlohmann::json v) { m_l10Messages = std::move(v); }
+    void setNightEndHour(int v) { m_nightEndHour = v; }
+    void setNightStartHour(int v) { m_nightStartHour = v; }
+    void setNotificationsLimitDays(int v) { m_notificationsLimitDays = v; }
+    void setPeekHour(int v) { m_peekHour = v; }
+    void setPeekHourInterval(int v) { m_peekHourInterval = v; }
+    void setRandomNotificationsEnabled(bool v) { m_randomNotificationsEnabled = v; }
+
 private:
     bool m_randomNotificationsEnabled = false;
     int m_firstNotificationIntervalHours = 24;

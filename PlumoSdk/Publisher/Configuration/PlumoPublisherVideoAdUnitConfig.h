@@ -1,6 +1,6 @@
 #pragma once
 // The publisher configuration's video ad unit section: which offers the rewarded video unit may show,
-// its daily caps, and its skip, mute, rating and close-button rules. A value object, read only.
+// its daily caps, and its skip, mute, rating and close-button rules. A value object.
 #include <cstdint>
 #include <string>
 
@@ -29,6 +29,15 @@ public:
     void setOffersType(unsigned v) { m_offersType = v; }
 
     std::string description() const;
+
+    void setCloseButtonAfterSecs(int v) { m_closeButtonAfterSecs = v; }
+    void setCloseButtonAfterSecsFactor(float v) { m_closeButtonAfterSecsFactor = v; }
+    void setMuteOn(bool v) { m_muteOn = v; }
+    void setOfferDailyCap(int v) { m_offerDailyCap = v; }
+    void setRatingsMin(double v) { m_ratingsMin = v; }
+    void setSkipAfterSecs(int v) { m_skipAfterSecs = v; }
+    void setSkipToStore(bool v) { m_skipToStore = v; }
+    void setTotalDailyCap(int v) { m_totalDailyCap = v; }
 
 private:
     unsigned m_offersType = PlumoVideoOffersTypeNone;

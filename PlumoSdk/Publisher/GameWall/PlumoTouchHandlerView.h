@@ -22,6 +22,7 @@ protected:
 public:
     const void* delegate() const { return m_delegate; }
     void setDelegate(const void* delegate) { m_delegate = delegate; }
+    const Selector& selector() const { return m_selector; }
     void setSelector(Selector selector) { m_selector = std::move(selector); }
     pf::Point touchPos() const { return m_touchPos; }
 

@@ -9,6 +9,7 @@
 
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
+#include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPromoConfiguration.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
@@ -17,6 +18,13 @@
 #include "PlumoSdk/Publisher/Model/PlumoPromoOffer.h"
 
 namespace {
+
+std::string plumoAppOffersModelDescribe(const std::vector<std::shared_ptr<PlumoAppOffer>>& offers) {
+    std::vector<std::string> items;
+    for (const auto& o : offers)
+        items.push_back(o ? o->description() : "(null)");
+    return PlumoString::listDescription(items);
+}
 
 std::shared_ptr<PlumoAppOffer> offerFromEntry(const std::shared_ptr<PlumoPublisherConfigurationAdvertiser>& e,
                                               unsigned state) {
@@ -103,6 +111,10 @@ PlumoAppOffersModel::updateConfiguration(const std::shared_ptr<PlumoPublisherCon
                                          const std::shared_ptr<PlumoPromoConfiguration>& promoConfiguration) {
     std::lock_guard guard(m_lock);
     PlumoLogger::debug("Updating model from config=" + (configuration ? configuration->description() : "(null)") +
+                       ", extraPendingInstallAppIds=" +
+                       (extraPendingInstallAppIds ? PlumoString::setDescription({extraPendingInstallAppIds->begin(),
+                                                                                 extraPendingInstallAppIds->end()})
+                                                  : std::string("(null)")) +
                        ", gameWallFallback=" + std::to_string(forceGameWallFallback) + " ...");
     m_configuration = configuration;
     if (!configuration)
@@ -310,8 +322,9 @@ PlumoAppOffersModel::updateConfiguration(const std::shared_ptr<PlumoPublisherCon
         if (gone->state == 2)
             fireAppOfferDisConnected(gone->ident);
     }
-    PlumoLogger::debug("Updated model: added=" + std::to_string(event->added.size()) + ", removed=" +
-                       std::to_string(event->removed.size()) + ", changed=" + std::to_string(event->changed.size()));
+    PlumoLogger::debug("Updated model: added=" + plumoAppOffersModelDescribe(event->added) +
+                       ", removed=" + plumoAppOffersModelDescribe(event->removed) +
+                       ", changed=" + plumoAppOffersModelDescribe(event->changed));
     if (m_promoEnabled && !m_slotPlan.empty())
         adjustPrioritiesForSlots();
     else
@@ -437,7 +450,7 @@ PlumoAppOffersModel::Event PlumoAppOffersModel::changeAppOfferToPendingInstall(c
         return nullptr;
     }
     if (it->second->state != 0) {
-        PlumoLogger::debug("AppOffer should not be connected: " + offerId);
+        PlumoLogger::debug("AppOffer should not be connected: " + it->second->description());
         return nullptr;
     }
     it->second->state = 1;
@@ -560,6 +573,7 @@ std::optional<PlumoAppOffersModel::Offers> PlumoAppOffersModel::currentOrderedAp
 
 PlumoAppOffersModel::Offers PlumoAppOffersModel::currentOrderedAppOffersCopyWithState(unsigned type) const {
     std::lock_guard guard(m_lock);
+    PlumoLogger::debug("currentOrderedAppOffersOfType:" + std::to_string(type) + " copy");
     auto offers = currentOrderedAppOffersWithState(type).value_or(Offers{});
     for (auto& o : offers)
         o = o->copy();

@@ -62,3 +62,8 @@ float PlumoConnections::exchangeRateOf(const nlohmann::json& connection) {
     const auto it = connection.find("er");
     return it != connection.end() && it->is_number() ? it->get<float>() : 0.0f;
 }
+
+nlohmann::json PlumoConnections::connections() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_connections;
+}

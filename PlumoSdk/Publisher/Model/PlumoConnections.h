@@ -21,6 +21,8 @@ public:
     std::optional<nlohmann::json> getAppConnection(const std::string& appId) const;
     void setAppConnection(const std::string& appId, nlohmann::json connection);
     bool changed() const;
+    // A copy of the whole table, taken under the lock.
+    nlohmann::json connections() const;
 
     // The readers of a record; a field of another type reads as missing.
     static std::string appIdOf(const nlohmann::json& connection);

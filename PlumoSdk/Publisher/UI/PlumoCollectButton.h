@@ -32,6 +32,7 @@ public:
     void claimButtonClicked();
     void closeCollectButton();
 
+    std::weak_ptr<PlumoCollectButtonDelegate> delegate() const { return m_delegate; }
     double cornerRadius() const { return m_cornerRadius; }
     std::shared_ptr<PlumoImageView> appIcon() const { return m_appIcon; }
     std::shared_ptr<PlumoImageView> currencyIcon() const { return m_currencyIcon; }

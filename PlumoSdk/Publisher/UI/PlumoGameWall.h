@@ -55,6 +55,7 @@ public:
     double screenWidth() const { return m_screenWidth; }
     double screenHeight() const { return m_screenHeight; }
     int preferredOrientation() const { return m_preferredOrientation; }
+    std::weak_ptr<PlumoGameWallDelegate> delegate() const { return m_delegate; }
 
     bool prefersStatusBarHidden() const { return true; }
     bool shouldAutorotate() const override { return true; }

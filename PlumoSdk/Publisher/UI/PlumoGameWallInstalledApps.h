@@ -33,6 +33,7 @@ public:
     // Grows the strip into the free space under the scroll view's content.
     void adjustHeight(const pf::ScrollView& scrollView);
 
+    std::weak_ptr<PlumoGameWallOffersDelegate> delegate() const { return m_delegate; }
     void setDelegate(std::weak_ptr<PlumoGameWallOffersDelegate> delegate) { m_delegate = std::move(delegate); }
     const Offers& offers() const { return m_offers; }
     int buttonHeight() const { return m_buttonHeight; }

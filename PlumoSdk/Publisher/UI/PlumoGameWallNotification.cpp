@@ -150,7 +150,8 @@ std::shared_ptr<pf::View> PlumoGameWallNotification::currencyView(double side) {
     return view;
 }
 
-std::shared_ptr<pf::Label> PlumoGameWallNotification::setLabel(const std::string& key, bool isRewardLabel) {
+std::shared_ptr<pf::Label> PlumoGameWallNotification::setLabel(const std::string& key, bool isRewardLabel,
+                                                               bool /*isBtn*/) {
     const auto& s = sizes();
     double size = isRewardLabel ? s.rewardFont : s.labelFont;
     if (!isRewardLabel)
@@ -194,12 +195,12 @@ std::shared_ptr<pf::Button> PlumoGameWallNotification::setButtonWithLabel(const 
         centreY(v);
         button->addSubview(v);
     };
-    auto text = setLabel(key, false);
+    auto text = setLabel(key, false, true);
     place(text, s.padding);
     double running = s.padding + text->frame().size.width;
     std::shared_ptr<pf::View> amountLabel, coin;
     if (buttonAmount >= 1) {
-        amountLabel = setLabel(std::to_string(buttonAmount), false);
+        amountLabel = setLabel(std::to_string(buttonAmount), false, true);
         place(amountLabel, running + s.gap);
         running += s.gap + amountLabel->frame().size.width;
     }

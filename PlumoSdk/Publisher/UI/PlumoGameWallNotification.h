@@ -38,6 +38,7 @@ protected:
 public:
     ~PlumoBannerMainView() override { m_ctrl = nullptr; }
     std::shared_ptr<pf::View> hitTest(pf::Point p) override;
+    PlumoBannerMainViewDelegate* ctrl() const { return m_ctrl; }
     void setCtrl(PlumoBannerMainViewDelegate* ctrl) { m_ctrl = ctrl; }
 
 private:
@@ -81,11 +82,16 @@ public:
     std::shared_ptr<pf::Button> closeButton() const { return m_closeButton; }
     // The content added to the banner, in the order added (tests read the frames).
     const std::vector<std::shared_ptr<pf::View>>& content() const { return m_content; }
+    PlumoGameWallNotificationDelegate* del() const { return m_del; }
     void setDelegate(PlumoGameWallNotificationDelegate* del) { m_del = del; }
 
     // Building blocks, public for the scheduler's previews and tests.
     double setBasicView(bool top);
-    std::shared_ptr<pf::Label> setLabel(const std::string& key, bool isRewardLabel);
+    std::shared_ptr<pf::Label> setLabel(const std::string& key, bool isRewardLabel) {
+        return setLabel(key, isRewardLabel, false);
+    }
+    // A button's label looks the same as any other.
+    std::shared_ptr<pf::Label> setLabel(const std::string& key, bool isRewardLabel, bool isBtn);
     std::shared_ptr<pf::Button> setButtonWithLabel(const std::string& key, long buttonAmount, bool withCoin, double x);
 
 private:

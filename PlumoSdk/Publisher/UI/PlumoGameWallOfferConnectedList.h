@@ -78,6 +78,10 @@ protected:
 
 public:
     void playButtonClicked();
+    // The locked look of the offer icons, for a banner image of its own.
+    static std::shared_ptr<pf::Image> applyBadge(const pf::Image& image) {
+        return PlumoGameWallOfferAppIcon::applyBadge(image);
+    }
 
     std::shared_ptr<PlumoGameWallOfferConnectedBannerDelegate> delegate() const { return m_delegate.lock(); }
     const std::shared_ptr<PlumoAppOffer>& offer() const { return m_offer; }

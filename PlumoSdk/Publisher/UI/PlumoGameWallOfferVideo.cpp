@@ -627,6 +627,15 @@ float PlumoGameWallOfferVideo::currentProgressPercent() const {
     return m_streamPlayerView ? m_streamPlayerView->getProgressProcent() : 0;
 }
 
+bool PlumoGameWallOfferVideo::doesCurrentItemHaveUri() const {
+    return m_streamPlayerView && m_streamPlayerView->isItemUriSet();
+}
+
+void PlumoGameWallOfferVideo::addOfferToUserDefaultsIfNeeded(PlumoAppOffer& offer, bool rewarded) {
+    if (const auto offersModel = model())
+        offersModel->addWatchedOffer(offer, rewarded);
+}
+
 void PlumoGameWallOfferVideo::sendWatchedProgress(bool evenAtZero) {
     const int percent = static_cast<int>(currentProgressPercent() * 100);
     if (m_primaryOffer && (percent != 0 || evenAtZero))
@@ -1095,8 +1104,7 @@ void PlumoGameWallOfferVideo::movieDidEnd() {
     }
     closeButtonSetTargetCloseOfferView(true);
     if (offer)
-        if (const auto offersModel = model())
-            offersModel->addWatchedOffer(*offer, rewarded);
+        addOfferToUserDefaultsIfNeeded(*offer, rewarded);
     m_congratzAnimInProgress = true;
     pf::View::animate(
         rewardShown ? (g_contentReady ? 0.9 : 0) : 0.01, [this] { m_streamPlayerView->setAlpha(0.15); },
@@ -1174,7 +1182,7 @@ void PlumoGameWallOfferVideo::recoverFromTimeout() {
 
 void PlumoGameWallOfferVideo::handleShowingNoConnectionIfNoUri() {
     PlumoLogger::debug("handleShowingNoConnectionIfNoUri");
-    if (isPlayerPaused() && !m_streamPlayerView->isItemUriSet()) {
+    if (isPlayerPaused() && !doesCurrentItemHaveUri()) {
         perform(kNoConnection, 3, [this] { createAndShowNoConnectionOverlay(); });
     } else if (isEndCreativeVisible()) {
         PlumoLogger::debug("handleShowingNoConnectionIfNoUri 2");

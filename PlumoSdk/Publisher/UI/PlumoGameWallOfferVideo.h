@@ -99,7 +99,11 @@ public:
     const std::shared_ptr<PlumoAppOffer>& lastWatchedOffer() const { return m_lastWatchedOffer; }
     const std::vector<std::string>& impressions() const { return m_impressions; }
     bool isClosingGameWall() const { return m_closingGameWall; }
+    bool tutorialIsShown() const { return m_tutorialIsShown; }
     void setTutorialIsShown(bool shown) { m_tutorialIsShown = shown; }
+    int lo() const { return m_lo; }
+    int lu() const { return m_lu; }
+    int lx() const { return m_lx; }
     void setAppStoreOverlayIsActive(bool active) { m_appStoreOverlayIsShown = active; }
     void pausedAppEvent() { m_didPauseApp = true; }
 
@@ -183,6 +187,7 @@ public:
     const std::shared_ptr<pf::View>& overlaySmallNoMoreOffers() const { return m_overlaySmallNoMoreOffers; }
     // A close button of the host's; the cell never makes one.
     void setCloseButton(std::shared_ptr<pf::Button> button);
+    const std::shared_ptr<pf::Button>& closeButton() const { return m_closeButton; }
     // The end creative is in the player area and not hidden.
     bool isEndCreativeVisible() const;
     int retryCount() const { return m_retryCount; }
@@ -245,6 +250,9 @@ private:
     bool isPlayerPaused() const;
     float currentItemTimeLeft() const;
     float currentProgressPercent() const;
+    bool doesCurrentItemHaveUri() const;
+    // Counts the offer's watched video in the model (a rewarded one only).
+    void addOfferToUserDefaultsIfNeeded(PlumoAppOffer& offer, bool rewarded);
     // The watched event with the whole percent played of the primary offer; at 0 only when evenAtZero.
     void sendWatchedProgress(bool evenAtZero = false);
     bool isNewVideoOffer(const std::shared_ptr<PlumoAppOffer>& offer) const;

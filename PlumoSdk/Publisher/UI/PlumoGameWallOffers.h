@@ -39,8 +39,10 @@ public:
     void videoOfferSelected(const std::shared_ptr<PlumoAppOffer>& offer);
     void offerViewShouldResize();
 
+    std::weak_ptr<PlumoGameWallOffersDelegate> delegate() const { return m_delegate; }
     void setDelegate(std::weak_ptr<PlumoGameWallOffersDelegate> delegate) { m_delegate = std::move(delegate); }
     // The strip under the list, which the expansion moves and grows (not owned).
+    std::weak_ptr<PlumoGameWallInstalledApps> installedAppsView() const { return m_installedAppsView; }
     void setInstalledAppsView(std::weak_ptr<PlumoGameWallInstalledApps> strip) {
         m_installedAppsView = std::move(strip);
     }

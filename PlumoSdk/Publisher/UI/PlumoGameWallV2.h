@@ -123,6 +123,7 @@ public:
     void sendLogs();
 
     // ---- State -------------------------------------------------------------------------------------
+    std::weak_ptr<PlumoGameWallDelegate> delegate() const { return m_delegate; }
     bool scrollToLastState() const { return m_scrollToLastState; }
     std::uint32_t autoresizingMask() const { return m_autoresizingMask; }
     int preferredOrientation() const { return m_preferredOrientation; }

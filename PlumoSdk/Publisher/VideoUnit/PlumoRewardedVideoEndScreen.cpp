@@ -85,6 +85,7 @@ void PlumoRewardedVideoEndScreen::addInterface() {
     m_card->setBorderWidth(1);
     addSubview(m_card);
     auto overlay = pf::Button::custom(pf::Rect{X, Y, S, S});
+    overlay->setCornerRadius(pad ? 5.6 : 4);
     m_controlActions += overlay->addAction(pf::ControlEvent::TouchUpInside, [this] { didPressOverlay(); });
     m_cardOverlay = overlay;
     addSubview(m_cardOverlay);

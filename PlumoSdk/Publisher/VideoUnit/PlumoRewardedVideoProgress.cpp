@@ -11,7 +11,10 @@ void PlumoRewardedVideoProgress::updateProgress(float fraction) {
     const double width = fraction * bounds().size.width;
     if (width <= m_progressLayer->frame().size.width)
         return;
-    m_progressLayer->setFrame({0, 0, width, bounds().size.height});
+    // The fill glides to its new width as a layer's frame change would (a quarter second).
+    auto fill = m_progressLayer;
+    const double height = bounds().size.height;
+    pf::View::animate(0.25, [fill, width, height] { fill->setFrame({0, 0, width, height}); });
     m_currentProgress = fraction;
 }
 

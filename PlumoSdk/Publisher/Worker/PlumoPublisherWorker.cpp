@@ -308,7 +308,7 @@ void PlumoPublisherWorker::postLoadStateWithTaskFeedback(std::shared_ptr<PlumoTa
                            ", promoConfig=" + (promo ? promo->description() : "(null)"));
         self.applyEventSettings(*config);
         if (wrapped)
-            wrapped->onFinish(LoadedState{config, pendingCopy, promo});
+            wrapped->onFinish(LoadedState::pairWithFirstSecondThird(config, pendingCopy, promo));
     });
 }
 
@@ -447,7 +447,7 @@ void PlumoPublisherWorker::postCheckAdvertisersForConfiguration(ConfigPtr config
         const bool mismatch = configuration && self.checkAdvertisersForConfiguration(*configuration);
         PlumoLogger::debug("Checked advertisers. Found mismatch? " + std::to_string(mismatch));
         if (wrapped)
-            wrapped->onFinish(CheckResult{mismatch, self.pendingInstallAdvertiserIds()});
+            wrapped->onFinish(CheckResult::pairWithFirstSecond(mismatch, self.pendingInstallAdvertiserIds()));
     });
 }
 
@@ -532,6 +532,21 @@ std::string PlumoPublisherWorker::getRewardClaimedFailReason(const pf::Error& er
     return "Claim data failure";
 }
 
+std::shared_ptr<PlumoClaimData> PlumoPublisherWorker::parseClaimData(const std::string& text,
+                                                                     const PlumoPublisherConfiguration& configuration,
+                                                                     std::optional<pf::Error>& error) {
+    auto claim = PlumoClaimData::initWithJsonAndPublisherId(text, PlumoUtils::getPromoAppId(),
+                                                            configuration.claimSecret().value_or(""),
+                                                            configuration.claimTimeout(), error);
+    if (claim)
+        PlumoLogger::debug(claim->description());
+    return claim;
+}
+
+void PlumoPublisherWorker::claim(const PlumoReward& reward) {
+    PlumoLogger::debug(reward.description());
+}
+
 std::shared_ptr<PlumoClaimData> PlumoPublisherWorker::readClaim(const std::string& url,
                                                                 const PlumoPublisherConfiguration& configuration,
                                                                 std::optional<pf::Error>& error) {
@@ -545,12 +560,9 @@ std::shared_ptr<PlumoClaimData> PlumoPublisherWorker::readClaim(const std::strin
         error = pf::Error{"pf.json", 3840, "The claim data is not Base64"};
         return nullptr;
     }
-    auto claim = PlumoClaimData::initWithJsonAndPublisherId(*text, PlumoUtils::getPromoAppId(),
-                                                            configuration.claimSecret().value_or(""),
-                                                            configuration.claimTimeout(), error);
+    auto claim = parseClaimData(*text, configuration, error);
     if (!claim)
         return nullptr;
-    PlumoLogger::debug(claim->description());
     std::optional<pf::Error> loadError;
     const auto paid = publisherStateStore()->loadPaidClaims(loadError);
     if (loadError) {
@@ -665,7 +677,7 @@ PlumoPublisherWorker::claimRewardWithAdvertiser(std::int32_t points, const std::
     auto reward = std::make_shared<PlumoReward>(paid, toCurrency(paid, configuration.exchangeRate()), advertiserId,
                                                 entryTexts(*entry), capped, entry->campaignId());
     setCachedIcon(*reward);
-    PlumoLogger::debug(reward->description());
+    claim(*reward);
     return reward;
 }
 
@@ -899,7 +911,7 @@ std::shared_ptr<PlumoReward> PlumoPublisherWorker::claimPromoReward(const std::s
         error = recordError;
         return nullptr;
     }
-    PlumoLogger::debug(reward->description());
+    this->claim(*reward);
     return reward;
 }
 

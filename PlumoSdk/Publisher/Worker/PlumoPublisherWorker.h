@@ -167,6 +167,12 @@ private:
     void promoStep(const std::shared_ptr<PlumoPromoOffer>& offer, const ConfigPtr& configuration,
                    const std::shared_ptr<pf::ViewController>& parent,
                    const std::shared_ptr<PlumoTaskFeedback>& feedback);
+    // The claim of a JSON text, its signature verified; logged.
+    std::shared_ptr<class PlumoClaimData> parseClaimData(const std::string& text,
+                                                         const PlumoPublisherConfiguration& configuration,
+                                                         std::optional<pf::Error>& error);
+    // The reward's last step: it is logged.
+    void claim(const PlumoReward& reward);
     // Reads and verifies the claim of a URL; a claim already paid is refused.
     std::shared_ptr<class PlumoClaimData> readClaim(const std::string& url,
                                                     const PlumoPublisherConfiguration& configuration,

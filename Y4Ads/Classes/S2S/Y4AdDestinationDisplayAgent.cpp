@@ -1,7 +1,9 @@
 #include "Y4Ads/Classes/S2S/Y4AdDestinationDisplayAgent.h"
 
 #include "Platform/Core/RunLoop.h"
+#include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/Window.h"
 
 std::shared_ptr<Y4AdDestinationDisplayAgent> Y4AdDestinationDisplayAgent::agentWithDelegate(void* delegate) {
     auto agent = std::make_shared<Y4AdDestinationDisplayAgent>();
@@ -12,6 +14,7 @@ std::shared_ptr<Y4AdDestinationDisplayAgent> Y4AdDestinationDisplayAgent::agentW
 Y4AdDestinationDisplayAgent::~Y4AdDestinationDisplayAgent() {
     if (m_task)
         m_task->cancel();
+    hideProgressOverlay();
 }
 
 void Y4AdDestinationDisplayAgent::displayDestinationForURL(const std::string& url) {
@@ -23,7 +26,7 @@ void Y4AdDestinationDisplayAgent::displayDestinationForURL(const std::string& ur
         showBrowser(url);
         return;
     }
-    pf::Application::shared().setNetworkActivityIndicatorVisible(true);
+    showProgressOverlay();
     m_stop = false;
     m_nRecirect = 0;
     m_req = pf::HttpRequest{};
@@ -35,8 +38,35 @@ void Y4AdDestinationDisplayAgent::displayDestinationForURL(const std::string& ur
     pf::RunLoop::main().runUntil([this] { return m_stop || m_nRecirect > kMaxRedirects; }, kClickTimeout * 2);
     if (!m_stop && m_task)
         m_task->cancel();
-    pf::Application::shared().setNetworkActivityIndicatorVisible(false);
+    hideProgressOverlay();
     pf::Application::shared().openURL(m_appStoreUrl);
+}
+
+void Y4AdDestinationDisplayAgent::showProgressOverlay() {
+    hideProgressOverlay();
+    auto window = pf::Application::shared().keyWindow();
+    if (!window)
+        return;
+    const pf::Rect b = window->bounds();
+    m_progressOverlay = pf::View::make<pf::View>(b);
+    m_progressOverlay->setBackgroundColor(pf::Color::clear());
+    m_progressOverlay->setAutoresizingMask(pf::Autoresizing::FlexibleWidth | pf::Autoresizing::FlexibleHeight);
+    const double side = 140;
+    auto box = pf::View::make<pf::View>(pf::Rect{(b.size.width - side) / 2, (b.size.height - side) / 2, side, side});
+    box->setBackgroundColor(pf::Color::black(0.6));
+    box->setCornerRadius(8);
+    auto spinner = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);
+    spinner->setCenter({side / 2, side / 2});
+    spinner->startAnimating();
+    box->addSubview(spinner);
+    m_progressOverlay->addSubview(box);
+    window->addSubview(m_progressOverlay);
+}
+
+void Y4AdDestinationDisplayAgent::hideProgressOverlay() {
+    if (m_progressOverlay)
+        m_progressOverlay->removeFromSuperview();
+    m_progressOverlay.reset();
 }
 
 void Y4AdDestinationDisplayAgent::follow(const std::string& url) {

@@ -37,12 +37,16 @@ public:
     std::int32_t nRecirect() const { return m_nRecirect; }
     // The browser the last click opened (while it shows).
     const std::shared_ptr<Y4QXBrowser>& browser() const { return m_browser; }
+    // Covers the key window while a click resolves: a dimmed box with a spinner that takes the touches.
+    const std::shared_ptr<pf::View>& progressOverlay() const { return m_progressOverlay; }
     void vandrelBrowserClosed(Y4QXBrowser&) override;
     void vandrelBrowserWillExitApp(Y4QXBrowser&) override;
 
 private:
     void follow(const std::string& url);
     void showBrowser(const std::string& url);
+    void showProgressOverlay();
+    void hideProgressOverlay();
 
     bool m_stop = false;
     std::int32_t m_fingerprintIndex = 0;
@@ -52,6 +56,7 @@ private:
     std::int32_t m_nRecirect = 0;
     void* m_delegate = nullptr;
     std::shared_ptr<pf::HttpTask> m_task;
+    std::shared_ptr<pf::View> m_progressOverlay;
     std::shared_ptr<Y4QXBrowser> m_browser;
     pf::Lifetime m_lifetime;
 };

@@ -114,6 +114,7 @@ void Y4MRAIDInterstitialViewController::adDidLoad(Y4MRController&, const std::sh
         m_interstitialView->removeFromSuperview();
     m_interstitialView = adView;
     m_interstitialView->setFrame(view()->bounds());
+    m_interstitialView->setAutoresizingMask(pf::Autoresizing::FlexibleWidth | pf::Autoresizing::FlexibleHeight);
     if (auto web = m_mraidController->mraidWebView())
         web->setFrame(m_interstitialView->bounds());
     view()->addSubview(m_interstitialView);

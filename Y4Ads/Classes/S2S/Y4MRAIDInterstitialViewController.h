@@ -80,10 +80,15 @@ public:
     void appShouldResumeFromAd(Y4MRController&) override;
     void rewardedVideoEnded(Y4MRController&) override;
     std::string adUnitId() override;
+    std::optional<nlohmann::json> adConfiguration() override { return m_configuration; }
     std::optional<std::string> location() override;
     std::shared_ptr<pf::ViewController> viewControllerForPresentingModalView() override;
 
+    // Always none: nothing here carries an ad network's configuration.
+    const std::optional<nlohmann::json>& configuration() const { return m_configuration; }
+
 private:
+    std::optional<nlohmann::json> m_configuration;
     bool m_rotateDisabled = false;
     bool m_animationOnCloseDisabled = false;
     std::shared_ptr<Y4MRController> m_mraidController;

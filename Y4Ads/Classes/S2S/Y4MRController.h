@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/Core/Subscription.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ViewController.h"
@@ -30,6 +32,8 @@ public:
     virtual void appShouldResumeFromAd(Y4MRController&) {}
     virtual void rewardedVideoEnded(Y4MRController&) {}
     virtual std::string adUnitId() { return {}; }
+    // The ad network's own configuration of the ad; S2S ads carry none.
+    virtual std::optional<nlohmann::json> adConfiguration() { return std::nullopt; }
     virtual std::optional<std::string> location() { return std::nullopt; }
     virtual std::shared_ptr<pf::ViewController> viewControllerForPresentingModalView() { return nullptr; }
 };

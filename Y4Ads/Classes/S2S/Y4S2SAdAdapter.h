@@ -125,6 +125,7 @@ public:
     void appShouldSuspendForAd(Y4MRController&) override;
     void appShouldResumeFromAd(Y4MRController&) override;
     std::string adUnitId() override { return ""; }
+    std::optional<nlohmann::json> adConfiguration() override { return std::nullopt; }
     std::shared_ptr<pf::ViewController> viewControllerForPresentingModalView() override;
 
 protected:

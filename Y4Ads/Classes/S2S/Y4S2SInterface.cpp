@@ -109,6 +109,9 @@ b.getJSONData = function (n) { return ans(facts.json[String(n)]); };
 b.getBuildInfoWithParam = function (ignored, name) { return ans(facts.buildInfo[String(name)]); };
 b.getTelephonyInfo = function () { return undefined; };
 Object.defineProperty(b, '__setStack', {value: function (s) { stack = s; }});
+Object.defineProperty(b, '__refresh', {value: function (f) {
+    facts.values.getMaxDuration = f.getMaxDuration; facts.prefs = f.prefs; facts.json = f.json;
+}});
 window.y4s2s = b;
 })();)JS";
 
@@ -185,8 +188,13 @@ void Y4S2SInterface::loadHTMLContent(const std::optional<std::string>& html) {
 
 void Y4S2SInterface::callJSFunction(const std::string& script) {
     stopJsExecuteTimer();
-    if (m_jsWebView)
-        m_jsWebView->evaluateJavaScript(script);
+    if (!m_jsWebView)
+        return;
+    // The page's own getters cannot wait for the app, so before each step they get the values
+    // that may have changed since the page loaded.
+    m_jsWebView->evaluateJavaScript("window.y4s2s && window.y4s2s.__refresh(" + freshFacts().dump(-1, ' ', true) +
+                                    ");");
+    m_jsWebView->evaluateJavaScript(script);
 }
 
 void Y4S2SInterface::cancelLoading() {
@@ -643,6 +651,17 @@ std::string Y4S2SInterface::getUserAgent() const {
 }
 
 std::string Y4S2SInterface::urlEncode(const std::string& text) {
+    return urlEncodeUsingEncoding(text, kUTF8Encoding).value_or(std::string());
+}
+
+std::optional<std::string> Y4S2SInterface::urlEncodeUsingEncoding(const std::string& text, unsigned long encoding) {
+    if (encoding == kASCIIEncoding) {
+        for (unsigned char c : text)
+            if (c > 0x7f)
+                return std::nullopt;
+    } else if (encoding != kUTF8Encoding || !pf::isValidUtf8(text)) {
+        return std::nullopt;
+    }
     return pf::percentEncode(text);
 }
 
@@ -839,6 +858,22 @@ std::optional<std::string> Y4S2SInterface::getDefaultUserAgentString() {
 
 // --- What the page answers itself ---
 
+nlohmann::json Y4S2SInterface::freshFacts() {
+    nlohmann::json prefs = nlohmann::json::object();
+    for (const auto& key : readablePrefKeys())
+        if (auto v = getPref(key))
+            prefs[key] = *v;
+    nlohmann::json json = nlohmann::json::object();
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(pf::Sandbox::documentsPath(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (isPageReadableJSONFile(name) && entry.is_regular_file(ec) && entry.file_size(ec) <= kMaxJSONDataBytes)
+            if (auto text = getJSONData(name))
+                json[name] = *text;
+    }
+    return {{"getMaxDuration", getMaxDuration()}, {"prefs", prefs}, {"json", json}};
+}
+
 nlohmann::json Y4S2SInterface::pageFacts() const {
     auto opt = [](const std::optional<std::string>& v) { return v ? nlohmann::json(*v) : nlohmann::json(); };
     nlohmann::json values = {
@@ -868,18 +903,9 @@ nlohmann::json Y4S2SInterface::pageFacts() const {
         {"loadFromResource", loadFromResource()},
         {"isRewarded", isRewarded()},
     };
-    nlohmann::json prefs = nlohmann::json::object();
-    for (const auto& key : readablePrefKeys())
-        if (auto v = getPref(key))
-            prefs[key] = *v;
-    nlohmann::json json = nlohmann::json::object();
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(pf::Sandbox::documentsPath(), ec)) {
-        const std::string name = entry.path().filename().string();
-        if (isPageReadableJSONFile(name) && entry.is_regular_file(ec) && entry.file_size(ec) <= kMaxJSONDataBytes)
-            if (auto text = getJSONData(name))
-                json[name] = *text;
-    }
+    const nlohmann::json fresh = freshFacts();
+    const nlohmann::json& prefs = fresh["prefs"];
+    const nlohmann::json& json = fresh["json"];
     nlohmann::json buildInfo = nlohmann::json::object();
     for (const char* name : {"RELEASE", "MANUFACTURER", "MODEL"})
         buildInfo[name] = getBuildInfoWithParam(std::nullopt, name);

@@ -163,6 +163,11 @@ public:
     std::string getUserAgent() const;
     std::string getUserAgentUnencoded() const { return m_webViewUserAgent; }
     static std::string urlEncode(const std::string& text);
+    // For native callers: the percent-encoding of the text in a text encoding by its platform
+    // number, 4 (UTF-8) or 1 (ASCII); none for another encoding or a text it cannot hold.
+    static constexpr unsigned long kUTF8Encoding = 4;
+    static constexpr unsigned long kASCIIEncoding = 1;
+    static std::optional<std::string> urlEncodeUsingEncoding(const std::string& text, unsigned long encoding);
     static std::optional<std::string> getPref(const std::string& key);
     static std::optional<std::string> getJSONData(const std::string& fileName);
     // The JSON files of the documents folder a page may read: none of the app's own configuration.
@@ -197,6 +202,8 @@ public:
     static const std::vector<std::string>& readablePrefKeys();
     // What the page's "y4s2s" answers without asking (see the contract above), as JSON.
     nlohmann::json pageFacts() const;
+    // What may change while the page runs: the maximum duration, the readable preferences and JSON files.
+    static nlohmann::json freshFacts();
     // The page's bridge script with these facts.
     std::string bridgeScript() const;
 

@@ -59,6 +59,7 @@ std::shared_ptr<Y4VideoClip> Y4VideoClip::initVideoClipForTypeParams(const std::
     clip->setupS2STemplate(params);
     clip->m_s2sInterface->setS2sParams(clip->m_s2sTemplate->params());
     clip->initPlayer();
+    log("created for " + type);
     return clip;
 }
 
@@ -250,6 +251,7 @@ void Y4VideoClip::cancelLoading() {
 }
 
 void Y4VideoClip::cleanUp() {
+    log("clean up");
     if (m_observingOrientation) {
         m_orientationObserver.cancel();
         m_observingOrientation = false;
@@ -517,6 +519,7 @@ void Y4VideoClip::vastTrackingEvent(const std::string& name) {
     } else if (name == "firstQuartile" || name == "midpoint" || name == "thirdQuartile") {
         m_s2sInterface->callJSFunction(name + "()");
     } else if (name == "complete") {
+        log("complete");
         if (m_adCountdownLabel)
             m_adCountdownLabel->setText("");
         if (!m_hasFinished) {
@@ -656,12 +659,14 @@ void Y4VideoClip::interstitalAdFailed(Y4InterstitialAdsProviderBase&) {
 }
 
 void Y4VideoClip::interstitalAdWillBeShown(Y4InterstitialAdsProviderBase&) {
+    Y4AdLogSystem::logInfo("== S2S == playable will be shown");
     auto keep = shared_from_this();
     if (auto owner = delegate())
         owner->videoClipWillBeShown();
 }
 
 void Y4VideoClip::interstitialAdWasShown(Y4InterstitialAdsProviderBase&) {
+    Y4AdLogSystem::logInfo("== S2S == playable was shown");
     if (!m_playableInterstitial)
         return;
     m_playableInterstitial->toggleCloseButtonHidden(true);
@@ -674,6 +679,7 @@ void Y4VideoClip::interstitialAdWasShown(Y4InterstitialAdsProviderBase&) {
 }
 
 void Y4VideoClip::interstitalAdWasDismissed(Y4InterstitialAdsProviderBase&) {
+    Y4AdLogSystem::logInfo("== S2S == playable dismissed");
     auto keep = shared_from_this();
     auto owner = delegate();
     if (!owner)

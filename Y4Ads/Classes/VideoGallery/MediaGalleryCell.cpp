@@ -33,7 +33,7 @@ void Y4OutlinedLabel::drawTextInRect(pf::Canvas& canvas, const pf::Rect& rect) {
     pf::TextStyle style = textStyle();
     style.shadow.reset();
     if (m_strokeColor && m_borderWidth > 0)
-        style.outline = pf::TextOutline{*m_strokeColor, static_cast<double>(m_borderWidth)};
+        style.outline = pf::TextOutline{*m_strokeColor, static_cast<double>(m_borderWidth), true};
     drawStyledText(canvas, outlinedTextRect(rect), style);
 }
 
@@ -69,8 +69,29 @@ void MediaGalleryCell::initItems() {
     setConstraints();
 }
 
+void MediaGalleryCell::setVideoImage(std::shared_ptr<pf::ImageView> v) {
+    if (m_videoImage)
+        m_videoImage->removeFromSuperview();
+    m_videoImage = std::move(v);
+    if (m_videoImage) {
+        addSubview(m_videoImage);
+        if (m_videoDuration)
+            m_videoImage->addSubview(m_videoDuration);
+    }
+    setConstraints();
+}
+
+void MediaGalleryCell::setVideoDuration(std::shared_ptr<pf::Label> v) {
+    if (m_videoDuration)
+        m_videoDuration->removeFromSuperview();
+    m_videoDuration = std::move(v);
+    if (m_videoDuration && m_videoImage)
+        m_videoImage->addSubview(m_videoDuration);
+    setConstraints();
+}
+
 void MediaGalleryCell::setConstraints() {
-    if (!m_videoImage)
+    if (!m_videoImage || !m_videoDuration || !m_videoTitle || !m_videoDescription)
         return;
     const bool tablet = pf::Device::isPad();
     const double thumbH = tablet ? 80 : 60;

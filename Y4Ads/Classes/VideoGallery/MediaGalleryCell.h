@@ -62,6 +62,9 @@ public:
     const std::shared_ptr<TopLeftLabel>& videoDescription() const { return m_videoDescription; }
     const std::shared_ptr<pf::ImageView>& videoImage() const { return m_videoImage; }
     const std::shared_ptr<pf::Label>& videoDuration() const { return m_videoDuration; }
+    // The thumbnail takes the duration label along; the new views go where the old ones were.
+    void setVideoImage(std::shared_ptr<pf::ImageView> v);
+    void setVideoDuration(std::shared_ptr<pf::Label> v);
 
 private:
     std::shared_ptr<TopLeftLabel> m_videoTitle;

@@ -59,6 +59,22 @@ public:
     int galleryChoiceTimeoutSeconds() const { return m_galleryChoiceTimeoutSeconds; }
     const std::shared_ptr<pf::View>& activityView() const { return m_activityView; }
     bool isWaitingForAd() const { return m_adLoadTimer.isActive(); }
+    Y4MediaGalleryPickerDelegate* delegate() const { return m_delegate; }
+    void setDelegate(Y4MediaGalleryPickerDelegate* v) { m_delegate = v; }
+    Y4MediaGalleryViewControllerDelegate* galleryDelegate() const { return m_galleryDelegate; }
+    void setGalleryDelegate(Y4MediaGalleryViewControllerDelegate* v) { m_galleryDelegate = v; }
+    // Unlike getMediaGalleryInstance, also while the wait for an ad was cancelled.
+    const std::shared_ptr<pf::ViewController>& mediaGaleryInstance() const { return m_mediaGaleryInstance; }
+    void setMediaGaleryInstance(std::shared_ptr<pf::ViewController> v) { m_mediaGaleryInstance = std::move(v); }
+    const pf::Subscription& adLoadTimer() const { return m_adLoadTimer; }
+    void setAdLoadTimer(pf::Subscription v) { m_adLoadTimer = std::move(v); }
+    void setForceNewVG(bool v) { m_forceNewVG = v; }
+    void setV2Fallback(bool v) { m_v2Fallback = v; }
+    void setLoadingCanceled(bool v) { m_loadingCanceled = v; }
+    void setVideoId(std::optional<std::string> v) { m_videoId = std::move(v); }
+    void setVideos(std::vector<nlohmann::json> v) { m_videos = std::move(v); }
+    void setGalleryChoiceTimeoutSeconds(int v) { m_galleryChoiceTimeoutSeconds = v; }
+    void setActivityView(std::shared_ptr<pf::View> v) { m_activityView = std::move(v); }
 
     // The VAST provider names of the server configuration.
     static std::vector<std::string> vastProvidersFromGrid();

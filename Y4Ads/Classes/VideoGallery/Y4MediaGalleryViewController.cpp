@@ -13,6 +13,7 @@
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Button.h"
+#include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryViewControllerDelegate.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
@@ -45,7 +46,7 @@ std::string urlScheme(const std::string& url) {
 }
 
 void adLog(const std::string& line) {
-    pf::Log::debug(line); // the ad log is off in the shipped configuration
+    Y4AdLogSystem::logToFile(line); // writes only while ad logging is on (off when shipped)
 }
 
 } // namespace

@@ -205,6 +205,11 @@ int Y4MediaGalleryViewControllerV3::calculateScaledSizeScreenWidthScreenHeight(d
     return static_cast<int>(size * screenWidth / 900);
 }
 
+int Y4MediaGalleryViewControllerV3::calculateScaledSize(double size) {
+    const pf::Size b = view()->bounds().size;
+    return calculateScaledSizeScreenWidthScreenHeight(size, b.width, b.height);
+}
+
 std::optional<pf::Color> Y4MediaGalleryViewControllerV3::colorFromHexStringAndAlpha(const std::string& hex,
                                                                                     double alpha) {
     std::string digits = !hex.empty() && hex[0] == '#' ? hex.substr(1) : hex;
@@ -956,7 +961,16 @@ void Y4MediaGalleryViewControllerV3::vandrelBrowserClosed() {
         removePlayer();
         m_adCountdownLabel->setHidden(true);
         layoutVideoTitle();
-        playVideo();
+        if (!y4qx::systemVersionBelow("7.0")) {
+            playVideo();
+            return;
+        }
+        // Older systems finish tearing the browser down on this turn; the video waits for the next.
+        std::weak_ptr<Y4MediaGalleryViewControllerV3> weak = self();
+        pf::RunLoop::main().post([weak] {
+            if (auto s = weak.lock())
+                s->playVideo();
+        });
     }
 }
 

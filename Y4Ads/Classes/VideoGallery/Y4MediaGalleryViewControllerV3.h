@@ -84,6 +84,10 @@ public:
     static std::shared_ptr<Y4MediaGalleryViewControllerV3>
     initWithDelegateAndMusicVideoId(Y4MediaGalleryViewControllerDelegate* delegate,
                                     const std::optional<std::string>& musicVideoId);
+    static std::shared_ptr<Y4MediaGalleryViewControllerV3>
+    initWithDelegate(Y4MediaGalleryViewControllerDelegate* delegate) {
+        return initWithDelegateAndMusicVideoId(delegate, std::nullopt);
+    }
     ~Y4MediaGalleryViewControllerV3() override;
 
     void viewDidLoad() override;
@@ -103,6 +107,8 @@ public:
     void closeGallery();
     // By height against 1350 points when width / height > 2:3, else by width against 900; cut toward zero.
     static int calculateScaledSizeScreenWidthScreenHeight(double size, double screenWidth, double screenHeight);
+    // The same rule for the view's current size.
+    int calculateScaledSize(double size);
     // "%@ - %01d:%02d" with the translated "Next video in".
     static std::string countdownText(int secondsLeft);
     // "#RRGGBB" (the "#" may be left out) with the given alpha; none for another form.

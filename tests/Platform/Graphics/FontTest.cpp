@@ -339,6 +339,12 @@ TEST_F(TextLayoutTest, ShadowAndOutlinePaintTheirColours) {
     EXPECT_GT(countPixels(outlined, isBlue), 50);
     // The fill lies over the inner half of the stroke.
     EXPECT_GT(countPixels(outlined, isWhite), countPixels(plain, isWhite) / 3);
+
+    // Mitred joins keep the corners of "K" sharp, so they reach further than round ones.
+    style.outline->mitred = true;
+    Canvas mitred(160, 50);
+    TextLayout::drawInRect(mitred, "OK", Rect(10, 5, 150, 45), style);
+    EXPECT_GT(countPixels(mitred, isBlue), countPixels(outlined, isBlue));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "Platform/Net/UrlOpener.h"
 #include "Platform/Services/Keychain.h"
 #include "Platform/UI/Application.h"
+#include "PlumoSdk/Common/Utils/PlumoKeychainItemWrapper.h"
 #include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
@@ -192,6 +193,49 @@ TEST_F(PlumoUtilsTest, KeychainItemsRoundTripInTheSharedGroupReadableByTheOwnerO
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The wrapper's item data: any attribute is written through, an equal value writes nothing, a
+// reset deletes the stored item, and a stored value that is not text reads as no item.
+TEST_F(PlumoUtilsTest, KeychainWrapperItemDataAndItsKeychainForm) {
+    using W = PlumoKeychainItemWrapper;
+    const std::string group = PlumoUtils::getKeychainAccessGroup();
+    const std::string path = pf::Keychain::itemPath(group, PlumoUtils::getKeychainServiceId(), "plumoTestItem");
+    {
+        W w("plumoTestItem", std::nullopt);
+        EXPECT_EQ(w.getStringData(), "") << "a missing item reads as the empty text";
+        EXPECT_EQ(w.objectForKey(W::kSecAttrAccount), "plumoTestItem");
+        EXPECT_FALSE(w.setObjectForKey(nullptr, W::kSecAttrLabel));
+        EXPECT_TRUE(w.setObjectForKey("a label", W::kSecAttrLabel));
+        EXPECT_TRUE(w.setStringData(std::string("v1")));
+    }
+    W again("plumoTestItem", group);
+    EXPECT_EQ(again.objectForKey(W::kSecAttrLabel), "a label");
+    EXPECT_EQ(again.getStringData(), "v1");
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    EXPECT_TRUE(again.setStringData(std::string("v1")));
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec) << "an equal value is not written";
+
+    const pf::KeychainItem item = W::dictionaryToSecItemFormat(again.keychainItemData());
+    EXPECT_EQ(std::string(item.data.begin(), item.data.end()), "v1");
+    EXPECT_EQ(item.label, "a label");
+    const auto back = W::secItemFormatToDictionary(
+        {{W::kSecAttrAccessGroup, group}, {W::kSecAttrService, item.service}, {W::kSecAttrAccount, "plumoTestItem"}});
+    ASSERT_TRUE(back);
+    EXPECT_EQ((*back)[W::kSecValueData], "v1");
+
+    pf::KeychainItem binary = item;
+    binary.data = {0xff, 0xfe};
+    ASSERT_EQ(pf::Keychain::update(group, item.service, "plumoTestItem", binary), pf::KeychainStatus::Success);
+    EXPECT_FALSE(W::secItemFormatToDictionary(
+        {{W::kSecAttrAccessGroup, group}, {W::kSecAttrService, item.service}, {W::kSecAttrAccount, "plumoTestItem"}}));
+
+    again.resetKeychainItem();
+    EXPECT_EQ(again.getStringData(), "");
+    EXPECT_NE(::stat(path.c_str(), &after), 0) << "the reset deletes the stored item";
 }
 
 TEST_F(PlumoUtilsTest, NetworkStateFollowsReachability) {

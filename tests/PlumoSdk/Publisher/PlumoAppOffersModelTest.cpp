@@ -10,6 +10,7 @@
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Common/Images/PlumoImageCache.h"
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
+#include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPromoConfiguration.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffersModel.h"
@@ -17,6 +18,7 @@
 #include "PlumoSdk/Publisher/Model/PlumoPromoOffer.h"
 #include "PlumoSdk/support/LoopbackBackend.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -186,6 +188,18 @@ TEST_F(PlumoAppOffersModelTest, CopiesAndJsonFollowTheQueryOrder) {
     ASSERT_EQ(json.size(), 1u);
     EXPECT_EQ(json[0]["id"], "plumopend");
     EXPECT_EQ(json[0]["state"], "not_connected_pending_install");
+}
+
+// The debug log names the offers a rebuild added, removed and changed, not just how many.
+TEST_F(PlumoAppOffersModelTest, TheRebuildLogNamesTheOffers) {
+    corvo::test::LogCapture log;
+    PlumoLogger::setDebugEnabled(true);
+    build();
+    EXPECT_TRUE(log.contains("extraPendingInstallAppIds=(null), gameWallFallback=0 ..."));
+    EXPECT_TRUE(log.contains("Updated model: added=(\n    <PlumoAppOffer: ident=")) << "the added offers, one a line";
+    EXPECT_TRUE(log.contains(", removed=(\n), changed=(\n)"));
+    model.currentOrderedAppOffersCopyWithState(4);
+    EXPECT_TRUE(log.contains("currentOrderedAppOffersOfType:4 copy"));
 }
 
 TEST_F(PlumoAppOffersModelTest, ConnectionsAreAnnouncedOnceAndOnlyToSomeone) {

@@ -209,6 +209,15 @@ TEST_F(PlumoPublisherConfigurationTest, QuerySection) {
         EXPECT_EQ(q.enabled(), c.enabled) << c.query.dump();
         EXPECT_EQ(q.details().has_value(), c.hasDetails) << c.query.dump();
     }
+
+    // Written fields keep the rule: enabled while both advertisers and details hold something.
+    PlumoPublisherConfigurationQuery q(nullptr);
+    q.setAdvertisers(nlohmann::json{"a"});
+    EXPECT_FALSE(q.enabled()) << "no details yet";
+    q.setDetails(std::vector<int>{0});
+    EXPECT_TRUE(q.enabled());
+    q.setAdvertisers(std::nullopt);
+    EXPECT_FALSE(q.enabled());
 }
 
 TEST_F(PlumoPublisherConfigurationTest, SectionsKeepDefaultsWhereTheySayNo) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Window.h"
@@ -123,6 +124,42 @@ TEST_F(PlumoAppStoreViewManagerTest, ASheetThatGoesAwayWithoutTheCloseCallFinish
     sheet->viewDidDisappear(false);
     runFor(0.5);
     EXPECT_EQ(heard.size(), 2u) << "reported once";
+}
+
+// Before 7.0 the sheet is the platform's plain one: it rotates and reports nothing when it goes away,
+// so only the close call or the time-out ends the request.
+TEST_F(PlumoAppStoreViewManagerTest, TheSheetFollowsTheSystemVersion) {
+    const pf::DeviceFacts saved = pf::Device::current();
+    struct Restore {
+        pf::DeviceFacts facts;
+        ~Restore() { pf::Device::setFacts(facts); }
+    } restore{saved};
+    PlumoStoreProductSheet::setScript({true, true, 0});
+    for (const auto& [version, rotating] :
+         std::vector<std::pair<std::string, bool>>{{"6.1.3", true}, {"6.10", true}, {"7.0", false}, {"10.3", false}}) {
+        pf::DeviceFacts facts = saved;
+        facts.systemVersion = version;
+        pf::Device::setFacts(facts);
+        auto sheet = PlumoAppStoreViewManager::buildController();
+        ASSERT_TRUE(sheet) << version;
+        EXPECT_EQ(sheet->shouldAutorotate(), rotating) << version;
+        EXPECT_EQ(std::dynamic_pointer_cast<PlumoiOS7AppStoreViewController>(sheet) == nullptr, rotating) << version;
+    }
+
+    pf::DeviceFacts older = saved;
+    older.systemVersion = "6.1";
+    pf::Device::setFacts(older);
+    auto parent = pf::ViewController::make<pf::ViewController>();
+    auto window = pf::View::make<pf::Window>();
+    window->setRootViewController(parent);
+    window->makeKeyAndVisible();
+    PlumoAppStoreViewManager::presentAppStoreViewForUrlWithTimeout(store("/app/id9"), 5, feedback(), parent);
+    runFor(0.5);
+    auto sheet = parent->presentedViewController();
+    ASSERT_TRUE(sheet);
+    parent->dismissViewControllerAnimated(false);
+    runFor(6);
+    EXPECT_EQ(heard, (std::vector<std::string>{"start"})) << "a plain sheet that goes away is not heard";
 }
 
 } // namespace

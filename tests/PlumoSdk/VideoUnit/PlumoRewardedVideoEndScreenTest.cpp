@@ -61,6 +61,7 @@ TEST_F(PlumoRewardedVideoEndScreenTest, TheDownloadButtonCastsASoftShadow) {
     auto button = s->downloadButton();
     EXPECT_EQ(button->cornerRadius(), pf::Device::isPad() ? 5.6 : 4);
     EXPECT_EQ(button->borderWidth(), 1);
+    EXPECT_EQ(s->cardOverlay()->cornerRadius(), pf::Device::isPad() ? 5.6 : 4) << "the card's tap area is as round";
     EXPECT_FALSE(button->clipsToBounds());
     EXPECT_EQ(button->shadowOpacity(), 0.7);
     EXPECT_EQ(button->shadowRadius(), 5);

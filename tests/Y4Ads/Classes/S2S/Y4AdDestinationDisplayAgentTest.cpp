@@ -54,6 +54,21 @@ TEST_F(Y4AdDestinationDisplayAgentTest, AClickFollowsItsRedirectsSilentlyThenOpe
     EXPECT_EQ(links->opened(), std::vector<std::string>{"https://store.test/app/1"}) << "opened once";
 }
 
+// While the click resolves the window is covered by the progress overlay, which goes with the answer.
+TEST_F(Y4AdDestinationDisplayAgentTest, TheWaitShowsTheProgressOverlay) {
+    auto window = pf::View::make<pf::Window>();
+    window->setRootViewController(pf::ViewController::make<pf::ViewController>());
+    window->makeKeyAndVisible();
+    target = 2;
+    std::shared_ptr<pf::View> seen;
+    pf::RunLoop::main().post([&] { seen = agent->progressOverlay(); });
+    agent->displayDestinationForURL(server.url("/hop/0"));
+    ASSERT_TRUE(seen) << "the overlay stands while the click resolves";
+    EXPECT_EQ(seen->frame(), window->bounds());
+    EXPECT_FALSE(seen->superview()) << "and goes with the answer";
+    EXPECT_FALSE(agent->progressOverlay());
+}
+
 TEST_F(Y4AdDestinationDisplayAgentTest, EndlessRedirectsStopTheWaitAfterNineAndFailuresStillOpenTheStore) {
     target = 1000;
     agent->displayDestinationForURL(server.url("/hop/0"));

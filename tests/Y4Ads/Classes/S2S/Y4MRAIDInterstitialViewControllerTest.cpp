@@ -73,6 +73,11 @@ TEST_F(Y4MRAIDInterstitialViewControllerTest, TheAdLoadsIsShownAndClosesThroughI
     auto first = screen->interstitialView();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->superview(), screen->view());
+    EXPECT_FALSE(screen->configuration()) << "no ad network configuration";
+    EXPECT_FALSE(screen->adConfiguration());
+    screen->view()->setFrame({0, 0, 1024, 768});
+    EXPECT_EQ(first->frame().size, (pf::Size{1024, 768})) << "the ad follows the screen's size";
+    screen->view()->setFrame({0, 0, 768, 1024});
 
     // A second ad replaces the first view.
     screen->startLoadingWithContent("<p>second</p>");

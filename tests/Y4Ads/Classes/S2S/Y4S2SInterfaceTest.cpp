@@ -75,6 +75,10 @@ TEST_F(Y4S2SInterfaceTest, EnvironmentAnswers) {
     EXPECT_EQ(Y4S2SInterface::SHA1("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
     EXPECT_EQ(Y4S2SInterface::urlEncode("a b!*'();:@&=+$,/?%#[]\"é~"),
               "a%20b%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%25%23%5B%5D%22%C3%A9~");
+    EXPECT_EQ(Y4S2SInterface::urlEncodeUsingEncoding("é &", Y4S2SInterface::kUTF8Encoding), "%C3%A9%20%26");
+    EXPECT_EQ(Y4S2SInterface::urlEncodeUsingEncoding("a b", Y4S2SInterface::kASCIIEncoding), "a%20b");
+    EXPECT_EQ(Y4S2SInterface::urlEncodeUsingEncoding("é", Y4S2SInterface::kASCIIEncoding), std::nullopt);
+    EXPECT_EQ(Y4S2SInterface::urlEncodeUsingEncoding("a", 99), std::nullopt) << "an encoding it does not know";
     EXPECT_EQ(Y4S2SInterface::decodeBase64("aMOpbGxv"), "héllo");
     EXPECT_EQ(Y4S2SInterface::decodeBase64("//79"), std::nullopt); // not UTF-8
 
@@ -171,10 +175,15 @@ TEST_F(Y4S2SInterfaceTest, ASilentPageFailsAfterItsTimeOutAndLosesItsWebView) {
 
     recorder->calls.clear();
     bridge->loadHTMLContent("<p>x</p>");
+    writeGallerySettings({{"maxAdDurationSeconds", 45}});
     bridge->callJSFunction("impression()");
     runFor(10);
     EXPECT_TRUE(recorder->calls.empty());
-    EXPECT_EQ(views.last()->scripts, std::vector<std::string>{"impression()"});
+    // Each step first hands the page what may have changed since it loaded (here the maximum duration).
+    ASSERT_EQ(views.last()->scripts.size(), 2u);
+    EXPECT_NE(views.last()->scripts[0].find("__refresh({\"getMaxDuration\":\"45\""), std::string::npos)
+        << views.last()->scripts[0];
+    EXPECT_EQ(views.last()->scripts[1], "impression()");
 
     // A page that hands over its ad without finishing has not failed.
     recorder->calls.clear();

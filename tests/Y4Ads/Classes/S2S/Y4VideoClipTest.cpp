@@ -85,6 +85,8 @@ protected:
 TEST_F(Y4VideoClipTest, AVastClipPlaysOnceCountsDownAndAReplaySendsNoSecondImpressionOrCompletion) {
     startServer({{"clip-acme.1", clipTemplate("y4s2s.setClickUrl('http://store.test/app'); y4s2s.setupVast(" +
                                               nlohmann::json(kVast).dump() + ");")}});
+    logAds();
+    Y4AdManager::setAdLoggingLevel(3); // the clip's steps are information lines
     make("acme:1:{}");
     EXPECT_TRUE(clip->requestAd());
     ASSERT_TRUE(waitForCall("ready"));
@@ -141,6 +143,10 @@ TEST_F(Y4VideoClipTest, AVastClipPlaysOnceCountsDownAndAReplaySendsNoSecondImpre
     EXPECT_EQ(owner->calls.back(), "closed");
     EXPECT_FALSE(clip->isPlaying());
     EXPECT_FALSE(clip->player());
+    const std::string log = adLog();
+    for (const char* line :
+         {"== Y4VideoClip == created for clip", "== Y4VideoClip == complete", "== Y4VideoClip == clean up"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
 // Leaving the app from the clip's browser: the store link reaches the desktop once, the browser
@@ -268,6 +274,8 @@ TEST_F(Y4VideoClipTest, FailuresCarryTheirCodes) {
 TEST_F(Y4VideoClipTest, APlayableHoldsItsCloseButtonAndPaysItsRewardWhenDismissed) {
     startServer({{"clip-play.1", clipTemplate("y4s2s.markAsNonVideo(); y4s2s.setShowInterstitialCloseDelayedSeconds(0);"
                                               "y4s2s.loadAd('<div>playable</div>');")}});
+    logAds();
+    Y4AdManager::setAdLoggingLevel(3); // the clip's steps are information lines
     make("play:1");
     clip->setIsRewardedClip(true);
     clip->requestAd();
@@ -291,6 +299,10 @@ TEST_F(Y4VideoClipTest, APlayableHoldsItsCloseButtonAndPaysItsRewardWhenDismisse
     clip->playableInterstitial()->interstitialDidDisappear(*screen);
     EXPECT_EQ(std::vector<std::string>(owner->calls.end() - 2, owner->calls.end()),
               (std::vector<std::string>{"reward", "closed"}));
+    const std::string log = adLog();
+    for (const char* line :
+         {"== S2S == playable will be shown", "== S2S == playable was shown", "== S2S == playable dismissed"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
 struct CountdownCase {

@@ -280,10 +280,39 @@ TEST_F(Y4MediaGalleryViewControllerV3Test, ListRowsShowTheirThumbnailsOnceDownlo
     EXPECT_GE(gallery->cells()[0]->videoTitle()->frame().x(), thumb.maxX());
 }
 
+// Closing the browser an ad opened gives the screen back to the video: at once from system 7.0 on,
+// on the next turn of the run loop before it.
+TEST_F(Y4MediaGalleryViewControllerV3Test, AfterTheAdsBrowserTheVideoPlays) {
+    const pf::DeviceFacts saved = pf::Device::current();
+    struct Restore {
+        pf::DeviceFacts facts;
+        ~Restore() { pf::Device::setFacts(facts); }
+    } restore{saved};
+    for (const auto& [version, atOnce] : std::vector<std::pair<std::string, bool>>{{"7.0", true}, {"6.1", false}}) {
+        pf::DeviceFacts facts = saved;
+        facts.systemVersion = version;
+        pf::Device::setFacts(facts);
+        setVastProviders({"/slow"});
+        open(content(3, {{"numVideosBetweenAds", 1}}));
+        adArrives();
+        ASSERT_TRUE(gallery->playingAd()) << version;
+        gallery->vandrelBrowserClosed();
+        EXPECT_EQ(gallery->mPlayer() != nullptr, atOnce) << version;
+        runFor(0);
+        EXPECT_TRUE(gallery->mPlayer()) << version;
+        gallery->closeGallery();
+        gallery.reset();
+    }
+}
+
 TEST_F(Y4MediaGalleryViewControllerV3Test, ScalingRule) {
     EXPECT_EQ(Gallery::calculateScaledSizeScreenWidthScreenHeight(135, 768, 1024), 102); // 135 x 1024 / 1350
     EXPECT_EQ(Gallery::calculateScaledSizeScreenWidthScreenHeight(90, 320, 568), 32);    // 90 x 320 / 900
     EXPECT_EQ(Gallery::calculateScaledSizeScreenWidthScreenHeight(100, 1024, 768), 56);  // 100 x 768 / 1350
+    open(content(1));
+    const pf::Size b = gallery->view()->bounds().size;
+    EXPECT_EQ(gallery->calculateScaledSize(135),
+              Gallery::calculateScaledSizeScreenWidthScreenHeight(135, b.width, b.height));
 }
 
 // The screen's resource list: a bundle of the test's own with or without it.
