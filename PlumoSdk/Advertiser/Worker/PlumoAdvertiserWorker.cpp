@@ -138,7 +138,8 @@ PlumoAdvertiserWorker::fetchNewConfig(const std::shared_ptr<PlumoAbstractConfigu
 std::optional<nlohmann::json>
 PlumoAdvertiserWorker::fetchConfig(const std::shared_ptr<PlumoAbstractConfiguration>& current,
                                    std::optional<pf::Error>& error) {
-    return advertiserBackend()->fetchConfig(deviceId(), current ? current->configurationTimestamp() : 0, false, error);
+    return advertiserBackend()->fetchConfigWithAdvertisingIdAndLastConfigTimestampUrlFallbackError(
+        deviceId(), current ? current->configurationTimestamp() : 0, false, error);
 }
 
 std::shared_ptr<PlumoAbstractConfiguration> PlumoAdvertiserWorker::createConfig(const nlohmann::json& dictionary,

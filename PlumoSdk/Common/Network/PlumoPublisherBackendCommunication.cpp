@@ -97,12 +97,13 @@ PlumoPublisherBackendCommunication::PlumoPublisherBackendCommunication(const std
           PlumoBackendUrls::get(PlumoBackendUrls::Proxy), PlumoBackendUrls::get(PlumoBackendUrls::DevProxy), appId,
           apiKey, userAgent) {}
 
-std::optional<nlohmann::json> PlumoPublisherBackendCommunication::fetchConfig(
-    const std::optional<std::vector<std::string>>& installed,
-    const std::optional<std::vector<std::string>>& unInstalled, std::int64_t lastConfigTimestamp,
-    std::optional<bool> ageGate, std::optional<int> ageGateYear, std::optional<int> ageGateGender,
-    const std::optional<std::string>& testVar, std::optional<bool> gameWallFallback, bool urlFallback,
-    std::optional<unsigned> offersType, std::optional<pf::Error>& error) {
+std::optional<nlohmann::json> PlumoPublisherBackendCommunication::
+    fetchConfigForInstalledAdvertisersAndUnInstalledAdvertisersAndLastConfigTimestampAgeGateAgeGateYearAgeGateGenderTestVarGameWallFallbackUrlFallbackOffersTypeError(
+        const std::optional<std::vector<std::string>>& installed,
+        const std::optional<std::vector<std::string>>& unInstalled, std::int64_t lastConfigTimestamp,
+        std::optional<bool> ageGate, std::optional<int> ageGateYear, std::optional<int> ageGateGender,
+        const std::optional<std::string>& testVar, std::optional<bool> gameWallFallback, bool urlFallback,
+        std::optional<unsigned> offersType, std::optional<pf::Error>& error) {
     std::string url = resolveRestUrl() + "/rest/publisher/v2/devices/";
     const bool transitioned = addCommonParams(url, true, false);
     url += "&appVersion=" + appVersion();
@@ -137,8 +138,9 @@ std::optional<nlohmann::json> PlumoPublisherBackendCommunication::fetchConfig(
     const auto data = executeRequest(request, sendError);
     if (!data) {
         if (!urlFallback && !switchWasOn && plumo::isErrorOfKind(*sendError, "ServerNetworkingError"))
-            return fetchConfig(installed, unInstalled, lastConfigTimestamp, ageGate, ageGateYear, ageGateGender,
-                               testVar, gameWallFallback, true, offersType, error);
+            return fetchConfigForInstalledAdvertisersAndUnInstalledAdvertisersAndLastConfigTimestampAgeGateAgeGateYearAgeGateGenderTestVarGameWallFallbackUrlFallbackOffersTypeError(
+                installed, unInstalled, lastConfigTimestamp, ageGate, ageGateYear, ageGateGender, testVar,
+                gameWallFallback, true, offersType, error);
         error = sendError;
         return std::nullopt;
     }
@@ -267,10 +269,10 @@ PlumoAdvertiserBackendCommunication::PlumoAdvertiserBackendCommunication(const s
           PlumoBackendUrls::get(PlumoBackendUrls::Proxy), PlumoBackendUrls::get(PlumoBackendUrls::DevProxy), appId,
           apiKey, userAgent) {}
 
-std::optional<nlohmann::json> PlumoAdvertiserBackendCommunication::fetchConfig(const std::string& advertisingId,
-                                                                               std::int64_t lastConfigTimestamp,
-                                                                               bool urlFallback,
-                                                                               std::optional<pf::Error>& error) {
+std::optional<nlohmann::json>
+PlumoAdvertiserBackendCommunication::fetchConfigWithAdvertisingIdAndLastConfigTimestampUrlFallbackError(
+    const std::string& advertisingId, std::int64_t lastConfigTimestamp, bool urlFallback,
+    std::optional<pf::Error>& error) {
     std::string url = resolveRestUrl() + "/rest/advertiser/v1/devices/";
     addCommonParams(url, false, false);
     url += "&appVersion=" + appVersion();
@@ -289,7 +291,8 @@ std::optional<nlohmann::json> PlumoAdvertiserBackendCommunication::fetchConfig(c
             return std::nullopt;
         }
         if (!urlFallback && !switchWasOn && plumo::isErrorOfKind(*sendError, "ServerNetworkingError"))
-            return fetchConfig(advertisingId, lastConfigTimestamp, true, error);
+            return fetchConfigWithAdvertisingIdAndLastConfigTimestampUrlFallbackError(advertisingId,
+                                                                                      lastConfigTimestamp, true, error);
         error = sendError;
         return std::nullopt;
     }

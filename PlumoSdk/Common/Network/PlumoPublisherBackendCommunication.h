@@ -43,13 +43,13 @@ public:
     PlumoPublisherBackendCommunication(const std::string& appId, const std::string& apiKey,
                                        const std::string& advertisingId, const std::string& userAgent);
 
-    std::optional<nlohmann::json> fetchConfig(const std::optional<std::vector<std::string>>& installed,
-                                              const std::optional<std::vector<std::string>>& unInstalled,
-                                              std::int64_t lastConfigTimestamp, std::optional<bool> ageGate,
-                                              std::optional<int> ageGateYear, std::optional<int> ageGateGender,
-                                              const std::optional<std::string>& testVar,
-                                              std::optional<bool> gameWallFallback, bool urlFallback,
-                                              std::optional<unsigned> offersType, std::optional<pf::Error>& error);
+    std::optional<nlohmann::json>
+    fetchConfigForInstalledAdvertisersAndUnInstalledAdvertisersAndLastConfigTimestampAgeGateAgeGateYearAgeGateGenderTestVarGameWallFallbackUrlFallbackOffersTypeError(
+        const std::optional<std::vector<std::string>>& installed,
+        const std::optional<std::vector<std::string>>& unInstalled, std::int64_t lastConfigTimestamp,
+        std::optional<bool> ageGate, std::optional<int> ageGateYear, std::optional<int> ageGateGender,
+        const std::optional<std::string>& testVar, std::optional<bool> gameWallFallback, bool urlFallback,
+        std::optional<unsigned> offersType, std::optional<pf::Error>& error);
     std::optional<std::string> resolveClickUrl(const std::string& clickUrl, const std::string& clickParams,
                                                bool resolveEnabled, bool useUserAgent, std::optional<pf::Error>& error);
     // The tracker URL that resolveClickUrl requests: moved between production and proxy by the fallback
@@ -70,8 +70,9 @@ class PlumoAdvertiserBackendCommunication : public PlumoAbstractBackendCommunica
 public:
     PlumoAdvertiserBackendCommunication(const std::string& appId, const std::string& apiKey,
                                         const std::string& userAgent);
-    std::optional<nlohmann::json> fetchConfig(const std::string& advertisingId, std::int64_t lastConfigTimestamp,
-                                              bool urlFallback, std::optional<pf::Error>& error);
+    std::optional<nlohmann::json> fetchConfigWithAdvertisingIdAndLastConfigTimestampUrlFallbackError(
+        const std::string& advertisingId, std::int64_t lastConfigTimestamp, bool urlFallback,
+        std::optional<pf::Error>& error);
 };
 
 // The platform's URL-error domain of click resolution (cancelled -999, malformed -1, or a status).

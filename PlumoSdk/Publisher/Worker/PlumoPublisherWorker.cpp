@@ -369,12 +369,13 @@ PlumoPublisherWorker::fetchConfig(const std::shared_ptr<PlumoAbstractConfigurati
     const auto year = intOf("plumoAgeGateYear");
     const auto gender = intOf("plumoAgeGateGender");
     const auto offersType = intOf("plumoRequestAppOffersType");
-    return publisherBackend()->fetchConfig(
-        installed, unInstalled, current ? current->configurationTimestamp() : 0, boolOf("plumoAgeGate"),
-        year ? std::optional<int>(static_cast<int>(*year)) : std::nullopt,
-        gender ? std::optional<int>(static_cast<int>(*gender)) : std::nullopt,
-        defaults.stringForKey("plumoTestVariant"), boolOf("plumoForceGameWallFallback"), false,
-        offersType ? std::optional<unsigned>(static_cast<unsigned>(*offersType)) : std::nullopt, error);
+    return publisherBackend()
+        ->fetchConfigForInstalledAdvertisersAndUnInstalledAdvertisersAndLastConfigTimestampAgeGateAgeGateYearAgeGateGenderTestVarGameWallFallbackUrlFallbackOffersTypeError(
+            installed, unInstalled, current ? current->configurationTimestamp() : 0, boolOf("plumoAgeGate"),
+            year ? std::optional<int>(static_cast<int>(*year)) : std::nullopt,
+            gender ? std::optional<int>(static_cast<int>(*gender)) : std::nullopt,
+            defaults.stringForKey("plumoTestVariant"), boolOf("plumoForceGameWallFallback"), false,
+            offersType ? std::optional<unsigned>(static_cast<unsigned>(*offersType)) : std::nullopt, error);
 }
 
 std::shared_ptr<PlumoAbstractConfiguration> PlumoPublisherWorker::createConfig(const nlohmann::json& dictionary,

@@ -37,7 +37,9 @@ public:
     std::optional<nlohmann::json> fetchConfig(const std::shared_ptr<PlumoAbstractConfiguration>&,
                                               std::optional<pf::Error>& error) override {
         auto* c = static_cast<PlumoPublisherBackendCommunication*>(backendCommunication().get());
-        return c->fetchConfig({}, {}, 0, {}, {}, {}, {}, {}, false, {}, error);
+        return c
+            ->fetchConfigForInstalledAdvertisersAndUnInstalledAdvertisersAndLastConfigTimestampAgeGateAgeGateYearAgeGateGenderTestVarGameWallFallbackUrlFallbackOffersTypeError(
+                {}, {}, 0, {}, {}, {}, {}, {}, false, {}, error);
     }
     std::shared_ptr<PlumoAbstractConfiguration> createConfig(const nlohmann::json& d, std::int64_t ts,
                                                              std::optional<pf::Error>&) override {

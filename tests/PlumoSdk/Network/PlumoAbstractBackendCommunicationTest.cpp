@@ -175,7 +175,8 @@ TEST_F(PlumoAbstractBackendCommunicationTest, EventsPostIsSignedAndCarriesTheBat
     auto c = client();
     std::optional<pf::Error> error;
     EXPECT_TRUE(c->sendTrackingEvents({event("IMPRESSION")}, "publisher", false, error));
-    c->fetchConfig({}, {}, 0, {}, {}, {}, {}, {}, false, {}, error);
+    c->fetchConfigForInstalledAdvertisersAndUnInstalledAdvertisersAndLastConfigTimestampAgeGateAgeGateYearAgeGateGenderTestVarGameWallFallbackUrlFallbackOffersTypeError(
+        {}, {}, 0, {}, {}, {}, {}, {}, false, {}, error);
     EXPECT_TRUE(log.contains("Events posted"));
     EXPECT_FALSE(log.contains("secret-api-key")) << "the API key is never logged";
     const auto posts = backend.requestsTo("/rest/event/v3/events");

@@ -30,8 +30,11 @@ protected:
                                         std::optional<std::vector<std::string>> installed = {},
                                         std::optional<std::vector<std::string>> uninstalled = {}) {
         std::optional<pf::Error> error;
-        auto result = client()->fetchConfig(installed, uninstalled, 77, ageGate, std::nullopt, std::nullopt,
-                                            std::nullopt, std::nullopt, false, offersType, error);
+        auto result =
+            client()
+                ->fetchConfigForInstalledAdvertisersAndUnInstalledAdvertisersAndLastConfigTimestampAgeGateAgeGateYearAgeGateGenderTestVarGameWallFallbackUrlFallbackOffersTypeError(
+                    installed, uninstalled, 77, ageGate, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
+                    offersType, error);
         EXPECT_FALSE(error) << error->description();
         return result;
     }
@@ -50,8 +53,11 @@ TEST_F(PlumoPublisherBackendCommunicationTest, AConfigurationThatInflatesWithout
         host->on("/rest/publisher/v2/devices/",
                  [](const httplib::Request&, httplib::Response& res) { corvo::test::serveGzipBomb(res, 64u << 20); });
     std::optional<pf::Error> error;
-    const auto config = client()->fetchConfig({}, {}, 77, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                              std::nullopt, false, std::nullopt, error);
+    const auto config =
+        client()
+            ->fetchConfigForInstalledAdvertisersAndUnInstalledAdvertisersAndLastConfigTimestampAgeGateAgeGateYearAgeGateGenderTestVarGameWallFallbackUrlFallbackOffersTypeError(
+                {}, {}, 77, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, std::nullopt,
+                error);
     EXPECT_FALSE(config);
     ASSERT_TRUE(error);
     EXPECT_NE(error->message.find("larger than"), std::string::npos) << error->description();
@@ -63,8 +69,11 @@ TEST_F(PlumoPublisherBackendCommunicationTest, AConfigurationNestedAHundredThous
     for (auto* host : {&backend, &proxy})
         host->answer("/rest/publisher/v2/devices/", 200, deep);
     std::optional<pf::Error> error;
-    const auto config = client()->fetchConfig({}, {}, 77, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                              std::nullopt, false, std::nullopt, error);
+    const auto config =
+        client()
+            ->fetchConfigForInstalledAdvertisersAndUnInstalledAdvertisersAndLastConfigTimestampAgeGateAgeGateYearAgeGateGenderTestVarGameWallFallbackUrlFallbackOffersTypeError(
+                {}, {}, 77, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, std::nullopt,
+                error);
     EXPECT_FALSE(config);
     ASSERT_TRUE(error);
     EXPECT_NE(error->message.find("nested deeper than"), std::string::npos) << error->description();
@@ -116,7 +125,10 @@ TEST_F(PlumoPublisherBackendCommunicationTest, ATransportFailureRetriesOnceOnThe
 TEST_F(PlumoPublisherBackendCommunicationTest, ResponseErrorsAreNotRetried) {
     backend.answer("/rest/publisher/v2/devices/", 500);
     std::optional<pf::Error> error;
-    EXPECT_FALSE(client()->fetchConfig({}, {}, 0, {}, {}, {}, {}, {}, false, {}, error));
+    EXPECT_FALSE(
+        client()
+            ->fetchConfigForInstalledAdvertisersAndUnInstalledAdvertisersAndLastConfigTimestampAgeGateAgeGateYearAgeGateGenderTestVarGameWallFallbackUrlFallbackOffersTypeError(
+                {}, {}, 0, {}, {}, {}, {}, {}, false, {}, error));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, 500);
     EXPECT_TRUE(proxy.requests().empty());
@@ -193,7 +205,7 @@ TEST_F(PlumoAdvertiserBackendCommunicationTest, A404MeansRejectedAndIsNotRetried
     c.setDeviceId("DEV");
     c.setProxyEnabled(true);
     std::optional<pf::Error> error;
-    EXPECT_FALSE(c.fetchConfig("", 3, false, error));
+    EXPECT_FALSE(c.fetchConfigWithAdvertisingIdAndLastConfigTimestampUrlFallbackError("", 3, false, error));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain, "com.plumo.sdk.RejectedError");
     EXPECT_EQ(error->code, 1);
