@@ -86,15 +86,28 @@ public:
     void closePressed();
     void privacyClicked();
 
+    // The view setters replace the fields only; the views stay where the screen put them.
     std::shared_ptr<pf::Button> selectedButton() const { return m_selectedButton.lock(); }
+    void setSelectedButton(const std::shared_ptr<pf::Button>& v) { m_selectedButton = v; }
     std::int32_t selectedAge() const { return m_selectedAge; }
+    void setSelectedAge(std::int32_t v) { m_selectedAge = v; }
     std::int32_t selectedBirthYear() const { return m_selectedBirthYear; }
+    void setSelectedBirthYear(std::int32_t v) { m_selectedBirthYear = v; }
     std::int32_t currentYear() const { return m_currentYear; }
+    void setCurrentYear(std::int32_t v) { m_currentYear = v; }
+    std::int32_t loc() const { return m_loc; }
+    void setLoc(std::int32_t v) { m_loc = v; }
     const std::shared_ptr<Y4Label>& titleLabel() const { return m_titleLabel; }
+    void setTitleLabel(std::shared_ptr<Y4Label> v) { m_titleLabel = std::move(v); }
     const std::shared_ptr<Y4YearPickerView>& picker() const { return m_picker; }
+    void setPicker(std::shared_ptr<Y4YearPickerView> v) { m_picker = std::move(v); }
     const std::shared_ptr<pf::Button>& button() const { return m_button; }
+    void setButton(std::shared_ptr<pf::Button> v) { m_button = std::move(v); }
+    const std::shared_ptr<pf::Button>& privacy() const { return m_privacy; }
+    void setPrivacy(std::shared_ptr<pf::Button> v) { m_privacy = std::move(v); }
     const std::shared_ptr<pf::Button>& closeButton() const { return m_closeButton; }
     const std::shared_ptr<pf::ImageView>& background() const { return m_background; }
+    void setBackground(std::shared_ptr<pf::ImageView> v) { m_background = std::move(v); }
 
 private:
     void viewSetUp(const std::shared_ptr<pf::Image>& image);
