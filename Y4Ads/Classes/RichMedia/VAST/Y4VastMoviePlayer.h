@@ -221,6 +221,12 @@ public:
     bool isSubtitleTimerRunning() const;
     // Bottom distance of the subtitle label from the player view's bottom edge.
     double subtitleBottomDistance() const { return m_subtitleBottom; }
+    // The label's placement rules as visual-format texts; "controlsHeight" is subtitleBottomDistance().
+    const std::vector<std::string>& verticalConstraints() const { return m_verticalConstraints; }
+    void setVerticalConstraints(std::vector<std::string> v) { m_verticalConstraints = std::move(v); }
+    const std::vector<std::string>& horizontalConstraints() const { return m_horizontalConstraints; }
+    void setHorizontalConstraints(std::vector<std::string> v) { m_horizontalConstraints = std::move(v); }
+    const pf::Subscription& subtitleTimer() const { return m_subtitleTimer; }
 
 private:
     Y4VastMoviePlayer() = default;
@@ -288,6 +294,8 @@ private:
     std::shared_ptr<pf::Label> m_subtitleLabel;
     double m_controlsOffset = 0;
     double m_subtitleBottom = 0;
+    std::vector<std::string> m_verticalConstraints;
+    std::vector<std::string> m_horizontalConstraints;
     std::map<std::string, Y4VastSubtitleCue> m_subtitlesParts;
     pf::Subscription m_subtitleTimer;
     pf::Subscription m_reachability;
