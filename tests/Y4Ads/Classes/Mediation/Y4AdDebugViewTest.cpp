@@ -284,7 +284,14 @@ TEST_F(Y4AdDebugSettingsViewControllerTest, ThePickerStoresTheChosenProviderAtOn
     EXPECT_TRUE(Y4AdDebugView::sharedView()->reloadInterstitialWhenClosed());
     EXPECT_EQ(picker->adProviders(), (std::vector<std::string>{"AdMob", "MoPub"}));
     EXPECT_EQ(picker->selectedRow(), 0) << "nothing stored: All";
-    picker->chooseRow(2);
+    picker->view();
+    const auto& wheel = picker->picker();
+    ASSERT_TRUE(wheel);
+    EXPECT_TRUE(wheel->showsSelectionIndicator());
+    EXPECT_EQ(wheel->titleForRowInComponent(0, 0), "All");
+    EXPECT_EQ(wheel->titleForRowInComponent(2, 0), "MoPub");
+    EXPECT_EQ(wheel->selectedRowInComponent(0), 0);
+    wheel->tapRowInComponent(2, 0);
     EXPECT_EQ(pf::UserDefaults::standard().stringForKey(Y4AdDebugView::kInterstitialSelectionKey), "MoPub");
     EXPECT_EQ(picker->selectedRow(), 2);
     picker->chooseRow(0);
