@@ -31,7 +31,8 @@ public:
 class Y4YearPickerView : public pf::View {
 public:
     static constexpr int kRowCount = 120;
-    using Titles = std::function<std::string(int row)>;
+    // The view of a row, given the one it showed before (or none) to reuse.
+    using RowView = std::function<std::shared_ptr<pf::View>(int row, std::shared_ptr<pf::View> reusing)>;
     using Selection = std::function<void(int row)>;
 
     // Rows outside the wheel are ignored.
@@ -46,17 +47,18 @@ public:
 
 private:
     void layoutRows();
-    Titles m_titles;
+    RowView m_rowView;
     Selection m_selection;
     int m_selected = 0;
     double m_startY = 0;
     int m_startRow = 0;
     bool m_dragged = false;
     std::vector<std::shared_ptr<pf::View>> m_rows;
+    std::vector<int> m_rowNumbers;
 
 protected:
     friend class pf::View;
-    Y4YearPickerView(const pf::Rect& frame, Titles titles, Selection selection);
+    Y4YearPickerView(const pf::Rect& frame, RowView rowView, Selection selection);
 };
 
 class Y4AgeScreeningView : public pf::View {
@@ -80,7 +82,15 @@ public:
     static int ageForRow(int row);
 
     void setDelegate(std::weak_ptr<Y4AgeScreeningViewDelegate> d) { m_delegate = std::move(d); }
-    void pickerViewDidSelectRow(int row);
+    // The year wheel's data and delegate.
+    int numberOfComponentsInPickerView() const { return 1; }
+    int pickerViewNumberOfRowsInComponent(int /*component*/) const { return Y4YearPickerView::kRowCount; }
+    std::shared_ptr<pf::View> pickerViewViewForRowForComponentReusingView(int row, int component,
+                                                                          std::shared_ptr<pf::View> view) const;
+    void pickerViewDidSelectRowInComponent(int row, int component);
+    void pickerViewDidSelectRow(int row) { pickerViewDidSelectRowInComponent(row, 0); }
+    // Asks the wheel for a row it does not have, which leaves the user's choice selected.
+    void pickerViewLoaded();
     void okPressed();
     void photosButtonPressed();
     void closePressed();
