@@ -65,17 +65,18 @@ void AppsGridNews::updateAppsGridWithJSONDictIsCachedData(const nlohmann::json& 
     if (!dict.is_object())
         return;
     const auto fbSharing = Y4JSONArrayExt::getStringFromJSONDictForKey(dict, "iOSFBSharing");
-    m_facebookSharingEnabled = fbSharing && *fbSharing == "true";
-    m_infoShopUrl = Y4JSONArrayExt::getStringFromJSONDictForKey(dict, "infoShopUrl");
-    m_infoWebsiteUrl = Y4JSONArrayExt::getStringFromJSONDictForKey(dict, "infoWebsiteUrl");
-    m_mirroredGridButtonPosition = false;
+    setIsiOSFBSharingEnabled(fbSharing && *fbSharing == "true");
+    setInfoShopUrl(Y4JSONArrayExt::getStringFromJSONDictForKey(dict, "infoShopUrl"));
+    setInfoWebsiteUrl(Y4JSONArrayExt::getStringFromJSONDictForKey(dict, "infoWebsiteUrl"));
+    bool mirrored = false;
     if (const auto grid = Y4JSONArrayExt::getDictionaryFromJSONDictForKey(dict, "grid")) {
         if (auto position = Y4JSONArrayExt::getStringFromJSONDictForKey(*grid, "bP")) {
             std::transform(position->begin(), position->end(), position->begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            m_mirroredGridButtonPosition = *position == "mirrored";
+            mirrored = *position == "mirrored";
         }
     }
+    setIsGridButtonPosMirrored(mirrored);
     readOrder(dict, "iosVideoShare", m_shareVideoPriorityList);
     readOrder(dict, "iosImageShare", m_shareImagePriorityList);
 }

@@ -34,16 +34,22 @@ public:
     void updateGridItemsCallbackFailed(bool firstLoad) override;
 
     bool isiOSFBSharingEnabled() const { return m_facebookSharingEnabled; }
+    void setIsiOSFBSharingEnabled(bool v) { m_facebookSharingEnabled = v; }
     bool facebookSharingEnabled() const { return m_facebookSharingEnabled; }
     // The Toys page and website addresses of the info screen.
     const std::optional<std::string>& infoShopUrl() const { return m_infoShopUrl; }
+    void setInfoShopUrl(std::optional<std::string> v) { m_infoShopUrl = std::move(v); }
     const std::optional<std::string>& infoWebsiteUrl() const { return m_infoWebsiteUrl; }
+    void setInfoWebsiteUrl(std::optional<std::string> v) { m_infoWebsiteUrl = std::move(v); }
     bool isGridButtonPosMirrored() const { return m_mirroredGridButtonPosition; }
+    void setIsGridButtonPosMirrored(bool v) { m_mirroredGridButtonPosition = v; }
     bool mirroredGridButtonPosition() const { return m_mirroredGridButtonPosition; }
     // The destinations for videos and images, in server order ("FB", "YT", ...); empty when the
     // configuration never named any. An empty or missing list keeps the order before it.
     const std::vector<std::string>& shareVideoPriorityList() const { return m_shareVideoPriorityList; }
+    void setShareVideoPriorityList(std::vector<std::string> v) { m_shareVideoPriorityList = std::move(v); }
     const std::vector<std::string>& shareImagePriorityList() const { return m_shareImagePriorityList; }
+    void setShareImagePriorityList(std::vector<std::string> v) { m_shareImagePriorityList = std::move(v); }
 
     // Tests only: no shared grid, so the next sharedAppsGridNews makes a new client.
     static void resetSharedForTests();

@@ -414,6 +414,7 @@ void MurrelAppDelegate::initMainView(const std::optional<std::string>& appID) {
         m_navController = pf::ViewController::make<Y4UINavigationController>(screen);
         m_navController->setDelegate(weak_from_this());
         m_navController->setNavigationBarHidden(true);
+        m_navController->setBarStyle(pf::BarStyle::BlackTranslucent);
         return;
     }
     m_startUrl.reset();

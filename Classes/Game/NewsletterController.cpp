@@ -320,16 +320,15 @@ void NewsletterController::newsletterCheckLoop() {
     if (m_newsletterCheckInterval <= 0)
         return;
     std::weak_ptr<NewsletterController> weak = weak_from_this();
-    checkOnServerIfSubscribedToNewsletterWithCallback(
-        [weak](Y4AsyncHttpRequest& request) {
+    checkOnServerIfSubscribedToNewsletterWithCallbackTargetCallbackSelector(
+        std::weak_ptr<const void>(weak), [weak](Y4AsyncHttpRequest& request) {
             if (auto s = weak.lock())
                 s->gotNewsletterSubscriptionStatus(request);
-        },
-        std::weak_ptr<const void>(weak));
+        });
 }
 
-void NewsletterController::checkOnServerIfSubscribedToNewsletterWithCallback(
-    std::function<void(Y4AsyncHttpRequest&)> callback, std::weak_ptr<const void> target) {
+void NewsletterController::checkOnServerIfSubscribedToNewsletterWithCallbackTargetCallbackSelector(
+    std::weak_ptr<const void> target, std::function<void(Y4AsyncHttpRequest&)> callback) {
     const std::string url = "http://" + Y4ClientConfig::primaryBackendHost() +
                             "/rest/brindleKin/v2/newsletter/is-subscribed/" +
                             (pf::Device::isPad() ? "iPad/" : "iPhone/");

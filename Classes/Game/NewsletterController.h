@@ -76,8 +76,9 @@ public:
     // Status polling against the backend: 2 s, then 4, 8, 16 s... until subscribed.
     void startCheckingForNewsletterSubscription();
     void stopCheckingForNewsletterSubscriptionStatus();
-    static void checkOnServerIfSubscribedToNewsletterWithCallback(std::function<void(Y4AsyncHttpRequest&)> callback,
-                                                                  std::weak_ptr<const void> target);
+    // The answer goes to callback while target lives.
+    static void checkOnServerIfSubscribedToNewsletterWithCallbackTargetCallbackSelector(
+        std::weak_ptr<const void> target, std::function<void(Y4AsyncHttpRequest&)> callback);
     // Nothing for a failed request or a body that is not a JSON object.
     static std::optional<bool> parseNewsletterSubscriptionResponse(Y4AsyncHttpRequest& request);
 

@@ -1,7 +1,9 @@
 #include "Classes/Sharing/Y4AgeScreeningView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <utility>
 
 #include "Classes/Game/AppsGridNews.h"
 #include "Classes/Sharing/Views/Y4SharingButtonFactory.h"
@@ -47,8 +49,8 @@ int thisYear() {
 
 // ---- Year wheel ------------------------------------------------------------------------------------
 
-Y4YearPickerView::Y4YearPickerView(const pf::Rect& frame, Titles titles, Selection selection)
-    : pf::View(frame), m_titles(std::move(titles)), m_selection(std::move(selection)) {
+Y4YearPickerView::Y4YearPickerView(const pf::Rect& frame, RowView rowView, Selection selection)
+    : pf::View(frame), m_rowView(std::move(rowView)), m_selection(std::move(selection)) {
     setClipsToBounds(true);
     setBackgroundColor(pf::Color::rgb(236, 236, 236));
     auto band = pf::View::make<pf::View>(pf::Rect{0, (frame.height() - rowHeight()) / 2, frame.width(), rowHeight()});
@@ -63,31 +65,41 @@ double Y4YearPickerView::rowHeight() const {
 }
 
 void Y4YearPickerView::layoutRows() {
-    for (auto& row : m_rows)
-        row->removeFromSuperview();
+    std::vector<std::shared_ptr<pf::View>> old = std::move(m_rows);
+    std::vector<int> oldNumbers = std::move(m_rowNumbers);
     m_rows.clear();
+    m_rowNumbers.clear();
     const double h = rowHeight();
     const double middle = (bounds().height() - h) / 2;
     for (int offset = -3; offset <= 3; ++offset) {
         const int row = m_selected + offset;
         if (row < 0 || row >= kRowCount)
             continue;
-        auto label = pf::View::make<pf::Label>(pf::Rect{0, middle + offset * h, bounds().width(), h});
-        label->setText(m_titles(row));
-        label->setTextAlignment(pf::TextAlignment::Center);
-        label->setFont(pf::Font::systemFont(pf::Device::isPad() ? 30 : 26));
-        label->setTextColor(offset == 0 ? pf::Color::black() : pf::Color::rgb(120, 120, 120));
-        label->setBackgroundColor(pf::Color::clear());
-        label->setUserInteractionEnabled(false);
-        addSubview(label);
-        m_rows.push_back(label);
+        std::shared_ptr<pf::View> reusing;
+        for (std::size_t i = 0; i < old.size(); ++i)
+            if (old[i] && oldNumbers[i] == row)
+                reusing = std::exchange(old[i], nullptr);
+        auto view = m_rowView ? m_rowView(row, reusing) : nullptr;
+        if (!view)
+            continue;
+        view->setFrame(pf::Rect{0, middle + offset * h, bounds().width(), h});
+        if (auto* label = dynamic_cast<pf::Label*>(view.get()))
+            label->setTextColor(offset == 0 ? pf::Color::black() : pf::Color::rgb(120, 120, 120));
+        view->setUserInteractionEnabled(false);
+        if (view->superview().get() != this)
+            addSubview(view);
+        m_rows.push_back(view);
+        m_rowNumbers.push_back(row);
     }
+    for (auto& view : old)
+        if (view)
+            view->removeFromSuperview();
 }
 
 std::vector<std::string> Y4YearPickerView::visibleTitles() const {
     std::vector<std::string> titles;
-    for (const auto& sub : subviews())
-        if (auto* label = dynamic_cast<pf::Label*>(sub.get()))
+    for (const auto& row : m_rows)
+        if (auto* label = dynamic_cast<pf::Label*>(row.get()))
             titles.push_back(label->text());
     return titles;
 }
@@ -206,11 +218,12 @@ void Y4AgeScreeningView::viewSetUp(const std::shared_ptr<pf::Image>& image) {
     const bool flatLook = Y4BaseViewController::foundationVersionNumber() > 993;
     if (landscape)
         pickerTop = m_titleLabel->frame().maxY() + (flatLook ? -5 : 5);
-    const int year = m_currentYear;
     m_picker = pf::View::make<Y4YearPickerView>(
         pf::Rect{px, pickerTop, panel.width() - 2 * px, landscape ? 160.0 : 216.0},
-        [year](int row) { return row == kEmptyRow ? std::string("---") : std::to_string(year - ageForRow(row)); },
-        [this](int row) { pickerViewDidSelectRow(row); });
+        [this](int row, std::shared_ptr<pf::View> reusing) {
+            return pickerViewViewForRowForComponentReusingView(row, 0, std::move(reusing));
+        },
+        [this](int row) { pickerViewDidSelectRowInComponent(row, 0); });
 
     auto okImage = UIImage_Y4UniversalResources::universalImageNamed("general_popup_button.png");
     const pf::Size os = okImage ? okImage->size() : pf::Size{200, 60};
@@ -258,7 +271,22 @@ void Y4AgeScreeningView::enableOk(bool on) {
     m_button->setAlpha(on ? 1.0 : 0.4);
 }
 
-void Y4AgeScreeningView::pickerViewDidSelectRow(int row) {
+std::shared_ptr<pf::View>
+Y4AgeScreeningView::pickerViewViewForRowForComponentReusingView(int row, int /*component*/,
+                                                                std::shared_ptr<pf::View> view) const {
+    auto label = std::dynamic_pointer_cast<pf::Label>(view);
+    if (!label) {
+        const double h = m_picker ? m_picker->rowHeight() : 0;
+        label = pf::View::make<pf::Label>(pf::Rect{0, 0, m_picker ? m_picker->bounds().width() : 0, h});
+        label->setTextAlignment(pf::TextAlignment::Center);
+        label->setBackgroundColor(pf::Color::clear());
+        label->setFont(pf::Font::systemFont(pf::Device::isPad() ? 30 : 26));
+    }
+    label->setText(row == kEmptyRow ? std::string("---") : std::to_string(m_currentYear - ageForRow(row)));
+    return label;
+}
+
+void Y4AgeScreeningView::pickerViewDidSelectRowInComponent(int row, int /*component*/) {
     if (row == kEmptyRow) {
         enableOk(false);
         return;
@@ -269,6 +297,12 @@ void Y4AgeScreeningView::pickerViewDidSelectRow(int row) {
     m_selectedBirthYear = m_currentYear - k;
     if (m_selectedAge == 0)
         m_selectedAge = 1;
+    pickerViewLoaded();
+}
+
+void Y4AgeScreeningView::pickerViewLoaded() {
+    if (m_picker)
+        m_picker->selectRow(5000 + m_picker->selectedRow() % 100, false);
 }
 
 void Y4AgeScreeningView::okPressed() {

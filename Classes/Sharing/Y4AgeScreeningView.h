@@ -31,7 +31,8 @@ public:
 class Y4YearPickerView : public pf::View {
 public:
     static constexpr int kRowCount = 120;
-    using Titles = std::function<std::string(int row)>;
+    // The view of a row, given the one it showed before (or none) to reuse.
+    using RowView = std::function<std::shared_ptr<pf::View>(int row, std::shared_ptr<pf::View> reusing)>;
     using Selection = std::function<void(int row)>;
 
     // Rows outside the wheel are ignored.
@@ -46,17 +47,18 @@ public:
 
 private:
     void layoutRows();
-    Titles m_titles;
+    RowView m_rowView;
     Selection m_selection;
     int m_selected = 0;
     double m_startY = 0;
     int m_startRow = 0;
     bool m_dragged = false;
     std::vector<std::shared_ptr<pf::View>> m_rows;
+    std::vector<int> m_rowNumbers;
 
 protected:
     friend class pf::View;
-    Y4YearPickerView(const pf::Rect& frame, Titles titles, Selection selection);
+    Y4YearPickerView(const pf::Rect& frame, RowView rowView, Selection selection);
 };
 
 class Y4AgeScreeningView : public pf::View {
@@ -80,21 +82,42 @@ public:
     static int ageForRow(int row);
 
     void setDelegate(std::weak_ptr<Y4AgeScreeningViewDelegate> d) { m_delegate = std::move(d); }
-    void pickerViewDidSelectRow(int row);
+    // The year wheel's data and delegate.
+    int numberOfComponentsInPickerView() const { return 1; }
+    int pickerViewNumberOfRowsInComponent(int /*component*/) const { return Y4YearPickerView::kRowCount; }
+    std::shared_ptr<pf::View> pickerViewViewForRowForComponentReusingView(int row, int component,
+                                                                          std::shared_ptr<pf::View> view) const;
+    void pickerViewDidSelectRowInComponent(int row, int component);
+    void pickerViewDidSelectRow(int row) { pickerViewDidSelectRowInComponent(row, 0); }
+    // Asks the wheel for a row it does not have, which leaves the user's choice selected.
+    void pickerViewLoaded();
     void okPressed();
     void photosButtonPressed();
     void closePressed();
     void privacyClicked();
 
+    // The view setters replace the fields only; the views stay where the screen put them.
     std::shared_ptr<pf::Button> selectedButton() const { return m_selectedButton.lock(); }
+    void setSelectedButton(const std::shared_ptr<pf::Button>& v) { m_selectedButton = v; }
     std::int32_t selectedAge() const { return m_selectedAge; }
+    void setSelectedAge(std::int32_t v) { m_selectedAge = v; }
     std::int32_t selectedBirthYear() const { return m_selectedBirthYear; }
+    void setSelectedBirthYear(std::int32_t v) { m_selectedBirthYear = v; }
     std::int32_t currentYear() const { return m_currentYear; }
+    void setCurrentYear(std::int32_t v) { m_currentYear = v; }
+    std::int32_t loc() const { return m_loc; }
+    void setLoc(std::int32_t v) { m_loc = v; }
     const std::shared_ptr<Y4Label>& titleLabel() const { return m_titleLabel; }
+    void setTitleLabel(std::shared_ptr<Y4Label> v) { m_titleLabel = std::move(v); }
     const std::shared_ptr<Y4YearPickerView>& picker() const { return m_picker; }
+    void setPicker(std::shared_ptr<Y4YearPickerView> v) { m_picker = std::move(v); }
     const std::shared_ptr<pf::Button>& button() const { return m_button; }
+    void setButton(std::shared_ptr<pf::Button> v) { m_button = std::move(v); }
+    const std::shared_ptr<pf::Button>& privacy() const { return m_privacy; }
+    void setPrivacy(std::shared_ptr<pf::Button> v) { m_privacy = std::move(v); }
     const std::shared_ptr<pf::Button>& closeButton() const { return m_closeButton; }
     const std::shared_ptr<pf::ImageView>& background() const { return m_background; }
+    void setBackground(std::shared_ptr<pf::ImageView> v) { m_background = std::move(v); }
 
 private:
     void viewSetUp(const std::shared_ptr<pf::Image>& image);

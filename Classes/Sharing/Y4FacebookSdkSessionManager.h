@@ -36,6 +36,10 @@ public:
 
     // The library's login manager, made with the first session; the sign-in and sign-out go through it.
     const std::shared_ptr<pf::SocialLoginManager>& loginManager() const { return m_loginManager; }
+    void setLoginManager(std::shared_ptr<pf::SocialLoginManager> v) { m_loginManager = std::move(v); }
+    void setFbPermissionRequestConnection(std::shared_ptr<pf::GraphRequestConnection> v) {
+        m_fbPermissionRequestConnection = std::move(v);
+    }
     const std::shared_ptr<pf::GraphRequestConnection>& fbPermissionRequestConnection() const {
         return m_fbPermissionRequestConnection;
     }

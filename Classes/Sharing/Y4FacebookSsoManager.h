@@ -41,9 +41,12 @@ public:
     // Forgets the session: the stored flow classes and the sign-on flag.
     void clearSessionData();
 
+    // The plain setters change the fields only; the save operations also store them.
     const std::optional<std::string>& lastFlowClass() const { return m_lastFlowClass; }
+    void setLastFlowClass(std::optional<std::string> v) { m_lastFlowClass = std::move(v); }
     void clearLastFlowClass();
     const std::optional<std::string>& lastLinkFlowClass() const { return m_lastLinkFlowClass; }
+    void setLastLinkFlowClass(std::optional<std::string> v) { m_lastLinkFlowClass = std::move(v); }
     // A class name stores it, none removes it; the store is written at once.
     void saveLastLinkFlowClass(const std::optional<std::string>& flowClass);
     void clearLastLinkFlowClass();

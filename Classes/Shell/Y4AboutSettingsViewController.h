@@ -63,14 +63,18 @@ public:
     void logTouchEvent(const pf::Touch* /*touch*/) {}
     // Lets the information page go (the screen's view stays).
     void viewCleanUp();
+    // Nothing unloads a view here; a caller that lets the view go calls this, as the time picker's does.
+    void viewDidUnload() { viewCleanUp(); }
     void didCloseNewsletterSubscription() override {}
 
     void webViewDidFinishLoad(pf::WebView&) override {}
     bool webViewShouldStartLoadWithRequestNavigationType(pf::WebView& webView, const std::string& url,
                                                          pf::WebNavigationType type) override;
 
+    const std::weak_ptr<Y4AboutSettingsViewControllerDelegate>& delegate() const { return m_delegate; }
     void setDelegate(std::weak_ptr<Y4AboutSettingsViewControllerDelegate> d) { m_delegate = std::move(d); }
     const std::shared_ptr<pf::Switch>& childModeSwitch() const { return m_childModeSwitch; }
+    void setChildModeSwitch(std::shared_ptr<pf::Switch> v) { m_childModeSwitch = std::move(v); }
     // The social icons in their order on screen.
     const std::vector<std::shared_ptr<pf::Button>>& socialButtons() const { return m_socialButtons; }
     const std::shared_ptr<pf::WebView>& webView() const { return m_webView; }

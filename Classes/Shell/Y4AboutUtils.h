@@ -23,6 +23,13 @@ public:
     static void showAboutViewOnControllerWithBackgroundWithItemid(const std::shared_ptr<pf::ViewController>& controller,
                                                                   const std::shared_ptr<pf::Image>& background,
                                                                   const std::optional<std::string>& itemId);
+    static void showAboutViewOnControllerWithBackground(const std::shared_ptr<pf::ViewController>& controller,
+                                                        const std::shared_ptr<pf::Image>& background) {
+        showAboutViewOnControllerWithBackgroundWithItemid(controller, background, std::nullopt);
+    }
+    static void showAboutViewOnController(const std::shared_ptr<pf::ViewController>& controller) {
+        showAboutViewOnControllerWithBackgroundWithItemid(controller, nullptr, std::nullopt);
+    }
     static void closeAboutViewControllerWithCompletition(const std::shared_ptr<pf::ViewController>& controller,
                                                          std::function<void()> completion = {});
     // The child-mode bubble beside the info button, inside a full-screen button that asks the owner

@@ -295,6 +295,7 @@ void Y4AboutViewController::openPage(Y4AboutPageRequest request, const char* gro
     auto& maker = pageMaker();
     if (!maker)
         return;
+    request.titleColor = m_webTitleColor;
     const bool animated = !m_itemIdWasSpecified && !m_itemIdToOpen;
     std::weak_ptr<pf::ViewController> weakSelf = weak_from_this();
     auto page = maker(request, [weakSelf, group] {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Platform/Core/Subscription.h"
+#include "Platform/Graphics/Color.h"
 #include "Platform/UI/WebView.h"
 #include "Y4Marketing/Classes/UI/Dialogs/Y4ParentalGateView.h"
 #include "Y4Marketing/Classes/UI/Y4ViewController.h"
@@ -37,6 +38,7 @@ struct Y4AboutPageRequest {
     std::optional<std::string> htmlFile; // How to play: a file of the bundle
     bool isAboutScreen = false;
     std::string linkColor;
+    pf::Color titleColor = pf::Color::black();
 };
 
 class Y4AboutViewController : public Y4ViewController, public Y4ParentalGateViewDelegate, public pf::WebViewDelegate {
@@ -73,16 +75,29 @@ public:
                                                          pf::WebNavigationType type) override;
     const std::shared_ptr<pf::WebView>& footer() const { return m_footer; }
 
+    const std::weak_ptr<Y4AboutViewControllerDelegate>& delegate() const { return m_delegate; }
     void setDelegate(std::weak_ptr<Y4AboutViewControllerDelegate> d) { m_delegate = std::move(d); }
+    const std::shared_ptr<pf::Image>& mainBackgroundImage() const { return m_mainBackgroundImage; }
     void setMainBackgroundImage(std::shared_ptr<pf::Image> image) { m_mainBackgroundImage = std::move(image); }
     void setItemIdToOpen(std::optional<std::string> id) { m_itemIdToOpen = std::move(id); }
     const std::optional<std::string>& itemIdToOpen() const { return m_itemIdToOpen; }
     bool itemIdWasSpecified() const { return m_itemIdWasSpecified; }
+    void setItemIdWasSpecified(bool v) { m_itemIdWasSpecified = v; }
     const std::optional<std::string>& toysUrl() const { return m_toysUrl; }
+    void setToysUrl(std::optional<std::string> v) { m_toysUrl = std::move(v); }
     const std::optional<std::string>& websiteUrl() const { return m_websiteUrl; }
+    void setWebsiteUrl(std::optional<std::string> v) { m_websiteUrl = std::move(v); }
     const std::shared_ptr<pf::Switch>& childModeSwitch() const { return m_childModeSwitch; }
+    void setChildModeSwitch(std::shared_ptr<pf::Switch> v) { m_childModeSwitch = std::move(v); }
+    // The title colour the info screen's web pages get.
+    pf::Color webTitleColor() const { return m_webTitleColor; }
+    void setWebTitleColor(pf::Color c) { m_webTitleColor = c; }
+    const std::string& htmlColor() const { return m_htmlColor; }
+    void setHtmlColor(std::string v) { m_htmlColor = std::move(v); }
     const std::shared_ptr<Y4KeyOverlayView>& popUp() const { return m_popUp; }
+    void setPopUp(std::shared_ptr<Y4KeyOverlayView> v) { m_popUp = std::move(v); }
     bool doNotShowParental() const { return m_doNotShowParental; }
+    void setDoNotShowParental(bool v) { m_doNotShowParental = v; }
     // The big buttons in their order on screen (Toys, My website, How to play, the first two only with
     // their address), the Settings row and the close button.
     const std::vector<std::shared_ptr<pf::Button>>& bigButtons() const { return m_bigButtons; }
@@ -99,6 +114,7 @@ private:
     bool m_itemIdWasSpecified = false;
     std::shared_ptr<pf::Image> m_mainBackgroundImage;
     std::shared_ptr<pf::Switch> m_childModeSwitch;
+    pf::Color m_webTitleColor = pf::Color::black();
     std::string m_htmlColor = "e60632";
     std::shared_ptr<Y4KeyOverlayView> m_popUp;
     bool m_doNotShowParental = false;

@@ -116,6 +116,7 @@ public:
     const std::string& applicationIdString() const { return m_applicationIdString; }
     void setApplicationIdString(const std::string& s) { m_applicationIdString = s; }
     const std::shared_ptr<Y4KeyOverlayView>& rateAppView() const { return m_rateAppView; }
+    void setRateAppView(std::shared_ptr<Y4KeyOverlayView> v) { m_rateAppView = std::move(v); }
 
     // Tests: no shared controller, no dialog.
     static void resetForTests();

@@ -57,8 +57,10 @@ public:
     void touchesEnded(const pf::TouchSet& touches, const pf::Event* event) override;
     void touchesCancelled(const pf::TouchSet&, const pf::Event*) override {}
 
+    Y4RateThisAppStarsViewDelegate* delegate() const { return m_delegate; }
     void setDelegate(Y4RateThisAppStarsViewDelegate* d) { m_delegate = d; }
     const std::vector<std::shared_ptr<Y4RateThisAppStarView>>& stars() const { return m_stars; }
+    void setStars(std::vector<std::shared_ptr<Y4RateThisAppStarView>> s) { m_stars = std::move(s); }
 
 private:
     Y4RateThisAppStarsViewDelegate* m_delegate = nullptr;

@@ -41,6 +41,7 @@ std::shared_ptr<pf::Image> Y4RateThisAppView::universalImageNamed(const std::str
 std::shared_ptr<Y4RateThisAppView> Y4RateThisAppView::make(Y4RateThisApp& controller) {
     auto box = pf::View::make<Y4RateThisAppView>(pf::Rect{0, 0, side(), side()});
     box->m_controller = controller.weak_from_this();
+    box->m_delegate = box->m_controller;
     box->setup();
     return box;
 }
@@ -304,8 +305,8 @@ bool Y4RateThisAppView::isiPhoneLandscape() {
 }
 
 void Y4RateThisAppView::userSendComment() {
-    if (auto controller = m_controller.lock())
-        controller->sendRateCommentWithRating(m_viewRateCommentText->text(), m_lastStarRating);
+    if (auto delegate = m_delegate.lock())
+        delegate->sendRateCommentWithRating(m_viewRateCommentText->text(), m_lastStarRating);
     rateEventWithArgs("Rate2CommentScr", {{"action", "sent"}});
     closeView(false);
 }
@@ -347,8 +348,8 @@ void Y4RateThisAppView::parentFrameChanged() {
 }
 
 void Y4RateThisAppView::closeView(bool rateInStore) {
-    if (auto controller = m_controller.lock())
-        controller->rateDialogFinished(rateInStore);
+    if (auto delegate = m_delegate.lock())
+        delegate->rateDialogFinished(rateInStore);
 }
 
 void Y4RateThisAppView::userClickedCloseButton() {

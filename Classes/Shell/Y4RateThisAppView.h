@@ -66,17 +66,35 @@ public:
     void closeView(bool rateInStore);
     void userClickedCloseButton();
 
+    // Told the outcome; the controller unless set otherwise.
+    const std::weak_ptr<Y4RateThisAppViewControllerDelegate>& delegate() const { return m_delegate; }
+    void setDelegate(std::weak_ptr<Y4RateThisAppViewControllerDelegate> d) { m_delegate = std::move(d); }
+    // The view that holds everything: the box itself unless set otherwise (not owned).
+    pf::View* parentView() { return m_parentView ? m_parentView : this; }
+    void setParentView(pf::View* v) { m_parentView = v; }
     const std::shared_ptr<pf::ImageView>& backView() const { return m_backView; }
+    void setBackView(std::shared_ptr<pf::ImageView> v) { m_backView = std::move(v); }
     const std::shared_ptr<pf::Button>& btnClose() const { return m_btnClose; }
+    void setBtnClose(std::shared_ptr<pf::Button> v) { m_btnClose = std::move(v); }
     const std::shared_ptr<pf::View>& viewRateApp() const { return m_viewRateApp; }
+    void setViewRateApp(std::shared_ptr<pf::View> v) { m_viewRateApp = std::move(v); }
     const std::shared_ptr<pf::View>& viewRateAppInStore() const { return m_viewRateAppInStore; }
+    void setViewRateAppInStore(std::shared_ptr<pf::View> v) { m_viewRateAppInStore = std::move(v); }
     const std::shared_ptr<pf::View>& viewRateComment() const { return m_viewRateComment; }
+    void setViewRateComment(std::shared_ptr<pf::View> v) { m_viewRateComment = std::move(v); }
     const std::shared_ptr<pf::Button>& viewRateAppButton() const { return m_viewRateAppButton; }
+    void setViewRateAppButton(std::shared_ptr<pf::Button> v) { m_viewRateAppButton = std::move(v); }
     const std::shared_ptr<Y4RateThisAppStarsView>& starsView() const { return m_starsView; }
     const std::shared_ptr<Y4RateThisAppCommentTextField>& viewRateCommentText() const { return m_viewRateCommentText; }
+    void setViewRateCommentText(std::shared_ptr<Y4RateThisAppCommentTextField> v) {
+        m_viewRateCommentText = std::move(v);
+    }
     const std::shared_ptr<pf::Button>& viewRateCommentButton() const { return m_viewRateCommentButton; }
+    void setViewRateCommentButton(std::shared_ptr<pf::Button> v) { m_viewRateCommentButton = std::move(v); }
     std::int32_t lastStarRating() const { return m_lastStarRating; }
+    void setLastStarRating(std::int32_t v) { m_lastStarRating = v; }
     std::int32_t keyboardHeight() const { return m_keyboardHeight; }
+    void setKeyboardHeight(std::int32_t v) { m_keyboardHeight = v; }
 
 private:
     void setup();
@@ -91,6 +109,8 @@ private:
 
     // The controller: the delegate, and the look of each screen as it is built.
     std::weak_ptr<Y4RateThisApp> m_controller;
+    std::weak_ptr<Y4RateThisAppViewControllerDelegate> m_delegate;
+    pf::View* m_parentView = nullptr;
     std::shared_ptr<pf::ImageView> m_backView;
     std::shared_ptr<pf::Button> m_btnClose;
     std::shared_ptr<pf::View> m_viewRateApp, m_viewRateAppInStore, m_viewRateComment;

@@ -51,6 +51,19 @@ public:
         return initWithFrameAndLinkAndTitleAndActionAndIconIsPrivacyAndCloseDelay(frame, link, std::nullopt,
                                                                                   std::nullopt, nullptr, false, 10.0);
     }
+    static std::shared_ptr<Y4UpdateAppBanner>
+    initWithFrameAndLinkAndTitleAndActionAndIcon(const pf::Rect& frame, const std::string& link,
+                                                 std::optional<std::string> title, std::optional<std::string> action,
+                                                 std::shared_ptr<pf::Image> icon) {
+        return initWithFrameAndLinkAndTitleAndActionAndIconIsPrivacy(frame, link, std::move(title), std::move(action),
+                                                                     std::move(icon), false);
+    }
+    static std::shared_ptr<Y4UpdateAppBanner> initWithFrameAndLinkAndTitleAndActionAndIconIsPrivacy(
+        const pf::Rect& frame, const std::string& link, std::optional<std::string> title,
+        std::optional<std::string> action, std::shared_ptr<pf::Image> icon, bool isPrivacy) {
+        return initWithFrameAndLinkAndTitleAndActionAndIconIsPrivacyAndCloseDelay(
+            frame, link, std::move(title), std::move(action), std::move(icon), isPrivacy, 10.0);
+    }
 
     void rememberPrivacyBannerShown();
     // The tap.

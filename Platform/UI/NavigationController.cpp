@@ -26,6 +26,15 @@ bool NavigationController::inWindow() const {
     return isViewLoaded() && const_cast<NavigationController*>(this)->view()->window();
 }
 
+void NavigationController::setBarStyle(BarStyle style) {
+    m_barStyle = style;
+    if (!m_bar)
+        return;
+    m_bar->setBackgroundColor(style == BarStyle::Default ? Color::rgb(247, 247, 247)
+                              : style == BarStyle::Black ? Color::black()
+                                                         : Color::black(0.5));
+}
+
 std::shared_ptr<View> NavigationController::navigationBar() {
     view();
     return m_bar;
@@ -35,7 +44,7 @@ void NavigationController::loadView() {
     auto root = makeRootView(Screen::main().bounds());
     root->setBackgroundColor(Color::white());
     m_bar = View::make<View>(Rect(0, 0, root->bounds().width(), kBarHeight));
-    m_bar->setBackgroundColor(Color::rgb(247, 247, 247));
+    setBarStyle(m_barStyle);
     m_barTitle = View::make<Label>(Rect(80, 0, root->bounds().width() - 160, kBarHeight));
     m_barTitle->setFont(Font::boldSystemFont(17));
     m_barTitle->setTextAlignment(TextAlignment::Center);

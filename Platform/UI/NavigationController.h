@@ -24,6 +24,9 @@ public:
                                                                    bool /*animated*/) {}
 };
 
+// The bar's look: the default light grey, black, or black letting half the content through.
+enum class BarStyle { Default, Black, BlackTranslucent };
+
 class NavigationController : public ViewController {
 public:
     static constexpr double kBarHeight = 44;
@@ -46,6 +49,8 @@ public:
     bool isNavigationBarHidden() const { return m_barHidden; }
     void setNavigationBarHidden(bool hidden, bool animated = false);
     std::shared_ptr<View> navigationBar();
+    BarStyle barStyle() const { return m_barStyle; }
+    void setBarStyle(BarStyle style);
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
@@ -69,6 +74,7 @@ private:
     std::vector<std::shared_ptr<ViewController>> m_stack;
     bool m_barHidden = false;
     std::shared_ptr<View> m_bar;
+    BarStyle m_barStyle = BarStyle::Default;
     std::shared_ptr<Label> m_barTitle;
     std::shared_ptr<Button> m_backButton;
     std::weak_ptr<NavigationControllerDelegate> m_delegate;

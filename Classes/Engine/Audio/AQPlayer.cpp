@@ -76,7 +76,10 @@ void AQPlayer::openFile(const std::string& path) {
         const pf::AudioStatus status = pf::AudioFile::open(path, file, appSampleRate(), 1);
         if (status != pf::kAudioNoError)
             throw AQAudioError("can't open file", status);
-        m_dataFormat = file->dataFormat();
+        const pf::AudioStreamDescription format = file->dataFormat();
+        if (format.mSampleRate <= 0 || format.mChannelsPerFrame == 0)
+            throw AQAudioError("couldn't get file's data format", pf::kAudioFileInvalidFileError);
+        m_dataFormat = format;
         m_audioFile = std::move(file);
         m_filePath = path;
         createQueue();

@@ -43,7 +43,11 @@ void AQRecorder::beginRecording(const std::string& fileName) {
         pf::AudioStatus status = pf::AudioInputQueue::create(m_recordFormat, &AQRecorder::inputCallback, this, m_queue);
         if (status != pf::kAudioNoError)
             throw AQAudioError("AudioQueueNewInput failed", status);
-        m_recordFormat = m_queue->format();
+        // A queue that reports no usable format cannot size its buffers.
+        const pf::AudioStreamDescription format = m_queue->format();
+        if (format.mSampleRate <= 0 || format.mBytesPerFrame == 0)
+            throw AQAudioError("couldn't get queue's format", pf::kAudioFormatUnsupportedDataFormatError);
+        m_recordFormat = format;
         const int bytes = bufferSizeForSeconds(m_recordFormat, 0.1f);
         for (auto& buffer : m_buffers) {
             status = m_queue->allocateBuffer(std::uint32_t(bytes), &buffer);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Classes/Engine/Audio/AudioSessionListener.h"
+#include "Platform/Core/NotificationCenter.h"
 
 class AQPlayer;
 
@@ -26,6 +27,9 @@ public:
     void activateAudioSession(bool active);
     void asInterruptionListener(std::uint32_t state) override;
     static std::string dataFilePath(const std::string& fileName);
+    // Observers of the queue's stop and resume notices may name these; the player itself does nothing then.
+    void playbackQueueStopped(const pf::Notification&) {}
+    void playbackQueueResumed(const pf::Notification&) {}
 
     AQPlayer* player() const { return m_player.get(); }
     bool playbackWasInterrupted() const { return m_playbackWasInterrupted; }

@@ -9,7 +9,7 @@
 class ConvertAudioUtils {
 public:
     static bool ConvertToWAVOutputPath(const std::string& sourcePath, const std::string& destinationPath);
-    // AAC in an MPEG-4 audio file (.m4a layout), at the source's rate and channel count.
+    // AAC in a CAF file, at the source's rate and channel count.
     static bool ConvertToAACOutputPath(const std::string& sourcePath, const std::string& destinationPath);
     static bool IsAudioEncoderAvailable(std::uint32_t formatId);
     static bool IsAACAudioEncoderAvailable();

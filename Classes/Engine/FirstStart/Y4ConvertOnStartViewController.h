@@ -62,9 +62,12 @@ public:
     bool convertError() const { return m_convertError; }
     void setConvertError(bool v) { m_convertError = v; }
     // Not owned.
+    const std::weak_ptr<Y4ConvertOnStartDelegate>& delegate() const { return m_delegate; }
     void setDelegate(std::weak_ptr<Y4ConvertOnStartDelegate> delegate) { m_delegate = std::move(delegate); }
     const std::shared_ptr<Y4OperationQueue>& operationQueue() const { return m_operationQueue; }
+    void setOperationQueue(std::shared_ptr<Y4OperationQueue> queue) { m_operationQueue = std::move(queue); }
     const std::vector<std::shared_ptr<Y4Operation>>& tasks() const { return m_tasks; }
+    void setTasks(std::vector<std::shared_ptr<Y4Operation>> tasks) { m_tasks = std::move(tasks); }
     // An activity indicator the screen only keeps; it never shows one.
     const std::shared_ptr<pf::ActivityIndicatorView>& activityView() const { return m_activityView; }
     void setActivityView(std::shared_ptr<pf::ActivityIndicatorView> v) { m_activityView = std::move(v); }

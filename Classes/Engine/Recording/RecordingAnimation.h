@@ -40,7 +40,13 @@ public:
     const std::shared_ptr<AnimRecording>& animRecording() const { return m_animRecording; }
     void setAnimRecording(std::shared_ptr<AnimRecording> recording) { m_animRecording = std::move(recording); }
     int totalFramesPlayed() const { return m_totalFramesPlayed; }
+    void setTotalFramesPlayed(int v) { m_totalFramesPlayed = v; }
     const std::map<std::string, std::shared_ptr<pf::ImageView>>& layerViews() const { return m_layerViews; }
+    void setLayerViews(std::map<std::string, std::shared_ptr<pf::ImageView>> v) { m_layerViews = std::move(v); }
+    std::shared_ptr<pf::ImageView> baseImgView() const { return m_baseImgView.lock(); }
+    void setBaseImgView(const std::shared_ptr<pf::ImageView>& v) { m_baseImgView = v; }
+    double soundSyncFixedCorrection() const { return m_soundSyncFixedCorrection; }
+    void setSoundSyncFixedCorrection(double v) { m_soundSyncFixedCorrection = v; }
 
 private:
     std::shared_ptr<AnimRecording> m_animRecording;

@@ -63,8 +63,32 @@ public:
                                           long long totalBytesExpectedToWrite);
     void cancelPosting();
 
+    const std::shared_ptr<Y4FacebookSdkSessionManager>& facebookSdkSessionManager() const {
+        return m_facebookSdkSessionManager;
+    }
+    void setFacebookSdkSessionManager(std::shared_ptr<Y4FacebookSdkSessionManager> v) {
+        m_facebookSdkSessionManager = std::move(v);
+    }
     const std::shared_ptr<pf::GraphRequestConnection>& requestConnection() const { return m_requestConnection; }
+    void setRequestConnection(std::shared_ptr<pf::GraphRequestConnection> v) { m_requestConnection = std::move(v); }
+    std::shared_ptr<Y4FacebookSdkPostHelperTextDelegate> textPostDelegate() const { return m_textPostDelegate.lock(); }
+    void setTextPostDelegate(std::weak_ptr<Y4FacebookSdkPostHelperTextDelegate> v) {
+        m_textPostDelegate = std::move(v);
+    }
+    std::shared_ptr<Y4FacebookSdkPostHelperImageDelegate> imagePostDelegate() const {
+        return m_imagePostDelegate.lock();
+    }
+    void setImagePostDelegate(std::weak_ptr<Y4FacebookSdkPostHelperImageDelegate> v) {
+        m_imagePostDelegate = std::move(v);
+    }
+    std::shared_ptr<Y4FacebookSdkPostHelperVideoDelegate> videoPostDelegate() const {
+        return m_videoPostDelegate.lock();
+    }
+    void setVideoPostDelegate(std::weak_ptr<Y4FacebookSdkPostHelperVideoDelegate> v) {
+        m_videoPostDelegate = std::move(v);
+    }
     double lastTimeProgressUpdated() const { return m_lastTimeProgressUpdated; }
+    void setLastTimeProgressUpdated(double v) { m_lastTimeProgressUpdated = v; }
     // The video link for an id.
     static std::string videoLinkForId(const std::string& id);
 

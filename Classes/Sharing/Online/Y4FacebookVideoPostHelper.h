@@ -23,6 +23,7 @@ public:
                                                              const std::shared_ptr<Y4TaskFeedback>& feedback);
     void cancel();
     const std::shared_ptr<pf::HttpFormRequest>& request() const { return m_request; }
+    void setRequest(std::shared_ptr<pf::HttpFormRequest> v) { m_request = std::move(v); }
 
     // The answer's body read: the video's link, or the error it names.
     static std::variant<std::string, pf::Error> readAnswer(const std::string& body);

@@ -47,7 +47,11 @@ public:
         const std::shared_ptr<pf::ViewController>& controller, Completion completion);
 
     const std::shared_ptr<pf::SocialComposeViewController>& composeController() const { return m_composeController; }
+    void setComposeController(std::shared_ptr<pf::SocialComposeViewController> v) {
+        m_composeController = std::move(v);
+    }
     unsigned serviceType() const { return m_serviceType; }
+    void setServiceType(unsigned v) { m_serviceType = v; }
 
 private:
     void post(const std::string& status, const std::shared_ptr<pf::Image>& image, const std::optional<std::string>& url,

@@ -51,7 +51,10 @@ public:
     void setGaeReporter(std::shared_ptr<Y4YouTubeVideoGaeReporter> r) { m_gaeReporter = std::move(r); }
     const std::shared_ptr<pf::HttpFormRequest>& request() const { return m_request; }
     const std::optional<std::string>& videoUrl() const { return m_videoUrl; }
+    void setRequest(std::shared_ptr<pf::HttpFormRequest> v) { m_request = std::move(v); }
+    void setVideoUrl(std::optional<std::string> v) { m_videoUrl = std::move(v); }
     const std::optional<std::string>& videoThumbnailUrl() const { return m_videoThumbnailUrl; }
+    void setVideoThumbnailUrl(std::optional<std::string> v) { m_videoThumbnailUrl = std::move(v); }
 
     // An Atom entry: a new document clears the watch link; the "text/html" alternate link becomes
     // it, the thumbnail named "default" the thumbnail link.

@@ -54,7 +54,14 @@ void Y4SharingCommonView::loadViewWithFrame(const pf::Rect& frame) {
     setBackgroundColor(pf::Color::clear());
     auto panel = pf::Image::named(isPad() ? "share_content_background_ipad.png" : "general_about_background.jpg");
     const pf::Size size = panel ? panel->size() : pf::Size{frame.width() * 0.8, frame.height() * 0.8};
-    m_backgroundView = pf::View::make<pf::ImageView>(pf::Rect{0, 0, size.width, size.height});
+    if (isPad() || !panel) {
+        m_backgroundView = pf::View::make<pf::ImageView>(pf::Rect{0, 0, size.width, size.height});
+    } else {
+        // Stretched on a tall phone with its borders kept: only the middle point grows.
+        auto stretchable = pf::View::make<pf::ResizableImageView>(pf::Rect{0, 0, size.width, size.height});
+        stretchable->setCapInsets({size.height / 2 - 1, size.width / 2 - 1, size.height / 2 - 1, size.width / 2 - 1});
+        m_backgroundView = stretchable;
+    }
     m_backgroundView->setImage(panel);
     if (isTallPhone())
         m_backgroundView->setFrame({0, 0, frame.width(), frame.height()});

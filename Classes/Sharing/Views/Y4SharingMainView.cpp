@@ -37,11 +37,17 @@ std::shared_ptr<pf::Button> Y4SharingMainView::createButtonForId(const std::stri
                                     {"RR", "Renren", "share_button_renren_icon.png"},
                                     {"SW", "Sina Weibo", "share_button_weibo_icon.png"}};
     if (id == "TEST")
-        return Y4SharingButtonFactory::buttonWithTextAndIconName("Test", "");
+        return createButtonForIdWithTextAndIcon(id, "Test", "");
     for (const auto& e : entries)
         if (id == e.id)
-            return Y4SharingButtonFactory::buttonWithTextAndIconName(localizedString(e.text), deviceImageName(e.icon));
+            return createButtonForIdWithTextAndIcon(id, localizedString(e.text), deviceImageName(e.icon));
     throw std::invalid_argument("Unknown button ID: " + id);
+}
+
+std::shared_ptr<pf::Button> Y4SharingMainView::createButtonForIdWithTextAndIcon(const std::string&,
+                                                                                const std::string& text,
+                                                                                const std::string& iconName) {
+    return Y4SharingButtonFactory::buttonWithTextAndIconName(text, iconName);
 }
 
 std::string Y4SharingMainView::findIconForLinkFlow(const Y4SharingFlow& flow) {

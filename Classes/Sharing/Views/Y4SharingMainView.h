@@ -30,6 +30,8 @@ public:
     std::shared_ptr<pf::Button> buttonForId(const std::string& id) const;
 
     std::shared_ptr<pf::Button> createButtonForId(const std::string& id);
+    std::shared_ptr<pf::Button> createButtonForIdWithTextAndIcon(const std::string& id, const std::string& text,
+                                                                 const std::string& iconName);
     static std::string findIconForLinkFlow(const Y4SharingFlow& flow);
     static std::string findDoneStringForLinkFlow(const Y4SharingFlow& flow);
     void onPlayPress();

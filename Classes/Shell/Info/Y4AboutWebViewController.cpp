@@ -46,7 +46,7 @@ std::shared_ptr<Y4AboutWebViewController> Y4AboutWebViewController::initWithTitl
 void Y4AboutWebViewController::installAsInfoScreenPages() {
     Y4AboutViewController::setPageMaker([](const Y4AboutPageRequest& request, std::function<void()> onClose) {
         auto page = initWithTitle(request.title);
-        page->setWebTitleColor(pf::Color::black());
+        page->setWebTitleColor(request.titleColor);
         page->setIsAboutScreen(request.isAboutScreen);
         if (!request.linkColor.empty())
             page->setHtmlColor(request.linkColor);

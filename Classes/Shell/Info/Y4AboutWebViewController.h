@@ -51,6 +51,8 @@ public:
     pf::Color webTitleColor() const { return m_webTitleColor; }
     void setWebTitleColor(pf::Color c) { m_webTitleColor = c; }
     const std::shared_ptr<pf::ActivityIndicatorView>& loadIndicator() const { return m_loadIndicator; }
+    void setLoadIndicator(std::shared_ptr<pf::ActivityIndicatorView> v) { m_loadIndicator = std::move(v); }
+    void setWebView(std::shared_ptr<pf::WebView> v) { m_webView = std::move(v); }
     bool isAboutScreen() const { return m_isAboutScreen; }
     void setIsAboutScreen(bool v) { m_isAboutScreen = v; }
     bool isShopScreen() const { return m_isShopScreen; }

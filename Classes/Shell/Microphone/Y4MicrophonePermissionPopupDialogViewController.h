@@ -57,6 +57,7 @@ public:
     unsigned supportedInterfaceOrientations() const override;
 
     // The delegate is not owned.
+    const std::weak_ptr<Y4MicrophonePermissionPopupDialogDelegate>& delegate() const { return m_delegate; }
     void setDelegate(std::weak_ptr<Y4MicrophonePermissionPopupDialogDelegate> d) { m_delegate = std::move(d); }
     int micPopupState() const { return m_micPopupState; }
     std::shared_ptr<Y4KeyOverlayView> micPopup() const { return m_micPopup; }

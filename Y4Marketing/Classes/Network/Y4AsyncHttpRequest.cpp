@@ -181,12 +181,10 @@ std::string Y4AsyncHttpRequest::requestHashWithBody(const std::optional<std::str
     if (!isBlank(m_customRequestHash))
         return m_customRequestHash;
     const std::string bodyHash = body ? Y4URLUtils::sha1StringWithString(*body) : std::string("(null)");
-    // Requests that differ in what they send besides the body (credentials, headers) are different
-    // requests: sharing one answer would hand one caller the answer meant for another.
+    // Requests that send other credentials (the auth text, or headers, which can carry them) are
+    // different requests: sharing one answer would hand one caller what was fetched for another.
+    // Compression and the user agent change how the same answer travels, not what it is.
     std::string sent = m_base64Auth ? "auth=" + *m_base64Auth + "\n" : std::string("noauth\n");
-    sent += m_acceptEncodingGZip ? "gzip\n" : "plain\n";
-    if (m_userAgentOverride)
-        sent += "ua=" + *m_userAgentOverride + "\n";
     for (const auto& [name, value] : m_httpHeaders)
         sent += name + ":" + value + "\n";
     // A download into a file is another request than one into memory (or into another file, or

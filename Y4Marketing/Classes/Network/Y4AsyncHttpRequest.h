@@ -53,14 +53,24 @@ public:
     void setCallbackSelectorTarget(Callback callback, std::weak_ptr<const void> target);
     // Without a target: always called.
     void setCallbackSelector(Callback callback);
+    const std::weak_ptr<const void>& callbackTarget() const { return m_callbackTarget; }
+    // A new target for the callback already set: it is called only while the target lives.
+    void setCallbackTarget(std::weak_ptr<const void> target) {
+        m_callbackTarget = std::move(target);
+        m_hasTarget = true;
+    }
     void setDownloadProgressChanged(Callback progress);
 
     // Results.
     int httpStatus() const { return m_httpStatus; }
+    void setHttpStatus(int v) { m_httpStatus = v; }
     const std::optional<pf::Error>& httpError() const { return m_httpError; }
+    void setHttpError(const std::optional<pf::Error>& v) { m_httpError = v; }
     const std::shared_ptr<std::vector<std::uint8_t>>& receivedData() const { return m_receivedData; }
+    void setReceivedData(std::shared_ptr<std::vector<std::uint8_t>> v) { m_receivedData = std::move(v); }
     const Headers& httpHeaders() const { return m_httpHeaders; }
     int downloadProgress() const { return m_downloadProgress; }
+    void setDownloadProgress(int v) { m_downloadProgress = v; }
     std::optional<std::string> getDataAsString() const;
     std::string getErrorString() const;
     std::string getErrorStringWithCodes() const;
@@ -88,7 +98,9 @@ public:
     const std::any& userParams() const { return m_userParams; }
     void setUserParams(std::any v) { m_userParams = std::move(v); }
     const std::optional<std::string>& requestBody() const { return m_requestBody; }
+    void setRequestBody(const std::optional<std::string>& v) { m_requestBody = v; }
     const std::string& requestKey() const { return m_requestKey; }
+    void setRequestKey(const std::string& v) { m_requestKey = v; }
     const std::vector<std::shared_ptr<Y4AsyncHttpRequest>>& otherEqualRequests() const { return m_otherEqualRequests; }
     bool callbackDisbledIfEqualRequestInProgress() const { return m_callbackDisbledIfEqualRequestInProgress; }
     void setCallbackDisbledIfEqualRequestInProgress(bool v) { m_callbackDisbledIfEqualRequestInProgress = v; }
@@ -115,6 +127,11 @@ public:
     const std::string& customRequestHash() const { return m_customRequestHash; }
     void setCustomRequestHash(const std::string& v) { m_customRequestHash = v; }
     const std::string& expectedDataRange() const { return m_expectedDataRange; }
+    void setExpectedDataRange(const std::string& v) { m_expectedDataRange = v; }
+    // The file a resumable download is writing (the HTTP client holds the handle); none otherwise.
+    std::optional<std::string> file() const {
+        return m_fileOpen ? std::optional<std::string>(m_resumableDLFilePath) : std::nullopt;
+    }
     std::int64_t expectedContentLength() const { return m_expectedContentLength; }
     std::int64_t receivedDataLength() const { return m_receivedDataLength; }
 

@@ -49,6 +49,7 @@ public:
     const std::shared_ptr<pf::DatePicker>& picker() const { return m_picker; }
     bool isModalMode() const { return m_isModalMode; }
     void setIsModalMode(bool modal) { m_isModalMode = modal; }
+    const std::weak_ptr<Y4SettingsTimePickerDelegate>& delegate() const { return m_delegate; }
     void setDelegate(std::weak_ptr<Y4SettingsTimePickerDelegate> d) { m_delegate = std::move(d); }
 
 private:

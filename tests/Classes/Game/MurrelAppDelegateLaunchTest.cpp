@@ -187,6 +187,8 @@ TEST_F(MurrelAppDelegateLaunchTest, FacebookUrlSkipsTheMicrophoneScreenAndLaunch
     EXPECT_TRUE(d->window()->isKeyWindow());
     EXPECT_EQ(d->navController()->topViewController(), screen());
     EXPECT_TRUE(d->navController()->isNavigationBarHidden());
+    EXPECT_EQ(d->navController()->barStyle(), pf::BarStyle::BlackTranslucent);
+    EXPECT_EQ(d->navController()->navigationBar()->backgroundColor(), pf::Color::black(0.5));
     EXPECT_EQ(screen()->shownByNavigation, 1) << "the navigation controller's showing reaches the screen";
     EXPECT_TRUE(screen()->didStartViaOpenURL());
     EXPECT_EQ(d->startUrl(), "fb4711://authorize#access_token=abc");

@@ -117,6 +117,13 @@ TEST_F(Y4AgeScreeningViewTest, TheWheelShowsOneLabelPerRow) {
     s->picker()->selectRow(40, false);
     EXPECT_EQ(s->picker()->visibleTitles(), years({36, 37, 38, 39, 40, 41, 42}))
         << "nothing of the first rows stays behind";
+    // One row on: the row views are reused, still top to bottom, and the choice stays selected.
+    s->pickerViewDidSelectRowInComponent(41, 0);
+    s->picker()->selectRow(41, false);
+    s->pickerViewLoaded();
+    EXPECT_EQ(s->picker()->selectedRow(), 41);
+    EXPECT_EQ(s->picker()->visibleTitles(), years({37, 38, 39, 40, 41, 42, 43}));
+    EXPECT_EQ(s->selectedAge(), 40);
 }
 
 TEST_F(Y4AgeScreeningViewTest, UnderAgeAtTheSharingScreenOffersOnlyPhotos) {

@@ -7,6 +7,7 @@
 #include "Classes/Sharing/SharingTestSupport.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/UI/ResizableImageView.h"
 
 using namespace sharingtest;
 
@@ -38,6 +39,17 @@ TEST_P(Y4SharingEditMessageViewLayoutTest, CaptionBoxAndLogoFollowTheDevice) {
     page->loadViewWithFrame({0, 0, screen.width, screen.height});
     EXPECT_EQ(page->landscape(), c.landscape);
     EXPECT_EQ(page->landscapeIphoneTallFix(), c.tallFix);
+    // Off the pad the panel is nine-sliced around its middle point, so its borders never scale.
+    auto panel = std::dynamic_pointer_cast<pf::ResizableImageView>(page->backgroundView());
+    const auto image = page->backgroundView()->image();
+    if (c.profile == pf::DeviceProfile::Tablet) {
+        EXPECT_FALSE(panel);
+    } else {
+        ASSERT_TRUE(image) << "the bundle's panel";
+        ASSERT_TRUE(panel);
+        EXPECT_DOUBLE_EQ(panel->capInsets().top, image->size().height / 2 - 1);
+        EXPECT_DOUBLE_EQ(panel->capInsets().right, image->size().width / 2 - 1);
+    }
 
     // The caption is wider than the box by the fix; both start where the box would without it.
     const pf::Rect caption = page->messageLabel()->frame(), box = page->messageView()->frame();

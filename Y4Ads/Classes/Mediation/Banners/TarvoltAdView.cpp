@@ -314,10 +314,15 @@ void TarvoltAdView::openUrlWithY4InAppRedirect(const std::string& url) {
     addActivityView();
     if (!m_redirect)
         m_redirect = std::make_shared<Y4RedirectFollower>();
-    m_redirect->start(Y4URLUtils::changeURLSchemeToHTTPS(url), {}, m_lifetime.guard([this](const std::string& reached) {
-        openUrlAndCloseView(reached);
-        removeActivityView();
-    }));
+    m_iTunesURL.reset();
+    m_redirectCount = 0;
+    m_redirect->start(Y4URLUtils::changeURLSchemeToHTTPS(url),
+                      m_lifetime.guard([this](const std::string&, int count) { m_redirectCount = count; }),
+                      m_lifetime.guard([this](const std::string& reached) {
+                          m_iTunesURL = reached;
+                          openUrlAndCloseView(reached);
+                          removeActivityView();
+                      }));
 }
 
 void TarvoltAdView::openUrlAndCloseView(const std::string& url) {

@@ -66,18 +66,39 @@ public:
 
     void setAdProvider(std::shared_ptr<Y4AdProvider> provider);
     std::shared_ptr<Y4AdProvider> adProvider() const { return m_adProvider.lock(); }
+    TarvoltAdViewDelegate* delegate() const { return m_delegate; }
     void setDelegate(TarvoltAdViewDelegate* d) { m_delegate = d; }
     void refreshAd();
     // The query text of this view's provider.
     std::string getParametersForRequest();
 
+    // The setters change the fields only (nothing is fetched, shown or laid out again).
+    int adFormat() const { return m_adFormat; }
+    void setAdFormat(int v) { m_adFormat = v; }
     bool isAdLoaded() const { return m_isAdLoaded; }
+    void setIsAdLoaded(bool v) { m_isAdLoaded = v; }
     const std::optional<std::string>& adImageUrl() const { return m_adImageUrl; }
+    void setAdImageUrl(std::optional<std::string> v) { m_adImageUrl = std::move(v); }
     const std::optional<std::string>& adActionUrl() const { return m_adActionUrl; }
+    void setAdActionUrl(std::optional<std::string> v) { m_adActionUrl = std::move(v); }
+    const std::optional<nlohmann::json>& pendingAd() const { return m_pendingAd; }
+    void setPendingAd(std::optional<nlohmann::json> v) { m_pendingAd = std::move(v); }
     const std::shared_ptr<pf::Image>& adImage() const { return m_adImage; }
+    void setAdImage(std::shared_ptr<pf::Image> v) { m_adImage = std::move(v); }
     const std::shared_ptr<pf::ImageView>& adView() const { return m_adView; }
+    void setAdView(std::shared_ptr<pf::ImageView> v) { m_adView = std::move(v); }
     int adLoadStart() const { return m_adLoadStart; }
+    void setAdLoadStart(int v) { m_adLoadStart = v; }
+    Y4PermutationGenerator<std::string>* imgNames() const { return m_imgNames.get(); }
+    void setImgNames(std::unique_ptr<Y4PermutationGenerator<std::string>> v) { m_imgNames = std::move(v); }
+    const std::shared_ptr<pf::View>& activityView() const { return m_activityView; }
+    void setActivityView(std::shared_ptr<pf::View> v) { m_activityView = std::move(v); }
     bool isBusy() const { return m_activityView != nullptr; }
+    // Where the last redirect chain ended, and the redirects it followed.
+    const std::optional<std::string>& iTunesURL() const { return m_iTunesURL; }
+    void setITunesURL(std::optional<std::string> v) { m_iTunesURL = std::move(v); }
+    int redirectCount() const { return m_redirectCount; }
+    void setRedirectCount(int v) { m_redirectCount = v; }
 
     void touchesBegan(const pf::TouchSet& touches, const pf::Event* event) override;
     // A tap's action: the redirect service, the app's own link, or another page.
@@ -113,6 +134,8 @@ private:
     std::shared_ptr<pf::Image> m_adImage;
     std::unique_ptr<Y4PermutationGenerator<std::string>> m_imgNames;
     std::shared_ptr<pf::View> m_activityView;
+    std::optional<std::string> m_iTunesURL;
+    int m_redirectCount = 0;
     std::shared_ptr<Y4AsyncHttpRequest> m_request;
     std::shared_ptr<Y4RedirectFollower> m_redirect;
     std::shared_ptr<pf::MessageComposeDelegate> m_composerDelegate;

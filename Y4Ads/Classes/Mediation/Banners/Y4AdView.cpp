@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <typeinfo>
 
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
@@ -38,6 +40,34 @@ std::weak_ptr<Y4AdView>& lastCreated() {
 
 void adViewLog(const std::string& text) {
     Y4AdLogSystem::logInfo(std::string(kAdViewLog) + text);
+}
+
+std::string adViewClassName(const std::type_info& type) {
+    std::string name = Y4Utils::className(type);
+    return name.empty() ? type.name() : name;
+}
+
+// A view as the log shows it: its class and frame.
+std::string adViewDescribeView(const pf::View& view) {
+    const pf::Rect f = view.frame();
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "<%s: frame = (%g %g; %g %g)>", adViewClassName(typeid(view)).c_str(), f.x(), f.y(),
+                  f.size.width, f.size.height);
+    return buf;
+}
+
+// An adapter as the log shows it: its class, and its ad view when it has one.
+std::string adViewDescribeAdapter(Y4BaseAdAdapter& adapter) {
+    std::string out = "<" + adViewClassName(typeid(adapter));
+    if (auto view = adapter.getAdView())
+        out += ": adView = " + adViewDescribeView(*view);
+    return out + ">";
+}
+
+std::string adViewSeconds(double seconds) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", seconds);
+    return buf;
 }
 
 } // namespace
@@ -361,9 +391,9 @@ void Y4AdView::loadNextAdProviderInQueue() {
         if (displayedReal && candidate->providerId() == m_displayedAd->providerId() && shownFor < m_adRefreshInterval &&
             getCurrentRefreshInterval() < m_adRefreshInterval && !m_isLoadingDefaultAdFirst) {
             adViewLog("loadNextAdProviderInQueue: Refreshing " + candidate->providerName() + " displayed ad after " +
-                      std::to_string(shownFor) + " seconds...");
+                      adViewSeconds(shownFor) + " seconds...");
             Y4AdDebugView::logEvent("bannerQueue: Refreshing " + candidate->providerName() + " displayed ad after " +
-                                    std::to_string(shownFor) + " seconds");
+                                    adViewSeconds(shownFor) + " seconds");
             m_nextProviderTimers +=
                 pf::RunLoop::main().after(m_adRefreshInterval - shownFor, [this] { loadNextAdProviderInQueue(); });
             return;
@@ -483,6 +513,8 @@ void Y4AdView::adDidLoadDelayed(Y4BaseAdAdapter* adapter) {
         m_didDoOneRealLoadSeq = true;
     if (m_adsPaused)
         return;
+    if (Y4AdManager::isDebugMode())
+        adViewLog("Y4AdDidLoad: " + adViewDescribeAdapter(*adapter));
     auto record = loadingRecordFor(adapter);
     if (!record)
         return;
@@ -510,6 +542,8 @@ void Y4AdView::adDidFailToLoadDelayed(Y4BaseAdAdapter* adapter) {
         m_didDoOneRealLoadSeq = true;
     if (m_adsPaused)
         return;
+    if (Y4AdManager::isDebugMode())
+        adViewLog("Y4AdDidFailToLoad: " + adViewDescribeAdapter(*adapter));
     auto record = loadingRecordFor(adapter);
     if (!record)
         return;
@@ -622,8 +656,8 @@ void Y4AdView::addAdToView(const std::shared_ptr<Y4AdProvider>& record, bool ani
     setFrame(pf::Rect{frame().origin, max.size});
     const bool hadParent = adView->superview() != nullptr;
     if (hadParent)
-        adViewLog("Ad view: already has parent view");
-    adViewLog("Ad view: addAdToParentView");
+        adViewLog("Ad view: already has parent view: " + adViewDescribeView(*adView->superview()));
+    adViewLog("Ad view: addAdToParentView: " + adViewDescribeView(*this));
     const double h = adView->frame().size.height;
     if (!animated || !m_adAnimationEnabled || hadParent) {
         adView->setFrame(pf::Rect{0, 0, adView->frame().size.width, h});
@@ -756,15 +790,19 @@ void Y4AdView::setAdsPaused(bool paused) {
     }
 }
 
-void Y4AdView::Y4AdWillPresentModalView(Y4BaseAdAdapter&) {
-    adViewLog("Y4AdWillPresentModalView");
+void Y4AdView::Y4AdWillPresentModalView(Y4BaseAdAdapter& adapter) {
+    const std::string described = adViewDescribeAdapter(adapter);
+    adViewLog("Y4AdWillPresentModalView " + described);
+    Y4AdDebugView::logEvent("Y4AdWillPresentModalView " + described);
     setAdsPaused(true);
     if (auto d = delegate())
         d->Y4AdWillPresentModalView(*this);
 }
 
-void Y4AdView::Y4AdDidDismissModalView(Y4BaseAdAdapter&) {
-    adViewLog("Y4AdDidDismissModalView");
+void Y4AdView::Y4AdDidDismissModalView(Y4BaseAdAdapter& adapter) {
+    const std::string described = adViewDescribeAdapter(adapter);
+    adViewLog("Y4AdDidDismissModalView " + described);
+    Y4AdDebugView::logEvent("Y4AdDidDismissModalView " + described);
     m_displayedAdTimestamp = 0;
     if (!m_didAppResignActive)
         setAdsPaused(false);

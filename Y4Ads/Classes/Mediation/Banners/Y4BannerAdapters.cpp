@@ -4,7 +4,9 @@
 #include "Y4Ads/Classes/S2S/Y4S2SConfig.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <typeinfo>
 
 #include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
@@ -17,8 +19,21 @@
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManagerHelper.h"
 #include "Y4Marketing/Classes/UI/Y4BaseViewController.h"
+#include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
 namespace {
+
+// A view as the log shows it: its class and frame.
+std::string bannerAdaptersDescribeView(const pf::View& view) {
+    std::string name = Y4Utils::className(typeid(view));
+    if (name.empty())
+        name = typeid(view).name();
+    const pf::Rect f = view.frame();
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "<%s: frame = (%g %g; %g %g)>", name.c_str(), f.x(), f.y(), f.size.width,
+                  f.size.height);
+    return buf;
+}
 
 using BannerAdaptersFamily = Y4BannerFamily;
 
@@ -185,7 +200,7 @@ bool Y4NetworkBannerAdapter::loadNewAd() {
         if (m_spec.family == BannerAdaptersFamily::MMedia)
             m_view->setSizeCode(tablet ? 4 : 0);
         if (m_spec.family == BannerAdaptersFamily::IAd)
-            log("bannerViewCreated");
+            log(bannerAdaptersDescribeView(*m_view));
     } else if (m_spec.family == BannerAdaptersFamily::IAd) {
         // The view loads on its own: an ad it holds is reported as it stands, else its callbacks tell.
         if (m_view->hasAd())

@@ -8,6 +8,14 @@
 Y4AdDebugSelectionViewController::Y4AdDebugSelectionViewController(Kind kind, const pf::Rect& rect)
     : m_kind(kind), m_rect(rect), m_adProviders(providersFor(kind)) {}
 
+Y4AdDebugSelectionViewController::~Y4AdDebugSelectionViewController() {
+    // The picker may outlive this screen in a view tree still on show.
+    if (m_picker) {
+        m_picker->setDataSource(nullptr);
+        m_picker->setDelegate(nullptr);
+    }
+}
+
 const char* Y4AdDebugSelectionViewController::selectionKey(Kind kind) {
     switch (kind) {
     case Kind::Interstitials:
@@ -50,34 +58,31 @@ void Y4AdDebugSelectionViewController::chooseRow(int row) {
     if (row < 0 || row > int(m_adProviders.size()))
         return;
     pf::UserDefaults::standard().setString(selectionKey(m_kind), row == 0 ? "All" : m_adProviders[row - 1]);
-    if (m_picker)
-        m_picker->reloadData();
+    if (m_picker && m_picker->selectedRowInComponent(0) != row)
+        m_picker->selectRowInComponentAnimated(row, 0, false);
 }
 
 void Y4AdDebugSelectionViewController::loadView() {
     auto root = pf::View::make<pf::View>(m_rect);
     root->setBackgroundColor(pf::Color{1, 1, 0, 1});
-    m_picker = pf::View::make<pf::TableView>(root->bounds(), pf::TableViewStyle::Plain);
+    m_picker = pf::View::make<pf::PickerView>(root->bounds());
     m_picker->setBackgroundColor(pf::Color::white());
-    m_picker->setDataSource(std::shared_ptr<pf::TableViewDataSource>(shared_from_this(), this));
-    m_picker->setDelegate(std::shared_ptr<pf::TableViewDelegate>(shared_from_this(), this));
+    m_picker->setShowsSelectionIndicator(true);
+    m_picker->setDataSource(this);
+    m_picker->setDelegate(this);
     root->addSubview(m_picker);
     setView(root);
-    m_picker->reloadData();
+    m_picker->reloadAllComponents();
+    m_picker->selectRowInComponentAnimated(selectedRow(), 0, false);
     const auto& f = root->frame();
     Y4AdLogSystem::logInfo("Y4AdDebugSelectionViewController frame: " + std::to_string(f.x()) + "," +
                            std::to_string(f.y()) + "," + std::to_string(f.width()) + "," + std::to_string(f.height()));
 }
 
-int Y4AdDebugSelectionViewController::tableViewNumberOfRowsInSection(pf::TableView&, int) {
+int Y4AdDebugSelectionViewController::pickerViewNumberOfRowsInComponent(pf::PickerView&, int) {
     return int(m_adProviders.size()) + 1;
 }
 
-std::shared_ptr<pf::TableViewCell>
-Y4AdDebugSelectionViewController::tableViewCellForRowAtIndexPath(pf::TableView&, pf::IndexPath path) {
-    auto cell = pf::View::make<pf::TableViewCell>(pf::TableViewCellStyle::Default, "pick");
-    cell->textLabel()->setText(path.row == 0 ? "All" : m_adProviders[path.row - 1]);
-    // The selection indicator: the chosen row is marked.
-    cell->setSelected(path.row == selectedRow());
-    return cell;
+std::string Y4AdDebugSelectionViewController::pickerViewTitleForRowForComponent(pf::PickerView&, int row, int) {
+    return row == 0 ? "All" : m_adProviders[row - 1];
 }

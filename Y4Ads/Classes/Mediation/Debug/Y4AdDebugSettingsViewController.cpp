@@ -9,6 +9,7 @@
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/Stepper.h"
 #include "Platform/UI/TextField.h"
 #include "Y4Ads/Classes/Mediation/Debug/Y4AdDebugSelectionViewController.h"
 #include "Y4Ads/Classes/Mediation/Debug/Y4AdDebugView.h"
@@ -117,15 +118,21 @@ std::shared_ptr<pf::TableViewCell> Y4AdDebugSettingsViewController::tableViewCel
     } else {
         title = "Splash time";
         detail = std::to_string(splashTime());
-        auto stepper = pf::View::make<pf::View>(pf::Rect{0, 0, 88, 30});
-        for (int i = 0; i < 2; ++i) {
-            auto button = pf::Button::custom(pf::Rect{i * 46.0, 0, 42, 30});
-            button->setTitle(std::string(i == 0 ? "-" : "+"));
-            button->setTitleColor(pf::Color{0, 0.4, 1, 1});
-            m_buttonActions +=
-                button->addAction(pf::ControlEvent::TouchUpInside, [this, i] { stepSplashTime(i == 0 ? -1 : 1); });
-            stepper->addSubview(button);
-        }
+        auto stepper = pf::View::make<pf::Stepper>();
+        stepper->setMinimumValue(1);
+        stepper->setMaximumValue(60);
+        stepper->setStepValue(1);
+        stepper->setContinuous(true);
+        stepper->setValue(splashTime());
+        // The row's detail is updated in place: a reload would take the stepper away mid-tap.
+        pf::Stepper* raw = stepper.get();
+        pf::TableViewCell* rowCell = cell.get();
+        m_buttonActions += stepper->addAction(pf::ControlEvent::ValueChanged, [raw, rowCell] {
+            const int value = static_cast<int>(raw->value());
+            pf::UserDefaults::standard().setInteger(Y4AdDebugView::kSplashTimeoutKey, value);
+            if (rowCell->detailTextLabel())
+                rowCell->detailTextLabel()->setText(std::to_string(value));
+        });
         cell->setAccessoryView(stepper);
     }
     cell->textLabel()->setText(title);

@@ -102,15 +102,17 @@ Y4AdDebugView::Y4AdDebugView(const pf::Rect& frame) : pf::View(frame) {
     m_settAction = m_settButton->addAction(pf::ControlEvent::TouchUpInside, [this] { openSettings(); });
     addSubview(m_settButton);
     // Components without a link to the overlay (the VAST ad manager) post their lines.
-    m_postObserver =
-        pf::NotificationCenter::defaultCenter().observe(kPostNotification, nullptr, [](const pf::Notification& n) {
-            if (const auto* text = std::any_cast<std::string>(&n.payload))
-                logEvent(*text);
-        });
+    m_postObserver = pf::NotificationCenter::defaultCenter().observe(
+        kPostNotification, nullptr, [this](const pf::Notification& n) { setDebugViewMessage(n); });
     m_orientationObserver =
         pf::NotificationCenter::defaultCenter().observe(pf::Device::kOrientationDidChangeNotification, nullptr,
                                                         [this](const pf::Notification&) { orientationChanged(); });
     updateDebugOrientation();
+}
+
+void Y4AdDebugView::setDebugViewMessage(const pf::Notification& notification) {
+    if (const auto* text = std::any_cast<std::string>(&notification.payload))
+        logEvent(*text);
 }
 
 void Y4AdDebugView::orientationChanged() {

@@ -13,6 +13,7 @@
 
 namespace pf {
 class Button;
+struct Notification;
 class Label;
 class TextView;
 class NavigationController;
@@ -78,6 +79,8 @@ public:
     static double debugTopOffset();
     static void setDebugTextColor(pf::Color color);
     void setLogText(const std::string& line);
+    // A posted line (the notification's text) goes to the log as an event; other objects are ignored.
+    void setDebugViewMessage(const pf::Notification& notification);
     const std::vector<std::string>& textLines() const { return m_textLines; }
     // The log as shown: every kept line, scrolled to the newest.
     const std::shared_ptr<pf::TextView>& logTextView() const { return m_logTextView; }

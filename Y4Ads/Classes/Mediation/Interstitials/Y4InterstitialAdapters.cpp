@@ -373,10 +373,36 @@ template <class T> std::shared_ptr<Y4InterstitialAdsProviderBase> fresh() {
 
 } // namespace
 
+std::shared_ptr<Y4InterstitialAdsChartBoost> Y4InterstitialAdsChartBoost::sharedController() {
+    return std::static_pointer_cast<Y4InterstitialAdsChartBoost>(
+        sharedAdapter<Y4InterstitialAdsChartBoost>("ChartBoost"));
+}
+std::shared_ptr<Y4InterstitialAdsDoMob> Y4InterstitialAdsDoMob::sharedDomob() {
+    return std::static_pointer_cast<Y4InterstitialAdsDoMob>(sharedAdapter<Y4InterstitialAdsDoMob>("DoMob"));
+}
+std::shared_ptr<Y4InterstitialAdsLeadboltDirectDeal> Y4InterstitialAdsLeadboltDirectDeal::sharedController() {
+    return std::static_pointer_cast<Y4InterstitialAdsLeadboltDirectDeal>(
+        sharedAdapter<Y4InterstitialAdsLeadboltDirectDeal>("Leadbolt"));
+}
+std::shared_ptr<Y4InterstitialAdsSupersonic> Y4InterstitialAdsSupersonic::sharedSupersonic() {
+    return std::static_pointer_cast<Y4InterstitialAdsSupersonic>(
+        sharedAdapter<Y4InterstitialAdsSupersonic>("Supersonic"));
+}
+std::shared_ptr<Y4InterstitialAdsVungle> Y4InterstitialAdsVungle::sharedVungle() {
+    return std::static_pointer_cast<Y4InterstitialAdsVungle>(sharedAdapter<Y4InterstitialAdsVungle>("vungle"));
+}
+std::shared_ptr<Y4InterstitialAdsAppOnboard> Y4InterstitialAdsAppOnboard::sharedAppOnboard() {
+    return std::static_pointer_cast<Y4InterstitialAdsAppOnboard>(
+        sharedAdapter<Y4InterstitialAdsAppOnboard>("appOnboard-13plus"));
+}
+
 std::shared_ptr<Y4InterstitialAdsProviderBase> Y4InterstitialAdapters::adapterForProvider(const std::string& provider) {
     using Maker = std::shared_ptr<Y4InterstitialAdsProviderBase> (*)();
     static const std::pair<const char*, Maker> table[] = {
-        {"chartboost", [] { return sharedAdapter<Y4InterstitialAdsChartBoost>("ChartBoost"); }},
+        {"chartboost",
+         []() -> std::shared_ptr<Y4InterstitialAdsProviderBase> {
+             return Y4InterstitialAdsChartBoost::sharedController();
+         }},
         {"millenialmedia", fresh<Y4InterstitialAdsMMedia>},
         {"millenialmedia-premium", fresh<Y4InterstitialAdsMMediaPremium>},
         {"nexage", fresh<Y4InterstitialAdsMMediaNexage>},
@@ -388,18 +414,29 @@ std::shared_ptr<Y4InterstitialAdsProviderBase> Y4InterstitialAdapters::adapterFo
         {"mopub-first", fresh<Y4InterstitialAdsMoPubFirstLook>},
         {"mopub-twitter", fresh<Y4InterstitialAdsMoPubTwitter>},
         {"applovin", fresh<Y4InterstitialAdsAppLovin>},
-        {"domob", [] { return sharedAdapter<Y4InterstitialAdsDoMob>("DoMob"); }},
+        {"domob",
+         []() -> std::shared_ptr<Y4InterstitialAdsProviderBase> { return Y4InterstitialAdsDoMob::sharedDomob(); }},
         {"inmobi", fresh<Y4InterstitialAdsInMobi>},
         {"inmobi-13plus", fresh<Y4InterstitialAdsInMobi13Plus>},
-        {"leadbolt", [] { return sharedAdapter<Y4InterstitialAdsLeadboltDirectDeal>("Leadbolt"); }},
+        {"leadbolt",
+         []() -> std::shared_ptr<Y4InterstitialAdsProviderBase> {
+             return Y4InterstitialAdsLeadboltDirectDeal::sharedController();
+         }},
         {"facebook", fresh<Y4InterstitialAdsFB>},
         {"applifier", fresh<Y4InterstitialAdsUnityAds>},
-        {"supersonic", [] { return sharedAdapter<Y4InterstitialAdsSupersonic>("Supersonic"); }},
+        {"supersonic",
+         []() -> std::shared_ptr<Y4InterstitialAdsProviderBase> {
+             return Y4InterstitialAdsSupersonic::sharedSupersonic();
+         }},
         {"nexage-rtb", fresh<Y4InterstitialAdsMMediaNexageRTB>},
         {"adx-13plus", fresh<Y4InterstitialAdsAdX13Plus>},
         {"applovin-13plus", fresh<Y4InterstitialAdsAppLovin13Plus>},
-        {"vungle", [] { return sharedAdapter<Y4InterstitialAdsVungle>("vungle"); }},
-        {"apponboard-13plus", [] { return sharedAdapter<Y4InterstitialAdsAppOnboard>("appOnboard-13plus"); }},
+        {"vungle",
+         []() -> std::shared_ptr<Y4InterstitialAdsProviderBase> { return Y4InterstitialAdsVungle::sharedVungle(); }},
+        {"apponboard-13plus",
+         []() -> std::shared_ptr<Y4InterstitialAdsProviderBase> {
+             return Y4InterstitialAdsAppOnboard::sharedAppOnboard();
+         }},
     };
     const auto key = Y4AdManager::lowercased(provider);
     for (const auto& [name, make] : table)

@@ -39,6 +39,8 @@ public:
     virtual bool isAdReady() { return false; }
     virtual bool displayAd() { return false; }
     virtual void releaseAd() {}
+    // The process's instance of an adapter that is shared; none for the others.
+    static std::shared_ptr<Y4InterstitialAdsProviderBase> sharedController() { return nullptr; }
 
     Y4InterstitialAdsDelegate* delegate() const { return m_delegate; }
     void setDelegate(Y4InterstitialAdsDelegate* d) { m_delegate = d; }

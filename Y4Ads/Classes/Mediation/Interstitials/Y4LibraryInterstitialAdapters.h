@@ -50,6 +50,7 @@ private:
 
 class Y4InterstitialAdsChartBoost : public Y4LibraryInterstitialAdapter, public Y4ChartboostAdapterDelegate {
 public:
+    static std::shared_ptr<Y4InterstitialAdsChartBoost> sharedController();
     static constexpr double kPollInterval = Y4ChartboostAdCore::kPollInterval;
     static constexpr double kPollLimit = Y4ChartboostAdCore::kPollLimit;
     Y4InterstitialAdsChartBoost();
@@ -75,6 +76,7 @@ private:
 
 class Y4InterstitialAdsDoMob : public Y4LibraryInterstitialAdapter, public Y4SimulatedRewardedLibrary::Delegate {
 public:
+    static std::shared_ptr<Y4InterstitialAdsDoMob> sharedDomob();
     static constexpr double kQuickLoadTimeout = Y4DomobAdCore::kQuickLoadTimeout;
     // How long a shown video plays before the viewer may close it.
     static constexpr double kUnrewardedTime = 5.0;
@@ -101,6 +103,7 @@ private:
 
 class Y4InterstitialAdsLeadboltDirectDeal : public Y4LibraryInterstitialAdapter {
 public:
+    static std::shared_ptr<Y4InterstitialAdsLeadboltDirectDeal> sharedController();
     // The library's module notifications; their user info names the "placement".
     static constexpr const char* kModuleCached = "Y4LeadboltModuleCached";
     static constexpr const char* kModuleFailed = "Y4LeadboltModuleFailed";
@@ -133,6 +136,7 @@ private:
 
 class Y4InterstitialAdsSupersonic : public Y4LibraryInterstitialAdapter, public Y4SimulatedRewardedLibrary::Delegate {
 public:
+    static std::shared_ptr<Y4InterstitialAdsSupersonic> sharedSupersonic();
     static constexpr const char* kPlacement = "interstitial";
     Y4InterstitialAdsSupersonic();
     ~Y4InterstitialAdsSupersonic() override;
@@ -154,6 +158,7 @@ public:
 
 class Y4InterstitialAdsVungle : public Y4LibraryInterstitialAdapter, public Y4VungleAdapterDelegate {
 public:
+    static std::shared_ptr<Y4InterstitialAdsVungle> sharedVungle();
     Y4InterstitialAdsVungle();
     bool requestNewAd() override;
     bool isAdReady() override;
@@ -171,6 +176,7 @@ private:
 
 class Y4InterstitialAdsAppOnboard : public Y4LibraryInterstitialAdapter, public Y4AppOnboardAdapterDelegate {
 public:
+    static std::shared_ptr<Y4InterstitialAdsAppOnboard> sharedAppOnboard();
     static constexpr double kQuickLoadTimeout = Y4AppOnboardAdCore::kQuickLoadTimeout;
     Y4InterstitialAdsAppOnboard();
     bool requestNewAd() override;

@@ -91,27 +91,43 @@ public:
     std::shared_ptr<pf::ViewController> fullScreenAdControllerParent() override { return m_parent.lock(); }
     std::optional<int> adRewardsGetRewardedAmountFromPack(Y4AdRewardsProviderBase& provider) override;
 
+    // The plain setters change the fields only: no observer hears of it and no load starts.
     bool isAdReady() const { return m_isAdReady; }
+    void setIsAdReady(bool v) { m_isAdReady = v; }
     bool isAdLoading() const { return m_isAdLoading; }
+    void setIsAdLoading(bool v) { m_isAdLoading = v; }
     bool isAdShown() const { return m_isAdShown; }
     bool isLoadNewAdStartSeq() const { return m_isLoadNewAdStartSeq; }
+    void setIsLoadNewAdStartSeq(bool v) { m_isLoadNewAdStartSeq = v; }
     bool notUnityPreload() const { return m_notUnityPreload; }
     void setNotUnityPreload(bool v) { m_notUnityPreload = v; }
     bool noCallbackIfNoReward() const { return m_noCallbackIfNoReward; }
     void setNoCallbackIfNoReward(bool v) { m_noCallbackIfNoReward = v; }
     bool shouldGiveReward() const { return m_shouldGiveReward; }
+    void setShouldGiveReward(bool v) { m_shouldGiveReward = v; }
     bool displayAdPending() const { return m_displayAdPending; }
+    void setDisplayAdPending(bool v) { m_displayAdPending = v; }
     bool isCappingEnabled() const { return m_isCappingEnabled; }
+    void setIsCappingEnabled(bool v) { m_isCappingEnabled = v; }
     bool refreshAdParamsFlag() const { return m_refreshAdParamsFlag; }
     void setDelegate(std::weak_ptr<Y4AdRewardsControllerDelegate> d) { m_delegate = std::move(d); }
     std::shared_ptr<Y4AdRewardsControllerDelegate> delegate() const { return m_delegate.lock(); }
+    std::shared_ptr<pf::ViewController> fullScreenAdViewControllerParent() const { return m_parent.lock(); }
+    void setFullScreenAdViewControllerParent(const std::shared_ptr<pf::ViewController>& v) { m_parent = v; }
     const ProviderPtr& currentProvider() const { return m_currentProvider; }
+    void setCurrentProvider(ProviderPtr v) { m_currentProvider = std::move(v); }
     const std::deque<ProviderPtr>& adProvidersQueue() const { return m_adProvidersQueue; }
+    void setAdProvidersQueue(std::deque<ProviderPtr> v) { m_adProvidersQueue = std::move(v); }
     const std::vector<std::string>& rewardedAdProviders() const { return m_rewardedAdProviders; }
+    void setRewardedAdProviders(std::vector<std::string> v) { m_rewardedAdProviders = std::move(v); }
     const std::vector<ProviderPtr>& allProviders() const { return m_allProviders; }
+    void setAllProviders(std::vector<ProviderPtr> v) { m_allProviders = std::move(v); }
     int rewardedVideoLoadTimeout() const { return m_rewardedVideoLoadTimeout; }
+    void setRewardedVideoLoadTimeout(int v) { m_rewardedVideoLoadTimeout = v; }
     double lastNewAdLoadStart() const { return m_lastNewAdLoadStart; }
+    void setLastNewAdLoadStart(double v) { m_lastNewAdLoadStart = v; }
     double adRequestStartTimestamp() const { return m_adRequestStartTimestamp; }
+    void setAdRequestStartTimestamp(double v) { m_adRequestStartTimestamp = v; }
     const std::shared_ptr<void>& rewardsCheckObject() const { return m_rewardsCheckObject; }
     void setRewardsCheckObject(std::shared_ptr<void> v) { m_rewardsCheckObject = std::move(v); }
 

@@ -183,6 +183,7 @@ void Y4QXMRAIDModalViewController::forceToOrientation(std::shared_ptr<Y4QXMRAIDO
 void Y4QXMRAIDModalViewController::viewWillAppear(bool) {
     if (!m_observing) {
         m_observing = true;
+        m_lastOrientation = statusBarOrientation();
         std::weak_ptr<pf::ViewController> weakSelf = weak_from_this();
         m_orientationObserver = pf::NotificationCenter::defaultCenter().observe(
             pf::Application::kDidChangeStatusBarOrientationNotification, nullptr, [weakSelf](const auto&) {
@@ -214,13 +215,16 @@ void Y4QXMRAIDModalViewController::viewWillDisappear(bool) {
 }
 
 void Y4QXMRAIDModalViewController::viewWillTransitionToSize() {
+    const int from = m_lastOrientation;
+    m_lastOrientation = statusBarOrientation();
     // A re-presentation in progress tells its delegate once it is on screen.
     if (!m_hasViewAppeared || m_hasRotated)
         return;
     if (y4qx::systemVersionBelow("8.0"))
         Y4QXLogger::debugWithMessage(kMRAIDModalViewControllerTag,
-                                     std::string(kClass) + " didRotateFromInterfaceOrientation: to " +
-                                         stringfromUIInterfaceOrientation(statusBarOrientation()));
+                                     std::string(kClass) + " didRotateFromInterfaceOrientation:from " +
+                                         stringfromUIInterfaceOrientation(from) + " to " +
+                                         stringfromUIInterfaceOrientation(m_lastOrientation));
     if (m_delegate)
         m_delegate->mraidModalViewControllerDidRotate(*this);
 }

@@ -66,6 +66,8 @@ private:
     bool m_hasRotated = false;
     std::shared_ptr<Y4QXMRAIDOrientationProperties> m_orientationProperties;
     int m_preferredOrientation = kPortrait;
+    // The interface orientation the last rotation notice left (the "from" of the next one).
+    int m_lastOrientation = 0;
     Y4QXMRAIDModalViewControllerDelegate* m_delegate = nullptr;
     bool m_observing = false;
     pf::Subscription m_orientationObserver;

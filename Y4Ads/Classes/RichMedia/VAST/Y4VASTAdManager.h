@@ -48,9 +48,16 @@ public:
     bool isAdReady() const { return m_isAdReady; }
     bool isAdLoading() const { return m_isAdLoading; }
     bool hasFill() const { return m_hasFill; }
+    // The plain setters change the fields only; no load starts or stops.
     int adLoadTimeout() const { return m_adLoadTimeout; }
+    void setAdLoadTimeout(int v) { m_adLoadTimeout = v; }
     const std::shared_ptr<Y4VASTAdProvider>& currentProvider() const { return m_currentProvider; }
+    void setCurrentProvider(std::shared_ptr<Y4VASTAdProvider> v) { m_currentProvider = std::move(v); }
+    // The current provider's VAST document, as received.
+    const std::optional<std::vector<std::uint8_t>>& currentProviderData() const { return m_currentProviderData; }
+    void setCurrentProviderData(std::optional<std::vector<std::uint8_t>> v) { m_currentProviderData = std::move(v); }
     const std::deque<std::shared_ptr<Y4VASTAdProvider>>& adProvidersQueue() const { return m_adProvidersQueue; }
+    void setAdProvidersQueue(std::deque<std::shared_ptr<Y4VASTAdProvider>> v) { m_adProvidersQueue = std::move(v); }
 
     // The provider a configured name stands for, or nothing for a name no provider serves.
     static std::shared_ptr<Y4VASTAdProvider> providerForName(const std::string& name, const pf::Rect& adFrame);

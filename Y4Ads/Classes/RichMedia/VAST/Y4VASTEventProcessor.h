@@ -34,7 +34,9 @@ public:
     double requestTimeout() const { return m_requestTimeout; }
     void setRequestTimeout(double seconds) { m_requestTimeout = seconds; }
     const Y4QXVASTTrackingEvents& trackingEvents() const { return m_trackingEvents; }
+    void setTrackingEvents(Y4QXVASTTrackingEvents v) { m_trackingEvents = std::move(v); }
     const std::shared_ptr<Y4VastMoviePlayerDelegate>& delegate() const { return m_delegate; }
+    void setDelegate(std::shared_ptr<Y4VastMoviePlayerDelegate> v) { m_delegate = std::move(v); }
 
     // Tools and diagnostics: told every URL as it is sent, in order, on the main thread.
     using RequestObserver = std::function<void(const std::string& url)>;

@@ -529,7 +529,13 @@ void Y4VastMoviePlayer::moviePlayBackDidFinish(const std::optional<pf::Error>& e
 
 void Y4VastMoviePlayer::videoLoadTimerFired() {
     m_videoLoadTimeoutTimer.cancel();
-    failPlayback(networkCurrentlyReachable() ? vastResultVideoLoadTimeout : vastResultNoNetwork);
+    // The Error URLs go out before the owner hears of it (it may close this player and its processor).
+    const auto self = shared_from_this();
+    if (m_eventProcessor && !m_vastErrorsSent && !m_vastErrors.empty()) {
+        m_vastErrorsSent = true;
+        m_eventProcessor->sendVASTUrlsWithId(m_vastErrors);
+    }
+    reportError(networkCurrentlyReachable() ? vastResultVideoLoadTimeout : vastResultNoNetwork);
 }
 
 void Y4VastMoviePlayer::pauseClicked() {

@@ -150,12 +150,17 @@ public:
     // The control that takes an owner's taps (our stand-in for a tap recogniser).
     const std::shared_ptr<pf::Control>& touchGestureRecognizer() const { return m_touchGestureRecognizer; }
     void setTouchGestureRecognizer(std::shared_ptr<pf::Control> v) { m_touchGestureRecognizer = std::move(v); }
+    // The plain setters below change the fields only; nothing is laid out or restarted.
     bool isLoadCalled() const { return m_isLoadCalled; }
+    void setIsLoadCalled(bool v) { m_isLoadCalled = v; }
     bool enableControls() const { return m_enableControls; }
+    void setEnableControls(bool v) { m_enableControls = v; }
     bool isFullscreen() const { return m_isFullscreen; }
+    void setIsFullscreen(bool v) { m_isFullscreen = v; }
     bool blockVideoPlay() const { return m_blockVideoPlay; }
     void setBlockVideoPlay(bool v) { m_blockVideoPlay = v; }
     bool networkCurrentlyReachable() const { return m_networkCurrentlyReachable.load(); }
+    void setNetworkCurrentlyReachable(bool v) { m_networkCurrentlyReachable.store(v); }
     bool disabledAutoplay() const { return m_disabledAutoplay; }
     void setDisabledAutoplay(bool v) { m_disabledAutoplay = v; }
     bool usePercentageToEnableClick() const { return m_usePercentageToEnableClick; }
@@ -165,18 +170,27 @@ public:
     int videoHangTestDurationSeconds() const { return m_videoHangTestDurationSeconds; }
     void setVideoHangTestDurationSeconds(int v) { m_videoHangTestDurationSeconds = v; }
     bool disableUserAgentOverride() const { return m_disableUserAgentOverride; }
+    void setDisableUserAgentOverride(bool v) { m_disableUserAgentOverride = v; }
     const std::shared_ptr<Y4VastPlatformPlayer>& avPlayer() const { return m_avPlayer; }
+    void setAvPlayer(std::shared_ptr<Y4VastPlatformPlayer> v) { m_avPlayer = std::move(v); }
     const std::shared_ptr<pf::View>& avPlayerLayer() const { return m_avPlayerLayer; }
+    void setAvPlayerLayer(std::shared_ptr<pf::View> v) { m_avPlayerLayer = std::move(v); }
     std::shared_ptr<pf::View> playerView() const { return m_playerView.lock(); }
     void setPlayerView(const std::shared_ptr<pf::View>& view) { m_playerView = view; }
     std::shared_ptr<Y4VastMoviePlayerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<Y4VastMoviePlayerDelegate> d) { m_delegate = std::move(d); }
     const std::optional<std::string>& clickThrough() const { return m_clickThrough; }
+    void setClickThrough(std::optional<std::string> v) { m_clickThrough = std::move(v); }
     const std::shared_ptr<Y4VASTControls>& controls() const { return m_controls; }
+    void setControls(std::shared_ptr<Y4VASTControls> v) { m_controls = std::move(v); }
     const std::shared_ptr<pf::Button>& screenTapButton() const { return m_screenTapButton; }
+    void setScreenTapButton(std::shared_ptr<pf::Button> v) { m_screenTapButton = std::move(v); }
     const std::shared_ptr<pf::ActivityIndicatorView>& activityIndicator() const { return m_activityIndicator; }
+    void setActivityIndicator(std::shared_ptr<pf::ActivityIndicatorView> v) { m_activityIndicator = std::move(v); }
     const std::shared_ptr<pf::ImageView>& playImageView() const { return m_playImageView; }
+    void setPlayImageView(std::shared_ptr<pf::ImageView> v) { m_playImageView = std::move(v); }
     const std::shared_ptr<pf::Label>& subtitleLabel() const { return m_subtitleLabel; }
+    void setSubtitleLabel(std::shared_ptr<pf::Label> v) { m_subtitleLabel = std::move(v); }
     const std::map<std::string, std::string>& subtitlesDict() const { return m_subtitlesDict; }
     void setSubtitlesDict(std::map<std::string, std::string> v) { m_subtitlesDict = std::move(v); }
     // The gallery video's chosen subtitle language (its video container's only field read here).
@@ -186,7 +200,15 @@ public:
     void setVideoContainer(std::shared_ptr<Y4VideoContainer> v) { m_videoContainer = std::move(v); }
     std::optional<std::string> selectedSubtitle() const;
     const std::optional<Y4QXVASTMediaFile>& mediaFile() const { return m_mediaFile; }
+    void setMediaFile(std::optional<Y4QXVASTMediaFile> v) { m_mediaFile = std::move(v); }
     const std::shared_ptr<Y4VASTEventProcessor>& eventProcessor() const { return m_eventProcessor; }
+    void setEventProcessor(std::shared_ptr<Y4VASTEventProcessor> v) { m_eventProcessor = std::move(v); }
+    // The hang test's recent positions, tenths of a second.
+    const std::vector<int>& videoHangTest() const { return m_videoHangTest; }
+    void setVideoHangTest(std::vector<int> v) { m_videoHangTest = std::move(v); }
+    // The subtitle download in flight.
+    const std::shared_ptr<Y4AsyncHttpRequest>& req() const { return m_req; }
+    void setReq(std::shared_ptr<Y4AsyncHttpRequest> v) { m_req = std::move(v); }
     const std::map<std::string, Y4VastSubtitleCue>& subtitlesParts() const { return m_subtitlesParts; }
     double controlsOffset() const { return m_controlsOffset; }
     double movieDuration() const { return m_movieDuration; }
@@ -199,6 +221,12 @@ public:
     bool isSubtitleTimerRunning() const;
     // Bottom distance of the subtitle label from the player view's bottom edge.
     double subtitleBottomDistance() const { return m_subtitleBottom; }
+    // The label's placement rules as visual-format texts; "controlsHeight" is subtitleBottomDistance().
+    const std::vector<std::string>& verticalConstraints() const { return m_verticalConstraints; }
+    void setVerticalConstraints(std::vector<std::string> v) { m_verticalConstraints = std::move(v); }
+    const std::vector<std::string>& horizontalConstraints() const { return m_horizontalConstraints; }
+    void setHorizontalConstraints(std::vector<std::string> v) { m_horizontalConstraints = std::move(v); }
+    const pf::Subscription& subtitleTimer() const { return m_subtitleTimer; }
 
 private:
     Y4VastMoviePlayer() = default;
@@ -266,6 +294,8 @@ private:
     std::shared_ptr<pf::Label> m_subtitleLabel;
     double m_controlsOffset = 0;
     double m_subtitleBottom = 0;
+    std::vector<std::string> m_verticalConstraints;
+    std::vector<std::string> m_horizontalConstraints;
     std::map<std::string, Y4VastSubtitleCue> m_subtitlesParts;
     pf::Subscription m_subtitleTimer;
     pf::Subscription m_reachability;

@@ -212,6 +212,8 @@ void Y4VastMoviePlayer::updateLabelConstraints() {
     if (!view)
         return;
     m_subtitleBottom = m_controlsOffset != 0 ? m_controlsOffset + kBottomMargin : kBottomMargin;
+    m_horizontalConstraints = {"H:|-(15)-[weakSubtitleLabel]-(15)-|"};
+    m_verticalConstraints = {"V:[weakSubtitleLabel]-(controlsHeight)-|"};
     const pf::Rect bounds = view->bounds();
     const double width = std::max(0.0, bounds.size.width - 2 * kSideMargin);
     const pf::Size fits = m_subtitleLabel->sizeThatFits(pf::Size(width, bounds.size.height));

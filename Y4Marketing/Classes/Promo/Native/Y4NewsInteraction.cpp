@@ -20,12 +20,21 @@ pf::DispatchQueue& newsInteractionBackgroundQueue() {
 } // namespace
 
 Y4NewsInteraction::Y4NewsInteraction(std::shared_ptr<Y4NewsManager> manager,
-                                     std::shared_ptr<Y4NewsEventReporter> reporter)
-    : m_newsManager(std::move(manager)), m_newsEventReporter(std::move(reporter)) {
-    if (!m_newsManager)
+                                     std::shared_ptr<Y4NewsEventReporter> reporter) {
+    setNewsManager(std::move(manager));
+    setNewsEventReporter(std::move(reporter));
+}
+
+void Y4NewsInteraction::setNewsManager(std::shared_ptr<Y4NewsManager> manager) {
+    if (!manager)
         throw std::invalid_argument("newsManager must not be nil");
-    if (!m_newsEventReporter)
+    m_newsManager = std::move(manager);
+}
+
+void Y4NewsInteraction::setNewsEventReporter(std::shared_ptr<Y4NewsEventReporter> reporter) {
+    if (!reporter)
         throw std::invalid_argument("newsEventReporter must not be nil");
+    m_newsEventReporter = std::move(reporter);
 }
 
 std::string Y4NewsInteraction::contextDescription(const ContextPtr& context) {

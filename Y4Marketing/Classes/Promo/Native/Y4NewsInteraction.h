@@ -46,7 +46,10 @@ public:
     virtual std::string adjustBackendLink(const std::string& url) const;
 
     const std::shared_ptr<Y4NewsManager>& newsManager() const { return m_newsManager; }
+    // Both setters throw std::invalid_argument for none, as the constructor does.
+    void setNewsManager(std::shared_ptr<Y4NewsManager> manager);
     const std::shared_ptr<Y4NewsEventReporter>& newsEventReporter() const { return m_newsEventReporter; }
+    void setNewsEventReporter(std::shared_ptr<Y4NewsEventReporter> reporter);
     bool nonClassicEnabled() const { return m_nonClassicEnabled; }
     void setNonClassicEnabled(bool v) { m_nonClassicEnabled = v; }
     const std::optional<std::string>& placementId() const { return m_placementId; }
@@ -61,8 +64,8 @@ protected:
 private:
     void resetOpeningState();
 
-    const std::shared_ptr<Y4NewsManager> m_newsManager;
-    const std::shared_ptr<Y4NewsEventReporter> m_newsEventReporter;
+    std::shared_ptr<Y4NewsManager> m_newsManager;
+    std::shared_ptr<Y4NewsEventReporter> m_newsEventReporter;
     bool m_nonClassicEnabled = false;
     std::optional<std::string> m_placementId;
     bool m_shouldUiCloseOnPause = false;

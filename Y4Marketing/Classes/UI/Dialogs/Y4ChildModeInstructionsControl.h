@@ -28,11 +28,16 @@ public:
     static std::shared_ptr<Y4ChildModeInstructionsControl>
     initWithCornerImageAndTextAndFrame(std::shared_ptr<pf::Image> image, std::string text, const pf::Rect& frame);
 
+    const std::function<void()>& onConfirmBlock() const { return m_onConfirmBlock; }
     void setOnConfirmBlock(std::function<void()> b) { m_onConfirmBlock = std::move(b); }
+    const std::function<void()>& onCancelBlock() const { return m_onCancelBlock; }
     void setOnCancelBlock(std::function<void()> b) { m_onCancelBlock = std::move(b); }
     bool numbersDidNotMatch() const { return m_numbersDidNotMatch; }
+    void setNumbersDidNotMatch(bool v) { m_numbersDidNotMatch = v; }
     const std::string& switchText() const { return m_switchText; }
+    void setSwitchText(std::string v) { m_switchText = std::move(v); }
     const std::shared_ptr<pf::Image>& cornerImage() const { return m_cornerImage; }
+    void setCornerImage(std::shared_ptr<pf::Image> v) { m_cornerImage = std::move(v); }
     const std::shared_ptr<Y4ParentalGateView>& gate() const { return m_gate; }
 
     void close(bool confirmed);

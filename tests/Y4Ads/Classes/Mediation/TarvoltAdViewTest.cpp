@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 #include "AdsTestEnv.h"
@@ -203,6 +204,36 @@ TEST_F(TarvoltAdViewServerTest, OtherActionUrlsOpenDirectly) {
     EXPECT_EQ(opened, std::vector<std::string>{"https://example.invalid/store"});
     pf::UrlOpener::setHandler({});
     pf::Application::shared().setOpensLinksOnDesktop(false);
+}
+
+TEST_F(TarvoltAdViewServerTest, ABackendActionIsFollowedAndWhereItEndedIsKept) {
+    // The local server stands in for the maker's backend: its click link redirects to the store.
+    setenv("CORVO_PRIMARY_HOST", m_server.hostAndPort().c_str(), 1);
+    struct HostReset {
+        ~HostReset() {
+            unsetenv("CORVO_PRIMARY_HOST");
+            pf::UrlOpener::setHandler({});
+        }
+    } hostReset;
+    m_server.server().Get("/click", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", "https://example.invalid/app");
+    });
+    std::vector<std::string> opened;
+    pf::UrlOpener::setHandler([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    answer({{"ad", ad("a", m_server.url("/click"))}});
+    load("tarvolt:" + m_server.url("/ad"));
+    ASSERT_TRUE(waitForResult(0));
+    m_view->touchesBegan({}, nullptr);
+    EXPECT_TRUE(m_view->isBusy()) << "the busy cover while the chain is followed";
+    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return !opened.empty(); }, 10));
+    EXPECT_EQ(m_view->iTunesURL(), "https://example.invalid/app");
+    EXPECT_EQ(m_view->redirectCount(), 2) << "the backend hop and the store link it led to";
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.invalid/app"});
+    EXPECT_FALSE(m_view->isBusy());
 }
 
 struct TextLinkCase {

@@ -12,6 +12,7 @@
 #include "Platform/UI/Application.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/UI/Stepper.h"
 #include "Platform/UI/TextView.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
@@ -284,7 +285,14 @@ TEST_F(Y4AdDebugSettingsViewControllerTest, ThePickerStoresTheChosenProviderAtOn
     EXPECT_TRUE(Y4AdDebugView::sharedView()->reloadInterstitialWhenClosed());
     EXPECT_EQ(picker->adProviders(), (std::vector<std::string>{"AdMob", "MoPub"}));
     EXPECT_EQ(picker->selectedRow(), 0) << "nothing stored: All";
-    picker->chooseRow(2);
+    picker->view();
+    const auto& wheel = picker->picker();
+    ASSERT_TRUE(wheel);
+    EXPECT_TRUE(wheel->showsSelectionIndicator());
+    EXPECT_EQ(wheel->titleForRowInComponent(0, 0), "All");
+    EXPECT_EQ(wheel->titleForRowInComponent(2, 0), "MoPub");
+    EXPECT_EQ(wheel->selectedRowInComponent(0), 0);
+    wheel->tapRowInComponent(2, 0);
     EXPECT_EQ(pf::UserDefaults::standard().stringForKey(Y4AdDebugView::kInterstitialSelectionKey), "MoPub");
     EXPECT_EQ(picker->selectedRow(), 2);
     picker->chooseRow(0);
@@ -310,6 +318,17 @@ TEST_F(Y4AdDebugSettingsViewControllerTest, ActionRows) {
     EXPECT_EQ(Y4AdDebugSettingsViewController::splashTime(), 1);
     settings->stepSplashTime(+100);
     EXPECT_EQ(detail(settings, 2, 1), "60");
+    {
+        auto row = settings->tableView()->cellForRowAtIndexPath(pf::IndexPath{2, 1});
+        ASSERT_TRUE(row);
+        auto stepper = std::dynamic_pointer_cast<pf::Stepper>(row->accessoryView());
+        ASSERT_TRUE(stepper);
+        EXPECT_EQ(stepper->value(), 60);
+        EXPECT_FALSE(stepper->incrementButton()->isEnabled()) << "at the maximum";
+        stepper->decrement();
+        EXPECT_EQ(Y4AdDebugSettingsViewController::splashTime(), 59);
+        EXPECT_EQ(row->detailTextLabel()->text(), "59");
+    }
 
     select(settings, 1, 9);
     ASSERT_TRUE(settings->cachePrompt());

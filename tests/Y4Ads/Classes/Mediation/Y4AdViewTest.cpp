@@ -225,6 +225,8 @@ TEST_F(Y4AdViewTest, SkipListAppliesToTheFirstSequences) {
 }
 
 TEST_F(Y4AdViewTest, SameNetworkWaitsForTheFullRefreshIntervalUnderAShorterOne) {
+    logAds();
+    Y4AdManager::setAdLoggingLevel(3);
     setAdAttributes({{"adNextLoadInterval", 10}});
     scriptNetworks({{"mopub", {{"result", "fill"}, {"delay", 0.1}}}});
     make(json{"mopub"})->loadNewAd();
@@ -234,6 +236,10 @@ TEST_F(Y4AdViewTest, SameNetworkWaitsForTheFullRefreshIntervalUnderAShorterOne) 
     runFor(10);
     EXPECT_EQ(m_view->adSeqCount(), 2);
     EXPECT_EQ(Y4SimulatedAdNetwork::requests().size(), 1u) << "postponed";
+    EXPECT_NE(
+        adLog().find("== Banners == loadNextAdProviderInQueue: Refreshing mopub displayed ad after 10.0 seconds..."),
+        std::string::npos)
+        << adLog();
     runFor(20);
     EXPECT_EQ(Y4SimulatedAdNetwork::requests().size(), 2u) << "30 s after the ad was shown";
 }
@@ -274,9 +280,12 @@ TEST_F(Y4AdViewTest, PausesAroundFullScreenPagesAndInactiveApp) {
     runFor(0.5);
     auto adapter = std::dynamic_pointer_cast<Y4NetworkBannerAdapter>(m_view->displayedAd()->adAdapter());
     ASSERT_TRUE(adapter);
+    logAds();
+    Y4AdManager::setAdLoggingLevel(3);
     adapter->simBannerWillPresentModal(*adapter->networkView());
     EXPECT_TRUE(m_view->adsPaused());
     EXPECT_EQ(m_host->willPresent, 1);
+    EXPECT_NE(adLog().find("== Banners == Y4AdWillPresentModalView <"), std::string::npos) << adLog();
     runFor(60);
     EXPECT_EQ(m_view->adSeqCount(), 1) << "nothing runs while paused";
     adapter->simBannerDidDismissModal(*adapter->networkView());

@@ -437,7 +437,8 @@ TEST_F(Y4BannerAdapterLogTest, IAdCreationAndAdActionLines) {
     runFor(0.5);
     adapter.simBannerWillPresentModal(*adapter.networkView());
     const auto log = adLog();
-    EXPECT_NE(log.find("iAd bannerViewCreated"), std::string::npos) << log;
+    EXPECT_NE(log.find("iAd <"), std::string::npos) << log;
+    EXPECT_NE(log.find(": frame = ("), std::string::npos) << "the new view's description: " << log;
     EXPECT_NE(log.find("iAd Banner view is beginning an ad action"), std::string::npos) << log;
 }
 

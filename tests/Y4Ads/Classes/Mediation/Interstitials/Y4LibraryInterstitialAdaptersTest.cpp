@@ -9,6 +9,7 @@
 #include "Platform/Services/DeviceIdentifiers.h"
 #include "Platform/UI/ViewController.h"
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdapters.h"
+#include "Y4Ads/Classes/Mediation/Interstitials/Y4LibraryInterstitialAdapters.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsController.h"
 #include "Y4Ads/Classes/Mediation/Y4InterstitialAdsController.h"
 #include "Y4Ads/Classes/Mediation/Y4VontalAdManager.h"
@@ -528,6 +529,47 @@ TEST_F(Y4VungleInterstitialQueueTest, LosingAnAdThatIsNotCurrentOnlyLogs) {
     Y4VungleDelegateWrapper::library()->dropCachedAd("IS1");
     runFor(1);
     EXPECT_EQ(m_recorder->heard, (std::vector<std::string>{"0.00 request:YES", "1.00 ready"}));
+}
+
+struct SharedAdapterCase {
+    std::string name;
+    std::string provider;
+    std::function<std::shared_ptr<Y4InterstitialAdsProviderBase>()> shared;
+};
+
+class Y4LibraryInterstitialSharedTest : public AdsTestEnv, public ::testing::WithParamInterface<SharedAdapterCase> {
+protected:
+    void TearDown() override {
+        Y4InterstitialAdapters::resetSharedAdaptersForTests();
+        AdsTestEnv::TearDown();
+    }
+};
+
+TEST_P(Y4LibraryInterstitialSharedTest, TheQueueAndTheClassOperationHandOutOneInstance) {
+    const auto& c = GetParam();
+    const auto first = c.shared();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Y4InterstitialAdapters::adapterForProvider(c.provider), first);
+    EXPECT_EQ(c.shared(), first);
+    Y4InterstitialAdapters::resetSharedAdaptersForTests();
+    EXPECT_NE(c.shared(), first) << "a reset starts a new instance";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adapters, Y4LibraryInterstitialSharedTest,
+    ::testing::Values(
+        SharedAdapterCase{"ChartBoost", "ChartBoost", [] { return Y4InterstitialAdsChartBoost::sharedController(); }},
+        SharedAdapterCase{"DoMob", "DoMob", [] { return Y4InterstitialAdsDoMob::sharedDomob(); }},
+        SharedAdapterCase{"Leadbolt", "Leadbolt",
+                          [] { return Y4InterstitialAdsLeadboltDirectDeal::sharedController(); }},
+        SharedAdapterCase{"Supersonic", "Supersonic", [] { return Y4InterstitialAdsSupersonic::sharedSupersonic(); }},
+        SharedAdapterCase{"Vungle", "vungle", [] { return Y4InterstitialAdsVungle::sharedVungle(); }},
+        SharedAdapterCase{"AppOnboard", "appOnboard-13plus",
+                          [] { return Y4InterstitialAdsAppOnboard::sharedAppOnboard(); }}),
+    [](const ::testing::TestParamInfo<SharedAdapterCase>& info) { return info.param.name; });
+
+TEST(Y4InterstitialAdsProviderBaseTest, AnAdapterOfItsOwnIsNotShared) {
+    EXPECT_FALSE(Y4InterstitialAdsProviderBase::sharedController());
 }
 
 } // namespace

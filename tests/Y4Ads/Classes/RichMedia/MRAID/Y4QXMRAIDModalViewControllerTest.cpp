@@ -9,6 +9,8 @@
 #include "Platform/Core/Sandbox.h"
 #include "Platform/UI/Application.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDModalViewController.h"
+#include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -102,9 +104,14 @@ TEST_F(Y4QXMRAIDModalViewControllerTest, ForcingAnOrientationPresentsTheScreenAg
     // Already in landscape: nothing is presented again.
     modal->forceToOrientation(props(false, 1));
     EXPECT_FALSE(modal->hasRotated());
-    // A later turn of the interface tells the view too.
+    // A later turn of the interface tells the view too, and names both orientations (below 8.0).
+    corvo::test::LogCapture log;
+    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelDebug);
     pf::Application::shared().setStatusBarOrientation(3);
+    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelNone);
     EXPECT_EQ(rotations.rotations, 2);
+    EXPECT_TRUE(log.contains(
+        "Y4QXMRAIDModalViewController didRotateFromInterfaceOrientation:from landscape left to landscape right"));
     modal->setDelegate(nullptr);
 }
 

@@ -434,6 +434,8 @@ TEST_F(Y4VastMoviePlayerTest, SubtitlesFollowThePosition) {
     EXPECT_EQ(player->subtitleBottomDistance(), 50);
     player->updateLabelConstraints(0);
     EXPECT_EQ(player->subtitleBottomDistance(), 10);
+    EXPECT_EQ(player->horizontalConstraints(), std::vector<std::string>{"H:|-(15)-[weakSubtitleLabel]-(15)-|"});
+    EXPECT_EQ(player->verticalConstraints(), std::vector<std::string>{"V:[weakSubtitleLabel]-(controlsHeight)-|"});
     player->hideSubtitles();
     EXPECT_TRUE(player->isSubtitleTimerRunning());
     player->close();

@@ -136,6 +136,16 @@ TEST_F(Y4NewsInteractionTest, HandlersOfAnotherContextBreakThePrecondition) {
     }
 }
 
+TEST_F(Y4NewsInteractionTest, ManagerAndReporterAreNeverCleared) {
+    auto manager = withManualNews(manualNode({creative("a", 1)}));
+    auto interaction = manager->manualNewsInteraction();
+    const auto reporter = interaction->newsEventReporter();
+    EXPECT_THROW(interaction->setNewsManager(nullptr), std::invalid_argument);
+    EXPECT_THROW(interaction->setNewsEventReporter(nullptr), std::invalid_argument);
+    EXPECT_EQ(interaction->newsEventReporter(), reporter) << "a refused setter leaves the field as it was";
+    EXPECT_EQ(openShowClose(*interaction), "a");
+}
+
 struct LinkCase {
     bool nonClassic;
     std::optional<std::string> placement;
