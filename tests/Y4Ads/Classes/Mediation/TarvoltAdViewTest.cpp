@@ -19,6 +19,7 @@
 #include "Y4Ads/Classes/Mediation/Banners/Y4AdProvider.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
 #include "support/CaseName.h"
+#include "support/DesktopLinks.h"
 #include "support/LocalHttpServer.h"
 
 namespace {
@@ -210,20 +211,14 @@ TEST_F(TarvoltAdViewServerTest, ABackendActionIsFollowedAndWhereItEndedIsKept) {
     // The local server stands in for the maker's backend: its click link redirects to the store.
     setenv("CORVO_PRIMARY_HOST", m_server.hostAndPort().c_str(), 1);
     struct HostReset {
-        ~HostReset() {
-            unsetenv("CORVO_PRIMARY_HOST");
-            pf::UrlOpener::setHandler({});
-        }
+        ~HostReset() { unsetenv("CORVO_PRIMARY_HOST"); }
     } hostReset;
     m_server.server().Get("/click", [](const httplib::Request&, httplib::Response& res) {
         res.status = 302;
         res.set_header("Location", "https://example.invalid/app");
     });
-    std::vector<std::string> opened;
-    pf::UrlOpener::setHandler([&](const std::string& url) {
-        opened.push_back(url);
-        return true;
-    });
+    corvo::test::DesktopLinks links;
+    const auto& opened = links.opened();
     answer({{"ad", ad("a", m_server.url("/click"))}});
     load("tarvolt:" + m_server.url("/ad"));
     ASSERT_TRUE(waitForResult(0));
