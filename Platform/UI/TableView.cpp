@@ -29,10 +29,14 @@ Color selectionColor(TableViewCellSelectionStyle s) {
 TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
     : View(Rect(0, 0, 320, kRowHeight)), m_style(style), m_reuseIdentifier(std::move(reuseIdentifier)) {
     setBackgroundColor(Color::white());
+    m_contentView = View::make<View>(bounds());
+    m_contentView->setBackgroundColor(Color::clear());
+    m_contentView->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    addSubview(m_contentView);
     m_textLabel = View::make<Label>();
     m_textLabel->setFont(Font::boldSystemFont(17));
     m_textLabel->setBackgroundColor(Color::clear());
-    addSubview(m_textLabel);
+    m_contentView->addSubview(m_textLabel);
     if (style != TableViewCellStyle::Default) {
         m_detailTextLabel = View::make<Label>();
         m_detailTextLabel->setBackgroundColor(Color::clear());
@@ -44,7 +48,7 @@ TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifi
             m_detailTextLabel->setTextColor(Color::rgb(56, 84, 135));
             m_detailTextLabel->setTextAlignment(TextAlignment::Right);
         }
-        addSubview(m_detailTextLabel);
+        m_contentView->addSubview(m_detailTextLabel);
     }
 }
 
@@ -81,6 +85,7 @@ void TableViewCell::setSelected(bool selected, bool animated) {
 
 void TableViewCell::layoutSubviews() {
     const Rect b = bounds();
+    m_contentView->setFrame(b);
     double right = b.width() - kTextInset;
     if (m_accessoryView) {
         const Size s = m_accessoryView->frame().size;

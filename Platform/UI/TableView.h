@@ -43,6 +43,8 @@ protected:
 public:
     TableViewCellStyle style() const { return m_style; }
     const std::string& reuseIdentifier() const { return m_reuseIdentifier; }
+    // Fills the cell and holds its labels; custom cells put their views here.
+    const std::shared_ptr<View>& contentView() const { return m_contentView; }
     const std::shared_ptr<Label>& textLabel() const { return m_textLabel; }
     // None for the default style.
     const std::shared_ptr<Label>& detailTextLabel() const { return m_detailTextLabel; }
@@ -65,6 +67,7 @@ private:
     friend class TableView;
     TableViewCellStyle m_style;
     std::string m_reuseIdentifier;
+    std::shared_ptr<View> m_contentView;
     std::shared_ptr<Label> m_textLabel;
     std::shared_ptr<Label> m_detailTextLabel;
     std::shared_ptr<View> m_accessoryView;

@@ -548,7 +548,8 @@ void Y4MediaGalleryViewControllerV3::reloadList() {
     const double rowH = pf::Device::isPad() ? 100 : 80;
     const double width = m_tableView->bounds().size.width;
     while (m_cells.size() < m_videoGalleryArray.size()) {
-        auto cell = pf::View::make<MediaGalleryCell>(pf::Rect(0, 0, width, rowH));
+        auto cell =
+            pf::View::make<MediaGalleryCell>(pf::TableViewCellStyle::Default, MediaGalleryCell::kReuseIdentifier);
         auto tap = pf::Button::custom();
         const int row = static_cast<int>(m_cells.size());
         m_buttonActions += tap->addAction(pf::ControlEvent::TouchUpInside, [this, row] { rowTapped(row); });
