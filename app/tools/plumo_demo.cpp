@@ -542,7 +542,7 @@ int main(int argc, char** argv) {
             for (char c : title)
                 if (std::isalnum(static_cast<unsigned char>(c)))
                     id += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            apps.push_back({id, innerAppIcon(apps.size()), title});
+            apps.push_back(PlumoInnerApp::initWithIdImageTitle(id, innerAppIcon(apps.size()), title));
         }
         publisher.setInnerApps(apps);
     }
