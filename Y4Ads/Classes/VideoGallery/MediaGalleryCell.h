@@ -55,6 +55,11 @@ protected:
     MediaGalleryCell(pf::TableViewCellStyle style, std::string reuseIdentifier);
 
 public:
+    // The cell the list's registration makes for "VideoCell".
+    static std::shared_ptr<MediaGalleryCell> initWithStyleReuseIdentifier(pf::TableViewCellStyle style,
+                                                                          const std::string& reuseIdentifier) {
+        return pf::View::make<MediaGalleryCell>(style, reuseIdentifier);
+    }
     void initItems();
     // Places the thumbnail, its duration, the title and the description for the row's size.
     void setConstraints();

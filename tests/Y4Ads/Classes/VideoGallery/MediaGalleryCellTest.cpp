@@ -155,7 +155,7 @@ class MediaGalleryCellLayoutTest : public corvo::test::UiTestEnv,
 
 TEST_P(MediaGalleryCellLayoutTest, TheDurationStaysInTheThumbnailsLowerRightCorner) {
     pf::Device::setProfile(GetParam().profile);
-    auto cell = pf::View::make<MediaGalleryCell>(pf::TableViewCellStyle::Default, "VideoCell");
+    auto cell = MediaGalleryCell::initWithStyleReuseIdentifier(pf::TableViewCellStyle::Default, "VideoCell");
     EXPECT_EQ(cell->reuseIdentifier(), "VideoCell");
     EXPECT_EQ(cell->selectionStyle(), pf::TableViewCellSelectionStyle::None);
     cell->setFrame(pf::Rect{0, 0, 700, GetParam().rowHeight});
