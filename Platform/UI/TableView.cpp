@@ -16,6 +16,7 @@ constexpr double kHeaderHeight = 36;
 constexpr double kSectionGap = 10;
 constexpr double kTextInset = 10;
 constexpr double kChevronWidth = 20;
+constexpr double kSelectionFade = 0.25;
 
 Color selectionColor(TableViewCellSelectionStyle s) {
     return s == TableViewCellSelectionStyle::Gray ? Color::rgb(200, 200, 200) : Color::rgb(4, 116, 230);
@@ -28,10 +29,14 @@ Color selectionColor(TableViewCellSelectionStyle s) {
 TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
     : View(Rect(0, 0, 320, kRowHeight)), m_style(style), m_reuseIdentifier(std::move(reuseIdentifier)) {
     setBackgroundColor(Color::white());
+    m_contentView = View::make<View>(bounds());
+    m_contentView->setBackgroundColor(Color::clear());
+    m_contentView->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    addSubview(m_contentView);
     m_textLabel = View::make<Label>();
     m_textLabel->setFont(Font::boldSystemFont(17));
     m_textLabel->setBackgroundColor(Color::clear());
-    addSubview(m_textLabel);
+    m_contentView->addSubview(m_textLabel);
     if (style != TableViewCellStyle::Default) {
         m_detailTextLabel = View::make<Label>();
         m_detailTextLabel->setBackgroundColor(Color::clear());
@@ -43,7 +48,7 @@ TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifi
             m_detailTextLabel->setTextColor(Color::rgb(56, 84, 135));
             m_detailTextLabel->setTextAlignment(TextAlignment::Right);
         }
-        addSubview(m_detailTextLabel);
+        m_contentView->addSubview(m_detailTextLabel);
     }
 }
 
@@ -62,25 +67,31 @@ void TableViewCell::setAccessoryType(TableViewCellAccessory a) {
     setNeedsDisplay();
 }
 
-void TableViewCell::setSelected(bool selected, bool) {
+void TableViewCell::setSelected(bool selected, bool animated) {
     if (m_selectionStyle == TableViewCellSelectionStyle::None)
         selected = false;
     if (m_selected == selected)
         return;
-    m_selected = selected;
-    const Color text = selected ? Color::white() : Color::black();
-    m_textLabel->setTextColor(text);
-    setNeedsDisplay();
+    auto apply = [this, selected] {
+        m_selected = selected;
+        m_textLabel->setTextColor(selected ? Color::white() : Color::black());
+        setNeedsDisplay();
+    };
+    if (animated && superview())
+        View::transitionWithView(shared_from_this(), kSelectionFade, AnimationOption::TransitionCrossDissolve, apply);
+    else
+        apply();
 }
 
 void TableViewCell::layoutSubviews() {
     const Rect b = bounds();
+    m_contentView->setFrame(b);
     double right = b.width() - kTextInset;
     if (m_accessoryView) {
         const Size s = m_accessoryView->frame().size;
         m_accessoryView->setFrame(Rect(right - s.width, (b.height() - s.height) / 2, s.width, s.height));
         right -= s.width + kTextInset;
-    } else if (m_accessory == TableViewCellAccessory::DisclosureIndicator) {
+    } else if (m_accessory != TableViewCellAccessory::None) {
         right -= kChevronWidth;
     }
     const double width = std::max(0.0, right - kTextInset);
@@ -102,7 +113,17 @@ void TableViewCell::layoutSubviews() {
 void TableViewCell::draw(Canvas& canvas, const Rect& rect) {
     const Rect b = bounds();
     canvas.fillRect(b, m_selected ? selectionColor(m_selectionStyle) : backgroundColor());
-    canvas.fillRect(Rect(0, b.height() - 1, b.width(), 1), Color::rgb(217, 217, 217));
+    if (m_separator)
+        canvas.fillRect(Rect(0, b.height() - 1, b.width(), 1), Color::rgb(217, 217, 217));
+    if (m_accessory == TableViewCellAccessory::Checkmark && !m_accessoryView) {
+        // A tick: a short stroke down to the right, then a long one up.
+        const double x = b.width() - kTextInset - 14, y = b.height() / 2;
+        const Color c = m_selected ? Color::white() : Color::rgb(50, 79, 133);
+        for (int i = 0; i < 5; ++i)
+            canvas.fillRect(Rect(x + i, y + i - 1, 2, 2), c);
+        for (int i = 0; i < 10; ++i)
+            canvas.fillRect(Rect(x + 4 + i, y + 3 - i, 2, 2), c);
+    }
     if (m_accessory == TableViewCellAccessory::DisclosureIndicator && !m_accessoryView) {
         // A small chevron drawn from two bars.
         const double x = b.width() - kTextInset - 8, y = b.height() / 2;
@@ -174,6 +195,15 @@ void TableView::reloadData() {
                     cell = View::make<TableViewCell>(TableViewCellStyle::Default, "");
                 cell->m_table = std::static_pointer_cast<TableView>(shared_from_this());
                 cell->m_indexPath = {s, r};
+                cell->m_separator = m_separatorStyle != TableViewCellSeparatorStyle::None;
+                if (auto d = m_delegate.lock()) {
+                    if (auto h = d->tableViewHeightForRowAtIndexPath(*this, {s, r})) {
+                        Rect f = cell->frame();
+                        f.size.height = *h;
+                        cell->setFrame(f);
+                    }
+                    d->tableViewWillDisplayCellForRowAtIndexPath(*this, *cell, {s, r});
+                }
                 addSubview(cell);
                 rows.push_back(cell);
             }
@@ -193,6 +223,23 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(cons
     auto cell = it->second;
     m_reusable.erase(it);
     return cell;
+}
+
+std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifierForIndexPath(const std::string& identifier,
+                                                                                        IndexPath) {
+    if (auto cell = dequeueReusableCellWithIdentifier(identifier))
+        return cell;
+    auto it = m_registered.find(identifier);
+    return it == m_registered.end() ? nullptr : it->second(identifier);
+}
+
+void TableView::setSeparatorStyle(TableViewCellSeparatorStyle s) {
+    m_separatorStyle = s;
+    for (auto& section : m_cells)
+        for (auto& cell : section) {
+            cell->m_separator = s != TableViewCellSeparatorStyle::None;
+            cell->setNeedsDisplay();
+        }
 }
 
 std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(IndexPath path) const {
@@ -220,6 +267,31 @@ void TableView::deselectRowAtIndexPathAnimated(IndexPath path, bool animated) {
         cell->setSelected(false, animated);
     if (m_selected && *m_selected == path)
         m_selected.reset();
+}
+
+void TableView::selectRowAtIndexPathAnimatedScrollPosition(IndexPath path, bool animated,
+                                                           TableViewScrollPosition position) {
+    auto cell = cellForRowAtIndexPath(path);
+    if (!cell)
+        return;
+    layoutIfNeeded();
+    if (m_selected && !(*m_selected == path))
+        if (auto previous = cellForRowAtIndexPath(*m_selected))
+            previous->setSelected(false, animated);
+    m_selected = path;
+    cell->setSelected(true, animated);
+    if (position == TableViewScrollPosition::None)
+        return;
+    const Rect f = cell->frame();
+    const double visible = bounds().height();
+    double y = f.origin.y;
+    if (position == TableViewScrollPosition::Middle)
+        y = f.origin.y + f.height() / 2 - visible / 2;
+    else if (position == TableViewScrollPosition::Bottom)
+        y = f.origin.y + f.height() - visible;
+    // Rows near the end cannot come further up than the last screenful.
+    y = std::clamp(y, 0.0, std::max(0.0, contentSize().height - visible));
+    setContentOffsetAnimated({contentOffset().x, y}, animated);
 }
 
 void TableView::layoutSubviews() {

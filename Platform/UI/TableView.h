@@ -1,8 +1,10 @@
 #pragma once
 // A list of rows in sections, each row a cell the data source makes (reusing cells by identifier),
 // laid out one under the other inside a scroll view: plain, or grouped with section titles and
-// inset rows. A tap on a row selects it and tells the delegate. Every row is laid out at reload
-// (the app's lists are short). Owned by its superview or its controller; main thread only.
+// inset rows. A tap on a row selects it and tells the delegate. Cell classes may be registered
+// for a reuse identifier, so that asking for a cell always gives one. Every row is laid out at
+// reload (the app's lists are short). Owned by its superview or its controller; main thread only.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,7 +27,9 @@ struct IndexPath {
 
 enum class TableViewStyle { Plain, Grouped };
 enum class TableViewCellStyle { Default, Value1, Subtitle };
-enum class TableViewCellAccessory { None, DisclosureIndicator };
+enum class TableViewCellAccessory { None, DisclosureIndicator, Checkmark };
+enum class TableViewCellSeparatorStyle { None, SingleLine };
+enum class TableViewScrollPosition { None, Top, Middle, Bottom };
 enum class TableViewCellSelectionStyle { None, Blue, Gray };
 
 class TableViewCell : public View {
@@ -39,6 +43,8 @@ protected:
 public:
     TableViewCellStyle style() const { return m_style; }
     const std::string& reuseIdentifier() const { return m_reuseIdentifier; }
+    // Fills the cell and holds its labels; custom cells put their views here.
+    const std::shared_ptr<View>& contentView() const { return m_contentView; }
     const std::shared_ptr<Label>& textLabel() const { return m_textLabel; }
     // None for the default style.
     const std::shared_ptr<Label>& detailTextLabel() const { return m_detailTextLabel; }
@@ -61,6 +67,7 @@ private:
     friend class TableView;
     TableViewCellStyle m_style;
     std::string m_reuseIdentifier;
+    std::shared_ptr<View> m_contentView;
     std::shared_ptr<Label> m_textLabel;
     std::shared_ptr<Label> m_detailTextLabel;
     std::shared_ptr<View> m_accessoryView;
@@ -68,6 +75,7 @@ private:
     TableViewCellSelectionStyle m_selectionStyle = TableViewCellSelectionStyle::Blue;
     bool m_selected = false;
     bool m_touched = false;
+    bool m_separator = true;
     std::weak_ptr<TableView> m_table;
     IndexPath m_indexPath;
 };
@@ -87,6 +95,13 @@ class TableViewDelegate {
 public:
     virtual ~TableViewDelegate() = default;
     virtual void tableViewDidSelectRowAtIndexPath(TableView& /*table*/, IndexPath /*path*/) {}
+    // None keeps the cell's own height.
+    virtual std::optional<double> tableViewHeightForRowAtIndexPath(TableView& /*table*/, IndexPath /*path*/) {
+        return std::nullopt;
+    }
+    // Just before a row is shown, after the data source made it.
+    virtual void tableViewWillDisplayCellForRowAtIndexPath(TableView& /*table*/, TableViewCell& /*cell*/,
+                                                           IndexPath /*path*/) {}
 };
 
 class TableView : public ScrollView {
@@ -103,12 +118,26 @@ public:
     void reloadData();
     // A cell set aside by the last reload with this identifier, or none.
     std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);
+    // Cells of class Cell (made with the default style and the identifier) serve the identifier.
+    template <class Cell> void registerClassForCellReuseIdentifier(const std::string& identifier) {
+        m_registered[identifier] = [](const std::string& id) -> std::shared_ptr<TableViewCell> {
+            return View::make<Cell>(TableViewCellStyle::Default, id);
+        };
+    }
+    // A reusable cell, else a new one of the registered class; none when nothing is registered.
+    std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifierForIndexPath(const std::string& identifier,
+                                                                                 IndexPath path);
     // The cell shown at the path, or none.
     std::shared_ptr<TableViewCell> cellForRowAtIndexPath(IndexPath path) const;
     std::optional<IndexPath> indexPathForSelectedRow() const { return m_selected; }
     // Selects as a tap does, and tells the delegate.
     void selectRowAtIndexPathByUser(IndexPath path);
     void deselectRowAtIndexPathAnimated(IndexPath path, bool animated);
+    // Selects from code (the delegate is not told) and scrolls the row to the given place; animated
+    // selection fades the highlight in and slides the rows.
+    void selectRowAtIndexPathAnimatedScrollPosition(IndexPath path, bool animated, TableViewScrollPosition position);
+    TableViewCellSeparatorStyle separatorStyle() const { return m_separatorStyle; }
+    void setSeparatorStyle(TableViewCellSeparatorStyle s);
     // Section titles as laid out (tests).
     const std::vector<std::shared_ptr<Label>>& headerLabels() const { return m_headers; }
 
@@ -121,6 +150,8 @@ private:
     std::vector<std::vector<std::shared_ptr<TableViewCell>>> m_cells;
     std::vector<std::shared_ptr<Label>> m_headers;
     std::multimap<std::string, std::shared_ptr<TableViewCell>> m_reusable;
+    std::map<std::string, std::function<std::shared_ptr<TableViewCell>(const std::string&)>> m_registered;
+    TableViewCellSeparatorStyle m_separatorStyle = TableViewCellSeparatorStyle::SingleLine;
     std::optional<IndexPath> m_selected;
     double m_laidOutWidth = -1;
 };

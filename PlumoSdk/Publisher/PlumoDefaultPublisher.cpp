@@ -638,8 +638,9 @@ void PlumoDefaultPublisher::showDebugSettingsAndParent(std::weak_ptr<PlumoDebugS
                                                        const std::shared_ptr<pf::ViewController>& parent) {
     if (!parent)
         return;
-    parent->presentViewController(pf::ViewController::make<PlumoDebugSettingsViewController>(std::move(delegate)),
-                                  true);
+    parent->presentViewController(
+        pf::ViewController::make<PlumoDebugSettingsViewController>(pf::TableViewStyle::Plain, std::move(delegate)),
+        true);
 }
 
 void PlumoDefaultPublisher::claimLocalReward(const std::string& url, std::shared_ptr<PlumoTaskFeedback> feedback) {

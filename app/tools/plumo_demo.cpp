@@ -4,7 +4,8 @@
 //   plumo_demo --backend URL [--api-key KEY] [--device-id ID] [--installed SCHEME,...]
 //              [--claim LINK] [--make-claim SOURCE:POINTS] [--inner-apps TITLE,...] [--video-ad [--test-unit]]
 //              [--classic-wall]
-//              [--wall] [--shots DIR] [--junk-store] [--promo-config FILE] [--promo-claim LINK]
+//              [--wall] [--debug-settings ROW] [--shots DIR] [--junk-store] [--promo-config FILE]
+//              [--promo-claim LINK]
 // The sandbox is CORVO_HOME (else $TMPDIR/plumo_demo), so the stored state, the paid claims and the
 // events of one run are there for the next. --installed names the URL schemes of the apps present on
 // this "device". --make-claim prints a claim link as advertiser SOURCE would send it, signed with
@@ -22,7 +23,11 @@
 // --promo-claim pays a link a promoted app of the family handed back, through the publisher's claim of
 // everything due (a second try answers "Claim already paid"). With --classic-wall the demo closes the
 // wall by a touch on its close button. --inner-apps hands the SDK the host's inner mini-games, which
-// the offers list first. Exit status: 0 when the publisher started and, with --video-ad, the video
+// the offers list first. --debug-settings presents the SDK's developer screen of backend instances,
+// prints its rows (the checked one marked), taps instance row ROW (counted from 0) and then "Close",
+// and prints the name the screen stored; with --shots it writes debug_settings.png before and
+// debug_settings_chosen.png after the tap. The demo then forgets that name, so that later runs keep
+// the given backend. Exit status: 0 when the publisher started and, with --video-ad, the video
 // played; 1 otherwise.
 #include <algorithm>
 #include <cctype>
@@ -36,6 +41,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Media/VideoPlayer.h"
 #include "Platform/Services/DeviceIdentifiers.h"
@@ -48,6 +54,7 @@
 #include "PlumoSdk/Common/Database/PlumoAbstractDatabase.h"
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Common/Task/PlumoBlockTaskFeedback.h"
+#include "PlumoSdk/Common/UI/PlumoDebugSettingsViewController.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 #include "PlumoSdk/Publisher/Configuration/PlumoPublisherConfiguration.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
@@ -81,6 +88,7 @@ const char* const kPlumoDemoHelp =
     "  --inner-apps TITLE,...     the host's inner mini-games, shown first among the offers\n"
     "  --video-ad [--test-unit]   load and show the rewarded video ad unit\n"
     "  --classic-wall, --wall     present the classic game wall, or the V2 wall through its manager\n"
+    "  --debug-settings ROW       present the SDK's debug settings and choose instance row ROW\n"
     "  --shots DIR                save pictures of the screens\n"
     "  --junk-store               damage the stored publisher.db before the start\n"
     "  --promo-config FILE        the host's promotion configuration\n"
@@ -293,6 +301,61 @@ void showClassicWall(const std::string& shots) {
         std::fprintf(stderr, "plumo_demo: cannot write into %s\n", shots.c_str());
 }
 
+// Presents the SDK's debug settings as the publisher does, prints its rows, taps instance row `row`
+// and "Close", and prints what the screen stored.
+bool showDebugSettings(int row, const std::string& shots) {
+    auto& loop = pf::RunLoop::main();
+    auto window = pf::View::make<pf::Window>();
+    auto root = pf::ViewController::make<pf::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    struct Closer : PlumoDebugSettingsDelegate {
+        std::shared_ptr<pf::ViewController> root;
+        void closePlumoDebugSettings() override {
+            std::printf("debug settings: closed\n");
+            root->dismissViewControllerAnimated(false);
+        }
+    };
+    const auto closer = std::make_shared<Closer>();
+    closer->root = root;
+    PlumoDefaultPublisher::sharedInstance().showDebugSettingsAndParent(closer, root);
+    loop.runUntil([] { return false; }, 1.0);
+    const auto screen = std::dynamic_pointer_cast<PlumoDebugSettingsViewController>(root->presentedViewController());
+    if (!screen)
+        return false;
+    const auto table = screen->tableView();
+    const auto print = [&] {
+        for (int s = 0; s < screen->numberOfSections(); ++s)
+            for (int r = 0;; ++r) {
+                const auto cell = table->cellForRowAtIndexPath({s, r});
+                if (!cell)
+                    break;
+                const bool checked = cell->accessoryType() == pf::TableViewCellAccessory::Checkmark;
+                std::printf("  [%s] %s\n", checked ? "x" : " ", cell->textLabel()->text().c_str());
+            }
+    };
+    print();
+    bool written = shot(window, shots, "debug_settings.png");
+    if (row < 0 || row >= screen->numberOfRowsInSection(1)) {
+        std::printf("debug settings: no instance row %d\n", row);
+        return false;
+    }
+    table->selectRowAtIndexPathByUser({1, row});
+    loop.runUntil([] { return false; }, 0.5);
+    std::printf("debug settings: row %d tapped\n", row);
+    print();
+    written = shot(window, shots, "debug_settings_chosen.png") && written;
+    if (!written)
+        std::fprintf(stderr, "plumo_demo: cannot write into %s\n", shots.c_str());
+    table->selectRowAtIndexPathByUser({2, 0});
+    auto& defaults = pf::UserDefaults::standard();
+    std::printf("debug settings: stored instance %s\n",
+                defaults.stringForKey("plumo_dgaeeee").value_or("none").c_str());
+    defaults.removeObjectForKey("plumo_dgaeeee");
+    defaults.synchronize();
+    return true;
+}
+
 // The host's side of the game wall manager: prints what it hears.
 struct WallHost : PlumoGameWallManager {
     bool availabilityHeard = false;
@@ -384,6 +447,7 @@ int main(int argc, char** argv) {
     std::string backend, apiKey = "demo-key", deviceId = "DEMO-DEVICE-0001", claim, makeClaim, shots, promoConfig,
                          promoClaim;
     bool videoAd = false, testUnit = false, classicWall = false, v2Wall = false, junkStore = false;
+    std::optional<int> debugSettingsRow;
     std::vector<std::string> installed, innerApps;
     if (corvo::tools::commandLineAsksForHelp(argc, argv))
         return corvo::tools::printToolHelp(kPlumoDemoHelp);
@@ -412,7 +476,12 @@ int main(int argc, char** argv) {
             classicWall = true;
         else if (a == "--wall")
             v2Wall = true;
-        else if (a == "--shots" && hasValue)
+        else if (a == "--debug-settings" && hasValue) {
+            const std::string value = argv[++i];
+            if (!(debugSettingsRow = corvo::tools::countOption(value, 0)))
+                return corvo::tools::refuseCommandLine("plumo_demo",
+                                                       "--debug-settings wants a row number, not '" + value + "'");
+        } else if (a == "--shots" && hasValue)
             shots = argv[++i];
         else if (a == "--junk-store")
             junkStore = true;
@@ -473,7 +542,7 @@ int main(int argc, char** argv) {
             for (char c : title)
                 if (std::isalnum(static_cast<unsigned char>(c)))
                     id += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            apps.push_back({id, innerAppIcon(apps.size()), title});
+            apps.push_back(PlumoInnerApp::initWithIdImageTitle(id, innerAppIcon(apps.size()), title));
         }
         publisher.setInnerApps(apps);
     }
@@ -571,6 +640,10 @@ int main(int argc, char** argv) {
         showClassicWall(shots);
     if (v2Wall)
         showWall(*manager, shots);
+    if (debugSettingsRow && !showDebugSettings(*debugSettingsRow, shots)) {
+        std::printf("debug settings: failed\n");
+        status = 1;
+    }
 
     // Let the queued events reach the store before the worker stops.
     loop.runUntil([] { return false; }, 0.5);

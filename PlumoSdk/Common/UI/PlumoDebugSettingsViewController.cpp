@@ -4,17 +4,15 @@
 
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/Label.h"
-#include "Platform/UI/Screen.h"
-#include "Platform/UI/ScrollView.h"
 
 namespace {
 constexpr const char* kInstanceKey = "plumo_dgaeeee";
-constexpr double kRowHeight = 44;
-constexpr double kHeaderHeight = 36;
 } // namespace
 
-PlumoDebugSettingsViewController::PlumoDebugSettingsViewController(std::weak_ptr<PlumoDebugSettingsDelegate> delegate)
-    : m_del(std::move(delegate)), m_envs{"1", "sdk", "dev", "anna", "bruno", "chiara", "dario", "elena"} {
+PlumoDebugSettingsViewController::PlumoDebugSettingsViewController(pf::TableViewStyle,
+                                                                   std::weak_ptr<PlumoDebugSettingsDelegate> delegate)
+    : pf::TableViewController(pf::TableViewStyle::Grouped),
+      m_del(std::move(delegate)), m_envs{"1", "sdk", "dev", "anna", "bruno", "chiara", "dario", "elena"} {
     if (const auto stored = pf::UserDefaults::standard().stringForKey(kInstanceKey)) {
         const auto it = std::find(m_envs.begin(), m_envs.end(), *stored);
         m_selIndex = it == m_envs.end() ? -1 : static_cast<int>(it - m_envs.begin());
@@ -46,8 +44,14 @@ void PlumoDebugSettingsViewController::didSelectRowAtIndexPath(int section, int 
     }
     if (section != 1 || row < 0 || row >= static_cast<int>(m_envs.size()) || row == m_selIndex)
         return;
+    if (isViewLoaded()) {
+        auto table = tableView();
+        if (auto chosen = table->cellForRowAtIndexPath({1, row}))
+            chosen->setAccessoryType(pf::TableViewCellAccessory::Checkmark);
+        if (auto previous = table->cellForRowAtIndexPath({1, m_selIndex}))
+            previous->setAccessoryType(pf::TableViewCellAccessory::None);
+    }
     m_selIndex = row;
-    reloadData();
 }
 
 void PlumoDebugSettingsViewController::closeMe() {
@@ -60,52 +64,50 @@ void PlumoDebugSettingsViewController::closeMe() {
         del->closePlumoDebugSettings();
 }
 
-void PlumoDebugSettingsViewController::loadView() {
-    auto root = pf::View::make<pf::ScrollView>(pf::Screen::main().bounds());
-    root->setBackgroundColor(pf::Color::rgb(239, 239, 244));
-    setView(root);
-}
-
 void PlumoDebugSettingsViewController::viewDidLoad() {
+    pf::TableViewController::viewDidLoad();
     setTitle("Settings");
-    reloadData();
 }
 
-void PlumoDebugSettingsViewController::viewDidAppear(bool) {
+void PlumoDebugSettingsViewController::viewDidAppear(bool animated) {
+    pf::TableViewController::viewDidAppear(animated);
     reloadData();
 }
 
 void PlumoDebugSettingsViewController::reloadData() {
-    if (!isViewLoaded())
-        return;
-    auto root = view();
-    for (const auto& sub : std::vector<std::shared_ptr<pf::View>>(root->subviews()))
-        sub->removeFromSuperview();
-    m_rows.clear();
-    const double width = root->bounds().size.width;
-    double y = 20;
-    for (int section = 0; section < numberOfSections(); ++section) {
-        const std::string header = titleForHeaderInSection(section);
-        if (!header.empty()) {
-            auto label = pf::View::make<pf::Label>(pf::Rect{{16, y}, {width - 32, kHeaderHeight}});
-            label->setText(header);
-            label->setTextColor(pf::Color::rgb(109, 109, 114));
-            root->addSubview(label);
-            y += kHeaderHeight;
-        }
-        for (int row = 0; row < numberOfRowsInSection(section); ++row) {
-            auto cell = pf::Button::custom(pf::Rect{{0, y}, {width, kRowHeight}});
-            cell->setBackgroundColor(pf::Color::white());
-            cell->setTitle(textForRow(section, row) + (isRowChecked(section, row) ? "    \u2713" : ""));
-            cell->setTitleColor(pf::Color::black());
-            m_controlActions += cell->addAction(pf::ControlEvent::TouchUpInside,
-                                                [this, section, row] { didSelectRowAtIndexPath(section, row); });
-            root->addSubview(cell);
-            m_rows.push_back(cell);
-            y += kRowHeight + 1;
-        }
-        y += 20;
-    }
-    if (auto scroll = std::dynamic_pointer_cast<pf::ScrollView>(root))
-        scroll->setContentSize({width, y});
+    if (isViewLoaded())
+        tableView()->reloadData();
+}
+
+int PlumoDebugSettingsViewController::numberOfSectionsInTableView(pf::TableView&) {
+    return numberOfSections();
+}
+
+int PlumoDebugSettingsViewController::tableViewNumberOfRowsInSection(pf::TableView&, int section) {
+    return numberOfRowsInSection(section);
+}
+
+std::optional<std::string> PlumoDebugSettingsViewController::tableViewTitleForHeaderInSection(pf::TableView&,
+                                                                                              int section) {
+    std::string title = titleForHeaderInSection(section);
+    if (title.empty())
+        return std::nullopt;
+    return title;
+}
+
+std::shared_ptr<pf::TableViewCell>
+PlumoDebugSettingsViewController::tableViewCellForRowAtIndexPath(pf::TableView& table, pf::IndexPath path) {
+    auto cell = table.dequeueReusableCellWithIdentifier(kCellIdentifier);
+    if (!cell)
+        cell = pf::View::make<pf::TableViewCell>(pf::TableViewCellStyle::Subtitle, kCellIdentifier);
+    cell->textLabel()->setText(textForRow(path.section, path.row));
+    cell->setAccessoryType(isRowChecked(path.section, path.row) ? pf::TableViewCellAccessory::Checkmark
+                                                                : pf::TableViewCellAccessory::None);
+    return cell;
+}
+
+void PlumoDebugSettingsViewController::tableViewDidSelectRowAtIndexPath(pf::TableView& table, pf::IndexPath path) {
+    if (path.section == 1)
+        table.deselectRowAtIndexPathAnimated(path, true);
+    didSelectRowAtIndexPath(path.section, path.row);
 }

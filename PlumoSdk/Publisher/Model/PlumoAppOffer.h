@@ -16,6 +16,18 @@ class Image;
 
 // One of the host's inner mini-games, as the host describes it.
 struct PlumoInnerApp {
+    // An app open to the player.
+    static PlumoInnerApp initWithIdImageTitle(std::string ident, std::shared_ptr<const pf::Image> image,
+                                              std::string title) {
+        return initWithIdImageTitleLockedLockedLevel(std::move(ident), std::move(image), std::move(title), false, 0);
+    }
+    // An app the player may not have yet: `locked` until `lockedLevel` is reached.
+    static PlumoInnerApp initWithIdImageTitleLockedLockedLevel(std::string ident,
+                                                               std::shared_ptr<const pf::Image> image,
+                                                               std::string title, bool locked, int lockedLevel) {
+        return PlumoInnerApp{std::move(ident), std::move(image), std::move(title), locked, lockedLevel};
+    }
+
     std::string ident;
     std::shared_ptr<const pf::Image> iconImg;
     std::string title;

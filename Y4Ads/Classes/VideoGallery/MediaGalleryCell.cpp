@@ -37,17 +37,26 @@ void Y4OutlinedLabel::drawTextInRect(pf::Canvas& canvas, const pf::Rect& rect) {
     drawStyledText(canvas, outlinedTextRect(rect), style);
 }
 
-MediaGalleryCell::MediaGalleryCell(const pf::Rect& frame) : pf::View(frame) {
+MediaGalleryCell::MediaGalleryCell(pf::TableViewCellStyle style, std::string reuseIdentifier)
+    : pf::TableViewCell(style, std::move(reuseIdentifier)) {
     initItems();
+}
+
+void MediaGalleryCell::layoutSubviews() {
+    pf::TableViewCell::layoutSubviews();
+    setConstraints();
 }
 
 void MediaGalleryCell::initItems() {
     const bool tablet = pf::Device::isPad();
     setBackgroundColor(pf::Color::clear());
+    contentView()->setBackgroundColor(pf::Color::clear());
+    setSelectionStyle(pf::TableViewCellSelectionStyle::None);
+    contentView()->setFrame(bounds());
     setClipsToBounds(true);
     m_videoImage = pf::View::make<pf::ImageView>();
     m_videoImage->setClipsToBounds(true);
-    addSubview(m_videoImage);
+    contentView()->addSubview(m_videoImage);
     m_videoDuration = pf::View::make<pf::Label>();
     m_videoDuration->setTextColor(pf::Color::white());
     m_videoDuration->setBackgroundColor(pf::Color::black(0.7));
@@ -58,14 +67,14 @@ void MediaGalleryCell::initItems() {
     m_videoTitle->setLineBreakMode(pf::LineBreakMode::TruncateTail);
     m_videoTitle->setBackgroundColor(pf::Color::clear());
     m_videoTitle->setFont(pf::Font::named("HelveticaNeue", tablet ? 15 : 11));
-    addSubview(m_videoTitle);
+    contentView()->addSubview(m_videoTitle);
     m_videoDescription = pf::View::make<TopLeftLabel>();
     m_videoDescription->setNumberOfLines(3);
     m_videoDescription->setLineBreakMode(pf::LineBreakMode::TruncateTail);
     m_videoDescription->setBackgroundColor(pf::Color::clear());
     m_videoDescription->setTextColor(pf::Color::rgb(128, 128, 128));
     m_videoDescription->setFont(pf::Font::named("HelveticaNeue", tablet ? 14 : 10));
-    addSubview(m_videoDescription);
+    contentView()->addSubview(m_videoDescription);
     setConstraints();
 }
 
@@ -74,7 +83,7 @@ void MediaGalleryCell::setVideoImage(std::shared_ptr<pf::ImageView> v) {
         m_videoImage->removeFromSuperview();
     m_videoImage = std::move(v);
     if (m_videoImage) {
-        addSubview(m_videoImage);
+        contentView()->addSubview(m_videoImage);
         if (m_videoDuration)
             m_videoImage->addSubview(m_videoDuration);
     }
@@ -96,7 +105,7 @@ void MediaGalleryCell::setConstraints() {
     const bool tablet = pf::Device::isPad();
     const double thumbH = tablet ? 80 : 60;
     const double thumbW = tablet ? 110 : 83;
-    const pf::Rect b = bounds();
+    const pf::Rect b = contentView()->bounds();
     m_videoImage->setFrame(pf::Rect(10, 10, thumbW, thumbH));
     const pf::Size d = m_videoDuration->sizeThatFits(pf::Size{thumbW, thumbH});
     m_videoDuration->setFrame(pf::Rect(thumbW - 5 - d.width, thumbH - 5 - d.height, d.width, d.height));

@@ -6,6 +6,7 @@
 
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
+#include "Platform/UI/TableView.h"
 #include "Platform/UI/View.h"
 
 class TopLeftLabel : public pf::Label {
@@ -43,20 +44,27 @@ private:
     std::optional<pf::Color> m_strokeColor;
 };
 
-class MediaGalleryCell : public pf::View {
+// The list registers the class for "VideoCell"; the views sit on the content view, which follows
+// the row's size.
+class MediaGalleryCell : public pf::TableViewCell {
 public:
     static constexpr const char* kReuseIdentifier = "VideoCell";
 
 protected:
     friend class pf::View;
-    explicit MediaGalleryCell(const pf::Rect& frame);
+    MediaGalleryCell(pf::TableViewCellStyle style, std::string reuseIdentifier);
 
 public:
+    // The cell the list's registration makes for "VideoCell".
+    static std::shared_ptr<MediaGalleryCell> initWithStyleReuseIdentifier(pf::TableViewCellStyle style,
+                                                                          const std::string& reuseIdentifier) {
+        return pf::View::make<MediaGalleryCell>(style, reuseIdentifier);
+    }
     void initItems();
     // Places the thumbnail, its duration, the title and the description for the row's size.
     void setConstraints();
     void updateConstraints() { setConstraints(); }
-    void layoutSubviews() override { setConstraints(); }
+    void layoutSubviews() override;
 
     const std::shared_ptr<TopLeftLabel>& videoTitle() const { return m_videoTitle; }
     const std::shared_ptr<TopLeftLabel>& videoDescription() const { return m_videoDescription; }

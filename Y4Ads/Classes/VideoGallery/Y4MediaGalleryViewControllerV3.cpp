@@ -308,7 +308,13 @@ void Y4MediaGalleryViewControllerV3::buildViews() {
     m_tableFrameView->setClipsToBounds(true);
     m_tableFrameView->setShadowRadius(2);
     m_tableFrameView->setShadowOpacity(0.4);
-    m_tableView = pf::View::make<pf::ScrollView>();
+    m_tableView = pf::View::make<pf::TableView>(pf::Rect(0, 0, 0, 0), pf::TableViewStyle::Plain);
+    m_tableView->setSeparatorStyle(pf::TableViewCellSeparatorStyle::None);
+    m_tableView->registerClassForCellReuseIdentifier<MediaGalleryCell>(MediaGalleryCell::kReuseIdentifier);
+    m_tableView->setDataSource(std::weak_ptr<pf::TableViewDataSource>(
+        std::shared_ptr<pf::TableViewDataSource>(self(), static_cast<pf::TableViewDataSource*>(this))));
+    m_tableView->setDelegate(std::weak_ptr<pf::TableViewDelegate>(
+        std::shared_ptr<pf::TableViewDelegate>(self(), static_cast<pf::TableViewDelegate*>(this))));
     m_tableFrameView->addSubview(m_tableView);
 
     m_gradientView = pf::View::make<Y4MediaGalleryGradientView>();
@@ -543,28 +549,57 @@ void Y4MediaGalleryViewControllerV3::layoutVideoTitle() {
 }
 
 void Y4MediaGalleryViewControllerV3::reloadList() {
+    if (m_tableView)
+        m_tableView->reloadData();
+}
+
+std::vector<std::shared_ptr<MediaGalleryCell>> Y4MediaGalleryViewControllerV3::cells() const {
+    std::vector<std::shared_ptr<MediaGalleryCell>> rows;
     if (!m_tableView)
-        return;
-    const double rowH = pf::Device::isPad() ? 100 : 80;
-    const double width = m_tableView->bounds().size.width;
-    while (m_cells.size() < m_videoGalleryArray.size()) {
-        auto cell = pf::View::make<MediaGalleryCell>(pf::Rect(0, 0, width, rowH));
-        auto tap = pf::Button::custom();
-        const int row = static_cast<int>(m_cells.size());
-        m_buttonActions += tap->addAction(pf::ControlEvent::TouchUpInside, [this, row] { rowTapped(row); });
-        cell->addSubview(tap);
-        m_tableView->addSubview(cell);
-        m_cells.push_back(cell);
+        return rows;
+    for (int r = 0;; ++r) {
+        auto cell = std::dynamic_pointer_cast<MediaGalleryCell>(m_tableView->cellForRowAtIndexPath({0, r}));
+        if (!cell)
+            return rows;
+        rows.push_back(cell);
     }
-    for (size_t r = 0; r < m_cells.size(); ++r) {
-        auto& cell = *m_cells[r];
-        cell.setFrame(pf::Rect(0, r * rowH, width, rowH));
-        if (!cell.subviews().empty())
-            cell.subviews().back()->setFrame(cell.bounds());
-        fillCell(cell, static_cast<int>(r));
-        cell.setConstraints();
-    }
-    m_tableView->setContentSize(pf::Size{width, rowH * m_cells.size()});
+}
+
+int Y4MediaGalleryViewControllerV3::tableViewNumberOfRowsInSection(pf::TableView&, int) {
+    return static_cast<int>(m_videoGalleryArray.size());
+}
+
+std::shared_ptr<pf::TableViewCell> Y4MediaGalleryViewControllerV3::tableViewCellForRowAtIndexPath(pf::TableView& table,
+                                                                                                  pf::IndexPath path) {
+    auto cell = std::dynamic_pointer_cast<MediaGalleryCell>(
+        table.dequeueReusableCellWithIdentifierForIndexPath(MediaGalleryCell::kReuseIdentifier, path));
+    if (!cell || path.row < 0 || path.row >= static_cast<int>(m_videoGalleryArray.size()))
+        return cell;
+    fillCell(*cell, path.row);
+    // The labels' new texts change their heights: the layout is made again now and on the next turn.
+    std::weak_ptr<MediaGalleryCell> weakCell = cell;
+    pf::RunLoop::main().post([weakCell] {
+        if (auto c = weakCell.lock())
+            c->updateConstraints();
+    });
+    cell->setNeedsLayout();
+    cell->layoutIfNeeded();
+    return cell;
+}
+
+std::optional<double> Y4MediaGalleryViewControllerV3::tableViewHeightForRowAtIndexPath(pf::TableView&, pf::IndexPath) {
+    return pf::Device::isPad() ? 100 : 80;
+}
+
+void Y4MediaGalleryViewControllerV3::tableViewWillDisplayCellForRowAtIndexPath(pf::TableView&, pf::TableViewCell& cell,
+                                                                               pf::IndexPath path) {
+    // Older systems drop a cell's background colour when they show it.
+    if (y4qx::systemVersionBelow("7.0"))
+        cell.setBackgroundColor(path.row == m_videoIndex ? pf::Color{0.95, 0.95, 0.95, 1} : pf::Color::white());
+}
+
+void Y4MediaGalleryViewControllerV3::tableViewDidSelectRowAtIndexPath(pf::TableView&, pf::IndexPath path) {
+    rowTapped(path.row);
 }
 
 void Y4MediaGalleryViewControllerV3::fillCell(MediaGalleryCell& cell, int row) {
@@ -603,9 +638,7 @@ void Y4MediaGalleryViewControllerV3::goToCellIndex(int index) {
     m_videoIndex = index;
     if (auto video = getCurrentVideoContainer())
         m_videoTitle->setText(video->videoTitle().value_or(""));
-    const double rowH = pf::Device::isPad() ? 100 : 80;
-    const double maxOffset = std::max(0.0, m_tableView->contentSize().height - m_tableView->bounds().size.height);
-    m_tableView->setContentOffset(pf::Point{0, std::min(maxOffset, index * rowH)});
+    m_tableView->selectRowAtIndexPathAnimatedScrollPosition({0, index}, true, pf::TableViewScrollPosition::Top);
     reloadList();
 }
 

@@ -16,6 +16,7 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/UI/AlertView.h"
+#include "Platform/UI/TableView.h"
 #include "Platform/UI/ViewController.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXBrowser.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTAdManager.h"
@@ -74,7 +75,9 @@ class Y4MediaGalleryViewControllerV3 : public pf::ViewController,
                                        public Y4QXBrowserDelegate,
                                        public Y4VASTADsManagerDelegate,
                                        public Y4VastMoviePlayerDelegate,
-                                       public pf::AlertViewDelegate {
+                                       public pf::AlertViewDelegate,
+                                       public pf::TableViewDataSource,
+                                       public pf::TableViewDelegate {
 public:
     static constexpr const char* kMusicVideoPrefix = "y4vontalapp://video/";
     static constexpr int kNoInternetAlertTag = 437900;
@@ -199,8 +202,18 @@ public:
     const std::shared_ptr<pf::View>& mplayerview() const { return m_mplayerview; }
     const std::shared_ptr<pf::Label>& videoTitle() const { return m_videoTitle; }
     const std::shared_ptr<pf::View>& tableFrameView() const { return m_tableFrameView; }
-    const std::shared_ptr<pf::ScrollView>& tableView() const { return m_tableView; }
-    const std::vector<std::shared_ptr<MediaGalleryCell>>& cells() const { return m_cells; }
+    const std::shared_ptr<pf::TableView>& tableView() const { return m_tableView; }
+    // The rows as the list shows them now, in order.
+    std::vector<std::shared_ptr<MediaGalleryCell>> cells() const;
+
+    // The list: one section of "VideoCell" rows, 100 points high on tablets and 80 elsewhere.
+    int tableViewNumberOfRowsInSection(pf::TableView& table, int section) override;
+    std::shared_ptr<pf::TableViewCell> tableViewCellForRowAtIndexPath(pf::TableView& table,
+                                                                      pf::IndexPath path) override;
+    std::optional<double> tableViewHeightForRowAtIndexPath(pf::TableView& table, pf::IndexPath path) override;
+    void tableViewWillDisplayCellForRowAtIndexPath(pf::TableView& table, pf::TableViewCell& cell,
+                                                   pf::IndexPath path) override;
+    void tableViewDidSelectRowAtIndexPath(pf::TableView& table, pf::IndexPath path) override;
     const std::shared_ptr<pf::View>& overlayView() const { return m_overlayView; }
     const std::shared_ptr<pf::View>& videoOverlayView() const { return m_videoOverlayView; }
     const std::shared_ptr<pf::Label>& upNextText() const { return m_upNextText; }
@@ -272,8 +285,7 @@ private:
     std::shared_ptr<pf::View> m_videoDataView;
     std::shared_ptr<pf::Label> m_videoTitle;
     std::shared_ptr<pf::View> m_tableFrameView;
-    std::shared_ptr<pf::ScrollView> m_tableView;
-    std::vector<std::shared_ptr<MediaGalleryCell>> m_cells;
+    std::shared_ptr<pf::TableView> m_tableView;
     std::shared_ptr<pf::View> m_overlayView;
     std::shared_ptr<pf::View> m_videoOverlayView;
     std::shared_ptr<pf::Label> m_upNextText;

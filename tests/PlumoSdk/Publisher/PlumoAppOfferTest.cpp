@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Core/Device.h"
+#include "Platform/Graphics/Image.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Publisher/Model/PlumoAppOffer.h"
 #include "PlumoSdk/Publisher/Model/PlumoPromoOffer.h"
@@ -179,6 +180,27 @@ TEST_F(PlumoAppOfferTest, InnerAppOffersSortAheadAndAreConnected) {
     EXPECT_EQ(offer->lockedLevel, 4);
     EXPECT_TRUE(offer->startUri);
     EXPECT_EQ(PlumoAppOffer::initWithInnerAppPriority(app, 2)->priority, -98);
+}
+
+// The host's two ways to describe an inner app: open to the player, or locked until a level.
+TEST_F(PlumoAppOfferTest, InnerAppsAreOpenUnlessMadeLocked) {
+    const std::shared_ptr<const pf::Image> icon = pf::Image::filled(4, 4, pf::Color::white());
+    const auto open = PlumoInnerApp::initWithIdImageTitle("sky", icon, "Sky Hop");
+    EXPECT_EQ(open.ident, "sky");
+    EXPECT_EQ(open.title, "Sky Hop");
+    EXPECT_EQ(open.iconImg, icon);
+    EXPECT_FALSE(open.locked);
+    EXPECT_EQ(open.level, 0);
+    const auto openOffer = PlumoAppOffer::initWithInnerAppPriority(open, 1);
+    EXPECT_FALSE(openOffer->locked);
+    EXPECT_EQ(openOffer->iconImage, icon);
+
+    const auto locked = PlumoInnerApp::initWithIdImageTitleLockedLockedLevel("maze", nullptr, "Maze", true, 7);
+    EXPECT_TRUE(locked.locked);
+    EXPECT_EQ(locked.level, 7);
+    const auto lockedOffer = PlumoAppOffer::initWithInnerAppPriority(locked, 0);
+    EXPECT_TRUE(lockedOffer->locked);
+    EXPECT_EQ(lockedOffer->lockedLevel, 7);
 }
 
 } // namespace

@@ -155,12 +155,17 @@ class MediaGalleryCellLayoutTest : public corvo::test::UiTestEnv,
 
 TEST_P(MediaGalleryCellLayoutTest, TheDurationStaysInTheThumbnailsLowerRightCorner) {
     pf::Device::setProfile(GetParam().profile);
-    auto cell = pf::View::make<MediaGalleryCell>(pf::Rect{0, 0, 700, GetParam().rowHeight});
+    auto cell = MediaGalleryCell::initWithStyleReuseIdentifier(pf::TableViewCellStyle::Default, "VideoCell");
+    EXPECT_EQ(cell->reuseIdentifier(), "VideoCell");
+    EXPECT_EQ(cell->selectionStyle(), pf::TableViewCellSelectionStyle::None);
+    cell->setFrame(pf::Rect{0, 0, 700, GetParam().rowHeight});
     cell->videoDuration()->setText("3:25");
     cell->videoTitle()->setText("A title");
     cell->videoDescription()->setText("A description");
     cell->layoutSubviews();
     const double w = GetParam().thumbW, h = GetParam().thumbH;
+    EXPECT_EQ(cell->contentView()->frame(), cell->bounds()) << "the content view follows the row";
+    EXPECT_EQ(cell->videoImage()->superview(), cell->contentView());
     EXPECT_EQ(cell->videoImage()->frame(), (pf::Rect{10, 10, w, h}));
     const pf::Rect d = cell->videoDuration()->frame();
     EXPECT_EQ(cell->videoDuration()->superview(), cell->videoImage());

@@ -261,6 +261,42 @@ TEST_F(Y4MediaGalleryViewControllerV3Test, ListRowsAndTheCurrentRow) {
     EXPECT_EQ(gallery->videoTitle()->text(), "V0");
 }
 
+// The list is a table of "VideoCell" rows; moving the current row selects it, slides it to the
+// top and shades it; a tap on a row goes to that video.
+TEST_F(Y4MediaGalleryViewControllerV3Test, TheListIsATableOfVideoCellRows) {
+    for (const auto& [profile, rowH] :
+         {std::pair{pf::DeviceProfile::Tablet, 100.0}, {pf::DeviceProfile::Phone, 80.0}}) {
+        SCOPED_TRACE(rowH);
+        pf::Device::setProfile(profile);
+        open(content(12));
+        auto table = gallery->tableView();
+        ASSERT_EQ(gallery->cells().size(), 12u);
+        EXPECT_EQ(table->separatorStyle(), pf::TableViewCellSeparatorStyle::None);
+        const auto first = gallery->cells()[0];
+        EXPECT_EQ(first->reuseIdentifier(), "VideoCell");
+        EXPECT_EQ(first->frame().height(), rowH);
+        EXPECT_EQ(gallery->cells()[1]->frame().y(), rowH);
+        const auto shade = [&](int row) { return gallery->cells()[row]->backgroundColor(); };
+        EXPECT_EQ(shade(0), (pf::Color{0.95, 0.95, 0.95, 1}));
+        EXPECT_EQ(shade(1), pf::Color::white());
+
+        gallery->goToCellIndex(5);
+        runFor(1);
+        const double lastScreenful = std::max(0.0, table->contentSize().height - table->bounds().height());
+        EXPECT_DOUBLE_EQ(table->contentOffset().y, std::min(5 * rowH, lastScreenful));
+        EXPECT_EQ(shade(5), (pf::Color{0.95, 0.95, 0.95, 1}));
+        EXPECT_EQ(shade(0), pf::Color::white());
+
+        runFor(0);
+        gallery->vastVideoStartedPlaying(); // a row tap waits until the video has started
+        table->selectRowAtIndexPathByUser({0, 2});
+        EXPECT_EQ(gallery->videoIndex(), 2);
+        EXPECT_EQ(gallery->videoTitle()->text(), "V2");
+        gallery->closeGallery();
+        gallery.reset();
+    }
+}
+
 TEST_F(Y4MediaGalleryViewControllerV3Test, ListRowsShowTheirThumbnailsOnceDownloaded) {
     auto c = content(3);
     c["videoCharts"]["videos"][0]["thumbnailUrl"] = m_server.url("/thumb.png");
