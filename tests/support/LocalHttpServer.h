@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,12 @@ public:
         if (!m_open)
             --m_passes;
         --m_waiting;
+    }
+    // A peer's own pace in real time (a host that trickles): waits up to `seconds` and answers
+    // whether the gate opened meanwhile, as it does when the server stops.
+    bool openedWithin(double seconds) {
+        std::unique_lock lock(m_mutex);
+        return m_cv.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return m_open; });
     }
     void open() {
         std::lock_guard lock(m_mutex);

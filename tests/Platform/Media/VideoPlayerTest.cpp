@@ -212,8 +212,9 @@ TEST_P(VideoPlayerTrickleTest, AHostThatTricklesFailsAsAnOpeningOnceItsDeadlineP
     server.server().Get("/clip.mp4", [&](const httplib::Request&, httplib::Response& res) {
         res.set_chunked_content_provider("video/mp4",
                                          [&, sent = std::size_t(0)](size_t, httplib::DataSink& sink) mutable {
-                                             if (sent > 0)
-                                                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                             // The host's own pace; it stops when the test's server does.
+                                             if (sent > 0 && server.gate().openedWithin(0.05))
+                                                 return false;
                                              const std::size_t n = sent == 0 ? atOnce : 1;
                                              if (sent + n >= body.size() || !sink.is_writable())
                                                  return false;
