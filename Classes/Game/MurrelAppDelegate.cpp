@@ -151,20 +151,21 @@ bool MurrelAppDelegate::openURL(pf::Application&, const std::string& url, const 
     return pf::SignIn::sharedInstance().handleURL(url);
 }
 
-bool MurrelAppDelegate::openURLSourceApplicationAnnotation(const std::string& url, const std::string&,
-                                                           const nlohmann::json&) {
+bool MurrelAppDelegate::applicationOpenURLSourceApplicationAnnotation(const std::string& url, const std::string&,
+                                                                      const nlohmann::json&) {
     return pf::SignIn::sharedInstance().handleURL(url);
 }
 
-void MurrelAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<std::uint8_t>& token) {
+void MurrelAppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(
+    const std::vector<std::uint8_t>& token) {
     Y4AppsGridPush::sharedPush()->registerPushNotificationsToken(token);
 }
 
-void MurrelAppDelegate::didFailToRegisterForRemoteNotifications() {
+void MurrelAppDelegate::applicationDidFailToRegisterForRemoteNotificationsWithError(const pf::Error&) {
     Y4AppsGridPush::sharedPush()->registerPushNotificationsToken(std::nullopt);
 }
 
-void MurrelAppDelegate::didReceiveRemoteNotification(const nlohmann::json& payload) {
+void MurrelAppDelegate::applicationDidReceiveRemoteNotification(const nlohmann::json& payload) {
     nlohmann::json aps = nlohmann::json::object();
     if (payload.is_object()) {
         auto it = payload.find("aps");
@@ -182,7 +183,7 @@ void MurrelAppDelegate::didReceiveRemoteNotification(const nlohmann::json& paylo
     }
 }
 
-unsigned MurrelAppDelegate::supportedInterfaceOrientationsForWindow() const {
+unsigned MurrelAppDelegate::applicationSupportedInterfaceOrientationsForWindow() const {
     constexpr unsigned portrait = 1u << 1, upsideDown = 1u << 2, right = 1u << 3, left = 1u << 4;
     return pf::Device::isPad() ? portrait | upsideDown | right | left : portrait | right | left;
 }

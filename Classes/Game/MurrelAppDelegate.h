@@ -15,6 +15,7 @@
 
 #include "Classes/Engine/FirstStart/Y4ConvertOnStartViewController.h"
 #include "Classes/Shell/Microphone/Y4MicrophonePermissionPopupDialogViewController.h"
+#include "Platform/Core/Error.h"
 #include "Platform/Core/Subscription.h"
 #include "Platform/Services/LocalNotifications.h"
 #include "Platform/UI/Application.h"
@@ -76,16 +77,16 @@ public:
     void didReceiveMemoryWarning(pf::Application& app) override;
     bool openURL(pf::Application& app, const std::string& url, const std::string& sourceApplication) override;
     // application:openURL:sourceApplication:annotation: (the older entry).
-    bool openURLSourceApplicationAnnotation(const std::string& url, const std::string& sourceApplication,
-                                            const nlohmann::json& annotation);
-    void didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<std::uint8_t>& token);
-    void didFailToRegisterForRemoteNotifications();
-    void didReceiveRemoteNotification(const nlohmann::json& payload);
+    bool applicationOpenURLSourceApplicationAnnotation(const std::string& url, const std::string& sourceApplication,
+                                                       const nlohmann::json& annotation);
+    void applicationDidRegisterForRemoteNotificationsWithDeviceToken(const std::vector<std::uint8_t>& token);
+    void applicationDidFailToRegisterForRemoteNotificationsWithError(const pf::Error&);
+    void applicationDidReceiveRemoteNotification(const nlohmann::json& payload);
     // A reminder that comes due while the app runs changes nothing: the scene is already in front.
     void didReceiveLocalNotification(const nlohmann::json&) override {}
     // Orientation masks: bit n for orientation n (1 portrait, 2 upside down, 3 landscape right,
     // 4 landscape left).
-    unsigned supportedInterfaceOrientationsForWindow() const;
+    unsigned applicationSupportedInterfaceOrientationsForWindow() const;
     void navigationControllerDidShowViewControllerAnimated(pf::NavigationController& nav,
                                                            const std::shared_ptr<pf::ViewController>& shown,
                                                            bool animated) override;

@@ -36,7 +36,7 @@ KeychainItemWrapper::KeychainItemWrapper(const std::string& identifier, const st
     pf::KeychainItem found;
     std::optional<nlohmann::json> data;
     if (findByQuery(found) == pf::KeychainStatus::Success)
-        data = secItemFormatToDictionary(keychainItemAttributesOf(found));
+        data = withValueOf(keychainItemAttributesOf(found), found);
     if (data) {
         m_keychainItemData = std::move(*data);
         return;
@@ -113,6 +113,11 @@ std::optional<nlohmann::json> KeychainItemWrapper::secItemFormatToDictionary(con
                            keychainItemText(attributes, kSecAttrService), keychainItemText(attributes, kSecAttrAccount),
                            item) != pf::KeychainStatus::Success)
         return std::nullopt;
+    return withValueOf(attributes, item);
+}
+
+std::optional<nlohmann::json> KeychainItemWrapper::withValueOf(const nlohmann::json& attributes,
+                                                               const pf::KeychainItem& item) {
     std::string value(item.data.begin(), item.data.end());
     if (!pf::isValidUtf8(value)) {
         pf::Log::warningOnce("keychain-text:" + item.service + "/" + item.account,

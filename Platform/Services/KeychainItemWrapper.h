@@ -56,6 +56,8 @@ public:
 
 private:
     pf::KeychainStatus findByQuery(pf::KeychainItem& out) const;
+    // The attributes plus the found item's value as text; none when the value is not text.
+    static std::optional<nlohmann::json> withValueOf(const nlohmann::json& attributes, const pf::KeychainItem& item);
 
     nlohmann::json m_genericPasswordQuery;
     nlohmann::json m_keychainItemData; // null until held

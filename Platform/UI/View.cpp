@@ -693,8 +693,10 @@ void View::drawLayerContent(Canvas& canvas, double alpha) {
     canvas.restore();
     if (visibleSubviews) {
         auto subs = m_subviews;
-        std::stable_sort(subs.begin(), subs.end(),
-                         [](const auto& a, const auto& b) { return a->m_zPosition < b->m_zPosition; });
+        // Nearly every view leaves its children at z 0: their order is then already the drawing order.
+        if (std::any_of(subs.begin(), subs.end(), [](const auto& sub) { return sub->m_zPosition != 0; }))
+            std::stable_sort(subs.begin(), subs.end(),
+                             [](const auto& a, const auto& b) { return a->m_zPosition < b->m_zPosition; });
         auto clipped = [&](const View& sub) {
             const auto reach = rounded ? sub.drawingReach() : std::nullopt;
             return rounded && (!reach || reachesCorner(*reach));

@@ -63,7 +63,7 @@ void PlumoImageCache::loadIndex() {
         remember(file.first, file.second);
 }
 
-void PlumoImageCache::remember(const std::string& key, std::int64_t bytes) {
+void PlumoImageCache::remember(std::string key, std::int64_t bytes) {
     if (auto it = m_entries.find(key); it != m_entries.end()) {
         m_totalBytes -= it->second.bytes;
         m_lru.erase(it->second.place);
@@ -116,13 +116,14 @@ std::optional<std::string> PlumoImageCache::getImagePathFromCache(const std::opt
 void PlumoImageCache::imageFromCacheOrDownloadIt(const std::optional<std::string>& url, Completion completion) {
     if (!url)
         return;
-    const std::string path = getCachePathForUrl(url);
+    const std::string key = getCacheKeyForUrl(url);
+    const std::string path = pf::joinPath(m_cachePath, key);
     if (auto image = imageFromFile(path)) {
         // Used again: it goes to the back of the line, here and on disk.
         std::error_code ec;
         std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now(), ec);
-        if (const auto it = m_entries.find(getCacheKeyForUrl(url)); it != m_entries.end())
-            remember(it->first, it->second.bytes);
+        if (const auto it = m_entries.find(key); it != m_entries.end())
+            remember(key, it->second.bytes);
         if (completion)
             completion(image, url);
         return;

@@ -73,7 +73,7 @@ private:
     void downloadDone(const std::string& key, std::shared_ptr<pf::Image> image, std::int64_t storedBytes);
     void loadIndex();
     // Marks a key as the most recently used, with its file's size.
-    void remember(const std::string& key, std::int64_t bytes);
+    void remember(std::string key, std::int64_t bytes);
     void evict();
 
     struct Entry {

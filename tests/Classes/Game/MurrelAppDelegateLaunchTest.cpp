@@ -418,7 +418,7 @@ TEST_F(MurrelAppDelegateLaunchTest, PushAtLaunchFollowsTheIconBadge) {
 
 TEST_F(MurrelAppDelegateLaunchTest, PushWhileRunningShowsAnAlertOnlyWithoutABadge) {
     auto d = launchSettled();
-    d->didReceiveRemoteNotification({{"aps", {{"alert", "New toys!"}}}});
+    d->applicationDidReceiveRemoteNotification({{"aps", {{"alert", "New toys!"}}}});
     ASSERT_EQ(pf::AlertView::visibleAlerts().size(), 1u);
     EXPECT_EQ(pf::AlertView::visibleAlerts()[0]->message(), "New toys!");
     EXPECT_EQ(pf::AlertView::visibleAlerts()[0]->buttonTitles(), std::vector<std::string>{"OK"});
@@ -427,13 +427,13 @@ TEST_F(MurrelAppDelegateLaunchTest, PushWhileRunningShowsAnAlertOnlyWithoutABadg
 
     pf::AlertView::resetForTests();
     pf::LocalNotifications::setApplicationIconBadgeNumber(2);
-    d->didReceiveRemoteNotification({{"aps", {{"alert", "x"}, {"badge", 2}}}});
+    d->applicationDidReceiveRemoteNotification({{"aps", {{"alert", "x"}, {"badge", 2}}}});
     EXPECT_TRUE(pf::AlertView::visibleAlerts().empty());
     EXPECT_TRUE(d->didReceivePushNotification());
     EXPECT_EQ(pf::LocalNotifications::applicationIconBadgeNumber(), 0);
 
     d->setDidReceivePushNotification(false);
-    d->didReceiveRemoteNotification({{"other", 1}});
+    d->applicationDidReceiveRemoteNotification({{"other", 1}});
     EXPECT_FALSE(d->didReceivePushNotification()) << "no aps and no badge change nothing";
 }
 
@@ -489,9 +489,9 @@ TEST_F(MurrelAppDelegateLaunchTest, ResetInterstitialAdTimeStartsTheInterval) {
 
 TEST_F(MurrelAppDelegateLaunchTest, WindowOrientationsByDevice) {
     auto d = MurrelAppDelegate::getDelegate();
-    EXPECT_EQ(d->supportedInterfaceOrientationsForWindow(), 30u);
+    EXPECT_EQ(d->applicationSupportedInterfaceOrientationsForWindow(), 30u);
     pf::Device::setProfile(pf::DeviceProfile::Phone);
-    EXPECT_EQ(d->supportedInterfaceOrientationsForWindow(), 26u);
+    EXPECT_EQ(d->applicationSupportedInterfaceOrientationsForWindow(), 26u);
     EXPECT_EQ(d->supportedInterfaceOrientations(), 2u);
     EXPECT_TRUE(d->shouldAutorotateToInterfaceOrientation(1));
     EXPECT_FALSE(d->shouldAutorotateToInterfaceOrientation(2));

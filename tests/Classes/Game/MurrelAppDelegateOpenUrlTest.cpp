@@ -54,7 +54,8 @@ protected:
         return delegate->openURL(pf::Application::shared(), url, "com.example.browser");
     }
     bool openOld(const std::string& url) {
-        return delegate->openURLSourceApplicationAnnotation(url, "com.example.browser", nlohmann::json::object());
+        return delegate->applicationOpenURLSourceApplicationAnnotation(url, "com.example.browser",
+                                                                       nlohmann::json::object());
     }
 
     std::unique_ptr<sharingtest::OnlinePeer> peer;
