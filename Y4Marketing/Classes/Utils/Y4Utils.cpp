@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Services/Crypto.h"
 #include "Platform/Services/DeviceIdentifiers.h"
+#include "Platform/UI/View.h"
 #include "Y4Marketing/Classes/Config/Y4ClientConfig.h"
 #include "Y4Marketing/Classes/Utils/Y4KeychainItemWrapper.h"
 #include "Y4Marketing/Classes/Utils/Y4TextUtils.h"
@@ -408,6 +410,17 @@ std::string Y4Utils::className(const std::type_info& type) {
     std::string name = status == 0 && demangled ? demangled : "";
     std::free(demangled);
     return name;
+}
+
+std::string Y4Utils::describeView(const pf::View& view) {
+    std::string name = className(typeid(view));
+    if (name.empty())
+        name = typeid(view).name();
+    const pf::Rect f = view.frame();
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "<%s: frame = (%g %g; %g %g)>", name.c_str(), f.x(), f.y(), f.size.width,
+                  f.size.height);
+    return buf;
 }
 
 bool Y4Utils::isMultitaskingApp() {

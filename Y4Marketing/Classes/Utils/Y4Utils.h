@@ -83,6 +83,9 @@ public:
     // The class name of a dynamic type as written in the source ("Y4AdDebugView"); empty when it
     // cannot be told.
     static std::string className(const std::type_info& type);
+    // A view as the logs show it: "<Class: frame = (x y; w h)>" (the mangled name when the class
+    // cannot be told).
+    static std::string describeView(const pf::View& view);
 
     // Images (bundle resources) ----------------------------------------------------------------
     static std::shared_ptr<pf::Image> universalImageNamed(const std::string& fileName);

@@ -47,20 +47,11 @@ std::string adViewClassName(const std::type_info& type) {
     return name.empty() ? type.name() : name;
 }
 
-// A view as the log shows it: its class and frame.
-std::string adViewDescribeView(const pf::View& view) {
-    const pf::Rect f = view.frame();
-    char buf[200];
-    std::snprintf(buf, sizeof buf, "<%s: frame = (%g %g; %g %g)>", adViewClassName(typeid(view)).c_str(), f.x(), f.y(),
-                  f.size.width, f.size.height);
-    return buf;
-}
-
 // An adapter as the log shows it: its class, and its ad view when it has one.
 std::string adViewDescribeAdapter(Y4BaseAdAdapter& adapter) {
     std::string out = "<" + adViewClassName(typeid(adapter));
     if (auto view = adapter.getAdView())
-        out += ": adView = " + adViewDescribeView(*view);
+        out += ": adView = " + Y4Utils::describeView(*view);
     return out + ">";
 }
 
@@ -656,8 +647,8 @@ void Y4AdView::addAdToView(const std::shared_ptr<Y4AdProvider>& record, bool ani
     setFrame(pf::Rect{frame().origin, max.size});
     const bool hadParent = adView->superview() != nullptr;
     if (hadParent)
-        adViewLog("Ad view: already has parent view: " + adViewDescribeView(*adView->superview()));
-    adViewLog("Ad view: addAdToParentView: " + adViewDescribeView(*this));
+        adViewLog("Ad view: already has parent view: " + Y4Utils::describeView(*adView->superview()));
+    adViewLog("Ad view: addAdToParentView: " + Y4Utils::describeView(*this));
     const double h = adView->frame().size.height;
     if (!animated || !m_adAnimationEnabled || hadParent) {
         adView->setFrame(pf::Rect{0, 0, adView->frame().size.width, h});

@@ -23,18 +23,6 @@
 
 namespace {
 
-// A view as the log shows it: its class and frame.
-std::string bannerAdaptersDescribeView(const pf::View& view) {
-    std::string name = Y4Utils::className(typeid(view));
-    if (name.empty())
-        name = typeid(view).name();
-    const pf::Rect f = view.frame();
-    char buf[200];
-    std::snprintf(buf, sizeof buf, "<%s: frame = (%g %g; %g %g)>", name.c_str(), f.x(), f.y(), f.size.width,
-                  f.size.height);
-    return buf;
-}
-
 using BannerAdaptersFamily = Y4BannerFamily;
 
 Y4BannerAdapterSpec row(std::string network, std::string tag, std::string appKey, int index,
@@ -200,7 +188,7 @@ bool Y4NetworkBannerAdapter::loadNewAd() {
         if (m_spec.family == BannerAdaptersFamily::MMedia)
             m_view->setSizeCode(tablet ? 4 : 0);
         if (m_spec.family == BannerAdaptersFamily::IAd)
-            log(bannerAdaptersDescribeView(*m_view));
+            log(Y4Utils::describeView(*m_view));
     } else if (m_spec.family == BannerAdaptersFamily::IAd) {
         // The view loads on its own: an ad it holds is reported as it stands, else its callbacks tell.
         if (m_view->hasAd())

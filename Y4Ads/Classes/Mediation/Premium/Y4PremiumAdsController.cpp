@@ -22,18 +22,6 @@ std::string premiumAdsControllerJoined(const std::vector<std::string>& items) {
         out += (i ? ", " : "") + items[i];
     return out + ")";
 }
-// A view as the log shows it: its class and frame.
-std::string premiumAdsDescribeView(const pf::View& view) {
-    std::string name = Y4Utils::className(typeid(view));
-    if (name.empty())
-        name = typeid(view).name();
-    const pf::Rect f = view.frame();
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "<%s: frame = (%g %g; %g %g)>", name.c_str(), f.x(), f.y(), f.size.width,
-                  f.size.height);
-    return buf;
-}
-
 std::string premiumAdsDescribeColor(const pf::Color& c) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "RGBA(%g, %g, %g, %g)", c.r, c.g, c.b, c.a);
@@ -269,7 +257,7 @@ void Y4PremiumAdsController::notifyAdWasRemovedFromScreen() {
 
 void Y4PremiumAdsController::printSubViewsWithL(const pf::View& view, int level) {
     auto line = [](const pf::View& v, int l) {
-        Y4AdLogSystem::logToFile("printSubViews " + std::to_string(l) + ": " + premiumAdsDescribeView(v) +
+        Y4AdLogSystem::logToFile("printSubViews " + std::to_string(l) + ": " + Y4Utils::describeView(v) +
                                  " color=" + premiumAdsDescribeColor(v.backgroundColor()));
     };
     line(view, level);
