@@ -191,9 +191,12 @@ void Y4S2SInterface::callJSFunction(const std::string& script) {
     if (!m_jsWebView)
         return;
     // The page's own getters cannot wait for the app, so before each step they get the values
-    // that may have changed since the page loaded.
-    m_jsWebView->evaluateJavaScript("window.y4s2s && window.y4s2s.__refresh(" + freshFacts().dump(-1, ' ', true) +
-                                    ");");
+    // that may have changed since the page loaded (nothing to send when none did).
+    std::string fresh = freshFacts().dump(-1, ' ', true);
+    if (fresh != m_pageFreshFacts) {
+        m_jsWebView->evaluateJavaScript("window.y4s2s && window.y4s2s.__refresh(" + fresh + ");");
+        m_pageFreshFacts = std::move(fresh);
+    }
     m_jsWebView->evaluateJavaScript(script);
 }
 
@@ -904,6 +907,7 @@ nlohmann::json Y4S2SInterface::pageFacts() const {
         {"isRewarded", isRewarded()},
     };
     const nlohmann::json fresh = freshFacts();
+    m_pageFreshFacts = fresh.dump(-1, ' ', true);
     const nlohmann::json& prefs = fresh["prefs"];
     const nlohmann::json& json = fresh["json"];
     nlohmann::json buildInfo = nlohmann::json::object();

@@ -249,6 +249,8 @@ private:
     pf::Subscription m_jsExecuteTimer;
     int m_jsExecuteTimeout = 1;
     std::shared_ptr<pf::WebView> m_jsWebView;
+    // The changing facts as the page last got them (with the page, or through its refresh).
+    mutable std::string m_pageFreshFacts;
     Y4Stack m_responseStack;
     pf::Rect m_adRect;
     std::string m_webViewUserAgent;
