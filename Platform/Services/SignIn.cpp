@@ -105,19 +105,11 @@ bool SignIn::handleURL(const std::string& url) {
         return false;
     const auto query = queryValues(url);
     if (auto code = query.find("code"); code != query.end()) {
-        std::string scope;
-        for (const auto& s : m_scopes)
-            scope += (scope.empty() ? "" : " ") + s;
-        exchange("grant_type=authorization_code&code=" + percentEncode(code->second) +
-                 "&client_id=" + percentEncode(m_clientID) +
-                 "&redirect_uri=" + percentEncode(scheme + ":/oauth2redirect") + "&scope=" + percentEncode(scope));
+        exchangeCode(code->second, m_clientID, scheme + ":/oauth2redirect");
         return true;
     }
     if (auto error = query.find("error"); error != query.end()) {
-        if (error->second == "access_denied")
-            answer(std::nullopt, signInError(kErrorCodeCanceled, "The user canceled the sign-in flow"));
-        else
-            answer(std::nullopt, signInError(kErrorCodeUnknown, "The sign-in failed"));
+        answerRefusal(error->second);
         return true;
     }
     return false;
@@ -156,14 +148,12 @@ void SignIn::signInWithBrowser() {
         return;
     }
     m_browser.reset(); // a sign-in started again replaces the waiting one
-    std::string scope;
-    for (const auto& s : m_scopes)
-        scope += (scope.empty() ? "" : " ") + s;
+    const std::string scope = scopeText();
     const std::string clientID = m_clientID;
     m_browser = BrowserSignIn::start(
         accountsBaseUrl() + "/o/oauth2/v2/auth", {{"client_id", clientID}, {"response_type", "code"}, {"scope", scope}},
         m_browserTimeout,
-        [this, clientID, scope](const std::optional<BrowserSignIn::Answer>& reply, const std::optional<Error>& error) {
+        [this, clientID](const std::optional<BrowserSignIn::Answer>& reply, const std::optional<Error>& error) {
             // The listener is done; it goes once this call has returned.
             RunLoop::main().post([holder = std::shared_ptr<BrowserSignIn>(std::move(m_browser))] {});
             if (error) {
@@ -173,15 +163,10 @@ void SignIn::signInWithBrowser() {
                 return;
             }
             if (!reply->error.empty() || reply->code.empty()) {
-                if (reply->error == "access_denied")
-                    answer(std::nullopt, signInError(kErrorCodeCanceled, "The user canceled the sign-in flow"));
-                else
-                    answer(std::nullopt, signInError(kErrorCodeUnknown, "The sign-in failed"));
+                answerRefusal(reply->error);
                 return;
             }
-            exchange("grant_type=authorization_code&code=" + percentEncode(reply->code) +
-                     "&client_id=" + percentEncode(clientID) + "&redirect_uri=" + percentEncode(reply->redirectUri) +
-                     "&code_verifier=" + percentEncode(reply->codeVerifier) + "&scope=" + percentEncode(scope));
+            exchangeCode(reply->code, clientID, reply->redirectUri, reply->codeVerifier);
         });
 }
 
@@ -204,12 +189,29 @@ void SignIn::signInFromAccountsFile() {
                signInError(kErrorCodeUnknown, result.empty() ? "No account on this device" : "The sign-in failed"));
         return;
     }
+    exchangeCode(entry["code"].get<std::string>(), m_clientID, "urn:ietf:wg:oauth:2.0:oob");
+}
+
+std::string SignIn::scopeText() const {
     std::string scope;
     for (const auto& s : m_scopes)
         scope += (scope.empty() ? "" : " ") + s;
-    exchange("grant_type=authorization_code&code=" + percentEncode(entry["code"].get<std::string>()) +
-             "&client_id=" + percentEncode(m_clientID) + "&redirect_uri=" + percentEncode("urn:ietf:wg:oauth:2.0:oob") +
-             "&scope=" + percentEncode(scope));
+    return scope;
+}
+
+void SignIn::exchangeCode(const std::string& code, const std::string& clientID, const std::string& redirectUri,
+                          const std::string& codeVerifier) {
+    exchange("grant_type=authorization_code&code=" + percentEncode(code) + "&client_id=" + percentEncode(clientID) +
+             "&redirect_uri=" + percentEncode(redirectUri) +
+             (codeVerifier.empty() ? std::string() : "&code_verifier=" + percentEncode(codeVerifier)) +
+             "&scope=" + percentEncode(scopeText()));
+}
+
+void SignIn::answerRefusal(const std::string& errorName) {
+    if (errorName == "access_denied")
+        answer(std::nullopt, signInError(kErrorCodeCanceled, "The user canceled the sign-in flow"));
+    else
+        answer(std::nullopt, signInError(kErrorCodeUnknown, "The sign-in failed"));
 }
 
 void SignIn::exchange(const std::string& grantParameters) {
