@@ -139,10 +139,22 @@ void MurrelAppDelegate::willTerminate(pf::Application&) {
 }
 
 void MurrelAppDelegate::didReceiveMemoryWarning(pf::Application&) {
+    applicationDidReceiveMemoryWarning();
+}
+
+void MurrelAppDelegate::applicationDidReceiveMemoryWarning() {
     SoundAnimation::clearStaticContent();
 }
 
-bool MurrelAppDelegate::openURL(pf::Application&, const std::string& url, const std::string&) {
+void MurrelAppDelegate::didReceiveLocalNotification(const nlohmann::json& notification) {
+    applicationDidReceiveLocalNotification(notification);
+}
+
+bool MurrelAppDelegate::openURL(pf::Application&, const std::string& url, const std::string& sourceApplication) {
+    return applicationOpenURLOptions(url, nlohmann::json{{"sourceApplication", sourceApplication}});
+}
+
+bool MurrelAppDelegate::applicationOpenURLOptions(const std::string& url, const nlohmann::json&) {
     // The social network's client library takes its own sign-on returns (and the token they carry),
     // as at launch; the sign-in library the rest of what it knows. Neither reaches the main screen
     // or the launch URL.

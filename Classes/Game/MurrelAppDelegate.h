@@ -82,8 +82,14 @@ public:
     void applicationDidRegisterForRemoteNotificationsWithDeviceToken(const std::vector<std::uint8_t>& token);
     void applicationDidFailToRegisterForRemoteNotificationsWithError(const pf::Error&);
     void applicationDidReceiveRemoteNotification(const nlohmann::json& payload);
+    void didReceiveLocalNotification(const nlohmann::json& notification) override;
+    // The named entries the platform's overrides above hand over to.
+    void applicationDidReceiveMemoryWarning();
+    // The newer entry: the social network's client library first (its sign-on returns), then the
+    // sign-in library; the options carry the source application.
+    bool applicationOpenURLOptions(const std::string& url, const nlohmann::json& options);
     // A reminder that comes due while the app runs changes nothing: the scene is already in front.
-    void didReceiveLocalNotification(const nlohmann::json&) override {}
+    void applicationDidReceiveLocalNotification(const nlohmann::json&) {}
     // Orientation masks: bit n for orientation n (1 portrait, 2 upside down, 3 landscape right,
     // 4 landscape left).
     unsigned applicationSupportedInterfaceOrientationsForWindow() const;

@@ -103,3 +103,6 @@ private:
     bool m_listed = false;
     pf::Subscriptions m_observers;
 };
+
+// The app's screens know the same overlay as the window view.
+using Y4AGWindowView = Y4KeyOverlayView;
