@@ -86,6 +86,11 @@ bool writeFileAtomically(const std::string& path, const void* data, std::size_t 
 }
 
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, unsigned mode) {
+    return writeFileAtomically(path, data, size, mode, Durability::Synced);
+}
+
+bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, unsigned mode,
+                         Durability durability) {
     const fs::path target(path);
     if (target.has_parent_path())
         createDirectories(target.parent_path().string());
@@ -109,7 +114,7 @@ bool writeFileAtomically(const std::string& path, const void* data, std::size_t 
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if ((durability == Durability::Synced && ::fsync(fd) != 0) || ::close(fd) != 0) {
         ::unlink(tmp.c_str());
         return false;
     }

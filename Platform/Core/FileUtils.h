@@ -19,6 +19,13 @@ bool writeFileAtomically(const std::string& path, const std::string& text);
 bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
 // The same with the new file's permission bits (e.g. 0644 for a file meant for others too).
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, unsigned mode);
+// Whether a write waits for the disk before it replaces the file. Synced survives a power cut with the
+// new content; Unsynced still replaces whole (a reader sees the old file or the new one) but after a
+// power cut may find the old content, or none: for state that is rebuilt when missing, written often
+// on the way to the first picture, where a sync costs milliseconds.
+enum class Durability { Synced, Unsynced };
+bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, unsigned mode,
+                         Durability durability);
 // Whether a write may put a file at path: nothing is there, or a regular file is. Else errno says
 // why not (EISDIR, or EEXIST for a device, a pipe, a socket or a link).
 bool isReplaceableFile(const std::string& path);

@@ -488,7 +488,7 @@ PlistDict PropertyList::salvageDictionary(const std::string& xml) {
     return out;
 }
 
-bool PropertyList::writeFile(const std::string& path, const Plist& value) {
+bool PropertyList::writeFile(const std::string& path, const Plist& value, Durability durability) {
     if (depthOf(value) > kMaxDepth) {
         Log::warning("not written: " + path + " nests deeper than " + std::to_string(kMaxDepth) + " levels");
         return false;
@@ -497,7 +497,8 @@ bool PropertyList::writeFile(const std::string& path, const Plist& value) {
         Log::warning("not written: " + path + " has " + *why);
         return false;
     }
-    return writeFileAtomically(path, toXml(value));
+    const std::string xml = toXml(value);
+    return writeFileAtomically(path, xml.data(), xml.size(), 0600, durability);
 }
 
 } // namespace pf

@@ -12,6 +12,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "Platform/Core/Date.h"
+#include "Platform/Core/FileUtils.h"
 
 namespace pf {
 
@@ -99,7 +100,7 @@ public:
     static std::optional<Plist> readFile(const std::string& path);
     // Writes whole or not at all; a value nesting past kMaxDepth or holding an unwritable text is
     // refused and logged.
-    static bool writeFile(const std::string& path, const Plist& value);
+    static bool writeFile(const std::string& path, const Plist& value, Durability durability = Durability::Synced);
 };
 
 } // namespace pf

@@ -171,7 +171,9 @@ void Y4HttpProxyHelper::saveProxyState() {
     pf::PlistDict dict;
     dict["lastCheck"] = pf::Plist(s.lastCheck);
     dict["isActive"] = pf::Plist(s.fallbackActive);
-    if (!pf::PropertyList::writeFile(stateFilePath(), pf::Plist(std::move(dict)))) {
+    // A lost state only sends the next start through the primary host first; an offline launch
+    // changes it several times before the first picture, so it is not synced.
+    if (!pf::PropertyList::writeFile(stateFilePath(), pf::Plist(std::move(dict)), pf::Durability::Unsynced)) {
         pf::Log::warning("Y4HttpProxyHelper: cannot write " + stateFilePath());
         s.onDisk.reset();
         return;
