@@ -55,14 +55,14 @@ pf::ContentMode contentModeForPosition(int position) {
     }
 }
 
-// The action button's endless pulse: 1.0 to 0.85 and back, every 0.75 s, while the button lives.
-void pulse(const std::weak_ptr<pf::View>& weak, bool shrink) {
-    auto button = weak.lock();
-    if (!button)
-        return;
-    pf::View::animate(
-        0.75, [&] { button->setTransform(shrink ? pf::Transform::scale(0.85, 0.85) : pf::Transform::identity()); });
-    pf::RunLoop::main().schedule(0.75, [weak, shrink] { pulse(weak, !shrink); });
+// The action button's endless pulse between full size and 0.85, 0.75 s each way. The button keeps
+// its full size underneath, so it takes touches over all of it whatever the pulse shows.
+void pulse(const std::shared_ptr<pf::View>& button) {
+    pf::View::performWithoutAnimation([&] { button->setTransform(pf::Transform::scale(0.85, 0.85)); });
+    pf::View::animate(0.75, 0,
+                      pf::AnimationOption::Repeat | pf::AnimationOption::Autoreverse |
+                          pf::AnimationOption::CurveLinear | pf::AnimationOption::AllowUserInteraction,
+                      [&] { button->setTransform(pf::Transform::identity()); });
 }
 
 } // namespace
@@ -655,7 +655,7 @@ void Y4NativeNewsViewController::createActionButtonOnViewWithCreativeDataForInde
     auto* raw = button.get();
     m_subscriptions += button->addAction(pf::ControlEvent::TouchUpInside, [this, raw] { downloadButtonClicked(*raw); });
     page->addSubview(button);
-    pulse(button, true);
+    pulse(button);
 }
 
 // --- the panorama

@@ -1,6 +1,8 @@
 #include "Y4Marketing/Classes/Promo/News/Y4EventReporting.h"
 
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
@@ -306,9 +308,13 @@ void Y4EventReporting::sendEventToGAE(const std::shared_ptr<Y4EventReportingItem
     request->setCallbackSelector(
         m_lifetime.guard([this](Y4AsyncHttpRequest& answer) { sendEventToGAECallback(answer); }));
     if (consoleLogs()) {
-        char line[64];
-        std::snprintf(line, sizeof line, "%.0f (R%d): ", pf::Date::now().timeIntervalSince1970(), event->retryCount);
-        writeToDebugLog(line + url + "\n");
+        // The date as a developer reads it in the log: "2026-01-31 18:05:09 +0000".
+        const std::time_t now = static_cast<std::time_t>(std::floor(pf::Date::now().timeIntervalSince1970()));
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        char date[32];
+        std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S +0000", &utc);
+        writeToDebugLog(std::string(date) + " (R" + std::to_string(event->retryCount) + "): " + url + "\n");
         pf::Log::info("Y4NewsReporting: sendEventToGAE (R" + std::to_string(event->retryCount) + "): " + url);
     }
     m_isSendingEvent = true;

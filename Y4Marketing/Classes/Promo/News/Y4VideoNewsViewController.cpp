@@ -23,8 +23,6 @@
 #include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
-namespace {} // namespace
-
 std::shared_ptr<Y4VideoNewsViewController>
 Y4VideoNewsViewController::initWithNewsItem(const std::shared_ptr<Y4NewsItem>& item) {
     return pf::ViewController::make<Y4VideoNewsViewController>(item);

@@ -190,6 +190,28 @@ TEST_F(Y4NativeNewsViewControllerTest, ABackgroundThatIsNoImageGetsTheDefaultPag
     EXPECT_EQ(count("creative-texture-error"), 1);
 }
 
+TEST_F(Y4NativeNewsViewControllerTest, TheActionButtonPulsesForEverAndStillTakesTouches) {
+    auto viewer = openGrid(creatives(1));
+    auto button = actionButton(viewer->pageViewForIndex(0));
+    ASSERT_TRUE(button);
+    auto scale = [&] { return button->presentationTransform().a; };
+    // 0.75 s each way between 0.85 and full size, and still so a minute later.
+    for (double start : {0.0, 60.0}) {
+        runFor(start);
+        double low = 1, high = 0;
+        for (int i = 0; i < 30; ++i) {
+            runFor(0.05);
+            low = std::min(low, scale());
+            high = std::max(high, scale());
+        }
+        EXPECT_NEAR(low, 0.85, 0.02) << start;
+        EXPECT_NEAR(high, 1.0, 0.02) << start;
+    }
+    EXPECT_TRUE(button->transform().isIdentity()) << "full size underneath";
+    const pf::Point centre = button->convertPointToView({button->bounds().size.width / 2, 10}, nullptr);
+    EXPECT_EQ(window->hitTest(centre).get(), button.get());
+}
+
 TEST_F(Y4NativeNewsViewControllerTest, ATabletScalesBackgroundsToTheScreenWidth) {
     auto viewer = openGrid(creatives(1));
     auto image = firstImage(viewer->pageViewForIndex(0));

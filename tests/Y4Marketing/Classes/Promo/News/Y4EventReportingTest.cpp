@@ -1,5 +1,8 @@
 #include "NewsTestEnv.h"
 
+#include <regex>
+#include <sstream>
+
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/Sandbox.h"
@@ -142,6 +145,25 @@ TEST_F(Y4EventReportingTest, TheExitEventNeedsAStoredItemAndTheNetwork) {
     post();
     ASSERT_EQ(queued(), 2u);
     EXPECT_TRUE(Y4EventReporting::sharedQueue()->eventsToSend().back()->params.contains("duration"));
+}
+
+TEST_F(Y4EventReportingTest, TheDebugLogNotesEachSendWithItsDateAndRetryCount) {
+    start();
+    Y4EventReporting::setConsoleLogsEnabled(true);
+    scriptStatuses({500, 200});
+    log("dbg");
+    drainQueue();
+    const auto text = pf::readFileText(pf::joinPath(pf::Sandbox::documentsPath(), "reporting_log.txt"));
+    ASSERT_TRUE(text);
+    const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \+0000 \(R(\d)\): http://\S+/dbg\?\S+)");
+    std::vector<std::string> retries;
+    std::istringstream in(*text);
+    for (std::string l; std::getline(in, l);) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(l, m, line)) << l;
+        retries.push_back(m[1]);
+    }
+    EXPECT_EQ(retries, (std::vector<std::string>{"0", "1"}));
 }
 
 } // namespace
