@@ -1,5 +1,6 @@
 #include "Platform/Core/FileUtils.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -289,6 +290,32 @@ std::string deletingLastPathComponent(const std::string& path) {
     if (pos == std::string::npos)
         return "";
     return pos == 0 ? "/" : p.substr(0, pos);
+}
+
+std::vector<std::string> regularFilesIn(const std::string& folder, std::error_code& ec) {
+    ec.clear();
+    std::vector<std::string> files;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        ec.assign(errno, std::generic_category());
+        return files;
+    }
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        std::string path = prefix + name;
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            regular = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        }
+        if (regular)
+            files.push_back(std::move(path));
+    }
+    ::closedir(dir);
+    return files;
 }
 
 std::string pathExtension(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace pf {
@@ -38,6 +39,10 @@ std::string temporaryPathFor(const std::string& path);
 // those of runs still going, are left alone.
 int removeStaleTemporaries(const std::string& folder);
 bool fileExists(const std::string& path);
+// The regular files of a folder (links followed) as full paths, in the folder's own order. A folder
+// that cannot be read answers nothing and sets ec. Cheaper than a directory iterator where a launch
+// lists hundreds of frames.
+std::vector<std::string> regularFilesIn(const std::string& folder, std::error_code& ec);
 bool isDirectory(const std::string& path);
 // Makes the folder and any missing parents, each new one for the user alone (0700) whatever the
 // process's umask; folders already there keep their bits.

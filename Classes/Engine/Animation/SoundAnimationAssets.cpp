@@ -62,18 +62,10 @@ std::vector<std::string> SoundAnimation::getImagesFromFolderAndImageTypeForAppID
                                                                                               const std::string& type,
                                                                                               const std::string& appID,
                                                                                               bool) {
-    namespace fs = std::filesystem;
     const std::string dir = pf::joinPath(animationsBundlePath(), getAnimationsFolder(appID) + name);
-    std::vector<std::string> paths;
     std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code fileEc;
-        if (!it->is_regular_file(fileEc))
-            continue;
-        std::string file = it->path().string();
-        if (pf::pathExtension(file) == type)
-            paths.push_back(std::move(file));
-    }
+    std::vector<std::string> paths = pf::regularFilesIn(dir, ec);
+    std::erase_if(paths, [&type](const std::string& file) { return pf::pathExtension(file) != type; });
     if (paths.empty()) {
         // A folder left empty is the catalogue's frameless animation (its sound alone plays); only a folder
         // that cannot be read is worth a word.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -125,6 +126,24 @@ TEST_F(FileUtilsTest, StaleTemporariesAreThoseOfRunsThatAreOver) {
     EXPECT_EQ(pf::removeStaleTemporaries(dir), 3);
     for (const auto& c : cases)
         EXPECT_EQ(pf::fileExists(c.path), !c.cleared) << c.name;
+}
+
+// Links are followed: one to a frame counts, one to a folder or to nothing does not.
+TEST_F(FileUtilsTest, RegularFilesInAFolderFollowLinksAndSayWhyAFolderCannotBeRead) {
+    namespace fs = std::filesystem;
+    const std::string folder = pf::joinPath(pf::Sandbox::documentsPath(), "frames");
+    ASSERT_TRUE(pf::writeFileAtomically(pf::joinPath(folder, "0001.jpg"), std::string("a")));
+    fs::create_directories(pf::joinPath(folder, "sub.jpg"));
+    fs::create_symlink("0001.jpg", pf::joinPath(folder, "0002.jpg"));
+    fs::create_symlink("sub.jpg", pf::joinPath(folder, "0003.jpg"));
+    fs::create_symlink("missing.jpg", pf::joinPath(folder, "0004.jpg"));
+    std::error_code ec;
+    auto files = pf::regularFilesIn(folder + "/", ec);
+    std::sort(files.begin(), files.end());
+    EXPECT_FALSE(ec);
+    EXPECT_EQ(files, (std::vector<std::string>{folder + "/0001.jpg", folder + "/0002.jpg"}));
+    EXPECT_TRUE(pf::regularFilesIn(pf::joinPath(folder, "none"), ec).empty());
+    EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
 }
 
 TEST_F(FileUtilsTest, PathHelpers) {
