@@ -81,6 +81,7 @@ public:
     // The age of a picker row (0 for the empty row) and the year it shows.
     static int ageForRow(int row);
 
+    std::shared_ptr<Y4AgeScreeningViewDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<Y4AgeScreeningViewDelegate> d) { m_delegate = std::move(d); }
     // The year wheel's data and delegate.
     int numberOfComponentsInPickerView() const { return 1; }

@@ -63,6 +63,12 @@ void applyEntry(Y4SimulatedAdAnswer& a, const nlohmann::json& e) {
         auto it = e.find(key);
         return it != e.end() && it->is_string() && Y4AdManager::lowercased(it->get<std::string>()) == "error";
     };
+    if (auto it = e.find("reward"); it != e.end() && it->is_object()) {
+        if (auto c = it->find("currency"); c != it->end() && c->is_string())
+            a.rewardCurrency = c->get<std::string>();
+        if (auto n = it->find("amount"); n != it->end() && n->is_number_integer())
+            a.rewardAmount = n->get<int>();
+    }
     if (auto it = e.find("supported"); it != e.end() && it->is_boolean())
         a.deviceSupported = it->get<bool>();
     if (e.contains("start"))

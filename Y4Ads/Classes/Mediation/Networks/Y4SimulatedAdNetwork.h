@@ -47,6 +47,9 @@ struct Y4SimulatedAdAnswer {
     bool loadRefused = false;
     // The library runs on this device ("supported": false says it does not).
     bool deviceSupported = true;
+    // What a completed rewarded video pays as its library hands it over ("reward": {"currency", "amount"}).
+    std::string rewardCurrency;
+    int rewardAmount = 1;
 };
 
 // What a request object of a network that takes the user's data carries beside its unit.

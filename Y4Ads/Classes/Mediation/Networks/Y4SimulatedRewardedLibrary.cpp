@@ -109,6 +109,11 @@ bool Y4SimulatedRewardedLibrary::isReady(const std::string& placement) const {
     return it != m_cachedUntil.end() && pf::RunLoop::main().now() < it->second;
 }
 
+Y4SimulatedRewardedLibrary::Reward Y4SimulatedRewardedLibrary::rewardFor(const std::string& placement) const {
+    const auto answer = Y4SimulatedAdNetwork::answerFor(m_network, kindOf(placement));
+    return {answer.rewardCurrency, answer.rewardAmount};
+}
+
 bool Y4SimulatedRewardedLibrary::show(const std::string& placement,
                                       const std::shared_ptr<pf::ViewController>& controller) {
     if (!isReady(placement) || m_view || !controller || !controller->view())

@@ -35,6 +35,16 @@ public:
         virtual void simRewardedDidLoseAd(Y4SimulatedRewardedLibrary&, const std::string& /*placement*/) {}
     };
 
+    // The reward object a library hands over with a completed video.
+    struct Reward {
+        std::string currencyType;
+        int amount = 0;
+        // "5 coins"; the amount alone when the currency is unnamed.
+        std::string description() const {
+            return currencyType.empty() ? std::to_string(amount) : std::to_string(amount) + " " + currencyType;
+        }
+    };
+
     // One library per network and instance: an instance names a separate library object of the same
     // network (two adapters that each own one), answered from the same entry.
     static std::shared_ptr<Y4SimulatedRewardedLibrary> forNetwork(const std::string& network,
@@ -90,6 +100,8 @@ public:
     // NO unless an ad is cached for the placement; otherwise it covers the controller's view.
     bool show(const std::string& placement, const std::shared_ptr<pf::ViewController>& controller);
     bool isShowing() const { return m_view != nullptr; }
+    // What a completed video of the placement pays.
+    Reward rewardFor(const std::string& placement) const;
     // Ends the shown video.
     void finish(bool completed);
     const std::shared_ptr<Y4SimulatedCreativeView>& shownView() const { return m_view; }

@@ -66,7 +66,7 @@ void Y4AdRewardsCallbackAdapter::adWillAppear() {
     reportWillBeShown();
 }
 
-void Y4AdRewardsCallbackAdapter::adShouldReward() {
+void Y4AdRewardsCallbackAdapter::adShouldReward(const Y4SimulatedRewardedLibrary::Reward&) {
     log("AdShouldReward");
     reportReward();
 }
@@ -176,9 +176,9 @@ void Y4AdRewardsMopub::adDidFail(const std::string& unit, int code) {
         reportFailed();
 }
 
-void Y4AdRewardsMopub::adShouldReward() {
-    // The library's reward, as the amount it pays.
-    log("AdShouldReward, reward:" + getAmountRewardedStringForAmount(getAmountRewarded()));
+void Y4AdRewardsMopub::adShouldReward(const Y4SimulatedRewardedLibrary::Reward& reward) {
+    // The library's reward is only logged: the controller is paid the adapter's own amount.
+    log("AdShouldReward, reward:" + reward.description());
     reportReward();
 }
 
@@ -292,7 +292,7 @@ void Y4AdRewardsAppLovin::adWillAppear() {
     reportWillBeShown();
 }
 
-void Y4AdRewardsAppLovin::adShouldReward() {
+void Y4AdRewardsAppLovin::adShouldReward(const Y4SimulatedRewardedLibrary::Reward&) {
     Y4AdLogSystem::logToFile("Applovin: videoPlaybackEnded");
     if (!m_wasVideoStarted)
         return;

@@ -26,9 +26,9 @@ public:
     void simRewardedWillPresent(Y4SimulatedRewardedLibrary&, const std::string&) override { adWillAppear(); }
     void simRewardedDidAppear(Y4SimulatedRewardedLibrary&, const std::string&) override { adDidAppear(); }
     void simRewardedWillDisappear(Y4SimulatedRewardedLibrary&, const std::string&) override { adWillDisappear(); }
-    void simRewardedDidFinish(Y4SimulatedRewardedLibrary&, const std::string&, bool completed) override {
+    void simRewardedDidFinish(Y4SimulatedRewardedLibrary& lib, const std::string& unit, bool completed) override {
         if (completed)
-            adShouldReward();
+            adShouldReward(lib.rewardFor(unit));
     }
     void simRewardedDidClose(Y4SimulatedRewardedLibrary&, const std::string&) override { adDidDisappear(); }
 
@@ -39,7 +39,7 @@ public:
     // Reports that only the MoPub family logs.
     virtual void adDidAppear() {}
     virtual void adWillDisappear() {}
-    virtual void adShouldReward();
+    virtual void adShouldReward(const Y4SimulatedRewardedLibrary::Reward& reward);
     virtual void adDidDisappear();
 
     std::shared_ptr<Y4SimulatedRewardedLibrary> library() const;
@@ -74,7 +74,7 @@ public:
     void adDidFail(const std::string& unit, int code) override;
     void adDidAppear() override { log("AdDidAppear"); }
     void adWillDisappear() override { log("AdWillDisappear"); }
-    void adShouldReward() override;
+    void adShouldReward(const Y4SimulatedRewardedLibrary::Reward& reward) override;
 
     static void resetForTests();
 
@@ -148,7 +148,7 @@ public:
 
     void adDidFail(const std::string& unit, int code) override;
     void adWillAppear() override;
-    void adShouldReward() override;
+    void adShouldReward(const Y4SimulatedRewardedLibrary::Reward& reward) override;
     void adDidDisappear() override;
 
 protected:

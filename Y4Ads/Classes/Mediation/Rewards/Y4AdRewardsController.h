@@ -97,6 +97,7 @@ public:
     bool isAdLoading() const { return m_isAdLoading; }
     void setIsAdLoading(bool v) { m_isAdLoading = v; }
     bool isAdShown() const { return m_isAdShown; }
+    void setIsAdShown(bool v) { m_isAdShown = v; }
     bool isLoadNewAdStartSeq() const { return m_isLoadNewAdStartSeq; }
     void setIsLoadNewAdStartSeq(bool v) { m_isLoadNewAdStartSeq = v; }
     bool notUnityPreload() const { return m_notUnityPreload; }
@@ -110,6 +111,7 @@ public:
     bool isCappingEnabled() const { return m_isCappingEnabled; }
     void setIsCappingEnabled(bool v) { m_isCappingEnabled = v; }
     bool refreshAdParamsFlag() const { return m_refreshAdParamsFlag; }
+    void setRefreshAdParamsFlag(bool v) { m_refreshAdParamsFlag = v; }
     void setDelegate(std::weak_ptr<Y4AdRewardsControllerDelegate> d) { m_delegate = std::move(d); }
     std::shared_ptr<Y4AdRewardsControllerDelegate> delegate() const { return m_delegate.lock(); }
     std::shared_ptr<pf::ViewController> fullScreenAdViewControllerParent() const { return m_parent.lock(); }

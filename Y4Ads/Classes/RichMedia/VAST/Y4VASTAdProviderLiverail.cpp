@@ -4,6 +4,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Services/DeviceIdentifiers.h"
 #include "Platform/UI/Application.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
@@ -64,7 +65,8 @@ std::optional<std::string> Y4VASTAdProviderLiverail::constructRequestURL() {
     m_parameters["LR_AUTOPLAY"] = "1";
     m_parameters["LR_MUTED"] = "0";
     m_parameters["LR_VIDEO_POSITION"] = "0";
-    if (auto idfa = Y4Utils::getY4AdvertisingId())
+    // The network matches the device's own advertising identifier, not the maker's id derived from it.
+    if (auto idfa = pf::DeviceIdentifiers::advertisingIdentifier(); idfa && !idfa->empty())
         m_parameters["LR_IDFA"] = *idfa;
     m_parameters["LR_IDFA_FLAG"] = Y4Utils::isAdvertisingTrackingEnabled() ? "1" : "0";
     if (auto grid = Y4AppsGrid::sharedAppsGrid())

@@ -88,6 +88,19 @@ TEST_F(Y4AdRewardsMopubTest, LoadsWithKeywordsShowsRewardsAndCloses) {
     EXPECT_EQ(requestsOf("mopub").size(), 2u);
 }
 
+TEST_F(Y4AdRewardsMopubTest, LogsTheLibrarysRewardButPaysItsOwnAmount) {
+    logAds();
+    auto answer = fill(0.5, 2);
+    answer["reward"] = {{"currency", "seeds"}, {"amount", 5}};
+    scriptNetworks({{"mopub", answer}});
+    start({R"(MopubClips:{"placement":"unit-1"})"});
+    runFor(1);
+    ASSERT_TRUE(controller()->displayLoadedAd(m_screen));
+    runFor(2.1);
+    EXPECT_NE(adLog().find("MoPub rewarded: AdShouldReward, reward:5 seeds"), std::string::npos) << adLog();
+    EXPECT_EQ(m_host->calls, (std::vector<std::string>{"shown MopubClips", "reward 1", "closed"}));
+}
+
 TEST_F(Y4AdRewardsMopubTest, OtherUnitsFailuresAreOnlyLoggedButAnyExpiryFails) {
     scriptNetworks({{"mopub", fill(100)}});
     start({R"(MopubClips:{"placement":"unit-1"})", "s2s:b:1:"});

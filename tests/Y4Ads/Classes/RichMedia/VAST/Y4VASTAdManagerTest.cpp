@@ -8,6 +8,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Services/DeviceIdentifiers.h"
 #include "Platform/UI/Application.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTAdManager.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTAdProviderLiverail.h"
@@ -115,6 +116,10 @@ TEST_F(Y4VASTAdManagerTest, AnAdElementSeenByTheXmlParserMeansFill) {
 }
 
 TEST_F(Y4VASTAdManagerTest, TimeoutThenNoMediaThenFill) {
+    pf::DeviceIdentifiers::setAdvertising(true, "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0", false);
+    struct RestoreIdentifiers {
+        ~RestoreIdentifiers() { pf::DeviceIdentifiers::reset(); }
+    } restoreIdentifiers;
     manager->setVastAdProviders({liverail("/slow"), liverail("/nomedia"), liverail("/fill")});
     manager->startLoadingNewAdWithTimeout(pf::Rect(0, 0, 320, 180), 7);
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 1; }, 10));
@@ -139,6 +144,8 @@ TEST_F(Y4VASTAdManagerTest, TimeoutThenNoMediaThenFill) {
     EXPECT_EQ(lastQuery["LR_SCHEMA"], "vast2");
     EXPECT_EQ(lastQuery["LR_DURATION"], "30");
     EXPECT_EQ(lastQuery["LR_BUNDLE"], Y4Utils::getBundleID());
+    EXPECT_EQ(lastQuery["LR_IDFA"], "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
+    EXPECT_EQ(lastQuery["LR_IDFA_FLAG"], "0");
     EXPECT_EQ(lastUserAgent, Y4VASTAdProviderLiverail::getDefaultUserAgentString().value_or(""));
 
     // The late answer of the timed-out provider changes nothing.
