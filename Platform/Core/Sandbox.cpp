@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <mutex>
 
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/PropertyList.h"
 
 namespace pf {
 
@@ -116,6 +118,34 @@ std::string Sandbox::bundleVersion() {
 
 std::string Sandbox::bundleDisplayName() {
     return "Corvo";
+}
+
+std::shared_ptr<const Plist> Sandbox::infoDictionary() {
+    struct Cache {
+        std::string path;
+        struct timespec mtime {};
+        off_t size = -1;
+        std::shared_ptr<const Plist> info;
+    };
+    static std::mutex& mutex = *new std::mutex; // read by workers that may outlive static destruction
+    static Cache& cache = *new Cache;
+    const std::string path = joinPath(bundlePath(), "Info.plist");
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    std::lock_guard lock(mutex);
+    if (!exists) {
+        cache = Cache{path, {}, -1, nullptr};
+        return nullptr;
+    }
+    if (cache.path != path || cache.size != st.st_size || cache.mtime.tv_sec != st.st_mtim.tv_sec ||
+        cache.mtime.tv_nsec != st.st_mtim.tv_nsec) {
+        cache.path = path;
+        cache.mtime = st.st_mtim;
+        cache.size = st.st_size;
+        auto info = PropertyList::readFile(path);
+        cache.info = info ? std::make_shared<const Plist>(std::move(*info)) : nullptr;
+    }
+    return cache.info;
 }
 
 std::string Sandbox::claimHome() {

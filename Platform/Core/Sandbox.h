@@ -1,9 +1,12 @@
 #pragma once
 // The app's storage folders and its read-only bundle. The root is CORVO_HOME, else
 // $XDG_DATA_HOME/corvo (~/.local/share/corvo); the bundle is CORVO_BUNDLE, else the build's Resources.
+#include <memory>
 #include <string>
 
 namespace pf {
+
+class Plist;
 
 class Sandbox {
 public:
@@ -22,6 +25,9 @@ public:
     static std::string bundleIdentifier(); // "com.y4vontal.corvo" unless set
     static std::string bundleVersion();    // the build's version unless set
     static std::string bundleDisplayName();
+    // The bundle's Info.plist, read once and again only when the file changes; nothing when it is
+    // missing or malformed. Several libraries ask for it on the way to the first picture.
+    static std::shared_ptr<const Plist> infoDictionary();
 
     // Why the app cannot keep its files under home() (not a folder, not writable...), naming the setting
     // that chose it; empty when it can.

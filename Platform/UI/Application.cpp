@@ -85,7 +85,7 @@ namespace {
 // A bundle whose Info.plist says so starts with the status bar hidden, before any screen is laid out
 // (a full-screen app never shows the bar, not even on the screens of its first moments).
 bool applicationBundleHidesStatusBar() {
-    const auto info = PropertyList::readFile(joinPath(Sandbox::bundlePath(), "Info.plist"));
+    const auto info = Sandbox::infoDictionary();
     if (!info || !info->isDict())
         return false;
     const auto& dict = info->asDict();

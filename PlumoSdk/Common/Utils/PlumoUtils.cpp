@@ -50,7 +50,7 @@ const std::string plumoUtilsTooDeep =
 // The first entry of the Info list's URL types: (SDK id, promotion id), either possibly empty.
 std::pair<std::string, std::string> schemesFromInfo() {
     std::string sdk, promo;
-    const auto info = pf::PropertyList::readFile(pf::joinPath(pf::Sandbox::bundlePath(), "Info.plist"));
+    const auto info = pf::Sandbox::infoDictionary();
     if (info) {
         const pf::Plist& types = (*info)["CFBundleURLTypes"];
         if (types.isArray() && !types.asArray().empty()) {
@@ -439,7 +439,7 @@ std::optional<nlohmann::json> PlumoUtils::getArrayFromJSONDict(const nlohmann::j
 }
 
 std::string PlumoUtils::appVersion() {
-    const auto info = pf::PropertyList::readFile(pf::joinPath(pf::Sandbox::bundlePath(), "Info.plist"));
+    const auto info = pf::Sandbox::infoDictionary();
     if (info && (*info)["CFBundleShortVersionString"].isString())
         return (*info)["CFBundleShortVersionString"].asString();
     return pf::Sandbox::bundleVersion();

@@ -198,31 +198,7 @@ std::string lastPathComponent(const std::string& url) {
 }
 
 std::shared_ptr<const pf::Plist> mainBundleInfoDictionary() {
-    struct Cache {
-        std::string path;
-        struct timespec mtime {};
-        off_t size = -1;
-        std::shared_ptr<const pf::Plist> info;
-    };
-    static std::mutex mutex;
-    static Cache cache;
-    const std::string path = pf::joinPath(pf::Sandbox::bundlePath(), "Info.plist");
-    struct stat st {};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
-    std::lock_guard lock(mutex);
-    if (!exists) {
-        cache = Cache{path, {}, -1, nullptr};
-        return nullptr;
-    }
-    if (cache.path != path || cache.size != st.st_size || cache.mtime.tv_sec != st.st_mtim.tv_sec ||
-        cache.mtime.tv_nsec != st.st_mtim.tv_nsec) {
-        cache.path = path;
-        cache.mtime = st.st_mtim;
-        cache.size = st.st_size;
-        auto info = pf::PropertyList::readFile(path);
-        cache.info = info ? std::make_shared<const pf::Plist>(std::move(*info)) : nullptr;
-    }
-    return cache.info;
+    return pf::Sandbox::infoDictionary();
 }
 
 double doubleValue(const std::string& text) {

@@ -424,7 +424,7 @@ std::string Y4Utils::describeView(const pf::View& view) {
 }
 
 bool Y4Utils::isMultitaskingApp() {
-    const auto info = pf::PropertyList::readFile(pf::joinPath(pf::Sandbox::bundlePath(), "Info.plist"));
+    const auto info = pf::Sandbox::infoDictionary();
     if (!info)
         return true;
     const pf::Plist& exits = (*info)["UIApplicationExitsOnSuspend"];
