@@ -91,7 +91,7 @@ bool isAudioEncoderAvailable(std::uint32_t formatId, AudioStatus* status) {
     if (!media) {
         Log::error("audio encoders: " + error->message);
         if (status)
-            *status = kAudioFormatUnsupportedDataFormatError;
+            *status = kAudioFileUnspecifiedError;
         return false;
     }
     return media->audioEncoderAvailable(formatId, status);

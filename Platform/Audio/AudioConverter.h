@@ -36,6 +36,8 @@ struct AudioFormatListItem {
 AudioStatus audioFileFormatList(const std::string& path, std::vector<AudioFormatListItem>& out);
 
 // Whether an encoder for the format id exists here ('lpcm', 'aac ', 'ima4', 'alac', 'flac', 'opus').
+// *status: kAudioFormatUnsupportedDataFormatError for a format id none of those names,
+// kAudioFileUnspecifiedError when the encoders cannot be looked up (the media libraries are missing).
 bool isAudioEncoderAvailable(std::uint32_t formatId, AudioStatus* status = nullptr);
 
 } // namespace pf

@@ -90,8 +90,10 @@ bool ConvertAudioUtils::IsAudioEncoderAvailable(std::uint32_t formatId) {
     if (status != pf::kAudioNoError) {
         const auto u = static_cast<std::uint32_t>(status);
         const char c[5] = {char(u >> 24), char(u >> 16), char(u >> 8), char(u), 0};
-        pf::Log::error("AudioFormatGetPropertyInfo kAudioFormatProperty_Encoders error " + std::to_string(status) +
-                       " " + c);
+        // An unknown format has no encoder list; a list that cannot be read is the second step's failure.
+        const char* step = status == pf::kAudioFormatUnsupportedDataFormatError ? "AudioFormatGetPropertyInfo"
+                                                                                : "AudioFormatGetProperty";
+        pf::Log::error(std::string(step) + " kAudioFormatProperty_Encoders error " + std::to_string(status) + " " + c);
         return false;
     }
     return available;

@@ -62,6 +62,9 @@ TEST_F(ConvertAudioUtilsTest, AMonoCompressedSoundBecomesAWavAtTheSameRate) {
     EXPECT_EQ(info->sampleRate, 44100u);
     EXPECT_EQ(info->bitsPerSample, 16);
     EXPECT_TRUE(ConvertAudioUtils::IsAACAudioEncoderAvailable());
+    EXPECT_FALSE(ConvertAudioUtils::IsAudioEncoderAvailable(pf::fourCharCode("zzzz")));
+    EXPECT_TRUE(logContains("AudioFormatGetPropertyInfo kAudioFormatProperty_Encoders error 1718449215 fmt?"))
+        << logText();
 }
 
 TEST_F(ConvertAudioUtilsTest, AFailedConversionSaysWhereAndLeavesNoFile) {
