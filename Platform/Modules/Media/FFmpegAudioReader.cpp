@@ -65,8 +65,9 @@ bool ffmpegAudioFormatList(const std::string& path, std::vector<AudioFormatListI
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
         return false;
-    const bool ok = avformat_find_stream_info(format, nullptr) >= 0;
-    for (unsigned i = 0; ok && i < format->nb_streams; ++i) {
+    // The containers' headers name each track's codec, rate and channels; probing the tracks' packets
+    // as well would double what a conversion costs for a list that is only described.
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVCodecParameters* p = format->streams[i]->codecpar;
         if (p->codec_type != AVMEDIA_TYPE_AUDIO)
             continue;
@@ -93,7 +94,7 @@ bool ffmpegAudioFormatList(const std::string& path, std::vector<AudioFormatListI
         out.push_back(item);
     }
     avformat_close_input(&format);
-    return ok;
+    return true;
 }
 
 struct FFmpegAudioReader::Impl {
