@@ -18,7 +18,7 @@ namespace pf {
 namespace {
 
 // The first sound track a decoder exists for, as the format list describes the file.
-int firstDecodableSoundTrack(const AVFormatContext* format, const AVCodec** codec) {
+int ffmpegAudioReaderFirstDecodableTrack(const AVFormatContext* format, const AVCodec** codec) {
     int result = AVERROR_STREAM_NOT_FOUND;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVCodecParameters* p = format->streams[i]->codecpar;
@@ -233,7 +233,7 @@ bool FFmpegAudioReader::open(const std::string& path, int sampleRate, int channe
         return fail(rc);
     step = "finding a sound track";
     const AVCodec* codec = nullptr;
-    rc = firstDecodableSoundTrack(impl->format, &codec);
+    rc = ffmpegAudioReaderFirstDecodableTrack(impl->format, &codec);
     if (rc < 0)
         return fail(rc);
     impl->streamIndex = rc;
