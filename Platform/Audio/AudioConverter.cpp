@@ -74,13 +74,24 @@ AudioConversionResult convertAudioFile(const std::string& source, const std::str
     return r;
 }
 
+AudioStatus audioFileFormatList(const std::string& path, std::vector<AudioFormatListItem>& out) {
+    out.clear();
+    std::optional<Error> error;
+    MediaModule* media = MediaModule::shared(&error);
+    if (!media) {
+        Log::error("audio format list: " + error->message);
+        return kAudioFormatUnsupportedDataFormatError;
+    }
+    return media->audioFormatList(path, out) ? kAudioNoError : kAudioFileInvalidFileError;
+}
+
 bool isAudioEncoderAvailable(std::uint32_t formatId, AudioStatus* status) {
     std::optional<Error> error;
     MediaModule* media = MediaModule::shared(&error);
     if (!media) {
         Log::error("audio encoders: " + error->message);
         if (status)
-            *status = kAudioFormatUnsupportedDataFormatError;
+            *status = kAudioFileUnspecifiedError;
         return false;
     }
     return media->audioEncoderAvailable(formatId, status);

@@ -106,6 +106,8 @@ public:
     virtual AudioConversionResult convertToAac(const std::string& source, const std::string& destination,
                                                AudioFileType container, int bitRate) = 0;
     virtual bool audioEncoderAvailable(std::uint32_t formatId, AudioStatus* status) = 0;
+    // See audioFileFormatList: false when the file cannot be read as media.
+    virtual bool audioFormatList(const std::string& path, std::vector<AudioFormatListItem>& out) = 0;
 
 protected:
     ~MediaModule() = default;

@@ -15,6 +15,88 @@ extern "C" {
 
 namespace pf {
 
+namespace {
+
+// The first sound track a decoder exists for, as the format list describes the file.
+int ffmpegAudioReaderFirstDecodableTrack(const AVFormatContext* format, const AVCodec** codec) {
+    int result = AVERROR_STREAM_NOT_FOUND;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVCodecParameters* p = format->streams[i]->codecpar;
+        if (p->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        if (const AVCodec* c = avcodec_find_decoder(p->codec_id)) {
+            *codec = c;
+            return static_cast<int>(i);
+        }
+        result = AVERROR_DECODER_NOT_FOUND;
+    }
+    return result;
+}
+
+std::uint32_t ffmpegAudioReaderFormatId(AVCodecID id) {
+    switch (id) {
+    case AV_CODEC_ID_PCM_ALAW:
+        return fourCharCode("alaw");
+    case AV_CODEC_ID_PCM_MULAW:
+        return fourCharCode("ulaw");
+    case AV_CODEC_ID_AAC:
+        return kAudioFormatMPEG4AAC;
+    case AV_CODEC_ID_ADPCM_IMA_QT:
+        return kAudioFormatAppleIMA4;
+    case AV_CODEC_ID_MP3:
+        return fourCharCode(".mp3");
+    case AV_CODEC_ID_ALAC:
+        return fourCharCode("alac");
+    case AV_CODEC_ID_FLAC:
+        return fourCharCode("flac");
+    case AV_CODEC_ID_OPUS:
+        return fourCharCode("opus");
+    default:
+        // FFmpeg numbers its plain sample codecs in one block, before the ADPCM ones.
+        return id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT ? kAudioFormatLinearPCM : 0;
+    }
+}
+
+} // namespace
+
+bool ffmpegAudioFormatList(const std::string& path, std::vector<AudioFormatListItem>& out) {
+    out.clear();
+    ffmpegQuietLogs();
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+        return false;
+    // The containers' headers name each track's codec, rate and channels; probing the tracks' packets
+    // as well would double what a conversion costs for a list that is only described.
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVCodecParameters* p = format->streams[i]->codecpar;
+        if (p->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        AudioFormatListItem item;
+        AudioStreamDescription& f = item.format;
+        f.mSampleRate = p->sample_rate;
+        f.mFormatID = ffmpegAudioReaderFormatId(p->codec_id);
+        f.mChannelsPerFrame = static_cast<std::uint32_t>(std::max(p->ch_layout.nb_channels, 0));
+        const int bits = av_get_bits_per_sample(p->codec_id);
+        if (f.mFormatID == kAudioFormatLinearPCM && bits > 0) {
+            const std::string name = avcodec_get_name(p->codec_id);
+            const bool isFloat = name.rfind("pcm_f", 0) == 0;
+            f.mFormatFlags =
+                kAudioFormatFlagIsPacked | (isFloat ? kAudioFormatFlagIsFloat : kAudioFormatFlagIsSignedInteger);
+            if (name.size() > 2 && name.compare(name.size() - 2, 2, "be") == 0)
+                f.mFormatFlags |= kAudioFormatFlagIsBigEndian;
+            f.mBitsPerChannel = static_cast<std::uint32_t>(bits);
+            f.mFramesPerPacket = 1;
+            f.mBytesPerFrame = f.mBytesPerPacket = f.mBitsPerChannel / 8 * f.mChannelsPerFrame;
+        } else if (p->frame_size > 0) {
+            f.mFramesPerPacket = static_cast<std::uint32_t>(p->frame_size);
+        }
+        item.decodable = avcodec_find_decoder(p->codec_id) != nullptr;
+        out.push_back(item);
+    }
+    avformat_close_input(&format);
+    return true;
+}
+
 struct FFmpegAudioReader::Impl {
     AVFormatContext* format = nullptr;
     AVCodecContext* decoder = nullptr;
@@ -149,9 +231,9 @@ bool FFmpegAudioReader::open(const std::string& path, int sampleRate, int channe
     rc = avformat_find_stream_info(impl->format, nullptr);
     if (rc < 0)
         return fail(rc);
-    step = "av_find_best_stream";
+    step = "finding a sound track";
     const AVCodec* codec = nullptr;
-    rc = av_find_best_stream(impl->format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    rc = ffmpegAudioReaderFirstDecodableTrack(impl->format, &codec);
     if (rc < 0)
         return fail(rc);
     impl->streamIndex = rc;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Media/MediaModule.h"
 
@@ -80,5 +81,6 @@ bool ffmpegVideoEncodingAvailable();
 AudioConversionResult ffmpegConvertToAac(const std::string& source, const std::string& destination,
                                          AudioFileType container, int bitRate);
 bool ffmpegAudioEncoderAvailable(std::uint32_t formatId, AudioStatus* status);
+bool ffmpegAudioFormatList(const std::string& path, std::vector<AudioFormatListItem>& out);
 
 } // namespace pf

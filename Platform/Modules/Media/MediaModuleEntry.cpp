@@ -17,6 +17,9 @@ public:
     bool audioEncoderAvailable(std::uint32_t formatId, AudioStatus* status) override {
         return ffmpegAudioEncoderAvailable(formatId, status);
     }
+    bool audioFormatList(const std::string& path, std::vector<AudioFormatListItem>& out) override {
+        return ffmpegAudioFormatList(path, out);
+    }
 };
 
 } // namespace

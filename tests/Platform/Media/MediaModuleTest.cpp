@@ -91,7 +91,11 @@ TEST_F(MediaModuleTest, WithoutTheModuleEveryMediaOperationFailsNamingIt) {
     ASSERT_TRUE(writer.error());
     EXPECT_NE(writer.error()->message.find("corvo_media"), std::string::npos) << writer.error()->message;
     EXPECT_FALSE(pf::VideoWriter::isAvailable());
-    EXPECT_FALSE(pf::isAudioEncoderAvailable(pf::kAudioFormatMPEG4AAC));
+    pf::AudioStatus status = pf::kAudioNoError;
+    EXPECT_FALSE(pf::isAudioEncoderAvailable(pf::kAudioFormatMPEG4AAC, &status));
+    EXPECT_EQ(status, pf::kAudioFileUnspecifiedError); // the encoders cannot be looked up at all
+    std::vector<pf::AudioFormatListItem> layers;
+    EXPECT_NE(pf::audioFileFormatList(m_wav, layers), pf::kAudioNoError);
     EXPECT_FALSE(pf::convertAudioFile(m_wav, pf::joinPath(home(), "a.m4a"), pf::AudioFileType::MPEG4Audio).ok());
     EXPECT_FALSE(pf::fileExists(pf::joinPath(home(), "a.m4a")));
     auto player = pf::VideoPlayer::create(m_wav);

@@ -62,6 +62,9 @@ TEST_F(ConvertAudioUtilsTest, AMonoCompressedSoundBecomesAWavAtTheSameRate) {
     EXPECT_EQ(info->sampleRate, 44100u);
     EXPECT_EQ(info->bitsPerSample, 16);
     EXPECT_TRUE(ConvertAudioUtils::IsAACAudioEncoderAvailable());
+    EXPECT_FALSE(ConvertAudioUtils::IsAudioEncoderAvailable(pf::fourCharCode("zzzz")));
+    EXPECT_TRUE(logContains("AudioFormatGetPropertyInfo kAudioFormatProperty_Encoders error 1718449215 fmt?"))
+        << logText();
 }
 
 TEST_F(ConvertAudioUtilsTest, AFailedConversionSaysWhereAndLeavesNoFile) {
@@ -75,6 +78,36 @@ TEST_F(ConvertAudioUtilsTest, AFailedConversionSaysWhereAndLeavesNoFile) {
     EXPECT_FALSE(std::filesystem::exists(wav));
     EXPECT_FALSE(ConvertAudioUtils::ConvertToAACOutputPath(tempPath("none.wav"), tempPath("none.caf")));
     EXPECT_FALSE(std::filesystem::exists(tempPath("none.caf")));
+}
+
+// A file of two sound tracks: both are listed, and the first one that decodes is the one converted.
+TEST_F(ConvertAudioUtilsTest, AFileOfSeveralTracksIsListedAndItsFirstTrackConverted) {
+    const std::string source = tempPath("two.mka");
+    int code = -1;
+    runCommand("ffmpeg -v error -f lavfi -i sine=frequency=440:sample_rate=22050:duration=1 -f lavfi -i "
+               "sine=frequency=880:sample_rate=44100:duration=1 -map 0 -map 1 -ac:a:1 2 -c:a:0 pcm_s16le -c:a:1 flac "
+               "-y " +
+                   shellQuote(source) + " 2>&1",
+               &code);
+    ASSERT_EQ(code, 0);
+    const std::string wav = tempPath("two.wav");
+    ASSERT_TRUE(ConvertAudioUtils::ConvertToWAVOutputPath(source, wav)) << logText();
+    EXPECT_TRUE(logContains("File has 2 layered data format:")) << logText();
+    EXPECT_TRUE(logContains("AudioStreamBasicDescription:  1 ch,  22050 Hz, 'lpcm'")) << logText();
+    EXPECT_TRUE(logContains("AudioStreamBasicDescription:  2 ch,  44100 Hz, 'flac'")) << logText();
+    EXPECT_FALSE(logContains("Cannot play any of the formats in this file"));
+    const auto info = pf::readWavInfo(wav);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->channels, 1);
+    EXPECT_EQ(info->sampleRate, 22050u);
+
+    // One track: nothing to list.
+    {
+        std::lock_guard lock(m_logMutex);
+        m_log.clear();
+    }
+    ASSERT_TRUE(ConvertAudioUtils::ConvertToWAVOutputPath(wav, tempPath("one.wav")));
+    EXPECT_FALSE(logContains("layered")) << logText();
 }
 
 TEST_F(ConvertAudioUtilsTest, ReadingFifteenSecondsOfATwoSecondFile) {

@@ -1,0 +1,42 @@
+// convert_sound: converts a sound file as the first start and the recording export do, and prints the
+// conversion's own lines (the tracks of a file that holds several, the failed step) on standard error.
+//   convert_sound SOURCE DEST.wav   16-bit little-endian PCM at the source's rate and channel count
+//   convert_sound SOURCE DEST.caf   AAC in a CAF file
+// Status 0 when the file was written, 1 when the conversion failed, 2 for a command line it cannot use.
+#include <cstdio>
+#include <string>
+
+#include "Classes/Engine/Audio/ConvertAudioUtils.h"
+#include "app/tools/ToolCommandLine.h"
+
+namespace {
+
+const char* const kConvertSoundHelp =
+    "usage: convert_sound SOURCE DEST.wav|DEST.caf\n"
+    "Converts a sound file to WAV (16-bit PCM) or to AAC in a CAF file, as the app does, and prints the\n"
+    "conversion's lines on standard error. Status 0: written; 1: the conversion failed.\n";
+
+bool convertSoundEndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (corvo::tools::commandLineAsksForHelp(argc, argv))
+        return corvo::tools::printToolHelp(kConvertSoundHelp);
+    if (argc != 3)
+        return corvo::tools::refuseCommandLine("convert_sound", "a source and a destination are needed");
+    corvo::tools::keepFilesPrivate();
+    const std::string source = argv[1], destination = argv[2];
+    bool ok = false;
+    if (convertSoundEndsWith(destination, ".wav"))
+        ok = ConvertAudioUtils::ConvertToWAVOutputPath(source, destination);
+    else if (convertSoundEndsWith(destination, ".caf"))
+        ok = ConvertAudioUtils::ConvertToAACOutputPath(source, destination);
+    else
+        return corvo::tools::refuseCommandLine("convert_sound", "the destination must end in .wav or .caf");
+    if (ok)
+        std::printf("%s\n", destination.c_str());
+    return ok ? 0 : 1;
+}
