@@ -92,8 +92,12 @@ void PlumoImageView::setImageWithContentMode(std::shared_ptr<pf::Image> image, i
             m_imgView->setContentMode(pf::ContentMode::ScaleAspectFit);
         } else {
             m_imgView = pf::View::make<pf::ImageView>(bounds());
-            m_imgView->setContentMode(contentMode == kModeCenter ? pf::ContentMode::ScaleAspectFit
-                                                                 : modeFor(contentMode));
+            if (contentMode == kModeCenter) {
+                setContentMode(pf::ContentMode::Center);
+                m_imgView->setContentMode(pf::ContentMode::ScaleAspectFit);
+            } else {
+                m_imgView->setContentMode(modeFor(contentMode));
+            }
         }
         m_imgView->setUserInteractionEnabled(false);
         addSubview(m_imgView);

@@ -43,6 +43,10 @@ public:
     bool retinaImages() const { return m_retinaImages; }
     bool withMask() const { return m_withMask; }
     bool withBlur() const { return m_withBlur; }
+    // The view's own content mode: centred once an image was shown centred (mode 4), whose inner view
+    // then fits the picture within the view's bounds.
+    pf::ContentMode contentMode() const { return m_contentMode; }
+    void setContentMode(pf::ContentMode mode) { m_contentMode = mode; }
 
 private:
     void show(std::shared_ptr<pf::Image> image);
@@ -50,6 +54,7 @@ private:
     bool m_retinaImages;
     bool m_withMask;
     bool m_withBlur;
+    pf::ContentMode m_contentMode = pf::ContentMode::ScaleToFill;
     std::shared_ptr<pf::ImageView> m_imgView;
     std::shared_ptr<pf::ActivityIndicatorView> m_spinner;
     std::optional<std::string> m_imgUrl;

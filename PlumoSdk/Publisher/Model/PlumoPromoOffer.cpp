@@ -34,11 +34,11 @@ PlumoPromoOffer::initWithOfferConfigAndPriorityAndImpsUrl(const PlumoPromoOfferC
     offer->creativeUrl = config.creativeUrl();
     offer->videoReward = config.reward();
     offer->videoCap = config.videoCap();
-    offer->actionUrl = config.actionUrl();
-    offer->clickUrl = config.clickUrl();
-    offer->impressionUrl = config.impressionUrl();
-    offer->signature = config.signature();
-    offer->impressionsUrl = impressionsUrl;
+    offer->setActionUrl(config.actionUrl());
+    offer->setClickUrl(config.clickUrl());
+    offer->setImpressionUrl(config.impressionUrl());
+    offer->setSignature(config.signature());
+    offer->setImpressionsUrl(impressionsUrl);
     return offer;
 }
 

@@ -26,9 +26,21 @@ struct PlumoPromoOffer : PlumoAppOffer {
     }
     const char* className() const override { return "PlumoPromoOffer"; }
 
-    std::optional<std::string> actionUrl;
-    std::optional<std::string> clickUrl;
-    std::optional<std::string> impressionUrl;
-    std::optional<std::string> signature;
-    std::optional<std::string> impressionsUrl;
+    const std::optional<std::string>& actionUrl() const { return m_actionUrl; }
+    void setActionUrl(std::optional<std::string> v) { m_actionUrl = std::move(v); }
+    const std::optional<std::string>& clickUrl() const { return m_clickUrl; }
+    void setClickUrl(std::optional<std::string> v) { m_clickUrl = std::move(v); }
+    const std::optional<std::string>& impressionUrl() const { return m_impressionUrl; }
+    void setImpressionUrl(std::optional<std::string> v) { m_impressionUrl = std::move(v); }
+    const std::optional<std::string>& signature() const { return m_signature; }
+    void setSignature(std::optional<std::string> v) { m_signature = std::move(v); }
+    const std::optional<std::string>& impressionsUrl() const { return m_impressionsUrl; }
+    void setImpressionsUrl(std::optional<std::string> v) { m_impressionsUrl = std::move(v); }
+
+private:
+    std::optional<std::string> m_actionUrl;
+    std::optional<std::string> m_clickUrl;
+    std::optional<std::string> m_impressionUrl;
+    std::optional<std::string> m_signature;
+    std::optional<std::string> m_impressionsUrl;
 };

@@ -1141,7 +1141,7 @@ void PlumoPublisherWorker::postStartPromoOffer(const std::shared_ptr<PlumoPromoO
 
 std::optional<std::string> PlumoPublisherWorker::resolvePromoOffer(const PlumoPromoOffer& offer, bool resolveEnabled,
                                                                    std::optional<pf::Error>& error) {
-    const std::string url = offer.clickUrl.value_or("") + clickParams(offer, std::nullopt);
+    const std::string url = offer.clickUrl().value_or("") + clickParams(offer, std::nullopt);
     return publisherBackend()->resolveDeepLinkForUrl(url, resolveEnabled, true, error);
 }
 
@@ -1158,9 +1158,9 @@ void PlumoPublisherWorker::promoStep(const std::shared_ptr<PlumoPromoOffer>& off
             [feedback](const pf::Error& e) { feedback->onError(e); });
     };
     bool resolve = true;
-    if (hasText(offer->actionUrl)) {
+    if (hasText(offer->actionUrl())) {
         resolve = false;
-        const std::string url = *offer->actionUrl;
+        const std::string url = *offer->actionUrl();
         if (!presentInStoreSheet(url, parent, *configuration, sheetFeedback(url))) {
             if (PlumoUtils::openUrl(url)) {
                 PlumoLogger::debug("Opened promo offer in store " + url);
@@ -1183,7 +1183,7 @@ void PlumoPublisherWorker::promoStep(const std::shared_ptr<PlumoPromoOffer>& off
     }
     if (!url) {
         PlumoLogger::debug("Failed to resolve promo offer for store " + offer->ident);
-        feedback->onError(pf::Error{kPlumoUrlErrorDomain, -1, offer->clickUrl.value_or("")});
+        feedback->onError(pf::Error{kPlumoUrlErrorDomain, -1, offer->clickUrl().value_or("")});
         return;
     }
     if (presentInStoreSheet(*url, parent, *configuration, sheetFeedback(*url)))
@@ -1290,15 +1290,15 @@ void PlumoPublisherWorker::postAddAppOffersImpressionEventArray(
         auto helper = self.trackingEventHelper();
         for (const auto& offer : copies) {
             if (auto promo = std::dynamic_pointer_cast<PlumoPromoOffer>(offer)) {
-                if (hasText(promo->impressionsUrl)) {
+                if (hasText(promo->impressionsUrl())) {
                     nlohmann::json item = {{"id", promo->campaignId},
                                            {"lo", promo->lo},
                                            {"lu", promo->lu},
                                            {"lx", promo->lx},
                                            {"ly", promo->ly}};
-                    if (hasText(promo->signature))
-                        item["s"] = *promo->signature;
-                    auto& group = groups[*promo->impressionsUrl];
+                    if (hasText(promo->signature()))
+                        item["s"] = *promo->signature();
+                    auto& group = groups[*promo->impressionsUrl()];
                     if (group.is_null())
                         group = nlohmann::json::array();
                     group.push_back(item);
@@ -1319,8 +1319,8 @@ void PlumoPublisherWorker::postAddAppOffersImpressionEventArray(
             for (const auto& [url, payload] : groups)
                 backend->sendImpression(url, payload);
             for (const auto& promo : single)
-                if (hasText(promo->impressionUrl))
-                    backend->sendImpression(*promo->impressionUrl + "&lo=" + std::to_string(promo->lo) +
+                if (hasText(promo->impressionUrl()))
+                    backend->sendImpression(*promo->impressionUrl() + "&lo=" + std::to_string(promo->lo) +
                                                 "&lu=" + std::to_string(promo->lu) +
                                                 "&lx=" + std::to_string(promo->lx) + "&ly=" + std::to_string(promo->ly),
                                             std::nullopt);

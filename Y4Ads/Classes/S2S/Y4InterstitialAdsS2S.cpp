@@ -89,10 +89,16 @@ void Y4InterstitialS2SAdapter::adDataReceived(const std::optional<std::string>& 
 
 void Y4InterstitialS2SAdapter::adDataReceivedForStoring(const std::optional<std::string>& html) {
     auto keep = shared_from_this();
-    Y4AdLogSystem::logToFileWithFormat("== S2S == Ad data retrieved for storing: " + html.value_or("(null)"));
     m_storedData = html.value_or("");
     if (m_delegate)
         m_delegate->interstitalAdReady(*this);
+}
+
+void Y4InterstitialAdsS2SMP::adDataReceivedForStoring(const std::optional<std::string>& html) {
+    auto keep = shared_from_this();
+    Y4AdLogSystem::logToFileWithFormat("== S2S == Ad data retrieved for storing: " + html.value_or("(null)"));
+    m_isInterstitialReady = true;
+    Y4InterstitialS2SAdapter::adDataReceivedForStoring(html);
 }
 
 // --- The system's MRAID interstitial ---

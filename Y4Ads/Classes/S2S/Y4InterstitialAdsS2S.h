@@ -115,6 +115,7 @@ public:
     const std::shared_ptr<Y4MRAIDInterstitialViewController>& mraidController() const { return m_mraidController; }
     const std::shared_ptr<pf::View>& fingerprintView() const { return m_fingerprintView; }
 
+    void adDataReceivedForStoring(const std::optional<std::string>& html) override;
     void adFailed() override;
     void finished() override;
 

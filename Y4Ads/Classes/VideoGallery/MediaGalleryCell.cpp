@@ -78,6 +78,24 @@ void MediaGalleryCell::initItems() {
     setConstraints();
 }
 
+void MediaGalleryCell::setVideoTitle(std::shared_ptr<TopLeftLabel> v) {
+    if (m_videoTitle)
+        m_videoTitle->removeFromSuperview();
+    m_videoTitle = std::move(v);
+    if (m_videoTitle)
+        contentView()->addSubview(m_videoTitle);
+    setConstraints();
+}
+
+void MediaGalleryCell::setVideoDescription(std::shared_ptr<TopLeftLabel> v) {
+    if (m_videoDescription)
+        m_videoDescription->removeFromSuperview();
+    m_videoDescription = std::move(v);
+    if (m_videoDescription)
+        contentView()->addSubview(m_videoDescription);
+    setConstraints();
+}
+
 void MediaGalleryCell::setVideoImage(std::shared_ptr<pf::ImageView> v) {
     if (m_videoImage)
         m_videoImage->removeFromSuperview();

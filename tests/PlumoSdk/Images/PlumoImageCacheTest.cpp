@@ -203,6 +203,21 @@ TEST_F(PlumoImageCacheTest, AspectFitInnerViewWidth) {
     EXPECT_FALSE(view->isUserInteractionEnabled());
 }
 
+TEST_F(PlumoImageCacheTest, CentredModeCentresTheViewAndFitsTheInnerView) {
+    auto view = pf::View::make<PlumoImageView>(pf::Rect{{0, 0}, {90, 100}});
+    EXPECT_EQ(view->contentMode(), pf::ContentMode::ScaleToFill);
+    view->setImageWithContentMode(pf::Image::filled(400, 100, pf::Color::white()), PlumoImageView::kModeCenter);
+    ASSERT_TRUE(view->imgView());
+    EXPECT_EQ(view->contentMode(), pf::ContentMode::Center);
+    EXPECT_EQ(view->imgView()->contentMode(), pf::ContentMode::ScaleAspectFit);
+    EXPECT_EQ(view->imgView()->frame(), view->bounds());
+
+    auto filled = pf::View::make<PlumoImageView>(pf::Rect{{0, 0}, {90, 100}});
+    filled->setImageWithContentMode(pf::Image::filled(400, 100, pf::Color::white()), PlumoImageView::kModeAspectFill);
+    EXPECT_EQ(filled->contentMode(), pf::ContentMode::ScaleToFill);
+    EXPECT_EQ(filled->imgView()->contentMode(), pf::ContentMode::ScaleAspectFill);
+}
+
 TEST(PlumoImageFilters, BlurSmoothsAnEdgeAndCropsByTheRadius) {
     std::vector<std::uint8_t> px(40 * 20 * 4, 0);
     for (int y = 0; y < 20; ++y)

@@ -513,7 +513,7 @@ TEST_F(PlumoAppOffersModelTest, PromoRebuildFetchesIconsAheadAndGivesOffersTheIm
         const auto offers = model.currentOrderedAppOffersWithState(4);
         const auto drum =
             offers && !offers->empty() ? std::dynamic_pointer_cast<PlumoPromoOffer>((*offers)[0]) : nullptr;
-        return drum && drum->ident == "y4drum" ? drum->impressionsUrl.value_or("none") : "no drum";
+        return drum && drum->ident == "y4drum" ? drum->impressionsUrl().value_or("none") : "no drum";
     };
     // The promo impressions URL comes with a slot plan only.
     model.updateConfiguration(configWith(nullptr), std::nullopt, false, false, promo);

@@ -29,10 +29,10 @@ TEST_F(PlumoPromoOfferTest, FromAnOfferEntry) {
     EXPECT_EQ(offer->startUri, "y4drum://advertiser");
     EXPECT_EQ(*offer->sizeIconUrls, nlohmann::json({{"large", "https://promo.example/drum.png"},
                                                     {"small", "https://promo.example/drum.png"}}));
-    EXPECT_EQ(offer->actionUrl, "https://promo.example/a");
-    EXPECT_EQ(offer->impressionUrl, "https://promo.example/i");
-    EXPECT_EQ(offer->signature, "sig-1");
-    EXPECT_EQ(offer->impressionsUrl, "https://promo.example/imp");
+    EXPECT_EQ(offer->actionUrl(), "https://promo.example/a");
+    EXPECT_EQ(offer->impressionUrl(), "https://promo.example/i");
+    EXPECT_EQ(offer->signature(), "sig-1");
+    EXPECT_EQ(offer->impressionsUrl(), "https://promo.example/imp");
 
     EXPECT_EQ(offer->description().rfind("<PlumoPromoOffer: ident=y4drum, name=Drum", 0), 0u) << offer->description();
 
@@ -41,7 +41,7 @@ TEST_F(PlumoPromoOfferTest, FromAnOfferEntry) {
     const auto copy = std::dynamic_pointer_cast<PlumoPromoOffer>(base->copy());
     ASSERT_TRUE(copy);
     EXPECT_NE(copy.get(), offer.get());
-    EXPECT_EQ(copy->actionUrl, offer->actionUrl);
+    EXPECT_EQ(copy->actionUrl(), offer->actionUrl());
     EXPECT_EQ(copy->priority, 4);
     EXPECT_EQ(copy->orPriority, 0);
     EXPECT_EQ(offer->orPriority, 4);
@@ -59,8 +59,8 @@ TEST_F(PlumoPromoOfferTest, FromAnAppEntryOrWithoutIcon) {
     EXPECT_EQ(offer->campaignId, 0);
     EXPECT_EQ(offer->videoReward, 0);
     EXPECT_EQ(offer->videoCap, 0);
-    EXPECT_FALSE(offer->actionUrl);
-    EXPECT_FALSE(offer->impressionsUrl);
+    EXPECT_FALSE(offer->actionUrl());
+    EXPECT_FALSE(offer->impressionsUrl());
     EXPECT_EQ(offer->startUri, "y4harp://advertiser");
     EXPECT_TRUE(offer->campaignIsCrossPromo);
 }

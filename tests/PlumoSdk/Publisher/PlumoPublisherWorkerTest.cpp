@@ -560,8 +560,8 @@ TEST_F(PlumoPublisherWorkerTest, APromoOfferWithAnActionUrlOpensItAndStillSendsI
     auto offer = std::make_shared<PlumoPromoOffer>();
     offer->ident = "y4parrot";
     offer->startUri = "y4parrot://advertiser";
-    offer->actionUrl = "https://apps.tabletstore.example/app/id42";
-    offer->clickUrl = backend.url("/promo-click?c=1");
+    offer->setActionUrl("https://apps.tabletstore.example/app/id42");
+    offer->setClickUrl(backend.url("/promo-click?c=1"));
     auto f = recorder();
     worker->postStartPromoOffer(offer, configuration, nullptr, f);
     waitFor(f);

@@ -96,6 +96,17 @@ TEST_F(Y4InterstitialAdsS2STest, LeavingTheAppFromItsBrowserDismissesTheAdOnceAn
     EXPECT_EQ(pf::Application::shared().openedURLs(), links.opened());
 }
 
+TEST_F(Y4InterstitialAdsS2STest, AStoredAdMakesTheEngineAdapterReadyAtOnce) {
+    auto adapter = make<Y4InterstitialAdsS2SMP>("s2s:acme:1:{}");
+    ASSERT_TRUE(adapter);
+    adapter->adDataReceivedForStoring(std::string("<div>stored</div>"));
+    EXPECT_TRUE(adapter->isInterstitialReady());
+    EXPECT_TRUE(adapter->isAdReady());
+    EXPECT_EQ(controller.calls, std::vector<std::string>{"ready"});
+    adapter->adFailed();
+    EXPECT_FALSE(adapter->isInterstitialReady());
+}
+
 TEST_F(Y4InterstitialAdsS2STest, TheEngineScreenIsReadyOnlyOnceRenderedAndFiresClickTrackersOnTaps) {
     server.server().Get("/ad", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("<div>engine interstitial</div>", "text/html");
