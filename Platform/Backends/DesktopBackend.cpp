@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Audio/AudioSession.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Graphics/Canvas.h"
@@ -287,6 +288,11 @@ void DesktopBackend::runOnce(double maxWaitSeconds) {
             break;
         case SDL_APP_LOWMEMORY:
             app.receiveMemoryWarning();
+            break;
+        case SDL_AUDIODEVICEREMOVED:
+            // SDL tells only of devices we opened: the speaker we play through went away.
+            if (!e.adevice.iscapture)
+                AudioSession::shared().simulateRouteChange(AudioSession::kRouteChangeReasonOldDeviceUnavailable);
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {

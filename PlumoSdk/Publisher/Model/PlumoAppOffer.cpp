@@ -25,6 +25,47 @@ std::string text(const std::optional<nlohmann::json>& v) {
 
 } // namespace
 
+std::shared_ptr<PlumoAppOffer>
+PlumoAppOffer::initWithIdNameL10nNamesShortNameL10nShortNamesDescriptionL10nDescriptionsSizeIconUrlsPriorityState(
+    std::string ident, std::optional<std::string> name, std::optional<nlohmann::json> l10nNames,
+    std::optional<std::string> shortName, std::optional<nlohmann::json> l10nShortNames,
+    std::optional<std::string> description, std::optional<nlohmann::json> l10nDescriptions,
+    std::optional<nlohmann::json> sizeIconUrls, int priority, unsigned state) {
+    return initWithIdNameL10nNamesShortNameL10nShortNamesDescriptionL10nDescriptionsSizeIconUrlsPriorityStateCampaignIdVideoUrlCreativeUrlVideoRewardIsCrossPromoAndVideoCapAndUserRatings(
+        std::move(ident), std::move(name), std::move(l10nNames), std::move(shortName), std::move(l10nShortNames),
+        std::move(description), std::move(l10nDescriptions), std::move(sizeIconUrls), priority, state, 0, std::nullopt,
+        std::nullopt, 0, false, 1, 0);
+}
+
+std::shared_ptr<PlumoAppOffer> PlumoAppOffer::
+    initWithIdNameL10nNamesShortNameL10nShortNamesDescriptionL10nDescriptionsSizeIconUrlsPriorityStateCampaignIdVideoUrlCreativeUrlVideoRewardIsCrossPromoAndVideoCapAndUserRatings(
+        std::string ident, std::optional<std::string> name, std::optional<nlohmann::json> l10nNames,
+        std::optional<std::string> shortName, std::optional<nlohmann::json> l10nShortNames,
+        std::optional<std::string> description, std::optional<nlohmann::json> l10nDescriptions,
+        std::optional<nlohmann::json> sizeIconUrls, int priority, unsigned state, std::int64_t campaignId,
+        std::optional<std::string> videoUrl, std::optional<std::string> creativeUrl, int videoReward, bool isCrossPromo,
+        int videoCap, double userRatings) {
+    auto offer = std::make_shared<PlumoAppOffer>();
+    offer->ident = std::move(ident);
+    offer->name = std::move(name);
+    offer->l10nNames = std::move(l10nNames);
+    offer->shortName = std::move(shortName);
+    offer->l10nShortNames = std::move(l10nShortNames);
+    offer->desc = std::move(description);
+    offer->l10nDescs = std::move(l10nDescriptions);
+    offer->sizeIconUrls = std::move(sizeIconUrls);
+    offer->priority = offer->orPriority = priority;
+    offer->state = state;
+    offer->campaignId = campaignId;
+    offer->videoUrl = std::move(videoUrl);
+    offer->creativeUrl = std::move(creativeUrl);
+    offer->videoReward = videoReward;
+    offer->campaignIsCrossPromo = isCrossPromo;
+    offer->videoCap = videoCap;
+    offer->userRatings = userRatings;
+    return offer;
+}
+
 std::shared_ptr<PlumoAppOffer> PlumoAppOffer::initWithInnerAppPriority(const PlumoInnerApp& app, int index) {
     auto offer = std::make_shared<PlumoAppOffer>();
     offer->ident = app.ident;
@@ -64,6 +105,21 @@ bool PlumoAppOffer::updateWith(const PlumoAppOffer& received) {
     changed |= replaceIfDifferent(videoCap, received.videoCap);
     changed |= replaceIfDifferent(userRatings, received.userRatings);
     return changed;
+}
+
+bool PlumoAppOffer::
+    updateNameL10nNamesShortNameL10nShortNamesDescriptionL10nDescriptionsSizeIconUrlsPriorityStateCampaignIdVideoUrlCreativeUrlVideoRewardIsCrossPromoAndVideoCapAndUserRatings(
+        std::optional<std::string> name, std::optional<nlohmann::json> l10nNames, std::optional<std::string> shortName,
+        std::optional<nlohmann::json> l10nShortNames, std::optional<std::string> description,
+        std::optional<nlohmann::json> l10nDescriptions, std::optional<nlohmann::json> sizeIconUrls, int priority,
+        unsigned state, std::int64_t campaignId, std::optional<std::string> videoUrl,
+        std::optional<std::string> creativeUrl, int videoReward, bool isCrossPromo, int videoCap, double userRatings) {
+    const auto received =
+        initWithIdNameL10nNamesShortNameL10nShortNamesDescriptionL10nDescriptionsSizeIconUrlsPriorityStateCampaignIdVideoUrlCreativeUrlVideoRewardIsCrossPromoAndVideoCapAndUserRatings(
+            ident, std::move(name), std::move(l10nNames), std::move(shortName), std::move(l10nShortNames),
+            std::move(description), std::move(l10nDescriptions), std::move(sizeIconUrls), priority, state, campaignId,
+            std::move(videoUrl), std::move(creativeUrl), videoReward, isCrossPromo, videoCap, userRatings);
+    return updateWith(*received);
 }
 
 bool PlumoAppOffer::updateWithState(unsigned newState) {

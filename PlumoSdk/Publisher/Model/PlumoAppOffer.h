@@ -41,6 +41,21 @@ struct PlumoAppOffer {
     // on its own: whoever needs that flag takes it from the model's video offers.
     virtual std::shared_ptr<PlumoAppOffer> copy() const { return copyOf(*this); }
 
+    // An offer with no campaign, video or rating yet; it may be shown once per day.
+    static std::shared_ptr<PlumoAppOffer>
+    initWithIdNameL10nNamesShortNameL10nShortNamesDescriptionL10nDescriptionsSizeIconUrlsPriorityState(
+        std::string ident, std::optional<std::string> name, std::optional<nlohmann::json> l10nNames,
+        std::optional<std::string> shortName, std::optional<nlohmann::json> l10nShortNames,
+        std::optional<std::string> description, std::optional<nlohmann::json> l10nDescriptions,
+        std::optional<nlohmann::json> sizeIconUrls, int priority, unsigned state);
+    static std::shared_ptr<PlumoAppOffer>
+    initWithIdNameL10nNamesShortNameL10nShortNamesDescriptionL10nDescriptionsSizeIconUrlsPriorityStateCampaignIdVideoUrlCreativeUrlVideoRewardIsCrossPromoAndVideoCapAndUserRatings(
+        std::string ident, std::optional<std::string> name, std::optional<nlohmann::json> l10nNames,
+        std::optional<std::string> shortName, std::optional<nlohmann::json> l10nShortNames,
+        std::optional<std::string> description, std::optional<nlohmann::json> l10nDescriptions,
+        std::optional<nlohmann::json> sizeIconUrls, int priority, unsigned state, std::int64_t campaignId,
+        std::optional<std::string> videoUrl, std::optional<std::string> creativeUrl, int videoReward, bool isCrossPromo,
+        int videoCap, double userRatings);
     // An offer for an inner app at index in the host's list: it sorts ahead of every configured offer.
     static std::shared_ptr<PlumoAppOffer> initWithInnerAppPriority(const PlumoInnerApp& app, int index);
 
@@ -48,6 +63,14 @@ struct PlumoAppOffer {
     // offer; YES when any changed. A priority the ordering rewrote survives while the received one
     // stays the same.
     bool updateWith(const PlumoAppOffer& received);
+    // The same refresh from the received values one by one.
+    bool
+    updateNameL10nNamesShortNameL10nShortNamesDescriptionL10nDescriptionsSizeIconUrlsPriorityStateCampaignIdVideoUrlCreativeUrlVideoRewardIsCrossPromoAndVideoCapAndUserRatings(
+        std::optional<std::string> name, std::optional<nlohmann::json> l10nNames, std::optional<std::string> shortName,
+        std::optional<nlohmann::json> l10nShortNames, std::optional<std::string> description,
+        std::optional<nlohmann::json> l10nDescriptions, std::optional<nlohmann::json> sizeIconUrls, int priority,
+        unsigned state, std::int64_t campaignId, std::optional<std::string> videoUrl,
+        std::optional<std::string> creativeUrl, int videoReward, bool isCrossPromo, int videoCap, double userRatings);
     bool updateWithState(unsigned newState);
 
     std::string localizedName() const;

@@ -633,7 +633,9 @@ PlumoAppOffersModel::Event PlumoAppOffersModel::handleGameWallFallbackMissmatch(
         } else {
             ++it;
         }
-    PlumoLogger::debug("Updated model: added=0, removed=" + std::to_string(event->removed.size()) + ", changed=0");
+    PlumoLogger::debug("Updated model: added=" + plumoAppOffersModelDescribe(event->added) +
+                       ", removed=" + plumoAppOffersModelDescribe(event->removed) +
+                       ", changed=" + plumoAppOffersModelDescribe(event->changed));
     return event->empty() ? nullptr : event;
 }
 

@@ -415,7 +415,7 @@ void PlumoGameWallOfferVideo::addOfferWatchedBannerForOffer(const std::shared_pt
                                                             bool enlarge) {
     if (!offer || m_closingGameWall)
         return;
-    PlumoLogger::debug("addOfferWatchedBannerForOffer offer: " + offer->ident +
+    PlumoLogger::debug("addOfferWatchedBannerForOffer offer: " + offer->description() +
                        ", shouldAnimate: " + std::to_string(animate));
     if (const auto offersModel = model())
         offersModel->addedOfferBaner(*offer);
@@ -494,7 +494,7 @@ void PlumoGameWallOfferVideo::renumberWatched() {
 }
 
 void PlumoGameWallOfferVideo::downloadButtonClicked(const std::shared_ptr<PlumoAppOffer>& offer) {
-    PlumoLogger::debug("offerClicked " + (offer ? offer->ident : std::string("(none)")));
+    PlumoLogger::debug("offerClicked " + (offer ? offer->description() : std::string("(null)")));
     if (!offer)
         return;
     offer->videoState = 2;
@@ -956,7 +956,7 @@ void PlumoGameWallOfferVideo::pauseVideo(bool pause, bool visible, bool becauseO
 void PlumoGameWallOfferVideo::playVideoClicked(bool isNew) {
     PlumoLogger::debug("playVideoClicked");
     PlumoLogger::debug("playVideoClicked tryingToPlayPrimaryOffer: " +
-                       (m_primaryOffer ? m_primaryOffer->ident : std::string("(null)")));
+                       (m_primaryOffer ? m_primaryOffer->description() : std::string("(null)")));
     if (!PlumoUtils::isOnline()) {
         createAndShowNoConnectionOverlay();
         return;
@@ -1018,7 +1018,7 @@ void PlumoGameWallOfferVideo::playBadgeClicked(const std::shared_ptr<PlumoAppOff
 void PlumoGameWallOfferVideo::replayButtonClicked(const std::shared_ptr<PlumoAppOffer>& offer) {
     if (m_congratzAnimInProgress || !offer)
         return;
-    PlumoLogger::debug("replayButtonClicked " + offer->ident);
+    PlumoLogger::debug("replayButtonClicked " + offer->description());
     startOffer(offer, false, false);
 }
 
@@ -1136,7 +1136,8 @@ bool PlumoGameWallOfferVideo::createAndShowRewardOverlayView() {
 }
 
 void PlumoGameWallOfferVideo::updatePrimaryOfferAndVideoOffers() {
-    PlumoLogger::debug("self.primaryOffer = " + (m_primaryOffer ? m_primaryOffer->ident : std::string("(null)")));
+    PlumoLogger::debug("self.primaryOffer = " +
+                       (m_primaryOffer ? m_primaryOffer->description() : std::string("(null)")));
     PlumoLogger::debug("updatePrimaryOfferAndVideoOffers");
     if (m_videoOffers.empty()) {
         prepareOverlayNextRewardedVideoLastOffer(true);
@@ -1148,7 +1149,8 @@ void PlumoGameWallOfferVideo::updatePrimaryOfferAndVideoOffers() {
     } else {
         m_primaryOffer = m_videoOffers.front();
     }
-    PlumoLogger::debug("self.primaryOffer = " + (m_primaryOffer ? m_primaryOffer->ident : std::string("(null)")));
+    PlumoLogger::debug("self.primaryOffer = " +
+                       (m_primaryOffer ? m_primaryOffer->description() : std::string("(null)")));
 }
 
 void PlumoGameWallOfferVideo::timeoutPlayingVideo() {

@@ -2,6 +2,8 @@
 // watching, video error, play) and the collapsed bar that replaces the video area.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <string>
 
 #include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
@@ -25,6 +27,14 @@
 
 namespace {
 constexpr const char* kKeepWatchingShownKey = "plumoKeepWatchingShown";
+
+// Which overlay a log line is about: its place over the player area tells them apart.
+std::string plumoGameWallOfferVideoOverlaysDescribe(const pf::View& view) {
+    const pf::Rect f = view.frame();
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "<View: frame = (%g %g; %g %g)>", f.x(), f.y(), f.size.width, f.size.height);
+    return buf;
+}
 // NEXT, its label and icon: shown only once the next video is ready.
 constexpr int kNextControlsTag = 1;
 
@@ -122,7 +132,7 @@ void PlumoGameWallOfferVideo::animateShowingOverlay(const std::shared_ptr<pf::Vi
 void PlumoGameWallOfferVideo::animateHidingOverlay(const std::shared_ptr<pf::View>& view) {
     if (!view)
         return;
-    PlumoLogger::debug("animateHidingOverlay");
+    PlumoLogger::debug("animateHidingOverlay " + plumoGameWallOfferVideoOverlaysDescribe(*view));
     if (view->isHidden() && view->alpha() <= 0)
         return;
     std::weak_ptr<pf::View> weakView = view;

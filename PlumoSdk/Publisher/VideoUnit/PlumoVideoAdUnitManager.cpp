@@ -20,7 +20,7 @@ PlumoDefaultPublisher& videoAdUnitManagerPublisher() {
 }
 
 std::string describe(const std::shared_ptr<PlumoAppOffer>& offer) {
-    return offer ? offer->ident : "(null)";
+    return offer ? offer->description() : "(null)";
 }
 
 // Year, month and day of a time in the device's calendar and time zone.

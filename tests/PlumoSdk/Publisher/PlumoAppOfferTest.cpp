@@ -121,6 +121,31 @@ TEST_F(PlumoAppOfferTest, ADefaultBuiltOfferHasVideoCapOneAndLogsItsClass) {
                                         ", creativeUrl=(null), videoReward=10, campaignIsCrossPromo=0>");
 }
 
+TEST_F(PlumoAppOfferTest, TheShortInitialiserLeavesCampaignAndVideoEmptyAndTheLongUpdateRefreshes) {
+    const auto offer = PlumoAppOffer::
+        initWithIdNameL10nNamesShortNameL10nShortNamesDescriptionL10nDescriptionsSizeIconUrlsPriorityState(
+            "plumodrum", "Drum", std::nullopt, "Dr", std::nullopt, "Beat it", std::nullopt, std::nullopt, 5, 2);
+    EXPECT_EQ(offer->priority, 5);
+    EXPECT_EQ(offer->orPriority, 5);
+    EXPECT_EQ(offer->state, 2u);
+    EXPECT_EQ(offer->videoCap, 1);
+    EXPECT_EQ(offer->campaignId, 0);
+    EXPECT_FALSE(offer->videoUrl);
+    EXPECT_FALSE(offer->innerApp);
+    EXPECT_FALSE(offer->startUri);
+
+    const auto update = [&](std::optional<std::string> videoUrl) {
+        return offer
+            ->updateNameL10nNamesShortNameL10nShortNamesDescriptionL10nDescriptionsSizeIconUrlsPriorityStateCampaignIdVideoUrlCreativeUrlVideoRewardIsCrossPromoAndVideoCapAndUserRatings(
+                "Drum", std::nullopt, "Dr", std::nullopt, "Beat it", std::nullopt, std::nullopt, 5, 2, 0, videoUrl,
+                std::nullopt, 0, false, 1, 0);
+    };
+    EXPECT_FALSE(update(std::nullopt));
+    EXPECT_TRUE(update("https://x/v.mp4"));
+    EXPECT_EQ(offer->videoUrl, "https://x/v.mp4");
+    EXPECT_EQ(offer->ident, "plumodrum");
+}
+
 TEST_F(PlumoAppOfferTest, JsonKeepsKeyOrderAndLeavesOutMissingValues) {
     PlumoAppOffer offer = received();
     offer.state = 2;
