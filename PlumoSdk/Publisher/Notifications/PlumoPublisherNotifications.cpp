@@ -151,7 +151,7 @@ void PlumoPublisherNotifications::closeNotification() {
     m_pendingRequest = false;
     if (m_shownBanner) {
         m_shownBanner->close();
-        bannerEvent(m_shownBanner->bannerType, m_shownBanner->layoutType, kActionDismissed);
+        bannerEvent(m_shownBanner->bannerType(), m_shownBanner->layoutType(), kActionDismissed);
         if (const auto del = delegate())
             del->onNotificationVisibleChange(false);
     }
@@ -235,18 +235,19 @@ void PlumoPublisherNotifications::prepareRewardNotifications() {
     PlumoLogger::debug("Notifications: prepare reward");
     for (const auto& reward : m_pendingRewards) {
         auto banner = makeBanner();
-        banner->bannerType = 0;
-        banner->layoutType = 3;
-        banner->isReward = true;
-        banner->isVideo = reward->videoReward();
-        banner->isHidden = reward->hidden();
-        banner->amount = reward->virtualCurrencyAmount();
-        banner->iconUrls.clear();
+        banner->setBannerType(0);
+        banner->setLayoutType(3);
+        banner->setIsReward(true);
+        banner->setIsVideo(reward->videoReward());
+        banner->setIsHidden(reward->hidden());
+        banner->setAmount(reward->virtualCurrencyAmount());
+        std::vector<std::string> icons;
         if (!reward->hidden())
             if (const auto icon = reward->iconUrlWithSize(1); icon && !icon->empty())
-                banner->iconUrls.push_back(*icon);
-        banner->reward = reward;
-        banner->displayTime = static_cast<float>(m_configuration ? m_configuration->displayTime() : 8);
+                icons.push_back(*icon);
+        banner->setIconUrls(std::move(icons));
+        banner->setReward(reward);
+        banner->setDisplayTime(static_cast<float>(m_configuration ? m_configuration->displayTime() : 8));
         PlumoLogger::debug("Added pending reward notification " + reward->appId());
         m_pendingNotifications.push_back(std::move(banner));
     }
@@ -290,17 +291,17 @@ void PlumoPublisherNotifications::prepareReminderNotification() {
     const auto reward = publisherNotificationsPublisher().generateVideoRewardFor(*kept.front());
     Locked guard(*this);
     auto banner = makeBanner();
-    banner->isReward = false;
-    banner->isVideo = false;
-    banner->amount = 0;
-    banner->displayTime = displayTime;
-    banner->bannerType = reminder ? 2 : 1;
+    banner->setIsReward(false);
+    banner->setIsVideo(false);
+    banner->setAmount(0);
+    banner->setDisplayTime(displayTime);
+    banner->setBannerType(reminder ? 2 : 1);
     PlumoLogger::debug(reminder ? "Reminder notification prepared" : "Low currency notification prepared");
-    banner->layoutType = 1;
-    banner->reward.reset();
+    banner->setLayoutType(1);
+    banner->setReward(nullptr);
     std::size_t wanted = 1;
     if (lastWasVideo) {
-        banner->layoutType = 2;
+        banner->setLayoutType(2);
         wanted = 3;
     }
     std::vector<std::string> icons;
@@ -311,13 +312,13 @@ void PlumoPublisherNotifications::prepareReminderNotification() {
             icons.push_back(*icon);
     }
     if (icons.size() == 1) {
-        banner->layoutType = 1;
-        banner->isVideo = true;
+        banner->setLayoutType(1);
+        banner->setIsVideo(true);
     }
-    banner->amount = reward ? reward->virtualCurrencyAmount() : 0;
-    banner->iconUrls = std::move(icons);
+    banner->setAmount(reward ? reward->virtualCurrencyAmount() : 0);
+    banner->setIconUrls(std::move(icons));
     PlumoLogger::debug("Added pending reminder notification, single: " +
-                       std::to_string(banner->iconUrls.size() == 1 ? 1 : 0));
+                       std::to_string(banner->iconUrls().size() == 1 ? 1 : 0));
     m_pendingNotifications.push_back(std::move(banner));
 }
 
@@ -336,7 +337,7 @@ void PlumoPublisherNotifications::processNotifications() {
         return;
     bool request = false;
     for (const auto& banner : m_pendingNotifications)
-        request = request || banner->isReward;
+        request = request || banner->isReward();
     if (!request) {
         if (m_gwOpened) {
             PlumoLogger::debug("Notifications: process not needed, gw opened");
@@ -376,26 +377,26 @@ PlumoPublisherNotifications::showNotificationWithPosition(const std::shared_ptr<
     std::size_t taken = 0;
     for (; taken < m_pendingNotifications.size(); ++taken) {
         const auto& banner = m_pendingNotifications[taken];
-        if (chosen && chosen->isReward) {
-            if (banner->isReward) {
+        if (chosen && chosen->isReward()) {
+            if (banner->isReward()) {
                 anotherReward = true;
                 break;
             }
             continue;
         }
-        if (!chosen || banner->isReward)
+        if (!chosen || banner->isReward())
             chosen = banner;
     }
     m_pendingNotifications.erase(m_pendingNotifications.begin(),
                                  m_pendingNotifications.begin() + static_cast<std::ptrdiff_t>(taken));
-    if (chosen->isReward) {
+    if (chosen->isReward()) {
         PlumoLogger::debug("Notifications: showNotification reward");
         if (anotherReward && m_configuration)
-            chosen->displayTime = static_cast<float>(m_configuration->displayTimeMultiple());
+            chosen->setDisplayTime(static_cast<float>(m_configuration->displayTimeMultiple()));
     } else {
         PlumoLogger::debug("Notifications: showNotification reminder");
         storeInteger(kLastNotificationTsKey, PlumoUtils::currentTimeMillis());
-        storeBool(kLastVideoReminderKey, chosen->isVideo);
+        storeBool(kLastVideoReminderKey, chosen->isVideo());
     }
     storeInteger(kAppSessionCntKey, 100);
     m_shownInSession = true;
@@ -403,10 +404,10 @@ PlumoPublisherNotifications::showNotificationWithPosition(const std::shared_ptr<
     m_shownBanner = chosen;
     m_shownBannerInGW = dynamic_cast<const PlumoGameWallScreenMark*>(parent.get()) != nullptr;
     chosen->showWithParent(parent, position == 0);
-    bannerEvent(chosen->bannerType, chosen->layoutType, kActionShown);
-    if (chosen->reward)
-        removePendingReward(chosen->reward->pending());
-    return chosen->reward;
+    bannerEvent(chosen->bannerType(), chosen->layoutType(), kActionShown);
+    if (chosen->reward())
+        removePendingReward(chosen->reward()->pending());
+    return chosen->reward();
 }
 
 // --- Banner callbacks
@@ -428,7 +429,7 @@ void PlumoPublisherNotifications::onNotificationClick() {
             del->onGameWallShowRequest();
     }
     if (m_shownBanner)
-        bannerEvent(m_shownBanner->bannerType, m_shownBanner->layoutType, kActionTapped);
+        bannerEvent(m_shownBanner->bannerType(), m_shownBanner->layoutType(), kActionTapped);
     // The banner is still inside its own tap handler: it goes on the next turn of the run loop.
     pf::RunLoop::main().post([banner = std::move(m_shownBanner)] {});
     m_shownBanner.reset();
@@ -444,7 +445,7 @@ void PlumoPublisherNotifications::bannerGone(int action) {
     if (const auto del = delegate())
         del->onNotificationVisibleChange(false);
     if (m_shownBanner)
-        bannerEvent(m_shownBanner->bannerType, m_shownBanner->layoutType, action);
+        bannerEvent(m_shownBanner->bannerType(), m_shownBanner->layoutType(), action);
     pf::RunLoop::main().post([banner = std::move(m_shownBanner)] {});
     m_shownBanner.reset();
     m_shown = false;

@@ -57,10 +57,10 @@ std::shared_ptr<pf::View> PlumoBannerMainView::hitTest(pf::Point p) {
 PlumoGameWallNotification::PlumoGameWallNotification(PlumoGameWallNotificationDelegate* del) : m_del(del) {
     const auto info = pf::PropertyList::readFile(pf::Sandbox::bundlePath() + "/Info.plist");
     if (info && (*info)["PlumoResourceBundle"].isString())
-        bundleName = (*info)["PlumoResourceBundle"].asString();
+        m_bundleName = (*info)["PlumoResourceBundle"].asString();
     else
-        bundleName = "PlumoGWResources.bundle";
-    PlumoImageView::setMaskImage(bundleName + "/gamewall/plumo_icon_mask.jpg");
+        m_bundleName = "PlumoGWResources.bundle";
+    PlumoImageView::setMaskImage(m_bundleName + "/gamewall/plumo_icon_mask.jpg");
 }
 
 PlumoGameWallNotification::~PlumoGameWallNotification() {
@@ -76,7 +76,7 @@ std::shared_ptr<pf::Image> bundleImage(const std::string& bundle, const char* na
 
 double PlumoGameWallNotification::setBasicView(bool top) {
     const auto& s = sizes();
-    const auto shadow = bundleImage(bundleName, "/gamewall/plumo_header_shadow.png");
+    const auto shadow = bundleImage(m_bundleName, "/gamewall/plumo_header_shadow.png");
     const double H = s.bannerHeight;
     const double S =
         shadow ? shadow->size().height : (pf::Device::isPad() ? kFallbackShadowTablet : kFallbackShadowPhone);
@@ -96,7 +96,7 @@ double PlumoGameWallNotification::setBasicView(bool top) {
     m_mainView->addSubview(m_bannerView);
 
     m_closeButton = pf::Button::custom();
-    const auto closeImage = bundleImage(bundleName, "/gamewall/plumo_banner_close.png");
+    const auto closeImage = bundleImage(m_bundleName, "/gamewall/plumo_banner_close.png");
     m_closeButton->setImage(closeImage, pf::ControlState::Normal);
     m_closeButton->setImage(closeImage, pf::ControlState::Highlighted);
     m_closeButton->setExclusiveTouch(true);
@@ -137,7 +137,7 @@ std::shared_ptr<pf::View> PlumoGameWallNotification::iconView(const std::string&
 std::shared_ptr<pf::View> PlumoGameWallNotification::videoFrameWithIcon(const std::string& url) {
     const auto& s = sizes();
     auto frame = pf::View::make<pf::ImageView>(pf::Rect{0, 0, s.frameW, s.frameH});
-    frame->setImage(bundleImage(bundleName, "/gamewall/plumo_btn_video.png"));
+    frame->setImage(bundleImage(m_bundleName, "/gamewall/plumo_btn_video.png"));
     auto icon = iconView(url);
     icon->setCenter(pf::Point{s.frameW / 2, s.frameH / 2});
     frame->addSubview(icon);
@@ -146,7 +146,7 @@ std::shared_ptr<pf::View> PlumoGameWallNotification::videoFrameWithIcon(const st
 
 std::shared_ptr<pf::View> PlumoGameWallNotification::currencyView(double side) {
     auto view = pf::View::make<pf::ImageView>(pf::Rect{0, 0, side, side});
-    view->setImage(bundleImage(bundleName, "/gamewall/plumo_currency.png"));
+    view->setImage(bundleImage(m_bundleName, "/gamewall/plumo_currency.png"));
     return view;
 }
 
@@ -172,7 +172,7 @@ std::shared_ptr<pf::Label> PlumoGameWallNotification::setLabel(const std::string
 std::shared_ptr<pf::Button> PlumoGameWallNotification::setButtonWithLabel(const std::string& key, long buttonAmount,
                                                                           bool withCoin, double x) {
     const auto& s = sizes();
-    const auto background = bundleImage(bundleName, "/gamewall/plumo_btn_banner.png");
+    const auto background = bundleImage(m_bundleName, "/gamewall/plumo_btn_banner.png");
     const pf::Size imageSize = background ? background->size() : pf::Size{0, s.bannerHeight * 0.5};
     auto button = pf::Button::custom(pf::Rect{0, 0, imageSize.width, imageSize.height});
     if (background) {
@@ -228,13 +228,13 @@ std::shared_ptr<pf::Button> PlumoGameWallNotification::setButtonWithLabel(const 
 void PlumoGameWallNotification::setRewardView() {
     const auto& s = sizes();
     double x = s.margin;
-    if (!isHidden) {
-        const std::string url = iconUrls.empty() ? std::string() : iconUrls.front();
-        auto element = isVideo ? videoFrameWithIcon(url) : iconView(url);
+    if (!m_isHidden) {
+        const std::string url = m_iconUrls.empty() ? std::string() : m_iconUrls.front();
+        auto element = m_isVideo ? videoFrameWithIcon(url) : iconView(url);
         add(element, x);
         x += element->frame().size.width + s.gap;
     }
-    auto amountLabel = setLabel("+" + std::to_string(amount), true);
+    auto amountLabel = setLabel("+" + std::to_string(m_amount), true);
     add(amountLabel, x);
     x += amountLabel->frame().size.width + s.gap;
     const double side = amountLabel->frame().size.height;
@@ -251,17 +251,17 @@ void PlumoGameWallNotification::setRewardView() {
 void PlumoGameWallNotification::setVideoOfferView() {
     const auto& s = sizes();
     const double margin = pf::Device::isPad() ? 18 : 4;
-    add(videoFrameWithIcon(iconUrls.empty() ? std::string() : iconUrls.front()), margin);
+    add(videoFrameWithIcon(m_iconUrls.empty() ? std::string() : m_iconUrls.front()), margin);
     const double x = margin + s.frameW + s.gap;
     auto label = setLabel("Watch &", false);
     if (languageIs("ar")) {
-        auto button = setButtonWithLabel("WatchEarn", amount, true, x);
+        auto button = setButtonWithLabel("WatchEarn", m_amount, true, x);
         add(button, x);
         add(label, x + button->frame().size.width + s.gap);
     } else {
         add(label, x);
         const double at = std::floor(x + label->frame().size.width + s.gap);
-        add(setButtonWithLabel("Earn", amount, true, at), at);
+        add(setButtonWithLabel("Earn", m_amount, true, at), at);
     }
 }
 
@@ -269,25 +269,25 @@ void PlumoGameWallNotification::setOffersView() {
     const auto& s = sizes();
     const double f = (!pf::Device::isPad() && languageIs("ru")) ? 0.5 : 1;
     double x = std::floor(f * s.margin);
-    for (const auto& url : iconUrls) {
+    for (const auto& url : m_iconUrls) {
         add(iconView(url), x);
         x = std::floor(x + s.icon + f * s.gap);
     }
     const double at = std::floor(x + f * s.gap);
-    add(setButtonWithLabel("Earn", amount, true, at), at);
+    add(setButtonWithLabel("Earn", m_amount, true, at), at);
 }
 
 void PlumoGameWallNotification::showWithParent(const std::shared_ptr<pf::ViewController>& parent, bool top) {
     const double finalY = setBasicView(top);
-    if (isReward)
+    if (m_isReward)
         setRewardView();
-    else if (isVideo)
+    else if (m_isVideo)
         setVideoOfferView();
     else
         setOffersView();
     if (parent && parent->view())
         parent->view()->addSubview(m_mainView);
-    allowDismiss = false;
+    m_allowDismiss = false;
     auto view = m_mainView;
     pf::View::animate(
         0.3,
@@ -296,8 +296,8 @@ void PlumoGameWallNotification::showWithParent(const std::shared_ptr<pf::ViewCon
             frame.origin.y = finalY;
             view->setFrame(frame);
         },
-        m_lifetime.guard([this](bool) { allowDismiss = true; }));
-    m_timeout = pf::RunLoop::main().after(displayTime, [this] { closeTimeout(); });
+        m_lifetime.guard([this](bool) { m_allowDismiss = true; }));
+    m_timeout = pf::RunLoop::main().after(m_displayTime, [this] { closeTimeout(); });
     if (m_del)
         m_del->onNotificationShow();
 }
@@ -328,7 +328,7 @@ void PlumoGameWallNotification::closeTimeout() {
 
 void PlumoGameWallNotification::bannerMissTouched() {
     // During the slide-in a touch outside neither dismisses nor tells anyone.
-    if (!allowDismiss)
+    if (!m_allowDismiss)
         return;
     cleanUp();
     if (m_del)

@@ -65,24 +65,38 @@ public:
     void close() { cleanUp(); }
     void bannerMissTouched() override;
 
-    bool isReward = false;
-    bool isVideo = false;
-    bool isHidden = false;
-    bool allowDismiss = false;
-    std::vector<std::string> iconUrls;
-    long amount = 0;
-    float displayTime = 0;
-    std::int32_t bannerType = 0;
-    std::int32_t layoutType = 0;
-    std::shared_ptr<PlumoReward> reward;
-    std::string bundleName;
+    bool isReward() const { return m_isReward; }
+    void setIsReward(bool v) { m_isReward = v; }
+    bool isVideo() const { return m_isVideo; }
+    void setIsVideo(bool v) { m_isVideo = v; }
+    bool isHidden() const { return m_isHidden; }
+    void setIsHidden(bool v) { m_isHidden = v; }
+    bool allowDismiss() const { return m_allowDismiss; }
+    void setAllowDismiss(bool v) { m_allowDismiss = v; }
+    const std::vector<std::string>& iconUrls() const { return m_iconUrls; }
+    void setIconUrls(std::vector<std::string> v) { m_iconUrls = std::move(v); }
+    long amount() const { return m_amount; }
+    void setAmount(long v) { m_amount = v; }
+    float displayTime() const { return m_displayTime; }
+    void setDisplayTime(float v) { m_displayTime = v; }
+    std::int32_t bannerType() const { return m_bannerType; }
+    void setBannerType(std::int32_t v) { m_bannerType = v; }
+    std::int32_t layoutType() const { return m_layoutType; }
+    void setLayoutType(std::int32_t v) { m_layoutType = v; }
+    const std::shared_ptr<PlumoReward>& reward() const { return m_reward; }
+    void setReward(std::shared_ptr<PlumoReward> v) { m_reward = std::move(v); }
+    const std::string& bundleName() const { return m_bundleName; }
+    void setBundleName(std::string v) { m_bundleName = std::move(v); }
 
     std::shared_ptr<PlumoBannerMainView> mainView() const { return m_mainView; }
+    void setMainView(std::shared_ptr<PlumoBannerMainView> v) { m_mainView = std::move(v); }
     std::shared_ptr<pf::Button> bannerView() const { return m_bannerView; }
+    void setBannerView(std::shared_ptr<pf::Button> v) { m_bannerView = std::move(v); }
     std::shared_ptr<pf::Button> closeButton() const { return m_closeButton; }
     // The content added to the banner, in the order added (tests read the frames).
     const std::vector<std::shared_ptr<pf::View>>& content() const { return m_content; }
     PlumoGameWallNotificationDelegate* del() const { return m_del; }
+    void setDel(PlumoGameWallNotificationDelegate* del) { m_del = del; }
     void setDelegate(PlumoGameWallNotificationDelegate* del) { m_del = del; }
 
     // Building blocks, public for the scheduler's previews and tests.
@@ -107,6 +121,17 @@ private:
     void closeTimeout();
     void cleanUp();
 
+    bool m_isReward = false;
+    bool m_isVideo = false;
+    bool m_isHidden = false;
+    bool m_allowDismiss = false;
+    std::vector<std::string> m_iconUrls;
+    long m_amount = 0;
+    float m_displayTime = 0;
+    std::int32_t m_bannerType = 0;
+    std::int32_t m_layoutType = 0;
+    std::shared_ptr<PlumoReward> m_reward;
+    std::string m_bundleName;
     PlumoGameWallNotificationDelegate* m_del;
     std::shared_ptr<PlumoBannerMainView> m_mainView;
     std::shared_ptr<pf::Button> m_bannerView;

@@ -61,9 +61,9 @@ protected:
     }
     PlumoPublisherNotifications::Banner banner(const std::shared_ptr<PlumoReward>& r) {
         auto b = std::make_shared<PlumoGameWallNotification>(scheduler.get());
-        b->isReward = r != nullptr;
-        b->reward = r;
-        b->displayTime = 8;
+        b->setIsReward(r != nullptr);
+        b->setReward(r);
+        b->setDisplayTime(8);
         return b;
     }
     // A new app session after a real absence.
@@ -99,8 +99,8 @@ TEST_F(PlumoPublisherNotificationsTest, ShowTakesTheFirstRewardAndKeepsTheNextQu
         const auto shown = scheduler->shownBanner();
         ASSERT_TRUE(shown) << c.queue;
         EXPECT_EQ(std::string(1, names[shown.get()]), c.shown) << c.queue;
-        EXPECT_EQ(shownReward, shown->reward) << c.queue;
-        EXPECT_FLOAT_EQ(shown->displayTime, c.displayTime) << c.queue;
+        EXPECT_EQ(shownReward, shown->reward()) << c.queue;
+        EXPECT_FLOAT_EQ(shown->displayTime(), c.displayTime) << c.queue;
         std::string left;
         for (const auto& b : scheduler->pendingNotifications())
             left += names[b.get()];
@@ -183,11 +183,11 @@ TEST_F(PlumoPublisherNotificationsTest, LowCurrencyReminderComesFirstAndReminder
     scheduler->checkForNotifications();
     ASSERT_EQ(scheduler->pendingNotifications().size(), 1u);
     auto first = scheduler->pendingNotifications().front();
-    EXPECT_EQ(first->bannerType, 1) << "low currency wins over the watch-and-earn reminder";
-    EXPECT_EQ(first->layoutType, 1);
-    EXPECT_TRUE(first->isVideo);
-    EXPECT_EQ(first->iconUrls.size(), 1u);
-    EXPECT_EQ(first->amount, 25);
+    EXPECT_EQ(first->bannerType(), 1) << "low currency wins over the watch-and-earn reminder";
+    EXPECT_EQ(first->layoutType(), 1);
+    EXPECT_TRUE(first->isVideo());
+    EXPECT_EQ(first->iconUrls().size(), 1u);
+    EXPECT_EQ(first->amount(), 25);
     scheduler->processNotifications();
     EXPECT_EQ(host->heard, PublisherNotificationsIds{"request"});
     scheduler->showNotificationWithPosition(parent, 0);
@@ -200,10 +200,10 @@ TEST_F(PlumoPublisherNotificationsTest, LowCurrencyReminderComesFirstAndReminder
     scheduler->prepareReminderNotification();
     ASSERT_EQ(scheduler->pendingNotifications().size(), 1u);
     const auto second = scheduler->pendingNotifications().front();
-    EXPECT_EQ(second->bannerType, 2);
-    EXPECT_EQ(second->layoutType, 2);
-    EXPECT_FALSE(second->isVideo);
-    EXPECT_EQ(second->iconUrls.size(), 2u);
+    EXPECT_EQ(second->bannerType(), 2);
+    EXPECT_EQ(second->layoutType(), 2);
+    EXPECT_FALSE(second->isVideo());
+    EXPECT_EQ(second->iconUrls().size(), 2u);
 }
 
 TEST_F(PlumoPublisherNotificationsTest, CheckStepsAsideWhileUsedInSessionOrInTheWall) {
@@ -257,7 +257,7 @@ TEST_F(PlumoPublisherNotificationsTest, PendingRewardsSurviveARestartUntilShownA
     const auto shown = restarted->showNotificationWithPosition(parent, 0);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->pending(), a->pending());
-    EXPECT_EQ(restarted->shownBanner()->iconUrls, PublisherNotificationsIds{"https://127.0.0.1:9/plumoa.png"});
+    EXPECT_EQ(restarted->shownBanner()->iconUrls(), PublisherNotificationsIds{"https://127.0.0.1:9/plumoa.png"});
     restarted->closeNotification();
 
     // Shown once: a later start does not bring it back, even with its entry put back in the store.

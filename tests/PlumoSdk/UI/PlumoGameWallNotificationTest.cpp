@@ -33,11 +33,11 @@ protected:
     std::unique_ptr<PlumoGameWallNotification> banner(bool reward, bool video, std::vector<std::string> icons,
                                                       long amount) {
         auto b = std::make_unique<PlumoGameWallNotification>(&notices);
-        b->isReward = reward;
-        b->isVideo = video;
-        b->iconUrls = std::move(icons);
-        b->amount = amount;
-        b->displayTime = 5;
+        b->setIsReward(reward);
+        b->setIsVideo(video);
+        b->setIconUrls(std::move(icons));
+        b->setAmount(amount);
+        b->setDisplayTime(5);
         return b;
     }
     static std::vector<double> xs(const std::vector<std::shared_ptr<pf::View>>& views) {
@@ -56,10 +56,10 @@ TEST_F(PlumoGameWallNotificationTest, SlidesInFromTheTopAndClosesAfterItsDisplay
     auto b = banner(true, false, {"https://127.0.0.1:9/a.png"}, 25);
     b->showWithParent(parent, true);
     EXPECT_EQ(notices.heard, std::vector<std::string>{"show"});
-    EXPECT_FALSE(b->allowDismiss);
+    EXPECT_FALSE(b->allowDismiss());
     runFor(0.35);
     EXPECT_EQ(b->mainView()->frame().origin.y, 0);
-    EXPECT_TRUE(b->allowDismiss);
+    EXPECT_TRUE(b->allowDismiss());
     runFor(5);
     EXPECT_EQ(notices.heard, (std::vector<std::string>{"show", "timeout"}));
     EXPECT_FALSE(b->mainView()->superview());
@@ -94,7 +94,7 @@ TEST_F(PlumoGameWallNotificationTest, TapsOnTheBannerAndItsCloseButton) {
 
 TEST_F(PlumoGameWallNotificationTest, AHiddenRewardShowsNoIconAndItsAmountAtTheMargin) {
     auto b = banner(true, false, {"u1"}, 25);
-    b->isHidden = true;
+    b->setIsHidden(true);
     b->showWithParent(parent, true);
     const auto amount = std::dynamic_pointer_cast<pf::Label>(b->content().front());
     ASSERT_TRUE(amount);
@@ -137,14 +137,14 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PlumoGameWallNotificationOffersTest,
 
 TEST_F(PlumoGameWallNotificationTest, TheMoreButtonIsRightAlignedOnlyOnAPhone) {
     auto tablet = banner(true, false, {}, 5);
-    tablet->isHidden = true;
+    tablet->setIsHidden(true);
     tablet->showWithParent(parent, true);
     const auto tabletMore = tablet->content().back();
     EXPECT_LT(tabletMore->frame().origin.x + tabletMore->frame().size.width, screenWidth() - 24);
 
     pf::Device::setProfile(pf::DeviceProfile::Phone);
     auto phone = banner(true, false, {}, 5);
-    phone->isHidden = true;
+    phone->setIsHidden(true);
     phone->showWithParent(parent, true);
     const auto more = phone->content().back();
     EXPECT_DOUBLE_EQ(more->frame().origin.x + more->frame().size.width, screenWidth() - 24);
