@@ -1098,7 +1098,7 @@ void PlumoGameWallOfferVideo::movieDidEnd() {
         if (m_delegate)
             m_delegate->setRewardVideoIdent(offer->ident);
     } else {
-        showEndVideoCreativeView(false, false);
+        showEndVideoCreativeViewAndNoMoreOffers(false, false);
         if (offer)
             g_events->onVideoWatchedEvent(offer->ident, 100, 0);
     }

@@ -269,7 +269,7 @@ private:
     void animateHidingOverlay(const std::shared_ptr<pf::View>& view);
     void prepareOverlayNextRewardedVideo() { prepareOverlayNextRewardedVideoLastOffer(false); }
     void prepareOverlayNextRewardedVideoLastOffer(bool last);
-    void showEndVideoCreativeView(bool noMore, bool next = true);
+    void showEndVideoCreativeViewAndNoMoreOffers(bool noMore, bool next = true);
     void handleNewRewardedVideoReady();
     void createAndShowNoOffersOverlay();
     void createAndShowSmallNoOffersOverlay();

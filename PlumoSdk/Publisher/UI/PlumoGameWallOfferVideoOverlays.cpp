@@ -219,7 +219,7 @@ void PlumoGameWallOfferVideo::prepareOverlayNextRewardedVideoLastOffer(bool last
         m_progressBar->resetState();
 }
 
-void PlumoGameWallOfferVideo::showEndVideoCreativeView(bool noMore, bool next) {
+void PlumoGameWallOfferVideo::showEndVideoCreativeViewAndNoMoreOffers(bool noMore, bool next) {
     PlumoLogger::debug("showEndVideoCreativeView");
     if (!m_overlayNextRewardedVideo || !m_moviePlayerView)
         return;
@@ -237,14 +237,14 @@ void PlumoGameWallOfferVideo::showEndVideoCreativeView(bool noMore, bool next) {
 
 void PlumoGameWallOfferVideo::handleNewRewardedVideoReady() {
     PlumoLogger::debug("handleNewRewardedVideoReady");
-    showEndVideoCreativeView(false);
+    showEndVideoCreativeViewAndNoMoreOffers(false);
 }
 
 void PlumoGameWallOfferVideo::createAndShowNoOffersOverlay() {
     PlumoLogger::debug("createAndShowNoOffersOverlay");
     prepareForOverlayDisplay();
     hideSpinner();
-    showEndVideoCreativeView(true);
+    showEndVideoCreativeViewAndNoMoreOffers(true);
 }
 
 void PlumoGameWallOfferVideo::createAndShowSmallNoOffersOverlay() {

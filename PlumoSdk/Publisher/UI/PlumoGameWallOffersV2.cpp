@@ -1,6 +1,7 @@
 #include "PlumoSdk/Publisher/UI/PlumoGameWallOffersV2.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "Platform/Core/Device.h"
 #include "Platform/Core/UserDefaults.h"
@@ -27,6 +28,15 @@ double listHeight() {
 }
 double headerChange() {
     return pf::Device::isPad() ? 84 : 42;
+}
+
+// The video cell as the debug log names it: its class and its frame.
+std::string gameWallOffersV2Describe(const pf::View& cell) {
+    const pf::Rect f = cell.frame();
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "<PlumoGameWallOfferVideo: frame = (%g %g; %g %g)>", f.x(), f.y(), f.size.width,
+                  f.size.height);
+    return buf;
 }
 
 bool gameWallOffersV2Contains(const std::vector<std::string>& idents, const std::string& ident) {
@@ -351,37 +361,41 @@ void PlumoGameWallOffersV2::changeOfScrollViewBecauseOfferChangedHeightFor(pf::V
 }
 
 void PlumoGameWallOffersV2::hideHeader(PlumoGameWallOfferVideo& cell) {
-    PlumoLogger::debug("PlumoGameWallOffersV2: hideHeader videoOffer: PlumoGameWallOfferVideo");
+    PlumoLogger::debug("PlumoGameWallOffersV2: hideHeader videoOffer: " + gameWallOffersV2Describe(cell));
     animateChangeOfScrollViewBecauseOfferChangedHeightFor(cell, -headerChange());
 }
 
 void PlumoGameWallOffersV2::hideHeaderWithoutAnimation(PlumoGameWallOfferVideo& cell) {
-    PlumoLogger::debug("PlumoGameWallOffersV2: hideHeaderWithoutAnimation videoOffer: PlumoGameWallOfferVideo");
+    PlumoLogger::debug("PlumoGameWallOffersV2: hideHeaderWithoutAnimation videoOffer: " +
+                       gameWallOffersV2Describe(cell));
     changeOfScrollViewBecauseOfferChangedHeightFor(cell, -headerChange());
 }
 
 void PlumoGameWallOffersV2::showHeader(PlumoGameWallOfferVideo& cell) {
-    PlumoLogger::debug("PlumoGameWallOffersV2: showHeader videoOffer: PlumoGameWallOfferVideo");
+    PlumoLogger::debug("PlumoGameWallOffersV2: showHeader videoOffer: " + gameWallOffersV2Describe(cell));
     animateChangeOfScrollViewBecauseOfferChangedHeightFor(cell, headerChange());
 }
 
 void PlumoGameWallOffersV2::noNewVideosShownInVideoOffer(PlumoGameWallOfferVideo& cell) {
-    PlumoLogger::debug("PlumoGameWallOffersV2: noNewVideosShownInVideoOffer videoOffer: PlumoGameWallOfferVideo");
+    PlumoLogger::debug("PlumoGameWallOffersV2: noNewVideosShownInVideoOffer videoOffer: " +
+                       gameWallOffersV2Describe(cell));
     changeOfScrollViewBecauseOfferChangedHeightFor(cell, bannerHeight() - videoHeight());
 }
 
 void PlumoGameWallOffersV2::noOffersToWatchInVideoOffer(PlumoGameWallOfferVideo& cell) {
-    PlumoLogger::debug("PlumoGameWallOffersV2: noOffersToWatchInVideoOffer videoOffer: PlumoGameWallOfferVideo");
+    PlumoLogger::debug("PlumoGameWallOffersV2: noOffersToWatchInVideoOffer videoOffer: " +
+                       gameWallOffersV2Describe(cell));
     animateChangeOfScrollViewBecauseOfferChangedHeightForWithDuration(cell, bannerHeight() - videoHeight(), 0);
 }
 
 void PlumoGameWallOffersV2::noOffersToWatchInVideoOfferWithoutBanner(PlumoGameWallOfferVideo& cell) {
-    PlumoLogger::debug("PlumoGameWallOffersV2: noOffersToWatchInVideoOffer videoOffer: PlumoGameWallOfferVideo");
+    PlumoLogger::debug("PlumoGameWallOffersV2: noOffersToWatchInVideoOffer videoOffer: " +
+                       gameWallOffersV2Describe(cell));
     animateChangeOfScrollViewBecauseOfferChangedHeightForWithDuration(cell, -videoHeight(), 0);
 }
 
 void PlumoGameWallOffersV2::enlargeVideoOfferView(PlumoGameWallOfferVideo& cell) {
-    PlumoLogger::debug("PlumoGameWallOffersV2: enlargeVideoOfferView videoOffer: PlumoGameWallOfferVideo");
+    PlumoLogger::debug("PlumoGameWallOffersV2: enlargeVideoOfferView videoOffer: " + gameWallOffersV2Describe(cell));
     animateChangeOfScrollViewBecauseOfferChangedHeightFor(cell, videoHeight() - bannerHeight());
 }
 
@@ -452,13 +466,15 @@ void PlumoGameWallOffersV2::scrollViewShouldScrollToSeeVideo() {
 }
 
 void PlumoGameWallOffersV2::appOfferClicked(const std::shared_ptr<PlumoAppOffer>& offer) {
-    PlumoLogger::debug("PlumoGameWallOffersV2: appOfferClicked offer: " + (offer ? offer->description() : ""));
+    PlumoLogger::debug("PlumoGameWallOffersV2: appOfferClicked offer: " +
+                       (offer ? offer->description() : std::string("(null)")));
     if (const auto d = delegate())
         d->appOfferClicked(offer);
 }
 
 void PlumoGameWallOffersV2::xPromoOfferClicked(const std::shared_ptr<PlumoAppOffer>& offer) {
-    PlumoLogger::debug("PlumoGameWallOffersV2: xPromoOfferClicked offer: " + (offer ? offer->description() : ""));
+    PlumoLogger::debug("PlumoGameWallOffersV2: xPromoOfferClicked offer: " +
+                       (offer ? offer->description() : std::string("(null)")));
     if (const auto d = delegate())
         d->xPromoOfferClicked(offer);
 }
