@@ -251,7 +251,6 @@ void Y4MediaGalleryViewControllerV3::buildViews() {
     const auto& res = m_resources;
     m_headerView = pf::View::make<pf::ImageView>(pf::Image::named(
         galleryV3Image(res.isUnityApp ? "header_default.png" : (tablet ? "header_ipad@2x.png" : "header@2x.png"))));
-    m_headerView->setBackgroundColor(pf::Color::rgb(221, 16, 1));
     m_headerView->setUserInteractionEnabled(true);
     m_headerView->setShadowOffset({0, 2});
     m_headerView->setShadowOpacity(0.4);
