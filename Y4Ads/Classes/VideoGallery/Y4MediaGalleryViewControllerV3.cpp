@@ -959,12 +959,16 @@ void Y4MediaGalleryViewControllerV3::openBrowser(const std::string& url) {
     m_browser->loadRequest(url);
 }
 
+void Y4MediaGalleryViewControllerV3::releaseQXBrowser(const std::shared_ptr<Y4QXBrowser>& browser) {
+    browser->setDelegate(nullptr);
+}
+
 void Y4MediaGalleryViewControllerV3::vandrelBrowserClosed(Y4QXBrowser& browser) {
     if (m_browser.get() != &browser)
         return;
     // Given up a second later: the browser is still unwinding its own call.
     auto closed = std::move(m_browser);
-    pf::RunLoop::main().schedule(1.0, [closed] { closed->setDelegate(nullptr); });
+    pf::RunLoop::main().schedule(1.0, [closed] { releaseQXBrowser(closed); });
     vandrelBrowserClosed();
 }
 
