@@ -327,6 +327,10 @@ void PlumoGameWallNotification::closeTimeout() {
 }
 
 void PlumoGameWallNotification::bannerMissTouched() {
+    closeDismiss();
+}
+
+void PlumoGameWallNotification::closeDismiss() {
     // During the slide-in a touch outside neither dismisses nor tells anyone.
     if (!m_allowDismiss)
         return;

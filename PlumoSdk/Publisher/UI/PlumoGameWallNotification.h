@@ -119,6 +119,7 @@ private:
     void bannerClicked();
     void closeBanner();
     void closeTimeout();
+    void closeDismiss();
     void cleanUp();
 
     bool m_isReward = false;

@@ -1050,10 +1050,10 @@ void PlumoPublisherWorker::postStartAppOffer(const std::shared_ptr<PlumoAppOffer
     });
 }
 
-std::optional<std::string> PlumoPublisherWorker::resolveAppOffer(const PlumoPublisherConfigurationAdvertiser& entry,
-                                                                 const PlumoAppOffer& offer,
-                                                                 const std::string& adUnitId, bool resolveEnabled,
-                                                                 bool useUserAgent, std::optional<pf::Error>& error) {
+std::optional<std::string>
+PlumoPublisherWorker::resolveAppOfferForApp(const PlumoPublisherConfigurationAdvertiser& entry,
+                                            const PlumoAppOffer& offer, const std::string& adUnitId,
+                                            bool resolveEnabled, bool useUserAgent, std::optional<pf::Error>& error) {
     return publisherBackend()->resolveClickUrl(entry.clickUrl().value_or(""), clickParams(offer, adUnitId),
                                                resolveEnabled, useUserAgent, error);
 }
@@ -1064,8 +1064,8 @@ void PlumoPublisherWorker::clickStep(const EntryPtr& entry, const std::shared_pt
                                      const std::shared_ptr<pf::ViewController>& parent) {
     const std::string id = offer->ident;
     std::optional<pf::Error> error;
-    auto url = resolveAppOffer(*entry, *offer, adUnitId, configuration->clickResolveEnabled(),
-                               configuration->clickResolveUserAgentEnabled(), error);
+    auto url = resolveAppOfferForApp(*entry, *offer, adUnitId, configuration->clickResolveEnabled(),
+                                     configuration->clickResolveUserAgentEnabled(), error);
     const std::string clickUrl = entry->clickUrl().value_or("");
     const auto helper = trackingEventHelper();
     if (!url && !error)

@@ -104,9 +104,10 @@ public:
                            const std::shared_ptr<pf::ViewController>& parent);
     EntryPtr checkAppOffer(const PlumoAppOffer& offer, const PlumoPublisherConfiguration& configuration,
                            std::optional<pf::Error>& error);
-    std::optional<std::string> resolveAppOffer(const PlumoPublisherConfigurationAdvertiser& entry,
-                                               const PlumoAppOffer& offer, const std::string& adUnitId,
-                                               bool resolveEnabled, bool useUserAgent, std::optional<pf::Error>& error);
+    std::optional<std::string> resolveAppOfferForApp(const PlumoPublisherConfigurationAdvertiser& entry,
+                                                     const PlumoAppOffer& offer, const std::string& adUnitId,
+                                                     bool resolveEnabled, bool useUserAgent,
+                                                     std::optional<pf::Error>& error);
     static std::string clickParams(const PlumoAppOffer& offer, const std::optional<std::string>& adUnitId);
     void postStartPromoOffer(const std::shared_ptr<PlumoPromoOffer>& offer, const ConfigPtr& configuration,
                              const std::shared_ptr<pf::ViewController>& parent,

@@ -225,11 +225,15 @@ void Y4InterstitialAdsS2S::browserDone(Y4QXBrowser& reporter, const std::string&
     if (m_browser.get() != &reporter)
         return;
     if (auto browser = std::move(m_browser))
-        pf::RunLoop::main().schedule(1, [browser] { browser->setDelegate(nullptr); });
+        pf::RunLoop::main().schedule(1, [browser] { releaseQXBrowser(browser); });
     if (m_adView)
         m_adView->close();
     if (m_delegate)
         m_delegate->interstitalAdWasDismissed(*this);
+}
+
+void Y4InterstitialAdsS2S::releaseQXBrowser(const std::shared_ptr<Y4QXBrowser>& browser) {
+    browser->setDelegate(nullptr);
 }
 
 void Y4InterstitialAdsS2S::vandrelBrowserClosed(Y4QXBrowser& browser) {

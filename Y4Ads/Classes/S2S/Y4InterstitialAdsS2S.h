@@ -94,6 +94,7 @@ public:
 
 private:
     void browserDone(Y4QXBrowser& reporter, const std::string& line);
+    static void releaseQXBrowser(const std::shared_ptr<Y4QXBrowser>& browser);
     void dropAdView();
 
     std::shared_ptr<Y4QXMRAIDInterstitial> m_adView;

@@ -213,12 +213,16 @@ void Y4S2SInterface::releaseScriptWebView() {
     pf::RunLoop::main().post([view = m_jsWebView, weak = weak_from_this()] {
         if (!view)
             return;
-        view->loadHTMLStringBaseURL("", "");
-        view->stopLoading();
-        view->setDelegate(nullptr);
+        releaseScriptWebViewDelayed(view);
         if (auto self = weak.lock(); self && self->m_jsWebView == view)
             self->m_jsWebView.reset();
     });
+}
+
+void Y4S2SInterface::releaseScriptWebViewDelayed(const std::shared_ptr<pf::WebView>& view) {
+    view->loadHTMLStringBaseURL("", "");
+    view->stopLoading();
+    view->setDelegate(nullptr);
 }
 
 void Y4S2SInterface::cleanUp() {
@@ -542,9 +546,11 @@ int Y4S2SInterface::fingerprintIndexValue() const {
 void Y4S2SInterface::fireURL(const std::string& url) {
     auto request = Y4AsyncHttpRequest::initWithStringURL(url);
     request->setUserParams(nlohmann::json{{"caller", url}});
-    request->setCallbackSelector([](Y4AsyncHttpRequest&) {});
+    request->setCallbackSelector(&Y4S2SInterface::fireURLCompleted);
     request->sendRequest();
 }
+
+void Y4S2SInterface::fireURLCompleted(Y4AsyncHttpRequest&) {}
 
 void Y4S2SInterface::fireList(const std::optional<std::vector<std::string>>& list) {
     if (list)

@@ -231,6 +231,9 @@ private:
     void dispatch(const std::string& op, const std::vector<std::optional<std::string>>& args,
                   const std::optional<std::string>& userAgent);
     static void fireList(const std::optional<std::vector<std::string>>& list);
+    // A tracker's answer is not looked at.
+    static void fireURLCompleted(Y4AsyncHttpRequest& request);
+    static void releaseScriptWebViewDelayed(const std::shared_ptr<pf::WebView>& view);
     static std::vector<std::string> splitList(const std::optional<std::string>& urls);
 
     bool m_overrideUserAgent = false;

@@ -103,9 +103,9 @@ bool Y4VideoClip::requestAd() {
         return false;
     auto& center = pf::NotificationCenter::defaultCenter();
     std::weak_ptr<Y4VideoClip> weak = weak_from_this();
-    m_orientationObserver = center.observe(kOrientationChanged, nullptr, [weak](const pf::Notification&) {
+    m_orientationObserver = center.observe(kOrientationChanged, nullptr, [weak](const pf::Notification& n) {
         if (auto self = weak.lock())
-            self->updateLayouts();
+            self->deviceOrientationDidChangeNotification(n);
     });
     m_observingOrientation = true;
     m_clipData.reset();
@@ -187,6 +187,10 @@ void Y4VideoClip::setConstraints() {
     m_player->addPlayer();
     if (m_player->avPlayerLayer())
         m_player->avPlayerLayer()->setFrame(m_playerView->frame());
+}
+
+void Y4VideoClip::deviceOrientationDidChangeNotification(const pf::Notification&) {
+    updateLayouts();
 }
 
 void Y4VideoClip::updateLayouts() {

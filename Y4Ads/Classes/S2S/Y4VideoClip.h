@@ -23,6 +23,7 @@ namespace pf {
 class Button;
 class ImageView;
 class Label;
+struct Notification;
 class View;
 } // namespace pf
 class Y4VastMoviePlayer;
@@ -190,6 +191,7 @@ private:
     void processClip(const std::string& vast);
     void setConstraints();
     void updateLayouts();
+    void deviceOrientationDidChangeNotification(const pf::Notification& notification);
     void addFingerprint(int index);
     void reportFailure(int code);
     void releaseBrowserLater();

@@ -251,7 +251,6 @@ void Y4MediaGalleryViewControllerV3::buildViews() {
     const auto& res = m_resources;
     m_headerView = pf::View::make<pf::ImageView>(pf::Image::named(
         galleryV3Image(res.isUnityApp ? "header_default.png" : (tablet ? "header_ipad@2x.png" : "header@2x.png"))));
-    m_headerView->setBackgroundColor(pf::Color::rgb(221, 16, 1));
     m_headerView->setUserInteractionEnabled(true);
     m_headerView->setShadowOffset({0, 2});
     m_headerView->setShadowOpacity(0.4);
@@ -960,12 +959,16 @@ void Y4MediaGalleryViewControllerV3::openBrowser(const std::string& url) {
     m_browser->loadRequest(url);
 }
 
+void Y4MediaGalleryViewControllerV3::releaseQXBrowser(const std::shared_ptr<Y4QXBrowser>& browser) {
+    browser->setDelegate(nullptr);
+}
+
 void Y4MediaGalleryViewControllerV3::vandrelBrowserClosed(Y4QXBrowser& browser) {
     if (m_browser.get() != &browser)
         return;
     // Given up a second later: the browser is still unwinding its own call.
     auto closed = std::move(m_browser);
-    pf::RunLoop::main().schedule(1.0, [closed] { closed->setDelegate(nullptr); });
+    pf::RunLoop::main().schedule(1.0, [closed] { releaseQXBrowser(closed); });
     vandrelBrowserClosed();
 }
 

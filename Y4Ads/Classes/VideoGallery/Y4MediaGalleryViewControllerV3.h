@@ -165,6 +165,7 @@ public:
     void vandrelBrowserClosed();
     // Y4QXBrowserDelegate
     void vandrelBrowserClosed(Y4QXBrowser& browser) override;
+    static void releaseQXBrowser(const std::shared_ptr<Y4QXBrowser>& browser);
     const std::shared_ptr<Y4QXBrowser>& browser() const { return m_browser; }
     // pf::AlertViewDelegate
     void alertViewDidDismissWithButtonIndex(pf::AlertView& alert, int index) override;
