@@ -3,15 +3,15 @@
 #include "Platform/Graphics/Image.h"
 
 MemImageCache::MemImageCache(int maxBytes) : m_maxBytesLimit(maxBytes) {
-    m_entries.reserve(500);
+    m_sImgCacheDict.reserve(500);
 }
 
 std::shared_ptr<pf::Image> MemImageCache::getImage(const std::string& key) {
-    auto it = m_entries.find(key);
-    if (it == m_entries.end())
+    auto it = m_sImgCacheDict.find(key);
+    if (it == m_sImgCacheDict.end())
         return nullptr;
     if (m_useLRU)
-        m_order.splice(m_order.begin(), m_order, it->second.position);
+        m_sImgCacheArray.splice(m_sImgCacheArray.begin(), m_sImgCacheArray, it->second.position);
     return it->second.image;
 }
 
@@ -24,30 +24,30 @@ int MemImageCache::getImageMemBytes(const pf::Image* image) {
 }
 
 void MemImageCache::addImageForKey(const std::shared_ptr<pf::Image>& image, const std::string& key) {
-    if (!image || m_entries.count(key))
+    if (!image || m_sImgCacheDict.count(key))
         return;
     const int bytes = getImageMemBytes(image.get());
     m_currentBytes += bytes;
     // The new image is already counted, so it weighs twice in this test: an image larger than half
     // the bound clears the cache and is kept alone.
     ensureMemoryCapacity(bytes);
-    m_order.push_front(key);
-    m_entries.emplace(key, Entry{image, m_order.begin()});
+    m_sImgCacheArray.push_front(key);
+    m_sImgCacheDict.emplace(key, Entry{image, m_sImgCacheArray.begin()});
 }
 
 void MemImageCache::removeOldest() {
-    if (m_order.empty())
+    if (m_sImgCacheArray.empty())
         return;
-    auto it = m_entries.find(m_order.back());
-    if (it != m_entries.end()) {
+    auto it = m_sImgCacheDict.find(m_sImgCacheArray.back());
+    if (it != m_sImgCacheDict.end()) {
         m_currentBytes -= getImageMemBytes(it->second.image.get());
-        m_entries.erase(it);
+        m_sImgCacheDict.erase(it);
     }
-    m_order.pop_back();
+    m_sImgCacheArray.pop_back();
 }
 
 void MemImageCache::ensureMemoryCapacity(int bytes) {
-    while (!m_order.empty() && static_cast<long long>(m_currentBytes) + bytes > m_maxBytesLimit)
+    while (!m_sImgCacheArray.empty() && static_cast<long long>(m_currentBytes) + bytes > m_maxBytesLimit)
         removeOldest();
 }
 
@@ -57,6 +57,6 @@ void MemImageCache::removeLastObjectAndSetMemoryBarrier() {
 }
 
 void MemImageCache::clearAll() {
-    m_entries.clear();
-    m_order.clear();
+    m_sImgCacheDict.clear();
+    m_sImgCacheArray.clear();
 }

@@ -36,10 +36,10 @@ public:
     int maxBytesLimit() const { return m_maxBytesLimit; }
     void setMaxBytesLimit(int v) { m_maxBytesLimit = v; }
     int currentBytes() const { return m_currentBytes; }
-    std::size_t count() const { return m_order.size(); }
-    bool contains(const std::string& key) const { return m_entries.count(key) != 0; }
+    std::size_t count() const { return m_sImgCacheArray.size(); }
+    bool contains(const std::string& key) const { return m_sImgCacheDict.count(key) != 0; }
     // Keys from the newest to the oldest.
-    const std::list<std::string>& keys() const { return m_order; }
+    const std::list<std::string>& keys() const { return m_sImgCacheArray; }
 
 private:
     void removeOldest();
@@ -48,8 +48,8 @@ private:
         std::shared_ptr<pf::Image> image;
         std::list<std::string>::iterator position;
     };
-    std::unordered_map<std::string, Entry> m_entries; // sImgCacheDict
-    std::list<std::string> m_order;                   // sImgCacheArray: newest first
+    std::unordered_map<std::string, Entry> m_sImgCacheDict;
+    std::list<std::string> m_sImgCacheArray; // newest first
     int m_maxBytesLimit = 0;
     int m_currentBytes = 0;
     bool m_useLRU = false;

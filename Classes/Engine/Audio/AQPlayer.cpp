@@ -19,7 +19,7 @@
 namespace {
 
 std::mutex s_liveMutex;
-std::vector<const AQPlayer*> s_livePlayers; // liveAQPlayers
+std::vector<const AQPlayer*> s_liveAQPlayers;
 
 } // namespace
 
@@ -29,19 +29,19 @@ std::string AQAudioError::printed() const {
 
 bool AQPlayer::isLive(const AQPlayer* player) {
     std::lock_guard lock(s_liveMutex);
-    return std::find(s_livePlayers.begin(), s_livePlayers.end(), player) != s_livePlayers.end();
+    return std::find(s_liveAQPlayers.begin(), s_liveAQPlayers.end(), player) != s_liveAQPlayers.end();
 }
 
 AQPlayer::AQPlayer() {
     m_sources.reserve(10);
     std::lock_guard lock(s_liveMutex);
-    s_livePlayers.push_back(this);
+    s_liveAQPlayers.push_back(this);
 }
 
 AQPlayer::~AQPlayer() {
     {
         std::lock_guard lock(s_liveMutex);
-        std::erase(s_livePlayers, this);
+        std::erase(s_liveAQPlayers, this);
     }
     releaseQueue(true);
 }

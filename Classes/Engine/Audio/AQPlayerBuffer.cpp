@@ -25,12 +25,12 @@ std::shared_ptr<AQPlayerBuffer>
 AQPlayerBuffer::initWithAudioWithLengthAndDelegate(const std::int16_t* samples, int count,
                                                    const std::weak_ptr<AQPlayerBufferDelegate>& delegate) {
     auto buffer = std::make_shared<AQPlayerBuffer>();
-    buffer->initInternal(samples, count, delegate);
+    buffer->initInternalWithAudioWithLengthAndDelegate(samples, count, delegate);
     return buffer;
 }
 
-void AQPlayerBuffer::initInternal(const std::int16_t* samples, int count,
-                                  const std::weak_ptr<AQPlayerBufferDelegate>& delegate) {
+void AQPlayerBuffer::initInternalWithAudioWithLengthAndDelegate(const std::int16_t* samples, int count,
+                                                                const std::weak_ptr<AQPlayerBufferDelegate>& delegate) {
     if (count < 1 || !samples)
         return;
     m_audioBuffer.assign(samples, samples + count);
@@ -48,30 +48,40 @@ void AQPlayerBuffer::setDelegate(const std::weak_ptr<AQPlayerBufferDelegate>& de
     m_delegate = delegate;
 }
 
-void AQPlayerBuffer::startConversion(float tempo, float pitch, float rate) {
+void AQPlayerBuffer::startConversion(void (AQPlayerBuffer::*step)()) {
     if (m_isProcessing || m_isProcessed)
         return;
     m_isProcessing = true;
     auto self = std::static_pointer_cast<AQPlayerBuffer>(shared_from_this());
     // The thread owns a reference for its whole run, so the buffer outlives its owner's release.
-    pf::runOnNewThread(
-        [self, tempo, pitch, rate] { self->convertAudioCustomThreadWithTempoAndPitchAndRate(tempo, pitch, rate); },
-        m_defaultThreadPriority ? 0.5 : 0.1);
+    pf::runOnNewThread([self, step] { ((*self).*step)(); }, m_defaultThreadPriority ? 0.5 : 0.1);
 }
 
 void AQPlayerBuffer::convertAudioToQozsVoice() {
-    startConversion(0.0f, 8.0f, 15.0f);
+    startConversion(&AQPlayerBuffer::convertAudioToQozsVoiceThread);
 }
 
 void AQPlayerBuffer::convertAudioToHolliksVoice() {
-    startConversion(0.0f, 2.0f, -30.0f);
+    startConversion(&AQPlayerBuffer::convertAudioToHolliksVoiceThread);
 }
 
 void AQPlayerBuffer::convertAudioToCustomVoiceWithTempoAndPitchAndRate(float tempo, float pitch, float rate) {
     m_customTempo = tempo;
     m_customPitch = pitch;
     m_customRate = rate;
-    startConversion(m_customTempo, m_customPitch, m_customRate);
+    startConversion(&AQPlayerBuffer::convertAudioToCustomVoiceThread);
+}
+
+void AQPlayerBuffer::convertAudioToQozsVoiceThread() {
+    convertAudioCustomThreadWithTempoAndPitchAndRate(0.0f, 8.0f, 15.0f);
+}
+
+void AQPlayerBuffer::convertAudioToHolliksVoiceThread() {
+    convertAudioCustomThreadWithTempoAndPitchAndRate(0.0f, 2.0f, -30.0f);
+}
+
+void AQPlayerBuffer::convertAudioToCustomVoiceThread() {
+    convertAudioCustomThreadWithTempoAndPitchAndRate(m_customTempo, m_customPitch, m_customRate);
 }
 
 void AQPlayerBuffer::convertAudioToLunessasVoice() {

@@ -38,6 +38,10 @@ public:
     void convertAudioToCustomVoiceWithTempoAndPitchAndRate(float tempo, float pitch, float rate);
     // There is no Lunessa preset: the request is guarded like the others and converts nothing.
     void convertAudioToLunessasVoice();
+    // The background steps of the presets; the custom one reads the custom preset when it runs.
+    void convertAudioToQozsVoiceThread();
+    void convertAudioToHolliksVoiceThread();
+    void convertAudioToCustomVoiceThread();
     // The background step shared by every preset.
     void convertAudioCustomThreadWithTempoAndPitchAndRate(float tempo, float pitch, float rate);
     void cancelProcessing() { m_stopProcessing = true; }
@@ -66,8 +70,9 @@ public:
     void setDefaultThreadPriority(bool v) { m_defaultThreadPriority = v; }
 
 private:
-    void initInternal(const std::int16_t* samples, int count, const std::weak_ptr<AQPlayerBufferDelegate>& delegate);
-    void startConversion(float tempo, float pitch, float rate);
+    void initInternalWithAudioWithLengthAndDelegate(const std::int16_t* samples, int count,
+                                                    const std::weak_ptr<AQPlayerBufferDelegate>& delegate);
+    void startConversion(void (AQPlayerBuffer::*step)());
 
     std::vector<std::int16_t> m_audioBuffer;
     std::atomic<int> m_audioBufferLen{0};
