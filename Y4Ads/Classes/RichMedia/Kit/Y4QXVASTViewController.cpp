@@ -457,6 +457,13 @@ void Y4QXVASTViewController::handleResumeState() {
     }
 }
 
+// A closed screen hears neither its player nor the app again.
+void Y4QXVASTViewController::removeObservers() {
+    if (m_moviePlayer)
+        m_moviePlayer->setObserver({});
+    m_becameActiveObserver.cancel();
+}
+
 void Y4QXVASTViewController::applicationDidBecomeActive() {
     if (m_isViewOnScreen)
         resume();
@@ -473,8 +480,8 @@ void Y4QXVASTViewController::info() {
 
 void Y4QXVASTViewController::close() {
     std::lock_guard lock(m_lock);
+    removeObservers();
     if (m_moviePlayer) {
-        m_moviePlayer->setObserver({});
         m_moviePlayer->pause();
         m_moviePlayer.reset();
     }

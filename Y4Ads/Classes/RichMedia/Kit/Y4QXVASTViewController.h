@@ -101,6 +101,7 @@ private:
     void observeStatus(Y4VastPlatformPlayer::Status status);
     void moviePlayerLoadStateChanged(bool playThroughOK);
     void setUpTapGestureRecognizer();
+    void removeObservers();
     void movieDuration();
     void movieSourceType();
     void moviePlayBackDidFinish(const std::optional<pf::Error>& error);
