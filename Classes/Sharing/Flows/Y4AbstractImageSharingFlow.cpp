@@ -2,7 +2,7 @@
 
 void Y4AbstractImageSharingFlow::saveDataToDictionary(pf::PlistDict& dictionary) const {
     Y4AbstractSharingFlow::saveDataToDictionary(dictionary);
-    saveProperty(pf::Plist(m_shareFile), "shareFile", dictionary);
+    savePropertyForKeyToDictionary(pf::Plist(m_shareFile), "shareFile", dictionary);
 }
 
 void Y4AbstractImageSharingFlow::restoreDataFromDictionary(const pf::PlistDict& dictionary) {

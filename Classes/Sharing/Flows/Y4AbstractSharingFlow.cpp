@@ -1,8 +1,8 @@
 #include "Classes/Sharing/Flows/Y4AbstractSharingFlow.h"
 
 void Y4AbstractSharingFlow::saveDataToDictionary(pf::PlistDict& dictionary) const {
-    saveProperty(pf::Plist(m_id), "id", dictionary);
-    saveProperty(pf::Plist(m_message), "message", dictionary);
+    savePropertyForKeyToDictionary(pf::Plist(m_id), "id", dictionary);
+    savePropertyForKeyToDictionary(pf::Plist(m_message), "message", dictionary);
 }
 
 void Y4AbstractSharingFlow::restoreDataFromDictionary(const pf::PlistDict& dictionary) {
@@ -60,8 +60,8 @@ std::string Y4AbstractSharingFlow::createTemplateComment() {
     throw Y4SharingFlowUnsupportedOperationException();
 }
 
-void Y4AbstractSharingFlow::saveProperty(const std::optional<pf::Plist>& value, const std::string& key,
-                                         pf::PlistDict& dictionary) const {
+void Y4AbstractSharingFlow::savePropertyForKeyToDictionary(const std::optional<pf::Plist>& value,
+                                                           const std::string& key, pf::PlistDict& dictionary) const {
     const std::string full = className() + "." + key;
     if (value && !value->isNull())
         dictionary[full] = *value;
@@ -69,8 +69,8 @@ void Y4AbstractSharingFlow::saveProperty(const std::optional<pf::Plist>& value, 
         dictionary.erase(full);
 }
 
-std::optional<pf::Plist> Y4AbstractSharingFlow::loadPropertyForKey(const std::string& key,
-                                                                   const pf::PlistDict& dictionary) const {
+std::optional<pf::Plist>
+Y4AbstractSharingFlow::loadPropertyForKeyFromDictionary(const std::string& key, const pf::PlistDict& dictionary) const {
     const auto it = dictionary.find(className() + "." + key);
     if (it == dictionary.end())
         return std::nullopt;
@@ -79,7 +79,7 @@ std::optional<pf::Plist> Y4AbstractSharingFlow::loadPropertyForKey(const std::st
 
 std::optional<std::string> Y4AbstractSharingFlow::loadStringForKey(const std::string& key,
                                                                    const pf::PlistDict& dictionary) const {
-    auto value = loadPropertyForKey(key, dictionary);
+    auto value = loadPropertyForKeyFromDictionary(key, dictionary);
     if (!value || !value->isString())
         return std::nullopt;
     return value->asString();

@@ -46,8 +46,10 @@ public:
     virtual std::string createTemplateComment();
 
     // "<class name>.<key>"; an empty value removes the key.
-    void saveProperty(const std::optional<pf::Plist>& value, const std::string& key, pf::PlistDict& dictionary) const;
-    std::optional<pf::Plist> loadPropertyForKey(const std::string& key, const pf::PlistDict& dictionary) const;
+    void savePropertyForKeyToDictionary(const std::optional<pf::Plist>& value, const std::string& key,
+                                        pf::PlistDict& dictionary) const;
+    std::optional<pf::Plist> loadPropertyForKeyFromDictionary(const std::string& key,
+                                                              const pf::PlistDict& dictionary) const;
     // A saved string, or none when absent or of another type.
     std::optional<std::string> loadStringForKey(const std::string& key, const pf::PlistDict& dictionary) const;
 

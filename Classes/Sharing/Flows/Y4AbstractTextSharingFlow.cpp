@@ -2,8 +2,8 @@
 
 void Y4AbstractTextSharingFlow::saveDataToDictionary(pf::PlistDict& dictionary) const {
     Y4AbstractSharingFlow::saveDataToDictionary(dictionary);
-    saveProperty(m_shareLink ? std::optional<pf::Plist>(pf::Plist(*m_shareLink)) : std::nullopt, "shareLink",
-                 dictionary);
+    savePropertyForKeyToDictionary(m_shareLink ? std::optional<pf::Plist>(pf::Plist(*m_shareLink)) : std::nullopt,
+                                   "shareLink", dictionary);
 }
 
 void Y4AbstractTextSharingFlow::restoreDataFromDictionary(const pf::PlistDict& dictionary) {

@@ -98,8 +98,8 @@ void Y4AbstractVideoSharingFlow::cancelConverting() {
 
 void Y4AbstractVideoSharingFlow::saveDataToDictionary(pf::PlistDict& dictionary) const {
     Y4AbstractSharingFlow::saveDataToDictionary(dictionary);
-    saveProperty(pf::Plist(m_shareFile), "shareFile", dictionary);
-    saveProperty(pf::Plist(m_videoTitle), "videoTitle", dictionary);
+    savePropertyForKeyToDictionary(pf::Plist(m_shareFile), "shareFile", dictionary);
+    savePropertyForKeyToDictionary(pf::Plist(m_videoTitle), "videoTitle", dictionary);
 }
 
 void Y4AbstractVideoSharingFlow::restoreDataFromDictionary(const pf::PlistDict& dictionary) {

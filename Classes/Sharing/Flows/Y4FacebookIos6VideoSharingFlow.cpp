@@ -69,8 +69,8 @@ void Y4FacebookIos6VideoSharingFlow::cancelPublishing() {
 
 void Y4FacebookIos6VideoSharingFlow::saveDataToDictionary(pf::PlistDict& dictionary) const {
     Y4AbstractVideoSharingFlow::saveDataToDictionary(dictionary);
-    saveProperty(m_shareLink ? std::optional<pf::Plist>(pf::Plist(*m_shareLink)) : std::nullopt, "shareLink",
-                 dictionary);
+    savePropertyForKeyToDictionary(m_shareLink ? std::optional<pf::Plist>(pf::Plist(*m_shareLink)) : std::nullopt,
+                                   "shareLink", dictionary);
 }
 
 void Y4FacebookIos6VideoSharingFlow::restoreDataFromDictionary(const pf::PlistDict& dictionary) {

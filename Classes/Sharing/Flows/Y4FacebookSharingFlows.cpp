@@ -167,7 +167,7 @@ void Y4FacebookVideoSharingFlow::facebookPostVideoFailed(const pf::Error& error)
 
 void Y4FacebookVideoSharingFlow::saveDataToDictionary(pf::PlistDict& dictionary) const {
     Y4AbstractVideoSharingFlow::saveDataToDictionary(dictionary);
-    saveProperty(text(m_shareLink), "shareLink", dictionary);
+    savePropertyForKeyToDictionary(text(m_shareLink), "shareLink", dictionary);
 }
 
 void Y4FacebookVideoSharingFlow::restoreDataFromDictionary(const pf::PlistDict& dictionary) {
@@ -212,9 +212,9 @@ void Y4FacebookTextSharingFlow::facebookPostTextFailed(const pf::Error& error) {
 
 void Y4FacebookTextSharingFlow::saveDataToDictionary(pf::PlistDict& dictionary) const {
     Y4AbstractTextSharingFlow::saveDataToDictionary(dictionary);
-    saveProperty(pf::Plist(linkName), "linkName", dictionary);
-    saveProperty(pf::Plist(linkDescription), "linkDescription", dictionary);
-    saveProperty(text(linkPictureUrl), "linkPictureUrl", dictionary);
+    savePropertyForKeyToDictionary(pf::Plist(linkName), "linkName", dictionary);
+    savePropertyForKeyToDictionary(pf::Plist(linkDescription), "linkDescription", dictionary);
+    savePropertyForKeyToDictionary(text(linkPictureUrl), "linkPictureUrl", dictionary);
 }
 
 void Y4FacebookTextSharingFlow::restoreDataFromDictionary(const pf::PlistDict& dictionary) {

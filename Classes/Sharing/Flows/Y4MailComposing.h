@@ -46,7 +46,7 @@ public:
     void setMailSubject(const std::string& subject) { m_mailSubject = subject; }
     void saveDataToDictionary(pf::PlistDict& dictionary) const override {
         Base::saveDataToDictionary(dictionary);
-        this->saveProperty(pf::Plist(m_mailSubject), "mailSubject", dictionary);
+        this->savePropertyForKeyToDictionary(pf::Plist(m_mailSubject), "mailSubject", dictionary);
     }
     void restoreDataFromDictionary(const pf::PlistDict& dictionary) override {
         Base::restoreDataFromDictionary(dictionary);

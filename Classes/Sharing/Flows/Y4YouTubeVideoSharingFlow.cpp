@@ -156,8 +156,8 @@ void Y4YouTubeVideoSharingFlow::saveDataToDictionary(pf::PlistDict& dictionary) 
     auto text = [](const std::optional<std::string>& s) {
         return s ? std::optional<pf::Plist>(pf::Plist(*s)) : std::nullopt;
     };
-    saveProperty(text(m_shareLink), "shareLink", dictionary);
-    saveProperty(text(m_videoThumbnailUrl), "videoThumbnailUrl", dictionary);
+    savePropertyForKeyToDictionary(text(m_shareLink), "shareLink", dictionary);
+    savePropertyForKeyToDictionary(text(m_videoThumbnailUrl), "videoThumbnailUrl", dictionary);
 }
 
 void Y4YouTubeVideoSharingFlow::restoreDataFromDictionary(const pf::PlistDict& dictionary) {

@@ -203,8 +203,8 @@ void Y4SharingEditMessageView::restoreViewPositionForKeyboardIn(double duration)
             if (!self)
                 return;
             self->m_viewMovedByKeyboard = false;
-            if (auto after = std::move(self->m_afterKeyboardHide)) {
-                self->m_afterKeyboardHide = nullptr;
+            if (auto after = std::move(self->m_afterKeyboardHideSelector)) {
+                self->m_afterKeyboardHideSelector = nullptr;
                 after();
             }
         });
@@ -245,7 +245,7 @@ void Y4SharingEditMessageView::onOkPress() {
         m_backgroundButton->setEnabled(false);
         m_okButton->setEnabled(false);
         closeButton()->setEnabled(false);
-        m_afterKeyboardHide = [this] { performOkPress(); };
+        m_afterKeyboardHideSelector = [this] { performOkPress(); };
     } else {
         performOkPress();
     }
@@ -262,7 +262,7 @@ void Y4SharingEditMessageView::onClosePress() {
         m_backgroundButton->setEnabled(false);
         m_okButton->setEnabled(false);
         closeButton()->setEnabled(false);
-        m_afterKeyboardHide = [this] { performCancelPress(); };
+        m_afterKeyboardHideSelector = [this] { performCancelPress(); };
     } else {
         performCancelPress();
     }

@@ -95,7 +95,7 @@ private:
     bool m_viewMovedByKeyboard = false;
     bool m_landscape = false;
     int m_landscapeIphoneTallFix = 0;
-    std::function<void()> m_afterKeyboardHide;
+    std::function<void()> m_afterKeyboardHideSelector;
     pf::Point m_restingOrigin;
     std::shared_ptr<Y4SharingLabel> m_messageLabel;
     std::shared_ptr<pf::ImageView> m_messageBackgroundView;

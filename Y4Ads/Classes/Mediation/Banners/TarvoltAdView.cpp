@@ -189,11 +189,10 @@ void TarvoltAdView::gotNewAdFromServer(Y4AsyncHttpRequest& request) {
         return;
     }
     m_pendingAd = *ad;
-    getNewAdImage(request.requestId());
+    getNewAdImageRequestId((*m_pendingAd)["imageURL"].get<std::string>(), request.requestId());
 }
 
-void TarvoltAdView::getNewAdImage(int requestId) {
-    const std::string imageUrl = (*m_pendingAd)["imageURL"].get<std::string>();
+void TarvoltAdView::getNewAdImageRequestId(const std::string& imageUrl, int requestId) {
     if (m_isAdLoaded && m_adImageUrl == imageUrl) {
         // The same picture: nothing to download, but the new ad's action counts.
         m_adActionUrl = (*m_pendingAd)["actionURL"].get<std::string>();
@@ -327,10 +326,13 @@ void TarvoltAdView::openUrlWithY4InAppRedirect(const std::string& url) {
 
 void TarvoltAdView::openUrlAndCloseView(const std::string& url) {
     const std::string scheme = Y4AppsGridItem::getAppURLScheme();
-    if (!scheme.empty() && url.rfind(scheme + "://", 0) == 0 && m_delegate &&
-        m_delegate->TarvoltAdClickWithAppLink(url))
+    if (!scheme.empty() && url.rfind(scheme + "://", 0) == 0 && openAdLinkInApp(url))
         return;
     Y4HttpProxyHelper::openUrl(url);
+}
+
+bool TarvoltAdView::openAdLinkInApp(const std::string& url) {
+    return m_delegate && m_delegate->TarvoltAdClickWithAppLink(url);
 }
 
 void TarvoltAdView::addActivityView() {

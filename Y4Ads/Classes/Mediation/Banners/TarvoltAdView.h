@@ -108,7 +108,7 @@ private:
     void loadDefaultAdFromDisk();
     void getNewAdFromServer();
     void gotNewAdFromServer(Y4AsyncHttpRequest& request);
-    void getNewAdImage(int requestId);
+    void getNewAdImageRequestId(const std::string& imageUrl, int requestId);
     void gotNewAdImage(Y4AsyncHttpRequest& request);
     void displayNewAdImage(const std::shared_ptr<pf::Image>& image,
                            const std::function<std::shared_ptr<pf::Image>()>& atScale2);
@@ -118,6 +118,8 @@ private:
     void showMessageComposer(const std::string& message, const std::string& originalUrl);
     void messageComposerDidFinish(pf::MessageComposeViewController& composer);
     void openUrlAndCloseView(const std::string& url);
+    // The delegate's answer to a link in the app's own scheme; NO without a delegate.
+    bool openAdLinkInApp(const std::string& url);
     void addActivityView();
     void removeActivityView();
 

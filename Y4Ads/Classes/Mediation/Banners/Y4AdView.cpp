@@ -476,7 +476,7 @@ void Y4AdView::Y4AdDidLoad(Y4BaseAdAdapter& adapter) {
         pf::RunLoop::main().post(m_lifetime.guard(adapter.lifetime().guard([this, a] { Y4AdDidLoad(*a); })));
         return;
     }
-    m_delayedCalls += pf::RunLoop::main().after(0.01, adapter.lifetime().guard([this, a] { adDidLoadDelayed(a); }));
+    m_delayedCalls += pf::RunLoop::main().after(0.01, adapter.lifetime().guard([this, a] { Y4AdDidLoadDelayed(a); }));
 }
 
 void Y4AdView::Y4AdDidFailToLoadWithError(Y4BaseAdAdapter& adapter, const std::optional<pf::Error>& error) {
@@ -489,7 +489,7 @@ void Y4AdView::Y4AdDidFailToLoadWithError(Y4BaseAdAdapter& adapter, const std::o
     }
     adapter.setLoadError(error);
     m_delayedCalls +=
-        pf::RunLoop::main().after(0.01, adapter.lifetime().guard([this, a] { adDidFailToLoadDelayed(a); }));
+        pf::RunLoop::main().after(0.01, adapter.lifetime().guard([this, a] { Y4AdDidFailToLoadDelayed(a); }));
 }
 
 std::shared_ptr<Y4AdProvider> Y4AdView::loadingRecordFor(Y4BaseAdAdapter* adapter) const {
@@ -499,7 +499,7 @@ std::shared_ptr<Y4AdProvider> Y4AdView::loadingRecordFor(Y4BaseAdAdapter* adapte
     return nullptr;
 }
 
-void Y4AdView::adDidLoadDelayed(Y4BaseAdAdapter* adapter) {
+void Y4AdView::Y4AdDidLoadDelayed(Y4BaseAdAdapter* adapter) {
     if (!m_isLoadingDefaultAdFirst)
         m_didDoOneRealLoadSeq = true;
     if (m_adsPaused)
@@ -528,7 +528,7 @@ void Y4AdView::adDidLoadDelayed(Y4BaseAdAdapter* adapter) {
     }
 }
 
-void Y4AdView::adDidFailToLoadDelayed(Y4BaseAdAdapter* adapter) {
+void Y4AdView::Y4AdDidFailToLoadDelayed(Y4BaseAdAdapter* adapter) {
     if (!m_isLoadingDefaultAdFirst)
         m_didDoOneRealLoadSeq = true;
     if (m_adsPaused)
@@ -613,10 +613,13 @@ void Y4AdView::showAd(const std::shared_ptr<Y4AdProvider>& record) {
 void Y4AdView::rePositionSelf() {
     if (!m_displayedAd)
         return;
-    if (auto adapter = m_displayedAd->adAdapter()) {
-        const int o = pf::Application::shared().statusBarOrientation();
-        setFrame(adapter->getMaxAdSizeForOrientation(pf::Device::isPad(), o == 3 || o == 4));
-    }
+    if (auto adapter = m_displayedAd->adAdapter())
+        setFrame(getParentViewFrameForAd(*adapter));
+}
+
+pf::Rect Y4AdView::getParentViewFrameForAd(Y4BaseAdAdapter& adapter) const {
+    const int o = pf::Application::shared().statusBarOrientation();
+    return adapter.getMaxAdSizeForOrientation(pf::Device::isPad(), o == 3 || o == 4);
 }
 
 bool Y4AdView::rootViewControllerIsVisible() const {
@@ -642,9 +645,7 @@ void Y4AdView::addAdToView(const std::shared_ptr<Y4AdProvider>& record, bool ani
     if (!adView)
         return;
     setTransform(pf::Transform{});
-    const int orientation = pf::Application::shared().statusBarOrientation();
-    const auto max = adapter->getMaxAdSizeForOrientation(pf::Device::isPad(), orientation == 3 || orientation == 4);
-    setFrame(pf::Rect{frame().origin, max.size});
+    setFrame(pf::Rect{frame().origin, getParentViewFrameForAd(*adapter).size});
     const bool hadParent = adView->superview() != nullptr;
     if (hadParent)
         adViewLog("Ad view: already has parent view: " + Y4Utils::describeView(*adView->superview()));

@@ -141,13 +141,15 @@ private:
     // Every pending delayed step (the view paused, or gone).
     void cancelAllTimers();
     void exhaustedQueue();
-    void adDidLoadDelayed(Y4BaseAdAdapter* adapter);
-    void adDidFailToLoadDelayed(Y4BaseAdAdapter* adapter);
+    void Y4AdDidLoadDelayed(Y4BaseAdAdapter* adapter);
+    void Y4AdDidFailToLoadDelayed(Y4BaseAdAdapter* adapter);
     std::shared_ptr<Y4AdProvider> loadingRecordFor(Y4BaseAdAdapter* adapter) const;
     void parallelAdsReady();
     void showAd(const std::shared_ptr<Y4AdProvider>& record);
     void showAdAfterDelay(const std::shared_ptr<Y4AdProvider>& record);
     void addAdToView(const std::shared_ptr<Y4AdProvider>& record, bool animated);
+    // The adapter's largest ad for this device and the status bar's orientation.
+    pf::Rect getParentViewFrameForAd(Y4BaseAdAdapter& adapter) const;
     void showAdLabelIfNeeded(const std::shared_ptr<Y4AdProvider>& record);
     void logBannerAdEvent(const std::string& group, const std::string& result, const Y4AdProvider& record);
     void setDisplayedFingerprintHidden(bool hidden);

@@ -377,7 +377,7 @@ void Y4AdRewardsController::adRewardsAdWillBeShown(Y4AdRewardsProviderBase& prov
         if (auto cap = getCap(name)) {
             cap->impressionList().push_back(pf::Date::now().secondsSinceReference);
             cap->updateAvailableImpressions();
-            saveCap(cap, name);
+            saveCapForProvider(cap, name);
         }
     }
     m_displayTimeoutTimer.cancel();
@@ -527,7 +527,7 @@ std::optional<Y4AdRewardsCap> Y4AdRewardsController::getCap(const std::string& n
     return cap;
 }
 
-void Y4AdRewardsController::saveCap(const std::optional<Y4AdRewardsCap>& cap, const std::string& name) {
+void Y4AdRewardsController::saveCapForProvider(const std::optional<Y4AdRewardsCap>& cap, const std::string& name) {
     // No cap stores an empty archive, which reads back as no cap. Written at once: a show on record must
     // not be lost to a crash.
     auto& defaults = pf::UserDefaults::standard();
@@ -561,7 +561,7 @@ void Y4AdRewardsController::updateCap(const std::string& name) {
         cap->resetCap();
         cap->updateAvailableImpressions();
     }
-    saveCap(cap, name);
+    saveCapForProvider(cap, name);
 }
 
 void Y4AdRewardsController::initializeCaps() {
@@ -593,6 +593,6 @@ void Y4AdRewardsController::boostCaps() {
             continue;
         cap->setMaxImpressions(static_cast<int>(cap->impressionList().size()) + 1);
         cap->updateAvailableImpressions();
-        saveCap(cap, name);
+        saveCapForProvider(cap, name);
     }
 }

@@ -79,7 +79,7 @@ public:
     void filterQueue();
     void boostCaps();
     std::optional<Y4AdRewardsCap> getCap(const std::string& name) const;
-    void saveCap(const std::optional<Y4AdRewardsCap>& cap, const std::string& name);
+    void saveCapForProvider(const std::optional<Y4AdRewardsCap>& cap, const std::string& name);
 
     // Y4AdRewardsDelegate
     void adRewardsAdReady(Y4AdRewardsProviderBase& provider) override;

@@ -6,6 +6,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/Button.h"
 #include "Platform/UI/View.h"
 #include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTControls.h"
 #include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTEventProcessor.h"
@@ -33,23 +34,28 @@ Y4QXVASTViewController::initWithDelegateWithViewController(std::weak_ptr<Y4QXVAS
     auto screen = pf::ViewController::make<Y4QXVASTViewController>();
     screen->m_delegate = std::move(delegate);
     screen->m_presentingViewController = presenting;
-    auto& reachability = pf::Reachability::internet();
+    screen->setupReachability();
     std::weak_ptr<Y4QXVASTViewController> weak = screen;
-    screen->m_reachability = reachability.observeChanges([weak](pf::NetworkStatus status) {
-        if (auto self = weak.lock()) {
-            self->m_networkCurrentlyReachable = status != pf::NetworkStatus::NotReachable;
-            debug(self->m_networkCurrentlyReachable ? "Network reachable" : "Network not reachable");
-        }
-    });
-    reachability.startNotifier();
-    screen->m_networkCurrentlyReachable = reachability.currentStatus() != pf::NetworkStatus::NotReachable;
-    debug("Network is reachable " + std::to_string(screen->m_networkCurrentlyReachable ? 1 : 0));
     screen->m_becameActiveObserver = pf::NotificationCenter::defaultCenter().observe(
         pf::Application::kDidBecomeActiveNotification, nullptr, [weak](const pf::Notification&) {
             if (auto self = weak.lock())
                 self->applicationDidBecomeActive();
         });
     return screen;
+}
+
+void Y4QXVASTViewController::setupReachability() {
+    auto& reachability = pf::Reachability::internet();
+    std::weak_ptr<Y4QXVASTViewController> weak = self();
+    m_reachabilityForVAST = reachability.observeChanges([weak](pf::NetworkStatus status) {
+        if (auto self = weak.lock()) {
+            self->m_networkCurrentlyReachable = status != pf::NetworkStatus::NotReachable;
+            debug(self->m_networkCurrentlyReachable ? "Network reachable" : "Network not reachable");
+        }
+    });
+    reachability.startNotifier();
+    m_networkCurrentlyReachable = reachability.currentStatus() != pf::NetworkStatus::NotReachable;
+    debug("Network is reachable " + std::to_string(m_networkCurrentlyReachable ? 1 : 0));
 }
 
 Y4QXVASTViewController::~Y4QXVASTViewController() {
@@ -177,9 +183,8 @@ void Y4QXVASTViewController::play() {
             self->playbackStateChangeNotification(kNumbers[static_cast<int>(state)]);
     };
     observer.playbackLikelyToKeepUpChanged = [weak](bool likely) {
-        auto self = weak.lock();
-        if (self && likely && !self->m_hasPlayerStarted)
-            self->showAndPlayVideo();
+        if (auto self = weak.lock())
+            self->moviePlayerLoadStateChanged(likely);
     };
     observer.didPlayToEnd = [weak](const std::optional<pf::Error>& error) {
         if (auto self = weak.lock())
@@ -219,6 +224,11 @@ void Y4QXVASTViewController::viewDidAppear(bool) {
     // A player that is ready at once starts here.
     if (m_moviePlayer && m_moviePlayer->isPlaybackLikelyToKeepUp() &&
         m_moviePlayer->status() == Y4VastPlatformPlayer::Status::ReadyToPlay)
+        showAndPlayVideo();
+}
+
+void Y4QXVASTViewController::moviePlayerLoadStateChanged(bool playThroughOK) {
+    if (playThroughOK && !m_hasPlayerStarted)
         showAndPlayVideo();
 }
 
@@ -281,6 +291,25 @@ void Y4QXVASTViewController::showAndPlayVideo() {
         m_eventProcessor->sendVASTUrlsWithId(m_impressions);
         m_eventProcessor->trackEvent(Y4VASTEventProcessor::kStart);
     }
+    setUpTapGestureRecognizer();
+}
+
+// A transparent button over the video and under the control bar: the bar's own buttons still take
+// their touches, and a touch anywhere else reaches the screen.
+void Y4QXVASTViewController::setUpTapGestureRecognizer() {
+    if (m_touchGestureRecognizer)
+        m_touchGestureRecognizer->removeFromSuperview();
+    m_touchGestureRecognizer = pf::Button::custom(view()->bounds());
+    m_touchGestureRecognizer->setAutoresizingMask(pf::Autoresizing::FlexibleWidth | pf::Autoresizing::FlexibleHeight);
+    std::weak_ptr<Y4QXVASTViewController> weak = self();
+    m_touchAction = m_touchGestureRecognizer->addAction(pf::ControlEvent::TouchDown, [weak] {
+        if (auto self = weak.lock())
+            self->handleTouches();
+    });
+    if (m_controls)
+        view()->insertSubviewBelowSubview(m_touchGestureRecognizer, m_controls);
+    else
+        view()->addSubview(m_touchGestureRecognizer);
 }
 
 void Y4QXVASTViewController::controlsDelayPassed() {
@@ -428,6 +457,13 @@ void Y4QXVASTViewController::handleResumeState() {
     }
 }
 
+// A closed screen hears neither its player nor the app again.
+void Y4QXVASTViewController::removeObservers() {
+    if (m_moviePlayer)
+        m_moviePlayer->setObserver({});
+    m_becameActiveObserver.cancel();
+}
+
 void Y4QXVASTViewController::applicationDidBecomeActive() {
     if (m_isViewOnScreen)
         resume();
@@ -444,8 +480,8 @@ void Y4QXVASTViewController::info() {
 
 void Y4QXVASTViewController::close() {
     std::lock_guard lock(m_lock);
+    removeObservers();
     if (m_moviePlayer) {
-        m_moviePlayer->setObserver({});
         m_moviePlayer->pause();
         m_moviePlayer.reset();
     }

@@ -20,7 +20,8 @@
 
 namespace pf {
 class ActivityIndicatorView;
-}
+class Button;
+} // namespace pf
 class Y4QXVASTControls;
 class Y4QXVASTEventProcessor;
 class Y4QXVASTViewControllerDelegate;
@@ -73,6 +74,7 @@ public:
     bool shouldAutorotate() const override;
     int preferredInterfaceOrientationForPresentation() const override;
     bool prefersStatusBarHidden() const { return true; }
+    // A tap anywhere on the playing video: shows the control bar once its first delay has passed.
     void handleTouches();
 
     bool vastReady() const { return m_vastReady; }
@@ -83,6 +85,8 @@ public:
     int currentQuartile() const { return m_currentQuartile; }
     const std::shared_ptr<pf::ActivityIndicatorView>& loadingIndicator() const { return m_loadingIndicator; }
     bool isVideoLoadTimeoutRunning() const { return m_videoLoadTimeoutTimer.isActive(); }
+    // The full-screen tap catcher under the control bar; none before playback starts.
+    const std::shared_ptr<pf::Button>& touchGestureRecognizer() const { return m_touchGestureRecognizer; }
 
 private:
     Y4QXVASTViewController() = default;
@@ -93,7 +97,11 @@ private:
     void sendErrors();
     void showAndPlayVideo();
     void presentPlayer();
+    void setupReachability();
     void observeStatus(Y4VastPlatformPlayer::Status status);
+    void moviePlayerLoadStateChanged(bool playThroughOK);
+    void setUpTapGestureRecognizer();
+    void removeObservers();
     void movieDuration();
     void movieSourceType();
     void moviePlayBackDidFinish(const std::optional<pf::Error>& error);
@@ -137,7 +145,9 @@ private:
     std::shared_ptr<Y4VastPlatformPlayer> m_moviePlayer;
     std::shared_ptr<Y4QXVASTEventProcessor> m_eventProcessor;
     std::vector<int> m_videoHangTest;
-    pf::Subscription m_reachability;
+    pf::Subscription m_reachabilityForVAST;
+    std::shared_ptr<pf::Button> m_touchGestureRecognizer;
+    pf::Subscription m_touchAction;
     pf::Subscription m_becameActiveObserver;
     std::recursive_mutex m_lock;
 };

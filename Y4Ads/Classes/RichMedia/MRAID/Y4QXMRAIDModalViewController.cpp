@@ -187,8 +187,15 @@ void Y4QXMRAIDModalViewController::viewWillAppear(bool) {
         std::weak_ptr<pf::ViewController> weakSelf = weak_from_this();
         m_orientationObserver = pf::NotificationCenter::defaultCenter().observe(
             pf::Application::kDidChangeStatusBarOrientationNotification, nullptr, [weakSelf](const auto&) {
-                if (auto self = std::static_pointer_cast<Y4QXMRAIDModalViewController>(weakSelf.lock()))
-                    self->viewWillTransitionToSize();
+                auto self = std::static_pointer_cast<Y4QXMRAIDModalViewController>(weakSelf.lock());
+                if (!self)
+                    return;
+                const int from = self->m_lastOrientation;
+                self->m_lastOrientation = statusBarOrientation();
+                if (y4qx::systemVersionBelow("8.0"))
+                    self->didRotateFromInterfaceOrientation(from);
+                else
+                    self->viewWillTransitionToSizeWithTransitionCoordinator();
             });
     }
     // Presented again for a forced orientation: the interface turns to the preferred one.
@@ -214,17 +221,24 @@ void Y4QXMRAIDModalViewController::viewWillDisappear(bool) {
         pf::Application::shared().setStatusBarHidden(m_isStatusBarHidden);
 }
 
-void Y4QXMRAIDModalViewController::viewWillTransitionToSize() {
-    const int from = m_lastOrientation;
-    m_lastOrientation = statusBarOrientation();
-    // A re-presentation in progress tells its delegate once it is on screen.
+void Y4QXMRAIDModalViewController::viewWillTransitionToSizeWithTransitionCoordinator() {
+    rotated();
+}
+
+void Y4QXMRAIDModalViewController::didRotateFromInterfaceOrientation(int fromInterfaceOrientation) {
     if (!m_hasViewAppeared || m_hasRotated)
         return;
-    if (y4qx::systemVersionBelow("8.0"))
-        Y4QXLogger::debugWithMessage(kMRAIDModalViewControllerTag,
-                                     std::string(kClass) + " didRotateFromInterfaceOrientation:from " +
-                                         stringfromUIInterfaceOrientation(from) + " to " +
-                                         stringfromUIInterfaceOrientation(m_lastOrientation));
+    Y4QXLogger::debugWithMessage(kMRAIDModalViewControllerTag,
+                                 std::string(kClass) + " didRotateFromInterfaceOrientation:from " +
+                                     stringfromUIInterfaceOrientation(fromInterfaceOrientation) + " to " +
+                                     stringfromUIInterfaceOrientation(statusBarOrientation()));
+    rotated();
+}
+
+// A re-presentation in progress tells its delegate once it is on screen.
+void Y4QXMRAIDModalViewController::rotated() {
+    if (!m_hasViewAppeared || m_hasRotated)
+        return;
     if (m_delegate)
         m_delegate->mraidModalViewControllerDidRotate(*this);
 }

@@ -57,10 +57,13 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
-    // The screen's rotation notice: the status bar's orientation changed while it shows.
-    void viewWillTransitionToSize();
+    // The screen's rotation notices, one per system generation: the status bar's orientation
+    // changed while it shows (from 8.0 the first, before it the second, which also logs the turn).
+    void viewWillTransitionToSizeWithTransitionCoordinator();
+    void didRotateFromInterfaceOrientation(int fromInterfaceOrientation);
 
 private:
+    void rotated();
     bool m_isStatusBarHidden = false;
     bool m_hasViewAppeared = false;
     bool m_hasRotated = false;

@@ -131,7 +131,7 @@ void Y4QXMRAIDView::create(const std::string& htmlData, const std::string& baseU
                            const std::vector<std::string>& supportedFeatures, Y4QXMRAIDViewDelegate* delegate,
                            Y4QXMRAIDServiceDelegate* serviceDelegate,
                            const std::shared_ptr<pf::ViewController>& rootViewController) {
-    m_tapRecognizer = true;
+    m_tapGestureRecognizer = true;
     m_delegate = delegate;
     m_serviceDelegate = serviceDelegate;
     m_rootViewController = rootViewController;
@@ -343,12 +343,12 @@ void Y4QXMRAIDView::setResizeProperties(const nlohmann::json& properties) {
     const auto width = readCoordinate(field("width")), height = readCoordinate(field("height"));
     const auto offsetX = readCoordinate(field("offsetX")), offsetY = readCoordinate(field("offsetY"));
     if (!width || !height || !offsetX || !offsetY) {
-        fireErrorEvent("resize properties must be finite numbers", "mraid.setResizeProperties");
+        fireErrorEventWithActionMessage("mraid.setResizeProperties", "resize properties must be finite numbers");
         return;
     }
     const pf::Size max = maxResizeSize();
     if (*width < 1 || *height < 1 || *width > max.width || *height > max.height) {
-        fireErrorEvent("resize width or height is outside the maxSize", "mraid.setResizeProperties");
+        fireErrorEventWithActionMessage("mraid.setResizeProperties", "resize width or height is outside the maxSize");
         return;
     }
     m_resizeProperties.setWidth(*width);
@@ -588,23 +588,23 @@ void Y4QXMRAIDView::resize() {
     // screen would leave that screen with a close that only undoes the resize.
     if (m_isInterstitial || (m_state != kDefault && m_state != kResized)) {
         if (m_state == kExpanded)
-            fireErrorEvent("mraid.resize called when ad is in expanded state", "mraid.resize");
+            fireErrorEventWithActionMessage("mraid.resize", "mraid.resize called when ad is in expanded state");
         return;
     }
     const pf::Rect rect = resizeRectangle();
     const pf::Size max = maxResizeSize();
     if (rect.width() < 1 || rect.height() < 1 || rect.width() > max.width || rect.height() > max.height) {
-        fireErrorEvent("resize width or height is outside the maxSize", "mraid.resize");
+        fireErrorEventWithActionMessage("mraid.resize", "resize width or height is outside the maxSize");
         return;
     }
     if (rect.x() >= max.width || rect.y() >= max.height || rect.x() + rect.width() <= 0 ||
         rect.y() + rect.height() <= 0) {
-        fireErrorEvent("the resized ad would be entirely offscreen", "mraid.resize");
+        fireErrorEventWithActionMessage("mraid.resize", "the resized ad would be entirely offscreen");
         return;
     }
     // However far off the screen the ad may go, its close area stays where a finger can reach it.
     if (!isResizeCloseRegionOnScreen(rect, m_resizeProperties.customClosePosition(), max)) {
-        fireErrorEvent("close event region will not appear entirely onscreen", "mraid.resize");
+        fireErrorEventWithActionMessage("mraid.resize", "close event region will not appear entirely onscreen");
         return;
     }
     const auto answer =
@@ -874,7 +874,7 @@ void Y4QXMRAIDView::webViewDidFinishLoad(pf::WebView& web) {
                 });
         }
     }
-    setScrollingForPage(loaded);
+    disableScrolling(loaded);
 }
 
 void Y4QXMRAIDView::tellPageItsSetup() {
@@ -891,17 +891,20 @@ void Y4QXMRAIDView::tellPageItsSetup() {
     fireReadyEvent();
 }
 
-void Y4QXMRAIDView::setScrollingForPage(const std::shared_ptr<pf::WebView>& web) {
+void Y4QXMRAIDView::disableScrolling(const std::shared_ptr<pf::WebView>& web) {
     std::weak_ptr<pf::WebView> weakWeb = web;
     const bool interstitial = m_isInterstitial;
+    getWebViewPageHeight([weakWeb, interstitial](double height) {
+        if (auto web = weakWeb.lock())
+            web->setScrollEnabled(interstitial && height > pf::Screen::main().bounds().height());
+    });
+}
+
+void Y4QXMRAIDView::getWebViewPageHeight(std::function<void(double)> done) {
     m_webView->evaluateJavaScript(
         "Math.max(Number(document.height) || 0, Number(document.body && document.body.offsetHeight) || 0)",
-        [weakWeb, interstitial](std::optional<std::string> json, std::optional<pf::Error>) {
-            auto web = weakWeb.lock();
-            if (!web)
-                return;
-            const double height = json ? std::atof(json->c_str()) : 0;
-            web->setScrollEnabled(interstitial && height > pf::Screen::main().bounds().height());
+        [done = std::move(done)](std::optional<std::string> json, std::optional<pf::Error>) {
+            done(json ? std::atof(json->c_str()) : 0);
         });
 }
 
@@ -909,7 +912,7 @@ void Y4QXMRAIDView::setScrollingForPage(const std::shared_ptr<pf::WebView>& web)
 
 std::shared_ptr<pf::View> Y4QXMRAIDView::hitTest(pf::Point p) {
     auto hit = pf::View::hitTest(p);
-    if (m_tapRecognizer && hit && m_webView && (hit == m_webView || hit->isDescendantOf(m_webView.get())))
+    if (m_tapGestureRecognizer && hit && m_webView && (hit == m_webView || hit->isDescendantOf(m_webView.get())))
         return std::static_pointer_cast<View>(shared_from_this());
     return hit;
 }
@@ -931,7 +934,7 @@ void Y4QXMRAIDView::touchesEnded(const pf::TouchSet& touches, const pf::Event* e
         m_webView->touchesEnded(touches, event);
     if (m_tapStart && !touches.empty()) {
         const pf::Point end = touches.front()->locationInView(this);
-        if (std::hypot(end.x - m_tapStart->x, end.y - m_tapStart->y) <= kTapSlop && m_tapRecognizer)
+        if (std::hypot(end.x - m_tapStart->x, end.y - m_tapStart->y) <= kTapSlop && m_tapGestureRecognizer)
             oneFingerOneTap();
     }
     m_tapStart.reset();
@@ -946,7 +949,7 @@ void Y4QXMRAIDView::touchesCancelled(const pf::TouchSet& touches, const pf::Even
 void Y4QXMRAIDView::oneFingerOneTap() {
     m_redirectEnabled = true;
     m_bonafideTapObserved = true;
-    m_tapRecognizer = false;
+    m_tapGestureRecognizer = false;
     Y4QXLogger::debugWithMessage(kMRAIDViewTag, "tapGesture oneFingerTap observed");
 }
 
@@ -1009,7 +1012,7 @@ void Y4QXMRAIDView::setScreenSize() {
     }
 }
 
-void Y4QXMRAIDView::fireErrorEvent(const std::string& message, const std::string& action) {
+void Y4QXMRAIDView::fireErrorEventWithActionMessage(const std::string& action, const std::string& message) {
     Y4QXLogger::warningWithMessage(kMRAIDViewTag, action + ": " + message);
     injectJavaScript("mraid.fireErrorEvent('" + message + "','" + action + "');");
 }

@@ -7,6 +7,7 @@
 // (not owned); the view opens nothing itself. Expanded, the ad sits in a full-screen screen it
 // presents from the root view controller (not owned); resized, in a container in that screen's
 // view. Made by its creator as a shared view; main thread.
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -167,7 +168,9 @@ private:
     pf::Rect adFrame() const;
     std::shared_ptr<class Y4QXAutoresizingView> screenView() const;
     std::shared_ptr<pf::View> rootView() const;
-    void setScrollingForPage(const std::shared_ptr<pf::WebView>& web);
+    void disableScrolling(const std::shared_ptr<pf::WebView>& web);
+    // The page's height as the page reports it (0 when it does not), delivered on the main thread.
+    void getWebViewPageHeight(std::function<void(double)> done);
     // Placement, features, sizes, positions, state, viewability, then ready: what a page needs to start.
     void tellPageItsSetup();
     void applyTrackedViewability();
@@ -181,7 +184,7 @@ private:
     void fireSizeChangeEvent();
     void fireReadyEvent();
     void fireViewableChangeEvent();
-    void fireErrorEvent(const std::string& message, const std::string& action);
+    void fireErrorEventWithActionMessage(const std::string& action, const std::string& message);
 
     std::recursive_mutex m_lock;
     int m_state = kLoading;
@@ -203,7 +206,7 @@ private:
     std::shared_ptr<pf::Button> m_resizeCloseRegion;
     pf::Size m_previousMaxSize{0, 0};
     pf::Size m_previousScreenSize{0, 0};
-    bool m_tapRecognizer = false; // watching for the first real tap
+    bool m_tapGestureRecognizer = false; // watching for the first real tap
     std::optional<pf::Point> m_tapStart;
     bool m_bonafideTapObserved = false;
     bool m_redirectEnabled = false;

@@ -163,7 +163,7 @@ void Y4VastMoviePlayer::itemFailed() {
 void Y4VastMoviePlayer::setupReachability() {
     auto& reachability = pf::Reachability::internet();
     std::weak_ptr<Y4VastMoviePlayer> weak = weak_from_this();
-    m_reachability = reachability.observeChanges([weak](pf::NetworkStatus status) {
+    m_reachabilityForVAST = reachability.observeChanges([weak](pf::NetworkStatus status) {
         if (auto self = weak.lock())
             self->m_networkCurrentlyReachable = status != pf::NetworkStatus::NotReachable;
     });
@@ -646,7 +646,7 @@ void Y4VastMoviePlayer::close() {
     const auto self = shared_from_this();
     std::lock_guard lock(m_lock);
     invalidateSubtitleTimer();
-    m_reachability.cancel();
+    m_reachabilityForVAST.cancel();
     // Told once, even if the delegate closes again, and only for content that started: an ad that
     // never played was not closed by anyone.
     if (const auto processor = std::move(m_eventProcessor); processor && m_hasPlayerStarted)

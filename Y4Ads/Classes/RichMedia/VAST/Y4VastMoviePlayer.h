@@ -298,7 +298,7 @@ private:
     std::vector<std::string> m_horizontalConstraints;
     std::map<std::string, Y4VastSubtitleCue> m_subtitlesParts;
     pf::Subscription m_subtitleTimer;
-    pf::Subscription m_reachability;
+    pf::Subscription m_reachabilityForVAST;
     pf::Subscriptions m_appObservers;
     pf::Subscription m_screenTapAction;
 

@@ -290,6 +290,32 @@ TEST_F(Y4QXVASTViewControllerTest, TheControlBarsButtonsActOnTheScreen) {
     EXPECT_EQ(owner->events.back(), "dismiss");
 }
 
+// A tap on the video shows the hidden control bar, but not before the bar's first 4 s have passed;
+// a tap on the bar stays the bar's.
+TEST_F(Y4QXVASTViewControllerTest, ATapOnTheVideoShowsTheControls) {
+    screen->view()->setFrame(pf::Rect(0, 0, 1024, 768));
+    loadAndPlay(30);
+    auto bar = screen->controls();
+    ASSERT_TRUE(bar);
+    auto tapAt = [&](pf::Point p) {
+        auto hit = std::dynamic_pointer_cast<pf::Button>(screen->view()->hitTest(p));
+        if (hit)
+            hit->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+        return hit;
+    };
+    ASSERT_EQ(tapAt({512, 300}), screen->touchGestureRecognizer());
+    EXPECT_TRUE(bar->isHidden()) << "too early for the controls";
+    play(5);
+    ASSERT_FALSE(bar->isHidden());
+    play(6);
+    ASSERT_TRUE(bar->isHidden()) << "hidden again after a while";
+    tapAt({512, 300});
+    EXPECT_FALSE(bar->isHidden());
+    bar->layoutIfNeeded();
+    const pf::Rect pause = bar->pauseButton()->convertRectToView(bar->pauseButton()->bounds(), screen->view().get());
+    EXPECT_EQ(screen->view()->hitTest({pause.midX(), pause.midY()}), bar->pauseButton());
+}
+
 // The progress line moves to each new value over a quarter of a second, the length of a tick.
 TEST_F(Y4QXVASTViewControllerTest, TheProgressLineMovesToEachValue) {
     screen->view()->setFrame(pf::Rect(0, 0, 1000, 768));
