@@ -483,7 +483,9 @@ public:
     void shopAppGridTapAlertViewOnView(const std::string& message, const std::shared_ptr<pf::View>& view);
     void appGridNoInternetConnection();
     virtual void doGridHasBeenLoaded(const pf::Notification& /*notification*/) { gridHasBeenLoaded(); }
-    virtual void doUpdateAppProviderOffers(const pf::Notification& /*notification*/) {}
+    virtual void doUpdateAppProviderOffers(const pf::Notification& /*notification*/) { updateAppProviderOffers(); }
+    // A screen that shows the grid's app-provider offers refreshes them here; no screen of this app does.
+    virtual void updateAppProviderOffers() {}
     virtual void Y4PremiumAdManagerAdModalDismissed(const pf::Notification& notification);
     virtual void Y4PremiumAdManagerAdModalWillShow(const pf::Notification& notification);
     virtual void Y4PremiumAdManagerAdRemoved(const pf::Notification& notification);

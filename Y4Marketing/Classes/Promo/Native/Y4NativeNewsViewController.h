@@ -16,6 +16,7 @@
 #include "Platform/Core/Subscription.h"
 #include "Platform/UI/ViewController.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NewsPagedView.h"
+#include "Y4Marketing/Classes/Promo/News/Y4NewsViewDelegate.h"
 
 class Y4NewsInteraction;
 class Y4NewsContext;
@@ -52,7 +53,8 @@ private:
 class Y4NativeNewsViewController : public pf::ViewController,
                                    public Y4NewsPagedViewDataSource,
                                    public Y4NewsPagedViewDelegate,
-                                   public Y4NewsContentViewDelegate {
+                                   public Y4NewsContentViewDelegate,
+                                   public Y4NewsViewDelegate {
 public:
     static constexpr int kPanoramicTag = 99;
     static constexpr double kMotionInterval = 0.05;
@@ -96,8 +98,9 @@ public:
     void newsPreparerDone();
     void touchClose();
     void viewMissTouched() override;
-    bool openUrlWithY4InAppRedirect(const std::string& url = {});
-    void closeView();
+    // The link is the chosen page's, whatever is passed.
+    bool openUrlWithY4InAppRedirect(const std::string& url = {}) override;
+    void closeView() override;
 
     // Page composition and the panorama.
     void addLoadedCreativeOnViewForIndex(const std::shared_ptr<pf::View>& page, int index);

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "Y4Marketing/Classes/Events/Y4AppsGridAnalyticsAccess.h"
+#include "Y4Marketing/Classes/Promo/Creatives/Y4PromoCreativeHandler.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NativeNewsAnalytics.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NewsData.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NewsGridDataProxy.h"
-#include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeHandler.h"
 
 namespace {
 using OptJson = std::optional<nlohmann::json>;

@@ -97,6 +97,7 @@ public:
     const std::shared_ptr<Y4PromoCreativeImageHandlerPool>& imageHandlerPool() const { return m_pool; }
     ContextPtr currentNewsContext() const;
     bool isNewsReady() const { return m_isNewsReady; }
+    std::string cacheDirName() const { return kCacheDirName; }
     const std::string& cacheDirPath() const { return m_cacheDirPath; }
 
 protected:

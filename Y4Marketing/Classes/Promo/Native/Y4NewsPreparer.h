@@ -12,9 +12,9 @@
 
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Error.h"
+#include "Y4Marketing/Classes/Promo/Creatives/Y4PromoCreativeHandler.h"
+#include "Y4Marketing/Classes/Promo/Creatives/Y4PromoCreativeHandlerObserver.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NewsData.h"
-#include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeHandler.h"
-#include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeHandlerObserver.h"
 
 class Y4NewsEventReporter;
 class Y4ManualNewsEventReporter;

@@ -18,6 +18,7 @@
 #include "Platform/Core/Subscription.h"
 #include "Platform/UI/WebView.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsLinkOpener.h"
+#include "Y4Marketing/Classes/Promo/News/Y4NewsViewDelegate.h"
 #include "Y4Marketing/Classes/UI/Y4BaseViewController.h"
 
 class Y4NewsItem;
@@ -28,7 +29,10 @@ class Button;
 class View;
 } // namespace pf
 
-class Y4HTMLNewsViewController : public Y4BaseViewController, public pf::WebViewDelegate, public Y4NewsLinkHost {
+class Y4HTMLNewsViewController : public Y4BaseViewController,
+                                 public pf::WebViewDelegate,
+                                 public Y4NewsLinkHost,
+                                 public Y4NewsViewDelegate {
 public:
     static constexpr const char* kCachedIndexDir = "y4nc";
     static constexpr double kPageTimeout = 120;
@@ -49,7 +53,7 @@ public:
     void loadWebViewNews(bool allowDownload);
     void userClickedCloseButton();
     void clickCloseButton() { closeView(); }
-    virtual void closeView();
+    void closeView() override;
     virtual void callJSInit();
     void addActivityView() override;
     void removeActivityView() override;
@@ -91,7 +95,9 @@ public:
     [[nodiscard]] static pf::Subscription showCloseButtonLater(const std::weak_ptr<pf::Button>& button);
 
     // The link machinery.
-    bool openUrlWithY4InAppRedirect(const std::string& url) { return m_links->openUrlWithY4InAppRedirect(url); }
+    bool openUrlWithY4InAppRedirect(const std::string& url) override {
+        return m_links->openUrlWithY4InAppRedirect(url);
+    }
     bool openUrlAndCloseView(const std::string& url) { return m_links->openUrlAndCloseView(url); }
     bool hasAppStoreViewActive() const { return m_links->hasAppStoreViewActive(); }
     Y4NewsLinkOpener& links() { return *m_links; }

@@ -151,8 +151,9 @@ TEST_F(Y4NativePromoManagerTest, AGridLinkRefusedInChildModeGoesToTheNewsDelegat
     manager->gridViewController()->didSelectNewsAtIndex(0);
     EXPECT_TRUE(has(newsDelegate->calls, "grid-prevented:0"));
     EXPECT_TRUE(opened.empty());
-    // The gate passed: the page's link opens once.
-    EXPECT_TRUE(manager->gridViewController()->openUrlWithY4InAppRedirect());
+    // The gate passed: the page's link opens once, whoever asks and whatever link is named.
+    Y4NewsViewDelegate& screen = *manager->gridViewController();
+    EXPECT_TRUE(screen.openUrlWithY4InAppRedirect("https://elsewhere.invalid/"));
     EXPECT_FALSE(manager->gridViewController()->openUrlWithY4InAppRedirect());
     EXPECT_EQ(opened, std::vector<std::string>{url("/t/clickg")});
 }

@@ -5,12 +5,12 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "PromoEventsTestEnv.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "Y4Marketing/Classes/Promo/Creatives/Y4PromoCreativeHandler.h"
+#include "Y4Marketing/Classes/Promo/Creatives/Y4PromoCreativeHandlerObserver.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4GridDataEventReporter.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NewsDataParser.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NewsEventReporter.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NewsGridDataProxy.h"
-#include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeHandler.h"
-#include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeHandlerObserver.h"
 
 namespace {
 

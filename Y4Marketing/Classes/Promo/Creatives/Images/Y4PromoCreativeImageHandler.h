@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Platform/Core/Error.h"
-#include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeImageCache.h"
+#include "Y4Marketing/Classes/Promo/Creatives/Images/Y4PromoCreativeImageCache.h"
 #include "Y4Marketing/Classes/Utils/task/Y4QueueTaskFeedbackWrapper.h"
 
 class Y4PromoCreativeImageDownloader;

@@ -1,4 +1,4 @@
-#include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeHandler.h"
+#include "Y4Marketing/Classes/Promo/Creatives/Y4PromoCreativeHandler.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeImageCache.h"
+#include "Y4Marketing/Classes/Promo/Creatives/Images/Y4PromoCreativeImageCache.h"
 
 #include <filesystem>
 #include <stdexcept>

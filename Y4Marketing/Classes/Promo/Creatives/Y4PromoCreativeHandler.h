@@ -10,8 +10,8 @@
 #include <string>
 
 #include "Platform/Core/Error.h"
+#include "Y4Marketing/Classes/Promo/Creatives/Images/Y4PromoCreativeImageHandler.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeData.h"
-#include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeImageHandler.h"
 
 class Y4PromoCreativeHandler : public std::enable_shared_from_this<Y4PromoCreativeHandler> {
 public:

@@ -1,4 +1,4 @@
-#include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeImageHandler.h"
+#include "Y4Marketing/Classes/Promo/Creatives/Images/Y4PromoCreativeImageHandler.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -7,7 +7,7 @@
 
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/NotificationCenter.h"
-#include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeImageDownloader.h"
+#include "Y4Marketing/Classes/Promo/Creatives/Images/Y4PromoCreativeImageDownloader.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4PromoJsonValues.h"
 #include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
 #include "Y4Marketing/Classes/Utils/task/Y4BlockTaskFeedback.h"

@@ -1,4 +1,4 @@
-#include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeImageDownloader.h"
+#include "Y4Marketing/Classes/Promo/Creatives/Images/Y4PromoCreativeImageDownloader.h"
 
 #include <stdexcept>
 

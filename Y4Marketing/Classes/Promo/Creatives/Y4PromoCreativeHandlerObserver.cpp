@@ -1,12 +1,12 @@
-#include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeHandlerObserver.h"
+#include "Y4Marketing/Classes/Promo/Creatives/Y4PromoCreativeHandlerObserver.h"
 
 #include <any>
 
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/NotificationCenter.h"
+#include "Y4Marketing/Classes/Promo/Creatives/Y4PromoCreativeHandler.h"
 #include "Y4Marketing/Classes/Promo/Native/Y4NewsEventReporter.h"
-#include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeHandler.h"
 
 namespace {
 using IH = Y4PromoCreativeImageHandler;
