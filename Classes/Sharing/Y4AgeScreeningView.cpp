@@ -18,7 +18,7 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/Touch.h"
-#include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
+#include "PlumoSdk/Common/Publisher/PlumoDefaultPublisher.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
 #include "Y4Marketing/Classes/Config/Y4ClientConfig.h"
 #include "Y4Marketing/Classes/Events/Y4CatAnalitics.h"

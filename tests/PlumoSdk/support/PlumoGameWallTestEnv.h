@@ -9,7 +9,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Image.h"
-#include "PlumoSdk/Publisher/PlumoDefaultPublisher.h"
+#include "PlumoSdk/Common/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
 
 namespace plumo::test {

@@ -10,7 +10,7 @@
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
-#include "PlumoSdk/Publisher/Model/PlumoClaimData.h"
+#include "PlumoSdk/Common/rewards/PlumoClaimData.h"
 
 namespace plumo::test {
 

@@ -9,7 +9,7 @@
 
 #include "PlumoSdk/Common/Events/PlumoTrackingEventHelper.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
-#include "PlumoSdk/Publisher/Model/PlumoClaimData.h"
+#include "PlumoSdk/Common/rewards/PlumoClaimData.h"
 
 namespace plumo::test {
 

@@ -10,7 +10,7 @@
 
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/View.h"
-#include "PlumoSdk/Publisher/VideoUnit/PlumoVideoMedia.h"
+#include "PlumoSdk/Common/videounit/PlumoVideoMedia.h"
 
 namespace plumo::test {
 

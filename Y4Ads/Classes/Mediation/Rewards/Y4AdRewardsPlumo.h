@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "PlumoSdk/Publisher/VideoUnit/PlumoVideoAdUnit.h"
+#include "PlumoSdk/Common/videounit/PlumoVideoAdUnit.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsProviderBase.h"
 
 class Y4AdRewardsPlumo : public Y4AdRewardsProviderBase,

@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Services/DeviceIdentifiers.h"
+#include "Platform/UI/Application.h"
+#include "PlumoSdk/Common/Advertiser/Configuration/PlumoAdvertiserConfiguration.h"
+#include "PlumoSdk/Common/Advertiser/PlumoDefaultAdvertiser.h"
+#include "PlumoSdk/Common/Advertiser/Worker/PlumoAdvertiserWorker.h"
+#include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
+#include "PlumoSdk/Common/Database/PlumoDatabaseSupport.h"
+#include "PlumoSdk/Common/Database/PlumoDatabaseTestSupport.h"
+#include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
+#include "PlumoSdk/Common/Network/PlumoPublisherBackendCommunication.h"
+#include "PlumoSdk/Common/Publisher/Configuration/PlumoPromoConfiguration.h"
+#include "PlumoSdk/Common/Publisher/Configuration/PlumoPublisherConfiguration.h"
+#include "PlumoSdk/Common/Publisher/Worker/PlumoPublisherWorker.h"
+#include "PlumoSdk/Common/Utils/PlumoLogger.h"
+#include "PlumoSdk/Common/offers/PlumoPromoHelper.h"
+#include "PlumoSdk/Common/rewards/PlumoClaimData.h"
+#include "PlumoSdk/Common/rewards/PlumoReward.h"
+#include "PlumoSdk/support/FeedbackRecorder.h"
+#include "PlumoSdk/support/LoopbackBackend.h"
+#include "PlumoSdk/support/PlumoTestEnv.h"
+#include "PlumoSdk/support/PublisherFixture.h"
+
+namespace {
+
+using namespace plumo::test;
+
+constexpr const char* kPath = "/rest/advertiser/v1/devices/";
+
+nlohmann::json advertiserConfigJson() {
+    return {{"enabled", true},
+            {"refreshInterval", 3600},
+            {"plumoSdkLibVersion", "2.14.8"},
+            {"adjustFactor", 1.5},
+            {"campaignId", 9},
+            {"publisher",
+             {{"applicationId", "y4pub"},
+              {"name", "Publisher"},
+              {"startURI", "y4pub://publisher"},
+              {"maxCappedAmount", 100},
+              {"exchangeRate", 2},
+              {"virtualCurrency", "coins"},
+              {"claimSecret", "s3cret"}}}};
+}
+
+// The claim that an opened publisher URL carries.
+nlohmann::json claimOf(const std::string& url) {
+    const auto at = url.find("plumoclaimdata=");
+    return nlohmann::json::parse(*PlumoUtils::decodeFromBase64(url.substr(at + 15)));
+}
+
+class PlumoAdvertiserWorkerTest : public PlumoTestEnv {
+protected:
+    void SetUp() override {
+        PlumoTestEnv::SetUp();
+        PlumoBackendUrls::set(PlumoBackendUrls::ProductionApi, backend.base());
+        PlumoBackendUrls::set(PlumoBackendUrls::ContentDelivery, backend.base());
+        PlumoPromoHelper::resetForTests();
+        backend.answer(kPath, 200, advertiserConfigJson().dump());
+    }
+    void TearDown() override {
+        for (auto& w : workers)
+            w->stop();
+        PlumoTestEnv::TearDown();
+    }
+    std::shared_ptr<PlumoAdvertiserWorker> makeWorker(const std::string& deviceId, bool isAdId) {
+        auto w = std::make_shared<PlumoAdvertiserWorker>();
+        w->setApiKey("key");
+        w->setDeviceId(deviceId);
+        w->setIsDeviceIdAdId(isAdId);
+        w->start();
+        workers.push_back(w);
+        return w;
+    }
+    std::shared_ptr<FeedbackRecorder> load(const std::shared_ptr<PlumoAdvertiserWorker>& w) {
+        auto f = recorder();
+        w->postLoadStateWithTaskFeedback(f);
+        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }));
+        return f;
+    }
+    LoopbackBackend backend;
+    std::vector<std::shared_ptr<PlumoAdvertiserWorker>> workers;
+};
+
+struct RestoreCase {
+    bool isAdId;
+    std::string deviceId;
+};
+class PlumoAdvertiserWorkerRestoreTest : public PlumoAdvertiserWorkerTest,
+                                         public ::testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(PlumoAdvertiserWorkerRestoreTest, TheFirstFetchStoresTheDeviceIdAndALaterLoadRestoresIt) {
+    const auto& c = GetParam();
+    auto first = makeWorker(c.deviceId, c.isAdId);
+    std::optional<pf::Error> error;
+    ASSERT_TRUE(first->fetchNewConfig(nullptr, error));
+    const std::string stored = (c.isAdId ? "" : "plumovdid_") + c.deviceId;
+    EXPECT_EQ(first->originalAdvertisingId(), stored);
+    EXPECT_EQ(first->advertiserStateStore()->loadAdvertisingId(error), stored);
+    first->setDeviceId("CHANGED");
+    ASSERT_TRUE(first->fetchNewConfig(nullptr, error));
+    EXPECT_EQ(first->advertiserStateStore()->loadAdvertisingId(error), stored) << "stored once per installation";
+
+    auto later = makeWorker("NEWER", true);
+    const auto f = load(later);
+    EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "finish"}));
+    const auto state = f->resultAs<PlumoAdvertiserWorker::LoadedState>();
+    EXPECT_TRUE(state.second->enabled());
+    EXPECT_EQ(later->deviceId(), c.deviceId);
+    EXPECT_EQ(later->isDeviceIdAdId(), c.isAdId);
+    EXPECT_EQ(later->advertiserBackend()->deviceId(), c.deviceId);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, PlumoAdvertiserWorkerRestoreTest,
+                         ::testing::Values(RestoreCase{true, "AD-1"}, RestoreCase{false, "VENDOR-7"}),
+                         [](const auto& info) { return info.param.isAdId ? "AdvertisingId" : "VendorId"; });
+
+TEST_F(PlumoAdvertiserWorkerTest, ARefusalIsStoredAndCancelsEveryLaterLoad) {
+    backend.answer(kPath, 404);
+    auto w = makeWorker("AD-1", true);
+    auto f = recorder();
+    w->postFetchNewConfig(nullptr, f);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }));
+    EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "cancel"})) << "rejected is no error, only no configuration";
+    EXPECT_EQ(backend.requestsTo(kPath).size(), 1u);
+    EXPECT_EQ(load(makeWorker("AD-1", true))->calls, (std::vector<std::string>{"start", "cancel"}));
+}
+
+TEST_F(PlumoAdvertiserWorkerTest, LoadsWithoutAnyIdCancelAndWithoutConfigurationFinishEmpty) {
+    EXPECT_EQ(load(makeWorker("", true))->calls, (std::vector<std::string>{"start", "cancel"}));
+    auto w = makeWorker("AD-1", true);
+    w->advertiserStateStore()->saveAdvertisingId("AD-0");
+    const auto f = load(w);
+    EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_FALSE(f->result.has_value());
+    EXPECT_EQ(w->deviceId(), "AD-1");
+}
+
+TEST_F(PlumoAdvertiserWorkerTest, TheClaimUrlCarriesAClaimThePublisherAccepts) {
+    pf::Application::shared().registerURLScheme("y4pub");
+    auto w = makeWorker("AD-1", true);
+    EXPECT_FALSE(w->claimRewardWithPoints(30, "y4pub", "y4pub://publisher", "s3cret"));
+    const std::string url = pf::Application::shared().openedURLs().back();
+    EXPECT_EQ(url.rfind("y4pub://publisher?plumoclaimdata=", 0), 0u);
+    EXPECT_EQ(url.find('='), url.rfind('=')) << "no Base64 padding";
+    const auto claim = claimOf(url);
+    EXPECT_EQ(claim["source"], PlumoUtils::getAppId());
+    EXPECT_EQ(claim["amount"], 30);
+    EXPECT_EQ(claim["timestamp"], nowMillis());
+    std::optional<pf::Error> error;
+    EXPECT_TRUE(PlumoClaimData::initWithJsonAndPublisherId(claim.dump(), "y4pub", "s3cret", 86400000, error));
+    EXPECT_FALSE(PlumoClaimData::initWithJsonAndPublisherId(claim.dump(), "y4pub", "other", 86400000, error));
+}
+
+TEST_F(PlumoAdvertiserWorkerTest, AClaimToAMissingPublisherFailsAndLeavesAMark) {
+    auto w = makeWorker("AD-1", true);
+    const auto error = w->claimRewardWithPoints(30, "y4pub", "y4pub://publisher", "s3cret");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, 1);
+    EXPECT_TRUE(plumo::isErrorOfKind(*error, "ClaimRewardError"));
+    EXPECT_EQ(pf::UserDefaults::standard().stringForKey("plumoAdvertiserMissingPublisher"), "missing");
+}
+
+// --- The advertiser
+
+class PlumoDefaultAdvertiserTest : public PlumoAdvertiserWorkerTest {
+protected:
+    void SetUp() override {
+        PlumoAdvertiserWorkerTest::SetUp();
+        PlumoDefaultAdvertiser::resetSharedInstanceForTests();
+        pf::DeviceIdentifiers::setAdvertising(true, "ab-cd", true);
+        pf::Application::shared().registerURLScheme("y4pub");
+    }
+    void TearDown() override {
+        PlumoDefaultAdvertiser::resetSharedInstanceForTests();
+        PlumoAdvertiserWorkerTest::TearDown();
+    }
+    static PlumoDefaultAdvertiser& advertiser() { return PlumoDefaultAdvertiser::sharedInstance(); }
+    std::shared_ptr<FeedbackRecorder> start() {
+        advertiser().setApiKey("key");
+        auto f = recorder();
+        advertiser().startWithTaskFeedback(f);
+        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }));
+        return f;
+    }
+    // Earned points, ended and ready to claim.
+    void earn(std::uint32_t amount) {
+        std::optional<pf::Error> error;
+        ASSERT_TRUE(advertiser().startOrResumeRewardedSession(error) || advertiser().rewardedSession()->inProgress());
+        clock().advance(90);
+        advertiser().endRewardedSessionWithAmount(amount);
+    }
+};
+
+TEST_F(PlumoDefaultAdvertiserTest, StartEnablesWhileThePublisherIsInstalledAndCapsRewards) {
+    const auto f = start();
+    EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_TRUE(f->resultAs<bool>());
+    EXPECT_TRUE(advertiser().rewardedSession()->inFirstRun());
+    earn(80);
+    const auto reward = advertiser().accumulatedReward();
+    EXPECT_EQ(reward->plumoPoints(), 100u) << "80 x 1.5 = 120, capped";
+    EXPECT_TRUE(reward->cappedReward());
+    EXPECT_EQ(reward->virtualCurrencyAmount(), 200u);
+    EXPECT_EQ(reward->appId(), "y4pub");
+    EXPECT_EQ(advertiser().virtualRewardForAmount(10)->plumoPoints(), 15u);
+}
+
+TEST_F(PlumoDefaultAdvertiserTest, ClaimRefusalsAndAPaidClaim) {
+    start();
+    std::optional<pf::Error> error;
+    EXPECT_FALSE(advertiser().claimRewardWithTaskFeedback(recorder(), error));
+    EXPECT_EQ(error->code, 2) << "the first-run session is still running";
+    earn(10);
+    EXPECT_EQ(advertiser().rewardedSession()->totalPoints(), 10u);
+    ASSERT_TRUE(advertiser().startOrResumeRewardedSession(error));
+    advertiser().pauseRewardedSession();
+    error.reset();
+    EXPECT_FALSE(advertiser().claimRewardWithTaskFeedback(recorder(), error));
+    EXPECT_EQ(error->code, 2) << "paused is still in progress";
+    advertiser().endRewardedSessionWithAmount(0);
+
+    auto f = recorder();
+    error.reset();
+    const auto reward = advertiser().claimRewardWithTaskFeedback(f, error);
+    ASSERT_TRUE(reward);
+    EXPECT_EQ(reward->plumoPoints(), 15u);
+    EXPECT_TRUE(advertiser().claimingInProgress());
+    EXPECT_FALSE(advertiser().claimRewardWithTaskFeedback(recorder(), error));
+    EXPECT_EQ(error->code, 3);
+    error.reset();
+    EXPECT_FALSE(advertiser().startOrResumeRewardedSession(error));
+    EXPECT_EQ(error->code, 3);
+    EXPECT_TRUE(plumo::isErrorOfKind(*error, "RewardedSessionError"));
+
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }));
+    EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_EQ(claimOf(pf::Application::shared().openedURLs().back())["amount"], 15);
+    EXPECT_FALSE(advertiser().claimingInProgress());
+    EXPECT_EQ(advertiser().rewardedSession()->totalPoints(), 0u);
+    error.reset();
+    EXPECT_FALSE(advertiser().claimRewardWithTaskFeedback(recorder(), error));
+    EXPECT_EQ(error->code, 4) << "nothing left to claim";
+}
+
+TEST_F(PlumoDefaultAdvertiserTest, ASessionThatCannotBeSavedAfterAnEarnIsRecordedAsAFailedEarn) {
+    auto config = advertiserConfigJson();
+    config["eventsEnabled"] = true;
+    config["eventsIntervalSeconds"] = 600;
+    config["activeEventGroups"] = {"REWARD"};
+    backend.answer(kPath, 200, config.dump());
+    start();
+    const auto worker = advertiser().worker();
+    worker->executor()->waitUntilAllOperationsAreFinished();
+    ASSERT_TRUE(runSql(PlumoDatabaseSupport::databasePathForName("advertiser"),
+                       {"CREATE TRIGGER fail_session BEFORE INSERT ON state WHEN NEW.key = 'session' "
+                        "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"}));
+    earn(10);
+    worker->executor()->waitUntilAllOperationsAreFinished();
+    std::vector<std::string> seen;
+    for (const auto& e : worker->trackingEventHelper()->getAllEvents().value_or(std::vector<PlumoTrackingEvent>{}))
+        seen.push_back(e.type.value_or("") + " " + e.paramater2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"CLIENT_EARN ", "CLIENT_EARN_FAILED Failed to save session: 19"}));
+}
+
+TEST_F(PlumoDefaultAdvertiserTest, AnUninstalledPublisherDisablesAndClearsTheReward) {
+    start();
+    earn(10);
+    pf::Application::resetForTests(); // the publisher app is gone
+    std::vector<bool> heard;
+    advertiser().setOnEnableChangeListener([&](bool e) { heard.push_back(e); });
+    advertiser().resume();
+    EXPECT_FALSE(advertiser().enabled());
+    EXPECT_EQ(heard, std::vector<bool>{false});
+    EXPECT_EQ(advertiser().rewardedSession()->totalPoints(), 0u);
+    std::optional<pf::Error> error;
+    EXPECT_THROW(advertiser().startOrResumeRewardedSession(error), PlumoException);
+}
+
+TEST_F(PlumoDefaultAdvertiserTest, ARejectedAdvertiserCancelsStopsAndMarksItself) {
+    backend.answer(kPath, 404);
+    EXPECT_EQ(start()->calls, (std::vector<std::string>{"start", "cancel"}));
+    EXPECT_FALSE(advertiser().enabled());
+    PlumoDefaultAdvertiser::resetSharedInstanceForTests();
+    EXPECT_EQ(start()->calls, (std::vector<std::string>{"start", "cancel"}));
+    EXPECT_FALSE(advertiser().started());
+    EXPECT_EQ(backend.requestsTo(kPath).size(), 1u) << "a rejected advertiser asks the backend no more";
+}
+
+TEST_F(PlumoDefaultAdvertiserTest, AConnectionFromAnotherAppOfTheFamilyRunsInPromoMode) {
+    backend.answer(kPath, 404);
+    // Another app of the family sent the user here, at 3 coins a point ("y4corvo" is this app).
+    PlumoUtils::setKeychainConnections(R"({"y4corvo":{"appId":"y4pub","er":3.0}})");
+    const auto f = start();
+    EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_TRUE(advertiser().promoEnabled());
+    EXPECT_TRUE(advertiser().enabled());
+    const auto reward = advertiser().virtualRewardForAmount(10);
+    EXPECT_EQ(reward->appId(), "y4pub");
+    EXPECT_EQ(reward->virtualCurrencyAmount(), 30u);
+    EXPECT_EQ(reward->iconUrlWithSize(1), backend.url("/gw/y4pub_icon.png"));
+    earn(10);
+    // This connection carries no claim key: the claim goes out with the plain signature.
+    pf::Application::shared().registerURLScheme("y4pub");
+    std::optional<pf::Error> error;
+    auto claiming = recorder();
+    ASSERT_TRUE(advertiser().claimRewardWithTaskFeedback(claiming, error));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return claiming->ended(); }));
+    EXPECT_EQ(claiming->last(), "finish");
+    const auto claim = claimOf(pf::Application::shared().openedURLs().back());
+    EXPECT_EQ(claim["signature"], PlumoClaimData::signature("", PlumoUtils::getAppId(), "y4pub",
+                                                            claim["timestamp"].get<std::int64_t>(), 10));
+    EXPECT_EQ(backend.requestsTo(kPath).size(), 0u) << "promo mode talks to no advertiser backend";
+}
+
+TEST_F(PlumoDefaultAdvertiserTest, WithoutAClaimKeyTheClaimIsUnsignedAndTheLogSaysSo) {
+    auto j = advertiserConfigJson();
+    j["publisher"].erase("claimSecret");
+    backend.answer(kPath, 200, j.dump());
+    start();
+    earn(10);
+    std::optional<pf::Error> error;
+    auto f = recorder();
+    ASSERT_TRUE(advertiser().claimRewardWithTaskFeedback(f, error));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }));
+    EXPECT_EQ(f->last(), "finish");
+    EXPECT_EQ(advertiser().rewardedSession()->totalPoints(), 0u);
+    const auto claim = claimOf(pf::Application::shared().openedURLs().back());
+    EXPECT_EQ(claim["amount"], 15);
+    EXPECT_EQ(claim["signature"], PlumoClaimData::signature("", PlumoUtils::getAppId(), "y4pub",
+                                                            claim["timestamp"].get<std::int64_t>(), 15));
+    PlumoLogger::cleanup();
+    const auto log = pf::readFileText(pf::joinPath(PlumoLogger::logStorePath(), "plumo.log")).value_or("");
+    EXPECT_NE(log.find("Reward claims are unsigned"), std::string::npos) << log;
+}
+
+TEST_F(PlumoDefaultAdvertiserTest, APromoModeClaimTravelsToThePublisherAndIsPaidOnce) {
+    backend.answer(kPath, 404);
+    // In the publisher app: the user taps the promoted app, and the connection records the claim key.
+    writeInfoPlist({{"plumocorvo", "y4corvo"}});
+    PlumoPromoHelper::resetForTests();
+    ASSERT_TRUE(PlumoPromoHelper::markOfferClick("y4parlino", 1.5f, kClaimSecret));
+
+    // In the promoted app: promo mode; the user earns points and claims them.
+    writeInfoPlist({{"plumoparlino", "y4parlino"}});
+    PlumoPromoHelper::resetForTests();
+    pf::Application::shared().registerURLScheme("y4corvo");
+    start();
+    ASSERT_TRUE(advertiser().promoEnabled());
+    EXPECT_EQ(advertiser().publisherId(), "y4corvo");
+    earn(10);
+    std::optional<pf::Error> error;
+    auto claim = recorder();
+    ASSERT_TRUE(advertiser().claimRewardWithTaskFeedback(claim, error));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return claim->ended(); }));
+    EXPECT_EQ(claim->last(), "finish");
+    EXPECT_EQ(advertiser().rewardedSession()->totalPoints(), 0u);
+    const std::string url = pf::Application::shared().openedURLs().back();
+    ASSERT_EQ(url.rfind("y4corvo://publisher?plumoclaimdata=", 0), 0u) << url;
+
+    // Back in the publisher app, opened by that link: paid once.
+    writeInfoPlist({{"plumocorvo", "y4corvo"}});
+    PlumoPromoHelper::resetForTests();
+    auto publisher = std::make_shared<PlumoPublisherWorker>();
+    publisher->setApiKey("key");
+    publisher->setDeviceId("DEV");
+    publisher->start();
+    auto j = publisherConfigJson();
+    j["extCrossPromoEnabled"] = true;
+    std::optional<pf::Error> configError;
+    const auto configuration = std::make_shared<PlumoPublisherConfiguration>(&j, nowMillis(), false, configError);
+    const nlohmann::json promoJson = {{"pc", {{"gWC", {{"a", {{{"aId", "y4parlino"}, {"n", "Parlino"}}}}}}}}};
+    const auto promo = std::make_shared<PlumoPromoConfiguration>(&promoJson);
+    auto paid = recorder();
+    publisher->postClaimAllRewards(url, configuration, paid, promo);
+    ASSERT_EQ(paid->last(), "finish");
+    const auto rewards = paid->resultAs<PlumoPublisherWorker::Rewards>();
+    ASSERT_EQ(rewards.size(), 1u);
+    EXPECT_EQ(rewards[0]->plumoPoints(), 10u);
+    EXPECT_EQ(rewards[0]->virtualCurrencyAmount(), 15u);
+    auto again = recorder();
+    publisher->postClaimAllRewards(url, configuration, again, promo);
+    EXPECT_EQ(again->last(), "error 8");
+    publisher->stop();
+}
+
+} // namespace

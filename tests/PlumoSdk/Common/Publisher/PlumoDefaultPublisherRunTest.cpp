@@ -1,0 +1,423 @@
+// The publisher once started: its worker, the stored state, the refresh, app sessions, offer starts,
+// claims, the video ad unit's offers, notices and the custom notification.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "Platform/Core/BackgroundWork.h"
+#include "Platform/Core/Clock.h"
+#include "Platform/Core/Device.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Services/DeviceIdentifiers.h"
+#include "Platform/Services/LocalNotifications.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/ViewController.h"
+#include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
+#include "PlumoSdk/Common/Publisher/Configuration/PlumoPublisherConfiguration.h"
+#include "PlumoSdk/Common/Publisher/PlumoDefaultPublisher.h"
+#include "PlumoSdk/Common/Publisher/Worker/PlumoPublisherWorker.h"
+#include "PlumoSdk/Common/Task/PlumoBlockTaskFeedback.h"
+#include "PlumoSdk/Common/notifications/PlumoPublisherNotifications.h"
+#include "PlumoSdk/Common/offers/PlumoAppOffer.h"
+#include "PlumoSdk/Common/offers/PlumoAppOffersModel.h"
+#include "PlumoSdk/Common/rewards/PlumoReward.h"
+#include "PlumoSdk/support/FeedbackRecorder.h"
+#include "PlumoSdk/support/LoopbackBackend.h"
+#include "PlumoSdk/support/PlumoTestEnv.h"
+#include "PlumoSdk/support/PublisherFixture.h"
+
+namespace {
+
+using namespace plumo::test;
+using DefaultPublisherRunOffers = PlumoDefaultPublisher::Offers;
+
+constexpr const char* kDefaultPublisherRunConfigPath = "/rest/publisher/v2/devices/";
+
+struct ModelListener : PlumoAppOffersModelDelegate {
+    int changes = 0;
+    void onAppOffersChange(const PlumoAppOffersModelEvent&) override { ++changes; }
+};
+
+class PlumoDefaultPublisherRunTest : public PlumoTestEnv {
+protected:
+    void SetUp() override {
+        PlumoTestEnv::SetUp();
+        PlumoDefaultPublisher::resetSharedInstanceForTests();
+        pf::LocalNotifications::resetForTests();
+        PlumoBackendUrls::set(PlumoBackendUrls::ProductionApi, backend.base());
+        pf::DeviceIdentifiers::setAdvertising(true, "ab-cd", true);
+        pf::Application::shared().registerURLScheme("plumoalpha");
+        pf::Application::shared().registerURLScheme("plumodelta");
+        serve(publisherConfigJson());
+    }
+    void TearDown() override {
+        PlumoDefaultPublisher::resetSharedInstanceForTests();
+        pf::LocalNotifications::resetForTests();
+        PlumoTestEnv::TearDown();
+    }
+    void serve(const nlohmann::json& config) { backend.answer(kDefaultPublisherRunConfigPath, 200, config.dump()); }
+    static PlumoDefaultPublisher& publisher() { return PlumoDefaultPublisher::sharedInstance(); }
+    std::shared_ptr<FeedbackRecorder> start() {
+        publisher().setApiKey("key");
+        auto f = recorder();
+        publisher().startWithTaskFeedback(f);
+        runFor(1.5);
+        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }));
+        return f;
+    }
+    // Lets queued worker steps and their callbacks on the main thread finish.
+    // (The queue's steps may ask the main thread whether an app is installed, so the main loop keeps running.)
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            publisher().worker()->executor()->addOperation([done] { *done = true; });
+            pf::RunLoop::main().runUntil([&] { return done->load(); });
+            pf::RunLoop::main().runUntil([] { return false; }, 0.02);
+        }
+    }
+    std::vector<std::string> events() {
+        settle();
+        return eventTypes(*publisher().worker()->trackingEventHelper());
+    }
+    std::vector<std::string> offerIds(unsigned type) {
+        std::vector<std::string> ids;
+        for (const auto& o :
+             publisher().appOffersModel()->currentOrderedAppOffersWithState(type).value_or(DefaultPublisherRunOffers{}))
+            ids.push_back(o->ident);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    std::shared_ptr<PlumoAppOffer> offer(const std::string& id) {
+        for (const auto& o :
+             publisher().appOffersModel()->currentOrderedAppOffersWithState(0).value_or(DefaultPublisherRunOffers{}))
+            if (o->ident == id)
+                return o;
+        return nullptr;
+    }
+
+    LoopbackBackend backend;
+};
+
+TEST_F(PlumoDefaultPublisherRunTest, FirstStartFetchesThenEnablesAndBuildsTheOffers) {
+    std::vector<bool> heard;
+    publisher().setOnEnableChangeListener([&](bool e) { heard.push_back(e); });
+    auto listener = std::make_shared<ModelListener>();
+    publisher().appOffersModel()->addAppOffersModelDelegate(listener);
+    const auto f = start();
+    EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_TRUE(f->resultAs<bool>());
+    EXPECT_TRUE(publisher().started());
+    EXPECT_TRUE(publisher().enabled());
+    EXPECT_EQ(heard, std::vector<bool>{true});
+    EXPECT_EQ(listener->changes, 1);
+    // The installed advertiser gone from the device makes the first fetch ask once more.
+    EXPECT_EQ(backend.requestsTo(kDefaultPublisherRunConfigPath).size(), 2u);
+    EXPECT_EQ(nlohmann::json::parse(backend.requestsTo(kDefaultPublisherRunConfigPath).back().body)["uninstalled"],
+              nlohmann::json::array({"plumogamma"}));
+    // Installed advertisers are connected; the one gone from the device is no offer; beta is offered.
+    EXPECT_EQ(offerIds(0), (std::vector<std::string>{"plumoalpha", "plumobeta", "plumodelta"}));
+    EXPECT_EQ(offerIds(4), std::vector<std::string>{"plumobeta"});
+}
+
+TEST_F(PlumoDefaultPublisherRunTest, ALaterStartAnswersFromTheStoredStateBeforeAnyFetch) {
+    start();
+    PlumoDefaultPublisher::resetSharedInstanceForTests();
+    backend.answer(kDefaultPublisherRunConfigPath, 500);
+    const auto f = start();
+    EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_TRUE(f->resultAs<bool>());
+    EXPECT_EQ(offerIds(4), std::vector<std::string>{"plumobeta"});
+}
+
+// The worker's answer to a start waits on the main loop; the publisher may go before it runs.
+TEST_F(PlumoDefaultPublisherRunTest, AStartsAnswerThatComesAfterThePublisherWentDoesNothing) {
+    start();
+    PlumoDefaultPublisher::resetSharedInstanceForTests();
+    publisher().setApiKey("key");
+    auto f = recorder();
+    publisher().startWithTaskFeedback(f);
+    // The worker's wait on the clock ends without a turn of the main loop, so its answer stays queued.
+    pf::RunLoop::main().manualClock()->advance(1.5);
+    ASSERT_TRUE(pf::BackgroundWork::waitUntilIdle(10));
+    PlumoDefaultPublisher::resetSharedInstanceForTests();
+    pf::RunLoop::main().runUntil([] { return false; }, 0.05);
+    EXPECT_FALSE(f->ended()) << "the start's end is not told once its publisher has gone";
+    EXPECT_FALSE(publisher().started());
+}
+
+TEST_F(PlumoDefaultPublisherRunTest, AFailedFirstFetchIsAnErrorAndLeavesTheEmptyConfiguration) {
+    backend.answer(kDefaultPublisherRunConfigPath, 500);
+    const auto f = start();
+    EXPECT_EQ(f->last().rfind("error", 0), 0u);
+    EXPECT_FALSE(publisher().enabled());
+    EXPECT_TRUE(publisher().isGameWallFallbackEnabled());
+}
+
+TEST_F(PlumoDefaultPublisherRunTest, AChangedSettingFetchesAtOnceWhileEnabled) {
+    start();
+    publisher().setAgeGateWithYear(true, 2005);
+    settle();
+    const auto requests = backend.requestsTo(kDefaultPublisherRunConfigPath);
+    ASSERT_EQ(requests.size(), 4u) << "each fetch asks twice while plumogamma is gone";
+    EXPECT_EQ(requests.back().param("agy"), "2005");
+    EXPECT_FALSE(publisher().pendingInitForce());
+}
+
+struct SessionCase {
+    double awaySeconds;
+    bool eventSent;
+};
+class PlumoDefaultPublisherSessionTest : public PlumoDefaultPublisherRunTest,
+                                         public ::testing::WithParamInterface<SessionCase> {};
+
+TEST_P(PlumoDefaultPublisherSessionTest, AReturnWithinTheTimeoutContinuesTheSession) {
+    start();
+    auto& defaults = pf::UserDefaults::standard();
+    const auto firstStart = defaults.integerForKey(PlumoDefaultPublisher::kAppSessionStartTsKey);
+    clock().advance(100);
+    publisher().pause();
+    const auto end = defaults.integerForKey(PlumoPublisherNotifications::kAppSessionEndTsKey);
+    clock().advance(GetParam().awaySeconds);
+    publisher().handleAppSession();
+    const auto types = events();
+    const bool sent = std::count(types.begin(), types.end(), "CLIENT_PUBLISHER_SESSION") == 1;
+    EXPECT_EQ(sent, GetParam().eventSent);
+    const auto newStart = defaults.integerForKey(PlumoDefaultPublisher::kAppSessionStartTsKey);
+    EXPECT_EQ(newStart != firstStart, GetParam().eventSent);
+    if (sent) {
+        const auto all = publisher().worker()->trackingEventHelper()->getAllEvents().value();
+        const auto e =
+            std::find_if(all.begin(), all.end(), [](auto& e) { return e.type == "CLIENT_PUBLISHER_SESSION"; });
+        EXPECT_EQ(e->paramater3 + e->paramater4, firstStart + end) << "start and end of the session";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Away, PlumoDefaultPublisherSessionTest,
+                         ::testing::Values(SessionCase{10, false}, SessionCase{30, false}, SessionCase{60, true}),
+                         [](const auto& info) {
+                             return "For" + std::to_string(static_cast<int>(info.param.awaySeconds)) + "s";
+                         });
+
+TEST_F(PlumoDefaultPublisherRunTest, AStoredStartNotBeforeTheEndSendsNoSessionButRenewsTheStart) {
+    start();
+    auto& defaults = pf::UserDefaults::standard();
+    defaults.setInteger(PlumoDefaultPublisher::kAppSessionStartTsKey, 0);
+    defaults.setInteger(PlumoPublisherNotifications::kAppSessionEndTsKey, nowMillis() - 60000);
+    publisher().handleAppSession();
+    const auto types = events();
+    EXPECT_EQ(std::count(types.begin(), types.end(), "CLIENT_PUBLISHER_SESSION"), 0);
+    EXPECT_EQ(defaults.integerForKey(PlumoDefaultPublisher::kAppSessionStartTsKey), nowMillis());
+}
+
+// --- Offer starts
+
+TEST_F(PlumoDefaultPublisherRunTest, AStartWhileAnotherIsInFlightIsIgnored) {
+    start();
+    // beta resolves through an unreachable tracker, so its start stays in the worker for a while.
+    auto first = recorder();
+    auto second = recorder();
+    auto parent = pf::ViewController::make<pf::ViewController>();
+    publisher().startAppOfferWithId("plumobeta", parent, first);
+    EXPECT_EQ(parent->view()->subviews().size(), 1u) << "a spinner covers the wall while the start runs";
+    publisher().startAppOffer(offer("plumoalpha"), nullptr, second);
+    EXPECT_TRUE(second->calls.empty());
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return first->ended(); }));
+    EXPECT_EQ(first->calls.front(), "start");
+    EXPECT_TRUE(parent->view()->subviews().empty());
+    EXPECT_FALSE(publisher().startingAppOffer()) << "a failed start does not block the next one";
+    auto third = recorder();
+    publisher().startAppOffer(offer("plumoalpha"), nullptr, third);
+    EXPECT_EQ(third->calls, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_EQ(pf::Application::shared().openedURLs().back(), "plumoalpha://start?customData=cd");
+}
+
+TEST_F(PlumoDefaultPublisherRunTest, InnerAppsGoToTheHostAndUnknownIdsCancel) {
+    start();
+    auto inner = std::make_shared<PlumoAppOffer>();
+    inner->ident = "minigame";
+    inner->innerApp = true;
+    inner->locked = true;
+    auto f = recorder();
+    publisher().startAppOffer(inner, nullptr, f);
+    EXPECT_TRUE(f->calls.empty());
+    std::vector<std::pair<std::string, bool>> heard;
+    publisher().setOnInnerAppStartListener([&](const std::string& id, bool locked) { heard.emplace_back(id, locked); });
+    publisher().startAppOffer(inner, nullptr, f);
+    EXPECT_EQ(heard, (std::vector<std::pair<std::string, bool>>{{"minigame", true}}));
+    publisher().startAppOfferWithId("nothere", nullptr, f);
+    EXPECT_EQ(f->calls, std::vector<std::string>{"cancel"});
+}
+
+TEST_F(PlumoDefaultPublisherRunTest, ADisabledPublisherCancelsStartsClaimsAndAdUnits) {
+    auto f = recorder();
+    publisher().startAppOfferWithId("plumobeta", nullptr, f);
+    publisher().claimLocalReward("y4corvo://publisher", f);
+    publisher().claimReward(std::nullopt, f);
+    publisher().loadAdUnit("VIDEO_AD", 0, {}, false, f);
+    EXPECT_EQ(f->calls, (std::vector<std::string>{"cancel", "cancel", "cancel", "start", "cancel"}));
+    publisher().onVideoStartEvent("plumobeta", true);
+    EXPECT_FALSE(publisher().worker());
+}
+
+TEST_F(PlumoDefaultPublisherRunTest, ClaimsThroughThePublisherPayAndRecordOnce) {
+    start();
+    std::vector<std::uint32_t> given;
+    publisher().setOnGiveRewardListener([&](const auto& r) { given.push_back(r->plumoPoints()); });
+    const std::string url = claimUrl(claimJson("plumoalpha", 40, nowMillis()));
+    auto f = recorder();
+    publisher().claimLocalReward(url, f);
+    EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "results", "finish"}));
+    publisher().fireGiveReward(f->resultAs<std::shared_ptr<PlumoReward>>());
+    EXPECT_EQ(given, std::vector<std::uint32_t>{40});
+    f = recorder();
+    publisher().claimReward(url, f);
+    EXPECT_EQ(f->last(), "error 8");
+}
+
+// --- Video ad unit
+
+struct AdUnitCase {
+    const char* name;
+    const char* offersType;
+    int dailyCount;
+    std::map<std::string, int> counts;
+    bool testMode;
+    std::vector<std::string> expected; // empty: cancelled
+};
+
+class PlumoDefaultPublisherAdUnitTest : public PlumoDefaultPublisherRunTest,
+                                        public ::testing::WithParamInterface<AdUnitCase> {};
+
+TEST_P(PlumoDefaultPublisherAdUnitTest, OffersOfTheUnit) {
+    const auto& c = GetParam();
+    auto j = publisherConfigJson();
+    auto promo = advertiserEntry("plumoxp", "https://127.0.0.1:9/clicks/xp");
+    promo["offerType"] = "CROSS_PROMO";
+    auto noVideo = advertiserEntry("plumonovid", "https://127.0.0.1:9/clicks/nv");
+    noVideo.erase("videoPrequalConfig");
+    j["advertisers"] = {advertiserEntry("plumobeta", "https://127.0.0.1:9/clicks/beta"), promo, noVideo};
+    j["advertisers"][0]["priority"] = 1;
+    j["advertisers"][1]["priority"] = 2;
+    j["videoAdUnitConfig"]["offersType"] = c.offersType;
+    serve(j);
+    start();
+    auto f = recorder();
+    publisher().loadAdUnit("VIDEO_AD", c.dailyCount, c.counts, c.testMode, f);
+    if (c.expected.empty()) {
+        EXPECT_EQ(f->calls, (std::vector<std::string>{"start", "cancel"}));
+        return;
+    }
+    ASSERT_EQ(f->last(), "finish");
+    std::vector<std::string> ids;
+    for (const auto& o : f->resultAs<DefaultPublisherRunOffers>())
+        ids.push_back(o->ident);
+    EXPECT_EQ(ids, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, PlumoDefaultPublisherAdUnitTest,
+    ::testing::Values(
+        AdUnitCase{"Any", "ANY", 0, {}, false, {"plumobeta", "plumoxp"}},
+        AdUnitCase{"CrossPromoOnly", "CROSS_PROMO", 0, {}, false, {"plumoxp"}},
+        AdUnitCase{"RegularOnly", "REGULAR", 0, {}, false, {"plumobeta"}},
+        AdUnitCase{"NoneCancels", "NONE", 0, {}, false, {}},
+        AdUnitCase{"NoneInTestModeKeepsRegular", "NONE", 0, {}, true, {"plumobeta"}},
+        AdUnitCase{"DailyCapReached", "ANY", 3, {}, false, {}},
+        AdUnitCase{
+            "TestModeIgnoresTheDailyCap", "ANY", 3, {{"plumobeta", 0}, {"plumoxp", 0}}, true, {"plumobeta", "plumoxp"}},
+        AdUnitCase{"OfferCapped", "ANY", 0, {{"plumobeta", 2}}, false, {"plumoxp"}},
+        AdUnitCase{"AllCapped", "ANY", 0, {{"plumobeta", 2}, {"plumoxp", 5}}, false, {}},
+        AdUnitCase{
+            "TestModeFallsBackToTheLeastShown", "ANY", 0, {{"plumobeta", 4}, {"plumoxp", 3}}, true, {"plumoxp"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Notices and notifications
+
+TEST_F(PlumoDefaultPublisherRunTest, NoticesBecomeEvents) {
+    start();
+    publisher().onGameWallImpression();
+    publisher().onVideoStartEvent("plumobeta", true);
+    publisher().onAppOffersImpression(std::string("plumobeta,3"));
+    EXPECT_TRUE(publisher().notifications()->gameWallOpen());
+    const auto types = events();
+    for (const char* type : {"IMPRESSION_GW", "VIDEO_PREQUALIFICATION_START", "IMPRESSION"})
+        EXPECT_EQ(std::count(types.begin(), types.end(), type), 1) << type;
+}
+
+struct CustomCase {
+    double wallOpenedSecondsAgo;
+    const char* expectedText;
+};
+class PlumoDefaultPublisherCustomNotificationTest : public PlumoDefaultPublisherRunTest,
+                                                    public ::testing::WithParamInterface<CustomCase> {};
+
+TEST_P(PlumoDefaultPublisherCustomNotificationTest, TheEarliestEntryBeyondTheMarginIsScheduledOnce) {
+    start();
+    const std::string json =
+        R"({"a":{"time":5,"text":"five"},"b":{"time":60,"text":"hour","id":7},"c":{"time":1440,"text":"day"}})";
+    const pf::Date opened{pf::Date::now().secondsSinceReference - GetParam().wallOpenedSecondsAgo};
+    publisher().updateCustomNotificationsEnabled(false);
+    publisher().updateCustomNotificationsAndGWOpenDate(json, opened);
+    publisher().updateCustomNotificationsEnabled(true);
+    publisher().scheduleReengagementNotifications();
+    const auto& scheduled = pf::LocalNotifications::scheduledLocalNotifications();
+    ASSERT_EQ(scheduled.size(), 1u);
+    EXPECT_EQ(scheduled[0].alertBody, GetParam().expectedText);
+    EXPECT_EQ(scheduled[0].soundName, "localpush_01.wav");
+    EXPECT_EQ(scheduled[0].userInfo.at("plumoCustomNotification"), "plumoCustomNotification");
+    EXPECT_TRUE(pf::UserDefaults::standard().arrayForKey("plumoScheduledCustomNotifications"));
+
+    // One enabling allows one scheduling: the next request only cancels.
+    publisher().scheduleReengagementNotifications();
+    EXPECT_TRUE(pf::LocalNotifications::scheduledLocalNotifications().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Wall, PlumoDefaultPublisherCustomNotificationTest,
+                         ::testing::Values(CustomCase{30 * 60, "hour"}, CustomCase{59 * 60 + 55, "day"}),
+                         [](const auto& info) { return std::string(info.param.expectedText); });
+
+TEST_F(PlumoDefaultPublisherRunTest, ReengagementRewardIsTruncated) {
+    auto j = publisherConfigJson();
+    j["exchangeRate"] = 1.5;
+    serve(j);
+    start();
+    EXPECT_EQ(publisher().adjustReengagementReward(33.34), 50);
+}
+
+} // namespace
+
+namespace {
+
+using namespace plumo::test;
+
+class PlumoDefaultPublisherMessageTest : public PlumoDefaultPublisherRunTest {};
+
+TEST_F(PlumoDefaultPublisherMessageTest, RandomMessagesCoverEveryKeyInTheUsersLanguageElseEnglish) {
+    auto facts = pf::Device::current();
+    facts.systemVersion = "8.0"; // re-engagement settings need user-notification settings
+    pf::Device::setFacts(facts);
+    pf::Locale::setPreferredLanguages({"de"});
+    auto j = publisherConfigJson();
+    j["reengagementConfig"] = {{"randomNotificationsEnabled", true},
+                               {"reengageNotificationAssets",
+                                {{"rewardTextsWithAmount",
+                                  {{"notification1", {{"en", "one %d"}, {"de", "eins %d"}}},
+                                   {"notification2", {{"en", "two %d"}}},
+                                   {"notification3", {{"fr", "trois %d"}}}}}}}};
+    serve(j);
+    start();
+    std::map<std::string, int> seen;
+    for (int i = 0; i < 300; ++i)
+        ++seen[publisher().getRandomReMessage().value_or("(none)")];
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_GT(seen["eins %d"], 60);
+    EXPECT_GT(seen["two %d"], 60);
+    EXPECT_GT(seen["(none)"], 60) << "no text in the user's language nor in English";
+    pf::Locale::setPreferredLanguages({});
+}
+
+} // namespace
