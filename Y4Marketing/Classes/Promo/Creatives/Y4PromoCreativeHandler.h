@@ -11,7 +11,7 @@
 
 #include "Platform/Core/Error.h"
 #include "Y4Marketing/Classes/Promo/Creatives/Images/Y4PromoCreativeImageHandler.h"
-#include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeData.h"
+#include "Y4Marketing/Classes/Promo/News/Y4PromoCreativeData.h"
 
 class Y4PromoCreativeHandler : public std::enable_shared_from_this<Y4PromoCreativeHandler> {
 public:

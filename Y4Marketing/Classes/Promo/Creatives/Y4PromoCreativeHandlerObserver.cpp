@@ -6,7 +6,7 @@
 
 #include "Platform/Core/NotificationCenter.h"
 #include "Y4Marketing/Classes/Promo/Creatives/Y4PromoCreativeHandler.h"
-#include "Y4Marketing/Classes/Promo/Native/Y4NewsEventReporter.h"
+#include "Y4Marketing/Classes/Promo/News/Y4NewsEventReporter.h"
 
 namespace {
 using IH = Y4PromoCreativeImageHandler;
