@@ -11,6 +11,8 @@
 
 #include "Platform/Core/Error.h"
 #include "Y4Marketing/Classes/Promo/Creatives/Images/Y4PromoCreativeImageHandler.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsCreativeData.h"
+#include "Y4Marketing/Classes/Promo/News/Y4NewsCreativeData.h"
 #include "Y4Marketing/Classes/Promo/News/Y4PromoCreativeData.h"
 
 class Y4PromoCreativeHandler : public std::enable_shared_from_this<Y4PromoCreativeHandler> {

@@ -19,6 +19,7 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Screen.h"
+#include "Y4Marketing/Classes/Promo/News/Y4NewsCreativeData.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsInteraction.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsPreparer.h"
 #include "Y4Marketing/Classes/Utils/Y4LocalizationLib.h"

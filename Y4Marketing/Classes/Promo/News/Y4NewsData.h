@@ -1,7 +1,7 @@
 #pragma once
-// One parsed news node ("nC" automatic, "gC" manual): how its creatives are prepared and shown, and
-// the valid creatives in server order (never empty once parsed). Made by a news data parser, then
-// owned by its news manager and read by the preparer and the viewer.
+// One parsed news node: how its creatives are prepared and shown, and the valid creatives in server
+// order (never empty once parsed). Made by a news data parser, then owned by its news manager and
+// read by the preparer and the viewer.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,21 +44,4 @@ private:
     bool m_shouldCloseOnClick = false;
     bool m_landscapeMode = false;
     std::shared_ptr<CreativeList> m_creatives;
-};
-
-class Y4AutoNewsData : public Y4NewsData {};
-
-class Y4ManualNewsData : public Y4NewsData {
-public:
-    std::string description() const override;
-    nlohmann::json toJson() const override;
-
-    std::int32_t showPolicy() const { return m_showPolicy; }
-    void setShowPolicy(std::int32_t v) { m_showPolicy = v; }
-    const std::vector<std::int32_t>& placementPolicy() const { return m_placementPolicy; }
-    void setPlacementPolicy(std::vector<std::int32_t> v) { m_placementPolicy = std::move(v); }
-
-private:
-    std::int32_t m_showPolicy = 0;
-    std::vector<std::int32_t> m_placementPolicy;
 };

@@ -7,16 +7,6 @@
 
 using namespace y4promo;
 
-namespace {
-// Finds a number by its parser name in a number -> name table.
-std::optional<std::int64_t> typeForName(const std::map<std::int64_t, std::string>& table, const std::string& name) {
-    for (const auto& [type, n] : table)
-        if (n == name)
-            return type;
-    return std::nullopt;
-}
-} // namespace
-
 std::shared_ptr<Y4NewsData> Y4NewsDataParser::parseData(const nlohmann::json& node) {
     std::optional<nlohmann::json> array;
     if (node.is_object()) {
@@ -65,58 +55,4 @@ bool Y4NewsDataParser::validateDataWithError(const Y4NewsData& data, pf::Error* 
     if (error)
         *error = pf::Error{"Error data.creatives.count== 0", 66, "Error data.creatives.count== 0"};
     return false;
-}
-
-Y4AutoNewsDataParser::Y4AutoNewsDataParser() {
-    setCreativeDataParser(std::make_shared<Y4AutoNewsCreativeDataParser>());
-}
-
-std::shared_ptr<Y4NewsData> Y4AutoNewsDataParser::createNewsData() {
-    return std::make_shared<Y4AutoNewsData>();
-}
-
-Y4ManualNewsDataParser::Y4ManualNewsDataParser() {
-    setDefaultPrecacheStrategy(Y4PrecacheStrategy::AllOnOpen);
-    setCreativeDataParser(std::make_shared<Y4ManualNewsCreativeDataParser>());
-}
-
-std::shared_ptr<Y4NewsData> Y4ManualNewsDataParser::createNewsData() {
-    return std::make_shared<Y4ManualNewsData>();
-}
-
-void Y4ManualNewsDataParser::parseDataWithJSONNodeAndCreativesList(
-    Y4NewsData& data, const nlohmann::json& node, std::shared_ptr<Y4NewsData::CreativeList> creatives) {
-    Y4NewsDataParser::parseDataWithJSONNodeAndCreativesList(data, node, std::move(creatives));
-    auto* manual = dynamic_cast<Y4ManualNewsData*>(&data);
-    if (!manual)
-        return;
-    manual->setShowPolicy(parseShowPolicy(m_defaultShowPolicy, textForKey(node, "sP")));
-    manual->setPlacementPolicy(parsePlacementPolicies(node));
-}
-
-std::int32_t Y4ManualNewsDataParser::parseShowPolicy(std::int32_t defaultPolicy,
-                                                     const std::optional<std::string>& name) const {
-    if (!name)
-        return defaultPolicy;
-    const auto type = typeForName(Y4NewsShowPolicy::sharedShowPolicy().typesAndNames(), *name);
-    return type ? static_cast<std::int32_t>(*type) : defaultPolicy;
-}
-
-std::vector<std::int32_t> Y4ManualNewsDataParser::parsePlacementPolicies(const nlohmann::json& node) {
-    const auto it = node.is_object() ? node.find("pP") : node.end();
-    if (!node.is_object() || it == node.end() || !it->is_array())
-        return {Y4NewsPlacementPolicy::Default};
-    std::vector<std::int32_t> placements;
-    for (const auto& entry : *it) {
-        if (!entry.is_string())
-            continue;
-        const auto& name = entry.get_ref<const std::string&>();
-        if (name == "default")
-            placements.push_back(Y4NewsPlacementPolicy::Default);
-        else if (name == "pause")
-            placements.push_back(Y4NewsPlacementPolicy::Pause);
-        else if (name == "end")
-            placements.push_back(Y4NewsPlacementPolicy::End);
-    }
-    return placements;
 }

@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/Error.h"
+#include "Y4Marketing/Classes/Promo/News/Y4NewsCreativeDataParser.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsData.h"
-#include "Y4Marketing/Classes/Promo/News/Y4PromoCreativeDataParser.h"
 
 class Y4NewsDataParser {
 public:
@@ -38,26 +38,4 @@ public:
 private:
     std::uint32_t m_defaultPrecacheStrategy = 4;
     std::shared_ptr<Y4NewsCreativeDataParser> m_creativeDataParser;
-};
-
-class Y4AutoNewsDataParser : public Y4NewsDataParser {
-public:
-    Y4AutoNewsDataParser();
-    std::shared_ptr<Y4NewsData> createNewsData() override;
-};
-
-class Y4ManualNewsDataParser : public Y4NewsDataParser {
-public:
-    Y4ManualNewsDataParser();
-    std::shared_ptr<Y4NewsData> createNewsData() override;
-    void parseDataWithJSONNodeAndCreativesList(Y4NewsData& data, const nlohmann::json& node,
-                                               std::shared_ptr<Y4NewsData::CreativeList> creatives) override;
-    std::int32_t parseShowPolicy(std::int32_t defaultPolicy, const std::optional<std::string>& name) const;
-    // Missing or not an array: the single default placement.
-    static std::vector<std::int32_t> parsePlacementPolicies(const nlohmann::json& node);
-
-    std::int32_t defaultShowPolicy() const { return m_defaultShowPolicy; }
-
-private:
-    std::int32_t m_defaultShowPolicy = 0;
 };

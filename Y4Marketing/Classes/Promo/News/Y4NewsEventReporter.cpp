@@ -17,9 +17,6 @@ OptJson dataJson(const std::shared_ptr<Y4NewsData>& data) {
 OptJson creativeJson(const Y4PromoCreativeHandler& handler) {
     return handler.creativeData()->toJson();
 }
-OptJson buttonJson(const Y4ManualNewsButtonHandler& handler) {
-    return handler.creativeData()->toJson();
-}
 int flag(bool b) {
     return b ? 1 : 0;
 }
@@ -185,46 +182,4 @@ std::optional<pf::Date> Y4NewsEventReporter::dataTime() const {
     if (!proxy)
         return std::nullopt;
     return proxy->dataTime();
-}
-
-void Y4AutoNewsEventReporter::onNewsAlreadyShown() {
-    send("already-shown", kGroupMain, {}, {}, {}, {});
-}
-
-void Y4ManualNewsEventReporter::onButtonImageDownloadStart(const Y4ManualNewsButtonHandler& handler) {
-    send("button-image-download-start", kGroupButton, {}, {}, {}, buttonJson(handler));
-}
-
-void Y4ManualNewsEventReporter::onButtonImageDownloadErrorWithError(const Y4ManualNewsButtonHandler& handler,
-                                                                    const pf::Error& error) {
-    send("button-image-download-error", kGroupButton, error.description(), {}, {}, buttonJson(handler));
-}
-
-void Y4ManualNewsEventReporter::onButtonImageCacheReadErrorWithError(const Y4ManualNewsButtonHandler& handler,
-                                                                     const pf::Error& error) {
-    send("button-image-cache-read-error", kGroupButton, error.description(), {}, {}, buttonJson(handler));
-}
-
-void Y4ManualNewsEventReporter::onButtonImageZeroCacheReadError(const Y4ManualNewsButtonHandler& handler) {
-    send("button-image-cache-read-error", kGroupButton, kZeroData, {}, {}, buttonJson(handler));
-}
-
-void Y4ManualNewsEventReporter::onButtonImageCacheWriteErrorWithSizeAndError(const Y4ManualNewsButtonHandler& handler,
-                                                                             std::int64_t, const pf::Error& error) {
-    send("button-image-cache-write-error", kGroupButton, error.description(), {}, {}, buttonJson(handler));
-}
-
-void Y4ManualNewsEventReporter::onButtonImagePrepareStart(const Y4ManualNewsButtonHandler& handler) {
-    send("button-image-prepare-start", kGroupButton, {}, {}, {}, buttonJson(handler));
-}
-
-void Y4ManualNewsEventReporter::onButtonImagePrepareFinishAndFromCache(const Y4ManualNewsButtonHandler& handler,
-                                                                       bool fromCache) {
-    send("button-image-prepare-finish", kGroupButton, {}, {}, flag(!fromCache), buttonJson(handler));
-}
-
-void Y4ManualNewsEventReporter::onButtonTextureErrorWithHandlerAndValidContext(const DataPtr&,
-                                                                               const Y4ManualNewsButtonHandler& handler,
-                                                                               bool valid) {
-    send("button-texture-error", kGroupButton, {}, {}, flag(valid), buttonJson(handler));
 }

@@ -15,8 +15,6 @@
 
 class Y4NewsData;
 class Y4NewsGridDataProxy;
-class Y4NewsCreativeHandler;
-class Y4ManualNewsButtonHandler;
 class Y4PromoCreativeHandler;
 
 class Y4NewsEventReporter {
@@ -85,25 +83,4 @@ private:
     std::string m_newsType;
     std::optional<std::string> m_lastShowSkipReason;
     std::shared_ptr<Y4NewsGridDataProxy> m_newsGridDataProxy;
-};
-
-class Y4AutoNewsEventReporter : public Y4NewsEventReporter {
-public:
-    Y4AutoNewsEventReporter() { setNewsType("auto"); }
-    void onNewsAlreadyShown();
-};
-
-class Y4ManualNewsEventReporter : public Y4NewsEventReporter {
-public:
-    Y4ManualNewsEventReporter() { setNewsType("manual"); }
-    void onButtonImageDownloadStart(const Y4ManualNewsButtonHandler& handler);
-    void onButtonImageDownloadErrorWithError(const Y4ManualNewsButtonHandler& handler, const pf::Error& error);
-    void onButtonImageCacheReadErrorWithError(const Y4ManualNewsButtonHandler& handler, const pf::Error& error);
-    void onButtonImageZeroCacheReadError(const Y4ManualNewsButtonHandler& handler);
-    void onButtonImageCacheWriteErrorWithSizeAndError(const Y4ManualNewsButtonHandler& handler, std::int64_t size,
-                                                      const pf::Error& error);
-    void onButtonImagePrepareStart(const Y4ManualNewsButtonHandler& handler);
-    void onButtonImagePrepareFinishAndFromCache(const Y4ManualNewsButtonHandler& handler, bool fromCache);
-    void onButtonTextureErrorWithHandlerAndValidContext(const DataPtr& context,
-                                                        const Y4ManualNewsButtonHandler& handler, bool valid);
 };

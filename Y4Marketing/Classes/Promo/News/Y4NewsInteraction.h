@@ -1,9 +1,9 @@
 #pragma once
 // What the native news screens report to: opening, showing, clicking and closing a news, and which
-// creative (and grid-button image) comes next. It forwards each step to the news's event reporter,
-// starts the preparation of what is needed next, fires the creatives' impression and click URLs and
-// opens click targets. One per news kind, made by the native promo manager and kept as long as it;
-// main thread (preparations continue on a background queue).
+// creative comes next (the manual interaction adds the grid button). It forwards each step to the news's event
+// reporter, starts the preparation of what is needed next, fires the creatives' impression and click URLs and opens
+// click targets. One per news kind, made by the native promo manager and kept as long as it; main thread (preparations
+// continue on a background queue).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -72,44 +72,4 @@ private:
     // The positions whose impression was sent in this opening, one entry per set bit: held sparse,
     // so a news with more creatives than a word has bits still sends each impression once.
     std::set<std::int32_t> m_creativeImpressionCallBits;
-};
-
-class Y4AutoNewsInteraction : public Y4NewsInteraction {
-public:
-    Y4AutoNewsInteraction(std::shared_ptr<Y4AutoNewsManager> manager, std::shared_ptr<Y4NewsEventReporter> reporter);
-    bool opened(const ContextPtr& context) override;
-    bool closed(const ContextPtr& context) override;
-
-private:
-    std::shared_ptr<Y4AutoNewsManager> autoManager() const;
-};
-
-class Y4ManualNewsInteraction : public Y4NewsInteraction {
-public:
-    using ButtonHandlerPtr = std::shared_ptr<Y4ManualNewsButtonHandler>;
-
-    Y4ManualNewsInteraction(std::shared_ptr<Y4ManualNewsManager> manager,
-                            std::shared_ptr<Y4ManualNewsEventReporter> reporter);
-    bool opened(const ContextPtr& context) override;
-    bool shownWithHandler(const ContextPtr& context, const HandlerPtr& handler) override;
-    bool closed(const ContextPtr& context) override;
-    HandlerPtr getUpcomingCreativeHandler(const ContextPtr& context) override;
-    // With a placement (placement mode only), the link carries "o=<placement in lower case>".
-    std::string adjustBackendLink(const std::string& url) const override;
-
-    ButtonHandlerPtr getUpcomingButtonHandler(const ContextPtr& context);
-    // What the grid button should show now: before the first opening only a button whose image
-    // preparation has ended.
-    ButtonHandlerPtr getRecommendedUpcomingButtonHandler(const ContextPtr& context);
-    HandlerPtr findNextCreativeHandler(const ContextPtr& context) const;
-    void buttonShown(const ButtonHandlerPtr& handler);
-    void buttonClicked(const ButtonHandlerPtr& handler);
-    bool buttonTextureLoadFailed(const ContextPtr& context, const ButtonHandlerPtr& handler);
-    // Throws std::invalid_argument("Handler <h> not found in context <c>").
-    std::size_t validateNewsButtonHandler(const ContextPtr& context, const ButtonHandlerPtr& handler) const;
-
-    std::shared_ptr<Y4ManualNewsManager> manualManager() const;
-
-private:
-    static std::shared_ptr<Y4ManualNewsContext> manualContext(const ContextPtr& context);
 };

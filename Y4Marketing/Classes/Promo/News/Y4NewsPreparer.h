@@ -1,13 +1,13 @@
 #pragma once
 // Decides which creatives of one news are prepared when, how many at once, and when the news counts
-// as done for its manager, by the news's precache strategy; and prepares the grid-button images of
-// a manual news one by one. One of each per news context, owned by it; the handlers and their event
-// observers live as long as the preparer. Work and callbacks run on the queue the caller gives (a
-// global background queue in the app), possibly on several threads at once.
+// as done for its manager, by the news's precache strategy. One per news context, owned by it; the
+// handlers and their event observers live as long as the preparer. Work and callbacks run on the
+// queue the caller gives (a global background queue in the app), possibly on several threads at once.
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "Platform/Core/DispatchQueue.h"
@@ -17,7 +17,6 @@
 #include "Y4Marketing/Classes/Promo/News/Y4NewsData.h"
 
 class Y4NewsEventReporter;
-class Y4ManualNewsEventReporter;
 
 class Y4NewsPreparer : public std::enable_shared_from_this<Y4NewsPreparer> {
 public:
@@ -76,31 +75,4 @@ private:
     std::atomic<bool> m_isStarted{false};
     DoneCallback m_doneCallback;
     std::atomic<int> m_preparingHandlerCount{0};
-};
-
-class Y4ManualNewsButtonsPreparer {
-public:
-    using Callback = std::function<void(const std::shared_ptr<Y4ManualNewsButtonHandler>&)>;
-
-    Y4ManualNewsButtonsPreparer(std::shared_ptr<Y4NewsData> newsData,
-                                std::shared_ptr<Y4ManualNewsEventReporter> eventReporter,
-                                std::shared_ptr<Y4PromoCreativeImageHandlerPool> imageHandlerPool,
-                                std::string cacheDirPath);
-
-    void startPreparingHandlersOnQueueWithCallback(pf::DispatchQueue& queue, const Callback& callback);
-    void startPreparingHandlerForShowOnQueueWithCallback(const std::shared_ptr<Y4ManualNewsButtonHandler>& handler,
-                                                         pf::DispatchQueue& queue, const Callback& callback);
-    // A handler that cannot be prepared is reported back at once; otherwise it reports back when it ends.
-    bool
-    checkAndStartPreparingHandlerWithCallbackWithBoolOnQueue(const std::shared_ptr<Y4ManualNewsButtonHandler>& handler,
-                                                             const Callback& callback, bool forced,
-                                                             pf::DispatchQueue& queue);
-    std::shared_ptr<Y4ManualNewsButtonHandler> getButtonHandler(const Y4PromoCreativeData* creative) const;
-
-    const std::vector<std::shared_ptr<Y4ManualNewsButtonHandler>>& buttonHandlers() const { return m_buttonHandlers; }
-
-private:
-    const std::shared_ptr<Y4NewsData> m_newsData;
-    std::vector<std::shared_ptr<Y4ManualNewsButtonHandler>> m_buttonHandlers;
-    std::vector<std::unique_ptr<Y4ManualNewsButtonHandlerObserver>> m_handlerObservers;
 };

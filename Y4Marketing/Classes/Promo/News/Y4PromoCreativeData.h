@@ -1,9 +1,7 @@
 #pragma once
-// One creative of a news node as parsed from the grid's promo container, with the small analytics
-// form it writes of itself. Filled once by a creative parser, then shared read-mostly by the news
-// manager, the preparer and the viewer; isAdvertisedAppInstalled is set later by the manager's
-// validation, hence atomic.
-#include <atomic>
+// One creative of a news node as parsed from the grid's promo container: the keys every creative
+// has, and the small analytics form it writes of itself. Filled once by a creative parser, then
+// shared read-mostly by the news manager, the preparer and the viewer.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,55 +56,4 @@ private:
     OptString m_clickUrl;
     OptString m_actionUrl;
     std::int32_t m_position = 0;
-};
-
-class Y4NewsCreativeData : public Y4PromoCreativeData {
-public:
-    std::string description() const override;
-    nlohmann::json toJson() const override;
-
-    std::int32_t newsId() const { return m_newsId; }
-    void setNewsId(std::int32_t v) { m_newsId = v; }
-    const OptString& buttonText() const { return m_buttonText; }
-    void setButtonText(OptString v) { m_buttonText = std::move(v); }
-    std::int32_t buttonType() const { return m_buttonType; }
-    void setButtonType(std::int32_t v) { m_buttonType = v; }
-    const OptString& advertisedAppId() const { return m_advertisedAppId; }
-    void setAdvertisedAppId(OptString v) { m_advertisedAppId = std::move(v); }
-    bool panoramicView() const { return m_panoramicView; }
-    void setPanoramicView(bool v) { m_panoramicView = v; }
-    bool isAdvertisedAppInstalled() const { return m_isAdvertisedAppInstalled; }
-    void setIsAdvertisedAppInstalled(bool v) { m_isAdvertisedAppInstalled = v; }
-
-private:
-    std::int32_t m_newsId = 0;
-    OptString m_buttonText;
-    std::int32_t m_buttonType = 10;
-    OptString m_advertisedAppId;
-    bool m_panoramicView = false;
-    std::atomic<bool> m_isAdvertisedAppInstalled{false};
-};
-
-class Y4AutoNewsCreativeData : public Y4NewsCreativeData {};
-
-class Y4ManualNewsCreativeData : public Y4NewsCreativeData {
-public:
-    std::string description() const override;
-    nlohmann::json toJson() const override;
-
-    const OptString& buttonImageUrl() const { return m_buttonImageUrl; }
-    void setButtonImageUrl(OptString v) { m_buttonImageUrl = std::move(v); }
-    const OptString& buttonImpressionUrl() const { return m_buttonImpressionUrl; }
-    void setButtonImpressionUrl(OptString v) { m_buttonImpressionUrl = std::move(v); }
-    const OptString& buttonClickUrl() const { return m_buttonClickUrl; }
-    void setButtonClickUrl(OptString v) { m_buttonClickUrl = std::move(v); }
-    // "flipVertical", "flipHorizontal", "wobble", "shine" or none.
-    const OptString& buttonEffect() const { return m_buttonEffect; }
-    void setButtonEffect(OptString v) { m_buttonEffect = std::move(v); }
-
-private:
-    OptString m_buttonImageUrl;
-    OptString m_buttonImpressionUrl;
-    OptString m_buttonClickUrl;
-    OptString m_buttonEffect;
 };

@@ -1,8 +1,9 @@
 #pragma once
 // Turns a news node's "cs" array into creative data: each element is filled by the parser chain
-// (base keys, then news keys, then manual keys), validated, and either kept in order or dropped
-// with an "onCreativeParseError". Owned by a news data parser; it posts with itself as the sender,
-// so each news manager hears its own parsers only. Runs on the caller's thread.
+// (base keys here, then the news keys, then the manual keys in the subclasses), validated, and
+// either kept in order or dropped with an "onCreativeParseError". Owned by a news data parser; it
+// posts with itself as the sender, so each news manager hears its own parsers only. Runs on the
+// caller's thread.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -44,33 +45,4 @@ protected:
 private:
     std::int32_t m_defaultBackgroundImagePosition = 0;
     std::int32_t m_defaultOverlayImagePosition = 0;
-};
-
-class Y4NewsCreativeDataParser : public Y4PromoCreativeDataParser {
-public:
-    void parseCreativeDataWithNodeAndPosition(Y4PromoCreativeData& data, const nlohmann::json& node,
-                                              std::int32_t position) override;
-    // The caption from Base64 of UTF-8; none when missing, or (reported) when it does not decode.
-    std::optional<std::string> parseButtonText(const nlohmann::json& node, const std::optional<std::string>& text);
-    std::int32_t parseButtonType(std::int32_t defaultType, const std::optional<std::string>& name) const;
-    static bool parseCreativeViewMode(const std::optional<std::string>& text);
-
-    std::int32_t defaultButtonType() const { return m_defaultButtonType; }
-
-private:
-    std::int32_t m_defaultButtonType = 10;
-};
-
-class Y4AutoNewsCreativeDataParser : public Y4NewsCreativeDataParser {
-public:
-    std::shared_ptr<Y4PromoCreativeData> createCreativeData() override;
-};
-
-class Y4ManualNewsCreativeDataParser : public Y4NewsCreativeDataParser {
-public:
-    std::shared_ptr<Y4PromoCreativeData> createCreativeData() override;
-    void parseCreativeDataWithNodeAndPosition(Y4PromoCreativeData& data, const nlohmann::json& node,
-                                              std::int32_t position) override;
-    bool validateCreativeDataWithError(const Y4PromoCreativeData& data, pf::Error* error) override;
-    static std::optional<std::string> parseButtonEffect(const std::optional<std::string>& text);
 };

@@ -5,8 +5,8 @@
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsInteraction.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NativePromoManager.h"
-#include "Y4Marketing/Classes/Promo/News/Y4NewsInteraction.h"
 
 std::shared_ptr<Y4PromoGridButtonController>
 Y4PromoGridButtonController::initWithImageViewAndInteraction(std::shared_ptr<pf::Button> button,

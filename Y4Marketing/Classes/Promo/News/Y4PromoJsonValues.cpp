@@ -9,6 +9,22 @@
 
 namespace y4promo {
 
+std::optional<std::int64_t> typeForName(const std::map<std::int64_t, std::string>& table, const std::string& name) {
+    for (const auto& [type, n] : table)
+        if (n == name)
+            return type;
+    return std::nullopt;
+}
+
+std::string textOrNull(const std::optional<std::string>& text) {
+    return text ? *text : "(null)";
+}
+
+void putIfSet(nlohmann::json& j, const char* key, const std::optional<std::string>& text) {
+    if (text)
+        j[key] = *text;
+}
+
 bool hasKey(const nlohmann::json& node, const char* key) {
     if (!node.is_object())
         return false;

@@ -19,9 +19,10 @@
 #include "PromoEventsTestEnv.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Events/Y4SessionCounter.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsInteraction.h"
+#include "Y4Marketing/Classes/Promo/News/Y4AutoNewsInteraction.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NativePromoManager.h"
 #include "Y4Marketing/Classes/Promo/News/Y4News.h"
-#include "Y4Marketing/Classes/Promo/News/Y4NewsInteraction.h"
 #include "support/LocalHttpServer.h"
 #include "support/ShellTestEnv.h"
 

@@ -4,6 +4,13 @@
 
 #include "Platform/Core/Base64.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsCreativeData.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsCreativeDataParser.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsData.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsDataParser.h"
+#include "Y4Marketing/Classes/Promo/News/Y4AutoNewsCreativeDataParser.h"
+#include "Y4Marketing/Classes/Promo/News/Y4AutoNewsDataParser.h"
+#include "Y4Marketing/Classes/Promo/News/Y4NewsCreativeData.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsDataParser.h"
 #include "Y4Marketing/Classes/Promo/News/Y4PromoEnumerations.h"
 

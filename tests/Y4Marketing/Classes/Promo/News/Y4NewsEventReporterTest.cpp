@@ -7,9 +7,12 @@
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Promo/Creatives/Y4PromoCreativeHandler.h"
 #include "Y4Marketing/Classes/Promo/Creatives/Y4PromoCreativeHandlerObserver.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsCreativeData.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsDataParser.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsEventReporter.h"
+#include "Y4Marketing/Classes/Promo/News/Y4AutoNewsCreativeData.h"
+#include "Y4Marketing/Classes/Promo/News/Y4AutoNewsEventReporter.h"
 #include "Y4Marketing/Classes/Promo/News/Y4GridDataEventReporter.h"
-#include "Y4Marketing/Classes/Promo/News/Y4NewsDataParser.h"
-#include "Y4Marketing/Classes/Promo/News/Y4NewsEventReporter.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsGridDataProxy.h"
 
 namespace {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "NativePromoTestEnv.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsContext.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsCreativeData.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsInteraction.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsData.h"
 #include "support/CaseName.h"
 

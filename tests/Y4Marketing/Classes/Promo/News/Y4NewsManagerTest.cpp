@@ -12,10 +12,14 @@
 #include "PromoEventsTestEnv.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Events/Y4SessionCounter.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsContext.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsEventReporter.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsManager.h"
+#include "Y4Marketing/Classes/Promo/News/Y4AutoNewsEventReporter.h"
+#include "Y4Marketing/Classes/Promo/News/Y4AutoNewsManager.h"
 #include "Y4Marketing/Classes/Promo/News/Y4GridDataEventReporter.h"
-#include "Y4Marketing/Classes/Promo/News/Y4NewsEventReporter.h"
+#include "Y4Marketing/Classes/Promo/News/Y4NewsContext.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsGridDataProxy.h"
-#include "Y4Marketing/Classes/Promo/News/Y4NewsManager.h"
 #include "support/LocalHttpServer.h"
 
 namespace {

@@ -10,8 +10,11 @@
 
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
-#include "Y4Marketing/Classes/Promo/News/Y4NewsDataParser.h"
-#include "Y4Marketing/Classes/Promo/News/Y4NewsEventReporter.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsButtonsPreparer.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsDataParser.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsEventReporter.h"
+#include "Y4Marketing/Classes/Promo/News/Y4AutoNewsEventReporter.h"
+#include "Y4Marketing/Classes/Promo/News/Y4NewsCreativeData.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsPreparer.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnv.h"
