@@ -34,7 +34,7 @@
 #include "Platform/Core/Subscription.h"
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/UI/ImageView.h"
-#include "Y4Ads/Classes/Mediation/Banners/Y4AdView.h"
+#include "Y4Ads/BannerAds/Y4AdView.h"
 #include "Y4Ads/Classes/Mediation/Y4InterstitialAdsController.h"
 #include "Y4Ads/Classes/Mediation/Y4PremiumAdHost.h"
 #include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryPicker.h"

@@ -14,7 +14,7 @@
 #include "Y4Marketing/Classes/Core/Y4VelhavenInternal.h"
 #include "Y4Marketing/Classes/Events/Y4Analitics.h"
 #include "Y4Marketing/Classes/Network/Y4ReachabilityObserver.h"
-#include "Y4Marketing/Classes/Promo/Native/Y4NativeNewsViewController.h"
+#include "Y4Marketing/Classes/Promo/News/Y4NativeNewsViewController.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NativePromoManager.h"
 #include "Y4Marketing/Classes/Promo/News/Y4PromoGridButtonController.h"
 #include "Y4Marketing/Classes/UI/Dialogs/Y4ChildModeInstructionsControl.h"

@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "Platform/Core/UserDefaults.h"
-#include "Y4Ads/Classes/Mediation/Banners/TarvoltAdView.h"
+#include "Y4Ads/BannerAds/TarvoltAdView.h"
 #include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedAdNetwork.h"
 #include "Y4Ads/Classes/Mediation/Networks/Y4SimulatedRewardedLibrary.h"
 #include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Platform/UI/WebView.h"
-#include "Y4Ads/Classes/Mediation/Banners/Y4BaseAdAdapter.h"
+#include "Y4Ads/BannerAds/Y4BaseAdAdapter.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXBrowser.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDViewDelegate.h"
 #include "Y4Ads/Classes/S2S/Y4MRController.h"

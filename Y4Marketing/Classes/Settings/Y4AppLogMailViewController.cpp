@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Platform/Core/Device.h"
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/UI/ViewController.h"
 #include "Y4Marketing/Classes/Utils/Y4LogSystem.h"

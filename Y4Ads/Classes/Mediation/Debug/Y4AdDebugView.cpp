@@ -24,7 +24,7 @@
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/TextView.h"
 #include "Platform/UI/Window.h"
-#include "Y4Ads/Classes/Mediation/Banners/Y4AdView.h"
+#include "Y4Ads/BannerAds/Y4AdView.h"
 #include "Y4Ads/Classes/Mediation/Debug/Y4AdDebugSettingsViewController.h"
 #include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"

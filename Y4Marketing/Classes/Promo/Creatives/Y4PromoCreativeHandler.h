@@ -11,7 +11,9 @@
 
 #include "Platform/Core/Error.h"
 #include "Y4Marketing/Classes/Promo/Creatives/Images/Y4PromoCreativeImageHandler.h"
-#include "Y4Marketing/Classes/Promo/Native/Y4PromoCreativeData.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsCreativeData.h"
+#include "Y4Marketing/Classes/Promo/News/Y4NewsCreativeData.h"
+#include "Y4Marketing/Classes/Promo/News/Y4PromoCreativeData.h"
 
 class Y4PromoCreativeHandler : public std::enable_shared_from_this<Y4PromoCreativeHandler> {
 public:

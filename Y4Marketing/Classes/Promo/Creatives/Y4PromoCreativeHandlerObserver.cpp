@@ -6,7 +6,8 @@
 
 #include "Platform/Core/NotificationCenter.h"
 #include "Y4Marketing/Classes/Promo/Creatives/Y4PromoCreativeHandler.h"
-#include "Y4Marketing/Classes/Promo/Native/Y4NewsEventReporter.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsEventReporter.h"
+#include "Y4Marketing/Classes/Promo/News/Y4NewsEventReporter.h"
 
 namespace {
 using IH = Y4PromoCreativeImageHandler;

@@ -5,7 +5,7 @@
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
-#include "Y4Marketing/Classes/Promo/Native/Y4NewsInteraction.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsInteraction.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NativePromoManager.h"
 
 std::shared_ptr<Y4PromoGridButtonController>

@@ -12,7 +12,7 @@
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
 #include "S2STestSupport.h"
-#include "Y4Ads/Classes/Mediation/Banners/Y4BaseAdAdapter.h"
+#include "Y4Ads/BannerAds/Y4BaseAdAdapter.h"
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdsProviderBase.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
 

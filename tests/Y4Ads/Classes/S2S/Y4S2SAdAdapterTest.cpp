@@ -2,8 +2,8 @@
 
 #include "Platform/UI/WebView.h"
 #include "S2SAdapterTestEnv.h"
-#include "Y4Ads/Classes/Mediation/Banners/Y4AdProvider.h"
-#include "Y4Ads/Classes/Mediation/Banners/Y4BannerAdapters.h"
+#include "Y4Ads/BannerAds/Y4AdProvider.h"
+#include "Y4Ads/BannerAds/Y4BannerAdapters.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDView.h"
 #include "Y4Ads/Classes/S2S/Y4S2SAdAdapter.h"
 #include "support/RecordingWebView.h"

@@ -8,7 +8,7 @@
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Y4Marketing/Classes/Promo/Creatives/Images/Y4PromoCreativeImageDownloader.h"
-#include "Y4Marketing/Classes/Promo/Native/Y4PromoJsonValues.h"
+#include "Y4Marketing/Classes/Promo/News/Y4PromoJsonValues.h"
 #include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
 #include "Y4Marketing/Classes/Utils/task/Y4BlockTaskFeedback.h"
 
