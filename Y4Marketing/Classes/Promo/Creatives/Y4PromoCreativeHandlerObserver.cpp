@@ -6,7 +6,6 @@
 
 #include "Platform/Core/NotificationCenter.h"
 #include "Y4Marketing/Classes/Promo/Creatives/Y4PromoCreativeHandler.h"
-#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsEventReporter.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsEventReporter.h"
 
 namespace {
@@ -80,27 +79,4 @@ void Y4NewsCreativeHandlerObserver::registerOnEvents() {
     observe(m_subscriptions, m_handler->backgroundImageHandler().get(), forImage(false));
     if (m_handler->overlayImageHandler())
         observe(m_subscriptions, m_handler->overlayImageHandler().get(), forImage(true));
-}
-
-Y4ManualNewsButtonHandlerObserver::Y4ManualNewsButtonHandlerObserver(
-    std::shared_ptr<Y4ManualNewsButtonHandler> handler, std::shared_ptr<Y4ManualNewsEventReporter> eventReporter)
-    : m_handler(std::move(handler)), m_eventReporter(std::move(eventReporter)) {
-    registerOnEvents();
-}
-
-void Y4ManualNewsButtonHandlerObserver::registerOnEvents() {
-    if (!m_handler || !m_eventReporter || !m_handler->buttonImageHandler())
-        return;
-    auto r = m_eventReporter;
-    auto h = m_handler;
-    observe(m_subscriptions, m_handler->buttonImageHandler().get(),
-            ImageCalls{[=](const pf::Error& e) { r->onButtonImageCacheReadErrorWithError(*h, e); },
-                       [=] { r->onButtonImageZeroCacheReadError(*h); },
-                       [=](std::int64_t size, const pf::Error& e) {
-                           r->onButtonImageCacheWriteErrorWithSizeAndError(*h, size, e);
-                       },
-                       [=] { r->onButtonImageDownloadStart(*h); },
-                       [=](const pf::Error& e) { r->onButtonImageDownloadErrorWithError(*h, e); },
-                       [=] { r->onButtonImagePrepareStart(*h); },
-                       [=](bool fromCache) { r->onButtonImagePrepareFinishAndFromCache(*h, fromCache); }});
 }

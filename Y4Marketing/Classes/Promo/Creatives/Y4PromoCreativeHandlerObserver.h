@@ -1,16 +1,14 @@
 #pragma once
-// Forwards the image notifications of one creative's (or one grid button's) image handlers to the
-// news event reporter. Image handlers are shared by URL, so every observer of a creative that uses
-// a URL hears that URL's events. Owned by the preparer; notifications arrive on the image handlers'
-// threads; observing stops when the observer goes.
+// Forwards the image notifications of one creative's image handlers to the news event reporter.
+// Image handlers are shared by URL, so every observer of a creative that uses a URL hears that URL's
+// events. Owned by the preparer; notifications arrive on the image handlers' threads; observing
+// stops when the observer goes.
 #include <memory>
 
 #include "Platform/Core/Subscription.h"
 
 class Y4NewsCreativeHandler;
-class Y4ManualNewsButtonHandler;
 class Y4NewsEventReporter;
-class Y4ManualNewsEventReporter;
 
 class Y4NewsCreativeHandlerObserver {
 public:
@@ -24,19 +22,5 @@ public:
 private:
     std::shared_ptr<Y4NewsCreativeHandler> m_handler;
     std::shared_ptr<Y4NewsEventReporter> m_eventReporter;
-    pf::Subscriptions m_subscriptions;
-};
-
-class Y4ManualNewsButtonHandlerObserver {
-public:
-    Y4ManualNewsButtonHandlerObserver(std::shared_ptr<Y4ManualNewsButtonHandler> handler,
-                                      std::shared_ptr<Y4ManualNewsEventReporter> eventReporter);
-    Y4ManualNewsButtonHandlerObserver(const Y4ManualNewsButtonHandlerObserver&) = delete;
-    Y4ManualNewsButtonHandlerObserver& operator=(const Y4ManualNewsButtonHandlerObserver&) = delete;
-    void registerOnEvents();
-
-private:
-    std::shared_ptr<Y4ManualNewsButtonHandler> m_handler;
-    std::shared_ptr<Y4ManualNewsEventReporter> m_eventReporter;
     pf::Subscriptions m_subscriptions;
 };

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "Platform/Core/Subscription.h"
-#include "Y4Marketing/Classes/Promo/Creatives/Y4PromoCreativeHandler.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsButtonHandler.h"
 
 class Y4ManualNewsInteraction;
 namespace pf {

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "Platform/Core/DispatchQueue.h"
-#include "Y4Marketing/Classes/Promo/Creatives/Y4PromoCreativeHandler.h"
-#include "Y4Marketing/Classes/Promo/Creatives/Y4PromoCreativeHandlerObserver.h"
+#include "Y4Marketing/Classes/Promo/Creatives/Images/Y4PromoCreativeImageHandler.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsButtonHandler.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsButtonHandlerObserver.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsData.h"
 
 class Y4ManualNewsEventReporter;

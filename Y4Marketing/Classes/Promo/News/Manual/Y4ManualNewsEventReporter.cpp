@@ -1,6 +1,6 @@
 #include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsEventReporter.h"
 
-#include "Y4Marketing/Classes/Promo/Creatives/Y4PromoCreativeHandler.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsButtonHandler.h"
 
 namespace {
 std::optional<nlohmann::json> manualEventButtonJson(const Y4ManualNewsButtonHandler& handler) {

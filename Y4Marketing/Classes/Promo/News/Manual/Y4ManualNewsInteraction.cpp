@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "Platform/Core/DispatchQueue.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsButtonHandler.h"
 #include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsData.h"
 #include "Y4Marketing/Classes/Promo/News/Y4PromoEnumerations.h"
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsButtonHandler.h"
 #include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsEventReporter.h"
 #include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsManager.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsInteraction.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsButtonHandler.h"
 #include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsContext.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsManager.h"
 

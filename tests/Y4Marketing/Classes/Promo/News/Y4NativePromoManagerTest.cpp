@@ -5,6 +5,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsButtonHandler.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NativeNewsViewController.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsDelegate.h"
 #include "Y4Marketing/Classes/Promo/News/Y4PromoGridButtonController.h"

@@ -7,6 +7,8 @@
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Promo/Creatives/Y4PromoCreativeHandler.h"
 #include "Y4Marketing/Classes/Promo/Creatives/Y4PromoCreativeHandlerObserver.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsButtonHandler.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsButtonHandlerObserver.h"
 #include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsCreativeData.h"
 #include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsDataParser.h"
 #include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsEventReporter.h"

@@ -12,6 +12,7 @@
 #include "Platform/Net/HttpClient.h"
 #include "Y4Marketing/Classes/Promo/Creatives/Images/Y4PromoCreativeImageHandler.h"
 #include "Y4Marketing/Classes/Promo/Creatives/Y4PromoCreativeHandler.h"
+#include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsButtonHandler.h"
 #include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsCreativeData.h"
 #include "Y4Marketing/Classes/Promo/News/Y4AutoNewsCreativeData.h"
 #include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
