@@ -3,26 +3,8 @@
 #include <stdexcept>
 
 #include "Platform/Core/DispatchQueue.h"
+#include "Y4Marketing/Classes/Promo/Creatives/Images/Y4PromoCreativeImageEvents.h"
 #include "Y4Marketing/Classes/Utils/task/Y4BlockTaskFeedback.h"
-
-namespace {
-// The image outcomes reach the creative on the caller's queue (a background queue without a caller).
-Y4PromoCreativeImageHandler::Feedback wrapOnQueueOf(const Y4PromoCreativeImageHandler::Feedback& outer,
-                                                    std::shared_ptr<Y4TaskFeedback> inner) {
-    auto wrapper = outer ? Y4QueueTaskFeedbackWrapper::wrapperWithTaskFeedbackAndQueue(inner, outer->queue())
-                         : Y4QueueTaskFeedbackWrapper::wrapperWithTaskFeedbackAndQueue(
-                               inner, pf::DispatchQueue::global(pf::QueuePriority::Background));
-    wrapper->setShouldCleanUpWhenDone(true);
-    return wrapper;
-}
-
-void startThenCancel(const Y4PromoCreativeImageHandler::Feedback& feedback) {
-    if (!feedback)
-        return;
-    feedback->onStart();
-    feedback->onCancel();
-}
-} // namespace
 
 Y4PromoCreativeHandler::Y4PromoCreativeHandler(std::shared_ptr<Y4PromoCreativeData> data,
                                                const std::shared_ptr<Y4PromoCreativeImageHandlerPool>& handlerPool,
@@ -78,7 +60,7 @@ void Y4PromoCreativeHandler::prepareAsyncWithFeedbackAndForced(const Feedback& f
             return;
         }
     }
-    startThenCancel(feedback);
+    y4promo::startThenCancel(feedback);
 }
 
 void Y4PromoCreativeHandler::prepareWithFeedbackAndForced(const Feedback& feedback, bool forced) {
@@ -88,12 +70,12 @@ void Y4PromoCreativeHandler::prepareWithFeedbackAndForced(const Feedback& feedba
     m_firstError.reset();
     auto self = shared_from_this();
     const auto joinFeedback = [&] {
-        return wrapOnQueueOf(feedback,
-                             std::make_shared<Y4BlockTaskFeedback>(
-                                 [self, feedback] { self->checkStartedAndCallback(feedback); },
-                                 [self, feedback] { self->checkCanceledAndCallback(feedback); },
-                                 [self, feedback](const std::any&) { self->checkFinishedAndCallback(feedback); },
-                                 [self, feedback](const pf::Error& e) { self->checkErrorAndCallback(e, feedback); }));
+        return y4promo::feedbackOnQueueOf(
+            feedback, std::make_shared<Y4BlockTaskFeedback>(
+                          [self, feedback] { self->checkStartedAndCallback(feedback); },
+                          [self, feedback] { self->checkCanceledAndCallback(feedback); },
+                          [self, feedback](const std::any&) { self->checkFinishedAndCallback(feedback); },
+                          [self, feedback](const pf::Error& e) { self->checkErrorAndCallback(e, feedback); }));
     };
     m_backgroundImageHandler->prepareAsyncWithFeedbackForced(joinFeedback(), forced);
     if (m_overlayImageHandler)

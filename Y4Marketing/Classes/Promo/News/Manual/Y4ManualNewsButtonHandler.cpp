@@ -4,27 +4,8 @@
 
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Error.h"
+#include "Y4Marketing/Classes/Promo/Creatives/Images/Y4PromoCreativeImageEvents.h"
 #include "Y4Marketing/Classes/Utils/task/Y4BlockTaskFeedback.h"
-
-namespace {
-// The image outcomes reach the button on the caller's queue (a background queue without a caller).
-Y4PromoCreativeImageHandler::Feedback
-manualNewsButtonHandlerWrapOnQueueOf(const Y4PromoCreativeImageHandler::Feedback& outer,
-                                     std::shared_ptr<Y4TaskFeedback> inner) {
-    auto wrapper = outer ? Y4QueueTaskFeedbackWrapper::wrapperWithTaskFeedbackAndQueue(inner, outer->queue())
-                         : Y4QueueTaskFeedbackWrapper::wrapperWithTaskFeedbackAndQueue(
-                               inner, pf::DispatchQueue::global(pf::QueuePriority::Background));
-    wrapper->setShouldCleanUpWhenDone(true);
-    return wrapper;
-}
-
-void manualNewsButtonHandlerStartThenCancel(const Y4PromoCreativeImageHandler::Feedback& feedback) {
-    if (!feedback)
-        return;
-    feedback->onStart();
-    feedback->onCancel();
-}
-} // namespace
 
 Y4ManualNewsButtonHandler::Y4ManualNewsButtonHandler(
     std::shared_ptr<Y4ManualNewsCreativeData> data, const std::shared_ptr<Y4PromoCreativeImageHandlerPool>& handlerPool,
@@ -68,7 +49,7 @@ void Y4ManualNewsButtonHandler::prepareAsyncWithFeedbackAndForced(const Feedback
             return;
         }
     }
-    manualNewsButtonHandlerStartThenCancel(feedback);
+    y4promo::startThenCancel(feedback);
 }
 
 void Y4ManualNewsButtonHandler::prepareWithFeedbackAndForced(const Feedback& feedback, bool forced) {
@@ -97,7 +78,7 @@ void Y4ManualNewsButtonHandler::prepareWithFeedbackAndForced(const Feedback& fee
             if (feedback)
                 feedback->onError(e);
         });
-    m_buttonImageHandler->prepareAsyncWithFeedbackForced(manualNewsButtonHandlerWrapOnQueueOf(feedback, inner), forced);
+    m_buttonImageHandler->prepareAsyncWithFeedbackForced(y4promo::feedbackOnQueueOf(feedback, inner), forced);
 }
 
 std::string Y4ManualNewsButtonHandler::description() const {
