@@ -115,6 +115,8 @@ TEST_F(VideoPlayerTest, ALocalFileOpensAsAFileAndNothingElse) {
 }
 
 TEST_F(VideoPlayerTest, ARunOnAppTimeCanWaitForTheOpeningFromTheMomentItIsAsked) {
+    // Work the set-up left running must not end during the wait and pass for the opening's.
+    ASSERT_TRUE(RunLoop::main().runUntil([] { return BackgroundWork::isIdle(); }, 30));
     const auto before = BackgroundWork::pending();
     player = VideoPlayer::create(path);
     EXPECT_EQ(BackgroundWork::pending(), before + 1) << "counted before the worker has started";
