@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "AdsTestEnv.h"
@@ -147,6 +148,8 @@ TEST_F(Y4AdDebugViewTest, TestProvidersFromDocumentsElseTheBundle) {
     pf::Sandbox::setBundlePath(previousBundle);
     EXPECT_EQ(fromDocuments, (Y4AdDebugView::NameList{"s2s:documents:1:"}));
     EXPECT_FALSE(Y4AdDebugView::getOverwrittenProviders("Rewards"));
+    std::error_code ec;
+    std::filesystem::remove_all(bundle, ec);
 }
 
 TEST_F(Y4AdDebugViewTest, CacheCleanMatchesIgnoringCaseAndRefusesAnEmptyText) {
