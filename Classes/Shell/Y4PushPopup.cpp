@@ -6,6 +6,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/PropertyList.h"
+#include "Platform/Core/Sandbox.h"
 #include "Platform/UI/ImageView.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridValues.h"
 #include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
@@ -17,7 +18,7 @@ namespace {
 using pf::sizeOf;
 
 std::string appDisplayName() {
-    auto info = y4grid::mainBundleInfoDictionary();
+    auto info = pf::Sandbox::infoDictionary();
     return info ? (*info)["CFBundleDisplayName"].asString() : std::string();
 }
 

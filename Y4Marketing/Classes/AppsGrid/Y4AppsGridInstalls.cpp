@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Core/Sandbox.h"
 #include "Platform/UI/Application.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridValues.h"
@@ -21,7 +22,7 @@ std::shared_ptr<Y4AppsGridInstalls> Y4AppsGridInstalls::sharedInstalls() {
 
 Y4AppsGridInstalls::SchemeList Y4AppsGridInstalls::getAllKnownY4AppsFromInfoPlist() {
     SchemeList schemes;
-    const auto info = y4grid::mainBundleInfoDictionary();
+    const auto info = pf::Sandbox::infoDictionary();
     if (info && (*info)["LSApplicationQueriesSchemes"].isArray()) {
         const auto& declared = (*info)["LSApplicationQueriesSchemes"].asArray();
         schemes.reserve(declared.size() / 2 + 5);

@@ -87,7 +87,7 @@ private:
 // --- Class operations
 
 std::string Y4AppsGridItem::getAppURLScheme() {
-    const auto info = y4grid::mainBundleInfoDictionary();
+    const auto info = pf::Sandbox::infoDictionary();
     if (info) {
         const pf::Plist& types = (*info)["CFBundleURLTypes"];
         if (types.isArray() && !types.asArray().empty()) {
@@ -106,14 +106,14 @@ std::string Y4AppsGridItem::getAppURLScheme() {
 }
 
 std::string Y4AppsGridItem::getBundleID() {
-    const auto info = y4grid::mainBundleInfoDictionary();
+    const auto info = pf::Sandbox::infoDictionary();
     if (info && (*info)["CFBundleIdentifier"].isString())
         return (*info)["CFBundleIdentifier"].asString();
     return pf::Sandbox::bundleIdentifier();
 }
 
 std::string Y4AppsGridItem::getAppVersion() {
-    const auto info = y4grid::mainBundleInfoDictionary();
+    const auto info = pf::Sandbox::infoDictionary();
     if (info && (*info)["CFBundleVersion"].isString())
         return (*info)["CFBundleVersion"].asString();
     return pf::Sandbox::bundleVersion();

@@ -12,7 +12,6 @@
 
 #include "Platform/Core/Date.h"
 #include "Platform/Core/FileUtils.h"
-#include "Platform/Core/Sandbox.h"
 #include "Y4Marketing/Classes/Utils/Y4JSONArrayExt.h"
 
 namespace y4grid {
@@ -195,10 +194,6 @@ std::string fillFormat(const std::string& format, const std::vector<std::string>
 std::string lastPathComponent(const std::string& url) {
     const auto slash = url.rfind('/');
     return slash == std::string::npos ? url : url.substr(slash + 1);
-}
-
-std::shared_ptr<const pf::Plist> mainBundleInfoDictionary() {
-    return pf::Sandbox::infoDictionary();
 }
 
 double doubleValue(const std::string& text) {

@@ -42,9 +42,6 @@ std::string fillFormat(const std::string& format, const std::vector<std::string>
 // The text after the last "/" (the whole text when there is none).
 std::string lastPathComponent(const std::string& url);
 
-// The bundle's Info.plist, read again only when the file changes; none when missing or unreadable.
-std::shared_ptr<const pf::Plist> mainBundleInfoDictionary();
-
 // Seconds since 2001-01-01 UTC of the run loop's clock.
 double now();
 

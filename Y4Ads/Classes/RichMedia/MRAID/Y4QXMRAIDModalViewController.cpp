@@ -5,6 +5,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/PropertyList.h"
+#include "Platform/Core/Sandbox.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXAutoresizingView.h"
@@ -55,7 +56,7 @@ void Y4QXMRAIDModalViewController::loadView() {
 
 std::vector<int> Y4QXMRAIDModalViewController::declaredInterfaceOrientations() {
     std::vector<int> declared;
-    const auto info = y4grid::mainBundleInfoDictionary();
+    const auto info = pf::Sandbox::infoDictionary();
     if (info && (*info)["UISupportedInterfaceOrientations"].isArray())
         for (const pf::Plist& entry : (*info)["UISupportedInterfaceOrientations"].asArray()) {
             if (!entry.isString())

@@ -3,6 +3,7 @@
 // isAdvertisedAppInstalled is set after parsing by the manager's validation, hence atomic.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Y4Marketing/Classes/Promo/News/Y4PromoCreativeData.h"
@@ -33,3 +34,15 @@ private:
     bool m_panoramicView = false;
     std::atomic<bool> m_isAdvertisedAppInstalled{false};
 };
+
+namespace y4promo {
+// The creative as Data (a news creative or a kind of it), or none when it is another kind or the app it
+// advertises is installed already: the preparers have nothing to fetch for it.
+template <class Data>
+std::shared_ptr<Data> uninstalledCreativeAs(const std::shared_ptr<Y4PromoCreativeData>& creative) {
+    auto data = std::dynamic_pointer_cast<Data>(creative);
+    if (!data || data->isAdvertisedAppInstalled())
+        return nullptr;
+    return data;
+}
+} // namespace y4promo

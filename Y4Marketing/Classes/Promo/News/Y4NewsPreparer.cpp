@@ -9,16 +9,6 @@
 #include "Y4Marketing/Classes/Promo/News/Y4PromoEnumerations.h"
 #include "Y4Marketing/Classes/Utils/task/Y4BlockTaskFeedback.h"
 
-namespace {
-template <class Data>
-std::shared_ptr<Data> newsPreparerUninstalled(const std::shared_ptr<Y4PromoCreativeData>& creative) {
-    auto data = std::dynamic_pointer_cast<Data>(creative);
-    if (!data || data->isAdvertisedAppInstalled())
-        return nullptr;
-    return data;
-}
-} // namespace
-
 Y4NewsPreparer::Y4NewsPreparer(std::shared_ptr<Y4NewsData> newsData, std::shared_ptr<Y4NewsEventReporter> eventReporter,
                                std::shared_ptr<Y4PromoCreativeImageHandlerPool> imageHandlerPool,
                                std::string cachePathDir)
@@ -27,7 +17,7 @@ Y4NewsPreparer::Y4NewsPreparer(std::shared_ptr<Y4NewsData> newsData, std::shared
     if (!m_newsData || !m_newsData->creatives())
         return;
     for (const auto& creative : *m_newsData->creatives()) {
-        auto data = newsPreparerUninstalled<Y4NewsCreativeData>(creative);
+        auto data = y4promo::uninstalledCreativeAs<Y4NewsCreativeData>(creative);
         if (!data)
             continue;
         auto handler = std::make_shared<Y4NewsCreativeHandler>(data, m_imageHandlerPool, m_cachePathDir);

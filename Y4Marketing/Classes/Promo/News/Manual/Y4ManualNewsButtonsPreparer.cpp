@@ -4,16 +4,6 @@
 #include "Y4Marketing/Classes/Promo/News/Manual/Y4ManualNewsEventReporter.h"
 #include "Y4Marketing/Classes/Utils/task/Y4BlockTaskFeedback.h"
 
-namespace {
-template <class Data>
-std::shared_ptr<Data> manualButtonsPreparerUninstalled(const std::shared_ptr<Y4PromoCreativeData>& creative) {
-    auto data = std::dynamic_pointer_cast<Data>(creative);
-    if (!data || data->isAdvertisedAppInstalled())
-        return nullptr;
-    return data;
-}
-} // namespace
-
 Y4ManualNewsButtonsPreparer::Y4ManualNewsButtonsPreparer(
     std::shared_ptr<Y4NewsData> newsData, std::shared_ptr<Y4ManualNewsEventReporter> eventReporter,
     std::shared_ptr<Y4PromoCreativeImageHandlerPool> imageHandlerPool, std::string cacheDirPath)
@@ -21,7 +11,7 @@ Y4ManualNewsButtonsPreparer::Y4ManualNewsButtonsPreparer(
     if (!m_newsData || !m_newsData->creatives())
         return;
     for (const auto& creative : *m_newsData->creatives()) {
-        auto data = manualButtonsPreparerUninstalled<Y4ManualNewsCreativeData>(creative);
+        auto data = y4promo::uninstalledCreativeAs<Y4ManualNewsCreativeData>(creative);
         if (!data)
             continue;
         auto handler = std::make_shared<Y4ManualNewsButtonHandler>(data, imageHandlerPool, cacheDirPath);
