@@ -134,6 +134,44 @@ std::string temporaryPathFor(const std::string& path) {
     return path + ".tmp" + std::to_string(getpid()) + "-" + runToken() + "-" + std::to_string(g_tmpCounter++);
 }
 
+bool writeFileInPlace(const std::string& path, const void* data, std::size_t size) {
+    const fs::path target(path);
+    if (target.has_parent_path())
+        createDirectories(target.parent_path().string());
+    // O_NOFOLLOW and the check below keep a link, a folder or a device from being written through;
+    // O_NONBLOCK keeps a pipe without a reader from holding the caller.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == ELOOP || errno == ENXIO)
+            errno = EEXIST;
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EEXIST;
+        return false;
+    }
+    const auto* p = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, p + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    // Cut what is left of a longer old content only after the new bytes are there.
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        ::close(fd);
+        return false;
+    }
+    return ::close(fd) == 0;
+}
+
 bool writeFileAtomically(const std::string& path, const std::string& text) {
     return writeFileAtomically(path, text.data(), text.size());
 }

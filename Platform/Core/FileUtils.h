@@ -27,6 +27,11 @@ bool writeFileAtomically(const std::string& path, const void* data, std::size_t 
 enum class Durability { Synced, Unsynced };
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, unsigned mode,
                          Durability durability);
+// Overwrites the file where it lies (made when missing, for the user alone), with no temporary and no
+// rename: a crash mid-write can leave old and new bytes mixed, so it is for small state that is
+// rebuilt when unreadable. Replacing a file frees the old one's blocks on every write; this keeps them.
+// Only a regular file is written, as above.
+bool writeFileInPlace(const std::string& path, const void* data, std::size_t size);
 // Whether a write may put a file at path: nothing is there, or a regular file is. Else errno says
 // why not (EISDIR, or EEXIST for a device, a pipe, a socket or a link).
 bool isReplaceableFile(const std::string& path);

@@ -171,9 +171,10 @@ void Y4HttpProxyHelper::saveProxyState() {
     pf::PlistDict dict;
     dict["lastCheck"] = pf::Plist(s.lastCheck);
     dict["isActive"] = pf::Plist(s.fallbackActive);
-    // A lost state only sends the next start through the primary host first; an offline launch
-    // changes it several times before the first picture, so it is not synced.
-    if (!pf::PropertyList::writeFile(stateFilePath(), pf::Plist(std::move(dict)), pf::Durability::Unsynced)) {
+    // Written in place: an offline launch changes the state several times before the first picture,
+    // and a torn or lost file only sends the next start through the primary host first.
+    const std::string xml = pf::PropertyList::toXml(pf::Plist(std::move(dict)));
+    if (!pf::writeFileInPlace(stateFilePath(), xml.data(), xml.size())) {
         pf::Log::warning("Y4HttpProxyHelper: cannot write " + stateFilePath());
         s.onDisk.reset();
         return;

@@ -76,27 +76,52 @@ TEST_F(FileUtilsTest, FoldersAndFilesArePrivateWhateverTheUmask) {
 }
 
 // A write goes through a temporary and a rename, which would put a file in the place of whatever
-// carries the name: only a regular file (or nothing) is replaced.
+// carries the name; a write in place would go through a link or wait on a pipe: either writes only a
+// regular file (or makes one).
 TEST_F(FileUtilsTest, AWriteReplacesOnlyARegularFile) {
     namespace fs = std::filesystem;
-    const std::string dir = home() + "/targets";
-    fs::create_directories(dir + "/folder");
-    ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
-    pf::writeFileAtomically(dir + "/real", std::string("kept"));
-    fs::create_symlink(dir + "/real", dir + "/link");
-    for (const auto& [name, reason] :
-         {std::pair{"folder", EISDIR}, std::pair{"pipe", EEXIST}, std::pair{"link", EEXIST}}) {
-        errno = 0;
-        EXPECT_FALSE(pf::writeFileAtomically(dir + "/" + name, std::string("new"))) << name;
-        EXPECT_EQ(errno, reason) << name;
+    using Writer = bool (*)(const std::string&, const std::string&);
+    const std::pair<const char*, Writer> writers[] = {
+        {"atomically", [](const std::string& p, const std::string& t) { return pf::writeFileAtomically(p, t); }},
+        {"in place", [](const std::string& p, const std::string& t) { return pf::writeFileInPlace(p, t.data(), t.size()); }},
+    };
+    for (const auto& [how, write] : writers) {
+        const std::string dir = home() + "/targets-" + std::string(how == writers[0].first ? "a" : "b");
+        fs::create_directories(dir + "/folder");
+        ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+        write(dir + "/real", "kept");
+        fs::create_symlink(dir + "/real", dir + "/link");
+        for (const auto& [name, reason] :
+             {std::pair{"folder", EISDIR}, std::pair{"pipe", EEXIST}, std::pair{"link", EEXIST}}) {
+            errno = 0;
+            EXPECT_FALSE(write(dir + "/" + name, "new")) << how << ": " << name;
+            EXPECT_EQ(errno, reason) << how << ": " << name;
+        }
+        EXPECT_TRUE(fs::is_fifo(dir + "/pipe")) << how;
+        EXPECT_TRUE(fs::is_symlink(dir + "/link")) << how;
+        EXPECT_EQ(pf::readFileText(dir + "/real"), "kept") << how;
+        EXPECT_EQ(fs::directory_iterator(dir + "/folder"), fs::directory_iterator()) << how;
+        EXPECT_TRUE(write(dir + "/real", "new")) << how;
+        EXPECT_TRUE(write(dir + "/fresh", "new")) << how;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5)
+            << how << ": no temporary is left";
     }
-    EXPECT_TRUE(fs::is_fifo(dir + "/pipe"));
-    EXPECT_TRUE(fs::is_symlink(dir + "/link"));
-    EXPECT_EQ(pf::readFileText(dir + "/real"), "kept");
-    EXPECT_EQ(fs::directory_iterator(dir + "/folder"), fs::directory_iterator());
-    EXPECT_TRUE(pf::writeFileAtomically(dir + "/real", std::string("new")));
-    EXPECT_TRUE(pf::writeFileAtomically(dir + "/fresh", std::string("new")));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5) << "no temporary is left";
+}
+
+// A write in place keeps the file (its flags too) and leaves nothing of a longer old content.
+TEST_F(FileUtilsTest, AWriteInPlaceKeepsTheFileAndCutsALongerOldContent) {
+    const std::string path = pf::joinPath(pf::Sandbox::documentsPath(), "sub/state.txt");
+    ASSERT_TRUE(pf::writeFileInPlace(path, "a longer first state", 20));
+    ASSERT_TRUE(pf::setExcludedFromBackup(path, true));
+    struct stat before {};
+    ::stat(path.c_str(), &before);
+    ASSERT_TRUE(pf::writeFileInPlace(path, "short", 5));
+    struct stat after {};
+    ::stat(path.c_str(), &after);
+    EXPECT_EQ(*pf::readFileText(path), "short");
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_TRUE(pf::isExcludedFromBackup(path));
 }
 
 // Which temporaries a later write clears: those of a run that is over, however its process id is

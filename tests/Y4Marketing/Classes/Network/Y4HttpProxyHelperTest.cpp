@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "Platform/Core/FileUtils.h"
@@ -145,28 +146,30 @@ TEST_F(Y4HttpProxyHelperTest, StateSurvivesInItsFile) {
 }
 
 TEST_F(Y4HttpProxyHelperTest, SavingTheStateTheFileHoldsWritesNothing) {
-    // Each save replaces the file with a new one; the same file means nothing was written.
-    const auto fileId = [] {
-        struct stat st {};
-        return ::stat(Y4HttpProxyHelper::stateFilePath().c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    // A mark after the file's property list survives reading; a save writes the file without it.
+    const auto mark = [] {
+        std::ofstream(Y4HttpProxyHelper::stateFilePath(), std::ios::app) << "<!-- not written since -->\n";
+    };
+    const auto marked = [] {
+        const auto text = pf::readFileText(Y4HttpProxyHelper::stateFilePath());
+        return text && text->find("not written since") != std::string::npos;
     };
     Y4HttpProxyHelper::setProxyFallbackActive(true);
-    const ino_t first = fileId();
-    ASSERT_NE(first, ino_t(0));
+    mark();
     Y4HttpProxyHelper::setProxyFallbackActive(true);
     Y4HttpProxyHelper::saveProxyState();
-    EXPECT_EQ(fileId(), first) << "the same state again";
+    EXPECT_TRUE(marked()) << "the same state again";
 
     Y4HttpProxyHelper::resetForTests(); // a new run reads what the file holds
     Y4HttpProxyHelper::setProxyFallbackActive(true);
-    EXPECT_EQ(fileId(), first) << "the state read at launch";
+    EXPECT_TRUE(marked()) << "the state read at launch";
 
     Y4HttpProxyHelper::setLastPrimaryPingCheckToNow();
     Y4HttpProxyHelper::saveProxyState();
-    const ino_t second = fileId();
-    EXPECT_NE(second, first) << "a new check time is written";
+    EXPECT_FALSE(marked()) << "a new check time is written";
+    mark();
     Y4HttpProxyHelper::setProxyFallbackActive(false);
-    EXPECT_NE(fileId(), second) << "a switch is written";
+    EXPECT_FALSE(marked()) << "a switch is written";
     ASSERT_TRUE(stateFile().has_value());
     EXPECT_FALSE((*stateFile())["isActive"].asBool());
 
