@@ -10,6 +10,7 @@
 
 #include "Platform/Audio/AudioBackend.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/Thread.h"
 
 namespace pf::detail {
 
@@ -68,7 +69,7 @@ public:
     void startWorker(void* owner) {
         m_owner = owner;
         auto self = shared_from_this();
-        m_worker = std::thread([self] { self->workerLoop(); });
+        m_worker = Thread([self] { self->workerLoop(); });
         m_workerId = m_worker.get_id();
     }
 
@@ -532,7 +533,7 @@ private:
     InputCallback m_inputCallback = nullptr;
     void* m_userData = nullptr;
     void* m_owner = nullptr;
-    std::thread m_worker;
+    Thread m_worker;
     std::thread::id m_workerId;
 };
 

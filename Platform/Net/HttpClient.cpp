@@ -22,6 +22,7 @@
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Thread.h"
 #include "Platform/Net/ServiceUrl.h"
 
 namespace pf {
@@ -763,8 +764,10 @@ void HttpClient::openLibrary() {
     m_impl->libraryAsked = true;
     // Threads wait to start while a library is being opened, so this one starts first. OpenSSL's
     // set-up (its configuration, the better part of the HTTP library's own) then runs beside the
-    // opening instead of after it.
+    // opening instead of after it; a spare is parked for the thread the launch starts meanwhile (the
+    // microphone's).
     runOnNewThread([] { OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr); });
+    parkSpareThreads(1);
     m_impl->push(Impl::Command::Open, nullptr);
 }
 

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "Platform/Core/Thread.h"
+
+namespace {
+
+// Holds a body until released, so a test sees it running.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool open = false;
+    void release() {
+        std::lock_guard lock(mutex);
+        open = true;
+        cv.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return open; });
+    }
+};
+
+} // namespace
+
+TEST(ThreadTest, AStartTakesAParkedSpareAndJoinWaitsForTheBody) {
+    pf::parkSpareThreads(2);
+    pf::parkSpareThreads(2); // never more than asked
+    ASSERT_EQ(pf::parkedSpareThreads(), 2);
+    Gate gate;
+    bool done = false;
+    std::thread::id ranOn;
+    pf::Thread thread([&] {
+        ranOn = std::this_thread::get_id();
+        gate.wait();
+        done = true;
+    });
+    EXPECT_EQ(pf::parkedSpareThreads(), 1);
+    const std::thread::id id = thread.get_id();
+    EXPECT_NE(id, std::thread::id());
+    EXPECT_NE(id, std::this_thread::get_id());
+    gate.release();
+    thread.join();
+    EXPECT_FALSE(thread.joinable());
+    EXPECT_TRUE(done);
+    EXPECT_EQ(ranOn, id);
+}
+
+TEST(ThreadTest, WithoutSparesANewThreadRunsAndAMovedHandleCarriesIt) {
+    pf::parkSpareThreads(1);
+    pf::Thread first([] {}); // takes whatever spare is left
+    first.join();
+    while (pf::parkedSpareThreads() > 0)
+        pf::Thread([] {}).join();
+    std::atomic<int> runs{0};
+    pf::Thread fresh([&] { ++runs; });
+    pf::Thread moved(std::move(fresh));
+    EXPECT_FALSE(fresh.joinable());
+    EXPECT_EQ(fresh.get_id(), std::thread::id());
+    moved.join();
+    EXPECT_EQ(runs, 1);
+
+    // Shared: a detached body may still be leaving when the test ends.
+    auto gate = std::make_shared<Gate>();
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    pf::Thread detached([gate, ran] {
+        *ran = true;
+        gate->release();
+    });
+    detached.detach();
+    EXPECT_FALSE(detached.joinable());
+    gate->wait();
+    EXPECT_TRUE(*ran);
+}
