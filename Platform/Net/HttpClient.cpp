@@ -644,6 +644,13 @@ void HttpClient::Impl::run() {
         if (commands.front().first == Command::Stop)
             return;
     }
+    // Threads wait to start while a library is being opened (glibc holds its thread-storage lock), so
+    // those wanted meanwhile start first, here, where the caller does not wait for them: OpenSSL's
+    // set-up (its configuration, the better part of the HTTP library's own) runs beside the opening
+    // instead of after it, and spares are parked for the threads a launch starts meanwhile (the
+    // network watcher's, the microphone's).
+    runOnNewThread([] { OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr); });
+    parkSpareThreads(2);
     CURLM* handle = curl_multi_init();
     if (handle && maxConnectionsPerHost > 0)
         curl_multi_setopt(handle, CURLMOPT_MAX_HOST_CONNECTIONS, maxConnectionsPerHost);
@@ -762,12 +769,6 @@ void HttpClient::openLibrary() {
     if (m_impl->libraryAsked)
         return;
     m_impl->libraryAsked = true;
-    // Threads wait to start while a library is being opened, so this one starts first. OpenSSL's
-    // set-up (its configuration, the better part of the HTTP library's own) then runs beside the
-    // opening instead of after it; a spare is parked for the thread the launch starts meanwhile (the
-    // microphone's).
-    runOnNewThread([] { OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr); });
-    parkSpareThreads(1);
     m_impl->push(Impl::Command::Open, nullptr);
 }
 

@@ -180,12 +180,12 @@ bool Reachability::startNotifier() {
     if (!m_lastNoticed)
         m_lastNoticed = now;
     m_stopFd = stopFd;
-    m_watcher = std::thread([this, nl, stopFd] { watch(nl, stopFd); });
+    m_watcher = Thread([this, nl, stopFd] { watch(nl, stopFd); });
     return true;
 }
 
 void Reachability::stopNotifier() {
-    std::thread watcher;
+    Thread watcher;
     int stopFd;
     {
         std::lock_guard lock(m_mutex);

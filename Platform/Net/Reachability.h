@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Platform/Core/Subscription.h"
+#include "Platform/Core/Thread.h"
 
 namespace pf {
 
@@ -70,7 +71,7 @@ private:
     std::optional<NetworkStatus> m_lastNoticed;
     std::map<Token, std::shared_ptr<Handler>> m_handlers;
     Token m_nextToken = 1;
-    std::thread m_watcher;
+    Thread m_watcher;
     int m_stopFd = -1;
     // While the watcher runs, the kernel tells it of every change, so the status read since the last
     // change is still true: queries answer it without reading every interface again.
