@@ -22,8 +22,8 @@ bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, unsigned mode);
 // Whether a write waits for the disk before it replaces the file. Synced survives a power cut with the
 // new content; Unsynced still replaces whole (a reader sees the old file or the new one) but after a
-// power cut may find the old content, or none: for state that is rebuilt when missing, written often
-// on the way to the first picture, where a sync costs milliseconds.
+// power cut may find the old content, or none: for state written often that can be rebuilt or lost
+// (an analytics queue saved after each event), where a sync costs a disk round trip each time.
 enum class Durability { Synced, Unsynced };
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, unsigned mode,
                          Durability durability);

@@ -264,7 +264,11 @@ bool Y4EventManager::saveEvents(const std::shared_ptr<Y4EventManager>& manager) 
         er[kPrevDurationKey] = *manager->m_prevSessionDuration;
     pf::PlistDict root;
     root[kRootKey] = pf::Plist(std::move(er));
-    const bool ok = pf::PropertyList::writeFile(queueFilePath(), pf::Plist(std::move(root)));
+    // Saved after every event: each save still replaces the file whole, so the app's own crash leaves
+    // the old queue or the new one; a power cut may cost the latest events (or leave a file the next
+    // start moves aside as unreadable), which does not warrant a disk sync per event.
+    const bool ok =
+        pf::PropertyList::writeFile(queueFilePath(), pf::Plist(std::move(root)), pf::Durability::Unsynced);
     if (!ok)
         pf::Log::warningOnce("y4er-save", "Y4EventManager: cannot write the event queue");
     return ok;
