@@ -1,32 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "Platform/Core/Thread.h"
+#include "support/Gate.h"
 
-namespace {
-
-// Holds a body until released, so a test sees it running.
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool open = false;
-    void release() {
-        std::lock_guard lock(mutex);
-        open = true;
-        cv.notify_all();
-    }
-    void wait() {
-        std::unique_lock lock(mutex);
-        cv.wait(lock, [&] { return open; });
-    }
-};
-
-} // namespace
+using corvo::test::Gate;
 
 TEST(ThreadTest, AStartTakesAParkedSpareAndJoinWaitsForTheBody) {
     pf::parkSpareThreads(2);
@@ -44,7 +25,7 @@ TEST(ThreadTest, AStartTakesAParkedSpareAndJoinWaitsForTheBody) {
     const std::thread::id id = thread.get_id();
     EXPECT_NE(id, std::thread::id());
     EXPECT_NE(id, std::this_thread::get_id());
-    gate.release();
+    gate.open();
     thread.join();
     EXPECT_FALSE(thread.joinable());
     EXPECT_TRUE(done);
@@ -70,7 +51,7 @@ TEST(ThreadTest, WithoutSparesANewThreadRunsAndAMovedHandleCarriesIt) {
     auto ran = std::make_shared<std::atomic<bool>>(false);
     pf::Thread detached([gate, ran] {
         *ran = true;
-        gate->release();
+        gate->open();
     });
     detached.detach();
     EXPECT_FALSE(detached.joinable());
