@@ -165,7 +165,7 @@ bool writeFileInPlace(const std::string& path, const void* data, std::size_t siz
         done += static_cast<std::size_t>(n);
     }
     // Cut what is left of a longer old content only after the new bytes are there.
-    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    if (st.st_size > static_cast<off_t>(size) && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
         ::close(fd);
         return false;
     }
