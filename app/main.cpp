@@ -92,8 +92,8 @@ int main(int argc, char** argv) {
     // A second run on the folder would unpack, count sessions and save preferences under the first.
     if (const std::string problem = pf::Sandbox::claimHome(); !problem.empty())
         return fail(problem, 1);
-    // A launch asks for the server configuration at once; the HTTP library takes milliseconds to open,
-    // which pass beside the launch's own work from here.
+    // Every launch asks for the server configuration (a first one once its questions are answered);
+    // the HTTP library takes milliseconds to open, which pass beside the launch's own work from here.
     pf::HttpClient::shared().openLibrary();
     std::shared_ptr<pf::ApplicationDelegate> delegate = MurrelAppDelegate::getDelegate();
     corvo::installAlertPresenter();
