@@ -49,6 +49,20 @@ const std::string& runToken() {
     return token;
 }
 
+// From the descriptor's offset (a new or just opened file: its start), retrying interrupted writes.
+bool writeAll(int fd, const void* data, std::size_t size) {
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 } // namespace
 
 bool isReplaceableFile(const std::string& path) {
@@ -101,19 +115,10 @@ bool writeFileAtomically(const std::string& path, const void* data, std::size_t 
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0)
         return false;
-    const auto* p = static_cast<const char*>(data);
-    std::size_t left = size;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
+    if (!writeAll(fd, data, size)) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return false;
     }
     if ((durability == Durability::Synced && ::fsync(fd) != 0) || ::close(fd) != 0) {
         ::unlink(tmp.c_str());
@@ -152,17 +157,9 @@ bool writeFileInPlace(const std::string& path, const void* data, std::size_t siz
         errno = EEXIST;
         return false;
     }
-    const auto* p = static_cast<const char*>(data);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(fd, p + done, size - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+    if (!writeAll(fd, data, size)) {
+        ::close(fd);
+        return false;
     }
     // Cut what is left of a longer old content only after the new bytes are there.
     if (st.st_size > static_cast<off_t>(size) && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {

@@ -648,9 +648,12 @@ void HttpClient::Impl::run() {
     // those wanted meanwhile start first, here, where the caller does not wait for them: OpenSSL's
     // set-up (its configuration, the better part of the HTTP library's own) runs beside the opening
     // instead of after it, and spares are parked for the threads a launch starts meanwhile (the
-    // network watcher's, the microphone's).
-    runOnNewThread([] { OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr); });
-    parkSpareThreads(2);
+    // network watcher's, the microphone's). Only the process's first client opens the library.
+    static std::once_flag s_openingHelpers;
+    std::call_once(s_openingHelpers, [] {
+        runOnNewThread([] { OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr); });
+        parkSpareThreads(2);
+    });
     CURLM* handle = curl_multi_init();
     if (handle && maxConnectionsPerHost > 0)
         curl_multi_setopt(handle, CURLMOPT_MAX_HOST_CONNECTIONS, maxConnectionsPerHost);
