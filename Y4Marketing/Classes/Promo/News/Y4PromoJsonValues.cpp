@@ -1,5 +1,6 @@
 #include "Y4Marketing/Classes/Promo/News/Y4PromoJsonValues.h"
 
+#include <any>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -101,6 +102,12 @@ void postWithError(const std::string& name, const void* poster, nlohmann::json u
 
 void postParseError(const std::string& name, const void* poster, const nlohmann::json& node, const pf::Error& error) {
     postWithError(name, poster, nlohmann::json{{"jsonNodeKey", node}}, error);
+}
+
+pf::Error errorOf(const pf::Notification& notification) {
+    if (const auto* e = std::any_cast<pf::Error>(&notification.payload))
+        return *e;
+    return pf::Error{};
 }
 
 } // namespace y4promo

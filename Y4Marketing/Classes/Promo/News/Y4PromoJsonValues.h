@@ -11,6 +11,10 @@
 
 #include "Platform/Core/Error.h"
 
+namespace pf {
+struct Notification;
+}
+
 namespace y4promo {
 
 std::optional<std::string> textForKey(const nlohmann::json& node, const char* key);
@@ -27,5 +31,7 @@ void putIfSet(nlohmann::json& j, const char* key, const std::optional<std::strin
 void postWithError(const std::string& name, const void* poster, nlohmann::json userInfo, const pf::Error& error);
 // The parse-error notification every promo parser posts: {"jsonNodeKey", "errorKey"}.
 void postParseError(const std::string& name, const void* poster, const nlohmann::json& node, const pf::Error& error);
+// The error such a notification carries; an empty error when it carries none.
+pf::Error errorOf(const pf::Notification& notification);
 
 } // namespace y4promo
