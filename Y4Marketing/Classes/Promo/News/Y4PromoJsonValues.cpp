@@ -3,6 +3,7 @@
 #include <any>
 #include <cctype>
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 #include "Platform/Core/Error.h"
@@ -19,6 +20,15 @@ std::optional<std::int64_t> typeForName(const std::map<std::int64_t, std::string
 
 std::string textOrNull(const std::optional<std::string>& text) {
     return text ? *text : "(null)";
+}
+
+std::string logDate(pf::Date date) {
+    const auto t = static_cast<std::time_t>(std::floor(date.timeIntervalSince1970()));
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[40];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S +0000", &tm);
+    return buf;
 }
 
 void putIfSet(nlohmann::json& j, const char* key, const std::optional<std::string>& text) {
