@@ -105,7 +105,7 @@ bool SignIn::handleURL(const std::string& url) {
         return false;
     const auto query = queryValues(url);
     if (auto code = query.find("code"); code != query.end()) {
-        exchangeCode(code->second, m_clientID, scheme + ":/oauth2redirect");
+        exchangeCode(code->second, m_clientID, scopeText(), scheme + ":/oauth2redirect");
         return true;
     }
     if (auto error = query.find("error"); error != query.end()) {
@@ -153,7 +153,7 @@ void SignIn::signInWithBrowser() {
     m_browser = BrowserSignIn::start(
         accountsBaseUrl() + "/o/oauth2/v2/auth", {{"client_id", clientID}, {"response_type", "code"}, {"scope", scope}},
         m_browserTimeout,
-        [this, clientID](const std::optional<BrowserSignIn::Answer>& reply, const std::optional<Error>& error) {
+        [this, clientID, scope](const std::optional<BrowserSignIn::Answer>& reply, const std::optional<Error>& error) {
             // The listener is done; it goes once this call has returned.
             RunLoop::main().post([holder = std::shared_ptr<BrowserSignIn>(std::move(m_browser))] {});
             if (error) {
@@ -166,7 +166,7 @@ void SignIn::signInWithBrowser() {
                 answerRefusal(reply->error);
                 return;
             }
-            exchangeCode(reply->code, clientID, reply->redirectUri, reply->codeVerifier);
+            exchangeCode(reply->code, clientID, scope, reply->redirectUri, reply->codeVerifier);
         });
 }
 
@@ -189,7 +189,7 @@ void SignIn::signInFromAccountsFile() {
                signInError(kErrorCodeUnknown, result.empty() ? "No account on this device" : "The sign-in failed"));
         return;
     }
-    exchangeCode(entry["code"].get<std::string>(), m_clientID, "urn:ietf:wg:oauth:2.0:oob");
+    exchangeCode(entry["code"].get<std::string>(), m_clientID, scopeText(), "urn:ietf:wg:oauth:2.0:oob");
 }
 
 std::string SignIn::scopeText() const {
@@ -199,12 +199,12 @@ std::string SignIn::scopeText() const {
     return scope;
 }
 
-void SignIn::exchangeCode(const std::string& code, const std::string& clientID, const std::string& redirectUri,
-                          const std::string& codeVerifier) {
+void SignIn::exchangeCode(const std::string& code, const std::string& clientID, const std::string& scope,
+                          const std::string& redirectUri, const std::string& codeVerifier) {
     exchange("grant_type=authorization_code&code=" + percentEncode(code) + "&client_id=" + percentEncode(clientID) +
              "&redirect_uri=" + percentEncode(redirectUri) +
              (codeVerifier.empty() ? std::string() : "&code_verifier=" + percentEncode(codeVerifier)) +
-             "&scope=" + percentEncode(scopeText()));
+             "&scope=" + percentEncode(scope));
 }
 
 void SignIn::answerRefusal(const std::string& errorName) {

@@ -97,9 +97,10 @@ public:
 private:
     void exchange(const std::string& grantParameters);
     std::string scopeText() const;
-    // Trades an authorization code for tokens (with the PKCE verifier when the code came with one).
-    void exchangeCode(const std::string& code, const std::string& clientID, const std::string& redirectUri,
-                      const std::string& codeVerifier = {});
+    // Trades an authorization code for tokens (with the PKCE verifier when the code came with one),
+    // under the client and scope the authorization was asked with.
+    void exchangeCode(const std::string& code, const std::string& clientID, const std::string& scope,
+                      const std::string& redirectUri, const std::string& codeVerifier = {});
     // The authorization page said no: cancelled when the user refused, else failed.
     void answerRefusal(const std::string& errorName);
     void signInWithBrowser();

@@ -1,9 +1,5 @@
 #include "Y4Marketing/Classes/Promo/News/Y4EventReporting.h"
 
-#include <cmath>
-#include <cstdio>
-#include <ctime>
-
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
@@ -20,6 +16,7 @@
 #include "Y4Marketing/Classes/Promo/News/Y4NativePromoManager.h"
 #include "Y4Marketing/Classes/Promo/News/Y4News.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsItem.h"
+#include "Y4Marketing/Classes/Promo/News/Y4PromoJsonValues.h"
 #include "Y4Marketing/Classes/Utils/Y4LocalizationLib.h"
 #include "Y4Marketing/Classes/Utils/Y4UIDeviceHardware.h"
 #include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
@@ -308,13 +305,8 @@ void Y4EventReporting::sendEventToGAE(const std::shared_ptr<Y4EventReportingItem
     request->setCallbackSelector(
         m_lifetime.guard([this](Y4AsyncHttpRequest& answer) { sendEventToGAECallback(answer); }));
     if (consoleLogs()) {
-        // The date as a developer reads it in the log: "2026-01-31 18:05:09 +0000".
-        const std::time_t now = static_cast<std::time_t>(std::floor(pf::Date::now().timeIntervalSince1970()));
-        std::tm utc{};
-        gmtime_r(&now, &utc);
-        char date[32];
-        std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S +0000", &utc);
-        writeToDebugLog(std::string(date) + " (R" + std::to_string(event->retryCount) + "): " + url + "\n");
+        writeToDebugLog(y4promo::logDate(pf::Date::now()) + " (R" + std::to_string(event->retryCount) + "): " + url +
+                        "\n");
         pf::Log::info("Y4NewsReporting: sendEventToGAE (R" + std::to_string(event->retryCount) + "): " + url);
     }
     m_isSendingEvent = true;

@@ -17,10 +17,6 @@ OptJson dataJson(const std::shared_ptr<Y4NewsData>& data) {
 OptJson creativeJson(const Y4PromoCreativeHandler& handler) {
     return handler.creativeData()->toJson();
 }
-int flag(bool b) {
-    return b ? 1 : 0;
-}
-const std::optional<std::string> kZeroData = std::string("Zero data");
 } // namespace
 
 bool Y4NewsEventReporter::areNewsEventsActive(const std::string& gid) {

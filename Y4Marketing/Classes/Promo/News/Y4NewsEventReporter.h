@@ -77,6 +77,10 @@ protected:
     // Sends with "p2", "p3", "p4" as given (integers only when set), "p5" the news type, and "data".
     void send(const char* eid, const char* gid, const std::optional<std::string>& p2, std::optional<int> p3,
               std::optional<int> p4, const std::optional<nlohmann::json>& data) const;
+    // A yes/no parameter as the events carry it.
+    static int flag(bool b) { return b ? 1 : 0; }
+    // The reason sent when a cached image reads back empty.
+    static constexpr const char* kZeroData = "Zero data";
 
 private:
     mutable std::mutex m_mutex;

@@ -9,17 +9,13 @@
 #include "Y4Marketing/Classes/Promo/News/Y4NewsDataParser.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsEventReporter.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsGridDataProxy.h"
+#include "Y4Marketing/Classes/Promo/News/Y4PromoJsonValues.h"
 
 namespace {
 pf::DispatchQueue& newsManagerBackgroundQueue() {
     return pf::DispatchQueue::global(pf::QueuePriority::Background);
 }
 
-pf::Error newsManagerErrorOf(const pf::Notification& n) {
-    if (const auto* e = std::any_cast<pf::Error>(&n.payload))
-        return *e;
-    return pf::Error{};
-}
 const nlohmann::json& nodeOf(const pf::Notification& n) {
     static const nlohmann::json none;
     const auto& info = n.userInfo();
@@ -186,17 +182,17 @@ std::string Y4NewsManager::createCacheDirPath() const {
 
 void Y4NewsManager::onDataParseError(const pf::Notification& n) {
     if (m_reporter)
-        m_reporter->onNewsParseError(nodeOf(n), newsManagerErrorOf(n));
+        m_reporter->onNewsParseError(nodeOf(n), y4promo::errorOf(n));
 }
 
 void Y4NewsManager::onCreativeParseError(const pf::Notification& n) {
     if (m_reporter)
-        m_reporter->onCreativeParseError(nodeOf(n), newsManagerErrorOf(n));
+        m_reporter->onCreativeParseError(nodeOf(n), y4promo::errorOf(n));
 }
 
 void Y4NewsManager::onButtonTextParseError(const pf::Notification& n) {
     if (m_reporter)
-        m_reporter->onButtonTextParseError(nodeOf(n), newsManagerErrorOf(n));
+        m_reporter->onButtonTextParseError(nodeOf(n), y4promo::errorOf(n));
 }
 
 Y4NewsManager::ContextPtr Y4NewsManager::currentNewsContext() const {

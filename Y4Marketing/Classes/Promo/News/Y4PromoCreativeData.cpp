@@ -1,27 +1,13 @@
 #include "Y4Marketing/Classes/Promo/News/Y4PromoCreativeData.h"
 
 #include <cmath>
-#include <ctime>
 
 #include "Y4Marketing/Classes/Promo/News/Y4PromoEnumerations.h"
 #include "Y4Marketing/Classes/Promo/News/Y4PromoJsonValues.h"
 
-namespace {
-std::string dateText(const std::optional<pf::Date>& d) {
-    if (!d)
-        return "(null)";
-    const auto t = static_cast<std::time_t>(std::floor(d->timeIntervalSince1970()));
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[40];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S +0000", &tm);
-    return buf;
-}
-} // namespace
-
 std::string Y4PromoCreativeData::description() const {
     return "PromoCreativeData: Id=" + y4promo::textOrNull(m_identifier) + ", Position=" + std::to_string(m_position) +
-           ", Timestamp=" + dateText(m_timeStamp) +
+           ", Timestamp=" + (m_timeStamp ? y4promo::logDate(*m_timeStamp) : "(null)") +
            ", BackgroundImageUrl=" + y4promo::textOrNull(m_backgroundImageUrl) + ", BackgroundImagePosition=" +
            y4promo::textOrNull(Y4CreativeImagePosition::displayNameForType(m_backgroundImagePosition)) +
            ", OverlayImageUrl=" + y4promo::textOrNull(m_overlayImageUrl) + ", OverlayImagePosition=" +

@@ -1,7 +1,9 @@
 #include "Y4Marketing/Classes/Promo/News/Y4PromoJsonValues.h"
 
+#include <any>
 #include <cctype>
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 #include "Platform/Core/Error.h"
@@ -18,6 +20,15 @@ std::optional<std::int64_t> typeForName(const std::map<std::int64_t, std::string
 
 std::string textOrNull(const std::optional<std::string>& text) {
     return text ? *text : "(null)";
+}
+
+std::string logDate(pf::Date date) {
+    const auto t = static_cast<std::time_t>(std::floor(date.timeIntervalSince1970()));
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[40];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S +0000", &tm);
+    return buf;
 }
 
 void putIfSet(nlohmann::json& j, const char* key, const std::optional<std::string>& text) {
@@ -101,6 +112,12 @@ void postWithError(const std::string& name, const void* poster, nlohmann::json u
 
 void postParseError(const std::string& name, const void* poster, const nlohmann::json& node, const pf::Error& error) {
     postWithError(name, poster, nlohmann::json{{"jsonNodeKey", node}}, error);
+}
+
+pf::Error errorOf(const pf::Notification& notification) {
+    if (const auto* e = std::any_cast<pf::Error>(&notification.payload))
+        return *e;
+    return pf::Error{};
 }
 
 } // namespace y4promo

@@ -6,17 +6,10 @@
 
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Y4Marketing/Classes/Promo/News/Y4PromoJsonValues.h"
 #include "Y4Marketing/Classes/Utils/task/Y4BlockTaskFeedback.h"
 
 namespace y4promo {
-
-namespace {
-pf::Error promoCreativeImageEventsErrorOf(const pf::Notification& n) {
-    if (const auto* e = std::any_cast<pf::Error>(&n.payload))
-        return *e;
-    return pf::Error{};
-}
-} // namespace
 
 Y4PromoCreativeImageHandler::Feedback feedbackOnQueueOf(const Y4PromoCreativeImageHandler::Feedback& outer,
                                                         std::shared_ptr<Y4TaskFeedback> inner) {
@@ -37,20 +30,18 @@ void startThenCancel(const Y4PromoCreativeImageHandler::Feedback& feedback) {
 void observeImage(pf::Subscriptions& subscriptions, const Y4PromoCreativeImageHandler* image, ImageCalls calls) {
     using IH = Y4PromoCreativeImageHandler;
     auto& center = pf::NotificationCenter::defaultCenter();
-    subscriptions += center.observe(IH::kCacheReadError, image, [c = calls.cacheReadError](const pf::Notification& n) {
-        c(promoCreativeImageEventsErrorOf(n));
-    });
+    subscriptions += center.observe(IH::kCacheReadError, image,
+                                    [c = calls.cacheReadError](const pf::Notification& n) { c(errorOf(n)); });
     subscriptions += center.observe(IH::kZeroCacheReadError, image,
                                     [c = calls.zeroCacheReadError](const pf::Notification&) { c(); });
     subscriptions +=
         center.observe(IH::kCacheWriteError, image, [c = calls.cacheWriteError](const pf::Notification& n) {
-            c(n.userInfo().value("sizeKey", std::int64_t{0}), promoCreativeImageEventsErrorOf(n));
+            c(n.userInfo().value("sizeKey", std::int64_t{0}), errorOf(n));
         });
     subscriptions +=
         center.observe(IH::kDownloadStart, image, [c = calls.downloadStart](const pf::Notification&) { c(); });
-    subscriptions += center.observe(IH::kDownloadError, image, [c = calls.downloadError](const pf::Notification& n) {
-        c(promoCreativeImageEventsErrorOf(n));
-    });
+    subscriptions += center.observe(IH::kDownloadError, image,
+                                    [c = calls.downloadError](const pf::Notification& n) { c(errorOf(n)); });
     subscriptions +=
         center.observe(IH::kPrepareStart, image, [c = calls.prepareStart](const pf::Notification&) { c(); });
     subscriptions += center.observe(IH::kPrepareFinish, image, [c = calls.prepareFinish](const pf::Notification& n) {

@@ -6,10 +6,6 @@ namespace {
 std::optional<nlohmann::json> manualEventButtonJson(const Y4ManualNewsButtonHandler& handler) {
     return handler.creativeData()->toJson();
 }
-int manualEventFlag(bool b) {
-    return b ? 1 : 0;
-}
-const std::optional<std::string> kManualEventZeroData = std::string("Zero data");
 } // namespace
 
 void Y4ManualNewsEventReporter::onButtonImageDownloadStart(const Y4ManualNewsButtonHandler& handler) {
@@ -27,7 +23,7 @@ void Y4ManualNewsEventReporter::onButtonImageCacheReadErrorWithError(const Y4Man
 }
 
 void Y4ManualNewsEventReporter::onButtonImageZeroCacheReadError(const Y4ManualNewsButtonHandler& handler) {
-    send("button-image-cache-read-error", kGroupButton, kManualEventZeroData, {}, {}, manualEventButtonJson(handler));
+    send("button-image-cache-read-error", kGroupButton, kZeroData, {}, {}, manualEventButtonJson(handler));
 }
 
 void Y4ManualNewsEventReporter::onButtonImageCacheWriteErrorWithSizeAndError(const Y4ManualNewsButtonHandler& handler,
@@ -41,12 +37,11 @@ void Y4ManualNewsEventReporter::onButtonImagePrepareStart(const Y4ManualNewsButt
 
 void Y4ManualNewsEventReporter::onButtonImagePrepareFinishAndFromCache(const Y4ManualNewsButtonHandler& handler,
                                                                        bool fromCache) {
-    send("button-image-prepare-finish", kGroupButton, {}, {}, manualEventFlag(!fromCache),
-         manualEventButtonJson(handler));
+    send("button-image-prepare-finish", kGroupButton, {}, {}, flag(!fromCache), manualEventButtonJson(handler));
 }
 
 void Y4ManualNewsEventReporter::onButtonTextureErrorWithHandlerAndValidContext(const DataPtr&,
                                                                                const Y4ManualNewsButtonHandler& handler,
                                                                                bool valid) {
-    send("button-texture-error", kGroupButton, {}, {}, manualEventFlag(valid), manualEventButtonJson(handler));
+    send("button-texture-error", kGroupButton, {}, {}, flag(valid), manualEventButtonJson(handler));
 }

@@ -77,11 +77,8 @@ void Y4ManualNewsManager::initNewsDataWithTimeAndFreshData(const JsonPtr& grid, 
         clear(false);
         return;
     }
-    auto& defaults = pf::UserDefaults::standard();
-    if (fresh) {
-        defaults.removeObjectForKey(kOpenCountKey);
-        defaults.removeObjectForKey(kPositionKey);
-    }
+    if (fresh)
+        removeContextKeys();
     if (!validateNewsData(data)) {
         clear(false);
         return;
@@ -95,6 +92,7 @@ void Y4ManualNewsManager::initNewsDataWithTimeAndFreshData(const JsonPtr& grid, 
         if (fresh) {
             m_buttonImpressions.clear();
         } else {
+            auto& defaults = pf::UserDefaults::standard();
             context->setOpenCount(static_cast<std::int32_t>(defaults.integerForKey(kOpenCountKey)));
             context->setLastNextShownCreativePosition(static_cast<std::int32_t>(defaults.integerForKey(kPositionKey)));
             if (const auto stored = defaults.arrayForKey(kButtonImpressionsKey)) {
@@ -128,21 +126,22 @@ void Y4ManualNewsManager::prepareNewsCreatives(const ContextPtr& context) {
     });
 }
 
+void Y4ManualNewsManager::removeContextKeys() {
+    auto& defaults = pf::UserDefaults::standard();
+    defaults.removeObjectForKey(kOpenCountKey);
+    defaults.removeObjectForKey(kPositionKey);
+}
+
 void Y4ManualNewsManager::clear(bool all) {
-    if (all) {
-        auto& defaults = pf::UserDefaults::standard();
-        defaults.removeObjectForKey(kOpenCountKey);
-        defaults.removeObjectForKey(kPositionKey);
-    }
+    if (all)
+        removeContextKeys();
     Y4NewsManager::clear(all);
     pf::NotificationCenter::defaultCenter().post(kButtonReadyNotification, nullptr);
 }
 
 void Y4ManualNewsManager::clearPrefs() {
     Y4NewsManager::clearPrefs();
-    auto& defaults = pf::UserDefaults::standard();
-    defaults.removeObjectForKey(kOpenCountKey);
-    defaults.removeObjectForKey(kPositionKey);
+    removeContextKeys();
 }
 
 std::vector<std::string> Y4ManualNewsManager::buttonImpressions() const {

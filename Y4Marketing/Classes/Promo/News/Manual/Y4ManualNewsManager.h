@@ -42,6 +42,8 @@ public:
 
 private:
     using Y4NewsManager::Y4NewsManager;
+    // The stored open count and rotation position, which belong to one news data.
+    void removeContextKeys();
 
     mutable std::mutex m_manualMutex;
     std::vector<std::string> m_buttonImpressions;
