@@ -2,8 +2,6 @@
 // watching, video error, play) and the collapsed bar that replaces the video area.
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <string>
 
 #include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
@@ -16,6 +14,7 @@
 #include "PlumoSdk/Common/Images/PlumoImageView.h"
 #include "PlumoSdk/Common/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
+#include "PlumoSdk/Common/Utils/PlumoUtilsUI.h"
 #include "PlumoSdk/Common/gamewall/PlumoGameWallLocked.h"
 #include "PlumoSdk/Common/gamewall/PlumoGameWallOfferVideo.h"
 #include "PlumoSdk/Common/gamewall/PlumoGameWallResources.h"
@@ -27,14 +26,6 @@
 
 namespace {
 constexpr const char* kKeepWatchingShownKey = "plumoKeepWatchingShown";
-
-// Which overlay a log line is about: its place over the player area tells them apart.
-std::string plumoGameWallOfferVideoOverlaysDescribe(const pf::View& view) {
-    const pf::Rect f = view.frame();
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "<View: frame = (%g %g; %g %g)>", f.x(), f.y(), f.size.width, f.size.height);
-    return buf;
-}
 // NEXT, its label and icon: shown only once the next video is ready.
 constexpr int kNextControlsTag = 1;
 
@@ -132,7 +123,8 @@ void PlumoGameWallOfferVideo::animateShowingOverlay(const std::shared_ptr<pf::Vi
 void PlumoGameWallOfferVideo::animateHidingOverlay(const std::shared_ptr<pf::View>& view) {
     if (!view)
         return;
-    PlumoLogger::debug("animateHidingOverlay " + plumoGameWallOfferVideoOverlaysDescribe(*view));
+    // Which overlay the line is about: its place over the player area tells them apart.
+    PlumoLogger::debug("animateHidingOverlay " + PlumoUtilsUI::describeView("View", *view));
     if (view->isHidden() && view->alpha() <= 0)
         return;
     std::weak_ptr<pf::View> weakView = view;

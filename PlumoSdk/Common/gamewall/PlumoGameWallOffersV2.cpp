@@ -1,7 +1,6 @@
 #include "PlumoSdk/Common/gamewall/PlumoGameWallOffersV2.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "Platform/Core/Device.h"
 #include "Platform/Core/UserDefaults.h"
@@ -9,6 +8,7 @@
 #include "PlumoSdk/Common/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
+#include "PlumoSdk/Common/Utils/PlumoUtilsUI.h"
 #include "PlumoSdk/Common/offers/PlumoAppOffer.h"
 
 namespace {
@@ -32,11 +32,7 @@ double headerChange() {
 
 // The video cell as the debug log names it: its class and its frame.
 std::string gameWallOffersV2Describe(const pf::View& cell) {
-    const pf::Rect f = cell.frame();
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "<PlumoGameWallOfferVideo: frame = (%g %g; %g %g)>", f.x(), f.y(), f.size.width,
-                  f.size.height);
-    return buf;
+    return PlumoUtilsUI::describeView("PlumoGameWallOfferVideo", cell);
 }
 
 bool gameWallOffersV2Contains(const std::vector<std::string>& idents, const std::string& ident) {

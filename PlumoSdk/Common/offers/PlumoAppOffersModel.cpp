@@ -26,6 +26,12 @@ std::string plumoAppOffersModelDescribe(const std::vector<std::shared_ptr<PlumoA
     return PlumoString::listDescription(items);
 }
 
+void plumoAppOffersModelLogUpdate(const PlumoAppOffersModelEvent& event) {
+    PlumoLogger::debug("Updated model: added=" + plumoAppOffersModelDescribe(event.added) +
+                       ", removed=" + plumoAppOffersModelDescribe(event.removed) +
+                       ", changed=" + plumoAppOffersModelDescribe(event.changed));
+}
+
 std::shared_ptr<PlumoAppOffer> offerFromEntry(const std::shared_ptr<PlumoPublisherConfigurationAdvertiser>& e,
                                               unsigned state) {
     auto offer = std::make_shared<PlumoAppOffer>();
@@ -322,9 +328,7 @@ PlumoAppOffersModel::updateConfiguration(const std::shared_ptr<PlumoPublisherCon
         if (gone->state == 2)
             fireAppOfferDisConnected(gone->ident);
     }
-    PlumoLogger::debug("Updated model: added=" + plumoAppOffersModelDescribe(event->added) +
-                       ", removed=" + plumoAppOffersModelDescribe(event->removed) +
-                       ", changed=" + plumoAppOffersModelDescribe(event->changed));
+    plumoAppOffersModelLogUpdate(*event);
     if (m_promoEnabled && !m_slotPlan.empty())
         adjustPrioritiesForSlots();
     else
@@ -633,9 +637,7 @@ PlumoAppOffersModel::Event PlumoAppOffersModel::handleGameWallFallbackMissmatch(
         } else {
             ++it;
         }
-    PlumoLogger::debug("Updated model: added=" + plumoAppOffersModelDescribe(event->added) +
-                       ", removed=" + plumoAppOffersModelDescribe(event->removed) +
-                       ", changed=" + plumoAppOffersModelDescribe(event->changed));
+    plumoAppOffersModelLogUpdate(*event);
     return event->empty() ? nullptr : event;
 }
 

@@ -55,7 +55,9 @@ std::shared_ptr<pf::View> PlumoBannerMainView::hitTest(pf::Point p) {
 }
 
 PlumoGameWallNotification::PlumoGameWallNotification(PlumoGameWallNotificationDelegate* del) : m_del(del) {
-    const auto info = pf::PropertyList::readFile(pf::Sandbox::bundlePath() + "/Info.plist");
+    // The scheduler makes a banner for every pending reward and reminder: the shared copy of the
+    // Info list spares a read of the file each time.
+    const auto info = pf::Sandbox::infoDictionary();
     if (info && (*info)["PlumoResourceBundle"].isString())
         m_bundleName = (*info)["PlumoResourceBundle"].asString();
     else

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Core/Device.h"
+#include "Platform/Core/PropertyList.h"
+#include "Platform/Core/Sandbox.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Screen.h"
@@ -51,6 +53,16 @@ protected:
     Notices notices;
     std::shared_ptr<pf::ViewController> parent;
 };
+
+// The host's Info list may name the SDK resource bundle; without that key the SDK's own is used.
+TEST_F(PlumoGameWallNotificationTest, TheResourceBundleIsTheHostsChoiceElseTheSdksOwn) {
+    EXPECT_EQ(PlumoGameWallNotification(&notices).bundleName(), "PlumoGWResources.bundle");
+    ASSERT_TRUE(
+        pf::PropertyList::writeFile(pf::Sandbox::bundlePath() + "/Info.plist",
+                                    pf::Plist(pf::PlistDict{{"CFBundleIdentifier", "com.example.host"},
+                                                            {"PlumoResourceBundle", "HostPlumoResources.bundle"}})));
+    EXPECT_EQ(PlumoGameWallNotification(&notices).bundleName(), "HostPlumoResources.bundle");
+}
 
 TEST_F(PlumoGameWallNotificationTest, SlidesInFromTheTopAndClosesAfterItsDisplayTime) {
     auto b = banner(true, false, {"https://127.0.0.1:9/a.png"}, 25);
