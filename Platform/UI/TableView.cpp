@@ -113,7 +113,8 @@ void TableViewCell::layoutSubviews() {
 void TableViewCell::draw(Canvas& canvas, const Rect& rect) {
     const Rect b = bounds();
     canvas.fillRect(b, m_selected ? selectionColor(m_selectionStyle) : backgroundColor());
-    if (m_separator)
+    const auto table = m_table.lock();
+    if (!table || table->separatorStyle() != TableViewCellSeparatorStyle::None)
         canvas.fillRect(Rect(0, b.height() - 1, b.width(), 1), Color::rgb(217, 217, 217));
     if (m_accessory == TableViewCellAccessory::Checkmark && !m_accessoryView) {
         // A tick: a short stroke down to the right, then a long one up.
@@ -195,7 +196,6 @@ void TableView::reloadData() {
                     cell = View::make<TableViewCell>(TableViewCellStyle::Default, "");
                 cell->m_table = std::static_pointer_cast<TableView>(shared_from_this());
                 cell->m_indexPath = {s, r};
-                cell->m_separator = m_separatorStyle != TableViewCellSeparatorStyle::None;
                 if (auto d = m_delegate.lock()) {
                     if (auto h = d->tableViewHeightForRowAtIndexPath(*this, {s, r})) {
                         Rect f = cell->frame();
@@ -236,10 +236,8 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifierForIn
 void TableView::setSeparatorStyle(TableViewCellSeparatorStyle s) {
     m_separatorStyle = s;
     for (auto& section : m_cells)
-        for (auto& cell : section) {
-            cell->m_separator = s != TableViewCellSeparatorStyle::None;
+        for (auto& cell : section)
             cell->setNeedsDisplay();
-        }
 }
 
 std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(IndexPath path) const {
@@ -249,15 +247,19 @@ std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(IndexPath path) 
     return path.row >= 0 && path.row < int(rows.size()) ? rows[path.row] : nullptr;
 }
 
+void TableView::selectRow(TableViewCell& cell, IndexPath path, bool animated) {
+    if (m_selected && !(*m_selected == path))
+        if (auto previous = cellForRowAtIndexPath(*m_selected))
+            previous->setSelected(false, animated);
+    m_selected = path;
+    cell.setSelected(true, animated);
+}
+
 void TableView::selectRowAtIndexPathByUser(IndexPath path) {
     auto cell = cellForRowAtIndexPath(path);
     if (!cell)
         return;
-    if (m_selected && !(*m_selected == path))
-        if (auto previous = cellForRowAtIndexPath(*m_selected))
-            previous->setSelected(false);
-    m_selected = path;
-    cell->setSelected(true);
+    selectRow(*cell, path, false);
     if (auto d = m_delegate.lock())
         d->tableViewDidSelectRowAtIndexPath(*this, path);
 }
@@ -275,11 +277,7 @@ void TableView::selectRowAtIndexPathAnimatedScrollPosition(IndexPath path, bool 
     if (!cell)
         return;
     layoutIfNeeded();
-    if (m_selected && !(*m_selected == path))
-        if (auto previous = cellForRowAtIndexPath(*m_selected))
-            previous->setSelected(false, animated);
-    m_selected = path;
-    cell->setSelected(true, animated);
+    selectRow(*cell, path, animated);
     if (position == TableViewScrollPosition::None)
         return;
     const Rect f = cell->frame();

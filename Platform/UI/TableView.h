@@ -75,7 +75,6 @@ private:
     TableViewCellSelectionStyle m_selectionStyle = TableViewCellSelectionStyle::Blue;
     bool m_selected = false;
     bool m_touched = false;
-    bool m_separator = true;
     std::weak_ptr<TableView> m_table;
     IndexPath m_indexPath;
 };
@@ -144,6 +143,9 @@ public:
     void layoutSubviews() override;
 
 private:
+    // Moves the selection to the row (the previous one loses its highlight); the delegate is not told.
+    void selectRow(TableViewCell& cell, IndexPath path, bool animated);
+
     TableViewStyle m_style;
     std::weak_ptr<TableViewDataSource> m_dataSource;
     std::weak_ptr<TableViewDelegate> m_delegate;

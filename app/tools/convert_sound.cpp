@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Classes/Engine/Audio/ConvertAudioUtils.h"
+#include "Platform/Core/StringUtils.h"
 #include "app/tools/ToolCommandLine.h"
 
 namespace {
@@ -15,10 +16,6 @@ const char* const kConvertSoundHelp =
     "usage: convert_sound SOURCE DEST.wav|DEST.caf\n"
     "Converts a sound file to WAV (16-bit PCM) or to AAC in a CAF file, as the app does, and prints the\n"
     "conversion's lines on standard error. Status 0: written; 1: the conversion failed.\n";
-
-bool convertSoundEndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 } // namespace
 
@@ -30,9 +27,9 @@ int main(int argc, char** argv) {
     corvo::tools::keepFilesPrivate();
     const std::string source = argv[1], destination = argv[2];
     bool ok = false;
-    if (convertSoundEndsWith(destination, ".wav"))
+    if (pf::endsWith(destination, ".wav"))
         ok = ConvertAudioUtils::ConvertToWAVOutputPath(source, destination);
-    else if (convertSoundEndsWith(destination, ".caf"))
+    else if (pf::endsWith(destination, ".caf"))
         ok = ConvertAudioUtils::ConvertToAACOutputPath(source, destination);
     else
         return corvo::tools::refuseCommandLine("convert_sound", "the destination must end in .wav or .caf");

@@ -11,6 +11,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "Platform/Core/StringUtils.h"
 #include "Platform/Media/MediaAudioReader.h"
 
 namespace pf {
@@ -79,10 +80,10 @@ bool ffmpegAudioFormatList(const std::string& path, std::vector<AudioFormatListI
         const int bits = av_get_bits_per_sample(p->codec_id);
         if (f.mFormatID == kAudioFormatLinearPCM && bits > 0) {
             const std::string name = avcodec_get_name(p->codec_id);
-            const bool isFloat = name.rfind("pcm_f", 0) == 0;
+            const bool isFloat = startsWith(name, "pcm_f");
             f.mFormatFlags =
                 kAudioFormatFlagIsPacked | (isFloat ? kAudioFormatFlagIsFloat : kAudioFormatFlagIsSignedInteger);
-            if (name.size() > 2 && name.compare(name.size() - 2, 2, "be") == 0)
+            if (endsWith(name, "be"))
                 f.mFormatFlags |= kAudioFormatFlagIsBigEndian;
             f.mBitsPerChannel = static_cast<std::uint32_t>(bits);
             f.mFramesPerPacket = 1;

@@ -575,14 +575,13 @@ std::shared_ptr<pf::TableViewCell> Y4MediaGalleryViewControllerV3::tableViewCell
     if (!cell || path.row < 0 || path.row >= static_cast<int>(m_videoGalleryArray.size()))
         return cell;
     fillCell(*cell, path.row);
-    // The labels' new texts change their heights: the layout is made again now and on the next turn.
+    // The labels' new texts change their heights: the list lays the row out at its size as the reload
+    // ends, and the cell is laid out again on the next turn.
     std::weak_ptr<MediaGalleryCell> weakCell = cell;
     pf::RunLoop::main().post([weakCell] {
         if (auto c = weakCell.lock())
             c->updateConstraints();
     });
-    cell->setNeedsLayout();
-    cell->layoutIfNeeded();
     return cell;
 }
 

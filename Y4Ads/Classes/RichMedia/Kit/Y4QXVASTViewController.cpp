@@ -59,8 +59,7 @@ void Y4QXVASTViewController::setupReachability() {
 }
 
 Y4QXVASTViewController::~Y4QXVASTViewController() {
-    if (m_moviePlayer)
-        m_moviePlayer->setObserver({});
+    removeObservers();
 }
 
 bool Y4QXVASTViewController::delegateTakesErrors() const {
