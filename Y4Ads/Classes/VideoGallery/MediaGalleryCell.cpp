@@ -50,7 +50,9 @@ void MediaGalleryCell::layoutSubviews() {
 void MediaGalleryCell::initItems() {
     const bool tablet = pf::Device::isPad();
     setBackgroundColor(pf::Color::clear());
+    contentView()->setBackgroundColor(pf::Color::clear());
     setSelectionStyle(pf::TableViewCellSelectionStyle::None);
+    contentView()->setFrame(bounds());
     setClipsToBounds(true);
     m_videoImage = pf::View::make<pf::ImageView>();
     m_videoImage->setClipsToBounds(true);
@@ -73,6 +75,24 @@ void MediaGalleryCell::initItems() {
     m_videoDescription->setTextColor(pf::Color::rgb(128, 128, 128));
     m_videoDescription->setFont(pf::Font::named("HelveticaNeue", tablet ? 14 : 10));
     contentView()->addSubview(m_videoDescription);
+    setConstraints();
+}
+
+void MediaGalleryCell::setVideoTitle(std::shared_ptr<TopLeftLabel> v) {
+    if (m_videoTitle)
+        m_videoTitle->removeFromSuperview();
+    m_videoTitle = std::move(v);
+    if (m_videoTitle)
+        contentView()->addSubview(m_videoTitle);
+    setConstraints();
+}
+
+void MediaGalleryCell::setVideoDescription(std::shared_ptr<TopLeftLabel> v) {
+    if (m_videoDescription)
+        m_videoDescription->removeFromSuperview();
+    m_videoDescription = std::move(v);
+    if (m_videoDescription)
+        contentView()->addSubview(m_videoDescription);
     setConstraints();
 }
 

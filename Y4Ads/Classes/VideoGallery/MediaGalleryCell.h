@@ -71,6 +71,8 @@ public:
     const std::shared_ptr<pf::ImageView>& videoImage() const { return m_videoImage; }
     const std::shared_ptr<pf::Label>& videoDuration() const { return m_videoDuration; }
     // The thumbnail takes the duration label along; the new views go where the old ones were.
+    void setVideoTitle(std::shared_ptr<TopLeftLabel> v);
+    void setVideoDescription(std::shared_ptr<TopLeftLabel> v);
     void setVideoImage(std::shared_ptr<pf::ImageView> v);
     void setVideoDuration(std::shared_ptr<pf::Label> v);
 

@@ -37,6 +37,7 @@ public:
 
     void setVastAdProviders(std::vector<std::string> names) { m_adProviders = std::move(names); }
     const std::vector<std::string>& adProviders() const { return m_adProviders; }
+    void setAdProviders(std::vector<std::string> v) { setVastAdProviders(std::move(v)); }
     void setDelegate(std::weak_ptr<Y4VASTADsManagerDelegate> delegate) { m_delegate = std::move(delegate); }
     std::shared_ptr<Y4VASTADsManagerDelegate> delegate() const { return m_delegate.lock(); }
 
