@@ -1,5 +1,6 @@
 #include "Platform/Core/XmlParser.h"
 
+#include <cstring>
 #include <mutex>
 
 #include <libxml/parser.h>
@@ -52,10 +53,102 @@ struct XmlParserCallbacks {
     }
 };
 
+namespace {
+
+// A start tag cannot hold a '<' (nor can an attribute's value), so when no stretch of the text
+// between one '<' and the next holds more '=' signs than the bound, no element can hold more
+// attributes than it: one pass of plain searches answers for nearly every real document.
+bool xmlParserNoStretchPastAttributeBound(std::string_view data, std::size_t bound) {
+    const char* p = data.data();
+    const char* const end = p + data.size();
+    while (p < end) {
+        const char* next = static_cast<const char*>(std::memchr(p + 1, '<', static_cast<std::size_t>(end - p - 1)));
+        if (!next)
+            next = end;
+        std::size_t equals = 0;
+        for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '=', static_cast<std::size_t>(next - q))));
+             ++q)
+            if (++equals > bound)
+                return false;
+        p = next;
+    }
+    return true;
+}
+
+} // namespace
+
+bool XmlParser::attributesWithinBound(std::string_view data, std::size_t bound) {
+    if (xmlParserNoStretchPastAttributeBound(data, bound))
+        return true;
+    const char* p = data.data();
+    const char* const end = p + data.size();
+    const auto startsWith = [&](const char* at, const char* text) {
+        const std::size_t n = std::strlen(text);
+        return static_cast<std::size_t>(end - at) >= n && std::memcmp(at, text, n) == 0;
+    };
+    // Past the first occurrence of text after at; the end when there is none.
+    const auto skipPast = [&](const char* at, const char* text) {
+        const std::size_t n = std::strlen(text);
+        for (const char* q = at; q + n <= end; ++q) {
+            q = static_cast<const char*>(std::memchr(q, text[0], static_cast<std::size_t>(end - q)));
+            if (!q || q + n > end)
+                break;
+            if (std::memcmp(q, text, n) == 0)
+                return q + n;
+        }
+        return end;
+    };
+    while (p < end) {
+        p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+        if (!p)
+            break;
+        if (startsWith(p, "<!--")) {
+            p = skipPast(p + 4, "-->");
+        } else if (startsWith(p, "<![CDATA[")) {
+            p = skipPast(p + 9, "]]>");
+        } else if (startsWith(p, "<?")) {
+            p = skipPast(p + 2, "?>");
+        } else {
+            // A start tag, an end tag or a declaration: up to its '>' outside quotes (and, for a
+            // declaration, outside its internal subset); only a start tag's '=' signs are counted.
+            const bool startTag = p + 1 < end && p[1] != '!' && p[1] != '/';
+            std::size_t attributes = 0;
+            char quote = 0;
+            int subset = 0;
+            for (++p; p < end; ++p) {
+                const char c = *p;
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (subset > 0 && c == '<' && (startsWith(p, "<!--") || startsWith(p, "<?"))) {
+                    p = skipPast(p + 2, p[1] == '!' ? "-->" : "?>") - 1;
+                } else if (c == '[' && !startTag) {
+                    ++subset;
+                } else if (c == ']' && subset > 0) {
+                    --subset;
+                } else if (c == '=' && startTag && ++attributes > bound) {
+                    return false;
+                } else if (c == '>' && subset == 0) {
+                    ++p;
+                    break;
+                }
+            }
+        }
+    }
+    return true;
+}
+
 bool XmlParser::parse() {
     m_error.reset();
     if (m_data.size() > kMaxDocumentBytes) {
         m_error = Error{kErrorDomain, kErrorTooLarge, "the document is larger than the parser takes"};
+        return false;
+    }
+    if (!attributesWithinBound(m_data)) {
+        m_error = Error{kErrorDomain, kErrorTooLarge,
+                        "an element has more than " + std::to_string(kMaxAttributesPerElement) + " attributes"};
         return false;
     }
     static std::once_flag once;

@@ -78,4 +78,27 @@ TEST(XmlParserTest, ADocumentOverTheBoundIsRefusedUnread) {
     EXPECT_TRUE(recorder.events.empty());
 }
 
+// libxml2's time grows with the square of an element's attributes: hundreds of thousands of them
+// would take minutes, so they are refused from the raw text before the parse.
+TEST(XmlParserTest, AnElementWithTooManyAttributesIsRefusedUnread) {
+    const auto element = [](std::size_t count) {
+        std::string xml = "<a><b";
+        for (std::size_t i = 0; i < count; ++i)
+            xml += " a" + std::to_string(i) + "=\"1\"";
+        return xml + "/></a>";
+    };
+    pf::XmlParser atBound(element(pf::XmlParser::kMaxAttributesPerElement));
+    EXPECT_TRUE(atBound.parse());
+    for (const std::size_t count : {pf::XmlParser::kMaxAttributesPerElement + 1, std::size_t{400000}}) {
+        pf::XmlParser parser(element(count));
+        XmlParserTestRecorder recorder;
+        parser.setDelegate(&recorder);
+        EXPECT_FALSE(parser.parse()) << count;
+        ASSERT_TRUE(parser.parserError());
+        EXPECT_EQ(parser.parserError()->code, pf::XmlParser::kErrorTooLarge);
+        EXPECT_NE(parser.parserError()->message.find("more than 256 attributes"), std::string::npos);
+        EXPECT_TRUE(recorder.events.empty());
+    }
+}
+
 } // namespace

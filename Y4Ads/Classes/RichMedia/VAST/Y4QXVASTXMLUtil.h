@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/XmlParser.h"
+
 struct _xmlDoc;
 struct _xmlNode;
 
@@ -53,9 +55,8 @@ std::optional<std::string> vastXmlAttributeContent(const _xmlNode* node, const c
 // At most this many nodes (elements, attributes, text runs, comments, references) in one document: a
 // parsed node costs tens of times the bytes that wrote it, so the size cap alone bounds nothing.
 constexpr std::size_t kVastXmlMaxDocumentNodes = 100000;
-// At most this many attributes on one element: the XML parser checks each attribute against the ones
-// before it, so its time grows with their square; the bound is checked on the raw text first.
-constexpr std::size_t kVastXmlMaxAttributesPerElement = 256;
+// At most this many attributes on one element, checked on the raw text first (see pf::XmlParser).
+constexpr std::size_t kVastXmlMaxAttributesPerElement = pf::XmlParser::kMaxAttributesPerElement;
 // Whether no start tag in the raw document carries more than kVastXmlMaxAttributesPerElement
 // attributes; one pass over the text, before any parser sees it.
 bool vastXmlAttributesWithinBound(const VastXmlData& data);
