@@ -52,12 +52,22 @@ struct FFmpegVideoDecoder::Impl {
     // Steady-clock nanoseconds; read by FFmpeg's interrupt check, which runs while it waits for bytes.
     std::atomic<std::int64_t> deadline{std::numeric_limits<std::int64_t>::max()};
     std::int64_t maxBytes = std::numeric_limits<std::int64_t>::max();
+    // Set once a read was stopped at maxBytes; a failed open frees the context that counted.
+    bool stoppedAtBound = false;
 
+    // FFmpeg asks this while it waits for bytes, on the decoder's own thread. The byte bound acts here
+    // too, so a demuxer looking for its index through a body without a length (the opening's probe
+    // and stream search) stops at the bound instead of reading the whole body first.
     static int interrupted(void* opaque) {
-        const auto* self = static_cast<const Impl*>(opaque);
-        return std::chrono::steady_clock::now().time_since_epoch().count() > self->deadline.load() ? 1 : 0;
+        auto* self = static_cast<Impl*>(opaque);
+        if (self->pastDeadline())
+            return 1;
+        if (self->pastByteBound())
+            self->stoppedAtBound = true;
+        return self->stoppedAtBound ? 1 : 0;
     }
-    bool pastDeadline() const { return interrupted(const_cast<Impl*>(this)) != 0; }
+    bool pastDeadline() const { return std::chrono::steady_clock::now().time_since_epoch().count() > deadline.load(); }
+    bool pastByteBound() const { return format && format->pb && format->pb->bytes_read > maxBytes; }
     std::string tooLong() const {
         return maxBytes >= (1 << 20) ? "the media is longer than " + std::to_string(maxBytes >> 20) + " MB"
                                      : "the media is longer than " + std::to_string(maxBytes) + " bytes";
@@ -125,15 +135,15 @@ bool FFmpegVideoDecoder::open(const std::string& url, const std::string& protoco
     av_dict_free(&options);
     if (rc < 0) {
         d.format = nullptr;
-        m_error = d.pastDeadline() ? "timed out" : ffmpegErrorText(rc);
+        m_error = d.pastDeadline() ? "timed out" : d.stoppedAtBound ? d.tooLong() : ffmpegErrorText(rc);
         return false;
     }
     if (d.format->pb && avio_size(d.format->pb) > d.maxBytes) {
         m_error = d.tooLong();
         return false;
     }
-    if ((rc = avformat_find_stream_info(d.format, nullptr)) < 0) {
-        m_error = d.pastDeadline() ? "timed out" : ffmpegErrorText(rc);
+    if ((rc = avformat_find_stream_info(d.format, nullptr)) < 0 || d.stoppedAtBound) {
+        m_error = d.pastDeadline() ? "timed out" : d.stoppedAtBound ? d.tooLong() : ffmpegErrorText(rc);
         return false;
     }
     d.videoIndex = av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -199,7 +209,7 @@ int FFmpegVideoDecoder::sampleRate() const {
 VideoDecoderEngine::Step FFmpegVideoDecoder::step(Sink& sink) {
     auto& d = *m_impl;
     // Streamed without a length, the media is measured as it comes.
-    const bool tooLong = d.format->pb && avio_tell(d.format->pb) > d.maxBytes;
+    const bool tooLong = d.stoppedAtBound || (d.format->pb && avio_tell(d.format->pb) > d.maxBytes);
     const int rc = tooLong ? AVERROR_EXIT : av_read_frame(d.format, d.packet);
     if (rc < 0) {
         // What the decoders still hold comes out before the end.
@@ -214,9 +224,9 @@ VideoDecoderEngine::Step FFmpegVideoDecoder::step(Sink& sink) {
         const int readError = d.format->pb && d.format->pb->error < 0 ? d.format->pb->error : 0;
         if (rc == AVERROR_EOF && readError == 0)
             return Step::End;
-        m_error = tooLong          ? d.tooLong()
-                  : d.pastDeadline() ? "timed out"
-                                     : ffmpegErrorText(rc == AVERROR_EOF ? readError : rc);
+        m_error = tooLong || d.stoppedAtBound ? d.tooLong()
+                  : d.pastDeadline()          ? "timed out"
+                                              : ffmpegErrorText(rc == AVERROR_EOF ? readError : rc);
         return Step::Failed;
     }
     if (d.packet->stream_index == d.videoIndex && avcodec_send_packet(d.video, d.packet) >= 0)

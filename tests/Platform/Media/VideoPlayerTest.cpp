@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -277,6 +278,45 @@ TEST_F(VideoPlayerTest, MediaLongerThanTheBoundStops) {
     EXPECT_EQ(count(VideoPlayerEvent::PlayedToEnd), 0);
     ASSERT_TRUE(player->error());
     EXPECT_NE(player->error()->message.find("longer than"), std::string::npos) << player->error()->message;
+}
+
+// A streamed body whose index would come after a huge media box is read through while opening:
+// the bound stops the opening there, not once the whole body has come.
+TEST_F(VideoPlayerTest, AnOpeningStopsAtTheBoundWhileTheBodyHasNoLength) {
+    const std::int64_t bound = 1 << 20;
+    const VideoPlayerTestBounds bounds(VideoPlayer::kDefaultOpeningDeadline, bound);
+    const std::size_t bodyBytes = 256u << 20;
+    std::atomic<std::size_t> sentBytes{0};
+    corvo::test::LocalHttpServer server;
+    server.server().Get("/long.mp4", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("video/mp4", [&](size_t, httplib::DataSink& sink) {
+            std::string chunk;
+            if (sentBytes == 0) {
+                // An ftyp box, then an mdat box that declares nearly 4 GB.
+                chunk = std::string("\0\0\0\x18"
+                                    "ftypisom\0\0\x02\0"
+                                    "isommp41",
+                                    24) +
+                        std::string("\xf0\0\0\0"
+                                    "mdat",
+                                    8);
+            }
+            chunk.resize(64 * 1024, '\0');
+            if (sentBytes >= bodyBytes) {
+                sink.done();
+                return true;
+            }
+            sentBytes += chunk.size();
+            return sink.write(chunk.data(), chunk.size());
+        });
+    });
+    server.start();
+    open(server.url("/long.mp4"));
+    EXPECT_EQ(player->status(), VideoPlayerStatus::Failed);
+    ASSERT_TRUE(player->error());
+    EXPECT_NE(player->error()->message.find("longer than 1 MB"), std::string::npos) << player->error()->message;
+    // What the sockets hold beyond the bound, not the body.
+    EXPECT_LT(sentBytes.load(), bodyBytes / 4);
 }
 
 // A stream that stops coming while playing is a stall, reported once; when it comes again the buffer
