@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <vector>
 
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/TextCoding.h"
@@ -16,9 +19,11 @@ namespace pf {
 
 namespace {
 
-// A browser that opens a connection and sends nothing must not hold the listener.
-constexpr int kLoopbackRedirectReadMillis = 5000;
+// A browser sends its whole request at once: a connection gets this long for all of it.
+constexpr std::chrono::seconds kLoopbackRedirectRequestTime{5};
 constexpr std::size_t kLoopbackRedirectMaxRequest = 16 * 1024;
+// Connections read at once; a new one past this closes the oldest.
+constexpr std::size_t kLoopbackRedirectMaxConnections = 32;
 
 void loopbackRedirectSendAll(int fd, const std::string& data) {
     std::size_t sent = 0;
@@ -58,7 +63,7 @@ std::unique_ptr<LoopbackRedirect> LoopbackRedirect::start(const std::string& exp
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
     socklen_t len = sizeof(addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(fd, 8) != 0 ||
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
         ::close(fd);
         return nullptr;
@@ -120,44 +125,78 @@ void LoopbackRedirect::finish(const Fields& fields, const std::optional<Error>& 
 }
 
 void LoopbackRedirect::serve() {
+    // Connections are read side by side, each until its request is whole or its deadline passes, so
+    // a local process that opens connections and trickles or sends nothing cannot hold the answer up.
+    struct Pending {
+        int fd;
+        std::string request;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    std::vector<Pending> pending;
+    const auto drop = [&](std::size_t i) {
+        ::close(pending[i].fd);
+        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+    };
     while (!m_stopping) {
-        pollfd fds[2] = {{m_socket, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        const auto now = std::chrono::steady_clock::now();
+        for (std::size_t i = pending.size(); i-- > 0;)
+            if (pending[i].deadline <= now)
+                drop(i);
+        int timeout = -1;
+        for (const auto& p : pending) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(p.deadline - now).count();
+            timeout = timeout < 0 ? int(left) : std::min(timeout, int(left));
+        }
+        std::vector<pollfd> fds{{m_socket, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
+        for (const auto& p : pending)
+            fds.push_back({p.fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), timeout) < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
         if (m_stopping || fds[1].revents)
             break;
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        const int connection = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0)
-            continue;
-        const bool answered = answerConnection(connection);
-        ::close(connection);
+        bool answered = false;
+        for (std::size_t i = pending.size(); i-- > 0 && !answered;) {
+            if (!fds[2 + i].revents)
+                continue;
+            char buffer[2048];
+            const ssize_t n = ::recv(pending[i].fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                continue;
+            if (n <= 0) {
+                drop(i);
+                continue;
+            }
+            auto& request = pending[i].request;
+            request.append(buffer, static_cast<std::size_t>(n));
+            if (request.find("\r\n\r\n") == std::string::npos && request.size() < kLoopbackRedirectMaxRequest)
+                continue;
+            answered = answerRequest(pending[i].fd, request);
+            drop(i);
+        }
         if (answered) {
             // No second answer: the port closes before the first one is handed on.
             ::close(m_socket);
             m_socket = -1;
-            return;
+            break;
+        }
+        if (fds[0].revents & POLLIN) {
+            const int connection = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0)
+                continue;
+            // The oldest waiting connection gives way: a browser's answer comes on a fresh one.
+            if (pending.size() >= kLoopbackRedirectMaxConnections)
+                drop(0);
+            pending.push_back({connection, {}, std::chrono::steady_clock::now() + kLoopbackRedirectRequestTime});
         }
     }
+    for (const auto& p : pending)
+        ::close(p.fd);
 }
 
-bool LoopbackRedirect::answerConnection(int connection) {
-    std::string request;
-    char buffer[2048];
-    while (request.find("\r\n\r\n") == std::string::npos && request.size() < kLoopbackRedirectMaxRequest) {
-        pollfd p{connection, POLLIN, 0};
-        pollfd fds[2] = {p, {m_wakePipe[0], POLLIN, 0}};
-        if (::poll(fds, 2, kLoopbackRedirectReadMillis) <= 0 || fds[1].revents)
-            return false;
-        const ssize_t n = ::recv(connection, buffer, sizeof(buffer), 0);
-        if (n <= 0)
-            return false;
-        request.append(buffer, static_cast<std::size_t>(n));
-    }
+bool LoopbackRedirect::answerRequest(int connection, const std::string& request) {
     const auto lineEnd = request.find("\r\n");
     const std::string line = request.substr(0, lineEnd);
     const auto sp1 = line.find(' ');

@@ -6,7 +6,8 @@
 // handler on the main run loop; nothing after it is accepted. The answer's "state" must equal the
 // expected one, else it is refused (the handler hears an error, never the code). Cancelling or the
 // time-out (on the run loop's clock) also stop it. Made, cancelled and dropped on the main thread;
-// the listening runs on a thread of its own. Query values may be secrets: never logged.
+// the listening runs on a thread of its own, which reads its connections side by side, each with a
+// few seconds for its whole request. Query values may be secrets: never logged.
 #include <atomic>
 #include <functional>
 #include <map>
@@ -50,8 +51,8 @@ public:
 private:
     LoopbackRedirect(int socket, int port, std::string expectedState, Handler handler);
     void serve();
-    // Answers one connection; true when it carried the answer and listening ends.
-    bool answerConnection(int connection);
+    // Answers one whole request; true when it carried the answer and listening ends.
+    bool answerRequest(int connection, const std::string& request);
     void finish(const Fields& fields, const std::optional<Error>& error);
     void stopThread();
 

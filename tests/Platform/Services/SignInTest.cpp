@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -258,6 +263,32 @@ TEST_F(SignInTest, CancellingOrTheTimeOutStopsTheListener) {
         EXPECT_EQ(m_delegate->answers, 1);
         EXPECT_TRUE(tokenRequestsSoFar().empty());
     }
+}
+
+// Any local process can reach the listener: connections that send nothing, or part of a request and
+// then nothing, do not hold up the browser's answer behind them.
+TEST_F(SignInTest, IdleAndSlowConnectionsDoNotHoldTheAnswerUp) {
+    pf::SignIn::sharedInstance().signIn();
+    const int port = std::stoi(signInTestQuery(openedAuthorizationUrl()).at("redirect_uri").substr(17));
+    std::vector<int> idle;
+    for (int i = 0; i < 300; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+        if (i % 2 == 0) // half of them start a request they never finish
+            [[maybe_unused]]
+            auto n = ::send(fd, "GET /?co", 8, MSG_NOSIGNAL);
+        idle.push_back(fd);
+    }
+    EXPECT_EQ(browse().status, 200);
+    waitForAnswer();
+    EXPECT_TRUE(m_delegate->user);
+    for (const int fd : idle)
+        ::close(fd);
 }
 
 TEST_F(SignInTest, WithoutAClientIdTheBrowserSignInSaysItIsNotSetUp) {
