@@ -200,6 +200,15 @@ std::string Y4AsyncHttpRequest::requestHashWithBody(const std::optional<std::str
            "#" + Y4URLUtils::sha1StringWithString(sent);
 }
 
+bool Y4AsyncHttpRequest::setFile(const std::optional<std::string>& path) {
+    if (m_sent && !m_doingCallback) {
+        pf::Log::warning("Y4AsyncHttpRequest: the file of " + m_urlStr + " cannot change while it is sent");
+        return false;
+    }
+    m_resumableDLFilePath = path.value_or(std::string());
+    return true;
+}
+
 bool Y4AsyncHttpRequest::sendRequest() {
     return sendRequestWithBody(std::nullopt);
 }

@@ -15,6 +15,7 @@
 #include "Y4Marketing/Classes/Network/Y4HttpProxyHelper.h"
 #include "Y4Marketing/Classes/Network/Y4NetworkActivityIndicator.h"
 #include "support/LocalHttpServer.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 using corvo::test::LocalHttpServer;
@@ -560,4 +561,42 @@ TEST_F(Y4AsyncHttpRequestTest, ProgressIsReportedOncePerChange) {
     EXPECT_EQ(riderSeen, seen);
     EXPECT_EQ(r->httpStatus(), 206);
     EXPECT_EQ(pf::readFileText(path).value_or(""), m_fileContent);
+}
+
+TEST_F(Y4AsyncHttpRequestTest, FileIsChosenBeforeSendingAndKeptWhileTheDownloadRuns) {
+    m_fileContent = fileContent(200);
+    m_fileMode = "staged";
+    const std::string first = home() + "/first.bin";
+    const std::string other = home() + "/other.bin";
+    auto r = make("/file", "dl");
+    r->setResumableDLFilePath(other);
+    ASSERT_TRUE(r->setFile(first)) << "before sending the file may change";
+    EXPECT_EQ(r->resumableDLFilePath(), first);
+    ASSERT_TRUE(r->sendRequest());
+    ASSERT_TRUE(runUntil([&] { return r->receivedDataLength() >= 100; }));
+    EXPECT_EQ(r->file(), first);
+
+    corvo::test::LogCapture log;
+    EXPECT_FALSE(r->setFile(other));
+    EXPECT_FALSE(r->setFile(std::nullopt));
+    EXPECT_TRUE(log.contains("cannot change while it is sent"));
+    EXPECT_EQ(r->file(), first);
+    EXPECT_EQ(r->resumableDLFilePath(), first);
+
+    m_server.gate().open();
+    ASSERT_TRUE(runUntil([&] { return called("dl"); }));
+    EXPECT_EQ(r->httpStatus(), 206);
+    EXPECT_EQ(pf::readFileText(first).value_or(""), m_fileContent);
+    EXPECT_FALSE(pf::fileExists(other));
+    EXPECT_EQ(r->file(), std::nullopt);
+
+    // None before sending: the body comes into memory.
+    m_fileMode = "200";
+    auto memory = make("/file", "memory");
+    memory->setResumableDLFilePath(other);
+    ASSERT_TRUE(memory->setFile(std::nullopt));
+    ASSERT_TRUE(memory->sendRequest());
+    ASSERT_TRUE(runUntil([&] { return called("memory"); }));
+    EXPECT_EQ(memory->getDataAsString().value_or(""), m_fileContent);
+    EXPECT_FALSE(pf::fileExists(other));
 }
