@@ -256,6 +256,8 @@ bool Y4AsyncHttpRequest::makeRequestWithBody(const std::optional<std::string>& b
     req.url = m_urlStr;
     req.method = m_httpMethod;
     req.timeout = m_timeoutInterval;
+    // A caller that disables redirects follows each hop itself, so no status is followed for it: 300 to
+    // 307 end the request as a refused redirect, a 308 arrives as an answer of its own, Location included.
     req.followRedirects = !m_redirectDisabled;
     if (m_base64Auth)
         req.headers.set("Authorization", "Basic " + *m_base64Auth);

@@ -70,6 +70,7 @@ protected:
             res.set_content(req.matches[1], "text/plain");
         });
         s.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/count", 302); });
+        s.Get("/redirect308", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/count", 308); });
         s.Get("/file", [this](const httplib::Request& req, httplib::Response& res) { serveFile(req, res); });
         m_server.handleRangesManually();
         m_server.start();
@@ -377,6 +378,16 @@ TEST_F(Y4AsyncHttpRequestTest, RedirectFollowedOrDelivered) {
     EXPECT_EQ(held->httpStatus(), 302);
     EXPECT_EQ(held->httpHeaders().at("Location"), "/count");
     EXPECT_TRUE(allDone());
+
+    // A permanent redirect is answered too: a caller that disables redirects follows each hop itself
+    // (to stop before a page it must not load), so none is followed behind its back.
+    auto permanent = make("/redirect308", "permanent");
+    permanent->setRedirectDisabled(true);
+    ASSERT_TRUE(permanent->sendRequest());
+    ASSERT_TRUE(runUntil([&] { return called("permanent"); }));
+    EXPECT_EQ(permanent->httpStatus(), 308);
+    EXPECT_EQ(permanent->httpHeaders().at("Location"), "/count");
+
     pf::RunLoop::main().runUntil([] { return false; }, 0.2);
     EXPECT_EQ(std::count(m_calls.begin(), m_calls.end(), "held"), 1);
     EXPECT_EQ(m_hits, 1);
