@@ -8,12 +8,11 @@
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Common/Images/PlumoImageCache.h"
 #include "PlumoSdk/Common/Task/PlumoBlockTaskFeedback.h"
-#include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
+#include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 #include "PlumoSdk/Common/offers/PlumoPromoHelper.h"
 #include "PlumoSdk/Common/rewards/PlumoReward.h"
-
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 
 #include "PlumoSdk/Common/Database/PlumoDatabaseSupport.h"
-#include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
+#include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 
 PlumoKeyValueHashTable::PlumoKeyValueHashTable(const std::string& tableName, const std::string& hashStr)

@@ -9,8 +9,9 @@ std::shared_ptr<pf::Image> UIImage_PlumoUniversalResources::plumoUniversalImageN
     return plumoUniversalImageNamedSkipRetinaCheck(path, false);
 }
 
-std::shared_ptr<pf::Image> UIImage_PlumoUniversalResources::plumoUniversalImageNamedSkipRetinaCheck(const std::string& path,
-                                                                                                   bool skipRetinaCheck) {
+std::shared_ptr<pf::Image>
+UIImage_PlumoUniversalResources::plumoUniversalImageNamedSkipRetinaCheck(const std::string& path,
+                                                                         bool skipRetinaCheck) {
     if (!pf::Device::isPad())
         return pf::Image::named(path);
     const std::string ext = pf::pathExtension(path);

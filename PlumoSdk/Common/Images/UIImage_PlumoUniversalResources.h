@@ -12,5 +12,5 @@ public:
     // On a phone the named image; on a tablet "<base>_ipad.<ext>" first (on retina screens, or
     // always when skipRetinaCheck), then "<base>@2x.<ext>" read at scale 1. None when nothing is found.
     static std::shared_ptr<pf::Image> plumoUniversalImageNamedSkipRetinaCheck(const std::string& path,
-                                                                             bool skipRetinaCheck);
+                                                                              bool skipRetinaCheck);
 };

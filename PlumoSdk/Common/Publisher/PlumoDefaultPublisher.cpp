@@ -18,8 +18,8 @@
 #include "PlumoSdk/Common/Task/PlumoBlockTaskFeedback.h"
 #include "PlumoSdk/Common/UI/PlumoActivityView.h"
 #include "PlumoSdk/Common/UI/PlumoDebugSettingsViewController.h"
-#include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
+#include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 #include "PlumoSdk/Common/notifications/PlumoPublisherNotifications.h"
 #include "PlumoSdk/Common/notifications/PlumoReengagement.h"
@@ -27,7 +27,6 @@
 #include "PlumoSdk/Common/offers/PlumoAppOffersModel.h"
 #include "PlumoSdk/Common/offers/PlumoPromoHelper.h"
 #include "PlumoSdk/Common/rewards/PlumoReward.h"
-
 
 namespace {
 

@@ -70,7 +70,7 @@ std::optional<std::string> PlumoAppStoreViewManager::appStoreIdentifierFromUrl(c
     if (NSString_PlumoUtils::endsWith(parts.host, PlumoBackendUrls::storeWebHost())) {
         const std::string last = parts.path.substr(parts.path.rfind('/') + 1);
         candidate = NSString_PlumoUtils::startsWith(last, "id") ? std::optional<std::string>(last.substr(2))
-                                                        : queryParameter(parts.query, "id");
+                                                                : queryParameter(parts.query, "id");
     } else if (NSString_PlumoUtils::endsWith(parts.host, PlumoBackendUrls::storeOlderWebHost())) {
         candidate = queryParameter(parts.query, "id");
     }

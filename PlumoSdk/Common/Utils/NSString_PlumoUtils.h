@@ -13,9 +13,7 @@ public:
     // Present and not empty after trimming white space and line breaks.
     static bool hasText(const std::string& s);
     static bool hasText(const std::optional<std::string>& s);
-    static bool hasText(const char* s) {
-        return hasText(std::string(s));
-    }
+    static bool hasText(const char* s) { return hasText(std::string(s)); }
     static bool isEqualToStringIgnoreCase(const std::string& a, const std::string& b);
     // "+" becomes a space, then percent escapes decode as UTF-8; none when an escape is broken or the
     // result is not UTF-8.

@@ -23,9 +23,8 @@
 #include "Platform/Services/DeviceIdentifiers.h"
 #include "Platform/UI/Application.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
-#include "PlumoSdk/Common/Utils/PlumoKeychainItemWrapper.h"
 #include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
-
+#include "PlumoSdk/Common/Utils/PlumoKeychainItemWrapper.h"
 
 namespace {
 

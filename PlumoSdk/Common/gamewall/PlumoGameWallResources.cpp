@@ -18,7 +18,8 @@
 #include "PlumoSdk/Common/Images/UIImage_PlumoUniversalResources.h"
 
 std::shared_ptr<pf::Image> PlumoGameWallResources::image(const std::string& path, bool skipRetinaCheck) {
-    return UIImage_PlumoUniversalResources::plumoUniversalImageNamedSkipRetinaCheck(std::string(kBundle) + path, skipRetinaCheck);
+    return UIImage_PlumoUniversalResources::plumoUniversalImageNamedSkipRetinaCheck(std::string(kBundle) + path,
+                                                                                    skipRetinaCheck);
 }
 
 namespace {

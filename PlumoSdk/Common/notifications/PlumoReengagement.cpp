@@ -16,8 +16,8 @@
 #include "Platform/Services/PushNotifications.h"
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPublisherReengageConfig.h"
 #include "PlumoSdk/Common/Publisher/PlumoDefaultPublisher.h"
-#include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
+#include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPublisherConfiguration.h"
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPublisherConfigurationGameWall.h"
 #include "PlumoSdk/Common/Publisher/Model/PlumoPromoOffer.h"
-#include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
+#include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 #include "PlumoSdk/Common/offers/PlumoPromoHelper.h"
 
@@ -118,9 +118,10 @@ PlumoAppOffersModel::updateConfiguration(const std::shared_ptr<PlumoPublisherCon
     std::lock_guard guard(m_lock);
     PlumoLogger::debug("Updating model from config=" + (configuration ? configuration->description() : "(null)") +
                        ", extraPendingInstallAppIds=" +
-                       (extraPendingInstallAppIds ? NSString_PlumoUtils::setDescription({extraPendingInstallAppIds->begin(),
-                                                                                 extraPendingInstallAppIds->end()})
-                                                  : std::string("(null)")) +
+                       (extraPendingInstallAppIds
+                            ? NSString_PlumoUtils::setDescription(
+                                  {extraPendingInstallAppIds->begin(), extraPendingInstallAppIds->end()})
+                            : std::string("(null)")) +
                        ", gameWallFallback=" + std::to_string(forceGameWallFallback) + " ...");
     m_configuration = configuration;
     if (!configuration)

@@ -1,7 +1,7 @@
 #include "PlumoSdk/Common/offers/PlumoConnections.h"
 
-#include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
+#include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 
 void PlumoConnections::parse(const std::optional<std::string>& text) {

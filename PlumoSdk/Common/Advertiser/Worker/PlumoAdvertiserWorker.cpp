@@ -6,11 +6,10 @@
 #include "PlumoSdk/Common/Database/PlumoAbstractDatabase.h"
 #include "PlumoSdk/Common/Network/PlumoPublisherBackendCommunication.h"
 #include "PlumoSdk/Common/Task/PlumoQueueTaskFeedbackWrapper.h"
-#include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
+#include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/rewards/PlumoClaimData.h"
 #include "PlumoSdk/Common/rewards/PlumoReward.h"
-
 
 namespace {} // namespace
 

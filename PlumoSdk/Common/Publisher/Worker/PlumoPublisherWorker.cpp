@@ -25,15 +25,14 @@
 #include "PlumoSdk/Common/Task/PlumoBlockTaskFeedback.h"
 #include "PlumoSdk/Common/Task/PlumoQueueTaskFeedbackWrapper.h"
 #include "PlumoSdk/Common/UI/PlumoAppStoreViewManager.h"
-#include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
+#include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 #include "PlumoSdk/Common/notifications/PlumoReengagement.h"
 #include "PlumoSdk/Common/offers/PlumoAppOffer.h"
 #include "PlumoSdk/Common/offers/PlumoPromoHelper.h"
 #include "PlumoSdk/Common/rewards/PlumoClaimData.h"
 #include "PlumoSdk/Common/rewards/PlumoReward.h"
-
 
 namespace {
 
@@ -1070,7 +1069,8 @@ void PlumoPublisherWorker::clickStep(const EntryPtr& entry, const std::shared_pt
     if (!url && !error)
         error = pf::Error{kPlumoUrlErrorDomain, -1, clickUrl};
     if (url && !error && NSString_PlumoUtils::endsWith(publisherWorkerHostOf(*url), PlumoBackendUrls::storeWebHost()) &&
-        NSString_PlumoUtils::hasText(entry->storeId()) && pathOf(*url).find(*entry->storeId()) == std::string::npos && helper) {
+        NSString_PlumoUtils::hasText(entry->storeId()) && pathOf(*url).find(*entry->storeId()) == std::string::npos &&
+        helper) {
         helper->addPublisherClickUrlFailed(id, entry->servingId().value_or(""), entry->campaignId(),
                                            "Missing store id in url", 500, *url, clickUrl, adUnitId);
     }
