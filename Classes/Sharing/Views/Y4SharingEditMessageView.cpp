@@ -324,7 +324,8 @@ void Y4SharingEditTitleAndMessageView::loadViewWithFrame(const pf::Rect& frame) 
     m_titleField->setTextColor(pf::Color{0.85, 0.85, 0.85, 1});
     m_titleField->setBackgroundColor(pf::Color::clear());
     m_titleField->setDelegate(std::dynamic_pointer_cast<pf::TextFieldDelegate>(shared_from_this()));
-    m_titleActions += m_titleField->addAction(pf::ControlEvent::EditingChanged, [this] { updateOkButtonForTitle(); });
+    m_titleActions +=
+        m_titleField->addAction(pf::ControlEvent::EditingChanged, [this] { textFieldDidChangeEditing(*m_titleField); });
     addSubview(m_titleField);
     // The message parts move below the title.
     pf::Rect label = messageLabel()->frame();
@@ -375,13 +376,13 @@ void Y4SharingEditTitleAndMessageView::restoreViewPositionForKeyboard() {
 void Y4SharingEditTitleAndMessageView::viewWillAppear() {
     Y4SharingEditMessageView::viewWillAppear();
     // The base enables OK for every appearance; an empty title still may not be sent.
-    updateOkButtonForTitle();
+    textFieldDidChangeEditing(*m_titleField);
 }
 
 void Y4SharingEditTitleAndMessageView::updateView(const std::shared_ptr<Y4SharingFlow>& flow) {
     Y4SharingEditMessageView::updateView(flow);
     m_titleField->setText(flow->videoTitle().value_or(std::string()));
-    updateOkButtonForTitle();
+    textFieldDidChangeEditing(*m_titleField);
     const bool youTube = flow->id() == "YT";
     if (youTube && !m_privacyText)
         updateViewForYoutubeLegalRequirements();
@@ -470,8 +471,8 @@ bool Y4SharingEditTitleAndMessageView::shouldBlockOkButtonForTitleText(const std
     return std::all_of(title.begin(), title.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
-void Y4SharingEditTitleAndMessageView::updateOkButtonForTitle() {
-    okButton()->setEnabled(!shouldBlockOkButtonForTitleText(m_titleField->text()));
+void Y4SharingEditTitleAndMessageView::textFieldDidChangeEditing(pf::TextField& field) {
+    okButton()->setEnabled(!shouldBlockOkButtonForTitleText(field.text()));
 }
 
 void Y4SharingEditTitleAndMessageView::fillFlowWithData(const std::shared_ptr<Y4SharingFlow>& flow) {
@@ -540,8 +541,7 @@ bool Y4SharingEditTitleAndMessageView::textFieldShouldChangeCharacters(pf::TextF
                                                                        const std::string& replacement) {
     if (!m_flow || &field != m_titleField.get())
         return true;
-    return !shouldBlockReplacementForFlow(field.text(), location, length, replacement, *m_flow,
-                                          getMaxTitleLengthForFlow(*m_flow), &calculateTitleLengthForFlow);
+    return !shouldBlockTitleReplacementTextForFlow(field.text(), location, length, replacement, *m_flow);
 }
 
 bool Y4SharingEditTitleAndMessageView::textFieldShouldReturn(pf::TextField& /*field*/) {
@@ -552,8 +552,22 @@ bool Y4SharingEditTitleAndMessageView::textFieldShouldReturn(pf::TextField& /*fi
 bool Y4SharingEditTitleAndMessageView::shouldBlockMessageReplacement(const std::string& current, std::size_t location,
                                                                      std::size_t length,
                                                                      const std::string& replacement) const {
-    if (!m_flow)
-        return false;
-    return shouldBlockReplacementForFlow(current, location, length, replacement, *m_flow,
-                                         getMaxMessageLengthForFlow(*m_flow), &calculateMessageLengthForFlow);
+    return m_flow && shouldBlockMessageReplacementTextForFlow(current, location, length, replacement, *m_flow);
+}
+
+bool Y4SharingEditTitleAndMessageView::shouldBlockTitleReplacementTextForFlow(const std::string& current,
+                                                                              std::size_t location, std::size_t length,
+                                                                              const std::string& replacement,
+                                                                              const Y4SharingFlow& flow) {
+    return shouldBlockReplacementForFlow(current, location, length, replacement, flow, getMaxTitleLengthForFlow(flow),
+                                         &calculateTitleLengthForFlow);
+}
+
+bool Y4SharingEditTitleAndMessageView::shouldBlockMessageReplacementTextForFlow(const std::string& current,
+                                                                                std::size_t location,
+                                                                                std::size_t length,
+                                                                                const std::string& replacement,
+                                                                                const Y4SharingFlow& flow) {
+    return shouldBlockReplacementForFlow(current, location, length, replacement, flow, getMaxMessageLengthForFlow(flow),
+                                         &calculateMessageLengthForFlow);
 }

@@ -137,8 +137,17 @@ public:
     static bool shouldBlockReplacementForFlow(const std::string& current, std::size_t location, std::size_t length,
                                               const std::string& replacement, const Y4SharingFlow& flow,
                                               std::size_t limit, LengthForFlow lengthOf);
+    // The title field's and message box's own limits for the flow.
+    static bool shouldBlockTitleReplacementTextForFlow(const std::string& current, std::size_t location,
+                                                       std::size_t length, const std::string& replacement,
+                                                       const Y4SharingFlow& flow);
+    static bool shouldBlockMessageReplacementTextForFlow(const std::string& current, std::size_t location,
+                                                         std::size_t length, const std::string& replacement,
+                                                         const Y4SharingFlow& flow);
     // A title of nothing but blanks cannot be uploaded.
     static bool shouldBlockOkButtonForTitleText(const std::string& title);
+    // Every edit of the title field: OK is enabled exactly while the title can be uploaded.
+    void textFieldDidChangeEditing(pf::TextField& field);
 
     const std::shared_ptr<pf::TextField>& titleField() const { return m_titleField; }
     // YouTube's legal notice under the OK button, present exactly while the YouTube flow is shown.
@@ -163,7 +172,6 @@ protected:
                                        const std::string& replacement) const override;
 
 private:
-    void updateOkButtonForTitle();
     std::shared_ptr<Y4SharingLabel> m_titleLabel;
     std::shared_ptr<pf::ImageView> m_titleBackgroundView;
     std::shared_ptr<pf::TextField> m_titleField;

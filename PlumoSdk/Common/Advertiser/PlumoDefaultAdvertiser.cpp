@@ -8,13 +8,11 @@
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Common/Images/PlumoImageCache.h"
 #include "PlumoSdk/Common/Task/PlumoBlockTaskFeedback.h"
+#include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
-#include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 #include "PlumoSdk/Common/offers/PlumoPromoHelper.h"
 #include "PlumoSdk/Common/rewards/PlumoReward.h"
-
-using PlumoString::hasText;
 
 namespace {
 
@@ -157,7 +155,7 @@ bool PlumoDefaultAdvertiser::checkPromoConfigurationAndStart() {
     const std::string own = PlumoPromoHelper::getMappedPromoAppId(PlumoUtils::getPromoAppId());
     m_publisherId = PlumoPromoHelper::getConnectionAppId(own);
     bool answer = false;
-    if (hasText(m_publisherId)) {
+    if (NSString_PlumoUtils::hasText(m_publisherId)) {
         PlumoLogger::debug("checkPromoConfigurationAndStart " + m_publisherId);
         m_publisherStartUri = m_publisherId + "://publisher";
         m_publisherIcon = PlumoPromoHelper::getIconUrl(m_publisherId);

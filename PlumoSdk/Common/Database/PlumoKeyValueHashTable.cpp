@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 
 #include "PlumoSdk/Common/Database/PlumoDatabaseSupport.h"
+#include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
-#include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 
 PlumoKeyValueHashTable::PlumoKeyValueHashTable(const std::string& tableName, const std::string& hashStr)
@@ -26,7 +26,7 @@ bool PlumoKeyValueHashTable::createTableInDatabase(sqlite3* db) const {
 bool PlumoKeyValueHashTable::putValue(const std::optional<std::string>& value, const std::string& key,
                                       sqlite3* db) const {
     std::optional<std::string> hash;
-    if (PlumoString::hasText(value))
+    if (NSString_PlumoUtils::hasText(value))
         hash = hashOf(*value);
     return plumo::sql::executeWithTexts(
         db, "INSERT OR REPLACE INTO " + m_tableName + " (key, value, redherring) VALUES (?, ?, ?)", {key, value, hash});
@@ -62,7 +62,7 @@ PlumoKeyValueHashTable::getValueForKey(const std::string& key, sqlite3* db, bool
     Row row;
     row.value = text("value");
     if (checkHash) {
-        if (!PlumoString::hasText(row.value)) {
+        if (!NSString_PlumoUtils::hasText(row.value)) {
             row.hashOk = true;
         } else {
             const auto stored = text("redherring");

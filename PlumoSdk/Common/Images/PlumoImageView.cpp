@@ -4,7 +4,6 @@
 #include <cmath>
 #include <mutex>
 
-#include "Platform/Core/Device.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
@@ -177,23 +176,4 @@ void PlumoImageView::showSpinner(bool show) {
 
 std::shared_ptr<pf::Image> PlumoImageView::blurImageWithStrength(const pf::Image& image, double strength) {
     return PlumoImageFilters::gaussianBlur(image, strength);
-}
-
-std::shared_ptr<pf::Image> PlumoUniversalResources::plumoUniversalImageNamed(const std::string& path,
-                                                                             bool skipRetinaCheck) {
-    if (!pf::Device::isPad())
-        return pf::Image::named(path);
-    const std::string ext = pf::pathExtension(path);
-    const std::string base = pf::deletingPathExtension(path);
-    // A name without an extension cannot take the variant suffixes: the plain image then.
-    if (ext.empty())
-        return pf::Image::named(path);
-    const bool retina = PlumoUtilsUI::isRetinaDisplay();
-    if (skipRetinaCheck || retina)
-        if (auto image = pf::Image::named(base + "_ipad." + ext))
-            return image;
-    const auto bytes = pf::readFileBytes(pf::joinPath(pf::Sandbox::bundlePath(), base + "@2x." + ext));
-    if (!bytes)
-        return nullptr;
-    return pf::Image::fromData(*bytes, 1.0);
 }

@@ -60,11 +60,3 @@ private:
     std::optional<std::string> m_imgUrl;
     pf::Lifetime m_lifetime;
 };
-
-// Picks the tablet or high-resolution variant of a bundle image.
-class PlumoUniversalResources {
-public:
-    // On a phone the named image; on a tablet "<base>_ipad.<ext>" first (on retina screens, or
-    // always when skipRetinaCheck), then "<base>@2x.<ext>" read at scale 1. None when nothing is found.
-    static std::shared_ptr<pf::Image> plumoUniversalImageNamed(const std::string& path, bool skipRetinaCheck = false);
-};

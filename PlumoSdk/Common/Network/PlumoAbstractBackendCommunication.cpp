@@ -5,11 +5,9 @@
 #include "Platform/Core/UserDefaults.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
+#include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
-#include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
-
-using PlumoString::startsWith;
 
 namespace {
 
@@ -93,7 +91,7 @@ void PlumoAbstractBackendCommunication::addPlumoTargetForRequest(PlumoHttpReques
         {firstLabel(abstractBackendCommunicationHostOf(PlumoBackendUrls::get(PlumoBackendUrls::DevProxy))), "sdk"},
     };
     for (const auto& [prefix, value] : table)
-        if (!prefix.empty() && prefix != "." && startsWith(host, prefix)) {
+        if (!prefix.empty() && prefix != "." && NSString_PlumoUtils::startsWith(host, prefix)) {
             request.setHeader("X-Plumo-Target", value);
             return;
         }
@@ -170,7 +168,7 @@ std::string PlumoAbstractBackendCommunication::resolveEventRestUrl() {
         m_eventsBaseUrlUsed = false;
         return getEventRestUrl();
     }
-    if (PlumoString::hasText(m_eventsBaseUrl)) {
+    if (NSString_PlumoUtils::hasText(m_eventsBaseUrl)) {
         m_eventsBaseUrlUsed = true;
         return *m_eventsBaseUrl;
     }
@@ -181,7 +179,7 @@ bool PlumoAbstractBackendCommunication::addCommonParams(std::string& url, bool d
     std::optional<std::string> transitionId;
     if (doTransition && PlumoUtils::isVendorIdSupported()) {
         const std::string base = PlumoUtils::getKeychainBaseID();
-        if (m_isDeviceIdAdId && PlumoString::hasText(base))
+        if (m_isDeviceIdAdId && NSString_PlumoUtils::hasText(base))
             transitionId = base;
     }
     const long long ts = PlumoUtils::currentTimeMillis();
@@ -269,7 +267,7 @@ bool PlumoAbstractBackendCommunication::sendTrackingEvents(const std::vector<Plu
     const std::int64_t now = PlumoUtils::currentTimeMillis();
     std::string url = resolveEventRestUrl() + "/rest/event/v3/events";
     addCommonParams(url, false, true);
-    url += "&appType=" + PlumoString::toUpper(appType) + "&appVersion=" + m_appVersion;
+    url += "&appType=" + NSString_PlumoUtils::toUpper(appType) + "&appVersion=" + m_appVersion;
     auto request = createRequestWithUrlString(url, std::string("POST"));
     std::optional<pf::Error> bodyError;
     if (!setJsonBodyForRequest(eventsJson(events, now), request, bodyError)) {
@@ -309,5 +307,5 @@ void PlumoAbstractBackendCommunication::sendPingRequest() {
         return;
     }
     PlumoLogger::debug("Ping response " + *body);
-    setHttpFallback(PlumoString::toLower(*body) != "ok");
+    setHttpFallback(NSString_PlumoUtils::toLower(*body) != "ok");
 }

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
+#include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
 
 namespace {
 std::mutex g_mutex;
@@ -34,7 +34,7 @@ std::string PlumoBackendUrls::get(Role role) {
     }
     if (const char* env = kDefaults[role].env ? std::getenv(kDefaults[role].env) : nullptr) {
         const std::string value = env;
-        if (PlumoString::startsWith(value, "https://") || PlumoString::startsWith(value, "http://"))
+        if (NSString_PlumoUtils::startsWith(value, "https://") || NSString_PlumoUtils::startsWith(value, "http://"))
             return value;
     }
     return kDefaults[role].url;

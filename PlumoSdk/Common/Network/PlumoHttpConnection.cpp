@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "Platform/Net/HttpClient.h"
-#include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
+#include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     }
     const size_t colon = line.find(':');
     if (colon != std::string::npos)
-        t->response->headers.emplace_back(line.substr(0, colon), PlumoString::trim(line.substr(colon + 1)));
+        t->response->headers.emplace_back(line.substr(0, colon), NSString_PlumoUtils::trim(line.substr(colon + 1)));
     return size * count;
 }
 
@@ -52,7 +52,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 std::optional<std::string> findHeader(const std::vector<std::pair<std::string, std::string>>& headers,
                                       const std::string& name) {
     for (const auto& [k, v] : headers)
-        if (PlumoString::isEqualToStringIgnoreCase(k, name))
+        if (NSString_PlumoUtils::isEqualToStringIgnoreCase(k, name))
             return v;
     return std::nullopt;
 }
@@ -65,7 +65,7 @@ std::optional<std::string> PlumoHttpRequest::header(const std::string& name) con
 
 void PlumoHttpRequest::setHeader(const std::string& name, const std::string& value) {
     for (auto& [k, v] : headers)
-        if (PlumoString::isEqualToStringIgnoreCase(k, name)) {
+        if (NSString_PlumoUtils::isEqualToStringIgnoreCase(k, name)) {
             v = value;
             return;
         }
@@ -78,7 +78,7 @@ std::optional<std::string> PlumoHttpResponse::header(const std::string& name) co
 
 PlumoHttpResponse PlumoHttpConnection::send(const PlumoHttpRequest& request, bool skipRedirectBodies) {
     PlumoHttpResponse response;
-    const std::string scheme = PlumoString::toLower(PlumoUrlParts::parse(request.url).scheme);
+    const std::string scheme = NSString_PlumoUtils::toLower(PlumoUrlParts::parse(request.url).scheme);
     if (scheme != "http" && scheme != "https") {
         response.error = pf::HttpClient::makeError(pf::HttpErrorCode::UnsupportedURL, "unsupported URL " + request.url);
         return response;
@@ -92,7 +92,7 @@ PlumoHttpResponse PlumoHttpConnection::send(const PlumoHttpRequest& request, boo
     curl_slist* headers = nullptr;
     bool gzip = false;
     for (const auto& [k, v] : request.headers) {
-        if (PlumoString::isEqualToStringIgnoreCase(k, "Accept-Encoding")) {
+        if (NSString_PlumoUtils::isEqualToStringIgnoreCase(k, "Accept-Encoding")) {
             gzip = true;
             continue;
         }
@@ -213,7 +213,7 @@ PlumoUrlParts PlumoUrlParts::parse(const std::string& url) {
         } else {
             p.host = authority.substr(0, authority.find(':'));
         }
-        p.host = PlumoString::toLower(p.host);
+        p.host = NSString_PlumoUtils::toLower(p.host);
         pos = end;
     }
     const size_t hash = url.find('#', pos);

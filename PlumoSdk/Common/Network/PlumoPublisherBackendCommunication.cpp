@@ -1,12 +1,11 @@
 #include "PlumoSdk/Common/Network/PlumoPublisherBackendCommunication.h"
 
+#include "Platform/Core/RunLoop.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
+#include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
-#include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
-
-using PlumoString::startsWith;
 
 namespace {
 
@@ -69,6 +68,12 @@ bool PlumoPublisherBackendCommunicationRedirectDelegate::willRedirectTo(const st
     return true;
 }
 
+void PlumoPublisherBackendCommunicationRedirectDelegate::setFinished(bool v) {
+    m_finished = v;
+    if (v && pf::RunLoop::main().isMainThread())
+        pf::RunLoop::main().stop();
+}
+
 void PlumoPublisherBackendCommunicationRedirectDelegate::didReceiveResponse(int status) {
     m_statusCode = status;
     PlumoLogger::debug("Got response: " + std::to_string(status));
@@ -116,12 +121,12 @@ std::optional<nlohmann::json> PlumoPublisherBackendCommunication::
     if (ageGateGender)
         url += "&agg=" + std::to_string(*ageGateGender);
     if (testVar)
-        url += "&eti=" + PlumoString::stringByEscapingToURLQuery(*testVar);
+        url += "&eti=" + NSString_PlumoUtils::stringByEscapingToURLQuery(*testVar);
     if (gameWallFallback)
         url += std::string("&gwf=") + (*gameWallFallback ? "1" : "0");
     if (offersType)
         url += *offersType == 0 ? std::string("&ot=") : "&ot=" + std::to_string(*offersType - 1);
-    if (PlumoString::hasText(testVendorId()))
+    if (NSString_PlumoUtils::hasText(testVendorId()))
         url += "&testVendorId=" + *testVendorId();
 
     nlohmann::json body = nlohmann::json::object();
@@ -174,7 +179,7 @@ std::string PlumoPublisherBackendCommunication::clickRequestUrl(const std::strin
     std::string url = clickUrl;
     const bool on = isHttpFallbackEnabled();
     auto rebase = [&](const std::string& from, const std::string& to) {
-        if (!from.empty() && startsWith(url, from)) {
+        if (!from.empty() && NSString_PlumoUtils::startsWith(url, from)) {
             url = to + url.substr(from.size());
             return true;
         }
@@ -198,7 +203,7 @@ std::string PlumoPublisherBackendCommunication::clickRequestUrl(const std::strin
     url = PlumoUtils::correctHttpUrl(url);
     addCommonParams(url, false, true);
     url += clickParams;
-    if (PlumoString::hasText(testVendorId()))
+    if (NSString_PlumoUtils::hasText(testVendorId()))
         url += "&testVendorId=" + *testVendorId();
     return url;
 }
@@ -278,7 +283,7 @@ PlumoAdvertiserBackendCommunication::fetchConfigWithAdvertisingIdAndLastConfigTi
     url += "&appVersion=" + appVersion();
     url += "&lastResponseTs=" + std::to_string(lastConfigTimestamp);
     url += "&lc=" + PlumoUtils::getLanguageCode();
-    if (PlumoString::hasText(testVendorId()))
+    if (NSString_PlumoUtils::hasText(testVendorId()))
         url += "&testVendorId=" + *testVendorId();
     auto request = createRequestWithUrlString(url, std::string("POST"));
     PlumoLogger::debug("Fetching configuration from " + url + "...");

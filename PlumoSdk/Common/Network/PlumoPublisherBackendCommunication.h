@@ -21,12 +21,22 @@ public:
     void didFail(const pf::Error& error);
 
     bool finished() const { return m_finished; }
+    // Finishing also stops the calling thread's run loop (on the main thread, the main loop's run()). A
+    // follower on the SDK's worker, which has no run loop, waits on the flag alone; the follower's own
+    // steps set the flag without this, so a resolution never ends a loop it does not run.
+    void setFinished(bool v);
     bool resolveEnabled() const { return m_resolveEnabled; }
+    void setResolveEnabled(bool v) { m_resolveEnabled = v; }
     std::uint32_t redirectCount() const { return m_redirectCount; }
+    void setRedirectCount(std::uint32_t v) { m_redirectCount = v; }
     const std::optional<std::string>& url() const { return m_url; }
+    void setUrl(const std::optional<std::string>& v) { m_url = v; }
     const std::optional<std::string>& prevUrl() const { return m_prevUrl; }
+    void setPrevUrl(const std::optional<std::string>& v) { m_prevUrl = v; }
     const std::optional<pf::Error>& error() const { return m_error; }
+    void setError(const std::optional<pf::Error>& v) { m_error = v; }
     int statusCode() const { return m_statusCode; }
+    void setStatusCode(int v) { m_statusCode = v; }
 
 private:
     bool m_finished = false;

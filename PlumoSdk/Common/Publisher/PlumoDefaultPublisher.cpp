@@ -18,8 +18,8 @@
 #include "PlumoSdk/Common/Task/PlumoBlockTaskFeedback.h"
 #include "PlumoSdk/Common/UI/PlumoActivityView.h"
 #include "PlumoSdk/Common/UI/PlumoDebugSettingsViewController.h"
+#include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
-#include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 #include "PlumoSdk/Common/notifications/PlumoPublisherNotifications.h"
 #include "PlumoSdk/Common/notifications/PlumoReengagement.h"
@@ -27,8 +27,6 @@
 #include "PlumoSdk/Common/offers/PlumoAppOffersModel.h"
 #include "PlumoSdk/Common/offers/PlumoPromoHelper.h"
 #include "PlumoSdk/Common/rewards/PlumoReward.h"
-
-using PlumoString::hasText;
 
 namespace {
 
@@ -83,7 +81,7 @@ void PlumoDefaultPublisher::startWithTaskFeedback(std::shared_ptr<PlumoTaskFeedb
     ensureNotStarted();
     if (feedback)
         feedback->onStart();
-    if (!hasText(PlumoUtils::getAdvertisingId())) {
+    if (!NSString_PlumoUtils::hasText(PlumoUtils::getAdvertisingId())) {
         PlumoLogger::normal("Cannot start, no advertising ID");
         if (feedback)
             feedback->onCancel();
@@ -135,7 +133,7 @@ void PlumoDefaultPublisher::completeStart(const std::any& state, const std::shar
     setConfiguration(config);
     const bool changed = changeEnabled(config->enabled());
     setPromoConfiguration(loaded->third);
-    if (hasText(promoConfigurationJ()))
+    if (NSString_PlumoUtils::hasText(promoConfigurationJ()))
         processPromoConfiguration(promoConfigurationJ());
     const auto event = m_appOffersModel->updateConfiguration(config, loaded->second, m_gameWallFallback, m_adsDisabled,
                                                              promoConfiguration());
@@ -278,7 +276,7 @@ void PlumoDefaultPublisher::configurationFetched(const std::shared_ptr<PlumoPubl
     const bool changed = changeEnabled(config->enabled());
     fireReportingIdChanged();
     m_appOffersModel->changeUninstalledIdAppOffers(std::nullopt);
-    if (hasText(promoConfigurationJ()))
+    if (NSString_PlumoUtils::hasText(promoConfigurationJ()))
         processPromoConfiguration(promoConfigurationJ());
     const auto event = m_appOffersModel->updateConfiguration(config, std::nullopt, m_gameWallFallback, m_adsDisabled,
                                                              promoConfiguration());
@@ -773,7 +771,7 @@ void PlumoDefaultPublisher::onAppOffersImpressionArray(const Offers& offers, con
     std::vector<std::string> described;
     for (const auto& o : offers)
         described.push_back(o ? o->description() : "(null)");
-    PLUMO_NOTICE("Received app offers impression notice: " + PlumoString::listDescription(described), {
+    PLUMO_NOTICE("Received app offers impression notice: " + NSString_PlumoUtils::listDescription(described), {
         const auto promo = promoConfiguration();
         m_worker->postAddAppOffersImpressionEventArray(offers, adUnitId, publisherConfiguration(),
                                                        promo ? promo->impressionUrl() : std::nullopt);
@@ -938,7 +936,7 @@ int PlumoDefaultPublisher::adjustReengagementReward(double reward) const {
 
 void PlumoDefaultPublisher::scheduleCustomNotifications() {
     pf::LocalNotifications::cancelLocalNotificationsWhere(isCustomNotification);
-    if (!hasText(m_customNotificationsJ) || !m_gwOpenDate || !m_customNotificationsEnabled)
+    if (!NSString_PlumoUtils::hasText(m_customNotificationsJ) || !m_gwOpenDate || !m_customNotificationsEnabled)
         return;
     m_customNotificationsEnabled = false; // each enabling allows one scheduling
     PlumoLogger::debug("scheduleCustomNotifications start");

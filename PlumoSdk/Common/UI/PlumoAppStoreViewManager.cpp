@@ -9,7 +9,7 @@
 
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Common/Network/PlumoHttpConnection.h"
-#include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
+#include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 
 namespace {
@@ -37,7 +37,7 @@ bool plumoAppStoreViewManagerSystemVersionBelow(const std::string& version) {
 }
 
 std::optional<std::string> queryParameter(const std::string& query, const std::string& name) {
-    const auto params = PlumoString::queryDictionaryFromFormEncodedString(query);
+    const auto params = NSString_PlumoUtils::queryDictionaryFromFormEncodedString(query);
     auto it = params.find(name);
     if (it == params.end())
         return std::nullopt;
@@ -67,11 +67,11 @@ std::optional<std::string> PlumoAppStoreViewManager::appStoreIdentifierFromUrl(c
         return std::nullopt;
     const auto parts = PlumoUrlParts::parse(*url);
     std::optional<std::string> candidate;
-    if (PlumoString::endsWith(parts.host, PlumoBackendUrls::storeWebHost())) {
+    if (NSString_PlumoUtils::endsWith(parts.host, PlumoBackendUrls::storeWebHost())) {
         const std::string last = parts.path.substr(parts.path.rfind('/') + 1);
-        candidate = PlumoString::startsWith(last, "id") ? std::optional<std::string>(last.substr(2))
-                                                        : queryParameter(parts.query, "id");
-    } else if (PlumoString::endsWith(parts.host, PlumoBackendUrls::storeOlderWebHost())) {
+        candidate = NSString_PlumoUtils::startsWith(last, "id") ? std::optional<std::string>(last.substr(2))
+                                                                : queryParameter(parts.query, "id");
+    } else if (NSString_PlumoUtils::endsWith(parts.host, PlumoBackendUrls::storeOlderWebHost())) {
         candidate = queryParameter(parts.query, "id");
     }
     if (!candidate || candidate->empty())

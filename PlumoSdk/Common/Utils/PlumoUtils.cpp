@@ -23,10 +23,8 @@
 #include "Platform/Services/DeviceIdentifiers.h"
 #include "Platform/UI/Application.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
+#include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoKeychainItemWrapper.h"
-#include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
-
-using PlumoString::startsWith;
 
 namespace {
 
@@ -59,9 +57,9 @@ std::pair<std::string, std::string> schemesFromInfo() {
                 for (const pf::Plist& s : schemes.asArray()) {
                     if (!s.isString())
                         continue;
-                    if (sdk.empty() && startsWith(s.asString(), "plumo"))
+                    if (sdk.empty() && NSString_PlumoUtils::startsWith(s.asString(), "plumo"))
                         sdk = s.asString();
-                    if (promo.empty() && startsWith(s.asString(), "y4"))
+                    if (promo.empty() && NSString_PlumoUtils::startsWith(s.asString(), "y4"))
                         promo = s.asString();
                 }
         }
@@ -237,7 +235,7 @@ std::optional<std::string> PlumoUtils::sizeIconUrl(const std::optional<nlohmann:
 
 bool PlumoUtils::isZhSimple() {
     const auto languages = pf::Locale::preferredLanguages();
-    return !languages.empty() && startsWith(languages.front(), "zh-Hans");
+    return !languages.empty() && NSString_PlumoUtils::startsWith(languages.front(), "zh-Hans");
 }
 
 std::string PlumoUtils::getCountryCode() {
@@ -250,7 +248,7 @@ std::optional<std::string> PlumoUtils::getAdvertisingId() {
     const auto id = pf::DeviceIdentifiers::advertisingIdentifier();
     if (!id)
         return std::nullopt;
-    return PlumoString::toUpper(*id);
+    return NSString_PlumoUtils::toUpper(*id);
 }
 
 bool PlumoUtils::getAdvertisingOptOut() {
@@ -346,7 +344,7 @@ std::string PlumoUtils::deviceModel() {
     for (char& c : machine)
         if (c == ',')
             c = '.';
-    return PlumoString::toLower(machine);
+    return NSString_PlumoUtils::toLower(machine);
 }
 
 std::string PlumoUtils::osVersion() {
@@ -410,7 +408,7 @@ bool PlumoUtils::setKeychainConnections(const std::string& text) {
 }
 
 std::string PlumoUtils::correctHttpUrl(const std::string& url) {
-    return startsWith(url, "http:") ? "https:" + url.substr(5) : url;
+    return NSString_PlumoUtils::startsWith(url, "http:") ? "https:" + url.substr(5) : url;
 }
 
 bool PlumoUtils::isWebUrl(const std::string& url) {

@@ -11,7 +11,7 @@
 #include "Platform/UI/ResizableImageView.h"
 #include "Platform/UI/Screen.h"
 #include "PlumoSdk/Common/Images/PlumoImageView.h"
-#include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
+#include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
 #include "PlumoSdk/Common/gamewall/PlumoGameWallResources.h"
 #include "PlumoSdk/Common/offers/PlumoAppOffer.h"
 
@@ -28,7 +28,7 @@ PlumoGameWallLocked::PlumoGameWallLocked(const pf::Rect& frame, PlumoGameWallPop
 }
 
 std::string PlumoGameWallLocked::lockedText(const std::string& format, int level) {
-    return PlumoString::formatWithOneNumber(format, level);
+    return NSString_PlumoUtils::formatWithOneNumber(format, level);
 }
 
 void PlumoGameWallLocked::build(const PlumoAppOffer& offer) {

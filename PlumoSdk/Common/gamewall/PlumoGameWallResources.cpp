@@ -15,10 +15,11 @@
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Screen.h"
-#include "PlumoSdk/Common/Images/PlumoImageView.h"
+#include "PlumoSdk/Common/Images/UIImage_PlumoUniversalResources.h"
 
 std::shared_ptr<pf::Image> PlumoGameWallResources::image(const std::string& path, bool skipRetinaCheck) {
-    return PlumoUniversalResources::plumoUniversalImageNamed(std::string(kBundle) + path, skipRetinaCheck);
+    return UIImage_PlumoUniversalResources::plumoUniversalImageNamedSkipRetinaCheck(std::string(kBundle) + path,
+                                                                                    skipRetinaCheck);
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "Platform/UI/ResizableImageView.h"
 #include "Platform/UI/Screen.h"
 #include "PlumoSdk/Common/Images/PlumoImageView.h"
+#include "PlumoSdk/Common/Images/UIImage_PlumoUniversalResources.h"
 #include "PlumoSdk/Common/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
@@ -174,7 +175,7 @@ void PlumoGameWallV2::viewDidLoad() {
     const double H = headerHeight(), F = footerHeight();
     m_backgroundView = pf::View::make<pf::ImageView>(pf::Rect{0, 0, m_screenWidth, m_screenHeight});
     m_backgroundView->setImage(
-        PlumoUniversalResources::plumoUniversalImageNamed("PlumoResources.bundle/gamewall/bg_full.png"));
+        UIImage_PlumoUniversalResources::plumoUniversalImageNamed("PlumoResources.bundle/gamewall/bg_full.png"));
 
     m_header = pf::View::make<pf::View>(pf::Rect{0, 0, m_screenWidth, H});
     m_header->setBackgroundColor(pf::Color::clear());

@@ -13,12 +13,13 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/ResizableImageView.h"
 #include "PlumoSdk/Common/Images/PlumoImageView.h"
+#include "PlumoSdk/Common/Images/UIImage_PlumoUniversalResources.h"
 #include "PlumoSdk/Common/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/Common/Task/PlumoBlockTaskFeedback.h"
 #include "PlumoSdk/Common/UI/PlumoActivityView.h"
 #include "PlumoSdk/Common/UI/PlumoAppLogMailViewController.h"
+#include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
-#include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 #include "PlumoSdk/Common/gamewall/PlumoGameWallLocked.h"
 #include "PlumoSdk/Common/gamewall/PlumoGameWallOfferVideo.h"
@@ -213,13 +214,13 @@ void PlumoGameWallV2::layoutTutorialTexts(pf::View& panel, int n) {
     const auto languages = pf::Locale::preferredLanguages();
     const std::string language = languages.empty() ? "" : languages.front();
     PlumoLogger::debug("currentL10n: " + language);
-    const auto is = [&language](const char* prefix) { return PlumoString::startsWith(language, prefix); };
+    const auto is = [&language](const char* prefix) { return NSString_PlumoUtils::startsWith(language, prefix); };
 
     const auto font = GameWallV2PopupsRes::font(pf::Device::isPad() ? 46 : 28);
     const std::string earnFormat = GameWallV2PopupsRes::text("earn %d");
     const std::string earnText =
-        is("ar") ? std::to_string(n) + earnFormat : PlumoString::formatWithOneNumber(earnFormat, n);
-    const std::string inText = is("zh") ? PlumoString::formatWithOneNumber(GameWallV2PopupsRes::text(" in "), n)
+        is("ar") ? std::to_string(n) + earnFormat : NSString_PlumoUtils::formatWithOneNumber(earnFormat, n);
+    const std::string inText = is("zh") ? NSString_PlumoUtils::formatWithOneNumber(GameWallV2PopupsRes::text(" in "), n)
                                         : GameWallV2PopupsRes::text(" in ");
 
     const pf::Size P = panel.frame().size;
@@ -231,7 +232,7 @@ void PlumoGameWallV2::layoutTutorialTexts(pf::View& panel, int n) {
     C->setImage(GameWallV2PopupsRes::image("/gamewall/plumo_currency.png"));
     C->setContentMode(pf::ContentMode::ScaleAspectFit);
     auto A = pf::View::make<PlumoImageView>(pf::Rect{0, 0, side, side}, false);
-    A->setImageWithContentMode(PlumoUniversalResources::plumoUniversalImageNamed("Icon.png"),
+    A->setImageWithContentMode(UIImage_PlumoUniversalResources::plumoUniversalImageNamed("Icon.png"),
                                PlumoImageView::kModeAspectFit);
 
     T->setCenter({P.width / 2, 0.3 * P.height - (is("tr") ? side / 2 : 0)});

@@ -16,8 +16,8 @@
 #include "Platform/Services/PushNotifications.h"
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPublisherReengageConfig.h"
 #include "PlumoSdk/Common/Publisher/PlumoDefaultPublisher.h"
+#include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
-#include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 
 namespace {
@@ -244,7 +244,7 @@ pf::LocalNotification PlumoReengagement::c5notificationWithFireDateAndDay(pf::Da
     n.fireDate = fireDate.secondsSinceReference;
     n.timeZone = "system";
     // The message comes from the server or a string table: only its one number is filled in.
-    n.alertBody = PlumoString::formatWithOneNumber(randomRewardMessage(), amount);
+    n.alertBody = NSString_PlumoUtils::formatWithOneNumber(randomRewardMessage(), amount);
     n.soundName = getLocalReminderSoundName();
     n.badgeNumber = 0;
     n.userInfo[kIdKey] = "0";

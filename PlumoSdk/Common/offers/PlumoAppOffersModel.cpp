@@ -12,8 +12,8 @@
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPublisherConfiguration.h"
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPublisherConfigurationGameWall.h"
 #include "PlumoSdk/Common/Publisher/Model/PlumoPromoOffer.h"
+#include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
-#include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 #include "PlumoSdk/Common/offers/PlumoPromoHelper.h"
 
@@ -23,7 +23,7 @@ std::string plumoAppOffersModelDescribe(const std::vector<std::shared_ptr<PlumoA
     std::vector<std::string> items;
     for (const auto& o : offers)
         items.push_back(o ? o->description() : "(null)");
-    return PlumoString::listDescription(items);
+    return NSString_PlumoUtils::listDescription(items);
 }
 
 void plumoAppOffersModelLogUpdate(const PlumoAppOffersModelEvent& event) {
@@ -118,9 +118,10 @@ PlumoAppOffersModel::updateConfiguration(const std::shared_ptr<PlumoPublisherCon
     std::lock_guard guard(m_lock);
     PlumoLogger::debug("Updating model from config=" + (configuration ? configuration->description() : "(null)") +
                        ", extraPendingInstallAppIds=" +
-                       (extraPendingInstallAppIds ? PlumoString::setDescription({extraPendingInstallAppIds->begin(),
-                                                                                 extraPendingInstallAppIds->end()})
-                                                  : std::string("(null)")) +
+                       (extraPendingInstallAppIds
+                            ? NSString_PlumoUtils::setDescription(
+                                  {extraPendingInstallAppIds->begin(), extraPendingInstallAppIds->end()})
+                            : std::string("(null)")) +
                        ", gameWallFallback=" + std::to_string(forceGameWallFallback) + " ...");
     m_configuration = configuration;
     if (!configuration)

@@ -1,13 +1,13 @@
 #include "PlumoSdk/Common/offers/PlumoConnections.h"
 
+#include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
-#include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 
 void PlumoConnections::parse(const std::optional<std::string>& text) {
     std::lock_guard guard(m_lock);
     m_changed = false;
-    if (!text || !PlumoString::hasText(*text))
+    if (!text || !NSString_PlumoUtils::hasText(*text))
         return;
     PlumoLogger::debug("PlumoConnections parse: " + *text);
     std::optional<pf::Error> error;
@@ -66,4 +66,16 @@ float PlumoConnections::exchangeRateOf(const nlohmann::json& connection) {
 nlohmann::json PlumoConnections::connections() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_connections;
+}
+
+void PlumoConnections::setConnections(nlohmann::json connections) {
+    if (!connections.is_object())
+        return;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_connections = std::move(connections);
+}
+
+void PlumoConnections::setChanged(bool v) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_changed = v;
 }

@@ -21,8 +21,12 @@ public:
     std::optional<nlohmann::json> getAppConnection(const std::string& appId) const;
     void setAppConnection(const std::string& appId, nlohmann::json connection);
     bool changed() const;
+    // Whether toJson has a table to hand back; set by every record set, cleared by parse.
+    void setChanged(bool v);
     // A copy of the whole table, taken under the lock.
     nlohmann::json connections() const;
+    // Replaces the whole table (changed stays as it is); anything but a JSON object keeps it.
+    void setConnections(nlohmann::json connections);
 
     // The readers of a record; a field of another type reads as missing.
     static std::string appIdOf(const nlohmann::json& connection);

@@ -11,8 +11,8 @@
 
 #include "Platform/Core/UserDefaults.h"
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
+#include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
-#include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 
 namespace {
@@ -157,7 +157,7 @@ bool PlumoPromoHelper::hasPendingClick(const std::string& appId) {
 
 bool PlumoPromoHelper::isAppConnected(const std::string& appId, bool autoConnect, float exchangeRate,
                                       const std::string& claimKey) {
-    if (!PlumoString::hasText(appId))
+    if (!NSString_PlumoUtils::hasText(appId))
         return false;
     auto& c = connections();
     std::lock_guard guard(c.mutex);
@@ -204,7 +204,7 @@ bool PlumoPromoHelper::isAppConnected(const std::string& appId, bool autoConnect
 
 bool PlumoPromoHelper::markOfferClick(const std::string& clickedAppId, float exchangeRate,
                                       const std::string& claimKey) {
-    if (!PlumoString::hasText(clickedAppId))
+    if (!NSString_PlumoUtils::hasText(clickedAppId))
         return false;
     auto& c = connections();
     std::lock_guard guard(c.mutex);
@@ -221,7 +221,7 @@ bool PlumoPromoHelper::markOfferClick(const std::string& clickedAppId, float exc
 }
 
 void PlumoPromoHelper::markOfferConnected(const std::string& promoAppId, float exchangeRate) {
-    if (!PlumoString::hasText(promoAppId))
+    if (!NSString_PlumoUtils::hasText(promoAppId))
         return;
     auto& c = connections();
     std::lock_guard guard(c.mutex);

@@ -9,7 +9,7 @@
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Image.h"
-#include "PlumoSdk/Common/Images/PlumoImageView.h"
+#include "PlumoSdk/Common/Images/UIImage_PlumoUniversalResources.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ std::shared_ptr<pf::Image> fallback(const std::string& path) {
 } // namespace
 
 std::shared_ptr<pf::Image> PlumoVideoUnitResources::image(const std::string& path) {
-    if (auto img = PlumoUniversalResources::plumoUniversalImageNamed(std::string(kBundle) + path))
+    if (auto img = UIImage_PlumoUniversalResources::plumoUniversalImageNamed(std::string(kBundle) + path))
         return img;
     return fallback(path);
 }

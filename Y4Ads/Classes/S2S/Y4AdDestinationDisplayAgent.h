@@ -33,8 +33,11 @@ public:
     void setFingerprintType(std::int32_t v) { m_fingerprintType = v; }
     const std::string& appStoreUrl() const { return m_appStoreUrl; }
     void setAppStoreUrl(const std::string& v) { m_appStoreUrl = v; }
+    // The silent click's first request: every hop copies it (headers kept) towards the new location.
     const pf::HttpRequest& req() const { return m_req; }
+    void setReq(const pf::HttpRequest& v) { m_req = v; }
     std::int32_t nRecirect() const { return m_nRecirect; }
+    void setNRecirect(std::int32_t v) { m_nRecirect = v; }
     // The browser the last click opened (while it shows).
     const std::shared_ptr<Y4QXBrowser>& browser() const { return m_browser; }
     // Covers the key window while a click resolves: a dimmed box with a spinner that takes the touches.

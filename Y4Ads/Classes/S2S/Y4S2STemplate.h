@@ -60,13 +60,20 @@ public:
     // content-delivery location.
     static std::string defaultTemplateLocation();
 
+    // Type, provider and version name the template of the next fetch and of the cache file.
     const std::string& type() const { return m_type; }
+    void setType(const std::string& v) { m_type = v; }
     const std::optional<std::string>& provider() const { return m_provider; }
+    void setProvider(const std::optional<std::string>& v) { m_provider = v; }
     const std::optional<std::string>& version() const { return m_version; }
+    void setVersion(const std::optional<std::string>& v) { m_version = v; }
     const std::optional<std::string>& params() const { return m_params; }
+    void setParams(const std::optional<std::string>& v) { m_params = v; }
     std::shared_ptr<Y4S2STemplateDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<Y4S2STemplateDelegate> d) { m_delegate = std::move(d); }
+    // The locations not yet tried, in order.
     const std::deque<std::string>& templateLocations() const { return m_templateLocations; }
+    void setTemplateLocations(std::deque<std::string> v) { m_templateLocations = std::move(v); }
     const std::shared_ptr<Y4AsyncHttpRequest>& request() const { return m_request; }
 
 private:

@@ -98,10 +98,15 @@ public:
     void appWillExit();
 
     std::int32_t currentSeqNum() const { return m_currentSeqNum; }
+    void setCurrentSeqNum(std::int32_t v) { m_currentSeqNum = v; }
     const std::vector<std::shared_ptr<Y4EventItem>>& eventsToSend() const { return m_eventsToSend; }
+    void setEventsToSend(std::vector<std::shared_ptr<Y4EventItem>> v) { m_eventsToSend = std::move(v); }
     const std::shared_ptr<Y4EventItem>& iNewSessionEvent() const { return m_iNewSessionEvent; }
+    void setINewSessionEvent(std::shared_ptr<Y4EventItem> v) { m_iNewSessionEvent = std::move(v); }
     const std::optional<std::string>& prevSessionDuration() const { return m_prevSessionDuration; }
+    void setPrevSessionDuration(const std::optional<std::string>& v) { m_prevSessionDuration = v; }
     const std::optional<std::string>& sendingArchiveFile() const { return m_sendingArchiveFile; }
+    void setSendingArchiveFile(const std::optional<std::string>& v) { m_sendingArchiveFile = v; }
     bool isSending() const { return m_sending; }
     int retryCount() const { return m_retryCount; }
 

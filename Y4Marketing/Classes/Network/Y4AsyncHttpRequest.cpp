@@ -200,6 +200,15 @@ std::string Y4AsyncHttpRequest::requestHashWithBody(const std::optional<std::str
            "#" + Y4URLUtils::sha1StringWithString(sent);
 }
 
+bool Y4AsyncHttpRequest::setFile(const std::optional<std::string>& path) {
+    if (m_sent && !m_doingCallback) {
+        pf::Log::warning("Y4AsyncHttpRequest: the file of " + m_urlStr + " cannot change while it is sent");
+        return false;
+    }
+    m_resumableDLFilePath = path.value_or(std::string());
+    return true;
+}
+
 bool Y4AsyncHttpRequest::sendRequest() {
     return sendRequestWithBody(std::nullopt);
 }
@@ -247,6 +256,8 @@ bool Y4AsyncHttpRequest::makeRequestWithBody(const std::optional<std::string>& b
     req.url = m_urlStr;
     req.method = m_httpMethod;
     req.timeout = m_timeoutInterval;
+    // A caller that disables redirects follows each hop itself, so no status is followed for it: 300 to
+    // 307 end the request as a refused redirect, a 308 arrives as an answer of its own, Location included.
     req.followRedirects = !m_redirectDisabled;
     if (m_base64Auth)
         req.headers.set("Authorization", "Basic " + *m_base64Auth);

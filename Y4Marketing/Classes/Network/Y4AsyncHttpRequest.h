@@ -132,6 +132,10 @@ public:
     std::optional<std::string> file() const {
         return m_fileOpen ? std::optional<std::string>(m_resumableDLFilePath) : std::nullopt;
     }
+    // Before sending: the file the download is to write (none: the body comes into memory). From sending
+    // until delivery the HTTP client owns the file and the table knows the request by it, so a change is
+    // refused (logged, false).
+    bool setFile(const std::optional<std::string>& path);
     std::int64_t expectedContentLength() const { return m_expectedContentLength; }
     std::int64_t receivedDataLength() const { return m_receivedDataLength; }
 

@@ -6,12 +6,10 @@
 #include "PlumoSdk/Common/Database/PlumoAbstractDatabase.h"
 #include "PlumoSdk/Common/Network/PlumoPublisherBackendCommunication.h"
 #include "PlumoSdk/Common/Task/PlumoQueueTaskFeedbackWrapper.h"
+#include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
-#include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
 #include "PlumoSdk/Common/rewards/PlumoClaimData.h"
 #include "PlumoSdk/Common/rewards/PlumoReward.h"
-
-using PlumoString::hasText;
 
 namespace {} // namespace
 
@@ -73,7 +71,7 @@ void PlumoAdvertiserWorker::postLoadStateWithTaskFeedback(std::shared_ptr<PlumoT
             config = std::dynamic_pointer_cast<PlumoAdvertiserConfiguration>(self.loadConfig(error));
         if (error) {
             PlumoLogger::error(error, "Error loading state");
-            if (hasText(self.deviceId())) {
+            if (NSString_PlumoUtils::hasText(self.deviceId())) {
                 wrapped->onError(*error);
             } else {
                 PlumoLogger::normal("No advertising ID");
@@ -81,7 +79,7 @@ void PlumoAdvertiserWorker::postLoadStateWithTaskFeedback(std::shared_ptr<PlumoT
             }
             return;
         }
-        if (!hasText(storedId) && !hasText(self.deviceId())) {
+        if (!NSString_PlumoUtils::hasText(storedId) && !NSString_PlumoUtils::hasText(self.deviceId())) {
             PlumoLogger::normal("Loading state canceled: no advertising ID");
             wrapped->onCancel();
             return;
@@ -89,7 +87,7 @@ void PlumoAdvertiserWorker::postLoadStateWithTaskFeedback(std::shared_ptr<PlumoT
         PlumoLogger::debug("Loaded state: advertisingId=" + storedId.value_or("(null)") +
                            ", session=" + (session ? session->description() : "(null)") +
                            ", config=" + (config ? config->description() : "(null)"));
-        if (!hasText(storedId) || !config) {
+        if (!NSString_PlumoUtils::hasText(storedId) || !config) {
             wrapped->onFinish(std::any{});
             return;
         }

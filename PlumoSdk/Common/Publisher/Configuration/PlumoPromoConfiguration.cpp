@@ -3,7 +3,7 @@
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/UserDefaults.h"
 #include "PlumoSdk/Common/Core/PlumoAbstractConfiguration.h"
-#include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
+#include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
 
 using C = PlumoAbstractConfiguration;
 
@@ -54,7 +54,7 @@ PlumoPromoConfiguration::PlumoPromoConfiguration(const nlohmann::json* dictionar
                 if (const auto& id = app->appId()) {
                     if (remembered.contains(*id)) {
                         const auto storedName = C::readString(remembered[*id], "n");
-                        if (!PlumoString::hasText(app->name()) && storedName)
+                        if (!NSString_PlumoUtils::hasText(app->name()) && storedName)
                             app->setName(*storedName);
                     } else {
                         remembered[*id] = element;

@@ -15,7 +15,8 @@
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/ViewController.h"
 #include "PlumoSdk/Common/Images/PlumoImageView.h"
-#include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
+#include "PlumoSdk/Common/Images/UIImage_PlumoUniversalResources.h"
+#include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ std::string firstLanguage() {
 }
 
 bool languageIs(const char* prefix) {
-    return PlumoString::startsWith(firstLanguage(), prefix);
+    return NSString_PlumoUtils::startsWith(firstLanguage(), prefix);
 }
 
 const pf::Color kTextColor{55 / 255.0, 63 / 255.0, 84 / 255.0, 1};
@@ -72,7 +73,7 @@ PlumoGameWallNotification::~PlumoGameWallNotification() {
 
 namespace {
 std::shared_ptr<pf::Image> bundleImage(const std::string& bundle, const char* name) {
-    return PlumoUniversalResources::plumoUniversalImageNamed(bundle + name);
+    return UIImage_PlumoUniversalResources::plumoUniversalImageNamed(bundle + name);
 }
 } // namespace
 

@@ -25,16 +25,14 @@
 #include "PlumoSdk/Common/Task/PlumoBlockTaskFeedback.h"
 #include "PlumoSdk/Common/Task/PlumoQueueTaskFeedbackWrapper.h"
 #include "PlumoSdk/Common/UI/PlumoAppStoreViewManager.h"
+#include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
-#include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 #include "PlumoSdk/Common/notifications/PlumoReengagement.h"
 #include "PlumoSdk/Common/offers/PlumoAppOffer.h"
 #include "PlumoSdk/Common/offers/PlumoPromoHelper.h"
 #include "PlumoSdk/Common/rewards/PlumoClaimData.h"
 #include "PlumoSdk/Common/rewards/PlumoReward.h"
-
-using PlumoString::hasText;
 
 namespace {
 
@@ -91,7 +89,7 @@ std::string queryValue(const std::string& url, const std::string& name) {
     std::string query = url.substr(q + 1);
     if (const auto hash = query.find('#'); hash != std::string::npos)
         query.resize(hash);
-    const auto params = PlumoString::queryDictionaryFromFormEncodedString(query);
+    const auto params = NSString_PlumoUtils::queryDictionaryFromFormEncodedString(query);
     const auto it = params.find(name);
     return it == params.end() ? std::string() : it->second;
 }
@@ -102,7 +100,7 @@ std::string publisherWorkerHostOf(const std::string& url) {
         return {};
     const auto start = scheme + 3;
     const auto end = url.find_first_of("/?#:", start);
-    return PlumoString::toLower(url.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    return NSString_PlumoUtils::toLower(url.substr(start, end == std::string::npos ? std::string::npos : end - start));
 }
 
 std::string pathOf(const std::string& url) {
@@ -467,7 +465,7 @@ void PlumoPublisherWorker::postProcessPromoConfiguration(const std::string& json
     auto wrapped = PlumoQueueTaskFeedbackWrapper::wrapperWithTaskFeedback(std::move(feedback));
     if (wrapped)
         wrapped->onStart();
-    if (!hasText(json)) {
+    if (!NSString_PlumoUtils::hasText(json)) {
         PlumoLogger::debug("Promo configuration empty");
         if (wrapped)
             wrapped->onCancel();
@@ -552,7 +550,7 @@ std::shared_ptr<PlumoClaimData> PlumoPublisherWorker::readClaim(const std::strin
                                                                 const PlumoPublisherConfiguration& configuration,
                                                                 std::optional<pf::Error>& error) {
     const std::string encoded = queryValue(url, kClaimDataParam);
-    if (!hasText(encoded)) {
+    if (!NSString_PlumoUtils::hasText(encoded)) {
         error = plumo::makeError("ClaimRewardError", 1, "No claim data");
         return nullptr;
     }
@@ -901,7 +899,7 @@ std::shared_ptr<PlumoReward> PlumoPublisherWorker::claimPromoReward(const std::s
             }
     if (!itemId)
         return nullptr;
-    const std::string iconUrl = hasText(icon) ? *icon : PlumoPromoHelper::getIconUrl(*itemId);
+    const std::string iconUrl = NSString_PlumoUtils::hasText(icon) ? *icon : PlumoPromoHelper::getIconUrl(*itemId);
     PlumoReward::Texts texts;
     texts.name = name;
     texts.sizeIconUrls = nlohmann::json{{"large", iconUrl}, {"small", iconUrl}};
@@ -1017,7 +1015,7 @@ void PlumoPublisherWorker::postStartAppOffer(const std::shared_ptr<PlumoAppOffer
             uninstalled = m_unInstalledAdvertiserIds;
         }
         feedback->onResults(uninstalled);
-        if (!hasText(entry->storeId())) {
+        if (!NSString_PlumoUtils::hasText(entry->storeId())) {
             feedback->onFinish(false);
             return;
         }
@@ -1070,8 +1068,9 @@ void PlumoPublisherWorker::clickStep(const EntryPtr& entry, const std::shared_pt
     const auto helper = trackingEventHelper();
     if (!url && !error)
         error = pf::Error{kPlumoUrlErrorDomain, -1, clickUrl};
-    if (url && !error && PlumoString::endsWith(publisherWorkerHostOf(*url), PlumoBackendUrls::storeWebHost()) &&
-        hasText(entry->storeId()) && pathOf(*url).find(*entry->storeId()) == std::string::npos && helper) {
+    if (url && !error && NSString_PlumoUtils::endsWith(publisherWorkerHostOf(*url), PlumoBackendUrls::storeWebHost()) &&
+        NSString_PlumoUtils::hasText(entry->storeId()) && pathOf(*url).find(*entry->storeId()) == std::string::npos &&
+        helper) {
         helper->addPublisherClickUrlFailed(id, entry->servingId().value_or(""), entry->campaignId(),
                                            "Missing store id in url", 500, *url, clickUrl, adUnitId);
     }
@@ -1158,7 +1157,7 @@ void PlumoPublisherWorker::promoStep(const std::shared_ptr<PlumoPromoOffer>& off
             [feedback](const pf::Error& e) { feedback->onError(e); });
     };
     bool resolve = true;
-    if (hasText(offer->actionUrl())) {
+    if (NSString_PlumoUtils::hasText(offer->actionUrl())) {
         resolve = false;
         const std::string url = *offer->actionUrl();
         if (!presentInStoreSheet(url, parent, *configuration, sheetFeedback(url))) {
@@ -1237,7 +1236,7 @@ void PlumoPublisherWorker::postAddAppOffersImpressionEvent(const std::optional<s
                                                            const ConfigPtr& configuration) {
     post([impressions, configuration](PlumoAbstractWorker& self) {
         PlumoLogger::debug("AddAppOffersImpressionEvent ...");
-        if (!hasText(impressions) || !configuration)
+        if (!NSString_PlumoUtils::hasText(impressions) || !configuration)
             return;
         const auto items = PlumoUtils::commaDelimitedStringToArray(*impressions);
         if (items.size() < 2) {
@@ -1290,13 +1289,13 @@ void PlumoPublisherWorker::postAddAppOffersImpressionEventArray(
         auto helper = self.trackingEventHelper();
         for (const auto& offer : copies) {
             if (auto promo = std::dynamic_pointer_cast<PlumoPromoOffer>(offer)) {
-                if (hasText(promo->impressionsUrl())) {
+                if (NSString_PlumoUtils::hasText(promo->impressionsUrl())) {
                     nlohmann::json item = {{"id", promo->campaignId},
                                            {"lo", promo->lo},
                                            {"lu", promo->lu},
                                            {"lx", promo->lx},
                                            {"ly", promo->ly}};
-                    if (hasText(promo->signature()))
+                    if (NSString_PlumoUtils::hasText(promo->signature()))
                         item["s"] = *promo->signature();
                     auto& group = groups[*promo->impressionsUrl()];
                     if (group.is_null())
@@ -1319,7 +1318,7 @@ void PlumoPublisherWorker::postAddAppOffersImpressionEventArray(
             for (const auto& [url, payload] : groups)
                 backend->sendImpression(url, payload);
             for (const auto& promo : single)
-                if (hasText(promo->impressionUrl()))
+                if (NSString_PlumoUtils::hasText(promo->impressionUrl()))
                     backend->sendImpression(*promo->impressionUrl() + "&lo=" + std::to_string(promo->lo) +
                                                 "&lu=" + std::to_string(promo->lu) +
                                                 "&lx=" + std::to_string(promo->lx) + "&ly=" + std::to_string(promo->ly),

@@ -7,7 +7,7 @@
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/UI/Label.h"
-#include "PlumoSdk/Common/Images/PlumoImageView.h"
+#include "PlumoSdk/Common/Images/UIImage_PlumoUniversalResources.h"
 
 namespace PlumoClassicWall {
 
@@ -27,7 +27,7 @@ pf::Font rowFont(double size) {
 }
 
 std::shared_ptr<pf::Image> picture(const std::string& name) {
-    if (auto image = PlumoUniversalResources::plumoUniversalImageNamed(kFolder + name))
+    if (auto image = UIImage_PlumoUniversalResources::plumoUniversalImageNamed(kFolder + name))
         return image;
     return drawnPicture(name);
 }

@@ -85,22 +85,20 @@ NameList storedGrid(NameList Y4AdDebugView::*field) {
 
 Y4AdDebugView::Y4AdDebugView(const pf::Rect& frame) : pf::View(frame) {
     setBackgroundColor(pf::Color::clear());
-    m_logTextView = pf::View::make<pf::TextView>(bounds());
-    m_logTextView->setBackgroundColor(pf::Color::clear());
-    m_logTextView->setTextColor(s_textColor.value_or(pf::Color{1, 0, 0, 1}));
-    m_logTextView->setTextShadow(pf::TextShadow{pf::Color::black(1), {1, 1}});
-    m_logTextView->setShadowBlur(1);
-    m_logTextView->setFont(pf::Font::systemFont(pf::Device::isPad() ? 12 : 10));
-    m_logTextView->setEditable(false);
-    m_logTextView->setScrollEnabled(true);
-    m_logTextView->setHidden(true);
-    addSubview(m_logTextView);
+    auto log = pf::View::make<pf::TextView>(bounds());
+    log->setBackgroundColor(pf::Color::clear());
+    log->setTextColor(s_textColor.value_or(pf::Color{1, 0, 0, 1}));
+    log->setTextShadow(pf::TextShadow{pf::Color::black(1), {1, 1}});
+    log->setShadowBlur(1);
+    log->setFont(pf::Font::systemFont(pf::Device::isPad() ? 12 : 10));
+    log->setEditable(false);
+    log->setScrollEnabled(true);
+    setLogTextView(std::move(log));
     const double side = 44;
-    m_settButton = pf::Button::custom(pf::Rect{frame.size.width - side, 0, side, side});
-    m_settButton->setTitle(std::string("i"));
-    m_settButton->setTitleColor(pf::Color{1, 0, 0, 1});
-    m_settAction = m_settButton->addAction(pf::ControlEvent::TouchUpInside, [this] { openSettings(); });
-    addSubview(m_settButton);
+    auto button = pf::Button::custom(pf::Rect{frame.size.width - side, 0, side, side});
+    button->setTitle(std::string("i"));
+    button->setTitleColor(pf::Color{1, 0, 0, 1});
+    setSettButton(std::move(button));
     // Components without a link to the overlay (the VAST ad manager) post their lines.
     m_postObserver = pf::NotificationCenter::defaultCenter().observe(
         kPostNotification, nullptr, [this](const pf::Notification& n) { setDebugViewMessage(n); });
@@ -151,9 +149,11 @@ void Y4AdDebugView::updateDebugOrientation() {
         v.setCenter(pf::Point{centre.x + turn.a * dx + turn.c * dy, centre.y + turn.b * dx + turn.d * dy});
     };
     place(*this, seenW, bounds().size.height, debugTopOffset());
-    m_logTextView->setFrame(bounds());
-    m_settButton->setFrame(pf::Rect{seenW - m_settButton->frame().size.width, 0, m_settButton->frame().size.width,
-                                    m_settButton->frame().size.height});
+    if (m_logTextView)
+        m_logTextView->setFrame(bounds());
+    if (m_settButton)
+        m_settButton->setFrame(pf::Rect{seenW - m_settButton->frame().size.width, 0, m_settButton->frame().size.width,
+                                        m_settButton->frame().size.height});
     if (m_navCont)
         place(*m_navCont->view(), seenW, seenH, 0);
 }
@@ -172,7 +172,7 @@ double Y4AdDebugView::debugTopOffset() {
 
 void Y4AdDebugView::setDebugTextColor(pf::Color color) {
     s_textColor = color;
-    if (auto view = adDebugViewSlot())
+    if (auto view = adDebugViewSlot(); view && view->m_logTextView)
         view->m_logTextView->setTextColor(color);
 }
 
@@ -181,7 +181,8 @@ bool Y4AdDebugView::pointInside(pf::Point p) const {
         return false;
     if (m_settButton && m_settButton->frame().contains(p))
         return true;
-    return m_isDebugLogEnabled && p.x >= bounds().size.width - m_settButton->frame().size.width / 2;
+    const double strip = m_settButton ? m_settButton->frame().size.width / 2 : 0;
+    return m_isDebugLogEnabled && strip > 0 && p.x >= bounds().size.width - strip;
 }
 
 void Y4AdDebugView::openSettings() {
@@ -291,22 +292,70 @@ void Y4AdDebugView::logEvent(const std::string& text) {
 
 void Y4AdDebugView::setLogText(const std::string& line) {
     m_textLines.push_back(line);
-    while (static_cast<int>(m_textLines.size()) > kMaxLogLines)
-        m_textLines.erase(m_textLines.begin());
+    showTextLines();
+    if (pf::UserDefaults::standard().stringForKey(kLogDebugEntriesKey) == std::string("yes"))
+        Y4AdLogSystem::logToFile("== DEBUG VIEW LOG == " + joinedTextLines());
+}
+
+void Y4AdDebugView::setTextLines(std::vector<std::string> lines) {
+    m_textLines = std::move(lines);
+    showTextLines();
+}
+
+std::string Y4AdDebugView::joinedTextLines() const {
     std::string joined;
     for (const auto& l : m_textLines)
         joined += (joined.empty() ? "" : "\n") + l;
+    return joined;
+}
+
+void Y4AdDebugView::showTextLines() {
+    if (m_textLines.size() > static_cast<size_t>(kMaxLogLines))
+        m_textLines.erase(m_textLines.begin(), m_textLines.end() - kMaxLogLines);
+    if (!m_logTextView)
+        return;
     // Every kept line is in the text; the newest stay in view.
-    m_logTextView->setText(joined);
+    m_logTextView->setText(joinedTextLines());
     m_logTextView->scrollToEnd();
     m_logTextView->setHidden(!m_isDebugLogEnabled);
-    if (pf::UserDefaults::standard().stringForKey(kLogDebugEntriesKey) == std::string("yes"))
-        Y4AdLogSystem::logToFile("== DEBUG VIEW LOG == " + joined);
+}
+
+void Y4AdDebugView::setLogTextView(std::shared_ptr<pf::TextView> view) {
+    if (m_logTextView == view)
+        return;
+    if (m_logTextView)
+        m_logTextView->removeFromSuperview();
+    m_logTextView = std::move(view);
+    if (!m_logTextView)
+        return;
+    m_logTextView->setFrame(bounds());
+    insertSubviewAtIndex(m_logTextView, 0); // under the info button
+    showTextLines();
+}
+
+void Y4AdDebugView::setSettButton(std::shared_ptr<pf::Button> button) {
+    if (m_settButton == button)
+        return;
+    m_settAction.cancel();
+    if (m_settButton)
+        m_settButton->removeFromSuperview();
+    m_settButton = std::move(button);
+    if (!m_settButton)
+        return;
+    m_settAction = m_settButton->addAction(pf::ControlEvent::TouchUpInside, [this] { openSettings(); });
+    addSubview(m_settButton);
+}
+
+void Y4AdDebugView::setNavCont(std::shared_ptr<pf::NavigationController> navCont) {
+    if (m_navCont && m_navCont != navCont)
+        m_navCont->view()->removeFromSuperview();
+    m_navCont = std::move(navCont);
 }
 
 void Y4AdDebugView::setIsDebugLogEnabled(bool v) {
     m_isDebugLogEnabled = v;
-    m_logTextView->setHidden(!v);
+    if (m_logTextView)
+        m_logTextView->setHidden(!v);
 }
 
 // The lists go to the overlay, made here when it is not yet: a component that hands its list in first

@@ -82,8 +82,12 @@ public:
     // A posted line (the notification's text) goes to the log as an event; other objects are ignored.
     void setDebugViewMessage(const pf::Notification& notification);
     const std::vector<std::string>& textLines() const { return m_textLines; }
+    // Keeps the newest kMaxLogLines and shows them.
+    void setTextLines(std::vector<std::string> lines);
     // The log as shown: every kept line, scrolled to the newest.
     const std::shared_ptr<pf::TextView>& logTextView() const { return m_logTextView; }
+    // The overlay shows the view given in place of the one it had, with the kept lines.
+    void setLogTextView(std::shared_ptr<pf::TextView> view);
     bool isDebugLogEnabled() const { return m_isDebugLogEnabled; }
     void setIsDebugLogEnabled(bool v);
 
@@ -100,7 +104,18 @@ public:
     bool reloadVASTAdWhenClosed() const { return m_reloadVASTAdWhenClosed; }
     void setReloadVASTAdWhenClosed(bool v) { m_reloadVASTAdWhenClosed = v; }
     const std::shared_ptr<pf::Button>& settButton() const { return m_settButton; }
+    // The overlay shows the button given in place of the one it had; its tap opens the settings.
+    void setSettButton(std::shared_ptr<pf::Button> button);
     const std::shared_ptr<pf::NavigationController>& navCont() const { return m_navCont; }
+    // Settings replaced while open leave the window: nothing else could close them.
+    void setNavCont(std::shared_ptr<pf::NavigationController> navCont);
+    // The lists the components handed in (set through the class operations above).
+    const NameList& gridBannerAdProviders() const { return m_gridBannerAdProviders; }
+    const NameList& gridInterstitialAdProviders() const { return m_gridInterstitialAdProviders; }
+    const NameList& gridRewardsAdProviders() const { return m_gridRewardsAdProviders; }
+    const NameList& gridVASTAdProviders() const { return m_gridVASTAdProviders; }
+    const NameList& allAdRewardsProviders() const { return m_allAdRewardsProviders; }
+    const NameList& allVASTAdProviders() const { return m_allVASTAdProviders; }
     // Before systems whose screen sizes follow the orientation, the overlay and the settings turn with
     // the status bar about the screen's centre (width and height swapped in landscape); the overlay
     // keeps its top offset below the top edge as the user sees it.
@@ -118,6 +133,9 @@ public:
     static void resetForTests();
 
 private:
+    std::string joinedTextLines() const;
+    void showTextLines();
+
     bool m_isDebugLogEnabled = false;
     bool m_reloadBannerWhenClosed = false;
     bool m_reloadInterstitialWhenClosed = false;

@@ -72,6 +72,9 @@ public:
     const std::shared_ptr<pf::View>& progressBar() const { return m_progressBar; }
     const std::shared_ptr<pf::View>& progressFill() const { return m_progressFill; }
     bool isControlsTimerRunning() const { return m_controlsTimer.isActive(); }
+    // The screen the buttons act on; not owned.
+    std::shared_ptr<Y4QXVASTViewController> player() const { return m_player.lock(); }
+    void setPlayer(const std::weak_ptr<Y4QXVASTViewController>& player) { m_player = player; }
 
     void layoutSubviews() override;
 

@@ -167,7 +167,16 @@ void Y4QXVASTViewController::play() {
     m_playedSeconds = 0;
     m_currentPlayedPercentage = 0;
     startVideoLoadTimeoutTimer();
-    m_moviePlayer = Y4VastMoviePlayer::makePlatformPlayer(m_mediaFileURL);
+    setMoviePlayer(Y4VastMoviePlayer::makePlatformPlayer(m_mediaFileURL));
+    presentPlayer();
+}
+
+void Y4QXVASTViewController::setMoviePlayer(std::shared_ptr<Y4VastPlatformPlayer> player) {
+    if (m_moviePlayer)
+        m_moviePlayer->setObserver({});
+    m_moviePlayer = std::move(player);
+    if (!m_moviePlayer)
+        return;
     std::weak_ptr<Y4QXVASTViewController> weak = self();
     Y4VastPlatformPlayer::Observer observer;
     observer.statusChanged = [weak](Y4VastPlatformPlayer::Status status) {
@@ -190,7 +199,6 @@ void Y4QXVASTViewController::play() {
             self->moviePlayBackDidFinish(error);
     };
     m_moviePlayer->setObserver(std::move(observer));
-    presentPlayer();
 }
 
 void Y4QXVASTViewController::presentPlayer() {
@@ -296,10 +304,18 @@ void Y4QXVASTViewController::showAndPlayVideo() {
 // A transparent button over the video and under the control bar: the bar's own buttons still take
 // their touches, and a touch anywhere else reaches the screen.
 void Y4QXVASTViewController::setUpTapGestureRecognizer() {
+    auto catcher = pf::Button::custom(view()->bounds());
+    catcher->setAutoresizingMask(pf::Autoresizing::FlexibleWidth | pf::Autoresizing::FlexibleHeight);
+    setTouchGestureRecognizer(std::move(catcher));
+}
+
+void Y4QXVASTViewController::setTouchGestureRecognizer(std::shared_ptr<pf::Button> catcher) {
+    m_touchAction.cancel();
     if (m_touchGestureRecognizer)
         m_touchGestureRecognizer->removeFromSuperview();
-    m_touchGestureRecognizer = pf::Button::custom(view()->bounds());
-    m_touchGestureRecognizer->setAutoresizingMask(pf::Autoresizing::FlexibleWidth | pf::Autoresizing::FlexibleHeight);
+    m_touchGestureRecognizer = std::move(catcher);
+    if (!m_touchGestureRecognizer)
+        return;
     std::weak_ptr<Y4QXVASTViewController> weak = self();
     m_touchAction = m_touchGestureRecognizer->addAction(pf::ControlEvent::TouchDown, [weak] {
         if (auto self = weak.lock())

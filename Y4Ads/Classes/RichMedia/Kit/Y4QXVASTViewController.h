@@ -82,11 +82,30 @@ public:
     const std::optional<std::string>& mediaFileURL() const { return m_mediaFileURL; }
     const std::shared_ptr<Y4QXVASTControls>& controls() const { return m_controls; }
     const std::shared_ptr<Y4VastPlatformPlayer>& moviePlayer() const { return m_moviePlayer; }
+    // The screen listens to the player given and no longer to the one it had.
+    void setMoviePlayer(std::shared_ptr<Y4VastPlatformPlayer> player);
     int currentQuartile() const { return m_currentQuartile; }
     const std::shared_ptr<pf::ActivityIndicatorView>& loadingIndicator() const { return m_loadingIndicator; }
     bool isVideoLoadTimeoutRunning() const { return m_videoLoadTimeoutTimer.isActive(); }
     // The full-screen tap catcher under the control bar; none before playback starts.
     const std::shared_ptr<pf::Button>& touchGestureRecognizer() const { return m_touchGestureRecognizer; }
+    // The catcher given takes the place of the one the screen had (under the control bar); its touch
+    // shows the controls.
+    void setTouchGestureRecognizer(std::shared_ptr<pf::Button> catcher);
+    std::shared_ptr<Y4QXVASTViewControllerDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<Y4QXVASTViewControllerDelegate> delegate) { m_delegate = std::move(delegate); }
+    const std::optional<std::string>& clickThrough() const { return m_clickThrough; }
+    void setClickThrough(const std::optional<std::string>& url) { m_clickThrough = url; }
+    const std::shared_ptr<Y4QXVASTEventProcessor>& eventProcessor() const { return m_eventProcessor; }
+    void setEventProcessor(std::shared_ptr<Y4QXVASTEventProcessor> processor) {
+        m_eventProcessor = std::move(processor);
+    }
+    // Recent positions in tenths of a second, oldest first.
+    const std::vector<int>& videoHangTest() const { return m_videoHangTest; }
+    void setVideoHangTest(std::vector<int> positions) { m_videoHangTest = std::move(positions); }
+    // Also changed by the reachability monitor as the connection comes and goes.
+    bool networkCurrentlyReachable() const { return m_networkCurrentlyReachable; }
+    void setNetworkCurrentlyReachable(bool v) { m_networkCurrentlyReachable = v; }
 
 private:
     Y4QXVASTViewController() = default;

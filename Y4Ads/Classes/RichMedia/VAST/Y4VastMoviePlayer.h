@@ -210,7 +210,10 @@ public:
     const std::shared_ptr<Y4AsyncHttpRequest>& req() const { return m_req; }
     void setReq(std::shared_ptr<Y4AsyncHttpRequest> v) { m_req = std::move(v); }
     const std::map<std::string, Y4VastSubtitleCue>& subtitlesParts() const { return m_subtitlesParts; }
+    void setSubtitlesParts(std::map<std::string, Y4VastSubtitleCue> v) { m_subtitlesParts = std::move(v); }
+    // Stored only; updateLabelConstraints with an offset also places the label.
     double controlsOffset() const { return m_controlsOffset; }
+    void setControlsOffset(double v) { m_controlsOffset = v; }
     double movieDuration() const { return m_movieDuration; }
     double playedSeconds() const { return m_playedSeconds; }
     float currentPlayedPercentage() const { return m_currentPlayedPercentage; }
@@ -227,6 +230,8 @@ public:
     const std::vector<std::string>& horizontalConstraints() const { return m_horizontalConstraints; }
     void setHorizontalConstraints(std::vector<std::string> v) { m_horizontalConstraints = std::move(v); }
     const pf::Subscription& subtitleTimer() const { return m_subtitleTimer; }
+    // A timer given in place of the running one stops that one.
+    void setSubtitleTimer(pf::Subscription timer) { m_subtitleTimer = std::move(timer); }
 
 private:
     Y4VastMoviePlayer() = default;

@@ -124,11 +124,15 @@ public:
 
     // Fields.
     const std::shared_ptr<Y4NewsItem>& newsItem() const { return m_newsItem; }
+    // Read at the next load; a page already loading or shown stays.
+    void setNewsItem(std::shared_ptr<Y4NewsItem> item) { m_newsItem = std::move(item); }
     double newsDisplayTime() const { return m_newsDisplayTime; }
     void setNewsDisplayTime(double t) { m_newsDisplayTime = t; }
     bool isIpad() const { return m_isIpad; }
     bool isFullPage() const { return m_isFullPage; }
+    void setIsFullPage(bool v) { m_isFullPage = v; }
     bool isReadyToDisplay() const { return m_isReadyToDisplay; }
+    void setIsReadyToDisplay(bool v) { m_isReadyToDisplay = v; }
     bool isLoadError() const { return m_isLoadError; }
     bool didFirstLoad() const { return m_didFirstLoad; }
     bool isPageReload() const { return m_isPageReload; }
@@ -148,9 +152,13 @@ public:
     const std::shared_ptr<pf::Button>& btnClose() const { return m_btnClose; }
     const std::shared_ptr<pf::View>& activityView() const { return m_activityView; }
     double newsRequestTs1970() const { return m_newsRequestTs1970; }
+    void setNewsRequestTs1970(double v) { m_newsRequestTs1970 = v; }
     double newsLoadedTs1970() const { return m_newsLoadedTs1970; }
+    void setNewsLoadedTs1970(double v) { m_newsLoadedTs1970 = v; }
     double newsDidAppearTs1970() const { return m_newsDidAppearTs1970; }
+    void setNewsDidAppearTs1970(double v) { m_newsDidAppearTs1970 = v; }
     double newsIndexZIPLoadTs1970() const { return m_newsIndexZIPLoadTs1970; }
+    void setNewsIndexZIPLoadTs1970(double v) { m_newsIndexZIPLoadTs1970 = v; }
 
 protected:
     // This exact class, not a subclass.

@@ -148,6 +148,8 @@ public:
     std::optional<std::string> newsLoadStep() const;
     void setNewsLoadStep(const std::optional<std::string>& step);
     bool isNewsCheckInProgress() const { return m_isNewsCheckInProgress; }
+    // Stores the flag only; setNewsCheckStarted and setNewsCheckEnded also post their notices.
+    void setIsNewsCheckInProgress(bool v) { m_isNewsCheckInProgress = v; }
     void setDidStartNewNewsRequest(bool v) { m_didStartNewNewsRequest = v; }
     bool didStartNewNewsRequest() const { return m_didStartNewNewsRequest; }
     void setDidEndNewNewsRequest(bool v) { m_didEndNewNewsRequest = v; }
@@ -158,20 +160,35 @@ public:
     void setDelegate(const std::weak_ptr<Y4NewsDelegate>& delegate) { m_delegate = delegate; }
     // Seconds since the reference date of the last checkForNewsIfNeeded.
     double newsCheckStart() const { return m_newsCheckStart; }
+    void setNewsCheckStart(double v) { m_newsCheckStart = v; }
     bool didShowNewsDialog() const { return m_didShowNewsDialog; }
+    void setDidShowNewsDialog(bool v) { m_didShowNewsDialog = v; }
     bool splashScreenUpdated() const { return m_splashScreenUpdated; }
+    void setSplashScreenUpdated(bool v) { m_splashScreenUpdated = v; }
     // Seconds since 1970 of the last reset.
     double appStartTime1970() const { return m_appStartTime1970; }
+    void setAppStartTime1970(double v) { m_appStartTime1970 = v; }
     // Seconds since the reference date of the last show.
     double newsShownTimestamp() const { return m_newsShownTimestamp; }
+    void setNewsShownTimestamp(double v) { m_newsShownTimestamp = v; }
     const std::string& lastGridFileUpdated() const { return m_lastGridFileUpdated; }
+    void setLastGridFileUpdated(const std::string& v) { m_lastGridFileUpdated = v; }
     bool canOpenExternalLinksInNews() const { return m_canOpenExternalLinksInNews; }
     void setCanOpenExternalLinksInNews(bool v) { m_canOpenExternalLinksInNews = v; }
     const std::shared_ptr<Y4NewsItem>& loadedNewsItem() const { return m_loadedNewsItem; }
+    void setLoadedNewsItem(std::shared_ptr<Y4NewsItem> v) { m_loadedNewsItem = std::move(v); }
+    // The screens are only stored: loading, showing and closing them is the news check's.
     const std::shared_ptr<Y4HTMLNewsViewController>& newsHTMLView() const { return m_newsHTMLView; }
+    void setNewsHTMLView(std::shared_ptr<Y4HTMLNewsViewController> v) { m_newsHTMLView = std::move(v); }
     const std::shared_ptr<Y4VideoNewsViewController>& videoNewsView() const { return m_videoNewsView; }
+    void setVideoNewsView(std::shared_ptr<Y4VideoNewsViewController> v) { m_videoNewsView = std::move(v); }
     std::shared_ptr<pf::ViewController> parentView() const { return m_parentView; }
     const std::set<std::string>& shownNewsUrls() const { return m_shownNewsUrls; }
+    // In memory; the file follows at the next URL saved. A set list is not replaced by the file's.
+    void setShownNewsUrls(std::set<std::string> v) {
+        m_shownNewsUrls = std::move(v);
+        m_shownNewsUrlsLoaded = true;
+    }
 
 protected:
     void gotNewSplashScreenData();

@@ -39,7 +39,9 @@ public:
     std::int64_t newsTimestamp() const { return m_newsTimestamp; }
     void setNewsTimestamp(std::int64_t v) { m_newsTimestamp = v; }
     const OptString& newsTitle() const { return m_newsTitle; }
+    void setNewsTitle(const OptString& v) { m_newsTitle = v; }
     const OptString& newsDescription() const { return m_newsDescription; }
+    void setNewsDescription(const OptString& v) { m_newsDescription = v; }
     const OptString& newsImageUrl() const { return m_newsImageUrl; }
     void setNewsImageUrl(const OptString& v) { m_newsImageUrl = v; }
     const OptString& newsImageBigUrl() const { return m_newsImageBigUrl; }
@@ -52,10 +54,13 @@ public:
     const OptString& newsCloseUrl() const { return m_newsCloseUrl; }
     void setNewsCloseUrl(const OptString& v) { m_newsCloseUrl = v; }
     const OptString& newsActionButtonText() const { return m_newsActionButtonText; }
+    void setNewsActionButtonText(const OptString& v) { m_newsActionButtonText = v; }
     const OptString& newsCloseButtonText() const { return m_newsCloseButtonText; }
+    void setNewsCloseButtonText(const OptString& v) { m_newsCloseButtonText = v; }
     const OptString& newsAppId() const { return m_newsAppId; }
     void setNewsAppId(const OptString& v) { m_newsAppId = v; }
     const OptString& newsConnectivity() const { return m_newsConnectivity; }
+    void setNewsConnectivity(const OptString& v) { m_newsConnectivity = v; }
     const OptString& newsHTMLUrl() const { return m_newsHTMLUrl; }
     void setNewsHTMLUrl(const OptString& v) { m_newsHTMLUrl = v; }
     const OptString& newsHTMLUrlFullPage() const { return m_newsHTMLUrlFullPage; }
@@ -66,12 +71,15 @@ public:
     const OptString& newsVideoUrl() const { return m_newsVideoUrl; }
     void setNewsVideoUrl(const OptString& v) { m_newsVideoUrl = v; }
     const OptString& newsImpressionUrl() const { return m_newsImpressionUrl; }
+    void setNewsImpressionUrl(const OptString& v) { m_newsImpressionUrl = v; }
     const OptString& newsId() const { return m_newsId; }
     void setNewsId(const OptString& v) { m_newsId = v; }
     const OptString& newsRewardedPush() const { return m_newsRewardedPush; }
+    void setNewsRewardedPush(const OptString& v) { m_newsRewardedPush = v; }
     std::int32_t newsReportingSession() const { return m_newsReportingSession; }
     void setNewsReportingSession(std::int32_t v) { m_newsReportingSession = v; }
     const OptString& newsReportingId() const { return m_newsReportingId; }
+    void setNewsReportingId(const OptString& v) { m_newsReportingId = v; }
 
 private:
     std::int64_t m_newsTimestamp = 0;

@@ -98,8 +98,7 @@ bool Y4NewsLinkOpener::openUrlInTheAppStoreView(const std::string& url) {
     if (!storeId || !pf::StoreProductSheet::isSupported())
         return false;
     releaseAppStoreView();
-    m_appStoreView = pf::StoreProductSheet::make();
-    m_appStoreView->setDidDisappear(m_lifetime.guard([this] { productViewControllerDidFinish(); }));
+    setAppStoreView(pf::StoreProductSheet::make());
     std::weak_ptr<Y4NewsLinkOpener> weak = weak_from_this();
     m_host.addActivityView();
     m_appStoreViewUrl = url;
@@ -146,10 +145,16 @@ void Y4NewsLinkOpener::closeViewAndReleaseAppStoreView() {
     releaseAppStoreView();
 }
 
-void Y4NewsLinkOpener::releaseAppStoreView() {
+void Y4NewsLinkOpener::setAppStoreView(std::shared_ptr<pf::StoreProductSheet> sheet) {
     if (m_appStoreView)
         m_appStoreView->setDidDisappear({});
-    m_appStoreView.reset();
+    m_appStoreView = std::move(sheet);
+    if (m_appStoreView)
+        m_appStoreView->setDidDisappear(m_lifetime.guard([this] { productViewControllerDidFinish(); }));
+}
+
+void Y4NewsLinkOpener::releaseAppStoreView() {
+    setAppStoreView(nullptr);
     m_appStoreViewUrl.reset();
 }
 

@@ -65,10 +65,16 @@ public:
     void cancel();
 
     const std::optional<std::string>& iTunesURL() const { return m_iTunesURL; }
+    void setITunesURL(const std::optional<std::string>& v) { m_iTunesURL = v; }
     void clearITunesURL() { m_iTunesURL.reset(); }
     int redirectCount() const { return m_redirectCount; }
+    void setRedirectCount(int v) { m_redirectCount = v; }
     const std::shared_ptr<pf::StoreProductSheet>& appStoreView() const { return m_appStoreView; }
+    // The sheet held is the one whose leaving the screen ends the store step; a replaced sheet no longer
+    // reaches this opener.
+    void setAppStoreView(std::shared_ptr<pf::StoreProductSheet> sheet);
     const std::optional<std::string>& appStoreViewUrl() const { return m_appStoreViewUrl; }
+    void setAppStoreViewUrl(const std::optional<std::string>& v) { m_appStoreViewUrl = v; }
 
 private:
     void connectionDidFinish();

@@ -17,13 +17,22 @@ Y4NewsPreparer::Y4NewsPreparer(std::shared_ptr<Y4NewsData> newsData, std::shared
     if (!m_newsData || !m_newsData->creatives())
         return;
     for (const auto& creative : *m_newsData->creatives()) {
-        auto data = y4promo::uninstalledCreativeAs<Y4NewsCreativeData>(creative);
-        if (!data)
+        auto handler = createHandler(creative);
+        if (!handler)
             continue;
-        auto handler = std::make_shared<Y4NewsCreativeHandler>(data, m_imageHandlerPool, m_cachePathDir);
-        m_handlerObservers.push_back(std::make_unique<Y4NewsCreativeHandlerObserver>(handler, m_eventReporter));
+        registerHandlerEvents(handler);
         m_creativeHandlers.push_back(std::move(handler));
     }
+}
+
+std::shared_ptr<Y4NewsCreativeHandler>
+Y4NewsPreparer::createHandler(const std::shared_ptr<Y4PromoCreativeData>& creative) const {
+    auto data = y4promo::uninstalledCreativeAs<Y4NewsCreativeData>(creative);
+    return data ? std::make_shared<Y4NewsCreativeHandler>(data, m_imageHandlerPool, m_cachePathDir) : nullptr;
+}
+
+void Y4NewsPreparer::registerHandlerEvents(const std::shared_ptr<Y4NewsCreativeHandler>& handler) {
+    m_handlerObservers.push_back(std::make_unique<Y4NewsCreativeHandlerObserver>(handler, m_eventReporter));
 }
 
 void Y4NewsPreparer::startPreparingHandlersOnQueue(DoneCallback done, pf::DispatchQueue& queue) {

@@ -48,6 +48,10 @@ public:
                                                      bool openMode, pf::DispatchQueue& queue);
     void onHandlerPreparingErrorWithOpenModeOnQueue(const std::shared_ptr<Y4NewsCreativeHandler>& handler,
                                                     const pf::Error& error, bool openMode, pf::DispatchQueue& queue);
+    // None for a creative whose advertised app is installed (or of another kind).
+    std::shared_ptr<Y4NewsCreativeHandler> createHandler(const std::shared_ptr<Y4PromoCreativeData>& creative) const;
+    // The handler's events go to the news's reporter for the preparer's life.
+    void registerHandlerEvents(const std::shared_ptr<Y4NewsCreativeHandler>& handler);
     // Runs the done block at most once; announces the news as done every time.
     void callDoneCallback();
     // Throw std::invalid_argument for a strategy outside the table.

@@ -75,11 +75,17 @@ public:
     void linkHostStoreSheetClosed() override { closeView(); }
 
     const std::shared_ptr<Y4NewsItem>& videoNews() const { return m_videoNews; }
+    // Read at the next load; a video already loading or shown stays.
+    void setVideoNews(std::shared_ptr<Y4NewsItem> item) { m_videoNews = std::move(item); }
     bool isReadyToDisplay() const { return m_isReadyToDisplay; }
+    void setIsReadyToDisplay(bool v) { m_isReadyToDisplay = v; }
     bool isShown() const { return m_isShown; }
     void setIsShown(bool v) { m_isShown = v; }
     const std::shared_ptr<Y4AsyncHttpRequest>& dlRequest() const { return m_dlRequest; }
+    // The request cancelLoading stops; storing one neither sends nor cancels anything.
+    void setDlRequest(std::shared_ptr<Y4AsyncHttpRequest> request) { m_dlRequest = std::move(request); }
     double newsDidAppearTs1970() const { return m_newsDidAppearTs1970; }
+    void setNewsDidAppearTs1970(double v) { m_newsDidAppearTs1970 = v; }
     const std::shared_ptr<pf::VideoPlayer>& videoPlayer() const { return m_videoPlayer; }
     const std::shared_ptr<pf::Button>& btnClose() const { return m_btnClose; }
     const std::shared_ptr<pf::Button>& btnClick() const { return m_btnClick; }

@@ -253,20 +253,4 @@ TEST(PlumoImageFilters, MaskCutsWhereTheMaskIsWhite) {
     EXPECT_DOUBLE_EQ(cut->pixelColor(3, 2).a, 0.0);
 }
 
-TEST_F(PlumoImageCacheTest, UniversalImagesPickTheTabletVariants) {
-    const std::string bundle = pf::Sandbox::bundlePath();
-    pf::createDirectories(pf::joinPath(bundle, "Res.bundle"));
-    pf::Image::filled(10, 10, pf::Color::white())->writePng(pf::joinPath(bundle, "Res.bundle/icon_ipad.png"));
-    pf::Image::filled(40, 40, pf::Color::white())->writePng(pf::joinPath(bundle, "Res.bundle/icon@2x.png"));
-    // A non-retina tablet never looks for "_ipad" and reads "@2x" at scale 1.
-    auto image = PlumoUniversalResources::plumoUniversalImageNamed("Res.bundle/icon.png");
-    ASSERT_TRUE(image);
-    EXPECT_EQ(image->scale(), 1.0);
-    EXPECT_EQ(image->size().width, 40);
-    image = PlumoUniversalResources::plumoUniversalImageNamed("Res.bundle/icon.png", true);
-    ASSERT_TRUE(image);
-    EXPECT_EQ(image->pixelWidth(), 10);
-    EXPECT_FALSE(PlumoUniversalResources::plumoUniversalImageNamed("Res.bundle/missing.png"));
-}
-
 } // namespace

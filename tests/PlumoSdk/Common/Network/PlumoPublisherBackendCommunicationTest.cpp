@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Platform/Core/Device.h"
+#include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Common/Network/PlumoPublisherBackendCommunication.h"
@@ -168,6 +171,32 @@ TEST_F(PlumoPublisherBackendCommunicationTest, RedirectFollowerRules) {
     EXPECT_EQ(resolve("/gone", true, error), "<none>");
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, 404);
+}
+
+// Finishing stops the run loop of the thread that finishes: the main loop on the main thread; a
+// worker has none, so the main loop runs on.
+TEST_F(PlumoPublisherBackendCommunicationTest, FinishingStopsTheCallingThreadsRunLoop) {
+    auto& loop = pf::RunLoop::main();
+    for (const bool onWorker : {false, true}) {
+        PlumoPublisherBackendCommunicationRedirectDelegate follower(true);
+        bool timedOut = false;
+        auto guard = loop.after(60, [&] {
+            timedOut = true;
+            loop.stop();
+        });
+        loop.post([&] {
+            if (onWorker)
+                std::thread([&] { follower.setFinished(true); }).join();
+            else
+                follower.setFinished(true);
+        });
+        loop.run();
+        EXPECT_TRUE(follower.finished());
+        EXPECT_EQ(timedOut, onWorker) << onWorker;
+    }
+    PlumoPublisherBackendCommunicationRedirectDelegate follower(true);
+    follower.setFinished(false);
+    EXPECT_FALSE(follower.finished());
 }
 
 TEST_F(PlumoPublisherBackendCommunicationTest, ABarePathFromTheSecondHopOnIsRepairedAgainstThePreviousTarget) {

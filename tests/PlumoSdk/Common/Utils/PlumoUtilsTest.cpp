@@ -10,7 +10,6 @@
 #include "Platform/Services/Keychain.h"
 #include "Platform/UI/Application.h"
 #include "PlumoSdk/Common/Utils/PlumoKeychainItemWrapper.h"
-#include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
 #include "support/CaseName.h"
@@ -269,30 +268,6 @@ TEST_F(PlumoUtilsTest, CurrentTimeMillisFollowsTheRunLoopClock) {
     const auto before = PlumoUtils::currentTimeMillis();
     runFor(1.5);
     EXPECT_EQ(PlumoUtils::currentTimeMillis() - before, 1500);
-}
-
-TEST(PlumoStringUtils, FormQueryParsing) {
-    const auto q = PlumoString::queryDictionaryFromFormEncodedString("a=1&b=&&c&d=x%3Dy+z&e=%zz&a=2");
-    EXPECT_EQ(q, (std::map<std::string, std::string>{{"a", "2"}, {"b", ""}, {"c", ""}, {"d", "x=y z"}}));
-    EXPECT_EQ(PlumoString::queryDictionaryFromFormEncodedString("a=1&b=&&c"),
-              (std::map<std::string, std::string>{{"a", "1"}, {"b", ""}, {"c", ""}}));
-    EXPECT_FALSE(PlumoString::stringByUnescapingFromURLQuery("%C3").has_value());
-    EXPECT_EQ(PlumoString::stringByEscapingToURLQuery("a b&c/é"), "a%20b%26c%2F%C3%A9");
-    EXPECT_TRUE(PlumoString::hasText(" x\n"));
-    EXPECT_FALSE(PlumoString::hasText(" \t\n"));
-}
-
-TEST(PlumoStringUtils, OneNumberFillsOnlyItsPlaceholder) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"%d coins waiting for you!", "25 coins waiting for you!"},
-        {"Collect %ld coins, %d more!", "Collect 25 coins, %d more!"},
-        {"%s and %n stay text, %@ fills", "%s and %n stay text, 25 fills"},
-        {"100%% sure: %lu", "100% sure: 25"},
-        {"no number", "no number"},
-        {"trailing %", "trailing %"},
-    };
-    for (const auto& [format, expected] : cases)
-        EXPECT_EQ(PlumoString::formatWithOneNumber(format, 25), expected) << format;
 }
 
 } // namespace

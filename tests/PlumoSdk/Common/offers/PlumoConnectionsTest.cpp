@@ -47,6 +47,20 @@ TEST_F(PlumoConnectionsTest, TableParsesAndWritesOnlyWhenChanged) {
     EXPECT_EQ(PlumoConnections::exchangeRateOf({{"er", "2"}}), 0.0f);
 }
 
+// A whole table given keeps the written state apart: only a change is written back.
+TEST_F(PlumoConnectionsTest, AGivenTableIsWrittenOnlyWhenMarkedChanged) {
+    PlumoConnections table;
+    table.setConnections({{"y4drum", {{"appId", "y4corvo"}, {"er", 2}}}});
+    EXPECT_EQ(table.toJson(), std::nullopt);
+    table.setConnections(nlohmann::json::array({1, 2}));
+    ASSERT_TRUE(table.getAppConnection("y4drum")) << "not a table: the old one stays";
+    table.setChanged(true);
+    ASSERT_TRUE(table.toJson());
+    EXPECT_EQ(nlohmann::json::parse(*table.toJson()), table.connections());
+    table.setChanged(false);
+    EXPECT_EQ(table.toJson(), std::nullopt);
+}
+
 TEST_F(PlumoConnectionsTest, IsAppConnected) {
     const nlohmann::json none = nlohmann::json::object();
     const nlohmann::json click = {{"appId", "y4corvo"}, {"er", 2.0}};

@@ -11,6 +11,7 @@
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/Button.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/Stepper.h"
@@ -371,6 +372,48 @@ TEST_F(Y4AdDebugSettingsViewControllerTest, TheFirstTapShowsTheLogTheSecondOpens
 
     overlay->settButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
     EXPECT_TRUE(overlay->navCont());
+}
+
+// A log view, an info button or settings given to the overlay take the place of the ones it had.
+TEST_F(Y4AdDebugSettingsViewControllerTest, ReplacedPartsTakeThePlaceOfTheOldOnes) {
+    auto overlay = Y4AdDebugView::sharedView();
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 35; ++i)
+        lines.push_back("line " + std::to_string(i));
+    overlay->setTextLines(lines);
+    ASSERT_EQ(overlay->textLines().size(), 30u);
+    EXPECT_EQ(overlay->textLines().front(), "line 6");
+    EXPECT_EQ(overlay->logTextView()->text().rfind("line 6\n", 0), 0u) << overlay->logTextView()->text();
+
+    auto oldLog = overlay->logTextView();
+    auto newLog = pf::View::make<pf::TextView>(pf::Rect{0, 0, 10, 10});
+    overlay->setLogTextView(newLog);
+    EXPECT_FALSE(oldLog->superview());
+    EXPECT_EQ(newLog->superview().get(), overlay.get());
+    EXPECT_EQ(newLog->text(), oldLog->text()) << "the kept lines move to the new view";
+    EXPECT_TRUE(newLog->isHidden()) << "the log is not shown yet";
+
+    auto oldButton = overlay->settButton();
+    auto newButton = pf::Button::custom(pf::Rect{0, 0, 44, 44});
+    overlay->setSettButton(newButton);
+    EXPECT_FALSE(oldButton->superview());
+    oldButton->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    EXPECT_FALSE(overlay->isDebugLogEnabled()) << "the old button no longer opens anything";
+    newButton->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    EXPECT_TRUE(overlay->isDebugLogEnabled());
+    EXPECT_FALSE(newLog->isHidden());
+
+    newButton->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    auto opened = overlay->navCont();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->view()->superview(), m_window);
+    overlay->setNavCont(nullptr);
+    EXPECT_FALSE(opened->view()->superview()) << "settings nothing could close leave the window";
+
+    Y4AdDebugView::setGridBannerAdProviders({"AdMob"});
+    Y4AdDebugView::setAllVASTAdProviders({"liverail"});
+    EXPECT_EQ(overlay->gridBannerAdProviders(), (Y4AdDebugView::NameList{"AdMob"}));
+    EXPECT_EQ(overlay->allVASTAdProviders(), (Y4AdDebugView::NameList{"liverail"}));
 }
 
 } // namespace

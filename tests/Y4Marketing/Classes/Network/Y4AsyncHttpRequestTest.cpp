@@ -15,6 +15,7 @@
 #include "Y4Marketing/Classes/Network/Y4HttpProxyHelper.h"
 #include "Y4Marketing/Classes/Network/Y4NetworkActivityIndicator.h"
 #include "support/LocalHttpServer.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 using corvo::test::LocalHttpServer;
@@ -69,6 +70,7 @@ protected:
             res.set_content(req.matches[1], "text/plain");
         });
         s.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/count", 302); });
+        s.Get("/redirect308", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/count", 308); });
         s.Get("/file", [this](const httplib::Request& req, httplib::Response& res) { serveFile(req, res); });
         m_server.handleRangesManually();
         m_server.start();
@@ -376,6 +378,16 @@ TEST_F(Y4AsyncHttpRequestTest, RedirectFollowedOrDelivered) {
     EXPECT_EQ(held->httpStatus(), 302);
     EXPECT_EQ(held->httpHeaders().at("Location"), "/count");
     EXPECT_TRUE(allDone());
+
+    // A permanent redirect is answered too: a caller that disables redirects follows each hop itself
+    // (to stop before a page it must not load), so none is followed behind its back.
+    auto permanent = make("/redirect308", "permanent");
+    permanent->setRedirectDisabled(true);
+    ASSERT_TRUE(permanent->sendRequest());
+    ASSERT_TRUE(runUntil([&] { return called("permanent"); }));
+    EXPECT_EQ(permanent->httpStatus(), 308);
+    EXPECT_EQ(permanent->httpHeaders().at("Location"), "/count");
+
     pf::RunLoop::main().runUntil([] { return false; }, 0.2);
     EXPECT_EQ(std::count(m_calls.begin(), m_calls.end(), "held"), 1);
     EXPECT_EQ(m_hits, 1);
@@ -560,4 +572,42 @@ TEST_F(Y4AsyncHttpRequestTest, ProgressIsReportedOncePerChange) {
     EXPECT_EQ(riderSeen, seen);
     EXPECT_EQ(r->httpStatus(), 206);
     EXPECT_EQ(pf::readFileText(path).value_or(""), m_fileContent);
+}
+
+TEST_F(Y4AsyncHttpRequestTest, FileIsChosenBeforeSendingAndKeptWhileTheDownloadRuns) {
+    m_fileContent = fileContent(200);
+    m_fileMode = "staged";
+    const std::string first = home() + "/first.bin";
+    const std::string other = home() + "/other.bin";
+    auto r = make("/file", "dl");
+    r->setResumableDLFilePath(other);
+    ASSERT_TRUE(r->setFile(first)) << "before sending the file may change";
+    EXPECT_EQ(r->resumableDLFilePath(), first);
+    ASSERT_TRUE(r->sendRequest());
+    ASSERT_TRUE(runUntil([&] { return r->receivedDataLength() >= 100; }));
+    EXPECT_EQ(r->file(), first);
+
+    corvo::test::LogCapture log;
+    EXPECT_FALSE(r->setFile(other));
+    EXPECT_FALSE(r->setFile(std::nullopt));
+    EXPECT_TRUE(log.contains("cannot change while it is sent"));
+    EXPECT_EQ(r->file(), first);
+    EXPECT_EQ(r->resumableDLFilePath(), first);
+
+    m_server.gate().open();
+    ASSERT_TRUE(runUntil([&] { return called("dl"); }));
+    EXPECT_EQ(r->httpStatus(), 206);
+    EXPECT_EQ(pf::readFileText(first).value_or(""), m_fileContent);
+    EXPECT_FALSE(pf::fileExists(other));
+    EXPECT_EQ(r->file(), std::nullopt);
+
+    // None before sending: the body comes into memory.
+    m_fileMode = "200";
+    auto memory = make("/file", "memory");
+    memory->setResumableDLFilePath(other);
+    ASSERT_TRUE(memory->setFile(std::nullopt));
+    ASSERT_TRUE(memory->sendRequest());
+    ASSERT_TRUE(runUntil([&] { return called("memory"); }));
+    EXPECT_EQ(memory->getDataAsString().value_or(""), m_fileContent);
+    EXPECT_FALSE(pf::fileExists(other));
 }

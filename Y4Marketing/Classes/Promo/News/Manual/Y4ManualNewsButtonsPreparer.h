@@ -33,11 +33,23 @@ public:
                                                              const Callback& callback, bool forced,
                                                              pf::DispatchQueue& queue);
     std::shared_ptr<Y4ManualNewsButtonHandler> getButtonHandler(const Y4PromoCreativeData* creative) const;
+    // None for a creative whose advertised app is installed (or of another kind).
+    std::shared_ptr<Y4ManualNewsButtonHandler>
+    createHandler(const std::shared_ptr<Y4PromoCreativeData>& creative) const;
+    // The handler's events go to the manual news's reporter for the preparer's life.
+    void registerHandlerEvents(const std::shared_ptr<Y4ManualNewsButtonHandler>& handler);
+    // Gives the handler to the callback; nothing without one. Holds nothing of the preparer, so a
+    // preparation that ends after it reports all the same.
+    static void callDoneCallbackWithHandler(const Callback& callback,
+                                            const std::shared_ptr<Y4ManualNewsButtonHandler>& handler);
 
     const std::vector<std::shared_ptr<Y4ManualNewsButtonHandler>>& buttonHandlers() const { return m_buttonHandlers; }
 
 private:
     const std::shared_ptr<Y4NewsData> m_newsData;
+    const std::shared_ptr<Y4ManualNewsEventReporter> m_eventReporter;
+    const std::shared_ptr<Y4PromoCreativeImageHandlerPool> m_imageHandlerPool;
+    const std::string m_cacheDirPath;
     std::vector<std::shared_ptr<Y4ManualNewsButtonHandler>> m_buttonHandlers;
     std::vector<std::unique_ptr<Y4ManualNewsButtonHandlerObserver>> m_handlerObservers;
 };

@@ -316,6 +316,43 @@ TEST_F(Y4QXVASTViewControllerTest, ATapOnTheVideoShowsTheControls) {
     EXPECT_EQ(screen->view()->hitTest({pause.midX(), pause.midY()}), bar->pauseButton());
 }
 
+// A player or a tap catcher given to the screen takes the place of the one it had.
+TEST_F(Y4QXVASTViewControllerTest, APlayerOrTapCatcherGivenTakesThePlaceOfTheOld) {
+    screen->view()->setFrame(pf::Rect(0, 0, 1024, 768));
+    loadAndPlay(30);
+    auto first = platform;
+    auto second = std::make_shared<ScriptedPlatformPlayer>(first->url);
+    second->setDuration(30);
+    screen->setMoviePlayer(second);
+    EXPECT_EQ(screen->moviePlayer(), second);
+    EXPECT_FALSE(first->observer.didPlayToEnd) << "the old player is no longer heard";
+    ASSERT_TRUE(second->observer.didPlayToEnd);
+
+    auto oldCatcher = screen->touchGestureRecognizer();
+    ASSERT_TRUE(oldCatcher);
+    auto catcher = pf::Button::custom(screen->view()->bounds());
+    screen->setTouchGestureRecognizer(catcher);
+    EXPECT_FALSE(oldCatcher->superview());
+    EXPECT_EQ(catcher->superview(), screen->view());
+    auto bar = screen->controls();
+    auto playSecond = [&](double seconds) {
+        for (int i = 0; i < static_cast<int>(std::lround(seconds / 0.25)); ++i) {
+            second->time += 0.25;
+            runFor(0.25);
+        }
+    };
+    playSecond(11); // the controls show after their delay and hide again
+    ASSERT_TRUE(bar->isHidden());
+    oldCatcher->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    EXPECT_TRUE(bar->isHidden());
+    catcher->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    EXPECT_FALSE(bar->isHidden());
+
+    second->finish();
+    EXPECT_EQ(owner->events.back(), "complete");
+    EXPECT_TRUE(owner->errors.empty());
+}
+
 // The progress line moves to each new value over a quarter of a second, the length of a tick.
 TEST_F(Y4QXVASTViewControllerTest, TheProgressLineMovesToEachValue) {
     screen->view()->setFrame(pf::Rect(0, 0, 1000, 768));

@@ -133,6 +133,25 @@ TEST_F(Y4NewsLinkOpenerTest, ALoadedSheetIsShownOverTheScreenUnlessItBeganToClos
     EXPECT_FALSE(late->presentedViewController()) << "a sheet that loads after the close is not shown";
 }
 
+TEST_F(Y4NewsLinkOpenerTest, OnlyTheSheetHeldEndsTheStoreStep) {
+    start();
+    pf::StoreProductSheet::setScript({true, std::nullopt, 0});
+    auto screen = shownScreen();
+    auto& links = screen->links();
+    auto replaced = pf::StoreProductSheet::make();
+    auto held = pf::StoreProductSheet::make();
+    links.setAppStoreView(replaced);
+    links.setAppStoreViewUrl(kStoreLink);
+    links.setAppStoreView(held);
+    replaced->viewDidDisappear(false);
+    EXPECT_EQ(links.appStoreView(), held) << "a replaced sheet leaving changes nothing";
+    EXPECT_EQ(links.appStoreViewUrl(), kStoreLink);
+    held->viewDidDisappear(false);
+    EXPECT_FALSE(links.appStoreView());
+    EXPECT_FALSE(links.appStoreViewUrl());
+    EXPECT_TRUE(opened.empty());
+}
+
 TEST_F(Y4NewsLinkOpenerTest, TheAppsOwnSchemeGoesToTheNewsDelegate) {
     start();
     delegate->ownLinks = true;

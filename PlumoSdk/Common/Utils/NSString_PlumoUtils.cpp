@@ -1,44 +1,43 @@
-#include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
+#include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
 
 #include <cctype>
 #include <cstdio>
 
 #include "Platform/Core/TextCoding.h"
 
-namespace PlumoString {
-
 namespace {
-bool isSpace(unsigned char c) {
+
+bool nsStringPlumoUtilsIsSpace(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
 } // namespace
 
-std::string trim(const std::string& s) {
+std::string NSString_PlumoUtils::trim(const std::string& s) {
     size_t b = 0, e = s.size();
-    while (b < e && isSpace(static_cast<unsigned char>(s[b])))
+    while (b < e && nsStringPlumoUtilsIsSpace(static_cast<unsigned char>(s[b])))
         ++b;
-    while (e > b && isSpace(static_cast<unsigned char>(s[e - 1])))
+    while (e > b && nsStringPlumoUtilsIsSpace(static_cast<unsigned char>(s[e - 1])))
         --e;
     return s.substr(b, e - b);
 }
 
-bool hasText(const std::string& s) {
+bool NSString_PlumoUtils::hasText(const std::string& s) {
     return !trim(s).empty();
 }
-bool hasText(const std::optional<std::string>& s) {
+bool NSString_PlumoUtils::hasText(const std::optional<std::string>& s) {
     return s && hasText(*s);
 }
 
-bool isEqualToStringIgnoreCase(const std::string& a, const std::string& b) {
+bool NSString_PlumoUtils::isEqualToStringIgnoreCase(const std::string& a, const std::string& b) {
     return toLower(a) == toLower(b);
 }
 
-std::optional<std::string> stringByUnescapingFromURLQuery(const std::string& s) {
+std::optional<std::string> NSString_PlumoUtils::stringByUnescapingFromURLQuery(const std::string& s) {
     return pf::formUnescape(s);
 }
 
-std::string stringByEscapingToURLQuery(const std::string& s) {
+std::string NSString_PlumoUtils::stringByEscapingToURLQuery(const std::string& s) {
     std::string out;
     for (unsigned char c : s) {
         if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
@@ -52,31 +51,31 @@ std::string stringByEscapingToURLQuery(const std::string& s) {
     return out;
 }
 
-std::map<std::string, std::string> queryDictionaryFromFormEncodedString(const std::string& s) {
+std::map<std::string, std::string> NSString_PlumoUtils::queryDictionaryFromFormEncodedString(const std::string& s) {
     std::map<std::string, std::string> result;
     for (auto& [key, value] : pf::formFields(s))
         result[key] = std::move(value);
     return result;
 }
 
-bool startsWith(const std::string& s, const std::string& prefix) {
+bool NSString_PlumoUtils::startsWith(const std::string& s, const std::string& prefix) {
     return s.rfind(prefix, 0) == 0;
 }
-bool endsWith(const std::string& s, const std::string& suffix) {
+bool NSString_PlumoUtils::endsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
-std::string toLower(std::string s) {
+std::string NSString_PlumoUtils::toLower(std::string s) {
     for (char& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
-std::string toUpper(std::string s) {
+std::string NSString_PlumoUtils::toUpper(std::string s) {
     for (char& c : s)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
-std::string formatWithOneNumber(const std::string& format, long long number) {
+std::string NSString_PlumoUtils::formatWithOneNumber(const std::string& format, long long number) {
     static const char* const kPlaceholders[] = {"%lld", "%llu", "%ld", "%li", "%lu", "%d", "%i", "%u", "%@"};
     std::string out;
     bool filled = false;
@@ -105,15 +104,13 @@ std::string formatWithOneNumber(const std::string& format, long long number) {
     return out;
 }
 
-std::string listDescription(const std::vector<std::string>& items) {
+std::string NSString_PlumoUtils::listDescription(const std::vector<std::string>& items) {
     std::string out = "(\n";
     for (std::size_t i = 0; i < items.size(); ++i)
         out += "    " + items[i] + (i + 1 < items.size() ? ",\n" : "\n");
     return out + ")";
 }
 
-std::string setDescription(const std::vector<std::string>& items) {
+std::string NSString_PlumoUtils::setDescription(const std::vector<std::string>& items) {
     return "{" + listDescription(items) + "}";
 }
-
-} // namespace PlumoString
