@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "Platform/Core/Device.h"
-#include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Font.h"
@@ -16,6 +15,7 @@
 #include "Platform/UI/ViewController.h"
 #include "PlumoSdk/Common/Images/PlumoImageView.h"
 #include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
+#include "PlumoSdk/Common/gamewall/PlumoGameWallResources.h"
 
 namespace {
 
@@ -62,6 +62,7 @@ PlumoGameWallNotification::PlumoGameWallNotification(PlumoGameWallNotificationDe
         m_bundleName = (*info)["PlumoResourceBundle"].asString();
     else
         m_bundleName = "PlumoGWResources.bundle";
+    PlumoGameWallResources::createBundleIfNeeded(m_bundleName);
     PlumoImageView::setMaskImage(m_bundleName + "/gamewall/plumo_icon_mask.jpg");
 }
 
@@ -162,7 +163,7 @@ std::shared_ptr<pf::Label> PlumoGameWallNotification::setLabel(const std::string
                 size *= s.shrink;
     auto label = pf::View::make<pf::Label>();
     label->setNumberOfLines(1);
-    label->setText(pf::LocalizedStrings::localizedString(key, "PlumoGWResources"));
+    label->setText(PlumoGameWallResources::text(key));
     label->setFont(pf::Font::boldSystemFont(size));
     label->setBackgroundColor(pf::Color{0, 0, 0, 0});
     label->setTextColor(kTextColor);
