@@ -12,6 +12,7 @@
 #include "Classes/Engine/Recording/RecordingAnimation.h"
 #include "Classes/Game/AppsGridNews.h"
 #include "Classes/Game/MurrelAppDelegate.h"
+#include "Classes/Game/TarvoltNews.h"
 #include "Classes/Shell/Y4AboutUtils.h"
 #include "Classes/Shell/Y4AppUrlUtils.h"
 #include "Classes/Shell/Y4ChildModeBubble.h"
@@ -194,6 +195,8 @@ void MurrelViewController::viewDidLoad() {
         m_lblStatus->setHidden(true);
     if (m_touchesArray.capacity() < 10)
         m_touchesArray.reserve(10);
+    // Asked for its reports alone: the news says here, once per load, why nothing would show yet.
+    TarvoltNews::sharedNews()->hasPendingNewsToShow();
     if (m_didViewUnload || willInitViewsAndStartAnimations()) {
         initViews();
         if (auto promo = Y4NativePromoManager::sharedManager())

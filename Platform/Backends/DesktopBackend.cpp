@@ -39,6 +39,10 @@ struct DesktopBackend::Impl {
     bool mouseDown = false;
     bool needsRedraw = true;
     bool idleTimerDisabled = false;
+    // Output devices SDL listed at its last device notice; -1 before the first. SDL announces every
+    // device present when its audio starts, each with its index in that list; a device plugged in
+    // later comes after them.
+    int knownOutputDevices = -1;
     std::uint64_t drawnGeneration = 0;
     std::vector<std::pair<SDL_FingerID, std::uint64_t>> fingers;
     std::uint64_t nextFinger = kFirstFinger;
@@ -289,10 +293,20 @@ void DesktopBackend::runOnce(double maxWaitSeconds) {
         case SDL_APP_LOWMEMORY:
             app.receiveMemoryWarning();
             break;
+        case SDL_AUDIODEVICEADDED:
+            if (!e.adevice.iscapture) {
+                const bool plugged = m->knownOutputDevices >= 0 && int(e.adevice.which) >= m->knownOutputDevices;
+                m->knownOutputDevices = std::max(SDL_GetNumAudioDevices(0), int(e.adevice.which) + 1);
+                if (plugged)
+                    AudioSession::shared().simulateRouteChange(AudioSession::kRouteChangeReasonNewDeviceAvailable);
+            }
+            break;
         case SDL_AUDIODEVICEREMOVED:
             // SDL tells only of devices we opened: the speaker we play through went away.
-            if (!e.adevice.iscapture)
+            if (!e.adevice.iscapture) {
+                m->knownOutputDevices = std::max(0, SDL_GetNumAudioDevices(0));
                 AudioSession::shared().simulateRouteChange(AudioSession::kRouteChangeReasonOldDeviceUnavailable);
+            }
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {

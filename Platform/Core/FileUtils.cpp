@@ -96,6 +96,39 @@ std::optional<std::string> readFileText(const std::string& path) {
     return ss.str();
 }
 
+std::optional<std::string> readRegularFileText(const std::string& path, std::size_t maxBytes) {
+    // O_NONBLOCK: opening a pipe without a writer would wait for one.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    std::optional<std::string> result;
+    if (maxBytes < SIZE_MAX && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::uint64_t(st.st_size) <= maxBytes) {
+        // Read to the end, one byte past the bound: a file that grew since fstat is refused too.
+        std::string text(std::size_t(st.st_size) + 1, '\0');
+        std::size_t got = 0;
+        bool failed = false;
+        while (got < text.size() && got <= maxBytes) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                failed = true;
+            if (n <= 0)
+                break;
+            got += std::size_t(n);
+            if (got == text.size() && got <= maxBytes)
+                text.resize(std::min(text.size() * 2, maxBytes + 1));
+        }
+        if (!failed && got <= maxBytes) {
+            text.resize(got);
+            result = std::move(text);
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size) {
     return writeFileAtomically(path, data, size, 0600);
 }

@@ -12,6 +12,9 @@ namespace pf {
 
 std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path);
 std::optional<std::string> readFileText(const std::string& path);
+// A file from outside the program's control, read whole: a regular file only (a pipe or a device
+// answers nothing at once, never blocks) of at most maxBytes; nothing for anything else.
+std::optional<std::string> readRegularFileText(const std::string& path, std::size_t maxBytes);
 // Writes the whole file or nothing (a temporary beside it, renamed into place), readable by the
 // user alone. Only a regular file is replaced: a name that is a folder, a device, a pipe or a link
 // fails with errno saying so (EISDIR, EEXIST), as any other failure leaves errno set.

@@ -139,7 +139,7 @@ const std::optional<std::map<std::string, std::string>>& tableAt(const std::stri
     if (it != g_tables.end())
         return it->second;
     std::optional<std::map<std::string, std::string>> table;
-    if (auto text = readFileText(path)) {
+    if (auto text = readRegularFileText(path, LocalizedStrings::kMaxTableBytes)) {
         table = LocalizedStrings::parse(*text);
         if (!table)
             Log::warningOnce("strings:" + path, "unreadable strings table ignored: " + path);
@@ -157,6 +157,11 @@ std::optional<std::map<std::string, std::string>> LocalizedStrings::parse(const 
 }
 
 std::string LocalizedStrings::localizedString(const std::string& key, const std::string& table) {
+    return lookup(Sandbox::bundlePath(), key, table).value_or(key);
+}
+
+std::optional<std::string> LocalizedStrings::lookup(const std::string& folder, const std::string& key,
+                                                    const std::string& table) {
     std::vector<std::string> languages = Locale::preferredLanguages();
     // "pt-BR" also tries "pt"; English closes the list.
     std::vector<std::string> tried;
@@ -166,18 +171,17 @@ std::string LocalizedStrings::localizedString(const std::string& key, const std:
             tried.push_back(l.substr(0, dash));
     }
     tried.push_back("en");
-    const std::string bundle = Sandbox::bundlePath();
     std::lock_guard lock(g_stringsMutex);
     for (const auto& lang : tried) {
         if (lang.empty() || lang.find('/') != std::string::npos || lang.find("..") != std::string::npos)
             continue;
-        const auto& t = tableAt(joinPath(bundle, lang + ".lproj/" + table + ".strings"));
+        const auto& t = tableAt(joinPath(folder, lang + ".lproj/" + table + ".strings"));
         if (!t)
             continue;
         if (auto it = t->find(key); it != t->end())
             return it->second;
     }
-    return key;
+    return std::nullopt;
 }
 
 void LocalizedStrings::clearCache() {

@@ -1,7 +1,7 @@
 #include "Classes/Engine/Audio/AudioSessionListener.h"
 
+#include "Classes/Game/Utils/UIDeviceHardware.h"
 #include "Platform/Audio/AudioSession.h"
-#include "Platform/Core/Device.h"
 #include "Platform/Core/Log.h"
 
 AudioSessionListener& AudioSessionListener::sharedListener() {
@@ -32,7 +32,8 @@ void AudioSessionListener::setCorrectSessionType(bool force) {
 }
 
 bool AudioSessionListener::isPodTouch() {
-    return pf::Device::current().machine.rfind("iPod", 0) == 0;
+    const int kind = UIDeviceHardware::platformString();
+    return kind >= 5 && kind <= 7;
 }
 
 std::optional<std::string> AudioSessionListener::getAudioRoute() {

@@ -26,6 +26,7 @@ public:
     // Play-and-record when forced or a microphone is there, else media playback; set only when it
     // differs. A failure prints "couldn't set audio category!".
     static void setCorrectSessionType(bool force);
+    // Whether the device kind (UIDeviceHardware::platformString) is one of the early pods, 5 to 7.
     static bool isPodTouch();
     // The current route's name, or none when it cannot be read.
     static std::optional<std::string> getAudioRoute();

@@ -33,7 +33,7 @@ void convertAudioUtilsCheckSourceFormats(const std::string& source) {
     if (pf::audioFileFormatList(source, layers) != pf::kAudioNoError || layers.empty())
         return; // the conversion says why it cannot open the file
     if (layers.size() > 1) {
-        pf::Log::info("File has " + std::to_string(layers.size()) + " layered data format:");
+        pf::Log::info("File has a " + std::to_string(layers.size()) + " layered data format:");
         for (const auto& layer : layers)
             pf::Log::info(convertAudioUtilsDescribe(layer.format));
     }

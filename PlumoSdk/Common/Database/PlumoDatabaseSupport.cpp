@@ -19,7 +19,7 @@ pf::Error exceptionError(const std::exception& e, int code) {
     std::string name = typeid(e).name();
     if (const auto* p = dynamic_cast<const PlumoException*>(&e))
         name = p->name();
-    return pf::Error{name, code, std::string("exceptionReason: ") + e.what()};
+    return pf::Error{name, code, std::string("exceptionReason: ") + e.what(), {{"exceptionReason", e.what()}}};
 }
 } // namespace
 

@@ -25,7 +25,7 @@ std::shared_ptr<PlumoDefaultGameWall> PlumoDefaultGameWall::sharedInstance() {
 }
 
 std::shared_ptr<PlumoDefaultGameWall> PlumoDefaultGameWall::init() {
-    auto wall = std::make_shared<PlumoDefaultGameWall>();
+    auto wall = std::shared_ptr<PlumoDefaultGameWall>(new PlumoDefaultGameWall());
     defaultGameWallSharedSlot() = wall;
     return wall;
 }

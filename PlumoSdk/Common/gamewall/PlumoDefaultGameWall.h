@@ -40,12 +40,14 @@ public:
     using Rewards = std::vector<std::shared_ptr<PlumoReward>>;
 
     static std::shared_ptr<PlumoDefaultGameWall> sharedInstance();
-    // A new manager, which becomes the shared instance.
+    // A new manager, which becomes the shared instance: the only way to make one, as showing the wall
+    // hands the manager to it as a shared owner.
     static std::shared_ptr<PlumoDefaultGameWall> init();
     // Tests only: forgets the shared instance.
     static void resetSharedInstanceForTests();
-    PlumoDefaultGameWall();
     ~PlumoDefaultGameWall() override;
+    PlumoDefaultGameWall(const PlumoDefaultGameWall&) = delete;
+    PlumoDefaultGameWall& operator=(const PlumoDefaultGameWall&) = delete;
 
     std::shared_ptr<PlumoGameWallManager> manager() const { return m_manager.lock(); }
     void setManager(std::weak_ptr<PlumoGameWallManager> manager) { m_manager = std::move(manager); }
@@ -78,6 +80,7 @@ public:
     void onAppOffersConnected(bool) override {}
 
 private:
+    PlumoDefaultGameWall();
     void giveReward(const std::shared_ptr<PlumoReward>& reward);
     static std::shared_ptr<PlumoPublisherStateStore> stateStore();
     // The enable listener's and the start's rule: available when enabled and holding offers; the

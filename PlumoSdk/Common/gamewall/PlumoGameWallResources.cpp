@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 #include <cairo.h>
 
 #include "Platform/Core/Device.h"
-#include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Canvas.h"
@@ -16,6 +16,7 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Screen.h"
 #include "PlumoSdk/Common/Images/UIImage_PlumoUniversalResources.h"
+#include "PlumoSdk/Common/Utils/PlumoResourceBundle.h"
 
 std::shared_ptr<pf::Image> PlumoGameWallResources::image(const std::string& path, bool skipRetinaCheck) {
     return UIImage_PlumoUniversalResources::plumoUniversalImageNamedSkipRetinaCheck(std::string(kBundle) + path,
@@ -115,8 +116,34 @@ pf::Font PlumoGameWallResources::fontOrDefault(double size) {
     return name ? pf::Font::named(*name, size) : pf::Font::systemFont(size);
 }
 
+namespace {
+std::mutex g_plumoGameWallBundleMutex;
+std::shared_ptr<const PlumoResourceBundle>& plumoGameWallBundle() {
+    static auto& bundle = *new std::shared_ptr<const PlumoResourceBundle>; // read until the process ends
+    return bundle;
+}
+} // namespace
+
+void PlumoGameWallResources::createBundleIfNeeded(const std::string& name) {
+    std::lock_guard lock(g_plumoGameWallBundleMutex);
+    if (!plumoGameWallBundle())
+        plumoGameWallBundle() = PlumoResourceBundle::named(name);
+}
+
+std::shared_ptr<const PlumoResourceBundle> PlumoGameWallResources::bundle() {
+    createBundleIfNeeded(kBundle);
+    std::lock_guard lock(g_plumoGameWallBundleMutex);
+    return plumoGameWallBundle();
+}
+
+void PlumoGameWallResources::resetBundleForTests() {
+    std::lock_guard lock(g_plumoGameWallBundleMutex);
+    plumoGameWallBundle().reset();
+}
+
 std::string PlumoGameWallResources::text(const std::string& key) {
-    return pf::LocalizedStrings::localizedString(key, "PlumoGWResources");
+    const auto wallBundle = bundle();
+    return wallBundle ? wallBundle->text(key) : key;
 }
 
 bool PlumoGameWallResources::languageBeginsWith(const std::string& prefix) {

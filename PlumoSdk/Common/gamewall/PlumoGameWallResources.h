@@ -1,9 +1,12 @@
 #pragma once
 // What the game wall's views share: images of the host's "PlumoGWResources.bundle", the wall font
 // (the host's Info.plist "PlumoGameWallFont", else the bold system font) and the wall's texts (the
-// bundle's string table, the English text as key and fallback). Main thread.
+// default string table of the process-wide wall bundle, the English text as key and fallback).
+// Main thread.
 #include <memory>
 #include <string>
+
+class PlumoResourceBundle;
 
 #include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/Geometry.h"
@@ -24,6 +27,12 @@ public:
     // The host's wall font, else the platform's default (regular) font, at the size.
     static pf::Font fontOrDefault(double size);
     static std::string text(const std::string& key);
+    // The process-wide bundle the wall's texts come from. The first wall screen or in-app banner makes
+    // it from its bundle name; a text asked for before either makes it from kBundle. None while the
+    // host's bundle holds no such folder (a text is then its key).
+    static void createBundleIfNeeded(const std::string& name);
+    static std::shared_ptr<const PlumoResourceBundle> bundle();
+    static void resetBundleForTests();
     // The main bundle's first preferred localisation begins with the prefix ("en", "ar").
     static bool languageBeginsWith(const std::string& prefix);
     // A popup's cover: the wall is a portrait screen, the shorter side across, the longer down,

@@ -80,6 +80,7 @@ PlumoGameWallV2::PlumoGameWallV2(std::weak_ptr<PlumoGameWallDelegate> delegate, 
     if (!scrollToLastState)
         if (const auto model = PlumoDefaultPublisher::sharedInstance().appOffersModel())
             model->resetWatchedVideos();
+    GameWallV2Res::createBundleIfNeeded(GameWallV2Res::kBundle);
 
     const pf::Rect s = pf::Screen::main().bounds();
     m_screenWidth = std::min(s.size.width, s.size.height);

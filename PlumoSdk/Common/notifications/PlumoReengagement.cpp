@@ -8,16 +8,14 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/Device.h"
-#include "Platform/Core/FileUtils.h"
-#include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/Random.h"
-#include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Services/PushNotifications.h"
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPublisherReengageConfig.h"
 #include "PlumoSdk/Common/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
+#include "PlumoSdk/Common/Utils/PlumoResourceBundle.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 
 namespace {
@@ -75,25 +73,6 @@ std::string formatDate(pf::Date d) {
     char buf[32];
     std::strftime(buf, sizeof buf, "%d.%m.%Y %H:%M:%S", &tm);
     return buf;
-}
-
-// The texts of a string table inside a resource bundle of the host, in the user's languages, then English.
-std::optional<std::map<std::string, std::string>> bundleTable(const std::string& bundle) {
-    const std::string root = pf::joinPath(pf::Sandbox::bundlePath(), bundle);
-    if (!pf::isDirectory(root))
-        return std::nullopt;
-    auto languages = pf::Locale::preferredLanguages();
-    languages.push_back("en");
-    std::map<std::string, std::string> table;
-    for (auto it = languages.rbegin(); it != languages.rend(); ++it) {
-        if (it->empty() || it->find('/') != std::string::npos || it->find("..") != std::string::npos)
-            continue;
-        const auto text = pf::readFileText(pf::joinPath(root, *it + ".lproj/Localizable.strings"));
-        if (const auto parsed = text ? pf::LocalizedStrings::parse(*text) : std::nullopt)
-            for (const auto& [k, v] : *parsed)
-                table[k] = v; // earlier languages win: they are read last
-    }
-    return table;
 }
 
 } // namespace
@@ -223,8 +202,8 @@ bool PlumoReengagement::isSameHourWithDate1Date2(pf::Date a, pf::Date b) {
 std::string PlumoReengagement::randomRewardMessage() {
     if (const auto configured = PlumoDefaultPublisher::sharedInstance().getRandomReMessage())
         return *configured;
-    const auto table = bundleTable("PlumoVideoUnitResources.bundle");
-    if (!table)
+    const auto bundle = PlumoResourceBundle::named("PlumoVideoUnitResources.bundle");
+    if (!bundle)
         return "Come back!";
     static const std::pair<const char*, const char*> kTexts[] = {
         {"QLVRENCoinsWaiting", "%d coins waiting for you!"},
@@ -233,8 +212,8 @@ std::string PlumoReengagement::randomRewardMessage() {
         {"QLVRENCoinsComeBack", "Come back! Get %d coins!"},
     };
     const auto& [key, english] = kTexts[pf::Random::below(4)];
-    const auto it = table->find(key);
-    return it != table->end() && !it->second.empty() ? it->second : english;
+    const auto text = bundle->localizedString(key);
+    return text && !text->empty() ? *text : english;
 }
 
 pf::LocalNotification PlumoReengagement::c5notificationWithFireDateAndDay(pf::Date fireDate, int day) {

@@ -6,10 +6,10 @@
 #include <functional>
 
 #include "Platform/Core/Device.h"
-#include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Image.h"
 #include "PlumoSdk/Common/Images/UIImage_PlumoUniversalResources.h"
+#include "PlumoSdk/Common/Utils/PlumoResourceBundle.h"
 
 namespace {
 
@@ -137,5 +137,7 @@ std::shared_ptr<pf::Image> PlumoVideoUnitResources::image(const std::string& pat
 }
 
 std::string PlumoVideoUnitResources::text(const std::string& key) {
-    return pf::LocalizedStrings::localizedString(key, "PlumoVideoUnitResources");
+    // Looked up at each use: only the wall keeps a process-wide bundle.
+    const auto bundle = PlumoResourceBundle::named(kBundle);
+    return bundle ? bundle->text(key) : key;
 }

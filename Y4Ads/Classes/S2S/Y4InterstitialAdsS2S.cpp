@@ -129,6 +129,7 @@ bool Y4InterstitialAdsS2S::isAdReady() {
 
 void Y4InterstitialAdsS2S::prepareAdView(const std::string& html) {
     dropAdView();
+    m_dismissalReported = false;
     m_adView = Y4QXMRAIDInterstitial::
         initWithSupportedFeaturesWithHtmlDataWithBaseURLDelegateServiceDelegateRootViewController({}, html, "", this,
                                                                                                   this, nullptr);
@@ -173,6 +174,7 @@ void Y4InterstitialAdsS2S::mraidInterstitialAdFailed(Y4QXMRAIDInterstitial&) {
 void Y4InterstitialAdsS2S::mraidInterstitialWillShow(Y4QXMRAIDInterstitial&) {
     auto keep = shared_from_this();
     logInterstitialNotice("mraidInterstitialWillShow:");
+    m_dismissalReported = false;
     if (m_delegate)
         m_delegate->interstitalAdWillBeShown(*this);
 }
@@ -182,6 +184,13 @@ void Y4InterstitialAdsS2S::mraidInterstitialDidHide(Y4QXMRAIDInterstitial&) {
     logInterstitialNotice("mraidInterstitialDidHide:");
     if (m_adView)
         m_adView->close();
+    reportDismissedOnce();
+}
+
+void Y4InterstitialAdsS2S::reportDismissedOnce() {
+    if (m_dismissalReported)
+        return;
+    m_dismissalReported = true;
     if (m_delegate)
         m_delegate->interstitalAdWasDismissed(*this);
 }
@@ -226,10 +235,10 @@ void Y4InterstitialAdsS2S::browserDone(Y4QXBrowser& reporter, const std::string&
         return;
     if (auto browser = std::move(m_browser))
         pf::RunLoop::main().schedule(1, [browser] { releaseQXBrowser(browser); });
+    // A shown ad's close reports the dismissal itself; one never shown is reported here.
     if (m_adView)
         m_adView->close();
-    if (m_delegate)
-        m_delegate->interstitalAdWasDismissed(*this);
+    reportDismissedOnce();
 }
 
 void Y4InterstitialAdsS2S::releaseQXBrowser(const std::shared_ptr<Y4QXBrowser>& browser) {

@@ -96,10 +96,13 @@ private:
     void browserDone(Y4QXBrowser& reporter, const std::string& line);
     static void releaseQXBrowser(const std::shared_ptr<Y4QXBrowser>& browser);
     void dropAdView();
+    // The ad's browser and its own close both end one showing: the delegate hears of it once.
+    void reportDismissedOnce();
 
     std::shared_ptr<Y4QXMRAIDInterstitial> m_adView;
     std::shared_ptr<Y4QXBrowser> m_browser;
     std::shared_ptr<pf::View> m_fingerprintRegion;
+    bool m_dismissalReported = false;
 };
 
 class Y4InterstitialAdsS2SMP : public Y4InterstitialS2SAdapter, public Y4MRAIDInterstitialViewControllerDelegate {

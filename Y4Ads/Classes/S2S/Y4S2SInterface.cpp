@@ -1,10 +1,13 @@
 #include "Y4Ads/Classes/S2S/Y4S2SInterface.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -116,6 +119,19 @@ window.y4s2s = b;
 })();)JS";
 
 constexpr std::size_t kMaxJSONDataBytes = 1 << 20;
+
+// A readable JSON file of the documents folder as last read, and what it was then.
+struct Y4S2SInterfaceJsonFile {
+    struct Key {
+        ino_t inode;
+        off_t size;
+        time_t seconds;
+        long nanoseconds;
+        bool operator==(const Key&) const = default;
+    };
+    Key key;
+    std::optional<std::string> text;
+};
 // The maker templates expect of this system's devices (they branch on it as on "RELEASE").
 constexpr const char* kDeviceManufacturer = "Apple";
 
@@ -709,9 +725,7 @@ std::optional<std::string> Y4S2SInterface::getJSONData(const std::string& fileNa
     if (!isPageReadableJSONFile(fileName))
         return std::nullopt;
     const std::string path = pf::joinPath(pf::Sandbox::documentsPath(), fileName);
-    if (!pf::fileExists(path) || pf::isDirectory(path))
-        return std::nullopt;
-    auto text = pf::readFileText(path);
+    auto text = pf::readRegularFileText(path, kMaxJSONDataBytes);
     if (!text || !pf::isValidUtf8(*text))
         return std::nullopt;
     return text;
@@ -873,13 +887,30 @@ nlohmann::json Y4S2SInterface::freshFacts() {
         if (auto v = getPref(key))
             prefs[key] = *v;
     nlohmann::json json = nlohmann::json::object();
+    // The scan runs before every script step, on the main thread: a file is read again only when it
+    // was replaced or its time or size changed.
+    static std::mutex& cacheMutex = *new std::mutex;
+    static auto& cache = *new std::map<std::string, Y4S2SInterfaceJsonFile>;
+    std::lock_guard lock(cacheMutex);
+    std::map<std::string, Y4S2SInterfaceJsonFile> seen;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(pf::Sandbox::documentsPath(), ec)) {
         const std::string name = entry.path().filename().string();
-        if (isPageReadableJSONFile(name) && entry.is_regular_file(ec) && entry.file_size(ec) <= kMaxJSONDataBytes)
-            if (auto text = getJSONData(name))
-                json[name] = *text;
+        struct stat st {};
+        if (!isPageReadableJSONFile(name) || ::stat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            std::uint64_t(st.st_size) > kMaxJSONDataBytes)
+            continue;
+        const Y4S2SInterfaceJsonFile::Key key{st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+        const std::string path = entry.path().string();
+        auto known = cache.find(path);
+        Y4S2SInterfaceJsonFile file = known != cache.end() && known->second.key == key
+                                          ? std::move(known->second)
+                                          : Y4S2SInterfaceJsonFile{key, getJSONData(name)};
+        if (file.text)
+            json[name] = *file.text;
+        seen.emplace(path, std::move(file));
     }
+    cache = std::move(seen); // files gone are forgotten
     return {{"getMaxDuration", getMaxDuration()}, {"prefs", prefs}, {"json", json}};
 }
 

@@ -601,6 +601,15 @@ void Y4VideoClip::vandrelBrowserWillExitApp(Y4QXBrowser&) {
     log("vandrelBrowserWillExitApp");
     releaseBrowserLater();
     m_closeVideoAfterResume = true;
+    // The user's return closes the clip. Where the app keeps the focus (a headless run, a browser that
+    // never takes it) no return comes: the clip goes once the wait is over, else it would stay with
+    // perhaps no way to close it.
+    std::weak_ptr<Y4VideoClip> weak = weak_from_this();
+    m_delayedCalls += pf::RunLoop::main().after(kReturnWaitSeconds, [weak] {
+        if (auto self = weak.lock();
+            self && self->m_closeVideoAfterResume && pf::Application::shared().state() == pf::ApplicationState::Active)
+            self->closeVideoClipAnimated(false);
+    });
 }
 
 // --- End card ---

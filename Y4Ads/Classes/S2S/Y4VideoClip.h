@@ -74,6 +74,9 @@ public:
     static constexpr int kErrorNetwork = 2;
     static constexpr int kErrorHang = 3;
     static constexpr int kErrorOther = 4;
+    // After a link has left the app: how long (app time) the clip waits for the user's return while the
+    // app keeps the focus.
+    static constexpr double kReturnWaitSeconds = 2.0;
 
     static std::shared_ptr<Y4VideoClip> initVideoClipForTypeParams(const std::string& type,
                                                                    const std::optional<std::string>& params);

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "Platform/Audio/AudioFile.h"
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Image.h"
 
@@ -241,6 +243,25 @@ TEST_F(CorvoAssetsTest, GameScreenControlsAndStartScreenImagesExist) {
     const auto background = pf::Image::fromFile(kBundle + "/extractbackground_corvo.jpg", 1.0);
     ASSERT_TRUE(background);
     EXPECT_EQ(background->pixelWidth(), 768);
+}
+
+// The cross-promotion SDK reads its texts in its own bundles: the English tables are there and read
+// whole, so the in-app banner shows a word where its key is not one.
+TEST_F(CorvoAssetsTest, TheSdkBundlesCarryTheirEnglishTables) {
+    const std::tuple<const char*, const char*, const char*> entries[] = {
+        {"PlumoGWResources.bundle", "WatchEarn", "Earn"},
+        {"PlumoGWResources.bundle", "Watch full video\nto get your reward!", "Watch full video\nto get your reward!"},
+        {"PlumoVideoUnitResources.bundle", "Redirecting to App Store...", "Redirecting to App Store..."},
+        {"PlumoVideoUnitResources.bundle", "QLVRENCoinsComeBack", "Come back! Get %d coins!"}};
+    for (const auto& [bundle, key, text] : entries) {
+        SCOPED_TRACE(key);
+        const auto file = pf::readFileText(kBundle + "/" + bundle + "/en.lproj/Localizable.strings");
+        ASSERT_TRUE(file) << bundle;
+        const auto table = pf::LocalizedStrings::parse(*file);
+        ASSERT_TRUE(table) << bundle;
+        ASSERT_TRUE(table->count(key));
+        EXPECT_EQ(table->at(key), text);
+    }
 }
 
 TEST_F(CorvoAssetsTest, LaunchImagesFillTheirScreens) {

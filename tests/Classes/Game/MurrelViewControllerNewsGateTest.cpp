@@ -64,7 +64,8 @@ TEST_F(MurrelViewControllerNewsGateTest, TheFirstConditionThatHoldsIsReported) {
     corvo::test::RecordingWebView::Install web; // the gallery's pages stay out of the engine
     start();
     runFor(0.1); // the gate's own run after the set-up
-    ASSERT_EQ(reasons(), std::vector<std::string>{"not-wasShownByNavigationController"});
+    // The load's own question comes first: a first session shows no news.
+    ASSERT_EQ(reasons(), (std::vector<std::string>{"first-start-s1", "not-wasShownByNavigationController"}));
 
     // An alert stands lower in the order than the navigation controller's show.
     auto alert = pf::AlertView::make("t", "m", {}, {"OK"});
@@ -75,7 +76,7 @@ TEST_F(MurrelViewControllerNewsGateTest, TheFirstConditionThatHoldsIsReported) {
     // Once shown, the held-back run comes 0.5 s later and meets the alert.
     screen->navigationControllerDidShowMe();
     runFor(0.4);
-    EXPECT_EQ(reasons().size(), 2u);
+    EXPECT_EQ(reasons().size(), 3u);
     runFor(0.2);
     EXPECT_EQ(reasons().back(), "alert-view-shown");
 
@@ -142,6 +143,17 @@ TEST_F(MurrelViewControllerNewsGateTest, PushAndLocalFlagsAreClearedAndAHiddenRe
     EXPECT_EQ(screen->isViewVisibleForRewards(), 1);
     screen->viewWillDisappear(false);
     EXPECT_EQ(screen->isViewVisibleForRewards(), 0);
+}
+
+TEST_F(MurrelViewControllerNewsGateTest, EveryLoadAsksTheNewsSoItsReasonsAreReported) {
+    corvo::test::RecordingWebView::Install web;
+    pf::UserDefaults::standard().setInteger(Y4SessionCounter::kCountKey, 3);
+    // A return from a social sign-on: the news, asked by the load, holds itself back and says why.
+    MurrelAppDelegate::getDelegate()->setIsSingleSignOnStart(true);
+    screen = MurrelViewController::make<TestScreen>();
+    Y4News::sharedNews()->setDelegate(screen);
+    screen->view();
+    EXPECT_EQ(reasons(), std::vector<std::string>{"fb-sso"}) << "asked before the set-up, once";
 }
 
 } // namespace

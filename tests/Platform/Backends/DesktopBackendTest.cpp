@@ -9,7 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "../UI/UiTestEnv.h"
+#include "Platform/Audio/AudioSession.h"
 #include "Platform/Backends/DesktopBackend.h"
 #include "Platform/Backends/HeadlessBackend.h"
 #include "Platform/Core/Device.h"
@@ -171,6 +174,37 @@ TEST_F(DesktopBackendTest, QuitEndsRun) {
     RunLoop::main().post([&] { desktop->quit(); });
     EXPECT_EQ(desktop->run(), 0);
     EXPECT_FALSE(Application::shared().isTerminated());
+}
+
+// SDL announces the devices present when its audio starts, then each one plugged in later: only a
+// later output device is a new route; a microphone is not.
+TEST_F(DesktopBackendTest, AnOutputDevicePluggedInLaterIsARouteChange) {
+    OPEN_OR_SKIP(desktop, 1.0);
+    std::vector<std::uint32_t> reasons;
+    const auto seen = NotificationCenter::defaultCenter().observe(
+        AudioSession::kRouteChangeNotification, nullptr,
+        [&](const Notification& n) { reasons.push_back(n.userInfo().at("reason").get<std::uint32_t>()); });
+    const auto push = [](Uint32 type, Uint32 which, bool capture) {
+        SDL_Event e{};
+        e.type = type;
+        e.adevice.which = which;
+        e.adevice.iscapture = capture;
+        SDL_PushEvent(&e);
+    };
+    push(SDL_AUDIODEVICEADDED, 0, false); // the start's announcements
+    push(SDL_AUDIODEVICEADDED, 0, true);
+    for (int i = 0; i < 5; ++i)
+        desktop->runOnce(0);
+    EXPECT_TRUE(reasons.empty());
+    push(SDL_AUDIODEVICEADDED, 1, false);
+    push(SDL_AUDIODEVICEADDED, 1, true);
+    for (int i = 0; i < 5; ++i)
+        desktop->runOnce(0);
+    EXPECT_EQ(reasons, std::vector<std::uint32_t>{AudioSession::kRouteChangeReasonNewDeviceAvailable});
+    push(SDL_AUDIODEVICEREMOVED, 2, false);
+    for (int i = 0; i < 5; ++i)
+        desktop->runOnce(0);
+    EXPECT_EQ(reasons.back(), AudioSession::kRouteChangeReasonOldDeviceUnavailable);
 }
 
 // Sets environment variables for the scope of a test, restoring them afterwards.

@@ -83,7 +83,8 @@ TEST_F(FileUtilsTest, AWriteReplacesOnlyARegularFile) {
     using Writer = bool (*)(const std::string&, const std::string&);
     const std::pair<const char*, Writer> writers[] = {
         {"atomically", [](const std::string& p, const std::string& t) { return pf::writeFileAtomically(p, t); }},
-        {"in place", [](const std::string& p, const std::string& t) { return pf::writeFileInPlace(p, t.data(), t.size()); }},
+        {"in place",
+         [](const std::string& p, const std::string& t) { return pf::writeFileInPlace(p, t.data(), t.size()); }},
     };
     for (const auto& [how, write] : writers) {
         const std::string dir = home() + "/targets-" + std::string(how == writers[0].first ? "a" : "b");
@@ -106,6 +107,24 @@ TEST_F(FileUtilsTest, AWriteReplacesOnlyARegularFile) {
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5)
             << how << ": no temporary is left";
     }
+}
+
+// A read of a file from outside takes a regular file up to its bound, and answers at once for a pipe
+// that no one writes.
+TEST_F(FileUtilsTest, ABoundedReadTakesOnlyARegularFileWithinItsBound) {
+    namespace fs = std::filesystem;
+    const std::string dir = home() + "/bounded";
+    fs::create_directories(dir + "/folder");
+    ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+    ASSERT_TRUE(pf::writeFileAtomically(dir + "/ten", std::string("0123456789")));
+    ASSERT_TRUE(pf::writeFileAtomically(dir + "/empty", std::string()));
+    fs::create_symlink(dir + "/ten", dir + "/link");
+    EXPECT_EQ(pf::readRegularFileText(dir + "/ten", 10), "0123456789");
+    EXPECT_EQ(pf::readRegularFileText(dir + "/link", 10), "0123456789") << "a link to a regular file";
+    EXPECT_EQ(pf::readRegularFileText(dir + "/empty", 10), "");
+    EXPECT_EQ(pf::readRegularFileText(dir + "/ten", 9), std::nullopt) << "past the bound";
+    for (const char* name : {"pipe", "folder", "missing"})
+        EXPECT_EQ(pf::readRegularFileText(dir + "/" + name, 1 << 20), std::nullopt) << name;
 }
 
 // A write in place keeps the file (its flags too) and leaves nothing of a longer old content.

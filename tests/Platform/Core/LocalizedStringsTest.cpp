@@ -49,6 +49,21 @@ TEST_F(LocalizedStringsTest, FollowsThePreferredLanguagesThenEnglishThenTheKey) 
     EXPECT_EQ(pf::localizedString("Violence"), "Violence");
 }
 
+// A resource bundle inside the app's bundle has tables of its own; a table past the bound is not read.
+TEST_F(LocalizedStringsTest, AFolderOfTablesIsReadLikeTheBundleAndWithinABound) {
+    const std::string folder = pf::joinPath(m_bundle, "Extra.bundle");
+    table("en", "\"YES\" = \"App\";");
+    ASSERT_TRUE(pf::writeFileAtomically(pf::joinPath(folder, "de.lproj/Localizable.strings"), "\"YES\" = \"Ja\";"));
+    ASSERT_TRUE(pf::writeFileAtomically(pf::joinPath(folder, "en.lproj/Localizable.strings"),
+                                        "\"YES\" = \"Yes\";" + std::string(pf::LocalizedStrings::kMaxTableBytes, ' ') +
+                                            "\"NO\" = \"No\";"));
+    pf::Locale::setPreferredLanguages({"de"});
+    EXPECT_EQ(pf::LocalizedStrings::lookup(folder, "YES"), "Ja");
+    EXPECT_EQ(pf::LocalizedStrings::lookup(folder, "NO"), std::nullopt) << "the English table is too large";
+    EXPECT_EQ(pf::LocalizedStrings::lookup(pf::joinPath(m_bundle, "Missing.bundle"), "YES"), std::nullopt);
+    EXPECT_EQ(pf::localizedString("YES"), "App") << "the app's own table is not the folder's";
+}
+
 TEST_F(LocalizedStringsTest, ADamagedTableIsSkippedAndLoggedOnce) {
     table("de", "\"YES\" = \"Ja\"");
     table("en", "\"YES\" = \"Yes\";");

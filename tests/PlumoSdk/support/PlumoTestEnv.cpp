@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Date.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Net/Reachability.h"
@@ -10,6 +11,7 @@
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
+#include "PlumoSdk/Common/gamewall/PlumoGameWallResources.h"
 #include "PlumoSdk/Common/rewards/PlumoClaimData.h"
 
 namespace plumo::test {
@@ -24,6 +26,8 @@ void PlumoTestEnv::SetUp() {
     pf::Application::resetForTests();
     PlumoBackendUrls::resetForTests();
     PlumoClaimData::resetUnsignedNoticeForTests();
+    PlumoGameWallResources::resetBundleForTests();
+    pf::LocalizedStrings::clearCache();
     writeInfoPlist({{"y4corvo"}});
 }
 
@@ -52,6 +56,15 @@ void PlumoTestEnv::writeInfoPlist(const std::vector<std::vector<std::string>>& u
     pf::PropertyList::writeFile(pf::joinPath(bundle, "Info.plist"), pf::Plist(info));
     pf::Sandbox::setBundlePath(bundle);
     PlumoUtils::resetCachesForTests();
+}
+
+void PlumoTestEnv::writeBundleStrings(const std::string& bundle, const std::string& language,
+                                      const std::string& entries) {
+    const std::string lproj = language + ".lproj";
+    const std::string dir = pf::joinPath(pf::Sandbox::bundlePath(), bundle.empty() ? lproj : bundle + "/" + lproj);
+    pf::createDirectories(dir);
+    ASSERT_TRUE(pf::writeFileAtomically(pf::joinPath(dir, "Localizable.strings"), entries));
+    pf::LocalizedStrings::clearCache();
 }
 
 long long PlumoTestEnv::nowMillis() {

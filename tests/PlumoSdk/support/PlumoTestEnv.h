@@ -16,6 +16,9 @@ protected:
 
     // Writes Info.plist in a bundle folder of the sandbox: one URL type per list of schemes.
     void writeInfoPlist(const std::vector<std::vector<std::string>>& urlTypes, const std::string& version = "3.1");
+    // Writes the default string table of an SDK resource bundle in the bundle folder ("PlumoGWResources.bundle",
+    // "en", "\"OK\" = \"Fine\";"; "" for the app's own table) and forgets the tables read so far.
+    static void writeBundleStrings(const std::string& bundle, const std::string& language, const std::string& entries);
     // Virtual milliseconds since 1970 of the run loop's clock.
     static long long nowMillis();
 };

@@ -11,13 +11,19 @@ using C = PlumoAbstractConfiguration;
 
 namespace {
 
-// The scheme of a URL text, or nullopt when the text makes no URL (no scheme, or characters a URL
-// cannot hold).
-std::optional<std::string> urlScheme(const std::string& text) {
+// Whether a text makes a URL at all: none of the characters a URL cannot hold.
+bool plumoAdvertiserMakesUrl(const std::string& text) {
     for (unsigned char c : text)
         if (c <= ' ' || c == 0x7f || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`' ||
             c == '{' || c == '|' || c == '}')
-            return std::nullopt;
+            return false;
+    return true;
+}
+
+// The scheme of a URL text, or nullopt when the text makes no URL or the URL has no scheme.
+std::optional<std::string> urlScheme(const std::string& text) {
+    if (!plumoAdvertiserMakesUrl(text))
+        return std::nullopt;
     const auto colon = text.find(':');
     if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(text[0])))
         return std::nullopt;
@@ -47,11 +53,17 @@ PlumoPublisherConfigurationAdvertiser::PlumoPublisherConfigurationAdvertiser(con
     const auto scheme = clickText ? urlScheme(*clickText) : std::nullopt;
     if (!scheme || (*scheme != "http" && *scheme != "https")) {
         std::string info;
-        if (scheme)
+        pf::Error e = plumo::makeError("ConfigurationError", 1);
+        if (scheme) {
             info += "scheme=" + *scheme + " ";
-        if (clickText)
+            e.userInfo["scheme"] = *scheme;
+        }
+        if (clickText && plumoAdvertiserMakesUrl(*clickText)) {
             info += "clickUrl=" + *clickText;
-        error = plumo::makeError("ConfigurationError", 1, "Invalid click URL " + info);
+            e.userInfo["clickUrl"] = *clickText;
+        }
+        e.message = "Invalid click URL " + info;
+        error = std::move(e);
         return;
     }
     m_clickUrl = clickText;

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "Platform/Core/Device.h"
-#include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Font.h"
@@ -17,6 +16,7 @@
 #include "PlumoSdk/Common/Images/PlumoImageView.h"
 #include "PlumoSdk/Common/Images/UIImage_PlumoUniversalResources.h"
 #include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
+#include "PlumoSdk/Common/gamewall/PlumoGameWallResources.h"
 
 namespace {
 
@@ -63,6 +63,7 @@ PlumoGameWallNotification::PlumoGameWallNotification(PlumoGameWallNotificationDe
         m_bundleName = (*info)["PlumoResourceBundle"].asString();
     else
         m_bundleName = "PlumoGWResources.bundle";
+    PlumoGameWallResources::createBundleIfNeeded(m_bundleName);
     PlumoImageView::setMaskImage(m_bundleName + "/gamewall/plumo_icon_mask.jpg");
 }
 
@@ -163,7 +164,7 @@ std::shared_ptr<pf::Label> PlumoGameWallNotification::setLabel(const std::string
                 size *= s.shrink;
     auto label = pf::View::make<pf::Label>();
     label->setNumberOfLines(1);
-    label->setText(pf::LocalizedStrings::localizedString(key, "PlumoGWResources"));
+    label->setText(PlumoGameWallResources::text(key));
     label->setFont(pf::Font::boldSystemFont(size));
     label->setBackgroundColor(pf::Color{0, 0, 0, 0});
     label->setTextColor(kTextColor);

@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Device.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/PropertyList.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Services/DeviceIdentifiers.h"
@@ -28,6 +29,23 @@ std::string latin1Reading(const std::string& utf8) {
     return out;
 }
 
+// The version as the agent gives it: the short version, with the build version after " rv:" when the
+// bundle's two differ; whichever exists when only one does.
+std::string liverailAgentVersion() {
+    std::optional<std::string> shortVersion, build;
+    if (const auto info = pf::Sandbox::infoDictionary(); info && info->isDict()) {
+        if (const auto& v = (*info)["CFBundleShortVersionString"]; v.isString() && !v.asString().empty())
+            shortVersion = v.asString();
+        if (const auto& v = (*info)["CFBundleVersion"]; v.isString() && !v.asString().empty())
+            build = v.asString();
+    }
+    if (shortVersion && build)
+        return *shortVersion == *build ? *shortVersion : *shortVersion + " rv:" + *build;
+    if (shortVersion || build)
+        return shortVersion ? *shortVersion : *build;
+    return pf::Sandbox::bundleVersion(); // no information file: the build's own
+}
+
 } // namespace
 
 Y4VASTAdProviderLiverail::Y4VASTAdProviderLiverail() {
@@ -43,7 +61,7 @@ std::optional<std::string> Y4VASTAdProviderLiverail::getDefaultUserAgentString()
     const std::string name = pf::Sandbox::bundleDisplayName();
     if (name.empty())
         return std::nullopt;
-    const std::string version = pf::Sandbox::bundleVersion();
+    const std::string version = liverailAgentVersion();
     const auto& device = pf::Device::current();
     std::string locale = pf::Locale::preferredLanguages().empty() ? "en" : pf::Locale::preferredLanguages().front();
     if (!pf::Locale::countryCode().empty())

@@ -92,7 +92,7 @@ TEST_F(ConvertAudioUtilsTest, AFileOfSeveralTracksIsListedAndItsFirstTrackConver
     ASSERT_EQ(code, 0);
     const std::string wav = tempPath("two.wav");
     ASSERT_TRUE(ConvertAudioUtils::ConvertToWAVOutputPath(source, wav)) << logText();
-    EXPECT_TRUE(logContains("File has 2 layered data format:")) << logText();
+    EXPECT_TRUE(logContains("File has a 2 layered data format:")) << logText();
     EXPECT_TRUE(logContains("AudioStreamBasicDescription:  1 ch,  22050 Hz, 'lpcm'")) << logText();
     EXPECT_TRUE(logContains("AudioStreamBasicDescription:  2 ch,  44100 Hz, 'flac'")) << logText();
     EXPECT_FALSE(logContains("Cannot play any of the formats in this file"));

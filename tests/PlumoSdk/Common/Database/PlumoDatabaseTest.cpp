@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "Platform/Core/FileUtils.h"
@@ -126,7 +127,7 @@ TEST_F(PlumoDatabaseSupportTest, ABlockThatFailsOrThrowsLeavesNoTrace) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain, "com.example.Boom");
     EXPECT_EQ(error->code, 1);
-    EXPECT_NE(error->message.find("went wrong"), std::string::npos);
+    EXPECT_EQ(error->userInfo, (std::map<std::string, std::string>{{"exceptionReason", "went wrong"}}));
     EXPECT_EQ(querySql(db.databasePath(), "SELECT COUNT(*) FROM state"), "0");
 
     error.reset();

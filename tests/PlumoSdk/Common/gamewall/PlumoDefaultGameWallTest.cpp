@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <type_traits>
 
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
@@ -117,6 +118,11 @@ protected:
     std::shared_ptr<PlumoDefaultGameWall> wall;
     std::shared_ptr<pf::Window> window;
 };
+
+// Showing hands the manager to the wall as a shared owner: a manager made other than through its
+// factory (a plain object, a copy) could not be shown, so none can be made.
+static_assert(!std::is_default_constructible_v<PlumoDefaultGameWall>);
+static_assert(!std::is_copy_constructible_v<PlumoDefaultGameWall>);
 
 TEST_F(PlumoDefaultGameWallTest, OneSharedManagerAndNothingAvailableBeforeTheStart) {
     EXPECT_EQ(PlumoDefaultGameWall::sharedInstance(), wall);

@@ -1032,12 +1032,9 @@ INSTANTIATE_TEST_SUITE_P(Devices, PlumoGameWallOfferVideoPlayerArea,
 
 // A translation is text from outside the program: only its one number is filled in.
 TEST_F(PlumoGameWallOfferVideoPlaybackTest, TranslatedTextsGetTheirNumberAndNothingElse) {
-    const std::string root = pf::Sandbox::bundlePath();
-    pf::createDirectories(pf::joinPath(root, "en.lproj"));
-    ASSERT_TRUE(pf::writeFileAtomically(pf::joinPath(root, "en.lproj/PlumoGWResources.strings"),
-                                        "\"Watch and earn %d\" = \"%s%n Gagne %d\";\n"
-                                        "\"You earned %d\" = \"%d gagnes %x\";\n"));
-    pf::LocalizedStrings::clearCache();
+    writeBundleStrings("PlumoGWResources.bundle", "en",
+                       "\"Watch and earn %d\" = \"%s%n Gagne %d\";\n"
+                       "\"You earned %d\" = \"%d gagnes %x\";\n");
     offers({"a"});
     const auto c = cell({.shouldPlay = true});
     EXPECT_EQ(c->titleLabel()->text(), "%s%n Gagne 250");

@@ -44,10 +44,7 @@ protected:
         for (const char* variant : {"_ipad.png", "@2x.png"})
             ASSERT_TRUE(pf::Image::filled(240, 100, pf::Color::rgb(0, 120, 200))
                             ->writePng(pf::joinPath(dir, std::string("plumo_btn_blank") + variant)));
-        pf::createDirectories(pf::joinPath(root, "en.lproj"));
-        ASSERT_TRUE(pf::writeFileAtomically(pf::joinPath(root, "en.lproj/PlumoGWResources.strings"),
-                                            "\"OK\" = \"" + okText + "\";\n"));
-        pf::LocalizedStrings::clearCache();
+        writeBundleStrings("PlumoGWResources.bundle", "en", "\"OK\" = \"" + okText + "\";\n");
     }
     std::shared_ptr<PlumoGameWallLocked> locked(int level) {
         auto offer = std::make_shared<PlumoAppOffer>();

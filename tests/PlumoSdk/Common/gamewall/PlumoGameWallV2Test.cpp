@@ -466,14 +466,8 @@ TEST_F(PlumoGameWallV2Test, TheAppsBundleGivesTheTutorialItsCoinAndIconAndTheIco
 }
 
 TEST_F(PlumoGameWallV2Test, TranslatedTutorialFormatsTakeTheAmountAndNothingElse) {
-    const auto table = [](const std::string& language, const std::string& entries) {
-        const std::string dir = pf::joinPath(pf::Sandbox::bundlePath(), language + ".lproj");
-        pf::createDirectories(dir);
-        ASSERT_TRUE(pf::writeFileAtomically(pf::joinPath(dir, "PlumoGWResources.strings"), entries));
-    };
-    table("fr", R"("earn %d" = "gagnez %d %s %n %@";)");
-    table("zh", R"(" in " = " %d %s %n";)");
-    pf::LocalizedStrings::clearCache();
+    writeBundleStrings("PlumoGWResources.bundle", "fr", R"("earn %d" = "gagnez %d %s %n %@";)");
+    writeBundleStrings("PlumoGWResources.bundle", "zh", R"(" in " = " %d %s %n";)");
     enablePublisher(2.5);
     const struct {
         const char* language;

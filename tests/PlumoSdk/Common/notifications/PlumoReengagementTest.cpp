@@ -185,6 +185,16 @@ TEST_P(PlumoReengagementTest, ExpiredNotificationsOfThePlanAreCleared) {
 
 TEST_P(PlumoReengagementTest, MessagesFillOnlyTheirOneNumber) {
     EXPECT_EQ(R::c5notificationWithFireDateAndDay(pf::Date::now(), 4).alertBody, "Come back!") << "no bundle";
+    // The video unit bundle's own table gives the messages; the app's tables do not count.
+    writeBundleStrings("", "en", R"("QLVRENCoinsWaiting" = "App %d"; "QLVRENCoinsCollect" = "App %d";)");
+    writeBundleStrings("PlumoVideoUnitResources.bundle", "en",
+                       R"("QLVRENCoinsWaiting" = "A %d"; "QLVRENCoinsCollect" = "B %d";
+                          "QLVRENCoinsCollectNow" = "C %d"; "QLVRENCoinsComeBack" = "";)");
+    for (int i = 0; i < 12; ++i) {
+        const auto body = R::c5notificationWithFireDateAndDay(pf::Date::now(), 4).alertBody;
+        EXPECT_TRUE(body == "A 150" || body == "B 150" || body == "C 150" || body == "Come back! Get 150 coins!")
+            << body << " (an empty entry gives the English text)";
+    }
     configure({{"randomNotificationsEnabled", true},
                {"reengageNotificationAssets",
                 {{"rewardTextsWithAmount", {{"notification1", {{"en", "%s%n %d coins, 100%% yours"}}}}}}}});

@@ -47,7 +47,7 @@ std::shared_ptr<PlumoClaimData> claim() {
     return std::make_shared<PlumoClaimData>("plumodrum", "y4corvo", 3, "");
 }
 std::shared_ptr<PlumoDefaultGameWall> wall() {
-    return std::make_shared<PlumoDefaultGameWall>();
+    return PlumoDefaultGameWall::init();
 }
 
 using M = PlumoAppOffersModel;

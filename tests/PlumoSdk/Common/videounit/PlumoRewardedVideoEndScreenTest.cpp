@@ -162,6 +162,21 @@ TEST_F(PlumoRewardedVideoEndScreenTest, InArabicOnARetinaScreenTheDownloadSpacin
     EXPECT_EQ(arabic.titleLabel()->textAlignment(), pf::TextAlignment::Left);
 }
 
+// The title comes from the video unit bundle's own table in the user's language; the app's tables
+// do not count.
+TEST_F(PlumoRewardedVideoEndScreenTest, TheDownloadTitleComesFromTheVideoUnitBundle) {
+    const auto title = [] {
+        return pf::View::make<PlumoRewardedVideoDownloadButton>(pf::Rect{0, 0, 230, 61})->currentTitle();
+    };
+    writeBundleStrings("", "en", R"("Download" = "App's own";)");
+    EXPECT_EQ(title(), "Download") << "no bundle: the key";
+    writeBundleStrings("PlumoVideoUnitResources.bundle", "en", R"("Download" = "Get it";)");
+    writeBundleStrings("PlumoVideoUnitResources.bundle", "de", R"("Download" = "Laden";)");
+    EXPECT_EQ(title(), "Get it");
+    pf::Locale::setPreferredLanguages({"de-AT"});
+    EXPECT_EQ(title(), "Laden");
+}
+
 struct StarsCase {
     float rating;
     const char* stars; // F full, H half, E empty

@@ -62,10 +62,11 @@ TEST_F(Y4InterstitialAdsS2STest, AStoredAdIsReadyAtOnceAndDisplayBuildsAndShowsI
     EXPECT_NE(std::find(log.begin(), log.end(), "GET /beacon"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "GET /imp"), log.end());
 
-    // Closing its browser closes the ad and reports it dismissed.
+    // Closing its browser closes the shown ad, whose own close reports it: dismissed once.
     adapter->mraidServiceOpenBrowserWithUrlString("http://127.0.0.1:9/shop/");
     adapter->vandrelBrowserClosed(*adapter->browser());
-    EXPECT_EQ(controller.calls.back(), "dismissed");
+    runFor(2);
+    EXPECT_EQ(controller.calls, (std::vector<std::string>{"ready", "willBeShown", "dismissed"}));
 
     // A new request starts over: the stored HTML of the first is gone.
     adapter->requestNewAd();

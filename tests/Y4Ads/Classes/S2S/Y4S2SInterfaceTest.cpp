@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
 #include "../Mediation/AdsTestEnv.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/PropertyList.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
@@ -129,6 +132,60 @@ TEST_F(Y4S2SInterfaceTest, PagesReadOnlyConsentPrefsAndPlainJsonFilesOfTheDocume
     const auto facts = bridge->pageFacts();
     EXPECT_EQ(facts["prefs"], (nlohmann::json{{"IABConsent_ConsentString", "BOE"}}));
     EXPECT_EQ(facts["json"], (nlohmann::json{{"ads.json", "{\"a\":1}"}}));
+}
+
+// The agent names the app's version as the bundle's information file gives it.
+TEST_F(Y4S2SInterfaceTest, TheUserAgentGivesTheBuildVersionWhenItDiffers) {
+    const std::string previous = pf::Sandbox::bundlePath();
+    const std::string bundle = pf::joinPath(home(), "versioned-bundle");
+    pf::createDirectories(bundle);
+    pf::Sandbox::setBundlePath(bundle);
+    const struct {
+        nlohmann::json info;
+        std::string version;
+    } cases[] = {
+        {{{"CFBundleShortVersionString", "2.1"}, {"CFBundleVersion", "215"}}, "2.1 rv:215"},
+        {{{"CFBundleShortVersionString", "2.10"}, {"CFBundleVersion", "2.10"}}, "2.10"}, // another size: a new read
+        {{{"CFBundleVersion", "215"}}, "215"},
+        {{{"CFBundleShortVersionString", "2.1"}}, "2.1"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(pf::PropertyList::writeFile(pf::joinPath(bundle, "Info.plist"), pf::Plist::fromJson(c.info)));
+        const auto agent = Y4S2SInterface::getDefaultUserAgentString();
+        ASSERT_TRUE(agent);
+        EXPECT_EQ(agent->rfind(pf::Sandbox::bundleDisplayName() + " " + c.version + " (", 0), 0u)
+            << c.info.dump() << " gave " << *agent;
+    }
+    pf::Sandbox::setBundlePath(previous);
+}
+
+// The documents folder is scanned before every script step: a file is read again only once it changed.
+TEST_F(Y4S2SInterfaceTest, AJsonFileIsReadAgainOnlyOnceItChanged) {
+    namespace fs = std::filesystem;
+    const std::string path = pf::joinPath(pf::Sandbox::documentsPath(), "ads.json");
+    const auto json = [] { return Y4S2SInterface::freshFacts()["json"]; };
+    ASSERT_TRUE(pf::writeFileAtomically(path, std::string("{\"a\":1}")));
+    EXPECT_EQ(json(), (nlohmann::json{{"ads.json", "{\"a\":1}"}}));
+
+    // The same file, size and time: what was read stands (the new bytes are not looked at).
+    const auto written = fs::last_write_time(path);
+    const std::string same = "{\"a\":2}";
+    ASSERT_TRUE(pf::writeFileInPlace(path, same.data(), same.size()));
+    fs::last_write_time(path, written);
+    EXPECT_EQ(json(), (nlohmann::json{{"ads.json", "{\"a\":1}"}}));
+
+    // A new time, a new size or a replaced file is read again.
+    fs::last_write_time(path, written + std::chrono::seconds(1));
+    EXPECT_EQ(json(), (nlohmann::json{{"ads.json", same}}));
+    const std::string longer = "{\"a\":22}";
+    ASSERT_TRUE(pf::writeFileInPlace(path, longer.data(), longer.size()));
+    fs::last_write_time(path, written + std::chrono::seconds(1));
+    EXPECT_EQ(json(), (nlohmann::json{{"ads.json", longer}}));
+    ASSERT_TRUE(pf::writeFileAtomically(path, std::string("{\"a\":3}")));
+    fs::last_write_time(path, written + std::chrono::seconds(1));
+    EXPECT_EQ(json(), (nlohmann::json{{"ads.json", "{\"a\":3}"}}));
+    fs::remove(path);
+    EXPECT_EQ(json(), nlohmann::json::object());
 }
 
 struct HeaderCase {

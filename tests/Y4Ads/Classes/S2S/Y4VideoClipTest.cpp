@@ -170,17 +170,51 @@ TEST_F(Y4VideoClipTest, AClipLeftFromItsBrowserClosesWhenTheUserReturns) {
     runFor(1);
     ASSERT_TRUE(install.last());
     const std::string store = std::string("https://") + Y4QXBrowser::kAppStoreHost + "/app/1";
+    pf::Application::shared().becomeActive();
     EXPECT_FALSE(install.last()->navigate(store, pf::WebNavigationType::LinkClicked));
-    runFor(2);
+    pf::Application::shared().resignActive(); // the desktop's browser takes the focus
+    runFor(5);
     EXPECT_EQ(links.opened(), std::vector<std::string>{store});
     EXPECT_TRUE(clip->closeVideoAfterResume());
     EXPECT_EQ(std::count(owner->calls.begin(), owner->calls.end(), "closed"), 0) << "the user has not come back";
     EXPECT_TRUE(container->presentingViewController());
 
-    pf::Application::shared().resignActive();
     pf::Application::shared().becomeActive();
     runFor(0);
     EXPECT_FALSE(container->presentingViewController()) << "gone without animation";
+    runFor(1);
+    EXPECT_EQ(std::count(owner->calls.begin(), owner->calls.end(), "closed"), 1);
+}
+
+// Where the app keeps the focus after the link has left (headless, or a browser that never takes it), no
+// return comes: the clip goes after its wait, once.
+TEST_F(Y4VideoClipTest, AClipLeftWhileTheAppKeepsTheFocusClosesAfterItsWait) {
+    startServer({{"clip-acme.1", clipTemplate("y4s2s.setupVast(" + nlohmann::json(kVast).dump() + ");")}});
+    make("acme:1:{}");
+    clip->requestAd();
+    ASSERT_TRUE(waitForCall("ready"));
+    clip->displayAd();
+    ASSERT_TRUE(waitForCall("willBeShown"));
+    players.latest->setDuration(65);
+    players.latest->becomeReady();
+    runFor(0.5);
+    auto container = clip->playerContainer();
+    ASSERT_TRUE(container && container->presentingViewController());
+
+    corvo::test::RecordingWebView::Install install;
+    corvo::test::DesktopLinks links;
+    pf::Application::shared().becomeActive();
+    clip->vastOpenBrowseWithUrl(std::string("https://127.0.0.1:9/shop/"));
+    runFor(1);
+    ASSERT_TRUE(install.last());
+    EXPECT_FALSE(install.last()->navigate(std::string("https://") + Y4QXBrowser::kAppStoreHost + "/app/1",
+                                          pf::WebNavigationType::LinkClicked));
+    runFor(Y4VideoClip::kReturnWaitSeconds - 0.1);
+    EXPECT_TRUE(container->presentingViewController()) << "still waiting for a return";
+    runFor(0.2);
+    EXPECT_FALSE(container->presentingViewController());
+    pf::Application::shared().resignActive();
+    pf::Application::shared().becomeActive(); // a late return finds nothing to close
     runFor(1);
     EXPECT_EQ(std::count(owner->calls.begin(), owner->calls.end(), "closed"), 1);
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <tuple>
+
 #include "PlumoSdk/Common/Core/PlumoAbstractConfiguration.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPublisherConfigurationAdvertiser.h"
@@ -69,16 +72,18 @@ INSTANTIATE_TEST_SUITE_P(Table, PlumoPublisherConfigurationAdvertiserRating,
                          });
 
 TEST(PlumoPublisherConfigurationAdvertiser, ClickUrlSchemes) {
-    const std::pair<nlohmann::json, bool> cases[] = {
-        {"https://x.example/c", true},
-        {"http://x.example/c", true},
-        {"HTTPS://x.example/c", false},
-        {"market://details?id=1", false},
-        {"not a url", false},
-        {nullptr, false},
-        {42, false},
+    using Info = std::map<std::string, std::string>;
+    const std::tuple<nlohmann::json, bool, Info> cases[] = {
+        {"https://x.example/c", true, {}},
+        {"http://x.example/c", true, {}},
+        {"HTTPS://x.example/c", false, {{"scheme", "HTTPS"}, {"clickUrl", "HTTPS://x.example/c"}}},
+        {"market://details?id=1", false, {{"scheme", "market"}, {"clickUrl", "market://details?id=1"}}},
+        {"no-scheme/c", false, {{"clickUrl", "no-scheme/c"}}}, // only what exists
+        {"not a url", false, {}},
+        {nullptr, false, {}},
+        {42, false, {}},
     };
-    for (const auto& [url, ok] : cases) {
+    for (const auto& [url, ok, info] : cases) {
         nlohmann::json j = {{"applicationId", "y4x"}, {"name", "X"}, {"startURI", "y4x://"}};
         if (!url.is_null())
             j["clickUrl"] = url;
@@ -88,6 +93,7 @@ TEST(PlumoPublisherConfigurationAdvertiser, ClickUrlSchemes) {
         EXPECT_EQ(a.ident(), "y4x");
         if (!ok) {
             EXPECT_TRUE(plumo::isErrorOfKind(*error, "ConfigurationError"));
+            EXPECT_EQ(error->userInfo, info) << url.dump();
             EXPECT_FALSE(a.startUri()) << "nothing after the check is read";
         }
     }

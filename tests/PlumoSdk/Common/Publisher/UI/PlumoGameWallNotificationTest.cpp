@@ -8,6 +8,8 @@
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/ViewController.h"
 #include "PlumoSdk/Common/Publisher/UI/PlumoGameWallNotification.h"
+#include "PlumoSdk/Common/Utils/PlumoResourceBundle.h"
+#include "PlumoSdk/Common/gamewall/PlumoGameWallResources.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
 
 namespace {
@@ -62,6 +64,30 @@ TEST_F(PlumoGameWallNotificationTest, TheResourceBundleIsTheHostsChoiceElseTheSd
                                     pf::Plist(pf::PlistDict{{"CFBundleIdentifier", "com.example.host"},
                                                             {"PlumoResourceBundle", "HostPlumoResources.bundle"}})));
     EXPECT_EQ(PlumoGameWallNotification(&notices).bundleName(), "HostPlumoResources.bundle");
+}
+
+// The first banner or wall makes the one wall bundle of the process; the labels read its own table, not
+// the app's.
+TEST_F(PlumoGameWallNotificationTest, TheFirstBannerMakesTheWallBundleWhoseTableTheLabelsRead) {
+    writeBundleStrings("", "en", R"("Earn" = "App's own";)");
+    PlumoGameWallNotification before(&notices); // no such folder yet: nothing is made
+    EXPECT_FALSE(PlumoGameWallResources::bundle());
+    ASSERT_TRUE(
+        pf::PropertyList::writeFile(pf::Sandbox::bundlePath() + "/Info.plist",
+                                    pf::Plist(pf::PlistDict{{"CFBundleIdentifier", "com.example.host"},
+                                                            {"PlumoResourceBundle", "HostPlumoResources.bundle"}})));
+    writeBundleStrings("HostPlumoResources.bundle", "en", R"("Earn" = "Gain"; "WatchEarn" = "Gain now";)");
+    writeBundleStrings("PlumoGWResources.bundle", "en", R"("Earn" = "Wall's";)");
+    auto b = banner(false, false, {}, 0);
+    const auto button = b->setButtonWithLabel("Earn", 0, true, 0);
+    std::vector<std::string> texts;
+    for (const auto& v : button->subviews())
+        if (auto l = std::dynamic_pointer_cast<pf::Label>(v))
+            texts.push_back(l->text());
+    EXPECT_EQ(texts, std::vector<std::string>{"Gain"});
+    PlumoGameWallResources::createBundleIfNeeded(PlumoGameWallResources::kBundle); // a wall opened later
+    EXPECT_EQ(PlumoGameWallResources::text("WatchEarn"), "Gain now");
+    EXPECT_EQ(PlumoGameWallResources::text("MORE"), "MORE") << "a key the table lacks shows as itself";
 }
 
 TEST_F(PlumoGameWallNotificationTest, SlidesInFromTheTopAndClosesAfterItsDisplayTime) {
