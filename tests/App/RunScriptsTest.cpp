@@ -102,5 +102,49 @@ TEST_F(RunScriptsTest, APlayRunLeavesItsRunFolderAloneInTmpdirWithoutTheUnpacked
     EXPECT_FALSE(pf::fileExists(folder + "/home/Documents/Sounds"));
 }
 
+// An app folder the caller names keeps its preferences, but the frames the run's first start
+// unpacked there go with the run, so runs that each make a folder do not pile up.
+TEST_F(RunScriptsTest, APlayRunInAGivenAppFolderDropsTheFramesItUnpacked) {
+    if (!runScriptsFs::exists(buildFolder() + "/Resources/AnimationsCorvoIpad.7z"))
+        GTEST_SKIP() << "the bundle has not been generated";
+    const std::string tmp = home() + "/tmp", given = home() + "/given";
+    runScriptsFs::create_directories(tmp);
+    const std::string script = home() + "/first-start.txt";
+    std::ofstream(script) << "1 tap 514 583\n2 screenshot start.png\n3 quit\n";
+    const RunScriptsResult run = runScript(
+        "play", "'" + script + "'", {"TMPDIR=" + tmp, "CORVO_HOME=" + given, "CORVO_BUILD_DIR=" + buildFolder()});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(runScriptsFs::is_directory(given + "/Library/Preferences"));
+    EXPECT_FALSE(pf::fileExists(given + "/Documents/Animations"));
+    EXPECT_FALSE(pf::fileExists(given + "/Documents/Sounds"));
+}
+
+// A run that cannot start (its app folder is a file) or fails before its first screenshot leaves no
+// run folder behind and does not claim to have kept screenshots.
+TEST_F(RunScriptsTest, AFailedPlayRunLeavesNothingInTmpdir) {
+    if (!runScriptsFs::exists(buildFolder() + "/Resources/AnimationsCorvoIpad.7z"))
+        GTEST_SKIP() << "the bundle has not been generated";
+    const std::string tmp = home() + "/tmp", aFile = home() + "/a-file";
+    runScriptsFs::create_directories(tmp);
+    pf::writeFileAtomically(aFile, std::string("not a folder"));
+    const std::string script = home() + "/start.txt", unwritable = home() + "/unwritable.txt";
+    std::ofstream(script) << "1 tap 514 583\n2 quit\n";
+    std::ofstream(unwritable) << "1 screenshot " << aFile << "/start.png\n2 quit\n";
+    struct Failure {
+        std::string script;
+        std::vector<std::string> env;
+    };
+    for (const Failure& failure : {Failure{script, {"CORVO_HOME=" + aFile}}, Failure{unwritable, {}}}) {
+        std::vector<std::string> env = failure.env;
+        env.push_back("TMPDIR=" + tmp);
+        env.push_back("CORVO_BUILD_DIR=" + buildFolder());
+        const RunScriptsResult run = runScript("play", "'" + failure.script + "'", env);
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_EQ(run.out.find("screenshots in"), std::string::npos) << run.out;
+        EXPECT_EQ(runScriptsFs::directory_iterator(tmp), runScriptsFs::directory_iterator())
+            << failure.script << ": TMPDIR holds what the failed run left";
+    }
+}
+
 } // namespace
 } // namespace corvo
