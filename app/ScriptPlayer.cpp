@@ -68,7 +68,7 @@ std::vector<ScriptPlayer::Step> ScriptPlayer::steps() {
                 const auto folder = std::filesystem::path(path).parent_path();
                 if (!folder.empty())
                     pf::createDirectories(folder.string());
-                const auto picture = m_screen.renderScreen();
+                const auto picture = m_screen.screenshot();
                 errno = 0;
                 if (!picture || !picture->writePng(path)) {
                     // The write refuses anything but a regular file with EEXIST, whose own text misleads.
