@@ -204,6 +204,20 @@ TEST_F(VastPlayRunTest, AFileThatIsNotXmlIsNamedForWhatIsWrongWithIt) {
         << printed;
 }
 
+// A player that only follows the clock shows no video: a picture asked of it is still written, with a
+// warning that it holds no video rather than a silent blank.
+TEST_F(VastPlayRunTest, APictureOfAClockOnlyPlayerComesWithAWarning) {
+    const std::string shot = home() + "/shot.png", err = home() + "/err.txt";
+    const std::string command = std::string("CORVO_HOME='") + home() + "/sandbox' '" + CORVO_TOOL_VAST_PLAY +
+                                "' --duration 2 --picture-at 1 '" + shot + "' '" +
+                                corvo::test::sourcePath("samples/vast.xml") + "' >/dev/null 2>'" + err + "' </dev/null";
+    std::system(command.c_str());
+    const std::string said = pf::readFileText(err).value_or("");
+    EXPECT_NE(said.find("vast_play: warning: --duration plays no media, so the picture at 1 s shows no video"),
+              std::string::npos)
+        << said;
+}
+
 // A backend that does not answer: the demo's own lines reach a pipe as they are printed, in order
 // with the log's lines on stderr, and the failure names the backend the user gave before the
 // fallback the SDK tried next.
