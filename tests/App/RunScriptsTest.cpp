@@ -146,5 +146,49 @@ TEST_F(RunScriptsTest, AFailedPlayRunLeavesNothingInTmpdir) {
     }
 }
 
+// readme-check reads the README's blocks, then those of each docs/ page in the order the README first
+// links them; a link that leaves the repository (or names nothing in it) is refused.
+TEST_F(RunScriptsTest, ReadmeCheckTakesTheLinkedPagesInOrderAndRefusesALinkLeavingTheRepository) {
+    const std::string repo = home() + "/repo";
+    runScriptsFs::create_directories(repo + "/scripts");
+    runScriptsFs::create_directories(repo + "/docs");
+    runScriptsFs::copy_file(corvo::test::sourcePath("scripts/readme-check"), repo + "/scripts/readme-check");
+    std::ofstream(repo + "/docs/b.md") << "# B\n\n```sh\necho b1\n```\n\nBack to the [README](../README.md).\n";
+    std::ofstream(repo + "/docs/a.md") << "# A\n\n```sh\necho a1\n```\n\n```sh\necho a2\n```\n";
+    const auto writeReadme = [&](const std::string& extra) {
+        std::ofstream(repo + "/README.md") << "# R\n\n```sh\necho r1\n```\n\n[B](docs/b.md), [A](docs/a.md), "
+                                              "[B again](docs/b.md#b)"
+                                           << extra << "\n";
+    };
+    const auto runList = [&]() {
+        const std::string out = home() + "/list.txt", err = home() + "/list-err.txt";
+        const int status =
+            std::system(("python3 '" + repo + "/scripts/readme-check' --list >'" + out + "' 2>'" + err + "'").c_str());
+        RunScriptsResult run;
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = pf::readFileText(out).value_or("");
+        run.err = pf::readFileText(err).value_or("");
+        return run;
+    };
+
+    writeReadme("");
+    RunScriptsResult run = runList();
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::size_t r1 = run.out.find("echo r1"), b1 = run.out.find("echo b1"), a1 = run.out.find("echo a1"),
+                      a2 = run.out.find("echo a2");
+    ASSERT_NE(a2, std::string::npos) << run.out;
+    EXPECT_LT(r1, b1) << run.out;
+    EXPECT_LT(b1, a1) << run.out;
+    EXPECT_LT(a1, a2) << run.out;
+    EXPECT_NE(run.out.find("docs/a.md:"), std::string::npos) << "each block names its page:\n" << run.out;
+
+    for (const std::string link : {"../shared/DESIGN.md", "docs/nowhere.md"}) {
+        writeReadme(", [design](" + link + ")");
+        run = runList();
+        EXPECT_EQ(run.status, 1) << link << "\n" << run.out;
+        EXPECT_NE(run.err.find(link.substr(link.find('/') + 1)), std::string::npos) << run.err;
+    }
+}
+
 } // namespace
 } // namespace corvo
