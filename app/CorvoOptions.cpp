@@ -152,10 +152,10 @@ Runs Corvo, the talking parrot. With a display (X11 or Wayland) the app opens a 
 tablet's size with the real microphone and speaker.
 
 Options:
-  --headless          run without a display, on app time (see README: "Running the app")
+  --headless          run without a display, on app time (see docs/running.md)
   --mic FILE          headless: the microphone hears this sound file (silence without it)
   --speaker FILE.wav  headless: write what the speaker plays to this WAV file
-  --script FILE       timed taps, drags, holds, screenshots and quit (see README)
+  --script FILE       timed taps, drags, holds, screenshots and quit (see docs/running.md)
   --seconds N         stop after N seconds (of app time when headless; in a window the script's
                       clock, which waits while background work is busy)
   --device NAME       tablet (default), phone, retina-phone or tall-phone
@@ -163,13 +163,17 @@ Options:
                       with an end uses 1 unless told, so it repeats exactly
   --url URL           launch the app with this URL, as when another app opens it (a link of the
                       app's schemes, or the social network's sign-on return)
-  --check             check the command line and the script, then exit without running (status 0
-                      when the run could start, 2 with the reason when it could not)
+  --check             check the command line, the script and the settings, then exit without
+                      running or writing anything (status 0 when the run could start)
   --help              show this text
   --version           show the version
 
 The app's folders live under CORVO_HOME (default $XDG_DATA_HOME/corvo, else
 ~/.local/share/corvo); the bundle is the build's Resources unless CORVO_BUNDLE names another.
+
+Exit status, of a run and of --check alike: 0 when all went well; 2 for a command line, script or
+microphone file that cannot be used; 1 for a setting the app cannot run with (CORVO_HOME,
+CORVO_BUNDLE), a missing display, or a run that failed. The reason comes first, in one line.
 )";
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The headless run's script: one timed event a line, read and checked whole before the run starts
 // so a bad line is refused with its number. Times are seconds of app time since launch, points are
-// screen points of the device's portrait screen. The format is described in the README
-// ("Running the app"). Plain data; any thread.
+// screen points of the device's portrait screen. The format is described in docs/running.md
+// ("Scripts"). Plain data; any thread.
 #include <optional>
 #include <string>
 #include <vector>

@@ -65,10 +65,22 @@ std::vector<ScriptPlayer::Step> ScriptPlayer::steps() {
         }
         case ScriptAction::Kind::Screenshot:
             at(a.time, [this, path = a.path, line = a.line] {
+                // The screenshot's own folder is made, never a chain of folders: a mistyped path is
+                // reported rather than built.
                 const auto folder = std::filesystem::path(path).parent_path();
-                if (!folder.empty())
-                    pf::createDirectories(folder.string());
-                const auto picture = m_screen.renderScreen();
+                const auto parent = folder.has_parent_path() ? folder.parent_path() : std::filesystem::path(".");
+                std::error_code ec;
+                const bool missing = !folder.empty() && !std::filesystem::exists(folder, ec);
+                if (missing && std::filesystem::is_directory(parent, ec))
+                    std::filesystem::create_directory(folder, ec);
+                if (missing && !std::filesystem::exists(folder, ec)) {
+                    const std::string failure = "line " + std::to_string(line) + ": cannot write the screenshot " +
+                                                path + ": its folder " + parent.string() + " does not exist";
+                    pf::Log::error(failure);
+                    m_failures.push_back(failure);
+                    return;
+                }
+                const auto picture = m_screen.screenshot();
                 errno = 0;
                 if (!picture || !picture->writePng(path)) {
                     // The write refuses anything but a regular file with EEXIST, whose own text misleads.

@@ -84,9 +84,13 @@ int main(int argc, char** argv) {
     if (const std::string problem = pf::Sandbox::bundleProblem(Y4AnimationExtractOperation::getAnimationsFileName());
         !problem.empty())
         return fail(problem, 1);
-    // Everything above writes nothing, so a wrapper script can ask before it makes its own folders.
-    if (options.checkOnly)
+    // Everything above writes nothing, so a wrapper script can ask before it makes its own folders;
+    // a check refuses what the run would, short of making the app's folders.
+    if (options.checkOnly) {
+        if (const std::string problem = pf::Sandbox::homeProblemWithoutWriting(); !problem.empty())
+            return fail(problem, 1);
         return 0;
+    }
     if (const std::string problem = pf::Sandbox::homeProblem(); !problem.empty())
         return fail(problem, 1);
     // A second run on the folder would unpack, count sessions and save preferences under the first.

@@ -1,7 +1,7 @@
 #pragma once
 // The build's bundle for the first-start benchmarks, and the reference the bundle was before: its
 // tablet frames packed as one solid LZMA2 block by libarchive's 7z writer at level 3 (made once,
-// kept in the temporary folder).
+// kept in the build folder).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,9 +36,10 @@ inline std::filesystem::path benchRoot(const std::string& name) {
     return base / name;
 }
 
-// What is made once and kept between runs (the repacked reference archive).
+// What is made once and kept between runs (the repacked reference archive): in the build folder, beside
+// the bundle it is made from and gone with the build, not left in the temporary folder.
 inline std::filesystem::path benchCache() {
-    return std::filesystem::temp_directory_path() / "corvo-bench-cache";
+    return std::filesystem::path(pf::Sandbox::buildBundlePath()).parent_path() / "bench-cache";
 }
 
 inline const std::string& bundleTabletArchive() {

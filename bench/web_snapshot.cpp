@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -89,6 +91,7 @@ struct Delegate : pf::WebViewDelegate {
 } // namespace
 
 int main(int argc, char** argv) {
+    corvo::tools::flushEachLine();
     if (corvo::tools::commandLineAsksForHelp(argc, argv))
         return corvo::tools::printToolHelp(
             "usage: web_snapshot FILE-OR-FOLDER-OR-URL OUT.png [WIDTHxHEIGHT]\n"
@@ -109,14 +112,17 @@ int main(int argc, char** argv) {
         std::error_code ec;
         const auto path = std::filesystem::absolute(target, ec);
         if (!std::filesystem::exists(path)) {
-            std::fprintf(stderr, "no such file: %s\n", target.c_str());
-            return 1;
+            std::fprintf(stderr, "web_snapshot: cannot read %s: %s\n", target.c_str(), std::strerror(ENOENT));
+            return 2;
         }
         if (std::filesystem::is_directory(path))
             folder = path.string();
         else
             target = "file://" + path.string();
     }
+
+    if (!corvo::tools::prepareOutputFile("web_snapshot", out))
+        return 2;
 
     pf::RunLoop::resetMainWithSystemClock();
     pf::WebView::setUsesEphemeralStorage(true);
@@ -135,7 +141,7 @@ int main(int argc, char** argv) {
     pf::RunLoop::main().runUntil([&] { return delegate.finished || delegate.error; }, 120);
     const double t2 = seconds();
     if (!delegate.finished) {
-        std::fprintf(stderr, "load failed: %s\n",
+        std::fprintf(stderr, "web_snapshot: load failed: %s\n",
                      delegate.error ? delegate.error->description().c_str() : "no answer in 120 s");
         return 1;
     }
@@ -145,7 +151,7 @@ int main(int argc, char** argv) {
     const double t3 = seconds();
     auto picture = web->pagePicture();
     if (!picture || !picture->writePng(out)) {
-        std::fprintf(stderr, "no picture could be written to %s\n", out.c_str());
+        std::fprintf(stderr, "web_snapshot: no picture could be written to %s\n", out.c_str());
         return 1;
     }
     std::printf("engine start %.0f ms, load %.0f ms, picture %.0f ms, %dx%d -> %s\n", (t1 - t0) * 1000,
@@ -161,7 +167,7 @@ int main(int argc, char** argv) {
     const std::string referenceUrl = folder.empty() ? target : "file://" + folder + "/index.html";
     const std::string reference = runReference(referenceUrl, referenceOut, width, height);
     if (reference.empty()) {
-        std::fprintf(stderr, "the plain WebKitGTK reference did not run\n");
+        std::fprintf(stderr, "web_snapshot: the plain WebKitGTK reference did not run\n");
         return 1;
     }
     std::printf("plain WebKitGTK (display already up): %s\n", reference.c_str());

@@ -23,12 +23,18 @@ public:
     virtual void quit() = 0;
     // Draws the screen as it is now and answers the picture.
     virtual std::shared_ptr<Image> renderScreen() = 0;
+    // The screen as a picture of the device's screen size (its points at the device's scale),
+    // whatever size a window shows it at: what a script's screenshot saves, the same in a window and
+    // headless.
+    virtual std::shared_ptr<Image> screenshot() { return drawScreenImage(0); }
 
     // The screen in points (the device's portrait screen).
     static Size screenSize();
     // Draws every visible window, bottom to top, over black; the canvas covers the screen
     // (its scale maps screen points to its pixels).
     static void drawScreen(Canvas& canvas);
+    // drawScreen() on a canvas of the screen's size at `scale` pixels a point (the device's when 0).
+    static std::shared_ptr<Image> drawScreenImage(double scale);
 };
 
 } // namespace pf

@@ -26,10 +26,11 @@ void HeadlessBackend::quit() {
 }
 
 std::shared_ptr<Image> HeadlessBackend::renderScreen() {
-    const Size s = screenSize();
-    Canvas canvas(int(std::lround(s.width * m_scale)), int(std::lround(s.height * m_scale)), m_scale);
-    drawScreen(canvas);
-    return canvas.makeImage();
+    return drawScreenImage(m_scale);
+}
+
+std::shared_ptr<Image> HeadlessBackend::screenshot() {
+    return renderScreen();
 }
 
 bool HeadlessBackend::savePng(const std::string& path) {

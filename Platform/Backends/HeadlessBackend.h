@@ -21,6 +21,7 @@ public:
     int run() override;
     void quit() override;
     std::shared_ptr<Image> renderScreen() override;
+    std::shared_ptr<Image> screenshot() override;
     bool savePng(const std::string& path);
     double scale() const { return m_scale; }
 

@@ -169,13 +169,35 @@ std::string Sandbox::claimHome() {
     return {};
 }
 
-std::string Sandbox::homeProblem() {
+std::string Sandbox::homeProblemWithoutWriting() {
     namespace fs = std::filesystem;
-    const std::string root = home();
+    // home() makes the folders when it first settles on one: ask what it would settle on.
+    const std::string root = [] {
+        std::lock_guard lock(g_sandboxMutex);
+        return g_home.empty() ? defaultHome() : g_home;
+    }();
     const std::string name = settingName("CORVO_HOME", root, "the app's folder");
     std::error_code ec;
     if (fs::exists(root, ec) && !fs::is_directory(root, ec))
         return name + " is a file, not a folder";
+    // The folders are made from the nearest one that exists: it must be a folder the user may write.
+    fs::path nearest = fs::path(root).lexically_normal();
+    while (!fs::exists(nearest, ec) && nearest.has_parent_path() && nearest.parent_path() != nearest)
+        nearest = nearest.parent_path();
+    if (!fs::is_directory(nearest, ec))
+        return name + ": cannot make " + kFolders[0] + ": " + std::strerror(ENOTDIR);
+    if (::access(nearest.c_str(), W_OK | X_OK) != 0)
+        return name + " is not writable: " + std::strerror(errno);
+    return {};
+}
+
+std::string Sandbox::homeProblem() {
+    namespace fs = std::filesystem;
+    const std::string root = home();
+    const std::string name = settingName("CORVO_HOME", root, "the app's folder");
+    if (std::string problem = homeProblemWithoutWriting(); !problem.empty())
+        return problem;
+    std::error_code ec;
     for (const char* folder : kFolders) {
         fs::create_directories(joinPath(root, folder), ec);
         if (ec)

@@ -32,6 +32,9 @@ public:
     // Why the app cannot keep its files under home() (not a folder, not writable...), naming the setting
     // that chose it; empty when it can.
     static std::string homeProblem();
+    // What homeProblem() would find that can be seen without writing (a file where the folder or one
+    // above it should be, a folder the user cannot write to), for a check that must leave no trace.
+    static std::string homeProblemWithoutWriting();
     // Takes the folder for this process: an advisory lock on "corvo.lock" in home(), held until the
     // process ends, so that two runs never write one folder's files at once. Empty when taken, else
     // why not (another run holds it), naming the setting that chose the folder; call after homeProblem().

@@ -22,6 +22,12 @@ inline void keepFilesPrivate() {
     ::umask(077);
 }
 
+// Each line reaches a pipe or a log as it is printed, not when the tool ends: a user watching the
+// tool through `| tee` or `| grep` sees it work, and its lines keep their order with stderr's.
+inline void flushEachLine() {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+}
+
 inline bool commandLineAsksForHelp(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -63,22 +69,39 @@ inline std::optional<std::string> readNamedFile(const char* tool, const std::str
     return std::nullopt;
 }
 
-// A folder the command line names for the tool's output, made (with its parents) and checked before
-// the tool starts anything; when it cannot be written into, one line says why and the caller exits 2.
+// A folder the command line names for the tool's output, checked before the tool starts anything:
+// made when it alone is missing (its parent is a folder), never a chain of folders up from the root,
+// so a mistyped path is refused rather than built. When it cannot be written into, one line says why
+// and the caller exits 2.
 inline bool prepareOutputFolder(const char* tool, const std::string& path) {
+    namespace fs = std::filesystem;
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    const fs::path folder(trimmed.empty() ? "." : trimmed);
     std::error_code ec;
-    std::filesystem::create_directories(path, ec);
     std::string why;
-    if (ec)
-        why = ec.message();
-    else if (!std::filesystem::is_directory(path, ec))
+    if (!fs::exists(folder, ec)) {
+        const fs::path parent = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
+        if (!fs::is_directory(parent, ec))
+            why = "its folder " + parent.string() + " does not exist";
+        else if (!fs::create_directory(folder, ec) && ec)
+            why = ec.message();
+    }
+    if (why.empty() && !fs::is_directory(folder, ec))
         why = "it is not a folder";
-    else if (::access(path.c_str(), W_OK) != 0)
+    else if (why.empty() && ::access(folder.c_str(), W_OK) != 0)
         why = std::strerror(errno);
     if (why.empty())
         return true;
-    std::fprintf(stderr, "%s: cannot write into %s: %s\n", tool, path.c_str(), why.c_str());
+    std::fprintf(stderr, "%s: cannot write into %s: %s\n", tool, folder.c_str(), why.c_str());
     return false;
+}
+
+// A file the command line names for the tool's output: its folder is prepared as above.
+inline bool prepareOutputFile(const char* tool, const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    return prepareOutputFolder(tool, folder.empty() ? "." : folder.string());
 }
 
 // An option's number: the whole value a plain decimal number (no unit, nothing after it), finite and

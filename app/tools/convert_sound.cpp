@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     if (argc != 3)
         return corvo::tools::refuseCommandLine("convert_sound", "a source and a destination are needed");
     corvo::tools::keepFilesPrivate();
+    corvo::tools::flushEachLine();
     const std::string source = argv[1], destination = argv[2];
     bool ok = false;
     if (pf::endsWith(destination, ".wav"))

@@ -141,6 +141,7 @@ const char* const kMraidShowHelp =
 
 int main(int argc, char** argv) {
     corvo::tools::keepFilesPrivate();
+    corvo::tools::flushEachLine();
     using corvo::tools::refuseCommandLine;
     if (corvo::tools::commandLineAsksForHelp(argc, argv))
         return corvo::tools::printToolHelp(kMraidShowHelp);

@@ -73,6 +73,7 @@
 #include "PlumoSdk/Common/videounit/PlumoRewardedVideo.h"
 #include "PlumoSdk/Common/videounit/PlumoVideoAdUnit.h"
 #include "app/tools/ToolCommandLine.h"
+#include "app/tools/ToolProgress.h"
 
 namespace {
 
@@ -193,6 +194,12 @@ bool showVideoAd(bool testUnit, const std::string& shots) {
         return false;
     const std::string url = screen->offer->videoUrl.value_or("");
     std::printf("video ad: playing %s\n", url.c_str());
+    // A slow or hostile host may keep the player waiting up to its deadline: say so while it lasts.
+    corvo::tools::ToolProgress waiting("plumo_demo");
+    char waitLine[80];
+    std::snprintf(waitLine, sizeof waitLine, "waiting for the video host (%.0f s at most)",
+                  pf::VideoPlayer::openingDeadline());
+    waiting.step(waitLine);
     bool failed = false;
     const bool played = loop.runUntil(
         [&] {
@@ -202,6 +209,7 @@ bool showVideoAd(bool testUnit, const std::string& shots) {
         },
         // The player's own deadline for its first picture comes first.
         pf::VideoPlayer::openingDeadline() + 5);
+    waiting.stop();
     if (failed || !played)
         std::printf("video ad: the video %s did not play%s\n", url.c_str(), failed ? " (its player failed)" : "");
     if (!screen->endScreenShown() && !shot(window, shots, "video.png"))
@@ -444,6 +452,7 @@ void showWall(PlumoDefaultGameWall& manager, const std::string& shots) {
 
 int main(int argc, char** argv) {
     corvo::tools::keepFilesPrivate();
+    corvo::tools::flushEachLine();
     std::string backend, apiKey = "demo-key", deviceId = "DEMO-DEVICE-0001", claim, makeClaim, shots, promoConfig,
                          promoClaim;
     bool videoAd = false, testUnit = false, classicWall = false, v2Wall = false, junkStore = false;

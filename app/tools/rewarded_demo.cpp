@@ -91,6 +91,7 @@ std::string providerKey(const std::string& name) {
 
 int main(int argc, char** argv) {
     corvo::tools::keepFilesPrivate();
+    corvo::tools::flushEachLine();
     std::string networks, caps, shots;
     int shows = 1;
     double every = 60;
@@ -137,6 +138,8 @@ int main(int argc, char** argv) {
     // The files and values the command line names are read and checked before the sandbox is touched.
     std::optional<std::string> networksText;
     if (!networks.empty() && !(networksText = corvo::tools::readNamedFile("rewarded_demo", networks)))
+        return 2;
+    if (!shots.empty() && !corvo::tools::prepareOutputFolder("rewarded_demo", shots))
         return 2;
     nlohmann::json ad = nlohmann::json::object();
     if (!caps.empty()) {

@@ -146,6 +146,7 @@ const char* const kS2sShowHelp = "usage: s2s_show [OPTIONS] PROVIDER:VERSION[:PA
 
 int main(int argc, char** argv) {
     corvo::tools::keepFilesPrivate();
+    corvo::tools::flushEachLine();
     std::string kind = "banner", templates, templateFile, shotPath, params;
     bool nexage = false;
     double wait = 3;
@@ -183,6 +184,8 @@ int main(int argc, char** argv) {
     // The template is read before the sandbox is made, so a wrong name leaves nothing behind.
     std::optional<std::string> page;
     if (!templateFile.empty() && !(page = corvo::tools::readNamedFile("s2s_show", templateFile)))
+        return 2;
+    if (!shotPath.empty() && !corvo::tools::prepareOutputFile("s2s_show", shotPath))
         return 2;
 
     std::string ownHome;

@@ -182,6 +182,7 @@ const char* const kVastPlayHelp =
 
 int main(int argc, char** argv) {
     corvo::tools::keepFilesPrivate();
+    corvo::tools::flushEachLine();
     double duration = 0;
     double pauseAt = -1;
     double pictureAt = -1;
@@ -223,6 +224,11 @@ int main(int argc, char** argv) {
     }
     if (source.empty())
         return corvo::tools::refuseCommandLine("vast_play", "no URL or FILE given");
+    if (pictureAt >= 0 && !corvo::tools::prepareOutputFile("vast_play", picturePath))
+        return 2;
+    if (pictureAt >= 0 && duration > 0)
+        std::fprintf(stderr, "vast_play: warning: --duration plays no media, so the picture at %g s shows no video\n",
+                     pictureAt);
     // A file is read before the sandbox is touched, so a wrong name leaves nothing behind.
     Y4VastSource vast;
     if (source.rfind("http://", 0) == 0 || source.rfind("https://", 0) == 0) {

@@ -112,7 +112,9 @@ struct BadSetting {
 
 class CorvoProgramSettingTest : public CorvoProgramTest, public ::testing::WithParamInterface<BadSetting> {};
 
-TEST_P(CorvoProgramSettingTest, IsNamedAndTheRunEnds) {
+// A check (a wrapper script asks one before it makes its folders) refuses what the run refuses, in
+// the same words and with the same status.
+TEST_P(CorvoProgramSettingTest, IsNamedAndTheRunEndsAsACheckSaysBeforehand) {
     requireBundle();
     pf::writeFileAtomically(home() + "/a-file", std::string("not a folder"));
     corvoProgramFs::create_directories(home() + "/empty");
@@ -125,11 +127,16 @@ TEST_P(CorvoProgramSettingTest, IsNamedAndTheRunEnds) {
     }
     for (std::size_t at; (at = says.find('@')) != std::string::npos;)
         says.replace(at, 1, home());
-    const ProgramRun run = runProgram({"--headless", "--seconds", "1"}, env);
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find(says), std::string::npos) << run.output;
-    // Refused before the app's folder is made.
-    EXPECT_FALSE(corvoProgramFs::exists(home() + "/app"));
+    for (const bool check : {true, false}) {
+        std::vector<std::string> args{"--headless", "--seconds", "1"};
+        if (check)
+            args.insert(args.begin(), "--check");
+        const ProgramRun run = runProgram(args, env);
+        EXPECT_EQ(run.status, 1) << (check ? "--check: " : "run: ") << run.output;
+        EXPECT_NE(run.output.find(says), std::string::npos) << run.output;
+        // Refused before the app's folder is made.
+        EXPECT_FALSE(corvoProgramFs::exists(home() + "/app"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -255,8 +262,10 @@ TEST_F(CorvoProgramTest, AWindowWithoutASoundDeviceMeetsTheHeadlessRunsScreens) 
         shots[kind] = pf::Image::fromFile(out + "/info.png");
         ASSERT_TRUE(shots[kind]) << kind << " wrote no info.png:\n" << run.output;
     }
-    // The info screen's Child Mode row, its background and its How to play button, which hold still;
-    // the window's picture is the window's size (scaled to fit the display), so places are fractions.
+    // A screenshot is the screen's size in both, whatever size the window shows it at on the display.
+    EXPECT_EQ(shots["window"]->pixelWidth(), shots["headless"]->pixelWidth());
+    EXPECT_EQ(shots["window"]->pixelHeight(), shots["headless"]->pixelHeight());
+    // The info screen's Child Mode row, its background and its How to play button, which hold still.
     for (const auto& [x, y] : {std::pair{480, 310}, std::pair{384, 480}, std::pair{560, 610}}) {
         const auto at = [&](const pf::Image& image) {
             return image.pixelColor(int(x * image.size().width / 768), int(y * image.size().height / 1024));

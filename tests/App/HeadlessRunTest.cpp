@@ -12,6 +12,7 @@
 #include "Platform/Audio/FileAudioBackend.h"
 #include "Platform/Audio/WavFile.h"
 #include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Application.h"
@@ -279,6 +280,22 @@ TEST_F(HeadlessRunTest, ASpeakerFileThatCannotBeWrittenFailsTheRunWithTheReason)
     EXPECT_EQ(run.audio()->speakerError(), "cannot write the speaker file /dev/full: File exists");
     EXPECT_EQ(log.count(pf::LogLevel::Error), 1);
     EXPECT_EQ(app->swatch->entries.size(), 2u); // the run went on
+}
+
+// A screenshot's own folder is made; a chain of them is not: a mistyped path is reported.
+TEST_F(HeadlessRunTest, AScreenshotMakesItsOwnFolderButNoChainOfThem) {
+    CorvoOptions options;
+    options.headless = true;
+    HeadlessRun run(
+        options,
+        script("1 screenshot " + dir + "/made/shot.png\n2 screenshot " + dir + "/missing/sub/shot.png\n3 quit"), app);
+    ASSERT_TRUE(run.prepare(nullptr));
+    EXPECT_EQ(run.run(), 1);
+    EXPECT_TRUE(pf::fileExists(dir + "/made/shot.png"));
+    ASSERT_EQ(run.failures().size(), 1u);
+    EXPECT_EQ(run.failures()[0], "line 2: cannot write the screenshot " + dir + "/missing/sub/shot.png: its folder " +
+                                     dir + "/missing does not exist");
+    EXPECT_FALSE(pf::fileExists(dir + "/missing"));
 }
 
 // An app that cannot go on (a first start without room, say) ends the run at once, failing, with

@@ -102,5 +102,93 @@ TEST_F(RunScriptsTest, APlayRunLeavesItsRunFolderAloneInTmpdirWithoutTheUnpacked
     EXPECT_FALSE(pf::fileExists(folder + "/home/Documents/Sounds"));
 }
 
+// An app folder the caller names keeps its preferences, but the frames the run's first start
+// unpacked there go with the run, so runs that each make a folder do not pile up.
+TEST_F(RunScriptsTest, APlayRunInAGivenAppFolderDropsTheFramesItUnpacked) {
+    if (!runScriptsFs::exists(buildFolder() + "/Resources/AnimationsCorvoIpad.7z"))
+        GTEST_SKIP() << "the bundle has not been generated";
+    const std::string tmp = home() + "/tmp", given = home() + "/given";
+    runScriptsFs::create_directories(tmp);
+    const std::string script = home() + "/first-start.txt";
+    std::ofstream(script) << "1 tap 514 583\n2 screenshot start.png\n3 quit\n";
+    const RunScriptsResult run = runScript(
+        "play", "'" + script + "'", {"TMPDIR=" + tmp, "CORVO_HOME=" + given, "CORVO_BUILD_DIR=" + buildFolder()});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(runScriptsFs::is_directory(given + "/Library/Preferences"));
+    EXPECT_FALSE(pf::fileExists(given + "/Documents/Animations"));
+    EXPECT_FALSE(pf::fileExists(given + "/Documents/Sounds"));
+}
+
+// A run that cannot start (its app folder is a file) or fails before its first screenshot leaves no
+// run folder behind and does not claim to have kept screenshots.
+TEST_F(RunScriptsTest, AFailedPlayRunLeavesNothingInTmpdir) {
+    if (!runScriptsFs::exists(buildFolder() + "/Resources/AnimationsCorvoIpad.7z"))
+        GTEST_SKIP() << "the bundle has not been generated";
+    const std::string tmp = home() + "/tmp", aFile = home() + "/a-file";
+    runScriptsFs::create_directories(tmp);
+    pf::writeFileAtomically(aFile, std::string("not a folder"));
+    const std::string script = home() + "/start.txt", unwritable = home() + "/unwritable.txt";
+    std::ofstream(script) << "1 tap 514 583\n2 quit\n";
+    std::ofstream(unwritable) << "1 screenshot " << aFile << "/start.png\n2 quit\n";
+    struct Failure {
+        std::string script;
+        std::vector<std::string> env;
+    };
+    for (const Failure& failure : {Failure{script, {"CORVO_HOME=" + aFile}}, Failure{unwritable, {}}}) {
+        std::vector<std::string> env = failure.env;
+        env.push_back("TMPDIR=" + tmp);
+        env.push_back("CORVO_BUILD_DIR=" + buildFolder());
+        const RunScriptsResult run = runScript("play", "'" + failure.script + "'", env);
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_EQ(run.out.find("screenshots in"), std::string::npos) << run.out;
+        EXPECT_EQ(runScriptsFs::directory_iterator(tmp), runScriptsFs::directory_iterator())
+            << failure.script << ": TMPDIR holds what the failed run left";
+    }
+}
+
+// readme-check reads the README's blocks, then those of each docs/ page in the order the README first
+// links them; a link that leaves the repository (or names nothing in it) is refused.
+TEST_F(RunScriptsTest, ReadmeCheckTakesTheLinkedPagesInOrderAndRefusesALinkLeavingTheRepository) {
+    const std::string repo = home() + "/repo";
+    runScriptsFs::create_directories(repo + "/scripts");
+    runScriptsFs::create_directories(repo + "/docs");
+    runScriptsFs::copy_file(corvo::test::sourcePath("scripts/readme-check"), repo + "/scripts/readme-check");
+    std::ofstream(repo + "/docs/b.md") << "# B\n\n```sh\necho b1\n```\n\nBack to the [README](../README.md).\n";
+    std::ofstream(repo + "/docs/a.md") << "# A\n\n```sh\necho a1\n```\n\n```sh\necho a2\n```\n";
+    const auto writeReadme = [&](const std::string& extra) {
+        std::ofstream(repo + "/README.md") << "# R\n\n```sh\necho r1\n```\n\n[B](docs/b.md), [A](docs/a.md), "
+                                              "[B again](docs/b.md#b)"
+                                           << extra << "\n";
+    };
+    const auto runList = [&]() {
+        const std::string out = home() + "/list.txt", err = home() + "/list-err.txt";
+        const int status =
+            std::system(("python3 '" + repo + "/scripts/readme-check' --list >'" + out + "' 2>'" + err + "'").c_str());
+        RunScriptsResult run;
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = pf::readFileText(out).value_or("");
+        run.err = pf::readFileText(err).value_or("");
+        return run;
+    };
+
+    writeReadme("");
+    RunScriptsResult run = runList();
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::size_t r1 = run.out.find("echo r1"), b1 = run.out.find("echo b1"), a1 = run.out.find("echo a1"),
+                      a2 = run.out.find("echo a2");
+    ASSERT_NE(a2, std::string::npos) << run.out;
+    EXPECT_LT(r1, b1) << run.out;
+    EXPECT_LT(b1, a1) << run.out;
+    EXPECT_LT(a1, a2) << run.out;
+    EXPECT_NE(run.out.find("docs/a.md:"), std::string::npos) << "each block names its page:\n" << run.out;
+
+    for (const std::string link : {"../shared/DESIGN.md", "docs/nowhere.md"}) {
+        writeReadme(", [design](" + link + ")");
+        run = runList();
+        EXPECT_EQ(run.status, 1) << link << "\n" << run.out;
+        EXPECT_NE(run.err.find(link.substr(link.find('/') + 1)), std::string::npos) << run.err;
+    }
+}
+
 } // namespace
 } // namespace corvo

@@ -101,6 +101,7 @@ TEST_P(ToolOptionValueTest, IsRefusedInOneLineBeforeAnythingIsWritten) {
     EXPECT_NE(said.find(GetParam().says), std::string::npos) << said;
     EXPECT_FALSE(pf::fileExists(sandbox));
     EXPECT_FALSE(pf::fileExists(home() + "/shot.png"));
+    EXPECT_FALSE(pf::fileExists(home() + "/missing")) << "no chain of folders is made";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,7 +137,27 @@ INSTANTIATE_TEST_SUITE_P(
         ToolOptionValueCase{"MraidShotsCannotBeMade", CORVO_TOOL_MRAID_SHOW, "--shots /proc/nope /dev/null",
                             "cannot write into /proc/nope: "},
         ToolOptionValueCase{"MraidAdMissing", CORVO_TOOL_MRAID_SHOW, "--shots shots nosuch.html",
-                            "cannot read nosuch.html: No such file or directory"}),
+                            "cannot read nosuch.html: No such file or directory"},
+        // An output's own folder may be made, never a chain of them: a mistyped path is refused.
+        ToolOptionValueCase{"VastPictureFolderMissing", CORVO_TOOL_VAST_PLAY,
+                            "--picture-at 3 missing/dir/ad.png /dev/null",
+                            "vast_play: cannot write into missing/dir: its folder missing does not exist"},
+        ToolOptionValueCase{"S2sShotFolderMissing", CORVO_TOOL_S2S_SHOW, "--shot missing/dir/shot.png demo:1",
+                            "s2s_show: cannot write into missing/dir: its folder missing does not exist"},
+        ToolOptionValueCase{"PlumoShotsFolderMissing", CORVO_TOOL_PLUMO_DEMO,
+                            "--backend http://127.0.0.1:9 --shots missing/shots",
+                            "plumo_demo: cannot write into missing/shots: its folder missing does not exist"},
+        ToolOptionValueCase{"RewardedShotsFolderMissing", CORVO_TOOL_REWARDED_DEMO, "--shots missing/shots VungleClips",
+                            "rewarded_demo: cannot write into missing/shots: its folder missing does not exist"}
+#ifdef CORVO_BENCH_WEB_SNAPSHOT
+        ,
+        // A missing input is refused as the other tools refuse one, with the program's name.
+        ToolOptionValueCase{"WebSnapshotPageMissing", CORVO_BENCH_WEB_SNAPSHOT, "nosuch.html shot.png",
+                            "web_snapshot: cannot read nosuch.html: No such file or directory"},
+        ToolOptionValueCase{"WebSnapshotFolderMissing", CORVO_BENCH_WEB_SNAPSHOT, "/dev/null missing/dir/shot.png",
+                            "web_snapshot: cannot write into missing/dir: its folder missing does not exist"}
+#endif
+        ),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An ad whose media server is not listening fails as soon as its file cannot be opened: the player's
@@ -181,6 +202,46 @@ TEST_F(VastPlayRunTest, AFileThatIsNotXmlIsNamedForWhatIsWrongWithIt) {
     EXPECT_GT(printed.find(')', printed.find(opening)), printed.find(opening) + opening.size())
         << "the reader's own complaint follows:\n"
         << printed;
+}
+
+// A player that only follows the clock shows no video: a picture asked of it is still written, with a
+// warning that it holds no video rather than a silent blank.
+TEST_F(VastPlayRunTest, APictureOfAClockOnlyPlayerComesWithAWarning) {
+    const std::string shot = home() + "/shot.png", err = home() + "/err.txt";
+    const std::string command = std::string("CORVO_HOME='") + home() + "/sandbox' '" + CORVO_TOOL_VAST_PLAY +
+                                "' --duration 2 --picture-at 1 '" + shot + "' '" +
+                                corvo::test::sourcePath("samples/vast.xml") + "' >/dev/null 2>'" + err + "' </dev/null";
+    std::system(command.c_str());
+    const std::string said = pf::readFileText(err).value_or("");
+    EXPECT_NE(said.find("vast_play: warning: --duration plays no media, so the picture at 1 s shows no video"),
+              std::string::npos)
+        << said;
+}
+
+// A backend that does not answer: the demo's own lines reach a pipe as they are printed, in order
+// with the log's lines on stderr, and the failure names the backend the user gave before the
+// fallback the SDK tried next.
+class PlumoDemoRunTest : public corvo::test::TestEnv {};
+
+TEST_F(PlumoDemoRunTest, ABackendThatDoesNotAnswerIsNamedFirstAndEachLineArrivesInOrder) {
+    const corvo::test::RefusingPort closed;
+    ASSERT_NE(closed.port(), 0);
+    const std::string out = home() + "/out.txt";
+    const std::string command = std::string("CORVO_HOME='") + home() + "/sandbox' '" + CORVO_TOOL_PLUMO_DEMO +
+                                "' --backend " + closed.url() + " 2>&1 </dev/null | cat >'" + out + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string printed = pf::readFileText(out).value_or("");
+    const std::size_t publisher = printed.find("publisher: "), logged = printed.find("[error] ");
+    ASSERT_NE(publisher, std::string::npos) << printed;
+    ASSERT_NE(logged, std::string::npos) << printed;
+    EXPECT_LT(publisher, logged) << "the demo's line waited for the end:\n" << printed;
+    const std::size_t failed = printed.find("start: failed: ");
+    ASSERT_NE(failed, std::string::npos) << printed;
+    const std::string line = printed.substr(failed, printed.find('\n', failed) - failed);
+    const std::size_t backend = line.find("the backend failed: "), fallback = line.find("the fallback tried next");
+    ASSERT_NE(backend, std::string::npos) << line;
+    EXPECT_LT(backend, fallback) << line;
+    EXPECT_NE(line.find("127.0.0.1"), std::string::npos) << line;
 }
 
 } // namespace

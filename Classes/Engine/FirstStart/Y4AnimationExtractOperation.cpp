@@ -49,8 +49,8 @@ bool Y4AnimationExtractOperation::extractAnimationFrames() {
     const std::string dest = getExtractDestinationPath();
     // Said before anything is written: a disk that cannot take the frames gets none of them.
     const auto need = LZMAExtractor::unpackedSize(archive);
-    if (const auto room = need ? tooLittleRoom(*need, {tmp, dest}) : std::nullopt) {
-        setFailureReason(noRoomLine(dest, *need, *room));
+    if (const std::string problem = roomProblem(); !problem.empty()) {
+        setFailureReason(problem);
         cleanAfterConvert();
         return false;
     }
@@ -67,6 +67,15 @@ bool Y4AnimationExtractOperation::extractAnimationFrames() {
     }
     cleanAfterConvert();
     return r == 0;
+}
+
+std::string Y4AnimationExtractOperation::roomProblem() {
+    const std::string archive = pf::joinPath(pf::Sandbox::bundlePath(), getAnimationsFileName());
+    const std::string dest = getExtractDestinationPath();
+    const auto need = LZMAExtractor::unpackedSize(archive);
+    const auto room =
+        need ? tooLittleRoom(*need, {pf::joinPath(pf::Sandbox::tmpPath(), "Extract7z"), dest}) : std::nullopt;
+    return room ? noRoomLine(dest, *need, *room) : std::string();
 }
 
 std::optional<std::uint64_t> Y4AnimationExtractOperation::tooLittleRoom(std::uint64_t need,

@@ -31,6 +31,9 @@ public:
     // every place can (or cannot be asked).
     static std::optional<std::uint64_t> tooLittleRoom(std::uint64_t need, const std::vector<std::string>& places);
     static std::string noRoomLine(const std::string& dest, std::uint64_t need, std::uint64_t room);
+    // The no-room line when the disk cannot take the device's frames, else empty: asked before the
+    // first start writes anything of its own (sounds or frames).
+    static std::string roomProblem();
 
     bool extractAnimationFrames();
     void animationExtractProgress(const pf::Notification& notification);

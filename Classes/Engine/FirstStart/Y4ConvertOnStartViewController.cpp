@@ -1,5 +1,7 @@
 #include "Classes/Engine/FirstStart/Y4ConvertOnStartViewController.h"
 
+#include <algorithm>
+
 #include "Classes/Engine/Animation/SoundAnimation.h"
 #include "Classes/Engine/FirstStart/Y4AnimationConvertToLowResOperation.h"
 #include "Classes/Engine/FirstStart/Y4AnimationExtractOperation.h"
@@ -107,6 +109,17 @@ bool Y4ConvertOnStartViewController::hasTasksToDo() {
 }
 
 void Y4ConvertOnStartViewController::startTasks() {
+    // A disk that cannot take the frames is told before any task writes: the sounds would only be
+    // converted to be thrown away.
+    const bool unpacksFrames = std::any_of(m_tasks.begin(), m_tasks.end(), [](const auto& task) {
+        return std::dynamic_pointer_cast<Y4AnimationExtractOperation>(task) != nullptr;
+    });
+    if (const std::string problem = unpacksFrames ? Y4AnimationExtractOperation::roomProblem() : std::string();
+        !problem.empty()) {
+        pf::Application::shared().reportFatalError(problem);
+        operationsFinishedWithFailure();
+        return;
+    }
     pf::Application::shared().setIdleTimerDisabled(true);
     m_allTasksCount = static_cast<int>(m_tasks.size());
     m_allTaskWeight = 0;

@@ -58,13 +58,20 @@ bool Y4SoundsConvertOperation::convertCompressedSoundsToWAVEAndAppend(const std:
         if (!results.count(it->path().filename().string()) || !it->is_regular_file(ignored))
             fs::remove_all(it->path(), ignored);
     }
+    // A conversion that fails or is called off (the first start failed elsewhere, as on a full disk)
+    // takes what it converted with it; only a killed run leaves its whole files for the next start.
+    const auto giveUp = [&tmp] {
+        std::error_code ignored;
+        fs::remove_all(tmp, ignored);
+        return false;
+    };
     for (std::size_t i = 0; i < n; ++i) {
         if (isCancelled())
-            return false;
+            return giveUp();
         const std::string dest = pf::joinPath(tmp, pf::deletingPathExtension(pf::lastPathComponent(files[i])) + ".wav");
         // The converter renames its result into place only when whole, so a file found here is complete.
         if (!pf::fileExists(dest) && !ConvertAudioUtils::ConvertToWAVOutputPath(files[i], dest))
-            return false;
+            return giveUp();
         updateProgress(static_cast<float>(i) / static_cast<float>(n));
     }
     const bool moved = append ? Y4StorageUtil::moveAndReplaceFromTo(tmp, soundResourcesPath())

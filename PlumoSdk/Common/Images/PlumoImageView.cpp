@@ -59,7 +59,10 @@ void PlumoImageView::resetMaskForTests() {
 
 void PlumoImageView::setImageUrlWithContentMode(const std::optional<std::string>& url, int contentMode) {
     m_imgUrl = url;
-    setImageWithContentMode(nullptr, contentMode);
+    // The grey tile stands in until the picture arrives, and for good when there is none to fetch. Not
+    // where the picture's own shape sets the frame (aspect fit), nor under a blur that would race it.
+    const bool placeholder = contentMode != kModeAspectFit && !m_withBlur;
+    setImageWithContentMode(placeholder ? placeholderImage() : nullptr, contentMode);
     if (!url) {
         showSpinner(false);
         return;

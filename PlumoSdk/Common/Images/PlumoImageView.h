@@ -34,7 +34,8 @@ public:
     void setImageWithContentMode(std::shared_ptr<pf::Image> image, int contentMode);
     void showSpinner(bool show);
     static std::shared_ptr<pf::Image> blurImageWithStrength(const pf::Image& image, double strength);
-    // A grey tile of the view's size, shown in place of a picture that could not be loaded.
+    // A grey tile of the view's size, shown while a picture loads and in place of one that could not be
+    // loaded or has no address.
     std::shared_ptr<pf::Image> placeholderImage() const;
 
     std::shared_ptr<pf::ImageView> imgView() const { return m_imgView; }

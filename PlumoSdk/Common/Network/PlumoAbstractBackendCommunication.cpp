@@ -135,6 +135,13 @@ std::optional<std::string> PlumoAbstractBackendCommunication::executeRequest(con
     return std::nullopt;
 }
 
+pf::Error PlumoAbstractBackendCommunication::failedWithFallback(const pf::Error& backend, const pf::Error& fallback) {
+    pf::Error error = fallback;
+    error.message =
+        "the backend failed: " + backend.message + "; the fallback tried next failed too: " + fallback.message;
+    return error;
+}
+
 std::optional<nlohmann::json> PlumoAbstractBackendCommunication::getJsonBody(const std::string& data,
                                                                              std::optional<pf::Error>& error) {
     return PlumoUtils::convertStringToJson(data, error);

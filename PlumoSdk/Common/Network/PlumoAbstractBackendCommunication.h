@@ -32,6 +32,9 @@ public:
     static void addPlumoTargetForRequest(PlumoHttpRequest& request);
     // The body of a 2xx answer; none with the error otherwise.
     std::optional<std::string> executeRequest(const PlumoHttpRequest& request, std::optional<pf::Error>& error);
+    // A request that failed at the backend and again at the fallback tried next: the fallback's error
+    // (its kind decides what follows), saying first that the backend the host chose failed, and why.
+    static pf::Error failedWithFallback(const pf::Error& backend, const pf::Error& fallback);
     static std::optional<nlohmann::json> getJsonBody(const std::string& data, std::optional<pf::Error>& error);
 
     static bool isHttpFallbackEnabled();

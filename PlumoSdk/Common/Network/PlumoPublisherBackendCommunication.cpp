@@ -142,10 +142,15 @@ std::optional<nlohmann::json> PlumoPublisherBackendCommunication::
     std::optional<pf::Error> sendError;
     const auto data = executeRequest(request, sendError);
     if (!data) {
-        if (!urlFallback && !switchWasOn && plumo::isErrorOfKind(*sendError, "ServerNetworkingError"))
-            return fetchConfigForInstalledAdvertisersAndUnInstalledAdvertisersAndLastConfigTimestampAgeGateAgeGateYearAgeGateGenderTestVarGameWallFallbackUrlFallbackOffersTypeError(
-                installed, unInstalled, lastConfigTimestamp, ageGate, ageGateYear, ageGateGender, testVar,
-                gameWallFallback, true, offersType, error);
+        if (!urlFallback && !switchWasOn && plumo::isErrorOfKind(*sendError, "ServerNetworkingError")) {
+            auto config =
+                fetchConfigForInstalledAdvertisersAndUnInstalledAdvertisersAndLastConfigTimestampAgeGateAgeGateYearAgeGateGenderTestVarGameWallFallbackUrlFallbackOffersTypeError(
+                    installed, unInstalled, lastConfigTimestamp, ageGate, ageGateYear, ageGateGender, testVar,
+                    gameWallFallback, true, offersType, error);
+            if (!config && error)
+                error = failedWithFallback(*sendError, *error);
+            return config;
+        }
         error = sendError;
         return std::nullopt;
     }
@@ -295,9 +300,13 @@ PlumoAdvertiserBackendCommunication::fetchConfigWithAdvertisingIdAndLastConfigTi
             error = plumo::makeError("RejectedError", 1);
             return std::nullopt;
         }
-        if (!urlFallback && !switchWasOn && plumo::isErrorOfKind(*sendError, "ServerNetworkingError"))
-            return fetchConfigWithAdvertisingIdAndLastConfigTimestampUrlFallbackError(advertisingId,
-                                                                                      lastConfigTimestamp, true, error);
+        if (!urlFallback && !switchWasOn && plumo::isErrorOfKind(*sendError, "ServerNetworkingError")) {
+            auto config = fetchConfigWithAdvertisingIdAndLastConfigTimestampUrlFallbackError(
+                advertisingId, lastConfigTimestamp, true, error);
+            if (!config && error)
+                error = failedWithFallback(*sendError, *error);
+            return config;
+        }
         error = sendError;
         return std::nullopt;
     }

@@ -9,6 +9,7 @@
 #include "Classes/Engine/FirstStart/Y4AnimationConvertToLowResOperation.h"
 #include "Classes/Engine/FirstStart/Y4AnimationExtractOperation.h"
 #include "Classes/Engine/FirstStart/Y4OperationQueue.h"
+#include "Classes/Engine/FirstStart/Y4SoundsConvertOperation.h"
 #include "Classes/Engine/FirstStart/Y4StartupProgressViews.h"
 #include "Classes/Utils/LZMASDK/Util/7z/SevenZipFixture.h"
 #include "Platform/Core/Device.h"
@@ -370,10 +371,11 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Writes that fail part way, as on a disk that fills while the frames are unpacked: nothing
-// half-written stays, one line says what, where and how much, and a later start with room succeeds.
+// half-written stays (no frames, no converted sounds), one line says what, where and how much, and a
+// later start with room succeeds.
 TEST_F(Y4ConvertOnStartViewControllerTest, AWriteErrorPartWayLeavesNothingAndSaysWhatAndWhere) {
     pf::Device::setProfile(pf::DeviceProfile::Tablet);
-    writeArchive("AnimationsCorvoIpad.7z", frames());
+    writeDefaultBundle("AnimationsCorvoIpad.7z");
     auto c = newStart();
     ASSERT_TRUE(c->hasTasksToDo());
     {
@@ -387,6 +389,8 @@ TEST_F(Y4ConvertOnStartViewControllerTest, AWriteErrorPartWayLeavesNothingAndSay
     EXPECT_NE(line->find(" into " + docs("Animations/AnimationsCorvoIpad")), std::string::npos) << *line;
     EXPECT_FALSE(pf::fileExists(pf::joinPath(pf::Sandbox::tmpPath(), "Extract7z")));
     EXPECT_FALSE(pf::fileExists(docs("Animations/AnimationsCorvoIpad")));
+    EXPECT_FALSE(pf::fileExists(pf::joinPath(pf::Sandbox::tmpPath(), "tmpSoundConvert")));
+    EXPECT_FALSE(pf::fileExists(Y4SoundsConvertOperation::soundResourcesPath()));
 
     auto next = newStart();
     ASSERT_TRUE(next->hasTasksToDo());

@@ -169,7 +169,7 @@ TEST_F(PlumoImageCacheTest, AViewShowsOnlyTheImageOfItsLatestUrl) {
     ASSERT_TRUE(view->spinner());
     EXPECT_TRUE(view->spinner()->isAnimating());
     view->setImageUrl(server.url("/fast.png"));
-    pf::RunLoop::main().runUntil([&] { return view->imgView() && view->imgView()->image(); });
+    pf::RunLoop::main().runUntil([&] { return !view->spinner()->isAnimating(); });
     EXPECT_NEAR(view->imgView()->image()->pixelColor(0, 0).b, 1.0, 0.01);
     gate.open();
     pf::RunLoop::main().runUntil([&] { return PlumoImageCache::sharedCache().downloadsInProgress() == 0; });
@@ -177,14 +177,16 @@ TEST_F(PlumoImageCacheTest, AViewShowsOnlyTheImageOfItsLatestUrl) {
     EXPECT_TRUE(view->spinner()->isHidden());
 }
 
-TEST_F(PlumoImageCacheTest, AnIconThatCannotBeLoadedStopsItsSpinnerAndShowsThePlaceholder) {
+TEST_F(PlumoImageCacheTest, AnIconShowsThePlaceholderWhileItLoadsAndKeepsItWhenItCannotBeLoaded) {
     server.answer("/gone.png", 404, "<html>Not Found</html>", "text/html");
     server.answer("/junk.png", 200, "not an image", "image/png");
     for (const char* path : {"/gone.png", "/junk.png"}) {
         auto view = pf::View::make<PlumoImageView>(pf::Rect{{0, 0}, {56, 56}}, true);
         view->setImageUrl(server.url(path));
         ASSERT_TRUE(view->spinner()->isAnimating());
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return view->imgView() && view->imgView()->image(); })) << path;
+        // The tile shows under the spinner while the icon loads, and stays when it cannot be had.
+        ASSERT_TRUE(view->imgView() && view->imgView()->image()) << path;
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !view->spinner()->isAnimating(); })) << path;
         EXPECT_FALSE(view->spinner()->isAnimating()) << path;
         EXPECT_TRUE(view->spinner()->isHidden()) << path;
         EXPECT_FALSE(view->imgView()->isHidden()) << path;

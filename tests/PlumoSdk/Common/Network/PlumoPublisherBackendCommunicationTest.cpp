@@ -125,6 +125,25 @@ TEST_F(PlumoPublisherBackendCommunicationTest, ATransportFailureRetriesOnceOnThe
     EXPECT_EQ(PlumoUtils::getKeychainBaseID(), "") << "sent once, then forgotten";
 }
 
+// When the fallback fails too, the error says first that the backend the host chose failed, and
+// why, and only then what the fallback said: the fallback's host is not one the user gave.
+TEST_F(PlumoPublisherBackendCommunicationTest, ABackendAndItsFallbackBothDownAreBothNamedTheBackendFirst) {
+    backend.stop();
+    proxy.stop();
+    std::optional<pf::Error> error;
+    EXPECT_FALSE(
+        client()
+            ->fetchConfigForInstalledAdvertisersAndUnInstalledAdvertisersAndLastConfigTimestampAgeGateAgeGateYearAgeGateGenderTestVarGameWallFallbackUrlFallbackOffersTypeError(
+                std::nullopt, std::nullopt, 77, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                false, std::nullopt, error));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(plumo::isErrorOfKind(*error, "ServerNetworkingError")) << error->description();
+    EXPECT_EQ(error->message.rfind("the backend failed: ", 0), 0u) << error->message;
+    const std::size_t fallback = error->message.find("; the fallback tried next failed too: ");
+    ASSERT_NE(fallback, std::string::npos) << error->message;
+    EXPECT_GT(fallback, std::string("the backend failed: ").size()) << "the backend's own reason comes first";
+}
+
 TEST_F(PlumoPublisherBackendCommunicationTest, ResponseErrorsAreNotRetried) {
     backend.answer("/rest/publisher/v2/devices/", 500);
     std::optional<pf::Error> error;

@@ -201,6 +201,20 @@ TEST_F(PlumoGameWallOffersTest, RowsShowTheirStateAndPassPillTouchesToTheRow) {
     EXPECT_EQ(wall->heard, (std::vector<std::string>{"plumo1", "plumo0"}));
 }
 
+// A row whose offer names no icon shows the grey tile as a row whose icon failed does, never a gap.
+TEST_F(PlumoGameWallOffersTest, EveryRowShowsThePlaceholderTileUntilItsIconArrives) {
+    auto list = PlumoGameWallOffers::initWithOffersAndDelegateAndFrameAndContainerHeightAndPreferredOrientation(
+        offers(5), wall, {0, 0, 320, 52}, 600, 1);
+    ASSERT_EQ(list->rows().size(), 5u);
+    for (const auto& row : list->rows()) {
+        const auto icon = row->icon();
+        ASSERT_TRUE(icon);
+        ASSERT_TRUE(icon->imgView()) << row->title()->text();
+        EXPECT_TRUE(icon->imgView()->image()) << row->title()->text();
+        EXPECT_FALSE(icon->imgView()->isHidden()) << row->title()->text();
+    }
+}
+
 TEST_F(PlumoGameWallOffersTest, RowsTakeTheHostsFontAndTheMoreGamesBarCentresInLandscape) {
     const struct {
         const char* plistFont; // nullptr: no entry
