@@ -45,6 +45,9 @@ class PlumoHttpConnection {
 public:
     // With skipRedirectBodies, the body of a 3xx answer is not loaded.
     static PlumoHttpResponse send(const PlumoHttpRequest& request, bool skipRedirectBodies = false);
+    // For the SDK's shutdown, for good: the transfers in flight end at once as failed, and so does
+    // every later one before it starts.
+    static void cancelAll();
     // The standard reason phrase of a status ("Not Found").
     static std::string reasonPhrase(int status);
 };

@@ -24,6 +24,8 @@ public:
     bool isSuspended() const;
     // For good: what has not begun is dropped, and so is everything added later.
     void shutdown();
+    // shutdown() of every queue there is (the SDK's end).
+    static void shutdownAll();
     // True once shutdown() has begun: an operation waiting on something gives up.
     bool isShutDown() const;
     // Waits until nothing is queued or running (never call it from the queue itself).
@@ -36,5 +38,8 @@ public:
     struct State;
 
 private:
+    static void stopState(State& state);
+    static void waitForThreads(State& state);
+
     std::shared_ptr<State> m_state;
 };

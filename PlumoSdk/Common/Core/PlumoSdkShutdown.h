@@ -1,0 +1,12 @@
+#pragma once
+// The SDK's end, for good: the transfers in flight are cancelled, every SDK queue drops what has not
+// begun and its threads are waited for, so that no SDK worker is still inside the HTTP or TLS
+// library when the process's end tears those down. Whoever starts the SDK calls shutdown() before
+// its program ends; an exit hook, installed before the SDK's first thread starts, does it otherwise.
+// Main thread (or the exiting thread).
+class PlumoSdkShutdown {
+public:
+    static void shutdown();
+    // Once per process; later calls do nothing.
+    static void installExitHook();
+};
