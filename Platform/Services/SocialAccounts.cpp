@@ -55,7 +55,8 @@ std::string SocialAccounts::filePath() {
 }
 
 nlohmann::json SocialAccounts::section(const std::string& key) {
-    const auto content = readFileText(filePath());
+    // A few accounts and tokens.
+    const auto content = readFileText(filePath(), 1024 * 1024);
     if (!content)
         return nullptr;
     auto doc = nlohmann::json::parse(*content, nullptr, false);

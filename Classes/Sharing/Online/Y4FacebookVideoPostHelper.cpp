@@ -37,7 +37,7 @@ std::variant<std::string, pf::Error> Y4FacebookVideoPostHelper::readAnswer(const
 void Y4FacebookVideoPostHelper::postVideoWithTitleDescriptionAccessTokenAndFeedback(
     const std::string& videoPath, const std::string& title, const std::string& description,
     const std::string& accessToken, const std::shared_ptr<Y4TaskFeedback>& caller) {
-    const auto bytes = pf::readFileBytes(videoPath);
+    const auto bytes = pf::readFileBytes(videoPath, Y4SharingConfig::kMaxVideoFileBytes);
     if (!bytes) {
         // An empty upload would be accepted and lost; the caller hears why instead.
         pf::RunLoop::main().post([caller] {

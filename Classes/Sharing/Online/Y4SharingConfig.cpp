@@ -60,7 +60,8 @@ namespace {
 std::string sharingConfigSignInSetting(const char* variable, const char* key) {
     if (const char* value = std::getenv(variable); value && *value)
         return value;
-    const auto text = pf::readFileText(Y4SharingConfig::signInSettingsPath());
+    // Two client ids: a larger file is unreadable, as a missing one is.
+    const auto text = pf::readFileText(Y4SharingConfig::signInSettingsPath(), 64 * 1024);
     if (!text)
         return {};
     const auto doc = nlohmann::json::parse(*text, nullptr, false);

@@ -104,7 +104,7 @@ void Y4YouTubeUploader::uploadVideoWithTitleDescriptionKeywordsCategoryAndDelega
                 });
                 return;
             }
-            auto bytes = pf::readFileBytes(path);
+            auto bytes = pf::readFileBytes(path, Y4SharingConfig::kMaxVideoFileBytes);
             if (!bytes) {
                 me->endWith([&] {
                     delegate->youTubeUploadError(pf::Error{kUploadErrorDomain, 4, "Cannot read the video file"});

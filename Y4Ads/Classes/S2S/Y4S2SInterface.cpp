@@ -711,7 +711,7 @@ std::optional<std::string> Y4S2SInterface::getJSONData(const std::string& fileNa
     const std::string path = pf::joinPath(pf::Sandbox::documentsPath(), fileName);
     if (!pf::fileExists(path) || pf::isDirectory(path))
         return std::nullopt;
-    auto text = pf::readFileText(path);
+    auto text = pf::readFileText(path, kMaxJSONDataBytes);
     if (!text || !pf::isValidUtf8(*text))
         return std::nullopt;
     return text;
