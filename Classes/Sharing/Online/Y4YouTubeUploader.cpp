@@ -9,6 +9,7 @@
 #include "Classes/Sharing/Online/Y4SharingConfig.h"
 #include "Classes/Sharing/Online/Y4YouTubeSessionData.h"
 #include "Classes/Sharing/Online/Y4YouTubeVideoGaeReporter.h"
+#include "Platform/Core/BoundedJson.h"
 #include "Platform/Core/FileUtils.h"
 #include "Y4Marketing/Classes/Utils/task/Y4BlockProgressTaskFeedback.h"
 
@@ -157,7 +158,7 @@ void Y4YouTubeUploader::uploadVideoDataToUrlAndDelegate(std::string data, const 
 void Y4YouTubeUploader::afterRequestFinishedDelegate(pf::HttpFormRequest& request,
                                                      const std::shared_ptr<Y4YouTubeUploaderDelegate>& delegate) {
     const std::string text = request.responseString();
-    const auto doc = nlohmann::json::parse(text, nullptr, false);
+    const auto doc = pf::parseBoundedJson(text).value_or(nlohmann::json());
     const int status = request.responseStatusCode();
     if (status < 200 || status > 299) {
         delegate->youTubeUploadError(pf::Error{

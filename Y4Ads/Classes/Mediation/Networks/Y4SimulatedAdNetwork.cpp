@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 
+#include "Platform/Core/BoundedJson.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/RunLoop.h"
@@ -95,7 +96,7 @@ Y4SimulatedAdAnswer Y4SimulatedAdNetwork::answerFor(const std::string& network, 
     const auto text = pf::readFileText(configPath(), 1024 * 1024);
     if (!text)
         return answer;
-    const auto config = nlohmann::json::parse(*text, nullptr, false);
+    const auto config = pf::parseBoundedJson(*text, 1024 * 1024).value_or(nlohmann::json());
     if (!config.is_object()) {
         pf::Log::warningOnce("ad-networks-json", "AdNetworks.json is not a JSON object: every network has no fill");
         return answer;
