@@ -61,7 +61,7 @@ std::optional<nlohmann::json> Y4JSONArrayExt::getDictionaryFromJSONStr(const std
     std::string problem;
     auto v = pf::parseBoundedJson(*text, kMaxBytes, kMaxDepth, &problem);
     if (!v) {
-        pf::Log::warningOnce("Y4JSONArrayExt:refused", "JSON text ignored: " + problem.substr(0, 200));
+        pf::Log::warningOnce("Y4JSONArrayExt:parse", "JSON text ignored: " + problem.substr(0, 200));
         return std::nullopt;
     }
     if (!(v->is_object() || v->is_array())) {
