@@ -77,11 +77,12 @@ void PlumoOperationQueue::shutdownAll() {
             if (auto live = state.lock())
                 states.push_back(std::move(live));
     }
-    // All are told first, so that their running operations end side by side.
+    // All are told first, so that their running operations end side by side, within one wait.
     for (const auto& state : states)
         stopState(*state);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kPlumoOperationQueueStopWait);
     for (const auto& state : states)
-        waitForThreads(*state);
+        waitForThreads(*state, until);
 }
 
 PlumoOperationQueue::PlumoOperationQueue(PassKey, const std::string& name, int maxConcurrent)
@@ -95,7 +96,7 @@ PlumoOperationQueue::~PlumoOperationQueue() {
 
 void PlumoOperationQueue::shutdown() {
     stopState(*m_state);
-    waitForThreads(*m_state);
+    waitForThreads(*m_state, std::chrono::steady_clock::now() + std::chrono::seconds(kPlumoOperationQueueStopWait));
 }
 
 void PlumoOperationQueue::stopState(State& state) {
@@ -110,14 +111,13 @@ void PlumoOperationQueue::stopState(State& state) {
         pf::BackgroundWork::end();
 }
 
-void PlumoOperationQueue::waitForThreads(State& state) {
+void PlumoOperationQueue::waitForThreads(State& state, std::chrono::steady_clock::time_point until) {
     // Threads hold the state, not the queue, and leave once their operation ends. Off the queue's own
     // threads, wait for that (bounded: an operation stuck waiting for the main thread is left behind),
     // so nothing of the queue still runs once its owner is gone, at exit as well.
     const int own = t_currentState == &state ? 1 : 0;
     std::unique_lock lock(state.mutex);
-    state.idleCv.wait_for(lock, std::chrono::seconds(kPlumoOperationQueueStopWait),
-                          [&] { return state.threads <= own; });
+    state.idleCv.wait_until(lock, until, [&] { return state.threads <= own; });
 }
 
 void PlumoOperationQueue::addOperation(std::function<void()> fn) {

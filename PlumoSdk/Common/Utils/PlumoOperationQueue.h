@@ -4,6 +4,7 @@
 // then never run). While an operation runs, currentQueue() on its thread answers this queue, so
 // feedback wrappers made there deliver back to it. Operations are counted as background work.
 // Shared object; add from any thread.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,7 +40,7 @@ public:
 
 private:
     static void stopState(State& state);
-    static void waitForThreads(State& state);
+    static void waitForThreads(State& state, std::chrono::steady_clock::time_point until);
 
     std::shared_ptr<State> m_state;
 };
