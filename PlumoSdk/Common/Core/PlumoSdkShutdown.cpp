@@ -3,12 +3,17 @@
 #include <mutex>
 
 #include "Platform/Core/ExitHooks.h"
-#include "PlumoSdk/Common/Network/PlumoHttpConnection.h"
+#include "Platform/Net/BlockingTransfers.h"
 #include "PlumoSdk/Common/Utils/PlumoOperationQueue.h"
+
+namespace {
+// The queues' own wait follows; this one only lets the cancelled transfers clean up first.
+constexpr double kPlumoSdkShutdownTransferWait = 2.0;
+} // namespace
 
 void PlumoSdkShutdown::shutdown() {
     // Transfers first: a worker blocked in one returns at once rather than at its deadline.
-    PlumoHttpConnection::cancelAll();
+    pf::cancelBlockingTransfers(kPlumoSdkShutdownTransferWait);
     PlumoOperationQueue::shutdownAll();
 }
 

@@ -1,14 +1,10 @@
 #include "PlumoSdk/Common/Network/PlumoHttpConnection.h"
 
-#include <curl/curl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cctype>
+#include <curl/curl.h>
 #include <mutex>
-#include <set>
 
+#include "Platform/Net/BlockingTransfers.h"
 #include "Platform/Net/HttpClient.h"
 #include "Platform/Net/ServiceUrl.h"
 #include "PlumoSdk/Common/Utils/PlumoStringUtils.h"
@@ -54,35 +50,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-// The sockets of the transfers in flight, so that cancelAll can end them: a worker blocked in a
-// transfer wakes at once when its socket is shut, whatever the peer does.
-std::mutex g_plumoHttpSocketsMutex;
-std::set<curl_socket_t> g_plumoHttpSockets;
-std::atomic<bool> g_plumoHttpCancelled{false};
-constexpr const char* kPlumoHttpCancelledMessage = "cancelled: the SDK is shutting down";
-
-curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* address) {
-    std::lock_guard lock(g_plumoHttpSocketsMutex);
-    if (g_plumoHttpCancelled)
-        return CURL_SOCKET_BAD;
-    const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-    if (fd != CURL_SOCKET_BAD)
-        g_plumoHttpSockets.insert(fd);
-    return fd;
-}
-
-int closeSocket(void*, curl_socket_t fd) {
-    {
-        std::lock_guard lock(g_plumoHttpSocketsMutex);
-        g_plumoHttpSockets.erase(fd);
-    }
-    return ::close(fd);
-}
-
-// Also ends a transfer that has no socket yet (a name being resolved).
-int onProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return g_plumoHttpCancelled ? 1 : 0;
-}
+constexpr const char* kPlumoHttpCancelledMessage = "cancelled: the process is ending";
 
 std::optional<std::string> findHeader(const std::vector<std::pair<std::string, std::string>>& headers,
                                       const std::string& name) {
@@ -118,13 +86,14 @@ PlumoHttpResponse PlumoHttpConnection::send(const PlumoHttpRequest& request, boo
         response.error = pf::HttpClient::makeError(pf::HttpErrorCode::UnsupportedURL, "unsupported URL " + request.url);
         return response;
     }
-    if (g_plumoHttpCancelled) {
-        response.error = pf::HttpClient::makeError(pf::HttpErrorCode::TransferFailed, kPlumoHttpCancelledMessage);
-        return response;
-    }
     CURL* curl = curl_easy_init();
     if (!curl) {
         response.error = pf::HttpClient::makeError(pf::HttpErrorCode::TransferFailed, "no transfer handle");
+        return response;
+    }
+    if (!pf::beginBlockingTransfer(curl)) {
+        curl_easy_cleanup(curl);
+        response.error = pf::HttpClient::makeError(pf::HttpErrorCode::TransferFailed, kPlumoHttpCancelledMessage);
         return response;
     }
     Transfer transfer{&response, skipRedirectBodies, curl, request.maxBytes};
@@ -151,10 +120,6 @@ PlumoHttpResponse PlumoHttpConnection::send(const PlumoHttpRequest& request, boo
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.deadline * 1000));
     // A declared length past the limit is refused before any of the body is read.
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
-    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, openSocket);
-    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     if (const std::string trust = pf::tlsTrustFile(); !trust.empty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, trust.c_str());
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
@@ -184,7 +149,7 @@ PlumoHttpResponse PlumoHttpConnection::send(const PlumoHttpRequest& request, boo
             code = pf::HttpErrorCode::TooLarge;
             message = "the answer of " + PlumoUrlParts::parse(request.url).host + " is larger than " +
                       std::to_string(request.maxBytes) + " bytes";
-        } else if (g_plumoHttpCancelled)
+        } else if (pf::blockingTransfersCancelled())
             message = kPlumoHttpCancelledMessage;
         else if (rc == CURLE_OPERATION_TIMEDOUT)
             code = pf::HttpErrorCode::TimedOut;
@@ -198,15 +163,8 @@ PlumoHttpResponse PlumoHttpConnection::send(const PlumoHttpRequest& request, boo
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
+    pf::endBlockingTransfer();
     return response;
-}
-
-void PlumoHttpConnection::cancelAll() {
-    std::lock_guard lock(g_plumoHttpSocketsMutex);
-    g_plumoHttpCancelled = true;
-    // Shut, not closed: the descriptor stays the transfer's own until libcurl closes it.
-    for (const curl_socket_t fd : g_plumoHttpSockets)
-        ::shutdown(fd, SHUT_RDWR);
 }
 
 std::string PlumoHttpConnection::reasonPhrase(int status) {

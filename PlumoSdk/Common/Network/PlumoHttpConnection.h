@@ -3,7 +3,8 @@
 // redirects by itself (the redirect follower decides each hop), bypassing caches, decoding gzip
 // when asked. Every answer is untrusted: its body (counted once decoded) and the whole transfer's time
 // are bounded, and a transfer past either ends as a failure. Transport failures come back as errors of
-// the platform's HTTP domain. Any thread.
+// the platform's HTTP domain. Transfers are blocking ones (pf::beginBlockingTransfer): the process's
+// end, or the SDK's shutdown, ends those in flight at once. Any thread.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,9 +46,6 @@ class PlumoHttpConnection {
 public:
     // With skipRedirectBodies, the body of a 3xx answer is not loaded.
     static PlumoHttpResponse send(const PlumoHttpRequest& request, bool skipRedirectBodies = false);
-    // For the SDK's shutdown, for good: the transfers in flight end at once as failed, and so does
-    // every later one before it starts.
-    static void cancelAll();
     // The standard reason phrase of a status ("Not Found").
     static std::string reasonPhrase(int status);
 };
