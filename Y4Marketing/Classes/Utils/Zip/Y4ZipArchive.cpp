@@ -188,9 +188,15 @@ void Y4ZipArchiveWriter::createArchive(const std::string& path) {
 void Y4ZipArchiveWriter::addFileWithName(const std::string& filePath, const std::string& entryName) {
     if (!m_file)
         throw Y4ZipArchiveException("archive not open");
-    std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(filePath.c_str(), "rb"), &std::fclose);
-    if (!in)
-        throw Y4ZipArchiveException("cannot read " + filePath);
+    // Read in pieces, so of any size; but a regular file only, never a pipe that would hold us.
+    std::string problem;
+    const int fd = pf::openFileForReading(filePath, SIZE_MAX, &problem);
+    std::unique_ptr<FILE, int (*)(FILE*)> in(fd < 0 ? nullptr : ::fdopen(fd, "rb"), &std::fclose);
+    if (!in) {
+        if (fd >= 0)
+            ::close(fd);
+        throw Y4ZipArchiveException("cannot read " + filePath + (problem.empty() ? "" : ": " + problem));
+    }
     zip_fileinfo info{};
     struct stat st {};
     if (::stat(filePath.c_str(), &st) == 0) {
