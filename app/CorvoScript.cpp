@@ -193,10 +193,11 @@ ScriptResult parseScript(const std::string& text, pf::Size screen) {
 }
 
 ScriptResult loadScript(const std::string& path, pf::Size screen) {
-    const auto text = pf::readFileText(path);
+    std::string problem;
+    const auto text = pf::readFileText(path, pf::kDefaultReadLimit, &problem);
     if (!text) {
         ScriptResult result;
-        result.error = "cannot read the script " + path;
+        result.error = "cannot read the script " + path + ": " + problem;
         return result;
     }
     ScriptResult result = parseScript(*text, screen);

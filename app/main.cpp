@@ -11,6 +11,7 @@
 #include "Classes/Game/MurrelAppDelegate.h"
 #include "Platform/Backends/DesktopBackend.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/ExitHooks.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Net/HttpClient.h"
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
     if (!options.headless) {
         const int status = corvo::runDesktop(options, std::move(script), delegate, &error);
         pf::HttpClient::finishLibraryLoadBeforeExit();
+        pf::runExitHooks();
         if (!error.empty())
             return fail(error, status);
         return status;
@@ -115,5 +117,6 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, stopOnSignal);
     const int status = run->run();
     pf::HttpClient::finishLibraryLoadBeforeExit();
+    pf::runExitHooks();
     return status;
 }

@@ -337,7 +337,7 @@ void MurrelAppDelegate::manageCachesMigration() {
 void MurrelAppDelegate::checkIfDisplayTypeChanged() {
     const std::string current = AppsGridNews::getDisplayResolutionStr();
     const std::string path = documentsFile(kDisplayResFile);
-    const auto stored = pf::readFileText(path);
+    const auto stored = pf::readFileText(path, 4096);
     if (stored && *stored == current)
         return;
     if (stored)
@@ -375,7 +375,7 @@ void MurrelAppDelegate::handleLocalNotificationsAtLaunch(const nlohmann::json& o
 void MurrelAppDelegate::checkIfBundleVersionChanged() {
     const std::string current = Y4AppsGridItem::getAppVersion();
     const std::string path = documentsFile(kBundleVersionFile);
-    const auto stored = pf::readFileText(path);
+    const auto stored = pf::readFileText(path, 4096);
     if (stored && *stored == current)
         return;
     pushForceGridNewsRefresh();

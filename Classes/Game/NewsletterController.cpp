@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/BoundedJson.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
@@ -342,7 +343,7 @@ std::optional<bool> NewsletterController::parseNewsletterSubscriptionResponse(Y4
     if (!request.isHTTPSuccess() || !request.receivedData())
         return std::nullopt;
     const auto& data = *request.receivedData();
-    const auto json = nlohmann::json::parse(data.begin(), data.end(), nullptr, false);
+    const auto json = pf::parseBoundedJson(data).value_or(nlohmann::json());
     if (!json.is_object())
         return std::nullopt;
     const auto it = json.find("subscribed");

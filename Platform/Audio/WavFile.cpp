@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -24,6 +25,18 @@ std::uint16_t get16(const std::uint8_t* p) {
 }
 std::uint32_t get32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+
+// A sound file is read in pieces, so of any size; but a regular file only, never a pipe that would
+// hold the reader for ever.
+std::FILE* openWavForReading(const std::string& path) {
+    const int fd = openFileForReading(path, SIZE_MAX);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f)
+        ::close(fd);
+    return f;
 }
 
 // The largest data size a 32-bit RIFF header can describe.
@@ -61,7 +74,7 @@ std::vector<std::uint8_t> makeWavData(const std::int16_t* samples, std::size_t c
 }
 
 std::optional<WavInfo> readWavInfo(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = openWavForReading(path);
     if (!f)
         return std::nullopt;
     std::optional<WavInfo> result;
@@ -107,7 +120,7 @@ std::optional<std::vector<std::int16_t>> readWavSamples(const std::string& path,
     auto info = readWavInfo(path);
     if (!info || info->formatTag != 1 || info->bitsPerSample != 16 || info->channels == 0)
         return std::nullopt;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = openWavForReading(path);
     if (!f)
         return std::nullopt;
     std::vector<std::int16_t> samples(info->dataBytes / 2);

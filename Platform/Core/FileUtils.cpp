@@ -8,12 +8,15 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <vector>
+
+#include "Platform/Core/Log.h"
 
 namespace fs = std::filesystem;
 
@@ -75,58 +78,107 @@ bool isReplaceableFile(const std::string& path) {
     return false;
 }
 
-std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::vector<std::uint8_t> out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return out;
+namespace {
+// The refusal of a read: errno and *problem say why. A caller that asks why reports it in its own
+// words; else what is not a plain absence goes to the log.
+void refuseRead(const std::string& path, int error, const std::string& why, std::string* problem) {
+    if (problem)
+        *problem = why;
+    else if (error != ENOENT)
+        Log::warningOnce("read " + path + ": " + why, "cannot read " + path + ": " + why);
+    errno = error;
 }
 
-std::optional<std::string> readFileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return ss.str();
+// Reads the whole of an open regular file, at most maxBytes; false with errno set otherwise.
+template <class Buffer>
+bool readWhole(int fd, std::uint64_t sizeHint, std::size_t maxBytes, Buffer& out, std::string& why) {
+    // The size is a hint only: the file may grow meanwhile, and those of /proc tell 0.
+    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(sizeHint, maxBytes)));
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            why = std::strerror(errno);
+            return false;
+        }
+        if (out.size() + static_cast<std::size_t>(n) > maxBytes) {
+            why = "larger than " + byteCountText(maxBytes) + ", the most this file may hold";
+            errno = EFBIG;
+            return false;
+        }
+        out.insert(out.end(), chunk, chunk + n);
+    }
 }
 
-std::optional<std::string> readRegularFileText(const std::string& path, std::size_t maxBytes) {
-    // O_NONBLOCK: opening a pipe without a writer would wait for one.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+template <class Buffer>
+std::optional<Buffer> readFileWhole(const std::string& path, std::size_t maxBytes, std::string* problem) {
+    std::uint64_t size = 0;
+    const int fd = openFileForReading(path, maxBytes, problem, &size);
     if (fd < 0)
         return std::nullopt;
-    struct stat st {};
-    std::optional<std::string> result;
-    if (maxBytes < SIZE_MAX && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::uint64_t(st.st_size) <= maxBytes) {
-        // Read to the end, one byte past the bound: a file that grew since fstat is refused too.
-        std::string text(std::size_t(st.st_size) + 1, '\0');
-        std::size_t got = 0;
-        bool failed = false;
-        while (got < text.size() && got <= maxBytes) {
-            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                failed = true;
-            if (n <= 0)
-                break;
-            got += std::size_t(n);
-            if (got == text.size() && got <= maxBytes)
-                text.resize(std::min(text.size() * 2, maxBytes + 1));
-        }
-        if (!failed && got <= maxBytes) {
-            text.resize(got);
-            result = std::move(text);
-        }
-    }
+    Buffer out;
+    std::string why;
+    const bool read = readWhole(fd, size, maxBytes, out, why);
+    const int error = errno;
     ::close(fd);
-    return result;
+    if (!read) {
+        refuseRead(path, error, why, problem);
+        return std::nullopt;
+    }
+    return out;
+}
+} // namespace
+
+int openFileForReading(const std::string& path, std::size_t maxBytes, std::string* problem, std::uint64_t* size) {
+    // Without O_NONBLOCK, opening a pipe waits for a writer, for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        refuseRead(path, error, std::strerror(error), problem);
+        return -1;
+    }
+    struct stat st {};
+    int error = 0;
+    std::string why;
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+        why = std::strerror(error);
+    } else if (S_ISDIR(st.st_mode)) {
+        error = EISDIR;
+        why = "it is a folder";
+    } else if (!S_ISREG(st.st_mode)) {
+        error = EINVAL;
+        why = S_ISFIFO(st.st_mode)   ? "it is a pipe, not a regular file"
+              : S_ISSOCK(st.st_mode) ? "it is a socket, not a regular file"
+                                     : "it is a device, not a regular file";
+    } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        error = EFBIG;
+        why = "its " + byteCountText(static_cast<std::uint64_t>(st.st_size)) + " are more than the " +
+              byteCountText(maxBytes) + " this file may hold";
+    }
+    if (error != 0) {
+        ::close(fd);
+        refuseRead(path, error, why, problem);
+        return -1;
+    }
+    // A regular file never blocks; the caller's reads need not expect EAGAIN.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (size)
+        *size = static_cast<std::uint64_t>(st.st_size);
+    return fd;
+}
+
+std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path, std::size_t maxBytes,
+                                                       std::string* problem) {
+    return readFileWhole<std::vector<std::uint8_t>>(path, maxBytes, problem);
+}
+
+std::optional<std::string> readFileText(const std::string& path, std::size_t maxBytes, std::string* problem) {
+    return readFileWhole<std::string>(path, maxBytes, problem);
 }
 
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size) {
@@ -176,7 +228,8 @@ bool writeFileInPlace(const std::string& path, const void* data, std::size_t siz
     const fs::path target(path);
     if (target.has_parent_path())
         createDirectories(target.parent_path().string());
-    // O_NOFOLLOW and the check below keep a link, a folder or a device from being written through;
+    // O_NOFOLLOW and the checks below keep a link, a folder or a device from being written through,
+    // and a file with a second name (a hard link, maybe to a file outside the app's folders);
     // O_NONBLOCK keeps a pipe without a reader from holding the caller.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -185,7 +238,7 @@ bool writeFileInPlace(const std::string& path, const void* data, std::size_t siz
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
         ::close(fd);
         errno = EEXIST;
         return false;

@@ -10,11 +10,23 @@
 
 namespace pf {
 
-std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path);
-std::optional<std::string> readFileText(const std::string& path);
-// A file from outside the program's control, read whole: a regular file only (a pipe or a device
-// answers nothing at once, never blocks) of at most maxBytes; nothing for anything else.
-std::optional<std::string> readRegularFileText(const std::string& path, std::size_t maxBytes);
+// Whole-file reads take what lies in the app's folders and the bundle, where anything may have been
+// put: a pipe (a read that never ends), a device (/dev/zero, without end), a file of gigabytes. So a
+// read opens without blocking, takes regular files only and at most maxBytes (a bound the caller
+// gives, sized for what it expects to find: a settings file needs kilobytes). Anything else is
+// refused as an unreadable file: none is answered, errno says why; *problem, when the caller asks for
+// it, says why in words for the caller to report; else a refusal other than a missing file is logged
+// in one line naming the file.
+constexpr std::size_t kDefaultReadLimit = 32 * 1024 * 1024;
+std::optional<std::vector<std::uint8_t>>
+readFileBytes(const std::string& path, std::size_t maxBytes = kDefaultReadLimit, std::string* problem = nullptr);
+std::optional<std::string> readFileText(const std::string& path, std::size_t maxBytes = kDefaultReadLimit,
+                                        std::string* problem = nullptr);
+// Opens a file to be read by the caller's own means (a decoder, an unpacker) under the same rules:
+// the descriptor (close-on-exec, blocking again), or -1 with errno and *problem saying why, logged
+// as above. *size (when given) is the file's size.
+int openFileForReading(const std::string& path, std::size_t maxBytes, std::string* problem = nullptr,
+                       std::uint64_t* size = nullptr);
 // Writes the whole file or nothing (a temporary beside it, renamed into place), readable by the
 // user alone. Only a regular file is replaced: a name that is a folder, a device, a pipe or a link
 // fails with errno saying so (EISDIR, EEXIST), as any other failure leaves errno set.
@@ -33,7 +45,7 @@ bool writeFileAtomically(const std::string& path, const void* data, std::size_t 
 // Overwrites the file where it lies (made when missing, for the user alone), with no temporary and no
 // rename: a crash mid-write can leave old and new bytes mixed, so it is for small state that is
 // rebuilt when unreadable. Replacing a file frees the old one's blocks on every write; this keeps them.
-// Only a regular file is written, as above.
+// Only a regular file of one name is written: not a link, and not a file with a second (hard) link.
 bool writeFileInPlace(const std::string& path, const void* data, std::size_t size);
 // Whether a write may put a file at path: nothing is there, or a regular file is. Else errno says
 // why not (EISDIR, or EEXIST for a device, a pipe, a socket or a link).

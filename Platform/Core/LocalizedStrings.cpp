@@ -139,7 +139,7 @@ const std::optional<std::map<std::string, std::string>>& tableAt(const std::stri
     if (it != g_tables.end())
         return it->second;
     std::optional<std::map<std::string, std::string>> table;
-    if (auto text = readRegularFileText(path, LocalizedStrings::kMaxTableBytes)) {
+    if (auto text = readFileText(path, LocalizedStrings::kMaxTableBytes)) {
         table = LocalizedStrings::parse(*text);
         if (!table)
             Log::warningOnce("strings:" + path, "unreadable strings table ignored: " + path);

@@ -440,8 +440,8 @@ std::optional<Plist> PropertyList::fromXml(const std::string& xml) {
     return result;
 }
 
-std::optional<Plist> PropertyList::readFile(const std::string& path) {
-    auto text = readFileText(path);
+std::optional<Plist> PropertyList::readFile(const std::string& path, std::size_t maxBytes) {
+    auto text = readFileText(path, maxBytes);
     if (!text)
         return std::nullopt;
     auto v = fromXml(*text);

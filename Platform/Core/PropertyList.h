@@ -97,7 +97,8 @@ public:
     // not well-formed its last entry read is left out too, as it may be cut short.
     static PlistDict salvageDictionary(const std::string& xml);
     // Reads a file; a missing, unreadable or malformed file answers nothing (malformed logs once).
-    static std::optional<Plist> readFile(const std::string& path);
+    // A file read under the given bound (pf::readFileText); none when it is unreadable.
+    static std::optional<Plist> readFile(const std::string& path, std::size_t maxBytes = kDefaultReadLimit);
     // Writes whole or not at all; a value nesting past kMaxDepth or holding an unwritable text is
     // refused and logged.
     static bool writeFile(const std::string& path, const Plist& value, Durability durability = Durability::Synced);

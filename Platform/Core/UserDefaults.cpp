@@ -43,8 +43,9 @@ void UserDefaults::loadLocked() const {
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
         return; // a first start
-    const auto text = readFileText(path);
-    const std::string reason = text ? "not a property list of settings" : std::strerror(errno);
+    std::string problem;
+    const auto text = readFileText(path, kMaxFileBytes, &problem);
+    const std::string reason = text ? "not a property list of settings" : problem;
     if (text)
         if (auto v = PropertyList::fromXml(*text); v && v->isDict()) {
             m_values = v->asDict();
@@ -58,7 +59,7 @@ void UserDefaults::loadLocked() const {
 // gives the values of the save before, and what still reads whole in the damaged file is newer.
 void UserDefaults::recoverLocked(const std::string& path, const std::optional<std::string>& text,
                                  const std::string& reason) const {
-    if (const auto copy = PropertyList::readFile(lastGoodCopyPath()); copy && copy->isDict())
+    if (const auto copy = PropertyList::readFile(lastGoodCopyPath(), kMaxFileBytes); copy && copy->isDict())
         m_values = copy->asDict();
     if (text)
         for (auto& [key, value] : PropertyList::salvageDictionary(*text))

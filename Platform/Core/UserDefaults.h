@@ -34,6 +34,9 @@ public:
     void removeObjectForKey(const std::string& key);
     bool synchronize(); // writes the store when changed; answers whether it is on disk
 
+    // The most a store's file may hold: settings are kilobytes; a larger file is unreadable.
+    static constexpr std::size_t kMaxFileBytes = 8u * 1024 * 1024;
+
     std::string filePath() const;
     std::string lastGoodCopyPath() const;
     // True when the store found at start could not be read whole, so values may be older than they were

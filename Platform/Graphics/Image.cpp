@@ -55,12 +55,16 @@ double scaleFromFileName(const std::string& path) {
     return 1.0;
 }
 
+// A picture of the bundle or the caches: a frame is well under a megabyte, a screen-sized photo a few.
+constexpr std::size_t kMaxImageFileBytes = 64u * 1024 * 1024;
+
 // Whole-file read sized from fstat: frames are read on every animation step, so this avoids the
 // byte-at-a-time stream copy. With a limit, the file's first bytes only; `whole` tells whether the
 // answer holds the entire file.
 std::optional<std::vector<std::uint8_t>> readImageFile(const std::string& path, std::size_t limit = SIZE_MAX,
                                                        bool* whole = nullptr) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Regular files only, never a pipe that would hold the caller; a picture read whole has a bound.
+    const int fd = openFileForReading(path, limit == SIZE_MAX ? kMaxImageFileBytes : SIZE_MAX);
     if (fd < 0)
         return std::nullopt;
     struct stat st {};

@@ -83,7 +83,7 @@ std::string PhotoLibrary::folder() {
 }
 
 void PhotoLibrary::writeVideoAtPath(const std::string& path, Completion completion) {
-    const auto bytes = readFileBytes(path);
+    const auto bytes = readFileBytes(path, kMaxVideoFileBytes);
     if (!bytes || bytes->empty()) {
         deliver(std::move(completion), std::nullopt,
                 Error{kErrorDomain, kErrorWriteFailed, "no video to save at " + path});

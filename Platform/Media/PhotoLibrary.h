@@ -5,6 +5,7 @@
 // and renamed when whole, so the folder never holds half a video. Tests can make the library
 // refuse, as a user who denied access would. Class operations; main thread (completions arrive on
 // the main run loop, never inside the call).
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,7 +28,9 @@ public:
         std::function<void(const std::optional<std::string>& assetUrl, const std::optional<Error>& error)>;
 
     static std::string folder();
-    // Copies the video at the path (a file, not a folder) into the library.
+    // The most a video copied into the library may hold: the app's recordings are tens of megabytes.
+    static constexpr std::size_t kMaxVideoFileBytes = 512u * 1024 * 1024;
+    // Copies the video at the path (a regular file of at most kMaxVideoFileBytes) into the library.
     static void writeVideoAtPath(const std::string& path, Completion completion);
     // Saves encoded image bytes (PNG or JPEG) into the library.
     static void writeImageData(const std::vector<std::uint8_t>& data, Completion completion);

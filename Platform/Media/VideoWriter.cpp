@@ -40,7 +40,8 @@ std::string fileIdentity(const std::string& path) {
 }
 
 std::optional<bool> cachedEncoderAnswer() {
-    std::ifstream in(encoderCachePath());
+    // A few lines of our own; anything larger is no answer of ours.
+    std::istringstream in(readFileText(encoderCachePath(), 64 * 1024).value_or(""));
     std::string line;
     std::optional<bool> answer;
     while (std::getline(in, line)) {

@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "Platform/Net/BlockingTransfers.h"
 #include "Platform/Net/ServiceUrl.h"
 
 namespace pf {
@@ -44,6 +45,11 @@ BlockingFetchResult fetchBlocking(const std::string& url, const BlockingFetchOpt
         result.error = Error{kBlockingFetchErrorDomain, 2, "no HTTP session"};
         return result;
     }
+    if (!beginBlockingTransfer(curl)) {
+        curl_easy_cleanup(curl);
+        result.error = Error{kBlockingFetchErrorDomain, 3, "cancelled: the process is ending"};
+        return result;
+    }
     Body body{&result.body, options.maxBody};
     curl_slist* headers = nullptr;
     for (const auto& h : options.headers)
@@ -66,6 +72,7 @@ BlockingFetchResult fetchBlocking(const std::string& url, const BlockingFetchOpt
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
+    endBlockingTransfer();
     if (rc != CURLE_OK || result.status == 0)
         result.error =
             Error{kBlockingFetchErrorDomain, 3, body.tooLarge ? "response too large" : curl_easy_strerror(rc)};

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "Platform/Core/ExitHooks.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/SystemLibrary.h"
 #include "Platform/Net/HttpClient.h"
@@ -71,6 +72,9 @@ const Curl& curl() {
         }
         // Every curl call comes through here first, so no caller needs a global set-up of its own.
         lib.loaded = lib.curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        // The TLS libraries registered their exit clean-up just now: the hooks that stop the workers
+        // using them must run before it.
+        pf::keepExitHooksAheadOfLibraries();
     });
 #undef CORVO_CURL_SLOT
     return lib;

@@ -20,6 +20,7 @@
 
 #include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/ExitHooks.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Thread.h"
@@ -256,6 +257,19 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         push(Command::Stop, nullptr);
         if (worker.joinable())
             worker.join();
+    }
+
+    // Transfers still running end without a callback.
+    void cancelAndStop() {
+        {
+            std::lock_guard lock(mutex);
+            for (const auto& st : live) {
+                st->cancelled = true;
+                st->uncount();
+            }
+            live.clear();
+        }
+        stop();
     }
 
     void push(Command c, std::shared_ptr<HttpTask::State> st) {
@@ -776,20 +790,17 @@ void HttpClient::openLibrary() {
 }
 
 HttpClient::~HttpClient() {
-    {
-        std::lock_guard lock(m_impl->mutex);
-        for (const auto& st : m_impl->live) {
-            st->cancelled = true;
-            st->uncount();
-        }
-        m_impl->live.clear();
-    }
-    m_impl->stop();
+    m_impl->cancelAndStop();
 }
 
 HttpClient& HttpClient::shared() {
-    // Lives for the process: its worker may still be finishing transfers while the process exits.
-    static HttpClient* client = new HttpClient();
+    // Lives for the process, as code running at exit may still reach it; its worker is stopped before
+    // the libraries it uses are torn down.
+    static HttpClient* client = [] {
+        auto* made = new HttpClient();
+        addExitHook([impl = made->m_impl] { impl->cancelAndStop(); });
+        return made;
+    }();
     return *client;
 }
 

@@ -144,6 +144,8 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
+    // The process's client. Its worker is stopped by an exit hook (pf::addExitHook), before the
+    // libraries it uses are torn down; transfers still running then end without a callback.
     static HttpClient& shared();
 
     // Main thread. Starts the transfer, or refuses it at once (a URL that is not http or https, a download

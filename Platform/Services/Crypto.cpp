@@ -9,10 +9,14 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <vector>
+
+#include "Platform/Core/FileUtils.h"
 
 namespace pf::crypto {
 
@@ -29,18 +33,25 @@ Sha256Digest sha256(const void* data, std::size_t size) {
 }
 
 std::optional<Sha1Digest> sha1OfFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Read in pieces, so any size will do; but never a pipe or a device, which could have no end.
+    const int fd = openFileForReading(path, SIZE_MAX);
+    if (fd < 0)
         return std::nullopt;
     Sha1 s;
     std::vector<char> buffer(64 * 1024);
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        if (in.gcount() > 0)
-            s.update(buffer.data(), static_cast<std::size_t>(in.gcount()));
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        s.update(buffer.data(), static_cast<std::size_t>(n));
     }
-    if (in.bad())
-        return std::nullopt;
+    ::close(fd);
     return s.finish();
 }
 

@@ -31,7 +31,7 @@ std::string vendorOf(const std::string& bundleId) {
 std::optional<std::string> machineDerivedVendorId() {
     std::string machine;
     for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
-        if (auto text = readFileText(path); text && !trimLineEnd(*text).empty()) {
+        if (auto text = readFileText(path, 4096); text && !trimLineEnd(*text).empty()) {
             machine = trimLineEnd(*text);
             break;
         }

@@ -52,7 +52,8 @@ ReadResult readItem(const std::string& path, KeychainItem& out) {
     if (!fileExists(path))
         return ReadResult::Missing;
     // Parsed here rather than through PropertyList::readFile, so a damaged item logs one warning.
-    const auto text = readFileText(path);
+    // An item is a password or a token: kilobytes.
+    const auto text = readFileText(path, 1024 * 1024);
     const auto plist = text ? PropertyList::fromXml(*text) : std::nullopt;
     bool ok = plist && plist->isDict();
     if (ok) {

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/BoundedJson.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/StringUtils.h"
@@ -235,7 +236,8 @@ void SignIn::exchange(const std::string& grantParameters) {
         for (const auto& h : r.headers.fields())
             if (h.name.size() == 10 && (h.name == "Set-Cookie" || h.name == "set-cookie"))
                 HttpCookieStorage::shared().setCookieFromHeader(h.value, host);
-        const auto doc = nlohmann::json::parse(r.body.begin(), r.body.end(), nullptr, false);
+        // A deep or huge answer is refused as malformed before anything is built of it.
+        const auto doc = parseBoundedJson(r.body).value_or(nlohmann::json());
         if (!r.isSuccess() || !doc.is_object() || !doc.contains("access_token") || !doc["access_token"].is_string()) {
             // The answer may echo credentials: only its status is named.
             answer(std::nullopt, signInError(kErrorCodeUnknown, "The token endpoint refused the sign-in (HTTP " +

@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "Platform/Core/Base64.h"
+#include "Platform/Core/BoundedJson.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileUtils.h"
@@ -55,10 +56,11 @@ std::string SocialAccounts::filePath() {
 }
 
 nlohmann::json SocialAccounts::section(const std::string& key) {
-    const auto content = readFileText(filePath());
+    // A few accounts and tokens.
+    const auto content = readFileText(filePath(), 1024 * 1024);
     if (!content)
         return nullptr;
-    auto doc = nlohmann::json::parse(*content, nullptr, false);
+    auto doc = parseBoundedJson(*content).value_or(nlohmann::json());
     if (!doc.is_object()) {
         // The content may hold tokens: name the file, never its text.
         Log::warningOnce("accounts file", filePath() + " is not a JSON object; no accounts");

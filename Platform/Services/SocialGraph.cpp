@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "Platform/Core/BoundedJson.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/TextCoding.h"
@@ -69,9 +70,8 @@ struct Relay : HttpRequestDelegate, HttpUploadProgressDelegate {
         if (!c)
             return;
         const std::string text = r.responseString();
-        auto doc = nlohmann::json::parse(text, nullptr, false);
-        if (doc.is_discarded())
-            doc = nlohmann::json(nullptr);
+        // An answer past the bounds reads as no JSON, as a malformed one does.
+        auto doc = parseBoundedJson(text).value_or(nlohmann::json(nullptr));
         std::optional<Error> error;
         if (r.responseStatusCode() < 200 || r.responseStatusCode() > 299) {
             std::string message = "HTTP " + std::to_string(r.responseStatusCode());
@@ -125,7 +125,7 @@ std::optional<SocialAccessToken> SocialGraph::currentAccessToken() {
     KeychainItem item;
     if (Keychain::find(graphKeychainGroup(), kGraphTokenService, kKeychainAccount, item) != KeychainStatus::Success)
         return std::nullopt;
-    const auto doc = nlohmann::json::parse(item.data.begin(), item.data.end(), nullptr, false);
+    const auto doc = parseBoundedJson(item.data).value_or(nlohmann::json());
     if (!doc.is_object() || !doc.contains("token") || !doc["token"].is_string())
         return std::nullopt;
     SocialAccessToken token;
@@ -204,7 +204,7 @@ void socialGraphExchangeCode(const BrowserSignIn::Answer& reply, std::set<std::s
             handler(result, r.error);
             return;
         }
-        const auto doc = nlohmann::json::parse(r.body.begin(), r.body.end(), nullptr, false);
+        const auto doc = parseBoundedJson(r.body).value_or(nlohmann::json());
         if (!r.isSuccess() || !doc.is_object() || !doc.contains("access_token") || !doc["access_token"].is_string()) {
             // The answer may echo credentials: only its status is named.
             handler(result, Error{SocialGraph::kErrorDomain, 1,

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "Platform/Core/BoundedJson.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
@@ -182,7 +183,7 @@ void TarvoltAdView::gotNewAdFromServer(Y4AsyncHttpRequest& request) {
         return;
     }
     const auto text = request.getDataAsString();
-    const auto body = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+    const auto body = text ? pf::parseBoundedJson(*text).value_or(nlohmann::json()) : nlohmann::json();
     const auto ad = firstAd(body);
     if (!ad) {
         fail("Malformed JSON received.");

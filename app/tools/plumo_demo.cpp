@@ -51,6 +51,7 @@
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
+#include "PlumoSdk/Common/Core/PlumoSdkShutdown.h"
 #include "PlumoSdk/Common/Database/PlumoAbstractDatabase.h"
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPublisherConfiguration.h"
@@ -657,5 +658,7 @@ int main(int argc, char** argv) {
     // Let the queued events reach the store before the worker stops.
     loop.runUntil([] { return false; }, 0.5);
     publisher.stop();
+    // The picture downloads and the SDK's other workers end before the libraries they use go.
+    PlumoSdkShutdown::shutdown();
     return status;
 }

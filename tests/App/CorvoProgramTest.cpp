@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Image.h"
 #include "support/LocalHttpServer.h"
@@ -364,6 +365,36 @@ TEST_F(CorvoProgramTest, EverythingInTheAppsFolderIsTheUsersAlone) {
         EXPECT_EQ(st.st_mode & 077, 0u) << entry.path();
     }
     EXPECT_GT(files, 10) << "the first start's frames, sounds and settings";
+}
+
+// The files a start reads whole may be anything: a pipe (a read would wait for a writer for ever) or a
+// link to a device without end. Each is read at once as unreadable, and the start runs on defaults.
+TEST_F(CorvoProgramTest, AStartWhoseFilesArePipesOrEndlessDevicesRunsOnDefaults) {
+    namespace fs = corvoProgramFs;
+    requireBundle();
+    const std::string app = home() + "/app";
+    const auto info = pf::PropertyList::readFile(bundle() + "/Info.plist");
+    ASSERT_TRUE(info && info->isDict());
+    const std::string preferences =
+        app + "/Library/Preferences/" + (*info)["CFBundleIdentifier"].asString("com.y4vontal.corvo") + ".plist";
+    for (const char* folder : {"/Library/Preferences", "/Documents"})
+        fs::create_directories(app + folder);
+    const std::vector<std::string> files = {preferences, app + "/Documents/hphs.txt", app + "/Library/signin.json"};
+    for (const bool pipes : {true, false}) {
+        for (const auto& file : files) {
+            fs::remove(file);
+            if (pipes)
+                ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0) << file;
+            else
+                fs::create_symlink("/dev/zero", file);
+        }
+        const ProgramRun run = runProgram({"--headless", "--seconds", "1"});
+        EXPECT_EQ(run.status, 0) << (pipes ? "pipes: " : "devices: ") << run.output;
+        // The settings that could not be read are set aside.
+        EXPECT_FALSE(fs::is_fifo(preferences) || fs::is_symlink(preferences)) << run.output;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(app + "/Library/Preferences/Unreadable"), fs::directory_iterator()),
+              2);
 }
 
 // What the program writes goes aside and is renamed into place: it never replaces what is not a

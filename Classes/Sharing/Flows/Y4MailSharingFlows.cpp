@@ -3,6 +3,7 @@
 #include "Classes/Sharing/Flows/Y4MailVideoSharingFlow.h"
 #include <cmath>
 
+#include "Classes/Sharing/Online/Y4SharingConfig.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Graphics/Image.h"
 
@@ -11,7 +12,7 @@ std::string Y4MailVideoSharingFlow::mimeTypeForFile(const std::string& path) {
 }
 
 std::optional<Y4MailComposing::Attachment> Y4MailVideoSharingFlow::mailAttachment() const {
-    auto bytes = pf::readFileBytes(shareFile());
+    auto bytes = pf::readFileBytes(shareFile(), Y4SharingConfig::kMaxVideoFileBytes);
     if (!bytes || bytes->empty())
         return std::nullopt;
     return Y4MailComposing::Attachment{std::move(*bytes), mimeTypeForFile(shareFile()), m_niceShareFileName};

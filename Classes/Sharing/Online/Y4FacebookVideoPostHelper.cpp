@@ -7,6 +7,7 @@
 
 #include "Classes/Sharing/Online/Y4FacebookSdkPostHelper.h"
 #include "Classes/Sharing/Online/Y4SharingConfig.h"
+#include "Platform/Core/BoundedJson.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
 #include "Y4Marketing/Classes/Utils/task/Y4BlockProgressTaskFeedback.h"
@@ -16,7 +17,7 @@ std::shared_ptr<Y4FacebookVideoPostHelper> Y4FacebookVideoPostHelper::create() {
 }
 
 std::variant<std::string, pf::Error> Y4FacebookVideoPostHelper::readAnswer(const std::string& body) {
-    const auto doc = nlohmann::json::parse(body, nullptr, false);
+    const auto doc = pf::parseBoundedJson(body).value_or(nlohmann::json());
     if (doc.is_object()) {
         if (doc.contains("error_msg") && doc["error_msg"].is_string()) {
             const auto m = doc["error_msg"].get<std::string>();
@@ -37,7 +38,7 @@ std::variant<std::string, pf::Error> Y4FacebookVideoPostHelper::readAnswer(const
 void Y4FacebookVideoPostHelper::postVideoWithTitleDescriptionAccessTokenAndFeedback(
     const std::string& videoPath, const std::string& title, const std::string& description,
     const std::string& accessToken, const std::shared_ptr<Y4TaskFeedback>& caller) {
-    const auto bytes = pf::readFileBytes(videoPath);
+    const auto bytes = pf::readFileBytes(videoPath, Y4SharingConfig::kMaxVideoFileBytes);
     if (!bytes) {
         // An empty upload would be accepted and lost; the caller hears why instead.
         pf::RunLoop::main().post([caller] {

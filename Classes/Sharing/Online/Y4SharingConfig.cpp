@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/BoundedJson.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Sandbox.h"
@@ -60,10 +61,11 @@ namespace {
 std::string sharingConfigSignInSetting(const char* variable, const char* key) {
     if (const char* value = std::getenv(variable); value && *value)
         return value;
-    const auto text = pf::readFileText(Y4SharingConfig::signInSettingsPath());
+    // Two client ids: a larger file is unreadable, as a missing one is.
+    const auto text = pf::readFileText(Y4SharingConfig::signInSettingsPath(), 64 * 1024);
     if (!text)
         return {};
-    const auto doc = nlohmann::json::parse(*text, nullptr, false);
+    const auto doc = pf::parseBoundedJson(*text).value_or(nlohmann::json());
     if (!doc.is_object() || (doc.contains(key) && !doc[key].is_string())) {
         pf::Log::warningOnce(std::string("signin.json ") + key,
                              std::string("signin.json: \"") + key + "\" is not a text; sign-in is not set up");

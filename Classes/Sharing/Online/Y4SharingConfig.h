@@ -3,10 +3,14 @@
 // environment variable, see README "Sharing online"), the OAuth client identifiers and the salts
 // that sign the backend reports. They live here and nowhere else; the identifiers and salts are
 // never written to a log. Class operations; any thread.
+#include <cstddef>
 #include <string>
 
 class Y4SharingConfig {
 public:
+    // The most an exported video read whole for an upload or a mail may hold: a recording is a few
+    // minutes at most, tens of megabytes; a larger file is none of ours and is refused as unreadable.
+    static constexpr std::size_t kMaxVideoFileBytes = 512u * 1024 * 1024;
     // The video service: resumable uploads (CORVO_YOUTUBE_UPLOAD_URL), the data interface's
     // channel check (CORVO_YOUTUBE_DATA_URL) and the web host of watch links (CORVO_YOUTUBE_WEB_URL).
     static std::string youTubeUploadUrl();

@@ -6,11 +6,12 @@
 
 #include "Classes/Sharing/Online/Y4SharingConfig.h"
 #include "Classes/Sharing/Online/Y4YouTubeSessionData.h"
+#include "Platform/Core/BoundedJson.h"
 #include "Platform/Net/HttpClient.h"
 #include "Y4Marketing/Classes/Utils/task/Y4TaskFeedback.h"
 
 std::optional<bool> Y4YouTubeUnlinkedAccountTester::notLinkedFromBody(const std::string& body) {
-    const auto doc = nlohmann::json::parse(body, nullptr, false);
+    const auto doc = pf::parseBoundedJson(body).value_or(nlohmann::json());
     if (!doc.is_object() || !doc.contains("items"))
         return std::nullopt;
     nlohmann::json items = doc["items"];

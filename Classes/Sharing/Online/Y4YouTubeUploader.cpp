@@ -9,6 +9,7 @@
 #include "Classes/Sharing/Online/Y4SharingConfig.h"
 #include "Classes/Sharing/Online/Y4YouTubeSessionData.h"
 #include "Classes/Sharing/Online/Y4YouTubeVideoGaeReporter.h"
+#include "Platform/Core/BoundedJson.h"
 #include "Platform/Core/FileUtils.h"
 #include "Y4Marketing/Classes/Utils/task/Y4BlockProgressTaskFeedback.h"
 
@@ -104,7 +105,7 @@ void Y4YouTubeUploader::uploadVideoWithTitleDescriptionKeywordsCategoryAndDelega
                 });
                 return;
             }
-            auto bytes = pf::readFileBytes(path);
+            auto bytes = pf::readFileBytes(path, Y4SharingConfig::kMaxVideoFileBytes);
             if (!bytes) {
                 me->endWith([&] {
                     delegate->youTubeUploadError(pf::Error{kUploadErrorDomain, 4, "Cannot read the video file"});
@@ -157,7 +158,7 @@ void Y4YouTubeUploader::uploadVideoDataToUrlAndDelegate(std::string data, const 
 void Y4YouTubeUploader::afterRequestFinishedDelegate(pf::HttpFormRequest& request,
                                                      const std::shared_ptr<Y4YouTubeUploaderDelegate>& delegate) {
     const std::string text = request.responseString();
-    const auto doc = nlohmann::json::parse(text, nullptr, false);
+    const auto doc = pf::parseBoundedJson(text).value_or(nlohmann::json());
     const int status = request.responseStatusCode();
     if (status < 200 || status > 299) {
         delegate->youTubeUploadError(pf::Error{

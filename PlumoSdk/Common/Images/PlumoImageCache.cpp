@@ -17,7 +17,8 @@ PlumoImageCache* g_shared = nullptr;
 constexpr std::int64_t kPlumoImageCacheMaxBytes = 8LL * 1024 * 1024;
 
 std::shared_ptr<pf::Image> imageFromFile(const std::string& path) {
-    const auto bytes = pf::readFileBytes(path);
+    // Downloads are kept up to this size, so a larger file is none of them.
+    const auto bytes = pf::readFileBytes(path, kPlumoImageCacheMaxBytes);
     if (!bytes || bytes->empty())
         return nullptr;
     return pf::Image::fromData(*bytes);

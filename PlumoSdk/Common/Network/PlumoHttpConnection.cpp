@@ -1,11 +1,12 @@
 #include "PlumoSdk/Common/Network/PlumoHttpConnection.h"
 
-#include <curl/curl.h>
-
 #include <cctype>
+#include <curl/curl.h>
 #include <mutex>
 
+#include "Platform/Net/BlockingTransfers.h"
 #include "Platform/Net/HttpClient.h"
+#include "Platform/Net/ServiceUrl.h"
 #include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
 
 namespace {
@@ -49,6 +50,8 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+constexpr const char* kPlumoHttpCancelledMessage = "cancelled: the process is ending";
+
 std::optional<std::string> findHeader(const std::vector<std::pair<std::string, std::string>>& headers,
                                       const std::string& name) {
     for (const auto& [k, v] : headers)
@@ -88,6 +91,11 @@ PlumoHttpResponse PlumoHttpConnection::send(const PlumoHttpRequest& request, boo
         response.error = pf::HttpClient::makeError(pf::HttpErrorCode::TransferFailed, "no transfer handle");
         return response;
     }
+    if (!pf::beginBlockingTransfer(curl)) {
+        curl_easy_cleanup(curl);
+        response.error = pf::HttpClient::makeError(pf::HttpErrorCode::TransferFailed, kPlumoHttpCancelledMessage);
+        return response;
+    }
     Transfer transfer{&response, skipRedirectBodies, curl, request.maxBytes};
     curl_slist* headers = nullptr;
     bool gzip = false;
@@ -112,6 +120,8 @@ PlumoHttpResponse PlumoHttpConnection::send(const PlumoHttpRequest& request, boo
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.deadline * 1000));
     // A declared length past the limit is refused before any of the body is read.
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
+    if (const std::string trust = pf::tlsTrustFile(); !trust.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, trust.c_str());
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
@@ -139,7 +149,9 @@ PlumoHttpResponse PlumoHttpConnection::send(const PlumoHttpRequest& request, boo
             code = pf::HttpErrorCode::TooLarge;
             message = "the answer of " + PlumoUrlParts::parse(request.url).host + " is larger than " +
                       std::to_string(request.maxBytes) + " bytes";
-        } else if (rc == CURLE_OPERATION_TIMEDOUT)
+        } else if (pf::blockingTransfersCancelled())
+            message = kPlumoHttpCancelledMessage;
+        else if (rc == CURLE_OPERATION_TIMEDOUT)
             code = pf::HttpErrorCode::TimedOut;
         else if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST)
             code = pf::HttpErrorCode::CannotConnect;
@@ -151,6 +163,7 @@ PlumoHttpResponse PlumoHttpConnection::send(const PlumoHttpRequest& request, boo
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
+    pf::endBlockingTransfer();
     return response;
 }
 

@@ -3,7 +3,8 @@
 // redirects by itself (the redirect follower decides each hop), bypassing caches, decoding gzip
 // when asked. Every answer is untrusted: its body (counted once decoded) and the whole transfer's time
 // are bounded, and a transfer past either ends as a failure. Transport failures come back as errors of
-// the platform's HTTP domain. Any thread.
+// the platform's HTTP domain. Transfers are blocking ones (pf::beginBlockingTransfer): the process's
+// end, or the SDK's shutdown, ends those in flight at once. Any thread.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -9,6 +9,7 @@
 
 #include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/RunLoop.h"
+#include "PlumoSdk/Common/Core/PlumoSdkShutdown.h"
 
 struct PlumoOperationQueue::State {
     std::mutex mutex;
@@ -28,6 +29,9 @@ thread_local std::weak_ptr<PlumoOperationQueue> t_current;
 // The queue state whose worker this thread is (the queue itself may be going already).
 thread_local const PlumoOperationQueue::State* t_currentState = nullptr;
 constexpr int kPlumoOperationQueueStopWait = 5;
+// Every queue's state while its queue lives, for shutdownAll.
+std::mutex g_plumoQueuesMutex;
+std::vector<std::weak_ptr<PlumoOperationQueue::State>> g_plumoQueues;
 
 void workerLoop(std::shared_ptr<PlumoOperationQueue::State> state) {
     t_currentState = state.get();
@@ -55,9 +59,30 @@ void workerLoop(std::shared_ptr<PlumoOperationQueue::State> state) {
 } // namespace
 
 std::shared_ptr<PlumoOperationQueue> PlumoOperationQueue::make(const std::string& name, int maxConcurrent) {
+    // Before any of the SDK's threads starts, so that nothing of the SDK outlives the process's end.
+    PlumoSdkShutdown::installExitHook();
     auto q = std::make_shared<PlumoOperationQueue>(PassKey{}, name, maxConcurrent);
     q->m_state->owner = q;
+    std::lock_guard lock(g_plumoQueuesMutex);
+    std::erase_if(g_plumoQueues, [](const auto& state) { return state.expired(); });
+    g_plumoQueues.push_back(q->m_state);
     return q;
+}
+
+void PlumoOperationQueue::shutdownAll() {
+    std::vector<std::shared_ptr<State>> states;
+    {
+        std::lock_guard lock(g_plumoQueuesMutex);
+        for (const auto& state : g_plumoQueues)
+            if (auto live = state.lock())
+                states.push_back(std::move(live));
+    }
+    // All are told first, so that their running operations end side by side, within one wait.
+    for (const auto& state : states)
+        stopState(*state);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kPlumoOperationQueueStopWait);
+    for (const auto& state : states)
+        waitForThreads(*state, until);
 }
 
 PlumoOperationQueue::PlumoOperationQueue(PassKey, const std::string& name, int maxConcurrent)
@@ -70,23 +95,29 @@ PlumoOperationQueue::~PlumoOperationQueue() {
 }
 
 void PlumoOperationQueue::shutdown() {
+    stopState(*m_state);
+    waitForThreads(*m_state, std::chrono::steady_clock::now() + std::chrono::seconds(kPlumoOperationQueueStopWait));
+}
+
+void PlumoOperationQueue::stopState(State& state) {
     std::deque<std::function<void()>> dropped;
     {
-        std::lock_guard lock(m_state->mutex);
-        m_state->stopping = true;
-        dropped.swap(m_state->operations);
+        std::lock_guard lock(state.mutex);
+        state.stopping = true;
+        dropped.swap(state.operations);
     }
-    m_state->cv.notify_all();
+    state.cv.notify_all();
     for (size_t i = 0; i < dropped.size(); ++i)
         pf::BackgroundWork::end();
-    dropped.clear();
+}
+
+void PlumoOperationQueue::waitForThreads(State& state, std::chrono::steady_clock::time_point until) {
     // Threads hold the state, not the queue, and leave once their operation ends. Off the queue's own
     // threads, wait for that (bounded: an operation stuck waiting for the main thread is left behind),
     // so nothing of the queue still runs once its owner is gone, at exit as well.
-    const int own = t_currentState == m_state.get() ? 1 : 0;
-    std::unique_lock lock(m_state->mutex);
-    m_state->idleCv.wait_for(lock, std::chrono::seconds(kPlumoOperationQueueStopWait),
-                             [&] { return m_state->threads <= own; });
+    const int own = t_currentState == &state ? 1 : 0;
+    std::unique_lock lock(state.mutex);
+    state.idleCv.wait_until(lock, until, [&] { return state.threads <= own; });
 }
 
 void PlumoOperationQueue::addOperation(std::function<void()> fn) {

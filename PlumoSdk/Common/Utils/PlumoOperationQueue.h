@@ -4,6 +4,7 @@
 // then never run). While an operation runs, currentQueue() on its thread answers this queue, so
 // feedback wrappers made there deliver back to it. Operations are counted as background work.
 // Shared object; add from any thread.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,8 @@ public:
     bool isSuspended() const;
     // For good: what has not begun is dropped, and so is everything added later.
     void shutdown();
+    // shutdown() of every queue there is (the SDK's end).
+    static void shutdownAll();
     // True once shutdown() has begun: an operation waiting on something gives up.
     bool isShutDown() const;
     // Waits until nothing is queued or running (never call it from the queue itself).
@@ -36,5 +39,8 @@ public:
     struct State;
 
 private:
+    static void stopState(State& state);
+    static void waitForThreads(State& state, std::chrono::steady_clock::time_point until);
+
     std::shared_ptr<State> m_state;
 };

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "Platform/Core/Base64.h"
+#include "Platform/Core/BoundedJson.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
@@ -137,16 +138,11 @@ int PlumoUtils::jsonDepth(const nlohmann::json& json) {
 
 std::optional<nlohmann::json> PlumoUtils::convertStringToJson(const std::string& text,
                                                               std::optional<pf::Error>& error) {
-    if (pf::jsonNestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth) {
-        error = jsonError(plumoUtilsTooDeep);
-        return std::nullopt;
-    }
-    try {
-        return nlohmann::json::parse(text);
-    } catch (const std::exception& e) {
-        error = jsonError(e.what());
-        return std::nullopt;
-    }
+    std::string problem;
+    auto json = pf::parseBoundedJson(text, kMaxJsonBytes, kMaxJsonDepth, &problem);
+    if (!json)
+        error = jsonError("JSON refused: " + problem);
+    return json;
 }
 
 std::optional<nlohmann::json> PlumoUtils::convertDataToJson(const std::vector<std::uint8_t>& data,

@@ -28,11 +28,14 @@ public:
     // Levels of arrays and objects a JSON the SDK reads or writes may nest: its own documents need a
     // few, and writing a value out recurses once per level.
     static constexpr int kMaxJsonDepth = 100;
+    // The most JSON text the SDK reads: its answers and stored documents are kilobytes.
+    static constexpr std::size_t kMaxJsonBytes = 8u * 1024 * 1024;
     // The nesting of a value (0 for a plain one), counted without recursion; counting stops past
     // kMaxJsonDepth.
     static int jsonDepth(const nlohmann::json& json);
 
-    // Text nested deeper than kMaxJsonDepth is refused as malformed, before anything is built.
+    // Text nested deeper than kMaxJsonDepth, or larger than kMaxJsonBytes, is refused as malformed
+    // (pf::parseBoundedJson), before anything is built.
     static std::optional<nlohmann::json> convertStringToJson(const std::string& text, std::optional<pf::Error>& error);
     static std::optional<nlohmann::json> convertDataToJson(const std::vector<std::uint8_t>& data,
                                                            std::optional<pf::Error>& error);

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/Base64.h"
+#include "Platform/Core/BoundedJson.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
@@ -303,7 +304,8 @@ void Y4S2SInterface::webViewDidReceiveScriptMessage(pf::WebView& view, const std
                                                     const std::string& json) {
     if (name != kHandlerName || &view != m_jsWebView.get())
         return;
-    auto message = nlohmann::json::parse(json, nullptr, false);
+    // The page is the ad's own script: its messages are bounded as any answer from outside.
+    auto message = pf::parseBoundedJson(json, kMaxJSONDataBytes).value_or(nlohmann::json());
     if (!message.is_object() || !message.contains("op") || !message["op"].is_string())
         return;
     std::vector<std::optional<std::string>> args;
@@ -725,7 +727,7 @@ std::optional<std::string> Y4S2SInterface::getJSONData(const std::string& fileNa
     if (!isPageReadableJSONFile(fileName))
         return std::nullopt;
     const std::string path = pf::joinPath(pf::Sandbox::documentsPath(), fileName);
-    auto text = pf::readRegularFileText(path, kMaxJSONDataBytes);
+    auto text = pf::readFileText(path, kMaxJSONDataBytes);
     if (!text || !pf::isValidUtf8(*text))
         return std::nullopt;
     return text;

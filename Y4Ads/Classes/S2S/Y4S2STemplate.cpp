@@ -160,7 +160,7 @@ std::optional<std::string> Y4S2STemplate::getCachedTemplate() const {
     const std::string path = getTemplatePath();
     if (!templateFileExists(path))
         return std::nullopt;
-    auto bytes = pf::readFileBytes(path);
+    auto bytes = pf::readFileBytes(path, kMaxTemplateBytes);
     auto page = bytes ? decodeTemplateData(*bytes) : std::nullopt;
     // A kept file that does not give a page never will: it goes, and the template is fetched again.
     if (!page)

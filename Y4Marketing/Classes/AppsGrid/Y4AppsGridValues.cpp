@@ -206,7 +206,7 @@ std::string localTimeZoneName() {
         if (!name.empty() && name[0] != '/')
             return name;
     }
-    if (auto text = pf::readFileText("/etc/timezone")) {
+    if (auto text = pf::readFileText("/etc/timezone", 4096)) {
         const auto end = text->find_first_of(" \t\r\n");
         std::string name = text->substr(0, end);
         if (!name.empty())

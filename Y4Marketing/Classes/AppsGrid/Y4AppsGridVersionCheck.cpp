@@ -22,7 +22,7 @@ void Y4AppsGridVersionCheck::deleteGridFile() {
 
 bool Y4AppsGridVersionCheck::cleanAppIfAppVersionChanged() {
     const std::string current = pf::Sandbox::bundleVersion();
-    const auto noted = pf::readFileText(versionFilePath());
+    const auto noted = pf::readFileText(versionFilePath(), 4096);
     if (noted && *noted == current)
         return false;
     pushForceGridNewsRefresh();

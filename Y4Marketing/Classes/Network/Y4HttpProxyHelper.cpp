@@ -151,7 +151,7 @@ void Y4HttpProxyHelper::loadProxyState() {
     s.lastCheck = 0;
     s.fallbackActive = false;
     s.onDisk.reset();
-    if (auto plist = pf::PropertyList::readFile(stateFilePath()); plist && plist->isDict()) {
+    if (auto plist = pf::PropertyList::readFile(stateFilePath(), kStateFileMaxBytes); plist && plist->isDict()) {
         s.lastCheck = (*plist)["lastCheck"].asReal(0);
         s.fallbackActive = (*plist)["isActive"].asBool(false);
         if ((*plist)["lastCheck"].isReal() && (*plist)["isActive"].isBool())

@@ -5,6 +5,7 @@
 // pinged at most once per grid refresh interval and a successful ping switches it off again. The state
 // survives restarts in "hphs.txt" in the documents folder. Class operations plus one shared instance
 // (the ping's callback target), all on the main thread.
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,8 @@ class Y4AsyncHttpRequest;
 class Y4HttpProxyHelper : public std::enable_shared_from_this<Y4HttpProxyHelper> {
 public:
     static constexpr const char* kStateFileName = "hphs.txt";
+    // Two values in a property list; a larger file is unreadable and the state starts afresh.
+    static constexpr std::size_t kStateFileMaxBytes = 64 * 1024;
     static constexpr const char* kDevelSwitchKey = "wmnzjpi";
     static constexpr const char* kPingPath = "/rest/brindleKin/v1/ping";
     static constexpr const char* kDebugPingPath = "/rest/brindleKin/v1/ping/test";

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/BoundedJson.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/TextCoding.h"
 
@@ -57,12 +58,13 @@ std::optional<nlohmann::json> Y4JSONArrayExt::getNumberFromJSONDictForKey(const 
 std::optional<nlohmann::json> Y4JSONArrayExt::getDictionaryFromJSONStr(const std::optional<std::string>& text) {
     if (!text || text->empty() || *text == "null")
         return std::nullopt;
-    if (pf::jsonNestingDepth(*text, kMaxDepth) > kMaxDepth) {
-        pf::Log::warningOnce("Y4JSONArrayExt:depth", "JSON text nested too deeply, ignored");
+    std::string problem;
+    auto v = pf::parseBoundedJson(*text, kMaxBytes, kMaxDepth, &problem);
+    if (!v) {
+        pf::Log::warningOnce("Y4JSONArrayExt:parse", "JSON text ignored: " + problem.substr(0, 200));
         return std::nullopt;
     }
-    nlohmann::json v = nlohmann::json::parse(*text, nullptr, false);
-    if (v.is_discarded() || !(v.is_object() || v.is_array())) {
+    if (!(v->is_object() || v->is_array())) {
         pf::Log::warningOnce("Y4JSONArrayExt:parse", "text that is not a JSON object or array ignored");
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 // answers nothing. Also the one JSON reader for text from outside (files, servers): it refuses
 // what is not JSON, and nesting deeper than kMaxDepth, rather than failing later.
 // Class operations only; safe on any thread.
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,8 @@
 
 class Y4JSONArrayExt {
 public:
+    // The bounds of a text read (pf::parseBoundedJson): the grid's answers are far smaller and shallower.
+    static constexpr std::size_t kMaxBytes = 32u * 1024 * 1024;
     static constexpr int kMaxDepth = 512;
 
     // The member when it is an object; nothing otherwise (also when dict is not an object).

@@ -299,7 +299,7 @@ bool Y4Utils::setKeychainVendorBaseID(const std::string& value) {
 
 std::optional<std::string> Y4Utils::getCachesFileBaseID() {
     const std::string path = cachesPath(pf::joinPath(kCachesIdFolder, kCachesIdFile));
-    auto text = pf::readFileText(path);
+    auto text = pf::readFileText(path, 4096);
     if (!text)
         return std::nullopt;
     if (!y4text::isValidUtf8(*text)) {

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/BoundedJson.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
@@ -23,6 +24,7 @@
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
 #include "Y4Marketing/Classes/Promo/News/Y4News.h"
 #include "Y4Marketing/Classes/Utils/Y4FileLib.h"
+#include "Y4Marketing/Classes/Utils/Y4JSONArrayExt.h"
 #include "Y4Marketing/Classes/Utils/Y4TextUtils.h"
 #include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
@@ -109,8 +111,8 @@ std::optional<nlohmann::json> Y4MediaGalleryHelper::cachedGalleryContent() {
     const auto text = pf::readFileText(getCachedGalleryJSON());
     if (!text)
         return std::nullopt;
-    auto json = nlohmann::json::parse(*text, nullptr, false);
-    if (!json.is_object())
+    auto json = pf::parseBoundedJson(*text, Y4JSONArrayExt::kMaxBytes, Y4JSONArrayExt::kMaxDepth);
+    if (!json || !json->is_object())
         return std::nullopt;
     return json;
 }
@@ -388,7 +390,8 @@ void Y4MediaGalleryHelper::didRecieveContent(Y4AsyncHttpRequest& request) {
         return;
     }
     const auto text = request.getDataAsString();
-    if (!text || !y4text::isValidUtf8(*text) || nlohmann::json::parse(*text, nullptr, false).is_discarded()) {
+    if (!text || !y4text::isValidUtf8(*text) ||
+        !pf::parseBoundedJson(*text, Y4JSONArrayExt::kMaxBytes, Y4JSONArrayExt::kMaxDepth)) {
         scheduleContentRetry();
         return;
     }

@@ -92,39 +92,71 @@ TEST_F(FileUtilsTest, AWriteReplacesOnlyARegularFile) {
         ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
         write(dir + "/real", "kept");
         fs::create_symlink(dir + "/real", dir + "/link");
+        // A second name of a file elsewhere: writing through it would change that file.
+        const std::string outside = home() + "/outside-" + std::string(how == writers[0].first ? "a" : "b");
+        write(outside, "outside");
+        fs::create_hard_link(outside, dir + "/hard");
         for (const auto& [name, reason] :
              {std::pair{"folder", EISDIR}, std::pair{"pipe", EEXIST}, std::pair{"link", EEXIST}}) {
             errno = 0;
             EXPECT_FALSE(write(dir + "/" + name, "new")) << how << ": " << name;
             EXPECT_EQ(errno, reason) << how << ": " << name;
         }
+        // In place, a file of two names is refused as a link is; a new file takes the name's place.
+        errno = 0;
+        EXPECT_EQ(write(dir + "/hard", "new"), how == writers[0].first) << how;
+        if (how != writers[0].first)
+            EXPECT_EQ(errno, EEXIST);
+        EXPECT_EQ(pf::readFileText(outside), "outside") << how;
         EXPECT_TRUE(fs::is_fifo(dir + "/pipe")) << how;
         EXPECT_TRUE(fs::is_symlink(dir + "/link")) << how;
         EXPECT_EQ(pf::readFileText(dir + "/real"), "kept") << how;
         EXPECT_EQ(fs::directory_iterator(dir + "/folder"), fs::directory_iterator()) << how;
         EXPECT_TRUE(write(dir + "/real", "new")) << how;
         EXPECT_TRUE(write(dir + "/fresh", "new")) << how;
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5)
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 6)
             << how << ": no temporary is left";
     }
 }
 
-// A read of a file from outside takes a regular file up to its bound, and answers at once for a pipe
-// that no one writes.
-TEST_F(FileUtilsTest, ABoundedReadTakesOnlyARegularFileWithinItsBound) {
+// A whole-file read takes a regular file within the bound its caller gives, and at once refuses,
+// saying why, what would hold it for ever (a pipe with no writer), what has no end (a device) and what
+// is larger than the bound; the file's size is only a hint (those of /proc tell 0).
+TEST_F(FileUtilsTest, AWholeFileReadTakesOnlyARegularFileWithinItsBound) {
     namespace fs = std::filesystem;
-    const std::string dir = home() + "/bounded";
+    const std::string dir = home() + "/reads";
     fs::create_directories(dir + "/folder");
     ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
-    ASSERT_TRUE(pf::writeFileAtomically(dir + "/ten", std::string("0123456789")));
+    fs::create_symlink("/dev/zero", dir + "/zero");
+    ASSERT_TRUE(pf::writeFileAtomically(dir + "/state", std::string(100, 's')));
+    const struct {
+        const char* name;
+        std::size_t maxBytes;
+        int error;
+        const char* why;
+    } refused[] = {
+        {"pipe", 1000, EINVAL, "pipe"},    {"zero", 1000, EINVAL, "device"},     {"folder", 1000, EISDIR, "folder"},
+        {"state", 99, EFBIG, "more than"}, {"missing", 1000, ENOENT, "No such"},
+    };
+    for (const auto& c : refused) {
+        const std::string path = dir + "/" + c.name;
+        std::string problem;
+        errno = 0;
+        EXPECT_FALSE(pf::readFileText(path, c.maxBytes, &problem)) << c.name;
+        EXPECT_EQ(errno, c.error) << c.name;
+        EXPECT_NE(problem.find(c.why), std::string::npos) << c.name << ": " << problem;
+        EXPECT_FALSE(pf::readFileBytes(path, c.maxBytes)) << c.name;
+        EXPECT_EQ(pf::openFileForReading(path, c.maxBytes), -1) << c.name;
+    }
+    EXPECT_EQ(pf::readFileText(dir + "/state", 100), std::string(100, 's'));
+    fs::create_symlink(dir + "/state", dir + "/link");
+    EXPECT_EQ(pf::readFileText(dir + "/link", 100), std::string(100, 's')) << "a link to a regular file";
     ASSERT_TRUE(pf::writeFileAtomically(dir + "/empty", std::string()));
-    fs::create_symlink(dir + "/ten", dir + "/link");
-    EXPECT_EQ(pf::readRegularFileText(dir + "/ten", 10), "0123456789");
-    EXPECT_EQ(pf::readRegularFileText(dir + "/link", 10), "0123456789") << "a link to a regular file";
-    EXPECT_EQ(pf::readRegularFileText(dir + "/empty", 10), "");
-    EXPECT_EQ(pf::readRegularFileText(dir + "/ten", 9), std::nullopt) << "past the bound";
-    for (const char* name : {"pipe", "folder", "missing"})
-        EXPECT_EQ(pf::readRegularFileText(dir + "/" + name, 1 << 20), std::nullopt) << name;
+    EXPECT_EQ(pf::readFileText(dir + "/empty", 100), "");
+    const auto stat = pf::readFileText("/proc/self/stat", 4096);
+    ASSERT_TRUE(stat);
+    EXPECT_FALSE(stat->empty());
+    EXPECT_FALSE(pf::readFileText("/proc/self/stat", 3)) << "a file that grows past its bound while read";
 }
 
 // A write in place keeps the file (its flags too) and leaves nothing of a longer old content.

@@ -69,10 +69,14 @@ TEST_F(UserDefaultsTest, DamagedStoreWithoutACopyReadsAsEmptyAndFailedWriteKeeps
     EXPECT_TRUE(d.boolForKey("fresh"));
 }
 
-// How a store can be found damaged: its bytes, or a folder where the file should be.
+// How a store can be found damaged: its bytes, or something else where the file should be (a folder,
+// a pipe that would hold a read for ever, a link to a device without end, a file past the bound).
+enum class DamagedStoreKind { Bytes, Folder, Pipe, ZeroDevice, Oversize };
+
 struct DamagedStore {
     const char* name;
-    const char* bytes; // nullptr: a folder in its place
+    const char* bytes;
+    DamagedStoreKind kind = DamagedStoreKind::Bytes;
 };
 
 class UserDefaultsDamagedTest : public UserDefaultsTest, public ::testing::WithParamInterface<DamagedStore> {};
@@ -80,11 +84,18 @@ class UserDefaultsDamagedTest : public UserDefaultsTest, public ::testing::WithP
 TEST_P(UserDefaultsDamagedTest, IsSetAsideOnceAndTheNextSaveSticks) {
     auto& d = UserDefaults::standard();
     const std::string path = d.filePath();
-    if (GetParam().bytes) {
+    namespace fs = std::filesystem;
+    const DamagedStoreKind kind = GetParam().kind;
+    if (kind == DamagedStoreKind::Bytes)
         ASSERT_TRUE(pf::writeFileAtomically(path, std::string(GetParam().bytes)));
-    } else {
+    if (kind == DamagedStoreKind::Folder)
         ASSERT_TRUE(pf::createDirectories(path + "/inside"));
-    }
+    if (kind == DamagedStoreKind::Pipe)
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    if (kind == DamagedStoreKind::ZeroDevice)
+        fs::create_symlink("/dev/zero", path);
+    if (kind == DamagedStoreKind::Oversize)
+        ASSERT_TRUE(pf::writeFileAtomically(path, std::string(UserDefaults::kMaxFileBytes + 1, ' ')));
     d.reload();
     corvo::test::LogCapture log;
     EXPECT_FALSE(d.objectForKey("keep"));
@@ -102,10 +113,16 @@ TEST_P(UserDefaultsDamagedTest, IsSetAsideOnceAndTheNextSaveSticks) {
     for (const auto& e : std::filesystem::directory_iterator(aside))
         kept.push_back(e.path().string());
     ASSERT_EQ(kept.size(), 1u);
-    if (GetParam().bytes)
+    if (kind == DamagedStoreKind::Bytes)
         EXPECT_EQ(pf::readFileText(kept[0]).value_or(""), GetParam().bytes);
-    else
+    if (kind == DamagedStoreKind::Folder)
         EXPECT_TRUE(pf::isDirectory(kept[0] + "/inside"));
+    if (kind == DamagedStoreKind::Pipe)
+        EXPECT_TRUE(fs::is_fifo(kept[0]));
+    if (kind == DamagedStoreKind::ZeroDevice)
+        EXPECT_TRUE(fs::is_symlink(kept[0]));
+    if (kind == DamagedStoreKind::Oversize)
+        EXPECT_EQ(fs::file_size(kept[0]), UserDefaults::kMaxFileBytes + 1);
 
     // The next start reads what was saved.
     d.reload();
@@ -117,7 +134,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, UserDefaultsDamagedTest,
                          ::testing::Values(DamagedStore{"Truncated", "<?xml version=\"1.0\"?><plist><dict><key>ke"},
                                            DamagedStore{"RandomBytes", "\x8f\x01\xfe\x7f garbage \xc3\x28"},
                                            DamagedStore{"NotASettingsDictionary", "<plist><array/></plist>"},
-                                           DamagedStore{"Folder", nullptr}),
+                                           DamagedStore{"Folder", nullptr, DamagedStoreKind::Folder},
+                                           DamagedStore{"Pipe", nullptr, DamagedStoreKind::Pipe},
+                                           DamagedStore{"LinkToZeroDevice", nullptr, DamagedStoreKind::ZeroDevice},
+                                           DamagedStore{"Oversize", nullptr, DamagedStoreKind::Oversize}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UserDefaultsTest, AFailedSaveIsReportedWithTheReasonOnce) {

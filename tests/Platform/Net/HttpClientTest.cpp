@@ -601,7 +601,7 @@ TEST_F(HttpClientTest, DownloadRefusedWhenFileCannotBeCreated) {
     req.url = m_server.url("/file");
     req.downloadPath = home() + "/blocker/inside.bin"; // a file stands where the folder should be
     pf::Error refusal;
-    HttpCallbacks callbacks;
+    pf::HttpCallbacks callbacks;
     callbacks.onComplete = [](HttpResult&) {};
     EXPECT_EQ(HttpClient::shared().send(req, std::move(callbacks), &refusal), nullptr);
     EXPECT_EQ(refusal.code, static_cast<int>(HttpErrorCode::FileError));

@@ -79,8 +79,7 @@ protected:
                 res.set_content(R"({"error":"internal"})", "application/json");
                 return;
             }
-            res.set_content(R"({"access_token":"ya29.tok","expires_in":3600,"refresh_token":"1//r"})",
-                            "application/json");
+            res.set_content(tokenAnswer, "application/json");
         });
         m_server.start();
         ::setenv("CORVO_GOOGLE_ACCOUNTS_URL", m_server.url("").c_str(), 1);
@@ -140,6 +139,7 @@ protected:
 
     SignInTestLogin login = SignInTestLogin::Grant;
     bool tokenFails = false;
+    std::string tokenAnswer = R"({"access_token":"ya29.tok","expires_in":3600,"refresh_token":"1//r"})";
     std::vector<std::string> tokenRequests;
     std::shared_ptr<SignInTestDelegate> m_delegate = std::make_shared<SignInTestDelegate>();
     std::string m_redirect;
@@ -186,6 +186,20 @@ TEST_F(SignInTest, TheBrowserSignInTradesTheLoopbackCodeWithItsVerifier) {
     EXPECT_EQ(m_delegate->answers, 1);
     EXPECT_EQ(tokenRequestsSoFar().size(), 1u);
     EXPECT_FALSE(pf::SignIn::sharedInstance().isWaitingForBrowser());
+}
+
+// A token answer nested past the bound for answers is refused as a malformed one, before anything is
+// built of it: no user, nothing kept.
+TEST_F(SignInTest, ADeeplyNestedTokenAnswerIsRefusedAsMalformed) {
+    tokenAnswer = R"({"access_token":"ya29.tok","x":)" + std::string(200000, '[') + std::string(200000, ']') + "}";
+    pf::SignIn::sharedInstance().signIn();
+    EXPECT_EQ(browse().status, 200);
+    waitForAnswer();
+    ASSERT_EQ(m_delegate->answers, 1);
+    EXPECT_FALSE(m_delegate->user);
+    ASSERT_TRUE(m_delegate->error);
+    EXPECT_NE(m_delegate->error->message.find("refused the sign-in"), std::string::npos) << m_delegate->error->message;
+    EXPECT_FALSE(pf::SignIn::sharedInstance().hasAuthInKeychain());
 }
 
 TEST_F(SignInTest, RequestsOtherThanTheAnswerLeaveTheListenerWaiting) {

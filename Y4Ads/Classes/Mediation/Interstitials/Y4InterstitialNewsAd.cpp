@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/BoundedJson.h"
 #include "Platform/Core/Date.h"
 #include "Platform/UI/ViewController.h"
 #include "Y4Ads/Classes/Mediation/Y4AdLogSystem.h"
@@ -122,7 +123,7 @@ bool Y4InterstitialNewsAd::requestNewAdWithUrlAndChannelId(const std::optional<s
 void Y4InterstitialNewsAd::gotNewsAd(Y4AsyncHttpRequest& request) {
     if (request.isHTTPSuccess() && !request.httpError()) {
         const auto text = request.getDataAsString();
-        const auto answer = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+        const auto answer = text ? pf::parseBoundedJson(*text).value_or(nlohmann::json()) : nlohmann::json();
         Y4AdLogSystem::logInfo("Y4InterstitialNewsAd: " + (text ? *text : std::string()));
         if (answer.is_object()) {
             m_newsContainerSha1 = interstitialNewsAdStringAt(answer, "newsContainerSha1");

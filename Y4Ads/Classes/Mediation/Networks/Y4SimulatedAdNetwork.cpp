@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 
+#include "Platform/Core/BoundedJson.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/RunLoop.h"
@@ -52,7 +53,7 @@ void applyEntry(Y4SimulatedAdAnswer& a, const nlohmann::json& e) {
         std::string path = it->get<std::string>();
         if (path.front() != '/')
             path = pf::joinPath(pf::Sandbox::libraryPath(), path);
-        if (auto text = pf::readFileText(path))
+        if (auto text = pf::readFileText(path, 4 * 1024 * 1024))
             a.html = *text;
         else
             pf::Log::warningOnce("ad-networks-html:" + path, "AdNetworks.json: cannot read " + path);
@@ -92,10 +93,10 @@ std::string Y4SimulatedAdNetwork::configPath() {
 Y4SimulatedAdAnswer Y4SimulatedAdNetwork::answerFor(const std::string& network, const std::string& kind) {
     Y4SimulatedAdAnswer answer;
     answer.title = network;
-    const auto text = pf::readFileText(configPath());
+    const auto text = pf::readFileText(configPath(), 1024 * 1024);
     if (!text)
         return answer;
-    const auto config = nlohmann::json::parse(*text, nullptr, false);
+    const auto config = pf::parseBoundedJson(*text, 1024 * 1024).value_or(nlohmann::json());
     if (!config.is_object()) {
         pf::Log::warningOnce("ad-networks-json", "AdNetworks.json is not a JSON object: every network has no fill");
         return answer;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "Platform/Core/BoundedJson.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
@@ -44,9 +45,9 @@ std::shared_ptr<Y4VASTAdProvider> Y4VASTAdManager::providerForName(const std::st
         nlohmann::ordered_json params = nlohmann::ordered_json::object();
         static const std::string kPrefix = "liverail:";
         if (name.size() > kPrefix.size()) {
-            auto json = nlohmann::ordered_json::parse(name.substr(kPrefix.size()), nullptr, false);
-            if (json.is_object())
-                params = std::move(json);
+            auto json = pf::parseBoundedOrderedJson(std::string_view(name).substr(kPrefix.size()));
+            if (json && json->is_object())
+                params = std::move(*json);
         }
         params["LR_BUNDLE"] = Y4Utils::getBundleID();
         const std::string displayName = pf::Sandbox::bundleDisplayName();

@@ -1,8 +1,10 @@
 #include "Y4Marketing/Classes/Utils/Zip/Y4ZipArchive.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -10,24 +12,30 @@
 #include <unzip.h>
 #include <zip.h>
 
+#include "Platform/Core/FileUtils.h"
+
 namespace {
 
 constexpr unsigned kZipArchiveCopyBufferSize = 16384;
 constexpr unsigned long kUnixHost = 3; // "version made by" high byte of archives made on Unix
 
-unzFile asUnz(void *p) {
+unzFile asUnz(void* p) {
     return static_cast<unzFile>(p);
 }
-zipFile asZip(void *p) {
+zipFile asZip(void* p) {
     return static_cast<zipFile>(p);
 }
 
 // minizip never finds an end record at offset 0, so it cannot open an archive with no entries
 // (nothing but that record and a comment): recognise one here.
-bool isEmptyArchive(const std::string &path) {
-    std::unique_ptr<FILE, int (*)(FILE *)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f)
+bool isEmptyArchive(const std::string& path) {
+    const int fd = pf::openFileForReading(path, SIZE_MAX);
+    std::unique_ptr<FILE, int (*)(FILE*)> f(fd < 0 ? nullptr : ::fdopen(fd, "rb"), &std::fclose);
+    if (!f) {
+        if (fd >= 0)
+            ::close(fd);
         return false;
+    }
     unsigned char record[22];
     if (std::fread(record, 1, sizeof record, f.get()) != sizeof record)
         return false;
@@ -41,7 +49,7 @@ bool isEmptyArchive(const std::string &path) {
     return std::ftell(f.get()) == 22 + commentLength;
 }
 
-[[noreturn]] void fail(const std::string &what, int code) {
+[[noreturn]] void fail(const std::string& what, int code) {
     throw Y4ZipArchiveException(what + " (" + std::to_string(code) + ")");
 }
 
@@ -53,8 +61,14 @@ Y4ZipArchiveReader::~Y4ZipArchiveReader() {
     close();
 }
 
-void Y4ZipArchiveReader::openArchive(const std::string &path) {
+void Y4ZipArchiveReader::openArchive(const std::string& path) {
     close();
+    // The unpacker opens the name itself, and would wait for ever on a pipe: a regular file only.
+    std::string problem;
+    if (const int fd = pf::openFileForReading(path, SIZE_MAX, &problem); fd >= 0)
+        ::close(fd);
+    else
+        throw Y4ZipArchiveException("cannot open archive " + path + ": " + problem);
     m_file = unzOpen64(path.c_str());
     m_emptyArchive = !m_file && isEmptyArchive(path);
     if (!m_file && !m_emptyArchive)
@@ -125,7 +139,7 @@ void Y4ZipArchiveReader::openCurrentEntry() {
     m_entryOpen = true;
 }
 
-int Y4ZipArchiveReader::readCurrentEntry(void *buffer, unsigned length) {
+int Y4ZipArchiveReader::readCurrentEntry(void* buffer, unsigned length) {
     const int n = unzReadCurrentFile(asUnz(m_file), buffer, length);
     if (n < 0)
         fail("cannot read entry data", n);
@@ -163,7 +177,7 @@ Y4ZipArchiveWriter::~Y4ZipArchiveWriter() {
         zipClose(asZip(m_file), nullptr);
 }
 
-void Y4ZipArchiveWriter::createArchive(const std::string &path) {
+void Y4ZipArchiveWriter::createArchive(const std::string& path) {
     if (m_file)
         throw Y4ZipArchiveException("an archive is already open");
     m_file = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
@@ -171,12 +185,18 @@ void Y4ZipArchiveWriter::createArchive(const std::string &path) {
         throw Y4ZipArchiveException("cannot create archive " + path);
 }
 
-void Y4ZipArchiveWriter::addFileWithName(const std::string &filePath, const std::string &entryName) {
+void Y4ZipArchiveWriter::addFileWithName(const std::string& filePath, const std::string& entryName) {
     if (!m_file)
         throw Y4ZipArchiveException("archive not open");
-    std::unique_ptr<FILE, int (*)(FILE *)> in(std::fopen(filePath.c_str(), "rb"), &std::fclose);
-    if (!in)
-        throw Y4ZipArchiveException("cannot read " + filePath);
+    // Read in pieces, so of any size; but a regular file only, never a pipe that would hold us.
+    std::string problem;
+    const int fd = pf::openFileForReading(filePath, SIZE_MAX, &problem);
+    std::unique_ptr<FILE, int (*)(FILE*)> in(fd < 0 ? nullptr : ::fdopen(fd, "rb"), &std::fclose);
+    if (!in) {
+        if (fd >= 0)
+            ::close(fd);
+        throw Y4ZipArchiveException("cannot read " + filePath + (problem.empty() ? "" : ": " + problem));
+    }
     zip_fileinfo info{};
     struct stat st {};
     if (::stat(filePath.c_str(), &st) == 0) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 
 #include "Platform/Core/Device.h"
@@ -242,6 +244,33 @@ TEST(PlumoImageFilters, BlurSmoothsAnEdgeAndCropsByTheRadius) {
     EXPECT_NEAR(blurred->pixelColor(31, 6).r, 1.0, 0.02);
     EXPECT_DOUBLE_EQ(blurred->pixelColor(16, 6).a, 1.0);
     EXPECT_FALSE(PlumoImageFilters::gaussianBlur(*pf::Image::filled(8, 8, pf::Color::white()), 4));
+}
+
+// The process may end while pictures still download over TLS, one connection after another: the
+// SDK's workers are stopped before the TLS library is torn down at exit, so the end is clean, however
+// often it is tried.
+TEST_F(PlumoImageCacheTest, TheProcessEndsCleanlyWhilePicturesAreStillDownloading) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int run = 0; run < 4; ++run)
+        EXPECT_EXIT(
+            {
+                const std::string certificate = dataPath("tls/loopback.crt");
+                auto* secure = new corvo::test::LocalHttpServer(certificate, dataPath("tls/loopback.key"));
+                std::atomic<int> served{0};
+                secure->server().Get(R"(/icon/(\d+)\.png)", [&](const httplib::Request&, httplib::Response& res) {
+                    ++served;
+                    res.set_header("Connection", "close");
+                    res.set_content(std::string(20000, 'x'), "image/png");
+                });
+                secure->start();
+                ::setenv("CORVO_CA_FILE", certificate.c_str(), 1);
+                auto& cache = PlumoImageCache::sharedCache();
+                for (int i = 0; i < 1000; ++i)
+                    cache.precacheImage(secure->url("/icon/" + std::to_string(i) + ".png"));
+                pf::RunLoop::main().runUntil([&] { return served >= 30; });
+                std::exit(served >= 30 ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PlumoImageFilters, MaskCutsWhereTheMaskIsWhite) {

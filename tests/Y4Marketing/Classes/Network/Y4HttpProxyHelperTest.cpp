@@ -145,6 +145,46 @@ TEST_F(Y4HttpProxyHelperTest, StateSurvivesInItsFile) {
     EXPECT_FALSE(Y4HttpProxyHelper::isProxyFallbackActive()) << "a damaged file reads as primary";
 }
 
+// What stands at the state file's name may be no state file at all: a pipe (a read would wait for
+// ever), a link to a device without end, a file far larger than the state ever is. Each reads at once
+// as no state, and a save never writes through a pipe, a link, or a second name of a file elsewhere.
+TEST_F(Y4HttpProxyHelperTest, AStateFileThatIsNoPlainFileReadsAsNoneAndIsNotWrittenThrough) {
+    namespace fs = std::filesystem;
+    const std::string path = Y4HttpProxyHelper::stateFilePath();
+    pf::createDirectories(pf::deletingLastPathComponent(path));
+    const std::string active = "<plist><dict><key>lastCheck</key><real>5</real><key>isActive</key><true/>"
+                               "</dict></plist>";
+    for (const char* kind : {"pipe", "zero", "oversize"}) {
+        fs::remove(path);
+        if (std::string(kind) == "pipe")
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        else if (std::string(kind) == "zero")
+            fs::create_symlink("/dev/zero", path);
+        else
+            ASSERT_TRUE(
+                pf::writeFileAtomically(path, active + std::string(Y4HttpProxyHelper::kStateFileMaxBytes, ' ')));
+        Y4HttpProxyHelper::resetForTests();
+        EXPECT_FALSE(Y4HttpProxyHelper::isProxyFallbackActive()) << kind;
+        EXPECT_EQ(Y4HttpProxyHelper::lastPrimaryPingCheck(), 0) << kind;
+        Y4HttpProxyHelper::setProxyFallbackActive(true);
+    }
+    EXPECT_FALSE(fs::is_symlink(path)) << "the last, a plain file, is written";
+
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    Y4HttpProxyHelper::resetForTests();
+    Y4HttpProxyHelper::setProxyFallbackActive(true);
+    EXPECT_TRUE(fs::is_fifo(path));
+
+    fs::remove(path);
+    const std::string outside = home() + "/elsewhere.txt";
+    ASSERT_TRUE(pf::writeFileAtomically(outside, std::string("not the app's")));
+    fs::create_hard_link(outside, path);
+    Y4HttpProxyHelper::resetForTests();
+    Y4HttpProxyHelper::setProxyFallbackActive(true);
+    EXPECT_EQ(pf::readFileText(outside), "not the app's");
+}
+
 TEST_F(Y4HttpProxyHelperTest, SavingTheStateTheFileHoldsWritesNothing) {
     // A mark after the file's property list survives reading; a save writes the file without it.
     const auto mark = [] {

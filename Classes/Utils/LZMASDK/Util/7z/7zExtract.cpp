@@ -411,7 +411,8 @@ int do7z_extract_entry_with_cancel(const char* archivePath, const char* entryNam
     if (!archivePath || !outPath || !*outPath || (entryName && !*entryName)) {
         res = SZ_ERROR_PARAM;
     } else {
-        const int fd = ::open(archivePath, O_RDONLY | O_CLOEXEC);
+        // Read in pieces, so of any size; but a regular file only, never a pipe that would hold us.
+        const int fd = pf::openFileForReading(archivePath, SIZE_MAX);
         if (fd < 0) {
             printError("can not open input file");
             return 1;

@@ -93,7 +93,7 @@ int LZMAExtractor::extract7zArchiveFinalDirPathShouldCancel(const std::string& a
 }
 
 std::optional<std::uint64_t> LZMAExtractor::unpackedSize(const std::string& archivePath) {
-    const int fd = ::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = pf::openFileForReading(archivePath, SIZE_MAX);
     if (fd < 0)
         return std::nullopt;
     SevenZipDatabase database;
