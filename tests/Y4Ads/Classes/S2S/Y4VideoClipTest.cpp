@@ -63,6 +63,21 @@ protected:
     bool waitForCall(const std::string& call) {
         return waitFor([&] { return std::find(owner->calls.begin(), owner->calls.end(), call) != owner->calls.end(); });
     }
+    // A clip of the served VAST ad, shown and playing; its player's container.
+    std::shared_ptr<Y4PlayerContainerView> showPlayingClip() {
+        startServer({{"clip-acme.1", clipTemplate("y4s2s.setupVast(" + nlohmann::json(kVast).dump() + ");")}});
+        make("acme:1:{}");
+        clip->requestAd();
+        if (!waitForCall("ready"))
+            return nullptr;
+        clip->displayAd();
+        if (!waitForCall("willBeShown"))
+            return nullptr;
+        players.latest->setDuration(65);
+        players.latest->becomeReady();
+        runFor(0.5);
+        return clip->playerContainer();
+    }
     std::string pageCalls() {
         std::optional<std::string> out;
         clip->s2sInterface()->jsWebView()->evaluateJavaScript(
@@ -152,16 +167,7 @@ TEST_F(Y4VideoClipTest, AVastClipPlaysOnceCountsDownAndAReplaySendsNoSecondImpre
 // Leaving the app from the clip's browser: the store link reaches the desktop once, the browser
 // closes, and the clip stays until the user comes back, then goes without animation.
 TEST_F(Y4VideoClipTest, AClipLeftFromItsBrowserClosesWhenTheUserReturns) {
-    startServer({{"clip-acme.1", clipTemplate("y4s2s.setupVast(" + nlohmann::json(kVast).dump() + ");")}});
-    make("acme:1:{}");
-    clip->requestAd();
-    ASSERT_TRUE(waitForCall("ready"));
-    clip->displayAd();
-    ASSERT_TRUE(waitForCall("willBeShown"));
-    players.latest->setDuration(65);
-    players.latest->becomeReady();
-    runFor(0.5);
-    auto container = clip->playerContainer();
+    const auto container = showPlayingClip();
     ASSERT_TRUE(container && container->presentingViewController());
 
     corvo::test::RecordingWebView::Install install;
@@ -189,16 +195,7 @@ TEST_F(Y4VideoClipTest, AClipLeftFromItsBrowserClosesWhenTheUserReturns) {
 // Where the app keeps the focus after the link has left (headless, or a browser that never takes it), no
 // return comes: the clip goes after its wait, once.
 TEST_F(Y4VideoClipTest, AClipLeftWhileTheAppKeepsTheFocusClosesAfterItsWait) {
-    startServer({{"clip-acme.1", clipTemplate("y4s2s.setupVast(" + nlohmann::json(kVast).dump() + ");")}});
-    make("acme:1:{}");
-    clip->requestAd();
-    ASSERT_TRUE(waitForCall("ready"));
-    clip->displayAd();
-    ASSERT_TRUE(waitForCall("willBeShown"));
-    players.latest->setDuration(65);
-    players.latest->becomeReady();
-    runFor(0.5);
-    auto container = clip->playerContainer();
+    const auto container = showPlayingClip();
     ASSERT_TRUE(container && container->presentingViewController());
 
     corvo::test::RecordingWebView::Install install;
