@@ -73,7 +73,13 @@ void pointUnsetBackendsAtAClosedPort() {
 // Also for programs the tests start, and tests without this fixture.
 const bool g_backendsOffline = (pointUnsetBackendsAtAClosedPort(), true);
 
-constexpr double kTestEnvIdleWait = 3; // real seconds
+// Real seconds. ThreadSanitizer makes work on the CPU ten times slower or more (a picture's blur
+// takes seconds there), and work left running would still be counted by the next test.
+#ifdef __SANITIZE_THREAD__
+constexpr double kTestEnvIdleWait = 30;
+#else
+constexpr double kTestEnvIdleWait = 3;
+#endif
 
 } // namespace
 
