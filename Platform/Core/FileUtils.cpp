@@ -52,7 +52,8 @@ const std::string& runToken() {
     return token;
 }
 
-// From the descriptor's offset (a new or just opened file: its start), retrying interrupted writes.
+} // namespace
+
 bool writeAll(int fd, const void* data, std::size_t size) {
     const auto* p = static_cast<const char*>(data);
     while (size > 0) {
@@ -66,7 +67,6 @@ bool writeAll(int fd, const void* data, std::size_t size) {
     }
     return true;
 }
-} // namespace
 
 bool isReplaceableFile(const std::string& path) {
     struct stat st {};

@@ -27,6 +27,8 @@ std::optional<std::string> readFileText(const std::string& path, std::size_t max
 // as above. *size (when given) is the file's size.
 int openFileForReading(const std::string& path, std::size_t maxBytes, std::string* problem = nullptr,
                        std::uint64_t* size = nullptr);
+// Writes all of data at the descriptor's offset, retrying interrupted writes; false on any failure.
+bool writeAll(int fd, const void* data, std::size_t size);
 // Writes the whole file or nothing (a temporary beside it, renamed into place), readable by the
 // user alone. Only a regular file is replaced: a name that is a folder, a device, a pipe or a link
 // fails with errno saying so (EISDIR, EEXIST), as any other failure leaves errno set.

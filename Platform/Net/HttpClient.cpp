@@ -439,18 +439,10 @@ size_t pfHttpWriteCallback(char* buffer, size_t size, size_t nitems, void* userd
             return len;
         if (!st.admits(static_cast<std::int64_t>(len)))
             return 0;
-        size_t done = 0;
-        while (done < len) {
-            ssize_t n = ::write(st.fd, buffer + done, len - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                st.error =
-                    HttpClient::makeError(HttpErrorCode::FileWriteError,
-                                          "cannot write " + st.request.downloadPath + ": " + std::strerror(errno));
-                return 0;
-            }
-            done += static_cast<size_t>(n);
+        if (!writeAll(st.fd, buffer, len)) {
+            st.error = HttpClient::makeError(HttpErrorCode::FileWriteError,
+                                             "cannot write " + st.request.downloadPath + ": " + std::strerror(errno));
+            return 0;
         }
         st.received += static_cast<std::int64_t>(len);
         postProgress(sp);

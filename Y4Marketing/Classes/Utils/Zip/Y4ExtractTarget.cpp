@@ -78,19 +78,7 @@ bool Y4PartialFile::open(const std::string& target) {
 }
 
 bool Y4PartialFile::write(const void* data, std::size_t size) {
-    if (m_fd < 0)
-        return false;
-    const auto* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(m_fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return m_fd >= 0 && pf::writeAll(m_fd, data, size);
 }
 
 Y4PartialFile::CommitResult Y4PartialFile::commit() {
