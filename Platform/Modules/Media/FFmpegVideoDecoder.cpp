@@ -52,7 +52,10 @@ struct FFmpegVideoDecoder::Impl {
     // Steady-clock nanoseconds; read by FFmpeg's interrupt check, which runs while it waits for bytes.
     std::atomic<std::int64_t> deadline{std::numeric_limits<std::int64_t>::max()};
     std::int64_t maxBytes = std::numeric_limits<std::int64_t>::max();
-    // Set once a read was stopped at maxBytes; a failed open frees the context that counted.
+    // While opening, the bytes read are counted against maxBytes; a failed open frees the context that
+    // counted, so a stop is remembered. Later reads are measured by position instead: a replay or a
+    // seek reads bytes again, which says nothing of the media's length.
+    bool opening = false;
     bool stoppedAtBound = false;
 
     // FFmpeg asks this while it waits for bytes, on the decoder's own thread. The byte bound acts here
@@ -67,7 +70,7 @@ struct FFmpegVideoDecoder::Impl {
         return self->stoppedAtBound ? 1 : 0;
     }
     bool pastDeadline() const { return std::chrono::steady_clock::now().time_since_epoch().count() > deadline.load(); }
-    bool pastByteBound() const { return format && format->pb && format->pb->bytes_read > maxBytes; }
+    bool pastByteBound() const { return opening && format && format->pb && format->pb->bytes_read > maxBytes; }
     std::string tooLong() const {
         return maxBytes >= (1 << 20) ? "the media is longer than " + std::to_string(maxBytes >> 20) + " MB"
                                      : "the media is longer than " + std::to_string(maxBytes) + " bytes";
@@ -131,6 +134,11 @@ bool FFmpegVideoDecoder::open(const std::string& url, const std::string& protoco
     // A peer that sends a byte now and then keeps every read alive: the deadline bounds the whole.
     d.format = avformat_alloc_context();
     d.format->interrupt_callback = AVIOInterruptCB{&Impl::interrupted, &d};
+    d.opening = true;
+    const struct OpeningEnds {
+        bool& opening;
+        ~OpeningEnds() { opening = false; }
+    } openingEnds{d.opening};
     int rc = avformat_open_input(&d.format, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (rc < 0) {
@@ -209,7 +217,7 @@ int FFmpegVideoDecoder::sampleRate() const {
 VideoDecoderEngine::Step FFmpegVideoDecoder::step(Sink& sink) {
     auto& d = *m_impl;
     // Streamed without a length, the media is measured as it comes.
-    const bool tooLong = d.stoppedAtBound || (d.format->pb && avio_tell(d.format->pb) > d.maxBytes);
+    const bool tooLong = d.format->pb && avio_tell(d.format->pb) > d.maxBytes;
     const int rc = tooLong ? AVERROR_EXIT : av_read_frame(d.format, d.packet);
     if (rc < 0) {
         // What the decoders still hold comes out before the end.
@@ -224,9 +232,9 @@ VideoDecoderEngine::Step FFmpegVideoDecoder::step(Sink& sink) {
         const int readError = d.format->pb && d.format->pb->error < 0 ? d.format->pb->error : 0;
         if (rc == AVERROR_EOF && readError == 0)
             return Step::End;
-        m_error = tooLong || d.stoppedAtBound ? d.tooLong()
-                  : d.pastDeadline()          ? "timed out"
-                                              : ffmpegErrorText(rc == AVERROR_EOF ? readError : rc);
+        m_error = tooLong            ? d.tooLong()
+                  : d.pastDeadline() ? "timed out"
+                                     : ffmpegErrorText(rc == AVERROR_EOF ? readError : rc);
         return Step::Failed;
     }
     if (d.packet->stream_index == d.videoIndex && avcodec_send_packet(d.video, d.packet) >= 0)

@@ -280,6 +280,26 @@ TEST_F(VideoPlayerTest, MediaLongerThanTheBoundStops) {
     EXPECT_NE(player->error()->message.find("longer than"), std::string::npos) << player->error()->message;
 }
 
+// The bound is the media's length, not the bytes read over a player's life: a clip played again
+// reads its bytes again and still plays.
+TEST_F(VideoPlayerTest, AClipWithinTheBoundPlaysAgainAndAgain) {
+    const std::string body = clipBytes();
+    const VideoPlayerTestBounds bounds(VideoPlayer::kDefaultOpeningDeadline, std::int64_t(body.size() * 3 / 2));
+    corvo::test::LocalHttpServer server;
+    server.server().Get("/clip.mp4",
+                        [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "video/mp4"); });
+    server.start();
+    open(server.url("/clip.mp4"));
+    ASSERT_EQ(player->status(), VideoPlayerStatus::ReadyToPlay);
+    for (int round = 1; round <= 3; ++round) {
+        player->seekToTime(0);
+        player->play();
+        runFor(player->duration() + 1);
+        EXPECT_EQ(count(VideoPlayerEvent::PlayedToEnd), round);
+    }
+    EXPECT_EQ(count(VideoPlayerEvent::FailedToPlayToEnd), 0);
+}
+
 // A streamed body whose index would come after a huge media box is read through while opening:
 // the bound stops the opening there, not once the whole body has come.
 TEST_F(VideoPlayerTest, AnOpeningStopsAtTheBoundWhileTheBodyHasNoLength) {
