@@ -1,10 +1,12 @@
 #include "Platform/Audio/AudioConverter.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <vector>
 
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/WavFile.h"
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Media/MediaAudioReader.h"
 #include "Platform/Media/MediaModule.h"
@@ -62,6 +64,9 @@ AudioConversionResult convertAudioFile(const std::string& source, const std::str
                                        int bitRate) {
     if (type == AudioFileType::WAVE)
         return convertToWav(source, destination);
+    // FFmpeg opens the source by its name: a pipe or a device would hold or flood it.
+    if (!fileIsReadable(source, SIZE_MAX))
+        return failure(Step::OpenSource, statusOfSource(source));
     std::optional<Error> error;
     MediaModule* media = MediaModule::shared(&error);
     if (!media) {
@@ -76,6 +81,8 @@ AudioConversionResult convertAudioFile(const std::string& source, const std::str
 
 AudioStatus audioFileFormatList(const std::string& path, std::vector<AudioFormatListItem>& out) {
     out.clear();
+    if (!fileIsReadable(path, SIZE_MAX))
+        return kAudioFileInvalidFileError;
     std::optional<Error> error;
     MediaModule* media = MediaModule::shared(&error);
     if (!media) {

@@ -172,6 +172,14 @@ int openFileForReading(const std::string& path, std::size_t maxBytes, std::strin
     return fd;
 }
 
+bool fileIsReadable(const std::string& path, std::size_t maxBytes, std::string* problem) {
+    const int fd = openFileForReading(path, maxBytes, problem);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path, std::size_t maxBytes,
                                                        std::string* problem) {
     return readFileWhole<std::vector<std::uint8_t>>(path, maxBytes, problem);

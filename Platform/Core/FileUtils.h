@@ -27,6 +27,9 @@ std::optional<std::string> readFileText(const std::string& path, std::size_t max
 // as above. *size (when given) is the file's size.
 int openFileForReading(const std::string& path, std::size_t maxBytes, std::string* problem = nullptr,
                        std::uint64_t* size = nullptr);
+// Whether openFileForReading would take the file: for a library that opens the path itself (FFmpeg),
+// so that a pipe, a device or an oversized file is refused before it can block or flood that reader.
+bool fileIsReadable(const std::string& path, std::size_t maxBytes, std::string* problem = nullptr);
 // Writes all of data at the descriptor's offset, retrying interrupted writes; false on any failure.
 bool writeAll(int fd, const void* data, std::size_t size);
 // Writes the whole file or nothing (a temporary beside it, renamed into place), readable by the

@@ -2,6 +2,11 @@
 
 #include "Platform/Media/MediaModule.h"
 
+#include <cerrno>
+#include <cstdint>
+
+#include "Platform/Core/FileUtils.h"
+
 namespace pf {
 
 // The media module's reader: FFmpeg is loaded with the first reader that opens a file.
@@ -23,6 +28,13 @@ int MediaAudioReader::channels() const {
 bool MediaAudioReader::open(const std::string& path, int sampleRate, int channels) {
     m_impl.reset();
     m_error.reset();
+    // FFmpeg opens the file by its name: a pipe or a device would hold or flood it. A missing file is
+    // left to FFmpeg, which says so in its own words.
+    std::string problem;
+    if (!fileIsReadable(path, SIZE_MAX, &problem) && errno != ENOENT) {
+        m_error = Error{kErrorDomain, -errno, "cannot read " + path + ": " + problem};
+        return false;
+    }
     std::optional<Error> why;
     MediaModule* media = MediaModule::shared(&why);
     if (!media) {

@@ -15,6 +15,7 @@
 
 #include "Platform/Audio/AudioQueue.h"
 #include "Platform/Core/BackgroundWork.h"
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/WeakSubscription.h"
@@ -287,8 +288,13 @@ void VideoPlayer::Impl::run() {
         // before this thread has started.
         const BackgroundWork::Scope opening{BackgroundWork::Scope::Begun{}};
         std::string source, protocols, failure;
+        std::string problem;
         if (!openable(url, remoteOnly, source, protocols))
             failure = "not a playable address: " + url;
+        // FFmpeg opens a local file by its name: a pipe or a device would hold or flood its reads.
+        else if (protocols == "file" &&
+                 !fileIsReadable(source.substr(5), std::size_t(VideoPlayer::maxMediaBytes()), &problem))
+            failure = "cannot read " + source.substr(5) + ": " + problem;
         std::optional<Error> why;
         MediaModule* media = failure.empty() ? MediaModule::shared(&why) : nullptr;
         const double allowed = VideoPlayer::openingDeadline();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "Platform/Audio/WavFile.h"
 #include "Platform/Core/FileUtils.h"
@@ -51,6 +52,13 @@ TEST_F(MediaAudioReaderTest, ReportsFilesItCannotRead) {
     EXPECT_FALSE(reader.open(junk));
     std::int16_t piece[16];
     EXPECT_EQ(reader.read(piece, 16), -1);
+
+    // A pipe no one writes would hold the reader for ever: it is refused at once.
+    const auto pipe = pf::joinPath(home(), "pipe.wav");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(reader.open(pipe));
+    ASSERT_TRUE(reader.error());
+    EXPECT_NE(reader.error()->message.find("not a regular file"), std::string::npos) << reader.error()->message;
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -112,6 +114,17 @@ TEST_F(VideoPlayerTest, ALocalFileOpensAsAFileAndNothingElse) {
         SCOPED_TRACE(url);
         open(url);
         EXPECT_EQ(player->status(), VideoPlayerStatus::Failed);
+    }
+    // A local name that is a pipe no one writes, or an endless device, fails at once.
+    const std::string pipe = home() + "/clip-pipe.mp4", zero = home() + "/clip-zero.mp4";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    for (const std::string& local : {pipe, zero}) {
+        SCOPED_TRACE(local);
+        open(local);
+        EXPECT_EQ(player->status(), VideoPlayerStatus::Failed);
+        ASSERT_TRUE(player->error());
+        EXPECT_NE(player->error()->message.find("not a regular file"), std::string::npos) << player->error()->message;
     }
 }
 
