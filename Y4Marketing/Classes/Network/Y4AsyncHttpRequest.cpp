@@ -201,11 +201,15 @@ std::string Y4AsyncHttpRequest::requestHashWithBody(const std::optional<std::str
 }
 
 bool Y4AsyncHttpRequest::setFile(const std::optional<std::string>& path) {
+    return setResumableDLFilePath(path.value_or(std::string()));
+}
+
+bool Y4AsyncHttpRequest::setResumableDLFilePath(const std::string& path) {
     if (m_sent && !m_doingCallback) {
         pf::Log::warning("Y4AsyncHttpRequest: the file of " + m_urlStr + " cannot change while it is sent");
         return false;
     }
-    m_resumableDLFilePath = path.value_or(std::string());
+    m_resumableDLFilePath = path;
     return true;
 }
 

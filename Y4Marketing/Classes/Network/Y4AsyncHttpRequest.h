@@ -117,7 +117,8 @@ public:
     std::uint32_t customCachePolicy() const { return m_customCachePolicy; }
     void setCustomCachePolicy(std::uint32_t v) { m_customCachePolicy = v; }
     const std::string& resumableDLFilePath() const { return m_resumableDLFilePath; }
-    void setResumableDLFilePath(const std::string& v) { m_resumableDLFilePath = v; }
+    // Refused like setFile once the request is sent.
+    bool setResumableDLFilePath(const std::string& v);
     // The bytes the answer may bring (decoded) and the seconds its whole transfer may take; without it
     // the HTTP client's defaults hold. An answer past it fails with the client's TooLarge or TimedOut error.
     void setDownloadLimit(const Y4DownloadLimit& limit) { m_downloadLimit = limit; }
