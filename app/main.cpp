@@ -33,6 +33,13 @@ int fail(const std::string& message, int status) {
     return status;
 }
 
+// The workers end while everything they use is still there: before the HTTP library and the
+// statics go at exit.
+void endWorkers() {
+    pf::HttpClient::finishLibraryLoadBeforeExit();
+    pf::runExitHooks();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -105,8 +112,7 @@ int main(int argc, char** argv) {
 
     if (!options.headless) {
         const int status = corvo::runDesktop(options, std::move(script), delegate, &error);
-        pf::HttpClient::finishLibraryLoadBeforeExit();
-        pf::runExitHooks();
+        endWorkers();
         if (!error.empty())
             return fail(error, status);
         return status;
@@ -116,7 +122,6 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, stopOnSignal);
     std::signal(SIGTERM, stopOnSignal);
     const int status = run->run();
-    pf::HttpClient::finishLibraryLoadBeforeExit();
-    pf::runExitHooks();
+    endWorkers();
     return status;
 }

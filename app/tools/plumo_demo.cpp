@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/ExitHooks.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
@@ -51,7 +52,6 @@
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
-#include "PlumoSdk/Common/Core/PlumoSdkShutdown.h"
 #include "PlumoSdk/Common/Database/PlumoAbstractDatabase.h"
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPublisherConfiguration.h"
@@ -658,7 +658,8 @@ int main(int argc, char** argv) {
     // Let the queued events reach the store before the worker stops.
     loop.runUntil([] { return false; }, 0.5);
     publisher.stop();
-    // The picture downloads and the SDK's other workers end before the libraries they use go.
-    PlumoSdkShutdown::shutdown();
+    // The picture downloads and the SDK's other workers end before the libraries they use go (an early
+    // return leaves it to exit()).
+    pf::runExitHooks();
     return status;
 }
