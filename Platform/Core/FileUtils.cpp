@@ -232,31 +232,42 @@ std::string temporaryPathFor(const std::string& path) {
     return path + ".tmp" + std::to_string(getpid()) + "-" + runToken() + "-" + std::to_string(g_tmpCounter++);
 }
 
-bool writeFileInPlace(const std::string& path, const void* data, std::size_t size) {
-    const fs::path target(path);
-    if (target.has_parent_path())
-        createDirectories(target.parent_path().string());
+int openFileInPlace(const std::string& path, int flags, std::uint64_t* size) {
     // O_NOFOLLOW and the checks below keep a link, a folder or a device from being written through,
     // and a file with a second name (a hard link, maybe to a file outside the app's folders);
     // O_NONBLOCK keeps a pipe without a reader from holding the caller.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags, 0600);
     if (fd < 0) {
         if (errno == ELOOP || errno == ENXIO)
             errno = EEXIST;
-        return false;
+        return -1;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
         ::close(fd);
         errno = EEXIST;
-        return false;
+        return -1;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (size)
+        *size = static_cast<std::uint64_t>(st.st_size);
+    return fd;
+}
+
+bool writeFileInPlace(const std::string& path, const void* data, std::size_t size) {
+    const fs::path target(path);
+    if (target.has_parent_path())
+        createDirectories(target.parent_path().string());
+    std::uint64_t oldSize = 0;
+    const int fd = openFileInPlace(path, 0, &oldSize);
+    if (fd < 0)
+        return false;
     if (!writeAll(fd, data, size)) {
         ::close(fd);
         return false;
     }
     // Cut what is left of a longer old content only after the new bytes are there.
-    if (st.st_size > static_cast<off_t>(size) && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    if (oldSize > size && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
         ::close(fd);
         return false;
     }

@@ -52,6 +52,10 @@ bool writeFileAtomically(const std::string& path, const void* data, std::size_t 
 // rebuilt when unreadable. Replacing a file frees the old one's blocks on every write; this keeps them.
 // Only a regular file of one name is written: not a link, and not a file with a second (hard) link.
 bool writeFileInPlace(const std::string& path, const void* data, std::size_t size);
+// Opens (or makes) a file to write in place by the caller's own means, under writeFileInPlace's rules:
+// the descriptor (close-on-exec, flags such as O_APPEND added), or -1 with errno EEXIST for what is
+// refused. *size (when given) is the file's size before.
+int openFileInPlace(const std::string& path, int flags, std::uint64_t* size = nullptr);
 // Whether a write may put a file at path: nothing is there, or a regular file is. Else errno says
 // why not (EISDIR, or EEXIST for a device, a pipe, a socket or a link).
 bool isReplaceableFile(const std::string& path);

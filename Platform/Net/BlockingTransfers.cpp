@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -19,7 +20,8 @@ struct BlockingTransfersState {
     std::condition_variable idle;
     std::set<curl_socket_t> sockets;
     int active = 0;
-    bool cancelled = false;
+    // Set under the mutex; read without it by every transfer's frequent progress calls.
+    std::atomic<bool> cancelled{false};
 };
 
 BlockingTransfersState& blockingTransfers() {
@@ -93,9 +95,7 @@ void cancelBlockingTransfers(double seconds) {
 }
 
 bool blockingTransfersCancelled() {
-    auto& s = blockingTransfers();
-    std::lock_guard lock(s.mutex);
-    return s.cancelled;
+    return blockingTransfers().cancelled.load();
 }
 
 } // namespace pf

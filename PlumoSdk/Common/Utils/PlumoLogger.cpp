@@ -1,7 +1,6 @@
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -80,17 +79,10 @@ void PlumoLogger::LogToFile(const std::string& message) {
             return;
         const std::string path = pf::joinPath(folder, "plumo.log");
         const bool fresh = !pf::fileExists(path);
-        // The log is the user's alone whatever the host's umask. A pipe without a reader would hold
-        // the open for ever, and a link or a device is no log of ours: a regular file only.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600);
+        // The log is the user's alone whatever the host's umask, and a regular file of its own only.
+        const int fd = pf::openFileInPlace(path, O_APPEND);
         if (fd < 0)
             return;
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            return;
-        }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         g_file = ::fdopen(fd, "ab");
         if (!g_file) {
             ::close(fd);

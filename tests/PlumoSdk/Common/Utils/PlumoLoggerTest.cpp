@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,24 @@ TEST_F(PlumoLoggerTest, DebugLinesOnlyWhileDebugIsOnAndErrorsReachTheConsoleOnly
     EXPECT_TRUE(console.contains("loud line"));
     EXPECT_NE(fileText().find("loud line"), std::string::npos);
     EXPECT_NE(fileText().find("Dealloc <Thing: 0x"), std::string::npos);
+}
+
+// The log is written only as a file of its own: a second name of a file elsewhere (a hard link) or a
+// pipe in its place is left alone, and the lines go nowhere.
+TEST_F(PlumoLoggerTest, ALogThatIsASecondNameOrAPipeIsNotWrittenThrough) {
+    pf::createDirectories(PlumoLogger::logStorePath());
+    const std::string outside = pf::joinPath(home(), "outside.txt");
+    ASSERT_TRUE(pf::writeFileAtomically(outside, std::string("mine\n")));
+    ASSERT_EQ(::link(outside.c_str(), logFile().c_str()), 0);
+    PlumoLogger::cleanup();
+    PlumoLogger::normal("through the link");
+    PlumoLogger::cleanup();
+    EXPECT_EQ(pf::readFileText(outside), "mine\n");
+
+    ASSERT_EQ(::unlink(logFile().c_str()), 0);
+    ASSERT_EQ(::mkfifo(logFile().c_str(), 0600), 0);
+    PlumoLogger::normal("into the pipe"); // returns: nothing reads the pipe
+    PlumoLogger::cleanup();
 }
 
 // A host app may run with a loose umask: the SDK's log and cache are still the user's alone.
