@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Platform/Core/Device.h"
@@ -64,29 +63,25 @@ constexpr std::size_t kMaxImageFileBytes = 64u * 1024 * 1024;
 std::optional<std::vector<std::uint8_t>> readImageFile(const std::string& path, std::size_t limit = SIZE_MAX,
                                                        bool* whole = nullptr) {
     // Regular files only, never a pipe that would hold the caller; a picture read whole has a bound.
-    const int fd = openFileForReading(path, limit == SIZE_MAX ? kMaxImageFileBytes : SIZE_MAX);
+    std::uint64_t size = 0;
+    const int fd = openFileForReading(path, limit == SIZE_MAX ? kMaxImageFileBytes : SIZE_MAX, nullptr, &size);
     if (fd < 0)
         return std::nullopt;
-    struct stat st {};
-    std::optional<std::vector<std::uint8_t>> result;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        std::vector<std::uint8_t> bytes(std::min(std::size_t(st.st_size), limit));
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += std::size_t(n);
-        }
-        if (whole)
-            *whole = got == std::size_t(st.st_size);
-        bytes.resize(got); // a file that shrank meanwhile decodes as truncated
-        result = std::move(bytes);
+    std::vector<std::uint8_t> bytes(std::min(std::size_t(size), limit));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += std::size_t(n);
     }
     ::close(fd);
-    return result;
+    if (whole)
+        *whole = got == std::size_t(size);
+    bytes.resize(got); // a file that shrank meanwhile decodes as truncated
+    return bytes;
 }
 
 bool decode(const std::uint8_t* data, std::size_t size, detail::DecodedImage& out, std::string& error) {
