@@ -195,7 +195,8 @@ void MurrelViewController::viewDidLoad() {
         m_lblStatus->setHidden(true);
     if (m_touchesArray.capacity() < 10)
         m_touchesArray.reserve(10);
-    // Asked for its reports alone: the news says here, once per load, why nothing would show yet.
+    // The answer is not needed here: the question makes the news load what it cached and report, once
+    // per load, why nothing would show yet.
     TarvoltNews::sharedNews()->hasPendingNewsToShow();
     if (m_didViewUnload || willInitViewsAndStartAnimations()) {
         initViews();

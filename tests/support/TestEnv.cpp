@@ -75,7 +75,7 @@ const bool g_backendsOffline = (pointUnsetBackendsAtAClosedPort(), true);
 
 // Real seconds. ThreadSanitizer makes work on the CPU ten times slower or more (a picture's blur
 // takes seconds there), and work left running would still be counted by the next test.
-#ifdef __SANITIZE_THREAD__
+#ifdef CORVO_THREAD_SANITIZER
 constexpr double kTestEnvIdleWait = 30;
 #else
 constexpr double kTestEnvIdleWait = 3;

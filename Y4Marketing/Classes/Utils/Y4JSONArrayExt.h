@@ -1,7 +1,8 @@
 #pragma once
 // Typed reads out of parsed JSON that never fail on a wrong type: a member of another type
-// answers nothing. Also the one JSON reader for text from outside (files, servers): it refuses
-// what is not JSON, and nesting deeper than kMaxDepth, rather than failing later.
+// answers nothing. Also the grid's reader of text from outside (files, servers), through
+// pf::parseBoundedJson: it refuses what is not JSON, and nesting deeper than kMaxDepth, rather than
+// failing later.
 // Class operations only; safe on any thread.
 #include <cstddef>
 #include <optional>
