@@ -68,14 +68,9 @@ std::vector<ScriptPlayer::Step> ScriptPlayer::steps() {
                 // The screenshot's own folder is made, never a chain of folders: a mistyped path is
                 // reported rather than built.
                 const auto folder = std::filesystem::path(path).parent_path();
-                const auto parent = folder.has_parent_path() ? folder.parent_path() : std::filesystem::path(".");
-                std::error_code ec;
-                const bool missing = !folder.empty() && !std::filesystem::exists(folder, ec);
-                if (missing && std::filesystem::is_directory(parent, ec))
-                    std::filesystem::create_directory(folder, ec);
-                if (missing && !std::filesystem::exists(folder, ec)) {
-                    const std::string failure = "line " + std::to_string(line) + ": cannot write the screenshot " +
-                                                path + ": its folder " + parent.string() + " does not exist";
+                if (const std::string why = pf::makeOwnFolder(folder.empty() ? "." : folder.string()); !why.empty()) {
+                    const std::string failure =
+                        "line " + std::to_string(line) + ": cannot write the screenshot " + path + ": " + why;
                     pf::Log::error(failure);
                     m_failures.push_back(failure);
                     return;

@@ -254,6 +254,26 @@ int openFileInPlace(const std::string& path, int flags, std::uint64_t* size) {
     return fd;
 }
 
+std::string makeOwnFolder(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    const fs::path folder(trimmed.empty() ? "." : trimmed);
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) {
+        const fs::path parent = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
+        if (!fs::is_directory(parent, ec))
+            return "its folder " + parent.string() + " does not exist";
+        if (!fs::create_directory(folder, ec) && ec)
+            return ec.message();
+    }
+    if (!fs::is_directory(folder, ec))
+        return std::strerror(ENOTDIR);
+    if (::access(folder.c_str(), W_OK) != 0)
+        return std::strerror(errno);
+    return {};
+}
+
 bool writeFileInPlace(const std::string& path, const void* data, std::size_t size) {
     const fs::path target(path);
     if (target.has_parent_path())

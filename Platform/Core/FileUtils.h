@@ -32,6 +32,10 @@ int openFileForReading(const std::string& path, std::size_t maxBytes, std::strin
 bool fileIsReadable(const std::string& path, std::size_t maxBytes, std::string* problem = nullptr);
 // Writes all of data at the descriptor's offset, retrying interrupted writes; false on any failure.
 bool writeAll(int fd, const void* data, std::size_t size);
+// Makes folder when it alone is missing (its parent is a folder), never a chain of folders up from
+// the root, so a mistyped path is refused rather than built. Empty when the folder is there and can be
+// written into; else why not, in words.
+std::string makeOwnFolder(const std::string& folder);
 // Writes the whole file or nothing (a temporary beside it, renamed into place), readable by the
 // user alone. Only a regular file is replaced: a name that is a folder, a device, a pipe or a link
 // fails with errno saying so (EISDIR, EEXIST), as any other failure leaves errno set.

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/FileUtils.h"
+
 namespace corvo::tools {
 
 // What a tool writes (its sandbox, caches, logs, screenshots) is for its user alone, as the app's is.
@@ -74,27 +76,10 @@ inline std::optional<std::string> readNamedFile(const char* tool, const std::str
 // so a mistyped path is refused rather than built. When it cannot be written into, one line says why
 // and the caller exits 2.
 inline bool prepareOutputFolder(const char* tool, const std::string& path) {
-    namespace fs = std::filesystem;
-    std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/')
-        trimmed.pop_back();
-    const fs::path folder(trimmed.empty() ? "." : trimmed);
-    std::error_code ec;
-    std::string why;
-    if (!fs::exists(folder, ec)) {
-        const fs::path parent = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
-        if (!fs::is_directory(parent, ec))
-            why = "its folder " + parent.string() + " does not exist";
-        else if (!fs::create_directory(folder, ec) && ec)
-            why = ec.message();
-    }
-    if (why.empty() && !fs::is_directory(folder, ec))
-        why = "it is not a folder";
-    else if (why.empty() && ::access(folder.c_str(), W_OK) != 0)
-        why = std::strerror(errno);
+    const std::string why = pf::makeOwnFolder(path);
     if (why.empty())
         return true;
-    std::fprintf(stderr, "%s: cannot write into %s: %s\n", tool, folder.c_str(), why.c_str());
+    std::fprintf(stderr, "%s: cannot write into %s: %s\n", tool, path.empty() ? "." : path.c_str(), why.c_str());
     return false;
 }
 
