@@ -49,8 +49,8 @@ bool Y4AnimationExtractOperation::extractAnimationFrames() {
     const std::string dest = getExtractDestinationPath();
     // Said before anything is written: a disk that cannot take the frames gets none of them.
     const auto need = LZMAExtractor::unpackedSize(archive);
-    if (const std::string problem = roomProblem(); !problem.empty()) {
-        setFailureReason(problem);
+    if (const auto room = need ? tooLittleRoom(*need, {tmp, dest}) : std::nullopt) {
+        setFailureReason(noRoomLine(dest, *need, *room));
         cleanAfterConvert();
         return false;
     }
