@@ -8,6 +8,20 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 class NotingHandler(BaseHTTPRequestHandler):
     log_file = None
 
+    # The app hangs up on answers it no longer needs (a cancelled picture, a run that ends): that is
+    # no error of the backend's, and no traceback.
+    def handle(self):
+        try:
+            super().handle()
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True
+
+    def finish(self):
+        try:
+            super().finish()
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
     def log_message(self, fmt, *args):
         pass
 

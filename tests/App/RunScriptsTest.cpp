@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,77 @@ TEST_F(RunScriptsTest, APlayRunInAGivenAppFolderDropsTheFramesItUnpacked) {
     EXPECT_FALSE(pf::fileExists(given + "/Documents/Sounds"));
 }
 
+// A run folder the user names is never emptied: one that holds what no run made is refused before
+// anything is written there; a new, empty or earlier run's folder is taken.
+TEST_F(RunScriptsTest, AScriptTakesOnlyARunFolderOfItsOwn) {
+    const std::string outside = home() + "/outside.txt";
+    std::ofstream(outside) << "keep\n";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"new", [](const std::string&) {}, 0},
+        {"empty", [](const std::string& f) { runScriptsFs::create_directories(f); }, 0},
+        {"earlier run",
+         [](const std::string& f) {
+             runScriptsFs::create_directories(f + "/home");
+             std::ofstream(f + "/.corvo-run-folder");
+             std::ofstream(f + "/home/old.txt") << "old\n";
+         },
+         0},
+        {"user's files",
+         [](const std::string& f) {
+             runScriptsFs::create_directories(f + "/home");
+             std::ofstream(f + "/home/notes.txt") << "mine\n";
+         },
+         2},
+        {"a file", [](const std::string& f) { std::ofstream(f) << "mine\n"; }, 2},
+        {"planted marker",
+         [&](const std::string& f) {
+             runScriptsFs::create_directories(f);
+             runScriptsFs::create_symlink(outside, f + "/.corvo-run-folder");
+         },
+         2},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = home() + "/f" + std::to_string(n++);
+        c.make(folder);
+        const std::string command =
+            "'" + corvo::test::sourcePath("scripts/own-folder") + "' demo '" + folder + "' 2>'" + home() + "/err.txt'";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status);
+        const std::string said = pf::readFileText(home() + "/err.txt").value_or("");
+        if (c.status == 0) {
+            EXPECT_TRUE(runScriptsFs::is_regular_file(folder + "/.corvo-run-folder")) << said;
+        } else {
+            EXPECT_EQ(said.rfind("demo: " + folder, 0), 0u) << said;
+            EXPECT_FALSE(runScriptsFs::is_regular_file(folder + "/.corvo-run-folder") &&
+                         !runScriptsFs::is_symlink(folder + "/.corvo-run-folder"));
+        }
+    }
+    EXPECT_EQ(pf::readFileText(outside).value_or(""), "keep\n");
+    EXPECT_EQ(pf::readFileText(home() + "/f3/home/notes.txt").value_or(""), "mine\n");
+}
+
+// The run scripts use that rule: CORVO_RUN_DIR naming a folder of the user's is refused, its files kept.
+TEST_F(RunScriptsTest, APlayRunRefusesANamedRunFolderThatHoldsTheUsersFiles) {
+    const std::string named = home() + "/x";
+    runScriptsFs::create_directories(named + "/home");
+    std::ofstream(named + "/home/notes.txt") << "mine\n";
+    const std::string script = home() + "/start.txt";
+    std::ofstream(script) << "1 tap 514 583\n2 quit\n";
+    const RunScriptsResult run =
+        runScript("play", "'" + script + "'", {"CORVO_RUN_DIR=" + named, "CORVO_BUILD_DIR=" + buildFolder()});
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_NE(run.err.find("play: " + named + " already holds files"), std::string::npos) << run.err;
+    EXPECT_EQ(pf::readFileText(named + "/home/notes.txt").value_or(""), "mine\n");
+    EXPECT_EQ(std::distance(runScriptsFs::directory_iterator(named), runScriptsFs::directory_iterator()), 1);
+}
+
 // A run that cannot start (its app folder is a file) or fails before its first screenshot leaves no
 // run folder behind and does not claim to have kept screenshots.
 TEST_F(RunScriptsTest, AFailedPlayRunLeavesNothingInTmpdir) {
@@ -144,6 +216,32 @@ TEST_F(RunScriptsTest, AFailedPlayRunLeavesNothingInTmpdir) {
         EXPECT_EQ(runScriptsFs::directory_iterator(tmp), runScriptsFs::directory_iterator())
             << failure.script << ": TMPDIR holds what the failed run left";
     }
+}
+
+// The demos' local backends: a client that hangs up before its answer is written (the app cancels
+// what it no longer needs) costs no traceback.
+TEST_F(RunScriptsTest, ALocalBackendTakesAClientThatHangsUpQuietly) {
+    const std::string probe = home() + "/hangup.py", err = home() + "/hangup-err.txt";
+    std::ofstream(probe) << "import socket, sys\n"
+                            "sys.path.insert(0, sys.argv[1])\n"
+                            "from http.server import HTTPServer\n"
+                            "from local_backend import NotingHandler\n"
+                            "class Big(NotingHandler):\n"
+                            "    def do_GET(self):\n"
+                            "        self.send(200, b'x' * (16 * 1024 * 1024))\n"
+                            "server = HTTPServer(('127.0.0.1', 0), Big)\n"
+                            "client = socket.create_connection(server.server_address)\n"
+                            "client.sendall(b'GET / HTTP/1.1\\r\\nHost: x\\r\\n\\r\\n')\n"
+                            "client.close()\n"
+                            "server.handle_request()\n"
+                            "server.server_close()\n"
+                            "print('served')\n";
+    const std::string command = "python3 '" + probe + "' '" + corvo::test::sourcePath("scripts") + "' >'" + home() +
+                                "/hangup-out.txt' 2>'" + err + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    EXPECT_EQ(pf::readFileText(home() + "/hangup-out.txt").value_or(""), "served\n");
+    EXPECT_EQ(pf::readFileText(err).value_or("?"), "");
 }
 
 // readme-check reads the README's blocks, then those of each docs/ page in the order the README first
@@ -182,11 +280,17 @@ TEST_F(RunScriptsTest, ReadmeCheckTakesTheLinkedPagesInOrderAndRefusesALinkLeavi
     EXPECT_LT(a1, a2) << run.out;
     EXPECT_NE(run.out.find("docs/a.md:"), std::string::npos) << "each block names its page:\n" << run.out;
 
-    for (const std::string link : {"../shared/DESIGN.md", "docs/nowhere.md"}) {
-        writeReadme(", [design](" + link + ")");
+    // A committed link inside the repository may point out of it; a reference-style link is a link too.
+    const std::string outside = home() + "/outside.md";
+    std::ofstream(outside) << "# outside\n";
+    runScriptsFs::create_symlink(outside, repo + "/docs/out.md");
+    for (const std::string extra : {", [design](../shared/DESIGN.md)", ", [design](docs/nowhere.md)",
+                                    ", [out](docs/out.md)", "\n\n[design][d]\n\n[d]: docs/nowhere.md"}) {
+        writeReadme(extra);
         run = runList();
-        EXPECT_EQ(run.status, 1) << link << "\n" << run.out;
-        EXPECT_NE(run.err.find(link.substr(link.find('/') + 1)), std::string::npos) << run.err;
+        EXPECT_EQ(run.status, 1) << extra << "\n" << run.out;
+        const std::string target = extra.substr(extra.rfind('/') + 1, extra.rfind(".md") - extra.rfind('/') - 1);
+        EXPECT_NE(run.err.find(target), std::string::npos) << run.err;
     }
 }
 
