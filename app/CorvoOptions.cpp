@@ -173,7 +173,9 @@ The app's folders live under CORVO_HOME (default $XDG_DATA_HOME/corvo, else
 
 Exit status, of a run and of --check alike: 0 when all went well; 2 for a command line, script or
 microphone file that cannot be used; 1 for a setting the app cannot run with (CORVO_HOME,
-CORVO_BUNDLE), a missing display, or a run that failed. The reason comes first, in one line.
+CORVO_BUNDLE), a missing display, or a run that failed; 130 for a headless run stopped by Ctrl-C
+(128 + the signal for another), which then leaves no speaker file if it had an end still to come.
+The reason comes first, in one line.
 )";
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 
 #include "Platform/Audio/AudioBackend.h"
 #include "Platform/Audio/FileAudioBackend.h"
@@ -32,8 +33,8 @@ HeadlessRun::HeadlessRun(CorvoOptions options, std::vector<ScriptAction> script,
 
 HeadlessRun::~HeadlessRun() = default;
 
-void HeadlessRun::requestStop() {
-    g_stopRequested = 1;
+void HeadlessRun::requestStop(int signal) {
+    g_stopRequested = signal > 0 ? signal : SIGINT;
 }
 
 bool HeadlessRun::prepare(std::string* error) {
@@ -44,6 +45,7 @@ bool HeadlessRun::prepare(std::string* error) {
     if (hasEnd && !loop.manualClock())
         pf::RunLoop::resetMainWithManualClock(pf::SystemClock().now()); // app dates stay real dates
     m_virtualTime = loop.manualClock() != nullptr;
+    m_hasEnd = hasEnd;
     // A run with an end repeats exactly: its random choices start from a known seed.
     if (const auto seed = seedForRun(m_options, hasEnd))
         pf::Random::seed(*seed);
@@ -127,6 +129,7 @@ int HeadlessRun::run() {
     pf::Application& app = pf::Application::shared();
     app.setDelegate(m_delegate);
     m_player->setWaitsForBackgroundWork(!m_virtualTime);
+    m_startedAt = loop.now();
     m_player->schedule(loop.now());
     if (m_options.seconds)
         loop.schedule(*m_options.seconds, [this] { m_quit = true; });
@@ -144,9 +147,24 @@ int HeadlessRun::run() {
     if (m_virtualTime)
         finishOwedWork();
 
+    const int signal = g_stopRequested;
     app.terminate();
     loop.runOnce();
     m_audio->tick(); // the speaker's sound up to the end
+    if (signal != 0) {
+        std::string what = "corvo: stopped by signal " + std::to_string(signal) + " at " +
+                           std::to_string(int(loop.now() - m_startedAt)) + " s of app time";
+        if (m_hasEnd && !m_options.speakerPath.empty()) {
+            m_audio->discardSpeaker();
+            what += "; the run was cut short, so no speaker file was written";
+        } else {
+            m_audio->finishSpeaker();
+            if (!m_options.speakerPath.empty() && m_audio->speakerError().empty())
+                what += "; the speaker's sound up to then is in " + m_options.speakerPath;
+        }
+        std::cerr << what << "\n";
+        return 128 + signal;
+    }
     m_audio->finishSpeaker();
     return m_player->failures().empty() && m_audio->speakerError().empty() && !app.fatalError() ? 0 : 1;
 }

@@ -46,11 +46,13 @@ public:
     // Launches the app, plays the script and ends at its quit, after --seconds, or on
     // requestStop(), or at once when the app reports a fatal error; the app is then terminated and
     // the speaker file finished. Answers the exit status: 0, or 1 when a screenshot or the speaker
-    // file could not be written or the app reported a fatal error.
+    // file could not be written or the app reported a fatal error, or 128 + the signal when stopped
+    // by one. A run with an end that is stopped before it is cut short: its speaker file would hold
+    // only part of the run, so none is left; a run without an end keeps its sound up to the stop.
     int run();
 
     // Safe from a signal handler.
-    static void requestStop();
+    static void requestStop(int signal);
 
     bool isOnVirtualTime() const { return m_virtualTime; }
     pf::HeadlessBackend& screen() { return *m_screen; }
@@ -68,6 +70,8 @@ private:
     std::unique_ptr<pf::HeadlessBackend> m_screen;
     std::shared_ptr<pf::FileAudioBackend> m_audio;
     bool m_virtualTime = false;
+    bool m_hasEnd = false;
+    double m_startedAt = 0;
     bool m_prepared = false;
     bool m_quit = false;
     bool m_waitForBackground = true;

@@ -24,8 +24,8 @@
 
 namespace {
 
-void stopOnSignal(int) {
-    corvo::HeadlessRun::requestStop();
+void stopOnSignal(int signal) {
+    corvo::HeadlessRun::requestStop(signal);
 }
 
 int fail(const std::string& message, int status) {

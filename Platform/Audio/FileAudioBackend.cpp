@@ -188,6 +188,12 @@ void FileAudioBackend::finishSpeaker() {
     m_speakerFinished = true;
 }
 
+void FileAudioBackend::discardSpeaker() {
+    std::lock_guard lock(m_mutex);
+    m_speaker.cancel();
+    m_speakerFinished = true;
+}
+
 void FileAudioBackend::failSpeakerLocked() {
     const int error = errno; // as the failed write left it
     m_speaker.cancel();

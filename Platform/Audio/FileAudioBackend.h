@@ -51,6 +51,8 @@ public:
     void tick();
     // Closes the speaker file (its header is always up to date; this ends the writing).
     void finishSpeaker();
+    // Ends the writing without a file: the speaker file being written is removed (a run cut short).
+    void discardSpeaker();
     void setHasMicrophone(bool present);
 
     int sampleRate() const { return m_options.sampleRate; }

@@ -53,7 +53,7 @@ public:
     static constexpr const char* kAccountsHost = "accounts.google.com";
     // Said when the browser sign-in is asked for without a client ID.
     static constexpr const char* kNotSetUpMessage =
-        "Sign-in to YouTube is not set up: set CORVO_YOUTUBE_CLIENT_ID (see README)";
+        "Sign-in to YouTube is not set up: set CORVO_YOUTUBE_CLIENT_ID (see docs/sharing.md)";
 
     static SignIn& sharedInstance();
 

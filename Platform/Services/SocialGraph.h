@@ -92,7 +92,7 @@ public:
 
     static constexpr int kErrorCodeNotSetUp = 2;
     static constexpr const char* kNotSetUpMessage =
-        "Sign-in to Facebook is not set up: set CORVO_FACEBOOK_APP_ID (see README)";
+        "Sign-in to Facebook is not set up: set CORVO_FACEBOOK_APP_ID (see docs/sharing.md)";
 };
 
 class SocialGraph {

@@ -83,8 +83,16 @@ inline bool prepareOutputFolder(const char* tool, const std::string& path) {
     return false;
 }
 
-// A file the command line names for the tool's output: its folder is prepared as above.
+// A file the command line names for the tool's output: its folder is prepared as above, and a path
+// that names a folder or anything but a regular file is refused at once, not after the tool's work.
 inline bool prepareOutputFile(const char* tool, const std::string& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", tool, path.c_str(),
+                     std::filesystem::is_directory(status) ? "it is a folder" : "it is not a regular file");
+        return false;
+    }
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     return prepareOutputFolder(tool, folder.empty() ? "." : folder.string());
 }

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/BoundedJson.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
@@ -139,6 +140,19 @@ int main(int argc, char** argv) {
     std::optional<std::string> networksText;
     if (!networks.empty() && !(networksText = corvo::tools::readNamedFile("rewarded_demo", networks)))
         return 2;
+    // The networks read the file as the app does, where a bad one only warns: the user's own file
+    // is refused by its name here instead.
+    if (networksText) {
+        std::string why;
+        const auto parsed =
+            pf::parseBoundedJson(*networksText, Y4SimulatedAdNetwork::kConfigMaxBytes, pf::kDefaultJsonMaxDepth, &why);
+        if (parsed && !parsed->is_object())
+            why = "not a JSON object";
+        if (!why.empty()) {
+            std::fprintf(stderr, "rewarded_demo: cannot use %s: %s\n", networks.c_str(), why.c_str());
+            return 2;
+        }
+    }
     if (!shots.empty() && !corvo::tools::prepareOutputFolder("rewarded_demo", shots))
         return 2;
     nlohmann::json ad = nlohmann::json::object();

@@ -5,6 +5,7 @@
 // only follows the clock for that long stands in for the media file (for ads whose file cannot be
 // reached). Every impression, tracking, click and error request is printed as it is sent, with the
 // player's reports; --picture-at writes what the player's view shows at that time.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -279,11 +280,13 @@ int main(int argc, char** argv) {
                 pf::Canvas canvas(static_cast<int>(view->frame().size.width),
                                   static_cast<int>(view->frame().size.height));
                 view->drawHierarchy(canvas);
+                errno = 0;
                 if (canvas.writePng(picturePath))
                     std::printf("picture: %s at %.2f s of the ad\n", picturePath.c_str(),
                                 player->avPlayer() ? player->avPlayer()->currentTime() : 0.0);
                 else {
-                    std::fprintf(stderr, "vast_play: cannot write %s\n", picturePath.c_str());
+                    std::fprintf(stderr, "vast_play: cannot write %s: %s\n", picturePath.c_str(),
+                                 errno != 0 ? std::strerror(errno) : "the picture could not be encoded");
                     pictureFailed = true;
                 }
             }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -231,6 +232,39 @@ TEST_F(HeadlessRunTest, AppTimeWaitsForBackgroundWorkAndEndsAfterTheGivenSeconds
     // However long the work took in real time, no app time passed meanwhile.
     EXPECT_EQ(app->backgroundResultAt, app->launchedAt);
     EXPECT_NEAR(app->terminatedAt - app->launchedAt, 2.0, 1e-6);
+}
+
+// A signal stops the run with the shell's status for it and says so. A run with an end that is cut
+// short leaves no speaker file (it would hold only part of the run); a run without one keeps a whole
+// file of its sound up to the stop.
+TEST_F(HeadlessRunTest, AStopBySignalSaysSoAndLeavesNoPartialSpeakerFile) {
+    for (const bool hasEnd : {true, false}) {
+        SCOPED_TRACE(hasEnd ? "with an end" : "without an end");
+        pf::Application::resetForTests();
+        app = std::make_shared<TinyApp>();
+        const std::string speaker = dir + (hasEnd ? "/cut.wav" : "/open.wav");
+        CorvoOptions options;
+        options.headless = true;
+        options.speakerPath = speaker;
+        if (hasEnd)
+            options.seconds = 10;
+        HeadlessRun run(options, {}, app);
+        ASSERT_TRUE(run.prepare(nullptr));
+        pf::RunLoop::main().schedule(2, [] { HeadlessRun::requestStop(SIGINT); });
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run.run(), 130);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("stopped by signal 2"), std::string::npos) << said;
+        if (hasEnd) {
+            EXPECT_FALSE(pf::fileExists(speaker));
+        } else {
+            const auto samples = pf::readWavSamples(speaker);
+            ASSERT_TRUE(samples);
+            EXPECT_NEAR(double(samples->size()), 2.0 * kRate, kRate * 0.11);
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+    }
 }
 
 TEST_F(HeadlessRunTest, DragsAndHoldsArriveAsFingerMoves) {

@@ -1,6 +1,6 @@
 #pragma once
 // The values built into the sharing clients: the services' base URLs (each replaced by its
-// environment variable, see README "Sharing online"), the OAuth client identifiers and the salts
+// environment variable, see docs/sharing.md), the OAuth client identifiers and the salts
 // that sign the backend reports. They live here and nowhere else; the identifiers and salts are
 // never written to a log. Class operations; any thread.
 #include <cstddef>

@@ -15,10 +15,12 @@
 #include <map>
 #include <mutex>
 
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/TextCoding.h"
 #include "Platform/Net/ServiceUrl.h"
 #include "Platform/Services/BrowserSignIn.h"
+#include "Platform/Services/SocialGraph.h"
 #include "Platform/UI/Application.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnv.h"
@@ -314,6 +316,22 @@ TEST_F(SignInTest, WithoutAClientIdTheBrowserSignInSaysItIsNotSetUp) {
     EXPECT_EQ(m_delegate->error->code, pf::SignIn::kErrorCodeNotSetUp);
     EXPECT_EQ(m_delegate->error->message, pf::SignIn::kNotSetUpMessage);
     EXPECT_EQ(pf::Application::shared().openedURLs().size(), openedBefore);
+}
+
+// A user told that sign-in is not set up is sent to the page that says how: it exists and names
+// the setting the message asks for.
+TEST(SignInNotSetUpTest, EachMessageNamesAPageThatExplainsItsSetting) {
+    for (const std::string message : {pf::SignIn::kNotSetUpMessage, pf::SocialLoginManager::kNotSetUpMessage}) {
+        SCOPED_TRACE(message);
+        const std::size_t see = message.find("(see "), setting = message.find("set CORVO_");
+        ASSERT_NE(see, std::string::npos);
+        ASSERT_NE(setting, std::string::npos);
+        const std::string page = message.substr(see + 5, message.find(')', see) - see - 5);
+        const std::string variable = message.substr(setting + 4, message.find(' ', setting + 4) - setting - 4);
+        const auto text = pf::readFileText(sourcePath(page));
+        ASSERT_TRUE(text) << page;
+        EXPECT_NE(text->find(variable), std::string::npos) << page << " does not name " << variable;
+    }
 }
 
 } // namespace

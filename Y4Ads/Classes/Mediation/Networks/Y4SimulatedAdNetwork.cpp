@@ -93,27 +93,26 @@ std::string Y4SimulatedAdNetwork::configPath() {
 Y4SimulatedAdAnswer Y4SimulatedAdNetwork::answerFor(const std::string& network, const std::string& kind) {
     Y4SimulatedAdAnswer answer;
     answer.title = network;
-    const auto text = pf::readFileText(configPath(), 1024 * 1024);
+    const auto text = pf::readFileText(configPath(), kConfigMaxBytes);
     if (!text)
         return answer;
-    const auto config = pf::parseBoundedJson(*text, 1024 * 1024).value_or(nlohmann::json());
+    const auto config = pf::parseBoundedJson(*text, kConfigMaxBytes).value_or(nlohmann::json());
     if (!config.is_object()) {
         pf::Log::warningOnce("ad-networks-json", "AdNetworks.json is not a JSON object: every network has no fill");
         return answer;
     }
-    // A network's entry, then its entry for the ad kind, override the "*" entry.
-    for (auto it = config.begin(); it != config.end(); ++it) {
-        if (it.key() == "*")
-            applyEntry(answer, it.value());
-    }
-    for (auto it = config.begin(); it != config.end(); ++it) {
-        if (Y4AdManager::lowercased(it.key()) != Y4AdManager::lowercased(network))
-            continue;
-        applyEntry(answer, it.value());
-        if (it.value().is_object())
-            if (auto k = it.value().find(kind); k != it.value().end())
+    // The "*" entry and its entry for the ad kind, then the network's two, each over the one before.
+    const auto apply = [&](const nlohmann::json& entry) {
+        applyEntry(answer, entry);
+        if (entry.is_object())
+            if (auto k = entry.find(kind); k != entry.end())
                 applyEntry(answer, *k);
-    }
+    };
+    if (auto any = config.find("*"); any != config.end())
+        apply(*any);
+    for (auto it = config.begin(); it != config.end(); ++it)
+        if (it.key() != "*" && Y4AdManager::lowercased(it.key()) == Y4AdManager::lowercased(network))
+            apply(it.value());
     return answer;
 }
 

@@ -9,6 +9,7 @@
 // network tells no fill by its own error code where its library has one. Without a file or an entry every request
 // gets no fill. No real network is reached. Main thread; answers arrive as
 // delayed calls on the main run loop.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,6 +62,7 @@ struct Y4SimulatedAdTargeting {
 class Y4SimulatedAdNetwork {
 public:
     static constexpr const char* kConfigFileName = "AdNetworks.json";
+    static constexpr std::size_t kConfigMaxBytes = 1024 * 1024;
     static std::string configPath();
     // kind: "banner", "interstitial" or "premium".
     static Y4SimulatedAdAnswer answerFor(const std::string& network, const std::string& kind);
