@@ -67,6 +67,10 @@ void PlumoTestEnv::writeBundleStrings(const std::string& bundle, const std::stri
     pf::LocalizedStrings::clearCache();
 }
 
+void PlumoTestEnv::addAppLocalization(const std::string& language) {
+    ASSERT_TRUE(pf::createDirectories(pf::joinPath(pf::Sandbox::bundlePath(), language + ".lproj")));
+}
+
 long long PlumoTestEnv::nowMillis() {
     return static_cast<long long>(pf::Date::now().timeIntervalSince1970() * 1000.0);
 }
