@@ -354,6 +354,6 @@ void PlumoGameWallV2::hideFullScreenSpinner() {
 
 void PlumoGameWallV2::sendLogs() {
     PlumoLogger::debug("PlumoGameWallV2: sendLogs");
-    m_mail = std::make_shared<PlumoAppLogMailViewController>(self());
+    m_mail = PlumoAppLogMailViewController::initWithParentView(self());
     m_mail->emailLogs();
 }
