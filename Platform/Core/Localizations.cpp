@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "Platform/Core/Device.h"
@@ -15,6 +16,12 @@ namespace {
 // its end.
 constexpr std::size_t kLocalizationsMaxEntries = 4096;
 constexpr std::size_t kLocalizationsMaxTagLength = 35;
+
+std::mutex g_localizationsMutex;
+// The main bundle's path and its localisations, as last read.
+std::string g_localizationsBundle;
+std::vector<std::string> g_localizationsOfBundle;
+bool g_localizationsRead = false;
 
 bool localizationsIsAsciiLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -115,7 +122,24 @@ std::vector<std::string> Localizations::localizationsInBundle(const std::string&
 }
 
 std::vector<std::string> Localizations::mainBundlePreferredLocalizations() {
-    return preferredLocalizationsFrom(localizationsInBundle(Sandbox::bundlePath()), Locale::preferredLanguages());
+    const std::string bundle = Sandbox::bundlePath();
+    std::vector<std::string> available;
+    {
+        std::lock_guard lock(g_localizationsMutex);
+        if (!g_localizationsRead || g_localizationsBundle != bundle) {
+            g_localizationsOfBundle = localizationsInBundle(bundle);
+            g_localizationsBundle = bundle;
+            g_localizationsRead = true;
+        }
+        available = g_localizationsOfBundle;
+    }
+    return preferredLocalizationsFrom(available, Locale::preferredLanguages());
+}
+
+void Localizations::clearCache() {
+    std::lock_guard lock(g_localizationsMutex);
+    g_localizationsRead = false;
+    g_localizationsOfBundle.clear();
 }
 
 } // namespace pf

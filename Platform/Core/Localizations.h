@@ -5,8 +5,8 @@
 // language matches its own folder whatever the case or separator ("pt-BR", "pt_BR"), else the folder
 // of the language it narrows ("pt" for "pt-BR", "zh-Hans" for "zh-Hans-CN"), else a regional folder of
 // it ("en-GB" for "en"); a script never stands in for another ("zh-Hans" is no answer to "zh-Hant").
-// Read from the bundle folder on every call (it is small), so a changed bundle or language counts
-// at once. Thread-safe.
+// The main bundle's folders are read once per bundle path (the bundle does not change while the app
+// runs; the layouts ask often); the user's languages are asked each time. Thread-safe.
 #include <string>
 #include <vector>
 
@@ -27,6 +27,8 @@ public:
     // A bundle folder's localisations: the names of its "<lang>.lproj" folders, sorted, without
     // "Base" (which holds no language) and without names that are no language tag.
     static std::vector<std::string> localizationsInBundle(const std::string& bundlePath);
+    // Forgets the main bundle's folders read so far (tests that change the bundle).
+    static void clearCache();
 };
 
 } // namespace pf

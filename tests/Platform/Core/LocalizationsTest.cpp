@@ -22,6 +22,7 @@ protected:
     void SetUp() override {
         TestEnv::SetUp();
         m_oldBundle = pf::Sandbox::bundlePath();
+        pf::Localizations::clearCache();
     }
     void TearDown() override {
         pf::Sandbox::setBundlePath(m_oldBundle);
@@ -65,6 +66,11 @@ TEST_F(LocalizationsTest, TheMainBundlesLprojFoldersAreItsLocalizations) {
     EXPECT_EQ(pf::Localizations::mainBundlePreferredLocalizations(), (Tags{"ja"}));
     pf::Locale::setPreferredLanguages({"ar"});
     EXPECT_EQ(pf::Localizations::mainBundlePreferredLocalizations(), (Tags{"en"}));
+    // The folders are read once a bundle; a changed bundle is read again after clearCache.
+    ASSERT_TRUE(pf::createDirectories(pf::joinPath(bundle, "ar.lproj")));
+    EXPECT_EQ(pf::Localizations::mainBundlePreferredLocalizations(), (Tags{"en"}));
+    pf::Localizations::clearCache();
+    EXPECT_EQ(pf::Localizations::mainBundlePreferredLocalizations(), (Tags{"ar"}));
     EXPECT_TRUE(pf::Localizations::localizationsInBundle(pf::joinPath(home(), "none")).empty());
 }
 
