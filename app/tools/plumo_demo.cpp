@@ -183,7 +183,7 @@ bool showVideoAd(bool testUnit, const std::string& shots) {
     window->setRootViewController(root);
     window->makeKeyAndVisible();
     auto host = std::make_shared<VideoHost>();
-    auto unit = std::make_shared<PlumoVideoAdUnit>();
+    auto unit = PlumoVideoAdUnit::init();
     const std::string id = testUnit ? PlumoVideoAdUnit::kTestAdUnitId : PlumoVideoAdUnit::kAdUnitId;
     unit->loadUnitWithDelegate(id, host);
     if (!unit->showUnitWithDelegateFromParent(id, host, root)) {

@@ -71,7 +71,7 @@ void PlumoDefaultAdvertiser::startWithTaskFeedback(std::shared_ptr<PlumoTaskFeed
     PlumoAbstractSdk::startWithTaskFeedback(feedback);
     // No check for a missing advertising id here: the state load decides.
     chooseDeviceId();
-    m_worker = std::make_shared<PlumoAdvertiserWorker>();
+    m_worker = PlumoAdvertiserWorker::init();
     m_worker->setApiKey(apiKey());
     m_worker->setDeviceId(deviceId());
     m_worker->setIsDeviceIdAdId(isDeviceIdAdId());

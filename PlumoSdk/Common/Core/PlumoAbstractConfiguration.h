@@ -60,6 +60,8 @@ public:
     void setRefreshIntervalDays(std::uint32_t v) { m_refreshIntervalDays = v; }
     void setPlumoSdkLibVersion(std::optional<std::string> v) { m_plumoSdkLibVersion = std::move(v); }
     void setEventsBatchSize(std::uint32_t v) { m_eventsBatchSize = v; }
+    void setActiveEventGroups(std::optional<std::set<int>> v) { m_activeEventGroups = std::move(v); }
+    void setPassThrough(std::optional<std::map<std::string, std::string>> v) { m_passThrough = std::move(v); }
 
     virtual std::string description() const;
 

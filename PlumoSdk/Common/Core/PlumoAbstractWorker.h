@@ -22,6 +22,10 @@
 class PlumoAbstractWorker : public std::enable_shared_from_this<PlumoAbstractWorker> {
 public:
     virtual ~PlumoAbstractWorker();
+    // Every post hands the worker to its queue as a shared owner: workers are made shared, by their
+    // classes' factories, and never copied.
+    PlumoAbstractWorker(const PlumoAbstractWorker&) = delete;
+    PlumoAbstractWorker& operator=(const PlumoAbstractWorker&) = delete;
 
     void startWithName(const std::string& name);
     void stop();

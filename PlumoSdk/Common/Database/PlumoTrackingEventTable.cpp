@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <stdexcept>
 
 #include "PlumoSdk/Common/Database/PlumoDatabaseSupport.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
@@ -32,9 +33,34 @@ const char* const kInsertColumns[] = {"network",     "ts",           "gid", "typ
                                       "p3",          "p4",           "p6",  "servingId", "campaignId",  "lo",
                                       "lu",          "lx",           "ly",  "adUnitId",  "pt"};
 
+// The name is written into every statement as it is, so only a plain identifier may be one.
+const std::string& trackingEventTableCheckedName(const std::string& name) {
+    if (!PlumoTrackingEventTable::isValidTableName(name))
+        throw std::invalid_argument("not a plain table name: \"" + name + "\"");
+    return name;
+}
+
 } // namespace
 
-PlumoTrackingEventTable::PlumoTrackingEventTable(const std::string& tableName) : m_tableName(tableName) {}
+PlumoTrackingEventTable::PlumoTrackingEventTable(const std::string& tableName)
+    : m_tableName(trackingEventTableCheckedName(tableName)) {}
+
+bool PlumoTrackingEventTable::isValidTableName(const std::string& name) {
+    constexpr std::size_t kMaxLength = 64;
+    if (name.empty() || name.size() > kMaxLength || (name[0] >= '0' && name[0] <= '9'))
+        return false;
+    // SQLite keeps names of this prefix for its own tables.
+    if (sqlite3_strnicmp(name.c_str(), "sqlite_", 7) == 0)
+        return false;
+    for (const char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    return true;
+}
+
+void PlumoTrackingEventTable::setTableName(const std::string& name) {
+    m_tableName = trackingEventTableCheckedName(name);
+}
 
 PlumoTrackingEventTable::~PlumoTrackingEventTable() {
     PlumoLogger::logDealloc("PlumoTrackingEventTable", this);

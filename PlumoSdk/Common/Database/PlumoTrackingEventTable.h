@@ -15,6 +15,7 @@ struct sqlite3;
 
 class PlumoTrackingEventTable {
 public:
+    // Throws std::invalid_argument for a name that is not a plain identifier (see setTableName).
     explicit PlumoTrackingEventTable(const std::string& tableName);
     ~PlumoTrackingEventTable();
 
@@ -42,6 +43,11 @@ public:
     std::string removeStatementFor(const std::vector<PlumoTrackingEvent>& events) const;
 
     const std::string& tableName() const { return m_tableName; }
+    // The name goes into the statements unquoted: one that is not a plain identifier (letters, digits
+    // and "_", not first a digit, at most 64 characters, not SQLite's own "sqlite_" prefix) throws
+    // std::invalid_argument, here and at construction, and the table keeps its name.
+    void setTableName(const std::string& name);
+    static bool isValidTableName(const std::string& name);
     // Every column of the current layout, in table order.
     static std::vector<std::string> columnNames();
 

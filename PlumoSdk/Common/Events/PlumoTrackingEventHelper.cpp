@@ -37,29 +37,34 @@ void PlumoTrackingEventHelper::setAdvertiserId(const std::string& id) {
 }
 
 void PlumoTrackingEventHelper::addAdvertiserRewardEarn(const PlumoEventReward& r) {
-    addEvent("CLIENT_EARN", REWARD, r.appId, m_appId, 0, std::to_string(r.plumoPoints), "", 0, "", r.campaignId);
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignId(
+        "CLIENT_EARN", REWARD, r.appId, m_appId, 0, std::to_string(r.plumoPoints), "", 0, "", r.campaignId);
 }
 
 void PlumoTrackingEventHelper::addAdvertiserRewardEarnFailAndReason(const std::optional<PlumoEventReward>& r,
                                                                     const std::string& reason) {
-    addEvent("CLIENT_EARN_FAILED", REWARD, r ? r->appId : "", m_appId, 0, pointsText(r), reason, 0, "",
-             r ? r->campaignId : 0);
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignId(
+        "CLIENT_EARN_FAILED", REWARD, r ? r->appId : "", m_appId, 0, pointsText(r), reason, 0, "",
+        r ? r->campaignId : 0);
 }
 
 void PlumoTrackingEventHelper::addAdvertiserAppSessionStartTimeEndTime(const std::string& publisherId,
                                                                        std::int64_t start, std::int64_t end) {
-    addEvent("CLIENT_ADVERTISER_SESSION", ADVERTISER_SESSION, publisherId, m_appId, end, "", "", start, "", 0);
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignId(
+        "CLIENT_ADVERTISER_SESSION", ADVERTISER_SESSION, publisherId, m_appId, end, "", "", start, "", 0);
 }
 
 void PlumoTrackingEventHelper::addPublisherRewardClaimedAndIsHidden(const PlumoEventReward& r, bool hidden) {
-    addEvent("CLIENT_CLAIM", REWARD, m_appId, r.appId, 0, std::to_string(r.plumoPoints), "false", hidden ? 1 : 0, "",
-             r.campaignId);
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignId(
+        "CLIENT_CLAIM", REWARD, m_appId, r.appId, 0, std::to_string(r.plumoPoints), "false", hidden ? 1 : 0, "",
+        r.campaignId);
 }
 
 void PlumoTrackingEventHelper::addPublisherRewardClaimedFailAndReason(const std::optional<PlumoEventReward>& r,
                                                                       const std::string& reason) {
-    addEvent("CLIENT_CLAIM_FAILED", REWARD, m_appId, r ? r->appId : "", 0, pointsText(r), reason, 0, "",
-             r ? r->campaignId : 0);
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignId(
+        "CLIENT_CLAIM_FAILED", REWARD, m_appId, r ? r->appId : "", 0, pointsText(r), reason, 0, "",
+        r ? r->campaignId : 0);
 }
 
 void PlumoTrackingEventHelper::addPublisherImpresionAndResAndServingIdAndPosAndCampaignId(const std::string& offer,
@@ -67,118 +72,162 @@ void PlumoTrackingEventHelper::addPublisherImpresionAndResAndServingIdAndPosAndC
                                                                                           const std::string& servingId,
                                                                                           std::int64_t pos,
                                                                                           std::int64_t campaignId) {
-    addEvent("IMPRESSION", OFFERING, m_appId, offer, res, "", "", pos, servingId, campaignId);
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignId(
+        "IMPRESSION", OFFERING, m_appId, offer, res, "", "", pos, servingId, campaignId);
 }
 
 void PlumoTrackingEventHelper::addPublisherImpresion(const std::string& offer, std::int64_t res,
                                                      const std::string& servingId, std::int64_t campaignId, bool video,
                                                      std::int32_t lo, std::int32_t lu, std::int32_t lx, std::int32_t ly,
                                                      const std::string& adUnitId) {
-    addEvent("IMPRESSION", OFFERING, m_appId, offer, res, "", video ? "video" : "", 0, servingId, campaignId, "", "",
-             lo, lu, lx, ly, adUnitId);
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndP5AndP6AndLoAndLuAndLxAndLyAndAdUnitId(
+        "IMPRESSION", OFFERING, m_appId, offer, res, "", video ? "video" : "", 0, servingId, campaignId, "", "", lo, lu,
+        lx, ly, adUnitId);
 }
 
 void PlumoTrackingEventHelper::addPublisherGWImpression() {
-    addEvent("IMPRESSION_GW", OFFERING_EXTRAS_1, m_appId, "", 0, "", "", 0, "", 0, "", "", -1, -1, -1, -1, kGameWallAd);
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndAdUnitId(
+        "IMPRESSION_GW", OFFERING_EXTRAS_1, m_appId, "", 0, "", "", 0, "", 0, kGameWallAd);
 }
 void PlumoTrackingEventHelper::addPublisherGWCloseImpression() {
-    addEvent("IMPRESSION_GW_CLOSE", OFFERING_EXTRAS_2, m_appId, "", 0, "", "", 0, "", 0, "", "", -1, -1, -1, -1,
-             kGameWallAd);
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndAdUnitId(
+        "IMPRESSION_GW_CLOSE", OFFERING_EXTRAS_2, m_appId, "", 0, "", "", 0, "", 0, kGameWallAd);
 }
 void PlumoTrackingEventHelper::addPublisherGWButtonImpression() {
-    addEvent("IMPRESSION_GW_BUTTON", OFFERING_EXTRAS_2, m_appId, "", 0, "", "", 0, "", 0, "", "", -1, -1, -1, -1,
-             kGameWallAd);
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndAdUnitId(
+        "IMPRESSION_GW_BUTTON", OFFERING_EXTRAS_2, m_appId, "", 0, "", "", 0, "", 0, kGameWallAd);
 }
 void PlumoTrackingEventHelper::addPublisherGWOpen(const std::string& source) {
-    addEvent("OPEN", OFFERING_EXTRAS_2, m_appId, source, 0, "", "", 0, "", 0, "", "", -1, -1, -1, -1, kGameWallAd);
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndAdUnitId(
+        "OPEN", OFFERING_EXTRAS_2, m_appId, source, 0, "", "", 0, "", 0, kGameWallAd);
 }
 void PlumoTrackingEventHelper::addPublisherAppImpression() {
-    addEvent("IMPRESSION_APP", OFFERING_EXTRAS_2, m_appId, "", 0, "", "", 0, "", 0);
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignId(
+        "IMPRESSION_APP", OFFERING_EXTRAS_2, m_appId, "", 0, "", "", 0, "", 0);
 }
 
 void PlumoTrackingEventHelper::addPublisherAppSessionEndTimeDuration(std::int64_t start, std::int64_t end,
                                                                      std::uint64_t duration) {
-    addEvent("CLIENT_PUBLISHER_SESSION", PUBLISHER_SESSION, m_appId, "", end, "", std::to_string(duration), start, "",
-             0);
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignId(
+        "CLIENT_PUBLISHER_SESSION", PUBLISHER_SESSION, m_appId, "", end, "", std::to_string(duration), start, "", 0);
 }
 
 void PlumoTrackingEventHelper::addPublisherClickUrlFailed(const std::string& offer, const std::string& servingId,
                                                           std::int64_t campaignId, const std::string& reason,
                                                           std::int64_t errorCode, const std::string& errorMsg,
                                                           const std::string& clickUrl, const std::string& adUnitId) {
-    addEvent("CLICK_URL_FAILED", CLICK_URL, m_appId, offer, 0, std::to_string(errorCode), reason, 0, servingId,
-             campaignId, errorMsg, clickUrl, -1, -1, -1, -1, adUnitId);
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndP5AndP6AndLoAndLuAndLxAndLyAndAdUnitId(
+        "CLICK_URL_FAILED", CLICK_URL, m_appId, offer, 0, std::to_string(errorCode), reason, 0, servingId, campaignId,
+        errorMsg, clickUrl, -1, -1, -1, -1, adUnitId);
 }
 
 void PlumoTrackingEventHelper::addPublisherVideoWatchedEvent(const std::string& offer, const std::string& adUnitId,
                                                              std::int64_t progress, std::int64_t reward,
                                                              const std::string& servingId, std::int64_t campaignId) {
-    addEvent("VIDEO_PREQUALIFICATION_WATCHED", VIDEO_PREQUALIFICATION, m_appId, offer, reward, "", "", progress,
-             servingId, campaignId, "", "", -1, -1, -1, -1, adUnitId);
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndAdUnitId(
+        "VIDEO_PREQUALIFICATION_WATCHED", VIDEO_PREQUALIFICATION, m_appId, offer, reward, "", "", progress, servingId,
+        campaignId, adUnitId);
 }
 
 void PlumoTrackingEventHelper::addPublisherVideoStartEvent(const std::string& offer, const std::string& adUnitId,
                                                            bool autoPlay, const std::string& servingId,
                                                            std::int64_t campaignId) {
-    addEvent("VIDEO_PREQUALIFICATION_START", VIDEO_PREQUALIFICATION_EXTRAS, m_appId, offer, 0, "", "", autoPlay ? 1 : 0,
-             servingId, campaignId, "", "", -1, -1, -1, -1, adUnitId);
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndAdUnitId(
+        "VIDEO_PREQUALIFICATION_START", VIDEO_PREQUALIFICATION_EXTRAS, m_appId, offer, 0, "", "", autoPlay ? 1 : 0,
+        servingId, campaignId, adUnitId);
 }
 
 void PlumoTrackingEventHelper::addPublisherVideoFailedEvent(const std::string& offer, const std::string& adUnitId,
                                                             const std::string& errorStr, const std::string& servingId,
                                                             std::int64_t campaignId) {
-    addEvent("VIDEO_PREQUALIFICATION_FAILED", VIDEO_PREQUALIFICATION_EXTRAS, m_appId, offer, 0, "", errorStr, 0,
-             servingId, campaignId, "", "", -1, -1, -1, -1, adUnitId);
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndAdUnitId(
+        "VIDEO_PREQUALIFICATION_FAILED", VIDEO_PREQUALIFICATION_EXTRAS, m_appId, offer, 0, "", errorStr, 0, servingId,
+        campaignId, adUnitId);
 }
 
 void PlumoTrackingEventHelper::addpublisherVideoMuteEvent(const std::string& offer, const std::string& adUnitId,
                                                           bool muted, const std::string& servingId,
                                                           std::int64_t campaignId) {
-    addEvent("VIDEO_PREQUALIFICATION_MUTE", VIDEO_PREQUALIFICATION_EXTRAS, m_appId, offer, 0, "", "", muted ? 1 : 0,
-             servingId, campaignId, "", "", -1, -1, -1, -1, adUnitId);
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndAdUnitId(
+        "VIDEO_PREQUALIFICATION_MUTE", VIDEO_PREQUALIFICATION_EXTRAS, m_appId, offer, 0, "", "", muted ? 1 : 0,
+        servingId, campaignId, adUnitId);
 }
 
 void PlumoTrackingEventHelper::addPublisherVideoFullscreenEvent(const std::string& offer, const std::string& servingId,
                                                                 std::int64_t campaignId) {
-    addEvent("VIDEO_PREQUALIFICATION_FULLSCREEN", VIDEO_PREQUALIFICATION_EXTRAS, m_appId, offer, 0, "", "", 0,
-             servingId, campaignId);
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignId(
+        "VIDEO_PREQUALIFICATION_FULLSCREEN", VIDEO_PREQUALIFICATION_EXTRAS, m_appId, offer, 0, "", "", 0, servingId,
+        campaignId);
 }
 
 void PlumoTrackingEventHelper::addPublisherVideoReplayEvent(const std::string& offer, const std::string& adUnitId,
                                                             const std::string& servingId, std::int64_t campaignId) {
-    addEvent("VIDEO_PREQUALIFICATION_REPLAY", VIDEO_PREQUALIFICATION_EXTRAS, m_appId, offer, 0, "", "", 0, servingId,
-             campaignId, "", "", -1, -1, -1, -1, adUnitId);
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndAdUnitId(
+        "VIDEO_PREQUALIFICATION_REPLAY", VIDEO_PREQUALIFICATION_EXTRAS, m_appId, offer, 0, "", "", 0, servingId,
+        campaignId, adUnitId);
 }
 
 void PlumoTrackingEventHelper::addPublisherVideoPausedEvent(std::int64_t played, const std::string& appId,
                                                             const std::string& adUnitId, const std::string& servingId,
                                                             std::int64_t campaignId) {
-    addEvent("VIDEO_PREQUALIFICATION_PAUSED", VIDEO_PREQUALIFICATION_EXTRAS, m_appId, appId, 0, "", "", played,
-             servingId, campaignId, "", "", -1, -1, -1, -1, adUnitId);
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndAdUnitId(
+        "VIDEO_PREQUALIFICATION_PAUSED", VIDEO_PREQUALIFICATION_EXTRAS, m_appId, appId, 0, "", "", played, servingId,
+        campaignId, adUnitId);
 }
 
 void PlumoTrackingEventHelper::addPublisherVideoClosedEvent(const std::string& offer, const std::string& adUnitId,
                                                             const std::string& servingId, std::int64_t campaignId) {
-    addEvent("VIDEO_PREQUALIFICATION_CLOSED", VIDEO_PREQUALIFICATION_EXTRAS, m_appId, offer, 0, "", "", 0, servingId,
-             campaignId, "", "", -1, -1, -1, -1, adUnitId);
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndAdUnitId(
+        "VIDEO_PREQUALIFICATION_CLOSED", VIDEO_PREQUALIFICATION_EXTRAS, m_appId, offer, 0, "", "", 0, servingId,
+        campaignId, adUnitId);
 }
 
 void PlumoTrackingEventHelper::addPublisherBannerNotificationActionEvent(int bannerType, int layoutType, int action) {
-    addEvent("BANNER_NOTIFICATION_ACTION", BANNER_NOTIFICATION, m_appId, "", 0, std::to_string(bannerType),
-             std::to_string(layoutType), action, "", 0);
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignId(
+        "BANNER_NOTIFICATION_ACTION", BANNER_NOTIFICATION, m_appId, "", 0, std::to_string(bannerType),
+        std::to_string(layoutType), action, "", 0);
 }
 
 void PlumoTrackingEventHelper::addPublisherNotificationsEnabledEventOnSchedule(bool enabled, bool onSchedule) {
-    addEvent("NOTIFICATIONS_ENABLED", NOTIFICATIONS, m_appId, "", 0, onSchedule ? "onSchedule" : "",
-             enabled ? "true" : "false", 0, "", 0);
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignId(
+        "NOTIFICATIONS_ENABLED", NOTIFICATIONS, m_appId, "", 0, onSchedule ? "onSchedule" : "",
+        enabled ? "true" : "false", 0, "", 0);
 }
 
-void PlumoTrackingEventHelper::addEvent(const std::string& type, int group, const std::string& publisherId,
-                                        const std::string& advertiserId, std::int64_t p4, const std::string& p1,
-                                        const std::string& p2, std::int64_t p3, const std::string& servingId,
-                                        std::int64_t campaignId, const std::string& p5, const std::string& p6,
-                                        std::int32_t lo, std::int32_t lu, std::int32_t lx, std::int32_t ly,
-                                        const std::string& adUnitId) {
+void PlumoTrackingEventHelper::
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignId(
+        const std::string& type, int group, const std::string& publisherId, const std::string& advertiserId,
+        std::int64_t p4, const std::string& p1, const std::string& p2, std::int64_t p3, const std::string& servingId,
+        std::int64_t campaignId) {
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndP5AndP6AndLoAndLuAndLxAndLyAndAdUnitId(
+        type, group, publisherId, advertiserId, p4, p1, p2, p3, servingId, campaignId, "", "", -1, -1, -1, -1, "");
+}
+
+void PlumoTrackingEventHelper::
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndAdUnitId(
+        const std::string& type, int group, const std::string& publisherId, const std::string& advertiserId,
+        std::int64_t p4, const std::string& p1, const std::string& p2, std::int64_t p3, const std::string& servingId,
+        std::int64_t campaignId, const std::string& adUnitId) {
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndP5AndP6AndLoAndLuAndLxAndLyAndAdUnitId(
+        type, group, publisherId, advertiserId, p4, p1, p2, p3, servingId, campaignId, "", "", -1, -1, -1, -1,
+        adUnitId);
+}
+
+void PlumoTrackingEventHelper::
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndP5AndP6(
+        const std::string& type, int group, const std::string& publisherId, const std::string& advertiserId,
+        std::int64_t p4, const std::string& p1, const std::string& p2, std::int64_t p3, const std::string& servingId,
+        std::int64_t campaignId, const std::string& p5, const std::string& p6) {
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndP5AndP6AndLoAndLuAndLxAndLyAndAdUnitId(
+        type, group, publisherId, advertiserId, p4, p1, p2, p3, servingId, campaignId, p5, p6, -1, -1, -1, -1, "");
+}
+
+void PlumoTrackingEventHelper::
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndP5AndP6AndLoAndLuAndLxAndLyAndAdUnitId(
+        const std::string& type, int group, const std::string& publisherId, const std::string& advertiserId,
+        std::int64_t p4, const std::string& p1, const std::string& p2, std::int64_t p3, const std::string& servingId,
+        std::int64_t campaignId, const std::string& p5, const std::string& p6, std::int32_t lo, std::int32_t lu,
+        std::int32_t lx, std::int32_t ly, const std::string& adUnitId) {
     if (!hasBeenEnabledAndSetup() || !isEventGroupEnabled(group)) {
         PlumoLogger::debug("Tracking events not enabled or configured");
         return;

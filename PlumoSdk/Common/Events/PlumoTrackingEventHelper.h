@@ -76,12 +76,26 @@ public:
     void addPublisherBannerNotificationActionEvent(int bannerType, int layoutType, int action);
     void addPublisherNotificationsEnabledEventOnSchedule(bool enabled, bool onSchedule);
 
-    // The full general add, which every add above calls.
-    void addEvent(const std::string& type, int group, const std::string& publisherId, const std::string& advertiserId,
-                  std::int64_t p4, const std::string& p1, const std::string& p2, std::int64_t p3,
-                  const std::string& servingId, std::int64_t campaignId, const std::string& p5 = {},
-                  const std::string& p6 = {}, std::int32_t lo = -1, std::int32_t lu = -1, std::int32_t lx = -1,
-                  std::int32_t ly = -1, const std::string& adUnitId = {});
+    // The general add, in four forms with the same leading arguments; the forms without them store
+    // p5 and p6 empty, lo to ly -1 and no ad unit. The full form is the one every other calls.
+    void addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignId(
+        const std::string& type, int group, const std::string& publisherId, const std::string& advertiserId,
+        std::int64_t p4, const std::string& p1, const std::string& p2, std::int64_t p3, const std::string& servingId,
+        std::int64_t campaignId);
+    void addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndAdUnitId(
+        const std::string& type, int group, const std::string& publisherId, const std::string& advertiserId,
+        std::int64_t p4, const std::string& p1, const std::string& p2, std::int64_t p3, const std::string& servingId,
+        std::int64_t campaignId, const std::string& adUnitId);
+    void addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndP5AndP6(
+        const std::string& type, int group, const std::string& publisherId, const std::string& advertiserId,
+        std::int64_t p4, const std::string& p1, const std::string& p2, std::int64_t p3, const std::string& servingId,
+        std::int64_t campaignId, const std::string& p5, const std::string& p6);
+    void
+    addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndP5AndP6AndLoAndLuAndLxAndLyAndAdUnitId(
+        const std::string& type, int group, const std::string& publisherId, const std::string& advertiserId,
+        std::int64_t p4, const std::string& p1, const std::string& p2, std::int64_t p3, const std::string& servingId,
+        std::int64_t campaignId, const std::string& p5, const std::string& p6, std::int32_t lo, std::int32_t lu,
+        std::int32_t lx, std::int32_t ly, const std::string& adUnitId);
     void addEvent(const PlumoTrackingEvent& event);
 
     std::optional<std::vector<PlumoTrackingEvent>> getAllEvents();

@@ -162,6 +162,37 @@ void PlumoImageView::show(std::shared_ptr<pf::Image> image) {
     setImageWithContentMode(std::move(image), 2);
 }
 
+void PlumoImageView::replaceSubview(const std::shared_ptr<pf::View>& old, const std::shared_ptr<pf::View>& replacement,
+                                    const std::function<void(const std::shared_ptr<pf::View>&)>& add) {
+    if (old == replacement)
+        return;
+    const bool oldHere = old && old->superview().get() == this;
+    if (replacement) {
+        if (oldHere)
+            insertSubviewAboveSubview(replacement, old);
+        else
+            add(replacement);
+    }
+    if (oldHere)
+        old->removeFromSuperview();
+}
+
+void PlumoImageView::setImgView(std::shared_ptr<pf::ImageView> v) {
+    replaceSubview(m_imgView, v, [this](const std::shared_ptr<pf::View>& view) {
+        // Under the spinner, which must stay visible over the picture while one loads.
+        if (m_spinner && m_spinner->superview().get() == this)
+            insertSubviewBelowSubview(view, m_spinner);
+        else
+            addSubview(view);
+    });
+    m_imgView = std::move(v);
+}
+
+void PlumoImageView::setSpinner(std::shared_ptr<pf::ActivityIndicatorView> v) {
+    replaceSubview(m_spinner, v, [this](const std::shared_ptr<pf::View>& view) { addSubview(view); });
+    m_spinner = std::move(v);
+}
+
 void PlumoImageView::showSpinner(bool show) {
     if (!m_spinner && show) {
         m_spinner = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::Gray);

@@ -3,6 +3,7 @@
 // while it loads and, optionally, the shared icon mask or a blur (strength 8, faded in over 0.5 s).
 // It takes no touches. An answer for a URL the view no longer shows is ignored; a picture that cannot
 // be loaded stops the spinner and shows a drawn placeholder. Main thread only.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,17 @@ public:
     bool retinaImages() const { return m_retinaImages; }
     bool withMask() const { return m_withMask; }
     bool withBlur() const { return m_withBlur; }
+    // The flags apply from the next image on; the image shown stays as it is.
+    void setRetinaImages(bool v) { m_retinaImages = v; }
+    void setWithMask(bool v) { m_withMask = v; }
+    void setWithBlur(bool v) { m_withBlur = v; }
+    // A new inner view or spinner takes the old one's place among the subviews (a first one goes
+    // under the spinner, a first spinner on top); none removes the old one, and the next image makes
+    // a new inner view, the next shown spinner a new spinner.
+    void setImgView(std::shared_ptr<pf::ImageView> v);
+    void setSpinner(std::shared_ptr<pf::ActivityIndicatorView> v);
+    // Only the remembered URL: an answer for the URL it names is shown, one for any other ignored.
+    void setImgUrl(std::optional<std::string> v) { m_imgUrl = std::move(v); }
     // The view's own content mode: centred once an image was shown centred (mode 4), whose inner view
     // then fits the picture within the view's bounds.
     pf::ContentMode contentMode() const { return m_contentMode; }
@@ -51,6 +63,9 @@ public:
 
 private:
     void show(std::shared_ptr<pf::Image> image);
+    // Puts replacement where old is among the subviews (old leaves), else adds it with add.
+    void replaceSubview(const std::shared_ptr<pf::View>& old, const std::shared_ptr<pf::View>& replacement,
+                        const std::function<void(const std::shared_ptr<pf::View>&)>& add);
 
     bool m_retinaImages;
     bool m_withMask;

@@ -92,7 +92,7 @@ void PlumoDefaultPublisher::startWithTaskFeedback(std::shared_ptr<PlumoTaskFeedb
     if (hasValue(kRequestAppOffersTypeKey) && defaults.integerForKey(kRequestAppOffersTypeKey) == 3)
         m_adsDisabled = true;
     PlumoAbstractSdk::startWithTaskFeedback(feedback);
-    m_worker = std::make_shared<PlumoPublisherWorker>();
+    m_worker = PlumoPublisherWorker::init();
     m_worker->setApiKey(apiKey());
     m_worker->setDeviceId(deviceId());
     m_worker->setIsDeviceIdAdId(isDeviceIdAdId());

@@ -7,7 +7,8 @@ std::shared_ptr<PlumoQueueTaskFeedbackWrapper>
 PlumoQueueTaskFeedbackWrapper::wrapperWithTaskFeedback(std::shared_ptr<PlumoTaskFeedback> feedback) {
     if (!feedback)
         return nullptr;
-    return std::make_shared<PlumoQueueTaskFeedbackWrapper>(std::move(feedback), PlumoOperationQueue::currentQueue());
+    return std::shared_ptr<PlumoQueueTaskFeedbackWrapper>(
+        new PlumoQueueTaskFeedbackWrapper(std::move(feedback), PlumoOperationQueue::currentQueue()));
 }
 
 PlumoQueueTaskFeedbackWrapper::PlumoQueueTaskFeedbackWrapper(std::shared_ptr<PlumoTaskFeedback> feedback,

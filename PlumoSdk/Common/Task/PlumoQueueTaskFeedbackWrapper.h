@@ -11,12 +11,13 @@
 class PlumoQueueTaskFeedbackWrapper : public PlumoTaskFeedback,
                                       public std::enable_shared_from_this<PlumoQueueTaskFeedbackWrapper> {
 public:
-    // Null for a null feedback.
+    // Null for a null feedback. The only way to make a wrapper: each call posts the wrapper itself
+    // as a shared owner of the work.
     static std::shared_ptr<PlumoQueueTaskFeedbackWrapper>
     wrapperWithTaskFeedback(std::shared_ptr<PlumoTaskFeedback> feedback);
-    PlumoQueueTaskFeedbackWrapper(std::shared_ptr<PlumoTaskFeedback> feedback,
-                                  std::shared_ptr<pf::DispatchQueue> queue);
     ~PlumoQueueTaskFeedbackWrapper() override;
+    PlumoQueueTaskFeedbackWrapper(const PlumoQueueTaskFeedbackWrapper&) = delete;
+    PlumoQueueTaskFeedbackWrapper& operator=(const PlumoQueueTaskFeedbackWrapper&) = delete;
 
     void onStart() override;
     void onCancel() override;
@@ -29,6 +30,9 @@ public:
     const std::shared_ptr<pf::DispatchQueue>& queue() const { return m_queue; }
 
 private:
+    PlumoQueueTaskFeedbackWrapper(std::shared_ptr<PlumoTaskFeedback> feedback,
+                                  std::shared_ptr<pf::DispatchQueue> queue);
+
     std::shared_ptr<PlumoTaskFeedback> m_feedback;
     std::shared_ptr<pf::DispatchQueue> m_queue;
 };

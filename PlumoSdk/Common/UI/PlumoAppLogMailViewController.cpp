@@ -6,6 +6,11 @@
 #include "Platform/UI/ViewController.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 
+std::shared_ptr<PlumoAppLogMailViewController>
+PlumoAppLogMailViewController::initWithParentView(std::weak_ptr<pf::ViewController> parent) {
+    return std::shared_ptr<PlumoAppLogMailViewController>(new PlumoAppLogMailViewController(std::move(parent)));
+}
+
 void PlumoAppLogMailViewController::sendMailWithLogs() {
     if (!pf::MailComposeViewController::canSendMail()) {
         PlumoLogger::debug("cannot send email");

@@ -15,7 +15,10 @@ class PlumoAppLogMailViewController : public pf::MailComposeDelegate,
                                       public pf::AlertViewDelegate,
                                       public std::enable_shared_from_this<PlumoAppLogMailViewController> {
 public:
-    explicit PlumoAppLogMailViewController(std::weak_ptr<pf::ViewController> parent) : m_parent(std::move(parent)) {}
+    // The only way to make a mailer: the composer and the alert hear back through a weak link to it.
+    static std::shared_ptr<PlumoAppLogMailViewController> initWithParentView(std::weak_ptr<pf::ViewController> parent);
+    PlumoAppLogMailViewController(const PlumoAppLogMailViewController&) = delete;
+    PlumoAppLogMailViewController& operator=(const PlumoAppLogMailViewController&) = delete;
 
     void emailLogs() { sendMailWithLogs(); }
     void sendMailWithLogs();
@@ -26,5 +29,7 @@ public:
     std::shared_ptr<pf::ViewController> parent() const { return m_parent.lock(); }
 
 private:
+    explicit PlumoAppLogMailViewController(std::weak_ptr<pf::ViewController> parent) : m_parent(std::move(parent)) {}
+
     std::weak_ptr<pf::ViewController> m_parent;
 };

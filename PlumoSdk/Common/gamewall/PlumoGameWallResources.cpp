@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include "Platform/Core/Device.h"
+#include "Platform/Core/Localizations.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Canvas.h"
@@ -146,9 +147,12 @@ std::string PlumoGameWallResources::text(const std::string& key) {
     return wallBundle ? wallBundle->text(key) : key;
 }
 
+std::string PlumoGameWallResources::currentLocalization() {
+    return pf::Localizations::mainBundlePreferredLocalizations().front();
+}
+
 bool PlumoGameWallResources::languageBeginsWith(const std::string& prefix) {
-    const auto langs = pf::Locale::preferredLanguages();
-    return !langs.empty() && langs.front().rfind(prefix, 0) == 0;
+    return currentLocalization().rfind(prefix, 0) == 0;
 }
 
 pf::Rect PlumoGameWallResources::popupCoverFrame() {

@@ -33,7 +33,10 @@ public:
     static void createBundleIfNeeded(const std::string& name);
     static std::shared_ptr<const PlumoResourceBundle> bundle();
     static void resetBundleForTests();
-    // The main bundle's first preferred localisation begins with the prefix ("en", "ar").
+    // The main bundle's first preferred localisation: the language the app itself runs in, which the
+    // layouts that differ by language follow (not the user's first language, which the app may lack).
+    static std::string currentLocalization();
+    // currentLocalization() begins with the prefix ("en", "ar").
     static bool languageBeginsWith(const std::string& prefix);
     // A popup's cover: the wall is a portrait screen, the shorter side across, the longer down,
     // in whole points.

@@ -13,7 +13,6 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/ResizableImageView.h"
 #include "PlumoSdk/Common/Images/PlumoImageView.h"
-#include "PlumoSdk/Common/Images/UIImage_PlumoUniversalResources.h"
 #include "PlumoSdk/Common/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/Common/Task/PlumoBlockTaskFeedback.h"
 #include "PlumoSdk/Common/UI/PlumoActivityView.h"
@@ -211,8 +210,7 @@ void PlumoGameWallV2::showTutorialPopup() {
 }
 
 void PlumoGameWallV2::layoutTutorialTexts(pf::View& panel, int n) {
-    const auto languages = pf::Locale::preferredLanguages();
-    const std::string language = languages.empty() ? "" : languages.front();
+    const std::string language = GameWallV2PopupsRes::currentLocalization();
     PlumoLogger::debug("currentL10n: " + language);
     const auto is = [&language](const char* prefix) { return NSString_PlumoUtils::startsWith(language, prefix); };
 
@@ -232,8 +230,8 @@ void PlumoGameWallV2::layoutTutorialTexts(pf::View& panel, int n) {
     C->setImage(GameWallV2PopupsRes::image("/gamewall/plumo_currency.png"));
     C->setContentMode(pf::ContentMode::ScaleAspectFit);
     auto A = pf::View::make<PlumoImageView>(pf::Rect{0, 0, side, side}, false);
-    A->setImageWithContentMode(UIImage_PlumoUniversalResources::plumoUniversalImageNamed("Icon.png"),
-                               PlumoImageView::kModeAspectFit);
+    // The host's own icon, as its bundle names it: not a wall image with tablet variants.
+    A->setImageWithContentMode(pf::Image::named("Icon.png"), PlumoImageView::kModeAspectFit);
 
     T->setCenter({P.width / 2, 0.3 * P.height - (is("tr") ? side / 2 : 0)});
     const double line2 = T->center().y + side, line3 = T->center().y + 2 * side;
@@ -356,6 +354,6 @@ void PlumoGameWallV2::hideFullScreenSpinner() {
 
 void PlumoGameWallV2::sendLogs() {
     PlumoLogger::debug("PlumoGameWallV2: sendLogs");
-    m_mail = std::make_shared<PlumoAppLogMailViewController>(self());
+    m_mail = PlumoAppLogMailViewController::initWithParentView(self());
     m_mail->emailLogs();
 }

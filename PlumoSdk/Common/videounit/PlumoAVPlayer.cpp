@@ -7,6 +7,11 @@
 #include "Platform/Core/WeakSubscription.h"
 #include "PlumoSdk/Common/videounit/PlumoGameWallAVPlayerView.h"
 
+std::shared_ptr<PlumoAVPlayer> PlumoAVPlayer::initWithPlayerItemAndObserver(std::shared_ptr<PlumoAVPlayerItem> item,
+                                                                            PlumoGameWallAVPlayerView* observer) {
+    return std::shared_ptr<PlumoAVPlayer>(new PlumoAVPlayer(std::move(item), observer));
+}
+
 PlumoAVPlayer::PlumoAVPlayer(std::shared_ptr<PlumoAVPlayerItem> item, PlumoGameWallAVPlayerView* observer)
     : m_item(std::move(item)), m_observer(observer) {
     addObserverForAll();

@@ -13,7 +13,9 @@
 
 class PlumoAVPlayer : public std::enable_shared_from_this<PlumoAVPlayer> {
 public:
-    PlumoAVPlayer(std::shared_ptr<PlumoAVPlayerItem> item, PlumoGameWallAVPlayerView* observer);
+    // The only way to make a player: the time observers' subscriptions reach it through a weak link.
+    static std::shared_ptr<PlumoAVPlayer> initWithPlayerItemAndObserver(std::shared_ptr<PlumoAVPlayerItem> item,
+                                                                        PlumoGameWallAVPlayerView* observer);
     ~PlumoAVPlayer();
     PlumoAVPlayer(const PlumoAVPlayer&) = delete;
     PlumoAVPlayer& operator=(const PlumoAVPlayer&) = delete;
@@ -38,6 +40,7 @@ public:
     pf::Subscription observePeriodicTime(double interval, std::function<void()> fn);
 
 private:
+    PlumoAVPlayer(std::shared_ptr<PlumoAVPlayerItem> item, PlumoGameWallAVPlayerView* observer);
     void removeTimeObserver(std::uint64_t token);
 
     std::shared_ptr<PlumoAVPlayerItem> m_item;

@@ -81,7 +81,7 @@ void PlumoGameWallAVPlayerView::prepareForVideoStartMuted(const std::string& url
         m_player->pause();
     dropPlayer();
     m_playerItem = PlumoAVPlayerItem::initWithURLAndObserver(url, this);
-    m_player = std::make_shared<PlumoAVPlayer>(m_playerItem, this);
+    m_player = PlumoAVPlayer::initWithPlayerItemAndObserver(m_playerItem, this);
     m_player->setActionAtItemEndPause();
     m_player->setMuted(startMuted);
     m_playerTimeObserver = m_player->observePeriodicTime(0.05, m_lifetime.guard([this] {

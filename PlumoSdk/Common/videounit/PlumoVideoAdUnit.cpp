@@ -1,5 +1,9 @@
 #include "PlumoSdk/Common/videounit/PlumoVideoAdUnit.h"
 
+std::shared_ptr<PlumoVideoAdUnit> PlumoVideoAdUnit::init() {
+    return std::shared_ptr<PlumoVideoAdUnit>(new PlumoVideoAdUnit());
+}
+
 void PlumoVideoAdUnit::loadUnitWithDelegate(const std::string& adUnitId,
                                             std::shared_ptr<PlumoVideoAdUnitLoadDelegate> delegate) {
     if (delegate)

@@ -2,7 +2,7 @@
 // The SDK's rewarded video as an ad product for a host's ad layer: load an ad unit by its id
 // ("VIDEO_AD"; "VIDEO_AD_TEST" for test mode), show it from a host screen, and hear the load outcome,
 // the appearance notices and the reward through two delegates, which the unit holds. A thin front of
-// the shared PlumoVideoAdUnitManager. Made by the host (shared), main thread.
+// the shared PlumoVideoAdUnitManager. Made by the host through init(), shared, main thread.
 #include <memory>
 #include <string>
 
@@ -31,6 +31,12 @@ public:
     static constexpr const char* kAdUnitId = "VIDEO_AD";
     static constexpr const char* kTestAdUnitId = "VIDEO_AD_TEST";
 
+    // A new unit: the only way to make one, as loading and showing hand the unit to the shared
+    // manager as a shared owner.
+    static std::shared_ptr<PlumoVideoAdUnit> init();
+    PlumoVideoAdUnit(const PlumoVideoAdUnit&) = delete;
+    PlumoVideoAdUnit& operator=(const PlumoVideoAdUnit&) = delete;
+
     // A missing delegate keeps the one given before. The outcome arrives before this returns.
     void loadUnitWithDelegate(const std::string& adUnitId, std::shared_ptr<PlumoVideoAdUnitLoadDelegate> delegate);
     void loadUnitWithDelegateAndIndex(const std::string& adUnitId, std::shared_ptr<PlumoVideoAdUnitLoadDelegate> d,
@@ -54,6 +60,8 @@ public:
     void issueRewardAdUnitId(const std::shared_ptr<PlumoReward>& reward, const std::string& adUnitId) override;
 
 private:
+    PlumoVideoAdUnit() = default;
+
     std::shared_ptr<PlumoVideoAdUnitLoadDelegate> m_loadUnitDelegate;
     std::shared_ptr<PlumoVideoAdUnitShowDelegate> m_showUnitDelegate;
 };

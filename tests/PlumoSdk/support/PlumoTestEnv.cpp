@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Date.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Localizations.h"
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Sandbox.h"
@@ -28,6 +29,7 @@ void PlumoTestEnv::SetUp() {
     PlumoClaimData::resetUnsignedNoticeForTests();
     PlumoGameWallResources::resetBundleForTests();
     pf::LocalizedStrings::clearCache();
+    pf::Localizations::clearCache();
     writeInfoPlist({{"y4corvo"}});
 }
 
@@ -65,6 +67,11 @@ void PlumoTestEnv::writeBundleStrings(const std::string& bundle, const std::stri
     pf::createDirectories(dir);
     ASSERT_TRUE(pf::writeFileAtomically(pf::joinPath(dir, "Localizable.strings"), entries));
     pf::LocalizedStrings::clearCache();
+}
+
+void PlumoTestEnv::addAppLocalization(const std::string& language) {
+    ASSERT_TRUE(pf::createDirectories(pf::joinPath(pf::Sandbox::bundlePath(), language + ".lproj")));
+    pf::Localizations::clearCache();
 }
 
 long long PlumoTestEnv::nowMillis() {

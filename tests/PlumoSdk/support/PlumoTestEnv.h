@@ -19,6 +19,9 @@ protected:
     // Writes the default string table of an SDK resource bundle in the bundle folder ("PlumoGWResources.bundle",
     // "en", "\"OK\" = \"Fine\";"; "" for the app's own table) and forgets the tables read so far.
     static void writeBundleStrings(const std::string& bundle, const std::string& language, const std::string& entries);
+    // Gives the app's own bundle a localisation ("<language>.lproj"), which the layouts that differ by
+    // language follow; the user's languages alone do not switch them.
+    static void addAppLocalization(const std::string& language);
     // Virtual milliseconds since 1970 of the run loop's clock.
     static long long nowMillis();
 };

@@ -21,6 +21,10 @@ std::shared_ptr<PlumoAdvertiserBackendCommunication> PlumoAdvertiserWorker::adve
     return std::dynamic_pointer_cast<PlumoAdvertiserBackendCommunication>(backendCommunication());
 }
 
+std::shared_ptr<PlumoAdvertiserWorker> PlumoAdvertiserWorker::init() {
+    return std::shared_ptr<PlumoAdvertiserWorker>(new PlumoAdvertiserWorker());
+}
+
 void PlumoAdvertiserWorker::start() {
     PlumoLogger::debug("Starting...");
     auto database = std::make_shared<PlumoAdvertiserDatabase>(apiKey());

@@ -28,7 +28,8 @@ public:
     static constexpr const char* kVendorIdPrefix = "plumovdid_";
     static constexpr const char* kMissingPublisherKey = "plumoAdvertiserMissingPublisher";
 
-    PlumoAdvertiserWorker() = default;
+    // A new worker: the only way to make one (see PlumoAbstractWorker).
+    static std::shared_ptr<PlumoAdvertiserWorker> init();
 
     void start();
     void postLoadStateWithTaskFeedback(std::shared_ptr<PlumoTaskFeedback> feedback);
@@ -67,5 +68,7 @@ public:
     std::shared_ptr<PlumoAdvertiserBackendCommunication> advertiserBackend() const;
 
 private:
+    PlumoAdvertiserWorker() = default;
+
     std::optional<std::string> m_originalAdvertisingId;
 };

@@ -32,6 +32,7 @@ public:
     void setCreativeUrl(std::optional<std::string> v) { m_creativeUrl = std::move(v); }
     void setIconUrl(std::optional<std::string> v) { m_iconUrl = std::move(v); }
     void setImpressionUrl(std::optional<std::string> v) { m_impressionUrl = std::move(v); }
+    void setName(std::string v) { m_name = std::move(v); }
     void setOfferId(std::int64_t v) { m_offerId = v; }
     void setReward(int v) { m_reward = v; }
     void setSignature(std::optional<std::string> v) { m_signature = std::move(v); }

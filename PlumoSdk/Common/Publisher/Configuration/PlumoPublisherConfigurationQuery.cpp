@@ -27,9 +27,17 @@ void PlumoPublisherConfigurationQuery::setDetails(std::optional<std::vector<int>
     updateEnabled();
 }
 
-void PlumoPublisherConfigurationQuery::updateEnabled() {
+void PlumoPublisherConfigurationQuery::setEnabled(bool v) {
+    m_enabled = v && ruleHolds();
+}
+
+bool PlumoPublisherConfigurationQuery::ruleHolds() const {
     const bool hasAdvertisers = m_advertisers && !m_advertisers->empty() && !m_advertisers->is_null();
-    m_enabled = hasAdvertisers && m_details && !m_details->empty();
+    return hasAdvertisers && m_details && !m_details->empty();
+}
+
+void PlumoPublisherConfigurationQuery::updateEnabled() {
+    m_enabled = ruleHolds();
 }
 
 std::string PlumoPublisherConfigurationQuery::description() const {

@@ -16,14 +16,18 @@ public:
     // 0 ("STATE") when the names hold it.
     const std::optional<std::vector<int>>& details() const { return m_details; }
 
-    // Both keep enabled true to its rule.
+    // Both derive enabled again from its rule.
     void setAdvertisers(std::optional<nlohmann::json> v);
     void setDetails(std::optional<std::vector<int>> v);
+    // Switches the section off, or on again; never on while advertisers or details is empty, so an
+    // enabled section always has both to query with.
+    void setEnabled(bool v);
 
     std::string description() const;
 
 private:
     void updateEnabled();
+    bool ruleHolds() const;
 
     bool m_enabled = false;
     std::optional<nlohmann::json> m_advertisers;

@@ -160,6 +160,10 @@ void PlumoPublisherWorker::setLoadStateDelayForTests(double seconds) {
     s_loadStateDelay = seconds;
 }
 
+std::shared_ptr<PlumoPublisherWorker> PlumoPublisherWorker::init() {
+    return std::shared_ptr<PlumoPublisherWorker>(new PlumoPublisherWorker());
+}
+
 void PlumoPublisherWorker::start() {
     PlumoLogger::debug("Starting...");
     auto database = std::make_shared<PlumoPublisherDatabase>(apiKey());

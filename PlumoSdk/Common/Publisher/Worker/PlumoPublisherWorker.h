@@ -44,7 +44,8 @@ public:
     static constexpr const char* kClaimDataParam = "plumoclaimdata";
     static constexpr const char* kGameWallAdUnit = "GAMEWALL_AD";
 
-    PlumoPublisherWorker() = default;
+    // A new worker: the only way to make one (see PlumoAbstractWorker).
+    static std::shared_ptr<PlumoPublisherWorker> init();
 
     void start();
     void updateDeviceId();
@@ -156,6 +157,7 @@ public:
     std::shared_ptr<PlumoPublisherBackendCommunication> publisherBackend() const;
 
 private:
+    PlumoPublisherWorker() = default;
     // Runs fn on the queue between its start and end log lines.
     void postEvent(const std::string& name, std::function<void(PlumoTrackingEventHelper&)> fn);
     // A video event when the app is one of the configuration's advertisers.

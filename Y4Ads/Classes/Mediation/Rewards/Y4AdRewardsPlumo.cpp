@@ -22,7 +22,7 @@ bool Y4AdRewardsPlumo::loadAd() {
 
 void Y4AdRewardsPlumo::loadAdAfterDelay() {
     if (!m_plumoVideoAdUnit)
-        m_plumoVideoAdUnit = std::make_shared<PlumoVideoAdUnit>();
+        m_plumoVideoAdUnit = PlumoVideoAdUnit::init();
     // The unit holds its delegates; the adapter lives for the process all the same.
     m_plumoVideoAdUnit->loadUnitWithDelegate(getAdUnitId(),
                                              std::shared_ptr<PlumoVideoAdUnitLoadDelegate>(shared_from_this(), this));

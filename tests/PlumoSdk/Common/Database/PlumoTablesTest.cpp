@@ -184,6 +184,28 @@ TEST_F(PlumoTrackingEventTableTest, SentEventsAreDeletedByOneInList) {
     EXPECT_EQ(firstThree->front().groupId, "REWARD");
 }
 
+TEST_F(PlumoTrackingEventTableTest, ARenamedTableWritesUnderItsNewNameAndRefusesNamesThatAreNoPlainIdentifier) {
+    PlumoTrackingEventTable table("events");
+    table.setTableName("events_v2");
+    EXPECT_EQ(table.tableName(), "events_v2");
+    PlumoTrackingEvent e;
+    e.groupId = "REWARD";
+    e.type = "T";
+    EXPECT_TRUE(inDb("k", [&](PlumoAbstractDatabase&, sqlite3* c) {
+        return table.createTableInDatabase(c) && table.putValue(e, c);
+    }));
+    EXPECT_EQ(querySql(path, "SELECT type FROM events_v2"), "T");
+    EXPECT_EQ(querySql(path, "SELECT COUNT(*) FROM events"), "0");
+
+    // The name goes into every statement unquoted.
+    for (const std::string& bad : std::vector<std::string>{"", "events; DROP TABLE state", "ev\"ents", "1events",
+                                                           "sqlite_master", "events--", std::string(65, 'e')}) {
+        EXPECT_THROW(table.setTableName(bad), std::invalid_argument) << bad;
+        EXPECT_EQ(table.tableName(), "events_v2") << bad;
+        EXPECT_THROW(PlumoTrackingEventTable{bad}, std::invalid_argument) << bad;
+    }
+}
+
 TEST_F(PlumoTrackingEventTableTest, RowsFromAVersion3FileReadTheNewColumnsAsDefaults) {
     const std::string file = PlumoDatabaseSupport::databasePathForName("publisher");
     ASSERT_TRUE(plumo::test::writeOldVersionFixture(file, 3));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
 #include "PlumoSdk/Common/Core/PlumoAbstractWorker.h"
@@ -210,6 +212,72 @@ TEST_F(PlumoTrackingEventHelperTest, ABatchSizeOf0WaitsForAFullBatchOfTheDefault
     EXPECT_FALSE(helper->sendEventsToBackEnd(false, false));
     EXPECT_EQ(batchSizes(), std::vector<size_t>{50});
 }
+
+// Each form of the general add puts every argument in its own field and the defaults in the rest.
+struct GeneralAddCase {
+    const char* name;
+    std::function<void(PlumoTrackingEventHelper&)> add;
+    std::string p5, p6;
+    std::int32_t lo, lu, lx, ly;
+    std::string adUnitId;
+};
+
+class PlumoTrackingEventHelperGeneralAddTest : public PlumoTrackingEventHelperTest,
+                                               public ::testing::WithParamInterface<GeneralAddCase> {};
+
+TEST_P(PlumoTrackingEventHelperGeneralAddTest, EachArgumentLandsInItsOwnField) {
+    GetParam().add(*helper);
+    const auto events = helper->getAllEvents();
+    ASSERT_TRUE(events && events->size() == 1);
+    const PlumoTrackingEvent& e = events->front();
+    EXPECT_EQ(e.type, "T");
+    EXPECT_EQ(e.groupId, "REWARD");
+    EXPECT_EQ(e.publisherId, "pub");
+    EXPECT_EQ(e.advertiserId, "adv");
+    EXPECT_EQ(e.paramater4, 4);
+    EXPECT_EQ(e.paramater1, "one");
+    EXPECT_EQ(e.paramater2, "two");
+    EXPECT_EQ(e.paramater3, 3);
+    EXPECT_EQ(e.servingId, "srv");
+    EXPECT_EQ(e.campaignId, 77);
+    EXPECT_EQ(e.paramater5.value_or(""), GetParam().p5) << "an empty text is stored as none";
+    EXPECT_EQ(e.paramater6, GetParam().p6);
+    EXPECT_EQ(std::vector<std::int32_t>({e.lo, e.lu, e.lx, e.ly}),
+              std::vector<std::int32_t>({GetParam().lo, GetParam().lu, GetParam().lx, GetParam().ly}));
+    EXPECT_EQ(e.adUnitId, GetParam().adUnitId);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, PlumoTrackingEventHelperGeneralAddTest,
+    ::testing::Values(
+        GeneralAddCase{"Leading",
+                       [](PlumoTrackingEventHelper& h) {
+                           h.addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignId(
+                               "T", REWARD, "pub", "adv", 4, "one", "two", 3, "srv", 77);
+                       },
+                       "", "", -1, -1, -1, -1, ""},
+        GeneralAddCase{
+            "AdUnit",
+            [](PlumoTrackingEventHelper& h) {
+                h.addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndAdUnitId(
+                    "T", REWARD, "pub", "adv", 4, "one", "two", 3, "srv", 77, "VIDEO_AD");
+            },
+            "", "", -1, -1, -1, -1, "VIDEO_AD"},
+        GeneralAddCase{
+            "P5P6",
+            [](PlumoTrackingEventHelper& h) {
+                h.addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndP5AndP6(
+                    "T", REWARD, "pub", "adv", 4, "one", "two", 3, "srv", 77, "five", "six");
+            },
+            "five", "six", -1, -1, -1, -1, ""},
+        GeneralAddCase{
+            "Full",
+            [](PlumoTrackingEventHelper& h) {
+                h.addEventAndGroupAndPublisherIdAndAdvertiserIdAndP4AndP1AndP2AndP3AndServingIdAndCampaignIdAndP5AndP6AndLoAndLuAndLxAndLyAndAdUnitId(
+                    "T", REWARD, "pub", "adv", 4, "one", "two", 3, "srv", 77, "five", "six", 0, 1, 2, 3, "VIDEO_AD");
+            },
+            "five", "six", 0, 1, 2, 3, "VIDEO_AD"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class PlumoAbstractWorkerTest : public PlumoTrackingEventHelperTest {};
 

@@ -222,6 +222,38 @@ TEST_F(PlumoImageCacheTest, CentredModeCentresTheViewAndFitsTheInnerView) {
     EXPECT_EQ(filled->imgView()->contentMode(), pf::ContentMode::ScaleAspectFill);
 }
 
+class PlumoImageViewTest : public PlumoImageCacheTest {};
+
+TEST_F(PlumoImageViewTest, ANewInnerViewOrSpinnerTakesTheOldOnesPlaceAndShowsWhatFollows) {
+    auto view = pf::View::make<PlumoImageView>(pf::Rect{{0, 0}, {20, 20}});
+    view->setImage(pf::Image::filled(2, 2, pf::Color::rgb(255, 0, 0)));
+    view->showSpinner(true);
+    const auto oldInner = view->imgView();
+    const auto oldSpinner = view->spinner();
+    ASSERT_TRUE(oldInner && oldSpinner);
+    const auto order = [&] { return view->subviews(); };
+    ASSERT_EQ(order(), (std::vector<std::shared_ptr<pf::View>>{oldInner, oldSpinner}));
+
+    const auto inner = pf::View::make<pf::ImageView>(view->bounds());
+    view->setImgView(inner);
+    const auto spinner = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::Gray);
+    view->setSpinner(spinner);
+    EXPECT_EQ(order(), (std::vector<std::shared_ptr<pf::View>>{inner, spinner})) << "each in the old one's place";
+    EXPECT_FALSE(oldInner->superview());
+    EXPECT_FALSE(oldSpinner->superview());
+    view->setImage(pf::Image::filled(2, 2, pf::Color::rgb(0, 0, 255)));
+    ASSERT_TRUE(inner->image());
+    EXPECT_NEAR(inner->image()->pixelColor(0, 0).b, 1.0, 0.01);
+    view->showSpinner(false);
+    EXPECT_TRUE(spinner->isHidden());
+
+    // None takes the inner view away; a first one goes under the spinner.
+    view->setImgView(nullptr);
+    EXPECT_EQ(order(), (std::vector<std::shared_ptr<pf::View>>{spinner}));
+    view->setImgView(oldInner);
+    EXPECT_EQ(order(), (std::vector<std::shared_ptr<pf::View>>{oldInner, spinner}));
+}
+
 TEST(PlumoImageFilters, BlurSmoothsAnEdgeAndCropsByTheRadius) {
     std::vector<std::uint8_t> px(40 * 20 * 4, 0);
     for (int y = 0; y < 20; ++y)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <atomic>
 #include <thread>
 
@@ -12,6 +14,11 @@
 namespace {
 
 class PlumoQueueTaskFeedbackWrapperTest : public plumo::test::PlumoTestEnv {};
+
+// Each call posts the wrapper as a shared owner of the work: only its factory makes one.
+static_assert(!std::is_constructible_v<PlumoQueueTaskFeedbackWrapper, std::shared_ptr<PlumoTaskFeedback>,
+                                       std::shared_ptr<pf::DispatchQueue>>);
+static_assert(!std::is_copy_constructible_v<PlumoQueueTaskFeedbackWrapper>);
 
 TEST_F(PlumoQueueTaskFeedbackWrapperTest, CallbacksMadeOnAWorkerReachTheMainThreadInOrderAfterTheWorkerMovedOn) {
     std::vector<std::string> heard;

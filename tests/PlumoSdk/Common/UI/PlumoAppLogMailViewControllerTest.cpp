@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Services/MailComposer.h"
@@ -22,7 +24,7 @@ protected:
         parent = pf::ViewController::make<pf::ViewController>();
         window->setRootViewController(parent);
         window->makeKeyAndVisible();
-        mailer = std::make_shared<PlumoAppLogMailViewController>(parent);
+        mailer = PlumoAppLogMailViewController::initWithParentView(parent);
     }
     void TearDown() override {
         pf::MailComposeViewController::resetForTests();
@@ -33,6 +35,11 @@ protected:
     std::shared_ptr<pf::ViewController> parent;
     std::shared_ptr<PlumoAppLogMailViewController> mailer;
 };
+
+// The composer and the alert hear back through a weak link to the mailer, which a mailer made outside
+// a shared pointer would not have: only its factory makes one.
+static_assert(!std::is_constructible_v<PlumoAppLogMailViewController, std::weak_ptr<pf::ViewController>>);
+static_assert(!std::is_copy_constructible_v<PlumoAppLogMailViewController>);
 
 TEST_F(PlumoAppLogMailViewControllerTest, MailsEveryFileOfTheLogFolderAndClosesWhenSent) {
     PlumoLogger::normal("entry");

@@ -158,6 +158,7 @@ TEST_F(PlumoGameWallOfferVideoTest, TheCurrencySymbolGoesFirstInArabicAndKoreanA
     offers({"a"});
     for (const char* language : {"ar", "ko"}) {
         pf::Locale::setPreferredLanguages({language});
+        addAppLocalization(language);
         const auto c = cell();
         const pf::Rect symbol = c->titleImageView()->frame(), title = c->titleLabel()->frame();
         EXPECT_EQ(symbol.origin.x, 10) << language << ": at the title's left edge";
@@ -1048,6 +1049,7 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, TranslatedTextsGetTheirNumberAndNoth
 struct RewardCase {
     const char* name;
     const char* language;
+    const char* appLocalization; // the app bundle's one localisation
     bool symbolFirst;
 };
 
@@ -1056,6 +1058,7 @@ class PlumoGameWallOfferVideoRewardOverlay : public PlumoGameWallOfferVideoPlayb
 
 TEST_P(PlumoGameWallOfferVideoRewardOverlay, TheCurrencySymbolFollowsTheAmountExceptRightToLeftAndEastAsian) {
     pf::Locale::setPreferredLanguages({GetParam().language});
+    addAppLocalization(GetParam().appLocalization);
     offers({"a"});
     const auto c = cell({.shouldPlay = true});
     ready();
@@ -1072,8 +1075,10 @@ TEST_P(PlumoGameWallOfferVideoRewardOverlay, TheCurrencySymbolFollowsTheAmountEx
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PlumoGameWallOfferVideoRewardOverlay,
-                         ::testing::Values(RewardCase{"English", "en", false}, RewardCase{"Arabic", "ar", true},
-                                           RewardCase{"Japanese", "ja", true}),
+                         ::testing::Values(RewardCase{"English", "en", "en", false},
+                                           RewardCase{"Arabic", "ar", "ar", true},
+                                           RewardCase{"Japanese", "ja", "ja", true},
+                                           RewardCase{"ArabicUserOfAnEnglishApp", "ar", "en", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -108,7 +108,10 @@ struct FreeLabelCase {
 class PlumoGameWallOfferVideoWatchedFreeLabel : public PlumoGameWallOfferVideoWatchedTest,
                                                 public ::testing::WithParamInterface<FreeLabelCase> {};
 
+// The app runs in English or German, whichever the user prefers.
 TEST_P(PlumoGameWallOfferVideoWatchedFreeLabel, TheFreeDownloadImageOnlyInEnglish) {
+    addAppLocalization("en");
+    addAppLocalization("de");
     pf::Locale::setPreferredLanguages({GetParam().language});
     PlumoDefaultPublisher::sharedInstance().appOffersModel()->setShowFreeLabel(GetParam().showFree);
     EXPECT_EQ(banner()->downloadImagePath(), GetParam().image);

@@ -11,6 +11,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Graphics/Image.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Services/MailComposer.h"
 #include "Platform/UI/Application.h"
@@ -402,14 +403,21 @@ TEST_F(PlumoGameWallV2Test, OfflineTapsReachOnlyConnectedOffersAndLockedGamesSho
 }
 
 TEST_F(PlumoGameWallV2Test, TutorialShowsTheVideoRewardOnceAndNeverAfterItsOk) {
+    // In order: the app's bundle gains the localisation a case names.
     const struct {
         double rate;
         const char* language;
+        const char* appLocalization;
         const char* earn;
-    } cases[] = {{2.5, "en", "earn 25"}, {0, "en", "earn 1"}, {2.5, "ar", "25earn %d"}};
+    } cases[] = {{2.5, "en", "en", "earn 25"},
+                 {0, "en", nullptr, "earn 1"},
+                 {2.5, "ar", nullptr, "earn 25"}, // an Arabic user of an app in English only
+                 {2.5, "ar", "ar", "25earn %d"}};
     for (const auto& c : cases) {
         pf::UserDefaults::standard().removeObjectForKey(PlumoGameWallV2::kTutorialAlreadyShownKey);
         pf::Locale::setPreferredLanguages({c.language});
+        if (c.appLocalization)
+            addAppLocalization(c.appLocalization);
         enablePublisher(c.rate);
         open();
         ASSERT_TRUE(wall->tutorialPopupView()) << c.earn;
@@ -465,6 +473,30 @@ TEST_F(PlumoGameWallV2Test, TheAppsBundleGivesTheTutorialItsCoinAndIconAndTheIco
     pf::Sandbox::setBundlePath(previous);
 }
 
+// The tutorial's app icon is the host's own "Icon.png" as the platform names it, not a wall image
+// with tablet variants (the "_ipad" or, on a screen at scale 1, the "@2x" picture).
+TEST_F(PlumoGameWallV2Test, TheTutorialsAppIconIsTheHostsOwnIcon) {
+    const auto write = [](const std::string& name, int side, pf::Color color) {
+        const auto png = pf::Image::filled(side, side, color)->pngData();
+        ASSERT_TRUE(pf::writeFileAtomically(pf::joinPath(pf::Sandbox::bundlePath(), name), png));
+    };
+    write("Icon.png", 8, pf::Color::rgb(255, 0, 0));
+    write("Icon@2x.png", 16, pf::Color::rgb(0, 0, 255));
+    write("Icon_ipad.png", 8, pf::Color::rgb(0, 255, 0));
+    pf::Device::setProfile(pf::DeviceProfile::Tablet);
+    ASSERT_FALSE(pf::Device::isRetina());
+    enablePublisher(2.5);
+    open();
+    ASSERT_TRUE(wall->tutorialPopupView());
+    const auto panel = wall->tutorialPopupView()->subviews().front();
+    const auto icons = subviewsOf<PlumoImageView>(*panel);
+    ASSERT_EQ(icons.size(), 1u);
+    ASSERT_TRUE(icons[0]->imgView() && icons[0]->imgView()->image());
+    const auto& image = *icons[0]->imgView()->image();
+    EXPECT_EQ(image.pixelWidth(), 8);
+    EXPECT_NEAR(image.pixelColor(0, 0).r, 1.0, 0.01);
+}
+
 TEST_F(PlumoGameWallV2Test, TranslatedTutorialFormatsTakeTheAmountAndNothingElse) {
     writeBundleStrings("PlumoGWResources.bundle", "fr", R"("earn %d" = "gagnez %d %s %n %@";)");
     writeBundleStrings("PlumoGWResources.bundle", "zh", R"(" in " = " %d %s %n";)");
@@ -476,6 +508,7 @@ TEST_F(PlumoGameWallV2Test, TranslatedTutorialFormatsTakeTheAmountAndNothingElse
     for (const auto& c : cases) {
         pf::UserDefaults::standard().removeObjectForKey(PlumoGameWallV2::kTutorialAlreadyShownKey);
         pf::Locale::setPreferredLanguages({c.language});
+        addAppLocalization(c.language);
         open();
         ASSERT_TRUE(wall->tutorialPopupView()) << c.language;
         EXPECT_TRUE(contains(texts(*wall->tutorialPopupView()), c.shown)) << c.language;
@@ -485,22 +518,38 @@ TEST_F(PlumoGameWallV2Test, TranslatedTutorialFormatsTakeTheAmountAndNothingElse
     pf::LocalizedStrings::clearCache();
 }
 
+// The layout follows the language the app runs in: the user's first language only where the app's
+// bundle has it, else the first it has of the others, else English.
 TEST_F(PlumoGameWallV2Test, TutorialLinesFollowTheLanguage) {
     enablePublisher(2.5);
     // What the second line holds, left to right: E earn text, C coin, I " in ", A app icon, N amount.
+    // In order: the app's bundle gains the localisation a case names.
     const struct {
-        const char* language;
+        std::vector<std::string> languages;
+        const char* appLocalization;
+        const char* layout; // the language the app runs in
         const char* line2;
         const char* line3;
         bool tablet = false;
-    } cases[] = {{"en", "ECIA", ""},       {"ko", "AECI", ""},      {"ar", "AECI", ""}, {"ja", "AECI", ""},
-                 {"ja", "AEC", "I", true}, {"zh-Hans", "EAIC", ""}, {"tr", "AE", "NCI"}};
+    } cases[] = {{{"en"}, "en", "en", "ECIA", ""},
+                 {{"ja"}, nullptr, "en", "ECIA", ""},
+                 {{"ar"}, nullptr, "en", "ECIA", ""},
+                 {{"ko"}, "ko", "ko", "AECI", ""},
+                 {{"fr", "ko"}, nullptr, "ko", "AECI", ""},
+                 {{"ar"}, "ar", "ar", "AECI", ""},
+                 {{"ja"}, "ja", "ja", "AECI", ""},
+                 {{"ja-JP"}, nullptr, "ja", "AEC", "I", true},
+                 {{"zh-Hans"}, "zh-Hans", "zh-Hans", "EAIC", ""},
+                 {{"tr"}, "tr", "tr", "AE", "NCI"}};
     for (const auto& c : cases) {
+        const std::string language = c.languages.front();
         pf::Device::setProfile(c.tablet ? pf::DeviceProfile::Tablet : pf::DeviceProfile::Phone);
         pf::UserDefaults::standard().removeObjectForKey(PlumoGameWallV2::kTutorialAlreadyShownKey);
-        pf::Locale::setPreferredLanguages({c.language});
+        pf::Locale::setPreferredLanguages(c.languages);
+        if (c.appLocalization)
+            addAppLocalization(c.appLocalization);
         open();
-        ASSERT_TRUE(wall->tutorialPopupView()) << c.language;
+        ASSERT_TRUE(wall->tutorialPopupView()) << language;
         const auto panel = wall->tutorialPopupView()->subviews().front();
         std::shared_ptr<pf::View> title;
         for (const auto& v : panel->subviews())
@@ -522,7 +571,7 @@ TEST_F(PlumoGameWallV2Test, TutorialLinesFollowTheLanguage) {
                 kind = 'C';
             if (!kind)
                 continue;
-            EXPECT_EQ(v->frame().size.height, side) << c.language << " " << kind;
+            EXPECT_EQ(v->frame().size.height, side) << language << " " << kind;
             const double y = v->center().y - title->center().y;
             (std::abs(y - side) < 1e-6 ? line2 : line3).emplace_back(v->frame().minX(), kind);
         }
@@ -533,18 +582,18 @@ TEST_F(PlumoGameWallV2Test, TutorialLinesFollowTheLanguage) {
             got2 += k;
         for (const auto& [x, k] : line3)
             got3 += k;
-        EXPECT_EQ(got2, c.line2) << c.language;
-        EXPECT_EQ(got3, c.line3) << c.language;
+        EXPECT_EQ(got2, c.line2) << language;
+        EXPECT_EQ(got3, c.line3) << language;
         // The line is centred in the popup as if the gap after the icon (ko, ar) were not there.
         const double width = panel->frame().size.width;
-        const std::string lang = c.language;
+        const std::string lang = c.layout;
         const double gap = lang == "ko" || lang == "ar" ? 0.1 * side : 0;
         if (lang != "ja") {
             double right = 0;
             for (const auto& v : panel->subviews())
                 if (std::abs(v->center().y - title->center().y - side) < 1e-6)
                     right = std::max(right, v->frame().maxX());
-            EXPECT_NEAR(line2.front().first - gap, width - right, 1e-6) << c.language;
+            EXPECT_NEAR(line2.front().first - gap, width - right, 1e-6) << language;
         }
         if (c.tablet)
             for (const auto& v : panel->subviews())

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <algorithm>
 #include <functional>
 #include <thread>
@@ -72,6 +74,11 @@ protected:
     std::shared_ptr<PlumoGameWallAVPlayerView> view =
         pf::View::make<PlumoGameWallAVPlayerView>(pf::Rect{0, 0, 480, 320}, &reports);
 };
+
+// The time observers' subscriptions reach the player through a weak link, which a player made
+// outside a shared pointer would not have: only its factory makes one.
+static_assert(!std::is_constructible_v<PlumoAVPlayer, std::shared_ptr<PlumoAVPlayerItem>, PlumoGameWallAVPlayerView*>);
+static_assert(!std::is_copy_constructible_v<PlumoAVPlayer>);
 
 TEST_F(PlumoGameWallAVPlayerViewTest, WithoutAPreparedPlayerQueriesGiveTheirDefaultsAndCommandsDoNothing) {
     const auto check = [&] {

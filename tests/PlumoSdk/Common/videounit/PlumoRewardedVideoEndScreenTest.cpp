@@ -155,7 +155,14 @@ TEST_F(PlumoRewardedVideoEndScreenTest, ThePoweredByMarkHidesInSimplifiedChinese
 
 TEST_F(PlumoRewardedVideoEndScreenTest, InArabicOnARetinaScreenTheDownloadSpacingTurnsNegative) {
     EXPECT_EQ(pf::View::make<PlumoRewardedVideoDownloadButton>(pf::Rect{0, 0, 230, 61})->spacing(), 15);
+    // An Arabic user of an app without Arabic gets the app's English layout.
     pf::Locale::setPreferredLanguages({"ar"});
+    addAppLocalization("en");
+    const auto english = pf::View::make<PlumoRewardedVideoDownloadButton>(pf::Rect{0, 0, 230, 61});
+    EXPECT_EQ(english->spacing(), 15);
+    EXPECT_NE(english->titleLabel()->textAlignment(), pf::TextAlignment::Left);
+
+    addAppLocalization("ar");
     const auto arabicButton = pf::View::make<PlumoRewardedVideoDownloadButton>(pf::Rect{0, 0, 230, 61});
     auto& arabic = *arabicButton;
     EXPECT_EQ(arabic.spacing(), pf::Device::isRetina() && pf::Device::current().scale == 2.0 ? -15 : 15);

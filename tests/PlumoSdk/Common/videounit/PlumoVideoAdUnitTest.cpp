@@ -2,6 +2,8 @@
 // shows over a host screen, and the host's notices and reward.
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <algorithm>
 #include <atomic>
 
@@ -113,11 +115,16 @@ protected:
     std::shared_ptr<pf::Window> window;
     std::shared_ptr<pf::ViewController> parent;
     std::shared_ptr<VideoAdUnitHost> host = std::make_shared<VideoAdUnitHost>();
-    std::shared_ptr<PlumoVideoAdUnit> unit = std::make_shared<PlumoVideoAdUnit>();
+    std::shared_ptr<PlumoVideoAdUnit> unit = PlumoVideoAdUnit::init();
 };
 
 // The manager's own rules: daily caps, test mode, store openings, late rewards.
 class PlumoVideoAdUnitManagerTest : public PlumoVideoAdUnitTest {};
+
+// Loading and showing hand the unit to the manager as a shared owner: a unit made other than through
+// its factory (a plain object, a copy) could not load, so none can be made.
+static_assert(!std::is_default_constructible_v<PlumoVideoAdUnit>);
+static_assert(!std::is_copy_constructible_v<PlumoVideoAdUnit>);
 
 TEST_F(PlumoVideoAdUnitTest, APlayThroughTellsTheHostEveryStepAndRewardsOnce) {
     start();

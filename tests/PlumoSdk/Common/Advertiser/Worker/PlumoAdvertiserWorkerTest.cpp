@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
@@ -68,7 +70,7 @@ protected:
         PlumoTestEnv::TearDown();
     }
     std::shared_ptr<PlumoAdvertiserWorker> makeWorker(const std::string& deviceId, bool isAdId) {
-        auto w = std::make_shared<PlumoAdvertiserWorker>();
+        auto w = PlumoAdvertiserWorker::init();
         w->setApiKey("key");
         w->setDeviceId(deviceId);
         w->setIsDeviceIdAdId(isAdId);
@@ -92,6 +94,10 @@ struct RestoreCase {
 };
 class PlumoAdvertiserWorkerRestoreTest : public PlumoAdvertiserWorkerTest,
                                          public ::testing::WithParamInterface<RestoreCase> {};
+
+// Every post hands the worker to its queue as a shared owner: only its factory makes one.
+static_assert(!std::is_default_constructible_v<PlumoAdvertiserWorker>);
+static_assert(!std::is_copy_constructible_v<PlumoAdvertiserWorker>);
 
 TEST_P(PlumoAdvertiserWorkerRestoreTest, TheFirstFetchStoresTheDeviceIdAndALaterLoadRestoresIt) {
     const auto& c = GetParam();
@@ -365,7 +371,7 @@ TEST_F(PlumoDefaultAdvertiserTest, APromoModeClaimTravelsToThePublisherAndIsPaid
     // Back in the publisher app, opened by that link: paid once.
     writeInfoPlist({{"plumocorvo", "y4corvo"}});
     PlumoPromoHelper::resetForTests();
-    auto publisher = std::make_shared<PlumoPublisherWorker>();
+    auto publisher = PlumoPublisherWorker::init();
     publisher->setApiKey("key");
     publisher->setDeviceId("DEV");
     publisher->start();

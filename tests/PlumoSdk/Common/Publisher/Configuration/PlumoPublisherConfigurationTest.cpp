@@ -218,6 +218,16 @@ TEST_F(PlumoPublisherConfigurationTest, QuerySection) {
     EXPECT_TRUE(q.enabled());
     q.setAdvertisers(std::nullopt);
     EXPECT_FALSE(q.enabled());
+
+    // Switched on by hand only where the rule allows; switched off by hand until a field changes.
+    q.setEnabled(true);
+    EXPECT_FALSE(q.enabled()) << "no advertisers to query";
+    q.setAdvertisers(nlohmann::json{"a"});
+    ASSERT_TRUE(q.enabled());
+    q.setEnabled(false);
+    EXPECT_FALSE(q.enabled());
+    q.setEnabled(true);
+    EXPECT_TRUE(q.enabled());
 }
 
 TEST_F(PlumoPublisherConfigurationTest, SectionsKeepDefaultsWhereTheySayNo) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <algorithm>
 
 #include "Platform/Core/BackgroundWork.h"
@@ -44,7 +46,7 @@ protected:
         PlumoTestEnv::TearDown();
     }
     static std::shared_ptr<PlumoPublisherWorker> makeWorker(const std::string& apiKey = "key") {
-        auto w = std::make_shared<PlumoPublisherWorker>();
+        auto w = PlumoPublisherWorker::init();
         w->setApiKey(apiKey);
         w->setDeviceId("DEV");
         w->setIsDeviceIdAdId(true);
@@ -96,6 +98,10 @@ struct ClaimCase {
 
 class PlumoPublisherWorkerClaimTest : public PlumoPublisherWorkerTest,
                                       public ::testing::WithParamInterface<ClaimCase> {};
+
+// Every post hands the worker to its queue as a shared owner: only its factory makes one.
+static_assert(!std::is_default_constructible_v<PlumoPublisherWorker>);
+static_assert(!std::is_copy_constructible_v<PlumoPublisherWorker>);
 
 TEST_P(PlumoPublisherWorkerClaimTest, SingleClaimOutcome) {
     const auto& c = GetParam();
