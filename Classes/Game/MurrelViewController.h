@@ -637,6 +637,9 @@ public:
     void setShownInterstitialsCount(std::int32_t v) { m_shownInterstitialsCount = v; }
     const std::string& lastRichMediaAdPos() const { return m_lastRichMediaAdPos; }
     void setLastRichMediaAdPos(const std::string& v) { m_lastRichMediaAdPos = v; }
+    // Kept for subclasses; this screen does not read it.
+    const std::string& backgroundImagePath() const { return m_backgroundImagePath; }
+    void setBackgroundImagePath(const std::string& path) { m_backgroundImagePath = path; }
     const std::shared_ptr<pf::ImageView>& backgroundImage() const { return m_backgroundImage; }
     // The placeholder shown until the animated view exists; a new one takes the old one's place.
     void setBackgroundImage(std::shared_ptr<pf::ImageView> view);
