@@ -337,8 +337,13 @@ public:
     const std::shared_ptr<pf::Button>& btnGrid() const { return m_btnGrid; }
     void setBtnGrid(std::shared_ptr<pf::Button> button) { m_btnGrid = std::move(button); }
     const std::shared_ptr<pf::Button>& btnMedia() const { return m_btnMedia; }
+    // The new button takes the old one's place in the view tree, its badge and the gallery action.
+    void setBtnMedia(std::shared_ptr<pf::Button> button);
     const std::shared_ptr<pf::ImageView>& vgBadge() const { return m_vgBadge; }
+    // The new badge takes the old one's place on the gallery button.
+    void setVgBadge(std::shared_ptr<pf::ImageView> badge);
     const std::vector<std::string>& aboutImagesArray() const { return m_aboutImagesArray; }
+    void setAboutImagesArray(std::vector<std::string> images) { m_aboutImagesArray = std::move(images); }
     int aboutImagesArrayIndex() const { return m_aboutImagesArrayIndex; }
 
     // ---- Settings ----------------------------------------------------------------------------------
@@ -412,6 +417,7 @@ public:
     void develReloadAd(const pf::Notification& notification);
     const std::shared_ptr<Y4AdView>& bannerAd() const { return m_bannerAd; }
     bool bannerIsVisible() const { return m_bannerIsVisible; }
+    void setBannerIsVisible(bool v) { m_bannerIsVisible = v; }
     void prepareForY4AdWillPresentModalView(bool hideBanner);
     void resumeAfterY4AdDidDismissModalView(bool showBanner);
     void Y4AdWillAppear(Y4AdView& view) override;
@@ -564,6 +570,7 @@ public:
     SpeakHereController* audioController() const { return m_audioController.get(); }
     bool animationsPaused() const { return m_animationsPaused; }
     bool isInitViewsDone() const { return m_isInitViewsDone; }
+    void setIsInitViewsDone(bool v) { m_isInitViewsDone = v; }
     bool basicControlsHidden() const { return m_basicControlsHidden; }
     bool isViewControllerVisible() const { return m_isViewControllerVisible; }
     bool isDisappearing() const { return m_isDisappearing; }
@@ -572,6 +579,13 @@ public:
     bool didStartViaOpenURL() const { return m_didStartViaOpenURL; }
     void setDidStartViaOpenURL(bool v) { m_didStartViaOpenURL = v; }
     bool wasShownByNavigationController() const { return m_wasShownByNavigationController; }
+    void setWasShownByNavigationController(bool v) { m_wasShownByNavigationController = v; }
+    bool shouldShowChildModeInstruction() const { return m_shouldShowChildModeInstruction; }
+    void setShouldShowChildModeInstruction(bool v) { m_shouldShowChildModeInstruction = v; }
+    bool didShowNewsWhenY4NewsReady() const { return m_didShowNewsWhenY4NewsReady; }
+    void setDidShowNewsWhenY4NewsReady(bool v) { m_didShowNewsWhenY4NewsReady = v; }
+    bool wasChildModeActive() const { return m_wasChildModeActive; }
+    void setWasChildModeActive(bool v) { m_wasChildModeActive = v; }
     bool hasPendingNewsToShowWhenShown() const { return m_hasPendingNewsToShowWhenShown; }
     void setHasPendingNewsToShowWhenShown(bool v) { m_hasPendingNewsToShowWhenShown = v; }
     bool violenceEnabled() const { return m_violenceEnabled; }
@@ -607,6 +621,7 @@ public:
     const std::shared_ptr<AQPlayerFile>& rootSoundFile() const { return m_rootSoundFile; }
     void setRootSoundFile(std::shared_ptr<AQPlayerFile> file) { m_rootSoundFile = std::move(file); }
     const std::shared_ptr<SoundAnimation>& animIntroBlocking() const { return m_animIntroBlocking; }
+    void setAnimIntroBlocking(std::shared_ptr<SoundAnimation> animation) { m_animIntroBlocking = std::move(animation); }
     const std::shared_ptr<Y4PromoGridButtonController>& promoGridButtonController() const {
         return m_promoGridButtonController;
     }
@@ -622,7 +637,15 @@ public:
     void setShownInterstitialsCount(std::int32_t v) { m_shownInterstitialsCount = v; }
     const std::string& lastRichMediaAdPos() const { return m_lastRichMediaAdPos; }
     void setLastRichMediaAdPos(const std::string& v) { m_lastRichMediaAdPos = v; }
-    std::shared_ptr<pf::View> backgroundImage() const { return m_backgroundImage; }
+    // Kept for subclasses; this screen does not read it.
+    const std::string& backgroundImagePath() const { return m_backgroundImagePath; }
+    void setBackgroundImagePath(const std::string& path) { m_backgroundImagePath = path; }
+    const std::shared_ptr<pf::ImageView>& backgroundImage() const { return m_backgroundImage; }
+    // The placeholder shown until the animated view exists; a new one takes the old one's place.
+    void setBackgroundImage(std::shared_ptr<pf::ImageView> view);
+    const std::shared_ptr<pf::View>& aboutTextView() const { return m_aboutTextView; }
+    // A new text view takes the old one's place.
+    void setAboutTextView(std::shared_ptr<pf::View> view);
 
 protected:
     // The construction step (observers, initCharacterController): it needs the object's final type
@@ -747,6 +770,7 @@ private:
     pf::PendingCalls m_performs;
     pf::Subscriptions m_subscriptions;
     pf::Subscription m_bannerDevelReloadObserver;
+    pf::Subscription m_btnMediaAction;
     pf::Lifetime m_lifetime;
 
 protected:

@@ -37,11 +37,11 @@ bool isGalleryReady() {
 
 void MurrelViewController::createMediaView() {
     if (!m_btnMedia) {
-        m_btnMedia = pf::Button::custom();
-        m_btnMedia->setExclusiveTouch(true);
-        m_btnMedia->setImage(pf::Image::named(isTablet() ? "movieBlackIpad.png" : "movieBlack.png"));
-        m_btnMedia->setHidden(true);
-        m_subscriptions += m_btnMedia->addAction(pf::ControlEvent::TouchDown, [this] { showMedia(); });
+        auto button = pf::Button::custom();
+        button->setExclusiveTouch(true);
+        button->setImage(pf::Image::named(isTablet() ? "movieBlackIpad.png" : "movieBlack.png"));
+        button->setHidden(true);
+        setBtnMedia(std::move(button));
     }
     m_btnMedia->setFrame(isTablet() ? pf::Rect(120, 0, 120, 120) : pf::Rect(60, 0, 60, 60));
     auto root = view();

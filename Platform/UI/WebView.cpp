@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "Platform/Core/BackgroundWork.h"
+#include "Platform/Core/BoundedJson.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Module.h"
 #include "Platform/Core/RunLoop.h"
@@ -412,6 +413,101 @@ void WebView::clearCaches() {
     std::string error;
     if (webengine::Engine* e = engine(error))
         e->clearCaches();
+}
+
+namespace {
+
+// The one reading of the engine's own User-Agent: a page of zero size, out of any window, that
+// loads an empty document and is asked for navigator.userAgent once it has.
+struct WebViewUserAgentReading : WebViewDelegate {
+    std::optional<std::string> standIn;
+    std::optional<std::string> answer;
+    bool asked = false;
+    bool settled = false;
+    std::shared_ptr<WebView> page;
+    std::shared_ptr<BackgroundWork::Scope> hold;
+    std::vector<WebView::UserAgentCompletion> waiters;
+    std::uint64_t round = 0; // an answer of an earlier round (before a test's reset) is not taken
+
+    void webViewDidFinishLoad(WebView& view) override {
+        view.evaluateJavaScript(
+            "navigator.userAgent", [this, r = round](std::optional<std::string> json, std::optional<Error>) {
+                if (r != round)
+                    return;
+                std::optional<std::string> agent;
+                if (json)
+                    if (auto value = parseBoundedJson(*json, 64 * 1024); value && value->is_string())
+                        agent = value->get<std::string>();
+                settle(agent);
+            });
+    }
+    void webViewDidFailLoadWithError(WebView&, const Error& error) override {
+        Log::error("WebView: the engine's User-Agent cannot be read: " + error.message);
+        settle(std::nullopt);
+    }
+    void settle(std::optional<std::string> agent) {
+        if (settled)
+            return;
+        settled = true;
+        answer = std::move(agent);
+        // The page goes on a later turn: this may run inside one of its own calls.
+        if (page)
+            page->setDelegate(nullptr);
+        RunLoop::main().post([gone = std::move(page), held = std::move(hold)] {});
+        auto told = std::move(waiters);
+        waiters.clear();
+        for (auto& done : told)
+            if (done)
+                done(answer);
+    }
+    void reset(std::optional<std::string> agent) {
+        ++round;
+        if (page)
+            page->setDelegate(nullptr);
+        page.reset();
+        hold.reset();
+        auto told = std::move(waiters);
+        waiters.clear();
+        standIn = std::move(agent);
+        answer.reset();
+        asked = settled = false;
+        for (auto& done : told)
+            if (done)
+                done(std::nullopt);
+    }
+};
+
+WebViewUserAgentReading& webViewUserAgentReading() {
+    static auto* reading = new WebViewUserAgentReading(); // lives for the process
+    return *reading;
+}
+
+} // namespace
+
+void WebView::readDefaultUserAgent(UserAgentCompletion done) {
+    auto& r = webViewUserAgentReading();
+    if (r.standIn || r.settled) {
+        if (done)
+            done(r.standIn ? r.standIn : r.answer);
+        return;
+    }
+    r.waiters.push_back(std::move(done));
+    if (r.asked)
+        return;
+    r.asked = true;
+    r.hold = std::make_shared<BackgroundWork::Scope>();
+    r.page = WebView::make(Rect{0, 0, 0, 0});
+    r.page->setDelegate(&r);
+    r.page->loadHTMLStringBaseURL("<!DOCTYPE html><title></title>", "about:blank");
+}
+
+std::optional<std::string> WebView::defaultUserAgent() {
+    auto& r = webViewUserAgentReading();
+    return r.standIn ? r.standIn : r.answer;
+}
+
+void WebView::setDefaultUserAgentStandIn(std::optional<std::string> agent) {
+    webViewUserAgentReading().reset(std::move(agent));
 }
 
 WebView::WebView(const Rect& frame) : View(frame) {

@@ -59,6 +59,17 @@ public:
     static bool isEngineLoaded();
     // Empties the engine's caches of loaded resources (nothing to do while no page has loaded it).
     static void clearCaches();
+    // The User-Agent the engine's pages send unless told otherwise: navigator.userAgent of an
+    // off-screen page of zero size, read once per process on the first ask (a run on app time waits
+    // for it). `done` gets the answer on the main run loop, at once when it is known already, or
+    // none when the engine cannot run or the page does not answer. Main thread.
+    using UserAgentCompletion = std::function<void(const std::optional<std::string>& agent)>;
+    static void readDefaultUserAgent(UserAgentCompletion done);
+    // The answer, once read.
+    static std::optional<std::string> defaultUserAgent();
+    // Tests: the answer given at once, without starting the engine; none reads the engine's own
+    // again. Either way what was read or asked before is forgotten (waiters get none).
+    static void setDefaultUserAgentStandIn(std::optional<std::string> agent);
 
 protected:
     friend class View;

@@ -92,14 +92,10 @@ Y4AdView::Y4AdView(std::weak_ptr<Y4AdViewDelegate> delegate, std::weak_ptr<pf::V
             adViewLog("processNotificationResignActive");
             appWillResignActive();
         });
-    m_observers += center.observe("y4_banner_fingerprint_hide", nullptr, [this](const pf::Notification&) {
-        m_fullScreenAdShown = true;
-        setDisplayedFingerprintHidden(true);
-    });
-    m_observers += center.observe("y4_banner_fingerprint_show", nullptr, [this](const pf::Notification&) {
-        m_fullScreenAdShown = false;
-        setDisplayedFingerprintHidden(false);
-    });
+    m_observers += center.observe("y4_banner_fingerprint_hide", nullptr,
+                                  [this](const pf::Notification&) { setFullScreenAdShown(true); });
+    m_observers += center.observe("y4_banner_fingerprint_show", nullptr,
+                                  [this](const pf::Notification&) { setFullScreenAdShown(false); });
     setNewAdProviders(adProviders);
 }
 
@@ -116,6 +112,31 @@ Y4AdView::~Y4AdView() {
         release(provider);
     release(m_displayedAd);
     adViewLog("dealloc: AdCont");
+}
+
+void Y4AdView::setFullScreenAdShown(bool shown) {
+    m_fullScreenAdShown = shown;
+    setDisplayedFingerprintHidden(shown);
+}
+
+void Y4AdView::setY4adlabel(std::shared_ptr<pf::ImageView> label) {
+    if (label == m_y4adlabel)
+        return;
+    const bool shown = m_y4adlabel && m_y4adlabel->superview().get() == this;
+    if (shown) {
+        if (label)
+            insertSubviewAboveSubview(label, m_y4adlabel);
+        m_y4adlabel->removeFromSuperview();
+    }
+    m_y4adlabel = std::move(label);
+    if (shown && m_y4adlabel)
+        placeAdLabel();
+}
+
+void Y4AdView::placeAdLabel() {
+    const auto size = m_y4adlabel->frame().size;
+    m_y4adlabel->setFrame(
+        pf::Rect{0, m_isBottomAdPosition ? -size.height : bounds().size.height, size.width, size.height});
 }
 
 void Y4AdView::setDisplayedFingerprintHidden(bool hidden) {
@@ -710,9 +731,7 @@ void Y4AdView::showAdLabelIfNeeded(const std::shared_ptr<Y4AdProvider>& record) 
         }
         if (m_y4adlabel->superview().get() != this)
             addSubview(m_y4adlabel);
-        const auto size = m_y4adlabel->frame().size;
-        m_y4adlabel->setFrame(
-            pf::Rect{0, m_isBottomAdPosition ? -size.height : bounds().size.height, size.width, size.height});
+        placeAdLabel();
         setClipsToBounds(false);
         return;
     }

@@ -79,11 +79,14 @@ public:
     bool adAnimationEnabled() const { return m_adAnimationEnabled; }
     void setAdAnimationEnabled(bool v) { m_adAnimationEnabled = v; }
     bool fullScreenAdShown() const { return m_fullScreenAdShown; }
+    // The displayed adapter's fingerprint strip hides while a full-screen ad covers the screen.
+    void setFullScreenAdShown(bool shown);
     std::shared_ptr<pf::ViewController> rootViewController() const { return m_rootViewController.lock(); }
     void setRootViewController(std::weak_ptr<pf::ViewController> c) { m_rootViewController = std::move(c); }
     std::shared_ptr<Y4AdViewDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<Y4AdViewDelegate> d) { m_delegate = std::move(d); }
     const std::shared_ptr<Y4AdProvider>& displayedAd() const { return m_displayedAd; }
+    void setDisplayedAd(std::shared_ptr<Y4AdProvider> record) { m_displayedAd = std::move(record); }
     bool isAdLoaded() const { return m_isAdLoaded; }
     // The displayed adapter's maximum ad rectangle becomes the frame.
     void rePositionSelf();
@@ -104,6 +107,11 @@ public:
     const std::optional<std::vector<int>>& adProviderWeights() const { return m_adProviderWeights; }
     int getCurrentRefreshInterval() const;
     const std::shared_ptr<pf::ImageView>& y4adlabel() const { return m_y4adlabel; }
+    // A label on show is replaced where it stands, at the label's place beside the banner.
+    void setY4adlabel(std::shared_ptr<pf::ImageView> label);
+    // Names skipped in the first two sequences; the next reading of the server parameters replaces them.
+    const std::vector<std::string>& adSkipInitially() const { return m_adSkipInitially; }
+    void setAdSkipInitially(std::vector<std::string> names) { m_adSkipInitially = std::move(names); }
 
     static std::string getShortProviderName(const std::optional<std::string>& name);
     // The weighted pick among records; null for none.
@@ -153,6 +161,8 @@ private:
     void showAdLabelIfNeeded(const std::shared_ptr<Y4AdProvider>& record);
     void logBannerAdEvent(const std::string& group, const std::string& result, const Y4AdProvider& record);
     void setDisplayedFingerprintHidden(bool hidden);
+    // The label's frame beside the banner: above it at the bottom of the screen, below it at the top.
+    void placeAdLabel();
 
     std::weak_ptr<Y4AdViewDelegate> m_delegate;
     std::weak_ptr<pf::ViewController> m_rootViewController;

@@ -24,6 +24,7 @@
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Net/HttpClient.h"
 #include "Platform/UI/View.h"
+#include "Platform/UI/WebView.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTResultCode.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTEventProcessor.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
@@ -255,6 +256,11 @@ int main(int argc, char** argv) {
     auto view = pf::View::make<pf::View>(pf::Rect(0, 0, 640, 360));
     auto player = Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(printer, nullptr, std::nullopt);
     auto& loop = pf::RunLoop::main();
+    // The tracking goes with the web engine's User-Agent, which its first start takes real time to
+    // tell (the ad's own time would otherwise run past the tracking's wait for it).
+    bool agentRead = false;
+    pf::WebView::readDefaultUserAgent([&](const std::optional<std::string>&) { agentRead = true; });
+    loop.runUntil([&] { return agentRead; }, 60);
     player->updateContent(vast);
     // Parsing and wrapper fetches take real time.
     loop.runUntil([&] { return printer->ready || printer->done; }, 120);

@@ -98,6 +98,9 @@ void TestEnv::SetUp() {
     pf::Log::resetOnceKeys();
     // Pages keep nothing on disk, so tests may run side by side.
     pf::WebView::setUsesEphemeralStorage(true);
+    // What a page would say of its User-Agent, without starting the engine for it; tests of the
+    // engine's own answer clear it.
+    pf::WebView::setDefaultUserAgentStandIn(std::string(kWebViewUserAgentStandIn));
 }
 
 void TestEnv::TearDown() {

@@ -35,6 +35,9 @@ inline constexpr const char* kClosedLocalPort = "127.0.0.1:9";
 inline constexpr const char* kBackendHostSettings[] = {"CORVO_PRIMARY_HOST", "CORVO_FALLBACK_HOST",
                                                        "CORVO_DEVELOPMENT_HOST"};
 
+// The User-Agent every test's web views are taken to send unless it reads the engine's own.
+inline constexpr const char* kWebViewUserAgentStandIn = "Mozilla/5.0 (X11; Linux x86_64) CorvoTestWebView/1.0";
+
 // Path of a test data file under tests/data (also for helpers outside a fixture).
 std::string testDataPath(const std::string& relative);
 

@@ -14,7 +14,7 @@ AQSoundPlayer::AQSoundPlayer() {
 
 AQSoundPlayer::~AQSoundPlayer() {
     if (AudioSessionListener::sharedListener().delegate() == this)
-        AudioSessionListener::setDelegate(nullptr);
+        AudioSessionListener::setSharedDelegate(nullptr);
     m_player.reset();
 }
 
@@ -82,7 +82,7 @@ void AQSoundPlayer::setQueueVolume(float volume) {
 }
 
 void AQSoundPlayer::activateAudioSession(bool active) {
-    AudioSessionListener::setDelegate(active ? this : nullptr);
+    AudioSessionListener::setSharedDelegate(active ? this : nullptr);
     if (pf::AudioSession::shared().setActive(active) == pf::kAudioNoError) {
         m_audioSessionActive = active;
         if (active)

@@ -14,8 +14,8 @@ void AudioSessionListener::callDelegate(std::uint32_t state) {
         d->asInterruptionListener(state);
 }
 
-void AudioSessionListener::setDelegate(AudioSessionListenerDelegate* delegate) {
-    sharedListener().m_delegate.store(delegate);
+void AudioSessionListener::setSharedDelegate(AudioSessionListenerDelegate* delegate) {
+    sharedListener().setDelegate(delegate);
 }
 
 void AudioSessionListener::setCorrectSessionType(bool force) {

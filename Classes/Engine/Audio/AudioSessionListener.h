@@ -21,8 +21,10 @@ public:
     static AudioSessionListener& sharedListener();
     // Sends the state to the shared listener's delegate, if any.
     static void callDelegate(std::uint32_t state);
-    // Sets the shared listener's delegate.
-    static void setDelegate(AudioSessionListenerDelegate* delegate);
+    // Sets the shared listener's delegate. A name of its own: C++ cannot give a class operation and
+    // an instance setter the same name and arguments, and `listener.setDelegate(d)` must not reach
+    // the shared listener.
+    static void setSharedDelegate(AudioSessionListenerDelegate* delegate);
     // Play-and-record when forced or a microphone is there, else media playback; set only when it
     // differs. A failure prints "couldn't set audio category!".
     static void setCorrectSessionType(bool force);
@@ -36,6 +38,7 @@ public:
     static float getVolume();
 
     AudioSessionListenerDelegate* delegate() const { return m_delegate.load(); }
+    void setDelegate(AudioSessionListenerDelegate* delegate) { m_delegate.store(delegate); }
 
 private:
     std::atomic<AudioSessionListenerDelegate*> m_delegate;

@@ -78,7 +78,7 @@ std::unique_ptr<SpeakHereController> SpeakHereController::initOnlyAudioSession()
 
 SpeakHereController::~SpeakHereController() {
     if (AudioSessionListener::sharedListener().delegate() == this)
-        AudioSessionListener::setDelegate(nullptr);
+        AudioSessionListener::setSharedDelegate(nullptr);
 }
 
 void SpeakHereController::initAudio() {
@@ -149,7 +149,7 @@ void SpeakHereController::onSessionProperty(Property property, std::uint32_t val
 }
 
 void SpeakHereController::activateAudioSessionDoSetActive(bool active, bool doSetActive) {
-    AudioSessionListener::setDelegate(active ? this : nullptr);
+    AudioSessionListener::setSharedDelegate(active ? this : nullptr);
     if (doSetActive)
         pf::AudioSession::shared().setActive(active);
 }

@@ -195,8 +195,7 @@ void Y4S2STemplate::getTemplate(const std::string& base) {
         deliver(cached);
         return;
     }
-    cancelLoading();
-    m_request = Y4AsyncHttpRequest::initWithStringURL(url);
+    setRequest(Y4AsyncHttpRequest::initWithStringURL(url));
     std::weak_ptr<Y4S2STemplate> weak = weak_from_this();
     m_request->setCallbackSelector([weak](Y4AsyncHttpRequest& r) {
         if (auto self = weak.lock())
@@ -228,6 +227,13 @@ void Y4S2STemplate::getTemplateCompleted(Y4AsyncHttpRequest& request) {
 void Y4S2STemplate::deliver(const std::optional<std::string>& page) {
     if (auto d = m_delegate.lock())
         d->templateRetrieved(page);
+}
+
+void Y4S2STemplate::setRequest(std::shared_ptr<Y4AsyncHttpRequest> request) {
+    if (request == m_request)
+        return;
+    cancelLoading();
+    m_request = std::move(request);
 }
 
 void Y4S2STemplate::cancelLoading() {

@@ -75,6 +75,9 @@ public:
     const std::deque<std::string>& templateLocations() const { return m_templateLocations; }
     void setTemplateLocations(std::deque<std::string> v) { m_templateLocations = std::move(v); }
     const std::shared_ptr<Y4AsyncHttpRequest>& request() const { return m_request; }
+    // The download in flight is cancelled before another takes its place, so cancelLoading always
+    // stops the one held and a replaced one never answers.
+    void setRequest(std::shared_ptr<Y4AsyncHttpRequest> request);
 
 private:
     void getTemplateFromNextLocation();

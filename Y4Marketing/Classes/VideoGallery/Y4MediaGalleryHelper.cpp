@@ -223,8 +223,12 @@ void Y4MediaGalleryHelper::markReadyAndComplete() {
 }
 
 void Y4MediaGalleryHelper::retriesExhausted() {
-    // The previous gallery stays open to the user as long as any of it is on the device.
-    m_isGalleryReady = pf::fileExists(getCachedGalleryJSON()) || pf::fileExists(getCachedIndexPath());
+    // Whatever is left on disk was never confirmed by this refresh, so readiness stays as it was; the
+    // refresh still ends, so whoever waits on it (the game screen's gallery button) hears its outcome.
+    auto completion = std::move(m_completionBl);
+    m_completionBl = nullptr;
+    if (completion)
+        completion();
 }
 
 void Y4MediaGalleryHelper::prepareGalleryDirectory() {

@@ -65,7 +65,8 @@ public:
     static std::shared_ptr<pf::View> getMPView();
 
     // The refresh check; completion is required and runs on the main thread when the gallery is
-    // confirmed ready (at once when nothing needs fetching).
+    // confirmed ready (at once when nothing needs fetching), or when the refresh gives up after its
+    // last retry, the gallery then as it was (isGalleryReady tells which).
     void downloadNewContentAndGalleryIfNeeded(const std::function<void()>& completion);
     void downloadNewContentAndGalleryIfCacheDeleted(const std::function<void()>& completion);
     // Empties the folder (an empty existing folder stays).
@@ -100,7 +101,7 @@ private:
     void scheduleContentRetry();
     void containerExtracted(const std::optional<pf::Error>& error, const std::string& workDir);
     void markReadyAndComplete();
-    // After the last retry of a kind has failed: ready only while something usable is left.
+    // After the last retry of a kind has failed: the gallery stays as it was and the refresh ends.
     void retriesExhausted();
 
     double m_lastCheckTs = 0;

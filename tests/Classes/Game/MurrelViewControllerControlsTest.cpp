@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Classes/Game/AppsGridNews.h"
 #include "Classes/Game/MurrelAppDelegate.h"
 #include "Classes/Game/MurrelViewController.h"
@@ -10,6 +12,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/ImageView.h"
 #include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryPicker.h"
 #include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryViewControllerV3.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
@@ -268,6 +271,68 @@ TEST_F(MurrelViewControllerControlsTest, GalleryButtonOpensTheGalleryAndItsClose
     EXPECT_FALSE(screen->presentedViewController());
     EXPECT_FALSE(defaults.objectForKey("video_gallery_badge"));
     EXPECT_EQ(defaults.integerForKey("video_gallery_badge_timestamp_shown"), 30);
+    Y4AppsGrid::sharedAppsGrid()->setVideoGalleryRedirectUrl(std::nullopt);
+    Y4MediaGalleryHelper::resetSharedForTests();
+}
+
+// A view handed to the screen takes the old one's place: the same parent, the same order among its
+// siblings; the gallery button also takes the badge and the gallery action, and the old one no
+// longer opens anything. Handing over nothing takes the old view out.
+TEST_F(MurrelViewControllerControlsTest, ViewSettersPutTheNewViewInTheOldOnesPlace) {
+    Y4MediaGalleryHelper::resetSharedForTests();
+    start();
+    auto root = screen->view();
+    auto indexIn = [](const std::shared_ptr<pf::View>& parent, const std::shared_ptr<pf::View>& v) {
+        const auto& list = parent->subviews();
+        return std::find(list.begin(), list.end(), v) - list.begin();
+    };
+    auto& defaults = pf::UserDefaults::standard();
+    defaults.setObject("video_gallery_badge", pf::Plist(std::string("NEW")));
+    defaults.setInteger("video_gallery_badge_timestamp", 30);
+    screen->showBtnMediaPreview(true);
+    const auto oldButton = screen->btnMedia();
+    const auto badge = screen->vgBadge();
+    ASSERT_TRUE(oldButton && badge);
+    ASSERT_EQ(oldButton->superview(), root);
+    const auto place = indexIn(root, oldButton);
+
+    auto button = pf::Button::custom();
+    screen->setBtnMedia(button);
+    EXPECT_EQ(screen->btnMedia(), button);
+    EXPECT_FALSE(oldButton->superview());
+    EXPECT_EQ(button->superview(), root);
+    EXPECT_EQ(indexIn(root, button), place);
+    EXPECT_EQ(indexIn(root, screen->myAnimatedView()) + 1, place) << "still just above the animated view";
+    EXPECT_EQ(badge->superview(), button);
+
+    auto newBadge = pf::View::make<pf::ImageView>();
+    screen->setVgBadge(newBadge);
+    EXPECT_FALSE(badge->superview());
+    EXPECT_EQ(newBadge->superview(), button);
+
+    corvo::test::DesktopLinks links;
+    Y4AppsGrid::sharedAppsGrid()->setVideoGalleryRedirectUrl(std::string("https://videos.example/watch"));
+    oldButton->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    EXPECT_TRUE(links.opened().empty()) << "the old button is no longer the gallery's";
+    button->sendActionsForControlEvents(pf::ControlEvent::TouchDown);
+    EXPECT_EQ(links.opened(), std::vector<std::string>{"https://videos.example/watch"});
+    runFor(0.1);
+
+    // The placeholder is gone after the set-up: a new one is only held, and one given in its place
+    // later stands where it stood.
+    ASSERT_FALSE(screen->backgroundImage());
+    auto first = pf::View::make<pf::ImageView>();
+    screen->setBackgroundImage(first);
+    EXPECT_FALSE(first->superview());
+    root->insertSubviewAtIndex(first, 1);
+    auto second = pf::View::make<pf::ImageView>();
+    screen->setBackgroundImage(second);
+    EXPECT_EQ(indexIn(root, second), 1);
+    EXPECT_FALSE(first->superview());
+    screen->setBackgroundImage(nullptr);
+    EXPECT_FALSE(second->superview());
+    EXPECT_FALSE(screen->backgroundImage());
+
     Y4AppsGrid::sharedAppsGrid()->setVideoGalleryRedirectUrl(std::nullopt);
     Y4MediaGalleryHelper::resetSharedForTests();
 }

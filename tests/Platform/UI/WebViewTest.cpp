@@ -115,6 +115,34 @@ TEST_F(WebViewTest, ScriptsReturnTheirValueOrTheirError) {
     EXPECT_TRUE(failures.empty());
 }
 
+// The engine's own User-Agent is what its pages read as navigator.userAgent; it is read once, by a
+// page of its own, while app time waits, and then answered at once. A stand-in needs no engine.
+TEST_F(WebViewTest, TheEnginesOwnUserAgentIsReadOnceByAPageOfItsOwn) {
+    WebView::setDefaultUserAgentStandIn(std::nullopt);
+    std::vector<std::optional<std::string>> answers;
+    const auto pendingBefore = BackgroundWork::pending();
+    WebView::readDefaultUserAgent([&](const std::optional<std::string>& a) { answers.push_back(a); });
+    WebView::readDefaultUserAgent([&](const std::optional<std::string>& a) { answers.push_back(a); });
+    EXPECT_FALSE(WebView::defaultUserAgent());
+    EXPECT_GT(BackgroundWork::pending(), pendingBefore) << "app time waits for the answer";
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return answers.size() == 2; }, kWait));
+    ASSERT_TRUE(answers[0]);
+    EXPECT_EQ(answers[1], answers[0]);
+    EXPECT_EQ(WebView::defaultUserAgent(), answers[0]);
+    EXPECT_NE(answers[0]->find("AppleWebKit"), std::string::npos) << *answers[0];
+
+    web->loadHTMLStringBaseURL("<p>x</p>", "http://example.invalid/");
+    ASSERT_TRUE(waitFinished());
+    EXPECT_EQ(run("navigator.userAgent"), "\"" + *answers[0] + "\"");
+
+    bool atOnce = false;
+    WebView::readDefaultUserAgent([&](const std::optional<std::string>& a) { atOnce = a == answers[0]; });
+    EXPECT_TRUE(atOnce);
+
+    WebView::setDefaultUserAgentStandIn(std::string("Stand-in/1.0"));
+    EXPECT_EQ(WebView::defaultUserAgent(), "Stand-in/1.0");
+}
+
 TEST_F(WebViewTest, LinksAreAskedWithTheirTypeAndRefusedCustomSchemesGoNowhere) {
     web->loadRequest(server.url("/one"));
     ASSERT_TRUE(waitFinished());

@@ -7,6 +7,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/ImageView.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
@@ -31,6 +32,8 @@ struct RecordingHost : Y4AdViewDelegate {
     void Y4AdDidDismissModalView(Y4AdView&) override { ++didDismiss; }
     std::optional<std::vector<std::string>> Y4AdDefaultImageNames(Y4AdView&) override { return images; }
     void Y4AdDefaultAction(Y4AdView&) override { ++defaultActions; }
+    bool adLabel = false;
+    bool Y4AdShouldShowAdLabel(Y4AdView&) override { return adLabel; }
 };
 
 class Y4AdViewTest : public AdsTestEnv {
@@ -314,6 +317,39 @@ TEST_F(Y4AdViewTest, FingerprintOfTheShownAdHidesWhileAFullScreenAdIsUp) {
     EXPECT_TRUE(strip->isHidden());
     pf::NotificationCenter::defaultCenter().post("y4_banner_fingerprint_show");
     EXPECT_FALSE(strip->isHidden());
+    // The host's own word works the same way.
+    m_view->setFullScreenAdShown(true);
+    EXPECT_TRUE(strip->isHidden());
+    EXPECT_TRUE(m_view->fullScreenAdShown());
+    m_view->setFullScreenAdShown(false);
+    EXPECT_FALSE(strip->isHidden());
+}
+
+// A label handed over while one shows takes its place beside the banner; one handed over while
+// none shows is only kept for the next ad.
+TEST_F(Y4AdViewTest, ANewAdLabelTakesTheShownOnesPlace) {
+    m_host->adLabel = true;
+    scriptNetworks({{"admob", {{"result", "fill"}, {"delay", 0.1}}}});
+    make(json{"admob"})->loadNewAd();
+    runFor(0.5);
+    const auto old = m_view->y4adlabel();
+    ASSERT_TRUE(old);
+    ASSERT_EQ(old->superview(), m_view);
+    const auto& list = m_view->subviews();
+    const auto place = std::find(list.begin(), list.end(), old) - list.begin();
+
+    auto label = pf::View::make<pf::ImageView>(pf::Rect{5, 5, 20, 10});
+    m_view->setY4adlabel(label);
+    EXPECT_FALSE(old->superview());
+    ASSERT_EQ(label->superview(), m_view);
+    EXPECT_EQ(std::find(list.begin(), list.end(), label) - list.begin(), place);
+    EXPECT_EQ(label->frame(), (pf::Rect{0, m_view->bounds().size.height, 20, 10})) << "below a banner at the top";
+
+    label->removeFromSuperview();
+    auto kept = pf::View::make<pf::ImageView>(pf::Rect{5, 5, 20, 10});
+    m_view->setY4adlabel(kept);
+    EXPECT_FALSE(kept->superview());
+    EXPECT_EQ(m_view->y4adlabel(), kept);
 }
 
 // Memory that stays mapped after an object goes, zeroed, so that a late write into it shows.

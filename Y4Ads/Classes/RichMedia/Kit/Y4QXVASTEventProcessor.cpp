@@ -31,15 +31,28 @@ Y4QXVASTEventProcessor::Y4QXVASTEventProcessor(Y4QXVASTTrackingEvents trackingEv
     m_processor->setRequestTimeout(kRequestTimeout);
 }
 
+// Every request goes through sendTrackingRequest, so each URL the screen sends is logged there once.
 void Y4QXVASTEventProcessor::trackEvent(int event) {
-    m_processor->trackEvent(event);
+    const std::string name = Y4VASTEventProcessor::eventName(event);
+    if (const auto& forwarder = m_processor->delegate())
+        forwarder->vastTrackingEvent(name);
+    if (event < Y4VASTEventProcessor::kStart || event > Y4VASTEventProcessor::kResume)
+        return;
+    const auto& events = m_processor->trackingEvents();
+    auto it = events.find(name);
+    if (it == events.end())
+        return;
+    for (const auto& url : it->second) {
+        sendTrackingRequest(url);
+        Y4QXLogger::debugWithMessage(kKitEventProcessorTag, Y4VASTEventProcessor::sentLogLine(event, url));
+    }
 }
 
 void Y4QXVASTEventProcessor::sendVASTUrlsWithId(const std::vector<Y4QXVASTUrlWithId>& records) {
     for (const auto& record : records) {
         if (!record.url())
             continue;
-        m_processor->sendTrackingRequest(*record.url());
+        sendTrackingRequest(*record.url());
         Y4QXLogger::debugWithMessage(kKitEventProcessorTag,
                                      record.id_() ? "Sent http request " + *record.id_() + " to url: " + *record.url()
                                                   : "Sent http request to url: " + *record.url());

@@ -33,7 +33,7 @@ Y4QXVASTViewController::initWithDelegateWithViewController(std::weak_ptr<Y4QXVAS
                                                            std::shared_ptr<pf::ViewController> presenting) {
     auto screen = pf::ViewController::make<Y4QXVASTViewController>();
     screen->m_delegate = std::move(delegate);
-    screen->m_presentingViewController = presenting;
+    screen->m_presentingViewController = std::move(presenting);
     screen->setupReachability();
     std::weak_ptr<Y4QXVASTViewController> weak = screen;
     screen->m_becameActiveObserver = pf::NotificationCenter::defaultCenter().observe(
@@ -204,7 +204,8 @@ void Y4QXVASTViewController::setMoviePlayer(std::shared_ptr<Y4VastPlatformPlayer
 void Y4QXVASTViewController::presentPlayer() {
     if (auto d = m_delegate.lock())
         d->vastWillPresentFullScreen(*this);
-    if (auto presenting = m_presentingViewController.lock())
+    auto presenting = m_presentingViewController ? m_presentingViewController : m_closedPresentingViewController.lock();
+    if (presenting)
         presenting->presentViewController(shared_from_this(), false);
     else
         viewDidAppear(false);
@@ -494,7 +495,12 @@ void Y4QXVASTViewController::info() {
 }
 
 void Y4QXVASTViewController::close() {
+    // Letting go of the presenting screen may let go of this one: both stay until the end.
+    auto keep = self();
     std::lock_guard lock(m_lock);
+    auto presenting = std::move(m_presentingViewController);
+    if (presenting)
+        m_closedPresentingViewController = presenting;
     removeObservers();
     if (m_moviePlayer) {
         m_moviePlayer->pause();

@@ -157,7 +157,11 @@ private:
     bool m_statusBarHidden = false; // the status bar's state before the screen
     int m_currentQuartile = 0;
     std::shared_ptr<pf::ActivityIndicatorView> m_loadingIndicator;
-    std::weak_ptr<pf::ViewController> m_presentingViewController;
+    // Owned until close(), so a screen its caller let go of is still there to present over. While
+    // this screen is presented, or when the presenting screen keeps this one, the two hold each
+    // other: close() ends that and keeps only a weak link for a later play().
+    std::shared_ptr<pf::ViewController> m_presentingViewController;
+    std::weak_ptr<pf::ViewController> m_closedPresentingViewController;
     std::atomic<bool> m_networkCurrentlyReachable{false};
     std::weak_ptr<Y4QXVASTViewControllerDelegate> m_delegate;
     std::optional<std::string> m_clickThrough;

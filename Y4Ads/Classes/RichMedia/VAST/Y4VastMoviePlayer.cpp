@@ -13,6 +13,7 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/View.h"
+#include "Platform/UI/WebView.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVAST2Parser.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTResultCode.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTControls.h"
@@ -108,6 +109,10 @@ Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(std::weak_ptr<Y4Va
             }
         }
     }
+    // The engine starts before the content is there: its first start takes seconds, and the
+    // tracking waits for its User-Agent.
+    if (!player->m_disableUserAgentOverride)
+        pf::WebView::readDefaultUserAgent({});
     if (data)
         player->loadVideoUsingSource(*data);
     return player;
@@ -172,6 +177,9 @@ void Y4VastMoviePlayer::setupReachability() {
 }
 
 std::string Y4VastMoviePlayer::getUserAgent() {
+    if (auto agent = pf::WebView::defaultUserAgent())
+        return *agent;
+    pf::WebView::readDefaultUserAgent({});
     return Y4AsyncHttpRequest::userAgent();
 }
 
@@ -223,7 +231,7 @@ void Y4VastMoviePlayer::loadVideoUsingSource(const Y4VastSource& source) {
         self->m_eventProcessor = Y4VASTEventProcessor::initWithTrackingEventsWithDelegate(
             events.value_or(Y4QXVASTTrackingEvents{}), self->delegate());
         if (!self->m_disableUserAgentOverride)
-            self->m_eventProcessor->setOverwrittenUserAgent(getUserAgent());
+            self->m_eventProcessor->useWebViewUserAgent();
         self->adoptModel(model);
         // Refused at once: a player without a playable file would only end in the load time-out.
         if (!Y4VASTMediaFilePicker::hasPlayableMediaFile(files)) {
@@ -260,7 +268,7 @@ void Y4VastMoviePlayer::loadVideoUsingMediaFilesImpressionsTrackingEvents(
     m_isLoadCalled = true;
     m_eventProcessor = Y4VASTEventProcessor::initWithTrackingEventsWithDelegate(trackingEvents, delegate());
     if (!m_disableUserAgentOverride)
-        m_eventProcessor->setOverwrittenUserAgent(getUserAgent());
+        m_eventProcessor->useWebViewUserAgent();
     m_impressions = impressions;
     m_vastErrors.clear();
     m_vastErrorsSent = false;

@@ -78,6 +78,8 @@ public:
                                                            const std::vector<Y4QXVASTUrlWithId>& impressions,
                                                            const Y4QXVASTTrackingEvents& trackingEvents);
     void parseVAST(const std::vector<std::uint8_t>& data);
+    // The platform web view's User-Agent (read once per process, from the first ask); until it is
+    // known, the app's own. Tracking waits for it instead (Y4VASTEventProcessor::useWebViewUserAgent).
     static std::string getUserAgent();
 
     // Playback.

@@ -182,7 +182,9 @@ public:
     void setNewsHTMLView(std::shared_ptr<Y4HTMLNewsViewController> v) { m_newsHTMLView = std::move(v); }
     const std::shared_ptr<Y4VideoNewsViewController>& videoNewsView() const { return m_videoNewsView; }
     void setVideoNewsView(std::shared_ptr<Y4VideoNewsViewController> v) { m_videoNewsView = std::move(v); }
-    std::shared_ptr<pf::ViewController> parentView() const { return m_parentView; }
+    const std::shared_ptr<pf::ViewController>& parentView() const { return m_parentView; }
+    // The screen the next news is presented over; a news already on show stays where it is.
+    void setParentView(std::shared_ptr<pf::ViewController> v) { m_parentView = std::move(v); }
     const std::set<std::string>& shownNewsUrls() const { return m_shownNewsUrls; }
     // In memory; the file follows at the next URL saved. A set list is not replaced by the file's.
     void setShownNewsUrls(std::set<std::string> v) {

@@ -1,5 +1,8 @@
 #include "Classes/Engine/Audio/AudioSessionListener.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "Platform/Core/Device.h"
 #include "support/CaseName.h"
 #include "support/TestEnv.h"
@@ -19,6 +22,33 @@ TEST_P(AudioSessionListenerTest, APodIsOneOfTheThreeEarlyKinds) {
     facts.machine = GetParam().model;
     pf::Device::setFacts(facts);
     EXPECT_EQ(AudioSessionListener::isPodTouch(), GetParam().pod) << GetParam().model;
+}
+
+struct AudioSessionListenerTestRecorder : AudioSessionListenerDelegate {
+    std::vector<std::uint32_t> states;
+    void asInterruptionListener(std::uint32_t state) override { states.push_back(state); }
+};
+
+// An instance's own delegate is the instance's alone: neither another instance nor the shared
+// listener, which receives the session's interruptions, sees it.
+TEST_F(AudioSessionListenerTest, AnInstanceDelegateChangesOnlyThatInstance) {
+    AudioSessionListenerTestRecorder shared, own;
+    AudioSessionListener::setSharedDelegate(&shared);
+    AudioSessionListener first, second(&shared);
+
+    first.setDelegate(&own);
+    EXPECT_EQ(first.delegate(), &own);
+    EXPECT_EQ(second.delegate(), &shared);
+    EXPECT_EQ(AudioSessionListener::sharedListener().delegate(), &shared);
+
+    AudioSessionListener::callDelegate(1);
+    EXPECT_EQ(shared.states, std::vector<std::uint32_t>{1});
+    EXPECT_TRUE(own.states.empty());
+
+    AudioSessionListener::sharedListener().setDelegate(nullptr);
+    AudioSessionListener::callDelegate(0);
+    EXPECT_EQ(shared.states.size(), 1u);
+    EXPECT_EQ(first.delegate(), &own);
 }
 
 // The fourth pod has a kind of its own (8) and is not counted.

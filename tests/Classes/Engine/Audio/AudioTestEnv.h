@@ -22,7 +22,7 @@ protected:
         TestEnv::SetUp();
         setAppSampleRate(22050);
         pf::AudioSession::shared().resetForTests();
-        AudioSessionListener::setDelegate(nullptr);
+        AudioSessionListener::setSharedDelegate(nullptr);
         SpeakHereSettings::setShared(nullptr);
         pf::Log::setSink([this](pf::LogLevel, const std::string& m) {
             std::lock_guard lock(m_logMutex);

@@ -207,4 +207,41 @@ TEST_F(Y4S2STemplateTest, CancelledDownloadsTellNothing) {
     EXPECT_FALSE(recorder->answered());
 }
 
+// A request handed over takes the place of the template's own download, which is cancelled and
+// never answers; cancelLoading then stops the request now held. The same request handed over again
+// is kept.
+TEST_F(Y4S2STemplateTest, ANewRequestCancelsTheOneInFlightAndIsTheOneCancelled) {
+    server.server().Get(R"(/.*)", [&](const httplib::Request&, httplib::Response& res) {
+        server.gate().wait();
+        res.set_content("x", "text/plain");
+    });
+    server.start();
+    useLocations({server.url("/a/")});
+    auto t = make();
+    t->requestTemplate();
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 1; }, 30));
+    int otherAnswers = 0, thirdAnswers = 0;
+    auto other = Y4AsyncHttpRequest::initWithStringURL(server.url("/other"));
+    other->setCallbackSelector([&](Y4AsyncHttpRequest&) { ++otherAnswers; });
+    ASSERT_TRUE(other->sendRequest());
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 2; }, 30));
+
+    t->setRequest(other);
+    t->setRequest(other);
+    EXPECT_EQ(t->request(), other);
+    server.gate().open();
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return otherAnswers == 1; }, 30));
+    pf::RunLoop::main().runUntil([&] { return recorder->answered(); }, 1);
+    EXPECT_FALSE(recorder->answered()) << "the replaced download answered";
+
+    auto third = Y4AsyncHttpRequest::initWithStringURL(server.url("/third"));
+    third->setCallbackSelector([&](Y4AsyncHttpRequest&) { ++thirdAnswers; });
+    ASSERT_TRUE(third->sendRequest());
+    t->setRequest(third);
+    t->cancelLoading();
+    EXPECT_FALSE(t->request());
+    pf::RunLoop::main().runUntil([&] { return thirdAnswers > 0; }, 1);
+    EXPECT_EQ(thirdAnswers, 0);
+}
+
 } // namespace

@@ -105,7 +105,7 @@ TEST_F(Y4MediaGalleryHelperTest, FailedContentIsRetriedThreeTimesAndKeepsTheOldC
     m_grid->setVideoGalleryMaxAge(0);
     contentAnswers({{500, "down"}, {200, "not json"}, {200, "{\"a\":\"\xff\"}"}, {500, "down"}});
     runFor(61);
-    EXPECT_FALSE(check(false)); // the completion waits for a success that never comes
+    EXPECT_FALSE(check(false)); // the completion waits while retries remain
     for (int i = 0; i < 5; ++i) {
         runFor(5);
         settle();
@@ -115,6 +115,7 @@ TEST_F(Y4MediaGalleryHelperTest, FailedContentIsRetriedThreeTimesAndKeepsTheOldC
     EXPECT_EQ(asked[4].query.count("vgTs"), 0u); // retries are forced
     EXPECT_EQ(helper().contentRetryCount(), 4);
     EXPECT_EQ(fileText(Y4MediaGalleryHelper::getCachedGalleryJSON()), kContent);
+    EXPECT_EQ(m_completions, 2) << "the refresh ends after its last retry";
     EXPECT_TRUE(helper().isGalleryReady()); // the old gallery is still there
 }
 
@@ -128,8 +129,46 @@ TEST_F(Y4MediaGalleryHelperTest, AFailedFirstFillLeavesTheGalleryNotReady) {
     }
     EXPECT_EQ(containerRequests().size(), 4u);
     EXPECT_TRUE(contentRequests().empty());
+    EXPECT_EQ(m_completions, 1) << "the refresh ends after its last retry";
     EXPECT_FALSE(helper().isGalleryReady());
 }
+
+// Pages and content an earlier run left on the device are not a gallery this run has confirmed:
+// when the refresh of either kind fails to the end, the gallery stays not ready, and the refresh
+// still ends.
+struct LeftOverCase {
+    const char* name;
+    const char* storedVersion; // "3": the container is current and only the content is fetched
+    int expectedContainerRequests, expectedContentRequests;
+};
+
+class Y4MediaGalleryHelperLeftOverTest : public Y4MediaGalleryHelperTest,
+                                         public ::testing::WithParamInterface<LeftOverCase> {};
+
+TEST_P(Y4MediaGalleryHelperLeftOverTest, FailedRefreshLeavesAnUnconfirmedGalleryNotReady) {
+    const auto& c = GetParam();
+    pf::createDirectories(helper().getCachedIndexDir());
+    ASSERT_TRUE(pf::writeFileAtomically(Y4MediaGalleryHelper::getCachedIndexPath(), std::string("<p>old</p>")));
+    ASSERT_TRUE(pf::writeFileAtomically(Y4MediaGalleryHelper::getCachedGalleryJSON(), std::string(kContent)));
+    pf::UserDefaults::standard().setString("y4_gallery_container_version", c.storedVersion);
+    m_grid->setVideoGalleryHtmlUrl(containerUrl(3));
+    containerAnswers({{404, ""}});
+    contentAnswers({{500, "down"}});
+    EXPECT_FALSE(check(false));
+    for (int i = 0; i < 5; ++i) {
+        runFor(5);
+        settle();
+    }
+    EXPECT_EQ(containerRequests().size(), static_cast<std::size_t>(c.expectedContainerRequests));
+    EXPECT_EQ(contentRequests().size(), static_cast<std::size_t>(c.expectedContentRequests));
+    EXPECT_EQ(m_completions, 1);
+    EXPECT_FALSE(helper().isGalleryReady());
+    EXPECT_EQ(fileText(Y4MediaGalleryHelper::getCachedIndexPath()), "<p>old</p>") << "left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Y4MediaGalleryHelper, Y4MediaGalleryHelperLeftOverTest,
+                         ::testing::Values(LeftOverCase{"Container", "2", 4, 0}, LeftOverCase{"Content", "3", 0, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Y4MediaGalleryHelperTest, ABadNewContainerLeavesTheOldPagesInPlace) {
     installGallery();

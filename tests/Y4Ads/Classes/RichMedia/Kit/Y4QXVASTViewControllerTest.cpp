@@ -11,6 +11,7 @@
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
+#include "Platform/UI/Window.h"
 #include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTControls.h"
 #include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTMediaFilePicker.h"
 #include "Y4Ads/Classes/RichMedia/Kit/Y4QXVASTViewController.h"
@@ -137,6 +138,69 @@ TEST_F(Y4QXVASTViewControllerTest, RefusalsAndFailures) {
     EXPECT_EQ(owner->errors, (std::vector<int>{vastResultAlreadyPlaying}));
     runFor(Y4VASTSettings::vastVideoLoadTimeout());
     EXPECT_EQ(owner->errors.back(), vastResultVideoLoadTimeout);
+}
+
+// Every request the screen sends, impressions, tracking, clicks and errors alike, is logged once
+// with its URL as it goes out.
+TEST_F(Y4QXVASTViewControllerTest, EachRequestSentIsLoggedOnce) {
+    corvo::test::LogCapture log;
+    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelDebug);
+    loadAndPlay(20);
+    screen->info(); // no click-tracking in this ad: nothing more is sent
+    play(20);
+    platform->finish();
+    screen->close();
+    runFor(0);
+    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelNone);
+    const std::string prefix = "VAST - Event Processor: (D) Event processor sending request to url: ";
+    std::vector<std::string> logged;
+    for (const auto& [level, line] : log.lines())
+        if (line.rfind(prefix, 0) == 0)
+            logged.push_back(line.substr(prefix.size()));
+    EXPECT_EQ(logged, requests);
+    EXPECT_EQ(logged, (std::vector<std::string>{"http://127.0.0.1:9/t/imp", "http://127.0.0.1:9/t/start"}));
+    EXPECT_TRUE(log.contains("VAST - Event Processor: (D) Sent track start to url: http://127.0.0.1:9/t/start"));
+    EXPECT_TRUE(log.contains("VAST - Event Processor: (D) Sent http request to url: http://127.0.0.1:9/t/imp"));
+}
+
+// A screen its caller let go of is still there to present over; closing lets go of it, so
+// neither screen keeps the other, also when the presenting screen keeps this one.
+TEST_F(Y4QXVASTViewControllerTest, OwnsThePresentingScreenUntilClosed) {
+    auto window = pf::View::make<pf::Window>();
+    window->makeKeyAndVisible();
+    auto presenting = pf::ViewController::make<pf::ViewController>();
+    window->addSubview(presenting->view());
+    std::weak_ptr<pf::ViewController> weakPresenting = presenting;
+    auto kit = Y4QXVASTViewController::initWithDelegateWithViewController(owner, presenting);
+    presenting.reset();
+    ASSERT_FALSE(weakPresenting.expired());
+    kit->loadVideoWithData({kVASTViewControllerAd.begin(), kVASTViewControllerAd.end()});
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return owner->ready == 1; }, 10));
+    kit->play();
+    runFor(1); // the presentation's transition
+    ASSERT_TRUE(kit->presentingViewController());
+    EXPECT_EQ(kit->presentingViewController(), weakPresenting.lock());
+    EXPECT_EQ(weakPresenting.lock()->presentedViewController(), kit);
+    EXPECT_TRUE(kit->isViewOnScreen());
+    kit->close();
+    runFor(1); // the dismissal's transition
+    EXPECT_FALSE(kit->presentingViewController());
+    std::weak_ptr<Y4QXVASTViewController> weakKit = kit;
+    kit.reset();
+    EXPECT_TRUE(weakKit.expired());
+    EXPECT_TRUE(weakPresenting.expired());
+
+    struct KitHost : pf::ViewController {
+        std::shared_ptr<Y4QXVASTViewController> kit;
+    };
+    auto host = pf::ViewController::make<KitHost>();
+    host->kit = Y4QXVASTViewController::initWithDelegateWithViewController(owner, host);
+    std::weak_ptr<KitHost> weakHost = host;
+    weakKit = host->kit;
+    host->kit->close();
+    host.reset();
+    EXPECT_TRUE(weakHost.expired());
+    EXPECT_TRUE(weakKit.expired());
 }
 
 TEST_F(Y4QXVASTViewControllerTest, HangsAfterFiveStillSeconds) {

@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
+#include "Platform/UI/WebView.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTResultCode.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTControls.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTEventProcessor.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayerDelegate.h"
+#include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
 #include "support/LocalHttpServer.h"
+#include "support/RecordingWebView.h"
 #include "support/ScriptedPlatformPlayer.h"
 #include "support/TestEnv.h"
 
@@ -358,6 +364,78 @@ INSTANTIATE_TEST_SUITE_P(
         VastFailureCase{"LoadTimeOut", VastFailureWay::LoadTimeOut, vastResultVideoLoadTimeout, false},
         VastFailureCase{"Stall", VastFailureWay::Stall, vastResultPlayerStalled, true}),
     [](const testing::TestParamInfo<VastFailureCase>& info) { return std::string(info.param.name); });
+
+// While the web view's User-Agent is first read, tracking waits for it, at most its bound, and then
+// goes with the app's own; an answer that comes later is used from then on. A player told not to
+// override it sends the HTTP client's own at once.
+TEST_F(Y4VastMoviePlayerTest, TrackingWaitsForTheWebViewsUserAgentAtMostItsBound) {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> hits; // path, User-Agent
+    corvo::test::LocalHttpServer server;
+    server.server().Get(R"(/t/.*)", [&](const httplib::Request& req, httplib::Response&) {
+        std::lock_guard lock(mutex);
+        hits.emplace_back(req.path, req.get_header_value("User-Agent"));
+    });
+    server.start();
+    auto hitsNow = [&] {
+        std::lock_guard lock(mutex);
+        return hits;
+    };
+    auto waitHits = [&](std::size_t n) {
+        return pf::RunLoop::main().runUntil([&] { return hitsNow().size() >= n; }, 10);
+    };
+    corvo::test::RecordingWebView::Install pages;
+    pf::WebView::setDefaultUserAgentStandIn(std::nullopt);
+    Y4VASTEventProcessor::resetUserAgentWaitForTests();
+    player = Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(owner, nullptr, std::nullopt);
+    ASSERT_EQ(pages.made().size(), 1u) << "the reading starts with the player";
+    auto page = pages.last();
+    EXPECT_EQ(page->loads, std::vector<std::string>{"html:about:blank"});
+    EXPECT_EQ(page->frame().size.width, 0);
+    EXPECT_EQ(page->frame().size.height, 0);
+    EXPECT_FALSE(page->window());
+
+    player->updateContentUsingMediaFilesImpressionsTrackingEvents(
+        {mp4(320, 180)}, {Y4QXVASTUrlWithId("i", server.url("/t/imp"))},
+        {{"start", {server.url("/t/start")}}, {"pause", {server.url("/t/pause")}}});
+    ASSERT_EQ(owner->ready, 1);
+    platform->setDuration(20);
+    platform->becomeReady();
+    player->setPlayerView(view);
+    player->addPlayer();
+    player->playVideoContent();
+    runFor(Y4VASTEventProcessor::kUserAgentWait - 0.5);
+    EXPECT_TRUE(requests.empty()) << "waits for the agent";
+    EXPECT_EQ(owner->events, std::vector<std::string>{"start"});
+    runFor(0.5);
+    ASSERT_TRUE(waitHits(2));
+    EXPECT_EQ(requests, (std::vector<std::string>{server.url("/t/imp"), server.url("/t/start")}));
+    for (const auto& [path, agent] : hitsNow())
+        EXPECT_EQ(agent, Y4AsyncHttpRequest::userAgent()) << path;
+
+    page->scriptResult = "\"Late/1.0 AppleWebKit\"";
+    page->finish();
+    EXPECT_EQ(page->scripts, std::vector<std::string>{"navigator.userAgent"});
+    EXPECT_EQ(pf::WebView::defaultUserAgent(), "Late/1.0 AppleWebKit");
+    EXPECT_EQ(Y4VastMoviePlayer::getUserAgent(), "Late/1.0 AppleWebKit");
+    player->pauseClicked();
+    runFor(0);
+    ASSERT_TRUE(waitHits(3));
+    EXPECT_EQ(hitsNow().back(), (std::pair<std::string, std::string>{"/t/pause", "Late/1.0 AppleWebKit"}));
+
+    // Told not to override it: the HTTP client's own, at once.
+    auto grid = std::make_shared<Y4AppsGrid>();
+    grid->setAdAttributes(std::make_shared<nlohmann::json>(nlohmann::json{{"s2SC", {{"dUAO", true}}}}));
+    Y4AppsGrid::setSharedAppsGrid(grid);
+    auto plain = Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(owner, nullptr, std::nullopt);
+    plain->updateContentUsingMediaFilesImpressionsTrackingEvents({mp4(320, 180)}, {}, {});
+    ASSERT_TRUE(plain->eventProcessor());
+    EXPECT_FALSE(plain->eventProcessor()->overwrittenUserAgent());
+    Y4AppsGrid::setSharedAppsGrid(nullptr);
+
+    pf::WebView::setDefaultUserAgentStandIn(std::string(corvo::test::kWebViewUserAgentStandIn));
+    Y4VASTEventProcessor::resetUserAgentWaitForTests();
+}
 
 TEST_F(Y4VastMoviePlayerTest, AdTapIsAClick) {
     const std::string vast = R"(<VAST version="2.0"><Ad><InLine><Creatives><Creative><Linear>
