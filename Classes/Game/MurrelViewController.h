@@ -361,11 +361,13 @@ public:
     void okButtonPressed(Y4AgeScreeningView& screen);
     void removeAgeScreenView(Y4AgeScreeningView& screen);
     const std::shared_ptr<Y4AgeScreeningView>& ageScreen() const { return m_ageScreen; }
+    void setAgeScreen(std::shared_ptr<Y4AgeScreeningView> screen) { m_ageScreen = std::move(screen); }
     // The launch asks for the microphone itself; the screen's own popups are not part of the start.
     virtual bool showMicPopupDialogIfNeeded() { return false; }
     // Asked once per install, at the end of the first set-up (the key is set before the answer).
     virtual void showInitialChildModeAlert();
     const std::shared_ptr<Y4AlertPopupDialog>& childModeAlert() const { return m_childModeAlert; }
+    void setChildModeAlert(std::shared_ptr<Y4AlertPopupDialog> alert) { m_childModeAlert = std::move(alert); }
     // The screen's popup dialogs answer here: tag 34 the child-mode question, 36 a news alert.
     virtual void dialogButtonWithIndexSelected(Y4PopupDialog& dialog, std::int32_t index);
     virtual void childModeSelectedWithIndex(std::int32_t index);
@@ -378,6 +380,7 @@ public:
     void closeMicPopup();
     void closeMicFixView();
     const std::shared_ptr<Y4KeyOverlayView>& micPopup() const { return m_micPopup; }
+    void setMicPopup(std::shared_ptr<Y4KeyOverlayView> popup) { m_micPopup = std::move(popup); }
     std::int32_t micPopupState() const { return m_micPopupState; }
     // ---- Popup chooser and the rate dialog's look (MurrelViewControllerDialogs.cpp) --------------
     // Gives the shared rate dialog the screen's look (at construction, before anything shows it).
@@ -400,6 +403,7 @@ public:
     void gateWaySuccess() override;
     void gateWayFailiure() override;
     const std::shared_ptr<Y4ParentalGateView>& gw() const { return m_gw; }
+    void setGw(std::shared_ptr<Y4ParentalGateView> gate) { m_gw = std::move(gate); }
     // A news link held back in child mode: the parental gate over the news screen.
     void appNewsDidPreventLinkOpenWithUrlForNews(const std::string& url, Y4HTMLNewsViewController& news) override;
     void appGridDidPreventLinkOpenWithIndexForGrid(int newsIndex, Y4NativeNewsViewController& grid) override;
@@ -507,6 +511,8 @@ public:
     void closeMediaView() override;
     virtual void closeMediaViewWithAnimation(bool animated);
     const std::shared_ptr<Y4MediaGalleryPicker>& mediaGalleryPicker() const { return m_mediaGalleryPicker; }
+    // The picker let go of no longer answers to this screen, which may go before it.
+    void setMediaGalleryPicker(std::shared_ptr<Y4MediaGalleryPicker> picker);
     const std::shared_ptr<pf::ViewController>& mediaView() const { return m_mediaView; }
     // The gallery screen on show (the picker's answer sets it).
     void setMediaView(std::shared_ptr<pf::ViewController> screen) { m_mediaView = std::move(screen); }
@@ -624,6 +630,9 @@ public:
     void setAnimIntroBlocking(std::shared_ptr<SoundAnimation> animation) { m_animIntroBlocking = std::move(animation); }
     const std::shared_ptr<Y4PromoGridButtonController>& promoGridButtonController() const {
         return m_promoGridButtonController;
+    }
+    void setPromoGridButtonController(std::shared_ptr<Y4PromoGridButtonController> controller) {
+        m_promoGridButtonController = std::move(controller);
     }
     bool shouldShowBannerAd() const { return m_shouldShowBannerAd; }
     void setShouldShowBannerAd(bool v) { m_shouldShowBannerAd = v; }

@@ -34,9 +34,17 @@ void MurrelViewController::showMediaOnMusicVideoId(bool animated, const std::opt
         m_vgBadge->removeFromSuperview();
     willShowMediaPreview(animated);
     stopRecAndPauseAnimations();
-    m_mediaGalleryPicker =
-        Y4MediaGalleryPicker::initWithDelegateVideoGalleryDelegateAndMusicVideoId(this, this, videoId);
+    setMediaGalleryPicker(
+        Y4MediaGalleryPicker::initWithDelegateVideoGalleryDelegateAndMusicVideoId(this, this, videoId));
     m_mediaGalleryPicker->tryLoadingMediaGalleryWithActivityOnView(view());
+}
+
+void MurrelViewController::setMediaGalleryPicker(std::shared_ptr<Y4MediaGalleryPicker> picker) {
+    if (m_mediaGalleryPicker && m_mediaGalleryPicker != picker) {
+        m_mediaGalleryPicker->setDelegate(nullptr);
+        m_mediaGalleryPicker->setGalleryDelegate(nullptr);
+    }
+    m_mediaGalleryPicker = std::move(picker);
 }
 
 void MurrelViewController::mediaGalleryLoaded() {
@@ -96,6 +104,6 @@ void MurrelViewController::resumeAfterGalleryWithoutScreen() {
     resumeAnimations();
     pf::RunLoop::main().post(m_lifetime.guard([this, picker = m_mediaGalleryPicker.get()] {
         if (m_mediaGalleryPicker.get() == picker)
-            m_mediaGalleryPicker.reset();
+            setMediaGalleryPicker(nullptr);
     }));
 }

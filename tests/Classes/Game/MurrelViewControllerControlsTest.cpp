@@ -373,8 +373,13 @@ TEST_F(MurrelViewControllerControlsTest, AGalleryThatNeverCameLeavesTheSceneRunn
     auto picker = screen->mediaGalleryPicker();
     ASSERT_TRUE(picker);
     EXPECT_TRUE(screen->animationsPaused()) << "paused while the picker waits";
+    ASSERT_TRUE(picker->delegate());
     picker->Y4VASTAdCanceled();
     expectRunning("cancelled wait");
+    // The picker let go is cut loose from the screen, which may go before it.
+    EXPECT_FALSE(screen->mediaGalleryPicker());
+    EXPECT_EQ(picker->delegate(), nullptr);
+    EXPECT_EQ(picker->galleryDelegate(), nullptr);
     Y4AppsGrid::sharedAppsGrid()->setVastAdProvidersList(nullptr);
     Y4MediaGalleryHelper::resetSharedForTests();
 }
