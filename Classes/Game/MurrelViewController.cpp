@@ -51,16 +51,6 @@ double nowSinceReference() {
     return pf::Date::now().secondsSinceReference;
 }
 
-// A view handed to a setter takes the old one's place in the tree (same superview, same order);
-// with no new view the old one leaves, so the screen never keeps showing a view it no longer holds.
-void murrelViewControllerReplaceView(const std::shared_ptr<pf::View>& old, const std::shared_ptr<pf::View>& next) {
-    if (!old || old == next)
-        return;
-    if (auto parent = old->superview(); parent && next)
-        parent->insertSubviewAboveSubview(next, old);
-    old->removeFromSuperview();
-}
-
 } // namespace
 
 // ---- Construction ---------------------------------------------------------------------------------
@@ -249,19 +239,19 @@ void MurrelViewController::navigationControllerDidShowMe() {
 }
 
 void MurrelViewController::setBackgroundImage(std::shared_ptr<pf::ImageView> view) {
-    murrelViewControllerReplaceView(m_backgroundImage, view);
+    pf::View::replaceInSuperview(m_backgroundImage, view);
     m_backgroundImage = std::move(view);
 }
 
 void MurrelViewController::setAboutTextView(std::shared_ptr<pf::View> view) {
-    murrelViewControllerReplaceView(m_aboutTextView, view);
+    pf::View::replaceInSuperview(m_aboutTextView, view);
     m_aboutTextView = std::move(view);
 }
 
 void MurrelViewController::setBtnMedia(std::shared_ptr<pf::Button> button) {
     if (button == m_btnMedia)
         return;
-    murrelViewControllerReplaceView(m_btnMedia, button);
+    pf::View::replaceInSuperview(m_btnMedia, button);
     if (button && m_vgBadge && m_btnMedia && m_vgBadge->superview() == m_btnMedia)
         button->addSubview(m_vgBadge);
     m_btnMedia = std::move(button);
@@ -270,7 +260,7 @@ void MurrelViewController::setBtnMedia(std::shared_ptr<pf::Button> button) {
 }
 
 void MurrelViewController::setVgBadge(std::shared_ptr<pf::ImageView> badge) {
-    murrelViewControllerReplaceView(m_vgBadge, badge);
+    pf::View::replaceInSuperview(m_vgBadge, badge);
     m_vgBadge = std::move(badge);
 }
 

@@ -253,6 +253,14 @@ void View::detachFromSuperview(bool notify) {
     markDisplayChanged();
 }
 
+void View::replaceInSuperview(const std::shared_ptr<View>& old, const std::shared_ptr<View>& next) {
+    if (!old || old == next)
+        return;
+    if (auto parent = old->superview(); parent && next)
+        parent->insertSubviewAboveSubview(next, old);
+    old->removeFromSuperview();
+}
+
 void View::removeFromSuperview() {
     if (!m_superview)
         return;

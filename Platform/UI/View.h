@@ -104,6 +104,9 @@ public:
     void insertSubviewBelowSubview(const std::shared_ptr<View>& view, const std::shared_ptr<View>& sibling);
     void insertSubviewAboveSubview(const std::shared_ptr<View>& view, const std::shared_ptr<View>& sibling);
     void removeFromSuperview();
+    // A view handed to a setter takes the old one's place (same superview, same order); with no new
+    // view the old one just leaves. Nothing happens when old is in no superview or is next itself.
+    static void replaceInSuperview(const std::shared_ptr<View>& old, const std::shared_ptr<View>& next);
     void bringSubviewToFront(const std::shared_ptr<View>& view);
     void sendSubviewToBack(const std::shared_ptr<View>& view);
     const std::vector<std::shared_ptr<View>>& subviews() const { return m_subviews; }

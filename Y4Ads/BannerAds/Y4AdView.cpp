@@ -123,11 +123,8 @@ void Y4AdView::setY4adlabel(std::shared_ptr<pf::ImageView> label) {
     if (label == m_y4adlabel)
         return;
     const bool shown = m_y4adlabel && m_y4adlabel->superview().get() == this;
-    if (shown) {
-        if (label)
-            insertSubviewAboveSubview(label, m_y4adlabel);
-        m_y4adlabel->removeFromSuperview();
-    }
+    if (shown)
+        pf::View::replaceInSuperview(m_y4adlabel, label);
     m_y4adlabel = std::move(label);
     if (shown && m_y4adlabel)
         placeAdLabel();

@@ -166,15 +166,10 @@ void PlumoImageView::replaceSubview(const std::shared_ptr<pf::View>& old, const 
                                     const std::function<void(const std::shared_ptr<pf::View>&)>& add) {
     if (old == replacement)
         return;
-    const bool oldHere = old && old->superview().get() == this;
-    if (replacement) {
-        if (oldHere)
-            insertSubviewAboveSubview(replacement, old);
-        else
-            add(replacement);
-    }
-    if (oldHere)
-        old->removeFromSuperview();
+    if (old && old->superview().get() == this)
+        pf::View::replaceInSuperview(old, replacement);
+    else if (replacement)
+        add(replacement);
 }
 
 void PlumoImageView::setImgView(std::shared_ptr<pf::ImageView> v) {
