@@ -8,6 +8,7 @@
 
 #include "Platform/Core/Base64.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/UI/Button.h"
 #include "Platform/UI/UiTestEnv.h"
 #include "Platform/UI/Window.h"
 
