@@ -158,7 +158,7 @@ std::shared_ptr<const Plist> Sandbox::infoDictionary() {
         cache.path = path;
         cache.mtime = st.st_mtim;
         cache.size = st.st_size;
-        auto info = PropertyList::readFile(path);
+        auto info = PropertyList::readFile(path, kMaxInfoPlistBytes);
         cache.info = info ? std::make_shared<const Plist>(std::move(*info)) : nullptr;
     }
     return cache.info;

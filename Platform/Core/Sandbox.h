@@ -1,6 +1,7 @@
 #pragma once
 // The app's storage folders and its read-only bundle. The root is CORVO_HOME, else
 // $XDG_DATA_HOME/corvo (~/.local/share/corvo); the bundle is CORVO_BUNDLE, else the build's Resources.
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -26,8 +27,11 @@ public:
     static std::string bundleVersion();    // the build's version unless set
     static std::string bundleDisplayName();
     // The bundle's Info.plist, read once and again only when the file changes; nothing when it is
-    // missing or malformed. Several libraries ask for it on the way to the first picture.
+    // missing, malformed or larger than kMaxInfoPlistBytes. Several libraries ask for it on the way to
+    // the first picture.
     static std::shared_ptr<const Plist> infoDictionary();
+    // The app's Info.plist holds a few keys (under a kilobyte).
+    static constexpr std::size_t kMaxInfoPlistBytes = 64 * 1024;
 
     // Why the app cannot keep its files under home() (not a folder, not writable, a link to nothing, too
     // long a path...), naming the setting that chose it; empty when it can. Makes the folders (and a file

@@ -10,6 +10,8 @@
 #include <set>
 
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/PropertyList.h"
+#include "support/PaddedDocument.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -108,6 +110,24 @@ TEST_F(SandboxTest, PlantedLinksReachNoFileOutside) {
         testing::ExitedWithCode(0), "");
     EXPECT_FALSE(sandboxTestFs::exists(outside + "/made.lock"));
     pf::removeAll(outside);
+}
+
+// The bundle's Info.plist is read under a bound of its own, not the bound of any file: a few keys take
+// a kilobyte, and a property list costs tens of times its size once read.
+TEST_F(SandboxTest, AnInfoPlistPastItsBoundIsNotRead) {
+    const std::string bundle = pf::Sandbox::bundlePath();
+    const std::string mine = home() + "/bundle";
+    sandboxTestFs::create_directories(mine);
+    pf::Sandbox::setBundlePath(mine);
+    const std::string info = pf::PropertyList::toXml(pf::Plist(pf::PlistDict{{"CFBundleName", pf::Plist("Corvo")}}));
+    ASSERT_TRUE(pf::writeFileAtomically(mine + "/Info.plist", info));
+    const auto small = pf::Sandbox::infoDictionary();
+    ASSERT_TRUE(small);
+    EXPECT_EQ((*small)["CFBundleName"].asString(), "Corvo");
+    ASSERT_TRUE(pf::writeFileAtomically(mine + "/Info.plist",
+                                        corvo::test::paddedXmlPast(info, pf::Sandbox::kMaxInfoPlistBytes)));
+    EXPECT_FALSE(pf::Sandbox::infoDictionary());
+    pf::Sandbox::setBundlePath(bundle);
 }
 
 } // namespace
