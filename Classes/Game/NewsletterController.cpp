@@ -43,7 +43,8 @@ int storedAge() {
 
 // The ask file as a dictionary; nothing when it is missing or cannot be read as one.
 std::optional<pf::Plist> readLetter() {
-    auto plist = pf::PropertyList::readFile(NewsletterController::letterFilePath());
+    auto plist =
+        pf::PropertyList::readFile(NewsletterController::letterFilePath(), NewsletterController::kMaxLetterFileBytes);
     if (!plist || !plist->isDict())
         return std::nullopt;
     return plist;

@@ -4,6 +4,7 @@
 // the mail to the device. Every ask is recorded in "letter.txt" in the documents folder; children
 // (the stored age, or the age screen when no age is known) are kept away. One shared instance; main
 // thread only.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -47,6 +48,8 @@ public:
 
     static std::shared_ptr<NewsletterController> sharedNewsletter();
     static std::string letterFilePath();
+    // The ask file: a few answers and dates.
+    static constexpr std::size_t kMaxLetterFileBytes = 64 * 1024;
 
     // YES: nothing was shown (the question is not due); NO: the dialog is up over the screen.
     bool checkIfUserHasSubscribedToNewsletter(const std::shared_ptr<pf::ViewController>& screen);

@@ -229,7 +229,7 @@ std::string Y4SharingViewController::flowsDataPath() {
 
 void Y4SharingViewController::saveFlowsData() {
     // Built in place: GCC 12 takes a temporary fallback Plist for uninitialised (a false alarm).
-    std::optional<pf::Plist> stored = pf::PropertyList::readFile(flowsDataPath());
+    std::optional<pf::Plist> stored = pf::PropertyList::readFile(flowsDataPath(), kMaxFlowsDataFileBytes);
     if (!stored)
         stored.emplace(pf::PlistDict{});
     pf::Plist& data = *stored;
@@ -241,7 +241,7 @@ void Y4SharingViewController::saveFlowsData() {
 }
 
 void Y4SharingViewController::restoreFlowsData() {
-    const auto data = pf::PropertyList::readFile(flowsDataPath());
+    const auto data = pf::PropertyList::readFile(flowsDataPath(), kMaxFlowsDataFileBytes);
     if (!data || !data->isDict() || !m_mainView)
         return;
     const pf::PlistDict& dictionary = data->asDict();

@@ -5,6 +5,7 @@
 // "y4SharingViewControllerData.plist", reports to an analytics observer and calls back into the
 // parrot scene when it closes and when a link is to be shared. Shared object, owned by its
 // presenter; main thread.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,6 +49,8 @@ public:
 class Y4SharingViewController : public Y4ViewController {
 public:
     static constexpr const char* kFlowsDataFileName = "y4SharingViewControllerData.plist";
+    // A few remembered choices of each sharing flow.
+    static constexpr std::size_t kMaxFlowsDataFileBytes = 64 * 1024;
     static constexpr double kSlideDuration = 0.5;
 
     ~Y4SharingViewController() override;

@@ -41,7 +41,8 @@ std::optional<std::string> serverRateAppUrl() {
 }
 
 std::optional<pf::Plist> readProperties() {
-    return pf::PropertyList::readFile(Y4RateThisApp::documentsPath(Y4RateThisApp::kPropertiesFileName));
+    return pf::PropertyList::readFile(Y4RateThisApp::documentsPath(Y4RateThisApp::kPropertiesFileName),
+                                      Y4RateThisApp::kMaxPropertiesFileBytes);
 }
 
 } // namespace

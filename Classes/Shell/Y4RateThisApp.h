@@ -5,6 +5,7 @@
 // outcome, opens the store's review page and posts a comment to the backend. The product subclass
 // adds child mode, the platform's review request and the app's store identifiers. The popup spacing
 // (the game screen's popups stay at least 18 hours apart) lives here too. Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -43,6 +44,8 @@ public:
     static constexpr const char* kPopupTimeKey = "popupTime";
     static constexpr const char* kStarsKey = "y4rta_stars";
     static constexpr const char* kPropertiesFileName = "properties.plist";
+    // A few counters and dates.
+    static constexpr std::size_t kMaxPropertiesFileBytes = 64 * 1024;
     static constexpr const char* kRateCountKey = "didUserRateApp";
     static constexpr const char* kRateDateKey = "didUserRateAppDateAtDate";
     static constexpr double kPopupInterval = 64800;

@@ -1,6 +1,5 @@
 #include "Platform/Core/PropertyList.h"
 
-#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/TextCoding.h"
+#include "Platform/Core/XmlReader.h"
 
 namespace pf {
 
@@ -419,15 +419,12 @@ std::string PropertyList::toXml(const Plist& value) {
 }
 
 std::optional<Plist> PropertyList::fromXml(const std::string& xml) {
-    if (xml.empty())
-        return std::nullopt;
-    // No network, no entity expansion: the file is data, never instructions.
-    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "plist.xml", nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc)
+    // Read under the bounds of every document from outside: the file is data, never instructions.
+    XmlReader::Result read = XmlReader::read(xml, {});
+    if (!read.document)
         return std::nullopt;
     std::optional<Plist> result;
-    xmlNode* root = xmlDocGetRootElement(doc);
+    xmlNode* root = xmlDocGetRootElement(read.document.get());
     if (root && std::string(reinterpret_cast<const char*>(root->name)) == "plist") {
         xmlNode* first = root->children;
         while (first && !isElement(first))
@@ -436,7 +433,6 @@ std::optional<Plist> PropertyList::fromXml(const std::string& xml) {
         if (first && parseValue(first, v, 0))
             result = std::move(v);
     }
-    xmlFreeDoc(doc);
     return result;
 }
 
@@ -452,16 +448,15 @@ std::optional<Plist> PropertyList::readFile(const std::string& path, std::size_t
 
 PlistDict PropertyList::salvageDictionary(const std::string& xml) {
     PlistDict out;
-    if (xml.empty())
+    // A document refused by a bound gives nothing; one that is only broken gives what was read before
+    // its fault.
+    XmlReader::Options options;
+    options.recover = true;
+    XmlReader::Result read = XmlReader::read(xml, options);
+    if (!read.document)
         return out;
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlDocPtr strict = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "plist.xml", nullptr, options);
-    const bool wellFormed = strict != nullptr;
-    xmlDocPtr doc = strict ? strict
-                           : xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "plist.xml", nullptr,
-                                           options | XML_PARSE_RECOVER);
-    if (!doc)
-        return out;
+    const bool wellFormed = !read.error;
+    xmlDocPtr doc = read.document.get();
     xmlNode* root = xmlDocGetRootElement(doc);
     xmlNode* dict = root && std::string(reinterpret_cast<const char*>(root->name)) == "plist"
                         ? firstElement(root->children)
@@ -484,7 +479,6 @@ PlistDict PropertyList::salvageDictionary(const std::string& xml) {
     }
     if (!wellFormed && !lastKey.empty())
         out.erase(lastKey);
-    xmlFreeDoc(doc);
     return out;
 }
 

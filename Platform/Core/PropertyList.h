@@ -96,9 +96,12 @@ public:
     // the depth limit): each entry is read on its own and a bad one is left out. When the document is
     // not well-formed its last entry read is left out too, as it may be cut short.
     static PlistDict salvageDictionary(const std::string& xml);
+    // The bound of a file whose reader names none. A property list costs about 35 times its size once
+    // read, so each file the app reads has a bound of its own, from what it can hold.
+    static constexpr std::size_t kDefaultMaxFileBytes = 1024 * 1024;
     // Reads a file; a missing, unreadable or malformed file answers nothing (malformed logs once).
     // A file read under the given bound (pf::readFileText); none when it is unreadable.
-    static std::optional<Plist> readFile(const std::string& path, std::size_t maxBytes = kDefaultReadLimit);
+    static std::optional<Plist> readFile(const std::string& path, std::size_t maxBytes = kDefaultMaxFileBytes);
     // Writes whole or not at all; a value nesting past kMaxDepth or holding an unwritable text is
     // refused and logged.
     static bool writeFile(const std::string& path, const Plist& value, Durability durability = Durability::Synced);

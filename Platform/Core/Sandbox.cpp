@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/PropertyList.h"
@@ -24,19 +26,33 @@ std::string& g_bundle = *new std::string;
 std::string& g_bundleId = *new std::string("com.y4vontal.corvo");
 std::string& g_version = *new std::string(CORVO_VERSION);
 
+// The path made absolute against the working folder (a relative CORVO_HOME names a folder where the
+// program starts, whatever it opens later); as it is when that cannot be told.
+std::string absolutePath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec || path.empty() ? path : absolute.string();
+}
+
 // How a folder chosen by an environment variable is named in a message.
 std::string settingName(const char* variable, const std::string& path, const std::string& otherwise) {
     const char* value = std::getenv(variable);
-    return value && *value && path == value ? std::string(variable) + " (" + path + ")" : otherwise + " " + path;
+    return value && *value && (path == value || path == absolutePath(value)) ? std::string(variable) + " (" + path + ")"
+                                                                             : otherwise + " " + path;
 }
 
 const char* const kFolders[] = {"Documents", "Library/Caches", "Library/Preferences", "tmp"};
+// Every folder the app makes below its root, parents first.
+const char* const kFoldersAndParents[] = {"Documents", "Library", "Library/Caches", "Library/Preferences", "tmp"};
+// What the app keeps below its root reaches about a hundred characters deep (a keychain item, an
+// unpacked frame); a root longer than this would have those paths cut off part way through.
+constexpr std::size_t kMaxHomePathBytes = PATH_MAX - 1024;
 
 std::string defaultHome() {
     if (const char* h = std::getenv("CORVO_HOME"); h && *h)
-        return h;
+        return absolutePath(h);
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
-        return joinPath(x, "corvo");
+        return absolutePath(joinPath(x, "corvo"));
     const char* home = std::getenv("HOME");
     return joinPath(joinPath(home && *home ? home : "/tmp", ".local/share"), "corvo");
 }
@@ -142,7 +158,7 @@ std::shared_ptr<const Plist> Sandbox::infoDictionary() {
         cache.path = path;
         cache.mtime = st.st_mtim;
         cache.size = st.st_size;
-        auto info = PropertyList::readFile(path);
+        auto info = PropertyList::readFile(path, kMaxInfoPlistBytes);
         cache.info = info ? std::make_shared<const Plist>(std::move(*info)) : nullptr;
     }
     return cache.info;
@@ -155,9 +171,17 @@ std::string Sandbox::claimHome() {
     static int s_lockFile = -1;
     if (s_lockFile >= 0)
         return {};
-    const int fd = ::open(joinPath(root, "corvo.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A link in its place is never followed: it would make or lock a file outside the folder.
+    const int fd =
+        ::open(joinPath(root, "corvo.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0)
-        return name + ": cannot open corvo.lock: " + std::strerror(errno);
+        return errno == ELOOP ? name + ": corvo.lock is not a regular file"
+                              : name + ": cannot open corvo.lock: " + std::strerror(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return name + ": corvo.lock is not a regular file";
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);
@@ -169,21 +193,54 @@ std::string Sandbox::claimHome() {
     return {};
 }
 
-std::string Sandbox::homeProblemWithoutWriting() {
-    namespace fs = std::filesystem;
-    // home() makes the folders when it first settles on one: ask what it would settle on.
-    const std::string root = [] {
-        std::lock_guard lock(g_sandboxMutex);
-        return g_home.empty() ? defaultHome() : g_home;
-    }();
-    const std::string name = settingName("CORVO_HOME", root, "the app's folder");
+namespace {
+
+// Whether path is a link whose target is not there.
+bool sandboxIsDanglingLink(const std::filesystem::path& path) {
     std::error_code ec;
-    if (fs::exists(root, ec) && !fs::is_directory(root, ec))
-        return name + " is a file, not a folder";
-    // The folders are made from the nearest one that exists: it must be a folder the user may write.
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)) &&
+           !std::filesystem::exists(std::filesystem::status(path, ec));
+}
+
+// Why root cannot hold the app's files, as far as can be seen without writing. A check asks this alone;
+// a run asks it before it makes anything, so the two refuse the same homes.
+std::string sandboxHomeProblemSeen(const std::string& root, const std::string& name) {
+    namespace fs = std::filesystem;
+    if (root.size() > kMaxHomePathBytes)
+        return name + " is too long a path: " + std::to_string(root.size()) + " characters, of at most " +
+               std::to_string(kMaxHomePathBytes);
+    for (const auto& part : fs::path(root))
+        if (part.native().size() > NAME_MAX)
+            return name + " names a folder longer than " + std::to_string(NAME_MAX) + " characters";
+    std::error_code ec;
+    if (sandboxIsDanglingLink(root))
+        return name + " is a link to nothing";
+    if (fs::exists(fs::symlink_status(root, ec))) {
+        if (!fs::is_directory(root, ec))
+            return name + " is a file, not a folder";
+        for (const char* folder : kFoldersAndParents) {
+            const fs::path inside = fs::path(root) / folder;
+            if (fs::exists(fs::symlink_status(inside, ec)) && !fs::is_directory(inside, ec))
+                return name + ": cannot make " + folder + ": " + std::strerror(ENOTDIR);
+        }
+        const fs::path lock = fs::path(root) / "corvo.lock";
+        const fs::file_status lockStatus = fs::symlink_status(lock, ec);
+        if (fs::exists(lockStatus) && !fs::is_regular_file(lockStatus))
+            return name + ": corvo.lock is not a regular file";
+        if (::access(root.c_str(), W_OK | X_OK) != 0)
+            return name + " is not writable: " + std::strerror(errno);
+        return {};
+    }
+    // The folders are made from the nearest one that exists: it must be a folder the user may write,
+    // reached without a link to nothing on the way.
     fs::path nearest = fs::path(root).lexically_normal();
-    while (!fs::exists(nearest, ec) && nearest.has_parent_path() && nearest.parent_path() != nearest)
+    while (nearest.has_parent_path() && nearest.parent_path() != nearest) {
         nearest = nearest.parent_path();
+        if (sandboxIsDanglingLink(nearest))
+            return name + ": " + nearest.string() + " is a link to nothing";
+        if (fs::exists(fs::symlink_status(nearest, ec)))
+            break;
+    }
     if (!fs::is_directory(nearest, ec))
         return name + ": cannot make " + kFolders[0] + ": " + std::strerror(ENOTDIR);
     if (::access(nearest.c_str(), W_OK | X_OK) != 0)
@@ -191,25 +248,79 @@ std::string Sandbox::homeProblemWithoutWriting() {
     return {};
 }
 
-std::string Sandbox::homeProblem() {
+// A folder by its name inside root ("Library/Caches"), or by its whole path above it.
+std::string sandboxFolderName(const std::filesystem::path& folder, const std::string& root) {
+    const std::string inside = folder.lexically_relative(root).string();
+    return inside.empty() || inside.rfind("..", 0) == 0 || inside == "." ? folder.string() : inside;
+}
+
+// Makes root and the folders the app keeps in it, then writes and removes a file in its tmp/; why not,
+// when that fails, after removing every folder it made.
+std::string sandboxMakeHome(const std::string& root, const std::string& name) {
     namespace fs = std::filesystem;
-    const std::string root = home();
-    const std::string name = settingName("CORVO_HOME", root, "the app's folder");
-    if (std::string problem = homeProblemWithoutWriting(); !problem.empty())
-        return problem;
+    std::vector<fs::path> missing;
     std::error_code ec;
-    for (const char* folder : kFolders) {
-        fs::create_directories(joinPath(root, folder), ec);
-        if (ec)
-            return name + ": cannot make " + folder + ": " + ec.message();
+    for (fs::path p = fs::path(root).lexically_normal(); !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
+        if (p.empty() || p == p.parent_path())
+            break;
+        missing.insert(missing.begin(), p);
+    }
+    for (const char* folder : kFoldersAndParents)
+        if (!fs::exists(fs::symlink_status(fs::path(root) / folder, ec)))
+            missing.push_back(fs::path(root) / folder);
+    std::vector<fs::path> made;
+    const auto refuse = [&made](std::string why) {
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            ::rmdir(it->c_str());
+        return why;
+    };
+    for (const fs::path& folder : missing) {
+        if (::mkdir(folder.c_str(), 0700) == 0)
+            made.push_back(folder);
+        else if (errno != EEXIST || !fs::is_directory(folder, ec))
+            return refuse(name + ": cannot make " + sandboxFolderName(folder, root) + ": " + std::strerror(errno));
     }
     makeFolders(root);
+    // Exclusive and never through a link: a name planted here cannot have a file elsewhere emptied.
     const std::string probe = joinPath(root, "tmp/.write-check-" + std::to_string(::getpid()));
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(probe.c_str(), flags, 0600);
+    if (fd < 0 && errno == EEXIST && ::unlink(probe.c_str()) == 0)
+        fd = ::open(probe.c_str(), flags, 0600);
     if (fd < 0)
-        return name + " is not writable: " + std::strerror(errno);
+        return refuse(name + " is not writable: " + std::strerror(errno));
     ::close(fd);
     ::unlink(probe.c_str());
+    return {};
+}
+
+// What home() is, or would settle on, without making anything.
+std::string sandboxRoot() {
+    std::lock_guard lock(g_sandboxMutex);
+    return g_home.empty() ? defaultHome() : g_home;
+}
+
+} // namespace
+
+std::string Sandbox::homeProblemAt(const std::string& path, bool makeFolders) {
+    const std::string root = absolutePath(path);
+    const std::string name = settingName("CORVO_HOME", root, "the app's folder");
+    if (std::string problem = sandboxHomeProblemSeen(root, name); !problem.empty())
+        return problem;
+    return makeFolders ? sandboxMakeHome(root, name) : std::string();
+}
+
+std::string Sandbox::homeProblemWithoutWriting() {
+    return homeProblemAt(sandboxRoot(), false);
+}
+
+std::string Sandbox::homeProblem() {
+    const std::string root = sandboxRoot();
+    if (std::string problem = homeProblemAt(root, true); !problem.empty())
+        return problem;
+    std::lock_guard lock(g_sandboxMutex);
+    if (g_home.empty())
+        g_home = root;
     return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The app's storage folders and its read-only bundle. The root is CORVO_HOME, else
 // $XDG_DATA_HOME/corvo (~/.local/share/corvo); the bundle is CORVO_BUNDLE, else the build's Resources.
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -26,18 +27,26 @@ public:
     static std::string bundleVersion();    // the build's version unless set
     static std::string bundleDisplayName();
     // The bundle's Info.plist, read once and again only when the file changes; nothing when it is
-    // missing or malformed. Several libraries ask for it on the way to the first picture.
+    // missing, malformed or larger than kMaxInfoPlistBytes. Several libraries ask for it on the way to
+    // the first picture.
     static std::shared_ptr<const Plist> infoDictionary();
+    // The app's Info.plist holds a few keys (under a kilobyte).
+    static constexpr std::size_t kMaxInfoPlistBytes = 64 * 1024;
 
-    // Why the app cannot keep its files under home() (not a folder, not writable...), naming the setting
-    // that chose it; empty when it can.
+    // Why the app cannot keep its files under home() (not a folder, not writable, a link to nothing, too
+    // long a path...), naming the setting that chose it; empty when it can. Makes the folders (and a file
+    // in tmp/, removed after), and nothing is left of them when the home is refused.
     static std::string homeProblem();
-    // What homeProblem() would find that can be seen without writing (a file where the folder or one
-    // above it should be, a folder the user cannot write to), for a check that must leave no trace.
+    // What homeProblem() would find that can be seen without writing, for a check that must leave no
+    // trace: homeProblem() refuses nothing else short of a write that fails.
     static std::string homeProblemWithoutWriting();
+    // The same decision for a home at path (relative to the working folder when it is relative), making
+    // its folders or not; the two above ask it for home().
+    static std::string homeProblemAt(const std::string& path, bool makeFolders);
     // Takes the folder for this process: an advisory lock on "corvo.lock" in home(), held until the
     // process ends, so that two runs never write one folder's files at once. Empty when taken, else
-    // why not (another run holds it), naming the setting that chose the folder; call after homeProblem().
+    // why not (another run holds it, the name is not a regular file: a link there is never followed),
+    // naming the setting that chose the folder; call after homeProblem().
     static std::string claimHome();
     // Why bundlePath() is not a bundle holding requiredResource, naming the setting that chose it; empty
     // when it is.

@@ -46,7 +46,8 @@ std::vector<LocalNotification>& schedule() {
     if (s.loadedFrom != file) {
         s.loadedFrom = file;
         s.scheduled.clear();
-        if (const auto stored = PropertyList::readFile(file); stored && stored->isArray())
+        if (const auto stored = PropertyList::readFile(file, LocalNotifications::kMaxScheduleFileBytes);
+            stored && stored->isArray())
             for (const auto& entry : stored->asArray())
                 if (entry.isDict())
                     s.scheduled.push_back(LocalNotifications::fromPlist(entry));

@@ -5,6 +5,7 @@
 // run starts delivery (a window's run does): then a notification that comes due goes to the app when
 // it is in front, and to a notification service (the desktop's) otherwise; one that came due while the
 // app was closed is taken at the next start, to launch the app from it. Main thread only.
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,6 +40,9 @@ public:
 
 class LocalNotifications {
 public:
+    // The schedule's file holds a few reminders of a line each: a larger one is not read.
+    static constexpr std::size_t kMaxScheduleFileBytes = 256 * 1024;
+
     static void scheduleLocalNotification(const LocalNotification& notification);
     static void cancelAllLocalNotifications();
     // Cancels every scheduled notification the predicate accepts.

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/PropertyList.h"
@@ -113,12 +114,31 @@ struct BadSetting {
 
 class CorvoProgramSettingTest : public CorvoProgramTest, public ::testing::WithParamInterface<BadSetting> {};
 
+// 20 folders of 250 characters: each name is allowed, the whole path is longer than a path may be.
+std::string corvoProgramLongPath() {
+    std::string path;
+    for (int i = 0; i < 20; ++i)
+        path += "/" + std::string(250, static_cast<char>('a' + i));
+    return path;
+}
+
 // A check (a wrapper script asks one before it makes its folders) refuses what the run refuses, in
 // the same words and with the same status.
 TEST_P(CorvoProgramSettingTest, IsNamedAndTheRunEndsAsACheckSaysBeforehand) {
     requireBundle();
     pf::writeFileAtomically(home() + "/a-file", std::string("not a folder"));
     corvoProgramFs::create_directories(home() + "/empty");
+    corvoProgramFs::create_symlink(home() + "/nowhere-home", home() + "/dangling");
+    corvoProgramFs::create_directories(home() + "/linked-lock");
+    corvoProgramFs::create_symlink(home() + "/outside.lock", home() + "/linked-lock/corvo.lock");
+    const auto listing = [this] {
+        std::set<std::string> names;
+        for (const auto& entry : corvoProgramFs::directory_iterator(home()))
+            names.insert(entry.path().filename().string());
+        names.erase("output.txt");
+        return names;
+    };
+    const std::set<std::string> before = listing();
     std::vector<std::string> env;
     std::string says = GetParam().says;
     for (std::string e : GetParam().env) {
@@ -135,8 +155,11 @@ TEST_P(CorvoProgramSettingTest, IsNamedAndTheRunEndsAsACheckSaysBeforehand) {
         const ProgramRun run = runProgram(args, env);
         EXPECT_EQ(run.status, 1) << (check ? "--check: " : "run: ") << run.output;
         EXPECT_NE(run.output.find(says), std::string::npos) << run.output;
-        // Refused before the app's folder is made.
-        EXPECT_FALSE(corvoProgramFs::exists(home() + "/app"));
+        // Refused before the app's folder is made, or any folder on the way to it, or a file a link
+        // points to.
+        EXPECT_EQ(listing(), before);
+        EXPECT_TRUE(corvoProgramFs::is_empty(home() + "/empty"));
+        EXPECT_EQ(corvoProgramFs::directory_iterator(home() + "/linked-lock")->path().filename(), "corvo.lock");
     }
 }
 
@@ -147,6 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetting{"HomeBelowAFile",
                    {"CORVO_HOME=@/a-file/corvo"},
                    "CORVO_HOME (@/a-file/corvo): cannot make Documents: Not a directory"},
+        BadSetting{"HomeIsALinkToNothing", {"CORVO_HOME=@/dangling"}, "CORVO_HOME (@/dangling) is a link to nothing"},
+        BadSetting{"HomeIsTooLong", {"CORVO_HOME=@" + corvoProgramLongPath()}, "is too long a path: "},
+        BadSetting{"LockIsALinkToNothing",
+                   {"CORVO_HOME=@/linked-lock"},
+                   "CORVO_HOME (@/linked-lock): corvo.lock is not a regular file"},
         BadSetting{"BundleMissing", {"CORVO_BUNDLE=@/nowhere"}, "CORVO_BUNDLE (@/nowhere) does not exist"},
         BadSetting{"BundleEmpty", {"CORVO_BUNDLE=@/empty"}, "CORVO_BUNDLE (@/empty) holds no AnimationsCorvoIpad.7z"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -225,6 +253,22 @@ TEST_F(CorvoProgramTest, ACheckedRunStartsNothing) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "");
     EXPECT_FALSE(corvoProgramFs::exists(unmade));
+}
+
+// A home named relative to the folder the program starts in is taken by a check and by the run alike:
+// the check makes nothing, the run makes the app's folders there.
+TEST_F(CorvoProgramTest, ARelativeHomeIsTakenByTheCheckAndTheRunAlike) {
+    requireBundle();
+    const std::string dir = home() + "/start";
+    corvoProgramFs::create_directories(dir);
+    for (const std::string relative : {"rel/home", "-"}) {
+        const ProgramRun check = runCorvoIn(dir, {"--check", "--headless"}, {"CORVO_HOME=" + relative});
+        EXPECT_EQ(check.status, 0) << relative << ": " << check.output;
+        EXPECT_FALSE(corvoProgramFs::exists(dir + "/" + relative)) << relative;
+        const ProgramRun run = runCorvoIn(dir, {"--headless", "--seconds", "1"}, {"CORVO_HOME=" + relative});
+        EXPECT_EQ(run.status, 0) << relative << ": " << run.output;
+        EXPECT_TRUE(corvoProgramFs::is_directory(dir + "/" + relative + "/Documents")) << relative;
+    }
 }
 
 // A check asks about the bundle too, so a wrapper script makes no run folder for a run without one.

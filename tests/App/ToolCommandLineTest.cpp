@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Platform/Core/FileUtils.h"
+#include "support/HostileXml.h"
 #include "support/RefusingPort.h"
 #include "support/TestEnv.h"
 
@@ -212,6 +213,26 @@ TEST_F(VastPlayRunTest, AFileThatIsNotXmlIsNamedForWhatIsWrongWithIt) {
     EXPECT_GT(printed.find(')', printed.find(opening)), printed.find(opening) + opening.size())
         << "the reader's own complaint follows:\n"
         << printed;
+}
+
+// An ad whose DOCTYPE declares anything (here attributes given by default to every element, which
+// the start tags do not show) is refused at once, before any element is read.
+TEST_F(VastPlayRunTest, AnAdThatDeclaresAnythingIsRefusedAtOnce) {
+    const std::string ad = home() + "/declaring.xml";
+    ASSERT_TRUE(pf::writeFileAtomically(
+        ad, corvo::test::hostileXmlDefaultedAttributes("VAST", "<Ad id=\"a\"><InLine><Impression>"
+                                                               "http://127.0.0.1:9/imp</Impression></InLine></Ad>")));
+    const std::string out = home() + "/out.txt";
+    const std::string command = std::string("CORVO_HOME='") + home() + "/sandbox' '" + CORVO_TOOL_VAST_PLAY + "' '" +
+                                ad + "' >'" + out + "' 2>/dev/null </dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string printed = pf::readFileText(out).value_or("");
+    EXPECT_NE(printed.find("error: 1 (the ad is not well-formed XML: the document declares an internal subset)"),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(printed.find("/imp"), std::string::npos) << "nothing was shown:\n" << printed;
 }
 
 // A player that only follows the clock shows no video: a picture asked of it is still written, with a

@@ -52,7 +52,7 @@ std::optional<RectCoord> SubAnimFrameCoords::getCoordsForSubAnimKeyWithFrameInde
     if (it == m_coordsCache.end()) {
         const std::string path =
             pf::joinPath(pf::joinPath(m_addonsDir, key), m_isIPad ? "coordsIpad.csv" : "coords.csv");
-        const auto text = pf::readFileText(path);
+        const auto text = pf::readFileText(path, kMaxCoordsFileBytes);
         std::optional<CoordsList> list = text ? parseCoordsText(*text) : std::nullopt;
         if (!list) {
             pf::Log::warningOnce("coords:" + path, "coordinates file missing, too short or not ASCII: " + path);

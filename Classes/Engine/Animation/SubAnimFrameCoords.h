@@ -4,6 +4,7 @@
 // elsewhere). The shared instance serves the add-on frames; CoordinatedFrameCoords serves the
 // animation folders. Parsed lists are kept for the life of the instance (clearCache drops them).
 // Main thread only.
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +27,8 @@ public:
 class SubAnimFrameCoords {
 public:
     using CoordsList = std::vector<RectCoord>;
+    // A coordinates file has a short line for each frame of its add-on.
+    static constexpr std::size_t kMaxCoordsFileBytes = 256 * 1024;
 
     SubAnimFrameCoords();
     virtual ~SubAnimFrameCoords() = default;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "Classes/Engine/Animation/RectCoord.h"
+#include "Classes/Engine/Animation/SubAnimFrameCoords.h"
 #include "Classes/Engine/Y4StorageUtil.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
@@ -52,7 +53,7 @@ SubAnimation::SubAnimation(const std::string& folderKey) {
     const std::size_t csvIndex = pf::Device::isPad() ? 1 : 0;
     std::vector<RectCoord> lines;
     if (csvIndex < csvs.size()) {
-        if (auto text = pf::readFileText(pf::joinPath(dir, csvs[csvIndex]))) {
+        if (auto text = pf::readFileText(pf::joinPath(dir, csvs[csvIndex]), SubAnimFrameCoords::kMaxCoordsFileBytes)) {
             const bool ascii =
                 std::none_of(text->begin(), text->end(), [](char c) { return static_cast<unsigned char>(c) > 0x7f; });
             std::size_t start = 0;

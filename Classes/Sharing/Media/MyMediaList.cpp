@@ -32,7 +32,7 @@ std::string MyMediaList::filePath() {
 // object naming its class under "$class".
 std::shared_ptr<MyMediaList> MyMediaList::loadMyMediaList() {
     auto list = std::make_shared<MyMediaList>();
-    const auto file = pf::PropertyList::readFile(filePath());
+    const auto file = pf::PropertyList::readFile(filePath(), kMaxFileBytes);
     if (!file || file->type() != pf::Plist::Type::Dict)
         return list;
     const auto& top = file->asDict();

@@ -2,6 +2,7 @@
 // The user's own list of shared videos (those rated up, newest first) and the report of ratings and
 // reports, kept in "myMediaList.plist" in Documents. One shared instance, created on first use from
 // the file; main thread.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ using MediaInfoList = std::vector<std::shared_ptr<MediaInfo>>;
 class MyMediaList : public std::enable_shared_from_this<MyMediaList> {
 public:
     static constexpr const char* kFileName = "myMediaList.plist";
+    // An entry of a few hundred bytes for each recording the user keeps.
+    static constexpr std::size_t kMaxFileBytes = 1024 * 1024;
     static constexpr const char* kRootKey = "kMediaList";
     static constexpr const char* kMediaThumbedNotification = "mediaThumbed";
 

@@ -74,7 +74,9 @@ std::string galleryV3Image(const char* name) {
 
 Y4MediaGalleryResources Y4MediaGalleryResources::read() {
     Y4MediaGalleryResources r;
-    const auto list = pf::PropertyList::readFile(pf::joinPath(pf::Sandbox::bundlePath(), kPath));
+    // The bundle's list of the gallery's pictures and colours: a kilobyte.
+    constexpr std::size_t kMaxListBytes = 64 * 1024;
+    const auto list = pf::PropertyList::readFile(pf::joinPath(pf::Sandbox::bundlePath(), kPath), kMaxListBytes);
     if (!list || !list->isDict())
         return r;
     const auto& d = *list;

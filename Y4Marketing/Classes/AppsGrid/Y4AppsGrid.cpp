@@ -327,7 +327,7 @@ void Y4AppsGrid::gridLoadDoneZipExtractPathGridViaWifi(const OptString& error, c
                                                        bool viaWifi) {
     std::optional<std::vector<std::uint8_t>> data;
     if (!error && zipExtractPath)
-        data = pf::readFileBytes(*zipExtractPath);
+        data = pf::readFileBytes(*zipExtractPath, maxGridBytes());
     gridLoadDoneZipExtractPathZipExtractDataGridViaWifi(error, zipExtractPath, data ? &*data : nullptr, viaWifi);
 }
 

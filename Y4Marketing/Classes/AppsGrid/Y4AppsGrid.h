@@ -6,6 +6,7 @@
 // groups and pages and serves the grid button image. The application installs its own subclass as the
 // shared instance before first use; the instance lives for the process. Main thread; the atomic
 // properties (strings and documents) may also be read whole from other threads.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,6 +71,9 @@ public:
     static void setSharedAppsGrid(std::shared_ptr<Y4AppsGrid> grid); // null: none (tests)
 
     static std::string dataFilePath();
+    // The most a grid document may hold, cached or unpacked from a container as from the network (a
+    // download of the backend's configuration).
+    static std::size_t maxGridBytes();
     static bool hasCachedGrid();
     bool cachedGridExists() const { return hasCachedGrid(); }
     bool gridFileExists() const { return hasCachedGrid(); }

@@ -18,6 +18,7 @@
 #include "Y4Marketing/Classes/Events/Y4MediaGoogleAnalytics.h"
 #include "Y4Marketing/Classes/Events/Y4SessionCounter.h"
 #include "Y4Marketing/Classes/Network/Y4ConnectivityTester.h"
+#include "Y4Marketing/Classes/Network/Y4DownloadLimits.h"
 #include "Y4Marketing/Classes/Promo/News/Y4EventReporting.h"
 #include "Y4Marketing/Classes/Promo/News/Y4News.h"
 #include "Y4Marketing/Classes/Utils/Y4FileLib.h"
@@ -369,8 +370,12 @@ bool Y4AppsGrid::saveGridData(const std::vector<std::uint8_t>& data) {
     return true;
 }
 
+std::size_t Y4AppsGrid::maxGridBytes() {
+    return static_cast<std::size_t>(Y4DownloadLimits::limitFor(Y4DownloadKind::Configuration).maxBytes);
+}
+
 bool Y4AppsGrid::updateAppsGridFromFile() {
-    auto bytes = pf::readFileBytes(dataFilePath());
+    auto bytes = pf::readFileBytes(dataFilePath(), maxGridBytes());
     if (!bytes)
         return false;
     Y4GridDataBox box{std::move(*bytes)};

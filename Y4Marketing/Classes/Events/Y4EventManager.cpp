@@ -267,8 +267,7 @@ bool Y4EventManager::saveEvents(const std::shared_ptr<Y4EventManager>& manager) 
     // Saved after every event: each save still replaces the file whole, so the app's own crash leaves
     // the old queue or the new one; a power cut may cost the latest events (or leave a file the next
     // start moves aside as unreadable), which does not warrant a disk sync per event.
-    const bool ok =
-        pf::PropertyList::writeFile(queueFilePath(), pf::Plist(std::move(root)), pf::Durability::Unsynced);
+    const bool ok = pf::PropertyList::writeFile(queueFilePath(), pf::Plist(std::move(root)), pf::Durability::Unsynced);
     if (!ok)
         pf::Log::warningOnce("y4er-save", "Y4EventManager: cannot write the event queue");
     return ok;
@@ -279,7 +278,7 @@ std::shared_ptr<Y4EventManager> Y4EventManager::loadEvents() {
     const std::string path = queueFilePath();
     if (!pf::fileExists(path))
         return manager;
-    auto root = pf::PropertyList::readFile(path);
+    auto root = pf::PropertyList::readFile(path, kMaxQueueFileBytes);
     const pf::Plist* er = root && (*root)[kRootKey].isDict() ? &(*root)[kRootKey] : nullptr;
     if (!er) {
         // Keep what cannot be read for a later look instead of overwriting it with the next save.
@@ -434,7 +433,7 @@ std::optional<std::string> Y4EventManager::getMinArchiveEventFile() const {
 
 std::optional<std::vector<std::shared_ptr<Y4EventItem>>>
 Y4EventManager::loadEventsFromArchiveFile(const std::string& path) const {
-    auto root = pf::PropertyList::readFile(path);
+    auto root = pf::PropertyList::readFile(path, kMaxQueueFileBytes);
     if (!root || !(*root)[kQueueKey].isArray())
         return std::nullopt;
     return eventsFromPlist((*root)[kQueueKey]);

@@ -8,6 +8,7 @@
 // kept for the rest of the process; before that, events are dropped. The class operations may be
 // called from any thread: each moves itself to the main thread, where the queue, its files and the
 // upload live.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -31,6 +32,9 @@ public:
     static constexpr int kMaxAttempts = 3;
     static constexpr double kRetryDelay = 5.0;
     static constexpr double kUploadTimeout = 30;
+    // A queue file (or an archive) holds at most kMaxQueuedEvents events of a few hundred bytes; a
+    // larger one is set aside unread.
+    static constexpr std::size_t kMaxQueueFileBytes = 1024 * 1024;
     static constexpr const char* kQueueFileName = "y4er.plist";
     static constexpr const char* kArchiveFolderName = "y4erArch";
     // Unreadable queue and archive files are moved here, out of the way of the files after them.

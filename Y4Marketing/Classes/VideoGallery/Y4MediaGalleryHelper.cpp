@@ -107,8 +107,18 @@ std::optional<std::string> Y4MediaGalleryHelper::getVersionFromUrl(const std::op
 
 // ---- Cached content ----------------------------------------------------------------------------
 
+namespace {
+
+// The content file is the content's download, saved as it came.
+std::size_t mediaGalleryHelperContentMaxBytes() {
+    return static_cast<std::size_t>(Y4DownloadLimits::limitFor(Y4DownloadKind::Configuration).maxBytes);
+}
+
+} // namespace
+
 std::optional<nlohmann::json> Y4MediaGalleryHelper::cachedGalleryContent() {
-    const auto text = pf::readFileText(getCachedGalleryJSON());
+    // No larger than the download it was saved from.
+    const auto text = pf::readFileText(getCachedGalleryJSON(), mediaGalleryHelperContentMaxBytes());
     if (!text)
         return std::nullopt;
     auto json = pf::parseBoundedJson(*text, Y4JSONArrayExt::kMaxBytes, Y4JSONArrayExt::kMaxDepth);
@@ -290,7 +300,7 @@ void Y4MediaGalleryHelper::containerExtracted(const std::optional<pf::Error>& er
     }
     // The current content file travels with the swap, so the gallery stays usable until new content comes.
     const std::string dir = getCachedIndexDir();
-    if (auto json = pf::readFileBytes(getCachedGalleryJSON()))
+    if (auto json = pf::readFileBytes(getCachedGalleryJSON(), mediaGalleryHelperContentMaxBytes()))
         pf::writeFileAtomically(pf::joinPath(staging, "data.json"), *json);
     const std::string retired = Y4Utils::cachesPath(kRetiredFolder);
     if (!pf::swapInFolder(staging, dir, retired)) {

@@ -4,6 +4,7 @@
 
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/PropertyList.h"
+#include "support/HostileXml.h"
 #include "support/TestEnv.h"
 
 using pf::Plist;
@@ -106,3 +107,23 @@ TEST_F(PropertyListTest, SalvageKeepsTheEntriesThatReadWhole) {
     EXPECT_EQ(pf::PropertyList::salvageDictionary(bad).size(), 3u);
     EXPECT_TRUE(pf::PropertyList::salvageDictionary("garbage").empty());
 }
+
+// A property list is read under the bounds of every XML document from outside: one that hides
+// attributes from the start tags, declares anything or passes a bound is no property list, and a
+// damaged one's salvage finds nothing in it either.
+class PropertyListHostileTest : public corvo::test::TestEnv,
+                                public testing::WithParamInterface<corvo::test::HostileXmlCase> {};
+
+TEST_P(PropertyListHostileTest, IsNoPropertyList) {
+    const std::string content = "<dict><key>a</key><string>one</string></dict>";
+    ASSERT_TRUE(PropertyList::fromXml(corvo::test::hostileXmlElement("plist", "", content)));
+    const std::string document = GetParam().document("plist", content);
+    EXPECT_FALSE(PropertyList::fromXml(document));
+    EXPECT_TRUE(PropertyList::salvageDictionary(document).empty());
+    const std::string path = home() + "/hostile.plist";
+    ASSERT_TRUE(pf::writeFileAtomically(path, document));
+    EXPECT_FALSE(PropertyList::readFile(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(PropertyList, PropertyListHostileTest, testing::ValuesIn(corvo::test::hostileXmlCases()),
+                         [](const auto& info) { return std::string(info.param.name); });

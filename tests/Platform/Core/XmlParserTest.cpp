@@ -1,10 +1,12 @@
 // The event-driven XML reader: names and attributes as written, faults reported, and an untrusted
-// document kept from expanding entities, reaching out or being too large.
+// document kept from declaring anything, expanding entities, reaching out or being too large.
 #include "Platform/Core/XmlParser.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "support/HostileXml.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ TEST(XmlParserTest, AMalformedDocumentFailsAfterWhatCameBefore) {
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"start", "a {} a", "b {} b"}));
 }
 
-TEST(XmlParserTest, EntitiesAreNotExpandedAndNothingOutsideIsRead) {
+TEST(XmlParserTest, ADocumentThatDeclaresEntitiesIsRefusedBeforeItsElements) {
     // Nested entities that would grow to a billion characters, and an external one.
     pf::XmlParser parser(R"(<?xml version="1.0"?>
 <!DOCTYPE r [
@@ -61,12 +63,34 @@ TEST(XmlParserTest, EntitiesAreNotExpandedAndNothingOutsideIsRead) {
 <r v="&i;"><s w="&x;"/></r>)");
     XmlParserTestRecorder recorder;
     parser.setDelegate(&recorder);
-    parser.parse();
-    for (const auto& e : recorder.events) {
-        EXPECT_LT(e.size(), 1000u);
-        EXPECT_EQ(e.find("root:"), std::string::npos);
-    }
+    EXPECT_FALSE(parser.parse());
+    ASSERT_TRUE(parser.parserError());
+    EXPECT_EQ(parser.parserError()->code, pf::XmlParser::kErrorInternalSubset);
+    EXPECT_EQ(recorder.events, std::vector<std::string>{"start"});
 }
+
+// Attributes the start tags do not show (given by default, written inside an entity, written in
+// another encoding) and the plain excesses are refused before any element carries them out, a
+// declaration before any element at all; the same element without the trick reads.
+class XmlParserHostileTest : public testing::TestWithParam<corvo::test::HostileXmlCase> {};
+
+TEST_P(XmlParserHostileTest, IsRefusedBeforeItsElements) {
+    pf::XmlParser good(corvo::test::hostileXmlElement("r", "", "<s/>"));
+    ASSERT_TRUE(good.parse());
+    pf::XmlParser parser(GetParam().document("r", "<s/>"));
+    XmlParserTestRecorder recorder;
+    parser.setDelegate(&recorder);
+    EXPECT_FALSE(parser.parse());
+    ASSERT_TRUE(parser.parserError());
+    EXPECT_EQ(parser.parserError()->code, GetParam().code) << parser.parserError()->message;
+    for (const auto& event : recorder.events)
+        EXPECT_EQ(event.find("a299="), std::string::npos) << event;
+    if (GetParam().code == pf::XmlParser::kErrorInternalSubset)
+        EXPECT_EQ(recorder.events, std::vector<std::string>{"start"});
+}
+
+INSTANTIATE_TEST_SUITE_P(XmlParser, XmlParserHostileTest, testing::ValuesIn(corvo::test::hostileXmlCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XmlParserTest, ADocumentOverTheBoundIsRefusedUnread) {
     pf::XmlParser parser("<a>" + std::string(pf::XmlParser::kMaxDocumentBytes, ' ') + "</a>");

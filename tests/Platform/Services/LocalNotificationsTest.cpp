@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/PropertyList.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Services/LocalNotifications.h"
@@ -14,6 +16,7 @@
 #include "Platform/Services/PushNotifications.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/LaunchOptions.h"
+#include "support/PaddedDocument.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -31,6 +34,22 @@ protected:
         TestEnv::TearDown();
     }
 };
+
+// The schedule's file is read under a bound of its own: a few reminders take a kilobyte, and a file of
+// megabytes would hold the launch for seconds.
+TEST_F(LocalNotificationsTest, AScheduleFilePastItsBoundIsNotRead) {
+    pf::LocalNotification n;
+    n.fireDate = 1e9;
+    n.alertBody = "Corvo misses you";
+    const std::string file = pf::Sandbox::libraryPath() + "/LocalNotifications.plist";
+    const std::string schedule = pf::PropertyList::toXml(pf::Plist(pf::PlistArray{pf::LocalNotifications::toPlist(n)}));
+    ASSERT_TRUE(pf::writeFileAtomically(file, schedule));
+    EXPECT_EQ(pf::LocalNotifications::scheduledLocalNotifications().size(), 1u);
+    pf::LocalNotifications::resetForTests();
+    ASSERT_TRUE(pf::writeFileAtomically(
+        file, corvo::test::paddedXmlPast(schedule, pf::LocalNotifications::kMaxScheduleFileBytes)));
+    EXPECT_TRUE(pf::LocalNotifications::scheduledLocalNotifications().empty());
+}
 
 // What the desktop's service was asked to show.
 class LocalNotificationsTestService : public pf::NotificationService {

@@ -8,7 +8,9 @@
 // run reads can be changed by its set-up.
 std::vector<std::uint8_t> vastSchemaData() {
     const std::string path = pf::Sandbox::pathForResource("vast_2.0.1", "xsd");
-    auto bytes = path.empty() ? std::nullopt : pf::readFileBytes(path);
+    // The published schema is 27 KB.
+    constexpr std::size_t kMaxSchemaBytes = 256 * 1024;
+    auto bytes = path.empty() ? std::nullopt : pf::readFileBytes(path, kMaxSchemaBytes);
     if (!bytes) {
         Y4QXLogger::errorWithMessage("VAST - XML Util", "The bundle holds no vast_2.0.1.xsd");
         return {};

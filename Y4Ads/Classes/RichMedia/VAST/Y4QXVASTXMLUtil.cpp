@@ -1,5 +1,6 @@
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTXMLUtil.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
@@ -12,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-#include "Platform/Core/XmlParser.h"
+#include "Platform/Core/XmlReader.h"
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
 
 namespace {
@@ -24,75 +25,24 @@ void initLibxml() {
     std::call_once(once, [] { xmlInitParser(); });
 }
 
-// As large as a fetched document may be.
-constexpr std::size_t kMaxDocumentBytes = 16u * 1024 * 1024;
-// A document's text as its readers see it, with each entity reference standing for its whole
-// text: a small document can name one large entity many times, and every reader copies it again.
-constexpr std::size_t kExpansionAllowance = 1u * 1024 * 1024;
-
-// Text and nodes reached from node as the readers below walk them, an entity's text once for
-// each reference to it; false once past budget.
-bool withinBudget(xmlNodePtr node, std::size_t& budget, int depth) {
-    if (depth > 256)
-        return false;
-    for (; node; node = node->next) {
-        std::size_t cost = 1;
-        switch (node->type) {
-        case XML_ELEMENT_NODE:
-        case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE:
-        case XML_PI_NODE:
-        case XML_COMMENT_NODE:
-            if (node->content)
-                cost += static_cast<std::size_t>(xmlStrlen(node->content));
-            break;
-        default:
-            break;
-        }
-        if (cost > budget)
-            return false;
-        budget -= cost;
-        if (node->type == XML_ELEMENT_NODE)
-            for (xmlAttrPtr attr = node->properties; attr; attr = attr->next)
-                if (!withinBudget(attr->children, budget, depth + 1))
-                    return false;
-        if (node->type != XML_ATTRIBUTE_NODE && node->type != XML_NAMESPACE_DECL &&
-            !withinBudget(node->children, budget, depth + 1))
-            return false;
-    }
-    return true;
-}
-
 // Counts what the tree builder is asked to make and stops the parse once past the node budget, so an
 // oversized tree is never built.
 struct VastXmlNodeCount {
     std::size_t nodes = 0;
     bool exceeded = false;
-    startElementNsSAX2Func startElementNs = nullptr;
-    charactersSAXFunc characters = nullptr;
-    charactersSAXFunc ignorableWhitespace = nullptr;
-    cdataBlockSAXFunc cdataBlock = nullptr;
-    commentSAXFunc comment = nullptr;
-    processingInstructionSAXFunc processingInstruction = nullptr;
-    referenceSAXFunc reference = nullptr;
-    entityDeclSAXFunc entityDecl = nullptr;
 };
 
 bool vastXmlCountNodes(void* ctx, std::size_t nodes) {
-    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    auto* count = static_cast<VastXmlNodeCount*>(ctxt->_private);
+    auto* count = static_cast<VastXmlNodeCount*>(pf::XmlReader::owner(ctx));
     count->nodes += nodes;
     if (count->nodes <= kVastXmlMaxDocumentNodes)
         return true;
     if (!count->exceeded) {
         count->exceeded = true;
-        xmlStopParser(ctxt);
+        pf::XmlReader::stop(ctx, pf::Error{pf::XmlReader::kErrorDomain, pf::XmlReader::kErrorTooLarge,
+                                           "more than " + std::to_string(kVastXmlMaxDocumentNodes) + " nodes"});
     }
     return false;
-}
-
-VastXmlNodeCount* vastXmlCounter(void* ctx) {
-    return static_cast<VastXmlNodeCount*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
 }
 
 void vastXmlCountedStartElementNs(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
@@ -100,130 +50,71 @@ void vastXmlCountedStartElementNs(void* ctx, const xmlChar* localname, const xml
                                   const xmlChar** attributes) {
     // An attribute is a node and its value another.
     if (vastXmlCountNodes(ctx, 1 + 2 * static_cast<std::size_t>(nbAttributes) + nbNamespaces))
-        vastXmlCounter(ctx)->startElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes,
-                                            nbDefaulted, attributes);
+        xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
+                              attributes);
 }
 
 void vastXmlCountedCharacters(void* ctx, const xmlChar* ch, int len) {
     if (vastXmlCountNodes(ctx, 1))
-        vastXmlCounter(ctx)->characters(ctx, ch, len);
-}
-
-void vastXmlCountedIgnorableWhitespace(void* ctx, const xmlChar* ch, int len) {
-    if (vastXmlCountNodes(ctx, 1))
-        vastXmlCounter(ctx)->ignorableWhitespace(ctx, ch, len);
+        xmlSAX2Characters(ctx, ch, len);
 }
 
 void vastXmlCountedCdataBlock(void* ctx, const xmlChar* value, int len) {
     if (vastXmlCountNodes(ctx, 1))
-        vastXmlCounter(ctx)->cdataBlock(ctx, value, len);
+        xmlSAX2CDataBlock(ctx, value, len);
 }
 
 void vastXmlCountedComment(void* ctx, const xmlChar* value) {
     if (vastXmlCountNodes(ctx, 1))
-        vastXmlCounter(ctx)->comment(ctx, value);
+        xmlSAX2Comment(ctx, value);
 }
 
 void vastXmlCountedProcessingInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
     if (vastXmlCountNodes(ctx, 1))
-        vastXmlCounter(ctx)->processingInstruction(ctx, target, data);
+        xmlSAX2ProcessingInstruction(ctx, target, data);
 }
 
 void vastXmlCountedReference(void* ctx, const xmlChar* name) {
     if (vastXmlCountNodes(ctx, 1))
-        vastXmlCounter(ctx)->reference(ctx, name);
+        xmlSAX2Reference(ctx, name);
 }
 
-void vastXmlCountedEntityDecl(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
-                              const xmlChar* systemId, xmlChar* content) {
-    if (vastXmlCountNodes(ctx, 1))
-        vastXmlCounter(ctx)->entityDecl(ctx, name, type, publicId, systemId, content);
-}
-
-// Parses as xmlReadMemory would with these options, each tree-building callback counted.
-xmlDocPtr readCountedDocument(const VastXmlData& data, int options, bool& tooManyNodes) {
-    tooManyNodes = false;
-    xmlParserCtxtPtr ctxt =
-        xmlCreateMemoryParserCtxt(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()));
-    if (!ctxt)
-        return nullptr;
-    xmlCtxtUseOptions(ctxt, options);
-    VastXmlNodeCount count;
-    xmlSAXHandler* sax = ctxt->sax;
-    count.startElementNs = sax->startElementNs;
-    count.characters = sax->characters;
-    count.ignorableWhitespace = sax->ignorableWhitespace;
-    count.cdataBlock = sax->cdataBlock;
-    count.comment = sax->comment;
-    count.processingInstruction = sax->processingInstruction;
-    count.reference = sax->reference;
-    count.entityDecl = sax->entityDecl;
-    if (count.startElementNs)
-        sax->startElementNs = vastXmlCountedStartElementNs;
-    if (count.characters)
-        sax->characters = vastXmlCountedCharacters;
-    if (count.ignorableWhitespace)
-        sax->ignorableWhitespace = vastXmlCountedIgnorableWhitespace;
-    if (count.cdataBlock)
-        sax->cdataBlock = vastXmlCountedCdataBlock;
-    if (count.comment)
-        sax->comment = vastXmlCountedComment;
-    if (count.processingInstruction)
-        sax->processingInstruction = vastXmlCountedProcessingInstruction;
-    if (count.reference)
-        sax->reference = vastXmlCountedReference;
-    if (count.entityDecl)
-        sax->entityDecl = vastXmlCountedEntityDecl;
-    ctxt->_private = &count;
-    xmlParseDocument(ctxt);
-    xmlDocPtr doc = ctxt->myDoc;
-    ctxt->myDoc = nullptr;
-    const bool wellFormed = ctxt->wellFormed && !count.exceeded;
-    ctxt->_private = nullptr;
-    xmlFreeParserCtxt(ctxt);
-    if (!wellFormed && doc) {
-        xmlFreeDoc(doc);
-        doc = nullptr;
-    }
-    tooManyNodes = count.exceeded;
-    return doc;
-}
-
-// No option of the documents' own may reach the network, and entities are never expanded in
-// place; a document too large, with too many nodes, or whose text grows too much through its
-// entities, is refused.
+// Read as every document from outside is (pf::XmlReader: a size cap, a bound on the attributes of an
+// element and on its levels, no internal subset, so no entity of the document's own, UTF-8 only, no
+// network), its tree built with each node counted; a document with too many nodes is refused. The
+// parser's complaints go to this module's log.
 xmlDocPtr readDocument(const VastXmlData& data) {
     initLibxml();
     if (data.empty())
         return nullptr;
-    if (data.size() > kMaxDocumentBytes) {
-        Y4QXLogger::errorWithMessage(kVASTXMLUtilTag, "Document too large: " + std::to_string(data.size()) + " bytes.");
-        return nullptr;
-    }
-    if (!vastXmlAttributesWithinBound(data)) {
-        Y4QXLogger::errorWithMessage(kVASTXMLUtilTag, "Document has an element with more than " +
-                                                          std::to_string(kVastXmlMaxAttributesPerElement) +
-                                                          " attributes.");
-        return nullptr;
-    }
-    bool tooManyNodes = false;
-    xmlDocPtr doc = readCountedDocument(data, XML_PARSE_NONET, tooManyNodes);
-    if (tooManyNodes) {
+    xmlSAXHandler handler{};
+    xmlSAXVersion(&handler, 2);
+    handler.startElementNs = vastXmlCountedStartElementNs;
+    handler.characters = vastXmlCountedCharacters;
+    handler.ignorableWhitespace = vastXmlCountedCharacters;
+    handler.cdataBlock = vastXmlCountedCdataBlock;
+    handler.comment = vastXmlCountedComment;
+    handler.processingInstruction = vastXmlCountedProcessingInstruction;
+    handler.reference = vastXmlCountedReference;
+    VastXmlNodeCount count;
+    pf::XmlReader::Options options;
+    options.limits.maxAttributesPerElement = kVastXmlMaxAttributesPerElement;
+    options.reportErrors = true;
+    options.handler = &handler;
+    options.owner = &count;
+    pf::XmlReader::Result read =
+        pf::XmlReader::read(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), options);
+    if (read.document)
+        return read.document.release();
+    const pf::Error& error = *read.error;
+    if (count.exceeded)
         Y4QXLogger::errorWithMessage(kVASTXMLUtilTag,
                                      "Document has more than " + std::to_string(kVastXmlMaxDocumentNodes) + " nodes.");
-        return nullptr;
-    }
-    // Only declared entities can make the text outgrow the bytes (nesting is bounded by the parser
-    // itself), so a document that declares none is not walked again.
-    const xmlDtdPtr subset = doc ? xmlGetIntSubset(doc) : nullptr;
-    const bool declaresEntities = subset && (subset->entities || subset->pentities);
-    std::size_t budget = 2 * data.size() + kExpansionAllowance;
-    if (declaresEntities && !withinBudget(doc->children, budget, 0)) {
-        Y4QXLogger::errorWithMessage(kVASTXMLUtilTag, "Document's text grows too large through its entities.");
-        xmlFreeDoc(doc);
-        return nullptr;
-    }
-    return doc;
+    else if (error.code == pf::XmlReader::kErrorTooLarge && data.size() > pf::XmlReader::kMaxDocumentBytes)
+        Y4QXLogger::errorWithMessage(kVASTXMLUtilTag, "Document too large: " + std::to_string(data.size()) + " bytes.");
+    else if (error.code != pf::XmlReader::kErrorMalformed)
+        Y4QXLogger::errorWithMessage(kVASTXMLUtilTag, "Document refused: " + error.message + ".");
+    return nullptr;
 }
 
 std::string formatMessage(const char* format, va_list args) {
@@ -239,7 +130,7 @@ std::string formatMessage(const char* format, va_list args) {
 } // namespace
 
 bool vastXmlAttributesWithinBound(const VastXmlData& data) {
-    return pf::XmlParser::attributesWithinBound(
+    return pf::XmlReader::attributesWithinBound(
         std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), kVastXmlMaxAttributesPerElement);
 }
 
@@ -298,14 +189,20 @@ bool vastXmlValidateAgainstSchema(const VastXmlData& data, const VastXmlData& sc
     if (!doc)
         return false;
     xmlLineNumbersDefault(1);
+    // The schema's own text is read as any document is (libxml2's schema reader would substitute its
+    // entities); the tree is kept until the schema made from it goes.
+    pf::XmlReader::Options schemaOptions;
+    schemaOptions.reportErrors = true;
+    const pf::XmlReader::Result schemaRead = pf::XmlReader::read(
+        std::string_view(reinterpret_cast<const char*>(schema.data()), schema.size()), schemaOptions);
     xmlSchemaPtr parsedSchema = nullptr;
-    if (xmlSchemaParserCtxtPtr parserCtxt =
-            xmlSchemaNewMemParserCtxt(reinterpret_cast<const char*>(schema.data()), static_cast<int>(schema.size()))) {
-        xmlSchemaSetParserErrors(parserCtxt, vastXmlSchemaParserErrorHandler, vastXmlSchemaParserWarningHandler,
-                                 nullptr);
-        parsedSchema = xmlSchemaParse(parserCtxt);
-        xmlSchemaFreeParserCtxt(parserCtxt);
-    }
+    if (schemaRead.document)
+        if (xmlSchemaParserCtxtPtr parserCtxt = xmlSchemaNewDocParserCtxt(schemaRead.document.get())) {
+            xmlSchemaSetParserErrors(parserCtxt, vastXmlSchemaParserErrorHandler, vastXmlSchemaParserWarningHandler,
+                                     nullptr);
+            parsedSchema = xmlSchemaParse(parserCtxt);
+            xmlSchemaFreeParserCtxt(parserCtxt);
+        }
     int result = -1;
     if (xmlSchemaValidCtxtPtr validCtxt = xmlSchemaNewValidCtxt(parsedSchema)) {
         xmlSchemaSetValidErrors(validCtxt, vastXmlSchemaValidationErrorHandler, vastXmlSchemaValidationWarningHandler,

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/Core/XmlParser.h"
+#include "Platform/Core/XmlReader.h"
 
 struct _xmlDoc;
 struct _xmlNode;
@@ -55,8 +55,9 @@ std::optional<std::string> vastXmlAttributeContent(const _xmlNode* node, const c
 // At most this many nodes (elements, attributes, text runs, comments, references) in one document: a
 // parsed node costs tens of times the bytes that wrote it, so the size cap alone bounds nothing.
 constexpr std::size_t kVastXmlMaxDocumentNodes = 100000;
-// At most this many attributes on one element, checked on the raw text first (see pf::XmlParser).
-constexpr std::size_t kVastXmlMaxAttributesPerElement = pf::XmlParser::kMaxAttributesPerElement;
+// At most this many attributes on one element, checked on the raw text first (see pf::XmlReader, through
+// which every document here is read).
+constexpr std::size_t kVastXmlMaxAttributesPerElement = pf::XmlReader::kMaxAttributesPerElement;
 // Whether no start tag in the raw document carries more than kVastXmlMaxAttributesPerElement
 // attributes; one pass over the text, before any parser sees it.
 bool vastXmlAttributesWithinBound(const VastXmlData& data);

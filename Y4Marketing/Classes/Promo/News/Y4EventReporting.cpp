@@ -239,7 +239,7 @@ bool Y4EventReporting::saveEvents(const Y4EventReporting& queue) {
 
 std::shared_ptr<Y4EventReporting> Y4EventReporting::loadEvents() {
     std::shared_ptr<Y4EventReporting> queue(new Y4EventReporting());
-    const auto archive = pf::PropertyList::readFile(filePath());
+    const auto archive = pf::PropertyList::readFile(filePath(), kMaxFileBytes);
     if (archive && (*archive)["er"]["ea"].isArray())
         for (const auto& entry : (*archive)["er"]["ea"].asArray())
             if (auto event = Y4EventReportingItem::decode(entry))

@@ -5,6 +5,7 @@
 // rewritten after every change, and sends one event at a time: 5 tries per event, and 3 failures
 // stop sending until the next app session. One queue for the process, made by the first
 // startSession; events before that are dropped. Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -46,6 +47,8 @@ public:
     static constexpr const char* kDebugLogFileName = "reporting_log.txt";
     static constexpr const char* kLibraryVersion = "5.7.1";
     static constexpr int kMaxQueuedEvents = 50;
+    // The queue's file: kMaxQueuedEvents events of a few parameters each.
+    static constexpr std::size_t kMaxFileBytes = 256 * 1024;
     static constexpr int kMaxEventRetries = 5;
     static constexpr int kMaxSessionFailures = 3;
     static constexpr double kRequestTimeout = 30;

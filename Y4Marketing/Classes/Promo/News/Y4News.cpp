@@ -158,7 +158,7 @@ bool Y4News::hasNewsSplashDict() {
 }
 
 std::optional<nlohmann::json> Y4News::getNewsSplashDict() {
-    const auto plist = pf::PropertyList::readFile(dataSplashFilePath());
+    const auto plist = pf::PropertyList::readFile(dataSplashFilePath(), kMaxNewsSplashFileBytes);
     if (!plist || !plist->isDict())
         return std::nullopt;
     return plist->toJson();
@@ -629,7 +629,7 @@ void Y4News::closeNewsAlert() {
 void Y4News::loadShownNewsURLs() {
     m_shownNewsUrlsLoaded = true;
     m_shownNewsUrls.clear();
-    const auto plist = pf::PropertyList::readFile(documentsFile(kShownUrlsFileName));
+    const auto plist = pf::PropertyList::readFile(documentsFile(kShownUrlsFileName), kMaxShownUrlsFileBytes);
     if (plist && plist->isArray())
         for (const auto& entry : plist->asArray())
             if (entry.isString())

@@ -6,6 +6,7 @@
 // "no-imp" event. It also owns the in-app news alert, the shown alert URLs ("newsurl.plist") and
 // the text-message links. One shared instance for the process (the app installs its subclass
 // first); main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,9 @@ public:
     static constexpr const char* kNewsFileName = "news.plist";
     static constexpr const char* kNewsSplashFileName = "newsSplash.plist";
     static constexpr const char* kShownUrlsFileName = "newsurl.plist";
+    // The stored news item (its texts and addresses) and the addresses of the news shown: kilobytes.
+    static constexpr std::size_t kMaxNewsSplashFileBytes = 256 * 1024;
+    static constexpr std::size_t kMaxShownUrlsFileBytes = 256 * 1024;
     static constexpr const char* kCustomNewsTsKey = "y4cunewsts";
     static constexpr const char* kNativeImpNewsTsKey = "y4nimpnewsts";
     static constexpr int kNewsAlertTag = 6876;

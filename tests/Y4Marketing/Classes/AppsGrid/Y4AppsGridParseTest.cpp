@@ -11,6 +11,8 @@
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridGroup.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
 #include "Y4Marketing/Classes/Events/Y4AppsGridAnalyticsAccess.h"
+#include "Y4Marketing/Classes/Network/Y4DownloadLimits.h"
+#include "support/PaddedDocument.h"
 
 using gridtest::Notices;
 using gridtest::readData;
@@ -388,3 +390,16 @@ INSTANTIATE_TEST_SUITE_P(Y4AppsGrid, Y4AppsGridShownUrlTest,
                                            ShownUrlCase{"PathAlone", "/etc/passwd", false},
                                            ShownUrlCase{"HttpWithoutHost", "http:/etc/passwd", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The cached grid is read under the bound its download had: a file the network's copy could never
+// have been is not read at the launch.
+TEST_F(Y4AppsGridTest, ACachedGridLargerThanADownloadIsNotRead) {
+    Y4DownloadLimits::setLimitForTests(Y4DownloadKind::Configuration, {4096, 60});
+    auto grid = makeGrid();
+    const std::string text = R"({"ad":{"adProvidersRefreshInMinutes":"1"}})";
+    writeGridFile(text, 120);
+    EXPECT_TRUE(grid->updateAppsGridFromFile());
+    writeGridFile(corvo::test::paddedJsonPast(text, 4096), 120);
+    EXPECT_FALSE(grid->updateAppsGridFromFile());
+    Y4DownloadLimits::resetForTests();
+}

@@ -19,6 +19,7 @@
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 #include "support/LogCapture.h"
 #include "support/MediaTestSupport.h"
+#include "support/PaddedDocument.h"
 
 using corvo::test::ReceivedUpload;
 
@@ -524,4 +525,18 @@ TEST_F(Y4EventManagerTest, OnlyTheFirstStartLoadsTheQueue) {
     Y4EventManager::startSession();
     EXPECT_EQ(manager(), first);
     EXPECT_EQ(queuedEids(), (std::vector<std::string>{"new-session", "x", "new-session"}));
+}
+
+// The queue holds at most 500 events of a few hundred bytes: a queue file of megabytes is set aside
+// unread rather than held in memory at the launch.
+TEST_F(Y4EventManagerTest, AQueueFilePastItsBoundIsSetAsideUnread) {
+    const std::string path = pf::joinPath(pf::Sandbox::documentsPath(), Y4EventManager::kQueueFileName);
+    const std::string queue = pf::PropertyList::toXml(pf::Plist(pf::PlistDict{
+        {"er", pf::Plist(pf::PlistDict{{"ea", pf::Plist(pf::PlistArray{pf::Plist(pf::PlistDict{
+                                                  {"eid", pf::Plist("kept")}, {"gid", pf::Plist("session")}})})}})}}));
+    ASSERT_TRUE(pf::writeFileAtomically(path, queue));
+    EXPECT_EQ(Y4EventManager::loadEvents()->eventsToSend().size(), 1u);
+    ASSERT_TRUE(pf::writeFileAtomically(path, corvo::test::paddedXmlPast(queue, Y4EventManager::kMaxQueueFileBytes)));
+    EXPECT_TRUE(Y4EventManager::loadEvents()->eventsToSend().empty());
+    EXPECT_FALSE(pf::fileExists(path)) << "moved aside";
 }

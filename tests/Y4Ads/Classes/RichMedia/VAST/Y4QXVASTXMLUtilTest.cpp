@@ -3,8 +3,10 @@
 #include <libxml/tree.h>
 
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVAST2Parser.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTResultCode.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTXMLUtil.h"
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
+#include "support/HostileXml.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -49,7 +51,7 @@ TEST(Y4QXVASTXMLUtilTest, AttributeQueryMatchesTheAttributeNode) {
     EXPECT_TRUE(vastXmlQueryData(utilBytes("<r/>"), "/").has_value());
 }
 
-TEST(Y4QXVASTXMLUtilTest, ADocumentWhoseEntitiesBlowUpItsTextIsRefused) {
+TEST(Y4QXVASTXMLUtilTest, ADocumentThatDeclaresEntitiesOrIsTooLargeIsRefused) {
     Y4QXLogger::setLogLevel(Y4QXLogger::kLevelError);
     corvo::test::LogCapture log;
     auto document = [](std::size_t entityBytes, int references) {
@@ -59,19 +61,42 @@ TEST(Y4QXVASTXMLUtilTest, ADocumentWhoseEntitiesBlowUpItsTextIsRefused) {
         return "<!DOCTYPE VAST [<!ENTITY big \"" + std::string(entityBytes, 'x') +
                "\">]><VAST version=\"2.0\"><Ad><InLine><Impression>" + refs + "</Impression></InLine></Ad></VAST>";
     };
-    // 50 KB named 400 times: a 70 KB document whose impression would read as 20 MB.
+    // 50 KB named 400 times: a 70 KB document whose impression would read as 20 MB. A VAST document
+    // needs no declarations, so even a modest entity is refused with its subset.
     EXPECT_FALSE(vastXmlQueryData(utilBytes(document(50000, 400)), "//Impression").has_value());
     EXPECT_FALSE(vastXmlValidateSyntax(utilBytes(document(50000, 400))));
-    EXPECT_TRUE(log.contains("Document's text grows too large through its entities."));
-    // A modest entity named a few times still reads in full.
-    auto small = vastXmlQueryData(utilBytes(document(10, 3)), "//Impression");
-    ASSERT_TRUE(small.has_value());
-    EXPECT_EQ(small->at(0)["nodeChildArray"].size(), 3u);
+    EXPECT_FALSE(vastXmlQueryData(utilBytes(document(10, 3)), "//Impression").has_value());
+    EXPECT_TRUE(log.contains("Document refused: the document declares an internal subset."));
     // No document is larger than a fetched one may be.
     std::string huge = "<r>" + std::string(16u * 1024 * 1024, ' ') + "</r>";
     EXPECT_FALSE(vastXmlQueryData(utilBytes(huge), "//r").has_value());
     EXPECT_TRUE(log.contains("Document too large"));
 }
+
+// What would hide attributes from the start tags (defaults, entities, another encoding) and the plain
+// excesses are refused on the ads' parse thread before any tree is built, by every entry of the reader
+// and so by the parser; the same document without the trick reads.
+class Y4QXVASTXMLUtilHostileTest : public testing::TestWithParam<corvo::test::HostileXmlCase> {
+protected:
+    void TearDown() override { Y4QXLogger::setLogLevel(Y4QXLogger::kLevelNone); }
+};
+
+TEST_P(Y4QXVASTXMLUtilHostileTest, IsRefusedByEveryEntry) {
+    const std::string content = "<Ad id=\"a\"><InLine><Impression>http://ads.test/i</Impression></InLine></Ad>";
+    ASSERT_TRUE(vastXmlParseDocument(utilBytes(corvo::test::hostileXmlElement("VAST", " version=\"2.0\"", content))));
+    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelError);
+    corvo::test::LogCapture log;
+    const VastXmlData data = utilBytes(GetParam().document("VAST", content));
+    EXPECT_FALSE(vastXmlParseDocument(data));
+    EXPECT_FALSE(vastXmlValidateSyntax(data));
+    EXPECT_FALSE(vastXmlQueryData(data, "//Impression").has_value());
+    EXPECT_FALSE(vastXmlValidateAgainstSchema(data, vastSchemaData()));
+    EXPECT_EQ(Y4QXVAST2Parser::init()->parseRecursivelyWithDataDepth(data, 0), vastResultNotWellFormed);
+    EXPECT_TRUE(log.contains("Unable to parse."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Y4QXVASTXMLUtil, Y4QXVASTXMLUtilHostileTest, testing::ValuesIn(corvo::test::hostileXmlCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Y4QXVASTXMLUtilTest, ADocumentWithTooManyNodesIsRefusedBeforeItsTreeIsBuilt) {
     Y4QXLogger::setLogLevel(Y4QXLogger::kLevelError);

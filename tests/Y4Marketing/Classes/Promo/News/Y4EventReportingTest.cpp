@@ -7,6 +7,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/UI/Application.h"
+#include "support/PaddedDocument.h"
 
 using nlohmann::json;
 
@@ -120,6 +121,18 @@ TEST_F(Y4EventReportingTest, AnUnreadableArchiveStartsEmpty) {
     pf::writeFileAtomically(pf::joinPath(pf::Sandbox::documentsPath(), "nr.plist"), std::string("not a plist"));
     start();
     EXPECT_EQ(queued(), 0u);
+}
+
+// The queue's file holds at most fifty-one events: a file of megabytes is not read at the launch.
+TEST_F(Y4EventReportingTest, AnArchivePastItsBoundIsNotRead) {
+    const std::string path = pf::joinPath(pf::Sandbox::documentsPath(), "nr.plist");
+    const std::string archive = pf::PropertyList::toXml(pf::Plist(pf::PlistDict{
+        {"er", pf::Plist(pf::PlistDict{
+                   {"ea", pf::Plist(pf::PlistArray{pf::Plist(pf::PlistDict{{"kType", pf::Plist("kept")}})})}})}}));
+    ASSERT_TRUE(pf::writeFileAtomically(path, archive));
+    EXPECT_EQ(Y4EventReporting::loadEvents()->eventsToSend().size(), 1u);
+    ASSERT_TRUE(pf::writeFileAtomically(path, corvo::test::paddedXmlPast(archive, Y4EventReporting::kMaxFileBytes)));
+    EXPECT_TRUE(Y4EventReporting::loadEvents()->eventsToSend().empty());
 }
 
 TEST_F(Y4EventReportingTest, TheExitEventNeedsAStoredItemAndTheNetwork) {

@@ -7,6 +7,7 @@
 #include "Y4Marketing/Classes/Promo/News/Y4HTMLNewsViewController.h"
 #include "Y4Marketing/Classes/UI/Y4ShellHost.h"
 #include "Y4Marketing/Classes/Utils/Y4FileLib.h"
+#include "support/PaddedDocument.h"
 
 using nlohmann::json;
 
@@ -46,6 +47,16 @@ protected:
         return vc;
     }
 };
+
+// The stored item and the list of news shown are read at the launch, each under a bound of its own.
+TEST_F(Y4NewsTest, AStoredItemPastItsBoundIsNotRead) {
+    storeSplash(json::parse(R"({"newsId":"n-1"})"));
+    ASSERT_TRUE(Y4News::getNewsSplashDict());
+    const std::string stored = pf::readFileText(Y4News::dataSplashFilePath()).value_or("");
+    ASSERT_TRUE(pf::writeFileAtomically(Y4News::dataSplashFilePath(),
+                                        corvo::test::paddedXmlPast(stored, Y4News::kMaxNewsSplashFileBytes)));
+    EXPECT_FALSE(Y4News::getNewsSplashDict());
+}
 
 TEST_F(Y4NewsTest, AnItemThatCanNeverShowReportsEveryFailedCheck) {
     start();

@@ -1,0 +1,82 @@
+#pragma once
+// The one way an XML document from outside reaches libxml2: the event reader (pf::XmlParser), property
+// lists and the ads' VAST documents all read through it, each under the same bounds.
+//
+// Before the parse, on the raw text: no more than maxBytes, no start tag with more than
+// maxAttributesPerElement attributes (libxml2 checks each attribute of an element against those before
+// it, so its time grows with their square), and UTF-8 only: a declared encoding is ignored and a UTF-16,
+// UCS-4 or EBCDIC start refused, so the text parsed is the text the checks saw (in UTF-7 an '=' is
+// written "+AD0-").
+// During the parse: no network, entities never substituted and nothing outside loaded; a document whose
+// DOCTYPE has an internal subset is refused as soon as the subset opens (attribute defaults and entities
+// are declared there, and neither shows in the raw text: one empty element given 160,000 attributes
+// by default costs half a minute), and the parse stops past maxDepth levels of elements.
+// Free of state; any thread.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/Core/Error.h"
+
+struct _xmlDoc;
+struct _xmlSAXHandler;
+
+namespace pf {
+
+class XmlReader {
+public:
+    static constexpr const char* kErrorDomain = "pf.xml";
+    // A bound passed is kErrorTooLarge (bytes, attributes of an element, levels of elements).
+    static constexpr int kErrorMalformed = 1, kErrorTooLarge = 2, kErrorInternalSubset = 3, kErrorNotUtf8 = 4;
+    // As large as a fetched document may be.
+    static constexpr std::size_t kMaxDocumentBytes = 16u * 1024 * 1024;
+    // libxml2's own limit on the levels of elements of a tree it builds.
+    static constexpr std::size_t kMaxDepth = 256;
+    static constexpr std::size_t kMaxAttributesPerElement = 256;
+
+    struct Limits {
+        std::size_t maxBytes = kMaxDocumentBytes;
+        std::size_t maxDepth = kMaxDepth;
+        std::size_t maxAttributesPerElement = kMaxAttributesPerElement;
+    };
+
+    struct DocumentFree {
+        void operator()(_xmlDoc* document) const;
+    };
+    using Document = std::unique_ptr<_xmlDoc, DocumentFree>;
+
+    struct Options {
+        Limits limits;
+        // A document that is not well formed, or nests too deep, still gives the tree read up to its
+        // fault (any other refusal gives nothing).
+        bool recover = false;
+        // libxml2's complaints go to its error handler of this thread (else they are dropped).
+        bool reportErrors = false;
+        // The callbacks (a SAX2 handler); none builds libxml2's tree, which the result then holds.
+        const _xmlSAXHandler* handler = nullptr;
+        // What the callbacks get back from owner(context).
+        void* owner = nullptr;
+    };
+
+    struct Result {
+        // The tree, when no handler was given and the document was read whole (or, with recover, up to
+        // its fault).
+        Document document;
+        // Why the document was not read whole: a bound passed, an internal subset, not UTF-8, a stop,
+        // or the parser's own complaint.
+        std::optional<Error> error;
+    };
+
+    static Result read(std::string_view data, const Options& options);
+    // For a callback of a read: the owner its options named.
+    static void* owner(void* context);
+    // For a callback of a read: ends the parse, which answers why.
+    static void stop(void* context, Error why);
+
+    // Whether no start tag in the raw text carries more than bound attributes; one pass over the text.
+    static bool attributesWithinBound(std::string_view data, std::size_t bound = kMaxAttributesPerElement);
+};
+
+} // namespace pf

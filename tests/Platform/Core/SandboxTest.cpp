@@ -1,0 +1,133 @@
+// The app's folder: a check and a run decide alike on a home, a refused home keeps nothing that was
+// made for it, and names planted in the folder never reach a file outside it.
+#include "Platform/Core/Sandbox.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "Platform/Core/FileUtils.h"
+#include "Platform/Core/PropertyList.h"
+#include "support/PaddedDocument.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+namespace sandboxTestFs = std::filesystem;
+
+class SandboxTest : public corvo::test::TestEnv {
+protected:
+    // Every entry below the test's folder, so that a refused home can be shown to have left none.
+    std::set<std::string> entries() const {
+        std::set<std::string> out;
+        std::error_code ec;
+        for (auto it = sandboxTestFs::recursive_directory_iterator(home(), ec);
+             it != sandboxTestFs::recursive_directory_iterator(); it.increment(ec))
+            out.insert(it->path().string());
+        return out;
+    }
+};
+
+// The values a user may give as the home, relative ones against the folder the program starts in.
+struct SandboxHomeCase {
+    const char* name;
+    std::string (*home)(const std::string& folder); // the home to ask about, given the test's folder
+    bool accepted;
+};
+
+class SandboxHomeTest : public SandboxTest, public testing::WithParamInterface<SandboxHomeCase> {};
+
+TEST_P(SandboxHomeTest, TheCheckAndTheRunDecideAlike) {
+    ASSERT_TRUE(pf::writeFileAtomically(home() + "/a-file", std::string("not a folder")));
+    sandboxTestFs::create_symlink(home() + "/nowhere", home() + "/dangling");
+    const std::string here = sandboxTestFs::current_path().string();
+    sandboxTestFs::current_path(home());
+    const std::string path = GetParam().home(home());
+    const std::set<std::string> before = entries();
+    const std::string checked = pf::Sandbox::homeProblemAt(path, false);
+    EXPECT_EQ(entries(), before) << "a check writes nothing";
+    const std::string run = pf::Sandbox::homeProblemAt(path, true);
+    sandboxTestFs::current_path(here);
+    EXPECT_EQ(checked, run);
+    EXPECT_EQ(checked.empty(), GetParam().accepted) << checked;
+    if (GetParam().accepted) {
+        const std::string made = path.front() == '/' ? path : home() + "/" + path;
+        for (const char* folder : {"Documents", "Library/Caches", "Library/Preferences", "tmp"})
+            EXPECT_TRUE(sandboxTestFs::is_directory(made + "/" + folder)) << folder;
+        EXPECT_TRUE(sandboxTestFs::is_empty(made + "/tmp")) << "the probe is removed";
+    } else {
+        EXPECT_EQ(entries(), before) << "a refused home keeps no folder made for it";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sandbox, SandboxHomeTest,
+    testing::Values(
+        SandboxHomeCase{"New", [](const std::string& folder) { return folder + "/new/corvo"; }, true},
+        SandboxHomeCase{"Relative", [](const std::string&) { return std::string("rel/home"); }, true},
+        SandboxHomeCase{"Dash", [](const std::string&) { return std::string("-"); }, true},
+        SandboxHomeCase{"File", [](const std::string& folder) { return folder + "/a-file"; }, false},
+        SandboxHomeCase{"BelowAFile", [](const std::string& folder) { return folder + "/a-file/corvo"; }, false},
+        SandboxHomeCase{"LinkToNothing", [](const std::string& folder) { return folder + "/dangling"; }, false},
+        SandboxHomeCase{"BelowALinkToNothing", [](const std::string& folder) { return folder + "/dangling/corvo"; },
+                        false},
+        // 20 folders of 250 characters: each name is allowed, the whole path is not.
+        SandboxHomeCase{"LongPath",
+                        [](const std::string& folder) {
+                            std::string path = folder;
+                            for (int i = 0; i < 20; ++i)
+                                path += "/" + std::string(250, 'a' + i);
+                            return path;
+                        },
+                        false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Links planted where the run writes its probe (for this process and the next ones) and in place of
+// the lock: the run starts or refuses, and the file outside keeps its content.
+TEST_F(SandboxTest, PlantedLinksReachNoFileOutside) {
+    std::string outside = sandboxTestFs::temp_directory_path().string() + "/corvo-outside-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(outside.data()));
+    const std::string secret = outside + "/secret.txt";
+    ASSERT_TRUE(pf::writeFileAtomically(secret, std::string("keep me")));
+    for (int pid = ::getpid(); pid < ::getpid() + 5; ++pid)
+        sandboxTestFs::create_symlink(secret, home() + "/tmp/.write-check-" + std::to_string(pid));
+    EXPECT_EQ(pf::Sandbox::homeProblem(), "");
+    EXPECT_EQ(pf::readFileText(secret), "keep me");
+    EXPECT_TRUE(sandboxTestFs::is_symlink(home() + "/tmp/.write-check-" + std::to_string(::getpid() + 1)));
+
+    // A lock that is a link to nothing would make a file outside: the check and the run refuse the home,
+    // and taking the lock refuses it too (in a process of its own, as the lock is held for the life of
+    // the one that took it).
+    sandboxTestFs::create_symlink(outside + "/made.lock", home() + "/corvo.lock");
+    const std::string refused = pf::Sandbox::homeProblemWithoutWriting();
+    EXPECT_NE(refused.find("corvo.lock is not a regular file"), std::string::npos) << refused;
+    EXPECT_EQ(pf::Sandbox::homeProblem(), refused);
+    EXPECT_EXIT(
+        std::exit(pf::Sandbox::claimHome().find("corvo.lock is not a regular file") != std::string::npos ? 0 : 1),
+        testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(sandboxTestFs::exists(outside + "/made.lock"));
+    pf::removeAll(outside);
+}
+
+// The bundle's Info.plist is read under a bound of its own, not the bound of any file: a few keys take
+// a kilobyte, and a property list costs tens of times its size once read.
+TEST_F(SandboxTest, AnInfoPlistPastItsBoundIsNotRead) {
+    const std::string bundle = pf::Sandbox::bundlePath();
+    const std::string mine = home() + "/bundle";
+    sandboxTestFs::create_directories(mine);
+    pf::Sandbox::setBundlePath(mine);
+    const std::string info = pf::PropertyList::toXml(pf::Plist(pf::PlistDict{{"CFBundleName", pf::Plist("Corvo")}}));
+    ASSERT_TRUE(pf::writeFileAtomically(mine + "/Info.plist", info));
+    const auto small = pf::Sandbox::infoDictionary();
+    ASSERT_TRUE(small);
+    EXPECT_EQ((*small)["CFBundleName"].asString(), "Corvo");
+    ASSERT_TRUE(pf::writeFileAtomically(mine + "/Info.plist",
+                                        corvo::test::paddedXmlPast(info, pf::Sandbox::kMaxInfoPlistBytes)));
+    EXPECT_FALSE(pf::Sandbox::infoDictionary());
+    pf::Sandbox::setBundlePath(bundle);
+}
+
+} // namespace
