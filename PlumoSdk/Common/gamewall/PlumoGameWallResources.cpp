@@ -97,7 +97,7 @@ std::shared_ptr<pf::Image> PlumoGameWallResources::buttonImage(const std::string
 
 namespace {
 std::optional<std::string> plumoGameWallResourcesFontName() {
-    const auto info = pf::PropertyList::readFile(pf::Sandbox::bundlePath() + "/Info.plist");
+    const auto info = pf::Sandbox::infoDictionary();
     if (info && info->isDict()) {
         const auto& name = (*info)["PlumoGameWallFont"];
         if (name.isString() && !name.asString().empty())

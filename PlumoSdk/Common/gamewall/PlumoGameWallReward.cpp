@@ -20,7 +20,7 @@ namespace {
 
 // The host app's own icon: the last icon file its Info.plist names.
 std::shared_ptr<pf::Image> hostIcon() {
-    const auto info = pf::PropertyList::readFile(pf::Sandbox::bundlePath() + "/Info.plist");
+    const auto info = pf::Sandbox::infoDictionary();
     if (!info || !info->isDict())
         return nullptr;
     const auto& files = (*info)["CFBundleIcons"]["CFBundlePrimaryIcon"]["CFBundleIconFiles"];

@@ -37,7 +37,7 @@ constexpr int kLandscapeRight = 4;
 
 std::vector<std::string> readSupportedOrientations() {
     std::vector<std::string> out;
-    const auto info = pf::PropertyList::readFile(pf::Sandbox::bundlePath() + "/Info.plist");
+    const auto info = pf::Sandbox::infoDictionary();
     if (!info || !info->isDict())
         return out;
     const auto& list = (*info)["UISupportedInterfaceOrientations"];

@@ -16,7 +16,7 @@ constexpr const char* kFolder = "PlumoResources.bundle/gamewall/";
 }
 
 pf::Font rowFont(double size) {
-    const auto info = pf::PropertyList::readFile(pf::Sandbox::bundlePath() + "/Info.plist");
+    const auto info = pf::Sandbox::infoDictionary();
     if (info && info->isDict()) {
         const auto& dict = info->asDict();
         const auto it = dict.find("PlumoGameWallFont");
