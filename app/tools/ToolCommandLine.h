@@ -49,25 +49,19 @@ inline int refuseCommandLine(const char* tool, const std::string& why) {
     return 2;
 }
 
-// A file the command line names, read whole before the tool makes anything; when it cannot be read,
-// one line says why in the system's words ("TOOL: cannot read PATH: No such file or directory").
-inline std::optional<std::string> readNamedFile(const char* tool, const std::string& path) {
-    std::string text;
-    int error = 0;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[65536];
-        std::size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            text.append(buffer, n);
-        if (std::ferror(file))
-            error = errno != 0 ? errno : EIO; // a folder opens, and fails here with EISDIR
-        std::fclose(file);
-    } else {
-        error = errno;
-    }
-    if (error == 0)
+// The most a file named on a command line may hold: an ad, a page, a template or a configuration,
+// none near the 16 MB an XML document may hold.
+constexpr std::size_t kNamedFileMaxBytes = 16u * 1024 * 1024;
+
+// A file the command line names, read whole before the tool makes anything, as the app reads its
+// own (a regular file only, never waiting on a pipe, under a bound); when it cannot be read, one
+// line says why ("TOOL: cannot read PATH: No such file or directory").
+inline std::optional<std::string> readNamedFile(const char* tool, const std::string& path,
+                                                std::size_t maxBytes = kNamedFileMaxBytes) {
+    std::string why;
+    if (auto text = pf::readFileText(path, maxBytes, &why))
         return text;
-    std::fprintf(stderr, "%s: cannot read %s: %s\n", tool, path.c_str(), std::strerror(error));
+    std::fprintf(stderr, "%s: cannot read %s: %s\n", tool, path.c_str(), why.c_str());
     return std::nullopt;
 }
 

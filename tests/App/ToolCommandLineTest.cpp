@@ -121,7 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A file that cannot be read is named with the system's reason.
         ToolOptionValueCase{"VastFileMissing", CORVO_TOOL_VAST_PLAY, "nosuch.xml",
                             "vast_play: cannot read nosuch.xml: No such file or directory"},
-        ToolOptionValueCase{"VastFileIsAFolder", CORVO_TOOL_VAST_PLAY, ".", "cannot read .: Is a directory"},
+        ToolOptionValueCase{"VastFileIsAFolder", CORVO_TOOL_VAST_PLAY, ".", "cannot read .: it is a folder"},
+        ToolOptionValueCase{"MraidAdIsADevice", CORVO_TOOL_MRAID_SHOW, "--shots shots /dev/zero",
+                            "cannot read /dev/zero: it is a device, not a regular file"},
         ToolOptionValueCase{"ConvertSourceMissing", CORVO_TOOL_CONVERT_SOUND, "missing.wav out.wav",
                             "convert_sound: cannot read missing.wav: No such file or directory"},
         ToolOptionValueCase{"ConvertDestinationFolderMissing", CORVO_TOOL_CONVERT_SOUND,
@@ -143,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A folder for pictures that cannot be made is refused before the tool starts anything.
         ToolOptionValueCase{"PlumoShotsCannotBeMade", CORVO_TOOL_PLUMO_DEMO,
                             "--backend http://127.0.0.1:9 --shots /proc/nope", "cannot write into /proc/nope: "},
-        ToolOptionValueCase{"MraidShotsCannotBeMade", CORVO_TOOL_MRAID_SHOW, "--shots /proc/nope /dev/null",
+        ToolOptionValueCase{"MraidShotsCannotBeMade", CORVO_TOOL_MRAID_SHOW, "--shots /proc/nope /etc/passwd",
                             "cannot write into /proc/nope: "},
         ToolOptionValueCase{"MraidAdMissing", CORVO_TOOL_MRAID_SHOW, "--shots shots nosuch.html",
                             "cannot read nosuch.html: No such file or directory"},
