@@ -175,7 +175,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // An ad whose media server is not listening fails as soon as its file cannot be opened: the player's
 // playback failure and the ad's Error URL are printed and the run ends with status 1.
-class VastPlayRunTest : public corvo::test::TestEnv {};
+class VastPlayRunTest : public corvo::test::TestEnv {
+protected:
+    // Plays the ad file as a user would; its exit status (-1 when it did not exit) and what it printed.
+    int playAd(const std::string& ad, std::string& printed) {
+        const std::string out = home() + "/out.txt";
+        const std::string command = std::string("CORVO_HOME='") + home() + "/sandbox' '" + CORVO_TOOL_VAST_PLAY +
+                                    "' '" + ad + "' >'" + out + "' 2>/dev/null </dev/null";
+        const int status = std::system(command.c_str());
+        printed = pf::readFileText(out).value_or("");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
 
 TEST_F(VastPlayRunTest, AMediaFileThatCannotBeOpenedEndsTheRunAsAFailure) {
     const corvo::test::RefusingPort closed;
@@ -187,13 +198,8 @@ TEST_F(VastPlayRunTest, AMediaFileThatCannotBeOpenedEndsTheRunAsAFailure) {
                 "/imp</Impression><Creatives><Creative><Linear><MediaFiles><MediaFile type=\"video/mp4\" "
                 "width=\"320\" height=\"180\">" +
                 base + "/clip.mp4</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>"));
-    const std::string out = home() + "/out.txt";
-    const std::string command = std::string("CORVO_HOME='") + home() + "/sandbox' '" + CORVO_TOOL_VAST_PLAY + "' '" +
-                                ad + "' >'" + out + "' 2>/dev/null </dev/null";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    const std::string printed = pf::readFileText(out).value_or("");
+    std::string printed;
+    EXPECT_EQ(playAd(ad, printed), 1);
     EXPECT_NE(printed.find("error: 8 (the media file could not be played)\n"), std::string::npos) << printed;
     EXPECT_NE(printed.find("request: " + base + "/error\n"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("/imp"), std::string::npos) << "nothing was shown:\n" << printed;
@@ -203,13 +209,8 @@ TEST_F(VastPlayRunTest, AMediaFileThatCannotBeOpenedEndsTheRunAsAFailure) {
 TEST_F(VastPlayRunTest, AFileThatIsNotXmlIsNamedForWhatIsWrongWithIt) {
     const std::string notes = home() + "/notes.md";
     ASSERT_TRUE(pf::writeFileAtomically(notes, std::string("# Notes\n\nNot an ad: <b>bold\n")));
-    const std::string out = home() + "/out.txt";
-    const std::string command = std::string("CORVO_HOME='") + home() + "/sandbox' '" + CORVO_TOOL_VAST_PLAY + "' '" +
-                                notes + "' >'" + out + "' 2>/dev/null </dev/null";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    const std::string printed = pf::readFileText(out).value_or("");
+    std::string printed;
+    EXPECT_EQ(playAd(notes, printed), 1);
     const std::string opening = "error: 1 (the ad is not well-formed XML: ";
     ASSERT_NE(printed.find(opening), std::string::npos) << printed;
     EXPECT_GT(printed.find(')', printed.find(opening)), printed.find(opening) + opening.size())
@@ -224,13 +225,8 @@ TEST_F(VastPlayRunTest, AnAdThatDeclaresAnythingIsRefusedAtOnce) {
     ASSERT_TRUE(pf::writeFileAtomically(
         ad, corvo::test::hostileXmlDefaultedAttributes("VAST", "<Ad id=\"a\"><InLine><Impression>"
                                                                "http://127.0.0.1:9/imp</Impression></InLine></Ad>")));
-    const std::string out = home() + "/out.txt";
-    const std::string command = std::string("CORVO_HOME='") + home() + "/sandbox' '" + CORVO_TOOL_VAST_PLAY + "' '" +
-                                ad + "' >'" + out + "' 2>/dev/null </dev/null";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    const std::string printed = pf::readFileText(out).value_or("");
+    std::string printed;
+    EXPECT_EQ(playAd(ad, printed), 1);
     EXPECT_NE(printed.find("error: 1 (the ad is not well-formed XML: the document declares an internal subset)"),
               std::string::npos)
         << printed;
