@@ -71,6 +71,20 @@ protected:
         ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return r->pages.size() + size_t(r->notFound) >= answers; }, 30));
     }
     void useLocations(const std::vector<std::string>& bases) { setAdAttributes({{"s2sTemplateURLs", bases}}); }
+    // A template whose download the server holds at its gate (none if it never arrives there).
+    std::shared_ptr<Y4S2STemplate> makeWithDownloadHeld() {
+        server.server().Get(R"(/.*)", [&](const httplib::Request&, httplib::Response& res) {
+            server.gate().wait();
+            res.set_content("x", "text/plain");
+        });
+        server.start();
+        useLocations({server.url("/a/")});
+        auto t = make();
+        t->requestTemplate();
+        if (!pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 1; }, 30))
+            return nullptr;
+        return t;
+    }
     std::shared_ptr<TemplateRecorder> recorder;
     S2SServer server;
 };
@@ -192,15 +206,8 @@ TEST_F(Y4S2STemplateTest, ATemplateThatUnpacksPastTheBoundIsNoPageAndIsNeverKept
 }
 
 TEST_F(Y4S2STemplateTest, CancelledDownloadsTellNothing) {
-    server.server().Get(R"(/.*)", [&](const httplib::Request&, httplib::Response& res) {
-        server.gate().wait();
-        res.set_content("x", "text/plain");
-    });
-    server.start();
-    useLocations({server.url("/a/")});
-    auto t = make();
-    t->requestTemplate();
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 1; }, 30));
+    auto t = makeWithDownloadHeld();
+    ASSERT_TRUE(t);
     t->cancelLoading();
     server.gate().open();
     pf::RunLoop::main().runUntil([&] { return recorder->answered(); }, 1);
@@ -211,15 +218,8 @@ TEST_F(Y4S2STemplateTest, CancelledDownloadsTellNothing) {
 // never answers; cancelLoading then stops the request now held. The same request handed over again
 // is kept.
 TEST_F(Y4S2STemplateTest, ANewRequestCancelsTheOneInFlightAndIsTheOneCancelled) {
-    server.server().Get(R"(/.*)", [&](const httplib::Request&, httplib::Response& res) {
-        server.gate().wait();
-        res.set_content("x", "text/plain");
-    });
-    server.start();
-    useLocations({server.url("/a/")});
-    auto t = make();
-    t->requestTemplate();
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 1; }, 30));
+    auto t = makeWithDownloadHeld();
+    ASSERT_TRUE(t);
     int otherAnswers = 0, thirdAnswers = 0;
     auto other = Y4AsyncHttpRequest::initWithStringURL(server.url("/other"));
     other->setCallbackSelector([&](Y4AsyncHttpRequest&) { ++otherAnswers; });
