@@ -2,8 +2,10 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 
 #include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/RunLoop.h"
@@ -155,14 +157,18 @@ struct SerialQueue::State {
 namespace {
 
 // The threads of runOnNewThread and of the serial queues. Exit waits for their running tasks before
-// the statics made until the first of them started are destroyed. Lives for the process: a thread
-// left behind after the bound still ends through it.
+// the statics made until the first of them started are destroyed, and joins the threads: one that has
+// left its loop still runs the libraries' per-thread clean-up (the TLS library's among them), which
+// must be over before exit frees those libraries. Lives for the process: a thread left behind after the
+// bound still ends through it.
 struct DispatchQueueThreads {
     std::mutex mutex;
     std::condition_variable ended;
     bool exiting = false;
     int live = 0;
     std::vector<std::shared_ptr<SerialQueue::State>> serialQueues;
+    std::map<std::thread::id, std::thread> running;
+    std::vector<std::thread> finished; // left their loop, not joined yet: the next start or exit joins them
 };
 
 DispatchQueueThreads& dispatchQueueThreads() {
@@ -190,6 +196,24 @@ void closeSerialQueue(SerialQueue::State& state) {
         BackgroundWork::end();
 }
 
+// Joins the threads that have left their loop; a thread among them that calls this from its own end
+// (a clean-up that starts a thread or exits) is left where it was.
+void joinEndedDispatchQueueThreads(DispatchQueueThreads& threads) {
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard lock(threads.mutex);
+        ended.swap(threads.finished);
+        const auto self = std::find_if(ended.begin(), ended.end(),
+                                       [](const std::thread& t) { return t.get_id() == std::this_thread::get_id(); });
+        if (self != ended.end()) {
+            threads.finished.push_back(std::move(*self));
+            ended.erase(self);
+        }
+    }
+    for (auto& thread : ended)
+        thread.join();
+}
+
 void stopDispatchQueueThreadsAtExit() {
     auto& threads = dispatchQueueThreads();
     std::vector<std::shared_ptr<SerialQueue::State>> queues;
@@ -203,26 +227,39 @@ void stopDispatchQueueThreadsAtExit() {
     queues.clear();
     // A task that calls exit() waits for every thread but its own.
     const int own = t_dispatchQueueThread ? 1 : 0;
-    std::unique_lock lock(threads.mutex);
-    threads.ended.wait_for(lock, std::chrono::duration<double>(kDispatchQueueThreadsExitWait),
-                           [&] { return threads.live <= own; });
+    {
+        std::unique_lock lock(threads.mutex);
+        threads.ended.wait_for(lock, std::chrono::duration<double>(kDispatchQueueThreadsExitWait),
+                               [&] { return threads.live <= own; });
+    }
+    // Those still running past the bound stay behind, never joined.
+    joinEndedDispatchQueueThreads(threads);
 }
 
-// Counts a thread about to start (and its serial queue); false once exit has begun.
-bool admitDispatchQueueThread(const std::shared_ptr<SerialQueue::State>& serialQueue) {
+// Starts a thread on fn, counted (with its serial queue) until dispatchQueueThreadEnded; false once
+// exit has begun.
+bool startDispatchQueueThread(const std::shared_ptr<SerialQueue::State>& serialQueue, std::function<void()> fn) {
     // Registered when the first thread starts, so the wait runs before the statics made until then go.
     static const bool s_stopAtExitRegistered = std::atexit(stopDispatchQueueThreadsAtExit) == 0;
     (void)s_stopAtExitRegistered;
     auto& threads = dispatchQueueThreads();
-    std::lock_guard lock(threads.mutex);
-    if (threads.exiting)
-        return false;
-    ++threads.live;
-    if (serialQueue)
-        threads.serialQueues.push_back(serialQueue);
+    {
+        std::lock_guard lock(threads.mutex);
+        if (threads.exiting)
+            return false;
+        // Started under the lock, so that its end always finds it among the running.
+        std::thread thread(std::move(fn));
+        const auto id = thread.get_id();
+        threads.running.emplace(id, std::move(thread));
+        ++threads.live;
+        if (serialQueue)
+            threads.serialQueues.push_back(serialQueue);
+    }
+    joinEndedDispatchQueueThreads(threads);
     return true;
 }
 
+// The thread's last step of its own: from here on only its end remains, which a join waits for.
 void dispatchQueueThreadEnded(const SerialQueue::State* serialQueue) {
     auto& threads = dispatchQueueThreads();
     {
@@ -230,6 +267,10 @@ void dispatchQueueThreadEnded(const SerialQueue::State* serialQueue) {
         --threads.live;
         if (serialQueue)
             std::erase_if(threads.serialQueues, [&](const auto& queue) { return queue.get() == serialQueue; });
+        if (const auto it = threads.running.find(std::this_thread::get_id()); it != threads.running.end()) {
+            threads.finished.push_back(std::move(it->second));
+            threads.running.erase(it);
+        }
     }
     threads.ended.notify_all();
 }
@@ -262,12 +303,10 @@ void serialQueueLoop(const std::shared_ptr<SerialQueue::State>& state) {
 } // namespace
 
 SerialQueue::SerialQueue(std::string label) : DispatchQueue(std::move(label)), m_state(std::make_shared<State>()) {
-    if (!admitDispatchQueueThread(m_state)) {
+    if (!startDispatchQueueThread(m_state, [state = m_state] { serialQueueLoop(state); })) {
         m_state->closed = true;
         m_state->done = true;
-        return;
     }
-    std::thread([state = m_state] { serialQueueLoop(state); }).detach();
 }
 
 SerialQueue::~SerialQueue() {
@@ -317,10 +356,8 @@ void SerialQueue::sync(std::function<void()> fn) {
 }
 
 void runOnNewThread(std::function<void()> fn, double priority) {
-    if (!admitDispatchQueueThread(nullptr))
-        return;
     BackgroundWork::begin();
-    std::thread([fn = std::move(fn), priority]() mutable {
+    const bool started = startDispatchQueueThread(nullptr, [fn = std::move(fn), priority]() mutable {
         t_dispatchQueueThread = true;
         // Map the 0..1 thread priority onto nice values; lowering needs no privilege.
         if (priority < 0.5)
@@ -329,7 +366,9 @@ void runOnNewThread(std::function<void()> fn, double priority) {
         fn = nullptr;
         BackgroundWork::end();
         dispatchQueueThreadEnded(nullptr);
-    }).detach();
+    });
+    if (!started)
+        BackgroundWork::end();
 }
 
 } // namespace pf

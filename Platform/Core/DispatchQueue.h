@@ -3,8 +3,9 @@
 // serial queues. Background queues run on threads of their own. The global queues live for the
 // process; at exit they drop the tasks not begun and join their workers once the running tasks end,
 // before the statics made until their first use are destroyed. Serial queues still alive at exit and
-// threads of runOnNewThread are held the same way: exit drops their tasks not begun and waits for the
-// running ones (bounded, so a task stuck waiting for the main thread cannot hold the exit up for ever).
+// threads of runOnNewThread are held the same way: exit drops their tasks not begun, waits for the
+// running ones (bounded, so a task stuck waiting for the main thread cannot hold the exit up for ever)
+// and joins the threads that have ended, whose libraries' per-thread clean-up may still be running.
 #include <condition_variable>
 #include <deque>
 #include <functional>

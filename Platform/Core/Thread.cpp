@@ -13,8 +13,10 @@ struct Thread::Slot {
     std::condition_variable cv;
     std::function<void()> body;
     bool given = false;
-    bool finished = false;
     std::thread::id id;
+    // The owner's to join or detach: a join waits for the thread's own end too, the libraries'
+    // per-thread clean-up after the body (the TLS library's among them).
+    std::thread thread;
 };
 
 namespace {
@@ -34,17 +36,12 @@ void runSlot(const std::shared_ptr<Thread::Slot>& slot) {
         body = std::move(slot->body);
     }
     body();
-    body = nullptr; // what it holds goes before a joiner goes on
-    std::lock_guard lock(slot->mutex);
-    slot->finished = true;
-    slot->cv.notify_all();
 }
 
 std::shared_ptr<Thread::Slot> startSlot() {
     auto slot = std::make_shared<Thread::Slot>();
-    std::thread thread([slot] { runSlot(slot); });
-    slot->id = thread.get_id();
-    thread.detach();
+    slot->thread = std::thread([slot] { runSlot(slot); });
+    slot->id = slot->thread.get_id();
     return slot;
 }
 
@@ -90,9 +87,7 @@ void Thread::join() {
         throw std::system_error(std::make_error_code(std::errc::invalid_argument), "not joinable");
     if (m_id == std::this_thread::get_id())
         throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur), "join on itself");
-    std::unique_lock lock(m_slot->mutex);
-    m_slot->cv.wait(lock, [&] { return m_slot->finished; });
-    lock.unlock();
+    m_slot->thread.join();
     m_slot.reset();
     m_id = {};
 }
@@ -100,6 +95,7 @@ void Thread::join() {
 void Thread::detach() {
     if (!m_slot)
         throw std::system_error(std::make_error_code(std::errc::invalid_argument), "not joinable");
+    m_slot->thread.detach();
     m_slot.reset();
     m_id = {};
 }

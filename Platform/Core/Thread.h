@@ -25,7 +25,7 @@ public:
 
     bool joinable() const { return m_slot != nullptr; }
     std::thread::id get_id() const { return m_id; }
-    // Waits for body to return.
+    // Waits for body to return and the thread to end.
     void join();
     void detach();
 

@@ -12,16 +12,26 @@
 #include "PlumoSdk/Common/Core/PlumoSdkShutdown.h"
 
 struct PlumoOperationQueue::State {
+    ~State() {
+        // Only left behind: a worker past the stop's bound, or the last holder being a worker itself.
+        for (auto& worker : workers)
+            if (worker.joinable())
+                worker.detach();
+    }
     std::mutex mutex;
     std::condition_variable cv;
     std::condition_variable idleCv;
     std::deque<std::function<void()>> operations;
     int running = 0;
     int threads = 0;
+    int joining = 0; // threads a stop has taken to join and not joined yet
     int maxConcurrent = 1;
     bool suspended = false;
     bool stopping = false;
     std::weak_ptr<PlumoOperationQueue> owner;
+    // Joined by the stop: a thread that has left its loop still runs the libraries' per-thread
+    // clean-up (the TLS library's among them), which must be over before the process frees them.
+    std::vector<std::thread> workers;
 };
 
 namespace {
@@ -114,27 +124,42 @@ void PlumoOperationQueue::stopState(State& state) {
 void PlumoOperationQueue::waitForThreads(State& state, std::chrono::steady_clock::time_point until) {
     // Threads hold the state, not the queue, and leave once their operation ends. Off the queue's own
     // threads, wait for that (bounded: an operation stuck waiting for the main thread is left behind),
-    // so nothing of the queue still runs once its owner is gone, at exit as well.
+    // then join them, so nothing of the queue still runs once its owner is gone, at exit as well.
     const int own = t_currentState == &state ? 1 : 0;
+    std::vector<std::thread> ended;
+    {
+        std::unique_lock lock(state.mutex);
+        if (!state.idleCv.wait_until(lock, until, [&] { return state.threads <= own; }))
+            return;
+        const auto self = std::this_thread::get_id();
+        std::vector<std::thread> kept;
+        for (auto& worker : state.workers)
+            (worker.get_id() == self ? kept : ended).push_back(std::move(worker));
+        state.workers = std::move(kept);
+        state.joining += static_cast<int>(ended.size());
+    }
+    for (auto& worker : ended)
+        worker.join();
     std::unique_lock lock(state.mutex);
-    state.idleCv.wait_until(lock, until, [&] { return state.threads <= own; });
+    state.joining -= static_cast<int>(ended.size());
+    state.idleCv.notify_all();
+    // A stop beside another one (the process's end and an owner's) returns once the other's joins are done.
+    state.idleCv.wait_until(lock, until, [&] { return state.joining == 0; });
 }
 
 void PlumoOperationQueue::addOperation(std::function<void()> fn) {
-    bool spawn = false;
     {
         std::lock_guard lock(m_state->mutex);
         if (m_state->stopping)
             return;
         pf::BackgroundWork::begin();
         m_state->operations.push_back(std::move(fn));
+        // Started under the lock, so that a stop always finds the thread it has to join.
         if (m_state->threads < m_state->maxConcurrent) {
+            m_state->workers.emplace_back(workerLoop, m_state);
             ++m_state->threads;
-            spawn = true;
         }
     }
-    if (spawn)
-        std::thread(workerLoop, m_state).detach();
     m_state->cv.notify_one();
 }
 

@@ -24,12 +24,16 @@ struct DispatchQueueTestWitness {
 // nobody destroys; the task goes on once exit is under way, watches a static made before the queue
 // for a while and ends its count. Exit waits for the task before it destroys that static, so the child
 // exits 0 (a crash, a sanitizer report or the task seeing the static go fail it). A task queued behind
-// it on the serial queue is dropped, not run (running it would end the child with 4).
+// it on the serial queue is dropped, not run (running it would end the child with 4). In the cases
+// "AtThreadEnd" the task itself returns at once and the watching is the clean-up its thread runs as it
+// ends, after the queue's own loop (as TLS libraries free their per-thread state): exit waits for that
+// as well.
 enum class DispatchQueueExitThread { GlobalQueue, NewThread, SerialQueue };
 
 struct DispatchQueueExitCase {
     const char* name;
     DispatchQueueExitThread thread;
+    bool atThreadEnd = false;
 };
 
 class DispatchQueueExitTest : public ::testing::TestWithParam<DispatchQueueExitCase> {};
@@ -46,24 +50,48 @@ struct DispatchQueueExitTestLastOut {
     }
 };
 
+DispatchQueueTestWitness* g_dispatchQueueExitTestWitness = nullptr;
+
+// What the task watches: from exit's start, for a while, the static must stay.
+void dispatchQueueExitTestWatch() {
+    while (!g_dispatchQueueExitTestExiting)
+        std::this_thread::yield();
+    // Statics go within microseconds of exit's start when nothing holds them back.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until)
+        if (!g_dispatchQueueExitTestWitness->alive)
+            _exit(3);
+    g_dispatchQueueExitTestTaskDone = true;
+}
+
+// The clean-up a thread runs as it ends, once armed.
+struct DispatchQueueExitTestThreadEnd {
+    bool armed = false;
+    ~DispatchQueueExitTestThreadEnd() {
+        if (armed)
+            dispatchQueueExitTestWatch();
+    }
+};
+thread_local DispatchQueueExitTestThreadEnd t_dispatchQueueExitTestThreadEnd;
+
 TEST_P(DispatchQueueExitTest, ExitWaitsForTheRunningTask) {
     GTEST_FLAG_SET(death_test_style, "threadsafe"); // a child of its own: queues and all start fresh
     const auto thread = GetParam().thread;
+    const bool atThreadEnd = GetParam().atThreadEnd;
     EXPECT_EXIT(
         {
             static DispatchQueueExitTestLastOut s_lastOut;
             static DispatchQueueTestWitness s_witness;
+            g_dispatchQueueExitTestWitness = &s_witness;
             std::atomic<bool> started{false};
-            auto task = [&started] {
+            auto task = [&] { // the child never leaves this block
+                if (atThreadEnd) {
+                    t_dispatchQueueExitTestThreadEnd.armed = true;
+                    started = true;
+                    return;
+                }
                 started = true;
-                while (!g_dispatchQueueExitTestExiting)
-                    std::this_thread::yield();
-                // Statics go within microseconds of exit's start when nothing holds them back.
-                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-                while (std::chrono::steady_clock::now() < until)
-                    if (!s_witness.alive)
-                        _exit(3);
-                g_dispatchQueueExitTestTaskDone = true;
+                dispatchQueueExitTestWatch();
             };
             if (thread == DispatchQueueExitThread::GlobalQueue) {
                 pf::DispatchQueue::global().async(task);
@@ -73,7 +101,8 @@ TEST_P(DispatchQueueExitTest, ExitWaitsForTheRunningTask) {
                 // Reachable for the whole run and never destroyed, as a queue its owner leaks.
                 static auto* s_queue = new std::shared_ptr<pf::DispatchQueue>(pf::DispatchQueue::serial("exit"));
                 (*s_queue)->async(task);
-                (*s_queue)->async([] { _exit(4); });
+                if (!atThreadEnd)
+                    (*s_queue)->async([] { _exit(4); });
             }
             while (!started)
                 std::this_thread::yield();
@@ -84,10 +113,14 @@ TEST_P(DispatchQueueExitTest, ExitWaitsForTheRunningTask) {
         ::testing::ExitedWithCode(0), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, DispatchQueueExitTest,
-                         ::testing::Values(DispatchQueueExitCase{"GlobalQueue", DispatchQueueExitThread::GlobalQueue},
-                                           DispatchQueueExitCase{"NewThread", DispatchQueueExitThread::NewThread},
-                                           DispatchQueueExitCase{"SerialQueue", DispatchQueueExitThread::SerialQueue}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Threads, DispatchQueueExitTest,
+    ::testing::Values(DispatchQueueExitCase{"GlobalQueue", DispatchQueueExitThread::GlobalQueue},
+                      DispatchQueueExitCase{"NewThread", DispatchQueueExitThread::NewThread},
+                      DispatchQueueExitCase{"SerialQueue", DispatchQueueExitThread::SerialQueue},
+                      DispatchQueueExitCase{"GlobalQueueAtThreadEnd", DispatchQueueExitThread::GlobalQueue, true},
+                      DispatchQueueExitCase{"NewThreadAtThreadEnd", DispatchQueueExitThread::NewThread, true},
+                      DispatchQueueExitCase{"SerialQueueAtThreadEnd", DispatchQueueExitThread::SerialQueue, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

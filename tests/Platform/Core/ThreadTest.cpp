@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -57,4 +58,30 @@ TEST(ThreadTest, WithoutSparesANewThreadRunsAndAMovedHandleCarriesIt) {
     EXPECT_FALSE(detached.joinable());
     gate->wait();
     EXPECT_TRUE(*ran);
+}
+
+namespace {
+std::atomic<bool> g_threadTestEndDone{false};
+
+// The clean-up a thread runs as it ends, after its body (as TLS libraries free their per-thread state);
+// it takes a while.
+struct ThreadTestThreadEnd {
+    bool armed = false;
+    ~ThreadTestThreadEnd() {
+        if (!armed)
+            return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        g_threadTestEndDone = true;
+    }
+};
+thread_local ThreadTestThreadEnd t_threadTestThreadEnd;
+} // namespace
+
+TEST(ThreadTest, JoinWaitsForTheThreadsOwnEndAfterItsBody) {
+    g_threadTestEndDone = false;
+    pf::Thread thread([] { t_threadTestThreadEnd.armed = true; });
+    thread.join();
+    EXPECT_TRUE(g_threadTestEndDone);
 }

@@ -300,6 +300,11 @@ TEST_F(PlumoImageCacheTest, TheProcessEndsCleanlyWhilePicturesAreStillDownloadin
                 for (int i = 0; i < 1000; ++i)
                     cache.precacheImage(secure->url("/icon/" + std::to_string(i) + ".png"));
                 pf::RunLoop::main().runUntil([&] { return served >= 30; });
+                // The test's server stops first at exit (the SDK's transfers still in flight): its threads
+                // would otherwise go on serving while exit frees its HTTP library's statics under them.
+                static corvo::test::LocalHttpServer* s_server = nullptr;
+                s_server = secure;
+                std::atexit([] { s_server->stop(); });
                 std::exit(served >= 30 ? 0 : 3);
             },
             ::testing::ExitedWithCode(0), "");
