@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
+#include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
@@ -129,7 +131,12 @@ void PlumoImageView::setImageWithContentMode(std::shared_ptr<pf::Image> image, i
         });
         pf::DispatchQueue::global().async([showBlurred, image] {
             auto blurred = blurImageWithStrength(*image, 8.0);
-            pf::RunLoop::main().postAndWait([showBlurred, blurred]() mutable { showBlurred(blurred); });
+            // Handed over, not waited for: a worker waiting on the main thread would hold the queue's
+            // stop at exit for its whole bound. The picture counts as background work until it is shown
+            // or the loop drops it.
+            pf::BackgroundWork::begin();
+            const std::shared_ptr<void> counted(nullptr, [](void*) { pf::BackgroundWork::end(); });
+            pf::RunLoop::main().post([showBlurred, blurred, counted]() mutable { showBlurred(blurred); });
         });
         return;
     }
