@@ -146,8 +146,6 @@ TEST_F(Y4SharingProgressViewsLinkTest, LinkMyAccountOpensTheChannelPageAndStepsB
     EXPECT_EQ(current(), sharing->mainState()) << "back through the editor to the destinations";
 }
 
-} // namespace
-
 TEST_F(Y4SharingProgressViewsTest, SignInNotSetUpIsSaidInOneLine) {
     const ErrorCase cases[] = {
         {"YouTube", false, "YT", Y4ShareTypeVideo,
@@ -167,3 +165,5 @@ TEST_F(Y4SharingProgressViewsTest, SignInNotSetUpIsSaidInOneLine) {
         EXPECT_EQ(alert->message().find('\n'), std::string::npos);
     }
 }
+
+} // namespace

@@ -105,8 +105,9 @@ TEST_F(FileUtilsTest, AWriteReplacesOnlyARegularFile) {
         // In place, a file of two names is refused as a link is; a new file takes the name's place.
         errno = 0;
         EXPECT_EQ(write(dir + "/hard", "new"), how == writers[0].first) << how;
-        if (how != writers[0].first)
+        if (how != writers[0].first) {
             EXPECT_EQ(errno, EEXIST);
+        }
         EXPECT_EQ(pf::readFileText(outside), "outside") << how;
         EXPECT_TRUE(fs::is_fifo(dir + "/pipe")) << how;
         EXPECT_TRUE(fs::is_symlink(dir + "/link")) << how;

@@ -86,16 +86,20 @@ TEST_P(UserDefaultsDamagedTest, IsSetAsideOnceAndTheNextSaveSticks) {
     const std::string path = d.filePath();
     namespace fs = std::filesystem;
     const DamagedStoreKind kind = GetParam().kind;
-    if (kind == DamagedStoreKind::Bytes)
+    if (kind == DamagedStoreKind::Bytes) {
         ASSERT_TRUE(pf::writeFileAtomically(path, std::string(GetParam().bytes)));
-    if (kind == DamagedStoreKind::Folder)
+    }
+    if (kind == DamagedStoreKind::Folder) {
         ASSERT_TRUE(pf::createDirectories(path + "/inside"));
-    if (kind == DamagedStoreKind::Pipe)
+    }
+    if (kind == DamagedStoreKind::Pipe) {
         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
     if (kind == DamagedStoreKind::ZeroDevice)
         fs::create_symlink("/dev/zero", path);
-    if (kind == DamagedStoreKind::Oversize)
+    if (kind == DamagedStoreKind::Oversize) {
         ASSERT_TRUE(pf::writeFileAtomically(path, std::string(UserDefaults::kMaxFileBytes + 1, ' ')));
+    }
     d.reload();
     corvo::test::LogCapture log;
     EXPECT_FALSE(d.objectForKey("keep"));
@@ -113,16 +117,21 @@ TEST_P(UserDefaultsDamagedTest, IsSetAsideOnceAndTheNextSaveSticks) {
     for (const auto& e : std::filesystem::directory_iterator(aside))
         kept.push_back(e.path().string());
     ASSERT_EQ(kept.size(), 1u);
-    if (kind == DamagedStoreKind::Bytes)
+    if (kind == DamagedStoreKind::Bytes) {
         EXPECT_EQ(pf::readFileText(kept[0]).value_or(""), GetParam().bytes);
-    if (kind == DamagedStoreKind::Folder)
+    }
+    if (kind == DamagedStoreKind::Folder) {
         EXPECT_TRUE(pf::isDirectory(kept[0] + "/inside"));
-    if (kind == DamagedStoreKind::Pipe)
+    }
+    if (kind == DamagedStoreKind::Pipe) {
         EXPECT_TRUE(fs::is_fifo(kept[0]));
-    if (kind == DamagedStoreKind::ZeroDevice)
+    }
+    if (kind == DamagedStoreKind::ZeroDevice) {
         EXPECT_TRUE(fs::is_symlink(kept[0]));
-    if (kind == DamagedStoreKind::Oversize)
+    }
+    if (kind == DamagedStoreKind::Oversize) {
         EXPECT_EQ(fs::file_size(kept[0]), UserDefaults::kMaxFileBytes + 1);
+    }
 
     // The next start reads what was saved.
     d.reload();

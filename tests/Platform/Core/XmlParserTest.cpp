@@ -85,8 +85,9 @@ TEST_P(XmlParserHostileTest, IsRefusedBeforeItsElements) {
     EXPECT_EQ(parser.parserError()->code, GetParam().code) << parser.parserError()->message;
     for (const auto& event : recorder.events)
         EXPECT_EQ(event.find("a299="), std::string::npos) << event;
-    if (GetParam().code == pf::XmlParser::kErrorInternalSubset)
+    if (GetParam().code == pf::XmlParser::kErrorInternalSubset) {
         EXPECT_EQ(recorder.events, std::vector<std::string>{"start"});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(XmlParser, XmlParserHostileTest, testing::ValuesIn(corvo::test::hostileXmlCases()),

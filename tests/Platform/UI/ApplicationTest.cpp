@@ -169,9 +169,10 @@ TEST_F(ApplicationTest, TheBundleCanLaunchWithoutTheStatusBar) {
     for (const bool hides : {false, true}) {
         SCOPED_TRACE(hides ? "hides" : "says nothing");
         app.setStatusBarHidden(false);
-        if (hides)
+        if (hides) {
             ASSERT_TRUE(writeFileAtomically(bundle + "/Info.plist",
                                             PropertyList::toXml(Plist(PlistDict{{"UIStatusBarHidden", Plist(true)}}))));
+        }
         events.clear();
         app.finishLaunching();
         EXPECT_EQ(app.isStatusBarHidden(), hides);
