@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -21,6 +23,17 @@ std::mutex g_maskMutex;
 bool g_maskSet = false;
 std::shared_ptr<pf::Image> g_mask;
 
+// Views holding a picture fetched from an address, the least lately seen first (main thread).
+std::list<PlumoImageView*> g_heldViews;
+std::size_t g_heldBytes = 0;
+std::size_t g_maxHeldBytes = PlumoImageView::kMaxHeldPictureBytes;
+// The display generation when an image view was last drawn on screen: the views seen then are the
+// ones a trim leaves alone.
+std::uint64_t g_latestFrame = 0;
+// One grey tile per size: a wall's rows are alike, so a thousand offers share one.
+std::map<std::pair<int, int>, std::shared_ptr<pf::Image>> g_placeholders;
+constexpr std::size_t kMaxPlaceholderSizes = 16;
+
 pf::ContentMode modeFor(int mode) {
     switch (mode) {
     case 1:
@@ -38,6 +51,19 @@ pf::ContentMode modeFor(int mode) {
 PlumoImageView::PlumoImageView(const pf::Rect& frame, bool withMask, bool withBlur)
     : pf::View(frame), m_retinaImages(PlumoUtilsUI::isRetinaDisplay()), m_withMask(withMask), m_withBlur(withBlur) {
     setUserInteractionEnabled(false);
+}
+
+PlumoImageView::~PlumoImageView() {
+    release();
+}
+
+std::size_t PlumoImageView::heldPictureBytes() {
+    return g_heldBytes;
+}
+
+void PlumoImageView::setMaxHeldPictureBytesForTests(std::size_t bytes) {
+    g_maxHeldBytes = bytes;
+    trim(nullptr);
 }
 
 void PlumoImageView::setMaskImage(const std::string& name) {
@@ -61,6 +87,7 @@ void PlumoImageView::resetMaskForTests() {
 
 void PlumoImageView::setImageUrlWithContentMode(const std::optional<std::string>& url, int contentMode) {
     m_imgUrl = url;
+    m_urlContentMode = contentMode;
     // The grey tile stands in until the picture arrives, and for good when there is none to fetch. Not
     // where the picture's own shape sets the frame (aspect fit), nor under a blur that would race it.
     const bool placeholder = contentMode != kModeAspectFit && !m_withBlur;
@@ -70,14 +97,23 @@ void PlumoImageView::setImageUrlWithContentMode(const std::optional<std::string>
         return;
     }
     showSpinner(true);
+    fetch(contentMode);
+}
+
+void PlumoImageView::fetch(int contentMode) {
     PlumoImageCache::sharedCache().imageFromCacheOrDownloadIt(
-        url, m_lifetime.guard([this, contentMode](std::shared_ptr<pf::Image> image,
-                                                  const std::optional<std::string>& asked) {
+        m_imgUrl, m_lifetime.guard([this, contentMode](std::shared_ptr<pf::Image> image,
+                                                       const std::optional<std::string>& asked) {
             if (m_imgUrl != asked)
                 return; // the view moved on to another URL
             // A picture that cannot be had (a 404, no network, not an image) ends the wait too.
             showSpinner(false);
             setImageWithContentMode(image ? image : placeholderImage(), contentMode);
+            // A blurred backdrop is one picture on its screen, made anew from the original: not held.
+            if (image && !m_withBlur) {
+                hold(image->byteCost());
+                trim(this);
+            }
             const std::string shown = image ? "<Image: {" + std::to_string(std::lround(image->size().width)) + ", " +
                                                   std::to_string(std::lround(image->size().height)) + "}>"
                                             : std::string("(null)");
@@ -86,7 +122,57 @@ void PlumoImageView::setImageUrlWithContentMode(const std::optional<std::string>
         }));
 }
 
+void PlumoImageView::hold(std::size_t bytes) {
+    release();
+    m_heldPlace = g_heldViews.insert(g_heldViews.end(), this);
+    m_heldBytes = std::max<std::size_t>(bytes, 1);
+    g_heldBytes += m_heldBytes;
+}
+
+void PlumoImageView::release() {
+    if (!m_heldBytes)
+        return;
+    g_heldViews.erase(m_heldPlace);
+    g_heldBytes -= m_heldBytes;
+    m_heldBytes = 0;
+}
+
+void PlumoImageView::giveBack() {
+    setImageWithContentMode(m_urlContentMode != kModeAspectFit ? placeholderImage() : nullptr, m_urlContentMode);
+    m_gaveBack = true;
+}
+
+void PlumoImageView::trim(const PlumoImageView* keep) {
+    for (auto it = g_heldViews.begin(); g_heldBytes > g_maxHeldBytes && it != g_heldViews.end();) {
+        PlumoImageView* view = *it++;
+        if (view == keep || (g_latestFrame && view->m_seenInFrame == g_latestFrame))
+            continue;
+        view->giveBack();
+    }
+}
+
+void PlumoImageView::draw(pf::Canvas& canvas, const pf::Rect& rect) {
+    pf::View::draw(canvas, rect);
+    // Views with subviews are asked to draw also where their part of the screen is not painted.
+    if (!rect.intersects(canvas.clipBounds()))
+        return;
+    g_latestFrame = pf::View::displayGeneration();
+    m_seenInFrame = g_latestFrame;
+    if (m_heldBytes)
+        g_heldViews.splice(g_heldViews.end(), g_heldViews, m_heldPlace);
+    if (m_gaveBack && m_imgUrl) {
+        m_gaveBack = false;
+        // Not while the tree is being drawn: the picture comes back on the next turn.
+        pf::RunLoop::main().post(m_lifetime.guard([this] {
+            if (!m_heldBytes && m_imgUrl)
+                fetch(m_urlContentMode);
+        }));
+    }
+}
+
 void PlumoImageView::setImageWithContentMode(std::shared_ptr<pf::Image> image, int contentMode) {
+    release();
+    m_gaveBack = false;
     if (image && !m_imgView) {
         if (contentMode == kModeAspectFit) {
             const pf::Rect b = bounds();
@@ -155,14 +241,19 @@ std::shared_ptr<pf::Image> PlumoImageView::placeholderImage() const {
     if (size.width < 1 || size.height < 1)
         return nullptr;
     constexpr double kScale = 2;
-    pf::Canvas canvas(static_cast<int>(size.width * kScale), static_cast<int>(size.height * kScale), kScale);
+    const std::pair<int, int> pixels{static_cast<int>(size.width * kScale), static_cast<int>(size.height * kScale)};
+    if (const auto it = g_placeholders.find(pixels); it != g_placeholders.end())
+        return it->second;
+    pf::Canvas canvas(pixels.first, pixels.second, kScale);
     canvas.clear();
     const double side = std::min(size.width, size.height);
     canvas.fillRoundedRect({0, 0, size.width, size.height}, side * 0.18, pf::Color::rgb(221, 224, 231));
     const double mark = side * 0.36;
     canvas.fillRoundedRect({(size.width - mark) / 2, (size.height - mark) / 2, mark, mark}, mark * 0.2,
                            pf::Color::rgb(179, 186, 202));
-    return canvas.makeImage();
+    if (g_placeholders.size() >= kMaxPlaceholderSizes)
+        g_placeholders.clear();
+    return g_placeholders[pixels] = canvas.makeImage();
 }
 
 void PlumoImageView::show(std::shared_ptr<pf::Image> image) {

@@ -2,8 +2,14 @@
 // A view that shows an image loaded from a URL through the shared image cache, with a grey spinner
 // while it loads and, optionally, the shared icon mask or a blur (strength 8, faded in over 0.5 s).
 // It takes no touches. An answer for a URL the view no longer shows is ignored; a picture that cannot
-// be loaded stops the spinner and shows a drawn placeholder. Main thread only.
+// be loaded stops the spinner and shows a drawn placeholder. The pictures that views fetched from
+// addresses are held within one byte bound for the whole process, so a wall of many offers costs no
+// more than the bound: past it, the views drawn least lately give theirs back (the placeholder shows)
+// and fetch it again from the picture cache when they are drawn once more. Main thread only.
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,12 +28,23 @@ public:
 protected:
     friend class pf::View;
     explicit PlumoImageView(const pf::Rect& frame, bool withMask = false, bool withBlur = false);
+    // Notes that the view was seen, and fetches a picture it gave back.
+    void draw(pf::Canvas& canvas, const pf::Rect& rect) override;
 
 public:
+    ~PlumoImageView() override;
     // The first call loads the named bundle image and makes it the mask of every masked view.
     static void setMaskImage(const std::string& name);
     static std::shared_ptr<pf::Image> maskImage();
     static void resetMaskForTests();
+
+    // The decoded pictures fetched from addresses that image views hold, all together, at most (the
+    // views drawn in the latest frame keep theirs even past it).
+    static constexpr std::size_t kMaxHeldPictureBytes = 48u << 20;
+    static std::size_t heldPictureBytes();
+    static void setMaxHeldPictureBytesForTests(std::size_t bytes);
+    // True while the view shows the picture of its address (not given back, not still loading).
+    bool holdsPicture() const { return m_heldBytes > 0; }
 
     void setImageUrl(const std::optional<std::string>& url) { setImageUrlWithContentMode(url, kModeAspectFill); }
     void setImageUrlWithContentMode(const std::optional<std::string>& url, int contentMode);
@@ -63,6 +80,11 @@ public:
 
 private:
     void show(std::shared_ptr<pf::Image> image);
+    void fetch(int contentMode);
+    void hold(std::size_t bytes);
+    void release();
+    void giveBack();
+    static void trim(const PlumoImageView* keep);
     // Puts replacement where old is among the subviews (old leaves), else adds it with add.
     void replaceSubview(const std::shared_ptr<pf::View>& old, const std::shared_ptr<pf::View>& replacement,
                         const std::function<void(const std::shared_ptr<pf::View>&)>& add);
@@ -74,5 +96,10 @@ private:
     std::shared_ptr<pf::ImageView> m_imgView;
     std::shared_ptr<pf::ActivityIndicatorView> m_spinner;
     std::optional<std::string> m_imgUrl;
+    int m_urlContentMode = kModeAspectFill;
+    std::size_t m_heldBytes = 0;
+    std::list<PlumoImageView*>::iterator m_heldPlace;
+    std::uint64_t m_seenInFrame = 0;
+    bool m_gaveBack = false;
     pf::Lifetime m_lifetime;
 };

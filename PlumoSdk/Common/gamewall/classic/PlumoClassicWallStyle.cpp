@@ -2,6 +2,10 @@
 
 #include <cairo.h>
 
+#include <map>
+#include <mutex>
+#include <utility>
+
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Sandbox.h"
@@ -49,6 +53,8 @@ pf::Color darkGold() {
     return pf::Color::rgb(196, 130, 20);
 }
 
+std::shared_ptr<pf::Image> drawClassicWallPicture(const std::string& name, double k);
+
 void drawCoin(pf::Canvas& canvas, const pf::Rect& r) {
     canvas.fillEllipse(r, darkGold());
     const double rim = r.size.width * 0.1;
@@ -59,6 +65,19 @@ void drawCoin(pf::Canvas& canvas, const pf::Rect& r) {
 
 std::shared_ptr<pf::Image> drawnPicture(const std::string& name) {
     const double k = s();
+    // Every row of a wall asks for the same few pictures: each is drawn once per name and size.
+    static std::mutex drawnLock;
+    static std::map<std::pair<std::string, double>, std::shared_ptr<pf::Image>> drawn;
+    std::lock_guard guard(drawnLock);
+    auto& kept = drawn[{name, k}];
+    if (!kept)
+        kept = drawClassicWallPicture(name, k);
+    return kept;
+}
+
+namespace {
+
+std::shared_ptr<pf::Image> drawClassicWallPicture(const std::string& name, double k) {
     pf::Size size;
     if (name == "close.png")
         size = {30 * k, 30 * k};
@@ -99,6 +118,8 @@ std::shared_ptr<pf::Image> drawnPicture(const std::string& name) {
     }
     return canvas.makeImage();
 }
+
+} // namespace
 
 pf::Size sizeOf(const std::shared_ptr<pf::Image>& image) {
     return image ? image->size() : pf::Size{0, 0};

@@ -9,6 +9,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Graphics/Canvas.h"
 #include "PlumoSdk/Common/Images/PlumoImageCache.h"
 #include "PlumoSdk/Common/Images/PlumoImageFilters.h"
 #include "PlumoSdk/Common/Images/PlumoImageView.h"
@@ -155,6 +156,50 @@ TEST_F(PlumoImageCacheBoundsTest, TheLeastRecentlyUsedGoesFirstByBytesAndAcrossA
     EXPECT_TRUE(cached(1));
     EXPECT_TRUE(cached(4));
     EXPECT_EQ(filesInFolder(), 2u);
+}
+
+TEST_F(PlumoImageCacheBoundsTest, ManyIconsHoldTheirPicturesWithinTheBoundAndThoseOnScreenComeBack) {
+    constexpr std::size_t kOne = 4 * 3 * 4; // one icon's decoded pixels
+    PlumoImageView::setMaxHeldPictureBytesForTests(3 * kOne);
+    // A column of twenty views, of which the screen shows the first two.
+    auto column = pf::View::make<pf::View>(pf::Rect{0, 0, 10, 200});
+    std::vector<std::shared_ptr<PlumoImageView>> views;
+    for (int i = 0; i < 20; ++i) {
+        views.push_back(pf::View::make<PlumoImageView>(pf::Rect{0, 10.0 * i, 10, 10}));
+        column->addSubview(views.back());
+        views.back()->setImageUrl(iconUrl(i));
+    }
+    const auto holding = [&] {
+        return std::count_if(views.begin(), views.end(), [](const auto& v) { return v->holdsPicture(); });
+    };
+    const auto allLoaded = [&] {
+        return std::none_of(views.begin(), views.end(), [](const auto& v) { return v->spinner()->isAnimating(); });
+    };
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(allLoaded));
+    EXPECT_EQ(holding(), 3);
+    EXPECT_EQ(PlumoImageView::heldPictureBytes(), 3 * kOne);
+    // A view that gave its picture back shows the tile, one image for every view of that size.
+    const auto gaveBack = *std::find_if(views.begin(), views.end(), [](const auto& v) { return !v->holdsPicture(); });
+    EXPECT_EQ(gaveBack->imgView()->image(), views[0]->placeholderImage());
+    EXPECT_EQ(views[0]->placeholderImage(), views[19]->placeholderImage());
+
+    // Drawn, the two on screen get theirs back from the picture cache, without the network.
+    icons.stop();
+    pf::Canvas screen(10, 20, 1);
+    column->drawHierarchy(screen);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return views[0]->holdsPicture() && views[1]->holdsPicture(); }));
+    EXPECT_EQ(views[0]->imgView()->image()->pixelWidth(), 4);
+    EXPECT_LE(PlumoImageView::heldPictureBytes(), 3 * kOne);
+    // A picture loaded later takes the room of one off the screen, never of those on it.
+    views[10]->setImageUrl(iconUrl(3));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return views[10]->holdsPicture(); }));
+    EXPECT_TRUE(views[0]->holdsPicture() && views[1]->holdsPicture());
+    EXPECT_EQ(holding(), 3);
+    // A view that goes gives its room back.
+    views.erase(views.begin() + 10);
+    column->subviews()[10]->removeFromSuperview();
+    EXPECT_EQ(PlumoImageView::heldPictureBytes(), 2 * kOne);
+    PlumoImageView::setMaxHeldPictureBytesForTests(PlumoImageView::kMaxHeldPictureBytes);
 }
 
 TEST_F(PlumoImageCacheTest, AViewShowsOnlyTheImageOfItsLatestUrl) {

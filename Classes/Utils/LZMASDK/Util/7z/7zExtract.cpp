@@ -322,8 +322,11 @@ int extractAllInParallel(int fd, const SevenZipDatabase& db, const std::string& 
         for (std::size_t b = next++; b < blocks.size() && progress.result() == SZ_OK; b = next++)
             extractBlock(fd, db, blocks[b], outPath, progress);
     };
-    unsigned cores = s_maxThreads.load() ? s_maxThreads.load() : std::thread::hardware_concurrency();
-    const std::size_t threads = std::clamp<std::size_t>(cores, 1, std::max<std::size_t>(blocks.size(), 1));
+    const unsigned cores = s_maxThreads.load() ? s_maxThreads.load() : std::thread::hardware_concurrency();
+    std::vector<std::uint64_t> lengths;
+    for (const SevenZipBlock& block : blocks)
+        lengths.push_back(block.unpackSize);
+    const std::size_t threads = do7z_decoder_threads(cores, lengths);
     std::vector<std::thread> helpers;
     for (std::size_t t = 1; t < threads; ++t)
         helpers.emplace_back(work);
@@ -394,6 +397,15 @@ bool make7zOutputFolder(const std::string& path) {
     printError("can not make the folder " + path + ": " + (ec ? ec.message() : "a file is in the way"));
     std::fflush(stdout);
     return false;
+}
+
+std::size_t do7z_decoder_threads(unsigned cores, const std::vector<std::uint64_t>& blockLengths) {
+    std::uint64_t window = 1;
+    for (std::uint64_t length : blockLengths)
+        window = std::max(window, length);
+    const auto byMemory = static_cast<std::size_t>(std::max<std::uint64_t>(1, k7zDecoderWindowBudget / window));
+    return std::clamp<std::size_t>(std::min<std::size_t>(cores, byMemory), 1,
+                                   std::max<std::size_t>(blockLengths.size(), 1));
 }
 
 void do7z_set_max_threads(unsigned threads) {

@@ -209,6 +209,30 @@ TEST_F(LZMAExtractorTest, BlocksUnpackedSideBySideGiveTheTreeAndNoticesOfASequen
     EXPECT_TRUE(m_allOnMain);
 }
 
+TEST(LZMAExtractorThreadsTest, TheBlocksUnpackedAtOnceFillNoMoreWindowsThanTheBudgetWhateverTheCores) {
+    constexpr std::uint64_t MiB = 1u << 20;
+    const std::vector<std::uint64_t> tablet{12 * MiB + 40000, 12 * MiB, 12 * MiB, 12 * MiB + 30000, 8 * MiB};
+    struct Case {
+        unsigned cores;
+        std::vector<std::uint64_t> blocks;
+        std::size_t threads;
+    };
+    const Case cases[] = {
+        {8, tablet, 3},                                  // the tablet's frames on 8 cores: three at once
+        {64, tablet, 3},                                 // more cores take no more memory
+        {2, tablet, 2},                                  // fewer cores, fewer threads
+        {8, std::vector<std::uint64_t>(20, 1 * MiB), 8}, // small blocks: one a core
+        {8, {200 * MiB, 1 * MiB}, 1},                    // a block past the budget: one at a time
+        {8, {}, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(do7z_decoder_threads(c.cores, c.blocks), c.threads) << c.cores << " cores, " << c.blocks.size();
+        if (c.threads > 1) {
+            EXPECT_LE(c.threads * *std::max_element(c.blocks.begin(), c.blocks.end()), k7zDecoderWindowBudget);
+        }
+    }
+}
+
 TEST_F(LZMAExtractorTest, ADamagedBlockFailsTheWholeArchiveWithoutPartialFiles) {
     const MultiBlockArchive fixture;
     ASSERT_TRUE(fixture.write(m_archive));
