@@ -314,59 +314,74 @@ TEST_F(RunScriptsTest, APlayRunTakesTheFilesItIsGivenFromTheCurrentFolder) {
 }
 
 // Ctrl-C reaches play and the program alike (the terminal signals the whole group): play says the run
-// was interrupted and names only what is there. A stand-in program writes a screenshot and then
-// signals its group as the terminal would, writing no speaker file, as a run cut short writes none.
+// was interrupted and names only what is there. A stand-in program writes what the row says and then
+// signals its group as the terminal would: a run cut short writes no speaker file, an open-ended one
+// keeps its sound up to then.
 TEST_F(RunScriptsTest, AnInterruptedPlaySaysSoAndNamesOnlyWhatExists) {
-    const std::string fake = home() + "/fake-build", tmp = home() + "/tmp";
+    const std::string fake = home() + "/fake-build";
     runScriptsFs::create_directories(fake + "/app");
-    runScriptsFs::create_directories(tmp);
     std::ofstream(fake + "/app/corvo") << "#!/bin/sh\n"
                                           "case \" $* \" in *\" --check \"*) exit 0 ;; esac\n"
                                           "trap 'exit 130' INT\n"
-                                          ": >shot.png\n"
+                                          "[ -z \"$FAKE_SHOT\" ] || : >shot.png\n"
+                                          "[ -z \"$FAKE_SPEAKER\" ] || : >speaker.wav\n"
                                           "kill -INT 0\n"
                                           "exit 130\n";
     runScriptsFs::permissions(fake + "/app/corvo", runScriptsFs::perms::owner_all);
     const std::string script = home() + "/long.txt";
     std::ofstream(script) << "1 screenshot shot.png\n100 quit\n";
+    struct Case {
+        const char* name;
+        bool shot, speaker;
+        const char* kept; // "@" stands for the run folder
+    };
+    for (const Case& c : {Case{"a screenshot, no speaker file", true, false, "screenshots in @"},
+                          Case{"the speaker's sound alone", false, true, "the speaker's sound @/speaker.wav"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string tmp = home() + (c.shot ? "/tmp-1" : "/tmp-2");
+        runScriptsFs::create_directories(tmp);
+        // Its own process group, with Ctrl-C's signal handled as in a terminal.
+        const std::string out = home() + "/out.txt", err = home() + "/err.txt";
+        const std::string play = corvo::test::sourcePath("scripts/play");
+        const std::string tmpdir = "TMPDIR=" + tmp, build = "CORVO_BUILD_DIR=" + fake;
+        const std::string shot = std::string("FAKE_SHOT=") + (c.shot ? "1" : "");
+        const std::string speaker = std::string("FAKE_SPEAKER=") + (c.speaker ? "1" : "");
+        std::vector<const char*> argv = {"/usr/bin/env",  "-u",           "CORVO_HOME",   "-u",
+                                         "CORVO_RUN_DIR", tmpdir.c_str(), build.c_str(),  shot.c_str(),
+                                         speaker.c_str(), play.c_str(),   script.c_str(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGINT);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+        pid_t pid = 0;
+        const int spawned =
+            posix_spawn(&pid, argv[0], &actions, &attributes, const_cast<char* const*>(argv.data()), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        ASSERT_EQ(spawned, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const std::string said = pf::readFileText(err).value_or(""), printed = pf::readFileText(out).value_or("");
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 130) << printed << said;
 
-    // Its own process group, with Ctrl-C's signal handled as in a terminal.
-    const std::string out = home() + "/out.txt", err = home() + "/err.txt";
-    const std::string play = corvo::test::sourcePath("scripts/play");
-    const std::string tmpdir = "TMPDIR=" + tmp, build = "CORVO_BUILD_DIR=" + fake;
-    std::vector<const char*> argv = {"/usr/bin/env", "-u",          "CORVO_HOME", "-u",           "CORVO_RUN_DIR",
-                                     tmpdir.c_str(), build.c_str(), play.c_str(), script.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, argv[0], &actions, &attributes, const_cast<char* const*>(argv.data()), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    ASSERT_EQ(spawned, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    const std::string said = pf::readFileText(err).value_or(""), printed = pf::readFileText(out).value_or("");
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 130) << printed << said;
-
-    std::vector<std::string> runFolders;
-    for (const auto& entry : runScriptsFs::directory_iterator(tmp))
-        runFolders.push_back(entry.path().string());
-    ASSERT_EQ(runFolders.size(), 1u) << "the run folder holds a screenshot, so it stays";
-    EXPECT_TRUE(pf::fileExists(runFolders[0] + "/shot.png"));
-    EXPECT_EQ(said, "play: interrupted (status 130); kept: screenshots in " + runFolders[0] + "\n") << printed;
-    EXPECT_EQ(printed.find("speaker"), std::string::npos) << printed;
+        std::vector<std::string> runFolders;
+        for (const auto& entry : runScriptsFs::directory_iterator(tmp))
+            runFolders.push_back(entry.path().string());
+        ASSERT_EQ(runFolders.size(), 1u) << "the run folder holds what the run made, so it stays";
+        std::string kept = c.kept;
+        kept.replace(kept.find('@'), 1, runFolders[0]);
+        EXPECT_EQ(said, "play: interrupted (status 130); kept: " + kept + "\n") << printed;
+        EXPECT_EQ(printed.find("speaker"), std::string::npos) << printed;
+    }
 }
 
 // The demos' local backends: a client that hangs up before its answer is written (the app cancels
