@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 
@@ -192,6 +193,24 @@ ScriptResult parseScript(const std::string& text, pf::Size screen) {
     return result;
 }
 
+namespace {
+
+// The folder a screenshot at path lacks before its own folder can be made; empty when it can be.
+std::string corvoScriptMissingFolder(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::string trimmed = fs::path(path).parent_path().string();
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    const fs::path folder(trimmed.empty() ? "." : trimmed);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(folder, ec)))
+        return {};
+    const fs::path parent = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
+    return fs::is_directory(parent, ec) ? std::string() : parent.string();
+}
+
+} // namespace
+
 ScriptResult loadScript(const std::string& path, pf::Size screen) {
     std::string problem;
     const auto text = pf::readFileText(path, pf::kDefaultReadLimit, &problem);
@@ -201,6 +220,19 @@ ScriptResult loadScript(const std::string& path, pf::Size screen) {
         return result;
     }
     ScriptResult result = parseScript(*text, screen);
+    // A screenshot's own folder is made at the run, never a chain of them: a mistyped path is refused
+    // here, in the words the run would use, rather than met part way through the run.
+    for (const ScriptAction& action : result.actions) {
+        if (action.kind != ScriptAction::Kind::Screenshot)
+            continue;
+        if (const std::string missing = corvoScriptMissingFolder(action.path); !missing.empty()) {
+            result.errorLine = action.line;
+            result.error = "line " + std::to_string(action.line) + ": cannot write the screenshot " + action.path +
+                           ": its folder " + missing + " does not exist";
+            result.actions.clear();
+            break;
+        }
+    }
     if (!result.ok())
         result.error = path + ": " + result.error;
     return result;

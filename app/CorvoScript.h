@@ -40,6 +40,8 @@ struct ScriptResult {
 std::optional<double> parseFiniteNumber(const std::string& text);
 
 ScriptResult parseScript(const std::string& text, pf::Size screen);
+// Reads and parses the file, and refuses a screenshot whose folder could not be made (its parent is
+// missing), relative paths taken from the working folder as the run takes them.
 ScriptResult loadScript(const std::string& path, pf::Size screen);
 
 } // namespace corvo

@@ -135,8 +135,10 @@ int HeadlessRun::run() {
         loop.schedule(*m_options.seconds, [this] { m_quit = true; });
     app.finishLaunching(launchOptions(m_options));
 
-    // A fatal error ends the run at once: nobody is there to read the alert the app shows.
-    while (!m_quit && !g_stopRequested && !app.fatalError()) {
+    // A fatal error ends the run at once: nobody is there to read the alert the app shows. So does a
+    // failed screenshot in a run with no end of its own, which would otherwise wait for ever to fail.
+    const auto failedForGood = [this] { return !m_hasEnd && !m_player->failures().empty(); };
+    while (!m_quit && !g_stopRequested && !app.fatalError() && !failedForGood()) {
         if (m_virtualTime)
             stepVirtualTime();
         else

@@ -348,11 +348,14 @@ bool mayStillBeWriting(const TemporaryOwner& owner) {
 }
 } // namespace
 
-int removeStaleTemporaries(const std::string& folder) {
+int removeStaleTemporaries(const std::string& folder, const std::string& name) {
     int removed = 0;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const TemporaryOwner owner = temporaryOwner(it->path().filename().string());
+        const std::string file = it->path().filename().string();
+        if (!name.empty() && (file.compare(0, name.size(), name) != 0 || file.rfind(".tmp") != name.size()))
+            continue;
+        const TemporaryOwner owner = temporaryOwner(file);
         if (owner.pid <= 0 || !it->is_regular_file(ec))
             continue;
         if (mayStillBeWriting(owner))

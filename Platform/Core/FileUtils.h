@@ -69,8 +69,8 @@ std::string temporaryPathFor(const std::string& path);
 // Removes the temporaries writeFileAtomically leaves in a folder when its run was killed mid-write:
 // those of a process no longer running, or whose id a later process took, and those of the older
 // naming without a start ("<name>.tmp<pid>-<n>"); gives how many went. Files of other naming, and
-// those of runs still going, are left alone.
-int removeStaleTemporaries(const std::string& folder);
+// those of runs still going, are left alone. With a name, only the temporaries of that file go.
+int removeStaleTemporaries(const std::string& folder, const std::string& name = {});
 bool fileExists(const std::string& path);
 // The regular files of a folder (links followed) as full paths, in the folder's own order. A folder
 // that cannot be read answers nothing and sets ec. Cheaper than a directory iterator where a launch

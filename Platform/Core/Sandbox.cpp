@@ -25,6 +25,8 @@ std::string& g_home = *new std::string;
 std::string& g_bundle = *new std::string;
 std::string& g_bundleId = *new std::string("com.y4vontal.corvo");
 std::string& g_version = *new std::string(CORVO_VERSION);
+// The lock file claimHome holds open for the life of the process: closing it would let the lock go.
+int g_sandboxLockFile = -1;
 
 // The path made absolute against the working folder (a relative CORVO_HOME names a folder where the
 // program starts, whatever it opens later); as it is when that cannot be told.
@@ -73,6 +75,29 @@ void makeFolders(const std::string& home) {
     makePrivate(joinPath(home, "Library"), ec);
     makePrivate(home, ec);
 }
+
+std::string sandboxAlreadyRuns(const std::string& name) {
+    return "Corvo already runs on " + name + ": one folder serves one run at a time";
+}
+
+// Whether another run holds the lock file: asked with a lock taken and given back at once, on a
+// descriptor opened for reading only, so a check writes nothing. A lock this process holds is its own.
+bool sandboxLockIsHeld(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat mine {
+    }, asked{};
+    if (g_sandboxLockFile >= 0 && ::fstat(g_sandboxLockFile, &mine) == 0 && ::fstat(fd, &asked) == 0 &&
+        mine.st_dev == asked.st_dev && mine.st_ino == asked.st_ino) {
+        ::close(fd);
+        return false;
+    }
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd); // closing gives back a lock it took
+    return held;
+}
+
 } // namespace
 
 std::string Sandbox::home() {
@@ -167,9 +192,7 @@ std::shared_ptr<const Plist> Sandbox::infoDictionary() {
 std::string Sandbox::claimHome() {
     const std::string root = home();
     const std::string name = settingName("CORVO_HOME", root, "the app's folder");
-    // Kept open for the life of the process: closing it would let the lock go.
-    static int s_lockFile = -1;
-    if (s_lockFile >= 0)
+    if (g_sandboxLockFile >= 0)
         return {};
     // A link in its place is never followed: it would make or lock a file outside the folder.
     const int fd =
@@ -186,10 +209,10 @@ std::string Sandbox::claimHome() {
         const int err = errno;
         ::close(fd);
         if (err == EWOULDBLOCK)
-            return "Corvo already runs on " + name + ": one folder serves one run at a time";
+            return sandboxAlreadyRuns(name);
         return name + ": cannot lock corvo.lock: " + std::strerror(err);
     }
-    s_lockFile = fd;
+    g_sandboxLockFile = fd;
     return {};
 }
 
@@ -227,6 +250,8 @@ std::string sandboxHomeProblemSeen(const std::string& root, const std::string& n
         const fs::file_status lockStatus = fs::symlink_status(lock, ec);
         if (fs::exists(lockStatus) && !fs::is_regular_file(lockStatus))
             return name + ": corvo.lock is not a regular file";
+        if (fs::exists(lockStatus) && sandboxLockIsHeld(lock.string()))
+            return sandboxAlreadyRuns(name);
         if (::access(root.c_str(), W_OK | X_OK) != 0)
             return name + " is not writable: " + std::strerror(errno);
         return {};

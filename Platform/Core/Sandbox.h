@@ -38,7 +38,8 @@ public:
     // in tmp/, removed after), and nothing is left of them when the home is refused.
     static std::string homeProblem();
     // What homeProblem() would find that can be seen without writing, for a check that must leave no
-    // trace: homeProblem() refuses nothing else short of a write that fails.
+    // trace: homeProblem() refuses nothing else short of a write that fails. Both refuse a home whose
+    // lock another run holds (asked without keeping it), as claimHome() would.
     static std::string homeProblemWithoutWriting();
     // The same decision for a home at path (relative to the working folder when it is relative), making
     // its folders or not; the two above ask it for home().

@@ -59,19 +59,31 @@ void UserDefaults::loadLocked() const {
 // gives the values of the save before, and what still reads whole in the damaged file is newer.
 void UserDefaults::recoverLocked(const std::string& path, const std::optional<std::string>& text,
                                  const std::string& reason) const {
-    if (const auto copy = PropertyList::readFile(lastGoodCopyPath(), kMaxFileBytes); copy && copy->isDict())
+    bool fromCopy = false, fromFile = false;
+    if (const auto copy = PropertyList::readFile(lastGoodCopyPath(), kMaxFileBytes); copy && copy->isDict()) {
         m_values = copy->asDict();
+        fromCopy = !m_values.empty();
+    }
     if (text)
-        for (auto& [key, value] : PropertyList::salvageDictionary(*text))
+        for (auto& [key, value] : PropertyList::salvageDictionary(*text)) {
             m_values[key] = std::move(value);
+            fromFile = true;
+        }
     m_recovered = true;
     m_dirty = !m_values.empty(); // the next save puts the recovered store in place
-    setAsideLocked(path, reason, m_values.size());
+    // Only what was kept is named: a store without a last good copy, or with nothing left whole, says so.
+    const std::string kept = std::to_string(m_values.size()) + " settings kept from ";
+    setAsideLocked(path, reason,
+                   fromFile && fromCopy ? kept + "it and its last good copy"
+                   : fromFile           ? kept + "it"
+                   : fromCopy           ? kept + "its last good copy"
+                                        : std::string("every setting starts afresh"));
 }
 
 // The damaged store is kept for a look and moved out of the way so that the next save succeeds and the
 // next start does not meet it again.
-void UserDefaults::setAsideLocked(const std::string& path, const std::string& reason, std::size_t kept) const {
+void UserDefaults::setAsideLocked(const std::string& path, const std::string& reason,
+                                  const std::string& outcome) const {
     const std::string folder = joinPath(Sandbox::preferencesPath(), "Unreadable");
     const std::string stem = std::to_string(static_cast<long long>(Date::now().timeIntervalSince1970()));
     std::string target = joinPath(folder, stem + "-" + lastPathComponent(path));
@@ -82,8 +94,6 @@ void UserDefaults::setAsideLocked(const std::string& path, const std::string& re
         std::filesystem::rename(path, target, ec);
     else
         ec = std::error_code(errno, std::generic_category());
-    const std::string outcome =
-        kept ? std::to_string(kept) + " settings kept from it and its last good copy" : "every setting starts afresh";
     if (ec)
         Log::error("the preferences " + path + " cannot be read (" + reason + ") and cannot be set aside (" +
                    ec.message() + "); " + outcome);

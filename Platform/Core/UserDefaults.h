@@ -50,7 +50,8 @@ private:
     void loadLocked() const;
     void recoverLocked(const std::string& path, const std::optional<std::string>& text,
                        const std::string& reason) const;
-    void setAsideLocked(const std::string& path, const std::string& reason, std::size_t kept) const;
+    // outcome: what the recovery kept, in words ("3 settings kept from it").
+    void setAsideLocked(const std::string& path, const std::string& reason, const std::string& outcome) const;
     void keepLastGoodCopyLocked() const;
     mutable std::recursive_mutex m_mutex;
     mutable bool m_loaded = false;

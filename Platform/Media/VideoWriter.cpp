@@ -94,6 +94,18 @@ bool VideoWriter::isAvailable() {
     const int forced = s_availabilityOverride.load();
     if (forced >= 0)
         return forced == 1;
+    // A run killed while it kept the answer leaves the write's temporary beside it: the next run's
+    // first question clears it (once for each caches folder, as tests change the sandbox).
+    {
+        static std::mutex& mutex = *new std::mutex;
+        static std::string& cleared = *new std::string;
+        const std::string caches = Sandbox::cachesPath();
+        std::lock_guard lock(mutex);
+        if (cleared != caches) {
+            removeStaleTemporaries(caches, "media-encoders");
+            cleared = caches;
+        }
+    }
     if (!MediaModule::isLoaded())
         if (auto cached = cachedEncoderAnswer())
             return *cached;

@@ -179,6 +179,10 @@ int main(int argc, char** argv) {
     }
     if (params.empty())
         return corvo::tools::refuseCommandLine("s2s_show", "no PROVIDER:VERSION given");
+    // A template is named by provider and version both: one without a version names no template.
+    if (const auto colon = params.find(':');
+        colon == 0 || colon == std::string::npos || colon + 1 == params.size() || params[colon + 1] == ':')
+        return corvo::tools::refuseCommandLine("s2s_show", "'" + params + "' is not PROVIDER:VERSION[:PARAMS]");
     if (kind != "banner" && kind != "interstitial" && kind != "video" && kind != "clip")
         return corvo::tools::refuseCommandLine("s2s_show", "unknown --kind '" + kind + "'");
     // The template is read before the sandbox is made, so a wrong name leaves nothing behind.

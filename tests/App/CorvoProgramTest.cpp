@@ -198,6 +198,7 @@ TEST_P(CorvoProgramMessageTest, SaysWhyFirst) {
     pf::writeFileAtomically(home() + "/notes.wav", std::string("these are notes, not sound\n"));
     // Enough of a header for the decoder to take it up and complain on its own.
     pf::writeFileAtomically(home() + "/junk.mp3", std::string("ID3\x03\0\0\0\0\0\0garbage", 17));
+    pf::writeFileAtomically(home() + "/chain.txt", "1 tap 1 1\n2 screenshot " + home() + "/a/b/shot.png\n3 quit\n");
     std::vector<std::string> args;
     for (std::string a : GetParam().args) {
         if (const std::size_t at = a.find('@'); at != std::string::npos)
@@ -210,7 +211,10 @@ TEST_P(CorvoProgramMessageTest, SaysWhyFirst) {
     const ProgramRun run = runProgram(args, env);
     EXPECT_EQ(run.status, GetParam().status) << run.output;
     EXPECT_EQ(run.output.rfind(GetParam().opening, 0), 0u) << run.output;
-    EXPECT_NE(run.output.find(GetParam().says), std::string::npos) << run.output;
+    std::string says = GetParam().says;
+    for (std::size_t at = says.find('@'); at != std::string::npos; at = says.find('@', at + home().size()))
+        says.replace(at, 1, home());
+    EXPECT_NE(run.output.find(says), std::string::npos) << run.output;
     EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), GetParam().status == 2 ? 1 : 2) << run.output;
     EXPECT_FALSE(corvoProgramFs::exists(unmade));
 }
@@ -235,6 +239,14 @@ INSTANTIATE_TEST_SUITE_P(
                                               "corvo: ",
                                               "notes.wav: line 1: ",
                                               2},
+                      // A screenshot's own folder is made at the run, never a chain of them.
+                      CorvoProgramMessageCase{"CheckedScreenshotNeedsAChainOfFolders",
+                                              {"--check", "--headless", "--script", "@/chain.txt"},
+                                              {},
+                                              "corvo: ",
+                                              "chain.txt: line 2: cannot write the screenshot @/a/b/shot.png: its "
+                                              "folder @/a does not exist",
+                                              2},
                       CorvoProgramMessageCase{"NoDisplay",
                                               {},
                                               {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR="},
@@ -246,13 +258,14 @@ INSTANTIATE_TEST_SUITE_P(
 // A command line that could run is only checked: nothing is made, nothing is said.
 TEST_F(CorvoProgramTest, ACheckedRunStartsNothing) {
     requireBundle();
-    std::ofstream(home() + "/script.txt") << "1 tap 514 583\n2 quit\n";
+    std::ofstream(home() + "/script.txt") << "1 tap 514 583\n1.5 screenshot " << home() << "/shots/start.png\n2 quit\n";
     const std::string unmade = home() + "/unmade";
     const ProgramRun run = runProgram({"--check", "--headless", "--script", home() + "/script.txt", "--seconds", "2"},
                                       {"CORVO_HOME=" + unmade});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "");
     EXPECT_FALSE(corvoProgramFs::exists(unmade));
+    EXPECT_FALSE(corvoProgramFs::exists(home() + "/shots"));
 }
 
 // A home named relative to the folder the program starts in is taken by a check and by the run alike:
@@ -496,8 +509,9 @@ TEST_F(CorvoProgramTest, AFirstStartThatCannotUnpackSaysSoInOneLineAndTheNextSta
     EXPECT_TRUE(corvoProgramFs::is_directory(home() + "/app/Documents/Animations/AnimationsCorvoIpad"));
 }
 
-// One folder serves one run: a second start on a folder in use says so and writes nothing there.
-TEST_F(CorvoProgramTest, ASecondRunOnAFolderInUseExitsWithoutWriting) {
+// One folder serves one run: a second start on a folder in use says so and writes nothing there, and
+// a check beforehand says the same, so a wrapper script makes nothing for a run that cannot start.
+TEST_F(CorvoProgramTest, ASecondRunOrItsCheckOnAFolderInUseExitsWithoutWriting) {
     requireBundle();
     const std::string app = home() + "/app";
     for (const char* folder : {"Documents", "Library/Caches", "Library/Preferences", "tmp"})
@@ -513,12 +527,19 @@ TEST_F(CorvoProgramTest, ASecondRunOnAFolderInUseExitsWithoutWriting) {
         return entries;
     };
     const auto before = listing();
-    const ProgramRun run = runProgram({"--headless", "--seconds", "1"});
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("Corvo already runs on CORVO_HOME (" + app + ")"), std::string::npos) << run.output;
-    EXPECT_EQ(listing(), before);
+    for (const bool check : {true, false}) {
+        SCOPED_TRACE(check ? "check" : "run");
+        std::vector<std::string> args{"--headless", "--seconds", "1"};
+        if (check)
+            args.insert(args.begin(), "--check");
+        const ProgramRun run = runProgram(args);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("Corvo already runs on CORVO_HOME (" + app + ")"), std::string::npos) << run.output;
+        EXPECT_EQ(listing(), before);
+    }
     ::close(held);
     // Once the first run is over the folder is free again.
+    EXPECT_EQ(runProgram({"--check", "--headless", "--seconds", "0.2"}).status, 0);
     EXPECT_EQ(runProgram({"--headless", "--seconds", "0.2"}).status, 0);
 }
 

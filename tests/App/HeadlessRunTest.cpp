@@ -332,6 +332,23 @@ TEST_F(HeadlessRunTest, AScreenshotMakesItsOwnFolderButNoChainOfThem) {
     EXPECT_FALSE(pf::fileExists(dir + "/missing"));
 }
 
+// A run with no end of its own (no quit, no --seconds) that has already failed ends there, failing,
+// rather than going on until someone stops it.
+TEST_F(HeadlessRunTest, AFailedScreenshotEndsARunWithNoEndOfItsOwn) {
+    CorvoOptions options;
+    options.headless = true;
+    HeadlessRun run(options, script("1 screenshot " + dir + "/missing/sub/shot.png\n5 tap 150 150\n"), app);
+    ASSERT_TRUE(run.prepare(nullptr));
+    // Only there so that a run that goes on still ends.
+    pf::RunLoop::main().schedule(30, [] { HeadlessRun::requestStop(SIGTERM); });
+    corvo::test::LogCapture log;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run.run(), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(run.failures().size(), 1u);
+    EXPECT_TRUE(app->swatch->entries.empty()) << "the run ended with the failure";
+}
+
 // An app that cannot go on (a first start without room, say) ends the run at once, failing, with
 // its one line in the log; nobody is there to read the alert it shows.
 TEST_F(HeadlessRunTest, AFatalErrorOfTheAppEndsTheRunAtOnceWithAFailure) {

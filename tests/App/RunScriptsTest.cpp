@@ -1,7 +1,12 @@
 // The run scripts as a user starts them: a command line they cannot use is refused before anything
 // is installed or built, and a run leaves TMPDIR as it found it but for the run folder it names,
 // without the frames the first start unpacked there.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +19,8 @@
 
 #include "Platform/Core/FileUtils.h"
 #include "support/TestEnv.h"
+
+extern char** environ;
 
 namespace corvo {
 namespace {
@@ -30,11 +37,12 @@ protected:
     // The build the tests were made in: the scripts find the programs there.
     static std::string buildFolder() { return runScriptsFs::path(CORVO_PROGRAM).parent_path().parent_path().string(); }
     // Runs a script of scripts/ with the given environment settings ("NAME=value") in a clean
-    // environment for the app's own settings.
+    // environment for the app's own settings, from the folder `in` (the test's folder when empty).
     RunScriptsResult runScript(const std::string& script, const std::string& arguments,
-                               const std::vector<std::string>& env) {
+                               const std::vector<std::string>& env, const std::string& in = {}) {
         const std::string out = home() + "/out.txt", err = home() + "/err.txt";
-        std::string command = "env -u CORVO_HOME -u CORVO_RUN_DIR -u CORVO_BUNDLE -u DISPLAY -u WAYLAND_DISPLAY";
+        std::string command = "cd '" + (in.empty() ? home() : in) +
+                              "' && env -u CORVO_HOME -u CORVO_RUN_DIR -u CORVO_BUNDLE -u DISPLAY -u WAYLAND_DISPLAY";
         for (const auto& e : env)
             command += " '" + e + "'";
         command += " '" + corvo::test::sourcePath("scripts/" + script) + "' " + arguments + " >'" + out + "' 2>'" +
@@ -52,19 +60,35 @@ struct RunScriptsRefusal {
     const char* name;
     const char* arguments;
     const char* says;
+    bool usersRunFolder = false; // CORVO_RUN_DIR names a folder of the user's files
 };
 
 class RunScriptsRefusalTest : public RunScriptsTest, public ::testing::WithParamInterface<RunScriptsRefusal> {};
 
 TEST_P(RunScriptsRefusalTest, ARunRefusesItBeforeInstallingOrBuilding) {
     const std::string build = home() + "/build";
-    const RunScriptsResult run = runScript("run", GetParam().arguments, {"CORVO_BUILD_DIR=" + build});
+    // A stand-in cmake, so a run that goes too far fails at once rather than building the app.
+    runScriptsFs::create_directories(home() + "/bin");
+    std::ofstream(home() + "/bin/cmake") << "#!/bin/sh\necho cmake was run\nexit 1\n";
+    runScriptsFs::permissions(home() + "/bin/cmake", runScriptsFs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    std::vector<std::string> env = {"CORVO_BUILD_DIR=" + build,
+                                    "PATH=" + home() + "/bin:" + (path ? path : "/usr/bin:/bin")};
+    const std::string runFolder = home() + "/mine";
+    if (GetParam().usersRunFolder) {
+        runScriptsFs::create_directories(runFolder);
+        std::ofstream(runFolder + "/notes.txt") << "mine\n";
+        env.push_back("CORVO_RUN_DIR=" + runFolder);
+    }
+    const RunScriptsResult run = runScript("run", GetParam().arguments, env);
     EXPECT_EQ(run.status, 2) << run.out << run.err;
     EXPECT_EQ(run.out, "") << "nothing was installed, configured or built";
     EXPECT_EQ(run.err.rfind("run: ", 0), 0u) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     EXPECT_NE(run.err.find(GetParam().says), std::string::npos) << run.err;
     EXPECT_FALSE(pf::fileExists(build));
+    if (GetParam().usersRunFolder)
+        EXPECT_FALSE(pf::fileExists(runFolder + "/.corvo-run-folder"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RunScriptsRefusal{"UnknownOption", "--bogus", "unknown option '--bogus'"},
                       RunScriptsRefusal{"MissingValue", "--headless --mic", "option --mic needs a value"},
                       RunScriptsRefusal{"EmptyValue", "--seconds ''", "option --seconds needs a value"},
-                      RunScriptsRefusal{"StrayArgument", "hello.wav", "unexpected argument 'hello.wav'"}),
+                      RunScriptsRefusal{"StrayArgument", "hello.wav", "unexpected argument 'hello.wav'"},
+                      RunScriptsRefusal{"UsersRunFolder", "--headless", "already holds files", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunScriptsTest, APlayRunLeavesItsRunFolderAloneInTmpdirWithoutTheUnpackedFrames) {
@@ -104,12 +129,15 @@ TEST_F(RunScriptsTest, APlayRunLeavesItsRunFolderAloneInTmpdirWithoutTheUnpacked
 }
 
 // An app folder the caller names keeps its preferences, but the frames the run's first start
-// unpacked there go with the run, so runs that each make a folder do not pile up.
+// unpacked there go with the run, so runs that each make a folder do not pile up. Empty folders
+// there are nothing unpacked before: what the run unpacks into them goes too.
 TEST_F(RunScriptsTest, APlayRunInAGivenAppFolderDropsTheFramesItUnpacked) {
     if (!runScriptsFs::exists(buildFolder() + "/Resources/AnimationsCorvoIpad.7z"))
         GTEST_SKIP() << "the bundle has not been generated";
     const std::string tmp = home() + "/tmp", given = home() + "/given";
     runScriptsFs::create_directories(tmp);
+    runScriptsFs::create_directories(given + "/Documents/Animations");
+    runScriptsFs::create_directories(given + "/Documents/Sounds");
     const std::string script = home() + "/first-start.txt";
     std::ofstream(script) << "1 tap 514 583\n2 screenshot start.png\n3 quit\n";
     const RunScriptsResult run = runScript(
@@ -120,60 +148,95 @@ TEST_F(RunScriptsTest, APlayRunInAGivenAppFolderDropsTheFramesItUnpacked) {
     EXPECT_FALSE(pf::fileExists(given + "/Documents/Sounds"));
 }
 
-// A run folder the user names is never emptied: one that holds what no run made is refused before
-// anything is written there; a new, empty or earlier run's folder is taken.
+// A run folder the user names is never emptied: one that holds what no run made, or that cannot be
+// read, is refused before anything is written there; a new, empty or earlier run's folder is taken.
+// Names beginning with '-' are names, never options.
 TEST_F(RunScriptsTest, AScriptTakesOnlyARunFolderOfItsOwn) {
     const std::string outside = home() + "/outside.txt";
     std::ofstream(outside) << "keep\n";
     struct Case {
-        const char* name;
+        const char* folder; // in the test's folder, where the script runs
         std::function<void(const std::string&)> make;
         int status;
+    };
+    const auto withUsersFile = [](const std::string& f) {
+        runScriptsFs::create_directories(f + "/home");
+        std::ofstream(f + "/home/notes.txt") << "mine\n";
     };
     const std::vector<Case> cases = {
         {"new", [](const std::string&) {}, 0},
         {"empty", [](const std::string& f) { runScriptsFs::create_directories(f); }, 0},
-        {"earlier run",
+        {"earlier-run",
          [](const std::string& f) {
              runScriptsFs::create_directories(f + "/home");
              std::ofstream(f + "/.corvo-run-folder");
              std::ofstream(f + "/home/old.txt") << "old\n";
          },
          0},
-        {"user's files",
-         [](const std::string& f) {
-             runScriptsFs::create_directories(f + "/home");
-             std::ofstream(f + "/home/notes.txt") << "mine\n";
-         },
-         2},
-        {"a file", [](const std::string& f) { std::ofstream(f) << "mine\n"; }, 2},
-        {"planted marker",
+        {"users-files", withUsersFile, 2},
+        {"a-file", [](const std::string& f) { std::ofstream(f) << "mine\n"; }, 2},
+        {"planted-marker",
          [&](const std::string& f) {
              runScriptsFs::create_directories(f);
              runScriptsFs::create_symlink(outside, f + "/.corvo-run-folder");
          },
          2},
+        {"--ignore=*", withUsersFile, 2},
+        {"-d", [](const std::string& f) { runScriptsFs::create_directories(f); }, 0},
+        {"-new", [](const std::string&) {}, 0},
     };
-    int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string folder = home() + "/f" + std::to_string(n++);
+        SCOPED_TRACE(c.folder);
+        const std::string folder = home() + "/" + c.folder;
         c.make(folder);
-        const std::string command =
-            "'" + corvo::test::sourcePath("scripts/own-folder") + "' demo '" + folder + "' 2>'" + home() + "/err.txt'";
+        const std::string command = "cd '" + home() + "' && '" + corvo::test::sourcePath("scripts/own-folder") +
+                                    "' demo '" + c.folder + "' 2>'" + home() + "/err.txt'";
         const int status = std::system(command.c_str());
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status);
         const std::string said = pf::readFileText(home() + "/err.txt").value_or("");
         if (c.status == 0) {
             EXPECT_TRUE(runScriptsFs::is_regular_file(folder + "/.corvo-run-folder")) << said;
         } else {
-            EXPECT_EQ(said.rfind("demo: " + folder, 0), 0u) << said;
+            EXPECT_EQ(said.rfind("demo: " + std::string(c.folder), 0), 0u) << said;
             EXPECT_FALSE(runScriptsFs::is_regular_file(folder + "/.corvo-run-folder") &&
                          !runScriptsFs::is_symlink(folder + "/.corvo-run-folder"));
         }
     }
     EXPECT_EQ(pf::readFileText(outside).value_or(""), "keep\n");
-    EXPECT_EQ(pf::readFileText(home() + "/f3/home/notes.txt").value_or(""), "mine\n");
+    EXPECT_EQ(pf::readFileText(home() + "/users-files/home/notes.txt").value_or(""), "mine\n");
+    EXPECT_EQ(pf::readFileText(home() + "/--ignore=*/home/notes.txt").value_or(""), "mine\n");
+}
+
+// A folder that cannot be listed may hold anything: it is refused, not taken for an empty one. Root
+// reads any folder, so as root the script runs as another user, in a folder that user may reach.
+TEST_F(RunScriptsTest, AScriptRefusesARunFolderItCannotRead) {
+    const bool root = ::geteuid() == 0;
+    const std::string place = root ? corvo::test::makeTempDir("/tmp/corvo-own") : home();
+    struct RemovedAtEnd {
+        std::string path;
+        ~RemovedAtEnd() {
+            std::error_code ec;
+            runScriptsFs::remove_all(path, ec);
+        }
+    } const removed{root ? place : std::string()};
+    const std::string folder = place + "/write-only", script = place + "/own-folder";
+    runScriptsFs::copy_file(corvo::test::sourcePath("scripts/own-folder"), script);
+    runScriptsFs::create_directories(folder);
+    std::ofstream(folder + "/notes.txt") << "mine\n";
+    std::string as;
+    if (root) {
+        ASSERT_EQ(::chmod(place.c_str(), 0711), 0);
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), 0300), 0);
+    const std::string err = home() + "/unreadable-err.txt";
+    const int status = std::system((as + "sh '" + script + "' demo '" + folder + "' 2>'" + err + "'").c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+    EXPECT_EQ(pf::readFileText(err).value_or(""), "demo: " + folder + " cannot be read; name a new or empty folder\n");
+    ::chmod(folder.c_str(), 0700);
+    EXPECT_FALSE(pf::fileExists(folder + "/.corvo-run-folder"));
+    EXPECT_EQ(pf::readFileText(folder + "/notes.txt").value_or(""), "mine\n");
 }
 
 // The run scripts use that rule: CORVO_RUN_DIR naming a folder of the user's is refused, its files kept.
@@ -199,22 +262,125 @@ TEST_F(RunScriptsTest, AFailedPlayRunLeavesNothingInTmpdir) {
     const std::string tmp = home() + "/tmp", aFile = home() + "/a-file";
     runScriptsFs::create_directories(tmp);
     pf::writeFileAtomically(aFile, std::string("not a folder"));
-    const std::string script = home() + "/start.txt", unwritable = home() + "/unwritable.txt";
+    const std::string script = home() + "/start.txt", unwritable = home() + "/unwritable.txt",
+                      chain = home() + "/chain.txt";
     std::ofstream(script) << "1 tap 514 583\n2 quit\n";
     std::ofstream(unwritable) << "1 screenshot " << aFile << "/start.png\n2 quit\n";
+    // Relative to the run folder, where no "a/" can be: refused by the check, before the run.
+    std::ofstream(chain) << "1 screenshot a/b/start.png\n2 quit\n";
     struct Failure {
         std::string script;
         std::vector<std::string> env;
+        int status;
     };
-    for (const Failure& failure : {Failure{script, {"CORVO_HOME=" + aFile}}, Failure{unwritable, {}}}) {
+    for (const Failure& failure :
+         {Failure{script, {"CORVO_HOME=" + aFile}, 1}, Failure{unwritable, {}, 1}, Failure{chain, {}, 2}}) {
         std::vector<std::string> env = failure.env;
         env.push_back("TMPDIR=" + tmp);
         env.push_back("CORVO_BUILD_DIR=" + buildFolder());
         const RunScriptsResult run = runScript("play", "'" + failure.script + "'", env);
-        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_EQ(run.status, failure.status) << run.out << run.err;
         EXPECT_EQ(run.out.find("screenshots in"), std::string::npos) << run.out;
         EXPECT_EQ(runScriptsFs::directory_iterator(tmp), runScriptsFs::directory_iterator())
             << failure.script << ": TMPDIR holds what the failed run left";
+    }
+}
+
+// Files named on play's command line are the user's, taken from the folder play starts in, though the
+// program runs in the run folder; the last line names the files that were written.
+TEST_F(RunScriptsTest, APlayRunTakesTheFilesItIsGivenFromTheCurrentFolder) {
+    if (!runScriptsFs::exists(buildFolder() + "/Resources/AnimationsCorvoIpad.7z"))
+        GTEST_SKIP() << "the bundle has not been generated";
+    const std::string tmp = home() + "/tmp", here = home() + "/here";
+    runScriptsFs::create_directories(tmp);
+    runScriptsFs::create_directories(here);
+    runScriptsFs::copy_file(buildFolder() + "/Resources/Samples/hello.wav", here + "/hello.wav");
+    std::ofstream(here + "/start.txt") << "1 tap 514 583\n2 screenshot start.png\n3 quit\n";
+    const RunScriptsResult run = runScript("play", "start.txt --mic hello.wav --speaker=out.wav",
+                                           {"TMPDIR=" + tmp, "CORVO_BUILD_DIR=" + buildFolder()}, here);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(pf::readFileText(here + "/out.wav").value_or("").substr(0, 4), "RIFF");
+    std::vector<std::string> runFolders;
+    for (const auto& entry : runScriptsFs::directory_iterator(tmp))
+        runFolders.push_back(entry.path().string());
+    ASSERT_EQ(runFolders.size(), 1u);
+    EXPECT_TRUE(pf::fileExists(runFolders[0] + "/start.png"));
+    EXPECT_FALSE(pf::fileExists(runFolders[0] + "/out.wav"));
+    EXPECT_FALSE(pf::fileExists(runFolders[0] + "/speaker.wav"));
+    const std::string last = run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1);
+    EXPECT_NE(last.find(here + "/out.wav"), std::string::npos) << last;
+    EXPECT_NE(last.find("screenshots in " + runFolders[0]), std::string::npos) << last;
+    EXPECT_EQ(last.find("speaker.wav"), std::string::npos) << last;
+}
+
+// Ctrl-C reaches play and the program alike (the terminal signals the whole group): play says the run
+// was interrupted and names only what is there. A stand-in program writes what the row says and then
+// signals its group as the terminal would: a run cut short writes no speaker file, an open-ended one
+// keeps its sound up to then.
+TEST_F(RunScriptsTest, AnInterruptedPlaySaysSoAndNamesOnlyWhatExists) {
+    const std::string fake = home() + "/fake-build";
+    runScriptsFs::create_directories(fake + "/app");
+    std::ofstream(fake + "/app/corvo") << "#!/bin/sh\n"
+                                          "case \" $* \" in *\" --check \"*) exit 0 ;; esac\n"
+                                          "trap 'exit 130' INT\n"
+                                          "[ -z \"$FAKE_SHOT\" ] || : >shot.png\n"
+                                          "[ -z \"$FAKE_SPEAKER\" ] || : >speaker.wav\n"
+                                          "kill -INT 0\n"
+                                          "exit 130\n";
+    runScriptsFs::permissions(fake + "/app/corvo", runScriptsFs::perms::owner_all);
+    const std::string script = home() + "/long.txt";
+    std::ofstream(script) << "1 screenshot shot.png\n100 quit\n";
+    struct Case {
+        const char* name;
+        bool shot, speaker;
+        const char* kept; // "@" stands for the run folder
+    };
+    for (const Case& c : {Case{"a screenshot, no speaker file", true, false, "screenshots in @"},
+                          Case{"the speaker's sound alone", false, true, "the speaker's sound @/speaker.wav"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string tmp = home() + (c.shot ? "/tmp-1" : "/tmp-2");
+        runScriptsFs::create_directories(tmp);
+        // Its own process group, with Ctrl-C's signal handled as in a terminal.
+        const std::string out = home() + "/out.txt", err = home() + "/err.txt";
+        const std::string play = corvo::test::sourcePath("scripts/play");
+        const std::string tmpdir = "TMPDIR=" + tmp, build = "CORVO_BUILD_DIR=" + fake;
+        const std::string shot = std::string("FAKE_SHOT=") + (c.shot ? "1" : "");
+        const std::string speaker = std::string("FAKE_SPEAKER=") + (c.speaker ? "1" : "");
+        std::vector<const char*> argv = {"/usr/bin/env",  "-u",           "CORVO_HOME",   "-u",
+                                         "CORVO_RUN_DIR", tmpdir.c_str(), build.c_str(),  shot.c_str(),
+                                         speaker.c_str(), play.c_str(),   script.c_str(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGINT);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+        pid_t pid = 0;
+        const int spawned =
+            posix_spawn(&pid, argv[0], &actions, &attributes, const_cast<char* const*>(argv.data()), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        ASSERT_EQ(spawned, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const std::string said = pf::readFileText(err).value_or(""), printed = pf::readFileText(out).value_or("");
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 130) << printed << said;
+
+        std::vector<std::string> runFolders;
+        for (const auto& entry : runScriptsFs::directory_iterator(tmp))
+            runFolders.push_back(entry.path().string());
+        ASSERT_EQ(runFolders.size(), 1u) << "the run folder holds what the run made, so it stays";
+        std::string kept = c.kept;
+        kept.replace(kept.find('@'), 1, runFolders[0]);
+        EXPECT_EQ(said, "play: interrupted (status 130); kept: " + kept + "\n") << printed;
+        EXPECT_EQ(printed.find("speaker"), std::string::npos) << printed;
     }
 }
 

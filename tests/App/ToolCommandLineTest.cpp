@@ -140,6 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
                             "cannot read nosuch.json: No such file or directory"},
         ToolOptionValueCase{"PlumoMakeClaimWithoutPoints", CORVO_TOOL_PLUMO_DEMO,
                             "--backend http://127.0.0.1:9 --make-claim source", "--make-claim wants SOURCE:POINTS"},
+        // A template is named by its provider and its version.
+        ToolOptionValueCase{"S2sAdWithoutVersion", CORVO_TOOL_S2S_SHOW, "demo",
+                            "s2s_show: 'demo' is not PROVIDER:VERSION[:PARAMS]"},
+        ToolOptionValueCase{"S2sAdWithEmptyVersion", CORVO_TOOL_S2S_SHOW, "demo::x",
+                            "s2s_show: 'demo::x' is not PROVIDER:VERSION[:PARAMS]"},
         ToolOptionValueCase{"S2sTemplateMissing", CORVO_TOOL_S2S_SHOW, "--template nosuch.html demo:1",
                             "cannot read nosuch.html: No such file or directory"},
         // A folder for pictures that cannot be made is refused before the tool starts anything.

@@ -88,7 +88,8 @@ void Y4ConvertOnStartViewController::checkTasks() {
             defaults.synchronize();
         }
     }
-    if (!pf::fileExists(Y4SoundsConvertOperation::soundResourcesPath()))
+    // Judged by the sounds there, not by the folder: an empty "Sounds" would leave the parrot silent.
+    if (!Y4SoundsConvertOperation::hasConvertedSounds())
         m_tasks.push_back(std::make_shared<Y4SoundsConvertOperation>(kSoundTaskName, 0.3f));
     if (!pf::fileExists(animations)) {
         if (hasNative480Res()) {

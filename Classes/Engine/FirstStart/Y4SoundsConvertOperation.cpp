@@ -26,6 +26,23 @@ bool Y4SoundsConvertOperation::moveFileToPath(const std::string& source, const s
     return LZMAExtractor::moveFileToPath(source, destination);
 }
 
+bool Y4SoundsConvertOperation::hasConvertedSounds(const std::string& bundleFolder) {
+    const std::string sounds = soundResourcesPath();
+    if (!pf::isDirectory(sounds))
+        return false;
+    std::error_code ec;
+    const std::string source = pf::joinPath(pf::Sandbox::bundlePath(), bundleFolder);
+    for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        if (it->path().extension() != ".m4a" || !it->is_regular_file(ignored))
+            continue;
+        const std::string wav = pf::joinPath(sounds, it->path().stem().string() + ".wav");
+        if (!fs::is_regular_file(wav, ignored))
+            return false;
+    }
+    return true;
+}
+
 bool Y4SoundsConvertOperation::executeTask() {
     return convertCompressedSoundsToWAVE("SoundsM4A");
 }

@@ -14,6 +14,9 @@ public:
     static std::string soundResourcesFileName(); // "Sounds"
     static std::string soundResourcesPath();     // "Sounds" under the storage folder
     static bool moveFileToPath(const std::string& source, const std::string& destination);
+    // Whether "Sounds" holds a WAV file for every sound of the bundle folder: a folder that is there
+    // but lacks some (emptied, or made by hand) still needs the conversion.
+    static bool hasConvertedSounds(const std::string& bundleFolder = "SoundsM4A");
 
     bool convertCompressedSoundsToWAVE(const std::string& bundleFolder);
     bool convertCompressedSoundsToWAVEAndAppend(const std::string& bundleFolder, bool append);

@@ -305,7 +305,9 @@ TEST_P(UserDefaultsRecoveryTest, KeepsWhatItCanAndTheLastGoodCopy) {
     EXPECT_TRUE(d.boolForKey("child_mode"));
     EXPECT_EQ(d.integerForKey("A_later"), GetParam().newestKept ? 7 : 0);
     EXPECT_TRUE(d.recoveredFromDamage());
-    EXPECT_TRUE(log.contains("kept from it and its last good copy"));
+    // Only what was kept is named.
+    EXPECT_TRUE(
+        log.contains(GetParam().newestKept ? "kept from it and its last good copy" : "kept from its last good copy"));
 
     // The recovered store is what the next save writes, and what the next start reads.
     ASSERT_TRUE(d.synchronize());
@@ -313,6 +315,22 @@ TEST_P(UserDefaultsRecoveryTest, KeepsWhatItCanAndTheLastGoodCopy) {
     EXPECT_FALSE(d.recoveredFromDamage());
     EXPECT_EQ(d.stringForKey("aGBY").value_or(""), "2001");
     EXPECT_TRUE(d.boolForKey("child_mode"));
+}
+
+// A store damaged before any last good copy was made says it kept only what it read whole.
+TEST_F(UserDefaultsTest, ARecoveryWithoutALastGoodCopyDoesNotClaimOne) {
+    auto& d = UserDefaults::standard();
+    d.setString("aGBY", "2001");
+    d.setString("zz_filler", std::string(4000, 'z'));
+    ASSERT_TRUE(d.synchronize());
+    const std::string good = *pf::readFileText(d.filePath());
+    ASSERT_TRUE(pf::writeFileAtomically(d.filePath(), good.substr(0, good.size() - 1000)));
+
+    corvo::test::LogCapture log;
+    d.reload();
+    EXPECT_EQ(d.stringForKey("aGBY").value_or(""), "2001");
+    EXPECT_TRUE(log.contains("1 settings kept from it"));
+    EXPECT_FALSE(log.contains("last good copy"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

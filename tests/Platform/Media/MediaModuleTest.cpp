@@ -74,6 +74,24 @@ TEST_F(MediaModuleTest, AKeptEncoderAnswerIsTrustedOnlyWhileTheLibrariesAreUncha
     EXPECT_NE(kept.find(available ? "available 1" : "available 0"), std::string::npos) << kept;
 }
 
+// A run killed while it wrote the kept answer leaves the write's temporary: the next run clears it,
+// and nothing else of the folder.
+TEST_F(MediaModuleTest, TheNextRunClearsWhatAKilledWriteOfTheKeptAnswerLeft) {
+    const std::string caches = pf::Sandbox::cachesPath();
+    const std::vector<std::pair<std::string, bool>> files = {
+        {"media-encoders.tmp1-1-0", true}, // process 1 is alive, but not the run that started at tick 1
+        {"media-encoders.tmp1-0", true},   // the older naming
+        {"notes.tmp1-0", false},           // not the kept answer's
+        {"media-encoders.tmpfoo.tmp1-0", false},
+        {"media-encoders.txt", false},
+    };
+    for (const auto& [name, cleared] : files)
+        ASSERT_TRUE(pf::writeFileAtomically(pf::joinPath(caches, name), std::string("part"))) << name;
+    pf::VideoWriter::isAvailable();
+    for (const auto& [name, cleared] : files)
+        EXPECT_EQ(pf::fileExists(pf::joinPath(caches, name)), !cleared) << name;
+}
+
 TEST_F(MediaModuleTest, WithoutTheModuleEveryMediaOperationFailsNamingIt) {
     const std::string empty = corvo::test::makeTempDir("corvo-no-modules");
     ::setenv("CORVO_MODULE_DIR", empty.c_str(), 1);

@@ -187,6 +187,31 @@ TEST_F(Y4ConvertOnStartViewControllerTest, AMissingVersionDeletesThePreparedFile
     EXPECT_FALSE(pf::fileExists(docs("Sounds/stale.wav")));
 }
 
+// The sounds are judged by what is there: a "Sounds" folder that lacks some of them (emptied, or made
+// before the first start) is converted again, as a missing one is.
+TEST_F(Y4ConvertOnStartViewControllerTest, ASoundsFolderLackingSoundsIsConvertedAgain) {
+    writeDefaultBundle("AnimationsCorvoIpad.7z");
+    ASSERT_TRUE(pf::createDirectories(docs("Sounds")));
+    auto first = newStart();
+    ASSERT_TRUE(first->hasTasksToDo());
+    EXPECT_EQ(taskTable(), (Tasks{{"Sound conversion aac to wav task", 0.3f}, {"Animation extract task", 1.0f}}));
+    ASSERT_TRUE(runPreparation());
+
+    for (const bool emptied : {true, false}) {
+        SCOPED_TRACE(emptied ? "emptied" : "one sound missing");
+        ASSERT_TRUE(pf::removeAll(docs("Sounds/bye.wav")));
+        if (emptied)
+            ASSERT_TRUE(pf::removeAll(docs("Sounds/hello.wav")));
+        auto again = newStart();
+        ASSERT_TRUE(again->hasTasksToDo());
+        EXPECT_EQ(taskTable(), (Tasks{{"Sound conversion aac to wav task", 0.3f}}));
+        ASSERT_TRUE(runPreparation());
+        for (const char* sound : {"Sounds/hello.wav", "Sounds/bye.wav"})
+            EXPECT_EQ(readAll(docs(sound)).substr(0, 4), "RIFF") << sound;
+    }
+    EXPECT_FALSE(newStart()->hasTasksToDo());
+}
+
 TEST_F(Y4ConvertOnStartViewControllerTest, APhoneWithoutRetinaMakesHalfSizeFramesAndDropsTheFullSizeOnes) {
     pf::Device::setProfile(pf::DeviceProfile::Phone);
     ASSERT_TRUE(Y4ConvertOnStartViewController::hasNative480Res());
