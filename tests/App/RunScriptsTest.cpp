@@ -87,8 +87,9 @@ TEST_P(RunScriptsRefusalTest, ARunRefusesItBeforeInstallingOrBuilding) {
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     EXPECT_NE(run.err.find(GetParam().says), std::string::npos) << run.err;
     EXPECT_FALSE(pf::fileExists(build));
-    if (GetParam().usersRunFolder)
+    if (GetParam().usersRunFolder) {
         EXPECT_FALSE(pf::fileExists(runFolder + "/.corvo-run-folder"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -200,8 +200,9 @@ TEST_F(Y4ConvertOnStartViewControllerTest, ASoundsFolderLackingSoundsIsConverted
     for (const bool emptied : {true, false}) {
         SCOPED_TRACE(emptied ? "emptied" : "one sound missing");
         ASSERT_TRUE(pf::removeAll(docs("Sounds/bye.wav")));
-        if (emptied)
+        if (emptied) {
             ASSERT_TRUE(pf::removeAll(docs("Sounds/hello.wav")));
+        }
         auto again = newStart();
         ASSERT_TRUE(again->hasTasksToDo());
         EXPECT_EQ(taskTable(), (Tasks{{"Sound conversion aac to wav task", 0.3f}}));
