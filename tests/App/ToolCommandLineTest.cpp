@@ -174,7 +174,20 @@ INSTANTIATE_TEST_SUITE_P(
         ToolOptionValueCase{"WebSnapshotPageMissing", CORVO_BENCH_WEB_SNAPSHOT, "nosuch.html shot.png",
                             "web_snapshot: cannot read nosuch.html: No such file or directory"},
         ToolOptionValueCase{"WebSnapshotFolderMissing", CORVO_BENCH_WEB_SNAPSHOT, "/dev/null missing/dir/shot.png",
-                            "web_snapshot: cannot write into missing/dir: its folder missing does not exist"}
+                            "web_snapshot: cannot write into missing/dir: its folder missing does not exist"},
+        // A size the engine cannot draw in one picture, or no size at all, is refused before it starts.
+        ToolOptionValueCase{"WebSnapshotSizeTooLarge", CORVO_BENCH_WEB_SNAPSHOT, "/dev/null shot.png 99999x99999",
+                            "web_snapshot: size must be WIDTHxHEIGHT, each from 1 to 16384 and no more than 8192x8192 "
+                            "pixels in all, not 99999x99999"},
+        ToolOptionValueCase{"WebSnapshotSizeOneSideTooLarge", CORVO_BENCH_WEB_SNAPSHOT, "/dev/null shot.png 320x16385",
+                            "not 320x16385"},
+        ToolOptionValueCase{"WebSnapshotSizeTooManyPixels", CORVO_BENCH_WEB_SNAPSHOT, "/dev/null shot.png 16384x8192",
+                            "not 16384x8192"},
+        ToolOptionValueCase{"WebSnapshotSizeZero", CORVO_BENCH_WEB_SNAPSHOT, "/dev/null shot.png 0x0", "not 0x0"},
+        ToolOptionValueCase{"WebSnapshotSizeNegative", CORVO_BENCH_WEB_SNAPSHOT, "/dev/null shot.png -5x10",
+                            "not -5x10"},
+        ToolOptionValueCase{"WebSnapshotSizeTrailingText", CORVO_BENCH_WEB_SNAPSHOT, "/dev/null shot.png 320x240px",
+                            "not 320x240px"}
 #endif
         ),
     [](const auto& info) { return std::string(info.param.name); });
