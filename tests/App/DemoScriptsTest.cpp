@@ -49,6 +49,24 @@ TEST_P(DemoScriptsTest, AnInterruptOfTheWholeGroupEndsTheDemoWith130) {
     EXPECT_EQ(WEXITSTATUS(status), 130) << pf::readFileText(said).value_or("");
 }
 
+// A clip cut short by the interrupt is not left where the next run would take it as made.
+TEST_F(DemoScriptsTest, AnInterruptedGalleryDemoLeavesNoClipHalfMade) {
+    // An ffmpeg that has written part of its file when the interrupt comes.
+    const std::string bin = home() + "/bin";
+    demoScriptsFs::create_directories(bin);
+    std::ofstream(bin + "/ffmpeg") << "#!/bin/sh\ntrap 'exit 255' INT\nfor last; do :; done\n"
+                                      "echo part > \"$last\"\nkill -INT 0\nsleep 5 & wait\nexit 0\n";
+    demoScriptsFs::permissions(bin + "/ffmpeg", demoScriptsFs::perms::owner_all);
+    const std::string out = home() + "/run";
+    const std::string command = "PATH='" + bin + "':\"$PATH\" timeout -s KILL 60 setsid -w '" +
+                                corvo::test::sourcePath("scripts/gallery-demo") + "' '" + out +
+                                "' >/dev/null 2>&1 </dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_TRUE(demoScriptsFs::is_empty(out + "/media"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Demos, DemoScriptsTest,
                          ::testing::Values(DemoScriptCase{"NewsDemo", "news-demo"},
                                            DemoScriptCase{"GalleryDemo", "gallery-demo"}),
