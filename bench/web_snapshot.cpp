@@ -17,8 +17,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Platform/Core/BackgroundWork.h"
@@ -81,6 +84,31 @@ std::string runReference(const std::string& url, const std::string& out, int wid
     return line;
 }
 
+// The largest page the engine draws in one picture within a minute or so: the X server's window, the
+// page's picture and ours are all that size at once (8192x8192 takes about 2 GB and 60 s, 16384x1024
+// 20 s); a much larger one exhausts the memory before any picture comes.
+constexpr int kWebSnapshotMaxSide = 16384;
+constexpr long long kWebSnapshotMaxPixels = 8192LL * 8192;
+
+// "WIDTHxHEIGHT" in whole pixels within the bounds above; nothing for anything else.
+std::optional<std::pair<int, int>> webSnapshotSize(const std::string& text) {
+    const auto x = text.find('x');
+    if (x == std::string::npos)
+        return std::nullopt;
+    const auto side = [](const std::string& digits) -> std::optional<int> {
+        if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        const int value = std::stoi(digits);
+        if (value < 1 || value > kWebSnapshotMaxSide)
+            return std::nullopt;
+        return value;
+    };
+    const auto width = side(text.substr(0, x)), height = side(text.substr(x + 1));
+    if (!width || !height || static_cast<long long>(*width) * *height > kWebSnapshotMaxPixels)
+        return std::nullopt;
+    return std::make_pair(*width, *height);
+}
+
 struct Delegate : pf::WebViewDelegate {
     bool finished = false;
     std::optional<pf::Error> error;
@@ -103,9 +131,13 @@ int main(int argc, char** argv) {
     std::string target = argv[1];
     const std::string out = argv[2];
     int width = 768, height = 1024;
-    if (argc > 3 && std::sscanf(argv[3], "%dx%d", &width, &height) != 2) {
-        return corvo::tools::refuseCommandLine("web_snapshot",
-                                               std::string("size must be WIDTHxHEIGHT, not ") + argv[3]);
+    if (argc > 3) {
+        const auto size = webSnapshotSize(argv[3]);
+        if (!size)
+            return corvo::tools::refuseCommandLine(
+                "web_snapshot", "size must be WIDTHxHEIGHT, each from 1 to " + std::to_string(kWebSnapshotMaxSide) +
+                                    " and no more than 8192x8192 pixels in all, not " + argv[3]);
+        std::tie(width, height) = *size;
     }
     std::string folder;
     if (target.find("://") == std::string::npos) {

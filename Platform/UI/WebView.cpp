@@ -442,7 +442,9 @@ struct WebViewUserAgentReading : WebViewDelegate {
             });
     }
     void webViewDidFailLoadWithError(WebView&, const Error& error) override {
-        Log::error("WebView: the engine's User-Agent cannot be read: " + error.message);
+        // An engine that cannot run has said so already.
+        if (error.domain != kWebViewErrorDomain || error.code != WebViewErrorEngineUnavailable)
+            Log::error("WebView: the engine's User-Agent cannot be read: " + error.message);
         settle(std::nullopt);
     }
     void settle(std::optional<std::string> agent) {

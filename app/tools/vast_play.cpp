@@ -14,6 +14,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -22,14 +23,18 @@
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/XmlParser.h"
 #include "Platform/Graphics/Canvas.h"
+#include "Platform/Net/BlockingFetch.h"
 #include "Platform/Net/HttpClient.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/WebView.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4QXVAST2Parser.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTResultCode.h"
+#include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTXMLUtil.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTEventProcessor.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayerDelegate.h"
 #include "app/tools/ToolCommandLine.h"
+#include "app/tools/ToolProgress.h"
 
 namespace {
 
@@ -145,8 +150,21 @@ std::string vastPlayXmlProblem(const std::vector<std::uint8_t>& data) {
     return message;
 }
 
+// The ad at a URL, fetched as the parser fetches it, or why it could not be.
+std::variant<std::vector<std::uint8_t>, std::string> vastPlayFetch(const std::string& url) {
+    pf::BlockingFetchOptions options;
+    options.timeout = Y4QXVAST2Parser::kFetchTimeout;
+    pf::BlockingFetchResult result;
+    // A transfer that blocks belongs on a thread of its own, not the main one.
+    std::thread([&] { result = pf::fetchBlocking(url, options); }).join();
+    if (result.error)
+        return result.error->message;
+    if (!result.isSuccess())
+        return "the server answered HTTP " + std::to_string(result.status);
+    return std::vector<std::uint8_t>(result.body.begin(), result.body.end());
+}
+
 struct Printer : Y4VastMoviePlayerDelegate {
-    std::string xmlProblem; // of the file given, when it is one
     bool ready = false;
     bool done = false;
     int error = -1;
@@ -159,10 +177,11 @@ struct Printer : Y4VastMoviePlayerDelegate {
     void vastErrorError(Y4VastMoviePlayer&, int code) override {
         error = code;
         done = true;
-        std::string why = vastPlayResultMeaning(code);
-        if (code == vastResultNotWellFormed && !xmlProblem.empty())
-            why += ": " + xmlProblem;
-        std::printf("error: %d (%s)\n", code, why.c_str());
+        // The ad's own document was read before the player took it: what fails here is further down.
+        const char* why = code == vastResultNotWellFormed
+                              ? "the document a wrapper leads to could not be fetched or is not well-formed XML"
+                              : vastPlayResultMeaning(code);
+        std::printf("error: %d (%s)\n", code, why);
     }
     void vastTrackingEvent(const std::string& name) override { std::printf("event: %s\n", name.c_str()); }
     void vastOpenBrowseWithUrl(const std::optional<std::string>& url) override {
@@ -242,6 +261,24 @@ int main(int argc, char** argv) {
         vast = std::vector<std::uint8_t>(text->begin(), text->end());
     }
 
+    // What cannot become an ad is refused before the web engine starts: its start takes seconds.
+    if (const auto* url = std::get_if<std::string>(&vast)) {
+        auto fetched = vastPlayFetch(*url);
+        if (const auto* why = std::get_if<std::string>(&fetched)) {
+            std::printf("error: %d (the ad could not be fetched from %s: %s)\n", vastResultNotWellFormed, url->c_str(),
+                        why->c_str());
+            return 1;
+        }
+        vast = std::move(std::get<std::vector<std::uint8_t>>(fetched));
+    }
+    const auto& bytes = std::get<std::vector<std::uint8_t>>(vast);
+    if (!vastXmlParseDocument(bytes)) {
+        const std::string problem = vastPlayXmlProblem(bytes);
+        std::printf("error: %d (%s%s%s)\n", vastResultNotWellFormed, vastPlayResultMeaning(vastResultNotWellFormed),
+                    problem.empty() ? "" : ": ", problem.c_str());
+        return 1;
+    }
+
     pf::RunLoop::resetMainWithManualClock(pf::ManualClock::kDefaultStart);
     if (!std::getenv("CORVO_HOME"))
         pf::Sandbox::setHome(std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/vast_play");
@@ -251,16 +288,25 @@ int main(int argc, char** argv) {
     Y4VASTEventProcessor::setRequestObserver([](const std::string& url) { std::printf("request: %s\n", url.c_str()); });
 
     auto printer = std::make_shared<Printer>();
-    if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&vast))
-        printer->xmlProblem = vastPlayXmlProblem(*bytes);
     auto view = pf::View::make<pf::View>(pf::Rect(0, 0, 640, 360));
-    auto player = Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(printer, nullptr, std::nullopt);
     auto& loop = pf::RunLoop::main();
     // The tracking goes with the web engine's User-Agent, which its first start takes real time to
     // tell (the ad's own time would otherwise run past the tracking's wait for it).
+    corvo::tools::ToolProgress progress("vast_play");
+    progress.step("starting the web engine for the User-Agent the tracking requests carry");
     bool agentRead = false;
-    pf::WebView::readDefaultUserAgent([&](const std::optional<std::string>&) { agentRead = true; });
+    std::optional<std::string> agent;
+    pf::WebView::readDefaultUserAgent([&](const std::optional<std::string>& a) {
+        agent = a;
+        agentRead = true;
+    });
     loop.runUntil([&] { return agentRead; }, 60);
+    progress.stop();
+    if (!agent)
+        std::fprintf(stderr,
+                     "vast_play: no User-Agent from the web engine; the tracking requests carry the app's own\n");
+    // Made once the agent is known: a player asks for it as it is made.
+    auto player = Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(printer, nullptr, std::nullopt);
     player->updateContent(vast);
     // Parsing and wrapper fetches take real time.
     loop.runUntil([&] { return printer->ready || printer->done; }, 120);

@@ -1,7 +1,9 @@
 // The corvo program as a user starts it: a process of its own, its exit status and what it says.
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -34,10 +39,8 @@ struct ProgramRun {
     std::string output; // standard output and error together
 };
 
-// Runs the program with the given arguments in the test's environment changed by `env` ("NAME=value",
-// a later entry wins; "NAME=" unsets it), its output going to outputFile.
-ProgramRun runCorvo(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                    const std::string& outputFile) {
+// The test's environment changed by `env` ("NAME=value", a later entry wins; "NAME=" unsets it).
+std::vector<std::string> corvoEnvironment(const std::vector<std::string>& env) {
     std::map<std::string, std::string> variables;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -53,6 +56,14 @@ ProgramRun runCorvo(const std::vector<std::string>& args, const std::vector<std:
     std::vector<std::string> environment;
     for (const auto& [name, entry] : variables)
         environment.push_back(entry);
+    return environment;
+}
+
+// Runs the program with the given arguments in the test's environment changed by `env` (as above),
+// its output going to outputFile.
+ProgramRun runCorvo(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                    const std::string& outputFile) {
+    std::vector<std::string> environment = corvoEnvironment(env);
     std::vector<std::string> argv{CORVO_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> argvp, envp;
@@ -563,6 +574,114 @@ TEST_F(CorvoProgramTest, ASecondStartLoadsNoneOfTheLibrariesItDoesNotUse) {
     ASSERT_NE(loaded.find("libcairo"), std::string::npos) << "LD_DEBUG wrote nothing";
     for (const char* library : {"libSDL2", "libavcodec", "libcorvo_media", "libcorvo_webkit", "libcorvo_notify"})
         EXPECT_EQ(loaded.find(library), std::string::npos) << library << " was loaded";
+}
+
+// Waits (in wall time, at most `seconds`) until `dir` holds `name`, or the process `pid` has ended.
+bool corvoProgramWaitForFile(const std::string& dir, const std::string& name, pid_t pid, double seconds) {
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch < 0)
+        return false;
+    inotify_add_watch(watch, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto running = [pid] {
+        siginfo_t info{};
+        return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    };
+    bool found = false;
+    while (!(found = corvoProgramFs::exists(dir + "/" + name)) && std::chrono::steady_clock::now() < deadline &&
+           running()) {
+        pollfd ready{watch, POLLIN, 0};
+        poll(&ready, 1, 1000); // a second at most: the process may end without writing anything
+        char events[4096];
+        while (read(watch, events, sizeof events) > 0) {
+        }
+    }
+    ::close(watch);
+    return found;
+}
+
+// The X servers the process `parent` started.
+std::vector<pid_t> corvoProgramXServersOf(pid_t parent) {
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const auto& entry : corvoProgramFs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string stat;
+        std::getline(std::ifstream(entry.path() / "stat"), stat);
+        const auto open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos ||
+            stat.substr(open + 1, close - open - 1) != "Xvfb")
+            continue;
+        int ppid = 0;
+        char state = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+            found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// Ctrl-C in a terminal reaches the run's whole process group, the web engine's helpers and the X
+// server it started with it: a run with a page up still ends as an interrupted run does, with
+// 128 + the signal and no partial speaker file, and leaves no X server of its own behind.
+TEST_F(CorvoProgramTest, AnInterruptOfTheWholeGroupWithAPageUpEndsTheRunAsInterrupted) {
+    requireBundle();
+    const std::string script = home() + "/page.txt";
+    std::ofstream(script) << "1 tap 514 583\n"
+                             "2 drag 384 480 384 20 0.5\n"
+                             "3 tap 384 669\n"
+                             "4.5 tap 508 617\n"
+                             "7 tap 714 60\n"
+                             "8.5 tap 384 609 # How to play: a web page\n"
+                             "12 screenshot page.png\n"
+                             "900 quit\n";
+    // No display: the run starts an X server of its own, as on a server or in a plain terminal.
+    std::vector<std::string> environment =
+        corvoEnvironment({"CORVO_HOME=" + home() + "/app", "CORVO_BUNDLE=", "DISPLAY=", "WAYLAND_DISPLAY="});
+    std::vector<std::string> argv{CORVO_PROGRAM, "--headless", "--script", script, "--speaker", home() + "/s.wav"};
+    std::vector<char*> argvp, envp;
+    for (auto& a : argv)
+        argvp.push_back(a.data());
+    argvp.push_back(nullptr);
+    for (auto& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string output = home() + "/output.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, home().c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    // A group of its own, as a terminal gives its foreground job.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, CORVO_PROGRAM, &actions, &attributes, argvp.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+
+    const bool shown = corvoProgramWaitForFile(home(), "page.png", pid, 240);
+    const std::vector<pid_t> servers = corvoProgramXServersOf(pid);
+    ::kill(-pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const std::string said = pf::readFileText(output).value_or("");
+    ASSERT_TRUE(shown) << said;
+    EXPECT_EQ(servers.size(), 1u) << "the run started an X server of its own";
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT) << said;
+    EXPECT_NE(said.find("corvo: stopped by signal 2"), std::string::npos) << said;
+    for (const auto& entry : corvoProgramFs::directory_iterator(home()))
+        EXPECT_NE(entry.path().filename().string().rfind("s.wav", 0), 0u) << entry.path() << " was left";
+    for (const pid_t server : servers)
+        EXPECT_FALSE(corvoProgramFs::exists("/proc/" + std::to_string(server)))
+            << "the X server " << server << " was left";
+    // Whatever is left of the run's group (the engine's helpers) goes with the test.
+    ::kill(-pid, SIGKILL);
 }
 
 // The social network's sign-on return, as scripts/signon-demo shows it: a first run records and

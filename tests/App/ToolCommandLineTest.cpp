@@ -1,16 +1,22 @@
 // The tools as a user starts them: --help answers on stdout and succeeds, a command line a tool
 // cannot use is refused in one line with status 2, before anything runs.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "Platform/Core/FileUtils.h"
 #include "support/HostileXml.h"
+#include "support/HungXServer.h"
+#include "support/LocalHttpServer.h"
 #include "support/RefusingPort.h"
 #include "support/TestEnv.h"
 
@@ -173,7 +179,20 @@ INSTANTIATE_TEST_SUITE_P(
         ToolOptionValueCase{"WebSnapshotPageMissing", CORVO_BENCH_WEB_SNAPSHOT, "nosuch.html shot.png",
                             "web_snapshot: cannot read nosuch.html: No such file or directory"},
         ToolOptionValueCase{"WebSnapshotFolderMissing", CORVO_BENCH_WEB_SNAPSHOT, "/dev/null missing/dir/shot.png",
-                            "web_snapshot: cannot write into missing/dir: its folder missing does not exist"}
+                            "web_snapshot: cannot write into missing/dir: its folder missing does not exist"},
+        // A size the engine cannot draw in one picture, or no size at all, is refused before it starts.
+        ToolOptionValueCase{"WebSnapshotSizeTooLarge", CORVO_BENCH_WEB_SNAPSHOT, "/dev/null shot.png 99999x99999",
+                            "web_snapshot: size must be WIDTHxHEIGHT, each from 1 to 16384 and no more than 8192x8192 "
+                            "pixels in all, not 99999x99999"},
+        ToolOptionValueCase{"WebSnapshotSizeOneSideTooLarge", CORVO_BENCH_WEB_SNAPSHOT, "/dev/null shot.png 320x16385",
+                            "not 320x16385"},
+        ToolOptionValueCase{"WebSnapshotSizeTooManyPixels", CORVO_BENCH_WEB_SNAPSHOT, "/dev/null shot.png 16384x8192",
+                            "not 16384x8192"},
+        ToolOptionValueCase{"WebSnapshotSizeZero", CORVO_BENCH_WEB_SNAPSHOT, "/dev/null shot.png 0x0", "not 0x0"},
+        ToolOptionValueCase{"WebSnapshotSizeNegative", CORVO_BENCH_WEB_SNAPSHOT, "/dev/null shot.png -5x10",
+                            "not -5x10"},
+        ToolOptionValueCase{"WebSnapshotSizeTrailingText", CORVO_BENCH_WEB_SNAPSHOT, "/dev/null shot.png 320x240px",
+                            "not 320x240px"}
 #endif
         ),
     [](const auto& info) { return std::string(info.param.name); });
@@ -236,6 +255,107 @@ TEST_F(VastPlayRunTest, AnAdThatDeclaresAnythingIsRefusedAtOnce) {
               std::string::npos)
         << printed;
     EXPECT_EQ(printed.find("/imp"), std::string::npos) << "nothing was shown:\n" << printed;
+}
+
+// A display that never comes costs the ad only the engine's few seconds of waiting, said on the
+// terminal: the ad plays, its tracking goes with the app's own User-Agent, and the tool ends. Either
+// the X server named takes the connection and never answers, or, with no display named, the private
+// X server never reports the display it opened.
+struct VastPlayDisplayCase {
+    const char* name;
+    bool privateServer;
+    const char* says;
+};
+
+class VastPlayDisplayTest : public VastPlayRunTest, public ::testing::WithParamInterface<VastPlayDisplayCase> {};
+
+TEST_P(VastPlayDisplayTest, ThatNeverComesCostsSecondsAndTheTrackingGoesWithTheAppsOwnAgent) {
+    const corvo::test::HungXServer hung;
+    ASSERT_TRUE(hung.ok());
+    std::string environment = "DISPLAY='" + hung.display() + "'";
+    if (GetParam().privateServer) {
+        const std::string bin = home() + "/bin";
+        ASSERT_TRUE(pf::writeFileAtomically(bin + "/Xvfb", std::string("#!/bin/sh\nexec sleep 120\n")));
+        ASSERT_EQ(::chmod((bin + "/Xvfb").c_str(), 0700), 0);
+        environment = "DISPLAY= PATH='" + bin + "':\"$PATH\"";
+    }
+    corvo::test::LocalHttpServer server;
+    std::mutex mutex;
+    std::vector<std::string> agents;
+    server.server().Get(R"(/(imp|start))", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard<std::mutex> lock(mutex);
+        agents.push_back(req.get_header_value("User-Agent"));
+        res.set_content("", "text/plain");
+    });
+    server.start();
+    const std::string base = server.url(""), ad = home() + "/ad.xml", err = home() + "/err.txt";
+    ASSERT_TRUE(pf::writeFileAtomically(
+        ad, "<VAST version=\"2.0\"><Ad><InLine><Impression>" + base +
+                "/imp</Impression><Creatives><Creative><Linear><TrackingEvents><Tracking event=\"start\">" + base +
+                "/start</Tracking></TrackingEvents><MediaFiles><MediaFile type=\"video/mp4\" width=\"320\" "
+                "height=\"180\">" +
+                base + "/clip.mp4</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>"));
+    const auto began = std::chrono::steady_clock::now();
+    // Killed where it would hang, so the test ends either way.
+    const std::string command = environment + " CORVO_HOME='" + home() + "/sandbox' timeout -s KILL 60 '" +
+                                CORVO_TOOL_VAST_PLAY + "' --duration 1 '" + ad + "' >/dev/null 2>'" + err +
+                                "' </dev/null";
+    const int status = std::system(command.c_str());
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const std::string said = pf::readFileText(err).value_or("");
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+    EXPECT_LT(took, 15) << said;
+    EXPECT_NE(said.find("vast_play: starting the web engine"), std::string::npos) << said;
+    EXPECT_NE(said.find(GetParam().privateServer ? std::string(GetParam().says)
+                                                 : "the display " + hung.display() + GetParam().says),
+              std::string::npos)
+        << said;
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(agents.size(), 2u) << said;
+    for (const auto& agent : agents) {
+        EXPECT_FALSE(agent.empty());
+        EXPECT_EQ(agent.find("AppleWebKit"), std::string::npos) << agent;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, VastPlayDisplayTest,
+                         ::testing::Values(VastPlayDisplayCase{"ServerNeverAnswers", false,
+                                                               " did not answer within 8 s"},
+                                           VastPlayDisplayCase{"PrivateServerNeverReports", true,
+                                                               "no display, and Xvfb did not report one within 8 s"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What cannot be an ad is refused before the web engine starts, so it costs nothing of the display's
+// time (here a display that would never answer); one that cannot be fetched is named for why.
+TEST_F(VastPlayRunTest, AnAdThatCannotBeHadIsRefusedBeforeTheEngineStartsAndSaysWhy) {
+    const corvo::test::HungXServer hung;
+    ASSERT_TRUE(hung.ok());
+    const corvo::test::RefusingPort closed;
+    ASSERT_NE(closed.port(), 0);
+    const std::string notes = home() + "/notes.md", out = home() + "/out.txt", err = home() + "/err.txt";
+    ASSERT_TRUE(pf::writeFileAtomically(notes, std::string("# Notes\n\nNot an ad: <b>bold\n")));
+    const auto play = [&](const std::string& source) {
+        const std::string command = "DISPLAY='" + hung.display() + "' CORVO_HOME='" + home() +
+                                    "/sandbox' timeout -s KILL 60 '" + CORVO_TOOL_VAST_PLAY + "' '" + source + "' >'" +
+                                    out + "' 2>'" + err + "' </dev/null";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(play(notes), 1);
+    EXPECT_NE(pf::readFileText(out).value_or("").find("error: 1 (the ad is not well-formed XML: "), std::string::npos)
+        << pf::readFileText(out).value_or("");
+    EXPECT_EQ(pf::readFileText(err).value_or("").find("web engine"), std::string::npos)
+        << pf::readFileText(err).value_or("");
+
+    const std::string url = closed.url() + "/vast.xml";
+    EXPECT_EQ(play(url), 1);
+    const std::string printed = pf::readFileText(out).value_or("");
+    const std::string opening = "error: 1 (the ad could not be fetched from " + url + ": ";
+    ASSERT_NE(printed.find(opening), std::string::npos) << printed;
+    EXPECT_GT(printed.find(')', printed.find(opening)), printed.find(opening) + opening.size()) << printed;
+    EXPECT_EQ(pf::readFileText(err).value_or("").find("web engine"), std::string::npos)
+        << pf::readFileText(err).value_or("");
 }
 
 // A player that only follows the clock shows no video: a picture asked of it is still written, with a

@@ -6,18 +6,20 @@
 #include <webkit2/webkit2.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -46,9 +48,37 @@ void postToEngine(std::function<void()> fn) {
     g_source_unref(source);
 }
 
-// Starts a private X server for a process without a display; it ends by itself when the last
-// client (this process) disconnects.
-bool startPrivateXvfb(std::string& display, std::string& error) {
+// How long the engine's start waits for its display in all, in wall time: for a private Xvfb to
+// report the display it opened, then for the X server to answer GTK's connection. A live server
+// answers within a second or two even on a loaded machine (or under a sanitizer); one that has not
+// answered by then (a server that accepts and never replies, a hung Xvfb) would keep Xlib waiting for
+// ever, with nothing that could interrupt it.
+constexpr auto kDisplayWait = std::chrono::seconds(8);
+using DisplayDeadline = std::chrono::steady_clock::time_point;
+
+// The private X server, when the engine started one; ended by the process at its exit.
+std::atomic<pid_t> s_privateXvfb{0};
+
+void endPrivateXvfb() {
+    const pid_t pid = s_privateXvfb.exchange(0);
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    // Its own clean-up (the display's lock and socket) takes moments; one that hangs is killed.
+    for (int waited = 0; waited < 200; ++waited) {
+        if (waitpid(pid, nullptr, WNOHANG) != 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// Starts a private X server for a process without a display. It runs in a process group of its own,
+// so an interrupt from the terminal (which reaches the whole foreground group) does not take the
+// display from under the engine, whose toolkit would then end the process at once with status 1;
+// the process ends it at exit instead. It also ends by itself once its last client has gone.
+bool startPrivateXvfb(std::string& display, std::string& error, DisplayDeadline deadline) {
     int fds[2];
     if (pipe(fds) != 0) {
         error = "pipe failed";
@@ -66,8 +96,21 @@ bool startPrivateXvfb(std::string& display, std::string& error) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    // The program's own stop handlers are no business of the server's.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGHUP);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, "Xvfb", &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (rc != 0) {
@@ -75,14 +118,24 @@ bool startPrivateXvfb(std::string& display, std::string& error) {
         error = "no display, and Xvfb could not be started: " + std::string(strerror(rc));
         return false;
     }
+    s_privateXvfb = pid;
     std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd ready{fds[0], POLLIN, 0};
+        const int polled = left.count() > 0 ? poll(&ready, 1, int(left.count())) : 0;
+        if (polled < 0 && errno == EINTR)
+            continue;
+        char c;
+        if (polled <= 0 || read(fds[0], &c, 1) != 1 || c == '\n')
+            break;
         number += c;
+    }
     close(fds[0]);
     if (number.empty()) {
-        waitpid(pid, nullptr, WNOHANG);
-        error = "no display, and Xvfb did not start";
+        endPrivateXvfb();
+        error = "no display, and Xvfb did not report one within " + std::to_string(kDisplayWait.count()) + " s";
         return false;
     }
     display = ":" + number;
@@ -796,9 +849,10 @@ WebKitWebContext* WebKitEngine::context(const std::string& dataDirectory) {
 }
 
 bool WebKitEngine::start(std::string& error) {
+    const DisplayDeadline deadline = std::chrono::steady_clock::now() + kDisplayWait;
     const char* display = getenv("DISPLAY");
     if (!display || !*display) {
-        if (!startPrivateXvfb(m_display, error))
+        if (!startPrivateXvfb(m_display, error, deadline))
             return false;
         setenv("DISPLAY", m_display.c_str(), 1);
         m_ownsDisplay = true;
@@ -807,37 +861,73 @@ bool WebKitEngine::start(std::string& error) {
     }
     // GTK must not pick another backend (a Wayland session would bring no off-screen windows).
     setenv("GDK_BACKEND", "x11", 1);
-    std::promise<std::string> started;
-    auto result = started.get_future();
-    std::thread([&started] {
+    // Shared with the start thread, which may outlive this call: one stuck in Xlib's connection
+    // cannot be stopped or joined.
+    struct Start {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool done = false;
+        bool abandoned = false;
+        std::string error;
+    };
+    auto start = std::make_shared<Start>();
+    std::thread([start] {
         // A busy X server can refuse one connection; a second try a moment later usually gets in.
         bool opened = gtk_init_check(nullptr, nullptr);
         for (int retry = 0; !opened && retry < 3; ++retry) {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            {
+                std::lock_guard<std::mutex> lock(start->mutex);
+                if (start->abandoned)
+                    break;
+            }
             opened = gtk_init_check(nullptr, nullptr);
         }
-        if (!opened) {
-            started.set_value("the display could not be opened");
-            return;
+        bool abandoned;
+        {
+            std::lock_guard<std::mutex> lock(start->mutex);
+            start->done = true;
+            start->error = opened ? "" : "the display could not be opened";
+            abandoned = start->abandoned;
+            start->cv.notify_all();
         }
-        started.set_value("");
-        gtk_main();
-        // Stopped at process exit: park here for good.
+        if (opened && !abandoned)
+            gtk_main();
+        // Stopped at process exit, or given up on: park here for good.
         std::unique_lock<std::mutex> lock(s_parkMutex);
         s_parked = true;
         s_parkCv.notify_all();
         s_parkCv.wait(lock, [] { return false; });
     }).detach();
-    error = result.get();
-    if (!error.empty())
+    {
+        std::unique_lock<std::mutex> lock(start->mutex);
+        if (!start->cv.wait_until(lock, deadline, [&] { return start->done; })) {
+            // The thread stays where it is, detached: it touches nothing but its shared state and the
+            // park, which are never destroyed, so exit neither waits for it nor pulls anything from
+            // under it. Should the server answer after all, it parks without running the toolkit.
+            start->abandoned = true;
+            error =
+                "the display " + m_display + " did not answer within " + std::to_string(kDisplayWait.count()) + " s";
+        } else {
+            error = start->error;
+        }
+    }
+    if (!error.empty()) {
+        if (m_ownsDisplay)
+            endPrivateXvfb();
         return false;
+    }
     // The loop quits once its current step is done, which on a loaded machine (or under a sanitizer)
     // can take seconds, say a page's first GL context; exit must not tear down the libraries under that
-    // step. The bound is only for an engine that hangs.
+    // step. The bound is only for an engine that hangs. The private display goes last, once nothing
+    // of the engine uses it.
     std::atexit([] {
         postToEngine([] { gtk_main_quit(); });
-        std::unique_lock<std::mutex> lock(s_parkMutex);
-        s_parkCv.wait_for(lock, std::chrono::seconds(15), [] { return s_parked; });
+        {
+            std::unique_lock<std::mutex> lock(s_parkMutex);
+            s_parkCv.wait_for(lock, std::chrono::seconds(15), [] { return s_parked; });
+        }
+        endPrivateXvfb();
     });
     return true;
 }

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -16,7 +18,9 @@
 #include "Platform/UI/WebView.h"
 #include "Platform/UI/Window.h"
 #include "UiTestEnv.h"
+#include "support/HungXServer.h"
 #include "support/LocalHttpServer.h"
+#include "support/LogCapture.h"
 
 using namespace pf;
 using corvo::test::Rgb;
@@ -141,6 +145,49 @@ TEST_F(WebViewTest, TheEnginesOwnUserAgentIsReadOnceByAPageOfItsOwn) {
 
     WebView::setDefaultUserAgentStandIn(std::string("Stand-in/1.0"));
     EXPECT_EQ(WebView::defaultUserAgent(), "Stand-in/1.0");
+}
+
+// A display whose server takes the connection and never answers holds the engine's start for a few
+// seconds of wall time, not for ever: the engine then counts as unavailable, says so once, the
+// User-Agent reading answers none and a page fails at once. The thread left in the display's
+// connection does not hold up the exit either. The engine starts once per process, so this runs in
+// a process of its own.
+TEST_F(WebViewTest, ADisplayThatNeverAnswersLeavesTheEngineUnavailableAfterSeconds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const corvo::test::HungXServer hung;
+    ASSERT_TRUE(hung.ok());
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    setenv("DISPLAY", hung.display().c_str(), 1);
+    EXPECT_EXIT(
+        {
+            corvo::test::LogCapture log;
+            WebView::setDefaultUserAgentStandIn(std::nullopt);
+            const auto began = std::chrono::steady_clock::now();
+            std::optional<std::optional<std::string>> agent;
+            WebView::readDefaultUserAgent([&](const std::optional<std::string>& a) { agent = a; });
+            RunLoop::main().runUntil([&] { return agent.has_value(); }, kWait);
+            web->loadRequest(server.url("/one"));
+            RunLoop::main().runUntil([&] { return !failures.empty(); }, kWait);
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            const bool unavailable = failures.size() == 1 && failures[0].code == WebViewErrorEngineUnavailable;
+            std::fprintf(stderr, "agent %s, page %s, %.1f s, log:\n",
+                         !agent   ? "unanswered"
+                         : *agent ? (*agent)->c_str()
+                                  : "none",
+                         unavailable ? "unavailable" : "other", took);
+            int said = 0;
+            for (const auto& [level, line] : log.lines()) {
+                std::fprintf(stderr, "%s\n", line.c_str());
+                said += line.find("WebView") != std::string::npos;
+            }
+            std::exit(agent && !*agent && unavailable && took < 12 && said == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "did not answer within");
+    if (saved.empty())
+        unsetenv("DISPLAY");
+    else
+        setenv("DISPLAY", saved.c_str(), 1);
 }
 
 TEST_F(WebViewTest, LinksAreAskedWithTheirTypeAndRefusedCustomSchemesGoNowhere) {
