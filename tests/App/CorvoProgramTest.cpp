@@ -59,10 +59,11 @@ std::vector<std::string> corvoEnvironment(const std::vector<std::string>& env) {
     return environment;
 }
 
-// Runs the program with the given arguments in the test's environment changed by `env` (as above),
-// its output going to outputFile.
-ProgramRun runCorvo(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                    const std::string& outputFile) {
+// Starts the program with the given arguments in the test's environment changed by `env` (as above),
+// its output going to outputFile; in the folder `dir` when one is named, and in a process group of its
+// own when asked, as a terminal gives its foreground job. Answers its pid, 0 when it did not start.
+pid_t spawnCorvo(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                 const std::string& outputFile, const std::string& dir = {}, bool groupOfItsOwn = false) {
     std::vector<std::string> environment = corvoEnvironment(env);
     std::vector<std::string> argv{CORVO_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -76,16 +77,33 @@ ProgramRun runCorvo(const std::vector<std::string>& args, const std::vector<std:
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!dir.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    ProgramRun run;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (groupOfItsOwn) {
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    }
     pid_t pid = 0;
-    if (posix_spawn(&pid, CORVO_PROGRAM, &actions, nullptr, argvp.data(), envp.data()) == 0) {
+    if (posix_spawn(&pid, CORVO_PROGRAM, &actions, &attributes, argvp.data(), envp.data()) != 0)
+        pid = 0;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Runs the program as spawnCorvo starts it and waits for its end.
+ProgramRun runCorvo(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                    const std::string& outputFile) {
+    ProgramRun run;
+    if (const pid_t pid = spawnCorvo(args, env, outputFile)) {
         int status = 0;
         waitpid(pid, &status, 0);
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    posix_spawn_file_actions_destroy(&actions);
     run.output = pf::readFileText(outputFile).value_or("");
     return run;
 }
@@ -637,32 +655,11 @@ TEST_F(CorvoProgramTest, AnInterruptOfTheWholeGroupWithAPageUpEndsTheRunAsInterr
                              "12 screenshot page.png\n"
                              "900 quit\n";
     // No display: the run starts an X server of its own, as on a server or in a plain terminal.
-    std::vector<std::string> environment =
-        corvoEnvironment({"CORVO_HOME=" + home() + "/app", "CORVO_BUNDLE=", "DISPLAY=", "WAYLAND_DISPLAY="});
-    std::vector<std::string> argv{CORVO_PROGRAM, "--headless", "--script", script, "--speaker", home() + "/s.wav"};
-    std::vector<char*> argvp, envp;
-    for (auto& a : argv)
-        argvp.push_back(a.data());
-    argvp.push_back(nullptr);
-    for (auto& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
     const std::string output = home() + "/output.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, home().c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    // A group of its own, as a terminal gives its foreground job.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, CORVO_PROGRAM, &actions, &attributes, argvp.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
+    const pid_t pid = spawnCorvo({"--headless", "--script", script, "--speaker", home() + "/s.wav"},
+                                 {"CORVO_HOME=" + home() + "/app", "CORVO_BUNDLE=", "DISPLAY=", "WAYLAND_DISPLAY="},
+                                 output, home(), true);
+    ASSERT_NE(pid, 0);
 
     const bool shown = corvoProgramWaitForFile(home(), "page.png", pid, 240);
     const std::vector<pid_t> servers = corvoProgramXServersOf(pid);
