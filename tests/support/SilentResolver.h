@@ -41,14 +41,16 @@ public:
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(53);
-        ::inet_pton(AF_INET, kAddress, &address.sin_addr);
+        // A loopback address of this process's own, so that tests side by side each hold a port 53.
+        const unsigned pid = static_cast<unsigned>(::getpid());
+        m_address = "127.83." + std::to_string((pid >> 8) & 0xff) + "." + std::to_string(1 + pid % 253);
+        ::inet_pton(AF_INET, m_address.c_str(), &address.sin_addr);
         if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            m_problem = std::string("cannot hold UDP port 53 on ") + kAddress + ": " + std::strerror(errno);
+            m_problem = "cannot hold UDP port 53 on " + m_address + ": " + std::strerror(errno);
             return;
         }
         m_conf = folder + "/resolv.conf";
-        if (!pf::writeFileAtomically(m_conf,
-                                     std::string("nameserver ") + kAddress + "\noptions timeout:30 attempts:3\n"))
+        if (!pf::writeFileAtomically(m_conf, "nameserver " + m_address + "\noptions timeout:30 attempts:3\n"))
             m_problem = "cannot write " + m_conf;
     }
     ~SilentResolver() {
@@ -232,7 +234,7 @@ public:
     }
 
 private:
-    static constexpr const char* kAddress = "127.83.0.53";
+    std::string m_address;
     static constexpr const char* kChildSetting = "CORVO_SILENT_RESOLVER_CHILD";
     static int* signalPipe() {
         static int fds[2] = {-1, -1};
