@@ -293,7 +293,7 @@ void NewsletterController::userWasAskedToSubscribeToNewsletterWithCode(bool fina
     dict["askDate"] = pf::Plist(pf::Date::now());
     if (code)
         dict["code"] = pf::Plist(*code);
-    pf::PropertyList::writeFile(letterFilePath(), letter);
+    pf::PropertyList::writeFile(letterFilePath(), letter, pf::Durability::Synced, kMaxLetterFileBytes);
 }
 
 void NewsletterController::forceGridUpdateWithCode(const std::string& code) {

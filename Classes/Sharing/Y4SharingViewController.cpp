@@ -237,7 +237,7 @@ void Y4SharingViewController::saveFlowsData() {
     if (m_mainView)
         for (const auto& flow : m_mainView->flows())
             flow->saveDataToDictionary(dictionary);
-    pf::PropertyList::writeFile(flowsDataPath(), data);
+    pf::PropertyList::writeFile(flowsDataPath(), data, pf::Durability::Synced, kMaxFlowsDataFileBytes);
 }
 
 void Y4SharingViewController::restoreFlowsData() {

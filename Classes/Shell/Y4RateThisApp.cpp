@@ -129,7 +129,8 @@ void Y4RateThisApp::userWasAskedToRateApplication(bool rated) {
         count = kMaxAsks;
     dict[kRateDateKey] = pf::Date::now();
     dict[kRateCountKey] = count;
-    pf::PropertyList::writeFile(documentsPath(kPropertiesFileName), properties);
+    pf::PropertyList::writeFile(documentsPath(kPropertiesFileName), properties, pf::Durability::Synced,
+                                kMaxPropertiesFileBytes);
 }
 
 void Y4RateThisApp::userGotRateRequest(std::weak_ptr<Y4RateAppDelegate> delegate) {

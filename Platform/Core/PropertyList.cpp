@@ -1,4 +1,5 @@
 #include "Platform/Core/PropertyList.h"
+#include "Platform/Core/JsonInteger.h"
 
 #include <libxml/tree.h>
 
@@ -143,7 +144,7 @@ Plist Plist::fromJson(const nlohmann::json& j) {
     case nlohmann::json::value_t::number_integer:
         return Plist(static_cast<long long>(j.get<std::int64_t>()));
     case nlohmann::json::value_t::number_unsigned:
-        return Plist(static_cast<long long>(j.get<std::uint64_t>()));
+        return Plist(clampToInteger<long long>(j.get<std::uint64_t>()));
     case nlohmann::json::value_t::number_float:
         return Plist(j.get<double>());
     case nlohmann::json::value_t::string:
@@ -482,7 +483,7 @@ PlistDict PropertyList::salvageDictionary(const std::string& xml) {
     return out;
 }
 
-bool PropertyList::writeFile(const std::string& path, const Plist& value, Durability durability) {
+bool PropertyList::writeFile(const std::string& path, const Plist& value, Durability durability, std::size_t maxBytes) {
     if (depthOf(value) > kMaxDepth) {
         Log::warning("not written: " + path + " nests deeper than " + std::to_string(kMaxDepth) + " levels");
         return false;
@@ -492,6 +493,11 @@ bool PropertyList::writeFile(const std::string& path, const Plist& value, Durabi
         return false;
     }
     const std::string xml = toXml(value);
+    if (maxBytes > 0 && xml.size() > maxBytes) {
+        Log::warning("not written: " + path + " would take " + std::to_string(xml.size()) + " bytes, past the " +
+                     std::to_string(maxBytes) + " it is read under");
+        return false;
+    }
     return writeFileAtomically(path, xml.data(), xml.size(), 0600, durability);
 }
 

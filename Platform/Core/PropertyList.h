@@ -103,8 +103,10 @@ public:
     // A file read under the given bound (pf::readFileText); none when it is unreadable.
     static std::optional<Plist> readFile(const std::string& path, std::size_t maxBytes = kDefaultMaxFileBytes);
     // Writes whole or not at all; a value nesting past kMaxDepth or holding an unwritable text is
-    // refused and logged.
-    static bool writeFile(const std::string& path, const Plist& value, Durability durability = Durability::Synced);
+    // refused and logged, as is one whose text would be longer than maxBytes (the bound its reader
+    // reads the file under, so that nothing is written that would be set aside unread; 0: none).
+    static bool writeFile(const std::string& path, const Plist& value, Durability durability = Durability::Synced,
+                          std::size_t maxBytes = 0);
 };
 
 } // namespace pf

@@ -238,7 +238,7 @@ bool UserDefaults::synchronize() {
     if (!m_dirty && fileExists(filePath()))
         return true;
     keepLastGoodCopyLocked();
-    if (!PropertyList::writeFile(filePath(), Plist(m_values))) {
+    if (!PropertyList::writeFile(filePath(), Plist(m_values), Durability::Synced, kMaxFileBytes)) {
         // Said once until a save succeeds again, as the app saves often.
         if (!m_saveFailed)
             Log::error("cannot save the preferences " + filePath() + ": " + std::strerror(errno));

@@ -1,5 +1,7 @@
 #include "Platform/Media/VideoPlayer.h"
 
+#include <netdb.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -46,6 +48,27 @@ std::string notOpenedIn(const std::string& url, double seconds) {
 struct Frame {
     double time;
     std::shared_ptr<Image> picture;
+};
+
+// The host of an http(s) URL ("[::1]" without its brackets); empty when there is none.
+std::string hostOfUrl(const std::string& url) {
+    const size_t begin = url.find("://");
+    if (begin == std::string::npos)
+        return {};
+    std::string authority = url.substr(begin + 3, url.find_first_of("/?#", begin + 3) - (begin + 3));
+    if (const size_t at = authority.rfind('@'); at != std::string::npos)
+        authority.erase(0, at + 1);
+    if (!authority.empty() && authority[0] == '[')
+        return authority.substr(1, authority.find(']') - 1);
+    return authority.substr(0, authority.find(':'));
+}
+
+// One name lookup made ahead of FFmpeg's, on a thread left to end alone.
+struct HostLookup {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    bool abandoned = false; // the player went
 };
 
 } // namespace video_player_parts
@@ -108,6 +131,7 @@ struct VideoPlayer::Impl : std::enable_shared_from_this<VideoPlayer::Impl> {
     double wantedTime = 0;     // the media time the main thread shows next
     bool soundConsumed = true; // an output queue takes the sound (else it is not kept)
     int audioChannels = 0, audioRate = 0;
+    std::shared_ptr<HostLookup> lookup; // the one in progress
     std::thread worker;
 
     double clockNow() const { return RunLoop::main().now(); }
@@ -162,6 +186,7 @@ struct VideoPlayer::Impl : std::enable_shared_from_this<VideoPlayer::Impl> {
 
     // Worker thread.
     void run();
+    bool awaitHostLookup(const std::string& source, std::chrono::steady_clock::time_point deadline);
     // Audio queue thread.
     void fillAudio(AudioOutputQueue* q, AudioQueueBuffer* buffer);
 
@@ -279,6 +304,36 @@ bool openable(const std::string& url, bool remoteOnly, std::string& source, std:
 }
 } // namespace
 
+// FFmpeg looks a host up with a call its interrupt callback cannot end, so a lookup the network never
+// answers would hold this worker, and the player's end that joins it, for the resolver's time-outs
+// (minutes). The name is looked up first on a thread of its own, left to end alone; the worker waits
+// for it only while the player lives and the opening has time. False when it did not answer in time.
+bool VideoPlayer::Impl::awaitHostLookup(const std::string& source, std::chrono::steady_clock::time_point deadline) {
+    const std::string host = hostOfUrl(source);
+    if (host.empty())
+        return true;
+    auto pending = std::make_shared<HostLookup>();
+    {
+        std::lock_guard lock(mutex);
+        if (stop)
+            return false;
+        lookup = pending;
+    }
+    std::thread([pending, host] {
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0)
+            ::freeaddrinfo(found);
+        std::lock_guard lock(pending->mutex);
+        pending->done = true;
+        pending->cv.notify_all();
+    }).detach();
+    std::unique_lock lock(pending->mutex);
+    pending->cv.wait_until(lock, deadline, [&] { return pending->done || pending->abandoned; });
+    return pending->done;
+}
+
 void VideoPlayer::Impl::run() {
     std::weak_ptr<Impl> weak = weak_from_this();
     std::unique_ptr<VideoDecoderEngine> decoder;
@@ -301,10 +356,14 @@ void VideoPlayer::Impl::run() {
         if (media) {
             decoder = media->newVideoDecoder();
             decoder->setMaxBytes(VideoPlayer::maxMediaBytes());
-            decoder->setDeadline(std::chrono::steady_clock::now() +
-                                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                     std::chrono::duration<double>(allowed)));
-            if (!decoder->open(source, protocols, tlsTrustFile())) {
+            const auto deadline =
+                std::chrono::steady_clock::now() +
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(allowed));
+            decoder->setDeadline(deadline);
+            if (protocols != "file" && !awaitHostLookup(source, deadline)) {
+                failure = notOpenedIn(url, allowed);
+                decoder.reset();
+            } else if (!decoder->open(source, protocols, tlsTrustFile())) {
                 failure = decoder->errorText() == "timed out" ? notOpenedIn(url, allowed) : decoder->errorText();
                 decoder.reset();
             }
@@ -658,10 +717,17 @@ std::shared_ptr<VideoPlayer> VideoPlayer::make(const std::string& urlOrPath, boo
 VideoPlayer::~VideoPlayer() {
     m_impl->owner = nullptr;
     m_impl->stopTicking();
+    std::shared_ptr<HostLookup> lookup;
     {
         std::lock_guard lock(m_impl->mutex);
         m_impl->stop = true;
         m_impl->cv.notify_all();
+        lookup = m_impl->lookup;
+    }
+    if (lookup) {
+        std::lock_guard lock(lookup->mutex);
+        lookup->abandoned = true;
+        lookup->cv.notify_all();
     }
     m_impl->queue.reset(); // waits for a callback in progress
     if (m_impl->worker.joinable())

@@ -72,6 +72,9 @@ bool beginBlockingTransfer(CURL* easy) {
     curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, blockingTransfersCloseSocket);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, blockingTransfersProgress);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    // An ended transfer leaves a name lookup in progress to finish on its own thread, rather than
+    // waiting for the system resolver's time-outs, which may add up to minutes.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     return true;
 }
 

@@ -509,6 +509,10 @@ bool HttpTask::State::prepareTransfer() {
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, req.followRedirects ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A transfer dropped while its name is being looked up leaves the lookup's thread to end alone: else
+    // the worker (a cancel, the stop at exit) waits for the system resolver, whose time-outs may add up
+    // to minutes when DNS goes unanswered.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, static_cast<long>(req.timeout * 1000.0)));

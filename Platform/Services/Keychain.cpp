@@ -46,14 +46,17 @@ bool makePrivateFolder(const std::string& path) {
     return true;
 }
 
+// An item is a password or a token: kilobytes. Its file is read under this bound, so no item is
+// written past it.
+constexpr std::size_t kKeychainMaxItemFileBytes = 1024 * 1024;
+
 enum class ReadResult { Found, Missing, Damaged };
 
 ReadResult readItem(const std::string& path, KeychainItem& out) {
     if (!fileExists(path))
         return ReadResult::Missing;
     // Parsed here rather than through PropertyList::readFile, so a damaged item logs one warning.
-    // An item is a password or a token: kilobytes.
-    const auto text = readFileText(path, 1024 * 1024);
+    const auto text = readFileText(path, kKeychainMaxItemFileBytes);
     const auto plist = text ? PropertyList::fromXml(*text) : std::nullopt;
     bool ok = plist && plist->isDict();
     if (ok) {
@@ -92,6 +95,8 @@ KeychainStatus writeItem(const std::string& path, const KeychainItem& item) {
     d[kAccessible] = item.accessible;
     d[kData] = Plist(item.data);
     const std::string xml = PropertyList::toXml(Plist(std::move(d)));
+    if (xml.size() > kKeychainMaxItemFileBytes)
+        return KeychainStatus::BadParameter;
     if (!writeFileAtomically(path, xml.data(), xml.size(), 0600))
         return KeychainStatus::IOError;
     if (item.accessible == Keychain::kAccessibleWhenUnlockedThisDeviceOnly)

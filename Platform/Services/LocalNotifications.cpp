@@ -60,7 +60,8 @@ void localNotificationsSave() {
     for (const auto& n : notificationsState().scheduled)
         list.push_back(LocalNotifications::toPlist(n));
     createDirectories(Sandbox::libraryPath());
-    PropertyList::writeFile(notificationsState().loadedFrom, Plist(list));
+    PropertyList::writeFile(notificationsState().loadedFrom, Plist(list), Durability::Synced,
+                            LocalNotifications::kMaxScheduleFileBytes);
 }
 
 // Takes the notifications due at now off the schedule, in fire-date order.

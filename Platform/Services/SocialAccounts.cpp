@@ -1,4 +1,5 @@
 #include "Platform/Services/SocialAccounts.h"
+#include "Platform/Core/JsonInteger.h"
 
 #include <map>
 #include <mutex>
@@ -102,7 +103,7 @@ void SocialAccounts::requestAccess(SocialService service, const nlohmann::json& 
     } else if (access == "refused") {
         // No error object: the store's plain "no".
     } else if (access.is_number_integer()) {
-        error = Error{kSocialAccountsErrorDomain, access.get<int>(), "Access failed"};
+        error = Error{kSocialAccountsErrorDomain, *integerFromJson<int>(access), "Access failed"};
     } else {
         error = Error{kSocialAccountsErrorDomain, kSocialAccountsNotFound, "No account of this type on the device"};
     }

@@ -25,6 +25,7 @@
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Image.h"
 #include "support/LocalHttpServer.h"
+#include "support/SilentResolver.h"
 #include "support/TestEnv.h"
 
 extern char** environ;
@@ -427,6 +428,35 @@ TEST_F(CorvoProgramTest, AHeadlessRunRepeatsExactly) {
         EXPECT_EQ(pf::readFileText(runs[0] + "/" + file).value_or("a"),
                   pf::readFileText(runs[1] + "/" + file).value_or("b"))
             << file << " differs between the runs";
+}
+
+// A run stopped while its backend's name lookup never answers (a network that swallows DNS) still
+// ends at once: the resolver would give up only after 30 s three times over.
+TEST_F(CorvoProgramTest, AHeadlessRunStoppedDuringANameLookupThatNeverEndsExitsInTime) {
+    requireBundle();
+    corvo::test::SilentResolver resolver(home());
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("CORVO_BUNDLE=", 0) != 0 && entry.rfind("CORVO_HOME=", 0) != 0 &&
+            entry.rfind("CORVO_PRIMARY_HOST=", 0) != 0 && entry.rfind("CORVO_FALLBACK_HOST=", 0) != 0)
+            env.push_back(entry);
+    }
+    env.push_back("CORVO_HOME=" + home() + "/app");
+    for (const char* host : {"CORVO_PRIMARY_HOST=", "CORVO_FALLBACK_HOST="})
+        env.push_back(host + std::string(corvo::test::SilentResolver::kHost));
+    const std::string script = home() + "/script.txt";
+    std::ofstream(script) << "1 tap 514 583\n"; // OK to the microphone question: the launch goes on
+    if (!resolver.start({CORVO_PROGRAM, "--headless", "--script", script}, env, home() + "/output.txt"))
+        GTEST_SKIP() << "no silent name server for the program: " << resolver.unavailable();
+    ASSERT_TRUE(resolver.waitForQuery(30)) << "the run looks its backend up as it starts";
+    ::kill(resolver.pid(), SIGTERM);
+    int status = -1;
+    const auto took = resolver.waitForExit(20, &status);
+    const std::string output = pf::readFileText(home() + "/output.txt").value_or("");
+    ASSERT_TRUE(took.has_value()) << "still running 20 s after SIGTERM\n" << output;
+    EXPECT_LT(*took, 5.0) << output;
+    EXPECT_EQ(status, 128 + SIGTERM) << output;
 }
 
 // A second start shows the scene without the libraries that only some work needs: the window and

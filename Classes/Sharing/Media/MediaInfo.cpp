@@ -1,4 +1,5 @@
 #include "Classes/Sharing/Media/MediaInfo.h"
+#include "Platform/Core/JsonInteger.h"
 
 #include <cstdlib>
 
@@ -19,9 +20,9 @@ std::int32_t integerOf(const nlohmann::json& item, const char* key) {
         return 0;
     const auto& v = item[key];
     if (v.is_number())
-        return static_cast<std::int32_t>(v.get<double>());
+        return pf::integerFromJson<std::int32_t>(v).value_or(0);
     if (v.is_string())
-        return static_cast<std::int32_t>(std::strtol(v.get_ref<const std::string&>().c_str(), nullptr, 10));
+        return pf::clampToInteger<std::int32_t>(std::strtoll(v.get_ref<const std::string&>().c_str(), nullptr, 10));
     return 0;
 }
 
@@ -82,6 +83,6 @@ std::shared_ptr<MediaInfo> MediaInfo::unarchive(const pf::Plist& archived) {
             (*info).*f.field = it->second.asString();
     for (const auto& f : kIntegers)
         if (auto it = d.find(f.archiveKey); it != d.end() && it->second.type() == pf::Plist::Type::Integer)
-            (*info).*f.field = static_cast<std::int32_t>(it->second.asInteger());
+            (*info).*f.field = pf::clampToInteger<std::int32_t>(it->second.asInteger());
     return info;
 }

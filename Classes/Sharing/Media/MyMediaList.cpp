@@ -65,7 +65,7 @@ bool MyMediaList::save(const std::shared_ptr<MyMediaList>& list) {
     pf::PlistDict root{{"$class", "MyMediaList"}, {"ml", items}, {"mr", list->m_mediaReport->archive()}};
     pf::PlistDict archive{
         {"$archiver", "pf.KeyedArchiver"}, {"$version", 100000}, {"$top", pf::PlistDict{{kRootKey, root}}}};
-    return pf::PropertyList::writeFile(filePath(), archive);
+    return pf::PropertyList::writeFile(filePath(), archive, pf::Durability::Synced, kMaxFileBytes);
 }
 
 void MyMediaList::saveMyListWithDelay() {

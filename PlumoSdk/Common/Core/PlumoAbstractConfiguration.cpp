@@ -1,5 +1,6 @@
 #include "PlumoSdk/Common/Core/PlumoAbstractConfiguration.h"
 
+#include "Platform/Core/JsonInteger.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 
@@ -42,10 +43,8 @@ std::int64_t PlumoAbstractConfiguration::readInt(const nlohmann::json& d, const 
     if (!d.is_object() || !d.contains(key))
         return fallback;
     const auto& v = d[key];
-    if (v.is_number_integer())
-        return v.get<std::int64_t>();
-    if (v.is_number_float())
-        return static_cast<std::int64_t>(v.get<double>());
+    if (v.is_number())
+        return *pf::integerFromJson<std::int64_t>(v);
     if (v.is_boolean())
         return v.get<bool>() ? 1 : 0;
     return fallback;

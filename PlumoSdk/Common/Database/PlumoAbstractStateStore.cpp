@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Platform/Core/JsonInteger.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
@@ -281,7 +282,7 @@ std::optional<pf::Error> PlumoPublisherStateStore::savePaidClaim(const std::stri
                         return {};
                     }
                     for (const auto& [sig, ts] : parsed->items())
-                        if (ts.is_number_integer() && ts.get<std::int64_t>() >= oldest)
+                        if (ts.is_number_integer() && *pf::integerFromJson<std::int64_t>(ts) >= oldest)
                             paid[sig] = ts;
                 }
             }
@@ -372,7 +373,7 @@ std::shared_ptr<PlumoRewardedSession> PlumoAdvertiserStateStore::loadSession(std
         return nullptr;
     const auto& j = *json;
     const std::uint32_t points =
-        j.contains("totalPoints") && j["totalPoints"].is_number() ? j["totalPoints"].get<std::uint32_t>() : 0;
+        j.contains("totalPoints") ? pf::integerFromJson<std::uint32_t>(j["totalPoints"]).value_or(0) : 0;
     const float seconds =
         j.contains("sessionTime") && j["sessionTime"].is_number() ? j["sessionTime"].get<float>() : 0.0f;
     const bool firstRun = j.contains("firstRun") && j["firstRun"].is_boolean() && j["firstRun"].get<bool>();

@@ -6,6 +6,7 @@
 
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
@@ -87,8 +88,8 @@ void Y4VideoClip::initPlayer() {
     long seconds = 0;
     if (auto grid = Y4AppsGrid::sharedAppsGrid())
         if (auto ad = grid->adAttributes(); ad && ad->is_object())
-            if (auto v = ad->find("vHTDS"); v != ad->end() && v->is_number())
-                seconds = v->get<long>();
+            if (auto v = ad->find("vHTDS"); v != ad->end())
+                seconds = pf::integerFromJson<int>(*v).value_or(0);
     m_player->setVideoHangTestDurationSeconds(seconds > 0 ? int(seconds) : 10);
 }
 

@@ -1,4 +1,5 @@
 #include "Y4Ads/Classes/VideoGallery/Y4VideoContainer.h"
+#include "Platform/Core/JsonInteger.h"
 
 #include <cstdio>
 
@@ -28,7 +29,7 @@ std::shared_ptr<Y4VideoContainer> Y4VideoContainer::videoContainerWithJSON(const
     if (const auto it = e.find("subtitles"); it != e.end() && !it->is_null())
         video->m_subtitles = *it;
     if (const auto it = e.find("duration"); it != e.end() && it->is_number())
-        video->m_duration = it->get<std::int32_t>();
+        video->m_duration = pf::integerFromJson<std::int32_t>(*it).value_or(0);
     video->m_promoText = stringValue(e, "promoText");
     video->m_promoUrl = stringValue(e, "promoUrl");
     if (const auto it = e.find("isPaidVideo"); it != e.end())

@@ -12,6 +12,7 @@
 
 #include "Platform/Core/Date.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/JsonInteger.h"
 #include "Y4Marketing/Classes/Utils/Y4JSONArrayExt.h"
 
 namespace y4grid {
@@ -46,37 +47,11 @@ std::int64_t leadingInteger(const std::string& s) {
     return magnitude >= kMaxMagnitude ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(magnitude);
 }
 
-template <class T> T clampToType(double d) {
-    if (std::isnan(d))
-        return 0;
-    if (d >= static_cast<double>(std::numeric_limits<T>::max()))
-        return std::numeric_limits<T>::max();
-    if (d <= static_cast<double>(std::numeric_limits<T>::min()))
-        return std::numeric_limits<T>::min();
-    return static_cast<T>(d);
-}
-
-template <class T> T clampInteger(std::int64_t v) {
-    if (v > std::numeric_limits<T>::max())
-        return std::numeric_limits<T>::max();
-    if (v < std::numeric_limits<T>::min())
-        return std::numeric_limits<T>::min();
-    return static_cast<T>(v);
-}
-
 std::int64_t integerOf(const nlohmann::json& value) {
     if (value.is_string())
         return leadingInteger(value.get_ref<const std::string&>());
-    if (value.is_number_unsigned()) {
-        const auto u = value.get<std::uint64_t>();
-        return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
-                   ? std::numeric_limits<std::int64_t>::max()
-                   : static_cast<std::int64_t>(u);
-    }
-    if (value.is_number_integer())
-        return value.get<std::int64_t>();
-    if (value.is_number_float())
-        return clampToType<std::int64_t>(value.get<double>());
+    if (value.is_number())
+        return *pf::integerFromJson<std::int64_t>(value);
     if (value.is_boolean())
         return value.get<bool>() ? 1 : 0;
     return 0;
@@ -118,7 +93,7 @@ double leadingDecimal(const std::string& s) {
 } // namespace
 
 int intValue(const nlohmann::json& value) {
-    return clampInteger<int>(integerOf(value));
+    return pf::clampToInteger<int>(integerOf(value));
 }
 
 std::int64_t longLongValue(const nlohmann::json& value) {

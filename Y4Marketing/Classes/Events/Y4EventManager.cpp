@@ -127,6 +127,22 @@ std::vector<std::shared_ptr<Y4EventItem>> eventsFromPlist(const pf::Plist& list)
     return events;
 }
 
+// Room the queue file keeps for what a save adds without an event (the session's length, a longer
+// sequence number), so that save still fits the bound the file is read under.
+constexpr std::size_t kQueueFileReserve = 256;
+
+pf::Plist queueFileRoot(std::int32_t seq, const std::vector<std::shared_ptr<Y4EventItem>>& events,
+                        const std::optional<std::string>& prevSessionDuration) {
+    pf::PlistDict er;
+    er[kSeqKey] = static_cast<long long>(seq);
+    er[kQueueKey] = eventsToPlist(events);
+    if (prevSessionDuration)
+        er[kPrevDurationKey] = *prevSessionDuration;
+    pf::PlistDict root;
+    root[kRootKey] = pf::Plist(std::move(er));
+    return pf::Plist(std::move(root));
+}
+
 } // namespace event_manager_parts
 using namespace event_manager_parts;
 
@@ -257,17 +273,13 @@ std::string Y4EventManager::unreadableFolderPath() {
 bool Y4EventManager::saveEvents(const std::shared_ptr<Y4EventManager>& manager) {
     if (!manager)
         return false;
-    pf::PlistDict er;
-    er[kSeqKey] = static_cast<long long>(manager->m_currentSeqNum);
-    er[kQueueKey] = eventsToPlist(manager->m_eventsToSend);
-    if (manager->m_prevSessionDuration)
-        er[kPrevDurationKey] = *manager->m_prevSessionDuration;
-    pf::PlistDict root;
-    root[kRootKey] = pf::Plist(std::move(er));
     // Saved after every event: each save still replaces the file whole, so the app's own crash leaves
     // the old queue or the new one; a power cut may cost the latest events (or leave a file the next
     // start moves aside as unreadable), which does not warrant a disk sync per event.
-    const bool ok = pf::PropertyList::writeFile(queueFilePath(), pf::Plist(std::move(root)), pf::Durability::Unsynced);
+    const bool ok = pf::PropertyList::writeFile(
+        queueFilePath(),
+        queueFileRoot(manager->m_currentSeqNum, manager->m_eventsToSend, manager->m_prevSessionDuration),
+        pf::Durability::Unsynced, kMaxQueueFileBytes);
     if (!ok)
         pf::Log::warningOnce("y4er-save", "Y4EventManager: cannot write the event queue");
     return ok;
@@ -353,9 +365,24 @@ void Y4EventManager::addEventWithMinEventsToSendNowUseActiveEventGroupsListFilte
             return;
     }
     event->setSeqNum(m_currentSeqNum);
+    // The queue file, and the archive it becomes, is read back under kMaxQueueFileBytes. An event that
+    // would take the file past it moves the queue into an archive first, as a full queue does; one too
+    // large for a file of its own is dropped.
+    if (!fitsQueueFile({event})) {
+        pf::Log::warningOnce("y4er-event-size",
+                             "Y4EventManager: dropped an event too large for the event queue: " + event->eid());
+        return;
+    }
+    m_eventsToSend.push_back(event);
+    if (m_eventsToSend.size() > 1 && !fitsQueueFile(m_eventsToSend)) {
+        m_eventsToSend.pop_back();
+        if (!archiveEvents())
+            return;
+        m_eventsToSend.clear();
+        m_eventsToSend.push_back(event);
+    }
     if (m_currentSeqNum < INT32_MAX)
         ++m_currentSeqNum;
-    m_eventsToSend.push_back(event);
     if (verbose())
         pf::Log::info("Y4EventManager: added to queue " + event->getDescription());
     save();
@@ -375,6 +402,11 @@ void Y4EventManager::setNewSessionEvent() {
 
 bool Y4EventManager::save() {
     return saveEvents(shared_from_this());
+}
+
+bool Y4EventManager::fitsQueueFile(const std::vector<std::shared_ptr<Y4EventItem>>& events) const {
+    const std::string xml = pf::PropertyList::toXml(queueFileRoot(m_currentSeqNum, events, m_prevSessionDuration));
+    return xml.size() + kQueueFileReserve <= kMaxQueueFileBytes;
 }
 
 // Archives -----------------------------------------------------------------------------------------
@@ -404,7 +436,7 @@ bool Y4EventManager::archiveEvents() {
     // Written beside the folder and moved in whole, so the folder never holds a partial archive.
     const std::string staging =
         Y4Utils::documentsPath(std::string(".") + kArchiveFolderName + "-" + std::to_string(n) + ".plist");
-    if (!pf::PropertyList::writeFile(staging, pf::Plist(std::move(root))))
+    if (!pf::PropertyList::writeFile(staging, pf::Plist(std::move(root)), pf::Durability::Synced, kMaxQueueFileBytes))
         return false;
     std::error_code ec;
     fs::rename(staging, target, ec);

@@ -33,7 +33,8 @@ public:
     static constexpr double kRetryDelay = 5.0;
     static constexpr double kUploadTimeout = 30;
     // A queue file (or an archive) holds at most kMaxQueuedEvents events of a few hundred bytes; a
-    // larger one is set aside unread.
+    // larger one is set aside unread, so the writer keeps under it: a queue that an event would take
+    // past it goes to an archive first, and an event too large for a file of its own is dropped.
     static constexpr std::size_t kMaxQueueFileBytes = 1024 * 1024;
     static constexpr const char* kQueueFileName = "y4er.plist";
     static constexpr const char* kArchiveFolderName = "y4erArch";
@@ -123,6 +124,8 @@ private:
     void uploadFailed();
     void removeSentEvents(const std::vector<std::shared_ptr<Y4EventItem>>& sent);
     bool save();
+    // Whether a queue file holding these events stays within kMaxQueueFileBytes, with room to spare.
+    bool fitsQueueFile(const std::vector<std::shared_ptr<Y4EventItem>>& events) const;
     void setAside(const std::string& path) const;
 
     bool m_sending = false;

@@ -8,47 +8,25 @@
 #include <cstring>
 #include <filesystem>
 
-#include <curl/curl.h>
-
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/Net/BlockingFetch.h"
 
 namespace {
 
-constexpr const char *kFileErrorDomain = "y4.file";
+constexpr const char* kFileErrorDomain = "y4.file";
 constexpr long kLoadTimeoutSeconds = 60;
 
-std::size_t appendBody(char *data, std::size_t size, std::size_t count, void *user) {
-    auto *body = static_cast<std::vector<std::uint8_t> *>(user);
-    body->insert(body->end(), data, data + size * count);
-    return size * count;
-}
-
-// Blocking GET of an http or https URL; empty on any failure or a status other than 2xx.
-std::optional<std::vector<std::uint8_t>> loadURL(const std::string &url) {
-    CURL *curl = curl_easy_init();
-    if (!curl)
+// Blocking GET of an http or https URL; empty on any failure or a status other than 2xx. The shared
+// blocking fetch bounds its time and body and ends it at the process's end.
+std::optional<std::vector<std::uint8_t>> loadURL(const std::string& url) {
+    pf::BlockingFetchOptions options;
+    options.timeout = kLoadTimeoutSeconds;
+    const pf::BlockingFetchResult result = pf::fetchBlocking(url, options);
+    if (!result.isSuccess())
         return std::nullopt;
-    std::vector<std::uint8_t> body;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kLoadTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLoadTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    const CURLcode rc = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
-    if (rc != CURLE_OK || status < 200 || status >= 300)
-        return std::nullopt;
-    return body;
+    return std::vector<std::uint8_t>(result.body.begin(), result.body.end());
 }
 
 pf::Error errnoError(int err) {
@@ -57,14 +35,14 @@ pf::Error errnoError(int err) {
 
 } // namespace
 
-std::optional<pf::Date> Y4FileLib::getFileModificationDate(const std::string &path) {
+std::optional<pf::Date> Y4FileLib::getFileModificationDate(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
     return pf::Date::fromUnix(static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9);
 }
 
-bool Y4FileLib::setFileModificationDateDate(const std::string &path, pf::Date date) {
+bool Y4FileLib::setFileModificationDateDate(const std::string& path, pf::Date date) {
     const double unixTime = date.timeIntervalSince1970();
     const double whole = std::floor(unixTime);
     struct timespec times[2];
@@ -75,15 +53,15 @@ bool Y4FileLib::setFileModificationDateDate(const std::string &path, pf::Date da
     return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
-bool Y4FileLib::touchFile(const std::string &path) {
+bool Y4FileLib::touchFile(const std::string& path) {
     return setFileModificationDateDate(path, pf::Date::now());
 }
 
-bool Y4FileLib::setOldFileDate(const std::string &path) {
+bool Y4FileLib::setOldFileDate(const std::string& path) {
     return setFileModificationDateDate(path, pf::Date::fromUnix(kOldFileUnixTime));
 }
 
-std::shared_ptr<pf::Image> Y4FileLib::getUIImageFromURL(const std::optional<std::string> &url) {
+std::shared_ptr<pf::Image> Y4FileLib::getUIImageFromURL(const std::optional<std::string>& url) {
     if (!url)
         return nullptr;
     const auto data = loadURL(*url);
@@ -92,14 +70,14 @@ std::shared_ptr<pf::Image> Y4FileLib::getUIImageFromURL(const std::optional<std:
     return pf::Image::fromData(*data);
 }
 
-bool Y4FileLib::saveFileFromURLFilePath(const std::optional<std::string> &url, const std::string &filePath) {
+bool Y4FileLib::saveFileFromURLFilePath(const std::optional<std::string>& url, const std::string& filePath) {
     if (!url)
         return false;
     const auto data = loadURL(*url);
     return data && pf::writeFileAtomically(filePath, *data);
 }
 
-std::uint64_t Y4FileLib::folderSize(const std::string &path) {
+std::uint64_t Y4FileLib::folderSize(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
     std::uint64_t total = 0;
@@ -116,13 +94,13 @@ std::uint64_t Y4FileLib::folderSize(const std::string &path) {
     return total;
 }
 
-bool Y4FileLib::fileExistsAtPath(const std::string &path) {
+bool Y4FileLib::fileExistsAtPath(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 
-std::optional<std::vector<std::uint8_t>> Y4FileLib::readAllBytesWithError(const std::optional<std::string> &path,
-                                                                          pf::Error *error) {
+std::optional<std::vector<std::uint8_t>> Y4FileLib::readAllBytesWithError(const std::optional<std::string>& path,
+                                                                          pf::Error* error) {
     if (!path) {
         if (error)
             *error = pf::Error{kNilPathErrorDomain, kNilPathErrorCode, "Error filePath = nil"};
@@ -135,7 +113,7 @@ std::optional<std::vector<std::uint8_t>> Y4FileLib::readAllBytesWithError(const 
     return bytes;
 }
 
-bool Y4FileLib::createDirectory(const std::string &path) {
+bool Y4FileLib::createDirectory(const std::string& path) {
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (std::filesystem::exists(status))
@@ -147,8 +125,8 @@ bool Y4FileLib::createDirectory(const std::string &path) {
     return true;
 }
 
-void Y4FileLib::writeAllDataWithError(const std::string &path, const std::vector<std::uint8_t> &data,
-                                      pf::Error *error) {
+void Y4FileLib::writeAllDataWithError(const std::string& path, const std::vector<std::uint8_t>& data,
+                                      pf::Error* error) {
     errno = 0;
     if (!pf::writeFileAtomically(path, data) && error)
         *error = errnoError(errno ? errno : EIO);

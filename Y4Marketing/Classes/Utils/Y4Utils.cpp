@@ -19,6 +19,7 @@
 #include "Platform/Core/Base64.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Sandbox.h"
@@ -102,16 +103,6 @@ bool isUnicodeSpace(unsigned cp) {
     return cp == ' ' || (cp >= 0x09 && cp <= 0x0D) || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
            (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
            cp == 0x3000;
-}
-
-int utilsClampToInt(double v) {
-    if (std::isnan(v))
-        return 0;
-    if (v >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (v <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(v);
 }
 
 // The integer at the start of a text, as a text's intValue reads it: leading white space, an
@@ -491,10 +482,8 @@ int Y4Utils::getIntFromDictForKey(const nlohmann::json& dict, const std::string&
         return leadingInt(it->get<std::string>());
     if (it->is_boolean())
         return it->get<bool>() ? 1 : 0;
-    if (it->is_number_integer() && !it->is_number_unsigned())
-        return static_cast<int>(std::clamp<std::int64_t>(it->get<std::int64_t>(), INT_MIN, INT_MAX));
     if (it->is_number())
-        return utilsClampToInt(it->get<double>());
+        return *pf::integerFromJson<int>(*it);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
@@ -135,9 +136,9 @@ long Y4MediaGalleryHelper::gallerySettingInteger(const std::string& key) {
     if (settings == content->end() || !settings->is_object())
         return 0;
     const auto value = settings->find(key);
-    if (value == settings->end() || !value->is_number())
+    if (value == settings->end())
         return 0;
-    return value->get<long>();
+    return pf::integerFromJson<long>(*value).value_or(0);
 }
 
 bool Y4MediaGalleryHelper::gallerySettingFlag(const std::string& key) {

@@ -94,6 +94,18 @@ TEST_F(PropertyListTest, ReaderAndWriterAgreeOnOneDepthLimit) {
     EXPECT_FALSE(pf::PropertyList::fromXml(propertyListNestedXml(limit + 1)));
 }
 
+// A writer given the bound its reader reads under never leaves a file that reader would refuse.
+TEST_F(PropertyListTest, AWriteBoundedByItsReadersBoundKeepsTheOldFile) {
+    const std::string path = home() + "/bounded.plist";
+    const pf::Plist small(pf::PlistDict{{"k", pf::Plist(std::string(100, 'a'))}});
+    const pf::Plist large(pf::PlistDict{{"k", pf::Plist(std::string(5000, 'a'))}});
+    const std::size_t bound = 4096;
+    ASSERT_TRUE(pf::PropertyList::writeFile(path, small, pf::Durability::Synced, bound));
+    EXPECT_FALSE(pf::PropertyList::writeFile(path, large, pf::Durability::Synced, bound));
+    EXPECT_EQ(pf::PropertyList::readFile(path, bound), small) << "the file stays as it was, and reads";
+    EXPECT_TRUE(pf::PropertyList::writeFile(path, large)) << "no bound given: none applies";
+}
+
 TEST_F(PropertyListTest, SalvageKeepsTheEntriesThatReadWhole) {
     const std::string good = pf::PropertyList::toXml(pf::Plist(pf::PlistDict{
         {"a", pf::Plist("one")}, {"b", pf::Plist(2)}, {"c", pf::Plist(pf::PlistArray{pf::Plist(3)})}, {"d", 4}}));

@@ -21,6 +21,7 @@
 #include "support/BreakingClipServer.h"
 #include "support/LocalHttpServer.h"
 #include "support/MediaTestSupport.h"
+#include "support/SilentResolver.h"
 #include "support/TestEnv.h"
 
 using namespace pf;
@@ -424,6 +425,30 @@ TEST_F(VideoPlayerTest, AnHttpsPeerIsCheckedAgainstTheTrustedCertificates) {
     open(server.url("/clip.mp4"));
     ::unsetenv("CORVO_CA_FILE");
     EXPECT_EQ(player->status(), VideoPlayerStatus::ReadyToPlay);
+}
+
+} // namespace
+
+namespace {
+
+// FFmpeg's own lookup cannot be interrupted: the player would wait with the resolver, which gives up
+// only after its time-outs (30 s three times over), and its end joins that worker.
+TEST_F(VideoPlayerTest, APlayerWhoseHostIsNeverLookedUpEndsAtOnce) {
+    using corvo::test::SilentResolver;
+    if (SilentResolver::inChild()) {
+        SilentResolver::catchSignals();
+        player = VideoPlayer::create(std::string("http://") + SilentResolver::kHost + "/clip.mp4");
+        SilentResolver::waitForSignal();
+        player.reset();
+        std::_Exit(0);
+    }
+    const auto run = SilentResolver::runThisTestAndTerminate(home());
+    if (!run.unavailable.empty())
+        GTEST_SKIP() << "no silent name server for a program of this test: " << run.unavailable;
+    ASSERT_TRUE(run.lookedUp) << run.output;
+    ASSERT_TRUE(run.took.has_value()) << "still running 20 s after SIGTERM\n" << run.output;
+    EXPECT_LT(*run.took, 5.0);
+    EXPECT_EQ(run.status, 0) << run.output;
 }
 
 } // namespace

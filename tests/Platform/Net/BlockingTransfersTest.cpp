@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include "Platform/Core/ExitHooks.h"
+
 #include "Platform/Net/BlockingFetch.h"
 #include "support/LocalHttpServer.h"
+#include "support/SilentResolver.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -48,6 +51,32 @@ TEST_F(BlockingTransfersTest, ACancelEndsTheTransfersInFlightAtOnceAndRefusesLat
             std::exit(failed == 3 && refused && took < 5 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// The transfer's thread would otherwise wait with the resolver, which gives up only after its
+// time-outs (30 s three times over), and the process would go on to its end under it.
+TEST_F(BlockingTransfersTest, TheProcesssEndEndsATransferWhoseNameLookupHangs) {
+    using corvo::test::SilentResolver;
+    if (SilentResolver::inChild()) {
+        SilentResolver::catchSignals();
+        auto* finished = new std::atomic<bool>(false);
+        std::thread([finished] {
+            pf::BlockingFetchOptions options;
+            options.timeout = 600;
+            pf::fetchBlocking(std::string("http://") + SilentResolver::kHost + "/vast.xml", options);
+            *finished = true;
+        }).detach();
+        SilentResolver::waitForSignal();
+        pf::runExitHooks();
+        std::_Exit(*finished ? 0 : 3);
+    }
+    const auto run = SilentResolver::runThisTestAndTerminate(home());
+    if (!run.unavailable.empty())
+        GTEST_SKIP() << "no silent name server for a program of this test: " << run.unavailable;
+    ASSERT_TRUE(run.lookedUp) << run.output;
+    ASSERT_TRUE(run.took.has_value()) << "still running 20 s after SIGTERM\n" << run.output;
+    EXPECT_LT(*run.took, 5.0);
+    EXPECT_EQ(run.status, 0) << "the transfer had not ended when the process's end went on\n" << run.output;
 }
 
 } // namespace

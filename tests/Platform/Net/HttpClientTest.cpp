@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "Platform/Core/BackgroundWork.h"
+#include "Platform/Core/ExitHooks.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Net/HttpClient.h"
 #include "support/CaseName.h"
 #include "support/HostileAnswers.h"
 #include "support/LocalHttpServer.h"
+#include "support/SilentResolver.h"
 #include "support/TestEnv.h"
 
 using corvo::test::LocalHttpServer;
@@ -670,3 +672,41 @@ TEST_F(HttpClientTest, RequestWithoutBoundsTakesTheClientsDefaults) {
     req.url = m_server.url("/huge-with-length");
     EXPECT_TRUE(fetch(req).isSuccess());
 }
+
+namespace {
+
+// --- The process's end while a name lookup never answers
+
+enum class LookupWaiter { Running, Cancelled };
+
+class HttpClientExitTest : public corvo::test::TestEnv, public ::testing::WithParamInterface<LookupWaiter> {};
+
+// The worker would otherwise wait with the resolver, which gives up only after its time-outs (30 s
+// three times over), for the transfer it drops or that was cancelled.
+TEST_P(HttpClientExitTest, TheSharedClientStopsAtOnceWhileALookupHangs) {
+    using corvo::test::SilentResolver;
+    if (SilentResolver::inChild()) {
+        SilentResolver::catchSignals();
+        HttpRequest request;
+        request.url = std::string("http://") + SilentResolver::kHost + "/events";
+        auto task = HttpClient::shared().send(request, {.onComplete = [](HttpResult&) {}});
+        while (SilentResolver::waitForSignal() != SIGTERM)
+            task->cancel();
+        pf::runExitHooks();
+        std::_Exit(0);
+    }
+    const auto run = SilentResolver::runThisTestAndTerminate(home(), GetParam() == LookupWaiter::Cancelled);
+    if (!run.unavailable.empty())
+        GTEST_SKIP() << "no silent name server for a program of this test: " << run.unavailable;
+    ASSERT_TRUE(run.lookedUp) << run.output;
+    ASSERT_TRUE(run.took.has_value()) << "still running 20 s after SIGTERM\n" << run.output;
+    EXPECT_LT(*run.took, 5.0);
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(HttpClient, HttpClientExitTest,
+                         ::testing::Values(LookupWaiter::Running, LookupWaiter::Cancelled), [](const auto& info) {
+                             return std::string(info.param == LookupWaiter::Running ? "Running" : "Cancelled");
+                         });
+
+} // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Platform/Core/Date.h"
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/ViewController.h"
@@ -796,7 +797,7 @@ void PlumoPublisherWorker::postClaimAllRewards(const std::optional<std::string>&
             std::vector<std::string> done;
             const std::int64_t now = PlumoUtils::currentTimeMillis();
             for (const auto& [id, value] : clicks->items()) {
-                const std::int64_t ts = value.is_number() ? value.get<std::int64_t>() : 0;
+                const std::int64_t ts = pf::integerFromJson<std::int64_t>(value).value_or(0);
                 // A click whose reward is not due yet stays remembered for a later run.
                 if (const auto entry = findAdvertiserInConfigurationWithAppId(configuration.get(), id);
                     entry && ts > 0 && now > ts && now - ts < entry->clickRewardMinTime() &&

@@ -6,6 +6,7 @@
 
 #include "Platform/Core/BoundedJson.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
@@ -44,7 +45,7 @@ void applyEntry(Y4SimulatedAdAnswer& a, const nlohmann::json& e) {
     number("expiry", a.expiry);
     number("duration", a.duration);
     if (auto it = e.find("code"); it != e.end() && it->is_number_integer())
-        a.code = it->get<int>();
+        a.code = *pf::integerFromJson<int>(*it);
     if (auto it = e.find("title"); it != e.end() && it->is_string())
         a.title = it->get<std::string>();
     if (auto it = e.find("html"); it != e.end() && it->is_string())
@@ -68,7 +69,7 @@ void applyEntry(Y4SimulatedAdAnswer& a, const nlohmann::json& e) {
         if (auto c = it->find("currency"); c != it->end() && c->is_string())
             a.rewardCurrency = c->get<std::string>();
         if (auto n = it->find("amount"); n != it->end() && n->is_number_integer())
-            a.rewardAmount = n->get<int>();
+            a.rewardAmount = *pf::integerFromJson<int>(*n);
     }
     if (auto it = e.find("supported"); it != e.end() && it->is_boolean())
         a.deviceSupported = it->get<bool>();

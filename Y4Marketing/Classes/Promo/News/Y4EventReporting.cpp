@@ -234,7 +234,8 @@ bool Y4EventReporting::saveEvents(const Y4EventReporting& queue) {
     root["ea"] = pf::Plist(std::move(list));
     pf::PlistDict archive;
     archive["er"] = pf::Plist(std::move(root));
-    return pf::PropertyList::writeFile(filePath(), pf::Plist(std::move(archive)));
+    return pf::PropertyList::writeFile(filePath(), pf::Plist(std::move(archive)), pf::Durability::Synced,
+                                       kMaxFileBytes);
 }
 
 std::shared_ptr<Y4EventReporting> Y4EventReporting::loadEvents() {

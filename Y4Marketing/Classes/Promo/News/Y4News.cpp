@@ -59,7 +59,8 @@ std::optional<double> modificationTime(const std::string& path) {
 // The file's modification date is the node's receive time, on the app's clock (which tests and
 // scripted runs move on their own).
 bool writeNode(const std::string& path, const nlohmann::json& node) {
-    if (!pf::PropertyList::writeFile(path, pf::Plist::fromJson(node)))
+    if (!pf::PropertyList::writeFile(path, pf::Plist::fromJson(node), pf::Durability::Synced,
+                                     Y4News::kMaxNewsSplashFileBytes))
         return false;
     Y4FileLib::setFileModificationDateDate(path, pf::Date::now());
     return true;
@@ -640,7 +641,8 @@ void Y4News::saveShownNewsURLs() {
     pf::PlistArray list;
     for (const auto& url : m_shownNewsUrls)
         list.emplace_back(url);
-    pf::PropertyList::writeFile(documentsFile(kShownUrlsFileName), pf::Plist(std::move(list)));
+    pf::PropertyList::writeFile(documentsFile(kShownUrlsFileName), pf::Plist(std::move(list)), pf::Durability::Synced,
+                                kMaxShownUrlsFileBytes);
 }
 
 bool Y4News::didShowThisURL(const std::string& url) {

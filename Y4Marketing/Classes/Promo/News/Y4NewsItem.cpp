@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/Date.h"
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/Log.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
@@ -59,7 +60,7 @@ void Y4NewsItem::initWithDictionary(const nlohmann::json& dict) {
     m_newsId = stringKey(dict, "newsId");
     m_newsRewardedPush = stringKey(dict, "rp");
     if (const auto it = dict.find("appSession"); it != dict.end() && it->is_number())
-        m_newsReportingSession = it->get<std::int32_t>();
+        m_newsReportingSession = pf::integerFromJson<std::int32_t>(*it).value_or(0);
     m_newsReportingId = stringKey(dict, "reportingId");
 }
 

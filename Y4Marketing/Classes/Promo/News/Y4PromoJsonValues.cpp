@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "Platform/Core/Error.h"
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/NotificationCenter.h"
 
 namespace y4promo {
@@ -58,18 +59,10 @@ std::int64_t integerForKey(const nlohmann::json& node, const char* key) {
     const auto& v = node.at(key);
     if (v.is_boolean())
         return v.get<bool>() ? 1 : 0;
-    if (v.is_number_integer())
-        return v.get<std::int64_t>();
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (!std::isfinite(d))
-            return 0;
-        if (d >= 9.2e18)
-            return std::numeric_limits<std::int64_t>::max();
-        if (d <= -9.2e18)
-            return std::numeric_limits<std::int64_t>::min();
-        return static_cast<std::int64_t>(d);
-    }
+    if (v.is_number_float() && !std::isfinite(v.get<double>()))
+        return 0;
+    if (v.is_number())
+        return *pf::integerFromJson<std::int64_t>(v);
     if (v.is_string()) {
         const auto& s = v.get_ref<const std::string&>();
         std::size_t i = 0;

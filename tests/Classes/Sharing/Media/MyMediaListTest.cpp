@@ -78,6 +78,26 @@ TEST_F(MediaListTest, ParsesTheDocumentKeepingOnlyCompleteItems) {
     EXPECT_TRUE(list.addSentVideoImpressUrl("http://imp/a"));
 }
 
+// The backend's counts are taken whatever their size or form: past the range they stop at its ends.
+TEST_F(MediaListTest, CountsPastTheIntegerRangeStopAtItsEnds) {
+    auto& list = MediaList::sharedMediaList();
+    list.updateListWithJson({{"topList",
+                              {item("a", {{"viewCount", 1e12},
+                                          {"duration", -1e300},
+                                          {"thumbsUpCount", "99999999999"},
+                                          {"thumbsDownCount", 18446744073709551615u}}),
+                               item("b", {{"viewCount", 2147483647.9}, {"duration", "-99999999999"}})}}});
+    ASSERT_EQ(list.mediaArray()[0]->size(), 2u) << "the entries are kept";
+    const auto& a = *list.mediaArray()[0]->at(0);
+    EXPECT_EQ(a.viewCount, INT32_MAX);
+    EXPECT_EQ(a.duration, INT32_MIN);
+    EXPECT_EQ(a.thumbsUp, INT32_MAX);
+    EXPECT_EQ(a.thumbsDown, INT32_MAX);
+    const auto& b = *list.mediaArray()[0]->at(1);
+    EXPECT_EQ(b.viewCount, INT32_MAX);
+    EXPECT_EQ(b.duration, INT32_MIN);
+}
+
 TEST_F(MediaListTest, RatingsFillTheUsersListAndReportsHideVideosForGood) {
     auto mine = MyMediaList::sharedMyMediaList();
     auto a = media("a"), b = media("b");

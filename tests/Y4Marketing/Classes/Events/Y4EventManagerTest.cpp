@@ -540,3 +540,59 @@ TEST_F(Y4EventManagerTest, AQueueFilePastItsBoundIsSetAsideUnread) {
     EXPECT_TRUE(Y4EventManager::loadEvents()->eventsToSend().empty());
     EXPECT_FALSE(pf::fileExists(path)) << "moved aside";
 }
+
+// Events far larger than usual: the queue never grows past the bound it is read back under. It goes
+// to an archive first, each archive reads back whole, and the next start finds every event.
+TEST_F(Y4EventManagerTest, LargeEventsKeepTheQueueFileWithinTheBoundItIsReadUnder) {
+    const auto fileSize = [](const std::string& path) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        return ec ? 0 : static_cast<std::size_t>(size);
+    };
+    startOffline();
+    const std::string padding(40 * 1024, 'x');
+    for (int i = 0; i < 60; ++i) {
+        auto e = event("big" + std::to_string(i));
+        e->addParamForKey(padding, std::string("p"));
+        Y4EventManager::addEvent(e);
+    }
+    std::vector<std::string> found;
+    std::vector<std::int32_t> seqs;
+    int archives = 0;
+    for (int n = 1; pf::fileExists(archivePath(n)); n = ++archives + 1) {
+        EXPECT_LE(fileSize(archivePath(n)), Y4EventManager::kMaxQueueFileBytes);
+        const auto events = manager()->loadEventsFromArchiveFile(archivePath(n));
+        ASSERT_TRUE(events) << "archive " << n << " reads back";
+        for (const auto& e : *events) {
+            found.push_back(e->eid());
+            seqs.push_back(e->seqNum());
+        }
+    }
+    EXPECT_GE(archives, 1) << "the events filled more than one file";
+    EXPECT_LE(fileSize(Y4EventManager::queueFilePath()), Y4EventManager::kMaxQueueFileBytes);
+
+    Y4EventManager::resetForTests(); // the process ends; the next start reads the files
+    const auto next = Y4EventManager::loadEvents();
+    for (const auto& e : next->eventsToSend()) {
+        found.push_back(e->eid());
+        seqs.push_back(e->seqNum());
+    }
+    std::vector<std::string> expected{"new-session"};
+    const auto big = prefixed(60, "big");
+    expected.insert(expected.end(), big.begin(), big.end());
+    EXPECT_EQ(found, expected);
+    for (std::size_t i = 0; i < seqs.size(); ++i)
+        EXPECT_EQ(seqs[i], static_cast<std::int32_t>(i)) << "numbered in order, none skipped";
+}
+
+TEST_F(Y4EventManagerTest, AnEventTooLargeForAFileOfItsOwnIsDropped) {
+    startOffline();
+    auto e = event("huge");
+    e->addParamForKey(std::string(Y4EventManager::kMaxQueueFileBytes, 'x'), std::string("p"));
+    Y4EventManager::addEvent(e);
+    add("next");
+    EXPECT_EQ(queuedEids(), (std::vector<std::string>{"new-session", "next"}));
+    EXPECT_EQ(manager()->eventsToSend().back()->seqNum(), 1) << "the dropped event used no number";
+    EXPECT_FALSE(pf::fileExists(archivePath(1))) << "the queue was not archived for it";
+    EXPECT_EQ(diskQueueEids(), (std::vector<std::string>{"new-session", "next"}));
+}
