@@ -689,7 +689,9 @@ TEST_P(HttpClientExitTest, TheSharedClientStopsAtOnceWhileALookupHangs) {
         SilentResolver::catchSignals();
         HttpRequest request;
         request.url = std::string("http://") + SilentResolver::kHost + "/events";
-        auto task = HttpClient::shared().send(request, {.onComplete = [](HttpResult&) {}});
+        HttpCallbacks callbacks;
+        callbacks.onComplete = [](HttpResult&) {};
+        auto task = HttpClient::shared().send(request, callbacks);
         while (SilentResolver::waitForSignal() != SIGTERM)
             task->cancel();
         pf::runExitHooks();
