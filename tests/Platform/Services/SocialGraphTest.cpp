@@ -12,6 +12,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/TextCoding.h"
+#include "Platform/Net/ServiceUrl.h"
 #include "Platform/Services/BrowserSignIn.h"
 #include "Platform/Services/SocialAccounts.h"
 #include "Platform/UI/Application.h"
