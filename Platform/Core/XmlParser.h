@@ -4,8 +4,8 @@
 // name as written ("media:thumbnail"), its namespace URI (empty without one), its qualified name
 // and its attributes by their names as written ("yt:name"). The document is untrusted: it is read
 // through pf::XmlReader, under its bounds (size, attributes of an element, levels, no internal
-// subset, UTF-8 only). One parse per parser; the delegate (not owned) is called on the calling
-// thread during parse().
+// subset, encodings that write ASCII as ASCII only). One parse per parser; the delegate (not owned) is called on the
+// calling thread during parse().
 #include <cstddef>
 #include <map>
 #include <optional>

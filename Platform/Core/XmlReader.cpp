@@ -1,6 +1,7 @@
 #include "Platform/Core/XmlReader.h"
 
-#include <climits>
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <mutex>
 
@@ -124,6 +125,71 @@ bool xmlReaderNoStretchPastAttributeBound(std::string_view data, std::size_t bou
     return true;
 }
 
+// The encoding an XML declaration at the very start names, as written; none without a declaration or
+// without an encoding in it.
+std::optional<std::string> xmlReaderDeclaredEncoding(std::string_view data) {
+    if (data.size() < 6 || data.compare(0, 5, "<?xml") != 0 || !std::strchr(" \t\r\n", data[5]))
+        return std::nullopt;
+    const std::size_t end = data.find("?>");
+    const std::string_view declaration = data.substr(0, end);
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    for (std::size_t at = declaration.find("encoding"); at != std::string_view::npos;
+         at = declaration.find("encoding", at + 1)) {
+        if (!isBlank(declaration[at - 1]))
+            continue;
+        std::size_t p = at + 8;
+        while (p < declaration.size() && isBlank(declaration[p]))
+            ++p;
+        if (p >= declaration.size() || declaration[p] != '=')
+            continue;
+        ++p;
+        while (p < declaration.size() && isBlank(declaration[p]))
+            ++p;
+        if (p >= declaration.size() || (declaration[p] != '"' && declaration[p] != '\''))
+            continue;
+        const std::size_t close = declaration.find(declaration[p], p + 1);
+        if (close == std::string_view::npos)
+            return std::string(declaration.substr(p + 1));
+        return std::string(declaration.substr(p + 1, close - p - 1));
+    }
+    return std::nullopt;
+}
+
+// The encodings read besides UTF-8: those that write every ASCII character as its own single byte, so
+// the raw text's '<', '=' and quotes are the ones the parser reads. Answers the name libxml2 is given,
+// "UTF-8" for UTF-8 itself, and nothing for any other encoding (UTF-16, UCS-4, EBCDIC, UTF-7, ...).
+std::optional<std::string> xmlReaderAsciiCompatibleEncoding(std::string name) {
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "utf-8" || name == "utf8")
+        return std::string("UTF-8");
+    if (name == "us-ascii" || name == "ascii")
+        return std::string("ASCII");
+    if (name == "latin1")
+        return std::string("ISO-8859-1");
+    const auto numberAfter = [&name](std::string_view prefix) -> int {
+        if (name.size() <= prefix.size() || name.size() > prefix.size() + 2 ||
+            name.compare(0, prefix.size(), prefix) != 0)
+            return -1;
+        int n = 0;
+        for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+            if (name[i] < '0' || name[i] > '9')
+                return -1;
+            n = n * 10 + (name[i] - '0');
+        }
+        return name[prefix.size()] == '0' ? -1 : n;
+    };
+    for (const std::string_view prefix : {"iso-8859-", "iso8859-", "iso_8859-"})
+        // ISO-8859-12 was never published.
+        if (const int n = numberAfter(prefix); n >= 1 && n <= 16 && n != 12)
+            return "ISO-8859-" + std::to_string(n);
+    for (const std::string_view prefix : {"windows-125", "cp125"})
+        if (name.size() == prefix.size() + 1 && name.compare(0, prefix.size(), prefix) == 0 && name.back() >= '0' &&
+            name.back() <= '8')
+            return "WINDOWS-125" + std::string(1, name.back());
+    return std::nullopt;
+}
+
 } // namespace
 
 bool XmlReader::attributesWithinBound(std::string_view data, std::size_t bound) {
@@ -204,9 +270,12 @@ void XmlReader::stop(void* context, Error why) {
 XmlReader::Result XmlReader::read(std::string_view data, const Options& options) {
     Result result;
     const Limits& limits = options.limits;
-    if (data.size() > limits.maxBytes || data.size() > static_cast<std::size_t>(INT_MAX)) {
+    // libxml2's own limits are lifted (a text node may pass its 10,000,000 bytes) only because no
+    // document is larger than this.
+    const std::size_t maxBytes = std::min(limits.maxBytes, kMaxDocumentBytes);
+    if (data.size() > maxBytes) {
         result.error = xmlReaderError(kErrorTooLarge, "the document is larger than the parser takes (" +
-                                                          std::to_string(limits.maxBytes) + " bytes)");
+                                                          std::to_string(maxBytes) + " bytes)");
         return result;
     }
     if (data.empty()) {
@@ -214,14 +283,27 @@ XmlReader::Result XmlReader::read(std::string_view data, const Options& options)
         return result;
     }
     // What libxml2 would make of the first bytes: a byte order mark or the start of a declaration in
-    // another width; none (or UTF-8) is read as UTF-8.
+    // another width is refused; a UTF-8 mark makes the text UTF-8 whatever its declaration says.
+    // Otherwise the declared encoding is read when it writes ASCII as ASCII, and none is UTF-8.
+    const bool utf8Mark = data.size() >= 3 && data.compare(0, 3, "\xEF\xBB\xBF") == 0;
     if (data.size() >= 4) {
         const xmlCharEncoding encoding = xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(data.data()), 4);
         if (encoding != XML_CHAR_ENCODING_NONE && encoding != XML_CHAR_ENCODING_UTF8) {
-            result.error = xmlReaderError(kErrorNotUtf8, "the document is not UTF-8");
+            result.error = xmlReaderError(kErrorNotUtf8, "the document is neither UTF-8 nor in an encoding read");
             return result;
         }
     }
+    std::string encoding = "UTF-8";
+    if (!utf8Mark)
+        if (const auto declared = xmlReaderDeclaredEncoding(data)) {
+            const auto taken = xmlReaderAsciiCompatibleEncoding(*declared);
+            if (!taken) {
+                result.error =
+                    xmlReaderError(kErrorNotUtf8, "the document's encoding is not read: " + declared->substr(0, 40));
+                return result;
+            }
+            encoding = *taken;
+        }
     if (!attributesWithinBound(data, limits.maxAttributesPerElement)) {
         result.error =
             xmlReaderError(kErrorTooLarge, "an element has more than " +
@@ -245,7 +327,16 @@ XmlReader::Result XmlReader::read(std::string_view data, const Options& options)
     parse.maxDepth = limits.maxDepth;
     ctxt->_private = &parse;
     *ctxt->sax = parse.given;
-    int flags = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC;
+    // The declaration is not read again: the text is converted from the encoding chosen above.
+    if (encoding != "UTF-8") {
+        xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding.c_str());
+        if (!handler || xmlSwitchToEncoding(ctxt, handler) != 0) {
+            xmlFreeParserCtxt(ctxt);
+            result.error = xmlReaderError(kErrorNotUtf8, "the document's encoding is not read: " + encoding);
+            return result;
+        }
+    }
+    int flags = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_HUGE;
     if (!options.reportErrors)
         flags |= XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     if (options.recover)

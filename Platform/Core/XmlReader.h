@@ -2,11 +2,14 @@
 // The one way an XML document from outside reaches libxml2: the event reader (pf::XmlParser), property
 // lists and the ads' VAST documents all read through it, each under the same bounds.
 //
-// Before the parse, on the raw text: no more than maxBytes, no start tag with more than
+// Before the parse, on the raw text: no more than maxBytes (never more than kMaxDocumentBytes, the one
+// size bound, in front of libxml2's own limits, which are lifted), no start tag with more than
 // maxAttributesPerElement attributes (libxml2 checks each attribute of an element against those before
-// it, so its time grows with their square), and UTF-8 only: a declared encoding is ignored and a UTF-16,
-// UCS-4 or EBCDIC start refused, so the text parsed is the text the checks saw (in UTF-7 an '=' is
-// written "+AD0-").
+// it, so its time grows with their square), and only encodings that write ASCII as the same single
+// bytes, so that the '<', '=' and quotes the checks count are the ones parsed: UTF-8 (no declaration,
+// a UTF-8 byte order mark whatever the declaration says, or declared), and a declared US-ASCII,
+// ISO-8859-n or windows-125n, which the parser converts. A UTF-16, UCS-4 or EBCDIC start and any other
+// declared encoding are refused (in UTF-7 an '=' is written "+AD0-").
 // During the parse: no network, entities never substituted and nothing outside loaded; a document whose
 // DOCTYPE has an internal subset is refused as soon as the subset opens (attribute defaults and entities
 // are declared there, and neither shows in the raw text: one empty element given 160,000 attributes
@@ -30,7 +33,8 @@ public:
     static constexpr const char* kErrorDomain = "pf.xml";
     // A bound passed is kErrorTooLarge (bytes, attributes of an element, levels of elements).
     static constexpr int kErrorMalformed = 1, kErrorTooLarge = 2, kErrorInternalSubset = 3, kErrorNotUtf8 = 4;
-    // As large as a fetched document may be.
+    // As large as a fetched document may be (16 MB, 16,777,216 bytes), and as large as any one text,
+    // comment or CDATA node in it.
     static constexpr std::size_t kMaxDocumentBytes = 16u * 1024 * 1024;
     // libxml2's own limit on the levels of elements of a tree it builds.
     static constexpr std::size_t kMaxDepth = 256;
@@ -64,7 +68,7 @@ public:
         // The tree, when no handler was given and the document was read whole (or, with recover, up to
         // its fault).
         Document document;
-        // Why the document was not read whole: a bound passed, an internal subset, not UTF-8, a stop,
+        // Why the document was not read whole: a bound passed, an internal subset, an encoding not read, a stop,
         // or the parser's own complaint.
         std::optional<Error> error;
     };

@@ -358,6 +358,25 @@ TEST_F(VastPlayRunTest, AnAdThatCannotBeHadIsRefusedBeforeTheEngineStartsAndSays
         << pf::readFileText(err).value_or("");
 }
 
+// An ad declared in Latin-1 with an accented title plays through to its end as a UTF-8 one does.
+TEST_F(VastPlayRunTest, AnAdDeclaredLatin1Plays) {
+    std::string xml = pf::readFileText(corvo::test::sourcePath("samples/vast.xml")).value_or("");
+    ASSERT_NE(xml.find("encoding=\"UTF-8\""), std::string::npos);
+    xml.replace(xml.find("UTF-8"), 5, "ISO-8859-1");
+    xml.replace(xml.find("Sample video ad"), 15, "Caf\xE9");
+    const std::string ad = home() + "/latin1.xml";
+    ASSERT_TRUE(pf::writeFileAtomically(ad, xml));
+    const std::string out = home() + "/out.txt";
+    const std::string command = std::string("CORVO_HOME='") + home() + "/sandbox' '" + CORVO_TOOL_VAST_PLAY +
+                                "' --duration 2 '" + ad + "' >'" + out + "' 2>/dev/null </dev/null";
+    const int status = std::system(command.c_str());
+    const std::string printed = pf::readFileText(out).value_or("");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
+    EXPECT_NE(printed.find("ready: http://127.0.0.1:8797/clip.mp4"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("event: complete"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("error:"), std::string::npos) << printed;
+}
+
 // A player that only follows the clock shows no video: a picture asked of it is still written, with a
 // warning that it holds no video rather than a silent blank.
 TEST_F(VastPlayRunTest, APictureOfAClockOnlyPlayerComesWithAWarning) {

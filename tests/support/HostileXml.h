@@ -14,7 +14,7 @@ namespace corvo::test {
 struct HostileXmlCase {
     const char* name;
     std::string (*document)(const std::string& root, const std::string& content);
-    int code; // pf::XmlReader's error code for it: 1 malformed, 2 too large, 3 internal subset, 4 not UTF-8
+    int code; // pf::XmlReader's error code for it: 1 malformed, 2 too large, 3 internal subset, 4 an encoding not read
 };
 
 inline void PrintTo(const HostileXmlCase& c, std::ostream* os) {
@@ -86,7 +86,7 @@ inline std::vector<HostileXmlCase> hostileXmlCases() {
     return {{"DefaultedAttributes", hostileXmlDefaultedAttributes, 3},
             {"AttributesInAnEntity", hostileXmlAttributesInAnEntity, 3},
             {"EmptyInternalSubset", hostileXmlEmptyInternalSubset, 3},
-            {"Utf7Attributes", hostileXmlUtf7Attributes, 1},
+            {"Utf7Attributes", hostileXmlUtf7Attributes, 4},
             {"Utf16", hostileXmlUtf16, 4},
             {"TooManyAttributes", hostileXmlTooManyAttributes, 2},
             {"TooDeep", hostileXmlTooDeep, 2}};

@@ -109,6 +109,12 @@ void PlumoDefaultAdvertiser::stateCanceled(const std::shared_ptr<PlumoTaskFeedba
 }
 
 void PlumoDefaultAdvertiser::stateLoaded(const std::any& state, const std::shared_ptr<PlumoTaskFeedback>& feedback) {
+    if (!m_worker) {
+        // Stopped while the state was loading: the start ends unfinished.
+        if (feedback)
+            feedback->onCancel();
+        return;
+    }
     m_promoEnabled = checkPromoConfigurationAndStart();
     if (m_promoEnabled) {
         enterPromoMode(feedback);
@@ -202,8 +208,15 @@ bool PlumoDefaultAdvertiser::checkIfEnabled() {
 
 void PlumoDefaultAdvertiser::checkAndFetchNewConfigWithTaskFeedback(std::shared_ptr<PlumoTaskFeedback> feedback) {
     PlumoLogger::debug("checkAndFetchNewConfigWithTaskFeedback:");
-    if (m_promoEnabled || !refreshTime() || !m_worker) {
+    if (m_promoEnabled || !refreshTime()) {
         PlumoLogger::debug("No refresh time");
+        return;
+    }
+    if (!m_worker) {
+        // Not started, or stopped: nothing will fetch, so whoever waits hears so now.
+        PlumoLogger::debug("No worker");
+        if (feedback)
+            feedback->onCancel();
         return;
     }
     m_worker->postFetchNewConfig(
@@ -421,6 +434,13 @@ PlumoDefaultAdvertiser::claimRewardWithTaskFeedback(std::shared_ptr<PlumoTaskFee
         publisherId = publisher.ident().value_or("");
         publisherUri = publisher.startUri().value_or("");
         secret = publisher.claimSecret().value_or("");
+    }
+    if (!m_worker) {
+        // Stopped: no claim leaves, and the caller hears it cancelled rather than waiting for ever.
+        PlumoLogger::debug("No worker");
+        if (feedback)
+            feedback->onCancel();
+        return reward;
     }
     m_claimingInProgress = true;
     m_worker->postClaimReward(reward, publisherId, publisherUri, secret,

@@ -39,7 +39,7 @@ public:
     std::shared_ptr<PlumoReward> virtualRewardForAmount(std::uint32_t amount) override;
     void clearReward() override;
     // The reward being claimed, or none with ClaimRewardError 2 (session in progress), 3 (a claim in
-    // progress) or 4 (nothing to claim).
+    // progress) or 4 (nothing to claim). After stop nothing is claimed and the feedback hears onCancel.
     std::shared_ptr<PlumoReward> claimRewardWithTaskFeedback(std::shared_ptr<PlumoTaskFeedback> feedback,
                                                              std::optional<pf::Error>& error) override;
 

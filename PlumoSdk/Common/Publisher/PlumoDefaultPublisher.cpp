@@ -118,6 +118,12 @@ void PlumoDefaultPublisher::startWithTaskFeedback(std::shared_ptr<PlumoTaskFeedb
 }
 
 void PlumoDefaultPublisher::completeStart(const std::any& state, const std::shared_ptr<PlumoTaskFeedback>& feedback) {
+    if (!m_worker) {
+        // Stopped while the state was loading: the start ends unfinished.
+        if (feedback)
+            feedback->onCancel();
+        return;
+    }
     PlumoReengagement::appSessionStarted();
     const auto* loaded = std::any_cast<PlumoPublisherWorker::LoadedState>(&state);
     if (!loaded || !loaded->first) {

@@ -234,12 +234,11 @@ void Y4MediaGalleryHelper::markReadyAndComplete() {
 }
 
 void Y4MediaGalleryHelper::retriesExhausted() {
-    // Whatever is left on disk was never confirmed by this refresh, so readiness stays as it was; the
-    // refresh still ends, so whoever waits on it (the game screen's gallery button) hears its outcome.
-    auto completion = std::move(m_completionBl);
-    m_completionBl = nullptr;
-    if (completion)
-        completion();
+    // Whatever is left on disk was never confirmed by this refresh, so readiness stays as it was, and
+    // the stored completion stays uncalled: every change of readiness has called one already, and a
+    // call here would show the gallery button (and count its impression) for a refresh that failed.
+    // The next check replaces it.
+    pf::Log::debug("gallery refresh gave up after its last retry");
 }
 
 void Y4MediaGalleryHelper::prepareGalleryDirectory() {

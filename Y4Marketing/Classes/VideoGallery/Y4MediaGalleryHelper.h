@@ -101,7 +101,8 @@ private:
     void scheduleContentRetry();
     void containerExtracted(const std::optional<pf::Error>& error, const std::string& workDir);
     void markReadyAndComplete();
-    // After the last retry of a kind has failed: the gallery stays as it was and the refresh ends.
+    // After the last retry of a kind has failed: the gallery stays as it was and the stored completion
+    // is not called.
     void retriesExhausted();
 
     double m_lastCheckTs = 0;

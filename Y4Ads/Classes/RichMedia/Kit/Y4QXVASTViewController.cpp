@@ -28,6 +28,10 @@ void debug(const std::string& line) {
 }
 } // namespace
 
+std::shared_ptr<Y4QXVASTViewController> Y4QXVASTViewController::init() {
+    return initWithDelegateWithViewController({}, nullptr);
+}
+
 std::shared_ptr<Y4QXVASTViewController>
 Y4QXVASTViewController::initWithDelegateWithViewController(std::weak_ptr<Y4QXVASTViewControllerDelegate> delegate,
                                                            std::shared_ptr<pf::ViewController> presenting) {

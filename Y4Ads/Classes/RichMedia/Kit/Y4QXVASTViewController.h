@@ -45,6 +45,9 @@ public:
     static constexpr long kSourceTypeFile = 1;
     static constexpr long kSourceTypeStreaming = 2;
 
+    // No delegate and no presenting screen: it then shows itself without being presented, and hears
+    // nothing back until setDelegate.
+    static std::shared_ptr<Y4QXVASTViewController> init();
     static std::shared_ptr<Y4QXVASTViewController>
     initWithDelegateWithViewController(std::weak_ptr<Y4QXVASTViewControllerDelegate> delegate,
                                        std::shared_ptr<pf::ViewController> presentingViewController);

@@ -80,9 +80,9 @@ void vastXmlCountedReference(void* ctx, const xmlChar* name) {
 }
 
 // Read as every document from outside is (pf::XmlReader: a size cap, a bound on the attributes of an
-// element and on its levels, no internal subset, so no entity of the document's own, UTF-8 only, no
-// network), its tree built with each node counted; a document with too many nodes is refused. The
-// parser's complaints go to this module's log.
+// element and on its levels, no internal subset, so no entity of the document's own, ASCII-compatible encodings only,
+// no network), its tree built with each node counted; a document with too many nodes is refused. The parser's
+// complaints go to this module's log.
 xmlDocPtr readDocument(const VastXmlData& data) {
     initLibxml();
     if (data.empty())

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/Clock.h"
@@ -16,6 +18,7 @@
 #include "Platform/Services/LocalNotifications.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/ViewController.h"
+#include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPublisherConfiguration.h"
 #include "PlumoSdk/Common/Publisher/PlumoDefaultPublisher.h"
@@ -277,6 +280,178 @@ TEST_F(PlumoDefaultPublisherRunTest, ClaimsThroughThePublisherPayAndRecordOnce) 
     publisher().claimReward(url, f);
     EXPECT_EQ(f->last(), "error 8");
 }
+
+// --- Life cycle
+
+// Every public operation in each order a host may call it around the life cycle: before start, after
+// stop (which drops the worker and leaves the SDK enabled), and after stop and a new start. None
+// reaches a worker that is gone, and a feedback given is answered.
+enum class PublisherLifecycleState { BeforeStart, AfterStop, AfterStopAndStart };
+
+class PlumoDefaultPublisherLifecycleTest;
+
+struct PublisherOperationCase {
+    const char* name;
+    void (*run)(PlumoDefaultPublisherLifecycleTest&, const std::shared_ptr<FeedbackRecorder>&);
+    bool takesFeedback;
+    // By state: what the feedback heard (nullptr: only that it was answered); "throws" for the SDK's
+    // exception.
+    std::array<const char*, 3> expected;
+};
+
+void PrintTo(const PublisherOperationCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PlumoDefaultPublisherLifecycleTest
+    : public PlumoDefaultPublisherRunTest,
+      public testing::WithParamInterface<std::tuple<PublisherOperationCase, PublisherLifecycleState>> {
+public:
+    using PlumoDefaultPublisherRunTest::nowMillis;
+    using PlumoDefaultPublisherRunTest::publisher;
+};
+
+const PublisherOperationCase kPublisherOperations[] = {
+    {"Start",
+     [](PlumoDefaultPublisherLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>& f) {
+         t.publisher().startWithTaskFeedback(f);
+     },
+     true,
+     {"start,finish", "start,finish", "throws"}},
+    {"Stop",
+     [](PlumoDefaultPublisherLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>&) { t.publisher().stop(); },
+     false,
+     {"", "", ""}},
+    {"PauseAndResume",
+     [](PlumoDefaultPublisherLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>&) {
+         t.publisher().pause();
+         t.publisher().resume();
+     },
+     false,
+     {"", "", ""}},
+    {"CheckAndFetchNewConfig",
+     [](PlumoDefaultPublisherLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>& f) {
+         t.publisher().checkAndFetchNewConfigWithTaskFeedback(true, f);
+     },
+     true,
+     {"cancel", "cancel", "finish"}},
+    {"Settings",
+     [](PlumoDefaultPublisherLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>&) {
+         t.publisher().setAgeGateWithYear(true, 1990);
+         t.publisher().setUserGender(1);
+         t.publisher().setTestVariant(std::string("b"));
+         t.publisher().requestAppOffersOfType(2);
+         t.publisher().forceGameWallFallback(true);
+         t.publisher().setInnerApps(std::nullopt);
+     },
+     false,
+     {"", "", ""}},
+    {"StartAppOffer",
+     [](PlumoDefaultPublisherLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>& f) {
+         t.publisher().startAppOfferWithId("plumobeta", nullptr, f);
+     },
+     true,
+     {"cancel", "cancel", nullptr}},
+    {"ClaimLocalReward",
+     [](PlumoDefaultPublisherLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>& f) {
+         t.publisher().claimLocalReward(claimUrl(claimJson("plumoalpha", 40, t.nowMillis())), f);
+     },
+     true,
+     {"cancel", "cancel", "start,results,finish"}},
+    {"ClaimReward",
+     [](PlumoDefaultPublisherLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>& f) {
+         t.publisher().claimReward(claimUrl(claimJson("plumoalpha", 40, t.nowMillis())), f);
+     },
+     true,
+     {"cancel", "cancel", nullptr}},
+    {"LoadAdUnit",
+     [](PlumoDefaultPublisherLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>& f) {
+         t.publisher().loadAdUnit("VIDEO_AD", 0, {}, false, f);
+     },
+     true,
+     {"start,cancel", nullptr, nullptr}},
+    {"Notices",
+     [](PlumoDefaultPublisherLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>&) {
+         auto& p = t.publisher();
+         p.onGameWallButtonImpression();
+         p.onGameWallImpression();
+         p.onGameWallCloseImpression();
+         p.onAppOffersImpression(std::string("plumobeta"));
+         p.onVideoStartEvent("plumobeta", true);
+         p.onVideoWatchedEvent("plumobeta", 50, 0);
+         p.onVideoFailedEvent("plumobeta", "broken");
+         p.onVideoPausedEvent(2, "plumobeta", "VIDEO_AD");
+         p.onVideoClosedEvent("plumobeta", "VIDEO_AD");
+         p.onBannerNotificationEvent(1, 1, 1);
+         p.onNotificationsEnabledEvent(true);
+     },
+     false,
+     {"", "", ""}},
+    {"Notifications",
+     [](PlumoDefaultPublisherLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>&) {
+         auto& p = t.publisher();
+         p.checkNotifications();
+         p.scheduleReengagementNotifications();
+         p.clearReengagementNotifications();
+         p.scheduleCustomNotifications();
+         p.updateCustomNotificationsAndGWOpenDate(std::nullopt, std::nullopt);
+     },
+     false,
+     {"", "", ""}},
+    {"Upkeep",
+     [](PlumoDefaultPublisherLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>&) {
+         auto& p = t.publisher();
+         p.processPromoConfiguration("{}");
+         p.sendTrackingEvents();
+         p.sendTrackingEventsWithPriority();
+         p.checkAdvertisers(true);
+         p.handleAppSession();
+         p.prepareDeviceId();
+     },
+     false,
+     {"", "", ""}},
+};
+
+std::string publisherLifecycleCaseName(
+    const testing::TestParamInfo<std::tuple<PublisherOperationCase, PublisherLifecycleState>>& info) {
+    static const char* const kStates[] = {"BeforeStart", "AfterStop", "AfterStopAndStart"};
+    return std::string(std::get<0>(info.param).name) + "_" + kStates[static_cast<int>(std::get<1>(info.param))];
+}
+
+TEST_P(PlumoDefaultPublisherLifecycleTest, NeverReachesAMissingWorkerAndAnswersEveryFeedback) {
+    const auto& [operation, state] = GetParam();
+    if (state != PublisherLifecycleState::BeforeStart) {
+        start();
+        publisher().stop();
+        ASSERT_FALSE(publisher().worker());
+        ASSERT_TRUE(publisher().enabled()) << "stop leaves the SDK enabled";
+        if (state == PublisherLifecycleState::AfterStopAndStart)
+            start();
+    }
+    const auto f = recorder();
+    std::string heard;
+    try {
+        operation.run(*this, f);
+        runFor(1.5); // as a start's first fetch needs
+        if (operation.takesFeedback)
+            EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }, 5)) << "the feedback waits";
+        for (const auto& call : f->calls)
+            heard += (heard.empty() ? "" : ",") + call;
+    } catch (const PlumoException&) {
+        heard = "throws";
+    }
+    if (const char* expected = operation.expected[static_cast<int>(state)])
+        EXPECT_EQ(heard, expected);
+    if (publisher().worker())
+        settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(PlumoDefaultPublisher, PlumoDefaultPublisherLifecycleTest,
+                         testing::Combine(testing::ValuesIn(kPublisherOperations),
+                                          testing::Values(PublisherLifecycleState::BeforeStart,
+                                                          PublisherLifecycleState::AfterStop,
+                                                          PublisherLifecycleState::AfterStopAndStart)),
+                         publisherLifecycleCaseName);
 
 // --- Video ad unit
 

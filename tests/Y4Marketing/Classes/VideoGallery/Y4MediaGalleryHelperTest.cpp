@@ -115,8 +115,15 @@ TEST_F(Y4MediaGalleryHelperTest, FailedContentIsRetriedThreeTimesAndKeepsTheOldC
     EXPECT_EQ(asked[4].query.count("vgTs"), 0u); // retries are forced
     EXPECT_EQ(helper().contentRetryCount(), 4);
     EXPECT_EQ(fileText(Y4MediaGalleryHelper::getCachedGalleryJSON()), kContent);
-    EXPECT_EQ(m_completions, 2) << "the refresh ends after its last retry";
+    // Only the first fill's completion ran: a refresh that runs out of retries changes no readiness and
+    // calls none (it would show the gallery button again and count its impression once more).
+    EXPECT_EQ(m_completions, 1);
     EXPECT_TRUE(helper().isGalleryReady()); // the old gallery is still there
+    // The next check replaces the waiting completion: only its own is called.
+    contentAnswers({{200, kContent}});
+    runFor(61);
+    EXPECT_TRUE(check());
+    EXPECT_EQ(m_completions, 2);
 }
 
 TEST_F(Y4MediaGalleryHelperTest, AFailedFirstFillLeavesTheGalleryNotReady) {
@@ -129,13 +136,13 @@ TEST_F(Y4MediaGalleryHelperTest, AFailedFirstFillLeavesTheGalleryNotReady) {
     }
     EXPECT_EQ(containerRequests().size(), 4u);
     EXPECT_TRUE(contentRequests().empty());
-    EXPECT_EQ(m_completions, 1) << "the refresh ends after its last retry";
+    EXPECT_EQ(m_completions, 0) << "no completion after the last retry";
     EXPECT_FALSE(helper().isGalleryReady());
 }
 
 // Pages and content an earlier run left on the device are not a gallery this run has confirmed:
-// when the refresh of either kind fails to the end, the gallery stays not ready, and the refresh
-// still ends.
+// when the refresh of either kind fails to the end, the gallery stays not ready and its completion is
+// not called.
 struct LeftOverCase {
     const char* name;
     const char* storedVersion; // "3": the container is current and only the content is fetched
@@ -161,7 +168,7 @@ TEST_P(Y4MediaGalleryHelperLeftOverTest, FailedRefreshLeavesAnUnconfirmedGallery
     }
     EXPECT_EQ(containerRequests().size(), static_cast<std::size_t>(c.expectedContainerRequests));
     EXPECT_EQ(contentRequests().size(), static_cast<std::size_t>(c.expectedContentRequests));
-    EXPECT_EQ(m_completions, 1);
+    EXPECT_EQ(m_completions, 0);
     EXPECT_FALSE(helper().isGalleryReady());
     EXPECT_EQ(fileText(Y4MediaGalleryHelper::getCachedIndexPath()), "<p>old</p>") << "left as it was";
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <tuple>
 #include <type_traits>
 
 #include "Platform/Core/FileUtils.h"
@@ -393,5 +395,190 @@ TEST_F(PlumoDefaultAdvertiserTest, APromoModeClaimTravelsToThePublisherAndIsPaid
     EXPECT_EQ(again->last(), "error 8");
     publisher->stop();
 }
+
+// Every public operation in each order a host may call it around the life cycle: before start, after
+// stop (which drops the worker and leaves the SDK enabled), and after stop and a new start, with points
+// earned in the last run. None reaches a worker that is gone; a feedback given is answered; what needs the SDK enabled
+// throws while it is not.
+enum class AdvertiserLifecycleState { BeforeStart, AfterStop, AfterStopAndStart };
+
+class PlumoDefaultAdvertiserLifecycleTest;
+
+struct AdvertiserOperationCase {
+    const char* name;
+    // What the operation answered ("" for nothing); whether a feedback was handed over.
+    std::string (*run)(PlumoDefaultAdvertiserLifecycleTest&, const std::shared_ptr<FeedbackRecorder>&);
+    bool takesFeedback;
+    // By state: what it answered, then " | " and what its feedback heard; "throws" for the
+    // not-enabled exception.
+    std::array<const char*, 3> expected;
+};
+
+void PrintTo(const AdvertiserOperationCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PlumoDefaultAdvertiserLifecycleTest
+    : public PlumoDefaultAdvertiserTest,
+      public testing::WithParamInterface<std::tuple<AdvertiserOperationCase, AdvertiserLifecycleState>> {
+public:
+    using PlumoDefaultAdvertiserTest::advertiser;
+    using PlumoDefaultAdvertiserTest::clock;
+    static std::string points(const std::shared_ptr<PlumoReward>& reward) {
+        return reward ? std::to_string(reward->plumoPoints()) : std::string("none");
+    }
+};
+
+std::string advertiserLifecycleBool(bool b) {
+    return b ? "yes" : "no";
+}
+
+const AdvertiserOperationCase kAdvertiserOperations[] = {
+    {"Start",
+     [](PlumoDefaultAdvertiserLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>& f) {
+         t.advertiser().startWithTaskFeedback(f);
+         return std::string();
+     },
+     true,
+     {" | start,finish", " | start,finish", "throws"}},
+    {"Stop",
+     [](PlumoDefaultAdvertiserLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>&) {
+         t.advertiser().stop();
+         return std::string();
+     },
+     false,
+     {" | ", " | ", " | "}},
+    {"Pause",
+     [](PlumoDefaultAdvertiserLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>&) {
+         t.advertiser().pause();
+         return std::string();
+     },
+     false,
+     {" | ", " | ", " | "}},
+    {"Resume",
+     [](PlumoDefaultAdvertiserLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>&) {
+         t.advertiser().resume();
+         return std::string();
+     },
+     false,
+     {" | ", " | ", " | "}},
+    {"StartOrResumeRewardedSession",
+     [](PlumoDefaultAdvertiserLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>&) {
+         std::optional<pf::Error> error;
+         return advertiserLifecycleBool(t.advertiser().startOrResumeRewardedSession(error));
+     },
+     false,
+     {"throws", "yes | ", "yes | "}},
+    {"PauseRewardedSession",
+     [](PlumoDefaultAdvertiserLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>&) {
+         return advertiserLifecycleBool(t.advertiser().pauseRewardedSession());
+     },
+     false,
+     {"no | ", "no | ", "no | "}},
+    {"EndRewardedSession",
+     [](PlumoDefaultAdvertiserLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>&) {
+         return t.points(t.advertiser().endRewardedSessionWithAmount(4));
+     },
+     false,
+     {"throws", "15 | ", "15 | "}},
+    {"AccumulatedReward",
+     [](PlumoDefaultAdvertiserLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>&) {
+         return t.points(t.advertiser().accumulatedReward());
+     },
+     false,
+     {"throws", "15 | ", "15 | "}},
+    {"VirtualRewardForAmount",
+     [](PlumoDefaultAdvertiserLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>&) {
+         return t.points(t.advertiser().virtualRewardForAmount(2));
+     },
+     false,
+     {"throws", "3 | ", "3 | "}},
+    {"ClearReward",
+     [](PlumoDefaultAdvertiserLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>&) {
+         t.advertiser().clearReward();
+         return std::to_string(t.advertiser().rewardedSession()->totalPoints());
+     },
+     false,
+     {"0 | ", "0 | ", "0 | "}},
+    {"ClaimReward",
+     [](PlumoDefaultAdvertiserLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>& f) {
+         std::optional<pf::Error> error;
+         const auto reward = t.advertiser().claimRewardWithTaskFeedback(f, error);
+         return t.points(reward) + (error ? " error " + std::to_string(error->code) : "") +
+                (t.advertiser().claimingInProgress() ? " claiming" : "");
+     },
+     true,
+     {"throws", "15 | cancel", "15 claiming | start,finish"}},
+    {"CheckAndFetchNewConfig",
+     [](PlumoDefaultAdvertiserLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>& f) {
+         t.clock().advance(3601); // a refresh is due
+         t.advertiser().checkAndFetchNewConfigWithTaskFeedback(f);
+         return std::string();
+     },
+     true,
+     {" | cancel", " | cancel", " | finish"}},
+    {"CheckIfEnabled",
+     [](PlumoDefaultAdvertiserLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>&) {
+         t.advertiser().checkIfEnabled();
+         return advertiserLifecycleBool(t.advertiser().enabled());
+     },
+     false,
+     {"no | ", "yes | ", "yes | "}},
+    {"SendTrackingEvents",
+     [](PlumoDefaultAdvertiserLifecycleTest& t, const std::shared_ptr<FeedbackRecorder>&) {
+         t.advertiser().sendTrackingEvents();
+         return std::string();
+     },
+     false,
+     {" | ", " | ", " | "}},
+};
+
+std::string advertiserLifecycleCaseName(
+    const testing::TestParamInfo<std::tuple<AdvertiserOperationCase, AdvertiserLifecycleState>>& info) {
+    static const char* const kStates[] = {"BeforeStart", "AfterStop", "AfterStopAndStart"};
+    return std::string(std::get<0>(info.param).name) + "_" + kStates[static_cast<int>(std::get<1>(info.param))];
+}
+
+TEST_P(PlumoDefaultAdvertiserLifecycleTest, NeverReachesAMissingWorkerAndAnswersEveryFeedback) {
+    const auto& [operation, state] = GetParam();
+    if (state != AdvertiserLifecycleState::BeforeStart) {
+        start();
+        if (state == AdvertiserLifecycleState::AfterStop)
+            earn(10);
+        advertiser().stop();
+        ASSERT_FALSE(advertiser().worker());
+        ASSERT_TRUE(advertiser().enabled()) << "stop leaves the SDK enabled";
+        if (state == AdvertiserLifecycleState::AfterStopAndStart) {
+            auto again = recorder();
+            advertiser().startWithTaskFeedback(again);
+            ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return again->ended(); }));
+            ASSERT_TRUE(advertiser().worker());
+            earn(10);
+        }
+    }
+    const auto f = recorder();
+    std::string outcome;
+    try {
+        outcome = operation.run(*this, f);
+        if (operation.takesFeedback)
+            EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }, 5)) << "the feedback waits";
+        std::string heard;
+        for (const auto& call : f->calls)
+            heard += (heard.empty() ? "" : ",") + call;
+        outcome += " | " + heard;
+    } catch (const PlumoException&) {
+        outcome = "throws";
+    }
+    EXPECT_EQ(outcome, operation.expected[static_cast<int>(state)]);
+    if (const auto worker = advertiser().worker())
+        worker->executor()->waitUntilAllOperationsAreFinished();
+}
+
+INSTANTIATE_TEST_SUITE_P(PlumoDefaultAdvertiser, PlumoDefaultAdvertiserLifecycleTest,
+                         testing::Combine(testing::ValuesIn(kAdvertiserOperations),
+                                          testing::Values(AdvertiserLifecycleState::BeforeStart,
+                                                          AdvertiserLifecycleState::AfterStop,
+                                                          AdvertiserLifecycleState::AfterStopAndStart)),
+                         advertiserLifecycleCaseName);
 
 } // namespace

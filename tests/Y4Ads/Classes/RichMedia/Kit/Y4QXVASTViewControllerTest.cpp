@@ -118,6 +118,33 @@ TEST_F(Y4QXVASTViewControllerTest, PicksForTheScreenPlaysAndTracks) {
     EXPECT_EQ(owner->events[owner->events.size() - 2], "close");
 }
 
+// The plain screen has nobody to report to and nothing to present over: it loads and gets ready
+// silently, and plays, showing itself; a delegate given after the load hears the screen's own reports
+// (tracking names went with the load, to nobody), and the ad's requests go out as from any screen.
+TEST_F(Y4QXVASTViewControllerTest, PlainInitLoadsSilentlyAndPlaysOnceGivenADelegate) {
+    auto plain = Y4QXVASTViewController::init();
+    EXPECT_FALSE(plain->delegate());
+    EXPECT_TRUE(plain->networkCurrentlyReachable());
+    plain->loadVideoWithData({kVASTViewControllerAd.begin(), kVASTViewControllerAd.end()});
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return plain->vastReady(); }, 10));
+    EXPECT_EQ(plain->mediaFileURL(), "http://m.example/large.mp4");
+    EXPECT_EQ(owner->ready, 0);
+
+    plain->setDelegate(owner);
+    plain->play();
+    platform->setDuration(20);
+    platform->becomeReady();
+    platform->observer.playbackLikelyToKeepUpChanged(true);
+    runFor(0);
+    EXPECT_TRUE(plain->isViewOnScreen());
+    EXPECT_EQ(owner->events, std::vector<std::string>{"present"});
+    EXPECT_EQ(requests, (std::vector<std::string>{"http://127.0.0.1:9/t/imp", "http://127.0.0.1:9/t/start"}));
+    plain->close();
+    EXPECT_FALSE(plain->isViewOnScreen());
+    EXPECT_EQ(owner->events, (std::vector<std::string>{"present", "dismiss"}));
+    EXPECT_TRUE(owner->errors.empty());
+}
+
 TEST_F(Y4QXVASTViewControllerTest, RefusalsAndFailures) {
     screen->play();
     EXPECT_EQ(owner->errors, (std::vector<int>{vastResultPlayBeforeReady}));

@@ -2,12 +2,15 @@
 
 #include <libxml/tree.h>
 
+#include "Platform/Core/FileUtils.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVAST2Parser.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTResultCode.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTXMLUtil.h"
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
 #include "support/HostileXml.h"
 #include "support/LogCapture.h"
+#include "support/PaddedDocument.h"
+#include "support/TestEnv.h"
 
 namespace {
 
@@ -310,3 +313,57 @@ TEST(Y4QXVASTXMLUtilTest, TheSchemaIsTheBundledPublishedOne) {
 }
 
 } // namespace
+
+namespace {
+
+std::string vastXmlUtilTestSample() {
+    return pf::readFileText(corvo::test::sourcePath("samples/vast.xml")).value_or("");
+}
+
+// The sample declared in a single-byte encoding, its title holding one accented byte.
+std::string vastXmlUtilTestSampleIn(const std::string& encoding, const std::string& title) {
+    std::string xml = vastXmlUtilTestSample();
+    xml.replace(xml.find("UTF-8"), 5, encoding);
+    xml.replace(xml.find("Sample video ad"), 15, title);
+    return xml;
+}
+
+} // namespace
+
+// An ad declared in an encoding that writes ASCII as ASCII plays as it did: the parser converts it and
+// every reading comes out in UTF-8.
+TEST(Y4QXVASTXMLUtilTest, AnAdInASingleByteEncodingIsReadInIt) {
+    for (const auto& [encoding, title] : {std::pair<std::string, std::string>{"ISO-8859-1", "Caf\xE9"},
+                                          {"windows-1252", "Caf\xE9 \x80"},
+                                          {"us-ascii", "Cafe"}}) {
+        const VastXmlData data = utilBytes(vastXmlUtilTestSampleIn(encoding, title));
+        const auto titles = vastXmlQueryData(data, "//AdTitle");
+        ASSERT_TRUE(titles) << encoding;
+        const std::string expected = encoding == "us-ascii"     ? "Cafe"
+                                     : encoding == "ISO-8859-1" ? "Caf\xC3\xA9"
+                                                                : "Caf\xC3\xA9 \xE2\x82\xAC";
+        EXPECT_EQ(titles->at(0)["nodeContent"], expected);
+        auto parser = Y4QXVAST2Parser::init();
+        EXPECT_EQ(parser->parseRecursivelyWithDataDepth(data, 0), vastResultOK) << encoding;
+        ASSERT_TRUE(parser->vastModel()->mediaFiles()) << encoding;
+        EXPECT_EQ(parser->vastModel()->mediaFiles()->size(), 1u);
+    }
+}
+
+// The sample padded to the size bound with one comment larger than libxml2's own limit on a node still
+// reads; a byte more is refused for its size.
+TEST(Y4QXVASTXMLUtilTest, TheSizeBoundIsTheOneNumberForAWholeAdAndForOneNode) {
+    const std::string sample = vastXmlUtilTestSample();
+    ASSERT_FALSE(sample.empty());
+    const std::size_t bound = pf::XmlReader::kMaxDocumentBytes;
+    // paddedXmlPast adds the comment's seven bytes of markup to the size asked.
+    const VastXmlData atBound = utilBytes(corvo::test::paddedXmlPast(sample, bound - 7));
+    ASSERT_EQ(atBound.size(), bound);
+    EXPECT_EQ(Y4QXVAST2Parser::init()->parseRecursivelyWithDataDepth(atBound, 0), vastResultOK);
+    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelError);
+    corvo::test::LogCapture log;
+    const VastXmlData over = utilBytes(corvo::test::paddedXmlPast(sample, bound - 6));
+    EXPECT_EQ(Y4QXVAST2Parser::init()->parseRecursivelyWithDataDepth(over, 0), vastResultNotWellFormed);
+    EXPECT_TRUE(log.contains("Document too large: " + std::to_string(bound + 1) + " bytes."));
+    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelNone);
+}
