@@ -433,15 +433,17 @@ TEST_P(PlumoDefaultPublisherLifecycleTest, NeverReachesAMissingWorkerAndAnswersE
     try {
         operation.run(*this, f);
         runFor(1.5); // as a start's first fetch needs
-        if (operation.takesFeedback)
+        if (operation.takesFeedback) {
             EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }, 5)) << "the feedback waits";
+        }
         for (const auto& call : f->calls)
             heard += (heard.empty() ? "" : ",") + call;
     } catch (const PlumoException&) {
         heard = "throws";
     }
-    if (const char* expected = operation.expected[static_cast<int>(state)])
+    if (const char* expected = operation.expected[static_cast<int>(state)]) {
         EXPECT_EQ(heard, expected);
+    }
     if (publisher().worker())
         settle();
 }

@@ -560,8 +560,9 @@ TEST_P(PlumoDefaultAdvertiserLifecycleTest, NeverReachesAMissingWorkerAndAnswers
     std::string outcome;
     try {
         outcome = operation.run(*this, f);
-        if (operation.takesFeedback)
+        if (operation.takesFeedback) {
             EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }, 5)) << "the feedback waits";
+        }
         std::string heard;
         for (const auto& call : f->calls)
             heard += (heard.empty() ? "" : ",") + call;
