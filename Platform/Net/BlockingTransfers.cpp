@@ -97,6 +97,12 @@ void cancelBlockingTransfers(double seconds) {
     s.idle.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return s.active == 0; });
 }
 
+int blockingTransfersInFlight() {
+    auto& s = blockingTransfers();
+    std::lock_guard lock(s.mutex);
+    return static_cast<int>(s.active);
+}
+
 bool blockingTransfersCancelled() {
     return blockingTransfers().cancelled.load();
 }

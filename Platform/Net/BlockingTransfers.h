@@ -18,5 +18,7 @@ void endBlockingTransfer();
 // those in flight to be cleaned up.
 void cancelBlockingTransfers(double seconds);
 bool blockingTransfersCancelled();
+// The transfers begun and not yet ended.
+int blockingTransfersInFlight();
 
 } // namespace pf

@@ -59,16 +59,15 @@ TEST_F(BlockingTransfersTest, TheProcesssEndEndsATransferWhoseNameLookupHangs) {
     using corvo::test::SilentResolver;
     if (SilentResolver::inChild()) {
         SilentResolver::catchSignals();
-        auto* finished = new std::atomic<bool>(false);
-        std::thread([finished] {
+        std::thread([] {
             pf::BlockingFetchOptions options;
             options.timeout = 600;
             pf::fetchBlocking(std::string("http://") + SilentResolver::kHost + "/vast.xml", options);
-            *finished = true;
         }).detach();
         SilentResolver::waitForSignal();
         pf::runExitHooks();
-        std::_Exit(*finished ? 0 : 3);
+        // The hook is to return only once the transfer is over, whatever its thread does after.
+        std::_Exit(pf::blockingTransfersInFlight() == 0 ? 0 : 3);
     }
     const auto run = SilentResolver::runThisTestAndTerminate(home());
     if (!run.unavailable.empty())
