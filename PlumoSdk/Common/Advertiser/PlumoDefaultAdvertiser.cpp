@@ -80,13 +80,19 @@ void PlumoDefaultAdvertiser::startWithTaskFeedback(std::shared_ptr<PlumoTaskFeed
     m_worker->setTestVendorId(testVendorId());
     m_worker->start();
     PlumoPromoHelper::initConnections();
+    const std::weak_ptr<PlumoAdvertiserWorker> loader = m_worker;
     m_worker->postLoadStateWithTaskFeedback(std::make_shared<DefaultAdvertiserBlock>(
-        nullptr, [this, feedback] { stateCanceled(feedback); }, nullptr,
-        [this, feedback](const std::any& state) { stateLoaded(state, feedback); },
-        [this, feedback](const pf::Error&) {
+        nullptr, m_lifetime.guard([this, feedback, loader] { stateCanceled(feedback, loader); }), nullptr,
+        m_lifetime.guard([this, feedback, loader](const std::any& state) { stateLoaded(state, feedback, loader); }),
+        m_lifetime.guard([this, feedback](const pf::Error&) {
             m_rewardedSession = std::make_shared<PlumoRewardedSession>();
             checkAndFetchNewConfigWithTaskFeedback(feedback);
-        }));
+        })));
+}
+
+bool PlumoDefaultAdvertiser::isCurrentWorker(const std::weak_ptr<PlumoAdvertiserWorker>& worker) const {
+    const auto live = worker.lock();
+    return live && live == m_worker;
 }
 
 void PlumoDefaultAdvertiser::enterPromoMode(const std::shared_ptr<PlumoTaskFeedback>& feedback) {
@@ -96,7 +102,14 @@ void PlumoDefaultAdvertiser::enterPromoMode(const std::shared_ptr<PlumoTaskFeedb
     fireOnEnableChange();
 }
 
-void PlumoDefaultAdvertiser::stateCanceled(const std::shared_ptr<PlumoTaskFeedback>& feedback) {
+void PlumoDefaultAdvertiser::stateCanceled(const std::shared_ptr<PlumoTaskFeedback>& feedback,
+                                           const std::weak_ptr<PlumoAdvertiserWorker>& loader) {
+    if (!isCurrentWorker(loader)) {
+        // Stopped before the load ran: only the start ends, unfinished; nothing was decided.
+        if (feedback)
+            feedback->onCancel();
+        return;
+    }
     m_promoEnabled = checkPromoConfigurationAndStart();
     if (m_promoEnabled) {
         enterPromoMode(feedback);
@@ -108,9 +121,10 @@ void PlumoDefaultAdvertiser::stateCanceled(const std::shared_ptr<PlumoTaskFeedba
     PlumoPromoHelper::markOfferRejected();
 }
 
-void PlumoDefaultAdvertiser::stateLoaded(const std::any& state, const std::shared_ptr<PlumoTaskFeedback>& feedback) {
-    if (!m_worker) {
-        // Stopped while the state was loading: the start ends unfinished.
+void PlumoDefaultAdvertiser::stateLoaded(const std::any& state, const std::shared_ptr<PlumoTaskFeedback>& feedback,
+                                         const std::weak_ptr<PlumoAdvertiserWorker>& loader) {
+    if (!isCurrentWorker(loader)) {
+        // Stopped while the state was loading (and maybe started again): the start ends unfinished.
         if (feedback)
             feedback->onCancel();
         return;
@@ -219,16 +233,18 @@ void PlumoDefaultAdvertiser::checkAndFetchNewConfigWithTaskFeedback(std::shared_
             feedback->onCancel();
         return;
     }
+    const std::weak_ptr<PlumoAdvertiserWorker> fetcher = m_worker;
     m_worker->postFetchNewConfig(
         configuration(), std::make_shared<DefaultAdvertiserBlock>(
-                             nullptr,
-                             [feedback] {
+                             nullptr, m_lifetime.guard([this, feedback, fetcher] {
+                                 // A fetch that a stop dropped said nothing about the offer.
+                                 const bool fetched = isCurrentWorker(fetcher);
                                  if (feedback)
                                      feedback->onCancel();
-                                 PlumoPromoHelper::markOfferRejected();
-                             },
-                             nullptr,
-                             [this, feedback](const std::any& result) {
+                                 if (fetched)
+                                     PlumoPromoHelper::markOfferRejected();
+                             }),
+                             nullptr, m_lifetime.guard([this, feedback](const std::any& result) {
                                  const auto* base = std::any_cast<std::shared_ptr<PlumoAbstractConfiguration>>(&result);
                                  if (!base)
                                      return;
@@ -242,7 +258,7 @@ void PlumoDefaultAdvertiser::checkAndFetchNewConfigWithTaskFeedback(std::shared_
                                      connectedSteps();
                                  else
                                      PlumoPromoHelper::markOfferRejected();
-                             },
+                             }),
                              [feedback](const pf::Error& e) {
                                  if (feedback)
                                      feedback->onError(e);
@@ -449,24 +465,23 @@ PlumoDefaultAdvertiser::claimRewardWithTaskFeedback(std::shared_ptr<PlumoTaskFee
                                       if (feedback)
                                           feedback->onStart();
                                   },
-                                  [this, feedback] {
+                                  m_lifetime.guard([this, feedback] {
                                       m_claimingInProgress = false;
                                       if (feedback)
                                           feedback->onCancel();
-                                  },
-                                  nullptr,
-                                  [this, feedback, reward](const std::any&) {
+                                  }),
+                                  nullptr, m_lifetime.guard([this, feedback, reward](const std::any&) {
                                       clearReward();
                                       m_claimingInProgress = false;
                                       if (feedback)
                                           feedback->onFinish(reward);
-                                  },
-                                  [this, feedback](const pf::Error& e) {
+                                  }),
+                                  m_lifetime.guard([this, feedback](const pf::Error& e) {
                                       checkIfEnabled();
                                       m_claimingInProgress = false;
                                       if (feedback)
                                           feedback->onError(e);
-                                  }));
+                                  })));
     return reward;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/Lifetime.h"
 #include "PlumoSdk/Common/Advertiser/PlumoAdvertiser.h"
 #include "PlumoSdk/Common/Core/PlumoAbstractSdk.h"
 #include "PlumoSdk/Common/Core/PlumoRewardedSession.h"
@@ -39,7 +40,8 @@ public:
     std::shared_ptr<PlumoReward> virtualRewardForAmount(std::uint32_t amount) override;
     void clearReward() override;
     // The reward being claimed, or none with ClaimRewardError 2 (session in progress), 3 (a claim in
-    // progress) or 4 (nothing to claim). After stop nothing is claimed and the feedback hears onCancel.
+    // progress) or 4 (nothing to claim). After stop, or when a stop drops the queued claim, nothing is
+    // claimed, the feedback hears onCancel and the claim is no longer in progress.
     std::shared_ptr<PlumoReward> claimRewardWithTaskFeedback(std::shared_ptr<PlumoTaskFeedback> feedback,
                                                              std::optional<pf::Error>& error) override;
 
@@ -57,8 +59,12 @@ public:
 
 private:
     PlumoDefaultAdvertiser() = default;
-    void stateLoaded(const std::any& state, const std::shared_ptr<PlumoTaskFeedback>& feedback);
-    void stateCanceled(const std::shared_ptr<PlumoTaskFeedback>& feedback);
+    // The load's answers, from `loader`: one that is no longer the current worker was stopped.
+    void stateLoaded(const std::any& state, const std::shared_ptr<PlumoTaskFeedback>& feedback,
+                     const std::weak_ptr<PlumoAdvertiserWorker>& loader);
+    void stateCanceled(const std::shared_ptr<PlumoTaskFeedback>& feedback,
+                       const std::weak_ptr<PlumoAdvertiserWorker>& loader);
+    bool isCurrentWorker(const std::weak_ptr<PlumoAdvertiserWorker>& worker) const;
     void enterPromoMode(const std::shared_ptr<PlumoTaskFeedback>& feedback);
     void connectedSteps();
     void saveSession();
@@ -74,4 +80,6 @@ private:
     std::string m_publisherVcIcon;
     float m_publisherExchangeRate = 0;
     std::int64_t m_sessionStartTime = 0;
+    // The worker's answers (a stop's cancellations among them) reach the main loop after the call.
+    pf::Lifetime m_lifetime;
 };

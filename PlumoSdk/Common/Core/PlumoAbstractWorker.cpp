@@ -19,26 +19,48 @@ void PlumoAbstractWorker::startWithName(const std::string& name) {
 }
 
 void PlumoAbstractWorker::post(std::function<void(PlumoAbstractWorker&)> operation) {
+    post(nullptr, std::move(operation));
+}
+
+void PlumoAbstractWorker::post(std::shared_ptr<PlumoTaskFeedback> feedback,
+                               std::function<void(PlumoAbstractWorker&)> operation) {
+    // Whoever waits on an operation that will never run hears so, on its own queue as every answer.
+    auto cancel = [feedback] {
+        if (feedback)
+            feedback->onCancel();
+    };
+    if (!m_executor) {
+        cancel();
+        return;
+    }
+    m_executor->addOperation([self = shared_from_this(), operation = std::move(operation)] { operation(*self); },
+                             std::move(cancel));
+}
+
+void PlumoAbstractWorker::postStateSave(std::function<void(PlumoAbstractWorker&)> operation) {
     if (!m_executor)
         return;
-    m_executor->addOperation([self = shared_from_this(), operation = std::move(operation)] { operation(*self); });
+    m_executor->addOperationRunAtShutdown(
+        [self = shared_from_this(), operation = std::move(operation)] { operation(*self); });
 }
 
 void PlumoAbstractWorker::stop() {
     if (!m_executor)
         return;
-    m_executor->addOperation([] {
+    // After the state saves already queued, which the shutdown still runs.
+    m_executor->addOperationRunAtShutdown([] {
         PlumoLogger::debug("Closing DB...");
         PlumoLogger::debug("Closed DB");
     });
-    // Operations not begun by now never run; dropping them also lets go of the worker they hold.
+    // Other operations not begun by now never run (their feedbacks hear onCancel); dropping them also
+    // lets go of the worker they hold.
     m_executor->shutdown();
 }
 
 void PlumoAbstractWorker::postFetchNewConfig(std::shared_ptr<PlumoAbstractConfiguration> current,
                                              std::shared_ptr<PlumoTaskFeedback> feedback) {
     auto wrapped = PlumoQueueTaskFeedbackWrapper::wrapperWithTaskFeedback(std::move(feedback));
-    post([current, wrapped](PlumoAbstractWorker& self) {
+    post(wrapped, [current, wrapped](PlumoAbstractWorker& self) {
         PlumoLogger::debug("Fetching new config...");
         if (wrapped)
             wrapped->onStart();

@@ -76,6 +76,12 @@ protected:
     PlumoAbstractWorker() = default;
     // Adds one operation to the queue; it keeps the worker alive until it has run.
     void post(std::function<void(PlumoAbstractWorker&)> operation);
+    // The same for an operation that reports to `feedback` (a wrapper, or none): when a stop drops it
+    // before it began, or it is posted to a stopped or unstarted worker, the feedback hears onCancel.
+    void post(std::shared_ptr<PlumoTaskFeedback> feedback, std::function<void(PlumoAbstractWorker&)> operation);
+    // A write of state the user would lose with it (earned points): a stop still runs it when it has
+    // not begun, before the worker goes.
+    void postStateSave(std::function<void(PlumoAbstractWorker&)> operation);
 
 private:
     bool m_isDeviceIdAdId = false;

@@ -338,9 +338,15 @@ void PlumoDefaultPublisher::processPromoConfiguration(const std::string& json) {
         std::lock_guard guard(lock());
         setPromoConfigurationJ("");
     });
+    const std::weak_ptr<PlumoPublisherWorker> processor = m_worker;
+    // A processing that a stop dropped keeps the text for the next start.
+    const std::function<void()> canceled = m_lifetime.guard([this, processor, dropJson] {
+        if (const auto live = processor.lock(); live && live == m_worker)
+            dropJson();
+    });
     m_worker->postProcessPromoConfiguration(
         json, std::make_shared<DefaultPublisherBlock>(
-                  nullptr, dropJson, nullptr, m_lifetime.guard([this](const std::any& result) {
+                  nullptr, canceled, nullptr, m_lifetime.guard([this](const std::any& result) {
                       std::lock_guard guard(lock());
                       if (const auto* promo = std::any_cast<std::shared_ptr<PlumoPromoConfiguration>>(&result))
                           setPromoConfiguration(*promo);

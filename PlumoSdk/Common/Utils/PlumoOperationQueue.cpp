@@ -11,6 +11,12 @@
 #include "Platform/Core/RunLoop.h"
 #include "PlumoSdk/Common/Core/PlumoSdkShutdown.h"
 
+struct PlumoOperationQueue::Operation {
+    std::function<void()> run;
+    std::function<void()> ifDropped;
+    bool runAtShutdown = false;
+};
+
 struct PlumoOperationQueue::State {
     ~State() {
         // Only left behind: a worker past the stop's bound, or the last holder being a worker itself.
@@ -21,7 +27,8 @@ struct PlumoOperationQueue::State {
     std::mutex mutex;
     std::condition_variable cv;
     std::condition_variable idleCv;
-    std::deque<std::function<void()>> operations;
+    // Once stopping, only operations run at shutdown are left here.
+    std::deque<PlumoOperationQueue::Operation> operations;
     int running = 0;
     int threads = 0;
     int joining = 0; // threads a stop has taken to join and not joined yet
@@ -48,9 +55,9 @@ void workerLoop(std::shared_ptr<PlumoOperationQueue::State> state) {
     std::unique_lock lock(state->mutex);
     for (;;) {
         state->cv.wait(lock, [&] { return state->stopping || (!state->suspended && !state->operations.empty()); });
-        if (state->stopping)
-            break;
-        auto fn = std::move(state->operations.front());
+        if (state->operations.empty())
+            break; // stopping, and nothing left that must run
+        auto fn = std::move(state->operations.front().run);
         state->operations.pop_front();
         ++state->running;
         t_current = state->owner;
@@ -110,15 +117,21 @@ void PlumoOperationQueue::shutdown() {
 }
 
 void PlumoOperationQueue::stopState(State& state) {
-    std::deque<std::function<void()>> dropped;
+    std::deque<Operation> dropped;
     {
         std::lock_guard lock(state.mutex);
         state.stopping = true;
-        dropped.swap(state.operations);
+        std::deque<Operation> kept;
+        for (auto& operation : state.operations)
+            (operation.runAtShutdown ? kept : dropped).push_back(std::move(operation));
+        state.operations = std::move(kept);
     }
     state.cv.notify_all();
-    for (size_t i = 0; i < dropped.size(); ++i)
+    for (auto& operation : dropped) {
+        if (operation.ifDropped)
+            operation.ifDropped();
         pf::BackgroundWork::end();
+    }
 }
 
 void PlumoOperationQueue::waitForThreads(State& state, std::chrono::steady_clock::time_point until) {
@@ -147,13 +160,25 @@ void PlumoOperationQueue::waitForThreads(State& state, std::chrono::steady_clock
     state.idleCv.wait_until(lock, until, [&] { return state.joining == 0; });
 }
 
-void PlumoOperationQueue::addOperation(std::function<void()> fn) {
+void PlumoOperationQueue::addOperation(std::function<void()> fn, std::function<void()> ifDropped) {
+    add(Operation{std::move(fn), std::move(ifDropped), false});
+}
+
+void PlumoOperationQueue::addOperationRunAtShutdown(std::function<void()> fn) {
+    add(Operation{std::move(fn), nullptr, true});
+}
+
+void PlumoOperationQueue::add(Operation operation) {
     {
-        std::lock_guard lock(m_state->mutex);
-        if (m_state->stopping)
+        std::unique_lock lock(m_state->mutex);
+        if (m_state->stopping) {
+            lock.unlock();
+            if (operation.ifDropped)
+                operation.ifDropped();
             return;
+        }
         pf::BackgroundWork::begin();
-        m_state->operations.push_back(std::move(fn));
+        m_state->operations.push_back(std::move(operation));
         // Started under the lock, so that a stop always finds the thread it has to join.
         if (m_state->threads < m_state->maxConcurrent) {
             m_state->workers.emplace_back(workerLoop, m_state);

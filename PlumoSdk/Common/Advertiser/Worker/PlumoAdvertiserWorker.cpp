@@ -48,7 +48,7 @@ void PlumoAdvertiserWorker::start() {
 
 void PlumoAdvertiserWorker::postLoadStateWithTaskFeedback(std::shared_ptr<PlumoTaskFeedback> feedback) {
     auto wrapped = PlumoQueueTaskFeedbackWrapper::wrapperWithTaskFeedback(std::move(feedback));
-    post([wrapped](PlumoAbstractWorker& base) {
+    post(wrapped, [wrapped](PlumoAbstractWorker& base) {
         auto& self = static_cast<PlumoAdvertiserWorker&>(base);
         PlumoLogger::debug("Loading state...");
         wrapped->onStart();
@@ -157,7 +157,8 @@ void PlumoAdvertiserWorker::postSaveSession(const PlumoRewardedSession& session,
     std::optional<PlumoEventReward> earned;
     if (failedEarn)
         earned = failedEarn->eventReward();
-    post([copy, failed = failedEarn != nullptr, earned](PlumoAbstractWorker& base) {
+    // Written even when a stop comes first: the points it holds exist nowhere else.
+    postStateSave([copy, failed = failedEarn != nullptr, earned](PlumoAbstractWorker& base) {
         auto& self = static_cast<PlumoAdvertiserWorker&>(base);
         const auto e = self.advertiserStateStore()->saveSession(copy);
         if (!e)
@@ -207,7 +208,7 @@ void PlumoAdvertiserWorker::postClaimReward(const std::shared_ptr<PlumoReward>& 
                                             std::shared_ptr<PlumoTaskFeedback> feedback) {
     auto wrapped = PlumoQueueTaskFeedbackWrapper::wrapperWithTaskFeedback(std::move(feedback));
     const std::uint32_t points = reward ? reward->plumoPoints() : 0;
-    post([=](PlumoAbstractWorker& base) {
+    post(wrapped, [=](PlumoAbstractWorker& base) {
         auto& self = static_cast<PlumoAdvertiserWorker&>(base);
         PlumoLogger::debug("Claiming reward in publisher " + publisherId + " with points " + std::to_string(points) +
                            "...");

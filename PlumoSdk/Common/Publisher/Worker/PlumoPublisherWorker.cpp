@@ -254,10 +254,14 @@ bool PlumoPublisherWorker::addPendingInstallAdvertiserId(const std::string& adve
 void PlumoPublisherWorker::postLoadStateWithTaskFeedback(std::shared_ptr<PlumoTaskFeedback> feedback) {
     auto wrapped = PlumoQueueTaskFeedbackWrapper::wrapperWithTaskFeedback(std::move(feedback));
     const double until = pf::Date::now().secondsSinceReference + s_loadStateDelay;
-    post([wrapped, until](PlumoAbstractWorker& base) {
+    post(wrapped, [wrapped, until](PlumoAbstractWorker& base) {
         auto& self = static_cast<PlumoPublisherWorker&>(base);
-        if (!waitOnClock(until, *self.executor()))
+        if (!waitOnClock(until, *self.executor())) {
+            // Stopped during the wait: the start that waits on this load ends cancelled.
+            if (wrapped)
+                wrapped->onCancel();
             return;
+        }
         PlumoLogger::debug("Loading state...");
         if (wrapped)
             wrapped->onStart();
@@ -443,7 +447,7 @@ bool PlumoPublisherWorker::checkAdvertisersForConfiguration(const PlumoPublisher
 void PlumoPublisherWorker::postCheckAdvertisersForConfiguration(ConfigPtr configuration,
                                                                 std::shared_ptr<PlumoTaskFeedback> feedback) {
     auto wrapped = PlumoQueueTaskFeedbackWrapper::wrapperWithTaskFeedback(std::move(feedback));
-    post([configuration, wrapped](PlumoAbstractWorker& base) {
+    post(wrapped, [configuration, wrapped](PlumoAbstractWorker& base) {
         auto& self = static_cast<PlumoPublisherWorker&>(base);
         PlumoLogger::debug("Checking advertisers...");
         if (wrapped)
@@ -476,7 +480,7 @@ void PlumoPublisherWorker::postProcessPromoConfiguration(const std::string& json
             wrapped->onCancel();
         return;
     }
-    post([json, wrapped](PlumoAbstractWorker& base) {
+    post(wrapped, [json, wrapped](PlumoAbstractWorker& base) {
         auto& self = static_cast<PlumoPublisherWorker&>(base);
         std::optional<pf::Error> error;
         const auto dictionary = PlumoUtils::convertStringToJson(json, error);
@@ -496,7 +500,7 @@ void PlumoPublisherWorker::postProcessPromoConfiguration(const std::string& json
 
 void PlumoPublisherWorker::postCheckNotificationsWithTaskFeedback(std::shared_ptr<PlumoTaskFeedback> feedback) {
     auto wrapped = PlumoQueueTaskFeedbackWrapper::wrapperWithTaskFeedback(std::move(feedback));
-    post([wrapped](PlumoAbstractWorker&) {
+    post(wrapped, [wrapped](PlumoAbstractWorker&) {
         if (wrapped)
             wrapped->onFinish(std::any{});
     });
@@ -1048,7 +1052,7 @@ void PlumoPublisherWorker::postStartAppOffer(const std::shared_ptr<PlumoAppOffer
         return;
     }
     auto wrapped = PlumoQueueTaskFeedbackWrapper::wrapperWithTaskFeedback(feedback);
-    post([entry, offer, adUnitId, configuration, wrapped, parent](PlumoAbstractWorker& base) {
+    post(wrapped, [entry, offer, adUnitId, configuration, wrapped, parent](PlumoAbstractWorker& base) {
         static_cast<PlumoPublisherWorker&>(base).clickStep(entry, offer, adUnitId, configuration, wrapped, parent);
     });
 }
@@ -1138,7 +1142,7 @@ void PlumoPublisherWorker::postStartPromoOffer(const std::shared_ptr<PlumoPromoO
         return;
     }
     auto wrapped = PlumoQueueTaskFeedbackWrapper::wrapperWithTaskFeedback(feedback);
-    post([offer, configuration, parent, wrapped](PlumoAbstractWorker& base) {
+    post(wrapped, [offer, configuration, parent, wrapped](PlumoAbstractWorker& base) {
         static_cast<PlumoPublisherWorker&>(base).promoStep(offer, configuration, parent, wrapped);
     });
 }

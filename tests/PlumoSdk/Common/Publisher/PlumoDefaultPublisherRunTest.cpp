@@ -455,6 +455,98 @@ INSTANTIATE_TEST_SUITE_P(PlumoDefaultPublisher, PlumoDefaultPublisherLifecycleTe
                                                           PublisherLifecycleState::AfterStopAndStart)),
                          publisherLifecycleCaseName);
 
+// --- Stop with work still queued
+
+// An operation still queued at a stop (or, for a start, its state load waiting for app time) is
+// answered cancelled, once, and holds up nothing after a new start: the same operation is then
+// carried out.
+class PlumoDefaultPublisherStopTest;
+
+struct PublisherStopCase {
+    const char* name;
+    bool startedFirst;
+    void (*run)(PlumoDefaultPublisherStopTest&, const std::shared_ptr<FeedbackRecorder>&);
+    std::vector<std::string> heard;
+};
+
+void PrintTo(const PublisherStopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PlumoDefaultPublisherStopTest : public PlumoDefaultPublisherRunTest,
+                                      public testing::WithParamInterface<PublisherStopCase> {
+public:
+    using PlumoDefaultPublisherRunTest::publisher;
+    using PlumoDefaultPublisherRunTest::start;
+};
+
+const PublisherStopCase kPublisherStopCases[] = {
+    {"Start",
+     false,
+     [](PlumoDefaultPublisherStopTest& t, const std::shared_ptr<FeedbackRecorder>& f) {
+         t.publisher().startWithTaskFeedback(f);
+     },
+     {"start", "cancel"}},
+    {"ForcedFetch",
+     true,
+     [](PlumoDefaultPublisherStopTest& t, const std::shared_ptr<FeedbackRecorder>& f) {
+         t.publisher().checkAndFetchNewConfigWithTaskFeedback(true, f);
+     },
+     {"cancel"}},
+    {"AppOfferStart",
+     true, // the click is resolved on the queue
+     [](PlumoDefaultPublisherStopTest& t, const std::shared_ptr<FeedbackRecorder>& f) {
+         t.publisher().startAppOfferWithId("plumobeta", nullptr, f);
+     },
+     {"start", "cancel"}},
+};
+
+TEST_P(PlumoDefaultPublisherStopTest, AnOperationQueuedAtTheStopIsCancelledAndHoldsUpNothingAfter) {
+    const auto& c = GetParam();
+    publisher().setApiKey("key");
+    if (c.startedFirst) {
+        start();
+        settle();
+        publisher().worker()->executor()->setSuspended(true); // what follows is still queued at the stop
+    }
+    const auto f = recorder();
+    c.run(*this, f);
+    publisher().stop();
+    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }, 5)) << "the host waits";
+    runFor(2);
+    EXPECT_EQ(f->calls, c.heard);
+
+    const auto again = recorder();
+    if (c.startedFirst) {
+        start();
+        c.run(*this, again);
+    } else {
+        c.run(*this, again);
+        runFor(1.5);
+    }
+    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return again->ended(); }, 5)) << "the host waits";
+    EXPECT_NE(again->last(), "cancel");
+    settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(PlumoDefaultPublisher, PlumoDefaultPublisherStopTest, testing::ValuesIn(kPublisherStopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A promo configuration whose processing a stop dropped is kept, and the next start processes it.
+TEST_F(PlumoDefaultPublisherRunTest, APromoConfigurationAStopDroppedIsProcessedByTheNextStart) {
+    start();
+    settle();
+    publisher().worker()->executor()->setSuspended(true);
+    publisher().processPromoConfiguration("{}");
+    publisher().stop();
+    runFor(2);
+    EXPECT_EQ(publisher().promoConfigurationJ(), "{}");
+    start();
+    settle();
+    EXPECT_TRUE(publisher().promoConfiguration());
+    EXPECT_EQ(publisher().promoConfigurationJ(), "");
+}
+
 // --- Video ad unit
 
 struct AdUnitCase {

@@ -6,7 +6,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -72,6 +75,35 @@ TEST(PlumoOperationQueueTest, ExitGoesOnOnlyOnceTheQueuesThreadsHaveEnded) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A shutdown drops what has not begun and tells each dropped operation so, once; the writes meant to
+// run at shutdown still run, in order, even on a suspended queue; an operation added after the
+// shutdown never runs and is told so at once.
+TEST(PlumoOperationQueueTest, AShutdownTellsWhatItDropsAndStillRunsTheWritesMeantToRunAtShutdown) {
+    auto queue = PlumoOperationQueue::make("Shutdown");
+    queue->setSuspended(true);
+    // Written by the stopping thread (dropped) and the queue's thread (ran); read once it has been joined.
+    std::vector<std::string> ran, dropped;
+    std::mutex mutex;
+    const auto note = [&](std::vector<std::string>& into, const std::string& what) {
+        return [&, what] {
+            std::lock_guard lock(mutex);
+            into.push_back(what);
+        };
+    };
+    queue->addOperation(note(ran, "fetch"), note(dropped, "fetch"));
+    queue->addOperationRunAtShutdown(note(ran, "save 1"));
+    queue->addOperation(note(ran, "event"));
+    queue->addOperation(note(ran, "claim"), note(dropped, "claim"));
+    queue->addOperationRunAtShutdown(note(ran, "save 2"));
+    queue->shutdown();
+    EXPECT_EQ(ran, (std::vector<std::string>{"save 1", "save 2"}));
+    EXPECT_EQ(dropped, (std::vector<std::string>{"fetch", "claim"}));
+    queue->addOperation(note(ran, "late"), note(dropped, "late"));
+    queue->addOperationRunAtShutdown(note(ran, "late save"));
+    EXPECT_EQ(ran.size(), 2u);
+    EXPECT_EQ(dropped, (std::vector<std::string>{"fetch", "claim", "late"}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <tuple>
 #include <type_traits>
 
@@ -20,6 +21,7 @@
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPromoConfiguration.h"
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPublisherConfiguration.h"
 #include "PlumoSdk/Common/Publisher/Worker/PlumoPublisherWorker.h"
+#include "PlumoSdk/Common/Task/PlumoBlockTaskFeedback.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/offers/PlumoPromoHelper.h"
 #include "PlumoSdk/Common/rewards/PlumoClaimData.h"
@@ -395,6 +397,125 @@ TEST_F(PlumoDefaultAdvertiserTest, APromoModeClaimTravelsToThePublisherAndIsPaid
     EXPECT_EQ(again->last(), "error 8");
     publisher->stop();
 }
+
+// --- Stop with work still queued
+
+// A claim that a stop drops before it ran is answered cancelled, pays nothing and leaves no claim in
+// progress: the points stay, and after a new start they are claimed and paid.
+TEST_F(PlumoDefaultAdvertiserTest, AClaimAStopDropsIsCancelledUnpaidAndTheNextClaimGoesThrough) {
+    start();
+    earn(10);
+    const auto opened = pf::Application::shared().openedURLs().size();
+    advertiser().worker()->executor()->setSuspended(true); // the claim is still queued at the stop
+    auto f = recorder();
+    std::optional<pf::Error> error;
+    ASSERT_TRUE(advertiser().claimRewardWithTaskFeedback(f, error));
+    advertiser().stop();
+    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }, 5)) << "the claim's host waits";
+    runFor(2);
+    EXPECT_EQ(f->calls, std::vector<std::string>{"cancel"});
+    EXPECT_FALSE(advertiser().claimingInProgress());
+    EXPECT_EQ(pf::Application::shared().openedURLs().size(), opened) << "no claim left for the publisher";
+
+    start();
+    EXPECT_EQ(advertiser().accumulatedReward()->plumoPoints(), 15u);
+    auto again = recorder();
+    error.reset();
+    ASSERT_TRUE(advertiser().claimRewardWithTaskFeedback(again, error)) << "refused with " << error->code;
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return again->ended(); }, 5));
+    EXPECT_EQ(again->calls, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_EQ(claimOf(pf::Application::shared().openedURLs().back())["amount"], 15);
+}
+
+// A start stopped before its state loaded ends cancelled, whichever of the two comes first on the
+// worker's queue, and a start made at once after the stop goes on undisturbed by that answer.
+TEST_F(PlumoDefaultAdvertiserTest, AStartStoppedBeforeItsStateLoadedEndsCancelledAndTheNextStartRuns) {
+    advertiser().setApiKey("key");
+    auto first = recorder();
+    advertiser().startWithTaskFeedback(first);
+    advertiser().stop();
+    auto second = recorder();
+    advertiser().startWithTaskFeedback(second);
+    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return first->ended() && second->ended(); }, 5));
+    runFor(2);
+    EXPECT_EQ(first->calls, (std::vector<std::string>{"start", "cancel"}));
+    EXPECT_EQ(second->calls, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_TRUE(advertiser().worker());
+    EXPECT_TRUE(advertiser().enabled());
+}
+
+// The session saves still queued at a stop are written before the worker goes: the next start finds
+// the session the advertiser held at the stop (its points and its play time).
+class PlumoDefaultAdvertiserStopTest;
+
+struct AdvertiserStopSaveCase {
+    const char* name;
+    // Leaves a session save queued (behind a suspended queue) just before the stop.
+    void (*beforeStop)(PlumoDefaultAdvertiserStopTest&);
+};
+
+void PrintTo(const AdvertiserStopSaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PlumoDefaultAdvertiserStopTest : public PlumoDefaultAdvertiserTest,
+                                       public testing::WithParamInterface<AdvertiserStopSaveCase> {
+public:
+    using PlumoDefaultAdvertiserTest::advertiser;
+    using PlumoDefaultAdvertiserTest::clock;
+    using PlumoDefaultAdvertiserTest::earn;
+    static void suspendWorker() { advertiser().worker()->executor()->setSuspended(true); }
+    // Runs the main loop meanwhile: a queued step may ask the main thread to open a URL.
+    static void settleWorker() {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        advertiser().worker()->executor()->addOperation([done] { *done = true; });
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return done->load(); }, 5));
+    }
+};
+
+const AdvertiserStopSaveCase kAdvertiserStopSaves[] = {
+    {"PointsEarned",
+     [](PlumoDefaultAdvertiserStopTest& t) {
+         t.suspendWorker();
+         t.earn(10);
+     }},
+    {"PointsClaimed", // the claimed points must not come back to be claimed twice
+     [](PlumoDefaultAdvertiserStopTest& t) {
+         t.earn(10);
+         // Once the claim runs, the queue holds what follows: the save of the cleared reward.
+         bool paid = false;
+         const auto f =
+             std::make_shared<PlumoBlockTaskFeedback>([] { PlumoDefaultAdvertiserStopTest::suspendWorker(); }, nullptr,
+                                                      nullptr, [&paid](const std::any&) { paid = true; }, nullptr);
+         std::optional<pf::Error> error;
+         ASSERT_TRUE(t.advertiser().claimRewardWithTaskFeedback(f, error));
+         ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return paid; }, 5));
+     }},
+    {"SessionRunning", // the stop pauses it and saves its play time
+     [](PlumoDefaultAdvertiserStopTest& t) {
+         t.earn(10);
+         t.settleWorker();
+         std::optional<pf::Error> error;
+         ASSERT_TRUE(t.advertiser().startOrResumeRewardedSession(error));
+         t.clock().advance(60);
+         t.suspendWorker();
+     }},
+};
+
+TEST_P(PlumoDefaultAdvertiserStopTest, ASessionSaveQueuedAtTheStopIsFoundByTheNextStart) {
+    start();
+    GetParam().beforeStop(*this);
+    advertiser().stop();
+    const auto held = *advertiser().rewardedSession();
+    start();
+    const auto found = advertiser().rewardedSession();
+    EXPECT_EQ(found->totalPoints(), held.totalPoints());
+    EXPECT_DOUBLE_EQ(found->sessionTime(), held.sessionTime());
+}
+
+INSTANTIATE_TEST_SUITE_P(PlumoDefaultAdvertiser, PlumoDefaultAdvertiserStopTest,
+                         testing::ValuesIn(kAdvertiserStopSaves),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Every public operation in each order a host may call it around the life cycle: before start, after
 // stop (which drops the worker and leaves the SDK enabled), and after stop and a new start, with points

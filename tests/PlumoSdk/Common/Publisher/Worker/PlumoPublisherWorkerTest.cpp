@@ -459,9 +459,9 @@ TEST_F(PlumoPublisherWorkerTest, StateLoadWithNothingStoredFinishesEmpty) {
     EXPECT_TRUE(worker->pendingInstallAdvertiserIds().empty());
 }
 
-// A worker stopped while its state load waits for app time ends that load at once, unreported: the
-// stop does not wait for time that no longer moves for it.
-TEST_F(PlumoPublisherWorkerTest, AStopDuringTheStateLoadsWaitEndsItUnreported) {
+// A worker stopped while its state load waits for app time ends that load at once, cancelled: the
+// stop does not wait for time that no longer moves for it, and the start waiting on the load hears so.
+TEST_F(PlumoPublisherWorkerTest, AStopDuringTheStateLoadsWaitEndsItCancelled) {
     const auto base = pf::BackgroundWork::pending();
     auto f = recorder();
     worker->postLoadStateWithTaskFeedback(f);
@@ -471,7 +471,7 @@ TEST_F(PlumoPublisherWorkerTest, AStopDuringTheStateLoadsWaitEndsItUnreported) {
     EXPECT_EQ(pf::BackgroundWork::pending(), base) << "the waiting load has ended";
     runFor(1);
     pf::RunLoop::main().runUntil([] { return false; }, 0.05);
-    EXPECT_TRUE(f->calls.empty());
+    EXPECT_EQ(f->calls, std::vector<std::string>{"cancel"});
 }
 
 TEST_F(PlumoPublisherWorkerTest, WithoutSchemeTestsPendingClicksMismatchOnlyAfterTheInterval) {
