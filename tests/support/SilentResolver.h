@@ -247,3 +247,15 @@ private:
 };
 
 } // namespace corvo::test
+
+// What every test of a child behind the silent resolver asks of its run: skipped where no silent
+// name server can be had here; the lookup began; the child ended within 5 s of SIGTERM, status 0.
+#define CORVO_EXPECT_CHILD_ENDED_AT_ONCE(run, why)                                                                     \
+    do {                                                                                                               \
+        if (!(run).unavailable.empty())                                                                                \
+            GTEST_SKIP() << "no silent name server for a program of this test: " << (run).unavailable;                 \
+        ASSERT_TRUE((run).lookedUp) << (run).output;                                                                   \
+        ASSERT_TRUE((run).took.has_value()) << "still running 20 s after SIGTERM\n" << (run).output;                   \
+        EXPECT_LT(*(run).took, 5.0);                                                                                   \
+        EXPECT_EQ((run).status, 0) << why << (run).output;                                                             \
+    } while (false)

@@ -443,12 +443,7 @@ TEST_F(VideoPlayerTest, APlayerWhoseHostIsNeverLookedUpEndsAtOnce) {
         std::_Exit(0);
     }
     const auto run = SilentResolver::runThisTestAndTerminate(home());
-    if (!run.unavailable.empty())
-        GTEST_SKIP() << "no silent name server for a program of this test: " << run.unavailable;
-    ASSERT_TRUE(run.lookedUp) << run.output;
-    ASSERT_TRUE(run.took.has_value()) << "still running 20 s after SIGTERM\n" << run.output;
-    EXPECT_LT(*run.took, 5.0);
-    EXPECT_EQ(run.status, 0) << run.output;
+    CORVO_EXPECT_CHILD_ENDED_AT_ONCE(run, "");
 }
 
 } // namespace

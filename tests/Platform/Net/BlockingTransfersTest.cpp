@@ -70,12 +70,7 @@ TEST_F(BlockingTransfersTest, TheProcesssEndEndsATransferWhoseNameLookupHangs) {
         std::_Exit(pf::blockingTransfersInFlight() == 0 ? 0 : 3);
     }
     const auto run = SilentResolver::runThisTestAndTerminate(home());
-    if (!run.unavailable.empty())
-        GTEST_SKIP() << "no silent name server for a program of this test: " << run.unavailable;
-    ASSERT_TRUE(run.lookedUp) << run.output;
-    ASSERT_TRUE(run.took.has_value()) << "still running 20 s after SIGTERM\n" << run.output;
-    EXPECT_LT(*run.took, 5.0);
-    EXPECT_EQ(run.status, 0) << "the transfer had not ended when the process's end went on\n" << run.output;
+    CORVO_EXPECT_CHILD_ENDED_AT_ONCE(run, "the transfer had not ended when the process's end went on\n");
 }
 
 } // namespace

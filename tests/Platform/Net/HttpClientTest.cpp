@@ -698,12 +698,7 @@ TEST_P(HttpClientExitTest, TheSharedClientStopsAtOnceWhileALookupHangs) {
         std::_Exit(0);
     }
     const auto run = SilentResolver::runThisTestAndTerminate(home(), GetParam() == LookupWaiter::Cancelled);
-    if (!run.unavailable.empty())
-        GTEST_SKIP() << "no silent name server for a program of this test: " << run.unavailable;
-    ASSERT_TRUE(run.lookedUp) << run.output;
-    ASSERT_TRUE(run.took.has_value()) << "still running 20 s after SIGTERM\n" << run.output;
-    EXPECT_LT(*run.took, 5.0);
-    EXPECT_EQ(run.status, 0) << run.output;
+    CORVO_EXPECT_CHILD_ENDED_AT_ONCE(run, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(HttpClient, HttpClientExitTest,
