@@ -88,27 +88,29 @@ void PlumoImageView::resetMaskForTests() {
 void PlumoImageView::setImageUrlWithContentMode(const std::optional<std::string>& url, int contentMode) {
     m_imgUrl = url;
     m_urlContentMode = contentMode;
-    // The grey tile stands in until the picture arrives, and for good when there is none to fetch. Not
-    // where the picture's own shape sets the frame (aspect fit), nor under a blur that would race it.
-    const bool placeholder = contentMode != kModeAspectFit && !m_withBlur;
-    setImageWithContentMode(placeholder ? placeholderImage() : nullptr, contentMode);
+    setImageWithContentMode(standIn(), contentMode);
     if (!url) {
         showSpinner(false);
         return;
     }
     showSpinner(true);
-    fetch(contentMode);
+    fetch();
 }
 
-void PlumoImageView::fetch(int contentMode) {
+std::shared_ptr<pf::Image> PlumoImageView::standIn() const {
+    // The grey tile stands in until the picture arrives, and for good when there is none to fetch. Not
+    // where the picture's own shape sets the frame (aspect fit), nor under a blur that would race it.
+    return m_urlContentMode != kModeAspectFit && !m_withBlur ? placeholderImage() : nullptr;
+}
+
+void PlumoImageView::fetch() {
     PlumoImageCache::sharedCache().imageFromCacheOrDownloadIt(
-        m_imgUrl, m_lifetime.guard([this, contentMode](std::shared_ptr<pf::Image> image,
-                                                       const std::optional<std::string>& asked) {
+        m_imgUrl, m_lifetime.guard([this](std::shared_ptr<pf::Image> image, const std::optional<std::string>& asked) {
             if (m_imgUrl != asked)
                 return; // the view moved on to another URL
             // A picture that cannot be had (a 404, no network, not an image) ends the wait too.
             showSpinner(false);
-            setImageWithContentMode(image ? image : placeholderImage(), contentMode);
+            setImageWithContentMode(image ? image : placeholderImage(), m_urlContentMode);
             // A blurred backdrop is one picture on its screen, made anew from the original: not held.
             if (image && !m_withBlur) {
                 hold(image->byteCost());
@@ -138,7 +140,7 @@ void PlumoImageView::release() {
 }
 
 void PlumoImageView::giveBack() {
-    setImageWithContentMode(m_urlContentMode != kModeAspectFit ? placeholderImage() : nullptr, m_urlContentMode);
+    setImageWithContentMode(standIn(), m_urlContentMode);
     m_gaveBack = true;
 }
 
@@ -165,7 +167,7 @@ void PlumoImageView::draw(pf::Canvas& canvas, const pf::Rect& rect) {
         // Not while the tree is being drawn: the picture comes back on the next turn.
         pf::RunLoop::main().post(m_lifetime.guard([this] {
             if (!m_heldBytes && m_imgUrl)
-                fetch(m_urlContentMode);
+                fetch();
         }));
     }
 }

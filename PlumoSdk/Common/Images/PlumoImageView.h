@@ -80,7 +80,8 @@ public:
 
 private:
     void show(std::shared_ptr<pf::Image> image);
-    void fetch(int contentMode);
+    void fetch();
+    std::shared_ptr<pf::Image> standIn() const;
     void hold(std::size_t bytes);
     void release();
     void giveBack();
