@@ -193,24 +193,6 @@ ScriptResult parseScript(const std::string& text, pf::Size screen) {
     return result;
 }
 
-namespace {
-
-// The folder a screenshot at path lacks before its own folder can be made; empty when it can be.
-std::string corvoScriptMissingFolder(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::string trimmed = fs::path(path).parent_path().string();
-    while (trimmed.size() > 1 && trimmed.back() == '/')
-        trimmed.pop_back();
-    const fs::path folder(trimmed.empty() ? "." : trimmed);
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(folder, ec)))
-        return {};
-    const fs::path parent = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
-    return fs::is_directory(parent, ec) ? std::string() : parent.string();
-}
-
-} // namespace
-
 ScriptResult loadScript(const std::string& path, pf::Size screen) {
     std::string problem;
     const auto text = pf::readFileText(path, pf::kDefaultReadLimit, &problem);
@@ -225,7 +207,9 @@ ScriptResult loadScript(const std::string& path, pf::Size screen) {
     for (const ScriptAction& action : result.actions) {
         if (action.kind != ScriptAction::Kind::Screenshot)
             continue;
-        if (const std::string missing = corvoScriptMissingFolder(action.path); !missing.empty()) {
+        if (const std::string missing =
+                pf::missingParentFolder(std::filesystem::path(action.path).parent_path().string());
+            !missing.empty()) {
             result.errorLine = action.line;
             result.error = "line " + std::to_string(action.line) + ": cannot write the screenshot " + action.path +
                            ": its folder " + missing + " does not exist";

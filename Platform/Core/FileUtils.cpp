@@ -254,16 +254,30 @@ int openFileInPlace(const std::string& path, int flags, std::uint64_t* size) {
     return fd;
 }
 
-std::string makeOwnFolder(const std::string& path) {
+namespace {
+fs::path ownFolderPath(const std::string& path) {
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/')
         trimmed.pop_back();
-    const fs::path folder(trimmed.empty() ? "." : trimmed);
+    return fs::path(trimmed.empty() ? "." : trimmed);
+}
+} // namespace
+
+std::string missingParentFolder(const std::string& path) {
+    const fs::path folder = ownFolderPath(path);
+    std::error_code ec;
+    if (fs::exists(folder, ec))
+        return {};
+    const fs::path parent = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
+    return fs::is_directory(parent, ec) ? std::string() : parent.string();
+}
+
+std::string makeOwnFolder(const std::string& path) {
+    const fs::path folder = ownFolderPath(path);
     std::error_code ec;
     if (!fs::exists(folder, ec)) {
-        const fs::path parent = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
-        if (!fs::is_directory(parent, ec))
-            return "its folder " + parent.string() + " does not exist";
+        if (const std::string missing = missingParentFolder(path); !missing.empty())
+            return "its folder " + missing + " does not exist";
         if (!fs::create_directory(folder, ec) && ec)
             return ec.message();
     }

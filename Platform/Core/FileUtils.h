@@ -36,6 +36,9 @@ bool writeAll(int fd, const void* data, std::size_t size);
 // the root, so a mistyped path is refused rather than built. Empty when the folder is there and can be
 // written into; else why not, in words.
 std::string makeOwnFolder(const std::string& folder);
+// The folder that folder's making would lack (its parent, when neither exists); empty when folder is
+// there or can be made. What makeOwnFolder refuses as a chain, asked without writing.
+std::string missingParentFolder(const std::string& folder);
 // Writes the whole file or nothing (a temporary beside it, renamed into place), readable by the
 // user alone. Only a regular file is replaced: a name that is a folder, a device, a pipe or a link
 // fails with errno saying so (EISDIR, EEXIST), as any other failure leaves errno set.

@@ -1,6 +1,8 @@
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/JsonInteger.h"
 
+#include <cerrno>
+
 #include <libxml/tree.h>
 
 #include <algorithm>
@@ -37,7 +39,7 @@ std::int64_t Plist::asInteger(std::int64_t fallback) const {
     if (auto i = std::get_if<std::int64_t>(&m_v))
         return *i;
     if (auto d = std::get_if<double>(&m_v))
-        return std::isfinite(*d) ? static_cast<std::int64_t>(*d) : fallback;
+        return std::isfinite(*d) ? clampToInteger<std::int64_t>(*d) : fallback;
     if (auto b = std::get_if<bool>(&m_v))
         return *b ? 1 : 0;
     return fallback;
@@ -496,6 +498,7 @@ bool PropertyList::writeFile(const std::string& path, const Plist& value, Durabi
     if (maxBytes > 0 && xml.size() > maxBytes) {
         Log::warning("not written: " + path + " would take " + std::to_string(xml.size()) + " bytes, past the " +
                      std::to_string(maxBytes) + " it is read under");
+        errno = EFBIG; // callers that say why read it
         return false;
     }
     return writeFileAtomically(path, xml.data(), xml.size(), 0600, durability);

@@ -1,4 +1,5 @@
 #include "Platform/Services/LocalNotifications.h"
+#include "Platform/Core/JsonInteger.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -193,7 +194,7 @@ LocalNotification LocalNotifications::fromPlist(const Plist& plist) {
     n.fireDate = get("fireDate").asReal();
     n.alertBody = get("alertBody").asString();
     n.soundName = get("soundName").asString();
-    n.badgeNumber = static_cast<int>(get("badgeNumber").asInteger());
+    n.badgeNumber = pf::clampToInteger<int>(get("badgeNumber").asInteger());
     n.timeZone = get("timeZone").asString();
     if (const auto info = get("userInfo"); info.isDict())
         for (const auto& [k, v] : info.asDict())

@@ -80,11 +80,10 @@ inline bool prepareOutputFolder(const char* tool, const std::string& path) {
 // A file the command line names for the tool's output: its folder is prepared as above, and a path
 // that names a folder or anything but a regular file is refused at once, not after the tool's work.
 inline bool prepareOutputFile(const char* tool, const std::string& path) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    // Judged as the write judges it: a link in the file's place is refused there, so here too.
+    if (!pf::isReplaceableFile(path)) {
         std::fprintf(stderr, "%s: cannot write %s: %s\n", tool, path.c_str(),
-                     std::filesystem::is_directory(status) ? "it is a folder" : "it is not a regular file");
+                     errno == EISDIR ? "it is a folder" : "it is not a regular file");
         return false;
     }
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();

@@ -913,7 +913,9 @@ bool WebKitEngine::start(std::string& error) {
         }
     }
     if (!error.empty()) {
-        if (m_ownsDisplay)
+        // Not under a start left running on it, whose toolkit would end the process when its display
+        // went; that server ends by itself (-terminate) when the process's connection closes.
+        if (m_ownsDisplay && !start->abandoned)
             endPrivateXvfb();
         return false;
     }
@@ -925,7 +927,8 @@ bool WebKitEngine::start(std::string& error) {
         postToEngine([] { gtk_main_quit(); });
         {
             std::unique_lock<std::mutex> lock(s_parkMutex);
-            s_parkCv.wait_for(lock, std::chrono::seconds(15), [] { return s_parked; });
+            if (!s_parkCv.wait_for(lock, std::chrono::seconds(15), [] { return s_parked; }))
+                return; // the toolkit still runs on the display; it ends with the process's connection
         }
         endPrivateXvfb();
     });

@@ -65,8 +65,8 @@ public:
     static std::shared_ptr<pf::View> getMPView();
 
     // The refresh check; completion is required and runs on the main thread when the gallery is
-    // confirmed ready (at once when nothing needs fetching), or when the refresh gives up after its
-    // last retry, the gallery then as it was (isGalleryReady tells which).
+    // confirmed ready (at once when nothing needs fetching); a refresh that gives up after its last
+    // retry leaves the gallery as it was and never calls it (the next check replaces it).
     void downloadNewContentAndGalleryIfNeeded(const std::function<void()>& completion);
     void downloadNewContentAndGalleryIfCacheDeleted(const std::function<void()>& completion);
     // Empties the folder (an empty existing folder stays).
