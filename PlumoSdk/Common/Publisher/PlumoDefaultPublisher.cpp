@@ -102,6 +102,7 @@ void PlumoDefaultPublisher::startWithTaskFeedback(std::shared_ptr<PlumoTaskFeedb
     m_worker->start();
     PlumoReengagement::clearExpiredNotifications();
     PlumoPromoHelper::initConnections();
+    const std::weak_ptr<PlumoPublisherWorker> loader = m_worker;
     m_worker->postLoadStateWithTaskFeedback(std::make_shared<DefaultPublisherBlock>(
         nullptr,
         [feedback] {
@@ -112,9 +113,18 @@ void PlumoDefaultPublisher::startWithTaskFeedback(std::shared_ptr<PlumoTaskFeedb
             if (const auto* ids = std::any_cast<PlumoPublisherWorker::IdSet>(&results))
                 m_appOffersModel->changeUninstalledIdAppOffers(*ids);
         }),
-        m_lifetime.guard([this, feedback](const std::any& state) { completeStart(state, feedback); }),
-        m_lifetime.guard(
-            [this, feedback](const pf::Error&) { checkAndFetchNewConfigWithTaskFeedback(true, feedback); })));
+        m_lifetime.guard([this, feedback, loader](const std::any& state) {
+            if (loader.lock() == m_worker)
+                completeStart(state, feedback);
+            else if (feedback)
+                feedback->onCancel(); // an answer for a worker stopped since; a later start has its own
+        }),
+        m_lifetime.guard([this, feedback, loader](const pf::Error&) {
+            if (loader.lock() == m_worker)
+                checkAndFetchNewConfigWithTaskFeedback(true, feedback);
+            else if (feedback)
+                feedback->onCancel();
+        })));
 }
 
 void PlumoDefaultPublisher::completeStart(const std::any& state, const std::shared_ptr<PlumoTaskFeedback>& feedback) {

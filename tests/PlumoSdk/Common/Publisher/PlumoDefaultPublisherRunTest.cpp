@@ -152,6 +152,26 @@ TEST_F(PlumoDefaultPublisherRunTest, AStartsAnswerThatComesAfterThePublisherWent
     EXPECT_FALSE(publisher().started());
 }
 
+// A stop and a new start before the first start's answer is handled: that answer belongs to a worker
+// gone, so it ends its own start cancelled and leaves the new start to finish on its own.
+TEST_F(PlumoDefaultPublisherRunTest, AStartsAnswerForAWorkerStoppedSinceEndsOnlyThatStart) {
+    start();
+    PlumoDefaultPublisher::resetSharedInstanceForTests();
+    publisher().setApiKey("key");
+    auto first = recorder();
+    publisher().startWithTaskFeedback(first);
+    pf::RunLoop::main().manualClock()->advance(1.5);
+    ASSERT_TRUE(pf::BackgroundWork::waitUntilIdle(10));
+    publisher().stop();
+    auto second = recorder();
+    publisher().startWithTaskFeedback(second);
+    runFor(1.5);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return first->ended() && second->ended(); }));
+    EXPECT_EQ(first->calls.back(), "cancel");
+    EXPECT_EQ(std::count(first->calls.begin(), first->calls.end(), "finish"), 0);
+    EXPECT_EQ(second->calls, (std::vector<std::string>{"start", "finish"}));
+}
+
 TEST_F(PlumoDefaultPublisherRunTest, AFailedFirstFetchIsAnErrorAndLeavesTheEmptyConfiguration) {
     backend.answer(kDefaultPublisherRunConfigPath, 500);
     const auto f = start();
