@@ -66,6 +66,14 @@ void makePrivate(const std::string& folder, std::error_code& ec) {
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
 }
 
+// Whether the user named this folder (CORVO_HOME): a folder of theirs that was there before keeps the
+// bits they gave it (one made for it is the user's alone from its making); the app's default folder is
+// its own and is closed like the folders inside it.
+bool sandboxHomeIsNamedByUser(const std::string& home) {
+    const char* named = std::getenv("CORVO_HOME");
+    return named && *named && absolutePath(named) == absolutePath(home);
+}
+
 void makeFolders(const std::string& home) {
     std::error_code ec;
     for (const char* folder : kFolders) {
@@ -73,7 +81,8 @@ void makeFolders(const std::string& home) {
         makePrivate(joinPath(home, folder), ec);
     }
     makePrivate(joinPath(home, "Library"), ec);
-    makePrivate(home, ec);
+    if (!sandboxHomeIsNamedByUser(home))
+        makePrivate(home, ec);
 }
 
 std::string sandboxAlreadyRuns(const std::string& name) {

@@ -67,6 +67,31 @@ TEST_F(DemoScriptsTest, AnInterruptedGalleryDemoLeavesNoClipHalfMade) {
     EXPECT_TRUE(demoScriptsFs::is_empty(out + "/media"));
 }
 
+// The styles demo hands each of its parts a run folder of its own, the phone's too although its
+// backend writes there first.
+TEST_F(DemoScriptsTest, TheStylesDemoRunsEachPartInAFolderOfItsOwn) {
+    const std::string build = home() + "/build";
+    demoScriptsFs::create_directories(build + "/app");
+    std::ofstream(build + "/app/corvo") << "#!/bin/sh\nexit 0\n";
+    demoScriptsFs::permissions(build + "/app/corvo", demoScriptsFs::perms::owner_all);
+    const std::string out = home() + "/styles";
+    demoScriptsFs::create_directories(out + "/gallery/media");
+    std::ofstream(out + "/.corvo-run-folder");
+    std::ofstream(out + "/gallery/.corvo-run-folder");
+    for (const char* file : {"ad.mp4", "video1.mp4", "video2.mp4", "video1.jpg", "video2.jpg"})
+        std::ofstream(out + "/gallery/media/" + file) << "made";
+    const std::string said = home() + "/said.txt";
+    const std::string command = "CORVO_BUILD_DIR='" + build + "' timeout -s KILL 120 '" +
+                                corvo::test::sourcePath("scripts/styles-demo") + "' '" + out + "' >'" + said +
+                                "' 2>&1 </dev/null";
+    const int status = std::system(command.c_str());
+    const std::string text = pf::readFileText(said).value_or("");
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    EXPECT_NE(text.find("styles-demo: screenshots in " + out + "/tablet, " + out + "/phone and "), std::string::npos)
+        << text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Demos, DemoScriptsTest,
                          ::testing::Values(DemoScriptCase{"NewsDemo", "news-demo"},
                                            DemoScriptCase{"GalleryDemo", "gallery-demo"}),

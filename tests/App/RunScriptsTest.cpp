@@ -240,6 +240,109 @@ TEST_F(RunScriptsTest, AScriptRefusesARunFolderItCannotRead) {
     EXPECT_EQ(pf::readFileText(folder + "/notes.txt").value_or(""), "mine\n");
 }
 
+// A folder that cannot be written, or made, is refused in the script's own words, and the rule's
+// usage is there to be asked for. Root writes anywhere, so as root the script runs as another user.
+TEST_F(RunScriptsTest, AScriptRefusesARunFolderItCannotWriteInItsOwnWords) {
+    const bool root = ::geteuid() == 0;
+    const std::string place = root ? corvo::test::makeTempDir("/tmp/corvo-own") : home() + "/place";
+    struct RemovedAtEnd {
+        std::string path;
+        ~RemovedAtEnd() {
+            std::error_code ec;
+            runScriptsFs::permissions(path + "/locked", runScriptsFs::perms::owner_all, ec);
+            runScriptsFs::permissions(path + "/read-only", runScriptsFs::perms::owner_all, ec);
+            runScriptsFs::remove_all(path, ec);
+        }
+    } const removed{place};
+    runScriptsFs::create_directories(place + "/read-only");
+    runScriptsFs::create_directories(place + "/locked");
+    const std::string script = place + "/own-folder";
+    runScriptsFs::copy_file(corvo::test::sourcePath("scripts/own-folder"), script);
+    std::string as;
+    if (root) {
+        ASSERT_EQ(::chmod(place.c_str(), 0711), 0);
+        ASSERT_EQ(::chown((place + "/read-only").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown((place + "/locked").c_str(), 65534, 65534), 0);
+        as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    ASSERT_EQ(::chmod((place + "/read-only").c_str(), 0500), 0);
+    ASSERT_EQ(::chmod((place + "/locked").c_str(), 0500), 0);
+    const std::string err = home() + "/unwritable-err.txt";
+    for (const std::pair<std::string, std::string>& c :
+         {std::pair<std::string, std::string>{place + "/read-only", " cannot be written"},
+          {place + "/locked/new", " cannot be made"}}) {
+        SCOPED_TRACE(c.first);
+        const int status = std::system((as + "sh '" + script + "' demo '" + c.first + "' 2>'" + err + "'").c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+        EXPECT_EQ(pf::readFileText(err).value_or(""),
+                  "demo: " + c.first + c.second + "; name a folder you may write in\n");
+    }
+    const int help = std::system(("sh '" + script + "' --help >/dev/null").c_str());
+    EXPECT_EQ(WIFEXITED(help) ? WEXITSTATUS(help) : -1, 0);
+}
+
+// A run folder named like an option is a folder all the same, to play and run alike.
+TEST_F(RunScriptsTest, TheRunScriptsTakeARunFolderNamedLikeAnOption) {
+    const std::string fake = home() + "/fake-build";
+    runScriptsFs::create_directories(fake + "/app");
+    runScriptsFs::create_directories(fake + "/Resources/Samples");
+    std::ofstream(fake + "/app/corvo") << "#!/bin/sh\n"
+                                          "case \" $* \" in *\" --check \"*) exit 0 ;; esac\n"
+                                          ": >shot.png\n";
+    runScriptsFs::permissions(fake + "/app/corvo", runScriptsFs::perms::owner_all);
+    // run's set-up steps stand in: nothing is configured or built.
+    runScriptsFs::create_directories(home() + "/bin");
+    std::ofstream(home() + "/bin/cmake") << "#!/bin/sh\nexit 0\n";
+    std::ofstream(home() + "/bin/sox") << "#!/bin/sh\nfor last; do :; done\n: >\"$last\"\n";
+    runScriptsFs::permissions(home() + "/bin/cmake", runScriptsFs::perms::owner_all);
+    runScriptsFs::permissions(home() + "/bin/sox", runScriptsFs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const std::string pathSetting = "PATH=" + home() + "/bin:" + (path ? path : "/usr/bin:/bin");
+    const std::string script = home() + "/start.txt";
+    std::ofstream(script) << "1 screenshot shot.png\n2 quit\n";
+    for (const char* name : {"-dash", "--help", "-n"}) {
+        SCOPED_TRACE(name);
+        const RunScriptsResult played =
+            runScript("play", "'" + script + "'", {std::string("CORVO_RUN_DIR=") + name, "CORVO_BUILD_DIR=" + fake});
+        EXPECT_EQ(played.status, 0) << played.out << played.err;
+        EXPECT_TRUE(pf::fileExists(home() + "/" + name + "/shot.png")) << played.out << played.err;
+        const RunScriptsResult ran = runScript(
+            "run", "", {std::string("CORVO_RUN_DIR=") + name + "-run", "CORVO_BUILD_DIR=" + fake, pathSetting});
+        EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+        EXPECT_TRUE(pf::fileExists(home() + "/" + name + "-run/script.txt")) << ran.out << ran.err;
+    }
+
+    // The headless run names only what it left, and what the user gave in place of its own; its own
+    // script is made for the device's screen.
+    struct Case {
+        const char* arguments;
+        const char* says;   // "@" stands for the run folder
+        const char* script; // a line of the run's own script, or none when the user gave one
+    };
+    const Case cases[] = {
+        {"--seconds 5", "corvo: the script @/script.txt\n", "1    tap 514 583"},
+        {"--script mine.txt", "corvo: the script mine.txt\n", nullptr},
+        {"--device phone", "corvo: the script @/script.txt\n", "1    tap 250 311"},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string folder = home() + "/ran-" + std::to_string(++row);
+        const RunScriptsResult ran =
+            runScript("run", c.arguments, {"CORVO_RUN_DIR=" + folder, "CORVO_BUILD_DIR=" + fake, pathSetting});
+        EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+        std::string says = c.says;
+        if (const auto at = says.find('@'); at != std::string::npos)
+            says.replace(at, 1, folder);
+        EXPECT_EQ(ran.out.substr(ran.out.rfind("corvo: ")), says) << ran.out;
+        const auto own = pf::readFileText(folder + "/script.txt");
+        EXPECT_EQ(own.has_value(), c.script != nullptr);
+        if (c.script && own) {
+            EXPECT_NE(own->find(c.script), std::string::npos) << *own;
+        }
+    }
+}
+
 // The run scripts use that rule: CORVO_RUN_DIR naming a folder of the user's is refused, its files kept.
 TEST_F(RunScriptsTest, APlayRunRefusesANamedRunFolderThatHoldsTheUsersFiles) {
     const std::string named = home() + "/x";
@@ -334,12 +437,17 @@ TEST_F(RunScriptsTest, AnInterruptedPlaySaysSoAndNamesOnlyWhatExists) {
     struct Case {
         const char* name;
         bool shot, speaker;
-        const char* kept; // "@" stands for the run folder
+        const char* kept;          // "@" stands for the run folder
+        bool usersSpeaker = false; // --speaker names the user's file of an earlier run, left untouched
     };
+    const std::string usersSpeaker = home() + "/old.wav";
+    std::ofstream(usersSpeaker) << "an earlier run's sound";
+    int row = 0;
     for (const Case& c : {Case{"a screenshot, no speaker file", true, false, "screenshots in @"},
-                          Case{"the speaker's sound alone", false, true, "the speaker's sound @/speaker.wav"}}) {
+                          Case{"the speaker's sound alone", false, true, "the speaker's sound @/speaker.wav"},
+                          Case{"the user's speaker file untouched", true, false, "screenshots in @", true}}) {
         SCOPED_TRACE(c.name);
-        const std::string tmp = home() + (c.shot ? "/tmp-1" : "/tmp-2");
+        const std::string tmp = home() + "/tmp-" + std::to_string(++row);
         runScriptsFs::create_directories(tmp);
         // Its own process group, with Ctrl-C's signal handled as in a terminal.
         const std::string out = home() + "/out.txt", err = home() + "/err.txt";
@@ -347,9 +455,14 @@ TEST_F(RunScriptsTest, AnInterruptedPlaySaysSoAndNamesOnlyWhatExists) {
         const std::string tmpdir = "TMPDIR=" + tmp, build = "CORVO_BUILD_DIR=" + fake;
         const std::string shot = std::string("FAKE_SHOT=") + (c.shot ? "1" : "");
         const std::string speaker = std::string("FAKE_SPEAKER=") + (c.speaker ? "1" : "");
-        std::vector<const char*> argv = {"/usr/bin/env",  "-u",           "CORVO_HOME",   "-u",
-                                         "CORVO_RUN_DIR", tmpdir.c_str(), build.c_str(),  shot.c_str(),
-                                         speaker.c_str(), play.c_str(),   script.c_str(), nullptr};
+        std::vector<const char*> argv = {"/usr/bin/env",  "-u",           "CORVO_HOME",  "-u",
+                                         "CORVO_RUN_DIR", tmpdir.c_str(), build.c_str(), shot.c_str(),
+                                         speaker.c_str(), play.c_str(),   script.c_str()};
+        if (c.usersSpeaker) {
+            argv.push_back("--speaker");
+            argv.push_back(usersSpeaker.c_str());
+        }
+        argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -383,6 +496,7 @@ TEST_F(RunScriptsTest, AnInterruptedPlaySaysSoAndNamesOnlyWhatExists) {
         EXPECT_EQ(said, "play: interrupted (status 130); kept: " + kept + "\n") << printed;
         EXPECT_EQ(printed.find("speaker"), std::string::npos) << printed;
     }
+    EXPECT_EQ(pf::readFileText(usersSpeaker).value_or(""), "an earlier run's sound");
 }
 
 // The demos' local backends: a client that hangs up before its answer is written (the app cancels

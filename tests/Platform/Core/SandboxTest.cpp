@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -84,6 +85,34 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A folder of the user's named as the home keeps the bits it had; the app's own folders in it, and a
+// home the app makes, are the user's alone.
+TEST_F(SandboxTest, AUsersFolderNamedAsTheHomeKeepsItsBits) {
+    const std::string given = home() + "/shared", made = home() + "/made/corvo";
+    sandboxTestFs::create_directories(given);
+    sandboxTestFs::permissions(given, sandboxTestFs::perms::owner_all | sandboxTestFs::perms::group_read |
+                                          sandboxTestFs::perms::group_exec | sandboxTestFs::perms::others_read |
+                                          sandboxTestFs::perms::others_exec);
+    const auto bits = [](const std::string& path) {
+        return static_cast<unsigned>(sandboxTestFs::status(path).permissions()) & 0777u;
+    };
+    const char* before = std::getenv("CORVO_HOME");
+    const std::string saved = before ? before : "";
+    for (const std::string& path : {given, made}) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(::setenv("CORVO_HOME", path.c_str(), 1), 0);
+        const std::string problem = pf::Sandbox::homeProblemAt(path, true);
+        if (before)
+            ::setenv("CORVO_HOME", saved.c_str(), 1);
+        else
+            ::unsetenv("CORVO_HOME");
+        ASSERT_EQ(problem, "");
+        EXPECT_EQ(bits(path), path == given ? 0755u : 0700u);
+        for (const char* folder : {"Documents", "Library", "Library/Caches", "Library/Preferences", "tmp"})
+            EXPECT_EQ(bits(path + "/" + folder), 0700u) << folder;
+    }
+}
 
 // Links planted where the run writes its probe (for this process and the next ones) and in place of
 // the lock: the run starts or refuses, and the file outside keeps its content.
