@@ -334,10 +334,13 @@ void MurrelAppDelegate::manageCachesMigration() {
     Y4Utils::migrateToCachesAndFlagDoNotBackup("YoutubeThumbPreview");
 }
 
+// The notes of the last launch (its display resolution, its bundle version) are one short line each.
+constexpr std::size_t kMaxLaunchNoteFileBytes = 4096;
+
 void MurrelAppDelegate::checkIfDisplayTypeChanged() {
     const std::string current = AppsGridNews::getDisplayResolutionStr();
     const std::string path = documentsFile(kDisplayResFile);
-    const auto stored = pf::readFileText(path, 4096);
+    const auto stored = pf::readFileText(path, kMaxLaunchNoteFileBytes);
     if (stored && *stored == current)
         return;
     if (stored)
@@ -375,7 +378,7 @@ void MurrelAppDelegate::handleLocalNotificationsAtLaunch(const nlohmann::json& o
 void MurrelAppDelegate::checkIfBundleVersionChanged() {
     const std::string current = Y4AppsGridItem::getAppVersion();
     const std::string path = documentsFile(kBundleVersionFile);
-    const auto stored = pf::readFileText(path, 4096);
+    const auto stored = pf::readFileText(path, kMaxLaunchNoteFileBytes);
     if (stored && *stored == current)
         return;
     pushForceGridNewsRefresh();

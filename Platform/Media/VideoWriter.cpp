@@ -39,9 +39,11 @@ std::string fileIdentity(const std::string& path) {
            std::to_string(st.st_mtim.tv_nsec);
 }
 
+// A few lines of our own; anything larger is no answer of ours.
+constexpr std::size_t kMaxEncoderCacheFileBytes = 64 * 1024;
+
 std::optional<bool> cachedEncoderAnswer() {
-    // A few lines of our own; anything larger is no answer of ours.
-    std::istringstream in(readFileText(encoderCachePath(), 64 * 1024).value_or(""));
+    std::istringstream in(readFileText(encoderCachePath(), kMaxEncoderCacheFileBytes).value_or(""));
     std::string line;
     std::optional<bool> answer;
     while (std::getline(in, line)) {

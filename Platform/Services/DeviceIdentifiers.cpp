@@ -28,10 +28,13 @@ std::string vendorOf(const std::string& bundleId) {
     return dot == std::string::npos ? bundleId : bundleId.substr(0, dot);
 }
 
+// The machine id is one line of 32 hex digits.
+constexpr std::size_t kMaxMachineIdFileBytes = 4096;
+
 std::optional<std::string> machineDerivedVendorId() {
     std::string machine;
     for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
-        if (auto text = readFileText(path, 4096); text && !trimLineEnd(*text).empty()) {
+        if (auto text = readFileText(path, kMaxMachineIdFileBytes); text && !trimLineEnd(*text).empty()) {
             machine = trimLineEnd(*text);
             break;
         }

@@ -56,9 +56,11 @@ std::string SocialAccounts::filePath() {
     return joinPath(Sandbox::libraryPath(), "accounts.json");
 }
 
+// A few accounts and tokens.
+constexpr std::size_t kMaxSocialAccountsFileBytes = 1024 * 1024;
+
 nlohmann::json SocialAccounts::section(const std::string& key) {
-    // A few accounts and tokens.
-    const auto content = readFileText(filePath(), 1024 * 1024);
+    const auto content = readFileText(filePath(), kMaxSocialAccountsFileBytes);
     if (!content)
         return nullptr;
     auto doc = parseBoundedJson(*content).value_or(nlohmann::json());

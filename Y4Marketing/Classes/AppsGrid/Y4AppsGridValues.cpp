@@ -175,13 +175,16 @@ double doubleValue(const std::string& text) {
     return leadingDecimal(text);
 }
 
+// The system's zone name is one short line.
+constexpr std::size_t kMaxTimezoneFileBytes = 4096;
+
 std::string localTimeZoneName() {
     if (const char* tz = std::getenv("TZ"); tz && *tz) {
         std::string name = tz[0] == ':' ? tz + 1 : tz;
         if (!name.empty() && name[0] != '/')
             return name;
     }
-    if (auto text = pf::readFileText("/etc/timezone", 4096)) {
+    if (auto text = pf::readFileText("/etc/timezone", kMaxTimezoneFileBytes)) {
         const auto end = text->find_first_of(" \t\r\n");
         std::string name = text->substr(0, end);
         if (!name.empty())

@@ -20,9 +20,12 @@ void Y4AppsGridVersionCheck::deleteGridFile() {
     pf::removeAll(Y4AppsGrid::dataFilePath());
 }
 
+// The noted version is one short line.
+constexpr std::size_t kMaxAppsGridVersionFileBytes = 4096;
+
 bool Y4AppsGridVersionCheck::cleanAppIfAppVersionChanged() {
     const std::string current = pf::Sandbox::bundleVersion();
-    const auto noted = pf::readFileText(versionFilePath(), 4096);
+    const auto noted = pf::readFileText(versionFilePath(), kMaxAppsGridVersionFileBytes);
     if (noted && *noted == current)
         return false;
     pushForceGridNewsRefresh();

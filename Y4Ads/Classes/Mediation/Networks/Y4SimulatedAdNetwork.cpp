@@ -28,6 +28,9 @@ std::map<std::string, Y4SimulatedAdNetwork::LibrarySettings>& simulatedLibraries
     return all;
 }
 
+// An ad's page, as an ad server would send it: a few hundred kilobytes at most, with room to spare.
+constexpr std::size_t kMaxSimulatedAdHtmlFileBytes = 4 * 1024 * 1024;
+
 void applyEntry(Y4SimulatedAdAnswer& a, const nlohmann::json& e) {
     if (!e.is_object())
         return;
@@ -54,7 +57,7 @@ void applyEntry(Y4SimulatedAdAnswer& a, const nlohmann::json& e) {
         std::string path = it->get<std::string>();
         if (path.front() != '/')
             path = pf::joinPath(pf::Sandbox::libraryPath(), path);
-        if (auto text = pf::readFileText(path, 4 * 1024 * 1024))
+        if (auto text = pf::readFileText(path, kMaxSimulatedAdHtmlFileBytes))
             a.html = *text;
         else
             pf::Log::warningOnce("ad-networks-html:" + path, "AdNetworks.json: cannot read " + path);
