@@ -244,11 +244,20 @@ std::optional<std::string> xmlReaderEncodingRead(std::string_view declared) {
     return std::nullopt;
 }
 
+// A declared name as a message shows it: short, and nothing a terminal would act on.
+std::string xmlReaderShownName(std::string_view declared) {
+    std::string shown(declared.substr(0, 40));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            c = '?';
+    return shown;
+}
+
 // Why a declared encoding that is not read is not, where that is known.
 std::string xmlReaderEncodingRefusal(std::string_view declared) {
     const std::string key = xmlReaderEncodingKey(declared);
     const auto startsWith = [&key](std::string_view prefix) { return key.compare(0, prefix.size(), prefix) == 0; };
-    std::string why = "the document's encoding is not read: " + std::string(declared.substr(0, 40));
+    std::string why = "the document's encoding is not read: " + xmlReaderShownName(declared);
     // Escapes or shifts give ASCII bytes other meanings ("+AD0-" is '=' in UTF-7), or a character's
     // later bytes may be '<', '=' or '>' (Johab).
     for (const std::string_view prefix : {"UTF7", "ISO2022", "CSISO2022", "HZ", "JOHAB", "CP1361"})
@@ -263,7 +272,7 @@ std::string xmlReaderEncodingRefusal(std::string_view declared) {
 // The text converted to UTF-8 into out, no more than maxBytes of it; or why it could not be.
 std::optional<Error> xmlReaderToUtf8(std::string_view data, const std::string& from, std::string_view declared,
                                      std::size_t maxBytes, std::string& out) {
-    const std::string shown(declared.substr(0, 40));
+    const std::string shown = xmlReaderShownName(declared);
     iconv_t cd = iconv_open("UTF-8", from.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1))
         return Error{XmlReader::kErrorDomain, XmlReader::kErrorNotUtf8,
