@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -89,6 +90,29 @@ std::string runReference(const std::string& url, const std::string& out, int wid
 // 20 s); a much larger one exhausts the memory before any picture comes.
 constexpr int kWebSnapshotMaxSide = 16384;
 constexpr long long kWebSnapshotMaxPixels = 8192LL * 8192;
+// What a picture costs at its peak, a pixel: 8192x8192 peaked at 2.1 GB, 16384x4096 (as many pixels,
+// in wider rows) at 2.9 GB. The larger figure is the one a size is judged by.
+constexpr double kWebSnapshotPeakBytesPerPixel = 45;
+
+// The memory the system can still give, in bytes (from /proc/meminfo); nothing when it does not say.
+std::optional<double> webSnapshotAvailableMemory() {
+    std::ifstream meminfo("/proc/meminfo");
+    for (std::string line; std::getline(meminfo, line);)
+        if (line.rfind("MemAvailable:", 0) == 0) {
+            const long long kb = std::atoll(line.c_str() + 13);
+            return kb > 0 ? std::optional<double>(kb * 1024.0) : std::nullopt;
+        }
+    return std::nullopt;
+}
+
+// The addresses the web view loads; any other scheme would only fail after the engine's wait.
+bool webSnapshotLoadsScheme(const std::string& url) {
+    const auto colon = url.find("://");
+    std::string scheme = url.substr(0, colon);
+    for (char& c : scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme == "http" || scheme == "https" || scheme == "file";
+}
 
 // "WIDTHxHEIGHT" in whole pixels within the bounds above; nothing for anything else.
 std::optional<std::pair<int, int>> webSnapshotSize(const std::string& text) {
@@ -109,6 +133,10 @@ std::optional<std::pair<int, int>> webSnapshotSize(const std::string& text) {
     return std::make_pair(*width, *height);
 }
 
+double webSnapshotGigabytes(double bytes) {
+    return bytes / (1024.0 * 1024 * 1024);
+}
+
 struct Delegate : pf::WebViewDelegate {
     bool finished = false;
     std::optional<pf::Error> error;
@@ -124,8 +152,12 @@ int main(int argc, char** argv) {
         return corvo::tools::printToolHelp(
             "usage: web_snapshot FILE-OR-FOLDER-OR-URL OUT.png [WIDTHxHEIGHT]\n"
             "Loads a page (a file, a folder's index.html or a URL) and saves a picture of it.\n"
-            "  WIDTHxHEIGHT   the view's size (default 768x1024)\n"
-            "  -h, --help     this text\n");
+            "  WIDTHxHEIGHT   the view's size (default 768x1024), each side up to 16384, no more than\n"
+            "                 8192x8192 pixels in all; at its peak a picture takes about 45 bytes a pixel\n"
+            "                 (8192x8192 took 2.1 GB, 16384x4096 2.9 GB), and a size the memory\n"
+            "                 available cannot hold is refused\n"
+            "  -h, --help     this text\n"
+            "Loads http, https and file addresses; a load the engine fails or cancels ends with status 1.\n");
     if (argc < 3 || argc > 4)
         return corvo::tools::refuseCommandLine("web_snapshot", "wants a page, OUT.png and an optional size");
     std::string target = argv[1];
@@ -138,7 +170,19 @@ int main(int argc, char** argv) {
                 "web_snapshot", "size must be WIDTHxHEIGHT, each from 1 to " + std::to_string(kWebSnapshotMaxSide) +
                                     " and no more than 8192x8192 pixels in all, not " + argv[3]);
         std::tie(width, height) = *size;
+        const double peak = kWebSnapshotPeakBytesPerPixel * width * height;
+        const auto available = webSnapshotAvailableMemory();
+        if (available && peak > *available) {
+            char why[160];
+            std::snprintf(why, sizeof why,
+                          "a %dx%d picture takes about %.1f GB at its peak, more than the %.1f GB of memory available",
+                          width, height, webSnapshotGigabytes(peak), webSnapshotGigabytes(*available));
+            return corvo::tools::refuseCommandLine("web_snapshot", why);
+        }
     }
+    if (target.find("://") != std::string::npos && !webSnapshotLoadsScheme(target))
+        return corvo::tools::refuseCommandLine("web_snapshot",
+                                               "loads only http, https and file addresses, not " + target);
     std::string folder;
     if (target.find("://") == std::string::npos) {
         std::error_code ec;
@@ -175,6 +219,12 @@ int main(int argc, char** argv) {
     if (!delegate.finished) {
         std::fprintf(stderr, "web_snapshot: load failed: %s\n",
                      delegate.error ? delegate.error->description().c_str() : "no answer in 120 s");
+        return 1;
+    }
+    // A load the engine cancels itself (an address on a port it blocks) ends as an empty page.
+    if (web->url() == "about:blank") {
+        std::fprintf(stderr, "web_snapshot: load failed: the engine cancelled the load of %s (a port it blocks?)\n",
+                     target.c_str());
         return 1;
     }
     // The first picture taken after the load ended (pictures taken while loading may come first):

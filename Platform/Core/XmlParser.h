@@ -32,7 +32,7 @@ public:
     static constexpr const char* kErrorDomain = XmlReader::kErrorDomain;
     static constexpr int kErrorMalformed = XmlReader::kErrorMalformed, kErrorTooLarge = XmlReader::kErrorTooLarge,
                          kErrorInternalSubset = XmlReader::kErrorInternalSubset,
-                         kErrorNotUtf8 = XmlReader::kErrorNotUtf8;
+                         kErrorNotUtf8 = XmlReader::kErrorNotUtf8, kErrorNotInEncoding = XmlReader::kErrorNotInEncoding;
     static constexpr std::size_t kMaxDocumentBytes = XmlReader::kMaxDocumentBytes;
     static constexpr std::size_t kMaxAttributesPerElement = XmlReader::kMaxAttributesPerElement;
 

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+
+#include <iconv.h>
 
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
@@ -155,39 +159,170 @@ std::optional<std::string> xmlReaderDeclaredEncoding(std::string_view data) {
     return std::nullopt;
 }
 
-// The encodings read besides UTF-8: those that write every ASCII character as its own single byte, so
-// the raw text's '<', '=' and quotes are the ones the parser reads. Answers the name libxml2 is given,
-// "UTF-8" for UTF-8 itself, and nothing for any other encoding (UTF-16, UCS-4, EBCDIC, UTF-7, ...).
-std::optional<std::string> xmlReaderAsciiCompatibleEncoding(std::string name) {
-    for (char& c : name)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (name == "utf-8" || name == "utf8")
+// The encodings read besides UTF-8: those in which each byte of '<', '>', '=', the quotes, '&' and '/'
+// only ever stands for itself, never for a part of another character (in Shift_JIS, Big5 or GBK a
+// character's second byte may be an ASCII letter or '@', never one of these). The name iconv knows each
+// by, and the labels documents give it, in capitals with everything but letters and digits dropped.
+struct XmlReaderEncodingName {
+    const char* iconvName;
+    const char* labels; // separated by spaces
+};
+constexpr XmlReaderEncodingName kXmlReaderEncodings[] = {
+    {"ASCII", "ASCII USASCII ANSIX341968 ISO646US CSASCII CP367 IBM367"},
+    {"ISO-8859-1", "ISO88591 LATIN1 L1 CSISOLATIN1 CP819 IBM819"},
+    {"ISO-8859-2", "ISO88592 LATIN2 L2 CSISOLATIN2"},
+    {"ISO-8859-3", "ISO88593 LATIN3 L3 CSISOLATIN3"},
+    {"ISO-8859-4", "ISO88594 LATIN4 L4 CSISOLATIN4"},
+    {"ISO-8859-5", "ISO88595 CYRILLIC CSISOLATINCYRILLIC"},
+    {"ISO-8859-6", "ISO88596 ARABIC CSISOLATINARABIC"},
+    {"ISO-8859-7", "ISO88597 GREEK CSISOLATINGREEK"},
+    {"ISO-8859-8", "ISO88598 HEBREW CSISOLATINHEBREW"},
+    {"ISO-8859-9", "ISO88599 LATIN5 L5 CSISOLATIN5"},
+    {"ISO-8859-10", "ISO885910 LATIN6 L6 CSISOLATIN6"},
+    {"ISO-8859-11", "ISO885911"},
+    {"ISO-8859-13", "ISO885913 LATIN7 L7"},
+    {"ISO-8859-14", "ISO885914 LATIN8 L8"},
+    {"ISO-8859-15", "ISO885915 LATIN9"},
+    {"ISO-8859-16", "ISO885916 LATIN10 L10"},
+    {"CP1250", "WINDOWS1250 CP1250"},
+    {"CP1251", "WINDOWS1251 CP1251"},
+    {"CP1252", "WINDOWS1252 CP1252"},
+    {"CP1253", "WINDOWS1253 CP1253"},
+    {"CP1254", "WINDOWS1254 CP1254"},
+    {"CP1255", "WINDOWS1255 CP1255"},
+    {"CP1256", "WINDOWS1256 CP1256"},
+    {"CP1257", "WINDOWS1257 CP1257"},
+    {"CP1258", "WINDOWS1258 CP1258"},
+    {"CP874", "WINDOWS874 CP874"},
+    {"TIS-620", "TIS620 TIS6200 ISOIR166"},
+    {"KOI8-R", "KOI8R CSKOI8R"},
+    {"KOI8-U", "KOI8U"},
+    {"KOI8-RU", "KOI8RU"},
+    {"IBM866", "IBM866 CP866 CSIBM866"},
+    {"MACINTOSH", "MACINTOSH MAC CSMACINTOSH"},
+    {"MAC-CYRILLIC", "MACCYRILLIC"},
+    {"SJIS", "SHIFTJIS SJIS MSKANJI CSSHIFTJIS"},
+    {"CP932", "WINDOWS31J CP932 MS932 CSWINDOWS31J"},
+    {"SHIFT_JISX0213", "SHIFTJISX0213"},
+    {"EUC-JP", "EUCJP CSEUCPKDFMTJAPANESE UJIS"},
+    {"EUC-JISX0213", "EUCJISX0213"},
+    {"EUC-KR", "EUCKR CSEUCKR"},
+    {"UHC", "UHC CP949 MSCP949"},
+    {"EUC-CN", "GB2312 EUCCN CSGB2312 CNGB"},
+    {"GBK", "GBK CP936 MS936 WINDOWS936"},
+    {"GB18030", "GB18030"},
+    {"BIG5", "BIG5 BIGFIVE CNBIG5 CP950 CSBIG5"},
+    {"BIG5-HKSCS", "BIG5HKSCS"},
+    {"EUC-TW", "EUCTW"},
+};
+
+std::string xmlReaderEncodingKey(std::string_view name) {
+    std::string key;
+    for (const char c : name)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            key.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    return key;
+}
+
+// The name iconv is given for a declared encoding that is read: "UTF-8" for UTF-8 itself, nothing for
+// any other.
+std::optional<std::string> xmlReaderEncodingRead(std::string_view declared) {
+    const std::string key = xmlReaderEncodingKey(declared);
+    if (key == "UTF8")
         return std::string("UTF-8");
-    if (name == "us-ascii" || name == "ascii")
-        return std::string("ASCII");
-    if (name == "latin1")
-        return std::string("ISO-8859-1");
-    const auto numberAfter = [&name](std::string_view prefix) -> int {
-        if (name.size() <= prefix.size() || name.size() > prefix.size() + 2 ||
-            name.compare(0, prefix.size(), prefix) != 0)
-            return -1;
-        int n = 0;
-        for (std::size_t i = prefix.size(); i < name.size(); ++i) {
-            if (name[i] < '0' || name[i] > '9')
-                return -1;
-            n = n * 10 + (name[i] - '0');
+    for (const auto& encoding : kXmlReaderEncodings) {
+        const std::string_view labels = encoding.labels;
+        for (std::size_t at = 0; at < labels.size();) {
+            std::size_t end = labels.find(' ', at);
+            if (end == std::string_view::npos)
+                end = labels.size();
+            if (labels.substr(at, end - at) == key)
+                return std::string(encoding.iconvName);
+            at = end + 1;
         }
-        return name[prefix.size()] == '0' ? -1 : n;
-    };
-    for (const std::string_view prefix : {"iso-8859-", "iso8859-", "iso_8859-"})
-        // ISO-8859-12 was never published.
-        if (const int n = numberAfter(prefix); n >= 1 && n <= 16 && n != 12)
-            return "ISO-8859-" + std::to_string(n);
-    for (const std::string_view prefix : {"windows-125", "cp125"})
-        if (name.size() == prefix.size() + 1 && name.compare(0, prefix.size(), prefix) == 0 && name.back() >= '0' &&
-            name.back() <= '8')
-            return "WINDOWS-125" + std::string(1, name.back());
+    }
     return std::nullopt;
+}
+
+// A declared name as a message shows it: short, and nothing a terminal would act on.
+std::string xmlReaderShownName(std::string_view declared) {
+    std::string shown(declared.substr(0, 40));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            c = '?';
+    return shown;
+}
+
+// Why a declared encoding that is not read is not, where that is known.
+std::string xmlReaderEncodingRefusal(std::string_view declared) {
+    const std::string key = xmlReaderEncodingKey(declared);
+    const auto startsWith = [&key](std::string_view prefix) { return key.compare(0, prefix.size(), prefix) == 0; };
+    std::string why = "the document's encoding is not read: " + xmlReaderShownName(declared);
+    // Escapes or shifts give ASCII bytes other meanings ("+AD0-" is '=' in UTF-7), or a character's
+    // later bytes may be '<', '=' or '>' (Johab).
+    for (const std::string_view prefix : {"UTF7", "ISO2022", "CSISO2022", "HZ", "JOHAB", "CP1361"})
+        if (startsWith(prefix))
+            return why + " (in it the bytes of '<', '=', quotes and '/' can be parts of other characters)";
+    for (const std::string_view prefix : {"UTF16", "UTF32", "UCS2", "UCS4", "UNICODE", "ISO10646", "EBCDIC"})
+        if (startsWith(prefix))
+            return why + " (it does not write ASCII as ASCII)";
+    return why;
+}
+
+// The text converted to UTF-8 into out, no more than maxBytes of it; or why it could not be.
+std::optional<Error> xmlReaderToUtf8(std::string_view data, const std::string& from, std::string_view declared,
+                                     std::size_t maxBytes, std::string& out) {
+    const std::string shown = xmlReaderShownName(declared);
+    iconv_t cd = iconv_open("UTF-8", from.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return Error{XmlReader::kErrorDomain, XmlReader::kErrorNotUtf8,
+                     "the document's encoding is not read: " + shown + " (this system has no converter for it)"};
+    out.assign(std::min(maxBytes, data.size() + data.size() / 2 + 64), '\0');
+    char* in = const_cast<char*>(data.data());
+    std::size_t inLeft = data.size();
+    std::size_t written = 0;
+    std::optional<Error> why;
+    // Past the input, a flush gives what a converter still holds (a character that may combine with
+    // the next).
+    for (bool flushing = false;;) {
+        char* to = out.data() + written;
+        std::size_t toLeft = out.size() - written;
+        const std::size_t done =
+            flushing ? iconv(cd, nullptr, nullptr, &to, &toLeft) : iconv(cd, &in, &inLeft, &to, &toLeft);
+        written = out.size() - toLeft;
+        if (done != static_cast<std::size_t>(-1)) {
+            if (flushing)
+                break;
+            flushing = true;
+            continue;
+        }
+        if (errno == E2BIG) {
+            if (out.size() >= maxBytes) {
+                why = Error{XmlReader::kErrorDomain, XmlReader::kErrorTooLarge,
+                            "the document, in UTF-8, is larger than the parser takes (" + std::to_string(maxBytes) +
+                                " bytes)"};
+                break;
+            }
+            out.resize(std::min(maxBytes, out.size() * 2));
+            continue;
+        }
+        const std::size_t at = data.size() - inLeft;
+        if (errno == EINVAL) {
+            why = Error{XmlReader::kErrorDomain, XmlReader::kErrorNotInEncoding,
+                        "the document ends inside a character of " + shown};
+        } else {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(data[at]));
+            const auto line = 1 + std::count(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+            why = Error{XmlReader::kErrorDomain, XmlReader::kErrorNotInEncoding,
+                        "the document is not " + shown + " text: line " + std::to_string(line) + " holds the byte " +
+                            byte + ", which begins no character of it"};
+        }
+        break;
+    }
+    iconv_close(cd);
+    out.resize(written);
+    return why;
 }
 
 } // namespace
@@ -255,6 +390,13 @@ bool XmlReader::attributesWithinBound(std::string_view data, std::size_t bound) 
     return true;
 }
 
+std::vector<std::string> XmlReader::encodingsRead() {
+    std::vector<std::string> names;
+    for (const auto& encoding : kXmlReaderEncodings)
+        names.emplace_back(encoding.iconvName);
+    return names;
+}
+
 void XmlReader::DocumentFree::operator()(_xmlDoc* document) const {
     xmlFreeDoc(document);
 }
@@ -293,16 +435,23 @@ XmlReader::Result XmlReader::read(std::string_view data, const Options& options)
             return result;
         }
     }
-    std::string encoding = "UTF-8";
+    // Any other encoding read is converted to UTF-8 whole before anything is counted or parsed, so the
+    // checks below look at the very text the parser reads.
+    std::string converted;
     if (!utf8Mark)
         if (const auto declared = xmlReaderDeclaredEncoding(data)) {
-            const auto taken = xmlReaderAsciiCompatibleEncoding(*declared);
+            const auto taken = xmlReaderEncodingRead(*declared);
             if (!taken) {
-                result.error =
-                    xmlReaderError(kErrorNotUtf8, "the document's encoding is not read: " + declared->substr(0, 40));
+                result.error = xmlReaderError(kErrorNotUtf8, xmlReaderEncodingRefusal(*declared));
                 return result;
             }
-            encoding = *taken;
+            if (*taken != "UTF-8") {
+                if (auto why = xmlReaderToUtf8(data, *taken, *declared, maxBytes, converted)) {
+                    result.error = std::move(why);
+                    return result;
+                }
+                data = converted;
+            }
         }
     if (!attributesWithinBound(data, limits.maxAttributesPerElement)) {
         result.error =
@@ -327,15 +476,7 @@ XmlReader::Result XmlReader::read(std::string_view data, const Options& options)
     parse.maxDepth = limits.maxDepth;
     ctxt->_private = &parse;
     *ctxt->sax = parse.given;
-    // The declaration is not read again: the text is converted from the encoding chosen above.
-    if (encoding != "UTF-8") {
-        xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding.c_str());
-        if (!handler || xmlSwitchToEncoding(ctxt, handler) != 0) {
-            xmlFreeParserCtxt(ctxt);
-            result.error = xmlReaderError(kErrorNotUtf8, "the document's encoding is not read: " + encoding);
-            return result;
-        }
-    }
+    // The text is UTF-8 by now, whatever its declaration names.
     int flags = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_HUGE;
     if (!options.reportErrors)
         flags |= XML_PARSE_NOERROR | XML_PARSE_NOWARNING;

@@ -2,14 +2,18 @@
 // The one way an XML document from outside reaches libxml2: the event reader (pf::XmlParser), property
 // lists and the ads' VAST documents all read through it, each under the same bounds.
 //
-// Before the parse, on the raw text: no more than maxBytes (never more than kMaxDocumentBytes, the one
-// size bound, in front of libxml2's own limits, which are lifted), no start tag with more than
+// Before the parse: no more than maxBytes (never more than kMaxDocumentBytes, the one size bound, in
+// front of libxml2's own limits, which are lifted), and only UTF-8 (no declaration, a UTF-8 byte order
+// mark whatever the declaration says, or declared) or a declared encoding in which the bytes of '<',
+// '>', '=', quotes, '&' and '/' only ever stand for themselves (US-ASCII, ISO-8859-n, windows-125n,
+// windows-874, KOI8-R/U, Shift_JIS, EUC-JP, EUC-KR, GB2312, GBK, GB18030, Big5, ...: encodingsRead()),
+// so that the declaration read from the raw bytes is the one written. Such a document is converted to
+// UTF-8 whole (iconv) first, and everything after looks at that text: a byte that begins no character
+// of its encoding is refused there, naming its line. A UTF-16, UCS-4 or EBCDIC start and any other
+// declared encoding are refused, naming it (in UTF-7, the ISO-2022 family or HZ ASCII bytes can be parts
+// of other characters: an '=' is written "+AD0-" in UTF-7). Then no start tag with more than
 // maxAttributesPerElement attributes (libxml2 checks each attribute of an element against those before
-// it, so its time grows with their square), and only encodings that write ASCII as the same single
-// bytes, so that the '<', '=' and quotes the checks count are the ones parsed: UTF-8 (no declaration,
-// a UTF-8 byte order mark whatever the declaration says, or declared), and a declared US-ASCII,
-// ISO-8859-n or windows-125n, which the parser converts. A UTF-16, UCS-4 or EBCDIC start and any other
-// declared encoding are refused (in UTF-7 an '=' is written "+AD0-").
+// it, so its time grows with their square).
 // During the parse: no network, entities never substituted and nothing outside loaded; a document whose
 // DOCTYPE has an internal subset is refused as soon as the subset opens (attribute defaults and entities
 // are declared there, and neither shows in the raw text: one empty element given 160,000 attributes
@@ -20,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Core/Error.h"
 
@@ -32,7 +37,10 @@ class XmlReader {
 public:
     static constexpr const char* kErrorDomain = "pf.xml";
     // A bound passed is kErrorTooLarge (bytes, attributes of an element, levels of elements).
-    static constexpr int kErrorMalformed = 1, kErrorTooLarge = 2, kErrorInternalSubset = 3, kErrorNotUtf8 = 4;
+    // kErrorNotUtf8: an encoding not read; kErrorNotInEncoding: bytes that are no text of the encoding
+    // read.
+    static constexpr int kErrorMalformed = 1, kErrorTooLarge = 2, kErrorInternalSubset = 3, kErrorNotUtf8 = 4,
+                         kErrorNotInEncoding = 5;
     // As large as a fetched document may be (16 MB, 16,777,216 bytes), and as large as any one text,
     // comment or CDATA node in it.
     static constexpr std::size_t kMaxDocumentBytes = 16u * 1024 * 1024;
@@ -78,6 +86,9 @@ public:
     static void* owner(void* context);
     // For a callback of a read: ends the parse, which answers why.
     static void stop(void* context, Error why);
+
+    // The encodings read besides UTF-8, as iconv names them.
+    static std::vector<std::string> encodingsRead();
 
     // Whether no start tag in the raw text carries more than bound attributes; one pass over the text.
     static bool attributesWithinBound(std::string_view data, std::size_t bound = kMaxAttributesPerElement);

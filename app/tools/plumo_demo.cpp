@@ -75,6 +75,7 @@
 #include "PlumoSdk/Common/videounit/PlumoVideoAdUnit.h"
 #include "app/tools/ToolCommandLine.h"
 #include "app/tools/ToolProgress.h"
+#include "app/tools/ToolTrust.h"
 
 namespace {
 
@@ -211,8 +212,12 @@ bool showVideoAd(bool testUnit, const std::string& shots) {
         // The player's own deadline for its first picture comes first.
         pf::VideoPlayer::openingDeadline() + 5);
     waiting.stop();
-    if (failed || !played)
-        std::printf("video ad: the video %s did not play%s\n", url.c_str(), failed ? " (its player failed)" : "");
+    if (failed || !played) {
+        // A certificate refused reads as any failure to open: said in its own words.
+        const std::string refused = corvo::tools::certificateProblem(url);
+        std::printf("video ad: the video %s did not play%s%s%s\n", url.c_str(), failed ? " (its player failed)" : "",
+                    refused.empty() ? "" : ": ", refused.c_str());
+    }
     if (!screen->endScreenShown() && !shot(window, shots, "video.png"))
         std::fprintf(stderr, "plumo_demo: cannot write into %s\n", shots.c_str());
     // A stalled video: the close button comes after the screen's delay of no progress, and with it the

@@ -5,6 +5,7 @@
 // only follows the clock for that long stands in for the media file (for ads whose file cannot be
 // reached). Every impression, tracking, click and error request is printed as it is sent, with the
 // player's reports; --picture-at writes what the player's view shows at that time.
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -21,7 +22,7 @@
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
-#include "Platform/Core/XmlParser.h"
+#include "Platform/Core/XmlReader.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Net/BlockingFetch.h"
 #include "Platform/Net/HttpClient.h"
@@ -35,6 +36,7 @@
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayerDelegate.h"
 #include "app/tools/ToolCommandLine.h"
 #include "app/tools/ToolProgress.h"
+#include "app/tools/ToolTrust.h"
 
 namespace {
 
@@ -139,26 +141,32 @@ const char* vastPlayResultMeaning(int code) {
     }
 }
 
-// Where a document is not well-formed XML, the XML reader's first complaint; else empty.
-std::string vastPlayXmlProblem(const std::vector<std::uint8_t>& data) {
-    pf::XmlParser parser(std::string(data.begin(), data.end()));
-    if (parser.parse() || !parser.parserError())
-        return {};
-    std::string message = parser.parserError()->message;
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
-        message.pop_back();
-    return message;
-}
-
-// The ad at a URL, fetched as the parser fetches it, or why it could not be.
+// The ad at a URL, fetched as the parser fetches it, or why it could not be. A server may hold the
+// fetch to its time-out: the terminal hears what the tool waits for, and how long it will.
 std::variant<std::vector<std::uint8_t>, std::string> vastPlayFetch(const std::string& url) {
     pf::BlockingFetchOptions options;
     options.timeout = Y4QXVAST2Parser::kFetchTimeout;
     pf::BlockingFetchResult result;
-    // A transfer that blocks belongs on a thread of its own, not the main one.
-    std::thread([&] { result = pf::fetchBlocking(url, options); }).join();
-    if (result.error)
-        return result.error->message;
+    // The progress lines keep real time (the ad's own run is on virtual time, set up after).
+    pf::RunLoop::resetMainWithSystemClock();
+    corvo::tools::ToolProgress progress("vast_play");
+    char waiting[64];
+    std::snprintf(waiting, sizeof waiting, " (%.0f s at most)", options.timeout);
+    progress.step("fetching the ad from " + url + waiting);
+    std::atomic<bool> fetched{false};
+    // A transfer that blocks belongs on a thread of its own; the main loop runs meanwhile for the progress.
+    std::thread fetching([&] {
+        result = pf::fetchBlocking(url, options);
+        fetched = true;
+        pf::RunLoop::main().post([] {});
+    });
+    pf::RunLoop::main().runUntil([&] { return fetched.load(); }, options.timeout + 10);
+    fetching.join();
+    progress.stop();
+    if (result.error) {
+        const std::string advice = corvo::tools::certificateAdviceFor(result.error->message);
+        return result.error->message + (advice.empty() ? "" : ": " + advice);
+    }
     if (!result.isSuccess())
         return "the server answered HTTP " + std::to_string(result.status);
     return std::vector<std::uint8_t>(result.body.begin(), result.body.end());
@@ -272,10 +280,15 @@ int main(int argc, char** argv) {
         vast = std::move(std::get<std::vector<std::uint8_t>>(fetched));
     }
     const auto& bytes = std::get<std::vector<std::uint8_t>>(vast);
-    if (!vastXmlParseDocument(bytes)) {
-        const std::string problem = vastPlayXmlProblem(bytes);
-        std::printf("error: %d (%s%s%s)\n", vastResultNotWellFormed, vastPlayResultMeaning(vastResultNotWellFormed),
-                    problem.empty() ? "" : ": ", problem.c_str());
+    std::optional<pf::Error> unread;
+    if (!vastXmlParseDocument(bytes, &unread)) {
+        // A text that breaks the rules of XML or of its own encoding is not well formed; any other refusal is
+        // one of the reader's bounds.
+        const bool malformed = !unread || unread->code == pf::XmlReader::kErrorMalformed ||
+                               unread->code == pf::XmlReader::kErrorNotInEncoding;
+        std::printf("error: %d (%s: %s)\n", vastResultNotWellFormed,
+                    malformed ? vastPlayResultMeaning(vastResultNotWellFormed) : "the XML reader refuses the ad",
+                    unread ? unread->message.c_str() : "no reason given");
         return 1;
     }
 

@@ -6,14 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "Platform/Core/FileUtils.h"
+#include "app/tools/ToolTrust.h"
 #include "support/HostileXml.h"
 #include "support/HungXServer.h"
 #include "support/LocalHttpServer.h"
@@ -192,7 +196,10 @@ INSTANTIATE_TEST_SUITE_P(
         ToolOptionValueCase{"WebSnapshotSizeNegative", CORVO_BENCH_WEB_SNAPSHOT, "/dev/null shot.png -5x10",
                             "not -5x10"},
         ToolOptionValueCase{"WebSnapshotSizeTrailingText", CORVO_BENCH_WEB_SNAPSHOT, "/dev/null shot.png 320x240px",
-                            "not 320x240px"}
+                            "not 320x240px"},
+        // A scheme the view does not load is refused at once, not after the engine's wait.
+        ToolOptionValueCase{"WebSnapshotSchemeNotLoaded", CORVO_BENCH_WEB_SNAPSHOT, "ftp://127.0.0.1/ shot.png",
+                            "web_snapshot: loads only http, https and file addresses, not ftp://127.0.0.1/"}
 #endif
         ),
     [](const auto& info) { return std::string(info.param.name); });
@@ -251,7 +258,7 @@ TEST_F(VastPlayRunTest, AnAdThatDeclaresAnythingIsRefusedAtOnce) {
                                                                "http://127.0.0.1:9/imp</Impression></InLine></Ad>")));
     std::string printed;
     EXPECT_EQ(playAd(ad, printed), 1);
-    EXPECT_NE(printed.find("error: 1 (the ad is not well-formed XML: the document declares an internal subset)"),
+    EXPECT_NE(printed.find("error: 1 (the XML reader refuses the ad: the document declares an internal subset)"),
               std::string::npos)
         << printed;
     EXPECT_EQ(printed.find("/imp"), std::string::npos) << "nothing was shown:\n" << printed;
@@ -390,6 +397,181 @@ TEST_F(VastPlayRunTest, APictureOfAClockOnlyPlayerComesWithAWarning) {
               std::string::npos)
         << said;
 }
+
+// An ad in any encoding whose markup bytes stand for themselves plays: its title and an impression
+// address holding the same word are written in it; the address is requested as a URI, the word's
+// UTF-8 bytes percent-encoded.
+struct VastPlayEncodingCase {
+    const char* name;
+    const char* encoding;
+    const char* word; // in UTF-8
+};
+
+void PrintTo(const VastPlayEncodingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class VastPlayEncodingTest : public VastPlayRunTest, public ::testing::WithParamInterface<VastPlayEncodingCase> {
+protected:
+    static std::string encoded(const std::string& text, const char* encoding) {
+        iconv_t cd = iconv_open(encoding, "UTF-8");
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            return {};
+        std::string out(text.size() * 4 + 16, '\0');
+        char* in = const_cast<char*>(text.data());
+        char* to = out.data();
+        std::size_t inLeft = text.size(), outLeft = out.size();
+        const bool ok = iconv(cd, &in, &inLeft, &to, &outLeft) != static_cast<std::size_t>(-1) &&
+                        iconv(cd, nullptr, nullptr, &to, &outLeft) != static_cast<std::size_t>(-1);
+        iconv_close(cd);
+        return ok ? out.substr(0, out.size() - outLeft) : std::string();
+    }
+    static std::string percentEncoded(const std::string& text) {
+        std::string out;
+        char hex[4];
+        for (const unsigned char c : text) {
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += c < 0x80 ? std::string(1, static_cast<char>(c)) : std::string(hex);
+        }
+        return out;
+    }
+};
+
+TEST_P(VastPlayEncodingTest, AnAdWrittenInItPlaysAndItsAddressesAreRequested) {
+    const auto& c = GetParam();
+    std::string xml = pf::readFileText(corvo::test::sourcePath("samples/vast.xml")).value_or("");
+    xml.replace(xml.find("UTF-8"), 5, c.encoding);
+    xml.replace(xml.find("Sample video ad"), 15, c.word);
+    xml.replace(xml.find("/track/impression"), 17, std::string("/track/impression?w=") + c.word);
+    const std::string bytes = encoded(xml, c.encoding);
+    ASSERT_FALSE(bytes.empty());
+    const std::string ad = home() + "/ad.xml", out = home() + "/out.txt";
+    ASSERT_TRUE(pf::writeFileAtomically(ad, bytes));
+    const std::string command = std::string("CORVO_HOME='") + home() + "/sandbox' '" + CORVO_TOOL_VAST_PLAY +
+                                "' --duration 2 '" + ad + "' >'" + out + "' 2>/dev/null </dev/null";
+    const int status = std::system(command.c_str());
+    const std::string printed = pf::readFileText(out).value_or("");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
+    EXPECT_NE(printed.find("event: complete"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("request: http://127.0.0.1:8797/track/impression?w=" + percentEncoded(c.word) + "\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(printed.find("error:"), std::string::npos) << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, VastPlayEncodingTest,
+    ::testing::Values(VastPlayEncodingCase{"Utf8", "UTF-8", "caf\xC3\xA9"},
+                      VastPlayEncodingCase{"Latin1", "ISO-8859-1", "caf\xC3\xA9"},
+                      // Second bytes '{', '\\' and '@' are parts of their characters.
+                      VastPlayEncodingCase{"ShiftJis", "Shift_JIS", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xA1\xA8"},
+                      VastPlayEncodingCase{"Gbk", "GBK", "\xE4\xB8\xAD\xE4\xB8\x82"},
+                      VastPlayEncodingCase{"EucKr", "EUC-KR", "\xED\x95\x9C\xEA\xB5\xAD"},
+                      VastPlayEncodingCase{"Big5", "Big5", "\xE4\xB8\xAD\xE8\xA8\xB1"},
+                      VastPlayEncodingCase{"Koi8R", "KOI8-R", "\xD0\x9F\xD1\x80\xD0\xB8"},
+                      VastPlayEncodingCase{"Windows874", "windows-874", "\xE0\xB8\xAA\xE0\xB8\xA7"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The reader's refusals say what is wrong: an encoding whose ASCII bytes can be parts of other
+// characters is named, a byte the declared encoding leaves without a character is named with its
+// line, and a bound passed says which.
+TEST_F(VastPlayRunTest, AnAdTheReaderRefusesIsNamedForWhy) {
+    std::string xml = pf::readFileText(corvo::test::sourcePath("samples/vast.xml")).value_or("");
+    const auto play = [&](const std::string& text) {
+        const std::string ad = home() + "/refused.xml";
+        std::string printed;
+        EXPECT_TRUE(pf::writeFileAtomically(ad, text));
+        EXPECT_EQ(playAd(ad, printed), 1);
+        return printed;
+    };
+    std::string iso2022 = xml;
+    iso2022.replace(iso2022.find("UTF-8"), 5, "ISO-2022-JP");
+    iso2022.replace(iso2022.find("Sample video ad"), 15, "\x1B$BF|K\\\x1B(B");
+    EXPECT_NE(play(iso2022).find("error: 1 (the XML reader refuses the ad: the document's encoding is not read: "
+                                 "ISO-2022-JP (in it the bytes of"),
+              std::string::npos);
+
+    std::string undefined = xml;
+    undefined.replace(undefined.find("UTF-8"), 5, "windows-1252");
+    undefined.replace(undefined.find("Sample video ad"), 15, "Caf\x81");
+    EXPECT_NE(play(undefined).find("error: 1 (the ad is not well-formed XML: the document is not windows-1252 text: "
+                                   "line 6 holds the byte 0x81, which begins no character of it)"),
+              std::string::npos)
+        << play(undefined);
+
+    std::string crowded = "<VAST version=\"2.0\">";
+    for (int i = 0; i < 100001; ++i)
+        crowded += "<a/>";
+    crowded += "</VAST>";
+    EXPECT_NE(play(crowded).find("error: 1 (the XML reader refuses the ad: the document has more than 100000 nodes)"),
+              std::string::npos)
+        << play(crowded).substr(0, 300);
+}
+
+// A fetch a server may hold says what the tool waits for and how long; a certificate the checks refuse
+// is named for what it is, with the setting that trusts one.
+TEST_F(VastPlayRunTest, AFetchSaysWhatItWaitsForAndACertificateRefusedIsNamed) {
+    corvo::test::LocalHttpServer server;
+    server.server().Get("/vast.xml",
+                        [](const httplib::Request&, httplib::Response& res) { res.set_content("no ad", "text/xml"); });
+    server.start();
+    const std::string out = home() + "/out.txt", err = home() + "/err.txt";
+    const auto play = [&](const std::string& url) {
+        const std::string command = std::string("CORVO_CA_FILE= CORVO_HOME='") + home() + "/sandbox' '" +
+                                    CORVO_TOOL_VAST_PLAY + "' '" + url + "' >'" + out + "' 2>'" + err + "' </dev/null";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    const std::string url = server.url("/vast.xml");
+    EXPECT_EQ(play(url), 1);
+    EXPECT_NE(pf::readFileText(err).value_or("").find("vast_play: fetching the ad from " + url + " (20 s at most) ..."),
+              std::string::npos)
+        << pf::readFileText(err).value_or("");
+
+    const std::string certificate = corvo::test::TestEnv::dataPath("tls/loopback.crt");
+    corvo::test::LocalHttpServer secure(certificate, corvo::test::TestEnv::dataPath("tls/loopback.key"));
+    secure.server().Get("/vast.xml",
+                        [](const httplib::Request&, httplib::Response& res) { res.set_content("no ad", "text/xml"); });
+    secure.start();
+    const std::string secureUrl = secure.url("/vast.xml");
+    EXPECT_EQ(play(secureUrl), 1);
+    const std::string printed = pf::readFileText(out).value_or("");
+    EXPECT_NE(printed.find("error: 1 (the ad could not be fetched from " + secureUrl + ": "), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find(": name the certificate to trust in CORVO_CA_FILE)"), std::string::npos) << printed;
+
+    // What the demos ask after a player failed: the same check, in its own words.
+    ::unsetenv("CORVO_CA_FILE");
+    const std::string problem = corvo::tools::certificateProblem(secureUrl);
+    EXPECT_EQ(problem.rfind("the certificate check of " + secureUrl + " failed (", 0), 0u) << problem;
+    EXPECT_NE(problem.find("): name the certificate to trust in CORVO_CA_FILE"), std::string::npos) << problem;
+    EXPECT_EQ(corvo::tools::certificateProblem(url), "") << "not https";
+    ::setenv("CORVO_CA_FILE", certificate.c_str(), 1);
+    EXPECT_EQ(corvo::tools::certificateProblem(secureUrl), "") << "the certificate is trusted";
+    ::unsetenv("CORVO_CA_FILE");
+}
+
+#ifdef CORVO_BENCH_WEB_SNAPSHOT
+// A load the engine cancels itself (a port it blocks) is a failed load, not a white picture; the help
+// says what a size costs.
+TEST(WebSnapshotRunTest, ALoadTheEngineCancelsFailsAndTheHelpSaysWhatASizeCosts) {
+    const std::string dir = corvo::test::makeTempDir("corvo-web-snapshot");
+    const std::string shot = dir + "/shot.png", err = dir + "/err.txt", help = dir + "/help.txt";
+    const std::string command = std::string("cd '") + dir + "' && CORVO_HOME='" + dir +
+                                "/sandbox' timeout -s KILL 90 '" + CORVO_BENCH_WEB_SNAPSHOT +
+                                "' http://127.0.0.1:1/ shot.png 64x64 >/dev/null 2>'" + err + "' </dev/null";
+    const int status = std::system(command.c_str());
+    const std::string said = pf::readFileText(err).value_or("");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
+    EXPECT_NE(said.find("web_snapshot: load failed: the engine cancelled the load of http://127.0.0.1:1/"),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(pf::fileExists(shot));
+    ASSERT_EQ(std::system((std::string("'") + CORVO_BENCH_WEB_SNAPSHOT + "' --help >'" + help + "'").c_str()), 0);
+    EXPECT_NE(pf::readFileText(help).value_or("").find("about 45 bytes a pixel"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+#endif
 
 // A backend that does not answer: the demo's own lines reach a pipe as they are printed, in order
 // with the log's lines on stderr, and the failure names the backend the user gave before the

@@ -97,7 +97,8 @@ Y4StartupCharacterBarView::Y4StartupCharacterBarView(const pf::Rect& frame) : Y4
     auto empty = figureImage("extractfigure1_corvo.png", true);
     m_img = figureImage("extractfigure2_corvo.png", true);
     const double figureY = pad ? 140 : (tall ? 100 : 56);
-    const double figureX = empty ? static_cast<int>((screenWidth - empty->size().width) * 0.5) : 0;
+    // The difference is cut to whole points before it is halved, so a half point can stay.
+    const double figureX = empty ? static_cast<int>(screenWidth - empty->size().width) * 0.5 : 0;
     m_imgHeardBackView =
         pf::View::make<pf::ImageView>(pf::Rect{{figureX, figureY}, empty ? empty->size() : pf::Size{}});
     m_imgHeardBackView->setImage(empty);

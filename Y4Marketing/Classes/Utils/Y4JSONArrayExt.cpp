@@ -71,13 +71,12 @@ std::optional<nlohmann::json> Y4JSONArrayExt::getDictionaryFromJSONStr(const std
     return v;
 }
 
-nlohmann::json Y4JSONArrayExt::getArrayFromJSONDictStrForKey(const std::optional<std::string>& text,
-                                                             const std::string& key) {
+std::optional<nlohmann::json> Y4JSONArrayExt::getArrayFromJSONDictStrForKey(const std::optional<std::string>& text,
+                                                                            const std::string& key) {
     if (!text || text->empty() || *text == "null")
         return nlohmann::json::array();
     const auto parsed = getDictionaryFromJSONStr(text);
     if (!parsed)
-        return nlohmann::json::array();
-    auto a = getArrayFromJSONDictForKey(*parsed, key);
-    return a ? *a : nlohmann::json::array();
+        return std::nullopt;
+    return getArrayFromJSONDictForKey(*parsed, key);
 }

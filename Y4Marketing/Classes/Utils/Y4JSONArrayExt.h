@@ -29,6 +29,8 @@ public:
     // The parsed object or array of a non-empty text other than "null"; nothing for anything
     // else or for text that is not JSON (logged once).
     static std::optional<nlohmann::json> getDictionaryFromJSONStr(const std::optional<std::string>& text);
-    // getArrayFromJSONDictForKey of the parsed text; an empty array when there is nothing to parse.
-    static nlohmann::json getArrayFromJSONDictStrForKey(const std::optional<std::string>& text, const std::string& key);
+    // getArrayFromJSONDictForKey of the parsed text (nothing when the key is absent or the text is not
+    // JSON); a new empty array only for no text, empty text or "null".
+    static std::optional<nlohmann::json> getArrayFromJSONDictStrForKey(const std::optional<std::string>& text,
+                                                                       const std::string& key);
 };

@@ -1,10 +1,15 @@
-// The one door into libxml2: which encodings it reads (those that write ASCII as ASCII, so the raw-text
-// checks see what is parsed) and its one size bound, which holds for a single large node too.
+// The one door into libxml2: which encodings it reads (those in which the bytes of markup only ever
+// stand for themselves; each converted to UTF-8 before anything is counted) and its one size bound,
+// which holds for a single large node too.
 #include "Platform/Core/XmlReader.h"
 
 #include <gtest/gtest.h>
 
 #include <libxml/tree.h>
+
+#include <iconv.h>
+
+#include <cerrno>
 
 #include <optional>
 #include <ostream>
@@ -68,7 +73,33 @@ INSTANTIATE_TEST_SUITE_P(
         XmlReaderEncodingCase{"Cp1251", xmlReaderTestDeclared("CP1251", "\xC0"), "\xD0\x90"},
         XmlReaderEncodingCase{"UsAscii", xmlReaderTestDeclared("US-ASCII", "Cafe"), "Cafe"},
         XmlReaderEncodingCase{"UsAsciiWithAHighByte", xmlReaderTestDeclared("US-ASCII", "Caf\xE9"), std::nullopt,
-                              pf::XmlReader::kErrorMalformed},
+                              pf::XmlReader::kErrorNotInEncoding},
+        // The bytes windows-1252 leaves without a character.
+        XmlReaderEncodingCase{"Windows1252Undefined", xmlReaderTestDeclared("windows-1252", "x\x81"), std::nullopt,
+                              pf::XmlReader::kErrorNotInEncoding},
+        // Second bytes in 0x40-0x7E ('{', '\\', '@' ...) are parts of their characters.
+        XmlReaderEncodingCase{"ShiftJis", xmlReaderTestDeclared("Shift_JIS", "\x93\xFA\x96\x7B\x95\x5C"),
+                              "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xA1\xA8"},
+        XmlReaderEncodingCase{"ShiftJisCutInTwo", xmlReaderTestDeclared("Shift_JIS", "\x93"), std::nullopt,
+                              pf::XmlReader::kErrorNotInEncoding},
+        XmlReaderEncodingCase{"EucJp", xmlReaderTestDeclared("EUC-JP", "\xC6\xFC\xCB\xDC"), "\xE6\x97\xA5\xE6\x9C\xAC"},
+        XmlReaderEncodingCase{"EucKr", xmlReaderTestDeclared("euc-kr", "\xC7\xD1\xB1\xB9"), "\xED\x95\x9C\xEA\xB5\xAD"},
+        XmlReaderEncodingCase{"Gbk", xmlReaderTestDeclared("GBK", "\xD6\xD0\x81\x40"), "\xE4\xB8\xAD\xE4\xB8\x82"},
+        XmlReaderEncodingCase{"Gb2312", xmlReaderTestDeclared("GB2312", "\xD6\xD0"), "\xE4\xB8\xAD"},
+        XmlReaderEncodingCase{"Gb18030FourBytes", xmlReaderTestDeclared("GB18030", "\x81\x30\x81\x30"), "\xC2\x80"},
+        XmlReaderEncodingCase{"Big5", xmlReaderTestDeclared("Big5", "\xA4\xA4\xB3\x5C"), "\xE4\xB8\xAD\xE8\xA8\xB1"},
+        XmlReaderEncodingCase{"Koi8R", xmlReaderTestDeclared("KOI8-R", "\xF0\xD2\xC9"), "\xD0\x9F\xD1\x80\xD0\xB8"},
+        XmlReaderEncodingCase{"Koi8U", xmlReaderTestDeclared("koi8-u", "\xA4"), "\xD1\x94"},
+        XmlReaderEncodingCase{"Windows874", xmlReaderTestDeclared("windows-874", "\xCA\xC7"),
+                              "\xE0\xB8\xAA\xE0\xB8\xA7"},
+        // Escapes and shifts give ASCII bytes other meanings: named and refused.
+        XmlReaderEncodingCase{"Iso2022Jp", xmlReaderTestDeclared("ISO-2022-JP", "\x1B$BF|\x1B(B"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        XmlReaderEncodingCase{"Utf7", xmlReaderTestDeclared("UTF-7", "+ZeVnLA-"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        XmlReaderEncodingCase{"Hz", xmlReaderTestDeclared("HZ-GB-2312", "~{VP~}"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        XmlReaderEncodingCase{"Johab", xmlReaderTestDeclared("JOHAB", "x"), std::nullopt, pf::XmlReader::kErrorNotUtf8},
         // A UTF-8 mark says what the bytes are, whatever the declaration claims.
         XmlReaderEncodingCase{"Utf8MarkOverADeclaration",
                               "\xEF\xBB\xBF" + xmlReaderTestDeclared("ISO-8859-1", "Caf\xC3\xA9"), "Caf\xC3\xA9"},
@@ -76,13 +107,108 @@ INSTANTIATE_TEST_SUITE_P(
                               pf::XmlReader::kErrorNotUtf8},
         XmlReaderEncodingCase{"Ebcdic", xmlReaderTestDeclared("IBM037", "x"), std::nullopt,
                               pf::XmlReader::kErrorNotUtf8},
-        XmlReaderEncodingCase{"ShiftJis", xmlReaderTestDeclared("Shift_JIS", "x"), std::nullopt,
-                              pf::XmlReader::kErrorNotUtf8},
         XmlReaderEncodingCase{"NoSuchLatin", xmlReaderTestDeclared("ISO-8859-12", "x"), std::nullopt,
                               pf::XmlReader::kErrorNotUtf8},
         XmlReaderEncodingCase{"Utf32Mark", std::string("\xFF\xFE\0\0<\0\0\0", 8), std::nullopt,
                               pf::XmlReader::kErrorNotUtf8}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What a refusal for the encoding says: the encoding as declared, and for bytes that are no text of it
+// the line and the byte.
+TEST(XmlReaderTest, EncodingRefusalsSayWhatIsWrong) {
+    const auto refusal = [](const std::string& document) {
+        const auto read = pf::XmlReader::read(document, {});
+        return read.error ? read.error->message : std::string("read");
+    };
+    EXPECT_EQ(refusal(xmlReaderTestDeclared("ISO-2022-JP", "x")),
+              "the document's encoding is not read: ISO-2022-JP (in it the bytes of '<', '=', quotes and '/' can be "
+              "parts of other characters)");
+    EXPECT_EQ(refusal(xmlReaderTestDeclared("UTF-16", "x")),
+              "the document's encoding is not read: UTF-16 (it does not write ASCII as ASCII)");
+    EXPECT_EQ(refusal(xmlReaderTestDeclared("x-no-such", "x")), "the document's encoding is not read: x-no-such");
+    EXPECT_EQ(refusal("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<VAST>\n<AdTitle>Caf\x81</AdTitle></VAST>"),
+              "the document is not windows-1252 text: line 3 holds the byte 0x81, which begins no character of it");
+    EXPECT_EQ(refusal(xmlReaderTestDeclared("Shift_JIS", "") + "\x93"),
+              "the document ends inside a character of Shift_JIS");
+    EXPECT_EQ(refusal(xmlReaderTestDeclared("Shift_JIS", "\x93")),
+              "the document is not Shift_JIS text: line 2 holds the byte 0x93, which begins no character of it");
+}
+
+// The counts before the parse look at the text parsed: a Shift_JIS character whose second byte is ']'
+// right before "]>" inside a CDATA section does not end the section for the count, so the start tag with
+// too many attributes that follows is still seen (read as raw bytes, the section would end there and an
+// opened quote would hide that tag's attributes).
+TEST(XmlReaderTest, CountsBeforeTheParseSeeTheConvertedText) {
+    std::string attributes;
+    for (int i = 0; i < 300; ++i)
+        attributes += " a" + std::to_string(i) + "=\"1\"";
+    const std::string document =
+        "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><t><![CDATA[\x81\x5D]><a title=\"]]><b" + attributes + "/></t>";
+    const auto read = pf::XmlReader::read(document, {});
+    EXPECT_FALSE(read.document);
+    ASSERT_TRUE(read.error);
+    EXPECT_EQ(read.error->code, pf::XmlReader::kErrorTooLarge) << read.error->message;
+
+    // The size bound holds for the text parsed: 600 KOI8-R letters are 1200 bytes of UTF-8.
+    pf::XmlReader::Options small;
+    small.limits.maxBytes = 1000;
+    const auto wide = pf::XmlReader::read(xmlReaderTestDeclared("KOI8-R", std::string(600, '\xF0')), small);
+    ASSERT_TRUE(wide.error);
+    EXPECT_EQ(wide.error->code, pf::XmlReader::kErrorTooLarge) << wide.error->message;
+}
+
+// Every encoding read holds the reader's rule, checked against the system's own converter: each of
+// the bytes of '<', '>', '=', quotes, '&' and '/' stands for itself alone, and after the first bytes of
+// a character not yet whole (up to three of them) it is never taken as part of that character. The
+// printable ASCII bytes a declaration is written in stand for themselves ('\\' and '~' may not: Shift_JIS
+// gives them to the yen sign and the overline).
+TEST(XmlReaderTest, EveryEncodingReadWritesTheBytesOfMarkupOnlyAsThemselves) {
+    const std::string markup = "<>=\"'&/";
+    for (const std::string& name : pf::XmlReader::encodingsRead()) {
+        SCOPED_TRACE(name);
+        iconv_t cd = iconv_open("UTF-8", name.c_str());
+        ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+        enum class Took { Whole, Part, None };
+        // Whether the bytes make whole characters (and which), begin one, or are no text.
+        const auto convert = [cd](const std::string& bytes, std::string* out = nullptr) {
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            char buffer[64];
+            char* in = const_cast<char*>(bytes.data());
+            std::size_t inLeft = bytes.size(), outLeft = sizeof buffer;
+            char* to = buffer;
+            if (iconv(cd, &in, &inLeft, &to, &outLeft) == static_cast<std::size_t>(-1))
+                return errno == EINVAL ? Took::Part : Took::None;
+            iconv(cd, nullptr, nullptr, &to, &outLeft);
+            if (out)
+                out->assign(buffer, to);
+            return Took::Whole;
+        };
+        for (int c = 0x20; c < 0x7F; ++c) {
+            if (c == '\\' || c == '~')
+                continue;
+            std::string out;
+            EXPECT_EQ(convert(std::string(1, static_cast<char>(c)), &out), Took::Whole) << c;
+            EXPECT_EQ(out, std::string(1, static_cast<char>(c)));
+        }
+        // A few ASCII letters after a markup byte give any converter that waits for more bytes its answer.
+        std::vector<std::string> begun{""};
+        for (std::size_t length = 0; length < 4 && !begun.empty(); ++length) {
+            std::vector<std::string> longer;
+            for (const std::string& prefix : begun) {
+                if (!prefix.empty())
+                    for (const char m : markup)
+                        ASSERT_EQ(convert(prefix + m + "AAA"), Took::None)
+                            << "a character begun with " << prefix.size() << " byte(s) takes '" << m << "'";
+                if (length < 3)
+                    for (int b = prefix.empty() ? 0x80 : 0; b < 0x100; ++b)
+                        if (convert(prefix + static_cast<char>(b)) == Took::Part)
+                            longer.push_back(prefix + static_cast<char>(b));
+            }
+            begun = std::move(longer);
+        }
+        iconv_close(cd);
+    }
+}
 
 // One number bounds a document and so any node in it: a text, comment or CDATA node larger than the
 // parser's own 10,000,000-byte limit reads while the whole is within it; a byte more is refused,

@@ -63,13 +63,43 @@ bool vastUrlCharactersAllowed(std::string_view text) {
 
 } // namespace
 
+namespace {
+
+// An address with characters outside ASCII becomes a URI as an IRI does: its UTF-8 bytes (the text read
+// is UTF-8 whatever the document's encoding) each percent-encoded.
+std::string vastUrlPercentEncodedBeyondAscii(std::string_view text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (const unsigned char c : text) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
+bool vastUrlBeyondAscii(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+} // namespace
+
 std::optional<std::string> vastUrlWithString(const std::optional<std::string>& text) {
+    if (text && vastUrlBeyondAscii(*text))
+        return vastUrlWithString(vastUrlPercentEncodedBeyondAscii(*text));
     if (!text || !vastUrlCharactersAllowed(*text))
         return std::nullopt;
     return text;
 }
 
 std::optional<std::string> vastUrlWithString(std::optional<std::string>&& text) {
+    if (text && vastUrlBeyondAscii(*text))
+        text = vastUrlPercentEncodedBeyondAscii(*text);
     if (!text || !vastUrlCharactersAllowed(*text))
         return std::nullopt;
     return std::move(text);

@@ -20,7 +20,8 @@ private:
     std::optional<std::string> m_url;
 };
 
-// The text as a URL: nothing when it is empty or holds a character that a URL cannot hold as it
-// stands (white space, "|", quotes, angle brackets, anything outside ASCII).
+// The text as a URL, characters outside ASCII percent-encoded as their UTF-8 bytes (as an IRI becomes a
+// URI): nothing when it is empty or holds an ASCII character that a URL cannot hold as it stands (white
+// space, "|", quotes, angle brackets).
 std::optional<std::string> vastUrlWithString(const std::optional<std::string>& text);
 std::optional<std::string> vastUrlWithString(std::optional<std::string>&& text);

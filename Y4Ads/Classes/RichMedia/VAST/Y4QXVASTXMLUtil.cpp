@@ -39,8 +39,9 @@ bool vastXmlCountNodes(void* ctx, std::size_t nodes) {
         return true;
     if (!count->exceeded) {
         count->exceeded = true;
-        pf::XmlReader::stop(ctx, pf::Error{pf::XmlReader::kErrorDomain, pf::XmlReader::kErrorTooLarge,
-                                           "more than " + std::to_string(kVastXmlMaxDocumentNodes) + " nodes"});
+        pf::XmlReader::stop(
+            ctx, pf::Error{pf::XmlReader::kErrorDomain, pf::XmlReader::kErrorTooLarge,
+                           "the document has more than " + std::to_string(kVastXmlMaxDocumentNodes) + " nodes"});
     }
     return false;
 }
@@ -83,10 +84,13 @@ void vastXmlCountedReference(void* ctx, const xmlChar* name) {
 // element and on its levels, no internal subset, so no entity of the document's own, ASCII-compatible encodings only,
 // no network), its tree built with each node counted; a document with too many nodes is refused. The parser's
 // complaints go to this module's log.
-xmlDocPtr readDocument(const VastXmlData& data) {
+xmlDocPtr readDocument(const VastXmlData& data, std::optional<pf::Error>* why) {
     initLibxml();
-    if (data.empty())
+    if (data.empty()) {
+        if (why)
+            *why = pf::Error{pf::XmlReader::kErrorDomain, pf::XmlReader::kErrorMalformed, "the document is empty"};
         return nullptr;
+    }
     xmlSAXHandler handler{};
     xmlSAXVersion(&handler, 2);
     handler.startElementNs = vastXmlCountedStartElementNs;
@@ -107,6 +111,8 @@ xmlDocPtr readDocument(const VastXmlData& data) {
     if (read.document)
         return read.document.release();
     const pf::Error& error = *read.error;
+    if (why)
+        *why = error;
     if (count.exceeded)
         Y4QXLogger::errorWithMessage(kVASTXMLUtilTag,
                                      "Document has more than " + std::to_string(kVastXmlMaxDocumentNodes) + " nodes.");
@@ -165,10 +171,10 @@ VAST_XML_HANDLER(vastXmlSchemaValidationWarningHandler, warningWithMessage, "Sch
 namespace {
 
 // Parses with this module's error handler (libxml2 keeps one per thread); logs a failure.
-xmlDocPtr readDocumentLogged(const VastXmlData& data) {
+xmlDocPtr readDocumentLogged(const VastXmlData& data, std::optional<pf::Error>* why = nullptr) {
     initLibxml();
     xmlSetGenericErrorFunc(nullptr, vastXmlDocumentErrorHandler);
-    xmlDocPtr doc = readDocument(data);
+    xmlDocPtr doc = readDocument(data, why);
     if (!doc)
         Y4QXLogger::errorWithMessage(kVASTXMLUtilTag, "Unable to parse.");
     return doc;
@@ -326,8 +332,8 @@ std::optional<nlohmann::json> vastXmlDictionaryForNode(xmlNodePtr node, nlohmann
     return dict;
 }
 
-std::shared_ptr<_xmlDoc> vastXmlParseDocument(const VastXmlData& data) {
-    xmlDocPtr doc = readDocumentLogged(data);
+std::shared_ptr<_xmlDoc> vastXmlParseDocument(const VastXmlData& data, std::optional<pf::Error>* why) {
+    xmlDocPtr doc = readDocumentLogged(data, why);
     if (!doc)
         return nullptr;
     return std::shared_ptr<_xmlDoc>(doc, xmlFreeDoc);

@@ -38,8 +38,8 @@ void vastXmlSchemaValidationErrorHandler(void* ctx, const char* msg, ...);
 void vastXmlSchemaValidationWarningHandler(void* ctx, const char* msg, ...);
 
 // For a document queried many times: parsed once, as the queries above parse it (nothing when it does
-// not parse, which is logged), freed with its last owner.
-std::shared_ptr<_xmlDoc> vastXmlParseDocument(const VastXmlData& data);
+// not parse, which is logged, and why is set to the reader's reason), freed with its last owner.
+std::shared_ptr<_xmlDoc> vastXmlParseDocument(const VastXmlData& data, std::optional<pf::Error>* why = nullptr);
 // vastXmlQueryData on a document parsed already.
 std::optional<nlohmann::json> vastXmlQueryDocument(_xmlDoc* doc, const std::string& query);
 

@@ -80,6 +80,8 @@ struct CharacterLayoutCase {
     pf::DeviceProfile profile;
     const char* language;
     double figureScale; // phones take the figures at scale 2
+    // The screen width less the empty figure's, cut to a whole number, then halved: the half is kept.
+    double figureX;
     double figureY;
     double panelWidth, panelHeight, panelY;
 };
@@ -108,7 +110,7 @@ TEST_P(Y4StartupCharacterBarViewLayoutTest, PlacesBackgroundFiguresAndPanel) {
     EXPECT_EQ(view->subviews()[3], view->progressView());
 
     const double emptyW = kEmptyW / c.figureScale;
-    const double figureX = static_cast<int>((screenW - emptyW) * 0.5);
+    const double figureX = c.figureX;
     ASSERT_TRUE(view->emptyFigureView()->image());
     EXPECT_DOUBLE_EQ(view->emptyFigureView()->image()->scale(), c.figureScale);
     expectRect(view->emptyFigureView()->frame(), figureX, c.figureY, emptyW, kEmptyH / c.figureScale);
@@ -122,13 +124,14 @@ TEST_P(Y4StartupCharacterBarViewLayoutTest, PlacesBackgroundFiguresAndPanel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, Y4StartupCharacterBarViewLayoutTest,
-    ::testing::Values(CharacterLayoutCase{"Tablet", pf::DeviceProfile::Tablet, "en", 1, 140, 440, 168, 700},
-                      CharacterLayoutCase{"TabletFrench", pf::DeviceProfile::Tablet, "fr", 1, 140, 480, 168, 700},
-                      CharacterLayoutCase{"Phone", pf::DeviceProfile::Phone, "en", 2, 56, 220, 84, 340},
-                      CharacterLayoutCase{"Phone568", pf::DeviceProfile::TallPhone, "en", 2, 100, 220, 84, 384},
-                      CharacterLayoutCase{"Phone568FrenchCanada", pf::DeviceProfile::TallPhone, "fr-CA", 2, 100, 260,
-                                          84, 384},
-                      CharacterLayoutCase{"PhoneFrisian", pf::DeviceProfile::Phone, "fy", 2, 56, 220, 84, 340}),
+    ::testing::Values(
+        // 768 - 201 = 567, halved 283.5; a phone's figure is 100.5 points wide: int(219.5) = 219, halved 109.5.
+        CharacterLayoutCase{"Tablet", pf::DeviceProfile::Tablet, "en", 1, 283.5, 140, 440, 168, 700},
+        CharacterLayoutCase{"TabletFrench", pf::DeviceProfile::Tablet, "fr", 1, 283.5, 140, 480, 168, 700},
+        CharacterLayoutCase{"Phone", pf::DeviceProfile::Phone, "en", 2, 109.5, 56, 220, 84, 340},
+        CharacterLayoutCase{"Phone568", pf::DeviceProfile::TallPhone, "en", 2, 109.5, 100, 220, 84, 384},
+        CharacterLayoutCase{"Phone568FrenchCanada", pf::DeviceProfile::TallPhone, "fr-CA", 2, 109.5, 100, 260, 84, 384},
+        CharacterLayoutCase{"PhoneFrisian", pf::DeviceProfile::Phone, "fy", 2, 109.5, 56, 220, 84, 340}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- The panel

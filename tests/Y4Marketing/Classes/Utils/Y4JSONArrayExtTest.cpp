@@ -53,9 +53,14 @@ TEST(Y4JSONArrayExtTest, ParsingTextFromOutside) {
     // Brackets inside strings do not count.
     EXPECT_TRUE(Y4JSONArrayExt::getDictionaryFromJSONStr("{\"a\":\"" + std::string(1000, '[') + "\\\"\"}"));
 
+    // Parsed text answers as its dictionary would; only no text at all gives a new empty array.
     EXPECT_EQ(Y4JSONArrayExt::getArrayFromJSONDictStrForKey(R"({"k":"v"})", "k"), nlohmann::json::array({"v"}));
-    EXPECT_EQ(Y4JSONArrayExt::getArrayFromJSONDictStrForKey("null", "k"), nlohmann::json::array());
-    EXPECT_EQ(Y4JSONArrayExt::getArrayFromJSONDictStrForKey(R"({"x":1})", "k"), nlohmann::json::array());
+    EXPECT_EQ(Y4JSONArrayExt::getArrayFromJSONDictStrForKey(R"({"k":[1,2]})", "k"), nlohmann::json::array({1, 2}));
+    for (const std::optional<std::string>& text :
+         {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("null")})
+        EXPECT_EQ(Y4JSONArrayExt::getArrayFromJSONDictStrForKey(text, "k"), nlohmann::json::array());
+    for (const std::string text : {R"({"x":1})", "{\"k\":", "not json", "[1]"})
+        EXPECT_EQ(Y4JSONArrayExt::getArrayFromJSONDictStrForKey(text, "k"), std::nullopt) << text;
 }
 
 TEST(NSArrayY4ExtensionsTest, StringAtIndex) {

@@ -104,9 +104,8 @@ TEST(Y4QXVASTModelTest, EmptyModelAndDocumentWithoutMatchesAnswerNothing) {
     EXPECT_FALSE(empty.clickThrough());
     EXPECT_FALSE(empty.vastVersion());
     Y4QXVASTModel plain;
-    plain.addVASTDocument(
-        modelBytes("<VAST version=\"2.0\"><Ad><InLine><Tracking event=\"start\">http://x/</Tracking>"
-                       "</InLine></Ad></VAST>"));
+    plain.addVASTDocument(modelBytes("<VAST version=\"2.0\"><Ad><InLine><Tracking event=\"start\">http://x/</Tracking>"
+                                     "</InLine></Ad></VAST>"));
     EXPECT_FALSE(plain.trackingEvents()); // Tracking outside Linear
 }
 
@@ -159,6 +158,14 @@ TEST(Y4QXVASTModelTest, UrlCleaning) {
     EXPECT_FALSE(Y4QXVASTModel::urlWithCleanString(std::string("  ")));
     EXPECT_FALSE(Y4QXVASTModel::urlWithCleanString(std::string("http://a b")));
     EXPECT_FALSE(Y4QXVASTModel::urlWithCleanString(std::nullopt));
+    // Characters outside ASCII (here from a Latin-1 or a UTF-8 ad alike, both read as UTF-8) are
+    // percent-encoded as their UTF-8 bytes; a blank still makes no URL.
+    EXPECT_EQ(Y4QXVASTModel::urlWithCleanString(std::string("http://a.example/caf\xC3\xA9?q=\xE6\x97\xA5|1")),
+              "http://a.example/caf%C3%A9?q=%E6%97%A5%7c1");
+    EXPECT_FALSE(Y4QXVASTModel::urlWithCleanString(std::string("http://a.example/caf\xC3\xA9 x")));
+    const Y4QXVASTMediaFile media(std::nullopt, "progressive", "video/mp4", std::nullopt, "320", "180", std::nullopt,
+                                  std::nullopt, std::nullopt, std::string("http://a.example/\xC3\xA9t\xC3\xA9.mp4"));
+    EXPECT_EQ(media.url(), "http://a.example/%C3%A9t%C3%A9.mp4");
 }
 
 } // namespace

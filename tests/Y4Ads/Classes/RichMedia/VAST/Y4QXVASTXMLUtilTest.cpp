@@ -350,6 +350,40 @@ TEST(Y4QXVASTXMLUtilTest, AnAdInASingleByteEncodingIsReadInIt) {
     }
 }
 
+// An ad in an encoding whose second bytes of a character may be ASCII letters, '\\' or '{' (never '<',
+// '=', quotes, '&' or '/') is read as well; one in which ASCII bytes can be parts of other characters
+// is refused by name, and bytes the declared encoding leaves without a character are named in the log.
+TEST(Y4QXVASTXMLUtilTest, AnAdInAMultiByteEncodingIsReadAndARefusalSaysWhy) {
+    struct Case {
+        const char* encoding;
+        std::string title, expected;
+    };
+    for (const Case& c : {Case{"Shift_JIS", "\x93\xFA\x96\x7B\x95\x5C", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xA1\xA8"},
+                          Case{"GBK", "\xD6\xD0\x81\x40", "\xE4\xB8\xAD\xE4\xB8\x82"},
+                          Case{"EUC-KR", "\xC7\xD1\xB1\xB9", "\xED\x95\x9C\xEA\xB5\xAD"},
+                          Case{"Big5", "\xA4\xA4\xB3\x5C", "\xE4\xB8\xAD\xE8\xA8\xB1"},
+                          Case{"KOI8-R", "\xF0\xD2\xC9", "\xD0\x9F\xD1\x80\xD0\xB8"},
+                          Case{"windows-874", "\xCA\xC7", "\xE0\xB8\xAA\xE0\xB8\xA7"}}) {
+        const VastXmlData data = utilBytes(vastXmlUtilTestSampleIn(c.encoding, c.title));
+        const auto titles = vastXmlQueryData(data, "//AdTitle");
+        ASSERT_TRUE(titles) << c.encoding;
+        EXPECT_EQ(titles->at(0)["nodeContent"], c.expected) << c.encoding;
+        auto parser = Y4QXVAST2Parser::init();
+        EXPECT_EQ(parser->parseRecursivelyWithDataDepth(data, 0), vastResultOK) << c.encoding;
+    }
+    Y4QXLogger::setLogLevel(Y4QXLogger::kLevelError);
+    corvo::test::LogCapture log;
+    EXPECT_FALSE(vastXmlValidateSyntax(utilBytes(vastXmlUtilTestSampleIn("ISO-2022-JP", "\x1B$BF|K\\\x1B(B"))));
+    EXPECT_TRUE(log.contains("Document refused: the document's encoding is not read: ISO-2022-JP (in it the bytes of"));
+    std::optional<pf::Error> why;
+    EXPECT_FALSE(vastXmlParseDocument(utilBytes(vastXmlUtilTestSampleIn("windows-1252", "Caf\x81")), &why));
+    const std::string expected =
+        "the document is not windows-1252 text: line 6 holds the byte 0x81, which begins no character of it";
+    ASSERT_TRUE(why);
+    EXPECT_EQ(why->message, expected);
+    EXPECT_TRUE(log.contains("Document refused: " + expected + "."));
+}
+
 // The sample padded to the size bound with one comment larger than libxml2's own limit on a node still
 // reads; a byte more is refused for its size.
 TEST(Y4QXVASTXMLUtilTest, TheSizeBoundIsTheOneNumberForAWholeAdAndForOneNode) {
