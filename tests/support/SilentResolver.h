@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "Platform/Core/FileUtils.h"
-#include "support/TestEnv.h"
+#include "support/SelfProgram.h"
 
 namespace corvo::test {
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <string_view>
 
 #include <unistd.h>
 
@@ -17,8 +16,6 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/WebView.h"
 
-extern char** environ;
-
 namespace corvo::test {
 
 std::string makeTempDir(const std::string& prefix) {
@@ -26,20 +23,6 @@ std::string makeTempDir(const std::string& prefix) {
     if (!mkdtemp(tmpl.data()))
         throw std::runtime_error("mkdtemp failed");
     return tmpl;
-}
-
-std::string selfProgram() {
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
-}
-
-std::vector<std::string> selfEnvironment(const std::vector<std::string>& extra) {
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e)
-        if (std::string_view(*e).rfind("GTEST_", 0) != 0)
-            environment.emplace_back(*e);
-    environment.insert(environment.end(), extra.begin(), extra.end());
-    return environment;
 }
 
 namespace {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "Platform/Core/Clock.h"
 
@@ -47,12 +46,5 @@ std::string sourcePath(const std::string& relative);
 
 // Makes a fresh temporary folder (removed by the caller).
 std::string makeTempDir(const std::string& prefix = "corvo-test");
-
-// A run of this test program that a test starts itself (with a --gtest_filter of its own): the
-// program's path, and the running process's environment without gtest's own settings (its shard among
-// them, under which the child would run some other share of the tests, or none), plus `extra`
-// ("NAME=value").
-std::string selfProgram();
-std::vector<std::string> selfEnvironment(const std::vector<std::string>& extra = {});
 
 } // namespace corvo::test

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/Core/FileUtils.h"
+#include "support/SelfProgram.h"
 #include "support/TestEnv.h"
 
 namespace {
