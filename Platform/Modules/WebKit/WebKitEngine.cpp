@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -103,14 +104,20 @@ int connectToXServer(const std::string& display, DisplayDeadline deadline) {
         // The abstract name first, then the file, as the X library tries them.
         const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
         for (const bool abstract : {true, false}) {
-            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
             if (fd < 0)
                 return -1;
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
             std::memcpy(address.sun_path + (abstract ? 1 : 0), path.data(), path.size());
             const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
-            if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0)
+            // A server that takes no connections fills its queue, and a local connection then waits for
+            // room: tried again a moment later, until the deadline.
+            int rc;
+            while ((rc = connect(fd, reinterpret_cast<sockaddr*>(&address), length)) != 0 && errno == EAGAIN &&
+                   millisecondsLeft(deadline) > 0)
+                poll(nullptr, 0, std::min(50, millisecondsLeft(deadline)));
+            if (rc == 0)
                 return fd;
             close(fd);
         }
@@ -151,7 +158,7 @@ enum class XAnswer { Answered, NoServer, Silent };
 XAnswer askXServer(const std::string& display, DisplayDeadline deadline, int* held) {
     const int fd = connectToXServer(display, deadline);
     if (fd < 0)
-        return XAnswer::NoServer;
+        return millisecondsLeft(deadline) > 0 ? XAnswer::NoServer : XAnswer::Silent;
     const uint16_t probe = 1;
     const bool littleEndian = *reinterpret_cast<const uint8_t*>(&probe) == 1;
     // Byte order, protocol 11.0, no authorization.
