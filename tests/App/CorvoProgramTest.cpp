@@ -711,6 +711,106 @@ TEST_F(CorvoProgramTest, AnInterruptOfTheWholeGroupWithAPageUpEndsTheRunAsInterr
     ::kill(-pid, SIGKILL);
 }
 
+// The processes whose parent is `parent`, by pid, each with its name as the system shows it (cut to
+// 15 characters).
+std::map<pid_t, std::string> corvoProgramChildrenOf(pid_t parent) {
+    std::map<pid_t, std::string> found;
+    std::error_code ec;
+    for (const auto& entry : corvoProgramFs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string stat;
+        std::getline(std::ifstream(entry.path() / "stat"), stat);
+        const auto open = stat.find('('), close = stat.rfind(')');
+        int ppid = 0;
+        char state = 0;
+        if (open != std::string::npos && close != std::string::npos &&
+            std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+            found[std::stoi(name)] = stat.substr(open + 1, close - open - 1);
+    }
+    return found;
+}
+
+// Whether the process `pid` has ended (a zombie no one reaps has ended too), waiting up to `seconds`.
+bool corvoProgramProcessEnds(pid_t pid, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        std::string stat;
+        std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
+        const auto close = stat.rfind(')');
+        if (stat.empty() || (close != std::string::npos && stat.find(" Z ", close) == close + 1))
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        poll(nullptr, 0, 20);
+    }
+}
+
+// The moments of a run's web engine start at which Ctrl-C comes: the private X server
+// has just appeared, before the engine's first X connection; the engine's first helper process
+// has just been started; its second.
+struct EngineStartInterrupt {
+    const char* name;
+    int helpers; // the helper processes of the engine's that have appeared when the signal comes
+    int signal;
+};
+
+class CorvoProgramEngineStartTest : public CorvoProgramTest,
+                                    public ::testing::WithParamInterface<EngineStartInterrupt> {};
+
+// Ctrl-C in a terminal reaches the run's whole group while the web engine is still starting its
+// helpers: the run ends as an interrupted run does (128 + the signal, no partial speaker file), not
+// with the engine taking a helper that never reported for a crash, and no X server it started
+// outlives it.
+TEST_P(CorvoProgramEngineStartTest, AnInterruptAtAnyMomentOfTheEnginesStartEndsTheRunAsInterrupted) {
+    requireBundle();
+    const pid_t pid = spawnCorvo(
+        {"--headless", "--script", corvo::test::sourcePath("scripts/info.txt"), "--speaker", home() + "/s.wav"},
+        {"CORVO_HOME=" + home() + "/app", "CORVO_BUNDLE=", "DISPLAY=", "WAYLAND_DISPLAY="}, home() + "/output.txt",
+        home(), true);
+    ASSERT_NE(pid, 0);
+    // Watched closely, in wall time, until the moment comes or the run has ended.
+    pid_t server = 0;
+    int helpers = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    while (std::chrono::steady_clock::now() < deadline) {
+        server = 0;
+        helpers = 0;
+        for (const auto& [child, name] : corvoProgramChildrenOf(pid)) {
+            if (name == "Xvfb")
+                server = child;
+            else if (name.rfind("WebKit", 0) == 0)
+                ++helpers;
+        }
+        siginfo_t info{};
+        if ((server && helpers >= GetParam().helpers) ||
+            waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0)
+            break;
+        poll(nullptr, 0, 2);
+    }
+    ::kill(-pid, GetParam().signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const std::string said = pf::readFileText(home() + "/output.txt").value_or("");
+    ASSERT_NE(server, 0) << "the run started no X server of its own\n" << said;
+    EXPECT_GE(helpers, GetParam().helpers) << said;
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << said;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + GetParam().signal) << said;
+    EXPECT_NE(said.find("corvo: stopped by signal " + std::to_string(GetParam().signal)), std::string::npos) << said;
+    for (const auto& entry : corvoProgramFs::directory_iterator(home()))
+        EXPECT_NE(entry.path().filename().string().rfind("s.wav", 0), 0u) << entry.path() << " was left";
+    EXPECT_TRUE(corvoProgramProcessEnds(server, 10)) << "the X server " << server << " was left";
+    // Whatever is left of the run's group (the engine's helpers) goes with the test.
+    ::kill(-pid, SIGKILL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CorvoProgramEngineStartTest,
+                         ::testing::Values(EngineStartInterrupt{"XServerAppeared", 0, SIGINT},
+                                           EngineStartInterrupt{"FirstHelperStarted", 1, SIGINT},
+                                           EngineStartInterrupt{"SecondHelperStarted", 2, SIGINT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The social network's sign-on return, as scripts/signon-demo shows it: a first run records and
 // chooses Facebook, whose sign-in leaves the app; the app is then launched with the network's return
 // URL and, with no touch, the sharing screen comes back and the flow that left publishes.

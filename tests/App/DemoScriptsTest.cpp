@@ -1,37 +1,168 @@
 // The demo scripts under an interrupt from the terminal: Ctrl-C reaches the whole foreground group,
 // the demo, its backend and the program it waits for, and the demo ends with 128 + the signal
-// whatever that program made of the signal.
+// whatever that program made of the signal, leaving nothing of its own running (its backend, an X
+// server), no frames unpacked and no temporary folder of a helper behind.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "Platform/Core/FileUtils.h"
 #include "support/TestEnv.h"
+
+extern char** environ;
 
 namespace corvo {
 namespace {
 
 namespace demoScriptsFs = std::filesystem;
 
+// The processes of the session `session` still running, by pid, with their names.
+std::map<pid_t, std::string> demoScriptsSessionProcesses(pid_t session) {
+    std::map<pid_t, std::string> found;
+    std::error_code ec;
+    for (const auto& entry : demoScriptsFs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string stat;
+        std::getline(std::ifstream(entry.path() / "stat"), stat);
+        const auto open = stat.find('('), close = stat.rfind(')');
+        char state = 0;
+        int ppid = 0, group = 0, sid = 0;
+        if (open != std::string::npos && close != std::string::npos &&
+            std::sscanf(stat.c_str() + close + 1, " %c %d %d %d", &state, &ppid, &group, &sid) == 4 && sid == session &&
+            state != 'Z')
+            found[std::stoi(name)] = stat.substr(open + 1, close - open - 1);
+    }
+    return found;
+}
+
+// A loopback port free a moment ago, for a demo's local peer.
+int demoScriptsFreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0)
+        ::close(fd);
+    return port;
+}
+
+struct DemoScriptRun {
+    int status = -1; // the exit status, -1 when it did not end by itself
+    std::map<pid_t, std::string> left;
+    std::string said;
+};
+
+// Runs a script of scripts/ in a session of its own (as a terminal runs its foreground job), with the
+// test's environment changed by `env`, its output into `said`; waits for its end (60 s at most), then a few
+// seconds for what it started to end, and ends whatever is left.
+DemoScriptRun demoScriptsRun(const std::string& script, const std::vector<std::string>& args,
+                             const std::vector<std::string>& env, const std::string& said) {
+    std::vector<std::string> argv{"/usr/bin/setsid", corvo::test::sourcePath("scripts/" + script)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    // The test's environment changed by `env` ("NAME=" unsets NAME).
+    std::map<std::string, std::string> variables;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        variables[entry.substr(0, entry.find('='))] = entry;
+    }
+    for (const auto& entry : env) {
+        const std::string name = entry.substr(0, entry.find('='));
+        if (entry.size() == name.size() + 1)
+            variables.erase(name);
+        else
+            variables[name] = entry;
+    }
+    std::vector<std::string> environment;
+    for (const auto& [name, entry] : variables)
+        environment.push_back(entry);
+    std::vector<char*> argvp, envp;
+    for (auto& a : argv)
+        argvp.push_back(a.data());
+    argvp.push_back(nullptr);
+    for (auto& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    // Ctrl-C's signal handled as in a terminal.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    DemoScriptRun run;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argvp[0], &actions, &attributes, argvp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0)
+        return run;
+    // Not a group leader, setsid makes the session in place: its id is the pid.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        poll(nullptr, 0, 50);
+    if (ended == pid && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(run.left = demoScriptsSessionProcesses(pid)).empty() && std::chrono::steady_clock::now() < settled)
+        poll(nullptr, 0, 50);
+    for (const auto& [left, name] : run.left)
+        ::kill(left, SIGKILL);
+    if (ended != pid) {
+        ::kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    run.said = pf::readFileText(said).value_or("");
+    return run;
+}
+
 struct DemoScriptCase {
     const char* name;
     const char* script;
+    bool takesFolder;        // the run folder is its argument
+    const char* portSetting; // the setting naming its local peer's port, if any
 };
 
 class DemoScriptsTest : public corvo::test::TestEnv, public ::testing::WithParamInterface<DemoScriptCase> {};
 
-TEST_P(DemoScriptsTest, AnInterruptOfTheWholeGroupEndsTheDemoWith130) {
-    // A build whose program interrupts its own group, as a terminal's Ctrl-C would while it runs, and
-    // turns the interrupt into a plain failure.
+TEST_P(DemoScriptsTest, AnInterruptOfTheWholeGroupEndsTheDemoWith130AndLeavesNothingRunning) {
+    // A build whose program unpacks its frames, then interrupts its own group, as a terminal's Ctrl-C
+    // would while it runs, and turns the interrupt into a plain failure.
     const std::string build = home() + "/build";
     demoScriptsFs::create_directories(build + "/app");
     const std::string program = build + "/app/corvo";
-    std::ofstream(program) << "#!/bin/sh\ntrap 'exit 1' INT\nkill -INT 0\nsleep 5 & wait\nexit 0\n";
+    std::ofstream(program) << "#!/bin/sh\nmkdir -p \"$CORVO_HOME/Documents/Animations\"\n"
+                              "trap 'exit 1' INT\nkill -INT 0\nsleep 5 & wait\nexit 0\n";
     demoScriptsFs::permissions(program, demoScriptsFs::perms::owner_all);
     // The gallery's clips made already, so the demo goes straight to its runs.
     const std::string out = home() + "/run";
@@ -39,14 +170,24 @@ TEST_P(DemoScriptsTest, AnInterruptOfTheWholeGroupEndsTheDemoWith130) {
     std::ofstream(out + "/.corvo-run-folder");
     for (const char* file : {"ad.mp4", "video1.mp4", "video2.mp4", "video1.jpg", "video2.jpg"})
         std::ofstream(out + "/media/" + file) << "made";
+    const std::string tmp = home() + "/tmp";
+    demoScriptsFs::create_directories(tmp);
 
-    const std::string said = home() + "/said.txt";
-    const std::string command = "CORVO_BUILD_DIR='" + build + "' timeout -s KILL 60 setsid -w '" +
-                                corvo::test::sourcePath(std::string("scripts/") + GetParam().script) + "' '" + out +
-                                "' >'" + said + "' 2>&1 </dev/null";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130) << pf::readFileText(said).value_or("");
+    // No display: a demo in a window starts an X server of its own.
+    std::vector<std::string> env{"CORVO_BUILD_DIR=" + build, "TMPDIR=" + tmp,
+                                 "CORVO_HOME=", "DISPLAY=", "WAYLAND_DISPLAY="};
+    if (GetParam().portSetting)
+        env.push_back(std::string(GetParam().portSetting) + "=" + std::to_string(demoScriptsFreePort()));
+    const DemoScriptRun run = demoScriptsRun(
+        GetParam().script, GetParam().takesFolder ? std::vector<std::string>{out} : std::vector<std::string>{}, env,
+        home() + "/said.txt");
+    EXPECT_EQ(run.status, 130) << run.said;
+    for (const auto& [pid, name] : run.left)
+        ADD_FAILURE() << "left running: " << name << " (" << pid << ")\n" << run.said;
+    for (const auto& entry : demoScriptsFs::recursive_directory_iterator(home()))
+        EXPECT_NE(entry.path().filename(), "Animations") << entry.path() << " was left";
+    for (const auto& entry : demoScriptsFs::directory_iterator(tmp))
+        EXPECT_EQ(entry.path().filename().string().rfind("corvo-", 0), 0u) << entry.path() << " was left in TMPDIR";
 }
 
 // A clip cut short by the interrupt is not left where the next run would take it as made.
@@ -93,8 +234,15 @@ TEST_F(DemoScriptsTest, TheStylesDemoRunsEachPartInAFolderOfItsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Demos, DemoScriptsTest,
-                         ::testing::Values(DemoScriptCase{"NewsDemo", "news-demo"},
-                                           DemoScriptCase{"GalleryDemo", "gallery-demo"}),
+                         ::testing::Values(DemoScriptCase{"NewsDemo", "news-demo", true, nullptr},
+                                           DemoScriptCase{"GalleryDemo", "gallery-demo", true, nullptr},
+                                           DemoScriptCase{"PromoDemo", "promo-demo", true, nullptr},
+                                           DemoScriptCase{"StoreDemo", "store-demo", true, nullptr},
+                                           DemoScriptCase{"SettingsDemo", "settings-demo", true, nullptr},
+                                           DemoScriptCase{"AdsRun", "ads/run", false, nullptr},
+                                           DemoScriptCase{"SignonDemo", "signon-demo", true, "CORVO_SIGNON_PORT"},
+                                           DemoScriptCase{"SigninWindowDemo", "signin-window-demo", true,
+                                                          "CORVO_SIGNIN_PORT"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

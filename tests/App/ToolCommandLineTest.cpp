@@ -1,5 +1,7 @@
 // The tools as a user starts them: --help answers on stdout and succeeds, a command line a tool
 // cannot use is refused in one line with status 2, before anything runs.
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -267,11 +270,13 @@ TEST_F(VastPlayRunTest, AnAdThatDeclaresAnythingIsRefusedAtOnce) {
 // A display that never comes costs the ad only the engine's few seconds of waiting, said on the
 // terminal: the ad plays, its tracking goes with the app's own User-Agent, and the tool ends. Either
 // the X server named takes the connection and never answers, or, with no display named, the private
-// X server never reports the display it opened.
+// X server never reports the display it opened, or reports one that never answers. A private server
+// given up on does not outlive the tool.
 struct VastPlayDisplayCase {
     const char* name;
     bool privateServer;
-    const char* says;
+    bool reportsDisplay; // the private server reports a display that never answers
+    const char* says;    // "@" stands for the display
 };
 
 class VastPlayDisplayTest : public VastPlayRunTest, public ::testing::WithParamInterface<VastPlayDisplayCase> {};
@@ -280,9 +285,16 @@ TEST_P(VastPlayDisplayTest, ThatNeverComesCostsSecondsAndTheTrackingGoesWithTheA
     const corvo::test::HungXServer hung;
     ASSERT_TRUE(hung.ok());
     std::string environment = "DISPLAY='" + hung.display() + "'";
+    std::string display = hung.display();
+    const std::string serverPid = home() + "/xvfb.pid";
     if (GetParam().privateServer) {
         const std::string bin = home() + "/bin";
-        ASSERT_TRUE(pf::writeFileAtomically(bin + "/Xvfb", std::string("#!/bin/sh\nexec sleep 120\n")));
+        display = hung.localDisplay();
+        // Called as Xvfb -displayfd FD ...
+        const std::string reports =
+            GetParam().reportsDisplay ? "eval \"echo " + std::to_string(hung.number()) + " >&$2\"\n" : "";
+        ASSERT_TRUE(pf::writeFileAtomically(bin + "/Xvfb", "#!/bin/sh\necho $$ >'" + serverPid + "'\n" + reports +
+                                                               "exec sleep 120\n"));
         ASSERT_EQ(::chmod((bin + "/Xvfb").c_str(), 0700), 0);
         environment = "DISPLAY= PATH='" + bin + "':\"$PATH\"";
     }
@@ -314,10 +326,17 @@ TEST_P(VastPlayDisplayTest, ThatNeverComesCostsSecondsAndTheTrackingGoesWithTheA
     EXPECT_EQ(WEXITSTATUS(status), 0) << said;
     EXPECT_LT(took, 15) << said;
     EXPECT_NE(said.find("vast_play: starting the web engine"), std::string::npos) << said;
-    EXPECT_NE(said.find(GetParam().privateServer ? std::string(GetParam().says)
-                                                 : "the display " + hung.display() + GetParam().says),
-              std::string::npos)
-        << said;
+    std::string says = GetParam().says;
+    if (const auto at = says.find('@'); at != std::string::npos)
+        says.replace(at, 1, display);
+    EXPECT_NE(said.find(says), std::string::npos) << said;
+    if (GetParam().privateServer) {
+        const std::string pid = pf::readFileText(serverPid).value_or("");
+        ASSERT_FALSE(pid.empty()) << said;
+        std::string stat;
+        std::getline(std::ifstream("/proc/" + pid.substr(0, pid.find('\n')) + "/stat"), stat);
+        EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos) << "the X server was left: " << stat;
+    }
     std::lock_guard<std::mutex> lock(mutex);
     ASSERT_EQ(agents.size(), 2u) << said;
     for (const auto& agent : agents) {
@@ -327,11 +346,55 @@ TEST_P(VastPlayDisplayTest, ThatNeverComesCostsSecondsAndTheTrackingGoesWithTheA
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, VastPlayDisplayTest,
-                         ::testing::Values(VastPlayDisplayCase{"ServerNeverAnswers", false,
-                                                               " did not answer within 8 s"},
-                                           VastPlayDisplayCase{"PrivateServerNeverReports", true,
-                                                               "no display, and Xvfb did not report one within 8 s"}),
+                         ::testing::Values(VastPlayDisplayCase{"ServerNeverAnswers", false, false,
+                                                               "the display @ did not answer within 8 s"},
+                                           VastPlayDisplayCase{"PrivateServerNeverReports", true, false,
+                                                               "no display, and Xvfb did not report one within 8 s"},
+                                           VastPlayDisplayCase{"PrivateServerNeverAnswers", true, true,
+                                                               "the display @ did not answer within 8 s"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A tool killed while its private X server is up, before any X connection of its own (here a server
+// that reports its display and never answers), leaves no X server behind: the server is told to end
+// with the process, however the process ends.
+TEST_F(VastPlayRunTest, AToolKilledWhileItsPrivateXServerStartsLeavesNoServer) {
+    const corvo::test::HungXServer hung;
+    ASSERT_TRUE(hung.ok());
+    const std::string bin = home() + "/bin", serverPid = home() + "/xvfb.pid";
+    ASSERT_TRUE(pf::writeFileAtomically(bin + "/Xvfb", "#!/bin/sh\neval \"echo " + std::to_string(hung.number()) +
+                                                           " >&$2\"\necho $$ >'" + serverPid + ".part'\nmv '" +
+                                                           serverPid + ".part' '" + serverPid + "'\nexec sleep 120\n"));
+    ASSERT_EQ(::chmod((bin + "/Xvfb").c_str(), 0700), 0);
+    const std::string ad = home() + "/ad.xml";
+    ASSERT_TRUE(pf::writeFileAtomically(
+        ad, std::string("<VAST version=\"2.0\"><Ad><InLine><Impression>http://127.0.0.1:9/imp</Impression><Creatives>"
+                        "<Creative><Linear><MediaFiles><MediaFile type=\"video/mp4\" width=\"320\" height=\"180\">"
+                        "http://127.0.0.1:9/clip.mp4</MediaFile></MediaFiles></Linear></Creative></Creatives>"
+                        "</InLine></Ad></VAST>")));
+    // Killed once the server is up (watched for, a minute at most), in the engine's wait for it.
+    const std::string command = "DISPLAY= PATH='" + bin + "':\"$PATH\" CORVO_HOME='" + home() + "/sandbox' '" +
+                                CORVO_TOOL_VAST_PLAY + "' '" + ad + "' >/dev/null 2>&1 </dev/null & tool=$!; " +
+                                "for _ in $(seq 1 1200); do [ -s '" + serverPid +
+                                "' ] && break; sleep 0.05; done; kill -KILL $tool; wait $tool";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGKILL);
+    std::string pid = pf::readFileText(serverPid).value_or("");
+    ASSERT_FALSE(pid.empty()) << "the tool started no X server";
+    pid = pid.substr(0, pid.find('\n'));
+    // The end comes as a signal to the server: moments, bounded here.
+    std::string stat;
+    for (int tries = 0; tries < 250; ++tries) {
+        stat.clear();
+        std::getline(std::ifstream("/proc/" + pid + "/stat"), stat);
+        if (stat.empty() || stat.find(") Z ") != std::string::npos)
+            break;
+        ::poll(nullptr, 0, 20);
+    }
+    EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos) << "the X server was left: " << stat;
+    if (!stat.empty())
+        ::kill(std::stoi(pid), SIGKILL);
+}
 
 // What cannot be an ad is refused before the web engine starts, so it costs nothing of the display's
 // time (here a display that would never answer); one that cannot be fetched is named for why.

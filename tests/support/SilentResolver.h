@@ -28,8 +28,7 @@
 #include <vector>
 
 #include "Platform/Core/FileUtils.h"
-
-extern char** environ;
+#include "support/SelfProgram.h"
 
 namespace corvo::test {
 
@@ -176,12 +175,8 @@ public:
     // Starts the running test again, alone, in a program behind the silent resolver.
     bool startThisTest(const std::string& outputFile) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            env.emplace_back(*e);
-        env.push_back(std::string(kChildSetting) + "=1");
-        return start({"/proc/self/exe", std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()},
-                     env, outputFile);
+        return start({selfProgram(), std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()},
+                     selfEnvironment({std::string(kChildSetting) + "=1"}), outputFile);
     }
 
     // In the child, before its lookups start: SIGUSR1 and SIGTERM are caught from now on, for

@@ -6,16 +6,23 @@
 #include <webkit2/webkit2.h>
 
 #include <fcntl.h>
+#include <netdb.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -49,12 +56,134 @@ void postToEngine(std::function<void()> fn) {
 }
 
 // How long the engine's start waits for its display in all, in wall time: for a private Xvfb to
-// report the display it opened, then for the X server to answer GTK's connection. A live server
-// answers within a second or two even on a loaded machine (or under a sanitizer); one that has not
-// answered by then (a server that accepts and never replies, a hung Xvfb) would keep Xlib waiting for
-// ever, with nothing that could interrupt it.
+// report the display it opened, then for the X server to answer a connection. A live server answers
+// within a second or two even on a loaded machine (or under a sanitizer); one that has not answered by
+// then (a server that accepts and never replies, a hung Xvfb) would keep Xlib waiting for ever, with
+// nothing that could interrupt it, so the toolkit opens the display only once it has answered us.
 constexpr auto kDisplayWait = std::chrono::seconds(8);
 using DisplayDeadline = std::chrono::steady_clock::time_point;
+
+int millisecondsLeft(DisplayDeadline deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    return left > 0 ? int(left) : 0;
+}
+
+// Waits for `events` on fd until the deadline; false past it.
+bool pollUntil(int fd, short events, DisplayDeadline deadline) {
+    for (;;) {
+        pollfd ready{fd, events, 0};
+        const int polled = poll(&ready, 1, millisecondsLeft(deadline));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        return polled > 0;
+    }
+}
+
+// A connected stream socket to the X server `display` names ([protocol/][host]:number[.screen]), as
+// the toolkit's own X library would reach it; -1 when there is none to reach. Never waits past the
+// deadline.
+int connectToXServer(const std::string& display, DisplayDeadline deadline) {
+    const auto colon = display.rfind(':');
+    if (colon == std::string::npos || display.size() > 256)
+        return -1;
+    std::string host = display.substr(0, colon), protocol;
+    if (const auto slash = host.find('/'); slash != std::string::npos) {
+        protocol = host.substr(0, slash);
+        host = host.substr(slash + 1);
+    }
+    const std::string rest = display.substr(colon + 1);
+    const std::string digits = rest.substr(0, rest.find('.'));
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    const int number = std::stoi(digits);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    const bool local = host.empty() || host == "unix" || protocol == "unix";
+    if (local) {
+        // The abstract name first, then the file, as the X library tries them.
+        const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+        for (const bool abstract : {true, false}) {
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (fd < 0)
+                return -1;
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path + (abstract ? 1 : 0), path.data(), path.size());
+            const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
+            // A server that takes no connections fills its queue, and a local connection then waits for
+            // room: tried again a moment later, until the deadline.
+            int rc;
+            while ((rc = connect(fd, reinterpret_cast<sockaddr*>(&address), length)) != 0 && errno == EAGAIN &&
+                   millisecondsLeft(deadline) > 0)
+                poll(nullptr, 0, std::min(50, millisecondsLeft(deadline)));
+            if (rc == 0)
+                return fd;
+            close(fd);
+        }
+        if (!host.empty() || protocol == "unix")
+            return -1;
+        host = "localhost"; // the X library's fallback for a local display
+    }
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(6000 + number).c_str(), &hints, &found) != 0)
+        return -1;
+    int connected = -1;
+    for (addrinfo* a = found; a && connected < 0 && millisecondsLeft(deadline) > 0; a = a->ai_next) {
+        const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        int problem = 0;
+        socklen_t size = sizeof problem;
+        if (connect(fd, a->ai_addr, a->ai_addrlen) == 0 ||
+            (errno == EINPROGRESS && pollUntil(fd, POLLOUT, deadline) &&
+             getsockopt(fd, SOL_SOCKET, SO_ERROR, &problem, &size) == 0 && problem == 0))
+            connected = fd;
+        else
+            close(fd);
+    }
+    freeaddrinfo(found);
+    return connected;
+}
+
+enum class XAnswer { Answered, NoServer, Silent };
+
+// Opens a connection to the display's X server and waits, until the deadline, for any answer to its
+// opening request (a refusal for want of credentials counts: the server is alive). On an answer the
+// connection stays open in *held: a private server ends when its last client leaves, so this one is
+// closed only once the toolkit holds its own.
+XAnswer askXServer(const std::string& display, DisplayDeadline deadline, int* held) {
+    const int fd = connectToXServer(display, deadline);
+    if (fd < 0)
+        return millisecondsLeft(deadline) > 0 ? XAnswer::NoServer : XAnswer::Silent;
+    const uint16_t probe = 1;
+    const bool littleEndian = *reinterpret_cast<const uint8_t*>(&probe) == 1;
+    // Byte order, protocol 11.0, no authorization.
+    uint8_t request[12] = {uint8_t(littleEndian ? 'l' : 'B'), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    request[littleEndian ? 2 : 3] = 11;
+    uint8_t reply = 0;
+    bool answered = send(fd, request, sizeof request, MSG_NOSIGNAL) == ssize_t(sizeof request);
+    if (answered) {
+        answered = false;
+        while (pollUntil(fd, POLLIN, deadline)) {
+            const ssize_t got = recv(fd, &reply, 1, MSG_DONTWAIT);
+            if (got < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            answered = got == 1;
+            break;
+        }
+    }
+    if (!answered) {
+        const bool closed = millisecondsLeft(deadline) > 0;
+        close(fd);
+        return closed ? XAnswer::NoServer : XAnswer::Silent;
+    }
+    *held = fd;
+    return XAnswer::Answered;
+}
 
 // The private X server, when the engine started one; ended by the process at its exit.
 std::atomic<pid_t> s_privateXvfb{0};
@@ -74,17 +203,42 @@ void endPrivateXvfb() {
     waitpid(pid, nullptr, 0);
 }
 
+// The program's path as the shell would find it on PATH, looked up before the fork: the child may only
+// make system calls.
+std::string findProgram(const std::string& name) {
+    const char* path = getenv("PATH");
+    std::string folders = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (size_t begin = 0; begin <= folders.size();) {
+        size_t end = folders.find(':', begin);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = end > begin ? folders.substr(begin, end - begin) : ".";
+        const std::string candidate = folder + "/" + name;
+        struct stat info {};
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        begin = end + 1;
+    }
+    return {};
+}
+
 // Starts a private X server for a process without a display. It runs in a process group of its own,
 // so an interrupt from the terminal (which reaches the whole foreground group) does not take the
 // display from under the engine, whose toolkit would then end the process at once with status 1;
-// the process ends it at exit instead. It also ends by itself once its last client has gone.
-bool startPrivateXvfb(std::string& display, std::string& error, DisplayDeadline deadline) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        error = "pipe failed";
-        return false;
+// the process ends it at exit instead. Should the process end without its exit (killed), the server
+// is told to end by the system: it is started from the engine's thread, which lasts as long as the
+// process, with that thread's end as its signal to terminate.
+void startPrivateXvfb(std::string& display, std::string& error, DisplayDeadline deadline) {
+    const std::string program = findProgram("Xvfb");
+    if (program.empty()) {
+        error = "no display, and Xvfb could not be started: " + std::string(strerror(ENOENT));
+        return;
     }
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        error = "pipe failed";
+        return;
+    }
     const std::string fd = std::to_string(fds[1]);
     std::vector<std::string> args = {"Xvfb",         "-displayfd", fd,    "-screen",   "0",
                                      "1280x1024x24", "-nolisten",  "tcp", "-terminate"};
@@ -92,43 +246,38 @@ bool startPrivateXvfb(std::string& display, std::string& error, DisplayDeadline 
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    // The program's own stop handlers are no business of the server's.
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGHUP);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "Xvfb", &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only system calls from here to the exec: the process has other threads.
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+            _exit(127);
+        setpgid(0, 0);
+        // The program's own stop handlers and masks are no business of the server's.
+        struct sigaction plain {};
+        plain.sa_handler = SIG_DFL;
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+            sigaction(signal, &plain, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        const int in = open("/dev/null", O_RDONLY | O_CLOEXEC), out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 2) < 0 || fcntl(fds[1], F_SETFD, 0) != 0)
+            _exit(127);
+        execve(program.c_str(), argv.data(), environ);
+        _exit(127);
+    }
     close(fds[1]);
-    if (rc != 0) {
+    if (pid < 0) {
         close(fds[0]);
-        error = "no display, and Xvfb could not be started: " + std::string(strerror(rc));
-        return false;
+        error = "no display, and Xvfb could not be started: " + std::string(strerror(errno));
+        return;
     }
     s_privateXvfb = pid;
     std::string number;
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd ready{fds[0], POLLIN, 0};
-        const int polled = left.count() > 0 ? poll(&ready, 1, int(left.count())) : 0;
-        if (polled < 0 && errno == EINTR)
-            continue;
         char c;
-        if (polled <= 0 || read(fds[0], &c, 1) != 1 || c == '\n')
+        if (!pollUntil(fds[0], POLLIN, deadline) || read(fds[0], &c, 1) != 1 || c < '0' || c > '9' || number.size() > 8)
             break;
         number += c;
     }
@@ -136,10 +285,9 @@ bool startPrivateXvfb(std::string& display, std::string& error, DisplayDeadline 
     if (number.empty()) {
         endPrivateXvfb();
         error = "no display, and Xvfb did not report one within " + std::to_string(kDisplayWait.count()) + " s";
-        return false;
+        return;
     }
     display = ":" + number;
-    return true;
 }
 
 struct PageState;
@@ -851,44 +999,82 @@ WebKitWebContext* WebKitEngine::context(const std::string& dataDirectory) {
 bool WebKitEngine::start(std::string& error) {
     const DisplayDeadline deadline = std::chrono::steady_clock::now() + kDisplayWait;
     const char* display = getenv("DISPLAY");
-    if (!display || !*display) {
-        if (!startPrivateXvfb(m_display, error, deadline))
-            return false;
-        setenv("DISPLAY", m_display.c_str(), 1);
-        m_ownsDisplay = true;
-    } else {
+    const bool ownsDisplay = !display || !*display;
+    if (!ownsDisplay)
         m_display = display;
-    }
     // GTK must not pick another backend (a Wayland session would bring no off-screen windows).
     setenv("GDK_BACKEND", "x11", 1);
-    // Shared with the start thread, which may outlive this call: one stuck in Xlib's connection
-    // cannot be stopped or joined.
+    // Shared with the engine thread, which the caller gives up on only should the toolkit's own opening
+    // of a display that answered us hang: a thread in Xlib's connection cannot be stopped or joined.
     struct Start {
         std::mutex mutex;
         std::condition_variable cv;
         bool done = false;
         bool abandoned = false;
+        std::string display;
         std::string error;
     };
     auto start = std::make_shared<Start>();
-    std::thread([start] {
-        // A busy X server can refuse one connection; a second try a moment later usually gets in.
-        bool opened = gtk_init_check(nullptr, nullptr);
-        for (int retry = 0; !opened && retry < 3; ++retry) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::thread([start, ownsDisplay, display = m_display, deadline]() mutable {
+        // The terminal's interrupt is the main thread's to answer. What the toolkit starts from here
+        // (its threads, and the web engine's processes, which share the app's process group) keeps
+        // these signals blocked, so a Ctrl-C does not end a helper the engine is still starting,
+        // which it would take for a crash of its own; they end with the app's connection.
+        sigset_t keyboard;
+        sigemptyset(&keyboard);
+        sigaddset(&keyboard, SIGINT);
+        sigaddset(&keyboard, SIGQUIT);
+        pthread_sigmask(SIG_BLOCK, &keyboard, nullptr);
+        std::string error;
+        int held = -1;
+        bool opened = false;
+        if (ownsDisplay)
+            startPrivateXvfb(display, error, deadline);
+        if (error.empty()) {
             {
                 std::lock_guard<std::mutex> lock(start->mutex);
-                if (start->abandoned)
-                    break;
+                start->display = display;
             }
+            switch (askXServer(display, deadline, &held)) {
+            case XAnswer::Answered:
+                break;
+            case XAnswer::NoServer:
+                error = "the display " + display + " could not be opened";
+                break;
+            case XAnswer::Silent:
+                error =
+                    "the display " + display + " did not answer within " + std::to_string(kDisplayWait.count()) + " s";
+                break;
+            }
+        }
+        if (error.empty()) {
+            if (ownsDisplay)
+                setenv("DISPLAY", display.c_str(), 1);
+            // A busy X server can refuse one connection; a second try a moment later usually gets in.
             opened = gtk_init_check(nullptr, nullptr);
+            for (int retry = 0; !opened && retry < 3; ++retry) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                {
+                    std::lock_guard<std::mutex> lock(start->mutex);
+                    if (start->abandoned)
+                        break;
+                }
+                opened = gtk_init_check(nullptr, nullptr);
+            }
+            close(held);
+            if (!opened)
+                error = "the display " + display + " could not be opened";
         }
         bool abandoned;
         {
             std::lock_guard<std::mutex> lock(start->mutex);
-            start->done = true;
-            start->error = opened ? "" : "the display could not be opened";
             abandoned = start->abandoned;
+            // A private server with no toolkit on it goes at once; one whose toolkit's opening was given
+            // up on stays until the process ends, whose connection closing ends it.
+            if (ownsDisplay && !error.empty() && !(opened && abandoned))
+                endPrivateXvfb();
+            start->done = true;
+            start->error = error;
             start->cv.notify_all();
         }
         if (opened && !abandoned)
@@ -900,25 +1086,24 @@ bool WebKitEngine::start(std::string& error) {
         s_parkCv.wait(lock, [] { return false; });
     }).detach();
     {
+        // Every step of the thread's start keeps to the deadline but the toolkit's own opening of a
+        // display that has answered, so a moment more covers the thread's report.
         std::unique_lock<std::mutex> lock(start->mutex);
-        if (!start->cv.wait_until(lock, deadline, [&] { return start->done; })) {
+        if (!start->cv.wait_until(lock, deadline + std::chrono::seconds(2), [&] { return start->done; })) {
             // The thread stays where it is, detached: it touches nothing but its shared state and the
             // park, which are never destroyed, so exit neither waits for it nor pulls anything from
             // under it. Should the server answer after all, it parks without running the toolkit.
             start->abandoned = true;
-            error =
-                "the display " + m_display + " did not answer within " + std::to_string(kDisplayWait.count()) + " s";
-        } else {
-            error = start->error;
+            error = "the display " + start->display + " did not answer within " + std::to_string(kDisplayWait.count()) +
+                    " s";
+            return false;
         }
+        error = start->error;
+        m_display = start->display;
     }
-    if (!error.empty()) {
-        // Not under a start left running on it, whose toolkit would end the process when its display
-        // went; that server ends by itself (-terminate) when the process's connection closes.
-        if (m_ownsDisplay && !start->abandoned)
-            endPrivateXvfb();
+    if (!error.empty())
         return false;
-    }
+    m_ownsDisplay = ownsDisplay;
     // The loop quits once its current step is done, which on a loaded machine (or under a sanitizer)
     // can take seconds, say a page's first GL context; exit must not tear down the libraries under that
     // step. The bound is only for an engine that hangs. The private display goes last, once nothing

@@ -11,9 +11,8 @@
 #include <vector>
 
 #include "Platform/Core/FileUtils.h"
+#include "support/SelfProgram.h"
 #include "support/TestEnv.h"
-
-extern char** environ;
 
 namespace {
 
@@ -21,15 +20,16 @@ namespace testEnvTmpdirFs = std::filesystem;
 
 TEST(TestEnvTest, ATestProcessLeavesTmpdirAsItFoundIt) {
     const std::string tmpdir = corvo::test::makeTempDir("tmpdir-check");
-    std::vector<std::string> env{"TMPDIR=" + tmpdir};
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("TMPDIR=", 0) != 0)
-            env.emplace_back(*e);
+    std::vector<std::string> env;
+    for (auto& e : corvo::test::selfEnvironment())
+        if (e.rfind("TMPDIR=", 0) != 0)
+            env.push_back(e);
+    env.push_back("TMPDIR=" + tmpdir);
     std::vector<char*> envp;
     for (auto& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string self = testEnvTmpdirFs::read_symlink("/proc/self/exe").string();
+    std::string self = corvo::test::selfProgram();
     std::string filter =
         "--gtest_filter=ParlinoViewControllerCatTest.CatEntersAfterTheAnswerAndTalksWithHisConvertedVoice";
     std::string quiet = "--gtest_brief=1";
