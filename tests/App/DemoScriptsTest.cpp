@@ -233,6 +233,25 @@ TEST_F(DemoScriptsTest, TheStylesDemoRunsEachPartInAFolderOfItsOwn) {
         << text;
 }
 
+// The ads demo runs in a sandbox of its own, whatever app folder the caller's CORVO_HOME names.
+TEST_F(DemoScriptsTest, TheAdsDemoLeavesTheCallersAppFolderAlone) {
+    const std::string build = home() + "/build";
+    demoScriptsFs::create_directories(build + "/app");
+    std::ofstream(build + "/app/corvo") << "#!/bin/sh\nexit 0\n";
+    demoScriptsFs::permissions(build + "/app/corvo", demoScriptsFs::perms::owner_all);
+    const std::string users = home() + "/users-app-folder", tmp = home() + "/tmp";
+    demoScriptsFs::create_directories(users + "/Library/Preferences");
+    demoScriptsFs::create_directories(tmp);
+    const std::string preferences = users + "/Library/Preferences/com.y4vontal.corvo.plist";
+    std::ofstream(preferences) << "the user's own";
+    const DemoScriptRun run = demoScriptsRun(
+        "ads/run", {}, {"CORVO_BUILD_DIR=" + build, "TMPDIR=" + tmp, "CORVO_HOME=" + users}, home() + "/said.txt");
+    EXPECT_EQ(run.status, 0) << run.said;
+    EXPECT_EQ(pf::readFileText(preferences).value_or(""), "the user's own");
+    EXPECT_FALSE(demoScriptsFs::exists(users + "/Library/AdNetworks.json"));
+    EXPECT_NE(run.said.find("sandbox: " + tmp + "/corvo-ads."), std::string::npos) << run.said;
+}
+
 INSTANTIATE_TEST_SUITE_P(Demos, DemoScriptsTest,
                          ::testing::Values(DemoScriptCase{"NewsDemo", "news-demo", true, nullptr},
                                            DemoScriptCase{"GalleryDemo", "gallery-demo", true, nullptr},
