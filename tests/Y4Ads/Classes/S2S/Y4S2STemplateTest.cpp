@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -224,8 +225,8 @@ TEST_F(Y4S2STemplateTest, AVersionThatIsNoNameFindsNoTemplateAndTouchesNothingOu
     const std::string photoBytes("\xff\xd8\xff\xe0\x00\x10JFIF", 10);
     ASSERT_TRUE(pf::writeFileAtomically(photo, photoBytes));
 
-    for (const std::string version : {std::string("x/../../outside/written"), std::string("x/../../photo.jpg\0", 18),
-                                      std::string("2\0", 2), std::string(".."), std::string("x/../2")}) {
+    for (const std::string& version : {std::string("x/../../outside/written"), std::string("x/../../photo.jpg\0", 18),
+                                       std::string("2\0", 2), std::string(".."), std::string("x/../2")}) {
         auto r = std::make_shared<TemplateRecorder>();
         auto t = Y4S2STemplate::initWithTypeProviderVersionParamsDelegate("banner", "acme", version, "{}", r);
         EXPECT_EQ(t->getTemplatePath(), "");
@@ -253,6 +254,8 @@ TEST_F(Y4S2STemplateTest, AKeptTemplateThatDoesNotDecodeGoesOnlyWhenItIsAFileOfI
     ASSERT_EQ(::symlink(photo.c_str(), linked->getTemplatePath().c_str()), 0);
     EXPECT_FALSE(linked->getCachedTemplate());
     EXPECT_TRUE(pf::fileExists(photo));
+    struct stat st {};
+    EXPECT_EQ(::lstat(linked->getTemplatePath().c_str(), &st), 0) << "a link is not the app's file to remove";
     auto folder = make("acme:3:{}");
     ASSERT_TRUE(pf::createDirectories(folder->getTemplatePath() + "/inner"));
     EXPECT_FALSE(folder->getCachedTemplate());
