@@ -12,6 +12,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Net/ServiceUrl.h"
 #include "support/TestEnv.h"
 
 class FileUtilsTest : public corvo::test::TestEnv {};
@@ -294,6 +295,14 @@ TEST_P(FileUtilsJoinTest, ANameFromOutsideStaysInsideItsFolderOrIsRefused) {
         const std::string normal = std::filesystem::path(*path).lexically_normal().string();
         EXPECT_EQ(normal.rfind(folder + "/", 0), 0u) << normal;
         EXPECT_EQ(path->find('\0'), std::string::npos);
+    }
+    // The same name in a URL's path: one segment, encoded, or refused where no encoding keeps it one.
+    const auto segment = pf::urlPathSegment(c.name);
+    const bool unencodable =
+        c.name.empty() || c.name == "." || c.name == ".." || c.name.find('\0') != std::string::npos;
+    EXPECT_EQ(segment.has_value(), !unencodable);
+    if (segment) {
+        EXPECT_EQ(segment->find_first_of("/?#"), std::string::npos) << *segment;
     }
     // A write through the join lands inside the folder, as the name says.
     if (one) {
