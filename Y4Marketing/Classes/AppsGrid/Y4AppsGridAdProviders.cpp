@@ -2,7 +2,6 @@
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -77,8 +76,10 @@ Y4AppsGrid::JsonPtr appsGridAdProvidersAccepted(Y4AppsGrid::JsonPtr list) {
 bool Y4AppsGrid::isTemplateNamePart(std::string_view part) {
     if (part.empty() || part.size() > kMaxTemplateNamePartBytes || part.find("..") != std::string_view::npos)
         return false;
-    for (unsigned char c : part)
-        if (!std::isalnum(c) && c != '_' && c != '-' && c != '.')
+    // ASCII alone, whatever the process's locale takes for a letter.
+    for (char c : part)
+        if (!(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9') && c != '_' && c != '-' &&
+            c != '.')
             return false;
     return true;
 }
