@@ -189,7 +189,7 @@ void Y4AboutSettingsViewController::viewDidLoad() {
     // The page: the running content's own, else the plain one.
     auto host = Y4ShellHost::installed();
     const std::string appId = host ? host->currentAppID() : std::string();
-    std::string page = pf::joinPath(pf::Sandbox::bundlePath(), "about" + appId + ".html");
+    std::string page = pf::joinName(pf::Sandbox::bundlePath(), "about" + appId + ".html").value_or("");
     if (!pf::fileExists(page))
         page = pf::joinPath(pf::Sandbox::bundlePath(), "about.html");
     if (auto html = pf::readFileText(page))

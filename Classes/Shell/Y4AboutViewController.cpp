@@ -71,7 +71,7 @@ std::shared_ptr<Y4Label> rowLabel(const pf::Rect& frame, const std::string& text
 }
 
 std::string bundleHtml(const std::string& base, const std::string& appId) {
-    const std::string own = pf::joinPath(pf::Sandbox::bundlePath(), base + appId + ".html");
+    const std::string own = pf::joinName(pf::Sandbox::bundlePath(), base + appId + ".html").value_or("");
     return !appId.empty() && pf::fileExists(own) ? own : pf::joinPath(pf::Sandbox::bundlePath(), base + ".html");
 }
 

@@ -451,6 +451,63 @@ std::string joinPath(const std::string& a, const std::string& b) {
     return b.front() == '/' ? a + b : a + "/" + b;
 }
 
+bool isPlainName(std::string_view name) {
+    return !name.empty() && name.size() <= kMaxNameBytes && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+bool isRelativeName(std::string_view relative) {
+    if (relative.empty() || relative.size() > kMaxRelativeNameBytes || relative.front() == '/' ||
+        relative.find('\0') != std::string_view::npos)
+        return false;
+    bool any = false;
+    std::size_t start = 0;
+    while (start < relative.size()) {
+        std::size_t end = relative.find('/', start);
+        if (end == std::string_view::npos)
+            end = relative.size();
+        const std::string_view part = relative.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (!isPlainName(part))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+std::optional<std::string> joinName(const std::string& folder, std::string_view name) {
+    if (!isPlainName(name))
+        return std::nullopt;
+    return joinPath(folder, std::string(name));
+}
+
+std::optional<std::string> joinRelativeName(const std::string& folder, std::string_view relative) {
+    if (!isRelativeName(relative))
+        return std::nullopt;
+    std::string path = folder;
+    std::size_t start = 0;
+    while (start < relative.size()) {
+        std::size_t end = relative.find('/', start);
+        if (end == std::string_view::npos)
+            end = relative.size();
+        const std::string_view part = relative.substr(start, end - start);
+        start = end + 1;
+        if (!part.empty() && part != ".")
+            path = joinPath(path, std::string(part));
+    }
+    return path;
+}
+
+bool removeFileIn(const std::string& folder, std::string_view name) {
+    const auto path = joinName(folder, name);
+    struct stat st {};
+    if (!path || ::lstat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return ::unlink(path->c_str()) == 0;
+}
+
 std::string lastPathComponent(const std::string& path) {
     std::string p = path;
     while (p.size() > 1 && p.back() == '/')

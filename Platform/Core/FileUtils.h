@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -91,7 +92,28 @@ bool removeAll(const std::string& path);
 // retired first and put back when the swap fails, so a reader sees the old tree or the new one,
 // never half of either. False when the swap failed; staging is then left for the caller.
 bool swapInFolder(const std::string& staging, const std::string& folder, const std::string& retired);
+// joinPath puts together paths the program itself names. Text from outside (a server's answer, a
+// downloaded archive, a file's content) becomes part of a path only through joinName or
+// joinRelativeName, which check that it names something inside folder and answer nothing otherwise.
 std::string joinPath(const std::string& a, const std::string& b);
+// The longest name from outside for one folder entry: below the file systems' NAME_MAX (255) by room
+// for the temporary suffix a whole-file write adds; and the longest relative path made of such names.
+constexpr std::size_t kMaxNameBytes = 200;
+constexpr std::size_t kMaxRelativeNameBytes = 1024;
+// Whether name is one entry of a folder: not empty, not "." or "..", no "/" and no NUL, at most
+// kMaxNameBytes. Any other byte is part of the name ("-x" is a name, not an option).
+bool isPlainName(std::string_view name);
+// Whether relative names something below a folder: not empty, not absolute, no NUL, at most
+// kMaxRelativeNameBytes, and each of its parts between "/" a plain name; empty and "." parts add
+// nothing ("a//b/./c", "dir/" are taken).
+bool isRelativeName(std::string_view relative);
+// folder/name for a plain name; nothing otherwise (and the refusal is the caller's to report).
+std::optional<std::string> joinName(const std::string& folder, std::string_view name);
+// folder/relative for a relative name (its empty and "." parts dropped); nothing otherwise.
+std::optional<std::string> joinRelativeName(const std::string& folder, std::string_view relative);
+// Removes folder/name when name is a plain name and it is a regular file there (not a link, not a
+// folder): for a kept file found damaged, whose name came from outside. False when nothing went.
+bool removeFileIn(const std::string& folder, std::string_view name);
 std::string lastPathComponent(const std::string& path);
 std::string deletingLastPathComponent(const std::string& path);
 std::string pathExtension(const std::string& path);

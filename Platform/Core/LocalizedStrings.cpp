@@ -173,9 +173,12 @@ std::optional<std::string> LocalizedStrings::lookup(const std::string& folder, c
     tried.push_back("en");
     std::lock_guard lock(g_stringsMutex);
     for (const auto& lang : tried) {
-        if (lang.empty() || lang.find('/') != std::string::npos || lang.find("..") != std::string::npos)
+        // A language comes from the environment and a table name from the caller: each is one name.
+        const auto lproj = lang.find("..") == std::string::npos ? joinName(folder, lang + ".lproj") : std::nullopt;
+        const auto file = lproj ? joinName(*lproj, table + ".strings") : std::nullopt;
+        if (!file)
             continue;
-        const auto& t = tableAt(joinPath(folder, lang + ".lproj/" + table + ".strings"));
+        const auto& t = tableAt(*file);
         if (!t)
             continue;
         if (auto it = t->find(key); it != t->end())

@@ -150,10 +150,11 @@ std::string Sandbox::buildBundlePath() {
 std::string Sandbox::pathForResource(const std::string& name, const std::string& ext, const std::string& subdirectory) {
     if (name.empty() || name.find("..") != std::string::npos)
         return {};
-    std::string file = ext.empty() ? name : name + "." + ext;
-    std::string dir = subdirectory.empty() ? bundlePath() : joinPath(bundlePath(), subdirectory);
-    std::string path = joinPath(dir, file);
-    return fileExists(path) ? path : std::string();
+    const std::string file = ext.empty() ? name : name + "." + ext;
+    const auto dir =
+        subdirectory.empty() ? std::optional<std::string>(bundlePath()) : joinRelativeName(bundlePath(), subdirectory);
+    const auto path = dir ? joinRelativeName(*dir, file) : std::nullopt;
+    return path && fileExists(*path) ? *path : std::string();
 }
 
 std::string Sandbox::bundleIdentifier() {

@@ -64,4 +64,10 @@ std::string percentEncode(const std::string& s) {
     return out;
 }
 
+std::optional<std::string> urlPathSegment(std::string_view name) {
+    if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    return percentEncode(std::string(name));
+}
+
 } // namespace pf

@@ -3,7 +3,9 @@
 // environment variable that replaces it (so runs and tests can point a service at a local peer).
 // A replacement must be an absolute http or https URL; anything else is named in a warning once and
 // the default is used. The answer never ends in "/". Any thread.
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace pf {
 
@@ -16,5 +18,9 @@ std::string tlsTrustFile();
 
 // Percent-encodes everything but RFC 3986's unreserved characters (form values, OAuth parameters).
 std::string percentEncode(const std::string& s);
+// One segment of a URL's path made of a name from outside: percent-encoded, so "/", "?", "#" and "%"
+// cannot change the path; none for an empty name, "." or ".." (which a client or server takes as a
+// step up or none), or a name with NUL.
+std::optional<std::string> urlPathSegment(std::string_view name);
 
 } // namespace pf

@@ -29,7 +29,7 @@ constexpr const char* kAccessible = "pdmn";
 constexpr const char* kData = "v_Data";
 
 bool isValidGroup(const std::string& group) {
-    if (group.empty() || group.size() > 255 || group == "." || group == "..")
+    if (!isPlainName(group))
         return false;
     for (unsigned char c : group)
         if (c < 0x21 || c == '/' || c == 0x7f)
@@ -117,7 +117,8 @@ std::string Keychain::itemPath(const std::string& accessGroup, const std::string
     std::string key = service;
     key.push_back('\0');
     key += account;
-    return joinPath(joinPath(rootPath(), accessGroup), crypto::hexString(crypto::sha1(key)) + ".item");
+    const auto folder = joinName(rootPath(), accessGroup);
+    return folder ? joinPath(*folder, crypto::hexString(crypto::sha1(key)) + ".item") : std::string();
 }
 
 KeychainStatus Keychain::find(const std::string& accessGroup, const std::string& service, const std::string& account,

@@ -183,6 +183,11 @@ int main(int argc, char** argv) {
     if (const auto colon = params.find(':');
         colon == 0 || colon == std::string::npos || colon + 1 == params.size() || params[colon + 1] == ':')
         return corvo::tools::refuseCommandLine("s2s_show", "'" + params + "' is not PROVIDER:VERSION[:PARAMS]");
+    if (const auto named = Y4S2SParams::split(params); !Y4AppsGrid::isTemplateNamePart(named.provider.value_or("")) ||
+                                                       !Y4AppsGrid::isTemplateNamePart(named.version.value_or("")))
+        return corvo::tools::refuseCommandLine("s2s_show", "'" + params +
+                                                               "': PROVIDER and VERSION are letters, digits, '_', '-' "
+                                                               "and '.' (no '..'), at most 64 each");
     if (kind != "banner" && kind != "interstitial" && kind != "video" && kind != "clip")
         return corvo::tools::refuseCommandLine("s2s_show", "unknown --kind '" + kind + "'");
     // The template is read before the sandbox is made, so a wrong name leaves nothing behind.

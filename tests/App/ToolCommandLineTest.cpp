@@ -158,6 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                             "s2s_show: 'demo' is not PROVIDER:VERSION[:PARAMS]"},
         ToolOptionValueCase{"S2sAdWithEmptyVersion", CORVO_TOOL_S2S_SHOW, "demo::x",
                             "s2s_show: 'demo::x' is not PROVIDER:VERSION[:PARAMS]"},
+        ToolOptionValueCase{"S2sAdVersionThatIsNoName", CORVO_TOOL_S2S_SHOW, "demo:../x",
+                            "s2s_show: 'demo:../x': PROVIDER and VERSION are letters, digits"},
         ToolOptionValueCase{"S2sTemplateMissing", CORVO_TOOL_S2S_SHOW, "--template nosuch.html demo:1",
                             "cannot read nosuch.html: No such file or directory"},
         // A folder for pictures that cannot be made is refused before the tool starts anything.

@@ -103,11 +103,11 @@ std::vector<std::string> SoundAnimation::getImagesFromFolderAndImageType(const s
 
 std::string SoundAnimation::getPathForUncompressedSound(const SoundName& name) {
     const std::string folder = Y4StorageUtil::storegePath(getFolderNameForUncompressedSound());
-    return name ? pf::joinPath(folder, *name + ".wav") : folder;
+    return name ? pf::joinName(folder, *name + ".wav").value_or("") : folder;
 }
 
 std::string SoundAnimation::getSoundPathInDocuments(const std::string& name) {
-    return pf::joinPath(pf::Sandbox::documentsPath(), name + ".wav");
+    return pf::joinName(pf::Sandbox::documentsPath(), name + ".wav").value_or("");
 }
 
 SoundList SoundAnimation::getSoundPathsFromNamesForAppID(const SoundList& names, const std::string&) {

@@ -51,8 +51,8 @@ std::optional<RectCoord> SubAnimFrameCoords::getCoordsForSubAnimKeyWithFrameInde
     auto it = m_coordsCache.find(key);
     if (it == m_coordsCache.end()) {
         const std::string path =
-            pf::joinPath(pf::joinPath(m_addonsDir, key), m_isIPad ? "coordsIpad.csv" : "coords.csv");
-        const auto text = pf::readFileText(path, kMaxCoordsFileBytes);
+            pf::joinRelativeName(m_addonsDir, key + "/" + (m_isIPad ? "coordsIpad.csv" : "coords.csv")).value_or("");
+        const auto text = path.empty() ? std::nullopt : pf::readFileText(path, kMaxCoordsFileBytes);
         std::optional<CoordsList> list = text ? parseCoordsText(*text) : std::nullopt;
         if (!list) {
             pf::Log::warningOnce("coords:" + path, "coordinates file missing, too short or not ASCII: " + path);
@@ -83,7 +83,7 @@ std::optional<RectCoord> SubAnimFrameCoords::getCoordsForAnimWithSubAnimWithFram
 std::string SubAnimFrameCoords::getSubAnimImagePathAndSubAnimAndImageName(const std::string& anim,
                                                                           const std::string& subAnim,
                                                                           const std::string& imageName) const {
-    return m_addonsDir + "/" + anim + "/" + subAnim + "/" + imageName + ".png";
+    return pf::joinRelativeName(m_addonsDir, anim + "/" + subAnim + "/" + imageName + ".png").value_or("");
 }
 
 void SubAnimFrameCoords::setCoordsForAnimationKey(CoordsList coords, const std::string& key) {

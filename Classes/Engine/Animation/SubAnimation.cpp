@@ -34,10 +34,12 @@ std::string SubAnimation::addonStoregePath(const std::string& name) {
 
 SubAnimation::SubAnimation(const std::string& folderKey) {
     namespace fs = std::filesystem;
-    const std::string dir = pf::joinPath(addonStoregePath("Addons"), folderKey);
+    // The key ("animation/sub-animation") comes from the animation's data: a folder below the add-ons'.
+    const std::string dir = pf::joinRelativeName(addonStoregePath("Addons"), folderKey).value_or("");
     std::vector<std::string> names;
     std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    for (fs::directory_iterator it = dir.empty() ? fs::directory_iterator() : fs::directory_iterator(dir, ec), end;
+         !ec && it != end; it.increment(ec))
         names.push_back(it->path().filename().string());
     // Listing order is the sorted order, so the choice of the coordinates file is stable.
     std::sort(names.begin(), names.end());

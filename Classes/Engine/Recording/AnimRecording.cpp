@@ -75,17 +75,17 @@ int AnimRecording::recordingCountdownStartSeconds() {
 
 std::string AnimRecording::documentsPathAR(const std::optional<std::string>& name) {
     const std::string folder = Y4Utils::cachesPath("y4arc");
-    return name ? pf::joinPath(folder, *name) : folder;
+    return name ? pf::joinName(folder, *name).value_or("") : folder;
 }
 
 std::string AnimRecording::layersPathAR(const std::optional<std::string>& name) {
     const std::string folder = Y4Utils::cachesPath("y4arl");
-    return name ? pf::joinPath(folder, *name) : folder;
+    return name ? pf::joinName(folder, *name).value_or("") : folder;
 }
 
 std::string AnimRecording::documentsPathAR_old(const std::optional<std::string>& name) {
     const std::string folder = pf::joinPath(pf::Sandbox::documentsPath(), "AR");
-    return name ? pf::joinPath(folder, *name) : folder;
+    return name ? pf::joinName(folder, *name).value_or("") : folder;
 }
 
 std::string AnimRecording::getAnimFolderWithFileName(const std::optional<std::string>& path) {

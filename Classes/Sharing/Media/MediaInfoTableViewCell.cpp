@@ -341,7 +341,7 @@ std::string MediaInfoTableViewCell::getKeyFromUrl(const std::string& url) {
 }
 
 std::string MediaInfoTableViewCell::getIconStringPath(const std::string& key) {
-    return pf::joinPath(iconStorePath(), pf::lastPathComponent(key));
+    return pf::joinName(iconStorePath(), key).value_or("");
 }
 
 std::string MediaInfoTableViewCell::getIconPath(const Y4AsyncHttpRequest& request) {

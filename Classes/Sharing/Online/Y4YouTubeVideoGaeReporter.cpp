@@ -4,6 +4,7 @@
 
 #include "Classes/Sharing/Online/Y4SharingConfig.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Net/ServiceUrl.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridPush.h"
 #include "Y4Marketing/Classes/Config/Y4ClientConfig.h"
@@ -32,7 +33,7 @@ void Y4YouTubeVideoGaeReporter::reportSuccessfulUploadToGaeWithResponseBody(cons
     params["sig"] = sig;
     const std::string base = "http://" + Y4ClientConfig::primaryBackendHost() +
                              "/rest/brindleKin/v1/video/register-upload/YouTube/" + device + "/" +
-                             Y4AppsGridItem::getAppURLScheme() + "/";
+                             pf::urlPathSegment(Y4AppsGridItem::getAppURLScheme()).value_or("") + "/";
     auto request =
         Y4AsyncHttpRequest::initWithURLHttpMethod(Y4URLUtils::urlStringWithParametersWithParams(base, params), "POST");
     request->setIsContentTypeJSON(false);

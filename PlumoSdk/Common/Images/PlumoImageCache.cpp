@@ -82,8 +82,10 @@ void PlumoImageCache::evict() {
         const auto it = m_entries.find(key);
         m_totalBytes -= it->second.bytes;
         m_entries.erase(it);
+        // Keys are read back from the folder's listing too: removed only as names of that folder.
         std::error_code ec;
-        std::filesystem::remove(pf::joinPath(m_cachePath, key), ec);
+        if (const auto path = pf::joinName(m_cachePath, key))
+            std::filesystem::remove(*path, ec);
     }
 }
 

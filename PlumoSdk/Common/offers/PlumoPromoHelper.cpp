@@ -1,6 +1,7 @@
 #include "PlumoSdk/Common/offers/PlumoPromoHelper.h"
 
 #include "Platform/Core/Random.h"
+#include "Platform/Net/ServiceUrl.h"
 #include "PlumoSdk/Common/offers/PlumoAppOffer.h"
 #include "PlumoSdk/Common/offers/PlumoConnections.h"
 
@@ -85,11 +86,11 @@ nlohmann::json clickRecord(float exchangeRate, const std::string& claimKey) {
 } // namespace
 
 std::string PlumoPromoHelper::getIconUrl(const std::string& appId) {
-    return PlumoBackendUrls::get(PlumoBackendUrls::ContentDelivery) + "/gw/" + appId + "_icon.png";
+    return PlumoBackendUrls::get(PlumoBackendUrls::ContentDelivery) + "/gw/" + pf::percentEncode(appId) + "_icon.png";
 }
 
 std::string PlumoPromoHelper::getVcIconUrl(const std::string& appId) {
-    return PlumoBackendUrls::get(PlumoBackendUrls::ContentDelivery) + "/gw/" + appId + "_vc.png";
+    return PlumoBackendUrls::get(PlumoBackendUrls::ContentDelivery) + "/gw/" + pf::percentEncode(appId) + "_vc.png";
 }
 
 void PlumoPromoHelper::initConnections() {

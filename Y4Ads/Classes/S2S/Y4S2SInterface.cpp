@@ -715,8 +715,7 @@ std::optional<std::string> Y4S2SInterface::getPref(const std::string& key) {
 bool Y4S2SInterface::isPageReadableJSONFile(const std::string& fileName) {
     // A plain name of the documents folder only: no way out of it, nor into its sub-folders, nor a
     // hidden file; and never the app's own configuration, which the ad page has no business reading.
-    if (fileName.empty() || fileName.find('/') != std::string::npos || fileName.find("..") != std::string::npos ||
-        fileName.find('\0') != std::string::npos || fileName[0] == '.')
+    if (!pf::isPlainName(fileName) || fileName.find("..") != std::string::npos || fileName[0] == '.')
         return false;
     if (fileName.size() <= 5 || fileName.compare(fileName.size() - 5, 5, ".json") != 0)
         return false;
@@ -726,8 +725,8 @@ bool Y4S2SInterface::isPageReadableJSONFile(const std::string& fileName) {
 std::optional<std::string> Y4S2SInterface::getJSONData(const std::string& fileName) {
     if (!isPageReadableJSONFile(fileName))
         return std::nullopt;
-    const std::string path = pf::joinPath(pf::Sandbox::documentsPath(), fileName);
-    auto text = pf::readFileText(path, kMaxJSONDataBytes);
+    const auto path = pf::joinName(pf::Sandbox::documentsPath(), fileName);
+    auto text = path ? pf::readFileText(*path, kMaxJSONDataBytes) : std::nullopt;
     if (!text || !pf::isValidUtf8(*text))
         return std::nullopt;
     return text;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/TextCoding.h"
 #include "Platform/Net/ServiceUrl.h"
@@ -110,9 +111,17 @@ void Y4S2STemplate::updateTemplateLocations() {
     m_templateLocations.push_back(defaultTemplateLocation());
 }
 
+bool Y4S2STemplate::hasTemplateName() const {
+    return m_provider && m_version && Y4AppsGrid::isTemplateNamePart(*m_provider) &&
+           Y4AppsGrid::isTemplateNamePart(*m_version);
+}
+
 std::string Y4S2STemplate::getTemplateURLForTypeBaseURL(const std::string& type, const std::string& base) const {
-    return base + "setup." + type + "-" + m_provider.value_or("(null)") + "." + m_version.value_or("(null)") +
-           ".html.gz";
+    // Provider and version are one URL path segment's letters, digits, "_", "-" and "." (no ".."), so
+    // they can neither leave the base's folder nor end its path.
+    if (!hasTemplateName())
+        return "";
+    return base + "setup." + type + "-" + *m_provider + "." + *m_version + ".html.gz";
 }
 
 std::string Y4S2STemplate::formatTemplateFileName() const {
@@ -120,7 +129,9 @@ std::string Y4S2STemplate::formatTemplateFileName() const {
 }
 
 std::string Y4S2STemplate::getTemplatePath() const {
-    return pf::joinPath(pf::Sandbox::documentsPath(), formatTemplateFileName());
+    if (!hasTemplateName())
+        return "";
+    return pf::joinName(pf::Sandbox::documentsPath(), formatTemplateFileName()).value_or("");
 }
 
 bool Y4S2STemplate::templateFileExists(const std::string& path) {
@@ -158,13 +169,14 @@ std::optional<std::string> Y4S2STemplate::decodeTemplateData(const std::vector<s
 
 std::optional<std::string> Y4S2STemplate::getCachedTemplate() const {
     const std::string path = getTemplatePath();
-    if (!templateFileExists(path))
+    if (path.empty() || !templateFileExists(path))
         return std::nullopt;
     auto bytes = pf::readFileBytes(path, kMaxTemplateBytes);
     auto page = bytes ? decodeTemplateData(*bytes) : std::nullopt;
     // A kept file that does not give a page never will: it goes, and the template is fetched again.
+    // Only a regular file of the documents folder goes, never what a link or a folder stands for.
     if (!page)
-        pf::removeAll(path);
+        pf::removeFileIn(pf::Sandbox::documentsPath(), formatTemplateFileName());
     return page;
 }
 
@@ -179,6 +191,12 @@ void Y4S2STemplate::requestTemplate() {
 }
 
 void Y4S2STemplate::getTemplateFromNextLocation() {
+    // A provider or version that is not a name finds no template, kept or downloaded.
+    if (!hasTemplateName()) {
+        pf::Log::warningOnce("s2s-template-name", "A server-to-server template without a valid provider and "
+                                                  "version was asked for: none is fetched");
+        m_templateLocations.clear();
+    }
     if (m_templateLocations.empty()) {
         if (auto d = m_delegate.lock())
             d->noTemplatesFound();
@@ -219,8 +237,8 @@ void Y4S2STemplate::getTemplateCompleted(Y4AsyncHttpRequest& request) {
     // proxy or host, and one that does not unpack, or unpacks past the bound, would stand in for the
     // template for good.
     auto page = decodeTemplateData(data);
-    if (page && hasGzipMagic(data))
-        pf::writeFileAtomically(getTemplatePath(), data);
+    if (const std::string path = getTemplatePath(); page && hasGzipMagic(data) && !path.empty())
+        pf::writeFileAtomically(path, data);
     deliver(page);
 }
 

@@ -45,7 +45,11 @@ public:
     void cancelLoading();
     void updateTemplateLocations();
 
+    // Whether provider and version are template name parts (Y4AppsGrid::isTemplateNamePart): only then
+    // is there a URL and a kept file, both empty otherwise, and a request finds no template.
+    bool hasTemplateName() const;
     std::string getTemplateURLForTypeBaseURL(const std::string& type, const std::string& base) const;
+    // The kept file in the documents folder, made through the checked join.
     std::string getTemplatePath() const;
     std::string formatTemplateFileName() const;
     static bool templateFileExists(const std::string& path);

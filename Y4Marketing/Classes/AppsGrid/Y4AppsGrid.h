@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -178,6 +179,14 @@ public:
     void updateGridAdProviders();
     void updateGridAdProvidersCallback(Y4AsyncHttpRequest& request);
     void postAdProvidersHaveBeenUpdated();
+    // A server-to-server name ("s2s:<provider>:<version>:<params>", the prefix in any case) names a
+    // template's file and URL by its provider and version, so each must be a template name part: 1 to
+    // kMaxTemplateNamePartBytes letters, digits, "_", "-" and ".", without "..". A name that is not
+    // accepted is dropped from a provider list where the list is read (from the grid, the provider-list
+    // answer or the stored lists), logged once. Any other entry is accepted here.
+    static constexpr std::size_t kMaxTemplateNamePartBytes = 64;
+    static bool isTemplateNamePart(std::string_view part);
+    static bool isServerToServerNameAccepted(const std::string& name);
 
     // --- Apps, groups, pages and the grid button
     static std::string imageCacheFilePath();
@@ -313,13 +322,14 @@ public:
     int adRichMediaTimespan() const { return m_adRichMediaTimespan; }
     void setAdRichMediaTimespan(int v) { m_adRichMediaTimespan = v; }
     JsonPtr adProvidersList() const { return m_adProvidersList.get(); }
-    void setAdProvidersList(JsonPtr v) { m_adProvidersList.set(std::move(v)); }
+    // The four provider lists keep only well-formed server-to-server names (isServerToServerNameAccepted).
+    void setAdProvidersList(JsonPtr v);
     JsonPtr adRewardsProvidersList() const { return m_adRewardsProvidersList.get(); }
-    void setAdRewardsProvidersList(JsonPtr v) { m_adRewardsProvidersList.set(std::move(v)); }
+    void setAdRewardsProvidersList(JsonPtr v);
     JsonPtr fullScreenAdProvidersList() const { return m_fullScreenAdProvidersList.get(); }
-    void setFullScreenAdProvidersList(JsonPtr v) { m_fullScreenAdProvidersList.set(std::move(v)); }
+    void setFullScreenAdProvidersList(JsonPtr v);
     JsonPtr vastAdProvidersList() const { return m_vastAdProvidersList.get(); }
-    void setVastAdProvidersList(JsonPtr v) { m_vastAdProvidersList.set(std::move(v)); }
+    void setVastAdProvidersList(JsonPtr v);
     JsonPtr userDataFromGrid() const { return m_userDataFromGrid.get(); }
     void setUserDataFromGrid(JsonPtr v) { m_userDataFromGrid.set(std::move(v)); }
     OptString my_WAN_IP() const { return m_myWanIp.get(); }

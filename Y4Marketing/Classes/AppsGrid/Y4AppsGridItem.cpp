@@ -219,8 +219,8 @@ std::optional<std::string> Y4AppsGridItem::cachedIconImageExists() const {
     const auto name = Y4AppsGrid::imageCacheFileNameForUrl(*m_iconURL);
     if (!name)
         return std::nullopt;
-    const std::string path = pf::joinPath(Y4AppsGrid::imageCacheFilePath(), *name);
-    return pf::fileExists(path) ? std::optional<std::string>(path) : std::nullopt;
+    const auto path = pf::joinName(Y4AppsGrid::imageCacheFilePath(), *name);
+    return path && pf::fileExists(*path) ? path : std::nullopt;
 }
 
 void Y4AppsGridItem::preloadIconImageFromDisk() {
@@ -286,7 +286,8 @@ void Y4AppsGridItem::loadIconImageForIconUrl(bool async) {
 void Y4AppsGridItem::loadIconForIconUrlCallback(Y4AsyncHttpRequest& request) {
     if (request.isHTTPSuccess() && request.receivedData()) {
         if (const auto name = Y4AppsGrid::imageCacheFileNameForUrl(request.urlStr()))
-            pf::writeFileAtomically(pf::joinPath(Y4AppsGrid::imageCacheFilePath(), *name), *request.receivedData());
+            if (const auto path = pf::joinName(Y4AppsGrid::imageCacheFilePath(), *name))
+                pf::writeFileAtomically(*path, *request.receivedData());
     }
     preloadIconImageFromDisk();
 }

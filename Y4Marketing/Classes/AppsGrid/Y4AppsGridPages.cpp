@@ -109,7 +109,7 @@ Y4AppsGrid::OptString Y4AppsGrid::imageCacheFileNameForUrl(const std::string& ur
     }
     const std::string name = y4grid::lastPathComponent(s);
     // The name comes from the server: it must stay one plain entry inside the cache folder.
-    if (name.empty() || name == "." || name == ".." || name.size() > 255)
+    if (!pf::isPlainName(name))
         return std::nullopt;
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7f || c == '\\')
@@ -261,7 +261,7 @@ std::shared_ptr<pf::Image> Y4AppsGrid::getGridImageCallbackTargetCallbackSelecto
     if (!name)
         return nullptr;
     const std::string folder = imageCacheFilePath();
-    const std::string path = pf::joinPath(folder, *name);
+    const std::string path = pf::joinName(folder, *name).value_or("");
     if (pf::fileExists(path)) {
         sharedAppsGrid()->setGridImageExistsOnDisk(true);
         return readImageFromDisk ? pf::Image::fromFile(path) : nullptr;
@@ -302,14 +302,15 @@ Y4AppsGrid::OptString Y4AppsGrid::getGridButtonCachedPath() {
     const auto name = url ? imageCacheFileNameForUrl(*url) : std::nullopt;
     if (!name)
         return std::nullopt;
-    return pf::joinPath(imageCacheFilePath(), *name);
+    return pf::joinName(imageCacheFilePath(), *name);
 }
 
 void Y4AppsGrid::iconLoadCallback(Y4AsyncHttpRequest& request) {
     if (!request.isHTTPSuccess() || !request.receivedData())
         return;
     if (const auto name = imageCacheFileNameForUrl(request.urlStr()))
-        pf::writeFileAtomically(pf::joinPath(imageCacheFilePath(), *name), *request.receivedData());
+        if (const auto path = pf::joinName(imageCacheFilePath(), *name))
+            pf::writeFileAtomically(*path, *request.receivedData());
 }
 
 void Y4AppsGrid::gridIconLoadCallback(Y4AsyncHttpRequest& request) {

@@ -58,15 +58,6 @@ std::string developerPrefix() {
 }
 
 // Only a relative path that stays inside its folder names something to migrate.
-bool isContainedSubPath(const std::string& sub) {
-    if (sub.empty() || sub.front() == '/')
-        return false;
-    for (const auto& part : fs::path(sub))
-        if (part == "..")
-            return false;
-    return true;
-}
-
 bool moveItem(const std::string& from, const std::string& to) {
     std::error_code ec;
     fs::rename(from, to, ec);
@@ -84,12 +75,12 @@ bool moveItem(const std::string& from, const std::string& to) {
 }
 
 void migrate(const std::string& fromRoot, const std::string& toRoot, const std::string& sub) {
-    if (!isContainedSubPath(sub)) {
+    const auto fromPath = pf::joinRelativeName(fromRoot, sub), toPath = pf::joinRelativeName(toRoot, sub);
+    if (!fromPath || !toPath) {
         pf::Log::warning("folder migration refused for a path outside the app's folders");
         return;
     }
-    const std::string from = pf::joinPath(fromRoot, sub);
-    const std::string to = pf::joinPath(toRoot, sub);
+    const std::string &from = *fromPath, &to = *toPath;
     if (pf::fileExists(from)) {
         pf::removeAll(to);
         if (!moveItem(from, to))

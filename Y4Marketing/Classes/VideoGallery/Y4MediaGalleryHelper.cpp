@@ -84,7 +84,7 @@ std::string Y4MediaGalleryHelper::getCachedJSON() const {
 }
 
 std::string Y4MediaGalleryHelper::getCachedZIPPathFromUrl(const std::string& url) const {
-    return pf::joinPath(getCachedIndexDir(), pf::lastPathComponent(Y4URLUtils::getUrlWithoutParams(url)));
+    return pf::joinName(getCachedIndexDir(), pf::lastPathComponent(Y4URLUtils::getUrlWithoutParams(url))).value_or("");
 }
 
 std::optional<std::string> Y4MediaGalleryHelper::getVersionFromUrl(const std::optional<std::string>& url) {
@@ -265,10 +265,9 @@ void Y4MediaGalleryHelper::downloadNewContainer() {
 }
 
 std::string Y4MediaGalleryHelper::containerDownloadPath() const {
-    std::string name = pf::lastPathComponent(Y4URLUtils::getUrlWithoutParams(m_zipUrl.value_or("")));
-    if (name.empty() || name == "." || name == "..")
-        name = "gallery.zip";
-    return pf::joinPath(Y4Utils::cachesPath(kDownloadFolder), name);
+    const std::string folder = Y4Utils::cachesPath(kDownloadFolder);
+    return pf::joinName(folder, pf::lastPathComponent(Y4URLUtils::getUrlWithoutParams(m_zipUrl.value_or(""))))
+        .value_or(pf::joinPath(folder, "gallery.zip"));
 }
 
 void Y4MediaGalleryHelper::didRecieveContainer(Y4AsyncHttpRequest& request) {

@@ -12,6 +12,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Net/ServiceUrl.h"
 #include "support/TestEnv.h"
 
 class FileUtilsTest : public corvo::test::TestEnv {};
@@ -261,4 +262,98 @@ TEST_F(FileUtilsTest, DeviceProfiles) {
     setenv("LANGUAGE", "de_DE:zh_TW", 1);
     EXPECT_EQ(pf::Locale::preferredLanguages(), (std::vector<std::string>{"de", "zh-Hant"}));
     unsetenv("LANGUAGE");
+}
+
+// Every kind of name that reaches a path from outside, through the one checked join: a name for one
+// folder entry and a relative name below a folder.
+struct FileUtilsJoinCase {
+    const char* label;
+    std::string name;
+    bool plain;    // joinName takes it
+    bool relative; // joinRelativeName takes it
+};
+
+class FileUtilsJoinTest : public corvo::test::TestEnv, public ::testing::WithParamInterface<FileUtilsJoinCase> {};
+
+TEST_P(FileUtilsJoinTest, ANameFromOutsideStaysInsideItsFolderOrIsRefused) {
+    const auto& c = GetParam();
+    const std::string folder = home() + "/Documents";
+    std::error_code ec;
+    ASSERT_TRUE(pf::regularFilesIn(folder, ec).empty());
+    EXPECT_EQ(pf::isPlainName(c.name), c.plain);
+    EXPECT_EQ(pf::isRelativeName(c.name), c.relative);
+    const auto one = pf::joinName(folder, c.name);
+    const auto below = pf::joinRelativeName(folder, c.name);
+    ASSERT_EQ(one.has_value(), c.plain);
+    ASSERT_EQ(below.has_value(), c.relative);
+    if (one) {
+        EXPECT_EQ(*one, folder + "/" + c.name);
+    }
+    for (const auto& path : {one, below}) {
+        if (!path)
+            continue;
+        const std::string normal = std::filesystem::path(*path).lexically_normal().string();
+        EXPECT_EQ(normal.rfind(folder + "/", 0), 0u) << normal;
+        EXPECT_EQ(path->find('\0'), std::string::npos);
+    }
+    // The same name in a URL's path: one segment, encoded, or refused where no encoding keeps it one.
+    const auto segment = pf::urlPathSegment(c.name);
+    const bool unencodable =
+        c.name.empty() || c.name == "." || c.name == ".." || c.name.find('\0') != std::string::npos;
+    EXPECT_EQ(segment.has_value(), !unencodable);
+    if (segment) {
+        EXPECT_EQ(segment->find_first_of("/?#"), std::string::npos) << *segment;
+    }
+    // A write through the join lands inside the folder, as the name says.
+    if (one) {
+        EXPECT_TRUE(pf::writeFileAtomically(*one, std::string("x")));
+        EXPECT_EQ(pf::regularFilesIn(folder, ec), std::vector<std::string>{*one});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, FileUtilsJoinTest,
+    ::testing::Values(
+        FileUtilsJoinCase{"Plain", "notes.txt", true, true}, FileUtilsJoinCase{"LeadingDash", "-rf", true, true},
+        FileUtilsJoinCase{"DoubleDash", "--help", true, true},
+        FileUtilsJoinCase{"DotsInside", "a..b.html.gz", true, true}, FileUtilsJoinCase{"Hidden", ".hidden", true, true},
+        FileUtilsJoinCase{"Backslash", "a\\..\\b", true, true},
+        FileUtilsJoinCase{"LongestName", std::string(pf::kMaxNameBytes, 'n'), true, true},
+        FileUtilsJoinCase{"Empty", "", false, false}, FileUtilsJoinCase{"Dot", ".", false, false},
+        FileUtilsJoinCase{"DotDot", "..", false, false}, FileUtilsJoinCase{"Parent", "../written", false, false},
+        FileUtilsJoinCase{"ParentInside", "x/../../../../tmp/written", false, false},
+        FileUtilsJoinCase{"ParentAtEnd", "x/..", false, false},
+        FileUtilsJoinCase{"Absolute", "/etc/passwd", false, false}, FileUtilsJoinCase{"Slash", "a/b.png", false, true},
+        FileUtilsJoinCase{"FolderEntry", "dir/", false, true}, FileUtilsJoinCase{"DotParts", "./a//b", false, true},
+        FileUtilsJoinCase{"OnlySlashes", "//", false, false},
+        FileUtilsJoinCase{"Nul", std::string("x.html\0.gz", 10), false, false},
+        FileUtilsJoinCase{"TrailingNul", std::string("x\0", 2), false, false},
+        FileUtilsJoinCase{"TooLong", std::string(pf::kMaxNameBytes + 1, 'n'), false, false},
+        FileUtilsJoinCase{"TooLongBelow", "a/" + std::string(pf::kMaxNameBytes + 1, 'n'), false, false},
+        FileUtilsJoinCase{"TooLongInAll",
+                          [] {
+                              std::string s;
+                              while (s.size() <= pf::kMaxRelativeNameBytes)
+                                  s += "abcdefg/";
+                              return s;
+                          }(),
+                          false, false}),
+    [](const ::testing::TestParamInfo<FileUtilsJoinCase>& info) { return std::string(info.param.label); });
+
+TEST_F(FileUtilsTest, ADamagedKeptFileIsRemovedOnlyWhenItIsARegularFileInItsFolder) {
+    const std::string folder = home() + "/Documents";
+    const std::string outside = home() + "/photo.jpg";
+    ASSERT_TRUE(pf::writeFileAtomically(outside, std::string("user's")));
+    ASSERT_TRUE(pf::writeFileAtomically(folder + "/kept.html.gz", std::string("damaged")));
+    ASSERT_EQ(::symlink(outside.c_str(), (folder + "/link.html.gz").c_str()), 0);
+    ASSERT_TRUE(pf::createDirectories(folder + "/sub.html.gz/inner"));
+
+    EXPECT_FALSE(pf::removeFileIn(folder, "../photo.jpg"));
+    EXPECT_FALSE(pf::removeFileIn(folder, "link.html.gz"));
+    EXPECT_FALSE(pf::removeFileIn(folder, "sub.html.gz"));
+    EXPECT_FALSE(pf::removeFileIn(folder, std::string("kept.html.gz\0", 13)));
+    EXPECT_TRUE(pf::fileExists(outside));
+    EXPECT_TRUE(pf::isDirectory(folder + "/sub.html.gz/inner"));
+    EXPECT_TRUE(pf::removeFileIn(folder, "kept.html.gz"));
+    EXPECT_FALSE(pf::fileExists(folder + "/kept.html.gz"));
 }

@@ -11,6 +11,7 @@
 #include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Net/ServiceUrl.h"
 #include "Platform/UI/ViewController.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Common/Database/PlumoAbstractDatabase.h"
@@ -941,7 +942,8 @@ std::string PlumoPublisherWorker::clickParams(const PlumoAppOffer& offer, const 
 }
 
 std::string PlumoPublisherWorker::storePageUrl(const std::string& storeId) {
-    return "https://" + PlumoBackendUrls::storeWebHost() + "/app/id" + storeId + "?mt=8&ls=1";
+    // The store id comes from the server: encoded, it stays within its one path segment.
+    return "https://" + PlumoBackendUrls::storeWebHost() + "/app/id" + pf::percentEncode(storeId) + "?mt=8&ls=1";
 }
 
 EntryPtr PlumoPublisherWorker::checkAppOffer(const PlumoAppOffer& offer,

@@ -7,6 +7,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Net/ServiceUrl.h"
 #include "Platform/UI/Application.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
@@ -90,7 +91,8 @@ pf::Plist Y4EventReportingItem::encode() const {
 }
 
 std::shared_ptr<Y4EventReportingItem> Y4EventReportingItem::decode(const pf::Plist& entry) {
-    if (!entry["kType"].isString())
+    // The type is a segment of the request's path: one that could not be is dropped with its event.
+    if (!entry["kType"].isString() || !pf::urlPathSegment(entry["kType"].asString()))
         return nullptr;
     auto event = std::make_shared<Y4EventReportingItem>();
     event->type = entry["kType"].asString();
@@ -170,7 +172,7 @@ void Y4EventReporting::logEventForNewsItemWithParamsShouldSendNow(const std::str
                                                                   const std::shared_ptr<Y4NewsItem>& newsItem,
                                                                   const nlohmann::json* params, bool shouldSendNow) {
     auto queue = eventReportingSharedSlot();
-    if (eventType.empty() || !queue || !isReportingEnabled())
+    if (!pf::urlPathSegment(eventType) || !queue || !isReportingEnabled())
         return;
     if (static_cast<int>(queue->m_eventsToSend.size()) > kMaxQueuedEvents)
         return;
@@ -292,7 +294,8 @@ std::string Y4EventReporting::requestUrlForEvent(const Y4EventReportingItem& eve
     if (const auto raw = params.find("rawUrl"); raw != params.end() && raw->is_string())
         return raw->get<std::string>();
     const std::string base = Y4AppsGrid::sharedAppsGrid()->newsReportingUrl().value_or("");
-    const std::string url = base + "/" + (pf::Device::isPad() ? "ipad" : "iphone") + "/" + event.type;
+    const std::string url =
+        base + "/" + (pf::Device::isPad() ? "ipad" : "iphone") + "/" + pf::urlPathSegment(event.type).value_or("");
     return Y4URLUtils::urlStringWithParametersWithParams(url, params);
 }
 

@@ -19,6 +19,7 @@
 #include "Platform/Core/StringUtils.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Net/Reachability.h"
+#include "Platform/Net/ServiceUrl.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
@@ -121,7 +122,8 @@ std::string Y4HTMLNewsViewController::getCachedIndexHTMLPath() {
 // A new container is downloaded and unpacked beside the shown one and swapped in only when whole,
 // so a container cut off halfway (a failure, the app killed) is never shown.
 std::string Y4HTMLNewsViewController::getCachedZIPPathFromUrl(const std::string& url) {
-    return pf::joinPath(getCachedIndexDir() + ".download", pf::lastPathComponent(Y4URLUtils::getUrlWithoutParams(url)));
+    return pf::joinName(getCachedIndexDir() + ".download", pf::lastPathComponent(Y4URLUtils::getUrlWithoutParams(url)))
+        .value_or("");
 }
 
 std::string Y4HTMLNewsViewController::getStagingIndexDir() {
@@ -242,10 +244,18 @@ std::string Y4HTMLNewsViewController::getIndexUrlWithParams(const std::string& u
 void Y4HTMLNewsViewController::getIndexFromCDN(const std::string& pageUrl) {
     const std::string sha1 = Y4AppsGrid::sharedAppsGrid()->newsZIPIndexSHA1().value_or("");
     const std::string folder = pf::deletingLastPathComponent(Y4URLUtils::getUrlWithoutParams(pageUrl));
-    const std::string zipUrl = folder + "/" + sha1 + ".zip";
+    // The configuration's hash names the container beside the page: one path segment, never a way
+    // elsewhere on the server or out of the download folder.
+    const auto name = pf::urlPathSegment(sha1 + ".zip");
+    const std::string zipUrl = folder + "/" + name.value_or("");
     m_newsIndexZIPLoadTs1970 = pf::Date::now().timeIntervalSince1970();
     // Straight into a file of its own: a container may be large, and memory is no place for it.
-    const std::string zipPath = getCachedZIPPathFromUrl(zipUrl);
+    const std::string zipPath = name ? getCachedZIPPathFromUrl(zipUrl) : "";
+    if (zipPath.empty()) {
+        didFailLoadingNews("zip-load-error");
+        loadWebViewNews(false);
+        return;
+    }
     pf::removeAll(pf::deletingLastPathComponent(zipPath));
     pf::createDirectories(pf::deletingLastPathComponent(zipPath));
     auto request = Y4AsyncHttpRequest::initWithURLHttpMethod(zipUrl, "GET");

@@ -14,6 +14,7 @@
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/StringUtils.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Net/ServiceUrl.h"
 #include "Platform/Services/MessageComposer.h"
 #include "Platform/UI/Application.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
@@ -44,8 +45,11 @@ std::string documentsFile(const std::string& name) {
     return pf::joinPath(pf::Sandbox::documentsPath(), name);
 }
 
+// The language comes from the environment: a file of the documents folder, or none (an empty path,
+// which no read or write takes).
 std::string languageFile(const std::string& base) {
-    return documentsFile(Y4LocalizationLib::getUserLanguageSetting() + "." + base);
+    return pf::joinName(pf::Sandbox::documentsPath(), Y4LocalizationLib::getUserLanguageSetting() + "." + base)
+        .value_or("");
 }
 
 // Seconds since the reference date of a file's last change; none when it does not exist.
@@ -181,7 +185,7 @@ std::string Y4News::getNewsLastTimeUpdatedStr() {
 std::string Y4News::getNewsURLWithUserLanguageAndWithAppName(const std::string& format, const std::string& appName) {
     std::string url = format;
     if (const size_t at = url.find("%@"); at != std::string::npos)
-        url.replace(at, 2, Y4LocalizationLib::getUserLanguageSetting());
+        url.replace(at, 2, pf::urlPathSegment(Y4LocalizationLib::getUserLanguageSetting()).value_or("en"));
     url += "?appname=" + Y4URLUtils::URL_UTF8EncodedString(appName) + "&last_update=" + getNewsLastTimeUpdatedStr();
     return Y4AppsGrid::sharedAppsGrid()->createNewsUrlByAddingStdParams(url);
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -11,18 +12,11 @@
 #include "Platform/Core/FileUtils.h"
 
 bool Y4ExtractTarget::isSafeEntryName(std::string_view name) {
-    if (name.empty() || name.front() == '/' || name.front() == '\\')
-        return false;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find_first_of("/\\", start);
-        if (end == std::string_view::npos)
-            end = name.size();
-        if (name.substr(start, end - start) == "..")
-            return false;
-        start = end + 1;
-    }
-    return name.find('\0') == std::string_view::npos;
+    // The join's own rule, once as written and once with "\" read as a separator too, as an archive
+    // made on another system may mean it.
+    std::string slashed(name);
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    return pf::isRelativeName(name) && pf::isRelativeName(slashed);
 }
 
 bool Y4ExtractTarget::createFoldersBelow(const std::string& root, std::string_view relative, bool includeLast) {

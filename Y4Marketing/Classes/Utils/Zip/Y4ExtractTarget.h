@@ -11,12 +11,13 @@
 
 class Y4ExtractTarget {
 public:
-    // Relative, non-empty, without a ".." component ("\" counts as a separator for this check).
+    // What pf::joinRelativeName takes (relative, no ".." part, no NUL, bounded), with "\" also counted
+    // as a separator for this check.
     static bool isSafeEntryName(std::string_view name);
     // Creates the folders of the relative path below root: all but the last component, or all of
     // them when includeLast. Refuses (false) to pass through a symbolic link or anything that is
     // not a folder; root itself must exist and may be a link.
-    static bool createFoldersBelow(const std::string &root, std::string_view relative, bool includeLast);
+    static bool createFoldersBelow(const std::string& root, std::string_view relative, bool includeLast);
 };
 
 // One output file in the making. Not copyable; an uncommitted file is removed on destruction.
@@ -26,13 +27,13 @@ public:
 
     Y4PartialFile() = default;
     ~Y4PartialFile();
-    Y4PartialFile(const Y4PartialFile &) = delete;
-    Y4PartialFile &operator=(const Y4PartialFile &) = delete;
+    Y4PartialFile(const Y4PartialFile&) = delete;
+    Y4PartialFile& operator=(const Y4PartialFile&) = delete;
 
     // Creates the temporary file in the target's folder (which must exist); false on failure.
-    bool open(const std::string &target);
+    bool open(const std::string& target);
     // Appends exactly size bytes; false on a write failure (disk full...).
-    bool write(const void *data, std::size_t size);
+    bool write(const void* data, std::size_t size);
     // Closes the temporary and renames it over the target. Whatever stands at the target (a file, a
     // link, a folder) is replaced; the old file stays until the new one is whole.
     CommitResult commit();
@@ -40,7 +41,7 @@ public:
     void discard();
 
     bool isOpen() const { return m_fd >= 0; }
-    const std::string &target() const { return m_target; }
+    const std::string& target() const { return m_target; }
 
 private:
     int m_fd = -1;

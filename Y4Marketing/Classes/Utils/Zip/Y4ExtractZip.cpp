@@ -165,8 +165,8 @@ void Y4ExtractZip::checkEntries(const std::vector<Y4ZipEntryInfo>& entries) {
 
 void Y4ExtractZip::extractCurrentEntry(Y4ZipArchiveReader& reader, const std::string& folder, const std::string& name,
                                        std::uint64_t maxBytes) {
-    const std::string target = folder + "/" + name;
-    if (!Y4ExtractTarget::createFoldersBelow(folder, name, false))
+    const std::string target = pf::joinRelativeName(folder, name).value_or("");
+    if (target.empty() || !Y4ExtractTarget::createFoldersBelow(folder, name, false))
         throw Y4ExtractFileException(kFileWriteException, "Cannot create file " + target);
     Y4PartialFile out;
     if (!out.open(target))

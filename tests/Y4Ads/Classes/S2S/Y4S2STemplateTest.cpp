@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "../Mediation/AdsTestEnv.h"
@@ -203,6 +206,64 @@ TEST_F(Y4S2STemplateTest, ATemplateThatUnpacksPastTheBoundIsNoPageAndIsNeverKept
     EXPECT_EQ(recorder->pages[0], big);
     EXPECT_EQ(server.log().back(), "GET /good/setup.banner-acme.2.html.gz");
     EXPECT_EQ(again->getCachedTemplate(), big) << "the good one is kept in its place";
+}
+
+// A provider or version from the server that is not a name reaches neither the disk nor the template
+// server: a version climbing out of the documents folder writes nothing there, and one ending in NUL
+// (JSON "\u0000") cannot cut the path short onto a user's file, which stays however it decodes.
+TEST_F(Y4S2STemplateTest, AVersionThatIsNoNameFindsNoTemplateAndTouchesNothingOutsideDocuments) {
+    server.server().Get(R"(/.*)", [](const httplib::Request&, httplib::Response& res) {
+        const auto bytes = Y4S2STemplate::encodeTemplateData("<p>written</p>");
+        res.set_content(std::string(bytes.begin(), bytes.end()), "application/octet-stream");
+    });
+    server.start();
+    useLocations({server.url("/a/")});
+    const std::string documents = pf::Sandbox::documentsPath();
+    // What an earlier hostile write would have left on the way, and a user's photo beside the sandbox.
+    ASSERT_TRUE(pf::createDirectories(documents + "/banner_acme_x"));
+    const std::string photo = home() + "/photo.jpg";
+    const std::string photoBytes("\xff\xd8\xff\xe0\x00\x10JFIF", 10);
+    ASSERT_TRUE(pf::writeFileAtomically(photo, photoBytes));
+
+    for (const std::string& version : {std::string("x/../../outside/written"), std::string("x/../../photo.jpg\0", 18),
+                                       std::string("2\0", 2), std::string(".."), std::string("x/../2")}) {
+        auto r = std::make_shared<TemplateRecorder>();
+        auto t = Y4S2STemplate::initWithTypeProviderVersionParamsDelegate("banner", "acme", version, "{}", r);
+        EXPECT_EQ(t->getTemplatePath(), "");
+        EXPECT_EQ(t->getTemplateURLForTypeBaseURL("banner", server.url("/a/")), "");
+        t->requestTemplate();
+        await(r);
+        EXPECT_EQ(r->notFound, 1);
+        EXPECT_TRUE(r->pages.empty());
+    }
+    pf::RunLoop::main().runFor(1);
+    EXPECT_TRUE(server.log().empty()) << server.log().front();
+    EXPECT_FALSE(pf::fileExists(home() + "/outside"));
+    EXPECT_EQ(pf::readFileBytes(photo), std::vector<std::uint8_t>(photoBytes.begin(), photoBytes.end()));
+    std::error_code ec;
+    EXPECT_TRUE(pf::regularFilesIn(documents + "/banner_acme_x", ec).empty());
+}
+
+// A kept template that does not decode goes only when it is a regular file of the documents folder:
+// a link of that name, or a folder, is left, and so is what the link stands for.
+TEST_F(Y4S2STemplateTest, AKeptTemplateThatDoesNotDecodeGoesOnlyWhenItIsAFileOfItsOwn) {
+    const std::string documents = pf::Sandbox::documentsPath();
+    const std::string photo = home() + "/photo.jpg";
+    ASSERT_TRUE(pf::writeFileAtomically(photo, std::string("\xff\xd8\xff", 3)));
+    auto linked = make("acme:2:{}");
+    ASSERT_EQ(::symlink(photo.c_str(), linked->getTemplatePath().c_str()), 0);
+    EXPECT_FALSE(linked->getCachedTemplate());
+    EXPECT_TRUE(pf::fileExists(photo));
+    struct stat st {};
+    EXPECT_EQ(::lstat(linked->getTemplatePath().c_str(), &st), 0) << "a link is not the app's file to remove";
+    auto folder = make("acme:3:{}");
+    ASSERT_TRUE(pf::createDirectories(folder->getTemplatePath() + "/inner"));
+    EXPECT_FALSE(folder->getCachedTemplate());
+    EXPECT_TRUE(pf::isDirectory(folder->getTemplatePath() + "/inner"));
+    auto damaged = make("acme:4:{}");
+    ASSERT_TRUE(pf::writeFileAtomically(damaged->getTemplatePath(), std::string("\xff\xfe", 2)));
+    EXPECT_FALSE(damaged->getCachedTemplate());
+    EXPECT_FALSE(pf::fileExists(damaged->getTemplatePath()));
 }
 
 TEST_F(Y4S2STemplateTest, CancelledDownloadsTellNothing) {

@@ -7,7 +7,9 @@
 
 #include "Platform/Core/Date.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/PropertyList.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Net/Reachability.h"
@@ -186,4 +188,60 @@ TEST_F(Y4AppsGridAdProvidersTest, ADeeplyNestedUserDataLeavesTheSettingsReadable
     EXPECT_TRUE(defaults.boolForKey("child_mode"));
     EXPECT_TRUE(defaults.objectForKey("adProvidersList"));
     EXPECT_FALSE(defaults.objectForKey("userDataFromGrid"));
+}
+
+// A server-to-server name's provider and version name a file and a URL: an entry whose provider or
+// version is not such a name is dropped from each list, wherever the list is read, and said once.
+TEST_F(Y4AppsGridAdProvidersTest, AServerToServerNameThatIsNoTemplateNameIsDroppedWhereTheListIsRead) {
+    pf::Log::resetOnceKeys();
+    std::vector<std::string> warnings;
+    pf::Log::setSink([&](pf::LogLevel level, const std::string& m) {
+        if (level == pf::LogLevel::Warning && m.find("not a template name") != std::string::npos)
+            warnings.push_back(m);
+    });
+    const nlohmann::json hostile = {"s2s:acme:x/../../../../outside/written:{}",
+                                    std::string("s2s:acme:2\0:{}", 14),
+                                    "S2S:../acme:2:{}",
+                                    "s2s:acme:..:{}",
+                                    "s2s:a/b",
+                                    "s2s::2:{}",
+                                    "s2s:acme::{}",
+                                    "s2s:" + std::string(65, 'a') + ":2:{}"};
+    nlohmann::json mixed = {"admob", "s2s:acme_clip:2:{\"a\":\"../b\"}", "s2s:-acme:1.0-beta_2", "s2s:solo"};
+    for (const auto& h : hostile)
+        mixed.push_back(h);
+    const nlohmann::json kept = {"admob", "s2s:acme_clip:2:{\"a\":\"../b\"}", "s2s:-acme:1.0-beta_2", "s2s:solo"};
+
+    nlohmann::json grid = gridDocument("0");
+    for (const char* key : {"adProviderPriority", "fullPageAdProviders", "vastAdProviders", "adRewardsProviders"})
+        grid[key] = mixed;
+    m_grid->updateAppsGridWithJSONDictIsCachedData(grid, true);
+    for (const auto& l : {m_grid->adProvidersList(), m_grid->fullScreenAdProvidersList(), m_grid->vastAdProvidersList(),
+                          m_grid->adRewardsProvidersList()})
+        EXPECT_EQ(list(l), kept);
+
+    answer(nlohmann::json{{"adProviderPriority", mixed}, {"fullPageAdProviders", mixed}}.dump());
+    fetch();
+    EXPECT_EQ(list(m_grid->adProvidersList()), kept);
+    EXPECT_EQ(list(m_grid->fullScreenAdProvidersList()), kept);
+    EXPECT_EQ(pf::Plist(*pf::UserDefaults::standard().arrayForKey("adProvidersList")).toJson(), kept)
+        << "only what is kept is stored";
+
+    // Lists stored by an earlier build are read through the same check.
+    cachedGridWritten(3600);
+    auto& d = pf::UserDefaults::standard();
+    d.setDouble("lastCheckedAdProviders", pf::Date::now().secondsSinceReference - 60);
+    // (A property list holds no NUL: the stored list has the other hostile entries.)
+    nlohmann::json storable;
+    for (const auto& entry : mixed)
+        if (entry.get_ref<const std::string&>().find('\0') == std::string::npos)
+            storable.push_back(entry);
+    d.setObject("vastAdProvidersList", pf::Plist::fromJson(storable));
+    m_grid->updateAppsGridWithJSONDictIsCachedData(gridDocument("30"), true);
+    EXPECT_EQ(list(m_grid->vastAdProvidersList()), kept);
+
+    pf::Log::setSink({});
+    EXPECT_EQ(warnings.size(), hostile.size()) << "each refused entry is said once";
+    for (const auto& w : warnings)
+        EXPECT_EQ(w.find('\0'), std::string::npos) << "what is shown is printable";
 }

@@ -1,9 +1,13 @@
 #include "NewsTestEnv.h"
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <mutex>
 
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Net/ServiceUrl.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Y4Marketing/Classes/Promo/News/Y4HTMLNewsViewController.h"
@@ -281,6 +285,52 @@ TEST_F(Y4HTMLNewsViewControllerTest, TheCloseButtonActsOnTouchDownAndTracksTheCl
             for (const char* key : {"dtAppStart", "dtLoad", "dtWait", "dtClose", "sessions", "cacheDuration"})
                 EXPECT_EQ(r.query.count(key), 1u) << key;
         }
+}
+
+// Names from the configuration and the page become one segment of a request's path, never a way
+// elsewhere on the server: the container's hash (and its file, one name of the download folder) and a
+// page event's name.
+TEST_F(Y4HTMLNewsViewControllerTest, NamesFromTheConfigurationAndThePageStayOneSegmentOfTheirPath) {
+    std::mutex targetsMutex;
+    std::vector<std::string> targets;
+    m_server.server().set_pre_routing_handler([&](const httplib::Request& req, httplib::Response&) {
+        std::lock_guard lock(targetsMutex);
+        targets.push_back(req.target);
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    start();
+    const auto targetsNow = [&] {
+        std::lock_guard lock(targetsMutex);
+        return targets;
+    };
+    for (const std::string& hash : {std::string("../../../elsewhere"), std::string("x#y"), std::string("a/b?c")}) {
+        SCOPED_TRACE(hash);
+        Y4AppsGrid::sharedAppsGrid()->setNewsZIPIndexSHA1(hash);
+        auto screen = Y4HTMLNewsViewController::initWithNewsItem(item());
+        screen->loadWebViewNews();
+        ASSERT_TRUE(waitFor([&] { return !lastLoad(*screen).empty(); }));
+        std::vector<std::string> zips;
+        for (const auto& t : targetsNow())
+            if (t.find(".zip") != std::string::npos && t.rfind("/report/", 0) != 0)
+                zips.push_back(t);
+        ASSERT_GT(zips.size(), 0u);
+        EXPECT_EQ(zips.back(), "/news/" + pf::percentEncode(hash) + ".zip");
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home(), ec))
+            EXPECT_EQ(entry.path().filename().string().find("elsewhere"), std::string::npos) << entry.path();
+    }
+
+    auto screen = Y4HTMLNewsViewController::initWithNewsItem(item("/news/page.html"));
+    screen->loadWebViewNews();
+    auto page = web(*screen);
+    page->finish();
+    EXPECT_FALSE(page->navigate("y4event://imp#x", pf::WebNavigationType::Other));
+    drainQueue();
+    EXPECT_TRUE(events("imp").empty()) << "the page named no event of that name";
+    const auto all = targetsNow();
+    EXPECT_NE(std::find_if(all.begin(), all.end(),
+                           [](const std::string& t) { return t.rfind("/report/ipad/imp%23x-native?", 0) == 0; }),
+              all.end());
 }
 
 } // namespace

@@ -210,6 +210,8 @@ INSTANTIATE_TEST_SUITE_P(Entries, Y4ExtractZipHostileTest,
                          ::testing::Values(HostileCase{"parent", "../victim.txt", false},
                                            HostileCase{"nestedParent", "sub/../../victim.txt", false},
                                            HostileCase{"absolute", "@/victim.txt", false},
+                                           HostileCase{"backslashParent", "sub\\..\\..\\victim.txt", false},
+                                           HostileCase{"overLongName", "sub/" + std::string(300, 'n'), false},
                                            HostileCase{"symlink", "link", true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
