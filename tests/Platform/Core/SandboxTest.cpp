@@ -134,8 +134,9 @@ TEST_F(SandboxTest, PlantedLinksReachNoFileOutside) {
     const std::string refused = pf::Sandbox::homeProblemWithoutWriting();
     EXPECT_NE(refused.find("corvo.lock is not a regular file"), std::string::npos) << refused;
     EXPECT_EQ(pf::Sandbox::homeProblem(), refused);
+    // _Exit: the forked child has none of the parent's worker threads for the exit hooks to stop.
     EXPECT_EXIT(
-        std::exit(pf::Sandbox::claimHome().find("corvo.lock is not a regular file") != std::string::npos ? 0 : 1),
+        std::_Exit(pf::Sandbox::claimHome().find("corvo.lock is not a regular file") != std::string::npos ? 0 : 1),
         testing::ExitedWithCode(0), "");
     EXPECT_FALSE(sandboxTestFs::exists(outside + "/made.lock"));
     pf::removeAll(outside);
