@@ -456,11 +456,14 @@ bool isPlainName(std::string_view name) {
            name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
-bool isRelativeName(std::string_view relative) {
+namespace {
+// The parts of a relative name that name something ("" and "." dropped); none when the whole is too
+// long, absolute or holds NUL, when a part is no plain name, or when nothing is named.
+std::optional<std::vector<std::string_view>> fileUtilsRelativeParts(std::string_view relative) {
     if (relative.empty() || relative.size() > kMaxRelativeNameBytes || relative.front() == '/' ||
         relative.find('\0') != std::string_view::npos)
-        return false;
-    bool any = false;
+        return std::nullopt;
+    std::vector<std::string_view> parts;
     std::size_t start = 0;
     while (start < relative.size()) {
         std::size_t end = relative.find('/', start);
@@ -471,10 +474,17 @@ bool isRelativeName(std::string_view relative) {
         if (part.empty() || part == ".")
             continue;
         if (!isPlainName(part))
-            return false;
-        any = true;
+            return std::nullopt;
+        parts.push_back(part);
     }
-    return any;
+    if (parts.empty())
+        return std::nullopt;
+    return parts;
+}
+} // namespace
+
+bool isRelativeName(std::string_view relative) {
+    return fileUtilsRelativeParts(relative).has_value();
 }
 
 std::optional<std::string> joinName(const std::string& folder, std::string_view name) {
@@ -484,19 +494,12 @@ std::optional<std::string> joinName(const std::string& folder, std::string_view 
 }
 
 std::optional<std::string> joinRelativeName(const std::string& folder, std::string_view relative) {
-    if (!isRelativeName(relative))
+    const auto parts = fileUtilsRelativeParts(relative);
+    if (!parts)
         return std::nullopt;
     std::string path = folder;
-    std::size_t start = 0;
-    while (start < relative.size()) {
-        std::size_t end = relative.find('/', start);
-        if (end == std::string_view::npos)
-            end = relative.size();
-        const std::string_view part = relative.substr(start, end - start);
-        start = end + 1;
-        if (!part.empty() && part != ".")
-            path = joinPath(path, std::string(part));
-    }
+    for (const std::string_view part : *parts)
+        path = joinPath(path, std::string(part));
     return path;
 }
 

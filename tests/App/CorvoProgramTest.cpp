@@ -25,6 +25,7 @@
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Image.h"
 #include "support/LocalHttpServer.h"
+#include "support/Processes.h"
 #include "support/SilentResolver.h"
 #include "support/TestEnv.h"
 
@@ -40,41 +41,15 @@ struct ProgramRun {
     std::string output; // standard output and error together
 };
 
-// The test's environment changed by `env` ("NAME=value", a later entry wins; "NAME=" unsets it).
-std::vector<std::string> corvoEnvironment(const std::vector<std::string>& env) {
-    std::map<std::string, std::string> variables;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        variables[entry.substr(0, entry.find('='))] = entry;
-    }
-    for (const auto& c : env) {
-        const std::string name = c.substr(0, c.find('='));
-        if (c.size() == name.size() + 1)
-            variables.erase(name);
-        else
-            variables[name] = c;
-    }
-    std::vector<std::string> environment;
-    for (const auto& [name, entry] : variables)
-        environment.push_back(entry);
-    return environment;
-}
-
-// Starts the program with the given arguments in the test's environment changed by `env` (as above),
+// Starts the program with the given arguments in the test's environment changed by `env` (environmentChangedBy),
 // its output going to outputFile; in the folder `dir` when one is named, and in a process group of its
 // own when asked, as a terminal gives its foreground job. Answers its pid, 0 when it did not start.
 pid_t spawnCorvo(const std::vector<std::string>& args, const std::vector<std::string>& env,
                  const std::string& outputFile, const std::string& dir = {}, bool groupOfItsOwn = false) {
-    std::vector<std::string> environment = corvoEnvironment(env);
+    std::vector<std::string> environment = corvo::test::environmentChangedBy(env);
     std::vector<std::string> argv{CORVO_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> argvp, envp;
-    for (auto& a : argv)
-        argvp.push_back(a.data());
-    argvp.push_back(nullptr);
-    for (auto& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<char*> argvp = corvo::test::nullEndedPointers(argv), envp = corvo::test::nullEndedPointers(environment);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -651,22 +626,9 @@ bool corvoProgramWaitForFile(const std::string& dir, const std::string& name, pi
 // The X servers the process `parent` started.
 std::vector<pid_t> corvoProgramXServersOf(pid_t parent) {
     std::vector<pid_t> found;
-    std::error_code ec;
-    for (const auto& entry : corvoProgramFs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::string stat;
-        std::getline(std::ifstream(entry.path() / "stat"), stat);
-        const auto open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos ||
-            stat.substr(open + 1, close - open - 1) != "Xvfb")
-            continue;
-        int ppid = 0;
-        char state = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
-            found.push_back(std::stoi(name));
-    }
+    for (const auto& p : corvo::test::runningProcesses())
+        if (p.name == "Xvfb" && p.parent == parent)
+            found.push_back(p.pid);
     return found;
 }
 
@@ -715,20 +677,9 @@ TEST_F(CorvoProgramTest, AnInterruptOfTheWholeGroupWithAPageUpEndsTheRunAsInterr
 // 15 characters).
 std::map<pid_t, std::string> corvoProgramChildrenOf(pid_t parent) {
     std::map<pid_t, std::string> found;
-    std::error_code ec;
-    for (const auto& entry : corvoProgramFs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::string stat;
-        std::getline(std::ifstream(entry.path() / "stat"), stat);
-        const auto open = stat.find('('), close = stat.rfind(')');
-        int ppid = 0;
-        char state = 0;
-        if (open != std::string::npos && close != std::string::npos &&
-            std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
-            found[std::stoi(name)] = stat.substr(open + 1, close - open - 1);
-    }
+    for (const auto& p : corvo::test::runningProcesses())
+        if (p.parent == parent)
+            found[p.pid] = p.name;
     return found;
 }
 

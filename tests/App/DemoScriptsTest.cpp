@@ -23,9 +23,8 @@
 #include <vector>
 
 #include "Platform/Core/FileUtils.h"
+#include "support/Processes.h"
 #include "support/TestEnv.h"
-
-extern char** environ;
 
 namespace corvo {
 namespace {
@@ -35,21 +34,9 @@ namespace demoScriptsFs = std::filesystem;
 // The processes of the session `session` still running, by pid, with their names.
 std::map<pid_t, std::string> demoScriptsSessionProcesses(pid_t session) {
     std::map<pid_t, std::string> found;
-    std::error_code ec;
-    for (const auto& entry : demoScriptsFs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::string stat;
-        std::getline(std::ifstream(entry.path() / "stat"), stat);
-        const auto open = stat.find('('), close = stat.rfind(')');
-        char state = 0;
-        int ppid = 0, group = 0, sid = 0;
-        if (open != std::string::npos && close != std::string::npos &&
-            std::sscanf(stat.c_str() + close + 1, " %c %d %d %d", &state, &ppid, &group, &sid) == 4 && sid == session &&
-            state != 'Z')
-            found[std::stoi(name)] = stat.substr(open + 1, close - open - 1);
-    }
+    for (const auto& p : corvo::test::runningProcesses())
+        if (p.session == session && p.state != 'Z')
+            found[p.pid] = p.name;
     return found;
 }
 
@@ -82,29 +69,8 @@ DemoScriptRun demoScriptsRun(const std::string& script, const std::vector<std::s
                              const std::vector<std::string>& env, const std::string& said) {
     std::vector<std::string> argv{"/usr/bin/setsid", corvo::test::sourcePath("scripts/" + script)};
     argv.insert(argv.end(), args.begin(), args.end());
-    // The test's environment changed by `env` ("NAME=" unsets NAME).
-    std::map<std::string, std::string> variables;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        variables[entry.substr(0, entry.find('='))] = entry;
-    }
-    for (const auto& entry : env) {
-        const std::string name = entry.substr(0, entry.find('='));
-        if (entry.size() == name.size() + 1)
-            variables.erase(name);
-        else
-            variables[name] = entry;
-    }
-    std::vector<std::string> environment;
-    for (const auto& [name, entry] : variables)
-        environment.push_back(entry);
-    std::vector<char*> argvp, envp;
-    for (auto& a : argv)
-        argvp.push_back(a.data());
-    argvp.push_back(nullptr);
-    for (auto& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> environment = corvo::test::environmentChangedBy(env);
+    std::vector<char*> argvp = corvo::test::nullEndedPointers(argv), envp = corvo::test::nullEndedPointers(environment);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);

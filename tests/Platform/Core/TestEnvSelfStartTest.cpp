@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/Core/FileUtils.h"
+#include "support/Processes.h"
 #include "support/SelfProgram.h"
 #include "support/TestEnv.h"
 
@@ -44,13 +45,7 @@ TEST(TestEnvTest, AProgramATestStartsForOneOfItsTestsRunsThatTestUnderAnyShard) 
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::vector<std::string> args{corvo::test::selfProgram(),
                                   std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()};
-    std::vector<char*> argv, envp;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<char*> argv = corvo::test::nullEndedPointers(args), envp = corvo::test::nullEndedPointers(env);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

@@ -1,0 +1,65 @@
+#include "support/Processes.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+extern char** environ;
+
+namespace corvo::test {
+
+std::vector<std::string> environmentChangedBy(const std::vector<std::string>& env) {
+    std::map<std::string, std::string> variables;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        variables[entry.substr(0, entry.find('='))] = entry;
+    }
+    for (const auto& change : env) {
+        const std::string name = change.substr(0, change.find('='));
+        if (change.size() == name.size() + 1)
+            variables.erase(name);
+        else
+            variables[name] = change;
+    }
+    std::vector<std::string> environment;
+    for (const auto& [name, entry] : variables)
+        environment.push_back(entry);
+    return environment;
+}
+
+std::vector<char*> nullEndedPointers(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (auto& s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+std::vector<RunningProcess> runningProcesses() {
+    std::vector<RunningProcess> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string stat;
+        std::getline(std::ifstream(entry.path() / "stat"), stat);
+        // The name is in parentheses and may hold anything; the fields after it are plain.
+        const auto open = stat.find('('), close = stat.rfind(')');
+        RunningProcess p;
+        int parent = 0, group = 0, session = 0;
+        if (open == std::string::npos || close == std::string::npos ||
+            std::sscanf(stat.c_str() + close + 1, " %c %d %d %d", &p.state, &parent, &group, &session) != 4)
+            continue;
+        p.pid = static_cast<pid_t>(std::stol(name));
+        p.parent = parent;
+        p.group = group;
+        p.session = session;
+        p.name = stat.substr(open + 1, close - open - 1);
+        found.push_back(std::move(p));
+    }
+    return found;
+}
+
+} // namespace corvo::test

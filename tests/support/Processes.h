@@ -1,0 +1,27 @@
+#pragma once
+// What the tests that start programs share: the environment a child gets, the argument and
+// environment arrays posix_spawn takes, and the processes running, as /proc shows them.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace corvo::test {
+
+// The test's environment changed by `env` ("NAME=value", a later entry wins; "NAME=" unsets NAME).
+std::vector<std::string> environmentChangedBy(const std::vector<std::string>& env);
+
+// Pointers into `strings`, ended by a null pointer, for posix_spawn's argv and envp; they live as long
+// as the strings do.
+std::vector<char*> nullEndedPointers(std::vector<std::string>& strings);
+
+// One running process as /proc/<pid>/stat shows it (its name cut to 15 characters by the system).
+struct RunningProcess {
+    pid_t pid = 0;
+    char state = 0; // 'Z' for one that has ended and is not reaped yet
+    pid_t parent = 0, group = 0, session = 0;
+    std::string name;
+};
+std::vector<RunningProcess> runningProcesses();
+
+} // namespace corvo::test
