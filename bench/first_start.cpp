@@ -28,7 +28,9 @@
 #include <vector>
 
 #include "BenchBundle.h"
+#include "Classes/Engine/Animation/SoundAnimation.h"
 #include "Classes/Engine/FirstStart/Y4AnimationExtractOperation.h"
+#include "Classes/Engine/FirstStart/Y4ConvertOnStartViewController.h"
 #include "Classes/Engine/FirstStart/Y4SoundsConvertOperation.h"
 #include "Classes/Utils/LZMASDK/Util/7z/7zExtract.h"
 #include "Platform/Core/Device.h"
@@ -42,6 +44,15 @@ namespace fs = std::filesystem;
 namespace {
 
 enum Tasks { kBoth = 3, kSounds = 1, kExtraction = 2 };
+
+// The frames go where a first start puts them, the sandbox's "Animations" folder (as the start screen
+// sets it), a folder new with each run's sandbox: never into the bundle.
+void useSandboxAnimationsFolder() {
+    const std::string folder =
+        pf::joinPath(pf::Sandbox::documentsPath(), Y4ConvertOnStartViewController::getAnimationResourcesFolderName());
+    pf::createDirectories(folder);
+    SoundAnimation::setAnimationsBasePathOverride(folder);
+}
 
 // The resident high-water mark starts again from what is resident now (Linux: 5 to clear_refs).
 bool resetFirstStartPeak() {
@@ -89,6 +100,7 @@ void runFirstStart(benchmark::State& state, const std::string& bundle, int tasks
         state.PauseTiming();
         fs::remove_all(home);
         pf::Sandbox::setHome(home.string());
+        useSandboxAnimationsFolder();
         pf::RunLoop::main().runOnce();
         std::vector<std::shared_ptr<Y4Operation>> operations;
         if (tasks & kSounds)
@@ -155,6 +167,7 @@ void runSevenZipFirstStart(benchmark::State& state, bool withSounds) {
     for (auto _ : state) {
         fs::remove_all(home);
         pf::Sandbox::setHome(home.string());
+        useSandboxAnimationsFolder();
         pf::RunLoop::main().runOnce();
         std::shared_ptr<Y4Operation> sounds;
         if (withSounds)
