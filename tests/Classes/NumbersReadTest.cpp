@@ -16,6 +16,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPublisherConfigurationAdvertiser.h"
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPublisherConfigurationGameWall.h"
+#include "PlumoSdk/Common/videounit/PlumoVideoAdUnitManager.h"
 #include "Y4Marketing/Classes/Events/Y4SessionCounter.h"
 #include "Y4Marketing/Classes/Promo/News/Y4EventReporting.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsCreativeData.h"
@@ -87,6 +88,21 @@ std::string rateCount(std::int64_t stored) {
     return before + " " + (properties ? std::to_string((*properties)[Y4RateThisApp::kRateCountKey].asInteger()) : "-");
 }
 
+// A video unit's daily counts kept in the user's defaults, one more shown.
+std::string videoUnitCaps(std::int64_t stored) {
+    auto& defaults = pf::UserDefaults::standard();
+    defaults.setObject(PlumoVideoAdUnitManager::kDailyCapKey,
+                       pf::Plist(pf::PlistDict{{"unit", pf::Plist(static_cast<long long>(stored))}}));
+    defaults.setObject(PlumoVideoAdUnitManager::kOffersCapKey,
+                       pf::Plist(pf::PlistDict{
+                           {"unit", pf::Plist(pf::PlistDict{{"offer", pf::Plist(static_cast<long long>(stored))}})}}));
+    auto& manager = PlumoVideoAdUnitManager::sharedManager();
+    manager.incrementDailyCapWithAdUnitId("offer", "unit");
+    const auto offers = manager.getOffersCap("unit");
+    return std::to_string(manager.getDailyCap("unit")) + " " +
+           (offers && offers->count("offer") ? std::to_string(offers->at("offer")) : "-");
+}
+
 std::string sessionCount(std::int64_t stored) {
     pf::UserDefaults::standard().setInteger(Y4SessionCounter::kCountKey, stored);
     return std::to_string(Y4SessionCounter::getCount());
@@ -147,6 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "2147483647 9223372036854775807"},
         NumbersReadCase{"RateCountPast32Bits", [] { return rateCount(kNumbersReadPast32); },
                         "2147483647 1099511627777"},
+        NumbersReadCase{"VideoUnitCapsAtTheEnd", [] { return videoUnitCaps(INT32_MAX); }, "2147483647 2147483647"},
+        NumbersReadCase{"VideoUnitCapsPast32Bits", [] { return videoUnitCaps(kNumbersReadPast32); },
+                        "2147483647 2147483647"},
         NumbersReadCase{"SessionCountPast32Bits", [] { return sessionCount(kNumbersReadPast32); }, "2147483647"}),
     [](const auto& info) { return std::string(info.param.name); });
 
