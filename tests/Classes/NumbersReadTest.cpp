@@ -30,7 +30,7 @@ constexpr std::int64_t kNumbersReadI64Max = INT64_MAX;
 constexpr std::int64_t kNumbersReadI64Min = INT64_MIN;
 constexpr std::int64_t kNumbersReadPast32 = std::int64_t{1} << 40; // wraps to 0 in 32 bits
 
-std::string clickRewardTimes(const nlohmann::json& seconds) {
+std::string numbersReadClickRewardTimes(const nlohmann::json& seconds) {
     std::optional<pf::Error> error;
     const PlumoPublisherConfigurationAdvertiser a({{"clickUrl", "https://click.example/"},
                                                    {"clickRewardMaxTimeSecs", seconds},
@@ -39,13 +39,13 @@ std::string clickRewardTimes(const nlohmann::json& seconds) {
     return std::to_string(a.clickRewardMaxTime()) + " " + std::to_string(a.clickRewardMinTime());
 }
 
-std::string appSessionPeriod(const nlohmann::json& seconds) {
+std::string numbersReadAppSessionPeriod(const nlohmann::json& seconds) {
     const nlohmann::json d{{"appSessionPeriodSeconds", seconds}};
     return std::to_string(PlumoPublisherConfigurationGameWall(&d).appSessionPeriod());
 }
 
 // A news item from the server's "appSession", read in a later session.
-std::string newsSessions(std::int64_t sessionCount, const nlohmann::json& appSession) {
+std::string numbersReadNewsSessions(std::int64_t sessionCount, const nlohmann::json& appSession) {
     pf::UserDefaults::standard().setInteger(Y4SessionCounter::kCountKey, sessionCount);
     const auto news = Y4NewsItem::newsItemWithDictionary({{"appSession", appSession}});
     const auto event = Y4EventReportingItem::initWithTypeForNews("shown", news);
@@ -54,7 +54,7 @@ std::string newsSessions(std::int64_t sessionCount, const nlohmann::json& appSes
 }
 
 // An event kept in the reporting queue's file, as read back.
-std::string keptEvent(std::int64_t session, std::int64_t newsSession) {
+std::string numbersReadKeptEvent(std::int64_t session, std::int64_t newsSession) {
     pf::PlistDict d;
     d["kType"] = pf::Plist("shown");
     d["kSession"] = pf::Plist(static_cast<long long>(session));
@@ -63,13 +63,13 @@ std::string keptEvent(std::int64_t session, std::int64_t newsSession) {
     return std::to_string(event->newsSession) + " " + event->getEventSessionsCountString();
 }
 
-std::string newsId(const nlohmann::json& id) {
+std::string numbersReadNewsId(const nlohmann::json& id) {
     Y4NewsCreativeData data;
     Y4NewsCreativeDataParser().parseCreativeDataWithNodeAndPosition(data, {{"nID", id}}, 0);
     return std::to_string(data.newsId());
 }
 
-std::string newsletterAskCount(std::int64_t stored) {
+std::string numbersReadNewsletterAskCount(std::int64_t stored) {
     pf::PropertyList::writeFile(NewsletterController::letterFilePath(),
                                 pf::Plist(pf::PlistDict{{"askCount", pf::Plist(static_cast<long long>(stored))}}));
     NewsletterController::sharedNewsletter()->userWasAskedToSubscribeToNewsletterWithCode(false, std::nullopt);
@@ -77,7 +77,7 @@ std::string newsletterAskCount(std::int64_t stored) {
     return letter ? std::to_string((*letter)["askCount"].asInteger()) : "unreadable";
 }
 
-std::string rateCount(std::int64_t stored) {
+std::string numbersReadRateCount(std::int64_t stored) {
     pf::PropertyList::writeFile(
         Y4RateThisApp::documentsPath(Y4RateThisApp::kPropertiesFileName),
         pf::Plist(pf::PlistDict{{Y4RateThisApp::kRateCountKey, pf::Plist(static_cast<long long>(stored))}}));
@@ -89,7 +89,7 @@ std::string rateCount(std::int64_t stored) {
 }
 
 // A video unit's daily counts kept in the user's defaults, one more shown.
-std::string videoUnitCaps(std::int64_t stored) {
+std::string numbersReadVideoUnitCaps(std::int64_t stored) {
     auto& defaults = pf::UserDefaults::standard();
     defaults.setObject(PlumoVideoAdUnitManager::kDailyCapKey,
                        pf::Plist(pf::PlistDict{{"unit", pf::Plist(static_cast<long long>(stored))}}));
@@ -103,7 +103,7 @@ std::string videoUnitCaps(std::int64_t stored) {
            (offers && offers->count("offer") ? std::to_string(offers->at("offer")) : "-");
 }
 
-std::string sessionCount(std::int64_t stored) {
+std::string numbersReadSessionCount(std::int64_t stored) {
     pf::UserDefaults::standard().setInteger(Y4SessionCounter::kCountKey, stored);
     return std::to_string(Y4SessionCounter::getCount());
 }
@@ -134,39 +134,44 @@ INSTANTIATE_TEST_SUITE_P(
     Values, NumbersReadTest,
     testing::Values(
         // A click's reward window in milliseconds, kept in 32 bits.
-        NumbersReadCase{"ClickWindowAtTheEnd", [] { return clickRewardTimes(2147483); }, "2147483000 2147483000"},
-        NumbersReadCase{"ClickWindowOf25Days", [] { return clickRewardTimes(2160000); }, "2147483647 2147483647"},
-        NumbersReadCase{"ClickWindowPast64Bits", [] { return clickRewardTimes(kNumbersReadI64Max); },
+        NumbersReadCase{"ClickWindowAtTheEnd", [] { return numbersReadClickRewardTimes(2147483); },
+                        "2147483000 2147483000"},
+        NumbersReadCase{"ClickWindowOf25Days", [] { return numbersReadClickRewardTimes(2160000); },
                         "2147483647 2147483647"},
-        NumbersReadCase{"ClickWindowBelow", [] { return clickRewardTimes(kNumbersReadI64Min); },
+        NumbersReadCase{"ClickWindowPast64Bits", [] { return numbersReadClickRewardTimes(kNumbersReadI64Max); },
+                        "2147483647 2147483647"},
+        NumbersReadCase{"ClickWindowBelow", [] { return numbersReadClickRewardTimes(kNumbersReadI64Min); },
                         "-2147483648 -2147483648"},
-        NumbersReadCase{"AppSessionPeriodPast64Bits", [] { return appSessionPeriod(kNumbersReadI64Max); },
+        NumbersReadCase{"AppSessionPeriodPast64Bits", [] { return numbersReadAppSessionPeriod(kNumbersReadI64Max); },
                         "9223372036854775807"},
-        NumbersReadCase{"AppSessionPeriodBelow", [] { return appSessionPeriod(kNumbersReadI64Min); },
+        NumbersReadCase{"AppSessionPeriodBelow", [] { return numbersReadAppSessionPeriod(kNumbersReadI64Min); },
                         "-9223372036854775808"},
         // Sessions since the news arrived, from the server's "appSession" at the ends of 32 bits.
-        NumbersReadCase{"NewsSessionAtTheLowEnd", [] { return newsSessions(5, INT32_MIN); },
+        NumbersReadCase{"NewsSessionAtTheLowEnd", [] { return numbersReadNewsSessions(5, INT32_MIN); },
                         "2147483654 2147483654 2147483654"},
-        NumbersReadCase{"NewsSessionPastTheLowEnd", [] { return newsSessions(5, kNumbersReadI64Min); },
+        NumbersReadCase{"NewsSessionPastTheLowEnd", [] { return numbersReadNewsSessions(5, kNumbersReadI64Min); },
                         "2147483654 2147483654 2147483654"},
-        NumbersReadCase{"NewsSessionAtTheHighEnd", [] { return newsSessions(INT32_MAX, INT32_MIN); },
+        NumbersReadCase{"NewsSessionAtTheHighEnd", [] { return numbersReadNewsSessions(INT32_MAX, INT32_MIN); },
                         "4294967296 4294967296 4294967296"},
-        NumbersReadCase{"KeptEventAtTheEnds", [] { return keptEvent(INT32_MAX, INT32_MIN); }, "-2147483648 4294967296"},
-        NumbersReadCase{"KeptEventPast32Bits", [] { return keptEvent(kNumbersReadPast32, kNumbersReadPast32); },
-                        "2147483647 1"},
-        NumbersReadCase{"NewsIdPast32Bits", [] { return newsId(kNumbersReadPast32); }, "2147483647"},
-        NumbersReadCase{"NewsIdBelow32Bits", [] { return newsId(-kNumbersReadPast32); }, "-2147483648"},
+        NumbersReadCase{"KeptEventAtTheEnds", [] { return numbersReadKeptEvent(INT32_MAX, INT32_MIN); },
+                        "-2147483648 4294967296"},
+        NumbersReadCase{"KeptEventPast32Bits",
+                        [] { return numbersReadKeptEvent(kNumbersReadPast32, kNumbersReadPast32); }, "2147483647 1"},
+        NumbersReadCase{"NewsIdPast32Bits", [] { return numbersReadNewsId(kNumbersReadPast32); }, "2147483647"},
+        NumbersReadCase{"NewsIdBelow32Bits", [] { return numbersReadNewsId(-kNumbersReadPast32); }, "-2147483648"},
         // Counts kept in the app's own files, asked once more.
-        NumbersReadCase{"NewsletterAskCountAtTheEnd", [] { return newsletterAskCount(kNumbersReadI64Max); },
+        NumbersReadCase{"NewsletterAskCountAtTheEnd", [] { return numbersReadNewsletterAskCount(kNumbersReadI64Max); },
                         "9223372036854775807"},
-        NumbersReadCase{"RateCountAtTheEnd", [] { return rateCount(kNumbersReadI64Max); },
+        NumbersReadCase{"RateCountAtTheEnd", [] { return numbersReadRateCount(kNumbersReadI64Max); },
                         "2147483647 9223372036854775807"},
-        NumbersReadCase{"RateCountPast32Bits", [] { return rateCount(kNumbersReadPast32); },
+        NumbersReadCase{"RateCountPast32Bits", [] { return numbersReadRateCount(kNumbersReadPast32); },
                         "2147483647 1099511627777"},
-        NumbersReadCase{"VideoUnitCapsAtTheEnd", [] { return videoUnitCaps(INT32_MAX); }, "2147483647 2147483647"},
-        NumbersReadCase{"VideoUnitCapsPast32Bits", [] { return videoUnitCaps(kNumbersReadPast32); },
+        NumbersReadCase{"VideoUnitCapsAtTheEnd", [] { return numbersReadVideoUnitCaps(INT32_MAX); },
                         "2147483647 2147483647"},
-        NumbersReadCase{"SessionCountPast32Bits", [] { return sessionCount(kNumbersReadPast32); }, "2147483647"}),
+        NumbersReadCase{"VideoUnitCapsPast32Bits", [] { return numbersReadVideoUnitCaps(kNumbersReadPast32); },
+                        "2147483647 2147483647"},
+        NumbersReadCase{"SessionCountPast32Bits", [] { return numbersReadSessionCount(kNumbersReadPast32); },
+                        "2147483647"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
