@@ -10,6 +10,9 @@
 // - SingleBlockGeneralReader: how the first start was before the bundle changed (the same frames as
 //   one solid block, unpacked front to back by the general 7z reader, libarchive); history, not the
 //   reference.
+// Each of our own runs also gives peak_MB: the process's resident peak during the first start (its
+// high-water mark reset before each run, so the run's own peak, the benchmark's own few MB included),
+// the largest over the runs, beside the time: a first start is to be both fast and within its memory.
 // - SoundsOnly / ExtractionOnly: each operation alone, to see which one bounds the start;
 //   SevenZipOnly is ExtractionOnly's reference (7zz x -mmt, its start-up taken off).
 #include <benchmark/benchmark.h>
@@ -25,7 +28,9 @@
 #include <vector>
 
 #include "BenchBundle.h"
+#include "Classes/Engine/Animation/SoundAnimation.h"
 #include "Classes/Engine/FirstStart/Y4AnimationExtractOperation.h"
+#include "Classes/Engine/FirstStart/Y4ConvertOnStartViewController.h"
 #include "Classes/Engine/FirstStart/Y4SoundsConvertOperation.h"
 #include "Classes/Utils/LZMASDK/Util/7z/7zExtract.h"
 #include "Platform/Core/Device.h"
@@ -39,6 +44,38 @@ namespace fs = std::filesystem;
 namespace {
 
 enum Tasks { kBoth = 3, kSounds = 1, kExtraction = 2 };
+
+// The frames go where a first start puts them, the sandbox's "Animations" folder (as the start screen
+// sets it), a folder new with each run's sandbox: never into the bundle.
+void useSandboxAnimationsFolder() {
+    const std::string folder =
+        pf::joinPath(pf::Sandbox::documentsPath(), Y4ConvertOnStartViewController::getAnimationResourcesFolderName());
+    pf::createDirectories(folder);
+    SoundAnimation::setAnimationsBasePathOverride(folder);
+}
+
+// The resident high-water mark starts again from what is resident now (Linux: 5 to clear_refs).
+bool resetFirstStartPeak() {
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f)
+        return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+// The resident high-water mark (VmHWM), in MB; 0 when it cannot be read.
+double firstStartPeakMB() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    double kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %lf kB", &kb) == 1)
+            break;
+    std::fclose(f);
+    return kb / 1024.0;
+}
 
 // A bundle folder whose frame archive is the single-block reference and whose sounds are the build's.
 std::string referenceBundle() {
@@ -58,16 +95,19 @@ void runFirstStart(benchmark::State& state, const std::string& bundle, int tasks
     const fs::path home = corvo::bench::benchRoot("first-start") / "home";
     do7z_set_max_threads(threads);
     do7z_use_general_reader(general);
+    double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(home);
         pf::Sandbox::setHome(home.string());
+        useSandboxAnimationsFolder();
         pf::RunLoop::main().runOnce();
         std::vector<std::shared_ptr<Y4Operation>> operations;
         if (tasks & kSounds)
             operations.push_back(std::make_shared<Y4SoundsConvertOperation>("Sound conversion aac to wav task", 0.3f));
         if (tasks & kExtraction)
             operations.push_back(std::make_shared<Y4AnimationExtractOperation>("Animation extract task", 1.0f));
+        const bool peakKept = resetFirstStartPeak();
         state.ResumeTiming();
         for (auto& operation : operations)
             operation->start();
@@ -79,10 +119,16 @@ void runFirstStart(benchmark::State& state, const std::string& bundle, int tasks
                 return true;
             },
             120.0);
+        state.PauseTiming();
+        if (peakKept)
+            peak = std::max(peak, firstStartPeakMB());
+        state.ResumeTiming();
         for (auto& operation : operations)
             if (!operation->succeded())
                 state.SkipWithError((operation->opName() + " failed").c_str());
     }
+    if (peak > 0)
+        state.counters["peak_MB"] = peak;
     do7z_set_max_threads(0);
     do7z_use_general_reader(false);
     fs::remove_all(home);
@@ -121,6 +167,7 @@ void runSevenZipFirstStart(benchmark::State& state, bool withSounds) {
     for (auto _ : state) {
         fs::remove_all(home);
         pf::Sandbox::setHome(home.string());
+        useSandboxAnimationsFolder();
         pf::RunLoop::main().runOnce();
         std::shared_ptr<Y4Operation> sounds;
         if (withSounds)

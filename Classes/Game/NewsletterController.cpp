@@ -6,6 +6,7 @@
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/RunLoop.h"
@@ -97,7 +98,7 @@ bool NewsletterController::hasUserSubscribedToNewsletter() {
     }
     if (!letter->contains("askCount"))
         return false;
-    m_lastAskCount = static_cast<int>((*letter)["askCount"].asInteger());
+    m_lastAskCount = pf::clampToInteger<int>((*letter)["askCount"].asInteger());
     if (m_lastAskCount >= 2)
         return true;
     const pf::Date askDate = (*letter)["askDate"].asDate();
@@ -288,7 +289,7 @@ void NewsletterController::userWasAskedToSubscribeToNewsletterWithCode(bool fina
     pf::Plist letter = readLetter().value_or(pf::Plist(pf::PlistDict{}));
     auto& dict = letter.dict();
     const auto it = dict.find("askCount");
-    const std::int64_t count = it != dict.end() ? it->second.asInteger() + 1 : 1;
+    const std::int64_t count = it != dict.end() ? pf::addClamped<std::int64_t>(it->second.asInteger(), 1) : 1;
     dict["askCount"] = pf::Plist(static_cast<long long>(final ? 2 : count));
     dict["askDate"] = pf::Plist(pf::Date::now());
     if (code)

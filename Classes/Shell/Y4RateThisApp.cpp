@@ -6,6 +6,7 @@
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/Application.h"
@@ -93,7 +94,7 @@ bool Y4RateThisApp::hasUserRatedApplication() {
 
 std::int32_t Y4RateThisApp::getUserRateCount() {
     const auto properties = readProperties();
-    return properties ? std::int32_t((*properties)[kRateCountKey].asInteger()) : 0;
+    return properties ? pf::clampToInteger<std::int32_t>((*properties)[kRateCountKey].asInteger()) : 0;
 }
 
 std::string Y4RateThisApp::documentsPath(const std::string& fileName) {
@@ -124,7 +125,7 @@ void Y4RateThisApp::userWasAskedToRateApplication(bool rated) {
     auto& dict = properties.dict();
     std::int64_t count = 1;
     if (auto it = dict.find(kRateCountKey); it != dict.end())
-        count = it->second.asInteger() + 1;
+        count = pf::addClamped<std::int64_t>(it->second.asInteger(), 1);
     if (rated)
         count = kMaxAsks;
     dict[kRateDateKey] = pf::Date::now();

@@ -1,8 +1,9 @@
 #pragma once
-// Integers taken from numbers that came from outside (JSON, property lists, text). A conversion of a
-// floating-point value past the target's range is undefined behaviour in C++, and a narrowing of a
-// wider integer silently wraps, so every such number goes through these: a fraction is cut toward
-// zero, a value past the target's range gives the nearest end of it, NaN gives 0. Any thread.
+// Integers taken from numbers that came from outside (JSON, property lists, text), and what is
+// reckoned with them. A conversion of a floating-point value past the target's range is undefined
+// behaviour in C++, and a narrowing of a wider integer silently wraps, so every such number goes
+// through these: a fraction is cut toward zero, a value past the target's range gives the nearest end
+// of it, NaN gives 0. Any thread.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -37,6 +38,31 @@ requires std::is_integral_v<From> T clampToInteger(From value) {
     if (std::cmp_greater(value, std::numeric_limits<T>::max()))
         return std::numeric_limits<T>::max();
     return static_cast<T>(value);
+}
+
+// Sums and products of integers read from outside (counts, seconds turned into milliseconds), in T:
+// a result past T's range gives the nearest end of it, where plain arithmetic would wrap or be
+// undefined.
+template <class T, class A, class B>
+requires std::is_integral_v<A> && std::is_integral_v<B> T addClamped(A a, B b) {
+    static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
+    T sum;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    // Out of range: the exact sum's sign says which end (128 bits hold any sum of two 64-bit values).
+    const __int128 exact = static_cast<__int128>(a) + static_cast<__int128>(b);
+    return exact > 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
+}
+
+template <class T, class A, class B>
+requires std::is_integral_v<A> && std::is_integral_v<B> T multiplyClamped(A a, B b) {
+    static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
+    T product;
+    if (!__builtin_mul_overflow(a, b, &product))
+        return product;
+    // Out of range, so neither factor is zero: their signs say which end.
+    const bool negative = (a < 0) != (b < 0);
+    return negative ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
 }
 
 // The integer value of a JSON number in T's range (as clampToInteger); empty when it is not a number.

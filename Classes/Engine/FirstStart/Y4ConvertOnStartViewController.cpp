@@ -79,7 +79,7 @@ void Y4ConvertOnStartViewController::checkTasks() {
     if (defaults.doubleForKey(kAnimationsVersionKey) < kAnimationsVersion) {
         if (pf::fileExists(animations)) {
             // A partial clean-up stores nothing, so the next start tries again.
-            if (pf::removeAll(animations) && pf::removeAll(Y4SoundsConvertOperation::soundResourcesPath())) {
+            if (pf::removeAll(animations) && Y4SoundsConvertOperation::removeConvertedSounds()) {
                 defaults.setDouble(kAnimationsVersionKey, kAnimationsVersion);
                 defaults.synchronize();
             }

@@ -43,6 +43,27 @@ bool Y4SoundsConvertOperation::hasConvertedSounds(const std::string& bundleFolde
     return true;
 }
 
+bool Y4SoundsConvertOperation::removeConvertedSounds(const std::string& bundleFolder) {
+    const std::string sounds = soundResourcesPath();
+    std::error_code ec;
+    if (fs::symlink_status(sounds, ec).type() != fs::file_type::directory)
+        return true; // no folder of sounds (a link is not followed): nothing of the app's to remove
+    bool removed = true;
+    const std::string source = pf::joinPath(pf::Sandbox::bundlePath(), bundleFolder);
+    for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() != ".m4a")
+            continue;
+        const fs::path wav = fs::path(sounds) / (it->path().stem().string() + ".wav");
+        std::error_code failed;
+        fs::remove(wav, failed); // a missing file is no failure
+        removed = removed && !failed;
+    }
+    if (ec)
+        return false;
+    fs::remove(sounds, ec); // only when empty
+    return removed;
+}
+
 bool Y4SoundsConvertOperation::executeTask() {
     return convertCompressedSoundsToWAVE("SoundsM4A");
 }

@@ -1,7 +1,8 @@
 #pragma once
 // First-start task: converts every "m4a" sound of a bundle folder to WAV into the storage
-// folder's "Sounds". Files are converted into a temporary folder that replaces "Sounds" only when
-// every file converted, so a failed run never leaves a "Sounds" folder a later start takes as done.
+// folder's "Sounds". Files are converted into a temporary folder whose files go into "Sounds" (beside
+// whatever else the user keeps there) only when every file converted, so a failed run never leaves a
+// "Sounds" folder a later start takes as done.
 // Runs on its own thread (Y4Operation).
 #include <string>
 
@@ -17,6 +18,9 @@ public:
     // Whether "Sounds" holds a WAV file for every sound of the bundle folder: a folder that is there
     // but lacks some (emptied, or made by hand) still needs the conversion.
     static bool hasConvertedSounds(const std::string& bundleFolder = "SoundsM4A");
+    // Removes the WAV files of the bundle folder's sounds from "Sounds", and the folder when that
+    // leaves it empty; anything else there is not the app's to remove. False when one stays.
+    static bool removeConvertedSounds(const std::string& bundleFolder = "SoundsM4A");
 
     bool convertCompressedSoundsToWAVE(const std::string& bundleFolder);
     bool convertCompressedSoundsToWAVEAndAppend(const std::string& bundleFolder, bool append);

@@ -84,10 +84,7 @@ void PlumoDefaultAdvertiser::startWithTaskFeedback(std::shared_ptr<PlumoTaskFeed
     m_worker->postLoadStateWithTaskFeedback(std::make_shared<DefaultAdvertiserBlock>(
         nullptr, m_lifetime.guard([this, feedback, loader] { stateCanceled(feedback, loader); }), nullptr,
         m_lifetime.guard([this, feedback, loader](const std::any& state) { stateLoaded(state, feedback, loader); }),
-        m_lifetime.guard([this, feedback](const pf::Error&) {
-            m_rewardedSession = std::make_shared<PlumoRewardedSession>();
-            checkAndFetchNewConfigWithTaskFeedback(feedback);
-        })));
+        m_lifetime.guard([this, feedback, loader](const pf::Error&) { stateFailed(feedback, loader); })));
 }
 
 bool PlumoDefaultAdvertiser::isCurrentWorker(const std::weak_ptr<PlumoAdvertiserWorker>& worker) const {
@@ -154,6 +151,18 @@ void PlumoDefaultAdvertiser::stateLoaded(const std::any& state, const std::share
         PlumoPromoHelper::markOfferRejected();
     else
         connectedSteps();
+}
+
+void PlumoDefaultAdvertiser::stateFailed(const std::shared_ptr<PlumoTaskFeedback>& feedback,
+                                         const std::weak_ptr<PlumoAdvertiserWorker>& loader) {
+    if (!isCurrentWorker(loader)) {
+        // An answer for a worker stopped since: the session in memory is a later start's to decide.
+        if (feedback)
+            feedback->onCancel();
+        return;
+    }
+    m_rewardedSession = std::make_shared<PlumoRewardedSession>();
+    checkAndFetchNewConfigWithTaskFeedback(feedback);
 }
 
 void PlumoDefaultAdvertiser::connectedSteps() {

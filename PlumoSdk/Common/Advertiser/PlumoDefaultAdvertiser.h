@@ -64,6 +64,8 @@ private:
                      const std::weak_ptr<PlumoAdvertiserWorker>& loader);
     void stateCanceled(const std::shared_ptr<PlumoTaskFeedback>& feedback,
                        const std::weak_ptr<PlumoAdvertiserWorker>& loader);
+    void stateFailed(const std::shared_ptr<PlumoTaskFeedback>& feedback,
+                     const std::weak_ptr<PlumoAdvertiserWorker>& loader);
     bool isCurrentWorker(const std::weak_ptr<PlumoAdvertiserWorker>& worker) const;
     void enterPromoMode(const std::shared_ptr<PlumoTaskFeedback>& feedback);
     void connectedSteps();

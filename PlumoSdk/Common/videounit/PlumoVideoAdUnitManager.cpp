@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/ViewController.h"
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPublisherVideoAdUnitConfig.h"
@@ -35,7 +36,7 @@ std::map<std::string, int> counts(const pf::PlistDict& dict) {
     std::map<std::string, int> out;
     for (const auto& [key, value] : dict)
         if (value.isNumber())
-            out[key] = static_cast<int>(value.asInteger());
+            out[key] = pf::clampToInteger<int>(value.asInteger());
     return out;
 }
 
@@ -123,7 +124,7 @@ int PlumoVideoAdUnitManager::getDailyCap(const std::string& adUnitId) {
     if (!daily)
         return 0;
     const auto it = daily->find(adUnitId);
-    return it != daily->end() && it->second.isNumber() ? static_cast<int>(it->second.asInteger()) : 0;
+    return it != daily->end() && it->second.isNumber() ? pf::clampToInteger<int>(it->second.asInteger()) : 0;
 }
 
 std::optional<std::map<std::string, int>> PlumoVideoAdUnitManager::getOffersCap(const std::string& adUnitId) const {
@@ -142,7 +143,8 @@ void PlumoVideoAdUnitManager::incrementDailyCapWithAdUnitId(const std::string& o
     // The other units' counts stay: each unit has a cap of its own.
     auto daily = defaults.dictionaryForKey(kDailyCapKey).value_or(pf::PlistDict{});
     const auto it = daily.find(adUnitId);
-    const int total = (it != daily.end() && it->second.isNumber() ? static_cast<int>(it->second.asInteger()) : 0) + 1;
+    const int total =
+        pf::addClamped<int>(it != daily.end() && it->second.isNumber() ? it->second.asInteger() : std::int64_t{0}, 1);
     daily[adUnitId] = pf::Plist(static_cast<long long>(total));
     defaults.setObject(kDailyCapKey, pf::Plist(daily));
     PlumoLogger::debug("Set daily total cap " + std::to_string(total));
@@ -151,7 +153,8 @@ void PlumoVideoAdUnitManager::incrementDailyCapWithAdUnitId(const std::string& o
     if (const auto u = all.find(adUnitId); u != all.end() && u->second.isDict())
         unit = u->second.asDict();
     const auto o = unit.find(offerId);
-    const int shown = (o != unit.end() && o->second.isNumber() ? static_cast<int>(o->second.asInteger()) : 0) + 1;
+    const int shown =
+        pf::addClamped<int>(o != unit.end() && o->second.isNumber() ? o->second.asInteger() : std::int64_t{0}, 1);
     unit[offerId] = pf::Plist(static_cast<long long>(shown));
     all[adUnitId] = pf::Plist(unit);
     defaults.setObject(kOffersCapKey, pf::Plist(all));

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/Date.h"
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Y4Marketing/Classes/Events/Y4EventManager.h"
@@ -17,7 +18,7 @@ double s_sessionStart = 0; // seconds since 1970
 } // namespace
 
 int Y4SessionCounter::getCount() {
-    return static_cast<int>(pf::UserDefaults::standard().integerForKey(kCountKey));
+    return pf::clampToInteger<int>(pf::UserDefaults::standard().integerForKey(kCountKey));
 }
 
 nlohmann::json Y4SessionCounter::getCountAsObject() {
@@ -31,7 +32,7 @@ void Y4SessionCounter::increaseCount() {
     const int count = getCount();
     s_sessionStart = pf::Date::now().timeIntervalSince1970();
     auto& defaults = pf::UserDefaults::standard();
-    defaults.setInteger(kCountKey, static_cast<std::int64_t>(count) + 1);
+    defaults.setInteger(kCountKey, pf::addClamped<int>(count, 1));
     defaults.synchronize();
     Y4EventReporting::startSession();
     Y4EventManager::startSession();

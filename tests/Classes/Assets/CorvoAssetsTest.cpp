@@ -3,6 +3,9 @@
 // as mono audio, and the button images and the spoken sample are there.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <cctype>
@@ -17,6 +20,8 @@
 #include <tuple>
 #include <vector>
 
+#include "Classes/Utils/LZMASDK/Util/7z/7zDatabase.h"
+#include "Classes/Utils/LZMASDK/Util/7z/7zExtract.h"
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/LocalizedStrings.h"
@@ -163,6 +168,25 @@ TEST_F(CorvoAssetsTest, ArchivesOpenWithOneFolderPerAnimation) {
         // The guitar loops' seed folder exists and holds nothing.
         EXPECT_TRUE(a.folders.count("empty"));
         EXPECT_EQ(a.files.count("empty"), 0u);
+    }
+}
+
+// A first start unpacks the frames' blocks side by side, within the decoders' window budget: the
+// blocks are small enough for one on each of eight cores at once, and many enough to keep them busy.
+TEST_F(CorvoAssetsTest, FrameArchivesUnpackOneBlockOnEachOfEightCoresAtOnce) {
+    for (const Device* d : {&kTablet, &kPhone}) {
+        SCOPED_TRACE(d->name);
+        const int fd = ::open((kBundle + "/" + d->archive).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        SevenZipDatabase db;
+        const bool opened = db.open(fd);
+        ::close(fd);
+        ASSERT_TRUE(opened);
+        std::vector<std::uint64_t> lengths;
+        for (const SevenZipBlock& block : db.blocks())
+            lengths.push_back(block.unpackSize);
+        EXPECT_GE(lengths.size(), 8u);
+        EXPECT_EQ(do7z_decoder_threads(8, lengths), 8u);
     }
 }
 

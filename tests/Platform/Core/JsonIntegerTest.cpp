@@ -55,4 +55,19 @@ TEST(JsonIntegerClampTest, NotANumberIsZeroAndWideIntegersAreClamped) {
     EXPECT_EQ(pf::clampToInteger<std::uint16_t>(-1), 0);
 }
 
+TEST(JsonIntegerClampTest, SumsAndProductsPastTheTypeStopAtItsEnds) {
+    EXPECT_EQ(pf::addClamped<std::int64_t>(kI64Max, 1), kI64Max);
+    EXPECT_EQ(pf::addClamped<std::int64_t>(kI64Min, -1), kI64Min);
+    EXPECT_EQ(pf::addClamped<std::int64_t>(kI64Max, kI64Min), -1);
+    EXPECT_EQ(pf::addClamped<std::int32_t>(std::int64_t{-5000000000}, std::int64_t{6000000000}), 1000000000);
+    EXPECT_EQ(pf::addClamped<std::int32_t>(kI64Min, kI64Min), kI32Min);
+    EXPECT_EQ(pf::addClamped<std::uint32_t>(0, -1), 0u);
+    EXPECT_EQ(pf::multiplyClamped<int>(2147483, 1000), 2147483000);
+    EXPECT_EQ(pf::multiplyClamped<int>(2147484, 1000), INT_MAX);
+    EXPECT_EQ(pf::multiplyClamped<int>(kI64Max, 1000), INT_MAX);
+    EXPECT_EQ(pf::multiplyClamped<int>(kI64Min, 1000), INT_MIN);
+    EXPECT_EQ(pf::multiplyClamped<int>(kI64Min, -1), INT_MAX);
+    EXPECT_EQ(pf::multiplyClamped<std::int64_t>(-3, 0), 0);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "Platform/Core/JsonInteger.h"
 #include "PlumoSdk/Common/Core/PlumoAbstractConfiguration.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
@@ -74,8 +75,8 @@ PlumoPublisherConfigurationAdvertiser::PlumoPublisherConfigurationAdvertiser(con
     m_rewardStrategies = C::parseRewardStrategies(strategies);
     m_clickRewardMaxValue = static_cast<int>(C::readInt(d, "clickRewardMaxValue"));
     m_clickRewardMinValue = static_cast<int>(C::readInt(d, "clickRewardMinValue"));
-    m_clickRewardMaxTime = static_cast<int>(C::readInt(d, "clickRewardMaxTimeSecs") * 1000);
-    m_clickRewardMinTime = static_cast<int>(C::readInt(d, "clickRewardMinTimeSecs") * 1000);
+    m_clickRewardMaxTime = pf::multiplyClamped<int>(C::readInt(d, "clickRewardMaxTimeSecs"), 1000);
+    m_clickRewardMinTime = pf::multiplyClamped<int>(C::readInt(d, "clickRewardMinTimeSecs"), 1000);
 
     m_campaignId = C::readInt(d, "campaignId");
     m_campaignIsCrossPromo = C::readString(d, "offerType") == std::optional<std::string>("CROSS_PROMO");

@@ -1,5 +1,6 @@
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPublisherConfigurationGameWall.h"
 
+#include "Platform/Core/JsonInteger.h"
 #include "PlumoSdk/Common/Core/PlumoAbstractConfiguration.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 
@@ -59,7 +60,7 @@ PlumoPublisherConfigurationGameWall::PlumoPublisherConfigurationGameWall(const n
     }
     m_rewardsCap = static_cast<int>(C::readInt(d, "rewardsCap", m_rewardsCap));
     if (d.contains("appSessionPeriodSeconds"))
-        m_appSessionPeriod = C::readInt(d, "appSessionPeriodSeconds") * 1000;
+        m_appSessionPeriod = pf::multiplyClamped<std::int64_t>(C::readInt(d, "appSessionPeriodSeconds"), 1000);
     if (d.contains("impressionsPeriod")) {
         static const char* const kImpressions[] = {"ONCE", "APP_SESSION", "DAILY"};
         m_impressionsPeriod =

@@ -3,6 +3,7 @@
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
@@ -70,11 +71,11 @@ Y4EventReportingItem::initWithTypeForNews(const std::string& type, const std::sh
 }
 
 std::string Y4EventReportingItem::getEventSessionsCountString() const {
-    return std::to_string(session - newsSession + 1);
+    return std::to_string(std::int64_t{session} - newsSession + 1);
 }
 
 std::string Y4EventReportingItem::getCurrentSessionsCountString() const {
-    return std::to_string(Y4SessionCounter::getCount() - newsSession + 1);
+    return std::to_string(std::int64_t{Y4SessionCounter::getCount()} - newsSession + 1);
 }
 
 pf::Plist Y4EventReportingItem::encode() const {
@@ -96,9 +97,9 @@ std::shared_ptr<Y4EventReportingItem> Y4EventReportingItem::decode(const pf::Pli
         return nullptr;
     auto event = std::make_shared<Y4EventReportingItem>();
     event->type = entry["kType"].asString();
-    event->retryCount = static_cast<std::int32_t>(entry["kRetryC"].asInteger());
-    event->session = static_cast<std::int32_t>(entry["kSession"].asInteger());
-    event->newsSession = static_cast<std::int32_t>(entry["kNewsSession"].asInteger());
+    event->retryCount = pf::clampToInteger<std::int32_t>(entry["kRetryC"].asInteger());
+    event->session = pf::clampToInteger<std::int32_t>(entry["kSession"].asInteger());
+    event->newsSession = pf::clampToInteger<std::int32_t>(entry["kNewsSession"].asInteger());
     if (entry["kParams"].isDict())
         for (const auto& [key, value] : entry["kParams"].asDict())
             if (value.isString())

@@ -1,6 +1,7 @@
 #include "Y4Marketing/Classes/Promo/News/Y4NewsCreativeDataParser.h"
 
 #include "Platform/Core/Base64.h"
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/TextCoding.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsCreativeData.h"
 #include "Y4Marketing/Classes/Promo/News/Y4PromoEnumerations.h"
@@ -14,7 +15,7 @@ void Y4NewsCreativeDataParser::parseCreativeDataWithNodeAndPosition(Y4PromoCreat
     auto* news = dynamic_cast<Y4NewsCreativeData*>(&data);
     if (!news)
         return;
-    news->setNewsId(static_cast<std::int32_t>(integerForKey(node, "nID")));
+    news->setNewsId(pf::clampToInteger<std::int32_t>(integerForKey(node, "nID")));
     news->setAdvertisedAppId(textForKey(node, "aAId"));
     news->setButtonText(parseButtonText(node, textForKey(node, "bT")));
     news->setButtonType(parseButtonType(m_defaultButtonType, textForKey(node, "bTy")));

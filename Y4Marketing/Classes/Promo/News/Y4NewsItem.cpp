@@ -111,5 +111,5 @@ std::string Y4NewsItem::getCachedDurationString() const {
 }
 
 std::string Y4NewsItem::getSessionsCountString() const {
-    return std::to_string(Y4SessionCounter::getCount() - m_newsReportingSession + 1);
+    return std::to_string(std::int64_t{Y4SessionCounter::getCount()} - m_newsReportingSession + 1);
 }

@@ -168,34 +168,47 @@ TEST_F(Y4ConvertOnStartViewControllerTest, TabletFirstStartPreparesEverythingAnd
     EXPECT_EQ(second->activityView(), spinner);
 }
 
+// The prepared sounds are the bundle's: a file of the user's beside them stays.
 TEST_F(Y4ConvertOnStartViewControllerTest, AMissingVersionDeletesThePreparedFilesAndPreparesAgain) {
     writeDefaultBundle("AnimationsCorvoIpad.7z");
     auto c = newStart();
     ASSERT_TRUE(c->hasTasksToDo());
     ASSERT_TRUE(runPreparation());
-    ASSERT_TRUE(pf::writeFileAtomically(docs("Sounds/stale.wav"), "old"));
     pf::UserDefaults::standard().removeObjectForKey("animations_version");
+    ASSERT_TRUE(newStart()->hasTasksToDo());
+    EXPECT_FALSE(pf::fileExists(docs("Sounds"))) << "a folder of the app's sounds alone goes with them";
 
+    ASSERT_TRUE(runPreparation());
+    ASSERT_TRUE(pf::writeFileAtomically(docs("Sounds/my-recording.wav"), "mine"));
+    pf::UserDefaults::standard().removeObjectForKey("animations_version");
     auto again = newStart();
     ASSERT_TRUE(again->hasTasksToDo());
     EXPECT_EQ(again->tasks().size(), 2u);
-    EXPECT_FALSE(pf::fileExists(docs("Sounds")));
+    EXPECT_FALSE(pf::fileExists(docs("Sounds/hello.wav")));
     EXPECT_FALSE(pf::fileExists(docs("Animations/AnimationsCorvoIpad")));
     EXPECT_EQ(pf::UserDefaults::standard().doubleForKey("animations_version"), 3.0);
     ASSERT_TRUE(runPreparation());
     EXPECT_TRUE(pf::fileExists(docs("Sounds/hello.wav")));
-    EXPECT_FALSE(pf::fileExists(docs("Sounds/stale.wav")));
+    EXPECT_EQ(readAll(docs("Sounds/my-recording.wav")), "mine");
 }
 
 // The sounds are judged by what is there: a "Sounds" folder that lacks some of them (emptied, or made
-// before the first start) is converted again, as a missing one is.
+// before the first start) is converted again, as a missing one is. The sounds go in beside what the
+// user keeps there, which stays.
 TEST_F(Y4ConvertOnStartViewControllerTest, ASoundsFolderLackingSoundsIsConvertedAgain) {
     writeDefaultBundle("AnimationsCorvoIpad.7z");
     ASSERT_TRUE(pf::createDirectories(docs("Sounds")));
+    ASSERT_TRUE(pf::writeFileAtomically(docs("Sounds/my-recording.wav"), "RIFF mine"));
+    ASSERT_TRUE(pf::writeFileAtomically(docs("Sounds/readme.txt"), "notes"));
+    const auto usersFilesStay = [&] {
+        EXPECT_EQ(readAll(docs("Sounds/my-recording.wav")), "RIFF mine");
+        EXPECT_EQ(readAll(docs("Sounds/readme.txt")), "notes");
+    };
     auto first = newStart();
     ASSERT_TRUE(first->hasTasksToDo());
     EXPECT_EQ(taskTable(), (Tasks{{"Sound conversion aac to wav task", 0.3f}, {"Animation extract task", 1.0f}}));
     ASSERT_TRUE(runPreparation());
+    usersFilesStay();
 
     for (const bool emptied : {true, false}) {
         SCOPED_TRACE(emptied ? "emptied" : "one sound missing");
@@ -209,6 +222,7 @@ TEST_F(Y4ConvertOnStartViewControllerTest, ASoundsFolderLackingSoundsIsConverted
         ASSERT_TRUE(runPreparation());
         for (const char* sound : {"Sounds/hello.wav", "Sounds/bye.wav"})
             EXPECT_EQ(readAll(docs(sound)).substr(0, 4), "RIFF") << sound;
+        usersFilesStay();
     }
     EXPECT_FALSE(newStart()->hasTasksToDo());
 }

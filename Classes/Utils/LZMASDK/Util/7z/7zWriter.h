@@ -16,7 +16,9 @@ struct SevenZipWriterEntry {
 };
 
 struct SevenZipWriterOptions {
-    std::uint64_t blockBytes = 12u << 20;
+    // A reader decodes the blocks side by side, each through a window as long as its block: blocks of
+    // 4 MB keep eight cores busy on the tablet's frames while eight windows take 32 MB.
+    std::uint64_t blockBytes = 4u << 20;
     int level = 3; // LZMA2 preset, 0 to 9
     unsigned threads = 1;
 };

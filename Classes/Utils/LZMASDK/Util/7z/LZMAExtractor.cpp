@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "Classes/Utils/LZMASDK/Util/7z/7zDatabase.h"
 #include "Classes/Utils/LZMASDK/Util/7z/7zExtract.h"
@@ -30,6 +32,62 @@ bool moveOrCopy(const fs::path& source, const fs::path& destination) {
         fs::remove_all(destination, ec);
         return false;
     }
+    fs::remove_all(source, ec);
+    return true;
+}
+
+// A file over an existing regular file: a rename replaces it at once; across file systems a copy is
+// made beside it first, so the old file is replaced only by a whole new one.
+bool lzmaMoveFileOver(const fs::path& source, const fs::path& destination) {
+    std::error_code ec;
+    fs::rename(source, destination, ec);
+    if (!ec)
+        return true;
+    if (ec != std::errc::cross_device_link)
+        return false;
+    fs::path part = destination;
+    part += ".part-" + std::to_string(::getpid());
+    fs::copy_file(source, part, fs::copy_options::overwrite_existing, ec);
+    if (!ec)
+        fs::rename(part, destination, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+        return false;
+    }
+    fs::remove(source, ec);
+    return true;
+}
+
+// The source folder's entries into the destination folder, entry by entry: a missing entry is moved
+// in, a file replaces the file of its name, a folder is merged into the folder of its name; whatever
+// else the destination holds stays. An entry whose name is taken by something of another kind (or a
+// link, never followed) stops the merge, which fails with what it had moved in place.
+bool lzmaMergeFolder(const fs::path& source, const fs::path& destination) {
+    std::error_code ec;
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(it->path());
+    if (ec)
+        return false;
+    for (const fs::path& entry : entries) {
+        const fs::path to = destination / entry.filename();
+        const auto kind = fs::symlink_status(entry, ec).type();
+        const auto there = fs::symlink_status(to, ec).type();
+        bool ok = false;
+        if (there == fs::file_type::not_found) {
+            ok = moveOrCopy(entry, to);
+        } else if (kind == fs::file_type::directory && there == fs::file_type::directory) {
+            ok = lzmaMergeFolder(entry, to);
+        } else if (kind == fs::file_type::regular && there == fs::file_type::regular) {
+            ok = lzmaMoveFileOver(entry, to);
+        } else {
+            pf::Log::warning("not put in place, something else is in the way: " + to.string());
+        }
+        if (!ok)
+            return false;
+    }
+    // Every entry went into the destination: what is left of the source is empty folders of its own.
     fs::remove_all(source, ec);
     return true;
 }
@@ -115,32 +173,24 @@ bool LZMAExtractor::extractArchiveEntryArchiveEntryOutPath(const std::string& ar
 
 bool LZMAExtractor::moveFileToPath(const std::string& source, const std::string& destination) {
     std::error_code ec;
+    const fs::path from(source);
     const fs::path dest(destination);
+    if (fs::symlink_status(from, ec).type() == fs::file_type::not_found)
+        return false;
     if (dest.has_parent_path() && !fs::exists(dest.parent_path(), ec))
         fs::create_directories(dest.parent_path(), ec);
-    // Keep the old destination aside until the new one is in place, so a failed move loses nothing.
-    fs::path aside;
-    if (fs::symlink_status(dest, ec).type() != fs::file_type::not_found) {
-        aside = dest;
-        aside += ".old-" + std::to_string(::getpid());
-        fs::remove_all(aside, ec);
-        fs::rename(dest, aside, ec);
-        if (ec) {
-            // Cannot set it aside (another file system?): remove it, as the move requires.
-            aside.clear();
-            fs::remove_all(dest, ec);
-            if (ec)
-                return false;
-        }
-    }
-    if (!moveOrCopy(source, dest)) {
-        if (!aside.empty())
-            fs::rename(aside, dest, ec);
+    const auto there = fs::symlink_status(dest, ec).type();
+    if (there == fs::file_type::not_found)
+        return moveOrCopy(from, dest);
+    // Something is there already: the user's own files may lie beside the app's, so it is never
+    // removed; a folder takes the source's entries in, a file of the app's is replaced whole.
+    if (there == fs::file_type::regular && fs::is_regular_file(fs::symlink_status(from, ec)))
+        return lzmaMoveFileOver(from, dest);
+    if (there != fs::file_type::directory || !fs::is_directory(fs::symlink_status(from, ec))) {
+        pf::Log::warning("not put in place, something else is in the way: " + destination);
         return false;
     }
-    if (!aside.empty())
-        fs::remove_all(aside, ec);
-    return true;
+    return lzmaMergeFolder(from, dest);
 }
 
 void LZMAExtractor::postNotification(const std::string& name) {

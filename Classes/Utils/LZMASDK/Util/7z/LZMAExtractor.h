@@ -2,8 +2,8 @@
 // Unpacks a 7z archive into a folder: the first-start task unpacks the bundle's frame archive with
 // it. Class operations only, no state; they run on the caller's thread and block it until done,
 // while the start, progress, done and failed notices are posted to the main thread (not waited for),
-// so observers hear them there. Unpacking goes into a work folder that replaces the final folder
-// only when complete; the process's current folder is never changed.
+// so observers hear them there. Unpacking goes into a work folder whose files are put into the final
+// folder only when complete; the process's current folder is never changed.
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -15,35 +15,38 @@ struct Notification;
 
 class LZMAExtractor {
 public:
-    static constexpr const char *kStartNotification = "7zArchiveNotificationStart";
-    static constexpr const char *kProgressNotification = "7zArchiveNotificationProgress";
-    static constexpr const char *kDoneNotification = "7zArchiveNotificationDone";
-    static constexpr const char *kFailedNotification = "7zArchiveNotificationFailed";
-    static constexpr const char *kProgressKey = "7zprogress";
+    static constexpr const char* kStartNotification = "7zArchiveNotificationStart";
+    static constexpr const char* kProgressNotification = "7zArchiveNotificationProgress";
+    static constexpr const char* kDoneNotification = "7zArchiveNotificationDone";
+    static constexpr const char* kFailedNotification = "7zArchiveNotificationFailed";
+    static constexpr const char* kProgressKey = "7zprogress";
 
     // Results: 0 success; 1 the work folder could not be made or the result not moved into place;
     // 3 the 7z routine failed (damaged, hostile or missing archive, cancel, write failure). A work
     // folder of its own that a failure leaves is removed: nothing half-written stays.
-    static int extract7zArchiveTmpDirPathFinalDirPathShouldCancel(const std::string &archivePath,
-                                                                  const std::optional<std::string> &tmpDirPath,
-                                                                  const std::string &finalDirPath,
-                                                                  const std::atomic<bool> *shouldCancel);
-    static int extract7zArchiveTmpDirPathFinalDirPath(const std::string &archivePath,
-                                                      const std::optional<std::string> &tmpDirPath,
-                                                      const std::string &finalDirPath);
+    static int extract7zArchiveTmpDirPathFinalDirPathShouldCancel(const std::string& archivePath,
+                                                                  const std::optional<std::string>& tmpDirPath,
+                                                                  const std::string& finalDirPath,
+                                                                  const std::atomic<bool>* shouldCancel);
+    static int extract7zArchiveTmpDirPathFinalDirPath(const std::string& archivePath,
+                                                      const std::optional<std::string>& tmpDirPath,
+                                                      const std::string& finalDirPath);
     // No work folder: unpacks straight into the final folder.
-    static int extract7zArchiveFinalDirPathShouldCancel(const std::string &archivePath, const std::string &finalDirPath,
-                                                        const std::atomic<bool> *shouldCancel);
+    static int extract7zArchiveFinalDirPathShouldCancel(const std::string& archivePath, const std::string& finalDirPath,
+                                                        const std::atomic<bool>* shouldCancel);
     // The bytes the archive's files take once unpacked, read from its header; none when the header
     // cannot be read here.
-    static std::optional<std::uint64_t> unpackedSize(const std::string &archivePath);
+    static std::optional<std::uint64_t> unpackedSize(const std::string& archivePath);
     // One file entry, by its UTF-8 name, written to outPath.
-    static bool extractArchiveEntryArchiveEntryOutPath(const std::string &archivePath, const std::string &entryName,
-                                                       const std::string &outPath);
-    // Replaces whatever is at the destination by the source (its parent folders made when missing);
-    // the old destination comes back when the move fails.
-    static bool moveFileToPath(const std::string &source, const std::string &destination);
-    static void postNotification(const pf::Notification &notification);
-    static void postNotification(const std::string &name); // no object, no user info
+    static bool extractArchiveEntryArchiveEntryOutPath(const std::string& archivePath, const std::string& entryName,
+                                                       const std::string& outPath);
+    // Puts the source at the destination (its parent folders made when missing). Nothing there is
+    // removed: a folder already there takes the source's entries in beside its own (a file of the
+    // same name replaced, a folder of the same name merged in turn), a file there is replaced by a
+    // file. Something of another kind in the way (a link, a folder where a file goes) fails the move,
+    // which keeps what it had put in place.
+    static bool moveFileToPath(const std::string& source, const std::string& destination);
+    static void postNotification(const pf::Notification& notification);
+    static void postNotification(const std::string& name); // no object, no user info
     static int getY4Error(int routineResult);
 };

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
@@ -441,6 +442,27 @@ TEST_F(PlumoDefaultAdvertiserTest, AStartStoppedBeforeItsStateLoadedEndsCancelle
     EXPECT_EQ(first->calls, (std::vector<std::string>{"start", "cancel"}));
     EXPECT_EQ(second->calls, (std::vector<std::string>{"start", "finish"}));
     EXPECT_TRUE(advertiser().worker());
+    EXPECT_TRUE(advertiser().enabled());
+}
+
+// A state load that fails answers after a stop and a new start: that answer belongs to a worker gone,
+// so it ends its own start cancelled and leaves the new start's session and answer alone.
+TEST_F(PlumoDefaultAdvertiserTest, AFailedStateLoadForAWorkerStoppedSinceEndsOnlyThatStart) {
+    const std::string database = PlumoDatabaseSupport::databasePathForName("advertiser");
+    ASSERT_TRUE(pf::createDirectories(database)); // a folder where the file should be: every load fails
+    advertiser().setApiKey("key");
+    auto first = recorder();
+    advertiser().startWithTaskFeedback(first);
+    clock().advance(1.5);
+    ASSERT_TRUE(pf::BackgroundWork::waitUntilIdle(10));
+    advertiser().stop();
+    ASSERT_TRUE(pf::removeAll(database));
+    auto second = recorder();
+    advertiser().startWithTaskFeedback(second);
+    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return first->ended() && second->ended(); }, 5));
+    runFor(2);
+    EXPECT_EQ(first->calls, (std::vector<std::string>{"start", "cancel"}));
+    EXPECT_EQ(second->calls, (std::vector<std::string>{"start", "finish"}));
     EXPECT_TRUE(advertiser().enabled());
 }
 

@@ -158,9 +158,9 @@ TEST_F(LZMAExtractorTest, UnpacksStraightIntoTheFinalFolderWithoutChangingTheCur
     EXPECT_TRUE(fs::exists(m_archive)); // the caller decides what becomes of the archive
 }
 
-TEST_F(LZMAExtractorTest, WorkFolderReplacesTheFinalFolderAsAWholeAndNoticesReachTheMainThread) {
+TEST_F(LZMAExtractorTest, WorkFolderGoesIntoTheFinalFolderBesideWhatIsThereAndNoticesReachTheMainThread) {
     fs::create_directories(m_final);
-    writeWholeFile(m_final + "/stale.txt", "old");
+    writeWholeFile(m_final + "/users.txt", "the user's");
     ASSERT_TRUE(writeSevenZipFixture(m_archive, {{"x/new.txt", "new"}}));
     std::atomic<int> result{-1};
     pf::runOnNewThread([&] {
@@ -172,7 +172,7 @@ TEST_F(LZMAExtractorTest, WorkFolderReplacesTheFinalFolderAsAWholeAndNoticesReac
     EXPECT_TRUE(m_allOnMain);
     EXPECT_EQ(m_notices, (std::vector<std::string>{"7zArchiveNotificationStart", "7zArchiveNotificationDone"}));
     EXPECT_EQ(readWholeFile(m_final + "/x/new.txt"), "new");
-    EXPECT_FALSE(fs::exists(m_final + "/stale.txt"));
+    EXPECT_EQ(readWholeFile(m_final + "/users.txt"), "the user's");
     EXPECT_FALSE(fs::exists(m_tmp));
 }
 
@@ -211,16 +211,19 @@ TEST_F(LZMAExtractorTest, BlocksUnpackedSideBySideGiveTheTreeAndNoticesOfASequen
 
 TEST(LZMAExtractorThreadsTest, TheBlocksUnpackedAtOnceFillNoMoreWindowsThanTheBudgetWhateverTheCores) {
     constexpr std::uint64_t MiB = 1u << 20;
-    const std::vector<std::uint64_t> tablet{12 * MiB + 40000, 12 * MiB, 12 * MiB, 12 * MiB + 30000, 8 * MiB};
+    std::vector<std::uint64_t> tablet(13, 4 * MiB + 20000); // the tablet's frames: 4 MB blocks
+    tablet.push_back(2 * MiB);
+    const std::vector<std::uint64_t> large{12 * MiB + 40000, 12 * MiB, 12 * MiB, 12 * MiB + 30000, 8 * MiB};
     struct Case {
         unsigned cores;
         std::vector<std::uint64_t> blocks;
         std::size_t threads;
     };
     const Case cases[] = {
-        {8, tablet, 3},                                  // the tablet's frames on 8 cores: three at once
-        {64, tablet, 3},                                 // more cores take no more memory
+        {8, tablet, 8},                                  // the tablet's frames on 8 cores: one a core
+        {64, tablet, 9},                                 // more cores take no more memory
         {2, tablet, 2},                                  // fewer cores, fewer threads
+        {8, large, 3},                                   // blocks of 12 MB: three at once
         {8, std::vector<std::uint64_t>(20, 1 * MiB), 8}, // small blocks: one a core
         {8, {200 * MiB, 1 * MiB}, 1},                    // a block past the budget: one at a time
         {8, {}, 1},
@@ -457,20 +460,43 @@ TEST_F(LZMAExtractorTest, ExtractsOneEntryByName) {
     EXPECT_FALSE(fs::exists(m_root + "/none"));
 }
 
-TEST_F(LZMAExtractorTest, MoveFileReplacesTheDestinationOrKeepsIt) {
+// What is already at the destination is the user's as much as the app's: the source's entries go in
+// beside it, replacing only files of their own names, and nothing else there is ever removed.
+TEST_F(LZMAExtractorTest, MoveFilePutsTheSourceBesideWhatIsThereAndRemovesNothing) {
     fs::create_directories(m_root + "/src/inner");
     writeWholeFile(m_root + "/src/inner/f", "new");
-    fs::create_directories(m_root + "/deep/dest");
-    writeWholeFile(m_root + "/deep/dest/old", "old");
+    writeWholeFile(m_root + "/src/top.wav", "new top");
+    fs::create_directories(m_root + "/deep/dest/inner");
+    writeWholeFile(m_root + "/deep/dest/my-recording.wav", "mine");
+    writeWholeFile(m_root + "/deep/dest/inner/readme.txt", "mine too");
+    writeWholeFile(m_root + "/deep/dest/top.wav", "old top");
     EXPECT_TRUE(LZMAExtractor::moveFileToPath(m_root + "/src", m_root + "/deep/dest"));
     EXPECT_EQ(readWholeFile(m_root + "/deep/dest/inner/f"), "new");
-    EXPECT_FALSE(fs::exists(m_root + "/deep/dest/old"));
+    EXPECT_EQ(readWholeFile(m_root + "/deep/dest/top.wav"), "new top");
+    EXPECT_EQ(readWholeFile(m_root + "/deep/dest/my-recording.wav"), "mine");
+    EXPECT_EQ(readWholeFile(m_root + "/deep/dest/inner/readme.txt"), "mine too");
+    EXPECT_FALSE(fs::exists(m_root + "/src"));
 
     EXPECT_FALSE(LZMAExtractor::moveFileToPath(m_root + "/missing", m_root + "/deep/dest"));
     EXPECT_EQ(readWholeFile(m_root + "/deep/dest/inner/f"), "new");
 
+    // Something of another kind in the way is left as it is, and the move fails.
+    fs::create_directories(m_root + "/clash/f");
+    writeWholeFile(m_root + "/clash/f/kept", "kept");
+    fs::create_directories(m_root + "/src2/f");
+    EXPECT_FALSE(LZMAExtractor::moveFileToPath(m_root + "/deep/dest/inner", m_root + "/clash"));
+    EXPECT_EQ(readWholeFile(m_root + "/clash/f/kept"), "kept");
+    writeWholeFile(m_root + "/plain", "a file of the user's");
+    EXPECT_FALSE(LZMAExtractor::moveFileToPath(m_root + "/src2", m_root + "/plain"));
+    EXPECT_EQ(readWholeFile(m_root + "/plain"), "a file of the user's");
+    fs::create_directory_symlink(m_root + "/clash", m_root + "/link");
+    EXPECT_FALSE(LZMAExtractor::moveFileToPath(m_root + "/src2", m_root + "/link"));
+    EXPECT_TRUE(fs::is_symlink(m_root + "/link"));
+    EXPECT_FALSE(fs::exists(m_root + "/clash/src2"));
+
     EXPECT_TRUE(LZMAExtractor::moveFileToPath(m_root + "/deep/dest", m_root + "/new/parents/dest"));
     EXPECT_EQ(readWholeFile(m_root + "/new/parents/dest/inner/f"), "new");
+    EXPECT_EQ(readWholeFile(m_root + "/new/parents/dest/my-recording.wav"), "mine");
 }
 
 TEST_F(LZMAExtractorTest, Y4ErrorMapping) {
