@@ -61,10 +61,11 @@ protected:
         TestEnv::TearDown();
     }
 
-    void addSound(const std::string& name) {
+    void addSound(const std::string& name, double seconds = 0.2) {
         const std::string out = pf::joinPath(m_bundle, "SoundsM4A/" + name + ".m4a");
-        const std::string cmd = "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=0.2 -c:a aac '" +
-                                out + "' >/dev/null 2>&1";
+        const std::string cmd =
+            "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=" + std::to_string(seconds) +
+            " -c:a aac '" + out + "' >/dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     void addJunkSound(const std::string& name) {
@@ -415,7 +416,11 @@ INSTANTIATE_TEST_SUITE_P(
 // later start with room succeeds.
 TEST_F(Y4ConvertOnStartViewControllerTest, AWriteErrorPartWayLeavesNothingAndSaysWhatAndWhere) {
     pf::Device::setProfile(pf::DeviceProfile::Tablet);
-    writeDefaultBundle("AnimationsCorvoIpad.7z");
+    // Sounds whose converted files stay under the limit: the conversion runs beside the frames and,
+    // meeting the limit first, would make the line its own.
+    addSound("hello", 0.005);
+    addSound("bye", 0.005);
+    writeArchive("AnimationsCorvoIpad.7z", frames());
     auto c = newStart();
     ASSERT_TRUE(c->hasTasksToDo());
     {
