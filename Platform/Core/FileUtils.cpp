@@ -441,6 +441,23 @@ bool removeAll(const std::string& path) {
     return !ec;
 }
 
+bool moveItem(const std::string& from, const std::string& to) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (!ec)
+        return true;
+    if (ec != std::errc::cross_device_link)
+        return false;
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (ec) {
+        fs::remove_all(to, ec);
+        return false;
+    }
+    fs::remove_all(from, ec);
+    return true;
+}
+
 std::string joinPath(const std::string& a, const std::string& b) {
     if (a.empty())
         return b;

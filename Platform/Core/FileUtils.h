@@ -88,6 +88,9 @@ bool createDirectories(const std::string& path);
 // others (for folders that hold the user's own messages and data).
 bool createPrivateDirectory(const std::string& path);
 bool removeAll(const std::string& path);
+// Moves a file or a folder: a rename, or across file systems a copy (links copied as links) and then
+// the source's removal; a failed copy leaves nothing of itself at destination.
+bool moveItem(const std::string& from, const std::string& to);
 // Puts a folder unpacked aside (staging) in the place of folder, whole: the old one is moved to
 // retired first and put back when the swap fails, so a reader sees the old tree or the new one,
 // never half of either. False when the swap failed; staging is then left for the caller.

@@ -58,22 +58,6 @@ std::string developerPrefix() {
 }
 
 // Only a relative path that stays inside its folder names something to migrate.
-bool moveItem(const std::string& from, const std::string& to) {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (!ec)
-        return true;
-    if (ec != std::errc::cross_device_link)
-        return false;
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    if (ec) {
-        fs::remove_all(to, ec);
-        return false;
-    }
-    fs::remove_all(from, ec);
-    return true;
-}
-
 void migrate(const std::string& fromRoot, const std::string& toRoot, const std::string& sub) {
     const auto fromPath = pf::joinRelativeName(fromRoot, sub), toPath = pf::joinRelativeName(toRoot, sub);
     if (!fromPath || !toPath) {
@@ -83,7 +67,7 @@ void migrate(const std::string& fromRoot, const std::string& toRoot, const std::
     const std::string &from = *fromPath, &to = *toPath;
     if (pf::fileExists(from)) {
         pf::removeAll(to);
-        if (!moveItem(from, to))
+        if (!pf::moveItem(from, to))
             pf::Log::warning("could not move " + from + " to " + to);
     }
     ::mkdir(to.c_str(), 0700); // no intermediate folders; an existing one is fine
@@ -367,7 +351,7 @@ bool Y4Utils::moveDirectoryContentOfPathToPath(const std::string& source, const 
         return false;
     for (const auto& entry : entries) {
         const std::string to = pf::joinPath(target, entry.filename().string());
-        if (fs::exists(fs::symlink_status(to, ec)) || !moveItem(entry.string(), to))
+        if (fs::exists(fs::symlink_status(to, ec)) || !pf::moveItem(entry.string(), to))
             return false;
     }
     return true;

@@ -19,23 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// rename(), or a copy then a removal when source and destination lie on different file systems.
-bool moveOrCopy(const fs::path& source, const fs::path& destination) {
-    std::error_code ec;
-    fs::rename(source, destination, ec);
-    if (!ec)
-        return true;
-    if (ec != std::errc::cross_device_link)
-        return false;
-    fs::copy(source, destination, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    if (ec) {
-        fs::remove_all(destination, ec);
-        return false;
-    }
-    fs::remove_all(source, ec);
-    return true;
-}
-
 // A file over an existing regular file: a rename replaces it at once; across file systems a copy is
 // made beside it first, so the old file is replaced only by a whole new one.
 bool lzmaMoveFileOver(const fs::path& source, const fs::path& destination) {
@@ -47,17 +30,15 @@ bool lzmaMoveFileOver(const fs::path& source, const fs::path& destination) {
         return false;
     fs::path part = destination;
     part += ".part-" + std::to_string(::getpid());
-    fs::copy_file(source, part, fs::copy_options::overwrite_existing, ec);
-    if (!ec)
-        fs::rename(part, destination, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
+    if (!pf::moveItem(source, part))
         return false;
-    }
-    fs::remove(source, ec);
-    return true;
+    fs::rename(part, destination, ec);
+    if (ec)
+        fs::remove(part, ec);
+    return !ec;
 }
+
+bool lzmaPutInPlace(const fs::path& from, const fs::path& to);
 
 // The source folder's entries into the destination folder, entry by entry: a missing entry is moved
 // in, a file replaces the file of its name, a folder is merged into the folder of its name; whatever
@@ -70,26 +51,28 @@ bool lzmaMergeFolder(const fs::path& source, const fs::path& destination) {
         entries.push_back(it->path());
     if (ec)
         return false;
-    for (const fs::path& entry : entries) {
-        const fs::path to = destination / entry.filename();
-        const auto kind = fs::symlink_status(entry, ec).type();
-        const auto there = fs::symlink_status(to, ec).type();
-        bool ok = false;
-        if (there == fs::file_type::not_found) {
-            ok = moveOrCopy(entry, to);
-        } else if (kind == fs::file_type::directory && there == fs::file_type::directory) {
-            ok = lzmaMergeFolder(entry, to);
-        } else if (kind == fs::file_type::regular && there == fs::file_type::regular) {
-            ok = lzmaMoveFileOver(entry, to);
-        } else {
-            pf::Log::warning("not put in place, something else is in the way: " + to.string());
-        }
-        if (!ok)
+    for (const fs::path& entry : entries)
+        if (!lzmaPutInPlace(entry, destination / entry.filename()))
             return false;
-    }
     // Every entry went into the destination: what is left of the source is empty folders of its own.
     fs::remove_all(source, ec);
     return true;
+}
+
+// Puts from at to. Something there already is never removed: the user's own files may lie beside the
+// app's, so a folder takes the source's entries in and a file of the app's is replaced whole.
+bool lzmaPutInPlace(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    const auto kind = fs::symlink_status(from, ec).type();
+    const auto there = fs::symlink_status(to, ec).type();
+    if (there == fs::file_type::not_found)
+        return pf::moveItem(from, to);
+    if (kind == fs::file_type::regular && there == fs::file_type::regular)
+        return lzmaMoveFileOver(from, to);
+    if (kind == fs::file_type::directory && there == fs::file_type::directory)
+        return lzmaMergeFolder(from, to);
+    pf::Log::warning("not put in place, something else is in the way: " + to.string());
+    return false;
 }
 
 // Absolute, normalised, without a trailing "/", so two spellings of one folder compare equal.
@@ -179,18 +162,7 @@ bool LZMAExtractor::moveFileToPath(const std::string& source, const std::string&
         return false;
     if (dest.has_parent_path() && !fs::exists(dest.parent_path(), ec))
         fs::create_directories(dest.parent_path(), ec);
-    const auto there = fs::symlink_status(dest, ec).type();
-    if (there == fs::file_type::not_found)
-        return moveOrCopy(from, dest);
-    // Something is there already: the user's own files may lie beside the app's, so it is never
-    // removed; a folder takes the source's entries in, a file of the app's is replaced whole.
-    if (there == fs::file_type::regular && fs::is_regular_file(fs::symlink_status(from, ec)))
-        return lzmaMoveFileOver(from, dest);
-    if (there != fs::file_type::directory || !fs::is_directory(fs::symlink_status(from, ec))) {
-        pf::Log::warning("not put in place, something else is in the way: " + destination);
-        return false;
-    }
-    return lzmaMergeFolder(from, dest);
+    return lzmaPutInPlace(from, dest);
 }
 
 void LZMAExtractor::postNotification(const std::string& name) {
