@@ -115,9 +115,9 @@ bool readWhole(int fd, std::uint64_t sizeHint, std::size_t maxBytes, Buffer& out
 }
 
 template <class Buffer>
-std::optional<Buffer> readFileWhole(const std::string& path, std::size_t maxBytes, std::string* problem) {
+std::optional<Buffer> readFileWhole(const std::string& path, std::size_t maxBytes, std::string* problem, Links links) {
     std::uint64_t size = 0;
-    const int fd = openFileForReading(path, maxBytes, problem, &size);
+    const int fd = openFileForReading(path, maxBytes, problem, &size, links);
     if (fd < 0)
         return std::nullopt;
     Buffer out;
@@ -133,12 +133,17 @@ std::optional<Buffer> readFileWhole(const std::string& path, std::size_t maxByte
 }
 } // namespace
 
-int openFileForReading(const std::string& path, std::size_t maxBytes, std::string* problem, std::uint64_t* size) {
+int openFileForReading(const std::string& path, std::size_t maxBytes, std::string* problem, std::uint64_t* size,
+                       Links links) {
     // Without O_NONBLOCK, opening a pipe waits for a writer, for ever.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd =
+        ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (links == Links::Refuse ? O_NOFOLLOW : 0));
     if (fd < 0) {
         const int error = errno;
-        refuseRead(path, error, std::strerror(error), problem);
+        refuseRead(path, error,
+                   error == ELOOP && links == Links::Refuse ? "it is a symbolic link, which is not followed here"
+                                                            : std::strerror(error),
+                   problem);
         return -1;
     }
     struct stat st {};
@@ -181,12 +186,13 @@ bool fileIsReadable(const std::string& path, std::size_t maxBytes, std::string* 
 }
 
 std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path, std::size_t maxBytes,
-                                                       std::string* problem) {
-    return readFileWhole<std::vector<std::uint8_t>>(path, maxBytes, problem);
+                                                       std::string* problem, Links links) {
+    return readFileWhole<std::vector<std::uint8_t>>(path, maxBytes, problem, links);
 }
 
-std::optional<std::string> readFileText(const std::string& path, std::size_t maxBytes, std::string* problem) {
-    return readFileWhole<std::string>(path, maxBytes, problem);
+std::optional<std::string> readFileText(const std::string& path, std::size_t maxBytes, std::string* problem,
+                                        Links links) {
+    return readFileWhole<std::string>(path, maxBytes, problem, links);
 }
 
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size) {

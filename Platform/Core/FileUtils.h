@@ -18,16 +18,20 @@ namespace pf {
 // refused as an unreadable file: none is answered, errno says why; *problem, when the caller asks for
 // it, says why in words for the caller to report; else a refusal other than a missing file is logged
 // in one line naming the file.
+// A file the app keeps in its own folders under a name of its own is read with Links::Refuse: a link
+// planted there would hand it another file's bytes.
 constexpr std::size_t kDefaultReadLimit = 32 * 1024 * 1024;
-std::optional<std::vector<std::uint8_t>>
-readFileBytes(const std::string& path, std::size_t maxBytes = kDefaultReadLimit, std::string* problem = nullptr);
+enum class Links { Follow, Refuse };
+std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path,
+                                                       std::size_t maxBytes = kDefaultReadLimit,
+                                                       std::string* problem = nullptr, Links links = Links::Follow);
 std::optional<std::string> readFileText(const std::string& path, std::size_t maxBytes = kDefaultReadLimit,
-                                        std::string* problem = nullptr);
+                                        std::string* problem = nullptr, Links links = Links::Follow);
 // Opens a file to be read by the caller's own means (a decoder, an unpacker) under the same rules:
 // the descriptor (close-on-exec, blocking again), or -1 with errno and *problem saying why, logged
 // as above. *size (when given) is the file's size.
 int openFileForReading(const std::string& path, std::size_t maxBytes, std::string* problem = nullptr,
-                       std::uint64_t* size = nullptr);
+                       std::uint64_t* size = nullptr, Links links = Links::Follow);
 // Whether openFileForReading would take the file: for a library that opens the path itself (FFmpeg),
 // so that a pipe, a device or an oversized file is refused before it can block or flood that reader.
 bool fileIsReadable(const std::string& path, std::size_t maxBytes, std::string* problem = nullptr);

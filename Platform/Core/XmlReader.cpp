@@ -159,10 +159,8 @@ std::optional<std::string> xmlReaderDeclaredEncoding(std::string_view data) {
     return std::nullopt;
 }
 
-// The encodings read besides UTF-8: those in which each byte of '<', '>', '=', the quotes, '&' and '/'
-// only ever stands for itself, never for a part of another character (in Shift_JIS, Big5 or GBK a
-// character's second byte may be an ASCII letter or '@', never one of these). The name iconv knows each
-// by, and the labels documents give it, in capitals with everything but letters and digits dropped.
+// Labels documents give that iconv does not take as written, in capitals with everything but letters and
+// digits dropped, and the name iconv knows each by. Any other label goes to iconv as written.
 struct XmlReaderEncodingName {
     const char* iconvName;
     const char* labels; // separated by spaces
@@ -184,36 +182,29 @@ constexpr XmlReaderEncodingName kXmlReaderEncodings[] = {
     {"ISO-8859-14", "ISO885914 LATIN8 L8"},
     {"ISO-8859-15", "ISO885915 LATIN9"},
     {"ISO-8859-16", "ISO885916 LATIN10 L10"},
-    {"CP1250", "WINDOWS1250 CP1250"},
-    {"CP1251", "WINDOWS1251 CP1251"},
-    {"CP1252", "WINDOWS1252 CP1252"},
-    {"CP1253", "WINDOWS1253 CP1253"},
-    {"CP1254", "WINDOWS1254 CP1254"},
-    {"CP1255", "WINDOWS1255 CP1255"},
-    {"CP1256", "WINDOWS1256 CP1256"},
-    {"CP1257", "WINDOWS1257 CP1257"},
-    {"CP1258", "WINDOWS1258 CP1258"},
     {"CP874", "WINDOWS874 CP874"},
     {"TIS-620", "TIS620 TIS6200 ISOIR166"},
-    {"KOI8-R", "KOI8R CSKOI8R"},
-    {"KOI8-U", "KOI8U"},
     {"KOI8-RU", "KOI8RU"},
-    {"IBM866", "IBM866 CP866 CSIBM866"},
-    {"MACINTOSH", "MACINTOSH MAC CSMACINTOSH"},
-    {"MAC-CYRILLIC", "MACCYRILLIC"},
-    {"SJIS", "SHIFTJIS SJIS MSKANJI CSSHIFTJIS"},
+    {"MACINTOSH", "MACINTOSH MAC CSMACINTOSH XMACROMAN MACROMAN"},
+    {"MAC-CYRILLIC", "MACCYRILLIC XMACCYRILLIC"},
+    {"MAC-CENTRALEUROPE", "MACCENTRALEUROPE MACCE XMACCE XMACCENTRALEUROPE"},
+    {"SJIS", "SHIFTJIS SJIS MSKANJI CSSHIFTJIS XSJIS"},
     {"CP932", "WINDOWS31J CP932 MS932 CSWINDOWS31J"},
     {"SHIFT_JISX0213", "SHIFTJISX0213"},
-    {"EUC-JP", "EUCJP CSEUCPKDFMTJAPANESE UJIS"},
+    {"EUC-JP", "EUCJP CSEUCPKDFMTJAPANESE UJIS XEUCJP"},
     {"EUC-JISX0213", "EUCJISX0213"},
     {"EUC-KR", "EUCKR CSEUCKR"},
-    {"UHC", "UHC CP949 MSCP949"},
+    {"UHC", "UHC CP949 MSCP949 KSC56011987 KSC5601"},
     {"EUC-CN", "GB2312 EUCCN CSGB2312 CNGB"},
     {"GBK", "GBK CP936 MS936 WINDOWS936"},
-    {"GB18030", "GB18030"},
-    {"BIG5", "BIG5 BIGFIVE CNBIG5 CP950 CSBIG5"},
+    {"BIG5", "BIG5 BIGFIVE CNBIG5 CP950 CSBIG5 XXBIG5"},
     {"BIG5-HKSCS", "BIG5HKSCS"},
-    {"EUC-TW", "EUCTW"},
+    {"UTF-7", "UTF7 UNICODE11UTF7 CSUNICODE11UTF7"},
+    {"ISO-2022-JP", "ISO2022JP CSISO2022JP"},
+    {"ISO-2022-KR", "ISO2022KR CSISO2022KR"},
+    {"ISO-2022-CN", "ISO2022CN CSISO2022CN"},
+    {"JOHAB", "JOHAB CP1361"},
+    {"PT154", "PT154 PTCP154 CSPTCP154 CP154"},
 };
 
 std::string xmlReaderEncodingKey(std::string_view name) {
@@ -224,8 +215,9 @@ std::string xmlReaderEncodingKey(std::string_view name) {
     return key;
 }
 
-// The name iconv is given for a declared encoding that is read: "UTF-8" for UTF-8 itself, nothing for
-// any other.
+// The name iconv is given for a declared label: "UTF-8" for UTF-8 itself, a name from the table above, or
+// the label as written when it is a plain name (iconv then says whether it converts it); nothing for a
+// label that is no name at all.
 std::optional<std::string> xmlReaderEncodingRead(std::string_view declared) {
     const std::string key = xmlReaderEncodingKey(declared);
     if (key == "UTF8")
@@ -241,7 +233,14 @@ std::optional<std::string> xmlReaderEncodingRead(std::string_view declared) {
             at = end + 1;
         }
     }
-    return std::nullopt;
+    // iconv reads "//" as the start of its own suffixes: a name never carries one.
+    const bool plain =
+        !declared.empty() && declared.size() <= 40 && std::all_of(declared.begin(), declared.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("-_.:+()", c);
+        });
+    if (!plain)
+        return std::nullopt;
+    return std::string(declared);
 }
 
 // A declared name as a message shows it: short, and nothing a terminal would act on.
@@ -253,20 +252,49 @@ std::string xmlReaderShownName(std::string_view declared) {
     return shown;
 }
 
-// Why a declared encoding that is not read is not, where that is known.
 std::string xmlReaderEncodingRefusal(std::string_view declared) {
+    return "the document's encoding is not read: " + xmlReaderShownName(declared) +
+           " (this system has no converter for it)";
+}
+
+// Whether a declared label names a width of Unicode that writes ASCII in more than one byte.
+bool xmlReaderNamesWideUnicode(std::string_view declared) {
     const std::string key = xmlReaderEncodingKey(declared);
-    const auto startsWith = [&key](std::string_view prefix) { return key.compare(0, prefix.size(), prefix) == 0; };
-    std::string why = "the document's encoding is not read: " + xmlReaderShownName(declared);
-    // Escapes or shifts give ASCII bytes other meanings ("+AD0-" is '=' in UTF-7), or a character's
-    // later bytes may be '<', '=' or '>' (Johab).
-    for (const std::string_view prefix : {"UTF7", "ISO2022", "CSISO2022", "HZ", "JOHAB", "CP1361"})
-        if (startsWith(prefix))
-            return why + " (in it the bytes of '<', '=', quotes and '/' can be parts of other characters)";
-    for (const std::string_view prefix : {"UTF16", "UTF32", "UCS2", "UCS4", "UNICODE", "ISO10646", "EBCDIC"})
-        if (startsWith(prefix))
-            return why + " (it does not write ASCII as ASCII)";
-    return why;
+    for (const std::string_view prefix : {"UTF16", "UTF32", "UCS2", "UCS4", "UNICODE", "ISO10646"})
+        if (key.compare(0, prefix.size(), prefix) == 0 && key != "UNICODE11UTF7")
+            return true;
+    return false;
+}
+
+// What the first bytes say of a document not written with ASCII bytes for ASCII: UTF-16 or UTF-32 by a
+// byte order mark or by the layout of "<?" in them, or EBCDIC by that of "<?xm". The name iconv reads
+// the rest with, and how many bytes of mark to skip.
+struct XmlReaderLayout {
+    const char* iconvName;
+    std::size_t mark;
+};
+std::optional<XmlReaderLayout> xmlReaderWideLayout(std::string_view data) {
+    const auto startsWith = [&data](std::string_view prefix) { return data.compare(0, prefix.size(), prefix) == 0; };
+    using namespace std::string_view_literals;
+    if (startsWith("\x00\x00\xFE\xFF"sv))
+        return XmlReaderLayout{"UTF-32BE", 4};
+    if (startsWith("\xFF\xFE\x00\x00"sv))
+        return XmlReaderLayout{"UTF-32LE", 4};
+    if (startsWith("\xFE\xFF"sv))
+        return XmlReaderLayout{"UTF-16BE", 2};
+    if (startsWith("\xFF\xFE"sv))
+        return XmlReaderLayout{"UTF-16LE", 2};
+    if (startsWith("\x00\x00\x00<"sv))
+        return XmlReaderLayout{"UTF-32BE", 0};
+    if (startsWith("<\x00\x00\x00"sv))
+        return XmlReaderLayout{"UTF-32LE", 0};
+    if (startsWith("\x00<\x00?"sv))
+        return XmlReaderLayout{"UTF-16BE", 0};
+    if (startsWith("<\x00?\x00"sv))
+        return XmlReaderLayout{"UTF-16LE", 0};
+    if (startsWith("\x4C\x6F\xA7\x94"sv))
+        return XmlReaderLayout{"EBCDIC", 0};
+    return std::nullopt;
 }
 
 // The text converted to UTF-8 into out, no more than maxBytes of it; or why it could not be.
@@ -323,6 +351,76 @@ std::optional<Error> xmlReaderToUtf8(std::string_view data, const std::string& f
     iconv_close(cd);
     out.resize(written);
     return why;
+}
+
+// An encoding named in the prolog anywhere but the declaration at the very start (a DOCTYPE, a second
+// declaration after a comment or a blank) is never read: the text would be taken as UTF-8 and fail
+// somewhere further on, so the refusal says where the name stands. The prolog alone is looked at: an ad
+// may carry any text in its elements.
+bool xmlReaderNamesAnEncoding(std::string_view text) {
+    for (std::size_t at = text.find("encoding"); at != std::string_view::npos; at = text.find("encoding", at + 1)) {
+        std::size_t p = at + 8;
+        while (p < text.size() && std::strchr(" \t\r\n", text[p]))
+            ++p;
+        if (p < text.size() && text[p] == '=')
+            return true;
+    }
+    return false;
+}
+
+std::optional<Error> xmlReaderEncodingNamedElsewhere(std::string_view text) {
+    std::size_t p = 0;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        p = 3;
+    if (text.compare(p, 5, "<?xml") == 0 && p + 5 < text.size() && std::strchr(" \t\r\n", text[p + 5])) {
+        p = text.find("?>", p);
+        if (p == std::string_view::npos)
+            return std::nullopt;
+        p += 2;
+    }
+    const auto refuse = [](const std::string& where) {
+        return Error{XmlReader::kErrorDomain, XmlReader::kErrorNotUtf8,
+                     "the document names an encoding in " + where +
+                         ", which is never read: only the XML declaration at the very start names it"};
+    };
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (p < text.size()) {
+        while (p < text.size() && isBlank(text[p]))
+            ++p;
+        if (text.compare(p, 4, "<!--") == 0) {
+            p = text.find("-->", p + 4);
+            if (p == std::string_view::npos)
+                return std::nullopt;
+            p += 3;
+        } else if (text.compare(p, 2, "<?") == 0) {
+            const std::size_t end = text.find("?>", p + 2);
+            const std::string_view body = text.substr(p + 2, end == std::string_view::npos ? end : end - p - 2);
+            const std::string_view target = body.substr(0, std::min(body.find_first_of(" \t\r\n"), body.size()));
+            if (xmlReaderEncodingKey(target) == "XML" && target.size() == 3 && xmlReaderNamesAnEncoding(body))
+                return refuse("an XML declaration that is not at the start");
+            if (end == std::string_view::npos)
+                return std::nullopt;
+            p = end + 2;
+        } else if (text.compare(p, 9, "<!DOCTYPE") == 0) {
+            // Up to the internal subset or the end, outside quotes.
+            std::size_t q = p + 9;
+            for (char quote = 0; q < text.size(); ++q) {
+                if (quote) {
+                    quote = text[q] == quote ? 0 : quote;
+                } else if (text[q] == '"' || text[q] == '\'') {
+                    quote = text[q];
+                } else if (text[q] == '[' || text[q] == '>') {
+                    break;
+                }
+            }
+            if (xmlReaderNamesAnEncoding(text.substr(p, q - p)))
+                return refuse("its DOCTYPE");
+            return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -390,13 +488,6 @@ bool XmlReader::attributesWithinBound(std::string_view data, std::size_t bound) 
     return true;
 }
 
-std::vector<std::string> XmlReader::encodingsRead() {
-    std::vector<std::string> names;
-    for (const auto& encoding : kXmlReaderEncodings)
-        names.emplace_back(encoding.iconvName);
-    return names;
-}
-
 void XmlReader::DocumentFree::operator()(_xmlDoc* document) const {
     xmlFreeDoc(document);
 }
@@ -424,28 +515,46 @@ XmlReader::Result XmlReader::read(std::string_view data, const Options& options)
         result.error = xmlReaderError(kErrorMalformed, "the document is empty");
         return result;
     }
-    // What libxml2 would make of the first bytes: a byte order mark or the start of a declaration in
-    // another width is refused; a UTF-8 mark makes the text UTF-8 whatever its declaration says.
-    // Otherwise the declared encoding is read when it writes ASCII as ASCII, and none is UTF-8.
+    // Every encoding is converted to UTF-8 whole before anything is counted or parsed, so the checks below
+    // look at the very text the parser reads. A UTF-8 mark makes the text UTF-8 whatever its declaration
+    // says, as a UTF-16 or UTF-32 mark or layout makes it that; an EBCDIC document names its code page in
+    // a declaration read in the letters all of them share.
+    std::string converted;
     const bool utf8Mark = data.size() >= 3 && data.compare(0, 3, "\xEF\xBB\xBF") == 0;
-    if (data.size() >= 4) {
-        const xmlCharEncoding encoding = xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(data.data()), 4);
-        if (encoding != XML_CHAR_ENCODING_NONE && encoding != XML_CHAR_ENCODING_UTF8) {
-            result.error = xmlReaderError(kErrorNotUtf8, "the document is neither UTF-8 nor in an encoding read");
+    if (const auto layout = utf8Mark ? std::nullopt : xmlReaderWideLayout(data)) {
+        std::string from = layout->iconvName;
+        std::string shown = from;
+        if (from == "EBCDIC") {
+            std::string head;
+            xmlReaderToUtf8(data.substr(0, 256), "IBM037", "EBCDIC", 1024, head);
+            const auto declared = xmlReaderDeclaredEncoding(head);
+            if (!declared) {
+                result.error = xmlReaderError(kErrorNotUtf8,
+                                              "the document is EBCDIC text whose XML declaration names no code page");
+                return result;
+            }
+            const auto taken = xmlReaderEncodingRead(*declared);
+            if (!taken) {
+                result.error = xmlReaderError(kErrorNotUtf8, xmlReaderEncodingRefusal(*declared));
+                return result;
+            }
+            from = *taken;
+            shown = *declared;
+        }
+        if (auto why = xmlReaderToUtf8(data.substr(layout->mark), from, shown, maxBytes, converted)) {
+            result.error = std::move(why);
             return result;
         }
-    }
-    // Any other encoding read is converted to UTF-8 whole before anything is counted or parsed, so the
-    // checks below look at the very text the parser reads.
-    std::string converted;
-    if (!utf8Mark)
+        data = converted;
+    } else if (!utf8Mark) {
         if (const auto declared = xmlReaderDeclaredEncoding(data)) {
             const auto taken = xmlReaderEncodingRead(*declared);
             if (!taken) {
                 result.error = xmlReaderError(kErrorNotUtf8, xmlReaderEncodingRefusal(*declared));
                 return result;
             }
-            if (*taken != "UTF-8") {
+            // A wide Unicode named over bytes that write ASCII as ASCII is read as UTF-8, as libxml2 does.
+            if (*taken != "UTF-8" && !xmlReaderNamesWideUnicode(*declared)) {
                 if (auto why = xmlReaderToUtf8(data, *taken, *declared, maxBytes, converted)) {
                     result.error = std::move(why);
                     return result;
@@ -453,6 +562,11 @@ XmlReader::Result XmlReader::read(std::string_view data, const Options& options)
                 data = converted;
             }
         }
+    }
+    if (auto why = xmlReaderEncodingNamedElsewhere(data)) {
+        result.error = std::move(why);
+        return result;
+    }
     if (!attributesWithinBound(data, limits.maxAttributesPerElement)) {
         result.error =
             xmlReaderError(kErrorTooLarge, "an element has more than " +

@@ -3,15 +3,12 @@
 // lists and the ads' VAST documents all read through it, each under the same bounds.
 //
 // Before the parse: no more than maxBytes (never more than kMaxDocumentBytes, the one size bound, in
-// front of libxml2's own limits, which are lifted), and only UTF-8 (no declaration, a UTF-8 byte order
-// mark whatever the declaration says, or declared) or a declared encoding in which the bytes of '<',
-// '>', '=', quotes, '&' and '/' only ever stand for themselves (US-ASCII, ISO-8859-n, windows-125n,
-// windows-874, KOI8-R/U, Shift_JIS, EUC-JP, EUC-KR, GB2312, GBK, GB18030, Big5, ...: encodingsRead()),
-// so that the declaration read from the raw bytes is the one written. Such a document is converted to
-// UTF-8 whole (iconv) first, and everything after looks at that text: a byte that begins no character
-// of its encoding is refused there, naming its line. A UTF-16, UCS-4 or EBCDIC start and any other
-// declared encoding are refused, naming it (in UTF-7, the ISO-2022 family or HZ ASCII bytes can be parts
-// of other characters: an '=' is written "+AD0-" in UTF-7). Then no start tag with more than
+// front of libxml2's own limits, which are lifted), converted to UTF-8 whole (iconv) from whatever
+// encoding the document is in, as libxml2's own read would take it (a byte order mark, UTF-16 or UTF-32
+// by the layout of its first characters, else the XML declaration at the start, else UTF-8), so that
+// everything after looks at the text parsed: a byte that begins no character of its encoding is refused
+// there, naming its line; an encoding this system has no converter for is refused, naming it, as is an
+// encoding named anywhere in the prolog but that declaration. Then no start tag with more than
 // maxAttributesPerElement attributes (libxml2 checks each attribute of an element against those before
 // it, so its time grows with their square).
 // During the parse: no network, entities never substituted and nothing outside loaded; a document whose
@@ -37,8 +34,8 @@ class XmlReader {
 public:
     static constexpr const char* kErrorDomain = "pf.xml";
     // A bound passed is kErrorTooLarge (bytes, attributes of an element, levels of elements).
-    // kErrorNotUtf8: an encoding not read; kErrorNotInEncoding: bytes that are no text of the encoding
-    // read.
+    // kErrorNotUtf8: an encoding not read (no converter, or named where it is never read); kErrorNotInEncoding: bytes
+    // that are no text of the encoding read.
     static constexpr int kErrorMalformed = 1, kErrorTooLarge = 2, kErrorInternalSubset = 3, kErrorNotUtf8 = 4,
                          kErrorNotInEncoding = 5;
     // As large as a fetched document may be (16 MB, 16,777,216 bytes), and as large as any one text,
@@ -86,9 +83,6 @@ public:
     static void* owner(void* context);
     // For a callback of a read: ends the parse, which answers why.
     static void stop(void* context, Error why);
-
-    // The encodings read besides UTF-8, as iconv names them.
-    static std::vector<std::string> encodingsRead();
 
     // Whether no start tag in the raw text carries more than bound attributes; one pass over the text.
     static bool attributesWithinBound(std::string_view data, std::size_t bound = kMaxAttributesPerElement);

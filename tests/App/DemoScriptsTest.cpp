@@ -40,22 +40,6 @@ std::map<pid_t, std::string> demoScriptsSessionProcesses(pid_t session) {
     return found;
 }
 
-// A loopback port free a moment ago, for a demo's local peer.
-int demoScriptsFreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0)
-        ::close(fd);
-    return port;
-}
-
 struct DemoScriptRun {
     int status = -1; // the exit status, -1 when it did not end by itself
     std::map<pid_t, std::string> left;
@@ -115,8 +99,7 @@ DemoScriptRun demoScriptsRun(const std::string& script, const std::vector<std::s
 struct DemoScriptCase {
     const char* name;
     const char* script;
-    bool takesFolder;        // the run folder is its argument
-    const char* portSetting; // the setting naming its local peer's port, if any
+    bool takesFolder; // the run folder is its argument
 };
 
 class DemoScriptsTest : public corvo::test::TestEnv, public ::testing::WithParamInterface<DemoScriptCase> {};
@@ -142,18 +125,49 @@ TEST_P(DemoScriptsTest, AnInterruptOfTheWholeGroupEndsTheDemoWith130AndLeavesNot
     // No display: a demo in a window starts an X server of its own.
     std::vector<std::string> env{"CORVO_BUILD_DIR=" + build, "TMPDIR=" + tmp,
                                  "CORVO_HOME=", "DISPLAY=", "WAYLAND_DISPLAY="};
-    if (GetParam().portSetting)
-        env.push_back(std::string(GetParam().portSetting) + "=" + std::to_string(demoScriptsFreePort()));
     const DemoScriptRun run = demoScriptsRun(
         GetParam().script, GetParam().takesFolder ? std::vector<std::string>{out} : std::vector<std::string>{}, env,
         home() + "/said.txt");
     EXPECT_EQ(run.status, 130) << run.said;
+    // One line says so, and no program's complaint (a traceback) follows it.
+    const std::string line = std::string(GetParam().script) + ": interrupted\n";
+    EXPECT_NE(run.said.find(line), std::string::npos) << run.said;
+    EXPECT_EQ(run.said.find("Traceback"), std::string::npos) << run.said;
     for (const auto& [pid, name] : run.left)
         ADD_FAILURE() << "left running: " << name << " (" << pid << ")\n" << run.said;
     for (const auto& entry : demoScriptsFs::recursive_directory_iterator(home()))
         EXPECT_NE(entry.path().filename(), "Animations") << entry.path() << " was left";
     for (const auto& entry : demoScriptsFs::directory_iterator(tmp))
         EXPECT_EQ(entry.path().filename().string().rfind("corvo-", 0), 0u) << entry.path() << " was left in TMPDIR";
+}
+
+// A demo's local peer takes a port of its own; one the user names that is in use stops the demo at
+// once, naming it, rather than letting another program's peer answer its wait.
+TEST_F(DemoScriptsTest, APortNamedInUseStopsTheDemoNamingIt) {
+    const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(taken, 4), 0);
+    ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    const std::string build = home() + "/build";
+    demoScriptsFs::create_directories(build + "/app");
+    std::ofstream(build + "/app/corvo") << "#!/bin/sh\nexit 0\n";
+    demoScriptsFs::permissions(build + "/app/corvo", demoScriptsFs::perms::owner_all);
+    for (const auto& [script, setting] :
+         {std::pair{"signon-demo", "CORVO_SIGNON_PORT"}, std::pair{"signin-window-demo", "CORVO_SIGNIN_PORT"}}) {
+        SCOPED_TRACE(script);
+        const DemoScriptRun run = demoScriptsRun(
+            script, {home() + "/run-" + script},
+            {"CORVO_BUILD_DIR=" + build, "DISPLAY=", std::string(setting) + "=" + port}, home() + "/said.txt");
+        EXPECT_EQ(run.status, 1) << run.said;
+        EXPECT_NE(run.said.find("127.0.0.1:" + port), std::string::npos) << run.said;
+        EXPECT_EQ(run.said.find("screenshots"), std::string::npos) << run.said;
+    }
+    ::close(taken);
 }
 
 // A clip cut short by the interrupt is not left where the next run would take it as made.
@@ -219,15 +233,14 @@ TEST_F(DemoScriptsTest, TheAdsDemoLeavesTheCallersAppFolderAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Demos, DemoScriptsTest,
-                         ::testing::Values(DemoScriptCase{"NewsDemo", "news-demo", true, nullptr},
-                                           DemoScriptCase{"GalleryDemo", "gallery-demo", true, nullptr},
-                                           DemoScriptCase{"PromoDemo", "promo-demo", true, nullptr},
-                                           DemoScriptCase{"StoreDemo", "store-demo", true, nullptr},
-                                           DemoScriptCase{"SettingsDemo", "settings-demo", true, nullptr},
-                                           DemoScriptCase{"AdsRun", "ads/run", false, nullptr},
-                                           DemoScriptCase{"SignonDemo", "signon-demo", true, "CORVO_SIGNON_PORT"},
-                                           DemoScriptCase{"SigninWindowDemo", "signin-window-demo", true,
-                                                          "CORVO_SIGNIN_PORT"}),
+                         ::testing::Values(DemoScriptCase{"NewsDemo", "news-demo", true},
+                                           DemoScriptCase{"GalleryDemo", "gallery-demo", true},
+                                           DemoScriptCase{"PromoDemo", "promo-demo", true},
+                                           DemoScriptCase{"StoreDemo", "store-demo", true},
+                                           DemoScriptCase{"SettingsDemo", "settings-demo", true},
+                                           DemoScriptCase{"AdsRun", "ads/run", false},
+                                           DemoScriptCase{"SignonDemo", "signon-demo", true},
+                                           DemoScriptCase{"SigninWindowDemo", "signin-window-demo", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

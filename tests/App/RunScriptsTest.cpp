@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "Platform/Core/FileUtils.h"
+#include "support/Processes.h"
 #include "support/TestEnv.h"
 
 extern char** environ;
@@ -53,6 +55,60 @@ protected:
         run.out = pf::readFileText(out).value_or("");
         run.err = pf::readFileText(err).value_or("");
         return run;
+    }
+    // Runs argv in a process group of its own with Ctrl-C's signal handled as in a terminal, so a
+    // stand-in that signals its group (kill -INT 0) plays the terminal's Ctrl-C.
+    RunScriptsResult runInItsOwnGroup(std::vector<std::string> argv) {
+        const std::string out = home() + "/out.txt", err = home() + "/err.txt";
+        std::vector<char*> pointers = corvo::test::nullEndedPointers(argv);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGINT);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+        pid_t pid = 0;
+        RunScriptsResult run;
+        const int spawned = posix_spawn(&pid, pointers[0], &actions, &attributes, pointers.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        int status = 0;
+        if (spawned == 0 && waitpid(pid, &status, 0) == pid)
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = pf::readFileText(out).value_or("");
+        run.err = pf::readFileText(err).value_or("");
+        return run;
+    }
+    // A build folder whose program is a shell stand-in with the given body.
+    std::string fakeBuild(const std::string& body) {
+        const std::string fake = home() + "/fake-build";
+        runScriptsFs::create_directories(fake + "/app");
+        std::ofstream(fake + "/app/corvo") << "#!/bin/sh\n" << body;
+        runScriptsFs::permissions(fake + "/app/corvo", runScriptsFs::perms::owner_all);
+        return fake;
+    }
+    // A folder of stand-in commands, first on PATH, each a shell body.
+    std::string standIns(const std::vector<std::pair<std::string, std::string>>& commands) {
+        const std::string bin = home() + "/bin";
+        runScriptsFs::create_directories(bin);
+        for (const auto& [command, body] : commands) {
+            std::ofstream(bin + "/" + command) << "#!/bin/sh\n" << body;
+            runScriptsFs::permissions(bin + "/" + command, runScriptsFs::perms::owner_all);
+        }
+        return bin;
+    }
+    static std::vector<std::string> entriesOf(const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : runScriptsFs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        return names;
     }
 };
 
@@ -293,7 +349,7 @@ TEST_F(RunScriptsTest, TheRunScriptsTakeARunFolderNamedLikeAnOption) {
     // run's set-up steps stand in: nothing is configured or built.
     runScriptsFs::create_directories(home() + "/bin");
     std::ofstream(home() + "/bin/cmake") << "#!/bin/sh\nexit 0\n";
-    std::ofstream(home() + "/bin/sox") << "#!/bin/sh\nfor last; do :; done\n: >\"$last\"\n";
+    std::ofstream(home() + "/bin/sox") << "#!/bin/sh\nfor a; do case $a in *microphone.wav*) : >\"$a\" ;; esac; done\n";
     runScriptsFs::permissions(home() + "/bin/cmake", runScriptsFs::perms::owner_all);
     runScriptsFs::permissions(home() + "/bin/sox", runScriptsFs::perms::owner_all);
     const char* path = std::getenv("PATH");
@@ -422,16 +478,12 @@ TEST_F(RunScriptsTest, APlayRunTakesTheFilesItIsGivenFromTheCurrentFolder) {
 // signals its group as the terminal would: a run cut short writes no speaker file, an open-ended one
 // keeps its sound up to then.
 TEST_F(RunScriptsTest, AnInterruptedPlaySaysSoAndNamesOnlyWhatExists) {
-    const std::string fake = home() + "/fake-build";
-    runScriptsFs::create_directories(fake + "/app");
-    std::ofstream(fake + "/app/corvo") << "#!/bin/sh\n"
-                                          "case \" $* \" in *\" --check \"*) exit 0 ;; esac\n"
-                                          "trap 'exit 130' INT\n"
-                                          "[ -z \"$FAKE_SHOT\" ] || : >shot.png\n"
-                                          "[ -z \"$FAKE_SPEAKER\" ] || : >speaker.wav\n"
-                                          "kill -INT 0\n"
-                                          "exit 130\n";
-    runScriptsFs::permissions(fake + "/app/corvo", runScriptsFs::perms::owner_all);
+    const std::string fake = fakeBuild("case \" $* \" in *\" --check \"*) exit 0 ;; esac\n"
+                                       "trap 'exit 130' INT\n"
+                                       "[ -z \"$FAKE_SHOT\" ] || : >shot.png\n"
+                                       "[ -z \"$FAKE_SPEAKER\" ] || : >speaker.wav\n"
+                                       "kill -INT 0\n"
+                                       "exit 130\n");
     const std::string script = home() + "/long.txt";
     std::ofstream(script) << "1 screenshot shot.png\n100 quit\n";
     struct Case {
@@ -449,54 +501,103 @@ TEST_F(RunScriptsTest, AnInterruptedPlaySaysSoAndNamesOnlyWhatExists) {
         SCOPED_TRACE(c.name);
         const std::string tmp = home() + "/tmp-" + std::to_string(++row);
         runScriptsFs::create_directories(tmp);
-        // Its own process group, with Ctrl-C's signal handled as in a terminal.
-        const std::string out = home() + "/out.txt", err = home() + "/err.txt";
-        const std::string play = corvo::test::sourcePath("scripts/play");
-        const std::string tmpdir = "TMPDIR=" + tmp, build = "CORVO_BUILD_DIR=" + fake;
-        const std::string shot = std::string("FAKE_SHOT=") + (c.shot ? "1" : "");
-        const std::string speaker = std::string("FAKE_SPEAKER=") + (c.speaker ? "1" : "");
-        std::vector<const char*> argv = {"/usr/bin/env",  "-u",           "CORVO_HOME",  "-u",
-                                         "CORVO_RUN_DIR", tmpdir.c_str(), build.c_str(), shot.c_str(),
-                                         speaker.c_str(), play.c_str(),   script.c_str()};
+        std::vector<std::string> argv = {"/usr/bin/env",
+                                         "-u",
+                                         "CORVO_HOME",
+                                         "-u",
+                                         "CORVO_RUN_DIR",
+                                         "TMPDIR=" + tmp,
+                                         "CORVO_BUILD_DIR=" + fake,
+                                         std::string("FAKE_SHOT=") + (c.shot ? "1" : ""),
+                                         std::string("FAKE_SPEAKER=") + (c.speaker ? "1" : ""),
+                                         corvo::test::sourcePath("scripts/play"),
+                                         script};
         if (c.usersSpeaker) {
             argv.push_back("--speaker");
-            argv.push_back(usersSpeaker.c_str());
+            argv.push_back(usersSpeaker);
         }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGINT);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
-        pid_t pid = 0;
-        const int spawned =
-            posix_spawn(&pid, argv[0], &actions, &attributes, const_cast<char* const*>(argv.data()), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        ASSERT_EQ(spawned, 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        const std::string said = pf::readFileText(err).value_or(""), printed = pf::readFileText(out).value_or("");
-        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 130) << printed << said;
-
-        std::vector<std::string> runFolders;
-        for (const auto& entry : runScriptsFs::directory_iterator(tmp))
-            runFolders.push_back(entry.path().string());
+        const RunScriptsResult run = runInItsOwnGroup(argv);
+        EXPECT_EQ(run.status, 130) << run.out << run.err;
+        const auto runFolders = entriesOf(tmp);
         ASSERT_EQ(runFolders.size(), 1u) << "the run folder holds what the run made, so it stays";
         std::string kept = c.kept;
-        kept.replace(kept.find('@'), 1, runFolders[0]);
-        EXPECT_EQ(said, "play: interrupted (status 130); kept: " + kept + "\n") << printed;
-        EXPECT_EQ(printed.find("speaker"), std::string::npos) << printed;
+        kept.replace(kept.find('@'), 1, tmp + "/" + runFolders[0]);
+        EXPECT_EQ(run.err, "play: interrupted (status 130); kept: " + kept + "\n") << run.out;
+        EXPECT_EQ(run.out.find("speaker"), std::string::npos) << run.out;
     }
     EXPECT_EQ(pf::readFileText(usersSpeaker).value_or(""), "an earlier run's sound");
+}
+
+// Ctrl-C at any moment of a run script's start gives back the run folder it made, with nothing half
+// made in it, and says the run was interrupted: play's while it makes its folder; scripts/run's while
+// it makes the microphone's sound and while the program runs.
+TEST_F(RunScriptsTest, AnInterruptAtAnyMomentGivesBackTheRunFolderAndSaysSo) {
+    const std::string fake = fakeBuild("case \" $* \" in *\" --check \"*) exit 0 ;; esac\n"
+                                       "[ -z \"$FAKE_INTERRUPT\" ] || { kill -INT 0; exit 130; }\nexit 0\n");
+    runScriptsFs::create_directories(fake + "/Resources/Samples");
+    std::ofstream(fake + "/Resources/Samples/hello.wav") << "RIFF";
+    const std::string script = home() + "/short.txt";
+    std::ofstream(script) << "1 quit\n";
+    // mktemp that signals the group once the folder is made; sox that writes part of its file first;
+    // cmake that has nothing to do (the fake build is built).
+    const std::string bin = standIns(
+        {{"mktemp", "made=$(/usr/bin/mktemp \"$@\")\necho \"$made\"\n[ -z \"$INTERRUPT_MKTEMP\" ] || kill -INT 0\n"},
+         {"sox", "for a; do case $a in */*microphone.wav*) echo part >\"$a\" ;; esac; done\n"
+                 "[ -z \"$INTERRUPT_SOX\" ] || { kill -INT 0; exit 1; }\nexit 0\n"},
+         {"cmake", "exit 0\n"}});
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* setting;
+        const char* says;
+    };
+    int row = 0;
+    for (const Case& c : {Case{"play, as its folder is made", "play", "INTERRUPT_MKTEMP=1", "play: interrupted"},
+                          Case{"run, as the microphone's sound is made", "run", "INTERRUPT_SOX=1",
+                               "corvo: interrupted (status 130); nothing was kept"},
+                          Case{"run, in the program", "run", "FAKE_INTERRUPT=1",
+                               "corvo: interrupted (status 130); nothing was kept"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string tmp = home() + "/tmp-" + std::to_string(++row);
+        runScriptsFs::create_directories(tmp);
+        std::vector<std::string> argv = {
+            "/usr/bin/env",    "-u",
+            "CORVO_HOME",      "-u",
+            "CORVO_RUN_DIR",   "-u",
+            "DISPLAY",         "-u",
+            "WAYLAND_DISPLAY", "PATH=" + bin + ":" + std::getenv("PATH"),
+            "TMPDIR=" + tmp,   "CORVO_BUILD_DIR=" + fake,
+            c.setting,         corvo::test::sourcePath(std::string("scripts/") + c.script)};
+        if (std::string(c.script) == "play")
+            argv.push_back(script);
+        const RunScriptsResult run = runInItsOwnGroup(argv);
+        EXPECT_EQ(run.status, 130) << run.out << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.out << run.err;
+        EXPECT_TRUE(entriesOf(tmp).empty()) << entriesOf(tmp).front();
+    }
+}
+
+// A run folder taken again lists only this run's screenshots, not those an earlier run left there.
+TEST_F(RunScriptsTest, APlayRunInAFolderTakenAgainNamesOnlyItsOwnScreenshots) {
+    const std::string fake = fakeBuild("case \" $* \" in *\" --check \"*) exit 0 ;; esac\n"
+                                       "[ -z \"$FAKE_SHOT\" ] || : >new.png\nexit 0\n");
+    const std::string folder = home() + "/runs";
+    runScriptsFs::create_directories(folder);
+    std::ofstream(folder + "/.corvo-run-folder");
+    std::ofstream(folder + "/old.png") << "an earlier run's";
+    // An earlier run's file is older than this run's start.
+    runScriptsFs::last_write_time(folder + "/old.png",
+                                  runScriptsFs::last_write_time(folder + "/old.png") - std::chrono::hours(1));
+    const std::string script = home() + "/short.txt";
+    std::ofstream(script) << "1 quit\n";
+    const RunScriptsResult without =
+        runScript("play", "'" + script + "'", {"CORVO_RUN_DIR=" + folder, "CORVO_BUILD_DIR=" + fake, "FAKE_SHOT="});
+    EXPECT_EQ(without.status, 0) << without.err;
+    EXPECT_EQ(without.out.find("screenshots in"), std::string::npos) << without.out;
+    const RunScriptsResult with =
+        runScript("play", "'" + script + "'", {"CORVO_RUN_DIR=" + folder, "CORVO_BUILD_DIR=" + fake, "FAKE_SHOT=1"});
+    EXPECT_NE(with.out.find("screenshots in " + folder), std::string::npos) << with.out;
+    EXPECT_TRUE(pf::fileExists(folder + "/old.png"));
 }
 
 // The demos' local backends: a client that hangs up before its answer is written (the app cancels

@@ -537,9 +537,8 @@ INSTANTIATE_TEST_SUITE_P(
                       VastPlayEncodingCase{"Windows874", "windows-874", "\xE0\xB8\xAA\xE0\xB8\xA7"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The reader's refusals say what is wrong: an encoding whose ASCII bytes can be parts of other
-// characters is named, a byte the declared encoding leaves without a character is named with its
-// line, and a bound passed says which.
+// The reader's refusals say what is wrong: an encoding this system has no converter for is named, a byte the declared
+// encoding leaves without a character is named with its line, and a bound passed says which.
 TEST_F(VastPlayRunTest, AnAdTheReaderRefusesIsNamedForWhy) {
     std::string xml = pf::readFileText(corvo::test::sourcePath("samples/vast.xml")).value_or("");
     const auto play = [&](const std::string& text) {
@@ -549,12 +548,12 @@ TEST_F(VastPlayRunTest, AnAdTheReaderRefusesIsNamedForWhy) {
         EXPECT_EQ(playAd(ad, printed), 1);
         return printed;
     };
-    std::string iso2022 = xml;
-    iso2022.replace(iso2022.find("UTF-8"), 5, "ISO-2022-JP");
-    iso2022.replace(iso2022.find("Sample video ad"), 15, "\x1B$BF|K\\\x1B(B");
-    EXPECT_NE(play(iso2022).find("error: 1 (the XML reader refuses the ad: the document's encoding is not read: "
-                                 "ISO-2022-JP (in it the bytes of"),
-              std::string::npos);
+    std::string unknown = xml;
+    unknown.replace(unknown.find("UTF-8"), 5, "x-no-such");
+    EXPECT_NE(play(unknown).find("error: 1 (the XML reader refuses the ad: the document's encoding is not read: "
+                                 "x-no-such (this system has no converter for it))"),
+              std::string::npos)
+        << play(unknown);
 
     std::string undefined = xml;
     undefined.replace(undefined.find("UTF-8"), 5, "windows-1252");

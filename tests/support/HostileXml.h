@@ -1,10 +1,10 @@
 #pragma once
 // Documents that slip past an XML reader's bounds where only the start tags as written are looked at:
 // attributes given by default or written inside an entity (both declared in an internal subset),
-// attributes written in an encoding whose '=' is not the byte '=', and the plain excesses (too many
-// attributes, too many levels). Each wraps a root element of the caller's (its name and content), so
-// that without the trick the document reads as a good one. The counts are modest: a reader refuses them
-// whatever their number, so no test needs the sizes that take minutes.
+// attributes written in an encoding whose '=' is not the byte '=' (counted once converted), and the plain excesses (too
+// many attributes, too many levels). Each wraps a root element of the caller's (its name and content), so that without
+// the trick the document reads as a good one. The counts are modest: a reader refuses them whatever their number, so no
+// test needs the sizes that take minutes.
 #include <ostream>
 #include <string>
 #include <vector>
@@ -59,8 +59,10 @@ inline std::string hostileXmlUtf7Attributes(const std::string& root, const std::
            hostileXmlElement(root, hostileXmlAttributeList(" a#+AD0AIgAxACI-"), content);
 }
 
-inline std::string hostileXmlUtf16(const std::string& root, const std::string& content) {
-    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + hostileXmlElement(root, "", content);
+// UTF-16 writes every '=' as two bytes, one of them zero.
+inline std::string hostileXmlUtf16Attributes(const std::string& root, const std::string& content) {
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" +
+                             hostileXmlElement(root, hostileXmlAttributeList(" a#=\"1\""), content);
     std::string out = "\xFF\xFE";
     for (const char c : text) {
         out += c;
@@ -86,8 +88,8 @@ inline std::vector<HostileXmlCase> hostileXmlCases() {
     return {{"DefaultedAttributes", hostileXmlDefaultedAttributes, 3},
             {"AttributesInAnEntity", hostileXmlAttributesInAnEntity, 3},
             {"EmptyInternalSubset", hostileXmlEmptyInternalSubset, 3},
-            {"Utf7Attributes", hostileXmlUtf7Attributes, 4},
-            {"Utf16", hostileXmlUtf16, 4},
+            {"Utf7Attributes", hostileXmlUtf7Attributes, 2},
+            {"Utf16Attributes", hostileXmlUtf16Attributes, 2},
             {"TooManyAttributes", hostileXmlTooManyAttributes, 2},
             {"TooDeep", hostileXmlTooDeep, 2}};
 }

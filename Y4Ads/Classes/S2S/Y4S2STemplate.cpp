@@ -171,7 +171,8 @@ std::optional<std::string> Y4S2STemplate::getCachedTemplate() const {
     const std::string path = getTemplatePath();
     if (path.empty() || !templateFileExists(path))
         return std::nullopt;
-    auto bytes = pf::readFileBytes(path, kMaxTemplateBytes);
+    // The name is the app's own: a link planted under it is never read through.
+    auto bytes = pf::readFileBytes(path, kMaxTemplateBytes, nullptr, pf::Links::Refuse);
     auto page = bytes ? decodeTemplateData(*bytes) : std::nullopt;
     // A kept file that does not give a page never will: it goes, and the template is fetched again.
     // Only a regular file of the documents folder goes, never what a link or a folder stands for.

@@ -16,6 +16,7 @@
 #include "Platform/Core/StringUtils.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/Services/Crypto.h"
 #include "Platform/UI/Application.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridGroup.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
@@ -108,12 +109,21 @@ Y4AppsGrid::OptString Y4AppsGrid::imageCacheFileNameForUrl(const std::string& ur
         s = s.substr(pathStart);
     }
     const std::string name = y4grid::lastPathComponent(s);
-    // The name comes from the server: it must stay one plain entry inside the cache folder.
-    if (!pf::isPlainName(name))
-        return std::nullopt;
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7f || c == '\\')
             return std::nullopt;
+    // A name longer than a folder entry may be is still an icon: it is kept under the address's digest, with
+    // its extension when that is a short plain one.
+    if (name.size() > pf::kMaxNameBytes && name.find('/') == std::string::npos) {
+        const auto dot = name.rfind('.');
+        const std::string extension = dot != std::string::npos && name.size() - dot <= 6 ? name.substr(dot) : "";
+        const bool plainExtension = std::all_of(extension.begin() + (extension.empty() ? 0 : 1), extension.end(),
+                                                [](unsigned char c) { return std::isalnum(c) != 0; });
+        return pf::crypto::hexString(pf::crypto::sha1(s)) + (plainExtension ? extension : "");
+    }
+    // The name comes from the server: it must stay one plain entry inside the cache folder.
+    if (!pf::isPlainName(name))
+        return std::nullopt;
     return name;
 }
 

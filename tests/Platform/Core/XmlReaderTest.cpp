@@ -1,6 +1,5 @@
-// The one door into libxml2: which encodings it reads (those in which the bytes of markup only ever
-// stand for themselves; each converted to UTF-8 before anything is counted) and its one size bound,
-// which holds for a single large node too.
+// The one door into libxml2: which encodings it reads (every one this system converts, each converted to
+// UTF-8 before anything is counted) and its one size bound, which holds for a single large node too.
 #include "Platform/Core/XmlReader.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +30,27 @@ std::string xmlReaderTestDeclared(const char* encoding, const std::string& text)
     return std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>\n<t a=\"1\">" + text + "</t>";
 }
 
+// A document written in an encoding: the UTF-8 text converted whole by the system's converter.
+std::string xmlReaderTestEncoded(const char* encoding, const std::string& utf8) {
+    iconv_t cd = iconv_open(encoding, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return "no converter for " + std::string(encoding);
+    std::string out(utf8.size() * 8 + 16, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    char* to = out.data();
+    std::size_t inLeft = utf8.size(), outLeft = out.size();
+    iconv(cd, &in, &inLeft, &to, &outLeft);
+    iconv(cd, nullptr, nullptr, &to, &outLeft);
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// A declared document with the given text, written in the encoding it declares.
+std::string xmlReaderTestWritten(const char* declared, const char* converter, const std::string& utf8Text) {
+    return xmlReaderTestEncoded(converter, xmlReaderTestDeclared(declared, utf8Text));
+}
+
 struct XmlReaderEncodingCase {
     const char* name;
     std::string document;
@@ -44,7 +64,7 @@ void PrintTo(const XmlReaderEncodingCase& c, std::ostream* os) {
 
 class XmlReaderEncodingTest : public testing::TestWithParam<XmlReaderEncodingCase> {};
 
-TEST_P(XmlReaderEncodingTest, ReadsAsciiCompatibleEncodingsAndRefusesOthers) {
+TEST_P(XmlReaderEncodingTest, ReadsWhatTheSystemConvertsAndRefusesWhatItCannot) {
     const auto& c = GetParam();
     const auto read = pf::XmlReader::read(c.document, {});
     EXPECT_EQ(xmlReaderTestRootText(read), c.text);
@@ -92,25 +112,56 @@ INSTANTIATE_TEST_SUITE_P(
         XmlReaderEncodingCase{"Koi8U", xmlReaderTestDeclared("koi8-u", "\xA4"), "\xD1\x94"},
         XmlReaderEncodingCase{"Windows874", xmlReaderTestDeclared("windows-874", "\xCA\xC7"),
                               "\xE0\xB8\xAA\xE0\xB8\xA7"},
-        // Escapes and shifts give ASCII bytes other meanings: named and refused.
-        XmlReaderEncodingCase{"Iso2022Jp", xmlReaderTestDeclared("ISO-2022-JP", "\x1B$BF|\x1B(B"), std::nullopt,
-                              pf::XmlReader::kErrorNotUtf8},
-        XmlReaderEncodingCase{"Utf7", xmlReaderTestDeclared("UTF-7", "+ZeVnLA-"), std::nullopt,
-                              pf::XmlReader::kErrorNotUtf8},
-        XmlReaderEncodingCase{"Hz", xmlReaderTestDeclared("HZ-GB-2312", "~{VP~}"), std::nullopt,
-                              pf::XmlReader::kErrorNotUtf8},
-        XmlReaderEncodingCase{"Johab", xmlReaderTestDeclared("JOHAB", "x"), std::nullopt, pf::XmlReader::kErrorNotUtf8},
+        // Escapes and shifts that give ASCII bytes other meanings are read too: the counts come after.
+        XmlReaderEncodingCase{"Iso2022Jp", xmlReaderTestDeclared("ISO-2022-JP", "\x1B$BF|\x1B(B"), "\xE6\x97\xA5"},
+        XmlReaderEncodingCase{"Utf7", xmlReaderTestDeclared("UTF-7", "+ZeVnLA-"), "\xE6\x97\xA5\xE6\x9C\xAC"},
+        XmlReaderEncodingCase{"Johab", xmlReaderTestWritten("JOHAB", "JOHAB", "\xED\x95\x9C"), "\xED\x95\x9C"},
+        XmlReaderEncodingCase{"Ibm437", xmlReaderTestWritten("IBM437", "IBM437", "\xE2\x95\x94\xC3\xA9"),
+                              "\xE2\x95\x94\xC3\xA9"},
+        XmlReaderEncodingCase{"Cp850", xmlReaderTestWritten("cp850", "CP850", "\xC3\x86"), "\xC3\x86"},
+        XmlReaderEncodingCase{"Ibm852", xmlReaderTestWritten("IBM852", "IBM852", "\xC5\x82"), "\xC5\x82"},
+        XmlReaderEncodingCase{"Armscii8", xmlReaderTestWritten("ARMSCII-8", "ARMSCII-8", "\xD4\xB1"), "\xD4\xB1"},
+        XmlReaderEncodingCase{"Koi8T", xmlReaderTestWritten("KOI8-T", "KOI8-T", "\xD2\xB3"), "\xD2\xB3"},
+        XmlReaderEncodingCase{"Pt154", xmlReaderTestWritten("PTCP154", "PT154", "\xD2\xB3"), "\xD2\xB3"},
+        XmlReaderEncodingCase{"Viscii", xmlReaderTestWritten("VISCII", "VISCII", "\xE1\xBA\xA0"), "\xE1\xBA\xA0"},
+        XmlReaderEncodingCase{"MacCentralEurope", xmlReaderTestWritten("x-mac-ce", "MAC-CENTRALEUROPE", "\xC5\x81"),
+                              "\xC5\x81"},
+        XmlReaderEncodingCase{"Ebcdic", xmlReaderTestWritten("IBM037", "IBM037", "Caf\xC3\xA9"), "Caf\xC3\xA9"},
+        XmlReaderEncodingCase{"Ebcdic500", xmlReaderTestWritten("IBM500", "IBM500", "[x]"), "[x]"},
+        XmlReaderEncodingCase{"EbcdicUndeclared", xmlReaderTestEncoded("IBM037", "<?xml version=\"1.0\"?><t>x</t>"),
+                              std::nullopt, pf::XmlReader::kErrorNotUtf8},
+        // Wide Unicode by its mark or by the layout of the first characters, whatever the declaration says.
+        XmlReaderEncodingCase{"Utf16LeMark", "\xFF\xFE" + xmlReaderTestWritten("UTF-16", "UTF-16LE", "\xE2\x82\xAC"),
+                              "\xE2\x82\xAC"},
+        XmlReaderEncodingCase{"Utf16BeNoMark", xmlReaderTestWritten("UTF-16", "UTF-16BE", "\xF0\x9F\x90\xA6"),
+                              "\xF0\x9F\x90\xA6"},
+        XmlReaderEncodingCase{"Utf16MarkNoDeclaration", "\xFF\xFE" + xmlReaderTestEncoded("UTF-16LE", "<t>x</t>"), "x"},
+        XmlReaderEncodingCase{"Utf32BeMark", "\0\0\xFE\xFF" + xmlReaderTestWritten("UTF-32", "UTF-32BE", "x"), "x"},
+        XmlReaderEncodingCase{"Utf32LeNoMark", xmlReaderTestWritten("UTF-32", "UTF-32LE", "x"), "x"},
+        XmlReaderEncodingCase{"Utf16CutInACharacter", std::string("\xFF\xFE<\0t\0>\0x", 9), std::nullopt,
+                              pf::XmlReader::kErrorNotInEncoding},
+        // A wide Unicode named over bytes that write ASCII as ASCII: read as UTF-8, as libxml2 does.
+        XmlReaderEncodingCase{"Utf16DeclaredOverAscii", xmlReaderTestDeclared("UTF-16", "x"), "x"},
         // A UTF-8 mark says what the bytes are, whatever the declaration claims.
         XmlReaderEncodingCase{"Utf8MarkOverADeclaration",
                               "\xEF\xBB\xBF" + xmlReaderTestDeclared("ISO-8859-1", "Caf\xC3\xA9"), "Caf\xC3\xA9"},
-        XmlReaderEncodingCase{"Utf16Declared", xmlReaderTestDeclared("UTF-16", "x"), std::nullopt,
-                              pf::XmlReader::kErrorNotUtf8},
-        XmlReaderEncodingCase{"Ebcdic", xmlReaderTestDeclared("IBM037", "x"), std::nullopt,
-                              pf::XmlReader::kErrorNotUtf8},
+        // Only what no converter of this system reads is refused.
         XmlReaderEncodingCase{"NoSuchLatin", xmlReaderTestDeclared("ISO-8859-12", "x"), std::nullopt,
                               pf::XmlReader::kErrorNotUtf8},
-        XmlReaderEncodingCase{"Utf32Mark", std::string("\xFF\xFE\0\0<\0\0\0", 8), std::nullopt,
-                              pf::XmlReader::kErrorNotUtf8}),
+        XmlReaderEncodingCase{"ConverterSuffix", xmlReaderTestDeclared("LATIN1//TRANSLIT", "x"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        // An encoding named where it is never read.
+        XmlReaderEncodingCase{"DeclarationAfterAComment",
+                              "<!-- ad -->\n<?xml version=\"1.0\" encoding=\"UTF-7\"?><t>+ZeVnLA-</t>", std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        XmlReaderEncodingCase{"SecondDeclaration",
+                              "<?xml version=\"1.0\"?><?xml version=\"1.0\" encoding=\"UTF-7\"?><t>x</t>", std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        XmlReaderEncodingCase{"EncodingInADoctype", "<!DOCTYPE t SYSTEM \"t.dtd\" encoding=\"UTF-7\"><t>x</t>",
+                              std::nullopt, pf::XmlReader::kErrorNotUtf8},
+        XmlReaderEncodingCase{"DoctypeWhoseAddressSaysEncoding",
+                              "<!DOCTYPE t SYSTEM \"http://a/encoding.dtd\"><?xml-stylesheet href=\"s\"?><t>x</t>",
+                              "x"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What a refusal for the encoding says: the encoding as declared, and for bytes that are no text of it
@@ -120,12 +171,14 @@ TEST(XmlReaderTest, EncodingRefusalsSayWhatIsWrong) {
         const auto read = pf::XmlReader::read(document, {});
         return read.error ? read.error->message : std::string("read");
     };
-    EXPECT_EQ(refusal(xmlReaderTestDeclared("ISO-2022-JP", "x")),
-              "the document's encoding is not read: ISO-2022-JP (in it the bytes of '<', '=', quotes and '/' can be "
-              "parts of other characters)");
-    EXPECT_EQ(refusal(xmlReaderTestDeclared("UTF-16", "x")),
-              "the document's encoding is not read: UTF-16 (it does not write ASCII as ASCII)");
-    EXPECT_EQ(refusal(xmlReaderTestDeclared("x-no-such", "x")), "the document's encoding is not read: x-no-such");
+    EXPECT_EQ(refusal(xmlReaderTestDeclared("x-no-such", "x")),
+              "the document's encoding is not read: x-no-such (this system has no converter for it)");
+    EXPECT_EQ(refusal("<!-- ad -->\n<?xml version=\"1.0\" encoding=\"UTF-7\"?><t/>"),
+              "the document names an encoding in an XML declaration that is not at the start, which is never read: "
+              "only the XML declaration at the very start names it");
+    EXPECT_EQ(refusal("<!DOCTYPE t encoding='UTF-7'><t/>"),
+              "the document names an encoding in its DOCTYPE, which is never read: only the XML declaration at the "
+              "very start names it");
     EXPECT_EQ(refusal("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<VAST>\n<AdTitle>Caf\x81</AdTitle></VAST>"),
               "the document is not windows-1252 text: line 3 holds the byte 0x81, which begins no character of it");
     EXPECT_EQ(refusal(xmlReaderTestDeclared("Shift_JIS", "") + "\x93"),
@@ -149,65 +202,20 @@ TEST(XmlReaderTest, CountsBeforeTheParseSeeTheConvertedText) {
     ASSERT_TRUE(read.error);
     EXPECT_EQ(read.error->code, pf::XmlReader::kErrorTooLarge) << read.error->message;
 
+    // In UTF-7 an '=' may be written "+AD0-": the attributes are counted on the converted text.
+    std::string utf7Attributes;
+    for (int i = 0; i < 300; ++i)
+        utf7Attributes += " a" + std::to_string(i) + "+AD0-\"1\"";
+    const auto utf7 = pf::XmlReader::read(xmlReaderTestDeclared("UTF-7", "<b" + utf7Attributes + "/>"), {});
+    ASSERT_TRUE(utf7.error);
+    EXPECT_EQ(utf7.error->code, pf::XmlReader::kErrorTooLarge) << utf7.error->message;
+
     // The size bound holds for the text parsed: 600 KOI8-R letters are 1200 bytes of UTF-8.
     pf::XmlReader::Options small;
     small.limits.maxBytes = 1000;
     const auto wide = pf::XmlReader::read(xmlReaderTestDeclared("KOI8-R", std::string(600, '\xF0')), small);
     ASSERT_TRUE(wide.error);
     EXPECT_EQ(wide.error->code, pf::XmlReader::kErrorTooLarge) << wide.error->message;
-}
-
-// Every encoding read holds the reader's rule, checked against the system's own converter: each of
-// the bytes of '<', '>', '=', quotes, '&' and '/' stands for itself alone, and after the first bytes of
-// a character not yet whole (up to three of them) it is never taken as part of that character. The
-// printable ASCII bytes a declaration is written in stand for themselves ('\\' and '~' may not: Shift_JIS
-// gives them to the yen sign and the overline).
-TEST(XmlReaderTest, EveryEncodingReadWritesTheBytesOfMarkupOnlyAsThemselves) {
-    const std::string markup = "<>=\"'&/";
-    for (const std::string& name : pf::XmlReader::encodingsRead()) {
-        SCOPED_TRACE(name);
-        iconv_t cd = iconv_open("UTF-8", name.c_str());
-        ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
-        enum class Took { Whole, Part, None };
-        // Whether the bytes make whole characters (and which), begin one, or are no text.
-        const auto convert = [cd](const std::string& bytes, std::string* out = nullptr) {
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            char buffer[64];
-            char* in = const_cast<char*>(bytes.data());
-            std::size_t inLeft = bytes.size(), outLeft = sizeof buffer;
-            char* to = buffer;
-            if (iconv(cd, &in, &inLeft, &to, &outLeft) == static_cast<std::size_t>(-1))
-                return errno == EINVAL ? Took::Part : Took::None;
-            iconv(cd, nullptr, nullptr, &to, &outLeft);
-            if (out)
-                out->assign(buffer, to);
-            return Took::Whole;
-        };
-        for (int c = 0x20; c < 0x7F; ++c) {
-            if (c == '\\' || c == '~')
-                continue;
-            std::string out;
-            EXPECT_EQ(convert(std::string(1, static_cast<char>(c)), &out), Took::Whole) << c;
-            EXPECT_EQ(out, std::string(1, static_cast<char>(c)));
-        }
-        // A few ASCII letters after a markup byte give any converter that waits for more bytes its answer.
-        std::vector<std::string> begun{""};
-        for (std::size_t length = 0; length < 4 && !begun.empty(); ++length) {
-            std::vector<std::string> longer;
-            for (const std::string& prefix : begun) {
-                if (!prefix.empty())
-                    for (const char m : markup)
-                        ASSERT_EQ(convert(prefix + m + "AAA"), Took::None)
-                            << "a character begun with " << prefix.size() << " byte(s) takes '" << m << "'";
-                if (length < 3)
-                    for (int b = prefix.empty() ? 0x80 : 0; b < 0x100; ++b)
-                        if (convert(prefix + static_cast<char>(b)) == Took::Part)
-                            longer.push_back(prefix + static_cast<char>(b));
-            }
-            begun = std::move(longer);
-        }
-        iconv_close(cd);
-    }
 }
 
 // One number bounds a document and so any node in it: a text, comment or CDATA node larger than the

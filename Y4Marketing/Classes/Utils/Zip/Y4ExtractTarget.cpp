@@ -19,6 +19,41 @@ bool Y4ExtractTarget::isSafeEntryName(std::string_view name) {
     return pf::isRelativeName(name) && pf::isRelativeName(slashed);
 }
 
+bool Y4ExtractTarget::namesNoEntry(std::string_view name) {
+    for (std::size_t start = 0; start <= name.size();) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        const std::string_view part = name.substr(start, end - start);
+        if (!part.empty() && part != ".")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::optional<std::string> Y4ExtractTarget::entryNameProblem(std::string_view name) {
+    if (isSafeEntryName(name))
+        return std::nullopt;
+    std::string shown(name.substr(0, 120));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    if (name.size() > 120)
+        shown += "...";
+    if (name.size() > pf::kMaxRelativeNameBytes)
+        return "entry name is longer than " + std::to_string(pf::kMaxRelativeNameBytes) + " bytes: " + shown;
+    for (std::size_t start = 0; start < name.size();) {
+        std::size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        if (end - start > pf::kMaxNameBytes)
+            return "entry name has a part longer than " + std::to_string(pf::kMaxNameBytes) + " bytes: " + shown;
+        start = end + 1;
+    }
+    return "entry name leaves the destination: " + shown;
+}
+
 bool Y4ExtractTarget::createFoldersBelow(const std::string& root, std::string_view relative, bool includeLast) {
     std::string path = root;
     std::size_t start = 0;

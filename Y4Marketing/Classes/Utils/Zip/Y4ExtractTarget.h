@@ -6,6 +6,7 @@
 // their target and renamed into place only when whole: an interrupted extraction never leaves a
 // file that looks complete. Plain functions and a value type, usable on any thread.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@ public:
     // What pf::joinRelativeName takes (relative, no ".." part, no NUL, bounded), with "\" also counted
     // as a separator for this check.
     static bool isSafeEntryName(std::string_view name);
+    // Why an entry's name is not taken, in words for the log (the name shown cut short); none when it is.
+    static std::optional<std::string> entryNameProblem(std::string_view name);
+    // Whether the name holds nothing but "." and empty parts ("./"): as archive tools do, a folder entry
+    // so named stands for the destination itself and is skipped.
+    static bool namesNoEntry(std::string_view name);
     // Creates the folders of the relative path below root: all but the last component, or all of
     // them when includeLast. Refuses (false) to pass through a symbolic link or anything that is
     // not a folder; root itself must exist and may be a link.

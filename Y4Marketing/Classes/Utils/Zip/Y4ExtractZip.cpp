@@ -156,8 +156,10 @@ void Y4ExtractZip::checkEntries(const std::vector<Y4ZipEntryInfo>& entries) {
         if (e.uncompressedSize > kMaxUnpackedBytes - total)
             throw Y4ZipArchiveException("archive unpacks to more than " + std::to_string(kMaxUnpackedBytes) + " bytes");
         total += e.uncompressedSize;
-        if (!Y4ExtractTarget::isSafeEntryName(e.name))
-            throw Y4ZipArchiveException("entry name leaves the destination: " + e.name);
+        if (e.isFolder && Y4ExtractTarget::namesNoEntry(e.name))
+            continue;
+        if (const auto problem = Y4ExtractTarget::entryNameProblem(e.name))
+            throw Y4ZipArchiveException(*problem);
         if (e.isLink)
             throw Y4ZipArchiveException("entry is a link: " + e.name);
     }

@@ -246,7 +246,7 @@ TEST_F(Y4S2STemplateTest, AVersionThatIsNoNameFindsNoTemplateAndTouchesNothingOu
 
 // A kept template that does not decode goes only when it is a regular file of the documents folder:
 // a link of that name, or a folder, is left, and so is what the link stands for.
-TEST_F(Y4S2STemplateTest, AKeptTemplateThatDoesNotDecodeGoesOnlyWhenItIsAFileOfItsOwn) {
+TEST_F(Y4S2STemplateTest, AKeptTemplateIsReadAndRemovedOnlyWhenItIsAFileOfItsOwn) {
     const std::string documents = pf::Sandbox::documentsPath();
     const std::string photo = home() + "/photo.jpg";
     ASSERT_TRUE(pf::writeFileAtomically(photo, std::string("\xff\xd8\xff", 3)));
@@ -256,6 +256,13 @@ TEST_F(Y4S2STemplateTest, AKeptTemplateThatDoesNotDecodeGoesOnlyWhenItIsAFileOfI
     EXPECT_TRUE(pf::fileExists(photo));
     struct stat st {};
     EXPECT_EQ(::lstat(linked->getTemplatePath().c_str(), &st), 0) << "a link is not the app's file to remove";
+    // A link to a page that would decode is not the app's template either: it is never read through.
+    const std::string page = home() + "/page.html.gz";
+    const auto encoded = Y4S2STemplate::encodeTemplateData("<html>elsewhere</html>");
+    ASSERT_TRUE(pf::writeFileAtomically(page, encoded.data(), encoded.size()));
+    auto planted = make("acme:5:{}");
+    ASSERT_EQ(::symlink(page.c_str(), planted->getTemplatePath().c_str()), 0);
+    EXPECT_FALSE(planted->getCachedTemplate());
     auto folder = make("acme:3:{}");
     ASSERT_TRUE(pf::createDirectories(folder->getTemplatePath() + "/inner"));
     EXPECT_FALSE(folder->getCachedTemplate());

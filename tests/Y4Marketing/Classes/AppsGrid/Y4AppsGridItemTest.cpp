@@ -2,6 +2,8 @@
 // network load, disk cache and off-thread decode.
 #include <gtest/gtest.h>
 
+#include "Platform/Services/Crypto.h"
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/Device.h"
@@ -128,7 +130,11 @@ TEST_F(Y4AppsGridItemTest, CacheFileNamesStayInsideTheFolder) {
         {"http://h/%2E%2E%2Fetc", "%2E%2E%2Fetc"},
         {"http://h/a\\b", std::nullopt},
         {std::string("http://h/a\x01.png"), std::nullopt},
-        {"http://h/" + std::string(300, 'x'), std::nullopt},
+        // Past a folder entry's bound the name is the address's digest, keeping a short extension.
+        {"http://h/" + std::string(300, 'x'), pf::crypto::hexString(pf::crypto::sha1("/" + std::string(300, 'x')))},
+        {"http://h/i/" + std::string(300, 'x') + ".png?v=2",
+         pf::crypto::hexString(pf::crypto::sha1("/i/" + std::string(300, 'x') + ".png")) + ".png"},
+        {"http://h/" + std::string(300, 'x') + ".\x01", std::nullopt},
     };
     for (const auto& [url, expected] : cases)
         EXPECT_EQ(Y4AppsGrid::imageCacheFileNameForUrl(url), expected) << url;

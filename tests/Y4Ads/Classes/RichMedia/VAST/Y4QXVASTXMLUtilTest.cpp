@@ -363,7 +363,8 @@ TEST(Y4QXVASTXMLUtilTest, AnAdInAMultiByteEncodingIsReadAndARefusalSaysWhy) {
                           Case{"EUC-KR", "\xC7\xD1\xB1\xB9", "\xED\x95\x9C\xEA\xB5\xAD"},
                           Case{"Big5", "\xA4\xA4\xB3\x5C", "\xE4\xB8\xAD\xE8\xA8\xB1"},
                           Case{"KOI8-R", "\xF0\xD2\xC9", "\xD0\x9F\xD1\x80\xD0\xB8"},
-                          Case{"windows-874", "\xCA\xC7", "\xE0\xB8\xAA\xE0\xB8\xA7"}}) {
+                          Case{"windows-874", "\xCA\xC7", "\xE0\xB8\xAA\xE0\xB8\xA7"},
+                          Case{"ISO-2022-JP", "\x1B$BF|K\\\x1B(B", "\xE6\x97\xA5\xE6\x9C\xAC"}}) {
         const VastXmlData data = utilBytes(vastXmlUtilTestSampleIn(c.encoding, c.title));
         const auto titles = vastXmlQueryData(data, "//AdTitle");
         ASSERT_TRUE(titles) << c.encoding;
@@ -373,8 +374,9 @@ TEST(Y4QXVASTXMLUtilTest, AnAdInAMultiByteEncodingIsReadAndARefusalSaysWhy) {
     }
     Y4QXLogger::setLogLevel(Y4QXLogger::kLevelError);
     corvo::test::LogCapture log;
-    EXPECT_FALSE(vastXmlValidateSyntax(utilBytes(vastXmlUtilTestSampleIn("ISO-2022-JP", "\x1B$BF|K\\\x1B(B"))));
-    EXPECT_TRUE(log.contains("Document refused: the document's encoding is not read: ISO-2022-JP (in it the bytes of"));
+    EXPECT_FALSE(vastXmlValidateSyntax(utilBytes(vastXmlUtilTestSampleIn("x-no-such", "x"))));
+    EXPECT_TRUE(log.contains(
+        "Document refused: the document's encoding is not read: x-no-such (this system has no converter for it)"));
     std::optional<pf::Error> why;
     EXPECT_FALSE(vastXmlParseDocument(utilBytes(vastXmlUtilTestSampleIn("windows-1252", "Caf\x81")), &why));
     const std::string expected =

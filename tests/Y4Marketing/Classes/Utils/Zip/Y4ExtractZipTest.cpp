@@ -251,6 +251,30 @@ INSTANTIATE_TEST_SUITE_P(Archives, Y4ExtractZipBoundTest,
                                            BoundCase{"tooManyEntries", crowd()}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// As archive tools take them: a "./" folder entry stands for the destination, "." parts are dropped.
+TEST_F(Y4ExtractZipTest, DotPartsAreTakenAsArchiveToolsTakeThem) {
+    ASSERT_TRUE(writeZipFixture(m_zip, {{"./", ""}, {"./a/", ""}, {"a/./b.txt", "b"}, {"./c.txt", "c"}}));
+    const Outcome o = extract();
+    ASSERT_FALSE(o.error.has_value()) << o.error->message;
+    EXPECT_EQ(readWholeFile(m_out + "/a/b.txt"), "b");
+    EXPECT_EQ(readWholeFile(m_out + "/c.txt"), "c");
+}
+
+// A part too long for a folder entry is refused in words that say so.
+TEST_F(Y4ExtractZipTest, ANameRefusedSaysWhy) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"sub/" + std::string(300, 'n'), "entry name has a part longer than 200 bytes: sub/nnn"},
+        {std::string(600, 'a') + "/" + std::string(600, 'b'), "entry name is longer than 1024 bytes: aaa"},
+        {"../x", "entry name leaves the destination: ../x"},
+    };
+    for (const auto& [name, words] : cases) {
+        ASSERT_TRUE(writeZipFixture(m_zip, {{name, "x"}}));
+        const Outcome o = extract();
+        ASSERT_TRUE(o.error.has_value()) << name;
+        EXPECT_EQ(o.error->message.rfind(words, 0), 0u) << o.error->message;
+    }
+}
+
 TEST_F(Y4ExtractZipTest, LinksAlreadyInTheTargetAreNeverFollowed) {
     fs::create_directories(m_root + "/outside");
     writeWholeFile(m_root + "/victim.txt", "precious");
