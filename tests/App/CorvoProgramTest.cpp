@@ -623,6 +623,34 @@ bool corvoProgramWaitForFile(const std::string& dir, const std::string& name, pi
     return found;
 }
 
+// A window run stopped by Ctrl-C or SIGTERM ends as a headless run does: 128 + the signal and a line
+// saying where it stopped, not as if it had ended by itself.
+class CorvoProgramWindowSignalTest : public CorvoProgramTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CorvoProgramWindowSignalTest, EndsTheRunAsStoppedBySignal) {
+    requireBundle();
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "a window needs a display (the suite runs under xvfb-run)";
+    std::ofstream(home() + "/script.txt") << "1 screenshot up.png\n900 quit\n";
+    const std::string output = home() + "/output.txt";
+    const pid_t pid = spawnCorvo({"--script", home() + "/script.txt"},
+                                 {"CORVO_HOME=" + home() + "/app", "CORVO_BUNDLE=", "SDL_AUDIODRIVER=no-such-driver"},
+                                 output, home(), true);
+    ASSERT_NE(pid, 0);
+    const bool up = corvoProgramWaitForFile(home(), "up.png", pid, 120);
+    ::kill(pid, GetParam());
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const std::string said = pf::readFileText(output).value_or("");
+    ASSERT_TRUE(up) << said;
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + GetParam()) << said;
+    EXPECT_NE(said.find("corvo: stopped by signal " + std::to_string(GetParam()) + " at "), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CorvoProgramWindowSignalTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return info.param == SIGINT ? "Interrupt" : "Terminate"; });
+
 // The X servers the process `parent` started.
 std::vector<pid_t> corvoProgramXServersOf(pid_t parent) {
     std::vector<pid_t> found;
