@@ -790,6 +790,54 @@ INSTANTIATE_TEST_SUITE_P(Moments, CorvoProgramEngineStartTest,
                                            EngineStartInterrupt{"SecondHelperStarted", 2, SIGINT}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A helper of the engine's still starting when Ctrl-C ends the run would find the private display gone
+// and say so after the run's last line: the engine's helpers end before its display does. Here the
+// helper is held (stopped the moment it appears) and the X server is a stand-in before the real one
+// that notes, when told to end, whether that helper is still there.
+TEST_F(CorvoProgramTest, AnInterruptedRunEndsTheEnginesHelpersBeforeItsDisplay) {
+    requireBundle();
+    const std::string real = "/usr/bin/Xvfb", bin = home() + "/bin", helperFile = home() + "/helper.pid",
+                      report = home() + "/report.txt";
+    if (!corvoProgramFs::exists(real))
+        GTEST_SKIP() << "no " << real;
+    corvoProgramFs::create_directories(bin);
+    std::ofstream(bin + "/Xvfb") << "#!/bin/sh\n'" << real << "' \"$@\" &\nserver=$!\n"
+                                 << "trap 'h=$(cat \"" << helperFile << "\" 2>/dev/null); "
+                                 << "s=$(sed \"s/.*) //\" \"/proc/$h/stat\" 2>/dev/null | cut -c1); "
+                                 << "[ -n \"$h\" ] && [ -n \"$s\" ] && [ \"$s\" != Z ] && echo \"$h is there\" >>\""
+                                 << report << "\"; kill $server' TERM\nwait $server\n";
+    corvoProgramFs::permissions(bin + "/Xvfb", corvoProgramFs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const pid_t pid = spawnCorvo({"--headless", "--script", corvo::test::sourcePath("scripts/info.txt")},
+                                 {"CORVO_HOME=" + home() + "/app", "CORVO_BUNDLE=", "DISPLAY=", "WAYLAND_DISPLAY=",
+                                  "PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin")},
+                                 home() + "/output.txt", home(), true);
+    ASSERT_NE(pid, 0);
+    pid_t helper = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    while (!helper && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& [child, name] : corvoProgramChildrenOf(pid))
+            if (name.rfind("WebKitWebProces", 0) == 0 && ::kill(child, SIGSTOP) == 0)
+                helper = child;
+        siginfo_t info{};
+        if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0)
+            break;
+        poll(nullptr, 0, 1);
+    }
+    if (helper)
+        std::ofstream(helperFile) << helper << "\n";
+    ::kill(-pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (helper)
+        ::kill(helper, SIGCONT);
+    const std::string said = pf::readFileText(home() + "/output.txt").value_or("");
+    ASSERT_NE(helper, 0) << "no helper of the engine's appeared\n" << said;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGINT) << said;
+    EXPECT_EQ(pf::readFileText(report).value_or(""), "") << "the display was ended under a helper";
+    ::kill(-pid, SIGKILL);
+}
+
 // The social network's sign-on return, as scripts/signon-demo shows it: a first run records and
 // chooses Facebook, whose sign-in leaves the app; the app is then launched with the network's return
 // URL and, with no touch, the sharing screen comes back and the flow that left publishes.
