@@ -73,6 +73,17 @@ bool webKitEngineTestSlowToolkitStart() {
     return false;
 }
 
+// A toolkit's start that takes 11 s the first time (past the 8 s the display's answer has, and the
+// moment more the thread's report has), then fails at once.
+bool webKitEngineTestLoadedToolkitStart() {
+    static bool first = true;
+    if (first) {
+        first = false;
+        poll(nullptr, 0, 11000);
+    }
+    return false;
+}
+
 struct WebKitEngineTestRun {
     int status = -1; // the exit status; -1 when the child did not exit by itself
     double seconds = 0;
@@ -193,6 +204,21 @@ TEST_F(WebKitEngineTest, AnExitAfterAGivenUpStartWaitsForTheToolkitsStartToEnd) 
     const std::string said = " answered, but the toolkit's start on it did not end within 0.3 s";
     EXPECT_EQ(run.out.find(said), run.out.size() - said.size()) << run.out;
     EXPECT_EQ(pf::readFileText(home() + "/marker").value_or(""), "left\n") << "the exit did not wait\n" << run.err;
+    ASSERT_NE(run.server, 0) << run.err;
+    EXPECT_TRUE(ends(run.server)) << "the X server " << run.server << " was left";
+}
+
+// On a loaded machine the toolkit's own start takes seconds: its bound counts from the display's
+// answer, not from the start of the wait for the display, so a start that outlasts the latter but
+// not the former is not given up on (here it then fails, and says so).
+TEST_F(WebKitEngineTest, TheToolkitsStartHasItsOwnBoundFromTheDisplaysAnswer) {
+    if (const char* mode = std::getenv(kWebKitEngineTestChild); mode && std::strcmp(mode, "loaded") == 0)
+        runChild(webKitEngineTestLoadedToolkitStart, 15000, 5000);
+    const WebKitEngineTestRun run = runInChild("loaded");
+    EXPECT_EQ(run.status, 3) << run.err;
+    const std::string said = " could not be opened";
+    EXPECT_NE(run.out.find("unavailable: the display :"), std::string::npos) << run.out << "\n" << run.err;
+    EXPECT_EQ(run.out.find(said), run.out.size() - said.size()) << run.out;
     ASSERT_NE(run.server, 0) << run.err;
     EXPECT_TRUE(ends(run.server)) << "the X server " << run.server << " was left";
 }
