@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double kMB = WebSnapshotMemory::kMegabyte;
+constexpr double kWebSnapshotMemoryTestMB = WebSnapshotMemory::kMegabyte;
 
 // The estimate covers the peaks measured (the process tree's PSS), the engine's base alone at a small
 // size, and is not far above them at the large squares (wide pictures of as many pixels took less).
@@ -20,9 +20,9 @@ TEST(WebSnapshotMemoryTest, CoversThePeaksMeasured) {
                              Measured{8192, 8192, 3475}, Measured{16384, 4096, 2096}}) {
         SCOPED_TRACE(std::to_string(m.width) + "x" + std::to_string(m.height));
         const double estimate = WebSnapshotMemory::peakBytes(m.width, m.height);
-        EXPECT_GE(estimate, m.peakMB * kMB);
+        EXPECT_GE(estimate, m.peakMB * kWebSnapshotMemoryTestMB);
         if (m.width == m.height && m.width >= 4096)
-            EXPECT_LE(estimate, m.peakMB * kMB * 1.2);
+            EXPECT_LE(estimate, m.peakMB * kWebSnapshotMemoryTestMB * 1.2);
     }
 }
 
@@ -36,12 +36,13 @@ TEST(WebSnapshotMemoryTest, RefusesWhatTheMemoryCannotHoldOrWhatIsLargeWhenItIsU
     };
     const std::optional<double> unknown;
     for (const Case& c : {
-             Case{768, 1024, 8192 * kMB, ""},
+             Case{768, 1024, 8192 * kWebSnapshotMemoryTestMB, ""},
              Case{768, 1024, unknown, ""},
-             Case{8192, 8192, 16384 * kMB, ""},
-             Case{8192, 8192, 2048 * kMB, "more than the 2.0 GB of memory available; about "},
-             Case{2048, 2048, 200 * kMB, "more than the 200 MB of memory available; no picture fits"},
-             Case{1024, 1024, 20 * kMB, "more than the 20 MB of memory available"},
+             Case{8192, 8192, 16384 * kWebSnapshotMemoryTestMB, ""},
+             Case{8192, 8192, 2048 * kWebSnapshotMemoryTestMB, "more than the 2.0 GB of memory available; about "},
+             Case{2048, 2048, 200 * kWebSnapshotMemoryTestMB,
+                  "more than the 200 MB of memory available; no picture fits"},
+             Case{1024, 1024, 20 * kWebSnapshotMemoryTestMB, "more than the 20 MB of memory available"},
              Case{8192, 8192, unknown, "the memory available cannot be read"},
          }) {
         const std::string problem = WebSnapshotMemory::problem(c.width, c.height, c.available);
@@ -57,18 +58,18 @@ TEST(WebSnapshotMemoryTest, RefusesWhatTheMemoryCannotHoldOrWhatIsLargeWhenItIsU
             0u);
     }
     // The size said to fit does.
-    const std::string said = WebSnapshotMemory::problem(8192, 8192, 2048 * kMB);
+    const std::string said = WebSnapshotMemory::problem(8192, 8192, 2048 * kWebSnapshotMemoryTestMB);
     const int side = std::stoi(said.substr(said.rfind("about ") + 6));
     EXPECT_GT(side, 1000);
-    EXPECT_TRUE(WebSnapshotMemory::problem(side, side, 2048 * kMB).empty()) << side;
-    EXPECT_FALSE(WebSnapshotMemory::problem(side + 1, side + 1, 2048 * kMB).empty()) << side;
+    EXPECT_TRUE(WebSnapshotMemory::problem(side, side, 2048 * kWebSnapshotMemoryTestMB).empty()) << side;
+    EXPECT_FALSE(WebSnapshotMemory::problem(side + 1, side + 1, 2048 * kWebSnapshotMemoryTestMB).empty()) << side;
 }
 
 TEST(WebSnapshotMemoryTest, SizesAreSaidInUnitsAReaderCanUse) {
     EXPECT_EQ(WebSnapshotMemory::readable(0), "0 MB");
-    EXPECT_EQ(WebSnapshotMemory::readable(40 * kMB), "40 MB");
-    EXPECT_EQ(WebSnapshotMemory::readable(1023 * kMB), "1023 MB");
-    EXPECT_EQ(WebSnapshotMemory::readable(2969.6 * kMB), "2.9 GB");
+    EXPECT_EQ(WebSnapshotMemory::readable(40 * kWebSnapshotMemoryTestMB), "40 MB");
+    EXPECT_EQ(WebSnapshotMemory::readable(1023 * kWebSnapshotMemoryTestMB), "1023 MB");
+    EXPECT_EQ(WebSnapshotMemory::readable(2969.6 * kWebSnapshotMemoryTestMB), "2.9 GB");
 }
 
 } // namespace

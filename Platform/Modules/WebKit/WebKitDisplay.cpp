@@ -31,17 +31,17 @@ namespace pf::webkit {
 
 namespace {
 
-int displayMillisecondsLeft(DisplayDeadline deadline) {
+int webKitDisplayMillisecondsLeft(DisplayDeadline deadline) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     return left > 0 ? int(left) : 0;
 }
 
 // Waits for `events` on fd until the deadline; false past it.
-bool displayPollUntil(int fd, short events, DisplayDeadline deadline) {
+bool webKitDisplayPollUntil(int fd, short events, DisplayDeadline deadline) {
     for (;;) {
         pollfd ready{fd, events, 0};
-        const int polled = poll(&ready, 1, displayMillisecondsLeft(deadline));
+        const int polled = poll(&ready, 1, webKitDisplayMillisecondsLeft(deadline));
         if (polled < 0 && errno == EINTR)
             continue;
         return polled > 0;
@@ -51,7 +51,7 @@ bool displayPollUntil(int fd, short events, DisplayDeadline deadline) {
 // A connected stream socket to the X server `display` names ([protocol/][host]:number[.screen]), as
 // the toolkit's own X library would reach it; -1 when there is none to reach. Never waits past the
 // deadline.
-int displayConnectToXServer(const std::string& display, DisplayDeadline deadline) {
+int webKitDisplayConnect(const std::string& display, DisplayDeadline deadline) {
     const auto colon = display.rfind(':');
     if (colon == std::string::npos || display.size() > 256)
         return -1;
@@ -83,8 +83,8 @@ int displayConnectToXServer(const std::string& display, DisplayDeadline deadline
             // room: tried again a moment later, until the deadline.
             int rc;
             while ((rc = connect(fd, reinterpret_cast<sockaddr*>(&address), length)) != 0 && errno == EAGAIN &&
-                   displayMillisecondsLeft(deadline) > 0)
-                poll(nullptr, 0, std::min(50, displayMillisecondsLeft(deadline)));
+                   webKitDisplayMillisecondsLeft(deadline) > 0)
+                poll(nullptr, 0, std::min(50, webKitDisplayMillisecondsLeft(deadline)));
             if (rc == 0)
                 return fd;
             close(fd);
@@ -100,14 +100,14 @@ int displayConnectToXServer(const std::string& display, DisplayDeadline deadline
     if (getaddrinfo(host.c_str(), std::to_string(6000 + number).c_str(), &hints, &found) != 0)
         return -1;
     int connected = -1;
-    for (addrinfo* a = found; a && connected < 0 && displayMillisecondsLeft(deadline) > 0; a = a->ai_next) {
+    for (addrinfo* a = found; a && connected < 0 && webKitDisplayMillisecondsLeft(deadline) > 0; a = a->ai_next) {
         const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0)
             continue;
         int problem = 0;
         socklen_t size = sizeof problem;
         if (connect(fd, a->ai_addr, a->ai_addrlen) == 0 ||
-            (errno == EINPROGRESS && displayPollUntil(fd, POLLOUT, deadline) &&
+            (errno == EINPROGRESS && webKitDisplayPollUntil(fd, POLLOUT, deadline) &&
              getsockopt(fd, SOL_SOCKET, SO_ERROR, &problem, &size) == 0 && problem == 0))
             connected = fd;
         else
@@ -120,9 +120,9 @@ int displayConnectToXServer(const std::string& display, DisplayDeadline deadline
 } // namespace
 
 XAnswer askXServer(const std::string& display, DisplayDeadline deadline, int* held) {
-    const int fd = displayConnectToXServer(display, deadline);
+    const int fd = webKitDisplayConnect(display, deadline);
     if (fd < 0)
-        return displayMillisecondsLeft(deadline) > 0 ? XAnswer::NoServer : XAnswer::Silent;
+        return webKitDisplayMillisecondsLeft(deadline) > 0 ? XAnswer::NoServer : XAnswer::Silent;
     const uint16_t probe = 1;
     const bool littleEndian = *reinterpret_cast<const uint8_t*>(&probe) == 1;
     // Byte order, protocol 11.0, no authorization.
@@ -132,7 +132,7 @@ XAnswer askXServer(const std::string& display, DisplayDeadline deadline, int* he
     bool answered = send(fd, request, sizeof request, MSG_NOSIGNAL) == ssize_t(sizeof request);
     if (answered) {
         answered = false;
-        while (displayPollUntil(fd, POLLIN, deadline)) {
+        while (webKitDisplayPollUntil(fd, POLLIN, deadline)) {
             const ssize_t got = recv(fd, &reply, 1, MSG_DONTWAIT);
             if (got < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
@@ -141,7 +141,7 @@ XAnswer askXServer(const std::string& display, DisplayDeadline deadline, int* he
         }
     }
     if (!answered) {
-        const bool closed = displayMillisecondsLeft(deadline) > 0;
+        const bool closed = webKitDisplayMillisecondsLeft(deadline) > 0;
         close(fd);
         return closed ? XAnswer::NoServer : XAnswer::Silent;
     }
@@ -153,12 +153,12 @@ namespace {
 
 // The private X server, when the engine started one; ended by the process at its exit. It leads a
 // process group of its own, so what it started goes with it.
-std::atomic<pid_t> s_privateXvfb{0};
+std::atomic<pid_t> s_webKitDisplayPrivateXvfb{0};
 
 // Its own clean-up (the display's lock and socket) takes moments; one that hangs is killed.
-constexpr int kDisplayServerGraceMilliseconds = 2000;
+constexpr int kWebKitDisplayGraceMilliseconds = 2000;
 
-void displaySignalServer(pid_t server, int signal) {
+void webKitDisplaySignalServer(pid_t server, int signal) {
     if (kill(-server, signal) != 0)
         kill(server, signal); // in case it could not make its group
 }
@@ -166,23 +166,23 @@ void displaySignalServer(pid_t server, int signal) {
 } // namespace
 
 void endPrivateXvfb() {
-    const pid_t pid = s_privateXvfb.exchange(0);
+    const pid_t pid = s_webKitDisplayPrivateXvfb.exchange(0);
     if (pid <= 0)
         return;
-    displaySignalServer(pid, SIGTERM);
-    for (int waited = 0; waited < kDisplayServerGraceMilliseconds / 10; ++waited) {
+    webKitDisplaySignalServer(pid, SIGTERM);
+    for (int waited = 0; waited < kWebKitDisplayGraceMilliseconds / 10; ++waited) {
         if (waitpid(pid, nullptr, WNOHANG) != 0) {
-            displaySignalServer(pid, SIGKILL); // what it started and left
+            webKitDisplaySignalServer(pid, SIGKILL); // what it started and left
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    displaySignalServer(pid, SIGKILL);
+    webKitDisplaySignalServer(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
 }
 
 void endPrivateXvfbAfterThisProcess() {
-    const pid_t server = s_privateXvfb.exchange(0);
+    const pid_t server = s_webKitDisplayPrivateXvfb.exchange(0);
     if (server <= 0)
         return;
     const pid_t parent = getpid();
@@ -195,10 +195,10 @@ void endPrivateXvfbAfterThisProcess() {
     const timespec tick{0, 10 * 1000 * 1000};
     for (int waited = 0; getppid() == parent && waited < 3000; ++waited)
         nanosleep(&tick, nullptr);
-    displaySignalServer(server, SIGTERM);
-    for (int waited = 0; waited < kDisplayServerGraceMilliseconds / 10 && kill(-server, 0) == 0; ++waited)
+    webKitDisplaySignalServer(server, SIGTERM);
+    for (int waited = 0; waited < kWebKitDisplayGraceMilliseconds / 10 && kill(-server, 0) == 0; ++waited)
         nanosleep(&tick, nullptr);
-    displaySignalServer(server, SIGKILL);
+    webKitDisplaySignalServer(server, SIGKILL);
     _exit(0);
 }
 
@@ -207,7 +207,7 @@ void endEngineHelpers() {
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
         std::ifstream children(task.path() / "children");
         for (long child = 0; children >> child;) {
-            if (child <= 0 || pid_t(child) == s_privateXvfb.load())
+            if (child <= 0 || pid_t(child) == s_webKitDisplayPrivateXvfb.load())
                 continue;
             std::string name;
             std::getline(std::ifstream("/proc/" + std::to_string(child) + "/comm"), name);
@@ -221,7 +221,7 @@ namespace {
 
 // The program's path as the shell would find it on PATH, looked up before the fork: the child may only
 // make system calls.
-std::string displayFindProgram(const std::string& name) {
+std::string webKitDisplayFindProgram(const std::string& name) {
     const char* path = getenv("PATH");
     std::string folders = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
     for (size_t begin = 0; begin <= folders.size();) {
@@ -247,7 +247,7 @@ std::string displayFindProgram(const std::string& name) {
 // is told to end by the system: it is started from the engine's thread, which lasts as long as the
 // process, with that thread's end as its signal to terminate.
 void startPrivateXvfb(std::string& display, std::string& error, DisplayDeadline deadline) {
-    const std::string program = displayFindProgram("Xvfb");
+    const std::string program = webKitDisplayFindProgram("Xvfb");
     if (program.empty()) {
         error = "no display, and Xvfb could not be started: " + std::string(strerror(ENOENT));
         return;
@@ -291,11 +291,11 @@ void startPrivateXvfb(std::string& display, std::string& error, DisplayDeadline 
         error = "no display, and Xvfb could not be started: " + std::string(strerror(errno));
         return;
     }
-    s_privateXvfb = pid;
+    s_webKitDisplayPrivateXvfb = pid;
     std::string number;
     for (;;) {
         char c;
-        if (!displayPollUntil(fds[0], POLLIN, deadline) || read(fds[0], &c, 1) != 1 || c < '0' || c > '9' ||
+        if (!webKitDisplayPollUntil(fds[0], POLLIN, deadline) || read(fds[0], &c, 1) != 1 || c < '0' || c > '9' ||
             number.size() > 8)
             break;
         number += c;

@@ -34,20 +34,20 @@ using namespace pf::webkit;
 // The toolkit's own start (gtk_init_check: its opening of the display, loading the GL driver) on a
 // display that has answered us has this long of wall time, counted from that answer; a loaded machine
 // can take seconds for it. Past it the start is given up on.
-constexpr auto kToolkitStartWait = std::chrono::seconds(15);
+constexpr auto kWebKitEngineToolkitStartWait = std::chrono::seconds(15);
 // A process whose engine start was given up on waits this long at exit for the engine's thread to
 // leave the toolkit's start: exit must not free what that thread is using.
-constexpr auto kGivenUpExitWait = std::chrono::seconds(5);
+constexpr auto kWebKitEngineGivenUpExitWait = std::chrono::seconds(5);
 
 // What a test may put in place of the toolkit's start and of the two waits above, before the engine
 // starts (corvo_web_engine_set_start_stand_in).
-bool (*s_toolkitStartStandIn)() = nullptr;
-std::chrono::milliseconds s_toolkitStartWait = kToolkitStartWait;
-std::chrono::milliseconds s_givenUpExitWait = kGivenUpExitWait;
+bool (*s_webKitEngineToolkitStandIn)() = nullptr;
+std::chrono::milliseconds s_webKitEngineToolkitStartWait = kWebKitEngineToolkitStartWait;
+std::chrono::milliseconds s_webKitEngineGivenUpExitWait = kWebKitEngineGivenUpExitWait;
 
-bool startToolkit() {
-    if (s_toolkitStartStandIn)
-        return s_toolkitStartStandIn();
+bool webKitEngineStartToolkit() {
+    if (s_webKitEngineToolkitStandIn)
+        return s_webKitEngineToolkitStandIn();
     return gtk_init_check(nullptr, nullptr) != FALSE;
 }
 
@@ -781,7 +781,7 @@ void webKitEngineExitAfterGivenUpStart(int status, void*) {
     bool parked;
     {
         std::unique_lock<std::mutex> lock(s_parkMutex);
-        parked = s_parkCv.wait_for(lock, s_givenUpExitWait, [] { return s_parked; });
+        parked = s_parkCv.wait_for(lock, s_webKitEngineGivenUpExitWait, [] { return s_parked; });
     }
     if (parked) {
         endEngineHelpers();
@@ -855,7 +855,7 @@ bool WebKitEngine::start(std::string& error) {
             if (ownsDisplay)
                 setenv("DISPLAY", display.c_str(), 1);
             // A busy X server can refuse one connection; a second try a moment later usually gets in.
-            opened = startToolkit();
+            opened = webKitEngineStartToolkit();
             for (int retry = 0; !opened && retry < 3; ++retry) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(250));
                 {
@@ -863,7 +863,7 @@ bool WebKitEngine::start(std::string& error) {
                     if (start->abandoned)
                         break;
                 }
-                opened = startToolkit();
+                opened = webKitEngineStartToolkit();
             }
             close(held);
             if (!opened)
@@ -896,8 +896,8 @@ bool WebKitEngine::start(std::string& error) {
         for (;;) {
             if (start->done)
                 break;
-            const auto bound =
-                start->answeredAt ? *start->answeredAt + s_toolkitStartWait : deadline + std::chrono::seconds(2);
+            const auto bound = start->answeredAt ? *start->answeredAt + s_webKitEngineToolkitStartWait
+                                                 : deadline + std::chrono::seconds(2);
             if (std::chrono::steady_clock::now() < bound) {
                 start->cv.wait_until(lock, bound);
                 continue;
@@ -908,7 +908,7 @@ bool WebKitEngine::start(std::string& error) {
             // server.
             start->abandoned = true;
             if (start->answeredAt) {
-                const auto waited = s_toolkitStartWait.count();
+                const auto waited = s_webKitEngineToolkitStartWait.count();
                 char within[32];
                 if (waited % 1000 == 0)
                     std::snprintf(within, sizeof within, "%lld s", static_cast<long long>(waited / 1000));
@@ -960,9 +960,9 @@ std::unique_ptr<Page> WebKitEngine::createPage(const PageOptions& options, PageE
 // toolkit's own), and the bounds on it and on the exit after a given-up start, in milliseconds.
 extern "C" __attribute__((visibility("default"))) void
 corvo_web_engine_set_start_stand_in(bool (*toolkitStart)(), int toolkitWaitMilliseconds, int exitWaitMilliseconds) {
-    s_toolkitStartStandIn = toolkitStart;
-    s_toolkitStartWait = std::chrono::milliseconds(toolkitWaitMilliseconds);
-    s_givenUpExitWait = std::chrono::milliseconds(exitWaitMilliseconds);
+    s_webKitEngineToolkitStandIn = toolkitStart;
+    s_webKitEngineToolkitStartWait = std::chrono::milliseconds(toolkitWaitMilliseconds);
+    s_webKitEngineGivenUpExitWait = std::chrono::milliseconds(exitWaitMilliseconds);
 }
 
 extern "C" __attribute__((visibility("default"))) pf::webengine::Engine* corvo_web_engine(std::string* error) {
