@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -18,6 +19,29 @@ namespace corvo {
 namespace {
 
 // Empty when the file can be read; otherwise why not.
+// Why `url` cannot be what another app opens this one with (a link of the app's schemes or a sign-on
+// return, both scheme://...), in words that say what was given; empty when it can.
+std::string corvoOptionsLaunchUrlProblem(const std::string& url) {
+    if (url.find("://") != std::string::npos)
+        return {};
+    const auto colon = url.find(':');
+    std::string scheme = colon == std::string::npos ? "" : url.substr(0, colon);
+    const bool hasScheme =
+        !scheme.empty() && std::isalpha(static_cast<unsigned char>(scheme[0])) &&
+        scheme.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.") ==
+            std::string::npos;
+    if (!hasScheme)
+        return "--url needs a URL with a scheme (scheme://...), not '" + url + "'";
+    for (char& c : scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string opening = "--url takes a URL another app opens this one with (scheme://...); ";
+    if (scheme == "javascript")
+        return opening + "a javascript: address is a script to run, not such a URL";
+    if (scheme == "data")
+        return opening + "a data: address is content, not such a URL";
+    return opening + "'" + url + "' has no // after its scheme";
+}
+
 std::string readableFileProblem(const std::string& path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec))
@@ -107,8 +131,8 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
                 return fail("--seed needs a whole number from 0 to 18446744073709551615, not '" + value + "'");
             o.seed = seed;
         } else if (name == "--url") {
-            if (value.find("://") == std::string::npos)
-                return fail("--url needs a URL with a scheme, not '" + value + "'");
+            if (const std::string problem = corvoOptionsLaunchUrlProblem(value); !problem.empty())
+                return fail(problem);
             o.launchUrl = value;
         } else if (name == "--device") {
             if (!pf::Device::parseProfile(value, o.device))

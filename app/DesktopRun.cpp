@@ -1,5 +1,7 @@
 #include "app/DesktopRun.h"
 
+#include <iostream>
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/Audio/AudioBackend.h"
@@ -71,11 +73,19 @@ int runDesktop(const CorvoOptions& options, std::vector<ScriptAction> script,
         pf::Log::info(noService ? "notifications are not shown: " + noService->message
                                 : std::string("notifications are not shown: the session runs no notification service"));
     pf::LocalNotifications::startDelivery(std::move(service));
+    const double startedAt = pf::RunLoop::main().now();
     app.finishLaunching(launch);
     const int status = window.run();
+    const int signal = pf::DesktopBackend::stopSignal();
     app.terminate();
     pf::LocalNotifications::stopDelivery();
     pf::RunLoop::main().runOnce();
+    if (signal != 0) {
+        // As a headless run says it: where the run stopped, and the shell's status for the signal.
+        std::cerr << "corvo: stopped by signal " << signal << " at " << int(pf::RunLoop::main().now() - startedAt)
+                  << " s of app time\n";
+        return 128 + signal;
+    }
     return status != 0 ? status : (player.failures().empty() && !app.fatalError() ? 0 : 1);
 }
 

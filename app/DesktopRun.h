@@ -20,7 +20,8 @@ inline constexpr const char* kHeadlessHint = "Run 'corvo --headless' to go witho
 // Plays the script (if any) on the wall clock, standing still while background work is busy: its
 // touches reach the app as the mouse's would, its screenshots are what the window shows. Answers
 // the exit status (1 when a screenshot could not be written or the app reported a fatal error, which
-// the window goes on showing until it is closed); when the window cannot open (no
+// the window goes on showing until it is closed; 128 + the signal, said on stderr with where the run
+// stopped, when a signal's handler asked DesktopBackend to stop); when the window cannot open (no
 // display) it answers 1 and error says so and points to --headless.
 int runDesktop(const CorvoOptions& options, std::vector<ScriptAction> script,
                std::shared_ptr<pf::ApplicationDelegate> delegate, std::string* error);

@@ -26,6 +26,7 @@ namespace {
 
 void stopOnSignal(int signal) {
     corvo::HeadlessRun::requestStop(signal);
+    pf::DesktopBackend::requestStopFromSignal(signal);
 }
 
 int fail(const std::string& message, int status) {
@@ -110,6 +111,10 @@ int main(int argc, char** argv) {
     std::shared_ptr<pf::ApplicationDelegate> delegate = MurrelAppDelegate::getDelegate();
     corvo::installAlertPresenter();
 
+    // Installed before the window's library starts, which then leaves them be (it would otherwise
+    // take a Ctrl-C for the window's closing, and the run would end as if it had ended by itself).
+    std::signal(SIGINT, stopOnSignal);
+    std::signal(SIGTERM, stopOnSignal);
     if (!options.headless) {
         const int status = corvo::runDesktop(options, std::move(script), delegate, &error);
         endWorkers();
@@ -119,8 +124,6 @@ int main(int argc, char** argv) {
     }
 
     run->setDelegate(std::move(delegate));
-    std::signal(SIGINT, stopOnSignal);
-    std::signal(SIGTERM, stopOnSignal);
     const int status = run->run();
     endWorkers();
     return status;

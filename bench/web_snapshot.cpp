@@ -8,9 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,9 +21,12 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -31,6 +37,7 @@
 #include "Platform/UI/WebView.h"
 #include "Platform/UI/Window.h"
 #include "app/tools/ToolCommandLine.h"
+#include "bench/WebSnapshotMemory.h"
 
 namespace {
 
@@ -44,8 +51,13 @@ long treePss(const std::string& pid) {
     long total = 0;
     std::ifstream rollup("/proc/" + pid + "/smaps_rollup");
     for (std::string line; std::getline(rollup, line);)
-        if (line.rfind("Pss:", 0) == 0)
-            total += std::stol(line.substr(4));
+        if (line.rfind("Pss:", 0) == 0) {
+            const auto digits = line.find_first_of("0123456789");
+            long kb = 0;
+            if (digits != std::string::npos)
+                std::from_chars(line.data() + digits, line.data() + line.size(), kb);
+            total += kb;
+        }
     std::error_code ec;
     for (const auto& task : std::filesystem::directory_iterator("/proc/" + pid + "/task", ec)) {
         std::ifstream children(task.path() / "children");
@@ -86,32 +98,90 @@ std::string runReference(const std::string& url, const std::string& out, int wid
 }
 
 // The largest page the engine draws in one picture within a minute or so: the X server's window, the
-// page's picture and ours are all that size at once (8192x8192 takes about 2 GB and 60 s, 16384x1024
-// 20 s); a much larger one exhausts the memory before any picture comes.
+// page's picture and ours are all that size at once (8192x8192 takes about 60 s, 16384x1024 20 s); a
+// much larger one exhausts the memory before any picture comes.
 constexpr int kWebSnapshotMaxSide = 16384;
 constexpr long long kWebSnapshotMaxPixels = 8192LL * 8192;
-// What a picture costs at its peak, a pixel: 8192x8192 peaked at 2.1 GB, 16384x4096 (as many pixels,
-// in wider rows) at 2.9 GB. The larger figure is the one a size is judged by.
-constexpr double kWebSnapshotPeakBytesPerPixel = 45;
 
-// The memory the system can still give, in bytes (from /proc/meminfo); nothing when it does not say.
+// The memory the system can still give, in bytes (MemAvailable in /proc/meminfo); nothing when it
+// does not say.
 std::optional<double> webSnapshotAvailableMemory() {
     std::ifstream meminfo("/proc/meminfo");
     for (std::string line; std::getline(meminfo, line);)
         if (line.rfind("MemAvailable:", 0) == 0) {
-            const long long kb = std::atoll(line.c_str() + 13);
-            return kb > 0 ? std::optional<double>(kb * 1024.0) : std::nullopt;
+            const auto digits = line.find_first_of("0123456789");
+            long long kb = 0;
+            if (digits == std::string::npos)
+                return std::nullopt;
+            const auto [end, ec] = std::from_chars(line.data() + digits, line.data() + line.size(), kb);
+            if (ec != std::errc() || kb <= 0 || std::string_view(end, size_t(line.data() + line.size() - end)) != " kB")
+                return std::nullopt;
+            return kb * 1024.0;
         }
     return std::nullopt;
 }
 
-// The addresses the web view loads; any other scheme would only fail after the engine's wait.
-bool webSnapshotLoadsScheme(const std::string& url) {
-    const auto colon = url.find("://");
-    std::string scheme = url.substr(0, colon);
-    for (char& c : scheme)
+// The process tree's PSS at its highest, sampled every 0.2 s from start() to stop(): the figure the
+// memory estimate is made from.
+class WebSnapshotPeakSampler {
+public:
+    void start() {
+        m_thread = std::thread([this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            do {
+                lock.unlock();
+                const long now = treePss("self");
+                lock.lock();
+                m_peak = std::max(m_peak, now);
+            } while (!m_cv.wait_for(lock, std::chrono::milliseconds(200), [this] { return m_stopped; }));
+        });
+    }
+    long stop() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopped = true;
+        }
+        m_cv.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return std::max(m_peak, treePss("self"));
+    }
+    ~WebSnapshotPeakSampler() { stop(); }
+
+private:
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_stopped = false;
+    long m_peak = 0;
+};
+
+// The scheme of an address (lower case), when the text is one: letters, digits, "+", "-" or "." from a
+// letter, then ":"; empty for a path.
+std::string webSnapshotScheme(const std::string& text) {
+    const auto colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(text[0])))
+        return {};
+    std::string scheme = text.substr(0, colon);
+    for (char& c : scheme) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return {};
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return scheme == "http" || scheme == "https" || scheme == "file";
+    }
+    return scheme;
+}
+
+// Why the web view will not load an address of this scheme, said at once rather than after the
+// engine's wait; empty for those it loads.
+std::string webSnapshotSchemeProblem(const std::string& scheme, const std::string& url) {
+    if (scheme == "http" || scheme == "https" || scheme == "file")
+        return {};
+    const std::string opening = "loads only http, https and file addresses; ";
+    if (scheme == "javascript")
+        return opening + "a javascript: address is a script to run in a page, not a page to load";
+    if (scheme == "data")
+        return opening + "a data: address is not loaded (save its content to a file and give the file)";
+    return "loads only http, https and file addresses, not " + url;
 }
 
 // "WIDTHxHEIGHT" in whole pixels within the bounds above; nothing for anything else.
@@ -133,10 +203,6 @@ std::optional<std::pair<int, int>> webSnapshotSize(const std::string& text) {
     return std::make_pair(*width, *height);
 }
 
-double webSnapshotGigabytes(double bytes) {
-    return bytes / (1024.0 * 1024 * 1024);
-}
-
 struct Delegate : pf::WebViewDelegate {
     bool finished = false;
     std::optional<pf::Error> error;
@@ -153,9 +219,10 @@ int main(int argc, char** argv) {
             "usage: web_snapshot FILE-OR-FOLDER-OR-URL OUT.png [WIDTHxHEIGHT]\n"
             "Loads a page (a file, a folder's index.html or a URL) and saves a picture of it.\n"
             "  WIDTHxHEIGHT   the view's size (default 768x1024), each side up to 16384, no more than\n"
-            "                 8192x8192 pixels in all; at its peak a picture takes about 45 bytes a pixel\n"
-            "                 (8192x8192 took 2.1 GB, 16384x4096 2.9 GB), and a size the memory\n"
-            "                 available cannot hold is refused\n"
+            "                 8192x8192 pixels in all; at its peak a picture takes about 300 MB for the\n"
+            "                 engine and 52 bytes a pixel (4096x4096 took 1.0 GB, 8192x8192 up to 3.4 GB);\n"
+            "                 a size the memory available cannot hold is refused, and where that cannot\n"
+            "                 be read, one that takes over 1.5 GB\n"
             "  -h, --help     this text\n"
             "Loads http, https and file addresses; a load the engine fails or cancels ends with status 1.\n");
     if (argc < 3 || argc > 4)
@@ -170,21 +237,19 @@ int main(int argc, char** argv) {
                 "web_snapshot", "size must be WIDTHxHEIGHT, each from 1 to " + std::to_string(kWebSnapshotMaxSide) +
                                     " and no more than 8192x8192 pixels in all, not " + argv[3]);
         std::tie(width, height) = *size;
-        const double peak = kWebSnapshotPeakBytesPerPixel * width * height;
-        const auto available = webSnapshotAvailableMemory();
-        if (available && peak > *available) {
-            char why[160];
-            std::snprintf(why, sizeof why,
-                          "a %dx%d picture takes about %.1f GB at its peak, more than the %.1f GB of memory available",
-                          width, height, webSnapshotGigabytes(peak), webSnapshotGigabytes(*available));
-            return corvo::tools::refuseCommandLine("web_snapshot", why);
-        }
+        if (const std::string problem = WebSnapshotMemory::problem(width, height, webSnapshotAvailableMemory());
+            !problem.empty())
+            return corvo::tools::refuseCommandLine("web_snapshot", problem);
     }
-    if (target.find("://") != std::string::npos && !webSnapshotLoadsScheme(target))
-        return corvo::tools::refuseCommandLine("web_snapshot",
-                                               "loads only http, https and file addresses, not " + target);
+    // A file of the name goes first: "a:b.html" in this folder is a page.
+    std::string scheme = webSnapshotScheme(target);
+    if (!scheme.empty() && target.find("://") == std::string::npos && std::filesystem::exists(target))
+        scheme.clear();
+    if (const std::string problem = webSnapshotSchemeProblem(scheme.empty() ? "file" : scheme, target);
+        !problem.empty())
+        return corvo::tools::refuseCommandLine("web_snapshot", problem);
     std::string folder;
-    if (target.find("://") == std::string::npos) {
+    if (scheme.empty()) {
         std::error_code ec;
         const auto path = std::filesystem::absolute(target, ec);
         if (!std::filesystem::exists(path)) {
@@ -202,6 +267,8 @@ int main(int argc, char** argv) {
 
     pf::RunLoop::resetMainWithSystemClock();
     pf::WebView::setUsesEphemeralStorage(true);
+    WebSnapshotPeakSampler sampler;
+    sampler.start();
     const double t0 = seconds();
     auto window = pf::View::make<pf::Window>(pf::Rect{{0, 0}, {double(width), double(height)}});
     auto web = pf::WebView::make({{0, 0}, {double(width), double(height)}});
@@ -238,7 +305,10 @@ int main(int argc, char** argv) {
     }
     std::printf("engine start %.0f ms, load %.0f ms, picture %.0f ms, %dx%d -> %s\n", (t1 - t0) * 1000,
                 (t2 - t1) * 1000, (t3 - t2) * 1000, picture->pixelWidth(), picture->pixelHeight(), out.c_str());
-    std::printf("memory (PSS of the process tree): %.0f MB\n", treePss("self") / 1024.0);
+    const double peak = sampler.stop() / 1024.0;
+    std::printf("memory (PSS of the process tree): %.0f MB at the end, %.0f MB at its peak (estimated %.0f MB)\n",
+                treePss("self") / 1024.0, peak,
+                WebSnapshotMemory::peakBytes(width, height) / WebSnapshotMemory::kMegabyte);
     std::fflush(stdout);
     web->setDelegate(nullptr);
 

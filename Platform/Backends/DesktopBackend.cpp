@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -23,6 +24,7 @@ namespace pf {
 namespace {
 constexpr std::uint64_t kMouseFinger = 1;
 constexpr std::uint64_t kFirstFinger = 1000; // fingers of touch devices are numbered from here
+volatile std::sig_atomic_t s_desktopBackendStopSignal = 0;
 } // namespace
 
 struct DesktopBackend::Impl {
@@ -237,11 +239,20 @@ void DesktopBackend::quit() {
     }
 }
 
+void DesktopBackend::requestStopFromSignal(int signal) {
+    s_desktopBackendStopSignal = signal > 0 ? signal : SIGINT;
+}
+
+int DesktopBackend::stopSignal() {
+    return s_desktopBackendStopSignal;
+}
+
 int DesktopBackend::run() {
     if (!m->window)
         return 1;
     m->quit = false;
-    while (!m->quit)
+    // A signal that came before the loop started still stops it.
+    while (!m->quit && !s_desktopBackendStopSignal)
         runOnce(0.5);
     return 0;
 }

@@ -30,7 +30,11 @@ public:
     bool isOpen() const;
 
     std::string name() const override { return "desktop"; }
-    int run() override; // until quit() or the window is closed
+    int run() override; // until quit(), the window is closed or a stop is asked for from a signal
+    // For a signal handler (async-signal-safe): run() ends at its next turn, within a second.
+    static void requestStopFromSignal(int signal);
+    // The signal whose handler asked run() to stop, 0 if none.
+    static int stopSignal();
     void quit() override;
     // Draws the screen into the window now and answers the picture drawn.
     std::shared_ptr<Image> renderScreen() override;

@@ -623,6 +623,34 @@ bool corvoProgramWaitForFile(const std::string& dir, const std::string& name, pi
     return found;
 }
 
+// A window run stopped by Ctrl-C or SIGTERM ends as a headless run does: 128 + the signal and a line
+// saying where it stopped, not as if it had ended by itself.
+class CorvoProgramWindowSignalTest : public CorvoProgramTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CorvoProgramWindowSignalTest, EndsTheRunAsStoppedBySignal) {
+    requireBundle();
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "a window needs a display (the suite runs under xvfb-run)";
+    std::ofstream(home() + "/script.txt") << "1 screenshot up.png\n900 quit\n";
+    const std::string output = home() + "/output.txt";
+    const pid_t pid = spawnCorvo({"--script", home() + "/script.txt"},
+                                 {"CORVO_HOME=" + home() + "/app", "CORVO_BUNDLE=", "SDL_AUDIODRIVER=no-such-driver"},
+                                 output, home(), true);
+    ASSERT_NE(pid, 0);
+    const bool up = corvoProgramWaitForFile(home(), "up.png", pid, 120);
+    ::kill(pid, GetParam());
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const std::string said = pf::readFileText(output).value_or("");
+    ASSERT_TRUE(up) << said;
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + GetParam()) << said;
+    EXPECT_NE(said.find("corvo: stopped by signal " + std::to_string(GetParam()) + " at "), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CorvoProgramWindowSignalTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return info.param == SIGINT ? "Interrupt" : "Terminate"; });
+
 // The X servers the process `parent` started.
 std::vector<pid_t> corvoProgramXServersOf(pid_t parent) {
     std::vector<pid_t> found;
@@ -761,6 +789,54 @@ INSTANTIATE_TEST_SUITE_P(Moments, CorvoProgramEngineStartTest,
                                            EngineStartInterrupt{"FirstHelperStarted", 1, SIGINT},
                                            EngineStartInterrupt{"SecondHelperStarted", 2, SIGINT}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A helper of the engine's still starting when Ctrl-C ends the run would find the private display gone
+// and say so after the run's last line: the engine's helpers end before its display does. Here the
+// helper is held (stopped the moment it appears) and the X server is a stand-in before the real one
+// that notes, when told to end, whether that helper is still there.
+TEST_F(CorvoProgramTest, AnInterruptedRunEndsTheEnginesHelpersBeforeItsDisplay) {
+    requireBundle();
+    const std::string real = "/usr/bin/Xvfb", bin = home() + "/bin", helperFile = home() + "/helper.pid",
+                      report = home() + "/report.txt";
+    if (!corvoProgramFs::exists(real))
+        GTEST_SKIP() << "no " << real;
+    corvoProgramFs::create_directories(bin);
+    std::ofstream(bin + "/Xvfb") << "#!/bin/sh\n'" << real << "' \"$@\" &\nserver=$!\n"
+                                 << "trap 'h=$(cat \"" << helperFile << "\" 2>/dev/null); "
+                                 << "s=$(sed \"s/.*) //\" \"/proc/$h/stat\" 2>/dev/null | cut -c1); "
+                                 << "[ -n \"$h\" ] && [ -n \"$s\" ] && [ \"$s\" != Z ] && echo \"$h is there\" >>\""
+                                 << report << "\"; kill $server' TERM\nwait $server\n";
+    corvoProgramFs::permissions(bin + "/Xvfb", corvoProgramFs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const pid_t pid = spawnCorvo({"--headless", "--script", corvo::test::sourcePath("scripts/info.txt")},
+                                 {"CORVO_HOME=" + home() + "/app", "CORVO_BUNDLE=", "DISPLAY=", "WAYLAND_DISPLAY=",
+                                  "PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin")},
+                                 home() + "/output.txt", home(), true);
+    ASSERT_NE(pid, 0);
+    pid_t helper = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    while (!helper && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& [child, name] : corvoProgramChildrenOf(pid))
+            if (name.rfind("WebKitWebProces", 0) == 0 && ::kill(child, SIGSTOP) == 0)
+                helper = child;
+        siginfo_t info{};
+        if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0)
+            break;
+        poll(nullptr, 0, 1);
+    }
+    if (helper)
+        std::ofstream(helperFile) << helper << "\n";
+    ::kill(-pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (helper)
+        ::kill(helper, SIGCONT);
+    const std::string said = pf::readFileText(home() + "/output.txt").value_or("");
+    ASSERT_NE(helper, 0) << "no helper of the engine's appeared\n" << said;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGINT) << said;
+    EXPECT_EQ(pf::readFileText(report).value_or(""), "") << "the display was ended under a helper";
+    ::kill(-pid, SIGKILL);
+}
 
 // The social network's sign-on return, as scripts/signon-demo shows it: a first run records and
 // chooses Facebook, whose sign-in leaves the app; the app is then launched with the network's return

@@ -188,6 +188,30 @@ TEST_F(DemoScriptsTest, AnInterruptedGalleryDemoLeavesNoClipHalfMade) {
     EXPECT_TRUE(demoScriptsFs::is_empty(out + "/media"));
 }
 
+// The window demo's own X server is not the terminal's Ctrl-C's to end: the app answers it, with its
+// window still on the display, rather than losing its connection under it and saying so. The
+// stand-in app interrupts its group and watches the display's socket for a second.
+TEST_F(DemoScriptsTest, AnInterruptLeavesTheWindowDemosDisplayToTheApp) {
+    if (!demoScriptsFs::exists("/usr/bin/Xvfb"))
+        GTEST_SKIP() << "no Xvfb";
+    const std::string build = home() + "/build";
+    demoScriptsFs::create_directories(build + "/app");
+    const std::string program = build + "/app/corvo";
+    std::ofstream(program) << "#!/bin/sh\ntrap 'stopped=1' INT\nkill -INT 0\n"
+                              "for _ in $(seq 1 50); do [ -S \"/tmp/.X11-unix/X${DISPLAY#:}\" ] || "
+                              "{ echo 'the display went with the interrupt'; exit 1; }; sleep 0.02; done\nexit 130\n";
+    demoScriptsFs::permissions(program, demoScriptsFs::perms::owner_all);
+    const std::string tmp = home() + "/tmp";
+    demoScriptsFs::create_directories(tmp);
+    const DemoScriptRun run = demoScriptsRun(
+        "signin-window-demo", {home() + "/run"},
+        {"CORVO_BUILD_DIR=" + build, "TMPDIR=" + tmp,
+         "CORVO_HOME=", "DISPLAY=", "WAYLAND_DISPLAY=", "CORVO_SIGNIN_PORT=" + std::to_string(demoScriptsFreePort())},
+        home() + "/said.txt");
+    EXPECT_EQ(run.status, 130) << run.said;
+    EXPECT_EQ(run.said.find("the display went"), std::string::npos) << run.said;
+}
+
 // The styles demo hands each of its parts a run folder of its own, the phone's too although its
 // backend writes there first.
 TEST_F(DemoScriptsTest, TheStylesDemoRunsEachPartInAFolderOfItsOwn) {

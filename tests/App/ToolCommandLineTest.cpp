@@ -122,6 +122,14 @@ TEST_P(ToolOptionValueTest, IsRefusedInOneLineBeforeAnythingIsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Values, ToolOptionValueTest,
     ::testing::Values(
+        // An address another app could not open the app with is named for what it is.
+        ToolOptionValueCase{"CorvoUrlScript", CORVO_PROGRAM, "--url 'javascript:alert(1)'",
+                            "corvo: --url takes a URL another app opens this one with (scheme://...); a javascript: "
+                            "address is a script to run, not such a URL"},
+        ToolOptionValueCase{"CorvoUrlData", CORVO_PROGRAM, "--url 'data:text/html,<b>x</b>'",
+                            "a data: address is content, not such a URL"},
+        ToolOptionValueCase{"CorvoUrlWithoutScheme", CORVO_PROGRAM, "--url example.com/page",
+                            "--url needs a URL with a scheme (scheme://...), not 'example.com/page'"},
         ToolOptionValueCase{"RewardedShowsNotANumber", CORVO_TOOL_REWARDED_DEMO, "--shows abc VungleClips"},
         ToolOptionValueCase{"RewardedShowsZero", CORVO_TOOL_REWARDED_DEMO, "--shows 0 VungleClips"},
         ToolOptionValueCase{"RewardedEveryNegative", CORVO_TOOL_REWARDED_DEMO, "--every -3 VungleClips"},
@@ -204,7 +212,13 @@ INSTANTIATE_TEST_SUITE_P(
                             "not 320x240px"},
         // A scheme the view does not load is refused at once, not after the engine's wait.
         ToolOptionValueCase{"WebSnapshotSchemeNotLoaded", CORVO_BENCH_WEB_SNAPSHOT, "ftp://127.0.0.1/ shot.png",
-                            "web_snapshot: loads only http, https and file addresses, not ftp://127.0.0.1/"}
+                            "web_snapshot: loads only http, https and file addresses, not ftp://127.0.0.1/"},
+        // Addresses that are no file are named for what they are, not as files that cannot be read.
+        ToolOptionValueCase{"WebSnapshotScript", CORVO_BENCH_WEB_SNAPSHOT, "'javascript:alert(1)' shot.png",
+                            "web_snapshot: loads only http, https and file addresses; a javascript: address is a "
+                            "script to run in a page, not a page to load"},
+        ToolOptionValueCase{"WebSnapshotData", CORVO_BENCH_WEB_SNAPSHOT, "'data:text/html,<b>x</b>' shot.png",
+                            "a data: address is not loaded (save its content to a file and give the file)"}
 #endif
         ),
     [](const auto& info) { return std::string(info.param.name); });
@@ -632,7 +646,7 @@ TEST(WebSnapshotRunTest, ALoadTheEngineCancelsFailsAndTheHelpSaysWhatASizeCosts)
         << said;
     EXPECT_FALSE(pf::fileExists(shot));
     ASSERT_EQ(std::system((std::string("'") + CORVO_BENCH_WEB_SNAPSHOT + "' --help >'" + help + "'").c_str()), 0);
-    EXPECT_NE(pf::readFileText(help).value_or("").find("about 45 bytes a pixel"), std::string::npos);
+    EXPECT_NE(pf::readFileText(help).value_or("").find("and 52 bytes a pixel"), std::string::npos);
     std::filesystem::remove_all(dir);
 }
 #endif

@@ -5,39 +5,51 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <fcntl.h>
-#include <netdb.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "Platform/Modules/WebKit/WebKitDisplay.h"
 #include "Platform/UI/WebEngine.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace pf::webengine;
+using namespace pf::webkit;
+
+// The toolkit's own start (gtk_init_check: its opening of the display, loading the GL driver) on a
+// display that has answered us has this long of wall time, counted from that answer; a loaded machine
+// can take seconds for it. Past it the start is given up on.
+constexpr auto kWebKitEngineToolkitStartWait = std::chrono::seconds(15);
+// A process whose engine start was given up on waits this long at exit for the engine's thread to
+// leave the toolkit's start: exit must not free what that thread is using.
+constexpr auto kWebKitEngineGivenUpExitWait = std::chrono::seconds(5);
+
+// What a test may put in place of the toolkit's start and of the two waits above, before the engine
+// starts (corvo_web_engine_set_start_stand_in).
+bool (*s_webKitEngineToolkitStandIn)() = nullptr;
+std::chrono::milliseconds s_webKitEngineToolkitStartWait = kWebKitEngineToolkitStartWait;
+std::chrono::milliseconds s_webKitEngineGivenUpExitWait = kWebKitEngineGivenUpExitWait;
+
+bool webKitEngineStartToolkit() {
+    if (s_webKitEngineToolkitStandIn)
+        return s_webKitEngineToolkitStandIn();
+    return gtk_init_check(nullptr, nullptr) != FALSE;
+}
 
 // Runs fn on the engine's thread at its next iteration.
 void postToEngine(std::function<void()> fn) {
@@ -53,241 +65,6 @@ void postToEngine(std::function<void()> fn) {
         boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
     g_source_attach(source, g_main_context_default());
     g_source_unref(source);
-}
-
-// How long the engine's start waits for its display in all, in wall time: for a private Xvfb to
-// report the display it opened, then for the X server to answer a connection. A live server answers
-// within a second or two even on a loaded machine (or under a sanitizer); one that has not answered by
-// then (a server that accepts and never replies, a hung Xvfb) would keep Xlib waiting for ever, with
-// nothing that could interrupt it, so the toolkit opens the display only once it has answered us.
-constexpr auto kDisplayWait = std::chrono::seconds(8);
-using DisplayDeadline = std::chrono::steady_clock::time_point;
-
-int millisecondsLeft(DisplayDeadline deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    return left > 0 ? int(left) : 0;
-}
-
-// Waits for `events` on fd until the deadline; false past it.
-bool pollUntil(int fd, short events, DisplayDeadline deadline) {
-    for (;;) {
-        pollfd ready{fd, events, 0};
-        const int polled = poll(&ready, 1, millisecondsLeft(deadline));
-        if (polled < 0 && errno == EINTR)
-            continue;
-        return polled > 0;
-    }
-}
-
-// A connected stream socket to the X server `display` names ([protocol/][host]:number[.screen]), as
-// the toolkit's own X library would reach it; -1 when there is none to reach. Never waits past the
-// deadline.
-int connectToXServer(const std::string& display, DisplayDeadline deadline) {
-    const auto colon = display.rfind(':');
-    if (colon == std::string::npos || display.size() > 256)
-        return -1;
-    std::string host = display.substr(0, colon), protocol;
-    if (const auto slash = host.find('/'); slash != std::string::npos) {
-        protocol = host.substr(0, slash);
-        host = host.substr(slash + 1);
-    }
-    const std::string rest = display.substr(colon + 1);
-    const std::string digits = rest.substr(0, rest.find('.'));
-    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
-        return -1;
-    const int number = std::stoi(digits);
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
-    const bool local = host.empty() || host == "unix" || protocol == "unix";
-    if (local) {
-        // The abstract name first, then the file, as the X library tries them.
-        const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
-        for (const bool abstract : {true, false}) {
-            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            if (fd < 0)
-                return -1;
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path + (abstract ? 1 : 0), path.data(), path.size());
-            const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
-            // A server that takes no connections fills its queue, and a local connection then waits for
-            // room: tried again a moment later, until the deadline.
-            int rc;
-            while ((rc = connect(fd, reinterpret_cast<sockaddr*>(&address), length)) != 0 && errno == EAGAIN &&
-                   millisecondsLeft(deadline) > 0)
-                poll(nullptr, 0, std::min(50, millisecondsLeft(deadline)));
-            if (rc == 0)
-                return fd;
-            close(fd);
-        }
-        if (!host.empty() || protocol == "unix")
-            return -1;
-        host = "localhost"; // the X library's fallback for a local display
-    }
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(6000 + number).c_str(), &hints, &found) != 0)
-        return -1;
-    int connected = -1;
-    for (addrinfo* a = found; a && connected < 0 && millisecondsLeft(deadline) > 0; a = a->ai_next) {
-        const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
-        if (fd < 0)
-            continue;
-        int problem = 0;
-        socklen_t size = sizeof problem;
-        if (connect(fd, a->ai_addr, a->ai_addrlen) == 0 ||
-            (errno == EINPROGRESS && pollUntil(fd, POLLOUT, deadline) &&
-             getsockopt(fd, SOL_SOCKET, SO_ERROR, &problem, &size) == 0 && problem == 0))
-            connected = fd;
-        else
-            close(fd);
-    }
-    freeaddrinfo(found);
-    return connected;
-}
-
-enum class XAnswer { Answered, NoServer, Silent };
-
-// Opens a connection to the display's X server and waits, until the deadline, for any answer to its
-// opening request (a refusal for want of credentials counts: the server is alive). On an answer the
-// connection stays open in *held: a private server ends when its last client leaves, so this one is
-// closed only once the toolkit holds its own.
-XAnswer askXServer(const std::string& display, DisplayDeadline deadline, int* held) {
-    const int fd = connectToXServer(display, deadline);
-    if (fd < 0)
-        return millisecondsLeft(deadline) > 0 ? XAnswer::NoServer : XAnswer::Silent;
-    const uint16_t probe = 1;
-    const bool littleEndian = *reinterpret_cast<const uint8_t*>(&probe) == 1;
-    // Byte order, protocol 11.0, no authorization.
-    uint8_t request[12] = {uint8_t(littleEndian ? 'l' : 'B'), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    request[littleEndian ? 2 : 3] = 11;
-    uint8_t reply = 0;
-    bool answered = send(fd, request, sizeof request, MSG_NOSIGNAL) == ssize_t(sizeof request);
-    if (answered) {
-        answered = false;
-        while (pollUntil(fd, POLLIN, deadline)) {
-            const ssize_t got = recv(fd, &reply, 1, MSG_DONTWAIT);
-            if (got < 0 && (errno == EINTR || errno == EAGAIN))
-                continue;
-            answered = got == 1;
-            break;
-        }
-    }
-    if (!answered) {
-        const bool closed = millisecondsLeft(deadline) > 0;
-        close(fd);
-        return closed ? XAnswer::NoServer : XAnswer::Silent;
-    }
-    *held = fd;
-    return XAnswer::Answered;
-}
-
-// The private X server, when the engine started one; ended by the process at its exit.
-std::atomic<pid_t> s_privateXvfb{0};
-
-void endPrivateXvfb() {
-    const pid_t pid = s_privateXvfb.exchange(0);
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    // Its own clean-up (the display's lock and socket) takes moments; one that hangs is killed.
-    for (int waited = 0; waited < 200; ++waited) {
-        if (waitpid(pid, nullptr, WNOHANG) != 0)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
-
-// The program's path as the shell would find it on PATH, looked up before the fork: the child may only
-// make system calls.
-std::string findProgram(const std::string& name) {
-    const char* path = getenv("PATH");
-    std::string folders = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
-    for (size_t begin = 0; begin <= folders.size();) {
-        size_t end = folders.find(':', begin);
-        if (end == std::string::npos)
-            end = folders.size();
-        const std::string folder = end > begin ? folders.substr(begin, end - begin) : ".";
-        const std::string candidate = folder + "/" + name;
-        struct stat info {};
-        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        begin = end + 1;
-    }
-    return {};
-}
-
-// Starts a private X server for a process without a display. It runs in a process group of its own,
-// so an interrupt from the terminal (which reaches the whole foreground group) does not take the
-// display from under the engine, whose toolkit would then end the process at once with status 1;
-// the process ends it at exit instead. Should the process end without its exit (killed), the server
-// is told to end by the system: it is started from the engine's thread, which lasts as long as the
-// process, with that thread's end as its signal to terminate.
-void startPrivateXvfb(std::string& display, std::string& error, DisplayDeadline deadline) {
-    const std::string program = findProgram("Xvfb");
-    if (program.empty()) {
-        error = "no display, and Xvfb could not be started: " + std::string(strerror(ENOENT));
-        return;
-    }
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        error = "pipe failed";
-        return;
-    }
-    const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb",         "-displayfd", fd,    "-screen",   "0",
-                                     "1280x1024x24", "-nolisten",  "tcp", "-terminate"};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Only system calls from here to the exec: the process has other threads.
-        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
-            _exit(127);
-        setpgid(0, 0);
-        // The program's own stop handlers and masks are no business of the server's.
-        struct sigaction plain {};
-        plain.sa_handler = SIG_DFL;
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
-            sigaction(signal, &plain, nullptr);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        const int in = open("/dev/null", O_RDONLY | O_CLOEXEC), out = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 2) < 0 || fcntl(fds[1], F_SETFD, 0) != 0)
-            _exit(127);
-        execve(program.c_str(), argv.data(), environ);
-        _exit(127);
-    }
-    close(fds[1]);
-    if (pid < 0) {
-        close(fds[0]);
-        error = "no display, and Xvfb could not be started: " + std::string(strerror(errno));
-        return;
-    }
-    s_privateXvfb = pid;
-    std::string number;
-    for (;;) {
-        char c;
-        if (!pollUntil(fds[0], POLLIN, deadline) || read(fds[0], &c, 1) != 1 || c < '0' || c > '9' || number.size() > 8)
-            break;
-        number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) {
-        endPrivateXvfb();
-        error = "no display, and Xvfb did not report one within " + std::to_string(kDisplayWait.count()) + " s";
-        return;
-    }
-    display = ":" + number;
 }
 
 struct PageState;
@@ -996,6 +773,27 @@ WebKitWebContext* WebKitEngine::context(const std::string& dataDirectory) {
     return context;
 }
 
+// The exit of a process whose engine start was given up on: the engine's thread may still be inside
+// the toolkit's start, whose libraries exit would tear down under it. Waits for the thread to reach
+// its park; past the bound the process ends at once, its own output flushed and its status kept,
+// and the private X server is ended once it has.
+void webKitEngineExitAfterGivenUpStart(int status, void*) {
+    bool parked;
+    {
+        std::unique_lock<std::mutex> lock(s_parkMutex);
+        parked = s_parkCv.wait_for(lock, s_webKitEngineGivenUpExitWait, [] { return s_parked; });
+    }
+    if (parked) {
+        endEngineHelpers();
+        endPrivateXvfb();
+        return;
+    }
+    endPrivateXvfbAfterThisProcess();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
+}
+
 bool WebKitEngine::start(std::string& error) {
     const DisplayDeadline deadline = std::chrono::steady_clock::now() + kDisplayWait;
     const char* display = getenv("DISPLAY");
@@ -1004,13 +802,15 @@ bool WebKitEngine::start(std::string& error) {
         m_display = display;
     // GTK must not pick another backend (a Wayland session would bring no off-screen windows).
     setenv("GDK_BACKEND", "x11", 1);
-    // Shared with the engine thread, which the caller gives up on only should the toolkit's own opening
-    // of a display that answered us hang: a thread in Xlib's connection cannot be stopped or joined.
+    // Shared with the engine thread, which the caller gives up on only should it overrun its bounds,
+    // say the toolkit's own opening of a display that answered us hangs: a thread in Xlib's connection
+    // cannot be stopped or joined.
     struct Start {
         std::mutex mutex;
         std::condition_variable cv;
         bool done = false;
         bool abandoned = false;
+        std::optional<std::chrono::steady_clock::time_point> answeredAt;
         std::string display;
         std::string error;
     };
@@ -1036,8 +836,12 @@ bool WebKitEngine::start(std::string& error) {
                 start->display = display;
             }
             switch (askXServer(display, deadline, &held)) {
-            case XAnswer::Answered:
+            case XAnswer::Answered: {
+                std::lock_guard<std::mutex> lock(start->mutex);
+                start->answeredAt = std::chrono::steady_clock::now();
+                start->cv.notify_all();
                 break;
+            }
             case XAnswer::NoServer:
                 error = "the display " + display + " could not be opened";
                 break;
@@ -1051,7 +855,7 @@ bool WebKitEngine::start(std::string& error) {
             if (ownsDisplay)
                 setenv("DISPLAY", display.c_str(), 1);
             // A busy X server can refuse one connection; a second try a moment later usually gets in.
-            opened = gtk_init_check(nullptr, nullptr);
+            opened = webKitEngineStartToolkit();
             for (int retry = 0; !opened && retry < 3; ++retry) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(250));
                 {
@@ -1059,7 +863,7 @@ bool WebKitEngine::start(std::string& error) {
                     if (start->abandoned)
                         break;
                 }
-                opened = gtk_init_check(nullptr, nullptr);
+                opened = webKitEngineStartToolkit();
             }
             close(held);
             if (!opened)
@@ -1070,8 +874,8 @@ bool WebKitEngine::start(std::string& error) {
             std::lock_guard<std::mutex> lock(start->mutex);
             abandoned = start->abandoned;
             // A private server with no toolkit on it goes at once; one whose toolkit's opening was given
-            // up on stays until the process ends, whose connection closing ends it.
-            if (ownsDisplay && !error.empty() && !(opened && abandoned))
+            // up on goes at exit, once this thread is parked.
+            if (ownsDisplay && !error.empty() && !abandoned)
                 endPrivateXvfb();
             start->done = true;
             start->error = error;
@@ -1086,16 +890,37 @@ bool WebKitEngine::start(std::string& error) {
         s_parkCv.wait(lock, [] { return false; });
     }).detach();
     {
-        // Every step of the thread's start keeps to the deadline but the toolkit's own opening of a
-        // display that has answered, so a moment more covers the thread's report.
+        // Every step of the thread's start before the toolkit's keeps to the deadline, so a moment more
+        // covers the thread's report; the toolkit's own start has its bound from the display's answer.
         std::unique_lock<std::mutex> lock(start->mutex);
-        if (!start->cv.wait_until(lock, deadline + std::chrono::seconds(2), [&] { return start->done; })) {
+        for (;;) {
+            if (start->done)
+                break;
+            const auto bound = start->answeredAt ? *start->answeredAt + s_webKitEngineToolkitStartWait
+                                                 : deadline + std::chrono::seconds(2);
+            if (std::chrono::steady_clock::now() < bound) {
+                start->cv.wait_until(lock, bound);
+                continue;
+            }
             // The thread stays where it is, detached: it touches nothing but its shared state and the
-            // park, which are never destroyed, so exit neither waits for it nor pulls anything from
-            // under it. Should the server answer after all, it parks without running the toolkit.
+            // park, which are never destroyed. Should the toolkit's start end after all, it parks
+            // without running the toolkit; exit waits for that (bounded), and then ends the private
+            // server.
             start->abandoned = true;
-            error = "the display " + start->display + " did not answer within " + std::to_string(kDisplayWait.count()) +
-                    " s";
+            if (start->answeredAt) {
+                const auto waited = s_webKitEngineToolkitStartWait.count();
+                char within[32];
+                if (waited % 1000 == 0)
+                    std::snprintf(within, sizeof within, "%lld s", static_cast<long long>(waited / 1000));
+                else
+                    std::snprintf(within, sizeof within, "%.1f s", waited / 1000.0);
+                error = "the display " + start->display +
+                        " answered, but the toolkit's start on it did not end within " + within;
+            } else {
+                error = "the display " + start->display + " did not answer within " +
+                        std::to_string(kDisplayWait.count()) + " s";
+            }
+            on_exit(webKitEngineExitAfterGivenUpStart, nullptr);
             return false;
         }
         error = start->error;
@@ -1107,7 +932,7 @@ bool WebKitEngine::start(std::string& error) {
     // The loop quits once its current step is done, which on a loaded machine (or under a sanitizer)
     // can take seconds, say a page's first GL context; exit must not tear down the libraries under that
     // step. The bound is only for an engine that hangs. The private display goes last, once nothing
-    // of the engine uses it.
+    // of the engine uses it: its helpers first, so none still starting finds its display gone.
     std::atexit([] {
         postToEngine([] { gtk_main_quit(); });
         {
@@ -1115,6 +940,8 @@ bool WebKitEngine::start(std::string& error) {
             if (!s_parkCv.wait_for(lock, std::chrono::seconds(15), [] { return s_parked; }))
                 return; // the toolkit still runs on the display; it ends with the process's connection
         }
+        if (s_engine && s_engine->ownsDisplay())
+            endEngineHelpers();
         endPrivateXvfb();
     });
     return true;
@@ -1128,6 +955,15 @@ std::unique_ptr<Page> WebKitEngine::createPage(const PageOptions& options, PageE
 }
 
 } // namespace
+
+// For tests, before the engine starts: the toolkit's start replaced by `toolkitStart` (null: the
+// toolkit's own), and the bounds on it and on the exit after a given-up start, in milliseconds.
+extern "C" __attribute__((visibility("default"))) void
+corvo_web_engine_set_start_stand_in(bool (*toolkitStart)(), int toolkitWaitMilliseconds, int exitWaitMilliseconds) {
+    s_webKitEngineToolkitStandIn = toolkitStart;
+    s_webKitEngineToolkitStartWait = std::chrono::milliseconds(toolkitWaitMilliseconds);
+    s_webKitEngineGivenUpExitWait = std::chrono::milliseconds(exitWaitMilliseconds);
+}
 
 extern "C" __attribute__((visibility("default"))) pf::webengine::Engine* corvo_web_engine(std::string* error) {
     static std::once_flag once;

@@ -1,0 +1,312 @@
+#include "Platform/Modules/WebKit/WebKitDisplay.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace pf::webkit {
+
+namespace {
+
+int webKitDisplayMillisecondsLeft(DisplayDeadline deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    return left > 0 ? int(left) : 0;
+}
+
+// Waits for `events` on fd until the deadline; false past it.
+bool webKitDisplayPollUntil(int fd, short events, DisplayDeadline deadline) {
+    for (;;) {
+        pollfd ready{fd, events, 0};
+        const int polled = poll(&ready, 1, webKitDisplayMillisecondsLeft(deadline));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        return polled > 0;
+    }
+}
+
+// A connected stream socket to the X server `display` names ([protocol/][host]:number[.screen]), as
+// the toolkit's own X library would reach it; -1 when there is none to reach. Never waits past the
+// deadline.
+int webKitDisplayConnect(const std::string& display, DisplayDeadline deadline) {
+    const auto colon = display.rfind(':');
+    if (colon == std::string::npos || display.size() > 256)
+        return -1;
+    std::string host = display.substr(0, colon), protocol;
+    if (const auto slash = host.find('/'); slash != std::string::npos) {
+        protocol = host.substr(0, slash);
+        host = host.substr(slash + 1);
+    }
+    const std::string rest = display.substr(colon + 1);
+    const std::string digits = rest.substr(0, rest.find('.'));
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    const int number = std::stoi(digits);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    const bool local = host.empty() || host == "unix" || protocol == "unix";
+    if (local) {
+        // The abstract name first, then the file, as the X library tries them.
+        const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+        for (const bool abstract : {true, false}) {
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (fd < 0)
+                return -1;
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path + (abstract ? 1 : 0), path.data(), path.size());
+            const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
+            // A server that takes no connections fills its queue, and a local connection then waits for
+            // room: tried again a moment later, until the deadline.
+            int rc;
+            while ((rc = connect(fd, reinterpret_cast<sockaddr*>(&address), length)) != 0 && errno == EAGAIN &&
+                   webKitDisplayMillisecondsLeft(deadline) > 0)
+                poll(nullptr, 0, std::min(50, webKitDisplayMillisecondsLeft(deadline)));
+            if (rc == 0)
+                return fd;
+            close(fd);
+        }
+        if (!host.empty() || protocol == "unix")
+            return -1;
+        host = "localhost"; // the X library's fallback for a local display
+    }
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(6000 + number).c_str(), &hints, &found) != 0)
+        return -1;
+    int connected = -1;
+    for (addrinfo* a = found; a && connected < 0 && webKitDisplayMillisecondsLeft(deadline) > 0; a = a->ai_next) {
+        const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        int problem = 0;
+        socklen_t size = sizeof problem;
+        if (connect(fd, a->ai_addr, a->ai_addrlen) == 0 ||
+            (errno == EINPROGRESS && webKitDisplayPollUntil(fd, POLLOUT, deadline) &&
+             getsockopt(fd, SOL_SOCKET, SO_ERROR, &problem, &size) == 0 && problem == 0))
+            connected = fd;
+        else
+            close(fd);
+    }
+    freeaddrinfo(found);
+    return connected;
+}
+
+} // namespace
+
+XAnswer askXServer(const std::string& display, DisplayDeadline deadline, int* held) {
+    const int fd = webKitDisplayConnect(display, deadline);
+    if (fd < 0)
+        return webKitDisplayMillisecondsLeft(deadline) > 0 ? XAnswer::NoServer : XAnswer::Silent;
+    const uint16_t probe = 1;
+    const bool littleEndian = *reinterpret_cast<const uint8_t*>(&probe) == 1;
+    // Byte order, protocol 11.0, no authorization.
+    uint8_t request[12] = {uint8_t(littleEndian ? 'l' : 'B'), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    request[littleEndian ? 2 : 3] = 11;
+    uint8_t reply = 0;
+    bool answered = send(fd, request, sizeof request, MSG_NOSIGNAL) == ssize_t(sizeof request);
+    if (answered) {
+        answered = false;
+        while (webKitDisplayPollUntil(fd, POLLIN, deadline)) {
+            const ssize_t got = recv(fd, &reply, 1, MSG_DONTWAIT);
+            if (got < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            answered = got == 1;
+            break;
+        }
+    }
+    if (!answered) {
+        const bool closed = webKitDisplayMillisecondsLeft(deadline) > 0;
+        close(fd);
+        return closed ? XAnswer::NoServer : XAnswer::Silent;
+    }
+    *held = fd;
+    return XAnswer::Answered;
+}
+
+namespace {
+
+// The private X server, when the engine started one; ended by the process at its exit. It leads a
+// process group of its own, so what it started goes with it.
+std::atomic<pid_t> s_webKitDisplayPrivateXvfb{0};
+
+// Its own clean-up (the display's lock and socket) takes moments; one that hangs is killed.
+constexpr int kWebKitDisplayGraceMilliseconds = 2000;
+
+void webKitDisplaySignalServer(pid_t server, int signal) {
+    if (kill(-server, signal) != 0)
+        kill(server, signal); // in case it could not make its group
+}
+
+} // namespace
+
+void endPrivateXvfb() {
+    const pid_t pid = s_webKitDisplayPrivateXvfb.exchange(0);
+    if (pid <= 0)
+        return;
+    webKitDisplaySignalServer(pid, SIGTERM);
+    for (int waited = 0; waited < kWebKitDisplayGraceMilliseconds / 10; ++waited) {
+        if (waitpid(pid, nullptr, WNOHANG) != 0) {
+            webKitDisplaySignalServer(pid, SIGKILL); // what it started and left
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    webKitDisplaySignalServer(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+void endPrivateXvfbAfterThisProcess() {
+    const pid_t server = s_webKitDisplayPrivateXvfb.exchange(0);
+    if (server <= 0)
+        return;
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0)
+        return; // the server is then ended by this child, or, should it not start, by the server's own signal
+    // Only system calls from here: the process has other threads. Nothing of the process's is kept
+    // open, so no reader of its output waits for this one.
+    close_range(0, ~0U, 0);
+    const timespec tick{0, 10 * 1000 * 1000};
+    for (int waited = 0; getppid() == parent && waited < 3000; ++waited)
+        nanosleep(&tick, nullptr);
+    webKitDisplaySignalServer(server, SIGTERM);
+    for (int waited = 0; waited < kWebKitDisplayGraceMilliseconds / 10 && kill(-server, 0) == 0; ++waited)
+        nanosleep(&tick, nullptr);
+    webKitDisplaySignalServer(server, SIGKILL);
+    _exit(0);
+}
+
+void endEngineHelpers() {
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream children(task.path() / "children");
+        for (long child = 0; children >> child;) {
+            if (child <= 0 || pid_t(child) == s_webKitDisplayPrivateXvfb.load())
+                continue;
+            std::string name;
+            std::getline(std::ifstream("/proc/" + std::to_string(child) + "/comm"), name);
+            if (name.rfind("WebKit", 0) == 0)
+                kill(pid_t(child), SIGKILL);
+        }
+    }
+}
+
+namespace {
+
+// The program's path as the shell would find it on PATH, looked up before the fork: the child may only
+// make system calls.
+std::string webKitDisplayFindProgram(const std::string& name) {
+    const char* path = getenv("PATH");
+    std::string folders = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (size_t begin = 0; begin <= folders.size();) {
+        size_t end = folders.find(':', begin);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = end > begin ? folders.substr(begin, end - begin) : ".";
+        const std::string candidate = folder + "/" + name;
+        struct stat info {};
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        begin = end + 1;
+    }
+    return {};
+}
+
+} // namespace
+
+// Starts a private X server for a process without a display. It runs in a process group of its own,
+// so an interrupt from the terminal (which reaches the whole foreground group) does not take the
+// display from under the engine, whose toolkit would then end the process at once with status 1;
+// the process ends it at exit instead. Should the process end without its exit (killed), the server
+// is told to end by the system: it is started from the engine's thread, which lasts as long as the
+// process, with that thread's end as its signal to terminate.
+void startPrivateXvfb(std::string& display, std::string& error, DisplayDeadline deadline) {
+    const std::string program = webKitDisplayFindProgram("Xvfb");
+    if (program.empty()) {
+        error = "no display, and Xvfb could not be started: " + std::string(strerror(ENOENT));
+        return;
+    }
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        error = "pipe failed";
+        return;
+    }
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> args = {"Xvfb",         "-displayfd", fd,    "-screen",   "0",
+                                     "1280x1024x24", "-nolisten",  "tcp", "-terminate"};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only system calls from here to the exec: the process has other threads.
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+            _exit(127);
+        setpgid(0, 0);
+        // The program's own stop handlers and masks are no business of the server's.
+        struct sigaction plain {};
+        plain.sa_handler = SIG_DFL;
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+            sigaction(signal, &plain, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        const int in = open("/dev/null", O_RDONLY | O_CLOEXEC), out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 2) < 0 || fcntl(fds[1], F_SETFD, 0) != 0)
+            _exit(127);
+        execve(program.c_str(), argv.data(), environ);
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        error = "no display, and Xvfb could not be started: " + std::string(strerror(errno));
+        return;
+    }
+    s_webKitDisplayPrivateXvfb = pid;
+    std::string number;
+    for (;;) {
+        char c;
+        if (!webKitDisplayPollUntil(fds[0], POLLIN, deadline) || read(fds[0], &c, 1) != 1 || c < '0' || c > '9' ||
+            number.size() > 8)
+            break;
+        number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+        endPrivateXvfb();
+        error = "no display, and Xvfb did not report one within " + std::to_string(kDisplayWait.count()) + " s";
+        return;
+    }
+    display = ":" + number;
+}
+
+} // namespace pf::webkit
