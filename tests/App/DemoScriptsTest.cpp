@@ -203,11 +203,10 @@ TEST_F(DemoScriptsTest, AnInterruptLeavesTheWindowDemosDisplayToTheApp) {
     demoScriptsFs::permissions(program, demoScriptsFs::perms::owner_all);
     const std::string tmp = home() + "/tmp";
     demoScriptsFs::create_directories(tmp);
-    const DemoScriptRun run = demoScriptsRun(
-        "signin-window-demo", {home() + "/run"},
-        {"CORVO_BUILD_DIR=" + build, "TMPDIR=" + tmp,
-         "CORVO_HOME=", "DISPLAY=", "WAYLAND_DISPLAY=", "CORVO_SIGNIN_PORT=" + std::to_string(demoScriptsFreePort())},
-        home() + "/said.txt");
+    const DemoScriptRun run =
+        demoScriptsRun("signin-window-demo", {home() + "/run"},
+                       {"CORVO_BUILD_DIR=" + build, "TMPDIR=" + tmp, "CORVO_HOME=", "DISPLAY=", "WAYLAND_DISPLAY="},
+                       home() + "/said.txt");
     EXPECT_EQ(run.status, 130) << run.said;
     EXPECT_EQ(run.said.find("the display went"), std::string::npos) << run.said;
 }
