@@ -3,7 +3,6 @@
 // other video (canPlayAd after each); then the web gallery's blacklist (the content's
 // "videoGalleryBlackListRegEx", where it has one, as the server's pattern) checked on a few addresses.
 // Players and web views are stand-ins: nothing is fetched or decoded.
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -125,7 +124,10 @@ int corvoFuzzGallery(const std::uint8_t* data, std::size_t size) {
                 Y4VASTAdManager::sharedManager()->vastHasFill(std::vector<std::uint8_t>(ad.begin(), ad.end()));
                 galleryFuzzFinish(*gallery);
             }
-            gallery->playNextVideo();
+            // A video's minute passes (the timers between ads run out, the autoplay moves on).
+            pf::RunLoop::main().runFor(60);
+            if (gallery->isVideoPauseTimerRunning())
+                gallery->playNextVideo();
         }
         gallery->closeGallery();
     }
