@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FuzzEntries.h"
+#include "Platform/Core/RunLoop.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayer.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VastMoviePlayerDelegate.h"
 
@@ -19,10 +20,14 @@ int corvoFuzzSubtitles(const std::uint8_t* data, std::size_t size) {
     const std::string srt(reinterpret_cast<const char*>(data), size);
     auto owner = std::make_shared<SubtitlesFuzzOwner>();
     auto player = Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(owner, nullptr, std::nullopt);
-    bool read = false;
-    player->parseStringParsed(srt, [&](bool ok, const std::optional<pf::Error>&) { read = ok; });
+    player->parseStringParsed(srt, [](bool, const std::optional<pf::Error>&) {});
     for (const auto& [key, cue] : player->subtitlesParts())
         (void)Y4VastMoviePlayer::timeFromString(key + cue.index);
     (void)Y4VastMoviePlayer::timeFromString(srt);
+    player->close();
+    player.reset();
+    // What the player left to the main run loop.
+    while (pf::RunLoop::main().runOnce() > 0) {
+    }
     return 0;
 }
