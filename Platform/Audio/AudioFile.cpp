@@ -48,6 +48,8 @@ AudioStatus decodeAudioFile(const std::string& path, int sampleRate, int channel
 
     WavInfo info;
     if (auto wav = readWavSamples(path, &info)) {
+        if (info.sampleRate > std::uint32_t(MediaAudioReader::kMaxSampleRate))
+            return kAudioFileInvalidFileError;
         if ((sampleRate == 0 || std::uint32_t(sampleRate) == info.sampleRate) &&
             (channels == 0 || channels == info.channels)) {
             samples = std::move(*wav);

@@ -14,6 +14,9 @@ namespace pf {
 class MediaAudioReader {
 public:
     static constexpr const char* kErrorDomain = "pf.MediaAudioReader";
+    // The highest rate sound is recorded at: a file that claims more is damaged (converting from such a
+    // rate would take gigabytes of filter).
+    static constexpr int kMaxSampleRate = 768000;
 
     MediaAudioReader();
     ~MediaAudioReader();

@@ -257,7 +257,8 @@ bool FFmpegAudioReader::open(const std::string& path, int sampleRate, int channe
 
     impl->outRate = sampleRate > 0 ? sampleRate : impl->decoder->sample_rate;
     impl->outChannels = channels > 0 ? channels : impl->decoder->ch_layout.nb_channels;
-    if (impl->outRate <= 0 || impl->outChannels <= 0 || impl->outChannels > 8) {
+    if (impl->decoder->sample_rate <= 0 || impl->decoder->sample_rate > MediaAudioReader::kMaxSampleRate ||
+        impl->outRate > MediaAudioReader::kMaxSampleRate || impl->outChannels <= 0 || impl->outChannels > 8) {
         step = "reading the sound format";
         return fail(AVERROR_INVALIDDATA);
     }

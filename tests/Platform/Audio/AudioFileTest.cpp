@@ -7,6 +7,7 @@
 #include "Platform/Audio/AudioConverter.h"
 #include "Platform/Audio/SyntheticSound.h"
 #include "Platform/Audio/WavFile.h"
+#include "Platform/Media/MediaAudioReader.h"
 #include "support/CaseName.h"
 #include "support/TestEnv.h"
 
@@ -112,6 +113,20 @@ TEST_F(AudioFileTest, MissingEmptyAndDamagedFilesAreRefused) {
     writeWav(path("none.wav"), {});
     ASSERT_EQ(pf::AudioFile::open(path("none.wav"), f), pf::kAudioNoError);
     EXPECT_EQ(f->numFrames(), 0);
+}
+
+// A header's rate is the file's word: one no device plays (here 570 MHz) would make the rate converter
+// ask for gigabytes of filter for a few samples.
+TEST_F(AudioFileTest, ARateNoSoundHasIsRefused) {
+    std::vector<std::int16_t> samples(64, 1000);
+    writeWav(path("fast.wav"), samples, 570442838);
+    std::unique_ptr<pf::AudioFile> f;
+    EXPECT_EQ(pf::AudioFile::open(path("fast.wav"), f), pf::kAudioFileInvalidFileError);
+    EXPECT_EQ(pf::AudioFile::open(path("fast.wav"), f, 22050, 1), pf::kAudioFileInvalidFileError);
+    EXPECT_EQ(f, nullptr);
+    // The highest rate a sound is recorded at still reads.
+    writeWav(path("top.wav"), samples, pf::MediaAudioReader::kMaxSampleRate);
+    EXPECT_EQ(pf::AudioFile::open(path("top.wav"), f, 22050, 1), pf::kAudioNoError);
 }
 
 TEST_F(AudioFileTest, ConvertsACompressedSoundToWavAtItsOwnRate) {

@@ -1,4 +1,4 @@
-// libFuzzer target for the server configuration parser: any bytes read by the quick and the general JSON
+// The server configuration parser: any bytes read by the quick and the general JSON
 // reader (they must agree), then as a cached grid document, then the
 // reads a grid view makes of the result (pages, home page, grid button). Nothing here touches the
 // network: a cached parse hands nothing to news or the connectivity test, and no image is fetched.
@@ -7,35 +7,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "Platform/Core/Log.h"
-#include "Platform/Core/RunLoop.h"
-#include "Platform/Core/Sandbox.h"
+#include "FuzzEntries.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridJsonReader.h"
 #include "Y4Marketing/Classes/Utils/Y4JSONArrayExt.h"
 
-namespace {
-
-std::shared_ptr<Y4AppsGrid>& grid() {
-    static std::shared_ptr<Y4AppsGrid> g = [] {
-        char dir[] = "/tmp/corvo-grid-fuzz-XXXXXX";
-        if (mkdtemp(dir))
-            pf::Sandbox::setHome(dir);
-        pf::Sandbox::setBundlePath(dir);
-        pf::RunLoop::resetMainForTests();
-        pf::Log::setSink([](pf::LogLevel, const std::string&) {});
-        auto made = std::make_shared<Y4AppsGrid>();
-        Y4AppsGrid::setSharedAppsGrid(made);
-        return made;
-    }();
-    return g;
-}
-
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto& g = grid();
+int corvoFuzzGrid(const std::uint8_t* data, std::size_t size) {
+    // A grid of this input's own, shared while it is read, as the app's one grid is.
+    const auto g = std::make_shared<Y4AppsGrid>();
+    Y4AppsGrid::setSharedAppsGrid(g);
     const std::string text(reinterpret_cast<const char*>(data), size);
     // The grid's quick reader must read exactly what the general reader reads, or leave the text to it.
     if (const auto quick = y4grid::readPlainGridDocumentForTests(text)) {
@@ -63,5 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto name = Y4AppsGrid::imageCacheFileNameForUrl(text))
         if (name->find('/') != std::string::npos || *name == ".." || *name == ".")
             __builtin_trap(); // a cache name never leaves its folder
+    Y4AppsGrid::setSharedAppsGrid(nullptr);
     return 0;
 }
