@@ -1,5 +1,6 @@
 #include "Classes/Sharing/Media/MediaInfo.h"
 #include "Platform/Core/JsonInteger.h"
+#include "Platform/Core/NumberText.h"
 
 #include <cstdlib>
 
@@ -21,8 +22,10 @@ std::int32_t integerOf(const nlohmann::json& item, const char* key) {
     const auto& v = item[key];
     if (v.is_number())
         return pf::integerFromJson<std::int32_t>(v).value_or(0);
-    if (v.is_string())
-        return pf::clampToInteger<std::int32_t>(std::strtoll(v.get_ref<const std::string&>().c_str(), nullptr, 10));
+    if (v.is_string()) {
+        std::size_t used = 0;
+        return pf::integerFromText<std::int32_t>(v.get_ref<const std::string&>(), &used).value_or(0);
+    }
     return 0;
 }
 
