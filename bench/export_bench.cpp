@@ -30,6 +30,7 @@
 #include "Classes/Engine/Audio/AppAudioFormat.h"
 #include "Classes/Engine/Recording/AnimRecording.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Canvas.h"
@@ -227,7 +228,7 @@ int main(int argc, char** argv) {
         else if (a == "--avi" && i + 1 < argc)
             avi = argv[++i];
         else if (a == "--repeat" && i + 1 < argc)
-            repeat = std::max(1, std::atoi(argv[++i]));
+            repeat = std::max(1, pf::integerFromText<int>(argv[++i]).value_or(1));
         else if (a == "--no-reference")
             reference = false;
         else

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -35,6 +36,7 @@
 #include "Classes/Utils/LZMASDK/Util/7z/7zExtract.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "ToolStartUp.h"
@@ -71,8 +73,11 @@ double firstStartPeakMB() {
     char line[256];
     double kb = 0;
     while (std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "VmHWM: %lf kB", &kb) == 1)
+        if (std::strncmp(line, "VmHWM:", 6) == 0) {
+            std::size_t used = 0;
+            kb = pf::doubleFromText(line + 6, &used).value_or(0);
             break;
+        }
     std::fclose(f);
     return kb / 1024.0;
 }

@@ -31,6 +31,7 @@
 #include "Classes/Engine/Audio/SoundProcessing.h"
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/WavFile.h"
+#include "Platform/Core/NumberText.h"
 
 #include <soundtouch/SoundTouch.h>
 
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
         else if (a == "--reference")
             reference = true;
         else if (a == "--repeat" && i + 1 < argc)
-            repeat = std::max(1, std::atoi(argv[++i]));
+            repeat = std::max(1, pf::integerFromText<int>(argv[++i]).value_or(1));
         else
             return usage();
     }

@@ -39,7 +39,7 @@ std::optional<std::string> gridValue(std::optional<std::string> (Y4AppsGrid::*ge
 }
 
 int storedAge() {
-    return static_cast<int>(pf::UserDefaults::standard().integerForKey(Y4AgeScreeningView::kUserSelectedAgeKey));
+    return pf::clampToInteger<int>(pf::UserDefaults::standard().integerForKey(Y4AgeScreeningView::kUserSelectedAgeKey));
 }
 
 // The ask file as a dictionary; nothing when it is missing or cannot be read as one.

@@ -9,6 +9,7 @@
 #include "Classes/Sharing/Views/Y4SharingButtonFactory.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
@@ -140,11 +141,11 @@ void Y4YearPickerView::touchesEnded(const pf::TouchSet& touches, const pf::Event
 // ---- Stored answer ---------------------------------------------------------------------------------
 
 int Y4AgeScreeningView::getUserSelectedAge() {
-    return static_cast<int>(pf::UserDefaults::standard().integerForKey(kUserSelectedAgeKey));
+    return pf::clampToInteger<int>(pf::UserDefaults::standard().integerForKey(kUserSelectedAgeKey));
 }
 
 int Y4AgeScreeningView::getUserSelectedBirthYear() {
-    return static_cast<int>(pf::UserDefaults::standard().integerForKey(kUserSelectedBirthYearKey));
+    return pf::clampToInteger<int>(pf::UserDefaults::standard().integerForKey(kUserSelectedBirthYearKey));
 }
 
 bool Y4AgeScreeningView::hasUserPassedAgeGate() {

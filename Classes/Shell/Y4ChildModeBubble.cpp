@@ -5,6 +5,7 @@
 
 #include "Platform/Core/Device.h"
 #include "Platform/Core/LocalizedStrings.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Switch.h"
@@ -33,7 +34,8 @@ Y4ChildModeBubble::initWithDelegate(std::weak_ptr<Y4ChildModeBubbleDelegate> del
 void Y4ChildModeBubble::build() {
     const bool pad = pf::Device::isPad();
     // Systems before 5.0 draw the switch wider, so the bubble grows to keep it inside.
-    const double extraWidth = std::strtod(pf::Device::current().systemVersion.c_str(), nullptr) < 5.0 ? 10 : 0;
+    std::size_t used = 0;
+    const double extraWidth = pf::doubleFromText(pf::Device::current().systemVersion, &used).value_or(0) < 5.0 ? 10 : 0;
     auto image = pf::Image::named(pad ? "childlock_bubble_ipad.png" : "childlock_bubble.png");
     const pf::Size is = image ? image->size() : pf::Size{0, 0};
     auto holder = pf::View::make<pf::Control>(pf::Rect(0, 0, is.width + extraWidth, is.height));

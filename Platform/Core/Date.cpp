@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <ctime>
 
+#include "Platform/Core/NumberText.h"
 #include "Platform/Core/RunLoop.h"
 
 namespace pf {
 
-Date Date::now() { return Date{RunLoop::main().now()}; }
+Date Date::now() {
+    return Date{RunLoop::main().now()};
+}
 
 std::string Date::iso8601() const {
     const std::time_t t = static_cast<std::time_t>(std::floor(timeIntervalSince1970()));
@@ -20,10 +23,23 @@ std::string Date::iso8601() const {
 }
 
 bool Date::parseIso8601(const std::string& text, Date& out) {
-    int y, mo, d, h, mi, s;
-    char z = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &z) != 7 || z != 'Z')
-        return false;
+    // Fields of one digit up to their width, each followed by its separator, the last by 'Z'.
+    int fields[6] = {};
+    const int widths[6] = {4, 2, 2, 2, 2, 2};
+    const char separators[6] = {'-', '-', 'T', ':', ':', 'Z'};
+    std::size_t pos = 0;
+    for (int i = 0; i < 6; ++i) {
+        std::size_t end = pos;
+        while (end < text.size() && end - pos < static_cast<std::size_t>(widths[i]) && text[end] >= '0' &&
+               text[end] <= '9')
+            ++end;
+        const auto value = integerFromText<int>(std::string_view(text).substr(pos, end - pos));
+        if (end == pos || !value || end >= text.size() || text[end] != separators[i])
+            return false;
+        fields[i] = *value;
+        pos = end + 1;
+    }
+    const int y = fields[0], mo = fields[1], d = fields[2], h = fields[3], mi = fields[4], s = fields[5];
     if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60)
         return false;
     std::tm tm{};

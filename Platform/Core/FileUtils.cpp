@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Platform/Core/Log.h"
+#include "Platform/Core/NumberText.h"
 
 namespace fs = std::filesystem;
 
@@ -348,9 +349,10 @@ TemporaryOwner temporaryOwner(const std::string& name) {
     for (const auto& part : parts)
         if (part.empty() || part.size() > 20 || part.find_first_not_of("0123456789") != std::string::npos)
             return {};
-    if (parts[0].size() > 9)
+    const auto pid = pf::integerFromText<pid_t>(parts[0]);
+    if (!pid)
         return {};
-    return {static_cast<pid_t>(std::stol(parts[0])), parts.size() == 3 ? parts[1] : std::string()};
+    return {*pid, parts.size() == 3 ? parts[1] : std::string()};
 }
 
 // Whether the run that wrote it may still be writing: its process is alive and is that run. The

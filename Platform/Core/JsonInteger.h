@@ -65,6 +65,16 @@ requires std::is_integral_v<A> && std::is_integral_v<B> T multiplyClamped(A a, B
     return negative ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
 }
 
+template <class T, class A, class B>
+requires std::is_integral_v<A> && std::is_integral_v<B> T subtractClamped(A a, B b) {
+    static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
+    T difference;
+    if (!__builtin_sub_overflow(a, b, &difference))
+        return difference;
+    const __int128 exact = static_cast<__int128>(a) - static_cast<__int128>(b);
+    return exact > 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
+}
+
 // The integer value of a JSON number in T's range (as clampToInteger); empty when it is not a number.
 template <class T> std::optional<T> integerFromJson(const nlohmann::json& value) {
     if (value.is_number_unsigned())

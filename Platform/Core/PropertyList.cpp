@@ -13,6 +13,7 @@
 #include "Platform/Core/Base64.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Core/TextCoding.h"
 #include "Platform/Core/XmlReader.h"
 
@@ -265,27 +266,15 @@ bool parseValue(xmlNode* n, Plist& out, int depth) {
     if (name == "string") {
         out = Plist(nodeText(n));
     } else if (name == "integer") {
-        const std::string t = nodeText(n);
-        try {
-            size_t used = 0;
-            long long v = std::stoll(t, &used);
-            if (used != t.size())
-                return false;
-            out = Plist(v);
-        } catch (...) {
+        const auto v = integerFromText<long long>(nodeText(n));
+        if (!v)
             return false;
-        }
+        out = Plist(*v);
     } else if (name == "real") {
-        const std::string t = nodeText(n);
-        try {
-            size_t used = 0;
-            double v = std::stod(t, &used);
-            if (used != t.size())
-                return false;
-            out = Plist(v);
-        } catch (...) {
+        const auto v = doubleFromText(nodeText(n));
+        if (!v)
             return false;
-        }
+        out = Plist(*v);
     } else if (name == "true") {
         out = Plist(true);
     } else if (name == "false") {

@@ -9,6 +9,7 @@
 #include "Platform/Core/Date.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Core/Sandbox.h"
 
 namespace pf {
@@ -133,11 +134,9 @@ std::int64_t UserDefaults::integerForKey(const std::string& key) const {
     if (!v)
         return 0;
     if (v->isString()) {
-        try {
-            return std::stoll(v->asString());
-        } catch (...) {
-            return 0;
-        }
+        // The number at the text's start, as a reader of "12 apples" takes it.
+        std::size_t used = 0;
+        return integerFromText<std::int64_t>(v->asString(), &used).value_or(0);
     }
     return v->asInteger();
 }
@@ -147,11 +146,8 @@ double UserDefaults::doubleForKey(const std::string& key) const {
     if (!v)
         return 0;
     if (v->isString()) {
-        try {
-            return std::stod(v->asString());
-        } catch (...) {
-            return 0;
-        }
+        std::size_t used = 0;
+        return doubleFromText(v->asString(), &used).value_or(0);
     }
     return v->asReal();
 }
@@ -164,11 +160,8 @@ bool UserDefaults::boolForKey(const std::string& key) const {
         const std::string s = v->asString();
         if (s == "YES" || s == "yes" || s == "true" || s == "TRUE" || s == "Y" || s == "y")
             return true;
-        try {
-            return std::stoll(s) != 0;
-        } catch (...) {
-            return false;
-        }
+        std::size_t used = 0;
+        return integerFromText<long long>(s, &used).value_or(0) != 0;
     }
     return v->asBool();
 }

@@ -22,6 +22,8 @@
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/ExitHooks.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/JsonInteger.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Thread.h"
 #include "Platform/Net/ServiceUrl.h"
@@ -100,7 +102,7 @@ bool hasValidAuthority(const std::string& url, size_t schemeLength) {
             return false;
     }
     if (port.find_first_not_of("0123456789") != std::string::npos || port.size() > 5 ||
-        (!port.empty() && std::stol(port) > 65535))
+        (!port.empty() && !pf::integerFromText<std::uint16_t>(port)))
         return false;
     return true;
 }
@@ -111,11 +113,7 @@ std::optional<std::int64_t> parseLength(const std::optional<std::string>& text) 
     std::string t = trim(*text);
     if (t.empty() || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    try {
-        return std::stoll(t);
-    } catch (...) {
-        return std::nullopt;
-    }
+    return pf::integerFromText<std::int64_t>(t);
 }
 
 } // namespace
@@ -409,7 +407,10 @@ size_t pfHttpHeaderCallback(char* buffer, size_t size, size_t nitems, void* user
         st.headers = HttpHeaders();
         st.headDone = false;
         size_t sp1 = line.find(' ');
-        st.status = sp1 == std::string::npos ? 0 : std::atoi(line.c_str() + sp1 + 1);
+        std::size_t used = 0;
+        st.status = sp1 == std::string::npos
+                        ? 0
+                        : pf::integerFromText<int>(std::string_view(line).substr(sp1 + 1), &used).value_or(0);
         return len;
     }
     if (st.headDone)
@@ -642,7 +643,7 @@ int HttpClient::Impl::pollTimeoutMs() const {
         soonest = std::min(soonest, left);
         soonest = std::min(soonest, st->request.deadline - std::chrono::duration<double>(now - st->startedAt).count());
     }
-    return std::max(0, static_cast<int>(soonest * 1000.0) + 1);
+    return std::max(0, pf::addClamped<int>(pf::clampToInteger<int>(soonest * 1000.0), 1));
 }
 
 void HttpClient::Impl::run() {

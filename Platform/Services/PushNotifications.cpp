@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Platform/Core/Device.h"
+#include "Platform/Core/NumberText.h"
 
 namespace pf {
 
@@ -23,7 +24,8 @@ PushState& pushState() {
 } // namespace
 
 bool PushNotifications::offersUserNotificationSettings() {
-    return std::atoi(Device::current().systemVersion.c_str()) >= 8;
+    std::size_t used = 0;
+    return integerFromText<int>(Device::current().systemVersion, &used).value_or(0) >= 8;
 }
 
 void PushNotifications::registerUserNotificationSettings(unsigned types) {

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "Platform/Core/BoundedJson.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/TextCoding.h"
@@ -371,10 +372,8 @@ bool SocialGraph::applicationOpenURL(const std::string& url) {
         token.tokenString = tokenIt->second;
         double expiresIn = 5184000.0;
         if (const auto e = values.find("expires_in"); e != values.end()) {
-            char* end = nullptr;
-            const double v = std::strtod(e->second.c_str(), &end);
-            if (end && *end == '\0' && v > 0)
-                expiresIn = v;
+            if (const auto v = doubleFromText(e->second); v && *v > 0)
+                expiresIn = *v;
         }
         token.expirationDate = Date::now().addingTimeInterval(expiresIn);
         if (const auto g = values.find("granted_scopes"); g != values.end()) {

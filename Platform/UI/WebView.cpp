@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
-#include <regex>
 #include <thread>
 
 #include "Platform/Core/BackgroundWork.h"
@@ -66,9 +65,15 @@ webengine::Engine* engine(std::string& error) {
     return loaded;
 }
 
+// A scheme (a letter, then letters, digits, '+', '.' or '-') and a colon, then no line break.
 bool looksLikeUrl(const std::string& s) {
-    static const std::regex url("^[A-Za-z][A-Za-z0-9+.-]*:.*");
-    return std::regex_match(s, url);
+    const auto isAlpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (s.empty() || !isAlpha(s[0]))
+        return false;
+    std::size_t i = 1;
+    while (i < s.size() && (isAlpha(s[i]) || (s[i] >= '0' && s[i] <= '9') || s[i] == '+' || s[i] == '.' || s[i] == '-'))
+        ++i;
+    return i < s.size() && s[i] == ':' && s.find_first_of("\r\n", i) == std::string::npos;
 }
 
 WebNavigationType navigationType(webengine::NavigationKind k) {

@@ -1,5 +1,6 @@
 #include "Y4Ads/BannerAds/Y4BannerAdapters.h"
 
+#include "Platform/Core/NumberText.h"
 #include "Y4Ads/Classes/S2S/Y4S2SAdAdapter.h"
 #include "Y4Ads/Classes/S2S/Y4S2SConfig.h"
 
@@ -154,8 +155,8 @@ bool Y4NetworkBannerAdapter::loadNewAd() {
             return false;
     }
     if (m_spec.family == BannerAdaptersFamily::InMobi) {
-        char* end = nullptr;
-        if (!id || std::strtoll(id->c_str(), &end, 10) == 0 || end == id->c_str()) {
+        std::size_t used = 0;
+        if (!id || pf::integerFromText<long long>(*id, &used).value_or(0) == 0) {
             Y4AdLogSystem::logToFile("WRONG INMOBI POS ID!!!");
             return false;
         }

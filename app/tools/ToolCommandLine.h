@@ -16,6 +16,7 @@
 #include <string>
 
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/NumberText.h"
 
 namespace corvo::tools {
 
@@ -93,26 +94,24 @@ inline bool prepareOutputFile(const char* tool, const std::string& path) {
 // An option's number: the whole value a plain decimal number (no unit, nothing after it), finite and
 // at least `minimum`; empty otherwise.
 inline std::optional<double> numberOption(const std::string& text, double minimum) {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())) ||
+        std::isspace(static_cast<unsigned char>(text.back())))
         return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str(), &end);
-    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value) || value < minimum)
+    const auto value = pf::doubleFromText(text);
+    if (!value || *value < minimum)
         return std::nullopt;
     return value;
 }
 
 // An option's whole count, at least `minimum`; empty otherwise.
 inline std::optional<int> countOption(const std::string& text, int minimum) {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())) ||
+        std::isspace(static_cast<unsigned char>(text.back())))
         return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || end != text.c_str() + text.size() || value < minimum || value > INT_MAX)
+    const auto value = pf::integerFromText<int>(text);
+    if (!value || *value < minimum)
         return std::nullopt;
-    return static_cast<int>(value);
+    return value;
 }
 
 } // namespace corvo::tools

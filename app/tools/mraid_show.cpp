@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "Platform/Core/Log.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/UI/Application.h"
@@ -36,6 +38,25 @@
 #include "app/tools/ToolProgress.h"
 
 namespace {
+
+// Numbers joined by one separator, as many as there are places for; false when the text is not that.
+bool mraidShowNumbers(const std::string& text, char separator, std::initializer_list<double*> places) {
+    std::size_t at = 0, n = 0;
+    for (double* place : places) {
+        if (n++ > 0) {
+            if (at >= text.size() || text[at] != separator)
+                return false;
+            ++at;
+        }
+        std::size_t used = 0;
+        const auto value = pf::doubleFromText(std::string_view(text).substr(at), &used);
+        if (!value)
+            return false;
+        *place = *value;
+        at += used;
+    }
+    return at == text.size();
+}
 
 struct Printer : Y4QXMRAIDViewDelegate, Y4QXMRAIDServiceDelegate {
     bool grantResize = true;
@@ -153,11 +174,11 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
         if (arg == "--size") {
-            if (std::sscanf(value().c_str(), "%lfx%lf", &width, &height) != 2)
+            if (!mraidShowNumbers(value(), 'x', {&width, &height}))
                 return refuseCommandLine("mraid_show", "--size wants WIDTHxHEIGHT");
         } else if (arg == "--frame") {
             double x, y, w, h;
-            if (std::sscanf(value().c_str(), "%lf,%lf,%lf,%lf", &x, &y, &w, &h) != 4)
+            if (!mraidShowNumbers(value(), ',', {&x, &y, &w, &h}))
                 return refuseCommandLine("mraid_show", "--frame wants X,Y,W,H");
             frame = {x, y, w, h};
             frameGiven = true;

@@ -40,6 +40,7 @@
 
 #include "Platform/Core/ExitHooks.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
@@ -606,7 +607,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         const PlumoClaimData data(makeClaim.substr(0, colon), PlumoUtils::getPromoAppId(),
-                                  static_cast<std::uint32_t>(std::strtoul(makeClaim.c_str() + colon + 1, nullptr, 10)),
+                                  pf::integerFromText<std::uint32_t>(makeClaim.substr(colon + 1)).value_or(0),
                                   config->claimSecret().value_or(""));
         std::printf("claim link: %s://publisher?plumoclaimdata=%s\n", PlumoUtils::getPromoAppId().c_str(),
                     PlumoUtils::encodeToBase64(data.toDictionary().dump()).c_str());

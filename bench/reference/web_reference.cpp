@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "Platform/Core/NumberText.h"
+
 namespace {
 
 double seconds() {
@@ -72,7 +74,8 @@ int main(int argc, char** argv) {
         std::fputs(usage, stdout);
         return 0;
     }
-    const int width = argc == 5 ? std::atoi(argv[3]) : 0, height = argc == 5 ? std::atoi(argv[4]) : 0;
+    const int width = argc == 5 ? pf::integerFromText<int>(argv[3]).value_or(0) : 0,
+              height = argc == 5 ? pf::integerFromText<int>(argv[4]).value_or(0) : 0;
     if (argc != 5 || width <= 0 || height <= 0) {
         std::fprintf(stderr, "web_reference: wants URL OUT.png WIDTH HEIGHT, sizes above 0 (try --help)\n");
         return 2;

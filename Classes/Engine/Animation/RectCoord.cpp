@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Core/Device.h"
+#include "Platform/Core/NumberText.h"
 
 namespace {
 
@@ -79,8 +80,8 @@ float RectCoord::readFloat(const std::string& field) {
     const std::size_t end = scanNumber(field, i, true);
     if (end == i)
         return 0;
-    const float v = std::strtof(field.substr(i, end - i).c_str(), nullptr);
-    return std::isfinite(v) ? v : 0;
+    const double v = pf::doubleFromText(std::string_view(field).substr(i, end - i)).value_or(0);
+    return std::fabs(v) <= std::numeric_limits<float>::max() ? static_cast<float>(v) : 0;
 }
 
 int RectCoord::readInt(const std::string& field) {
@@ -88,8 +89,10 @@ int RectCoord::readInt(const std::string& field) {
     const std::size_t end = scanNumber(field, i, false);
     if (end == i)
         return 0;
-    const long long v = std::strtoll(field.substr(i, end - i).c_str(), nullptr, 10);
-    return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+    // Digits past the range give its nearest end.
+    if (const auto v = pf::integerFromText<int>(std::string_view(field).substr(i, end - i)))
+        return *v;
+    return field[i] == '-' ? INT32_MIN : INT32_MAX;
 }
 
 float RectCoord::screenYShift() {

@@ -11,6 +11,7 @@
 #include "Classes/Engine/Audio/SoundProcessing.h"
 #include "Classes/Engine/Video/Y4VideoConverter.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
@@ -29,6 +30,12 @@ std::shared_ptr<AnimRecording>& animRecordingSharedSlot() {
 // A frame stamp up to this fraction of a tenth below a tenth's start belongs to that tenth (0.1 ms:
 // well above the drift of hundreds of virtual-clock steps near 8e8 s, far below a frame).
 constexpr double kFrameTolerance = 1e-3;
+
+// A layer's key is its index as text (read back from a recording's files); one that is none reads 0.
+int animRecordingLayerIndex(const std::string& key) {
+    std::size_t used = 0;
+    return pf::integerFromText<int>(key, &used).value_or(0);
+}
 
 } // namespace
 
@@ -305,7 +312,7 @@ std::vector<std::string> AnimRecording::getLayersKeys() const {
     for (const auto& [key, records] : m_animationLayers)
         keys.push_back(key);
     std::sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) {
-        return std::strtol(a.c_str(), nullptr, 10) < std::strtol(b.c_str(), nullptr, 10);
+        return animRecordingLayerIndex(a) < animRecordingLayerIndex(b);
     });
     return keys;
 }
@@ -325,7 +332,7 @@ void AnimRecording::removeAllFramesPastRecordingTime() {
 
 void AnimRecording::removeSublayersAtTheEnd() {
     for (const std::string& key : getLayersKeys()) {
-        const int index = static_cast<int>(std::strtol(key.c_str(), nullptr, 10));
+        const int index = animRecordingLayerIndex(key);
         if (index != 0)
             addImageAtLayerAtPositionWithOpacity(std::nullopt, index, {0, 0}, 1.0f);
     }

@@ -1,5 +1,6 @@
 #include "Classes/Sharing/Media/MediaInfo.h"
 #include "Platform/Core/JsonInteger.h"
+#include "Platform/Core/NumberText.h"
 
 #include <cstdlib>
 
@@ -21,8 +22,14 @@ std::int32_t integerOf(const nlohmann::json& item, const char* key) {
     const auto& v = item[key];
     if (v.is_number())
         return pf::integerFromJson<std::int32_t>(v).value_or(0);
-    if (v.is_string())
-        return pf::clampToInteger<std::int32_t>(std::strtoll(v.get_ref<const std::string&>().c_str(), nullptr, 10));
+    if (v.is_string()) {
+        // The number at the text's start; digits past any integer's range still stop at the range's end.
+        const auto& text = v.get_ref<const std::string&>();
+        std::size_t used = 0;
+        if (const auto n = pf::integerFromText<std::int64_t>(text, &used))
+            return pf::clampToInteger<std::int32_t>(*n);
+        return pf::clampToInteger<std::int32_t>(pf::doubleFromText(text, &used).value_or(0));
+    }
     return 0;
 }
 

@@ -4,13 +4,15 @@
 
 #include "Platform/Core/Device.h"
 #include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Services/SocialComposer.h"
 #include "Y4Marketing/Classes/Utils/task/Y4TaskFeedback.h"
 
 bool Y4TwitterAccountHelper::available() const {
     if (!pf::SocialComposeViewController::isSupported())
         return false;
-    if (std::atoi(pf::Device::current().systemVersion.c_str()) < 7)
+    std::size_t used = 0;
+    if (pf::integerFromText<int>(pf::Device::current().systemVersion, &used).value_or(0) < 7)
         return true; // the device's account list exists, whether or not it holds an account
     return pf::SocialAccounts::hasAccounts(pf::SocialService::Twitter);
 }

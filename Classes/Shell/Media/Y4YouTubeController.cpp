@@ -1,7 +1,6 @@
 #include "Classes/Shell/Media/Y4YouTubeController.h"
 
 #include <cmath>
-#include <regex>
 
 #include "Platform/Core/Device.h"
 #include "Platform/Graphics/Image.h"
@@ -10,6 +9,20 @@
 #include "Platform/UI/ImageView.h"
 #include "Y4Marketing/Classes/UI/Widgets/Y4Label.h"
 #include "Y4Marketing/Classes/UI/Y4CatUtils.h"
+
+namespace {
+// A scheme (a letter, then letters, digits, '+', '.' or '-'), a colon, and at least one character, no
+// line break among them.
+bool youTubeControllerIsUrl(const std::string& s) {
+    const auto isAlpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (s.empty() || !isAlpha(s[0]))
+        return false;
+    std::size_t i = 1;
+    while (i < s.size() && (isAlpha(s[i]) || (s[i] >= '0' && s[i] <= '9') || s[i] == '+' || s[i] == '.' || s[i] == '-'))
+        ++i;
+    return i + 1 < s.size() && s[i] == ':' && s.find_first_of("\r\n", i) == std::string::npos;
+}
+} // namespace
 
 std::shared_ptr<Y4YouTubeController> Y4YouTubeController::initURL(const std::string& url) {
     auto page = pf::ViewController::make<Y4YouTubeController>();
@@ -72,8 +85,7 @@ void Y4YouTubeController::viewDidLoad() {
     m_web->setDelegate(this);
     m_web->setBounces(false);
     // An address that is no URL loads nothing.
-    static const std::regex url("^[A-Za-z][A-Za-z0-9+.-]*:.+");
-    if (std::regex_match(m_url, url))
+    if (youTubeControllerIsUrl(m_url))
         m_web->loadRequest(m_url);
 
     m_loadIndicator = pf::View::make<pf::ActivityIndicatorView>(pf::ActivityIndicatorStyle::WhiteLarge);

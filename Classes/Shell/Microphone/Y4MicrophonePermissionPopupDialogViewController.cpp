@@ -4,6 +4,7 @@
 
 #include "Platform/Audio/AudioSession.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Y4Marketing/Classes/UI/Y4CatUtils.h"
@@ -19,7 +20,8 @@ bool chinese() {
 
 // The platform's record-permission request exists from iOS 7 on.
 bool hasRecordPermissionRequest() {
-    return std::atoi(pf::Device::current().systemVersion.c_str()) >= 7;
+    std::size_t used = 0;
+    return pf::integerFromText<int>(pf::Device::current().systemVersion, &used).value_or(0) >= 7;
 }
 } // namespace
 

@@ -86,13 +86,14 @@ PlumoAbstractConfiguration::PlumoAbstractConfiguration(const nlohmann::json* dic
     m_plumoSdkLibVersion = readString(d, "plumoSdkLibVersion");
     m_enabled = readBool(d, "enabled");
     m_configurationTimestamp = readInt(d, "lastResponseTs");
-    m_refreshIntervalSeconds = static_cast<std::uint32_t>(readInt(d, "refreshInterval"));
+    m_refreshIntervalSeconds = pf::clampToInteger<std::uint32_t>(readInt(d, "refreshInterval"));
     m_eventsEnabled = readBool(d, "eventsEnabled");
-    m_eventsIntervalSeconds = static_cast<std::uint32_t>(readInt(d, "eventsIntervalSeconds"));
+    m_eventsIntervalSeconds = pf::clampToInteger<std::uint32_t>(readInt(d, "eventsIntervalSeconds"));
     m_eventsReportingId = readString(d, "reportingId");
-    m_refreshIntervalDays = static_cast<std::uint32_t>(readInt(d, "refreshIntervalOverrideDays", 0));
-    m_eventsBatchSize = static_cast<std::uint32_t>(readInt(d, "eventsBatchSize", 50));
-    m_defaultHttpRetryIntervalSecs = static_cast<std::uint32_t>(readInt(d, "defaultHttpRetryIntervalSecs", 86400));
+    m_refreshIntervalDays = pf::clampToInteger<std::uint32_t>(readInt(d, "refreshIntervalOverrideDays", 0));
+    m_eventsBatchSize = pf::clampToInteger<std::uint32_t>(readInt(d, "eventsBatchSize", 50));
+    m_defaultHttpRetryIntervalSecs =
+        pf::clampToInteger<std::uint32_t>(readInt(d, "defaultHttpRetryIntervalSecs", 86400));
     if (m_enabled) {
         const nlohmann::json* groups = d.contains("activeEventGroups") ? &d["activeEventGroups"] : nullptr;
         const auto numbers = parseEventGroups(groups);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Platform/Core/JsonInteger.h"
+#include "Platform/Core/NumberText.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
@@ -162,7 +163,8 @@ std::int64_t PlumoAbstractStateStore::loadNumber(const std::string& key, std::op
     const auto text = loadText(key, error);
     if (!text || error)
         return 0;
-    return std::strtoll(text->c_str(), nullptr, 10);
+    std::size_t used = 0;
+    return pf::integerFromText<std::int64_t>(*text, &used).value_or(0);
 }
 
 std::optional<nlohmann::json> PlumoAbstractStateStore::loadConfiguration(std::optional<pf::Error>& error) {

@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/Sandbox.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
@@ -417,7 +418,7 @@ int PlumoDatabaseSupport::executeScalar(const std::string& sql, std::optional<pf
     const int rc = sqlite3_step(stmt);
     int value = -1;
     if (rc == SQLITE_ROW)
-        value = sqlite3_column_int(stmt, 0);
+        value = pf::clampToInteger<int>(sqlite3_column_int64(stmt, 0));
     else if (rc != SQLITE_DONE)
         error = prepareLastError();
     sqlite3_finalize(stmt);

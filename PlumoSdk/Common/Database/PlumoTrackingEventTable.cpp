@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "Platform/Core/JsonInteger.h"
+#include "Platform/Core/NumberText.h"
 #include "PlumoSdk/Common/Database/PlumoDatabaseSupport.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 
@@ -208,7 +210,7 @@ PlumoTrackingEventTable::getValuesFromDatabase(sqlite3* db, std::optional<std::s
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         PlumoTrackingEvent& e = events.emplace_back();
         e.sequenceNumber = int64(SEQNUM);
-        e.network = static_cast<std::int32_t>(int64(NETWORK));
+        e.network = pf::clampToInteger<std::int32_t>(int64(NETWORK));
         e.timestamp = int64(TS);
         e.groupId = optText(GID);
         e.type = optText(TYPE);
@@ -230,11 +232,12 @@ PlumoTrackingEventTable::getValuesFromDatabase(sqlite3* db, std::optional<std::s
         e.paramater4 = int64(P4);
         e.paramater6 = text(P6);
         e.servingId = text(SERVING_ID);
-        e.campaignId = std::strtoll(text(CAMPAIGN_ID).c_str(), nullptr, 10);
-        e.lo = static_cast<std::int32_t>(int64(LO));
-        e.lu = static_cast<std::int32_t>(int64(LU));
-        e.lx = static_cast<std::int32_t>(int64(LX));
-        e.ly = static_cast<std::int32_t>(int64(LY));
+        std::size_t used = 0;
+        e.campaignId = pf::integerFromText<std::int64_t>(text(CAMPAIGN_ID), &used).value_or(0);
+        e.lo = pf::clampToInteger<std::int32_t>(int64(LO));
+        e.lu = pf::clampToInteger<std::int32_t>(int64(LU));
+        e.lx = pf::clampToInteger<std::int32_t>(int64(LX));
+        e.ly = pf::clampToInteger<std::int32_t>(int64(LY));
         e.adUnitId = text(AD_UNIT_ID);
         e.pt = text(PT);
     }
@@ -256,7 +259,7 @@ bool trackingEventTableAnswersYes(sqlite3* db, const std::string& sql, std::opti
         return false;
     }
     const int rc = sqlite3_step(stmt);
-    const bool yes = rc == SQLITE_ROW && sqlite3_column_int(stmt, 0) != 0;
+    const bool yes = rc == SQLITE_ROW && sqlite3_column_int64(stmt, 0) != 0;
     sqlite3_finalize(stmt);
     if (rc != SQLITE_ROW)
         error = PlumoDatabaseSupport::prepareLastErrorForDatabase(db);

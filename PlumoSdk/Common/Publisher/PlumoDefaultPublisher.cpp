@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Random.h"
 #include "Platform/Core/UserDefaults.h"
@@ -448,7 +449,7 @@ void PlumoDefaultPublisher::requestAppOffersOfType(unsigned type) {
         m_adsDisabled = true;
     auto& defaults = pf::UserDefaults::standard();
     const bool changed = hasValue(kRequestAppOffersTypeKey)
-                             ? static_cast<unsigned>(defaults.integerForKey(kRequestAppOffersTypeKey)) != type
+                             ? pf::clampToInteger<unsigned>(defaults.integerForKey(kRequestAppOffersTypeKey)) != type
                              : type != 0;
     if (!changed)
         return;

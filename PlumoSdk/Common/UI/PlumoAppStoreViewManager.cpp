@@ -7,6 +7,7 @@
 
 #include "Platform/Core/Device.h"
 
+#include "Platform/Core/NumberText.h"
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Common/Network/PlumoHttpConnection.h"
 #include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
@@ -22,7 +23,8 @@ bool plumoAppStoreViewManagerSystemVersionBelow(const std::string& version) {
         std::size_t i = 0;
         while (i <= text.size()) {
             const std::size_t dot = std::min(text.find('.', i), text.size());
-            out.push_back(std::atol(text.substr(i, dot - i).c_str()));
+            std::size_t used = 0;
+            out.push_back(pf::integerFromText<long>(std::string_view(text).substr(i, dot - i), &used).value_or(0));
             i = dot + 1;
         }
         return out;

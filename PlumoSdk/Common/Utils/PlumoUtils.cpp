@@ -14,6 +14,8 @@
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/JsonInteger.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
@@ -77,7 +79,8 @@ void computeIds() {
 }
 
 int systemMajorVersion() {
-    return std::atoi(pf::Device::current().systemVersion.c_str());
+    std::size_t used = 0;
+    return pf::integerFromText<int>(pf::Device::current().systemVersion, &used).value_or(0);
 }
 
 std::optional<double> fileTime(const std::string& path, bool creation) {
@@ -363,7 +366,7 @@ bool PlumoUtils::isAppUpgraded() {
         return g_upgradeFlag == 2;
     auto& defaults = pf::UserDefaults::standard();
     if (defaults.objectForKey(kUpgradeFlagKey)) {
-        g_upgradeFlag = static_cast<int>(defaults.integerForKey(kUpgradeFlagKey));
+        g_upgradeFlag = pf::clampToInteger<int>(defaults.integerForKey(kUpgradeFlagKey));
         return g_upgradeFlag == 2;
     }
     const auto created = fileTime(pf::Sandbox::libraryPath(), true);

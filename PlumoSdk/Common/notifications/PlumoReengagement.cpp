@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/Device.h"
+#include "Platform/Core/JsonInteger.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Core/Random.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Services/PushNotifications.h"
@@ -63,9 +65,8 @@ std::string numberText(double v) {
 }
 
 double numberOf(const std::string& text) {
-    double v = 0;
-    std::from_chars(text.data(), text.data() + text.size(), v);
-    return v;
+    std::size_t used = 0;
+    return pf::doubleFromText(text, &used).value_or(0);
 }
 
 std::string formatDate(pf::Date d) {
@@ -357,8 +358,8 @@ std::map<int, long long> PlumoReengagement::getSessionConfig() {
     std::map<int, long long> out;
     if (const auto stored = reengagementDefaults().dictionaryForKey(kSessionsKey))
         for (const auto& [hour, count] : *stored) {
-            int h = -1;
-            std::from_chars(hour.data(), hour.data() + hour.size(), h);
+            std::size_t used = 0;
+            const int h = pf::integerFromText<int>(hour, &used).value_or(-1);
             if (h >= 0 && h < 24)
                 out[h] = count.asInteger();
         }
@@ -384,8 +385,8 @@ void PlumoReengagement::saveLastSession() {
 
 int PlumoReengagement::getLastNotificationOffset(bool session) {
     if (session && reengagementDefaults().objectForKey(kOffsetSessionKey))
-        return static_cast<int>(reengagementDefaults().integerForKey(kOffsetSessionKey));
-    return static_cast<int>(reengagementDefaults().integerForKey(kOffsetKey));
+        return pf::clampToInteger<int>(reengagementDefaults().integerForKey(kOffsetSessionKey));
+    return pf::clampToInteger<int>(reengagementDefaults().integerForKey(kOffsetKey));
 }
 
 void PlumoReengagement::saveLastNotificationOffsetSession(int offset, bool session) {

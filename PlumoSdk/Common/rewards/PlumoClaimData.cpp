@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Services/Crypto.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
@@ -63,7 +64,8 @@ std::shared_ptr<PlumoClaimData> PlumoClaimData::initWithJsonAndPublisherId(const
         error = plumo::makeError("SignatureError", 1, "Claim data signature missmatch");
         return nullptr;
     }
-    if (PlumoUtils::currentTimeMillis() - claim->m_timestamp > timeoutMillis) {
+    // Clamped, so that a time stamp far in the past cannot wrap the age round to a small one.
+    if (pf::subtractClamped<std::int64_t>(PlumoUtils::currentTimeMillis(), claim->m_timestamp) > timeoutMillis) {
         error = plumo::makeError("ClaimRewardError", 2, "Claim data timeout");
         return nullptr;
     }

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <type_traits>
 
+#include "Platform/Core/JsonInteger.h"
+#include "Platform/Core/NumberText.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 
 namespace {
@@ -23,14 +25,11 @@ std::int64_t nextPendingId() {
 template <class T> T integerOf(const nlohmann::json& v) {
     if (v.is_string()) {
         const auto& text = v.get_ref<const std::string&>();
-        T out = 0;
-        std::from_chars(text.data(), text.data() + text.size(), out);
-        return out;
+        std::size_t used = 0;
+        return pf::integerFromText<T>(text, &used).value_or(0);
     }
-    if (v.is_number_integer())
-        return v.get<T>();
     if (v.is_number())
-        return static_cast<T>(v.get<double>());
+        return *pf::integerFromJson<T>(v);
     if (v.is_boolean())
         return v.get<bool>() ? 1 : 0;
     return 0;

@@ -9,6 +9,7 @@
 #include "Platform/Audio/AudioSession.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
@@ -58,7 +59,7 @@ int noResponseSeconds(const std::string& text) {
         return 10;
     const auto end = text.find_first_not_of("0123456789", digit);
     const std::string digits = text.substr(digit, std::min<std::size_t>(end - digit, 9));
-    return std::stoi(digits);
+    return pf::integerFromText<int>(digits).value_or(10);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
+#include "Platform/Core/JsonInteger.h"
 #include "Y4Ads/Classes/S2S/Y4S2SInterface.h"
 
 #include <atomic>
@@ -98,7 +99,7 @@ bool Y4AdManager::isAccelerometerEnabled() {
 }
 
 int Y4AdManager::getAgeGateResponse() {
-    return static_cast<int>(pf::UserDefaults::standard().integerForKey(kAgeGateResponseKey));
+    return pf::clampToInteger<int>(pf::UserDefaults::standard().integerForKey(kAgeGateResponseKey));
 }
 
 void Y4AdManager::setAgeGateResponse(int response) {

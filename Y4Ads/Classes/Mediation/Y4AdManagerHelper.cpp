@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/NumberText.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManagerHelper.h"
 
 #include <cmath>
@@ -45,8 +46,10 @@ std::optional<int> Y4AdManagerHelper::getUserYearOfBirth() {
     if (!year)
         return std::nullopt;
     auto grid = Y4AppsGrid::sharedAppsGrid();
-    if (auto held = grid->getAgeGateYearParameter(); held && !held->empty())
-        return std::atoi(held->c_str());
+    if (auto held = grid->getAgeGateYearParameter(); held && !held->empty()) {
+        std::size_t used = 0;
+        return pf::integerFromText<int>(*held, &used).value_or(0);
+    }
     grid->setAgeGateYearParameter(std::to_string(*year));
     return year;
 }

@@ -15,6 +15,7 @@
 #include "Platform/Core/BoundedJson.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/TextCoding.h"
@@ -143,11 +144,8 @@ std::optional<std::string> argAt(const std::vector<std::optional<std::string>>& 
 int intValue(const std::optional<std::string>& text) {
     if (!text)
         return 0;
-    try {
-        return std::stoi(*text);
-    } catch (...) {
-        return 0;
-    }
+    std::size_t used = 0;
+    return pf::integerFromText<int>(*text, &used).value_or(0);
 }
 
 bool debugMode() {
@@ -739,7 +737,7 @@ std::string Y4S2SInterface::getMaxDuration() {
                 if (v->is_string())
                     return v->get<std::string>();
                 if (v->is_number_integer())
-                    return std::to_string(v->get<long long>());
+                    return v->dump(); // the digits as sent, unsigned or signed
                 if (v->is_number())
                     return std::to_string(v->get<double>());
             }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/BoundedPattern.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
@@ -47,6 +47,18 @@ std::string urlScheme(const std::string& url) {
 
 void adLog(const std::string& line) {
     Y4AdLogSystem::logToFile(line); // writes only while ad logging is on (off when shipped)
+}
+
+// The pattern comes from the server: one that does not compile, or that meets the matcher's limits
+// on an address, blocks nothing, and is logged once.
+bool mediaGalleryBlackListed(const std::string& pattern, const std::string& url) {
+    std::string error;
+    const auto blackList = pf::BoundedPattern::compile(pattern, true, &error);
+    const std::optional<bool> found = blackList ? blackList->search(url, &error) : std::nullopt;
+    if (!found)
+        pf::Log::warningOnce("gallery black list " + pattern,
+                             "Y4MediaGalleryViewController: the black list pattern blocks nothing: " + error);
+    return found.value_or(false);
 }
 
 } // namespace
@@ -145,14 +157,9 @@ bool Y4MediaGalleryViewController::webViewShouldStartLoadWithRequestNavigationTy
             pattern = *server;
         else
             pattern = "www\\.youtube\\.com(?!/embed/)";
-        try {
-            // A pattern that does not compile blocks nothing.
-            const std::regex blackList(pattern, std::regex::ECMAScript | std::regex::icase);
-            if (std::regex_search(url, blackList)) {
-                adLog("blocked YouTube url: " + url);
-                return false;
-            }
-        } catch (const std::regex_error&) {
+        if (mediaGalleryBlackListed(pattern, url)) {
+            adLog("blocked YouTube url: " + url);
+            return false;
         }
     }
     if (url.find("play.html") != std::string::npos)

@@ -8,7 +8,9 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/LocalizedStrings.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Canvas.h"
@@ -49,9 +51,14 @@ const char* const kErrorNames[] = {"VASTErrorXMLParse",
                                    "VASTErrorPlayerHung",
                                    "VASTErrorPlaybackAlreadyInProgress"};
 
+// Narrowed before the test for 0, so that a multiple of 2^32 cannot become the 0 a division meets.
+int mediaGalleryV3Setting(const char* key) {
+    return pf::clampToInteger<int>(Y4MediaGalleryHelper::gallerySettingInteger(key));
+}
+
 int settingOr(const char* key, int fallback) {
-    const long v = Y4MediaGalleryHelper::gallerySettingInteger(key);
-    return v != 0 ? static_cast<int>(v) : fallback;
+    const int v = mediaGalleryV3Setting(key);
+    return v != 0 ? v : fallback;
 }
 
 std::shared_ptr<pf::Label> label(const pf::Font& font, pf::Color color) {
@@ -178,9 +185,9 @@ void Y4MediaGalleryViewControllerV3::viewDidLoad() {
 }
 
 void Y4MediaGalleryViewControllerV3::readSettings() {
-    m_timeBetweenAds = static_cast<int>(Y4MediaGalleryHelper::gallerySettingInteger("timeOutBetweenAds"));
+    m_timeBetweenAds = mediaGalleryV3Setting("timeOutBetweenAds");
     m_showAdAfterVideos = settingOr("numVideosBetweenAds", 1);
-    m_timeBeforeFirstAd = static_cast<int>(Y4MediaGalleryHelper::gallerySettingInteger("timeOutBeforeFirstAd"));
+    m_timeBeforeFirstAd = mediaGalleryV3Setting("timeOutBeforeFirstAd");
     m_enableVideosWhilePlayingAd = Y4MediaGalleryHelper::gallerySettingFlag("enableVideosWhilePlayingAd");
     m_videoPauseTime = settingOr("autoPlayDelaySeconds", 5);
     m_forceAdFullscreen = Y4MediaGalleryHelper::gallerySettingFlag("fATFS");
@@ -217,7 +224,7 @@ std::optional<pf::Color> Y4MediaGalleryViewControllerV3::colorFromHexStringAndAl
     std::string digits = !hex.empty() && hex[0] == '#' ? hex.substr(1) : hex;
     if (digits.size() != 6 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
         return std::nullopt;
-    const unsigned long v = std::stoul(digits, nullptr, 16);
+    const std::uint32_t v = pf::integerFromText<std::uint32_t>(digits, nullptr, 16).value_or(0);
     return pf::Color{((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0, alpha};
 }
 

@@ -13,6 +13,7 @@
 #include "Platform/Core/Date.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/JsonInteger.h"
+#include "Platform/Core/NumberText.h"
 #include "Y4Marketing/Classes/Utils/Y4JSONArrayExt.h"
 
 namespace y4grid {
@@ -86,8 +87,7 @@ double leadingDecimal(const std::string& s) {
         }
     }
     const std::string number = s.substr(start, i - start);
-    const double d = std::strtod(number.c_str(), nullptr);
-    return std::isfinite(d) ? d : 0;
+    return pf::doubleFromText(number).value_or(0);
 }
 
 } // namespace

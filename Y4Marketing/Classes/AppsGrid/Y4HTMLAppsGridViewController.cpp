@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
@@ -13,7 +14,7 @@
 
 namespace {
 int lastGridRollX() {
-    return static_cast<int>(
+    return pf::clampToInteger<int>(
         pf::UserDefaults::standard().integerForKey(Y4HTMLAppsGridViewController::kLastGridRollXKey));
 }
 int htmlGridButtonCount() {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/Date.h"
+#include "Platform/Core/NumberText.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4RewardTargetGame.h"
 #include "Y4Marketing/Classes/Config/Y4ClientConfig.h"
@@ -42,13 +43,7 @@ bool equalInConstantTime(const std::string& a, const std::string& b) {
 
 // A number written out in full; none for text that is not one, or for infinities and NaN.
 std::optional<double> numberValue(const std::string& text) {
-    if (text.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    return pf::doubleFromText(text);
 }
 
 struct LinkParts {

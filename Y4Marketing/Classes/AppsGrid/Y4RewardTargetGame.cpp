@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/NumberText.h"
 #include "Platform/UI/Application.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4RewardGameUrlUtils.h"
 
@@ -22,8 +23,9 @@ std::optional<std::string> strictStringMember(const nlohmann::json& object, cons
 
 // The number at the start of the text; 0 when there is none or it is not finite.
 float floatValue(const std::string& text) {
-    const float v = std::strtof(text.c_str(), nullptr);
-    return std::isfinite(v) ? v : 0.0f;
+    std::size_t used = 0;
+    const double v = pf::doubleFromText(text, &used).value_or(0);
+    return std::fabs(v) <= std::numeric_limits<float>::max() ? static_cast<float>(v) : 0.0f;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Y4Marketing/Classes/Config/Y4ClientConfig.h"
 
 #include "Platform/Core/Log.h"
+#include "Platform/Core/NumberText.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -92,7 +93,7 @@ bool isHostWithOptionalPort(const std::string& value) {
     for (char c : port)
         if (!std::isdigit(static_cast<unsigned char>(c)))
             return false;
-    return port.empty() || std::atoi(port.c_str()) <= 65535;
+    return port.empty() || pf::integerFromText<std::uint16_t>(port).has_value();
 }
 
 std::string hostSetting(const char* variable, const char* builtIn) {

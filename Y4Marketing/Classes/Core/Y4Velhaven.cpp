@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/Device.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Services/StoreReview.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridPush.h"
@@ -29,7 +30,8 @@ std::shared_ptr<Y4AppsGrid> velhavenGrid() {
 
 // The leading number of the system version ("10.3.1" reads 10.3).
 double systemVersionNumber() {
-    return std::strtod(pf::Device::current().systemVersion.c_str(), nullptr);
+    std::size_t used = 0;
+    return pf::doubleFromText(pf::Device::current().systemVersion, &used).value_or(0);
 }
 
 } // namespace

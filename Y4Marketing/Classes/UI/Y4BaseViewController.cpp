@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Platform/Core/Device.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
 #include "Y4Marketing/Classes/Core/Y4Velhaven.h"
@@ -28,10 +29,14 @@ constexpr BaseViewControllerFoundationVersion kBaseViewControllerFoundationVersi
 } // namespace
 
 double Y4BaseViewController::foundationVersionNumber() {
-    const char* text = pf::Device::current().systemVersion.c_str();
-    char* rest = nullptr;
-    const long major = std::strtol(text, &rest, 10);
-    const long minor = *rest == '.' ? std::strtol(rest + 1, nullptr, 10) : 0;
+    const std::string_view text = pf::Device::current().systemVersion;
+    std::size_t used = 0;
+    const long major = pf::integerFromText<long>(text, &used).value_or(0);
+    long minor = 0;
+    if (used < text.size() && text[used] == '.') {
+        std::size_t minorUsed = 0;
+        minor = pf::integerFromText<long>(text.substr(used + 1), &minorUsed).value_or(0);
+    }
     double number = kBaseViewControllerFoundationVersions[0].number;
     for (const auto& v : kBaseViewControllerFoundationVersions)
         if (v.major < major || (v.major == major && v.minor <= minor))

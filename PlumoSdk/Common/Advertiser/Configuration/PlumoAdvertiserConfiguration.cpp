@@ -1,12 +1,14 @@
 #include "PlumoSdk/Common/Advertiser/Configuration/PlumoAdvertiserConfiguration.h"
 
+#include "Platform/Core/JsonInteger.h"
+
 PlumoAdvertiserConfiguration::PlumoAdvertiserConfiguration(const nlohmann::json* dictionary,
                                                            std::int64_t fetchTimestamp, bool urlFallbackEnabled)
     : PlumoAbstractConfiguration(dictionary, fetchTimestamp, urlFallbackEnabled) {
     if (!enabled())
         return;
     const nlohmann::json& d = objectOrEmpty(dictionary);
-    m_maxPointsPerSession = static_cast<std::uint32_t>(readInt(d, "maxAmountPerSession"));
+    m_maxPointsPerSession = pf::clampToInteger<std::uint32_t>(readInt(d, "maxAmountPerSession"));
     const double factor = readDouble(d, "adjustFactor", 1.0);
     m_adjustFactor = factor > 0 ? static_cast<float>(factor) : 1.0f;
     const nlohmann::json* publisher = d.contains("publisher") ? &d["publisher"] : nullptr;

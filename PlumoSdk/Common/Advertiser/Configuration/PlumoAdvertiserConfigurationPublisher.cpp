@@ -1,5 +1,6 @@
 #include "PlumoSdk/Common/Advertiser/Configuration/PlumoAdvertiserConfigurationPublisher.h"
 
+#include "Platform/Core/JsonInteger.h"
 #include "PlumoSdk/Common/Core/PlumoAbstractConfiguration.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 
@@ -13,7 +14,7 @@ PlumoAdvertiserConfigurationPublisher::PlumoAdvertiserConfigurationPublisher(con
     m_shortName = C::readString(d, "shortName");
     m_desc = C::readString(d, "description");
     m_virtualCurrencyName = C::readString(d, "virtualCurrency");
-    m_maxPointsPerReward = static_cast<std::uint32_t>(C::readInt(d, "maxCappedAmount"));
+    m_maxPointsPerReward = pf::clampToInteger<std::uint32_t>(C::readInt(d, "maxCappedAmount"));
     m_exchangeRate = static_cast<float>(C::readDouble(d, "exchangeRate"));
     const nlohmann::json* assets = d.contains("assets") ? &d["assets"] : nullptr;
     m_assets = std::make_unique<PlumoAdvertiserConfigurationPublisherAssets>(assets, urlFallbackEnabled);

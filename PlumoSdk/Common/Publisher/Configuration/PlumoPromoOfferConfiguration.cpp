@@ -1,5 +1,6 @@
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPromoOfferConfiguration.h"
 
+#include "Platform/Core/JsonInteger.h"
 #include "PlumoSdk/Common/Core/PlumoAbstractConfiguration.h"
 
 using C = PlumoAbstractConfiguration;
@@ -13,8 +14,8 @@ PlumoPromoOfferConfiguration::PlumoPromoOfferConfiguration(const nlohmann::json&
     m_iconUrl = C::correctHttpUrl(C::readString(d, "icU"));
     m_videoUrl = C::correctHttpUrl(C::readString(d, "vU"));
     m_creativeUrl = C::correctHttpUrl(C::readString(d, "vcU"));
-    m_reward = static_cast<int>(C::readInt(d, "vR", m_reward));
-    m_videoCap = static_cast<int>(C::readInt(d, "vC", m_videoCap));
+    m_reward = pf::clampToInteger<int>(C::readInt(d, "vR", m_reward));
+    m_videoCap = pf::clampToInteger<int>(C::readInt(d, "vC", m_videoCap));
     m_name = C::readString(d, "n").value_or("");
     m_offerId = C::readInt(d, "id");
     m_signature = C::readString(d, "s");

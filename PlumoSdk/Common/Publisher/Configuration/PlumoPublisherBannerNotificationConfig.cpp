@@ -1,5 +1,6 @@
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPublisherBannerNotificationConfig.h"
 
+#include "Platform/Core/JsonInteger.h"
 #include "PlumoSdk/Common/Core/PlumoAbstractConfiguration.h"
 
 using C = PlumoAbstractConfiguration;
@@ -11,18 +12,20 @@ PlumoPublisherBannerNotificationConfig::PlumoPublisherBannerNotificationConfig(c
     m_enabled = C::readBool(d, "enabled", m_enabled);
     if (!m_enabled)
         return;
-    m_displayTime = static_cast<int>(C::readInt(d, "displayTimeSecs", m_displayTime));
-    m_displayTimeMultiple = static_cast<int>(C::readInt(d, "displayTimeSecsMultiple", m_displayTimeMultiple));
-    m_gwSessionReminderTimeout =
-        C::readInt(d, "gwSessionReminderTimeoutSecs", m_gwSessionReminderTimeout / 1000) * 1000;
-    m_notificationRepeatInterval =
-        C::readInt(d, "notificationRepeatIntervalSecs", m_notificationRepeatInterval / 1000) * 1000;
-    m_sessionTimeout = C::readInt(d, "sessionTimeoutSecs", m_sessionTimeout / 1000) * 1000;
-    m_notificationRetryInterval =
-        C::readInt(d, "notificationRetryIntervalSecs", m_notificationRetryInterval / 1000) * 1000;
-    m_gwSessionReminderCnt = static_cast<int>(C::readInt(d, "gwSessionReminderCount", m_gwSessionReminderCnt));
-    m_gwSessionReminderCntFirst =
-        static_cast<int>(C::readInt(d, "gwSessionReminderCountFirst", m_gwSessionReminderCntFirst));
+    const auto count = [&](const char* key, int fallback) {
+        return pf::clampToInteger<int>(C::readInt(d, key, fallback));
+    };
+    const auto millis = [&](const char* key, std::int64_t fallback) {
+        return pf::multiplyClamped<std::int64_t>(C::readInt(d, key, fallback / 1000), 1000);
+    };
+    m_displayTime = count("displayTimeSecs", m_displayTime);
+    m_displayTimeMultiple = count("displayTimeSecsMultiple", m_displayTimeMultiple);
+    m_gwSessionReminderTimeout = millis("gwSessionReminderTimeoutSecs", m_gwSessionReminderTimeout);
+    m_notificationRepeatInterval = millis("notificationRepeatIntervalSecs", m_notificationRepeatInterval);
+    m_sessionTimeout = millis("sessionTimeoutSecs", m_sessionTimeout);
+    m_notificationRetryInterval = millis("notificationRetryIntervalSecs", m_notificationRetryInterval);
+    m_gwSessionReminderCnt = count("gwSessionReminderCount", m_gwSessionReminderCnt);
+    m_gwSessionReminderCntFirst = count("gwSessionReminderCountFirst", m_gwSessionReminderCntFirst);
 }
 
 std::string PlumoPublisherBannerNotificationConfig::description() const {

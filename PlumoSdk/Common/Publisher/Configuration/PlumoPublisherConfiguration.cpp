@@ -1,5 +1,6 @@
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPublisherConfiguration.h"
 
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/UserDefaults.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
@@ -30,13 +31,13 @@ PlumoPublisherConfiguration::PlumoPublisherConfiguration(const nlohmann::json* d
         if (error)
             return;
     }
-    m_maxPointsPerReward = static_cast<std::uint32_t>(readInt(d, "maxCappedAmount"));
+    m_maxPointsPerReward = pf::clampToInteger<std::uint32_t>(readInt(d, "maxCappedAmount"));
     m_exchangeRate = static_cast<float>(readDouble(d, "exchangeRate"));
     m_serverRewardsEnabled = readBool(d, "serverRewardsEnabled");
     const nlohmann::json* strategies = d.contains("rewardStrategies") ? &d["rewardStrategies"] : nullptr;
     m_rewardStrategies = parseRewardStrategies(strategies);
     m_appStoreManagerEnabled = readBool(d, "appStoreManagerEnabled");
-    m_appStoreManagerTimeout = static_cast<int>(readInt(d, "appStoreManagerTimeoutSeconds", 10));
+    m_appStoreManagerTimeout = pf::clampToInteger<int>(readInt(d, "appStoreManagerTimeoutSeconds", 10));
 
     m_queryAdvertisers = std::make_shared<PlumoPublisherConfigurationQuery>(&objectOrEmpty(&d, "advertisersQuery"));
     m_gameWallConfig = std::make_shared<PlumoPublisherConfigurationGameWall>(&objectOrEmpty(&d, "gameWallConfig"));
@@ -45,7 +46,9 @@ PlumoPublisherConfiguration::PlumoPublisherConfiguration(const nlohmann::json* d
     m_reportingIdTs = readInt(d, "reportingIdTs", 0);
     m_reportingIdChanged = readBool(d, "reportingIdChanged", false);
     m_gameWallFallback = readBool(d, "gameWallFallback", false);
-    m_initAfterClickInterval = d.contains("clickRefreshInterval") ? readInt(d, "clickRefreshInterval") * 1000 : 600000;
+    m_initAfterClickInterval = d.contains("clickRefreshInterval")
+                                   ? pf::multiplyClamped<std::int64_t>(readInt(d, "clickRefreshInterval"), 1000)
+                                   : 600000;
     m_clickResolveEnabled = readBool(d, "clickResolveEnabled", true);
     m_clickResolveUserAgentEnabled = readBool(d, "clickResolveUserAgentEnabled", false);
 
@@ -55,11 +58,15 @@ PlumoPublisherConfiguration::PlumoPublisherConfiguration(const nlohmann::json* d
     m_videoAdUnitConfig = std::make_shared<PlumoPublisherVideoAdUnitConfig>(&objectOrEmpty(&d, "videoAdUnitConfig"));
     m_reengageConfig = std::make_shared<PlumoPublisherReengageConfig>(&objectOrEmpty(&d, "reengagementConfig"));
 
-    m_sessionMinTimeout = d.contains("sessionMinTimeoutSecs") ? readInt(d, "sessionMinTimeoutSecs") * 1000 : 30000;
-    m_customNotificationsMargin = static_cast<int>(readInt(d, "customNotificationsOffset", 10));
+    m_sessionMinTimeout = d.contains("sessionMinTimeoutSecs")
+                              ? pf::multiplyClamped<std::int64_t>(readInt(d, "sessionMinTimeoutSecs"), 1000)
+                              : 30000;
+    m_customNotificationsMargin = pf::clampToInteger<int>(readInt(d, "customNotificationsOffset", 10));
     m_extCrossPromoEnabled = readBool(d, "extCrossPromoEnabled", false);
     m_claimSecret = readString(d, "claimSecret");
-    m_claimTimeout = d.contains("claimTimeoutSecs") ? readInt(d, "claimTimeoutSecs") * 1000 : 86400000;
+    m_claimTimeout = d.contains("claimTimeoutSecs")
+                         ? pf::multiplyClamped<std::int64_t>(readInt(d, "claimTimeoutSecs"), 1000)
+                         : 86400000;
 }
 
 std::shared_ptr<PlumoPublisherConfiguration> PlumoPublisherConfiguration::emptyConfiguration() {

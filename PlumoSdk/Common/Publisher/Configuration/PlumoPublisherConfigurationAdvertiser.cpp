@@ -46,7 +46,7 @@ PlumoPublisherConfigurationAdvertiser::PlumoPublisherConfigurationAdvertiser(con
     m_name = C::readString(d, "name");
     m_shortName = C::readString(d, "shortName");
     m_desc = C::readString(d, "description");
-    m_priority = static_cast<int>(C::readInt(d, "priority"));
+    m_priority = pf::clampToInteger<int>(C::readInt(d, "priority"));
     const nlohmann::json* assets = d.contains("assets") ? &d["assets"] : nullptr;
     m_assets = std::make_unique<PlumoPublisherConfigurationAdvertiserAssets>(assets, urlFallbackEnabled);
 
@@ -73,8 +73,8 @@ PlumoPublisherConfigurationAdvertiser::PlumoPublisherConfigurationAdvertiser(con
     m_customData = C::readString(d, "customData");
     const nlohmann::json* strategies = d.contains("rewardStrategies") ? &d["rewardStrategies"] : nullptr;
     m_rewardStrategies = C::parseRewardStrategies(strategies);
-    m_clickRewardMaxValue = static_cast<int>(C::readInt(d, "clickRewardMaxValue"));
-    m_clickRewardMinValue = static_cast<int>(C::readInt(d, "clickRewardMinValue"));
+    m_clickRewardMaxValue = pf::clampToInteger<int>(C::readInt(d, "clickRewardMaxValue"));
+    m_clickRewardMinValue = pf::clampToInteger<int>(C::readInt(d, "clickRewardMinValue"));
     m_clickRewardMaxTime = pf::multiplyClamped<int>(C::readInt(d, "clickRewardMaxTimeSecs"), 1000);
     m_clickRewardMinTime = pf::multiplyClamped<int>(C::readInt(d, "clickRewardMinTimeSecs"), 1000);
 
@@ -86,10 +86,10 @@ PlumoPublisherConfigurationAdvertiser::PlumoPublisherConfigurationAdvertiser(con
         const auto& video = C::objectOrEmpty(&d, "videoPrequalConfig");
         m_videoUrl = C::correctHttpUrl(C::readString(video, "videoUrl"));
         m_creativeUrl = C::correctHttpUrl(C::readString(video, "creativeUrl"));
-        m_videoReward = static_cast<int>(C::readInt(video, "videoReward"));
+        m_videoReward = pf::clampToInteger<int>(C::readInt(video, "videoReward"));
     }
     m_storeId = C::readString(d, "storeId");
-    m_videoCap = static_cast<int>(C::readInt(d, "videoCap", 1));
+    m_videoCap = pf::clampToInteger<int>(C::readInt(d, "videoCap", 1));
     if (d.contains("userRatings"))
         m_userRatings = snapRating(C::readDouble(d, "userRatings"));
 }

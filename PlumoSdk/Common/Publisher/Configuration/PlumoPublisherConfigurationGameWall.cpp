@@ -52,13 +52,13 @@ PlumoPublisherConfigurationGameWall::PlumoPublisherConfigurationGameWall(const n
     static const char* const kSound[] = {"SOUND_ON", "SOUND_OFF", "SOUND_ON_ONCE", "SOUND_OFF_ONCE"};
     m_soundCtrl = lookup(C::readString(d, "soundCtrl"), kSound, SOUND_ON);
 
-    m_numberOfWatchedOffers = static_cast<int>(C::readInt(d, "maxWatchedOffers", m_numberOfWatchedOffers));
+    m_numberOfWatchedOffers = pf::clampToInteger<int>(C::readInt(d, "maxWatchedOffers", m_numberOfWatchedOffers));
     m_autoPlayEnabled = C::readBool(d, "autoPlayEnabled", m_autoPlayEnabled);
     if (d.contains("rewardsPeriod")) {
         static const char* const kRewards[] = {"NONE", "ONCE", "APP_SESSION", "DAILY"};
         m_rewardsPeriod = lookup(C::readString(d, "rewardsPeriod"), kRewards, PlumoGameWallRewardsOnce);
     }
-    m_rewardsCap = static_cast<int>(C::readInt(d, "rewardsCap", m_rewardsCap));
+    m_rewardsCap = pf::clampToInteger<int>(C::readInt(d, "rewardsCap", m_rewardsCap));
     if (d.contains("appSessionPeriodSeconds"))
         m_appSessionPeriod = pf::multiplyClamped<std::int64_t>(C::readInt(d, "appSessionPeriodSeconds"), 1000);
     if (d.contains("impressionsPeriod")) {
@@ -66,7 +66,7 @@ PlumoPublisherConfigurationGameWall::PlumoPublisherConfigurationGameWall(const n
         m_impressionsPeriod =
             lookup(C::readString(d, "impressionsPeriod"), kImpressions, PlumoGameWallImpressionsPeriodOnce);
     }
-    m_impressionsCap = static_cast<int>(C::readInt(d, "impressionsCap", m_impressionsCap));
+    m_impressionsCap = pf::clampToInteger<int>(C::readInt(d, "impressionsCap", m_impressionsCap));
     m_xPromoVideoButtonEnabled = C::readBool(d, "crossPromoVideoButtonEnabled", m_xPromoVideoButtonEnabled);
     m_xPromoOnlyVideoEnabled = C::readBool(d, "crossPromoOnlyVideoEnabled", m_xPromoOnlyVideoEnabled);
     m_videoUnitRegularOffersFirst = C::readBool(d, "videoUnitRegularOffersFirst", m_videoUnitRegularOffersFirst);

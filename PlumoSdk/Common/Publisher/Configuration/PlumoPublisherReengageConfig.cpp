@@ -1,5 +1,6 @@
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPublisherReengageConfig.h"
 
+#include "Platform/Core/JsonInteger.h"
 #include "PlumoSdk/Common/Core/PlumoAbstractConfiguration.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
 
@@ -10,7 +11,7 @@ PlumoPublisherReengageConfig::PlumoPublisherReengageConfig(const nlohmann::json*
     if (!PlumoUtils::isUserNotificationsSupported() || d.empty())
         return;
     m_randomNotificationsEnabled = C::readBool(d, "randomNotificationsEnabled", m_randomNotificationsEnabled);
-    auto readInt = [&](const char* key, int& field) { field = static_cast<int>(C::readInt(d, key, field)); };
+    auto readInt = [&](const char* key, int& field) { field = pf::clampToInteger<int>(C::readInt(d, key, field)); };
     readInt("firstNotificationIntervalHours", m_firstNotificationIntervalHours);
     readInt("notificationsLimitDays", m_notificationsLimitDays);
     readInt("nightStartHour", m_nightStartHour);

@@ -1,5 +1,6 @@
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPublisherVideoAdUnitConfig.h"
 
+#include "Platform/Core/JsonInteger.h"
 #include "PlumoSdk/Common/Core/PlumoAbstractConfiguration.h"
 
 using C = PlumoAbstractConfiguration;
@@ -17,12 +18,12 @@ PlumoPublisherVideoAdUnitConfig::PlumoPublisherVideoAdUnitConfig(const nlohmann:
             }
     }
     m_skipToStore = C::readBool(d, "skipToStore", m_skipToStore);
-    m_skipAfterSecs = static_cast<int>(C::readInt(d, "skipAfterSecs", m_skipAfterSecs));
+    m_skipAfterSecs = pf::clampToInteger<int>(C::readInt(d, "skipAfterSecs", m_skipAfterSecs));
     m_muteOn = C::readBool(d, "muteOn", m_muteOn);
     m_ratingsMin = C::readDouble(d, "showRatingsMinValue", m_ratingsMin);
-    m_totalDailyCap = static_cast<int>(C::readInt(d, "totalDailyCap", m_totalDailyCap));
-    m_offerDailyCap = static_cast<int>(C::readInt(d, "offerDailyCap", m_offerDailyCap));
-    m_closeButtonAfterSecs = static_cast<int>(C::readInt(d, "closeButtonAfterSecs", m_closeButtonAfterSecs));
+    m_totalDailyCap = pf::clampToInteger<int>(C::readInt(d, "totalDailyCap", m_totalDailyCap));
+    m_offerDailyCap = pf::clampToInteger<int>(C::readInt(d, "offerDailyCap", m_offerDailyCap));
+    m_closeButtonAfterSecs = pf::clampToInteger<int>(C::readInt(d, "closeButtonAfterSecs", m_closeButtonAfterSecs));
     m_closeButtonAfterSecsFactor =
         static_cast<float>(C::readDouble(d, "closeButtonAfterSecsFactor", m_closeButtonAfterSecsFactor));
 }

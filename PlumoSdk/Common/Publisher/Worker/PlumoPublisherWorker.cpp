@@ -9,6 +9,7 @@
 
 #include "Platform/Core/Date.h"
 #include "Platform/Core/JsonInteger.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Net/ServiceUrl.h"
@@ -154,6 +155,12 @@ bool presentInStoreSheet(const std::string& url, const std::shared_ptr<pf::ViewC
         PlumoAppStoreViewManager::presentAppStoreViewForUrlWithTimeout(url, timeout, sheetFeedback, parent);
     });
     return true;
+}
+
+// The number at the start of a field of the page's impression data; 0 when there is none.
+std::int64_t plumoPublisherWorkerLeadingInteger(const std::string& text) {
+    std::size_t used = 0;
+    return pf::integerFromText<std::int64_t>(text, &used).value_or(0);
 }
 
 } // namespace
@@ -1275,7 +1282,8 @@ void PlumoPublisherWorker::postAddAppOffersImpressionEvent(const std::optional<s
             }
             if (helper)
                 helper->addPublisherImpresionAndResAndServingIdAndPosAndCampaignId(
-                    id, res, entry->servingId().value_or(""), std::atoll(items[i + 1].c_str()), entry->campaignId());
+                    id, res, entry->servingId().value_or(""), plumoPublisherWorkerLeadingInteger(items[i + 1]),
+                    entry->campaignId());
         }
         PlumoLogger::debug("AddAppOffersImpressionEvent done");
     });

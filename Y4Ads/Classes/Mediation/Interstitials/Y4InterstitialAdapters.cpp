@@ -1,5 +1,6 @@
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdapters.h"
 
+#include "Platform/Core/NumberText.h"
 #include "Y4Ads/Classes/S2S/Y4InterstitialAdsS2S.h"
 #include "Y4Ads/Classes/S2S/Y4InterstitialAdsY4Video.h"
 #include "Y4Ads/Classes/S2S/Y4S2SConfig.h"
@@ -135,9 +136,8 @@ bool Y4NetworkInterstitialAdapter::requestNewAdWithInterstitialId(const std::opt
         // The InMobi library needs iOS 7 or later.
         if (Y4BaseViewController::foundationVersionNumber() <= 993)
             return false;
-        char* end = nullptr;
-        const long long number = std::strtoll(id->c_str(), &end, 10);
-        if (number == 0 || end == id->c_str()) {
+        std::size_t used = 0;
+        if (pf::integerFromText<long long>(*id, &used).value_or(0) == 0) {
             Y4AdLogSystem::logToFile("WRONG INMOBI INT POS ID!!!");
             return false;
         }

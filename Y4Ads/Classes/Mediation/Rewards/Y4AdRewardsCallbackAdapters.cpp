@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Platform/Core/NumberText.h"
 #include "Platform/Core/RunLoop.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsAdapters.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsProviderKeys.h"
@@ -324,7 +325,8 @@ std::optional<std::string> Y4AdRewardsInMobi13Plus::appId() const {
 
 long long Y4AdRewardsInMobi::getIdAndTakeCareFor13Plus() {
     const auto id = idFromParamsOr("placement", appId());
-    return id ? std::strtoll(id->c_str(), nullptr, 10) : 0;
+    std::size_t used = 0;
+    return id ? pf::integerFromText<long long>(*id, &used).value_or(0) : 0;
 }
 
 long long Y4AdRewardsInMobi13Plus::getIdAndTakeCareFor13Plus() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Platform/Core/Date.h"
+#include "Platform/Core/JsonInteger.h"
 
 Y4AdRewardsCap::Y4AdRewardsCap(int maxImpressions, int intervalHours)
     : m_maxImpressions(maxImpressions), m_intervalHours(intervalHours), m_availableImpressions(maxImpressions),
@@ -52,7 +53,7 @@ std::optional<Y4AdRewardsCap> Y4AdRewardsCap::decode(const pf::Plist& archive) {
     auto integer = [&](const char* k) -> std::optional<int> {
         const auto& v = d.at(k);
         if (v.type() == pf::Plist::Type::Integer)
-            return static_cast<int>(v.asInteger());
+            return pf::clampToInteger<int>(v.asInteger());
         return std::nullopt;
     };
     Y4AdRewardsCap cap;

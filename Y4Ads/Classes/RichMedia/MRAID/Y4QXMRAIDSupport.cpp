@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Core/Device.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/View.h"
@@ -21,8 +22,9 @@ std::vector<long> versionParts(const std::string& version) {
     std::vector<long> parts;
     std::stringstream in(version);
     std::string part;
+    std::size_t used = 0;
     while (std::getline(in, part, '.'))
-        parts.push_back(std::strtol(part.c_str(), nullptr, 10));
+        parts.push_back(pf::integerFromText<long>(part, &used).value_or(0));
     return parts;
 }
 } // namespace

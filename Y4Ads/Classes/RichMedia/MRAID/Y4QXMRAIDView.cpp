@@ -9,6 +9,7 @@
 
 #include "Platform/Core/Device.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Net/BlockingFetch.h"
 #include "Platform/UI/Application.h"
@@ -66,11 +67,10 @@ std::optional<int> readCoordinate(const nlohmann::json& value) {
     if (value.is_number()) {
         number = value.get<double>();
     } else if (value.is_string()) {
-        const std::string& text = value.get_ref<const std::string&>();
-        char* end = nullptr;
-        number = std::strtod(text.c_str(), &end);
-        if (text.empty() || end == text.c_str() || *end != '\0')
+        const auto read = pf::doubleFromText(value.get_ref<const std::string&>());
+        if (!read)
             return std::nullopt;
+        number = *read;
     } else {
         return std::nullopt;
     }

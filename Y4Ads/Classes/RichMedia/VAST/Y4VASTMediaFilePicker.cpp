@@ -1,10 +1,10 @@
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTMediaFilePicker.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <regex>
 
 #include "Platform/Net/Reachability.h"
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
@@ -25,8 +25,15 @@ int Y4VASTMediaFilePicker::networkType() {
 }
 
 bool Y4VASTMediaFilePicker::isMIMETypeCompatible(const Y4QXVASTMediaFile& file) {
-    static const std::regex pattern("(mp4|m4v|quicktime|3gpp)", std::regex::icase);
-    return file.type() && std::regex_search(*file.type(), pattern);
+    if (!file.type())
+        return false;
+    std::string type = *file.type();
+    std::transform(type.begin(), type.end(), type.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* known : {"mp4", "m4v", "quicktime", "3gpp"})
+        if (type.find(known) != std::string::npos)
+            return true;
+    return false;
 }
 
 bool Y4VASTMediaFilePicker::hasPlayableMediaFile(const std::vector<Y4QXVASTMediaFile>& mediaFiles) {

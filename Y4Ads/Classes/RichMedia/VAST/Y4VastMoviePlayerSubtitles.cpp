@@ -1,7 +1,6 @@
 // Y4VastMoviePlayer: SRT subtitles of gallery videos.
-#include <regex>
-
 #include "Platform/Core/Device.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/View.h"
@@ -43,7 +42,8 @@ std::string trimCueText(const std::string& s) {
     return s.substr(first, s.find_last_not_of(blank) - first + 1);
 }
 
-// Reads an integer after skipping blanks; 0 when there is none.
+// Reads an integer after skipping blanks; 0 when there is none or it is past long's range (its
+// digits are still read).
 long vastMoviePlayerSubtitlesReadInt(const std::string& s, std::size_t& pos, bool& ok) {
     while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t' || s[pos] == '\n' || s[pos] == '\r'))
         ++pos;
@@ -57,7 +57,33 @@ long vastMoviePlayerSubtitlesReadInt(const std::string& s, std::size_t& pos, boo
         ok = false;
         return 0;
     }
-    return std::stol(s.substr(start, pos - start));
+    return pf::integerFromText<long>(std::string_view(s).substr(start, pos - start)).value_or(0);
+}
+
+// Removes the cue's tags: an opening '<', '{' or '|' up to the next '>', '}' or '|', with no '^'
+// before it. One pass: an opening without such a closer leaves everything up to the next stop
+// character as it is, since every opening in between would end at that same stop.
+std::string vastMoviePlayerSubtitlesRemoveTags(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c != '<' && c != '{' && c != '|') {
+            out += c;
+            ++i;
+            continue;
+        }
+        const std::size_t stop = text.find_first_of(">|^}", i + 1);
+        if (stop == std::string::npos) {
+            out.append(text, i, std::string::npos);
+            break;
+        }
+        if (text[stop] == '^')
+            out.append(text, i, stop - i);
+        i = text[stop] == '^' ? stop : stop + 1;
+    }
+    return out;
 }
 
 } // namespace
@@ -86,7 +112,6 @@ double Y4VastMoviePlayer::timeFromString(const std::string& text) {
 void Y4VastMoviePlayer::parseStringParsed(const std::string& srt,
                                           const std::function<void(bool, const std::optional<pf::Error>&)>& parsed) {
     m_subtitlesParts.clear();
-    static const std::regex tags(R"([<|\{][^>|\^}]*[>|\}])", std::regex::icase);
     std::size_t pos = 0;
     while (srt.find_first_not_of(" \t\r\n", pos) != std::string::npos) {
         Y4VastSubtitleCue cue;
@@ -97,7 +122,7 @@ void Y4VastMoviePlayer::parseStringParsed(const std::string& srt,
         else if (srt.compare(pos, 3, "-->") == 0)
             pos += 3;
         const std::string end = readUpTo(srt, pos, "\n");
-        cue.text = std::regex_replace(trimCueText(readUpTo(srt, pos, "\n\n")), tags, "");
+        cue.text = vastMoviePlayerSubtitlesRemoveTags(trimCueText(readUpTo(srt, pos, "\n\n")));
         cue.start = timeFromString(start);
         cue.end = timeFromString(end);
         m_subtitlesParts[cue.index] = std::move(cue);

@@ -14,6 +14,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/StringUtils.h"
@@ -377,8 +378,10 @@ bool Y4HTMLNewsViewController::webViewShouldStartLoadWithRequestNavigationType(p
             if (const auto inner = Y4URLUtils::getUrlParamsString(query.substr(4)))
                 params = Y4URLUtils::dictionaryWithUrlQueryString(*inner);
         }
-        if (event == "imp" && params.contains("page") && params["page"].is_string())
-            newsImpEventForPage(std::atoi(params["page"].get<std::string>().c_str()));
+        if (event == "imp" && params.contains("page") && params["page"].is_string()) {
+            std::size_t used = 0;
+            newsImpEventForPage(pf::integerFromText<int>(params["page"].get<std::string>(), &used).value_or(0));
+        }
         if (!event.empty() && isBaseClass())
             Y4EventReporting::logEventForNewsItemWithParamsShouldSendNow(event + "-native", m_newsItem, nullptr, true);
         return false;

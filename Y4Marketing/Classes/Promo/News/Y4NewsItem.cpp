@@ -8,6 +8,7 @@
 #include "Platform/Core/Date.h"
 #include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/NumberText.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
 #include "Y4Marketing/Classes/Events/Y4SessionCounter.h"
@@ -30,6 +31,12 @@ std::optional<std::string> newsItemShownUrl(const nlohmann::json& dict, const ch
     }
     return url;
 }
+
+// The number at the text's start; 0 when there is none or it is past the range.
+long long newsItemLeadingInteger(const std::string& text) {
+    std::size_t used = 0;
+    return pf::integerFromText<long long>(text, &used).value_or(0);
+}
 } // namespace
 
 std::shared_ptr<Y4NewsItem> Y4NewsItem::newsItemWithDictionary(const nlohmann::json& dict) {
@@ -42,7 +49,7 @@ void Y4NewsItem::initWithDictionary(const nlohmann::json& dict) {
     if (!dict.is_object())
         return;
     if (const auto ts = stringKey(dict, "timestamp"))
-        m_newsTimestamp = std::strtoll(ts->c_str(), nullptr, 10);
+        m_newsTimestamp = newsItemLeadingInteger(*ts);
     m_newsTitle = stringKey(dict, "title");
     m_newsDescription = stringKey(dict, "description");
     m_newsImageUrl = newsItemShownUrl(dict, "imageUrl");

@@ -1,3 +1,5 @@
+#include <cstdint>
+
 #include "AnimationTestSupport.h"
 #include "Classes/Engine/Animation/SubAnimFrameCoords.h"
 #include "Classes/Engine/Animation/SubAnimation.h"
@@ -38,25 +40,25 @@ TEST_P(RectCoordTest, ParsesOneLine) {
 }
 
 using P = pf::DeviceProfile;
-INSTANTIATE_TEST_SUITE_P(Table, RectCoordTest,
-                         ::testing::Values(LineCase{"10,20,30,40", P::Tablet, 10, 40, 30, 40, 0, false, true},
-                                           LineCase{"10,20,30,40", P::TallPhone, 10, 50, 30, 40, 0, false, true},
-                                           LineCase{"10,20,30,40", P::Phone, 10, 6, 30, 40, 0, false, true},
-                                           LineCase{"10,20,-5,40,3", P::Tablet, 10, 40, 0, 40, 3, false, true},
-                                           LineCase{" 1.5, -2.25e1 ,7px,abc,  -4x", P::Tablet, 1.5f, -2.5f, 7, 0, -4,
-                                                    false, true},
-                                           LineCase{"def", P::Tablet, 0, 0, 0, 0, 0, true, true},
-                                           LineCase{"def,1", P::Tablet, 0, 0, 0, 0, 0, false, false},
-                                           LineCase{"", P::Tablet, 0, 0, 0, 0, 0, false, false},
-                                           LineCase{"1,2,3", P::Tablet, 0, 0, 0, 0, 0, false, false},
-                                           LineCase{"1,2,3,4,5,6", P::Tablet, 0, 0, 0, 0, 0, false, false},
-                                           LineCase{"nan,inf,1e99,4", P::Tablet, 0, 20, 0, 4, 0, false, true},
-                                           LineCase{"12", P::Tablet, 0, 0, 0, 0, 0, false, false}),
-                         [](const auto& info) {
-                             const auto& p = info.param;
-                             return corvo::test::caseName(p.line, static_cast<int>(p.device),
-                                                          p.useDefault ? "default" : "given");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, RectCoordTest,
+    ::testing::Values(LineCase{"10,20,30,40", P::Tablet, 10, 40, 30, 40, 0, false, true},
+                      LineCase{"10,20,30,40", P::TallPhone, 10, 50, 30, 40, 0, false, true},
+                      LineCase{"10,20,30,40", P::Phone, 10, 6, 30, 40, 0, false, true},
+                      LineCase{"10,20,-5,40,3", P::Tablet, 10, 40, 0, 40, 3, false, true},
+                      LineCase{" 1.5, -2.25e1 ,7px,abc,  -4x", P::Tablet, 1.5f, -2.5f, 7, 0, -4, false, true},
+                      LineCase{"def", P::Tablet, 0, 0, 0, 0, 0, true, true},
+                      LineCase{"def,1", P::Tablet, 0, 0, 0, 0, 0, false, false},
+                      LineCase{"", P::Tablet, 0, 0, 0, 0, 0, false, false},
+                      LineCase{"1,2,3", P::Tablet, 0, 0, 0, 0, 0, false, false},
+                      LineCase{"1,2,3,4,5,6", P::Tablet, 0, 0, 0, 0, 0, false, false},
+                      LineCase{"nan,inf,1e99,4", P::Tablet, 0, 20, 0, 4, 0, false, true},
+                      LineCase{"12", P::Tablet, 0, 0, 0, 0, 0, false, false},
+                      LineCase{"1,2,3,4,-99999999999", P::Tablet, 1, 22, 3, 4, INT32_MIN, false, true}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return corvo::test::caseName(p.line, static_cast<int>(p.device), p.useDefault ? "default" : "given");
+    });
 
 TEST(RectCoordUpscaleTest, OnlyTallPhonesUpscale) {
     pf::Device::setProfile(pf::DeviceProfile::TallPhone);

@@ -109,6 +109,17 @@ TEST_F(PlumoClaimDataTest, StaleClaimTimesOut) {
     EXPECT_EQ(error->message, "Claim data timeout");
 }
 
+// A properly signed time stamp so far in the past that now minus it wraps past the range.
+TEST_F(PlumoClaimDataTest, ATimeStampAtTheRangesLowEndIsStale) {
+    auto claim = PlumoClaimData("plumodrum", "y4corvo", 10, kSecret).toDictionary();
+    claim["timestamp"] = INT64_MIN;
+    claim["signature"] = PlumoClaimData::signature(kSecret, "plumodrum", "y4corvo", INT64_MIN, 10);
+    std::optional<pf::Error> error;
+    EXPECT_FALSE(read(claim, error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message, "Claim data timeout");
+}
+
 TEST_F(PlumoClaimDataTest, TextThatIsNoClaimFailsLikeAParseError) {
     const std::string texts[] = {"not json", "[1,2]", R"({"source":1,"signature":"x"})",
                                  R"({"source":"a","signature":"x","amount":-1})"};

@@ -61,7 +61,16 @@ TEST_F(PlumoRewardTest, AmountsReadFromTextOrNumber) {
     const struct {
         nlohmann::json points;
         std::uint32_t expected;
-    } cases[] = {{"25", 25}, {25, 25}, {25.0, 25}, {nullptr, 0}, {"abc", 0}};
+    } cases[] = {{"25", 25},
+                 {25, 25},
+                 {25.0, 25},
+                 {nullptr, 0},
+                 {"abc", 0},
+                 // Past the range: its nearest end, never a wrap.
+                 {-1, 0},
+                 {4294967296LL, UINT32_MAX},
+                 {1e20, UINT32_MAX},
+                 {-1e20, 0}};
     for (const auto& c : cases) {
         nlohmann::json j = {{"appId", "a"}, {"virtualCurrencyAmount", "300"}};
         if (!c.points.is_null())

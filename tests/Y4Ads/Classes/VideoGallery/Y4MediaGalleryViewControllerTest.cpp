@@ -2,6 +2,7 @@
 
 #include "GalleryTestEnv.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/Log.h"
 #include "Platform/UI/Button.h"
 #include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryViewController.h"
 #include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryWebViewController.h"
@@ -51,6 +52,31 @@ TEST_F(Y4MediaGalleryViewControllerTest, LinkRules) {
     EXPECT_TRUE(navigate("https://www.youtube.com/watch?v=abc"));
     m_grid->setVideoGalleryBlackListRegEx(std::string("(["));
     EXPECT_TRUE(navigate("https://www.youtube.com/watch?v=abc"));
+}
+
+TEST_F(Y4MediaGalleryViewControllerTest, AServerPatternThatMeetsTheMatchersLimitsBlocksNothing) {
+    open();
+    std::vector<std::string> warnings;
+    pf::Log::resetOnceKeys();
+    pf::Log::setSink([&](pf::LogLevel level, const std::string& m) {
+        if (level == pf::LogLevel::Warning)
+            warnings.push_back(m);
+    });
+    // A group repeated once a character over a long address (a recursive matcher runs out of stack),
+    // then a pattern that backtracks exponentially.
+    m_grid->setVideoGalleryBlackListRegEx(std::string("^https://(?:a|b)*$"));
+    EXPECT_TRUE(navigate("https://" + std::string(100'000, 'a')));
+    m_grid->setVideoGalleryBlackListRegEx(std::string("(x+x+)+y"));
+    const std::string backtracking = "https://" + std::string(60, 'x') + "zy";
+    EXPECT_TRUE(navigate(backtracking));
+    EXPECT_TRUE(navigate(backtracking));
+    m_grid->setVideoGalleryBlackListRegEx(std::string("(["));
+    EXPECT_TRUE(navigate("https://www.youtube.com/watch?v=abc"));
+    pf::Log::setSink({});
+    // Once for each pattern, however often it is met.
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_NE(warnings[0].find("heap limit"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[1].find("match limit"), std::string::npos) << warnings[1];
 }
 
 TEST_F(Y4MediaGalleryViewControllerTest, BackendLinksAreResolvedAtMostFiveRequestsDeep) {

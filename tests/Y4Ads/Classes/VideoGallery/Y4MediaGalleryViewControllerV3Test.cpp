@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 #include "GalleryTestEnv.h"
@@ -63,6 +64,24 @@ TEST_F(Y4MediaGalleryViewControllerV3Test, SettingsAndTheirDefaults) {
     EXPECT_TRUE(gallery->forceAdFullscreen());
     EXPECT_EQ(gallery->timeBetweenAds(), 30);
     EXPECT_EQ(gallery->timeBeforeFirstAd(), 0);
+}
+
+// Values past int's range take its nearest end before the test for 0, so none wraps to 0 (a division by
+// the count of videos between ads) or to a small number.
+TEST_F(Y4MediaGalleryViewControllerV3Test, SettingsPastIntsRangeDoNotWrap) {
+    constexpr long long k2to32 = 4294967296LL;
+    open(content(1, {{"numVideosBetweenAds", k2to32},
+                     {"autoPlayDelaySeconds", -k2to32},
+                     {"pTEC", 2 * k2to32},
+                     {"vHTDS", k2to32 + 1},
+                     {"timeOutBetweenAds", k2to32 + 5},
+                     {"timeOutBeforeFirstAd", -k2to32 + 1}}));
+    EXPECT_EQ(gallery->showAdAfterVideos(), INT_MAX);
+    EXPECT_EQ(gallery->videoPauseTime(), INT_MIN);
+    EXPECT_EQ(gallery->percentageToEnableClick(), INT_MAX);
+    EXPECT_EQ(gallery->videoHangTestDurationSeconds(), INT_MAX);
+    EXPECT_EQ(gallery->timeBetweenAds(), INT_MAX);
+    EXPECT_EQ(gallery->timeBeforeFirstAd(), INT_MIN);
 }
 
 // The header, the player frame, the title strip and the list cast soft shadows; the list and the

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/UserDefaults.h"
@@ -93,8 +94,9 @@ void Y4ManualNewsManager::initNewsDataWithTimeAndFreshData(const JsonPtr& grid, 
             m_buttonImpressions.clear();
         } else {
             auto& defaults = pf::UserDefaults::standard();
-            context->setOpenCount(static_cast<std::int32_t>(defaults.integerForKey(kOpenCountKey)));
-            context->setLastNextShownCreativePosition(static_cast<std::int32_t>(defaults.integerForKey(kPositionKey)));
+            context->setOpenCount(pf::clampToInteger<std::int32_t>(defaults.integerForKey(kOpenCountKey)));
+            context->setLastNextShownCreativePosition(
+                pf::clampToInteger<std::int32_t>(defaults.integerForKey(kPositionKey)));
             if (const auto stored = defaults.arrayForKey(kButtonImpressionsKey)) {
                 m_buttonImpressions.clear();
                 for (const auto& item : *stored)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+
 #include "Platform/Core/Device.h"
 #include "Platform/Core/UserDefaults.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
@@ -118,6 +121,45 @@ TEST_F(PlumoPublisherConfigurationTest, MinimalFixtureGivesTheDefaults) {
     EXPECT_FALSE(c->gameWallConfig()->slotPlan());
     EXPECT_FALSE(c->claimSecret());
     EXPECT_EQ(c->claimTimeout(), 86400000);
+}
+
+// A value past its field's range takes the range's nearest end, and seconds past what milliseconds
+// hold the largest count of them, where a narrowing or a product would wrap to a small number or flip
+// the sign.
+TEST_F(PlumoPublisherConfigurationTest, ValuesPastTheirRangeTakeItsNearestEnd) {
+    constexpr std::int64_t k2to32 = 4294967296LL, kHuge = INT64_MAX / 100;
+    const nlohmann::json j = {{"enabled", true},
+                              {"maxCappedAmount", k2to32 + 5},
+                              {"refreshInterval", -1},
+                              {"eventsIntervalSeconds", k2to32},
+                              {"eventsBatchSize", -k2to32},
+                              {"appStoreManagerTimeoutSeconds", k2to32 + 10},
+                              {"customNotificationsOffset", -k2to32 - 1},
+                              {"clickRefreshInterval", kHuge},
+                              {"sessionMinTimeoutSecs", -kHuge},
+                              {"claimTimeoutSecs", kHuge},
+                              {"bannerNotificationConfig",
+                               {{"displayTimeSecs", k2to32 + 8},
+                                {"gwSessionReminderCount", -k2to32},
+                                {"sessionTimeoutSecs", kHuge},
+                                {"notificationRetryIntervalSecs", -kHuge}}}};
+    std::optional<pf::Error> error;
+    const auto c = parse(j, error);
+    ASSERT_FALSE(error) << error->description();
+    EXPECT_EQ(c->maxPointsPerReward(), UINT32_MAX);
+    EXPECT_EQ(c->refreshIntervalSeconds(), 0u);
+    EXPECT_EQ(c->eventsIntervalSeconds(), UINT32_MAX);
+    EXPECT_EQ(c->eventsBatchSize(), 0u);
+    EXPECT_EQ(c->appStoreManagerTimeout(), INT_MAX);
+    EXPECT_EQ(c->customNotificationsMargin(), INT_MIN);
+    EXPECT_EQ(c->initAfterClickInterval(), INT64_MAX);
+    EXPECT_EQ(c->sessionMinTimeout(), INT64_MIN);
+    EXPECT_EQ(c->claimTimeout(), INT64_MAX);
+    const auto& banner = *c->notificationConfig();
+    EXPECT_EQ(banner.displayTime(), INT_MAX);
+    EXPECT_EQ(banner.gwSessionReminderCnt(), INT_MIN);
+    EXPECT_EQ(banner.sessionTimeout(), INT64_MAX);
+    EXPECT_EQ(banner.notificationRetryInterval(), INT64_MIN);
 }
 
 TEST_F(PlumoPublisherConfigurationTest, DisabledRootReadsNothingAndEmptyConfigurationMatches) {

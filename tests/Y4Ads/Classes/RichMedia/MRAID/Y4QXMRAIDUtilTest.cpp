@@ -56,4 +56,44 @@ TEST(Y4QXMRAIDUtilTest, OnlyScriptTagsLoadingMraidJsAreRemoved) {
                                                        "</head><body>ad</body></html>");
 }
 
+TEST(Y4QXMRAIDUtilTest, ScriptTagsAreReadAsTheTagRuleReadsThem) {
+    struct Case {
+        std::string body, kept;
+    };
+    const std::string bigData =
+        "<script src=\"data:text/javascript;base64," + std::string(60'000, 'A') + "\"></script>";
+    const Case cases[] = {
+        // A src after other attributes, even one ending an attribute name after a hyphen.
+        {"<script\tasync src='mraid.js'></script>x", "x"},
+        {"<script data-src='mraid.js'></script>x", "x"},
+        {"<script xsrc='mraid.js'></script>x", "<script xsrc='mraid.js'></script>x"},
+        {"<scriptsrc='mraid.js'></script>x", "<scriptsrc='mraid.js'></script>x"},
+        {"<script src='mraid.js'>x</script>", "<script src='mraid.js'>x</script>"},
+        {"<script src='mraid.js'></script>\n<script src='MRAID.JS'></script>\n\nx", "x"},
+        // The tag runs to its first '>', so an earlier "<script" inside it starts the match.
+        {"<script <script src='mraid.js'></script>x", "x"},
+        {"<script src='mraid.js' <script src='a.js'></script>x", "x"},
+        {"<script src='mraid.js'", "<script src='mraid.js'"},
+        {"<script src='a.js'></script><script src='mraid.js'></script>", "<script src='a.js'></script>"},
+        // Long attributes and many unclosed openings.
+        {bigData + "x", bigData + "x"},
+        {std::string(20'000, '<') + "<script " + std::string(50'000, ' '),
+         std::string(20'000, '<') + "<script " + std::string(50'000, ' ')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 60));
+        EXPECT_EQ(Y4QXMRAIDUtil::processRawHtml("<html><head></head><body>" + c.body + "</body></html>"),
+                  "<html><head>" + kHeadExtras + "</head><body>" + c.kept + "</body></html>");
+    }
+}
+
+TEST(Y4QXMRAIDUtilTest, LongTagsGetTheirInsertions) {
+    const std::string attributes(60'000, 'a');
+    EXPECT_EQ(Y4QXMRAIDUtil::processRawHtml("<html " + attributes + "><body>ad</body></html>"),
+              "<html " + attributes + ">\n<head>" + kHeadExtras + "\n</head><body>ad</body></html>");
+    // A "<head" that never closes gets nothing.
+    EXPECT_EQ(Y4QXMRAIDUtil::processRawHtml("<html><body>ad</body><head " + attributes),
+              "<html><body>ad</body><head " + attributes);
+}
+
 } // namespace

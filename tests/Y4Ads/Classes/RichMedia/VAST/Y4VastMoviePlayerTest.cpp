@@ -520,6 +520,15 @@ TEST_F(Y4VastMoviePlayerTest, SubtitlesFollowThePosition) {
     EXPECT_FALSE(player->isSubtitleTimerRunning());
 }
 
+TEST_F(Y4VastMoviePlayerTest, LongCuesWithUnclosedTagsStayWhole) {
+    for (const char opening : {'<', '{'}) {
+        const std::string text = opening + std::string(60'000, 'a');
+        player->parseStringParsed("1\n00:00:01,000 --> 00:00:02,000\n" + text + "\n", {});
+        ASSERT_EQ(player->subtitlesParts().size(), 1u);
+        EXPECT_EQ(player->subtitlesParts().begin()->second.text, text);
+    }
+}
+
 struct SrtCase {
     const char* name;
     const char* srt;
@@ -548,7 +557,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "7\n00:00:01,000 --> 00:00:02,000\nold\n\n7\n00:00:05,000 --> "
                 "00:00:06,000\n<font color=\"red\">new</font>\n",
                 {{"7", 5, 6, "new"}}},
-        SrtCase{"Empty", " \n\n ", {}}),
+        SrtCase{"Empty", " \n\n ", {}},
+        // A field past long's range cannot be read: it counts as 0 and the rest of the time still counts.
+        SrtCase{"TwentyDigitFieldCountsAsZero",
+                "1\n99999999999999999999:00:01,000 --> 00:00:02,-99999999999999999999\nA\n",
+                {{"1", 1, 2, "A"}}},
+        SrtCase{"TagsAndPlacementCodesGo",
+                "1\n00:00:01,000 --> 00:00:02,000\n{\\an8}<i>Top</i> |x| a^b <x^y> 3 < 4\n",
+                {{"1", 1, 2, "Top  a^b <x^y> 3 < 4"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
