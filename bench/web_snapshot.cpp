@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "Platform/Core/BackgroundWork.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/WebView.h"
@@ -190,10 +191,10 @@ std::optional<std::pair<int, int>> webSnapshotSize(const std::string& text) {
     if (x == std::string::npos)
         return std::nullopt;
     const auto side = [](const std::string& digits) -> std::optional<int> {
-        if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
             return std::nullopt;
-        const int value = std::stoi(digits);
-        if (value < 1 || value > kWebSnapshotMaxSide)
+        const auto value = pf::integerFromText<int>(digits);
+        if (!value || *value < 1 || *value > kWebSnapshotMaxSide)
             return std::nullopt;
         return value;
     };

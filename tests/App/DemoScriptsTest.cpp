@@ -53,27 +53,9 @@ DemoScriptRun demoScriptsRun(const std::string& script, const std::vector<std::s
                              const std::vector<std::string>& env, const std::string& said) {
     std::vector<std::string> argv{"/usr/bin/setsid", corvo::test::sourcePath("scripts/" + script)};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> environment = corvo::test::environmentChangedBy(env);
-    std::vector<char*> argvp = corvo::test::nullEndedPointers(argv), envp = corvo::test::nullEndedPointers(environment);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    // Ctrl-C's signal handled as in a terminal.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     DemoScriptRun run;
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argvp[0], &actions, &attributes, argvp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (spawned != 0)
+    const pid_t pid = corvo::test::spawnAsTerminalJob(argv, env, said, said, false);
+    if (pid < 0)
         return run;
     // Not a group leader, setsid makes the session in place: its id is the pid.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

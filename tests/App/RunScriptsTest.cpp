@@ -60,27 +60,10 @@ protected:
     // stand-in that signals its group (kill -INT 0) plays the terminal's Ctrl-C.
     RunScriptsResult runInItsOwnGroup(std::vector<std::string> argv) {
         const std::string out = home() + "/out.txt", err = home() + "/err.txt";
-        std::vector<char*> pointers = corvo::test::nullEndedPointers(argv);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGINT);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
-        pid_t pid = 0;
         RunScriptsResult run;
-        const int spawned = posix_spawn(&pid, pointers[0], &actions, &attributes, pointers.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+        const pid_t pid = corvo::test::spawnAsTerminalJob(std::move(argv), {}, out, err, true);
         int status = 0;
-        if (spawned == 0 && waitpid(pid, &status, 0) == pid)
+        if (pid > 0 && waitpid(pid, &status, 0) == pid)
             run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         run.out = pf::readFileText(out).value_or("");
         run.err = pf::readFileText(err).value_or("");

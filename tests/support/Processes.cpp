@@ -1,5 +1,9 @@
 #include "support/Processes.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +64,37 @@ std::vector<RunningProcess> runningProcesses() {
         found.push_back(std::move(p));
     }
     return found;
+}
+
+pid_t spawnAsTerminalJob(std::vector<std::string> argv, const std::vector<std::string>& env, const std::string& out,
+                         const std::string& err, bool ownGroup) {
+    std::vector<std::string> environment = environmentChangedBy(env);
+    std::vector<char*> argvp = nullEndedPointers(argv), envp = nullEndedPointers(environment);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err == out)
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    short flags = POSIX_SPAWN_SETSIGDEF;
+    if (ownGroup) {
+        posix_spawnattr_setpgroup(&attributes, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attributes, flags);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argvp[0], &actions, &attributes, argvp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return spawned == 0 ? pid : -1;
 }
 
 } // namespace corvo::test

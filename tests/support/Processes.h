@@ -24,4 +24,11 @@ struct RunningProcess {
 };
 std::vector<RunningProcess> runningProcesses();
 
+// Starts argv[0] (a path) as a terminal starts a job: standard input from /dev/null, its output into
+// the file `out` and its complaints into `err` (the same file when they are equal), the test's
+// environment changed by `env`, Ctrl-C's signal handled by default, and, with `ownGroup`, in a process
+// group of its own, so that a child's "kill -INT 0" plays the terminal's Ctrl-C. The pid, or -1.
+pid_t spawnAsTerminalJob(std::vector<std::string> argv, const std::vector<std::string>& env, const std::string& out,
+                         const std::string& err, bool ownGroup);
+
 } // namespace corvo::test

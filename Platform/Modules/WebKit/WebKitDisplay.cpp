@@ -1,5 +1,7 @@
 #include "Platform/Modules/WebKit/WebKitDisplay.h"
 
+#include "Platform/Core/NumberText.h"
+
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -62,9 +64,12 @@ int webKitDisplayConnect(const std::string& display, DisplayDeadline deadline) {
     }
     const std::string rest = display.substr(colon + 1);
     const std::string digits = rest.substr(0, rest.find('.'));
-    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
         return -1;
-    const int number = std::stoi(digits);
+    const auto read = pf::integerFromText<int>(digits);
+    if (!read || *read > 99999)
+        return -1;
+    const int number = *read;
     if (host.size() > 2 && host.front() == '[' && host.back() == ']')
         host = host.substr(1, host.size() - 2);
     const bool local = host.empty() || host == "unix" || protocol == "unix";
