@@ -75,6 +75,19 @@ requires std::is_integral_v<A> && std::is_integral_v<B> T subtractClamped(A a, B
     return exact > 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
 }
 
+// A double read from outside made a float: past float's range it is the nearest end of it (the plain
+// conversion is undefined there), NaN gives 0.
+inline float clampToFloat(double value) {
+    if (std::isnan(value))
+        return 0.0f;
+    constexpr double highest = static_cast<double>(std::numeric_limits<float>::max());
+    if (value >= highest)
+        return std::numeric_limits<float>::max();
+    if (value <= -highest)
+        return std::numeric_limits<float>::lowest();
+    return static_cast<float>(value);
+}
+
 // The integer value of a JSON number in T's range (as clampToInteger); empty when it is not a number.
 template <class T> std::optional<T> integerFromJson(const nlohmann::json& value) {
     if (value.is_number_unsigned())

@@ -376,8 +376,9 @@ std::shared_ptr<PlumoRewardedSession> PlumoAdvertiserStateStore::loadSession(std
     const auto& j = *json;
     const std::uint32_t points =
         j.contains("totalPoints") ? pf::integerFromJson<std::uint32_t>(j["totalPoints"]).value_or(0) : 0;
-    const float seconds =
-        j.contains("sessionTime") && j["sessionTime"].is_number() ? j["sessionTime"].get<float>() : 0.0f;
+    const float seconds = j.contains("sessionTime") && j["sessionTime"].is_number()
+                              ? pf::clampToFloat(j["sessionTime"].get<double>())
+                              : 0.0f;
     const bool firstRun = j.contains("firstRun") && j["firstRun"].is_boolean() && j["firstRun"].get<bool>();
     return std::make_shared<PlumoRewardedSession>(points, static_cast<double>(seconds), firstRun);
 }

@@ -1,5 +1,6 @@
 #include "PlumoSdk/Common/offers/PlumoConnections.h"
 
+#include "Platform/Core/JsonInteger.h"
 #include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
@@ -60,7 +61,7 @@ std::string PlumoConnections::claimKeyOf(const nlohmann::json& connection) {
 
 float PlumoConnections::exchangeRateOf(const nlohmann::json& connection) {
     const auto it = connection.find("er");
-    return it != connection.end() && it->is_number() ? it->get<float>() : 0.0f;
+    return it != connection.end() && it->is_number() ? pf::clampToFloat(it->get<double>()) : 0.0f;
 }
 
 nlohmann::json PlumoConnections::connections() const {

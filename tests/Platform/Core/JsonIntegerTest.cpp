@@ -53,6 +53,11 @@ TEST(JsonIntegerClampTest, NotANumberIsZeroAndWideIntegersAreClamped) {
     EXPECT_EQ(pf::clampToInteger<std::int32_t>(std::int64_t{-5000000000}), INT32_MIN);
     EXPECT_EQ(pf::clampToInteger<long long>(std::uint64_t{UINT64_MAX}), LLONG_MAX);
     EXPECT_EQ(pf::clampToInteger<std::uint16_t>(-1), 0);
+    // A double past float's range is undefined as a plain conversion.
+    EXPECT_EQ(pf::clampToFloat(1e300), std::numeric_limits<float>::max());
+    EXPECT_EQ(pf::clampToFloat(-1e300), std::numeric_limits<float>::lowest());
+    EXPECT_EQ(pf::clampToFloat(std::numeric_limits<double>::quiet_NaN()), 0.0f);
+    EXPECT_EQ(pf::clampToFloat(0.5), 0.5f);
 }
 
 TEST(JsonIntegerClampTest, SumsAndProductsPastTheTypeStopAtItsEnds) {

@@ -32,7 +32,7 @@ PlumoPublisherConfiguration::PlumoPublisherConfiguration(const nlohmann::json* d
             return;
     }
     m_maxPointsPerReward = pf::clampToInteger<std::uint32_t>(readInt(d, "maxCappedAmount"));
-    m_exchangeRate = static_cast<float>(readDouble(d, "exchangeRate"));
+    m_exchangeRate = pf::clampToFloat(readDouble(d, "exchangeRate"));
     m_serverRewardsEnabled = readBool(d, "serverRewardsEnabled");
     const nlohmann::json* strategies = d.contains("rewardStrategies") ? &d["rewardStrategies"] : nullptr;
     m_rewardStrategies = parseRewardStrategies(strategies);

@@ -25,7 +25,7 @@ PlumoPublisherVideoAdUnitConfig::PlumoPublisherVideoAdUnitConfig(const nlohmann:
     m_offerDailyCap = pf::clampToInteger<int>(C::readInt(d, "offerDailyCap", m_offerDailyCap));
     m_closeButtonAfterSecs = pf::clampToInteger<int>(C::readInt(d, "closeButtonAfterSecs", m_closeButtonAfterSecs));
     m_closeButtonAfterSecsFactor =
-        static_cast<float>(C::readDouble(d, "closeButtonAfterSecsFactor", m_closeButtonAfterSecsFactor));
+        pf::clampToFloat(C::readDouble(d, "closeButtonAfterSecsFactor", m_closeButtonAfterSecsFactor));
 }
 
 std::string PlumoPublisherVideoAdUnitConfig::description() const {
