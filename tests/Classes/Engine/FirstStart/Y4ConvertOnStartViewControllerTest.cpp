@@ -594,6 +594,32 @@ TEST_F(Y4ConvertOnStartViewControllerTest, TooLittleRoomIsToldWithWhatTheFramesN
               "and 29 MB are free. Make room and start Corvo again.");
 }
 
+// The app ending mid-way (an interrupt) calls the tasks off: they end at once, not when their work is
+// done, and that is no failure to tell; the next start does the work again.
+TEST_F(Y4ConvertOnStartViewControllerTest, TheAppEndingCallsTheTasksOffWithoutAFailure) {
+    pf::Device::setProfile(pf::DeviceProfile::Phone);
+    writeDefaultBundle("AnimationsCorvo.7z");
+    auto c = newStart();
+    ASSERT_TRUE(c->hasTasksToDo());
+    c->startTasks();
+    pf::Application::shared().terminate();
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return c->operationQueue()->operations().empty(); }, 30.0));
+    pf::RunLoop::main().runFor(0.1);
+    for (const auto& task : c->tasks()) {
+        EXPECT_TRUE(task->isFinished()) << task->opName();
+    }
+    EXPECT_FALSE(c->tasks().front()->succeded()) << "the sounds were called off before their second file";
+    EXPECT_EQ(m_delegate->done, 0);
+    EXPECT_FALSE(c->spaceAlert());
+    EXPECT_FALSE(pf::Application::shared().fatalError());
+    EXPECT_FALSE(pf::fileExists(docs("Animations/AnimationsCorvoLow")));
+
+    pf::Application::resetForTests();
+    auto next = newStart();
+    ASSERT_TRUE(next->hasTasksToDo());
+    EXPECT_TRUE(runPreparation());
+}
+
 TEST_F(Y4ConvertOnStartViewControllerTest, AFailedExtractionLeavesNoFolderAndSkipsTheHalfSizeTask) {
     pf::Device::setProfile(pf::DeviceProfile::Phone);
     addSound("hello");

@@ -320,8 +320,8 @@ TEST_F(LZMAExtractorTest, CancelBeforeTheFirstEntryLeavesTheFinalFolderInPlace) 
     testing::internal::CaptureStdout();
     const int r = extract(m_tmp, &cancel);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("\nERROR #1000\n"), std::string::npos) << out;
-    EXPECT_TRUE(log.contains("7z: cancelled"));
+    EXPECT_EQ(out, "") << "a cancel asked for is no error to print";
+    EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(r, 3);
     EXPECT_EQ(readWholeFile(m_final + "/keep.txt"), "keep");
     EXPECT_FALSE(fs::exists(m_final + "/a.txt"));
