@@ -155,6 +155,10 @@ void Y4ConvertOnStartViewController::taskProgressChanged() {
             p += op->progress() * op->jobWeight();
     if (p > 0 && m_allTaskWeight > 0)
         p /= m_allTaskWeight;
+    // A task that has just ended no longer counts as running, and counts as done only when its end's
+    // notice comes after this one: the bar holds its place meanwhile rather than stepping back.
+    p = std::max(p, m_shownProgress);
+    m_shownProgress = p;
     updateProgressBar(p);
 }
 

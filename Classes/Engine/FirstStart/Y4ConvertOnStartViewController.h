@@ -96,6 +96,7 @@ private:
     int m_doneTasksCount = 0;
     float m_doneTaskWeight = 0;
     float m_allTaskWeight = 0;
+    float m_shownProgress = 0; // the bar never moves back
     bool m_finished = false;
     bool m_failed = false;
     bool m_terminating = false; // the app is ending: the tasks are called off, nothing more is shown
