@@ -61,7 +61,17 @@ bool lzmaSetAside(const fs::path& path, std::string* problem) {
         const auto aside = pf::joinName(folder, name + ".set-aside" + (n > 1 ? "-" + std::to_string(n) : ""));
         if (!aside)
             break;
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside->c_str(), RENAME_NOREPLACE) == 0) {
+        int moved = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside->c_str(), RENAME_NOREPLACE);
+        if (moved != 0 && errno == EINVAL) {
+            // A file system without the no-replace rename: a name seen free is taken at once.
+            std::error_code ec;
+            if (fs::symlink_status(*aside, ec).type() != fs::file_type::not_found) {
+                errno = EEXIST;
+            } else {
+                moved = std::rename(path.c_str(), aside->c_str());
+            }
+        }
+        if (moved == 0) {
             pf::Log::warning(path.string() + " was in the way of the app's own files; it is kept as " + *aside);
             return true;
         }
