@@ -5,8 +5,7 @@
 // - Bundle/N: the tablet's first start with the bundle as built (frames in several LZMA2 blocks), the
 //   extraction on N threads (0: every core). Run under `taskset -c 0-3` for the four-core figure.
 // - PhoneBundle/N: the same for a phone without a retina display, beside the tablet's: its frames
-//   unpacked, then made half size, on N threads (0: every core). Each of the two gives cpu_s, the
-//   process's processor time a run takes (all threads), beside the wall time.
+//   unpacked, then made half size, on N threads (0: every core).
 // - SoundsWithSevenZip: the reference for Bundle/0: the same sound conversion, with the frames
 //   unpacked from the same archive by `7zz x -mmt` at the same time. 7zz's start-up (unpacking a
 //   one-file archive of 4 bytes, best of five) is taken off its part, since our extraction runs in
@@ -16,7 +15,8 @@
 //   reference.
 // Each of our own runs also gives peak_MB: the process's resident peak during the first start (its
 // high-water mark reset before each run, so the run's own peak, the benchmark's own few MB included),
-// the largest over the runs, beside the time: a first start is to be both fast and within its memory.
+// the largest over the runs, beside the time: a first start is to be both fast and within its memory;
+// and cpu_s, the processor time a run takes (all threads), which the wall time hides on many cores.
 // - SoundsOnly / ExtractionOnly: each operation alone, to see which one bounds the start;
 //   SevenZipOnly is ExtractionOnly's reference (7zz x -mmt, its start-up taken off).
 #include <benchmark/benchmark.h>
