@@ -52,6 +52,20 @@ constexpr pf::Size kConvertToLowResFrameSize{320, 568};
 
 std::atomic<unsigned> s_convertToLowResMaxThreads{0};
 
+// Runs work on as many threads as there are cores (or as the cap allows), no more than items: the
+// calling thread and helpers it joins before it returns.
+template <class Work> void convertToLowResOnEveryCore(std::size_t items, const Work& work) {
+    const unsigned cores =
+        s_convertToLowResMaxThreads ? s_convertToLowResMaxThreads.load() : std::thread::hardware_concurrency();
+    const std::size_t threads = std::clamp<std::size_t>(cores, 1, std::max<std::size_t>(items, 1));
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (auto& helper : helpers)
+        helper.join();
+}
+
 } // namespace
 
 void Y4AnimationConvertToLowResOperation::setMaxThreads(unsigned threads) {
@@ -172,18 +186,17 @@ bool Y4AnimationConvertToLowResOperation::convertFilesFor3GSThread() {
                 updateProgress(static_cast<float>(++foldersDone) / static_cast<float>(folders.size()));
         }
     };
-    const unsigned cores =
-        s_convertToLowResMaxThreads ? s_convertToLowResMaxThreads.load() : std::thread::hardware_concurrency();
-    const std::size_t threads = std::clamp<std::size_t>(cores, 1, std::max<std::size_t>(files.size(), 1));
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(work);
-    work();
-    for (auto& helper : helpers)
-        helper.join();
+    convertToLowResOnEveryCore(files.size(), work);
     if (failed)
         return false;
     const std::size_t converted = files.size();
+    // The full-size frames go the same way, a folder to a worker: hundreds of removals are no small
+    // part of the whole.
+    std::atomic<std::size_t> nextFolder{0};
+    convertToLowResOnEveryCore(folders.size(), [&] {
+        for (std::size_t f = nextFolder++; f < folders.size(); f = nextFolder++)
+            pf::removeAll(pf::joinPath(source, folders[f]));
+    });
     pf::removeAll(source);
     if (converted == 0)
         return false;
