@@ -1,8 +1,11 @@
-// The first start on a tablet: the first-start operations on the build's bundle, as the
-// preparation runs them (the sound conversion and the frame extraction at the same time, each on a
-// thread of its own) into a fresh sandbox, until both have finished.
-// - Bundle/N: the bundle as built (frames in several LZMA2 blocks), the extraction on N threads
-//   (0: every core). Run under `taskset -c 0-3` for the four-core figure.
+// The first start: the first-start operations on the build's bundle, as the preparation runs them
+// (the sound conversion and the frame extraction at the same time, each on a thread of its own; on a
+// phone without a retina display the half-size frames after the extraction) into a fresh sandbox,
+// until all have finished.
+// - Bundle/N: the tablet's first start with the bundle as built (frames in several LZMA2 blocks), the
+//   extraction on N threads (0: every core). Run under `taskset -c 0-3` for the four-core figure.
+// - PhoneBundle/N: the same for a phone without a retina display, beside the tablet's: its frames
+//   unpacked, then made half size, on N threads (0: every core).
 // - SoundsWithSevenZip: the reference for Bundle/0: the same sound conversion, with the frames
 //   unpacked from the same archive by `7zz x -mmt` at the same time. 7zz's start-up (unpacking a
 //   one-file archive of 4 bytes, best of five) is taken off its part, since our extraction runs in
@@ -12,7 +15,8 @@
 //   reference.
 // Each of our own runs also gives peak_MB: the process's resident peak during the first start (its
 // high-water mark reset before each run, so the run's own peak, the benchmark's own few MB included),
-// the largest over the runs, beside the time: a first start is to be both fast and within its memory.
+// the largest over the runs, beside the time: a first start is to be both fast and within its memory;
+// and cpu_s, the processor time a run takes (all threads), which the wall time hides on many cores.
 // - SoundsOnly / ExtractionOnly: each operation alone, to see which one bounds the start;
 //   SevenZipOnly is ExtractionOnly's reference (7zz x -mmt, its start-up taken off).
 #include <benchmark/benchmark.h>
@@ -22,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,8 +35,10 @@
 
 #include "BenchBundle.h"
 #include "Classes/Engine/Animation/SoundAnimation.h"
+#include "Classes/Engine/FirstStart/Y4AnimationConvertToLowResOperation.h"
 #include "Classes/Engine/FirstStart/Y4AnimationExtractOperation.h"
 #include "Classes/Engine/FirstStart/Y4ConvertOnStartViewController.h"
+#include "Classes/Engine/FirstStart/Y4OperationQueue.h"
 #include "Classes/Engine/FirstStart/Y4SoundsConvertOperation.h"
 #include "Classes/Utils/LZMASDK/Util/7z/7zExtract.h"
 #include "Platform/Core/Device.h"
@@ -82,6 +89,13 @@ double firstStartPeakMB() {
     return kb / 1024.0;
 }
 
+// The process's processor time (all its threads), in seconds.
+double firstStartCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // A bundle folder whose frame archive is the single-block reference and whose sounds are the build's.
 std::string referenceBundle() {
     const fs::path bundle = corvo::bench::benchRoot("first-start") / "reference-bundle";
@@ -93,14 +107,18 @@ std::string referenceBundle() {
     return bundle.string();
 }
 
-void runFirstStart(benchmark::State& state, const std::string& bundle, int tasks, unsigned threads, bool general) {
+void runFirstStart(benchmark::State& state, const std::string& bundle, int tasks, unsigned threads, bool general,
+                   pf::DeviceProfile device = pf::DeviceProfile::Tablet) {
     pf::RunLoop::resetMainWithSystemClock();
-    pf::Device::setProfile(pf::DeviceProfile::Tablet);
+    pf::Device::setProfile(device);
+    const bool halfSize = Y4ConvertOnStartViewController::hasNative480Res();
     pf::Sandbox::setBundlePath(bundle);
     const fs::path home = corvo::bench::benchRoot("first-start") / "home";
     do7z_set_max_threads(threads);
+    Y4AnimationConvertToLowResOperation::setMaxThreads(threads);
     do7z_use_general_reader(general);
     double peak = 0;
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(home);
@@ -110,12 +128,23 @@ void runFirstStart(benchmark::State& state, const std::string& bundle, int tasks
         std::vector<std::shared_ptr<Y4Operation>> operations;
         if (tasks & kSounds)
             operations.push_back(std::make_shared<Y4SoundsConvertOperation>("Sound conversion aac to wav task", 0.3f));
-        if (tasks & kExtraction)
-            operations.push_back(std::make_shared<Y4AnimationExtractOperation>("Animation extract task", 1.0f));
+        if (tasks & kExtraction) {
+            auto extract =
+                std::make_shared<Y4AnimationExtractOperation>("Animation extract task", halfSize ? 3.2f : 1.0f);
+            operations.push_back(extract);
+            if (halfSize) {
+                auto lowRes =
+                    std::make_shared<Y4AnimationConvertToLowResOperation>("Convert anim to low res task", 12.0f);
+                lowRes->addDependency(extract);
+                operations.push_back(lowRes);
+            }
+        }
+        // The queue starts the half-size task once the extraction has finished, as the preparation's does.
+        auto queue = std::make_shared<Y4OperationQueue>("Startup operations queue");
         const bool peakKept = resetFirstStartPeak();
+        const double cpuBefore = firstStartCpuSeconds();
         state.ResumeTiming();
-        for (auto& operation : operations)
-            operation->start();
+        queue->addOperationsWaitUntilFinished(operations);
         pf::RunLoop::main().runUntil(
             [&] {
                 for (auto& operation : operations)
@@ -125,6 +154,7 @@ void runFirstStart(benchmark::State& state, const std::string& bundle, int tasks
             },
             120.0);
         state.PauseTiming();
+        cpu += firstStartCpuSeconds() - cpuBefore;
         if (peakKept)
             peak = std::max(peak, firstStartPeakMB());
         state.ResumeTiming();
@@ -134,13 +164,21 @@ void runFirstStart(benchmark::State& state, const std::string& bundle, int tasks
     }
     if (peak > 0)
         state.counters["peak_MB"] = peak;
+    if (state.iterations() > 0)
+        state.counters["cpu_s"] = cpu / double(state.iterations());
     do7z_set_max_threads(0);
+    Y4AnimationConvertToLowResOperation::setMaxThreads(0);
     do7z_use_general_reader(false);
     fs::remove_all(home);
 }
 
 void BM_FirstStart_Bundle(benchmark::State& state) {
     runFirstStart(state, pf::Sandbox::buildBundlePath(), kBoth, static_cast<unsigned>(state.range(0)), false);
+}
+
+void BM_FirstStart_PhoneBundle(benchmark::State& state) {
+    runFirstStart(state, pf::Sandbox::buildBundlePath(), kBoth, static_cast<unsigned>(state.range(0)), false,
+                  pf::DeviceProfile::Phone);
 }
 
 void BM_FirstStart_SingleBlockGeneralReader(benchmark::State& state) {
@@ -214,6 +252,7 @@ void BM_FirstStart_SevenZipOnly(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_FirstStart_Bundle)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_FirstStart_PhoneBundle)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_FirstStart_SoundsWithSevenZip)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
 BENCHMARK(BM_FirstStart_SingleBlockGeneralReader)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_FirstStart_SoundsOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);

@@ -84,7 +84,8 @@ std::optional<std::vector<std::uint8_t>> readImageFile(const std::string& path, 
     return bytes;
 }
 
-bool decode(const std::uint8_t* data, std::size_t size, detail::DecodedImage& out, std::string& error) {
+bool decode(const std::uint8_t* data, std::size_t size, detail::DecodedImage& out, std::string& error,
+            Size reducedFor = {}, int* reduction = nullptr) {
     if (!data || size == 0) {
         error = "no data";
         return false;
@@ -92,7 +93,8 @@ bool decode(const std::uint8_t* data, std::size_t size, detail::DecodedImage& ou
     if (detail::isPngData(data, size))
         return detail::decodePng(data, size, out, error);
     if (detail::isJpegData(data, size))
-        return detail::decodeJpeg(data, size, out, error);
+        return detail::decodeJpeg(data, size, out, error, int(std::ceil(reducedFor.width)),
+                                  int(std::ceil(reducedFor.height)), reduction);
     error = "not a PNG or JPEG image";
     return false;
 }
@@ -123,6 +125,10 @@ std::shared_ptr<Image> Image::make(detail::DecodedImage decoded, double scale) {
 }
 
 std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {
+    return fromFileReducedFor(path, {}, scale);
+}
+
+std::shared_ptr<Image> Image::fromFileReducedFor(const std::string& path, Size pixels, double scale) {
     const std::string key = "image:" + path;
     auto bytes = readImageFile(path);
     if (!bytes) {
@@ -131,14 +137,15 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {
     }
     detail::DecodedImage decoded;
     std::string error;
-    if (!decode(bytes->data(), bytes->size(), decoded, error)) {
+    int reduction = 1;
+    if (!decode(bytes->data(), bytes->size(), decoded, error, pixels, &reduction)) {
         detail::ImageHeader header;
         if (detail::readImageHeader(bytes->data(), bytes->size(), header) == detail::HeaderRead::TooLarge)
             error = "it is " + detail::tooLargeDescription(header);
         Log::warningOnce(key, "Image: cannot decode " + path + ": " + error);
         return nullptr;
     }
-    return make(std::move(decoded), scale > 0 ? scale : scaleFromFileName(path));
+    return make(std::move(decoded), (scale > 0 ? scale : scaleFromFileName(path)) / reduction);
 }
 
 std::shared_ptr<Image> Image::fromFileDeferred(const std::string& path, double scale) {

@@ -30,6 +30,10 @@ class Image {
 public:
     // Decoding answers null for a missing, unreadable or truncated file (logged once per path).
     static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 0); // 0: "@2x" in name -> 2
+    // For a picture to be drawn no larger than `pixels`: a JPEG is decoded at a half, quarter or
+    // eighth of its pixels where that still covers them (much cheaper than decoding it whole), other
+    // pictures whole. The size in points is the file's either way (the scale drops with the pixels).
+    static std::shared_ptr<Image> fromFileReducedFor(const std::string& path, Size pixels, double scale = 0);
     static std::shared_ptr<Image> fromData(const std::vector<std::uint8_t>& data, double scale = 1.0);
     static std::shared_ptr<Image> fromData(const std::uint8_t* data, std::size_t size, double scale = 1.0);
     // Reads the file's header now and the rest with the pixels when they are first needed (drawn,

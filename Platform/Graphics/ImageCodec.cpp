@@ -343,7 +343,8 @@ bool decodePng(const std::uint8_t* data, std::size_t size, DecodedImage& out, st
     return true;
 }
 
-bool decodeJpeg(const std::uint8_t* data, std::size_t size, DecodedImage& out, std::string& error) {
+bool decodeJpeg(const std::uint8_t* data, std::size_t size, DecodedImage& out, std::string& error, int minWidth,
+                int minHeight, int* reduction) {
     jpeg_decompress_struct cinfo;
     JpegErrorState state;
     installJpegErrors(state);
@@ -361,6 +362,18 @@ bool decodeJpeg(const std::uint8_t* data, std::size_t size, DecodedImage& out, s
         std::longjmp(state.jump, 1);
     }
     cinfo.out_color_space = kJpegOutSpace;
+    unsigned denominator = 1;
+    if (minWidth > 0 && minHeight > 0)
+        for (unsigned d : {8u, 4u, 2u})
+            if ((cinfo.image_width + d - 1) / d >= unsigned(minWidth) &&
+                (cinfo.image_height + d - 1) / d >= unsigned(minHeight)) {
+                denominator = d;
+                break;
+            }
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = denominator;
+    if (reduction)
+        *reduction = int(denominator);
     jpeg_start_decompress(&cinfo);
 
     const std::size_t stride = std::size_t(cinfo.output_width) * 4;

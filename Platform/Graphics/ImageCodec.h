@@ -59,7 +59,11 @@ std::string tooLargeDescription(const ImageHeader& header);
 HeaderRead readImageHeader(const std::uint8_t* data, std::size_t size, ImageHeader& out);
 
 bool decodePng(const std::uint8_t* data, std::size_t size, DecodedImage& out, std::string& error);
-bool decodeJpeg(const std::uint8_t* data, std::size_t size, DecodedImage& out, std::string& error);
+// With a minimum size, a JPEG is decoded at the smallest of its 1/8, 1/4 and 1/2 sizes whose sides
+// are both at least that large (the decoder's own reduction, cheaper than decoding it whole), or
+// whole when none is; reduction tells by how much (1, 2, 4 or 8).
+bool decodeJpeg(const std::uint8_t* data, std::size_t size, DecodedImage& out, std::string& error, int minWidth = 0,
+                int minHeight = 0, int* reduction = nullptr);
 
 bool encodePng(const std::uint8_t* argb, int width, int height, std::vector<std::uint8_t>& out);
 bool encodeJpeg(const std::uint8_t* argb, int width, int height, int quality, std::vector<std::uint8_t>& out);

@@ -902,5 +902,48 @@ TEST_F(CorvoProgramTest, ASignOnReturnReopensSharingAndTheFlowThatLeftPublishes)
         EXPECT_TRUE(corvoProgramFs::exists(out + "/" + shot)) << shot;
 }
 
+// Ctrl-C at any moment of a phone's first start (its frames unpacked, then made half size) is answered
+// at once: the tasks are called off, not waited for, and the run ends as an interrupted one does.
+struct FirstStartInterrupt {
+    const char* name;
+    const char* workFolder; // in the app's tmp folder: there once that part of the first start has begun
+};
+
+class CorvoProgramFirstStartInterruptTest : public CorvoProgramTest,
+                                            public ::testing::WithParamInterface<FirstStartInterrupt> {};
+
+TEST_P(CorvoProgramFirstStartInterruptTest, EndsAtOnceAsInterrupted) {
+    requireBundle();
+    const std::string script = home() + "/phone.txt";
+    std::ofstream(script) << "1 tap 250 300 # OK to the microphone question on the phone's screen\n"
+                             "900 quit\n";
+    const std::string app = home() + "/app";
+    ASSERT_TRUE(pf::createDirectories(app + "/tmp"));
+    const std::string output = home() + "/output.txt";
+    const pid_t pid = spawnCorvo({"--headless", "--device", "phone", "--script", script},
+                                 {"CORVO_HOME=" + app, "CORVO_BUNDLE="}, output, home());
+    ASSERT_NE(pid, 0);
+    const bool begun = corvoProgramWaitForFile(app + "/tmp", GetParam().workFolder, pid, 240);
+    ::kill(pid, SIGINT);
+    const auto interrupted = std::chrono::steady_clock::now();
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - interrupted).count();
+    const std::string said = pf::readFileText(output).value_or("");
+    ASSERT_TRUE(begun) << said;
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT) << said;
+    EXPECT_NE(said.find("corvo: stopped by signal 2"), std::string::npos) << said;
+    for (const char* failure : {"[error]", "ERROR"})
+        EXPECT_EQ(said.find(failure), std::string::npos) << "a called-off task is no failure to tell\n" << said;
+    // A generous bound for a loaded machine: a task left running held the exit for its 5 s.
+    EXPECT_LT(took, 2.5) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CorvoProgramFirstStartInterruptTest,
+                         ::testing::Values(FirstStartInterrupt{"Unpacking", "Extract7z"},
+                                           FirstStartInterrupt{"MakingHalfSizeFrames", "AnimLowRes"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace corvo

@@ -1,8 +1,11 @@
 #include "Classes/Engine/FirstStart/Y4AnimationConvertToLowResOperation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "Classes/Engine/Animation/SoundAnimation.h"
@@ -38,7 +41,36 @@ std::shared_ptr<pf::Image> scaled(const pf::Image& image, pf::Size size) {
         image, size, pf::Rect{{0, 0}, size}, pf::Transform{}, pf::InterpolationQuality::Medium);
 }
 
+// The half-size files go into a work folder that is moved into place only when whole, and a start
+// that dies before then clears it and makes them all again: each file is written where it lies, with
+// no temporary, rename or sync for each of hundreds of files.
+bool convertToLowResWrite(const std::string& path, const std::vector<std::uint8_t>& data) {
+    return !data.empty() && pf::writeFileInPlace(path, data.data(), data.size());
+}
+
+constexpr pf::Size kConvertToLowResFrameSize{320, 568};
+
+std::atomic<unsigned> s_convertToLowResMaxThreads{0};
+
+// Runs work on as many threads as there are cores (or as the cap allows), no more than items: the
+// calling thread and helpers it joins before it returns.
+template <class Work> void convertToLowResOnEveryCore(std::size_t items, const Work& work) {
+    const unsigned cores =
+        s_convertToLowResMaxThreads ? s_convertToLowResMaxThreads.load() : std::thread::hardware_concurrency();
+    const std::size_t threads = std::clamp<std::size_t>(cores, 1, std::max<std::size_t>(items, 1));
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (auto& helper : helpers)
+        helper.join();
+}
+
 } // namespace
+
+void Y4AnimationConvertToLowResOperation::setMaxThreads(unsigned threads) {
+    s_convertToLowResMaxThreads = threads;
+}
 
 std::string Y4AnimationConvertToLowResOperation::getAnimationsLowFolderName() {
     return "Animations";
@@ -70,22 +102,32 @@ bool Y4AnimationConvertToLowResOperation::convertImageFileFor3GSTo(const std::st
         fs::copy_file(source, destination, fs::copy_options::overwrite_existing, ec);
         return !ec;
     }
-    auto image = pf::Image::fromFile(source);
+    static const char* const kProps[] = {"blender",       "sink",         "table_left", "tomato_left",
+                                         "tomato_middle", "tomato_right", "wall_right"};
+    const bool prop =
+        std::any_of(std::begin(kProps), std::end(kProps), [&](const char* p) { return contains(source, p); });
+    const bool fullScreen = !prop && !contains(source, "promo");
+    // A full-screen frame ends at 320 x 568 whatever its own size: its JPEG is decoded no larger than
+    // that needs (a 640 x 1136 frame at half its pixels), which is most of the work saved.
+    auto image =
+        fullScreen ? pf::Image::fromFileReducedFor(source, kConvertToLowResFrameSize) : pf::Image::fromFile(source);
     if (!image)
         return false;
     const pf::Size size = image->size();
     if (size.width == 1 || size.height == 1)
-        return image->writePng(destination);
+        return convertToLowResWrite(destination, image->pngData());
     const pf::Size half{size.width * 0.5, size.height * 0.5};
-    for (const char* prop :
-         {"blender", "sink", "table_left", "tomato_left", "tomato_middle", "tomato_right", "wall_right"})
-        if (contains(source, prop)) {
-            auto normal = normalize(*image);
-            auto out = normal ? scaled(*normal, half) : nullptr;
-            return out && out->writePng(destination);
-        }
-    auto out = scaled(*image, contains(source, "promo") ? half : pf::Size{320, 568});
-    return out && out->writeJpeg(destination, 0.4);
+    if (prop) {
+        auto normal = normalize(*image);
+        auto out = normal ? scaled(*normal, half) : nullptr;
+        return out && convertToLowResWrite(destination, out->pngData());
+    }
+    const pf::Size target = fullScreen ? kConvertToLowResFrameSize : half;
+    // Decoded at the size it ends at already: drawing it again would only copy it, slowly.
+    if (image->pixelWidth() == int(target.width) && image->pixelHeight() == int(target.height))
+        return convertToLowResWrite(destination, image->jpegData(0.4));
+    auto out = scaled(*image, target);
+    return out && convertToLowResWrite(destination, out->jpegData(0.4));
 }
 
 bool Y4AnimationConvertToLowResOperation::convertFilesFor3GSThread() {
@@ -108,23 +150,53 @@ bool Y4AnimationConvertToLowResOperation::convertFilesFor3GSThread() {
         pf::removeAll(source);
         return false;
     }
-    std::size_t done = 0;
-    int converted = 0;
-    for (const auto& folder : folders) {
-        if (isCancelled())
-            return false;
-        const std::string from = pf::joinPath(source, folder);
-        const std::string to = pf::joinPath(tmp, folder);
-        if (pf::isDirectory(from) && pf::createDirectories(to)) {
-            for (const auto& file : sortedEntries(from)) {
-                if (!convertImageFileFor3GSTo(pf::joinPath(from, file), pf::joinPath(to, file)))
-                    return false;
-                ++converted;
-            }
+    // Every file of every animation folder, in listing order; each folder made first.
+    struct File {
+        std::string from, to;
+        std::size_t folder;
+    };
+    std::vector<File> files;
+    std::vector<std::size_t> left(folders.size(), 0);
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        const std::string from = pf::joinPath(source, folders[f]);
+        const std::string to = pf::joinPath(tmp, folders[f]);
+        if (!pf::isDirectory(from) || !pf::createDirectories(to))
+            continue;
+        for (const auto& file : sortedEntries(from)) {
+            files.push_back({pf::joinPath(from, file), pf::joinPath(to, file), f});
+            ++left[f];
         }
-        ++done;
-        updateProgress(static_cast<float>(done) / static_cast<float>(folders.size()));
     }
+    // The files are made on every core, each worker taking the next; a failure or a cancel stops them
+    // all before their next file, so the task answers a cancel within one file's time.
+    std::mutex progressLock;
+    std::size_t foldersDone = static_cast<std::size_t>(std::count(left.begin(), left.end(), std::size_t(0)));
+    if (foldersDone > 0)
+        updateProgress(static_cast<float>(foldersDone) / static_cast<float>(folders.size()));
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < files.size(); i = next++) {
+            if (failed || isCancelled() || !convertImageFileFor3GSTo(files[i].from, files[i].to)) {
+                failed = true;
+                return;
+            }
+            std::lock_guard<std::mutex> lock(progressLock);
+            if (--left[files[i].folder] == 0)
+                updateProgress(static_cast<float>(++foldersDone) / static_cast<float>(folders.size()));
+        }
+    };
+    convertToLowResOnEveryCore(files.size(), work);
+    if (failed)
+        return false;
+    const std::size_t converted = files.size();
+    // The full-size frames go the same way, a folder to a worker: hundreds of removals are no small
+    // part of the whole.
+    std::atomic<std::size_t> nextFolder{0};
+    convertToLowResOnEveryCore(folders.size(), [&] {
+        for (std::size_t f = nextFolder++; f < folders.size(); f = nextFolder++)
+            pf::removeAll(pf::joinPath(source, folders[f]));
+    });
     pf::removeAll(source);
     if (converted == 0)
         return false;

@@ -2,7 +2,8 @@
 // First-start task for phones without a retina display: makes half-size copies of every frame of
 // the unpacked full-size folder into a temporary folder, which replaces the device's low-resolution
 // folder only when every file converted; the full-size folder is removed afterwards. Runs on its
-// own thread (Y4Operation), after the extraction.
+// own thread (Y4Operation), after the extraction, and makes the files on every core from there
+// (helper threads it joins before it ends); a cancel stops it before the next file.
 #include <memory>
 #include <string>
 
@@ -26,6 +27,8 @@ public:
     static bool convertImageFileFor3GSTo(const std::string& source, const std::string& destination);
 
     bool convertFilesFor3GSThread();
+    // For comparisons: caps the threads that make the files (0: the number of cores).
+    static void setMaxThreads(unsigned threads);
     std::string sourceDirectory() const;
     const std::string& upgradeSrcFolder() const { return m_upgradeSrcFolder; }
     void setUpgradeSrcFolder(const std::string& folder) { m_upgradeSrcFolder = folder; }

@@ -54,7 +54,8 @@ bool Y4AnimationExtractOperation::extractAnimationFrames() {
         cleanAfterConvert();
         return false;
     }
-    const int r = LZMAExtractor::extract7zArchiveTmpDirPathFinalDirPath(archive, tmp, dest);
+    // A cancel (the app ending) stops the unpacking before its next entry.
+    const int r = LZMAExtractor::extract7zArchiveTmpDirPathFinalDirPathShouldCancel(archive, tmp, dest, cancelFlag());
     if (pf::fileExists(dest))
         Y4Utils::addSkipBackupAttributeToItemAtPath(dest);
     if (r != 0) {

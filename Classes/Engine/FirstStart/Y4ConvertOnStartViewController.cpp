@@ -13,6 +13,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
@@ -137,6 +138,9 @@ void Y4ConvertOnStartViewController::startTasks() {
         pf::RunLoop::main().post([finished, task = op.shared_from_this()]() mutable { finished(task); });
     });
     m_operationQueue->setOperationsEmptyHandler([emptied] { pf::RunLoop::main().post(emptied); });
+    m_willTerminate =
+        pf::NotificationCenter::defaultCenter().observe(pf::Application::kWillTerminateNotification, nullptr,
+                                                        [this](const pf::Notification&) { stopForTermination(); });
     m_operationQueue->addOperationsWaitUntilFinished(m_tasks);
     if (m_tasks.empty())
         checkIfDone();
@@ -151,10 +155,23 @@ void Y4ConvertOnStartViewController::taskProgressChanged() {
             p += op->progress() * op->jobWeight();
     if (p > 0 && m_allTaskWeight > 0)
         p /= m_allTaskWeight;
+    // A task that has just ended no longer counts as running, and counts as done only when its end's
+    // notice comes after this one: the bar holds its place meanwhile rather than stepping back.
+    p = std::max(p, m_shownProgress);
+    m_shownProgress = p;
     updateProgressBar(p);
 }
 
+void Y4ConvertOnStartViewController::stopForTermination() {
+    m_terminating = true;
+    if (m_operationQueue)
+        m_operationQueue->cancelAllOperations();
+}
+
 void Y4ConvertOnStartViewController::taskFinished(const std::shared_ptr<Y4Operation>& task) {
+    // A task called off as the app ends is no failure to tell about.
+    if (m_terminating)
+        return;
     if (task->succeded()) {
         ++m_doneTasksCount;
         m_doneTaskWeight += task->jobWeight();

@@ -3,6 +3,8 @@
 // need (converted sounds, unpacked frames, half-size frames on phones without a retina display),
 // runs those tasks on a queue behind a progress screen, and hands the launch back to its delegate
 // when every task succeeded, or shows the space alert when one failed (the next start tries again).
+// When the app ends meanwhile (an interrupt), the tasks are called off and stop within moments, so
+// the exit never waits on them.
 // Created and owned by the application delegate; main thread only (tasks report to it there).
 #include <memory>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "Classes/Engine/FirstStart/Y4Operation.h"
 #include "Platform/Core/Lifetime.h"
+#include "Platform/Core/Subscription.h"
 #include "Y4Marketing/Classes/UI/Y4ViewController.h"
 
 class Y4OperationQueue;
@@ -87,13 +90,16 @@ private:
     void taskProgressChanged();
     void taskFinished(const std::shared_ptr<Y4Operation>& task);
     void stopObserving();
+    void stopForTermination();
 
     int m_allTasksCount = 0;
     int m_doneTasksCount = 0;
     float m_doneTaskWeight = 0;
     float m_allTaskWeight = 0;
+    float m_shownProgress = 0; // the bar never moves back
     bool m_finished = false;
     bool m_failed = false;
+    bool m_terminating = false; // the app is ending: the tasks are called off, nothing more is shown
     bool m_convertError = false;
     std::weak_ptr<Y4ConvertOnStartDelegate> m_delegate;
     std::shared_ptr<Y4OperationQueue> m_operationQueue;
@@ -102,6 +108,7 @@ private:
     std::shared_ptr<Y4StartupProgressBarView> m_progressView;
     std::shared_ptr<Y4StartupProgressView> m_progressCharacterView;
     std::shared_ptr<Y4AlertPopupDialog> m_spaceAlert;
+    pf::Subscription m_willTerminate;
     // Notices posted from the tasks' threads are dropped once this screen has gone.
     pf::Lifetime m_lifetime;
 

@@ -58,6 +58,8 @@ protected:
     virtual bool executeTask();
     void updateProgress(float p);
     void setFailureReason(const std::string& reason);
+    // Set by cancel(), for work that reads it as it goes.
+    const std::atomic<bool>* cancelFlag() const { return &m_cancelled; }
 
 private:
     void main();

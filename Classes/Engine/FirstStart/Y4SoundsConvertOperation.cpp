@@ -22,13 +22,23 @@ std::string Y4SoundsConvertOperation::soundResourcesPath() {
     return SoundAnimation::getPathForUncompressedSound({});
 }
 
-bool Y4SoundsConvertOperation::moveFileToPath(const std::string& source, const std::string& destination) {
-    return LZMAExtractor::moveFileToPath(source, destination);
+bool Y4SoundsConvertOperation::moveFileToPath(const std::string& source, const std::string& destination,
+                                              std::string* problem) {
+    return LZMAExtractor::moveFileToPath(source, destination, problem);
 }
+
+namespace {
+// The kind of the entry itself: a link is a link, whatever it points to.
+fs::file_type soundsConvertEntryKind(const fs::path& path) {
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type();
+}
+} // namespace
 
 bool Y4SoundsConvertOperation::hasConvertedSounds(const std::string& bundleFolder) {
     const std::string sounds = soundResourcesPath();
-    if (!pf::isDirectory(sounds))
+    // The player reads no sound through a link, so only the app's own folder and files count.
+    if (soundsConvertEntryKind(sounds) != fs::file_type::directory)
         return false;
     std::error_code ec;
     const std::string source = pf::joinPath(pf::Sandbox::bundlePath(), bundleFolder);
@@ -37,7 +47,7 @@ bool Y4SoundsConvertOperation::hasConvertedSounds(const std::string& bundleFolde
         if (it->path().extension() != ".m4a" || !it->is_regular_file(ignored))
             continue;
         const std::string wav = pf::joinPath(sounds, it->path().stem().string() + ".wav");
-        if (!fs::is_regular_file(wav, ignored))
+        if (soundsConvertEntryKind(wav) != fs::file_type::regular)
             return false;
     }
     return true;
@@ -46,16 +56,19 @@ bool Y4SoundsConvertOperation::hasConvertedSounds(const std::string& bundleFolde
 bool Y4SoundsConvertOperation::removeConvertedSounds(const std::string& bundleFolder) {
     const std::string sounds = soundResourcesPath();
     std::error_code ec;
-    if (fs::symlink_status(sounds, ec).type() != fs::file_type::directory)
+    if (soundsConvertEntryKind(sounds) != fs::file_type::directory)
         return true; // no folder of sounds (a link is not followed): nothing of the app's to remove
     bool removed = true;
     const std::string source = pf::joinPath(pf::Sandbox::bundlePath(), bundleFolder);
     for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->path().extension() != ".m4a")
             continue;
+        // The app writes regular files only: a folder, FIFO or link of that name is the user's and stays.
         const fs::path wav = fs::path(sounds) / (it->path().stem().string() + ".wav");
+        if (soundsConvertEntryKind(wav) != fs::file_type::regular)
+            continue;
         std::error_code failed;
-        fs::remove(wav, failed); // a missing file is no failure
+        fs::remove(wav, failed);
         removed = removed && !failed;
     }
     if (ec)
@@ -93,7 +106,8 @@ bool Y4SoundsConvertOperation::convertCompressedSoundsToWAVEAndAppend(const std:
     // conversion's partial file, a sound the bundle no longer has) would be moved with the folder.
     for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code ignored;
-        if (!results.count(it->path().filename().string()) || !it->is_regular_file(ignored))
+        if (!results.count(it->path().filename().string()) ||
+            it->symlink_status(ignored).type() != fs::file_type::regular)
             fs::remove_all(it->path(), ignored);
     }
     // A conversion that fails or is called off (the first start failed elsewhere, as on a full disk)
@@ -112,9 +126,13 @@ bool Y4SoundsConvertOperation::convertCompressedSoundsToWAVEAndAppend(const std:
             return giveUp();
         updateProgress(static_cast<float>(i) / static_cast<float>(n));
     }
+    std::string problem;
     const bool moved = append ? Y4StorageUtil::moveAndReplaceFromTo(tmp, soundResourcesPath())
-                              : moveFileToPath(tmp, soundResourcesPath());
+                              : moveFileToPath(tmp, soundResourcesPath(), &problem);
     if (moved)
         Y4Utils::addSkipBackupAttributeToItemAtPath(soundResourcesPath());
+    else if (!problem.empty())
+        setFailureReason("Corvo could not put its sounds in place: " + problem +
+                         ". Move it elsewhere and start Corvo again.");
     return moved;
 }

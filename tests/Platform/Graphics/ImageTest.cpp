@@ -491,6 +491,40 @@ TEST_F(ImageTest, FileNameDecidesTheScaleUnlessGiven) {
     EXPECT_EQ(Image::fromFile(plain, 2.0)->size(), (pf::Size{10, 5}));
 }
 
+// A JPEG for a smaller picture is decoded at the least of its reduced sizes that still covers it, as
+// the same picture in fewer pixels (its size in points kept); what no reduction covers, and a PNG,
+// decode whole.
+TEST_F(ImageTest, AReducedDecodeCoversTheSizeAskedAndKeepsThePointSize) {
+    const std::string jpeg = write("frame.jpg", quadrants(640, 1136)->jpegData(0.9));
+    const std::string doubled = write("frame@2x.jpg", quadrants(640, 1136)->jpegData(0.9));
+    const std::string png = write("frame.png", quadrants(640, 1136)->pngData());
+    struct Case {
+        std::string path;
+        pf::Size pixels;
+        int width, height;
+        double scale;
+    } cases[] = {{jpeg, {320, 568}, 320, 568, 0.5}, {jpeg, {160, 142}, 160, 284, 0.25},
+                 {jpeg, {80, 100}, 80, 142, 0.125}, {jpeg, {321, 568}, 640, 1136, 1.0},
+                 {jpeg, {}, 640, 1136, 1.0},        {doubled, {320, 568}, 320, 568, 1.0},
+                 {png, {320, 568}, 640, 1136, 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " for " + std::to_string(int(c.pixels.width)) + "x" +
+                     std::to_string(int(c.pixels.height)));
+        const auto image = Image::fromFileReducedFor(c.path, c.pixels);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), c.width);
+        EXPECT_EQ(image->pixelHeight(), c.height);
+        EXPECT_EQ(image->scale(), c.scale);
+        EXPECT_EQ(image->size(), c.path == doubled ? (pf::Size{320, 568}) : (pf::Size{640, 1136}));
+    }
+    // The same picture: the top left quadrant's colour where it was.
+    const auto whole = Image::fromFile(jpeg), half = Image::fromFileReducedFor(jpeg, {320, 568});
+    const Color a = whole->pixelColor(100, 100), b = half->pixelColor(50, 50);
+    EXPECT_NEAR(a.r, b.r, 0.05);
+    EXPECT_NEAR(a.g, b.g, 0.05);
+    EXPECT_NEAR(a.b, b.b, 0.05);
+}
+
 TEST_F(ImageTest, NamedLookupPrefersTheScreensDensity) {
     const std::string bundle = pf::joinPath(home(), "Bundle");
     const auto one = Image::filled(10, 10, Color::rgb(255, 0, 0))->pngData();

@@ -1,6 +1,7 @@
 #include "Classes/Engine/FirstStart/Y4ConvertOnStartViewController.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Application.h"
 #include "Y4Marketing/Classes/UI/Dialogs/Y4AlertPopupDialog.h"
+#include "support/LogCapture.h"
 #include "support/MediaTestSupport.h"
 #include "support/TestEnv.h"
 
@@ -305,6 +307,136 @@ TEST_F(Y4ConvertOnStartViewControllerTest, AStartAfterAKilledOneMovesNoLeftovers
     EXPECT_EQ(readAll(docs("Sounds/hello.wav")).substr(0, 4), "RIFF");
 }
 
+// Something of the user's where the sounds go: "Sounds" itself, or one sound's place in it. The
+// preparation gets past each, and keeps the user's thing: a link is replaced as an entry (what it
+// points to stays), anything else is set aside beside it, and the log says where.
+enum class OddKind { File, Folder, Fifo, LinkToFolder, LinkToFile, DanglingLink };
+
+struct ConvertOnStartOddEntryCase {
+    const char* name;
+    bool atSoundsFolder; // else at the place of "hello.wav" in it
+    OddKind kind;
+};
+
+class Y4ConvertOnStartViewControllerOddEntryTest : public Y4ConvertOnStartViewControllerTest,
+                                                   public ::testing::WithParamInterface<ConvertOnStartOddEntryCase> {};
+
+TEST_P(Y4ConvertOnStartViewControllerOddEntryTest, GetsPastItKeepingWhatIsTheUsers) {
+    const auto& param = GetParam();
+    writeDefaultBundle("AnimationsCorvoIpad.7z");
+    const std::string outside = pf::joinPath(home(), "users-things");
+    ASSERT_TRUE(pf::writeFileAtomically(outside + "/folder/note.txt", "user's note"));
+    ASSERT_TRUE(pf::writeFileAtomically(outside + "/sound.wav", "RIFF user's sound"));
+    // At a sound's place the folder is there with the other sound in it already converted.
+    if (!param.atSoundsFolder) {
+        ASSERT_TRUE(pf::writeFileAtomically(docs("Sounds/bye.wav"), "RIFF converted"));
+    }
+    const std::string odd = docs(param.atSoundsFolder ? "Sounds" : "Sounds/hello.wav");
+    switch (param.kind) {
+    case OddKind::File:
+        ASSERT_TRUE(pf::writeFileAtomically(odd, "user's file"));
+        break;
+    case OddKind::Folder:
+        ASSERT_TRUE(pf::writeFileAtomically(odd + "/inside.txt", "user's folder"));
+        break;
+    case OddKind::Fifo:
+        ASSERT_EQ(::mkfifo(odd.c_str(), 0600), 0);
+        break;
+    case OddKind::LinkToFolder:
+        fs::create_directory_symlink(outside + "/folder", odd);
+        break;
+    case OddKind::LinkToFile:
+        fs::create_symlink(outside + "/sound.wav", odd);
+        break;
+    case OddKind::DanglingLink:
+        fs::create_symlink(outside + "/nothing-here", odd);
+        break;
+    }
+
+    LogCapture log;
+    auto c = newStart();
+    ASSERT_TRUE(c->hasTasksToDo());
+    EXPECT_EQ(c->tasks().front()->opName(), "Sound conversion aac to wav task") << "a link is no converted sound";
+    ASSERT_TRUE(runPreparation()) << pf::Application::shared().fatalError().value_or("");
+
+    EXPECT_EQ(fs::symlink_status(docs("Sounds")).type(), fs::file_type::directory);
+    for (const char* sound : {"Sounds/hello.wav", "Sounds/bye.wav"}) {
+        EXPECT_EQ(fs::symlink_status(docs(sound)).type(), fs::file_type::regular) << sound;
+        EXPECT_EQ(readAll(docs(sound)).substr(0, 4), "RIFF") << sound;
+    }
+    // Nothing outside was touched, through a link or otherwise.
+    EXPECT_EQ(readAll(outside + "/folder/note.txt"), "user's note");
+    EXPECT_EQ(readAll(outside + "/sound.wav"), "RIFF user's sound");
+    EXPECT_FALSE(fs::exists(outside + "/folder/hello.wav"));
+    EXPECT_FALSE(fs::exists(outside + "/nothing-here"));
+    const std::string aside = odd + ".set-aside";
+    switch (param.kind) {
+    case OddKind::File:
+        EXPECT_EQ(readAll(aside), "user's file");
+        break;
+    case OddKind::Folder:
+        EXPECT_EQ(readAll(aside + "/inside.txt"), "user's folder");
+        break;
+    case OddKind::Fifo:
+        EXPECT_EQ(fs::symlink_status(aside).type(), fs::file_type::fifo);
+        break;
+    default:
+        EXPECT_FALSE(fs::exists(fs::symlink_status(aside))) << "a link is replaced, not kept";
+        break;
+    }
+    const bool setAside = param.kind == OddKind::File || param.kind == OddKind::Folder || param.kind == OddKind::Fifo;
+    EXPECT_EQ(log.contains("it is kept as " + aside), setAside);
+    EXPECT_FALSE(newStart()->hasTasksToDo());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UsersThings, Y4ConvertOnStartViewControllerOddEntryTest,
+    ::testing::Values(ConvertOnStartOddEntryCase{"SoundsIsAFile", true, OddKind::File},
+                      ConvertOnStartOddEntryCase{"SoundsIsAFifo", true, OddKind::Fifo},
+                      ConvertOnStartOddEntryCase{"SoundsLinksToAFolder", true, OddKind::LinkToFolder},
+                      ConvertOnStartOddEntryCase{"SoundsIsADanglingLink", true, OddKind::DanglingLink},
+                      ConvertOnStartOddEntryCase{"AFolderWhereASoundGoes", false, OddKind::Folder},
+                      ConvertOnStartOddEntryCase{"AFifoWhereASoundGoes", false, OddKind::Fifo},
+                      ConvertOnStartOddEntryCase{"ALinkToAFileWhereASoundGoes", false, OddKind::LinkToFile},
+                      ConvertOnStartOddEntryCase{"ADanglingLinkWhereASoundGoes", false, OddKind::DanglingLink}),
+    [](const ::testing::TestParamInfo<ConvertOnStartOddEntryCase>& info) { return std::string(info.param.name); });
+
+// An older layout with a folder of the user's named like a sound: the clean-up removes the app's files
+// only, and stores the new version once only the user's remain, so the frames are unpacked once.
+TEST_F(Y4ConvertOnStartViewControllerTest, TheCleanUpStoresItsVersionWhenOnlyTheUsersEntriesRemain) {
+    writeDefaultBundle("AnimationsCorvoIpad.7z");
+    ASSERT_TRUE(newStart()->hasTasksToDo());
+    ASSERT_TRUE(runPreparation());
+    ASSERT_TRUE(pf::removeAll(docs("Sounds/hello.wav")));
+    ASSERT_TRUE(pf::writeFileAtomically(docs("Sounds/hello.wav/take1.txt"), "user's"));
+    pf::UserDefaults::standard().removeObjectForKey("animations_version");
+
+    ASSERT_TRUE(newStart()->hasTasksToDo());
+    EXPECT_EQ(pf::UserDefaults::standard().doubleForKey("animations_version"), 3.0);
+    EXPECT_FALSE(pf::fileExists(docs("Sounds/bye.wav")));
+    EXPECT_EQ(readAll(docs("Sounds/hello.wav/take1.txt")), "user's");
+    ASSERT_TRUE(runPreparation()) << pf::Application::shared().fatalError().value_or("");
+    EXPECT_EQ(readAll(docs("Sounds/hello.wav.set-aside/take1.txt")), "user's");
+    EXPECT_FALSE(newStart()->hasTasksToDo());
+    EXPECT_TRUE(pf::fileExists(docs("Animations/AnimationsCorvoIpad/idle/0001.jpg")));
+}
+
+// When the user's thing cannot be set aside, the line says which entry is in the way, not the disk.
+TEST_F(Y4ConvertOnStartViewControllerTest, AnEntryThatCannotBeSetAsideIsNamed) {
+    writeDefaultBundle("AnimationsCorvoIpad.7z");
+    ASSERT_TRUE(pf::writeFileAtomically(docs("Sounds"), "user's file"));
+    ASSERT_TRUE(pf::writeFileAtomically(docs("Sounds.set-aside"), "taken"));
+    for (int n = 2; n <= 10; ++n)
+        ASSERT_TRUE(pf::writeFileAtomically(docs("Sounds.set-aside-" + std::to_string(n)), "taken"));
+    ASSERT_TRUE(newStart()->hasTasksToDo());
+    EXPECT_FALSE(runPreparation());
+    const auto& line = pf::Application::shared().fatalError();
+    ASSERT_TRUE(line);
+    EXPECT_NE(line->find(docs("Sounds") + " is in the way"), std::string::npos) << *line;
+    EXPECT_EQ(line->find("room on the disk"), std::string::npos) << *line;
+    EXPECT_EQ(readAll(docs("Sounds")), "user's file");
+}
+
 // Bad input: each case fails the preparation with the alert, leaves nothing a later start takes
 // as done, and a later start with good input succeeds.
 struct ConvertOnStartViewControllerFailureCase {
@@ -412,7 +544,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Writes that fail part way, as on a disk that fills while the frames are unpacked: nothing
-// half-written stays (no frames, no converted sounds), one line says what, where and how much, and a
+// half-written stays (no frames, no half-converted sounds), one line says what, where and how much, and a
 // later start with room succeeds.
 TEST_F(Y4ConvertOnStartViewControllerTest, AWriteErrorPartWayLeavesNothingAndSaysWhatAndWhere) {
     pf::Device::setProfile(pf::DeviceProfile::Tablet);
@@ -435,7 +567,11 @@ TEST_F(Y4ConvertOnStartViewControllerTest, AWriteErrorPartWayLeavesNothingAndSay
     EXPECT_FALSE(pf::fileExists(pf::joinPath(pf::Sandbox::tmpPath(), "Extract7z")));
     EXPECT_FALSE(pf::fileExists(docs("Animations/AnimationsCorvoIpad")));
     EXPECT_FALSE(pf::fileExists(pf::joinPath(pf::Sandbox::tmpPath(), "tmpSoundConvert")));
-    EXPECT_FALSE(pf::fileExists(Y4SoundsConvertOperation::soundResourcesPath()));
+    // The sounds run beside the frames: called off, they leave nothing; done before the frames failed,
+    // they are all there, whole.
+    if (pf::fileExists(Y4SoundsConvertOperation::soundResourcesPath())) {
+        EXPECT_TRUE(Y4SoundsConvertOperation::hasConvertedSounds());
+    }
 
     auto next = newStart();
     ASSERT_TRUE(next->hasTasksToDo());
@@ -456,6 +592,32 @@ TEST_F(Y4ConvertOnStartViewControllerTest, TooLittleRoomIsToldWithWhatTheFramesN
     EXPECT_EQ(Y4AnimationExtractOperation::noRoomLine("/data/Animations", 56ull << 20, 29ull << 20),
               "Corvo cannot unpack its animation frames into /data/Animations: they need 60 MB of free space there "
               "and 29 MB are free. Make room and start Corvo again.");
+}
+
+// The app ending mid-way (an interrupt) calls the tasks off: they end at once, not when their work is
+// done, and that is no failure to tell; the next start does the work again.
+TEST_F(Y4ConvertOnStartViewControllerTest, TheAppEndingCallsTheTasksOffWithoutAFailure) {
+    pf::Device::setProfile(pf::DeviceProfile::Phone);
+    writeDefaultBundle("AnimationsCorvo.7z");
+    auto c = newStart();
+    ASSERT_TRUE(c->hasTasksToDo());
+    c->startTasks();
+    pf::Application::shared().terminate();
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return c->operationQueue()->operations().empty(); }, 30.0));
+    pf::RunLoop::main().runFor(0.1);
+    for (const auto& task : c->tasks()) {
+        EXPECT_TRUE(task->isFinished()) << task->opName();
+    }
+    EXPECT_FALSE(c->tasks().front()->succeded()) << "the sounds were called off before their second file";
+    EXPECT_EQ(m_delegate->done, 0);
+    EXPECT_FALSE(c->spaceAlert());
+    EXPECT_FALSE(pf::Application::shared().fatalError());
+    EXPECT_FALSE(pf::fileExists(docs("Animations/AnimationsCorvoLow")));
+
+    pf::Application::resetForTests();
+    auto next = newStart();
+    ASSERT_TRUE(next->hasTasksToDo());
+    EXPECT_TRUE(runPreparation());
 }
 
 TEST_F(Y4ConvertOnStartViewControllerTest, AFailedExtractionLeavesNoFolderAndSkipsTheHalfSizeTask) {

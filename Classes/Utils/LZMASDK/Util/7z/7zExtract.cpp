@@ -59,8 +59,6 @@ std::string describeResult(int res) {
         return "the archive is damaged or changed while it was unpacked";
     case SZ_ERROR_NO_ARCHIVE:
         return "not a 7z archive";
-    case SZ_RESULT_CANCELLED:
-        return "cancelled";
     default:
         return "unpacking failed";
     }
@@ -434,6 +432,9 @@ int do7z_extract_entry_with_cancel(const char* archivePath, const char* entryNam
     }
     if (res == SZ_OK)
         return 0;
+    // A cancel is the caller's own doing (the app ending, say): nothing went wrong, so nothing is said.
+    if (res == SZ_RESULT_CANCELLED)
+        return 1;
     switch (res) {
     case SZ_ERROR_MEM:
         printError("can not allocate memory");

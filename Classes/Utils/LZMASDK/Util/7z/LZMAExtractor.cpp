@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,41 +40,91 @@ bool lzmaMoveFileOver(const fs::path& source, const fs::path& destination) {
     return !ec;
 }
 
-bool lzmaPutInPlace(const fs::path& from, const fs::path& to);
+bool lzmaPutInPlace(const fs::path& from, const fs::path& to, std::string* problem);
+
+bool lzmaFail(std::string* problem, const std::string& what) {
+    pf::Log::warning(what);
+    if (problem)
+        *problem = what;
+    return false;
+}
+
+// How many free names beside an entry in the way are tried before the move gives up.
+constexpr int kLzmaSetAsideNames = 10;
+
+// Moves what is at path to a free name beside it ("<name>.set-aside", then "-2" ...), never over
+// anything: the user's file, folder or FIFO is kept whole, only out of the app's way.
+bool lzmaSetAside(const fs::path& path, std::string* problem) {
+    const std::string name = path.filename().string();
+    const std::string folder = path.parent_path().string();
+    for (int n = 1; n <= kLzmaSetAsideNames; ++n) {
+        const auto aside = pf::joinName(folder, name + ".set-aside" + (n > 1 ? "-" + std::to_string(n) : ""));
+        if (!aside)
+            break;
+        int moved = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside->c_str(), RENAME_NOREPLACE);
+        if (moved != 0 && errno == EINVAL) {
+            // A file system without the no-replace rename: a name seen free is taken at once.
+            std::error_code ec;
+            if (fs::symlink_status(*aside, ec).type() != fs::file_type::not_found) {
+                errno = EEXIST;
+            } else {
+                moved = std::rename(path.c_str(), aside->c_str());
+            }
+        }
+        if (moved == 0) {
+            pf::Log::warning(path.string() + " was in the way of the app's own files; it is kept as " + *aside);
+            return true;
+        }
+        if (errno != EEXIST)
+            return lzmaFail(problem, path.string() + " is in the way and cannot be set aside: " + std::strerror(errno));
+    }
+    return lzmaFail(problem, path.string() + " is in the way and no free name beside it is left to set it aside");
+}
 
 // The source folder's entries into the destination folder, entry by entry: a missing entry is moved
 // in, a file replaces the file of its name, a folder is merged into the folder of its name; whatever
-// else the destination holds stays. An entry whose name is taken by something of another kind (or a
-// link, never followed) stops the merge, which fails with what it had moved in place.
-bool lzmaMergeFolder(const fs::path& source, const fs::path& destination) {
+// else the destination holds stays.
+bool lzmaMergeFolder(const fs::path& source, const fs::path& destination, std::string* problem) {
     std::error_code ec;
     std::vector<fs::path> entries;
     for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec))
         entries.push_back(it->path());
     if (ec)
-        return false;
+        return lzmaFail(problem, "cannot read " + source.string() + ": " + ec.message());
     for (const fs::path& entry : entries)
-        if (!lzmaPutInPlace(entry, destination / entry.filename()))
+        if (!lzmaPutInPlace(entry, destination / entry.filename(), problem))
             return false;
     // Every entry went into the destination: what is left of the source is empty folders of its own.
     fs::remove_all(source, ec);
     return true;
 }
 
-// Puts from at to. Something there already is never removed: the user's own files may lie beside the
-// app's, so a folder takes the source's entries in and a file of the app's is replaced whole.
-bool lzmaPutInPlace(const fs::path& from, const fs::path& to) {
+// Puts from at to. Nothing of the user's there is removed: the user's own files may lie beside the
+// app's, so a folder takes the source's entries in and a file of the app's is replaced whole. A link
+// is an entry of its own, replaced without touching what it points to; anything else of another kind
+// (a file where a folder goes, a folder or FIFO where a file goes) is set aside under a free name.
+bool lzmaPutInPlace(const fs::path& from, const fs::path& to, std::string* problem) {
     std::error_code ec;
     const auto kind = fs::symlink_status(from, ec).type();
-    const auto there = fs::symlink_status(to, ec).type();
-    if (there == fs::file_type::not_found)
-        return pf::moveItem(from, to);
-    if (kind == fs::file_type::regular && there == fs::file_type::regular)
-        return lzmaMoveFileOver(from, to);
-    if (kind == fs::file_type::directory && there == fs::file_type::directory)
-        return lzmaMergeFolder(from, to);
-    pf::Log::warning("not put in place, something else is in the way: " + to.string());
-    return false;
+    auto there = fs::symlink_status(to, ec).type();
+    if (there == fs::file_type::symlink) {
+        if (::unlink(to.c_str()) != 0 && errno != ENOENT)
+            return lzmaFail(problem,
+                            to.string() + " is a link in the way that cannot be removed: " + std::strerror(errno));
+        there = fs::file_type::not_found;
+    }
+    if (there == fs::file_type::regular && kind == fs::file_type::regular) {
+        if (!lzmaMoveFileOver(from, to))
+            return lzmaFail(problem, "cannot replace " + to.string());
+        return true;
+    }
+    if (there == fs::file_type::directory && kind == fs::file_type::directory)
+        return lzmaMergeFolder(from, to, problem);
+    if (there != fs::file_type::not_found && !lzmaSetAside(to, problem))
+        return false;
+    if (!pf::moveItem(from, to))
+        return lzmaFail(problem, "cannot move " + from.string() + " to " + to.string());
+    return true;
 }
 
 // Absolute, normalised, without a trailing "/", so two spellings of one folder compare equal.
@@ -154,15 +206,15 @@ bool LZMAExtractor::extractArchiveEntryArchiveEntryOutPath(const std::string& ar
     return do7z_extract_entry_with_cancel(archivePath.c_str(), entryName.c_str(), outPath.c_str(), nullptr) == 0;
 }
 
-bool LZMAExtractor::moveFileToPath(const std::string& source, const std::string& destination) {
+bool LZMAExtractor::moveFileToPath(const std::string& source, const std::string& destination, std::string* problem) {
     std::error_code ec;
     const fs::path from(source);
     const fs::path dest(destination);
     if (fs::symlink_status(from, ec).type() == fs::file_type::not_found)
-        return false;
+        return lzmaFail(problem, "nothing to move at " + source);
     if (dest.has_parent_path() && !fs::exists(dest.parent_path(), ec))
         fs::create_directories(dest.parent_path(), ec);
-    return lzmaPutInPlace(from, dest);
+    return lzmaPutInPlace(from, dest, problem);
 }
 
 void LZMAExtractor::postNotification(const std::string& name) {

@@ -40,12 +40,15 @@ public:
     // One file entry, by its UTF-8 name, written to outPath.
     static bool extractArchiveEntryArchiveEntryOutPath(const std::string& archivePath, const std::string& entryName,
                                                        const std::string& outPath);
-    // Puts the source at the destination (its parent folders made when missing). Nothing there is
-    // removed: a folder already there takes the source's entries in beside its own (a file of the
-    // same name replaced, a folder of the same name merged in turn), a file there is replaced by a
-    // file. Something of another kind in the way (a link, a folder where a file goes) fails the move,
-    // which keeps what it had put in place.
-    static bool moveFileToPath(const std::string& source, const std::string& destination);
+    // Puts the source at the destination (its parent folders made when missing). Nothing of the
+    // user's there is removed: a folder already there takes the source's entries in beside its own (a
+    // file of the same name replaced, a folder of the same name merged in turn), a file there is
+    // replaced by a file. A link in the way is replaced as an entry (what it points to stays as it
+    // is); anything else of another kind (a file where a folder goes, a folder or FIFO where a file
+    // goes) is moved to a free name beside it ("<name>.set-aside", "-2" ...), which the log says. A
+    // failure keeps what the move had put in place and says, in problem, which entry stood in the way.
+    static bool moveFileToPath(const std::string& source, const std::string& destination,
+                               std::string* problem = nullptr);
     static void postNotification(const pf::Notification& notification);
     static void postNotification(const std::string& name); // no object, no user info
     static int getY4Error(int routineResult);

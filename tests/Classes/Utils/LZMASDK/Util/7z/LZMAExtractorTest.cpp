@@ -320,8 +320,8 @@ TEST_F(LZMAExtractorTest, CancelBeforeTheFirstEntryLeavesTheFinalFolderInPlace) 
     testing::internal::CaptureStdout();
     const int r = extract(m_tmp, &cancel);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("\nERROR #1000\n"), std::string::npos) << out;
-    EXPECT_TRUE(log.contains("7z: cancelled"));
+    EXPECT_EQ(out, "") << "a cancel asked for is no error to print";
+    EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(r, 3);
     EXPECT_EQ(readWholeFile(m_final + "/keep.txt"), "keep");
     EXPECT_FALSE(fs::exists(m_final + "/a.txt"));
@@ -461,7 +461,8 @@ TEST_F(LZMAExtractorTest, ExtractsOneEntryByName) {
 }
 
 // What is already at the destination is the user's as much as the app's: the source's entries go in
-// beside it, replacing only files of their own names, and nothing else there is ever removed.
+// beside it, replacing only files of their own names (and links, as entries), and nothing else there
+// is ever removed.
 TEST_F(LZMAExtractorTest, MoveFilePutsTheSourceBesideWhatIsThereAndRemovesNothing) {
     fs::create_directories(m_root + "/src/inner");
     writeWholeFile(m_root + "/src/inner/f", "new");
@@ -480,19 +481,30 @@ TEST_F(LZMAExtractorTest, MoveFilePutsTheSourceBesideWhatIsThereAndRemovesNothin
     EXPECT_FALSE(LZMAExtractor::moveFileToPath(m_root + "/missing", m_root + "/deep/dest"));
     EXPECT_EQ(readWholeFile(m_root + "/deep/dest/inner/f"), "new");
 
-    // Something of another kind in the way is left as it is, and the move fails.
+    // Something of another kind in the way is set aside whole under a free name; a link is replaced
+    // as an entry, and what it points to is left as it is.
     fs::create_directories(m_root + "/clash/f");
     writeWholeFile(m_root + "/clash/f/kept", "kept");
-    fs::create_directories(m_root + "/src2/f");
-    EXPECT_FALSE(LZMAExtractor::moveFileToPath(m_root + "/deep/dest/inner", m_root + "/clash"));
-    EXPECT_EQ(readWholeFile(m_root + "/clash/f/kept"), "kept");
+    writeWholeFile(m_root + "/clash/f.set-aside", "a name already taken");
+    fs::create_directories(m_root + "/src2");
+    writeWholeFile(m_root + "/src2/f", "new f");
+    EXPECT_TRUE(LZMAExtractor::moveFileToPath(m_root + "/src2", m_root + "/clash"));
+    EXPECT_EQ(readWholeFile(m_root + "/clash/f"), "new f");
+    EXPECT_EQ(readWholeFile(m_root + "/clash/f.set-aside"), "a name already taken");
+    EXPECT_EQ(readWholeFile(m_root + "/clash/f.set-aside-2/kept"), "kept");
     writeWholeFile(m_root + "/plain", "a file of the user's");
-    EXPECT_FALSE(LZMAExtractor::moveFileToPath(m_root + "/src2", m_root + "/plain"));
-    EXPECT_EQ(readWholeFile(m_root + "/plain"), "a file of the user's");
+    fs::create_directories(m_root + "/src3");
+    EXPECT_TRUE(LZMAExtractor::moveFileToPath(m_root + "/src3", m_root + "/plain"));
+    EXPECT_TRUE(fs::is_directory(m_root + "/plain"));
+    EXPECT_EQ(readWholeFile(m_root + "/plain.set-aside"), "a file of the user's");
     fs::create_directory_symlink(m_root + "/clash", m_root + "/link");
-    EXPECT_FALSE(LZMAExtractor::moveFileToPath(m_root + "/src2", m_root + "/link"));
-    EXPECT_TRUE(fs::is_symlink(m_root + "/link"));
-    EXPECT_FALSE(fs::exists(m_root + "/clash/src2"));
+    fs::create_directories(m_root + "/src4");
+    writeWholeFile(m_root + "/src4/g", "g");
+    EXPECT_TRUE(LZMAExtractor::moveFileToPath(m_root + "/src4", m_root + "/link"));
+    EXPECT_EQ(fs::symlink_status(m_root + "/link").type(), fs::file_type::directory);
+    EXPECT_EQ(readWholeFile(m_root + "/link/g"), "g");
+    EXPECT_FALSE(fs::exists(m_root + "/clash/g"));
+    EXPECT_FALSE(fs::exists(m_root + "/link.set-aside"));
 
     EXPECT_TRUE(LZMAExtractor::moveFileToPath(m_root + "/deep/dest", m_root + "/new/parents/dest"));
     EXPECT_EQ(readWholeFile(m_root + "/new/parents/dest/inner/f"), "new");
