@@ -36,4 +36,16 @@ inline std::string replaceAll(std::string text, std::string_view from, std::stri
     return text;
 }
 
+// Where the colon after a URL scheme at the text's start stands (a letter, then letters, digits, '+',
+// '.' or '-'); npos when the text starts with none. A plain scan: the text may come from outside.
+inline std::size_t urlSchemeColon(std::string_view s) {
+    const auto isAlpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (s.empty() || !isAlpha(s[0]))
+        return std::string_view::npos;
+    std::size_t i = 1;
+    while (i < s.size() && (isAlpha(s[i]) || (s[i] >= '0' && s[i] <= '9') || s[i] == '+' || s[i] == '.' || s[i] == '-'))
+        ++i;
+    return i < s.size() && s[i] == ':' ? i : std::string_view::npos;
+}
+
 } // namespace pf

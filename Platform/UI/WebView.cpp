@@ -1,4 +1,5 @@
 #include "Platform/UI/WebView.h"
+#include "Platform/Core/StringUtils.h"
 
 #include <unistd.h>
 
@@ -65,15 +66,10 @@ webengine::Engine* engine(std::string& error) {
     return loaded;
 }
 
-// A scheme (a letter, then letters, digits, '+', '.' or '-') and a colon, then no line break.
+// A scheme and a colon, then no line break.
 bool looksLikeUrl(const std::string& s) {
-    const auto isAlpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    if (s.empty() || !isAlpha(s[0]))
-        return false;
-    std::size_t i = 1;
-    while (i < s.size() && (isAlpha(s[i]) || (s[i] >= '0' && s[i] <= '9') || s[i] == '+' || s[i] == '.' || s[i] == '-'))
-        ++i;
-    return i < s.size() && s[i] == ':' && s.find_first_of("\r\n", i) == std::string::npos;
+    const std::size_t colon = urlSchemeColon(s);
+    return colon != std::string::npos && s.find_first_of("\r\n", colon) == std::string::npos;
 }
 
 WebNavigationType navigationType(webengine::NavigationKind k) {

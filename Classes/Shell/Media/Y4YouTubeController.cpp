@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Platform/Core/Device.h"
+#include "Platform/Core/StringUtils.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Button.h"
@@ -11,16 +12,10 @@
 #include "Y4Marketing/Classes/UI/Y4CatUtils.h"
 
 namespace {
-// A scheme (a letter, then letters, digits, '+', '.' or '-'), a colon, and at least one character, no
-// line break among them.
+// A scheme, a colon and at least one character, no line break among them.
 bool youTubeControllerIsUrl(const std::string& s) {
-    const auto isAlpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    if (s.empty() || !isAlpha(s[0]))
-        return false;
-    std::size_t i = 1;
-    while (i < s.size() && (isAlpha(s[i]) || (s[i] >= '0' && s[i] <= '9') || s[i] == '+' || s[i] == '.' || s[i] == '-'))
-        ++i;
-    return i + 1 < s.size() && s[i] == ':' && s.find_first_of("\r\n", i) == std::string::npos;
+    const std::size_t colon = pf::urlSchemeColon(s);
+    return colon != std::string::npos && colon + 1 < s.size() && s.find_first_of("\r\n") == std::string::npos;
 }
 } // namespace
 
