@@ -933,17 +933,28 @@ bool WebKitEngine::start(std::string& error) {
     // can take seconds, say a page's first GL context; exit must not tear down the libraries under that
     // step. The bound is only for an engine that hangs. The private display goes last, once nothing
     // of the engine uses it: its helpers first, so none still starting finds its display gone.
-    std::atexit([] {
-        postToEngine([] { gtk_main_quit(); });
-        {
-            std::unique_lock<std::mutex> lock(s_parkMutex);
-            if (!s_parkCv.wait_for(lock, std::chrono::seconds(15), [] { return s_parked; }))
-                return; // the toolkit still runs on the display; it ends with the process's connection
-        }
-        if (s_engine && s_engine->ownsDisplay())
-            endEngineHelpers();
-        endPrivateXvfb();
-    });
+    on_exit(
+        [](int status, void*) {
+            postToEngine([] { gtk_main_quit(); });
+            bool parked;
+            {
+                std::unique_lock<std::mutex> lock(s_parkMutex);
+                parked = s_parkCv.wait_for(lock, std::chrono::seconds(15), [] { return s_parked; });
+            }
+            if (!parked) {
+                // The toolkit still runs a step: the libraries' teardown must not run under it (Xlib frees
+                // its lock at exit), so the process ends here, its own output flushed and its status kept.
+                if (s_engine && s_engine->ownsDisplay())
+                    endPrivateXvfbAfterThisProcess();
+                std::fflush(stdout);
+                std::fflush(stderr);
+                _exit(status);
+            }
+            if (s_engine && s_engine->ownsDisplay())
+                endEngineHelpers();
+            endPrivateXvfb();
+        },
+        nullptr);
     return true;
 }
 

@@ -28,6 +28,13 @@ struct Unsupported : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// What no archive is made with: a header whose checksum fails, or a count larger than the header's
+// bytes left could hold. A general reader given such a header allocates for its counts before it
+// finds the bytes missing or the checksum wrong (hundreds of MB and seconds for a file of 200 bytes).
+struct Damaged : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 bool readAt(int fd, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::pread(fd, out, size, static_cast<off_t>(offset));
@@ -82,7 +89,7 @@ public:
     std::size_t count(std::size_t limit) {
         const std::uint64_t n = number();
         if (n > limit)
-            throw std::runtime_error("count out of range");
+            throw Damaged("a count past what the header holds");
         return static_cast<std::size_t>(n);
     }
     void skip(std::uint64_t n) {
@@ -504,6 +511,7 @@ int readSevenZipBlock(int fd, const SevenZipBlock& block, std::vector<std::uint8
 bool SevenZipDatabase::open(int fd, std::string* reason) {
     m_entries.clear();
     m_blocks.clear();
+    m_damaged = false;
     try {
         std::uint8_t start[kSignatureHeaderSize];
         if (!readAt(fd, 0, start, sizeof start) || std::memcmp(start, kSignature, sizeof kSignature) != 0)
@@ -511,7 +519,7 @@ bool SevenZipDatabase::open(int fd, std::string* reason) {
         if (start[6] != 0)
             throw Unsupported("format version " + std::to_string(start[6]));
         if (lzma_crc32(start + 12, 20, 0) != le32(start + 8))
-            throw std::runtime_error("start header CRC");
+            throw Damaged("start header CRC");
         const std::uint64_t offset = le64(start + 12), size = le64(start + 20);
         if (size == 0)
             return true; // an empty archive
@@ -521,7 +529,7 @@ bool SevenZipDatabase::open(int fd, std::string* reason) {
         if (!readAt(fd, kSignatureHeaderSize + offset, header.data(), header.size()))
             throw std::runtime_error("header beyond the end of the file");
         if (lzma_crc32(header.data(), header.size(), 0) != le32(start + 28))
-            throw std::runtime_error("header CRC");
+            throw Damaged("header CRC");
         for (;;) {
             Cursor c(header.data(), header.size());
             const std::uint8_t id = c.byte();
@@ -536,7 +544,7 @@ bool SevenZipDatabase::open(int fd, std::string* reason) {
             if (readSevenZipBlock(fd, s.blocks[0], decoded) != SZ_OK)
                 throw std::runtime_error("encoded header does not decode");
             if (s.blockCrcs[0] && lzma_crc32(decoded.data(), decoded.size(), 0) != *s.blockCrcs[0])
-                throw std::runtime_error("encoded header CRC");
+                throw Damaged("encoded header CRC");
             header = std::move(decoded);
         }
         Cursor c(header.data(), header.size());
@@ -570,6 +578,7 @@ bool SevenZipDatabase::open(int fd, std::string* reason) {
     } catch (const std::exception& e) {
         if (reason)
             *reason = e.what();
+        m_damaged = dynamic_cast<const Damaged*>(&e) != nullptr;
         m_entries.clear();
         m_blocks.clear();
         return false;

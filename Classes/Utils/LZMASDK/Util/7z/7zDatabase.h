@@ -38,10 +38,14 @@ public:
 
     const std::vector<SevenZipEntry>& entries() const { return m_entries; }
     const std::vector<SevenZipBlock>& blocks() const { return m_blocks; }
+    // Whether the last open failed on what no archive is made with (a checksum that fails, a count the
+    // header cannot hold): a damaged archive that no reader should be handed.
+    bool isDamaged() const { return m_damaged; }
 
 private:
     std::vector<SevenZipEntry> m_entries;
     std::vector<SevenZipBlock> m_blocks;
+    bool m_damaged = false;
 };
 
 // Decodes one block front to back. Results follow the 7z decoder's numbering (SZ_OK, SZ_ERROR_DATA,

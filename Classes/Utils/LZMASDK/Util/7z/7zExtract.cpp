@@ -335,10 +335,15 @@ int extractAllInParallel(int fd, const SevenZipDatabase& db, const std::string& 
 }
 
 int extract(int fd, const char* entryName, const std::string& outPath, const std::atomic<bool>* cancel) {
+    SevenZipDatabase db;
+    std::string reason;
+    const bool read = db.open(fd, &reason);
+    if (!read && db.isDamaged()) {
+        pf::Log::warning("7z archive error: " + reason);
+        return SZ_ERROR_ARCHIVE;
+    }
     if (!entryName && !s_generalReader.load()) {
-        SevenZipDatabase db;
-        std::string reason;
-        if (db.open(fd, &reason))
+        if (read)
             return extractAllInParallel(fd, db, outPath, cancel);
         pf::Log::debug("7z: the general reader takes over (" + reason + ")");
     }

@@ -410,6 +410,23 @@ TEST_F(LZMAExtractorTest, ArchiveMadeBy7ZipUnpacksToTheSameTree) {
     EXPECT_EQ(snapshotTree(m_final), snapshotTree(src));
 }
 
+// A header whose checksum fails or whose counts pass what it holds is refused by the archive's own
+// reading, before a general reader allocates for its counts (a 201-byte file claiming 3.4 million
+// blocks cost that reader 350 MB and seconds), whether the whole archive or one entry is asked for.
+TEST_F(LZMAExtractorTest, AHeaderNoArchiveIsMadeWithIsRefusedBeforeTheGeneralReader) {
+    const auto kept = pf::readFileBytes(corvo::test::sourcePath("tests/data/fuzz/sevenzip_fuzz/slow-folder-count.7z"));
+    ASSERT_TRUE(kept);
+    ASSERT_TRUE(pf::writeFileAtomically(m_archive, kept->data(), kept->size()));
+    corvo::test::LogCapture log;
+    testing::internal::CaptureStdout();
+    EXPECT_NE(extract(std::nullopt), 0);
+    const std::string target = m_tmp + "/one";
+    EXPECT_NE(do7z_extract_entry_with_cancel(m_archive.c_str(), "a.txt", target.c_str(), nullptr), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.contains("7z archive error: header CRC"));
+    EXPECT_FALSE(log.contains("Malformed"));
+}
+
 enum class Damage { Truncated, Scrambled };
 
 class LZMAExtractorDamagedTest : public LZMAExtractorTest, public ::testing::WithParamInterface<Damage> {};
