@@ -1,6 +1,7 @@
 #include "app/HeadlessRun.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -23,7 +24,10 @@ namespace corvo {
 
 namespace {
 
-volatile std::sig_atomic_t g_stopRequested = 0;
+// Set by a signal handler, which may run on any thread of the process (a library's own among them):
+// a lock-free atomic is safe there and seen by the main thread.
+std::atomic<int> g_stopRequested{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 } // namespace
 

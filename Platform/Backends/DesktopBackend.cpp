@@ -24,7 +24,10 @@ namespace pf {
 namespace {
 constexpr std::uint64_t kMouseFinger = 1;
 constexpr std::uint64_t kFirstFinger = 1000; // fingers of touch devices are numbered from here
-volatile std::sig_atomic_t s_desktopBackendStopSignal = 0;
+// Set by a signal handler, which may run on any thread of the process (a library's own among them):
+// a lock-free atomic is safe there and seen by the main thread.
+std::atomic<int> s_desktopBackendStopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 } // namespace
 
 struct DesktopBackend::Impl {
