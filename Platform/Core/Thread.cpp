@@ -111,4 +111,13 @@ int parkedSpareThreads() {
     return static_cast<int>(spares().size());
 }
 
+void runOnThreads(std::size_t threads, const std::function<void()>& work) {
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (auto& helper : helpers)
+        helper.join();
+}
+
 } // namespace pf

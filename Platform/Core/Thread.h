@@ -41,4 +41,8 @@ void parkSpareThreads(int count);
 // How many spares wait now.
 int parkedSpareThreads();
 
+// Runs work on `threads` threads at once (at least one): the calling thread and helpers it joins before
+// it returns. For work that takes its items from a shared counter.
+void runOnThreads(std::size_t threads, const std::function<void()>& work);
+
 } // namespace pf

@@ -15,6 +15,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/StringUtils.h"
+#include "Platform/Core/Thread.h"
 #include "Platform/Graphics/Image.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 
@@ -57,13 +58,7 @@ std::atomic<unsigned> s_convertToLowResMaxThreads{0};
 template <class Work> void convertToLowResOnEveryCore(std::size_t items, const Work& work) {
     const unsigned cores =
         s_convertToLowResMaxThreads ? s_convertToLowResMaxThreads.load() : std::thread::hardware_concurrency();
-    const std::size_t threads = std::clamp<std::size_t>(cores, 1, std::max<std::size_t>(items, 1));
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(work);
-    work();
-    for (auto& helper : helpers)
-        helper.join();
+    pf::runOnThreads(std::clamp<std::size_t>(cores, 1, std::max<std::size_t>(items, 1)), work);
 }
 
 } // namespace

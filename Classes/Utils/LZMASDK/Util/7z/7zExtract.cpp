@@ -22,6 +22,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/Thread.h"
 #include "Y4Marketing/Classes/Utils/Zip/Y4ExtractTarget.h"
 #include <lzma.h>
 
@@ -324,13 +325,7 @@ int extractAllInParallel(int fd, const SevenZipDatabase& db, const std::string& 
     std::vector<std::uint64_t> lengths;
     for (const SevenZipBlock& block : blocks)
         lengths.push_back(block.unpackSize);
-    const std::size_t threads = do7z_decoder_threads(cores, lengths);
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(work);
-    work();
-    for (auto& helper : helpers)
-        helper.join();
+    pf::runOnThreads(do7z_decoder_threads(cores, lengths), work);
     return progress.result();
 }
 
