@@ -335,7 +335,7 @@ int extract(int fd, const char* entryName, const std::string& outPath, const std
     const bool read = db.open(fd, &reason);
     if (!read && db.isDamaged()) {
         pf::Log::warning("7z archive error: " + reason);
-        return SZ_ERROR_ARCHIVE;
+        return db.damagedResult();
     }
     if (!entryName && !s_generalReader.load()) {
         if (read)
