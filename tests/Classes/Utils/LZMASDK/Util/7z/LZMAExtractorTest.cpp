@@ -340,21 +340,27 @@ TEST_F(LZMAExtractorTest, AFileThatCannotBeWrittenIsNamedThenTheResultNumber) {
     EXPECT_NE(out.find("\nERROR #11\n"), std::string::npos) << out;
 }
 
+// A cancel is told as the routine's own result, 1000, by either reader.
 TEST_F(LZMAExtractorTest, CancelBeforeTheFirstEntryLeavesTheFinalFolderInPlace) {
     fs::create_directories(m_final);
     writeWholeFile(m_final + "/keep.txt", "keep");
     ASSERT_TRUE(writeSevenZipFixture(m_archive, {{"a.txt", "alpha"}}));
-    std::atomic<bool> cancel{true};
-    corvo::test::LogCapture log;
-    testing::internal::CaptureStdout();
-    const int r = extract(m_tmp, &cancel);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "") << "a cancel asked for is no error to print";
-    EXPECT_TRUE(log.lines().empty());
-    EXPECT_EQ(r, 3);
-    EXPECT_EQ(readWholeFile(m_final + "/keep.txt"), "keep");
-    EXPECT_FALSE(fs::exists(m_final + "/a.txt"));
-    EXPECT_EQ(std::count(m_notices.begin(), m_notices.end(), "7zArchiveNotificationFailed"), 0);
+    for (const bool general : {false, true}) {
+        SCOPED_TRACE(general ? "general reader" : "blocks side by side");
+        do7z_use_general_reader(general);
+        std::atomic<bool> cancel{true};
+        corvo::test::LogCapture log;
+        testing::internal::CaptureStdout();
+        const int r = extract(m_tmp, &cancel);
+        const std::string out = testing::internal::GetCapturedStdout();
+        do7z_use_general_reader(false);
+        EXPECT_EQ(out, "\nERROR #1000\n");
+        EXPECT_TRUE(log.lines().empty()) << "a cancel asked for is nothing to warn of";
+        EXPECT_EQ(r, 3);
+        EXPECT_EQ(readWholeFile(m_final + "/keep.txt"), "keep");
+        EXPECT_FALSE(fs::exists(m_final + "/a.txt"));
+        EXPECT_EQ(std::count(m_notices.begin(), m_notices.end(), "7zArchiveNotificationFailed"), 0);
+    }
 }
 
 struct HostileCase {
