@@ -620,6 +620,72 @@ TEST_F(Y4ConvertOnStartViewControllerTest, TheAppEndingCallsTheTasksOffWithoutAF
     EXPECT_TRUE(runPreparation());
 }
 
+// A frame task called off just as it has begun: by the queue when another task failed (a sound that
+// would not convert), or as the app ends.
+template <class Task> class ConvertOnStartCalledOffTask : public Task {
+public:
+    explicit ConvertOnStartCalledOffTask(bool appEnds) : Task("called off"), m_appEnds(appEnds) {}
+
+protected:
+    bool executeTask() override {
+        if (m_appEnds)
+            this->end();
+        else
+            this->cancel();
+        return Task::executeTask();
+    }
+
+private:
+    bool m_appEnds;
+};
+
+struct CalledOffCase {
+    const char* name;
+    bool halfSize; // the half-size frames, else the unpacking
+    bool appEnds;
+};
+
+class Y4ConvertOnStartViewControllerCalledOffTest : public Y4ConvertOnStartViewControllerTest,
+                                                    public ::testing::WithParamInterface<CalledOffCase> {
+protected:
+    static bool run(const std::shared_ptr<Y4Operation>& task) {
+        testing::internal::CaptureStdout(); // an unpacking called off says so
+        task->start();
+        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return task->isFinished(); }, 30.0));
+        pf::RunLoop::main().runFor(0.1);
+        testing::internal::GetCapturedStdout();
+        return task->succeded();
+    }
+};
+
+// Only the app's end stops the frames' work: another task's failure lets it finish, so what it made is
+// kept and the next start need not make it again.
+TEST_P(Y4ConvertOnStartViewControllerCalledOffTest, OnlyTheAppsEndStopsTheFrames) {
+    const CalledOffCase& param = GetParam();
+    pf::Device::setProfile(pf::DeviceProfile::Phone);
+    writeArchive("AnimationsCorvo.7z", frames());
+    newStart()->hasTasksToDo(); // the animations folder the tasks read and write
+    std::string made = docs("Animations/AnimationsCorvo/idle/0001.jpg");
+    if (param.halfSize) {
+        ASSERT_TRUE(run(std::make_shared<Y4AnimationExtractOperation>("Animation extract task")));
+        made = docs("Animations/AnimationsCorvoLow/idle/0001.jpg");
+        EXPECT_EQ(
+            run(std::make_shared<ConvertOnStartCalledOffTask<Y4AnimationConvertToLowResOperation>>(param.appEnds)),
+            !param.appEnds);
+    } else {
+        EXPECT_EQ(run(std::make_shared<ConvertOnStartCalledOffTask<Y4AnimationExtractOperation>>(param.appEnds)),
+                  !param.appEnds);
+    }
+    EXPECT_EQ(pf::fileExists(made), !param.appEnds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, Y4ConvertOnStartViewControllerCalledOffTest,
+                         ::testing::Values(CalledOffCase{"UnpackingAfterAFailure", false, false},
+                                           CalledOffCase{"UnpackingAsTheAppEnds", false, true},
+                                           CalledOffCase{"HalfSizeFramesAfterAFailure", true, false},
+                                           CalledOffCase{"HalfSizeFramesAsTheAppEnds", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Y4ConvertOnStartViewControllerTest, AFailedExtractionLeavesNoFolderAndSkipsTheHalfSizeTask) {
     pf::Device::setProfile(pf::DeviceProfile::Phone);
     addSound("hello");
