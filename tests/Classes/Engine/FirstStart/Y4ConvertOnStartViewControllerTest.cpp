@@ -1,7 +1,10 @@
 #include "Classes/Engine/FirstStart/Y4ConvertOnStartViewController.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -386,6 +389,7 @@ TEST_P(Y4ConvertOnStartViewControllerOddEntryTest, GetsPastItKeepingWhatIsTheUse
     }
     const bool setAside = param.kind == OddKind::File || param.kind == OddKind::Folder || param.kind == OddKind::Fifo;
     EXPECT_EQ(log.contains("it is kept as " + aside), setAside);
+    EXPECT_EQ(log.contains(odd + " was a link (to " + outside), !setAside) << "a replaced link is told too";
     EXPECT_FALSE(newStart()->hasTasksToDo());
 }
 
@@ -419,6 +423,51 @@ TEST_F(Y4ConvertOnStartViewControllerTest, TheCleanUpStoresItsVersionWhenOnlyThe
     EXPECT_EQ(readAll(docs("Sounds/hello.wav.set-aside/take1.txt")), "user's");
     EXPECT_FALSE(newStart()->hasTasksToDo());
     EXPECT_TRUE(pf::fileExists(docs("Animations/AnimationsCorvoIpad/idle/0001.jpg")));
+}
+
+// Root writes in any folder whatever its bits: for as long as this lives, the calling thread checks
+// them as their owner does (its overriding capabilities off; no other thread's change).
+class ConvertOnStartOwnerPermissionsOnly {
+public:
+    ConvertOnStartOwnerPermissionsOnly() {
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        m_lowered = ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~ConvertOnStartOwnerPermissionsOnly() {
+        if (m_lowered)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    ConvertOnStartOwnerPermissionsOnly(const ConvertOnStartOwnerPermissionsOnly&) = delete;
+    ConvertOnStartOwnerPermissionsOnly& operator=(const ConvertOnStartOwnerPermissionsOnly&) = delete;
+
+private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_lowered = false;
+};
+
+// A "Sounds" folder that cannot be written is told as such: nothing is in the way to move elsewhere.
+TEST_F(Y4ConvertOnStartViewControllerTest, ASoundsFolderThatCannotBeWrittenIsSaidSo) {
+    addSound("hello");
+    addSound("pan");
+    ASSERT_TRUE(pf::writeFileAtomically(docs("Sounds/pan.wav"), "RIFF an older pan"));
+    ASSERT_EQ(::chmod(docs("Sounds").c_str(), 0500), 0);
+    auto task = std::make_shared<Y4SoundsConvertOperation>("Sound conversion aac to wav task");
+    bool converted = true;
+    {
+        const ConvertOnStartOwnerPermissionsOnly asOwner;
+        converted = task->convertCompressedSoundsToWAVE("SoundsM4A");
+    }
+    ASSERT_EQ(::chmod(docs("Sounds").c_str(), 0700), 0);
+    EXPECT_FALSE(converted);
+    EXPECT_EQ(task->failureReason(), "Corvo could not put its sounds in place: " + docs("Sounds") +
+                                         " cannot be written (Permission denied). Make it writable and start "
+                                         "Corvo again.");
+    EXPECT_EQ(readAll(docs("Sounds/pan.wav")), "RIFF an older pan");
 }
 
 // When the user's thing cannot be set aside, the line says which entry is in the way, not the disk.
