@@ -17,6 +17,10 @@
 // high-water mark reset before each run, so the run's own peak, the benchmark's own few MB included),
 // the largest over the runs, beside the time: a first start is to be both fast and within its memory;
 // and cpu_s, the processor time a run takes (all threads), which the wall time hides on many cores.
+// The phone's runs also split its time: unpack_ms, from the start to the extraction's end (the
+// sounds run beside it), and half_ms with half_cpu_s, the half-size task's wall and processor time
+// (from the extraction's end to its own: its decoding, scaling, encoding and writing, then the
+// removal of the full-size frames), each a mean over the runs.
 // - SoundsOnly / ExtractionOnly: each operation alone, to see which one bounds the start;
 //   SevenZipOnly is ExtractionOnly's reference (7zz x -mmt, its start-up taken off).
 #include <benchmark/benchmark.h>
@@ -29,6 +33,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,6 +124,8 @@ void runFirstStart(benchmark::State& state, const std::string& bundle, int tasks
     do7z_use_general_reader(general);
     double peak = 0;
     double cpu = 0;
+    using Clock = std::chrono::steady_clock;
+    double unpackSeconds = 0, halfSeconds = 0, halfCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(home);
@@ -141,8 +148,24 @@ void runFirstStart(benchmark::State& state, const std::string& bundle, int tasks
         }
         // The queue starts the half-size task once the extraction has finished, as the preparation's does.
         auto queue = std::make_shared<Y4OperationQueue>("Startup operations queue");
+        // When each frame task ends, on its own thread: the phone's time split at the extraction's end.
+        struct End {
+            Clock::time_point at;
+            double cpu = 0;
+        };
+        std::mutex endsLock;
+        End extractionEnd, halfSizeEnd;
+        queue->setFinishedHandler([&](Y4Operation& op) {
+            const End end{Clock::now(), firstStartCpuSeconds()};
+            std::lock_guard<std::mutex> lock(endsLock);
+            if (dynamic_cast<Y4AnimationExtractOperation*>(&op))
+                extractionEnd = end;
+            else if (dynamic_cast<Y4AnimationConvertToLowResOperation*>(&op))
+                halfSizeEnd = end;
+        });
         const bool peakKept = resetFirstStartPeak();
         const double cpuBefore = firstStartCpuSeconds();
+        const auto startedAt = Clock::now();
         state.ResumeTiming();
         queue->addOperationsWaitUntilFinished(operations);
         pf::RunLoop::main().runUntil(
@@ -155,6 +178,12 @@ void runFirstStart(benchmark::State& state, const std::string& bundle, int tasks
             120.0);
         state.PauseTiming();
         cpu += firstStartCpuSeconds() - cpuBefore;
+        if (halfSize) {
+            std::lock_guard<std::mutex> lock(endsLock);
+            unpackSeconds += std::chrono::duration<double>(extractionEnd.at - startedAt).count();
+            halfSeconds += std::chrono::duration<double>(halfSizeEnd.at - extractionEnd.at).count();
+            halfCpu += halfSizeEnd.cpu - extractionEnd.cpu;
+        }
         if (peakKept)
             peak = std::max(peak, firstStartPeakMB());
         state.ResumeTiming();
@@ -166,6 +195,12 @@ void runFirstStart(benchmark::State& state, const std::string& bundle, int tasks
         state.counters["peak_MB"] = peak;
     if (state.iterations() > 0)
         state.counters["cpu_s"] = cpu / double(state.iterations());
+    if (halfSize && state.iterations() > 0) {
+        const double runs = double(state.iterations());
+        state.counters["unpack_ms"] = unpackSeconds / runs * 1e3;
+        state.counters["half_ms"] = halfSeconds / runs * 1e3;
+        state.counters["half_cpu_s"] = halfCpu / runs;
+    }
     do7z_set_max_threads(0);
     Y4AnimationConvertToLowResOperation::setMaxThreads(0);
     do7z_use_general_reader(false);
