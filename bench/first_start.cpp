@@ -20,7 +20,9 @@
 // The phone's runs also split its time: unpack_ms, from the start to the extraction's end (the
 // sounds run beside it), and half_ms with half_cpu_s, the half-size task's wall and processor time
 // (from the extraction's end to its own: its decoding, scaling, encoding and writing, then the
-// removal of the full-size frames), each a mean over the runs.
+// removal of the full-size frames), each a mean over the runs; and x_tablet, its best run over the
+// best of the tablet's run just before with the same threads (the two side by side, as a user compares
+// them).
 // - SoundsOnly / ExtractionOnly: each operation alone, to see which one bounds the start;
 //   SevenZipOnly is ExtractionOnly's reference (7zz x -mmt, its start-up taken off).
 #include <benchmark/benchmark.h>
@@ -32,6 +34,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -112,8 +115,12 @@ std::string referenceBundle() {
     return bundle.string();
 }
 
-void runFirstStart(benchmark::State& state, const std::string& bundle, int tasks, unsigned threads, bool general,
-                   pf::DeviceProfile device = pf::DeviceProfile::Tablet) {
+// The tablet's best run by threads, for the phone's run after it.
+std::map<unsigned, double> s_firstStartTabletBest;
+
+// Answers the best run's wall time, in seconds.
+double runFirstStart(benchmark::State& state, const std::string& bundle, int tasks, unsigned threads, bool general,
+                     pf::DeviceProfile device = pf::DeviceProfile::Tablet) {
     pf::RunLoop::resetMainWithSystemClock();
     pf::Device::setProfile(device);
     const bool halfSize = Y4ConvertOnStartViewController::hasNative480Res();
@@ -126,6 +133,7 @@ void runFirstStart(benchmark::State& state, const std::string& bundle, int tasks
     double cpu = 0;
     using Clock = std::chrono::steady_clock;
     double unpackSeconds = 0, halfSeconds = 0, halfCpu = 0;
+    double best = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(home);
@@ -177,6 +185,8 @@ void runFirstStart(benchmark::State& state, const std::string& bundle, int tasks
             },
             120.0);
         state.PauseTiming();
+        const double run = std::chrono::duration<double>(Clock::now() - startedAt).count();
+        best = best > 0 ? std::min(best, run) : run;
         cpu += firstStartCpuSeconds() - cpuBefore;
         if (halfSize) {
             std::lock_guard<std::mutex> lock(endsLock);
@@ -205,15 +215,21 @@ void runFirstStart(benchmark::State& state, const std::string& bundle, int tasks
     Y4AnimationConvertToLowResOperation::setMaxThreads(0);
     do7z_use_general_reader(false);
     fs::remove_all(home);
+    return best;
 }
 
 void BM_FirstStart_Bundle(benchmark::State& state) {
-    runFirstStart(state, pf::Sandbox::buildBundlePath(), kBoth, static_cast<unsigned>(state.range(0)), false);
+    const auto threads = static_cast<unsigned>(state.range(0));
+    s_firstStartTabletBest[threads] = runFirstStart(state, pf::Sandbox::buildBundlePath(), kBoth, threads, false);
 }
 
 void BM_FirstStart_PhoneBundle(benchmark::State& state) {
-    runFirstStart(state, pf::Sandbox::buildBundlePath(), kBoth, static_cast<unsigned>(state.range(0)), false,
-                  pf::DeviceProfile::Phone);
+    const auto threads = static_cast<unsigned>(state.range(0));
+    const double best =
+        runFirstStart(state, pf::Sandbox::buildBundlePath(), kBoth, threads, false, pf::DeviceProfile::Phone);
+    if (const auto tablet = s_firstStartTabletBest.find(threads);
+        tablet != s_firstStartTabletBest.end() && tablet->second > 0 && best > 0)
+        state.counters["x_tablet"] = best / tablet->second;
 }
 
 void BM_FirstStart_SingleBlockGeneralReader(benchmark::State& state) {
