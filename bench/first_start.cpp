@@ -17,6 +17,12 @@
 // high-water mark reset before each run, so the run's own peak, the benchmark's own few MB included),
 // the largest over the runs, beside the time: a first start is to be both fast and within its memory;
 // and cpu_s, the processor time a run takes (all threads), which the wall time hides on many cores.
+// The phone's runs also split its time: unpack_ms, from the start to the extraction's end (the
+// sounds run beside it), and half_ms with half_cpu_s, the half-size task's wall and processor time
+// (from the extraction's end to its own: its decoding, scaling, encoding and writing, then the
+// removal of the full-size frames), each a mean over the runs; and x_tablet, its best run over the
+// best of the tablet's run just before with the same threads (the two side by side, as a user compares
+// them).
 // - SoundsOnly / ExtractionOnly: each operation alone, to see which one bounds the start;
 //   SevenZipOnly is ExtractionOnly's reference (7zz x -mmt, its start-up taken off).
 #include <benchmark/benchmark.h>
@@ -28,7 +34,9 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,8 +115,12 @@ std::string referenceBundle() {
     return bundle.string();
 }
 
-void runFirstStart(benchmark::State& state, const std::string& bundle, int tasks, unsigned threads, bool general,
-                   pf::DeviceProfile device = pf::DeviceProfile::Tablet) {
+// The tablet's best run by threads, for the phone's run after it.
+std::map<unsigned, double> s_firstStartTabletBest;
+
+// Answers the best run's wall time, in seconds.
+double runFirstStart(benchmark::State& state, const std::string& bundle, int tasks, unsigned threads, bool general,
+                     pf::DeviceProfile device = pf::DeviceProfile::Tablet) {
     pf::RunLoop::resetMainWithSystemClock();
     pf::Device::setProfile(device);
     const bool halfSize = Y4ConvertOnStartViewController::hasNative480Res();
@@ -119,6 +131,9 @@ void runFirstStart(benchmark::State& state, const std::string& bundle, int tasks
     do7z_use_general_reader(general);
     double peak = 0;
     double cpu = 0;
+    using Clock = std::chrono::steady_clock;
+    double unpackSeconds = 0, halfSeconds = 0, halfCpu = 0;
+    double best = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(home);
@@ -141,8 +156,24 @@ void runFirstStart(benchmark::State& state, const std::string& bundle, int tasks
         }
         // The queue starts the half-size task once the extraction has finished, as the preparation's does.
         auto queue = std::make_shared<Y4OperationQueue>("Startup operations queue");
+        // When each frame task ends, on its own thread: the phone's time split at the extraction's end.
+        struct End {
+            Clock::time_point at;
+            double cpu = 0;
+        };
+        std::mutex endsLock;
+        End extractionEnd, halfSizeEnd;
+        queue->setFinishedHandler([&](Y4Operation& op) {
+            const End end{Clock::now(), firstStartCpuSeconds()};
+            std::lock_guard<std::mutex> lock(endsLock);
+            if (dynamic_cast<Y4AnimationExtractOperation*>(&op))
+                extractionEnd = end;
+            else if (dynamic_cast<Y4AnimationConvertToLowResOperation*>(&op))
+                halfSizeEnd = end;
+        });
         const bool peakKept = resetFirstStartPeak();
         const double cpuBefore = firstStartCpuSeconds();
+        const auto startedAt = Clock::now();
         state.ResumeTiming();
         queue->addOperationsWaitUntilFinished(operations);
         pf::RunLoop::main().runUntil(
@@ -154,7 +185,15 @@ void runFirstStart(benchmark::State& state, const std::string& bundle, int tasks
             },
             120.0);
         state.PauseTiming();
+        const double run = std::chrono::duration<double>(Clock::now() - startedAt).count();
+        best = best > 0 ? std::min(best, run) : run;
         cpu += firstStartCpuSeconds() - cpuBefore;
+        if (halfSize) {
+            std::lock_guard<std::mutex> lock(endsLock);
+            unpackSeconds += std::chrono::duration<double>(extractionEnd.at - startedAt).count();
+            halfSeconds += std::chrono::duration<double>(halfSizeEnd.at - extractionEnd.at).count();
+            halfCpu += halfSizeEnd.cpu - extractionEnd.cpu;
+        }
         if (peakKept)
             peak = std::max(peak, firstStartPeakMB());
         state.ResumeTiming();
@@ -166,19 +205,31 @@ void runFirstStart(benchmark::State& state, const std::string& bundle, int tasks
         state.counters["peak_MB"] = peak;
     if (state.iterations() > 0)
         state.counters["cpu_s"] = cpu / double(state.iterations());
+    if (halfSize && state.iterations() > 0) {
+        const double runs = double(state.iterations());
+        state.counters["unpack_ms"] = unpackSeconds / runs * 1e3;
+        state.counters["half_ms"] = halfSeconds / runs * 1e3;
+        state.counters["half_cpu_s"] = halfCpu / runs;
+    }
     do7z_set_max_threads(0);
     Y4AnimationConvertToLowResOperation::setMaxThreads(0);
     do7z_use_general_reader(false);
     fs::remove_all(home);
+    return best;
 }
 
 void BM_FirstStart_Bundle(benchmark::State& state) {
-    runFirstStart(state, pf::Sandbox::buildBundlePath(), kBoth, static_cast<unsigned>(state.range(0)), false);
+    const auto threads = static_cast<unsigned>(state.range(0));
+    s_firstStartTabletBest[threads] = runFirstStart(state, pf::Sandbox::buildBundlePath(), kBoth, threads, false);
 }
 
 void BM_FirstStart_PhoneBundle(benchmark::State& state) {
-    runFirstStart(state, pf::Sandbox::buildBundlePath(), kBoth, static_cast<unsigned>(state.range(0)), false,
-                  pf::DeviceProfile::Phone);
+    const auto threads = static_cast<unsigned>(state.range(0));
+    const double best =
+        runFirstStart(state, pf::Sandbox::buildBundlePath(), kBoth, threads, false, pf::DeviceProfile::Phone);
+    if (const auto tablet = s_firstStartTabletBest.find(threads);
+        tablet != s_firstStartTabletBest.end() && tablet->second > 0 && best > 0)
+        state.counters["x_tablet"] = best / tablet->second;
 }
 
 void BM_FirstStart_SingleBlockGeneralReader(benchmark::State& state) {

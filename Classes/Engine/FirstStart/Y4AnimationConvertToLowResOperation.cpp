@@ -162,8 +162,9 @@ bool Y4AnimationConvertToLowResOperation::convertFilesFor3GSThread() {
             ++left[f];
         }
     }
-    // The files are made on every core, each worker taking the next; a failure or a cancel stops them
-    // all before their next file, so the task answers a cancel within one file's time.
+    // The files are made on every core, each worker taking the next; a failure or the app's end stops
+    // them all before their next file, so the task answers an interrupt within one file's time. Another
+    // task's failure lets them finish: the half-size frames are kept for the next start.
     std::mutex progressLock;
     std::size_t foldersDone = static_cast<std::size_t>(std::count(left.begin(), left.end(), std::size_t(0)));
     if (foldersDone > 0)
@@ -172,7 +173,7 @@ bool Y4AnimationConvertToLowResOperation::convertFilesFor3GSThread() {
     std::atomic<bool> failed{false};
     const auto work = [&] {
         for (std::size_t i = next++; i < files.size(); i = next++) {
-            if (failed || isCancelled() || !convertImageFileFor3GSTo(files[i].from, files[i].to)) {
+            if (failed || isEnding() || !convertImageFileFor3GSTo(files[i].from, files[i].to)) {
                 failed = true;
                 return;
             }

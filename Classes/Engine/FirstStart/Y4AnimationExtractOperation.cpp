@@ -54,8 +54,9 @@ bool Y4AnimationExtractOperation::extractAnimationFrames() {
         cleanAfterConvert();
         return false;
     }
-    // A cancel (the app ending) stops the unpacking before its next entry.
-    const int r = LZMAExtractor::extract7zArchiveTmpDirPathFinalDirPathShouldCancel(archive, tmp, dest, cancelFlag());
+    // Only the app's end stops the unpacking (before its next entry): when another task fails, the
+    // frames are unpacked all the same and kept, so the next start need not unpack them again.
+    const int r = LZMAExtractor::extract7zArchiveTmpDirPathFinalDirPathShouldCancel(archive, tmp, dest, endFlag());
     if (pf::fileExists(dest))
         Y4Utils::addSkipBackupAttributeToItemAtPath(dest);
     if (r != 0) {

@@ -165,7 +165,7 @@ void Y4ConvertOnStartViewController::taskProgressChanged() {
 void Y4ConvertOnStartViewController::stopForTermination() {
     m_terminating = true;
     if (m_operationQueue)
-        m_operationQueue->cancelAllOperations();
+        m_operationQueue->endAllOperations();
 }
 
 void Y4ConvertOnStartViewController::taskFinished(const std::shared_ptr<Y4Operation>& task) {

@@ -30,8 +30,16 @@ public:
     static std::string addonStoregePath(const std::string& name);
 
     void start();
+    // Called off: a task not yet begun finishes without running; one running may read it as it goes.
     void cancel() { m_cancelled = true; }
     bool isCancelled() const { return m_cancelled; }
+    // The app is ending: called off, and the frames' work stops too, which another task's failure
+    // lets finish (what it makes stays for the next start).
+    void end() {
+        m_ending = true;
+        m_cancelled = true;
+    }
+    bool isEnding() const { return m_ending; }
     bool isConcurrent() const { return true; }
     bool isExecuting() const { return m_executing; }
     bool isFinished() const { return m_finished; }
@@ -58,8 +66,8 @@ protected:
     virtual bool executeTask();
     void updateProgress(float p);
     void setFailureReason(const std::string& reason);
-    // Set by cancel(), for work that reads it as it goes.
-    const std::atomic<bool>* cancelFlag() const { return &m_cancelled; }
+    // Set by end(), for work that reads it as it goes.
+    const std::atomic<bool>* endFlag() const { return &m_ending; }
 
 private:
     void main();
@@ -68,6 +76,7 @@ private:
     std::atomic<bool> m_executing{false};
     std::atomic<bool> m_finished{false};
     std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_ending{false};
     std::atomic<float> m_progress{0.0f};
     std::atomic<bool> m_succeded{false};
     mutable std::mutex m_nameMutex;

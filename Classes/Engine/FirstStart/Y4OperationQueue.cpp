@@ -36,6 +36,11 @@ void Y4OperationQueue::cancelAllOperations() {
         op->cancel();
 }
 
+void Y4OperationQueue::endAllOperations() {
+    for (const auto& op : operations())
+        op->end();
+}
+
 void Y4OperationQueue::startReady() {
     std::vector<std::shared_ptr<Y4Operation>> toStart;
     {

@@ -30,6 +30,8 @@ public:
     void addOperationsWaitUntilFinished(const std::vector<std::shared_ptr<Y4Operation>>& operations);
     std::vector<std::shared_ptr<Y4Operation>> operations() const;
     void cancelAllOperations();
+    // The app is ending: every operation is ended (Y4Operation::end).
+    void endAllOperations();
 
     void operationProgressChanged(Y4Operation& operation) override;
     void operationFinished(Y4Operation& operation) override;

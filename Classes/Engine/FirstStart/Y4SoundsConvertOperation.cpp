@@ -132,7 +132,6 @@ bool Y4SoundsConvertOperation::convertCompressedSoundsToWAVEAndAppend(const std:
     if (moved)
         Y4Utils::addSkipBackupAttributeToItemAtPath(soundResourcesPath());
     else if (!problem.empty())
-        setFailureReason("Corvo could not put its sounds in place: " + problem +
-                         ". Move it elsewhere and start Corvo again.");
+        setFailureReason("Corvo could not put its sounds in place: " + problem + " and start Corvo again.");
     return moved;
 }

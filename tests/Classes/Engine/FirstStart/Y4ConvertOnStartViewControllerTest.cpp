@@ -1,7 +1,10 @@
 #include "Classes/Engine/FirstStart/Y4ConvertOnStartViewController.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -386,6 +389,7 @@ TEST_P(Y4ConvertOnStartViewControllerOddEntryTest, GetsPastItKeepingWhatIsTheUse
     }
     const bool setAside = param.kind == OddKind::File || param.kind == OddKind::Folder || param.kind == OddKind::Fifo;
     EXPECT_EQ(log.contains("it is kept as " + aside), setAside);
+    EXPECT_EQ(log.contains(odd + " was a link (to " + outside), !setAside) << "a replaced link is told too";
     EXPECT_FALSE(newStart()->hasTasksToDo());
 }
 
@@ -419,6 +423,51 @@ TEST_F(Y4ConvertOnStartViewControllerTest, TheCleanUpStoresItsVersionWhenOnlyThe
     EXPECT_EQ(readAll(docs("Sounds/hello.wav.set-aside/take1.txt")), "user's");
     EXPECT_FALSE(newStart()->hasTasksToDo());
     EXPECT_TRUE(pf::fileExists(docs("Animations/AnimationsCorvoIpad/idle/0001.jpg")));
+}
+
+// Root writes in any folder whatever its bits: for as long as this lives, the calling thread checks
+// them as their owner does (its overriding capabilities off; no other thread's change).
+class ConvertOnStartOwnerPermissionsOnly {
+public:
+    ConvertOnStartOwnerPermissionsOnly() {
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        m_lowered = ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~ConvertOnStartOwnerPermissionsOnly() {
+        if (m_lowered)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    ConvertOnStartOwnerPermissionsOnly(const ConvertOnStartOwnerPermissionsOnly&) = delete;
+    ConvertOnStartOwnerPermissionsOnly& operator=(const ConvertOnStartOwnerPermissionsOnly&) = delete;
+
+private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_lowered = false;
+};
+
+// A "Sounds" folder that cannot be written is told as such: nothing is in the way to move elsewhere.
+TEST_F(Y4ConvertOnStartViewControllerTest, ASoundsFolderThatCannotBeWrittenIsSaidSo) {
+    addSound("hello");
+    addSound("pan");
+    ASSERT_TRUE(pf::writeFileAtomically(docs("Sounds/pan.wav"), "RIFF an older pan"));
+    ASSERT_EQ(::chmod(docs("Sounds").c_str(), 0500), 0);
+    auto task = std::make_shared<Y4SoundsConvertOperation>("Sound conversion aac to wav task");
+    bool converted = true;
+    {
+        const ConvertOnStartOwnerPermissionsOnly asOwner;
+        converted = task->convertCompressedSoundsToWAVE("SoundsM4A");
+    }
+    ASSERT_EQ(::chmod(docs("Sounds").c_str(), 0700), 0);
+    EXPECT_FALSE(converted);
+    EXPECT_EQ(task->failureReason(), "Corvo could not put its sounds in place: " + docs("Sounds") +
+                                         " cannot be written (Permission denied). Make it writable and start "
+                                         "Corvo again.");
+    EXPECT_EQ(readAll(docs("Sounds/pan.wav")), "RIFF an older pan");
 }
 
 // When the user's thing cannot be set aside, the line says which entry is in the way, not the disk.
@@ -619,6 +668,72 @@ TEST_F(Y4ConvertOnStartViewControllerTest, TheAppEndingCallsTheTasksOffWithoutAF
     ASSERT_TRUE(next->hasTasksToDo());
     EXPECT_TRUE(runPreparation());
 }
+
+// A frame task called off just as it has begun: by the queue when another task failed (a sound that
+// would not convert), or as the app ends.
+template <class Task> class ConvertOnStartCalledOffTask : public Task {
+public:
+    explicit ConvertOnStartCalledOffTask(bool appEnds) : Task("called off"), m_appEnds(appEnds) {}
+
+protected:
+    bool executeTask() override {
+        if (m_appEnds)
+            this->end();
+        else
+            this->cancel();
+        return Task::executeTask();
+    }
+
+private:
+    bool m_appEnds;
+};
+
+struct CalledOffCase {
+    const char* name;
+    bool halfSize; // the half-size frames, else the unpacking
+    bool appEnds;
+};
+
+class Y4ConvertOnStartViewControllerCalledOffTest : public Y4ConvertOnStartViewControllerTest,
+                                                    public ::testing::WithParamInterface<CalledOffCase> {
+protected:
+    static bool run(const std::shared_ptr<Y4Operation>& task) {
+        testing::internal::CaptureStdout(); // an unpacking called off says so
+        task->start();
+        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return task->isFinished(); }, 30.0));
+        pf::RunLoop::main().runFor(0.1);
+        testing::internal::GetCapturedStdout();
+        return task->succeded();
+    }
+};
+
+// Only the app's end stops the frames' work: another task's failure lets it finish, so what it made is
+// kept and the next start need not make it again.
+TEST_P(Y4ConvertOnStartViewControllerCalledOffTest, OnlyTheAppsEndStopsTheFrames) {
+    const CalledOffCase& param = GetParam();
+    pf::Device::setProfile(pf::DeviceProfile::Phone);
+    writeArchive("AnimationsCorvo.7z", frames());
+    newStart()->hasTasksToDo(); // the animations folder the tasks read and write
+    std::string made = docs("Animations/AnimationsCorvo/idle/0001.jpg");
+    if (param.halfSize) {
+        ASSERT_TRUE(run(std::make_shared<Y4AnimationExtractOperation>("Animation extract task")));
+        made = docs("Animations/AnimationsCorvoLow/idle/0001.jpg");
+        EXPECT_EQ(
+            run(std::make_shared<ConvertOnStartCalledOffTask<Y4AnimationConvertToLowResOperation>>(param.appEnds)),
+            !param.appEnds);
+    } else {
+        EXPECT_EQ(run(std::make_shared<ConvertOnStartCalledOffTask<Y4AnimationExtractOperation>>(param.appEnds)),
+                  !param.appEnds);
+    }
+    EXPECT_EQ(pf::fileExists(made), !param.appEnds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, Y4ConvertOnStartViewControllerCalledOffTest,
+                         ::testing::Values(CalledOffCase{"UnpackingAfterAFailure", false, false},
+                                           CalledOffCase{"UnpackingAsTheAppEnds", false, true},
+                                           CalledOffCase{"HalfSizeFramesAfterAFailure", true, false},
+                                           CalledOffCase{"HalfSizeFramesAsTheAppEnds", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Y4ConvertOnStartViewControllerTest, AFailedExtractionLeavesNoFolderAndSkipsTheHalfSizeTask) {
     pf::Device::setProfile(pf::DeviceProfile::Phone);

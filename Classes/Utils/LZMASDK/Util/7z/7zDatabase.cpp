@@ -31,8 +31,11 @@ struct Unsupported : std::runtime_error {
 // What no archive is made with: a header whose checksum fails, or a count larger than the header's
 // bytes left could hold. A general reader given such a header allocates for its counts before it
 // finds the bytes missing or the checksum wrong (hundreds of MB and seconds for a file of 200 bytes).
+// Each carries the result the 7z decoder's own opening gives for that fault.
 struct Damaged : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit Damaged(const std::string& what, int result = SZ_ERROR_ARCHIVE)
+        : std::runtime_error(what), result(result) {}
+    int result;
 };
 
 bool readAt(int fd, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
@@ -511,7 +514,7 @@ int readSevenZipBlock(int fd, const SevenZipBlock& block, std::vector<std::uint8
 bool SevenZipDatabase::open(int fd, std::string* reason) {
     m_entries.clear();
     m_blocks.clear();
-    m_damaged = false;
+    m_damaged = SZ_OK;
     try {
         std::uint8_t start[kSignatureHeaderSize];
         if (!readAt(fd, 0, start, sizeof start) || std::memcmp(start, kSignature, sizeof kSignature) != 0)
@@ -519,7 +522,7 @@ bool SevenZipDatabase::open(int fd, std::string* reason) {
         if (start[6] != 0)
             throw Unsupported("format version " + std::to_string(start[6]));
         if (lzma_crc32(start + 12, 20, 0) != le32(start + 8))
-            throw Damaged("start header CRC");
+            throw Damaged("start header CRC", SZ_ERROR_CRC);
         const std::uint64_t offset = le64(start + 12), size = le64(start + 20);
         if (size == 0)
             return true; // an empty archive
@@ -544,7 +547,7 @@ bool SevenZipDatabase::open(int fd, std::string* reason) {
             if (readSevenZipBlock(fd, s.blocks[0], decoded) != SZ_OK)
                 throw std::runtime_error("encoded header does not decode");
             if (s.blockCrcs[0] && lzma_crc32(decoded.data(), decoded.size(), 0) != *s.blockCrcs[0])
-                throw Damaged("encoded header CRC");
+                throw Damaged("encoded header CRC", SZ_ERROR_CRC);
             header = std::move(decoded);
         }
         Cursor c(header.data(), header.size());
@@ -578,7 +581,8 @@ bool SevenZipDatabase::open(int fd, std::string* reason) {
     } catch (const std::exception& e) {
         if (reason)
             *reason = e.what();
-        m_damaged = dynamic_cast<const Damaged*>(&e) != nullptr;
+        const auto* damaged = dynamic_cast<const Damaged*>(&e);
+        m_damaged = damaged ? damaged->result : SZ_OK;
         m_entries.clear();
         m_blocks.clear();
         return false;

@@ -40,12 +40,15 @@ public:
     const std::vector<SevenZipBlock>& blocks() const { return m_blocks; }
     // Whether the last open failed on what no archive is made with (a checksum that fails, a count the
     // header cannot hold): a damaged archive that no reader should be handed.
-    bool isDamaged() const { return m_damaged; }
+    bool isDamaged() const { return m_damaged != 0; }
+    // The result the 7z decoder's own opening gives for that damage (a CRC error for a start or packed
+    // header whose checksum fails, a damaged archive for the rest); 0 when not damaged.
+    int damagedResult() const { return m_damaged; }
 
 private:
     std::vector<SevenZipEntry> m_entries;
     std::vector<SevenZipBlock> m_blocks;
-    bool m_damaged = false;
+    int m_damaged = 0;
 };
 
 // Decodes one block front to back. Results follow the 7z decoder's numbering (SZ_OK, SZ_ERROR_DATA,

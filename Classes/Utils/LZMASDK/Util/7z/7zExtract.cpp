@@ -335,7 +335,7 @@ int extract(int fd, const char* entryName, const std::string& outPath, const std
     const bool read = db.open(fd, &reason);
     if (!read && db.isDamaged()) {
         pf::Log::warning("7z archive error: " + reason);
-        return SZ_ERROR_ARCHIVE;
+        return db.damagedResult();
     }
     if (!entryName && !s_generalReader.load()) {
         if (read)
@@ -432,9 +432,6 @@ int do7z_extract_entry_with_cancel(const char* archivePath, const char* entryNam
     }
     if (res == SZ_OK)
         return 0;
-    // A cancel is the caller's own doing (the app ending, say): nothing went wrong, so nothing is said.
-    if (res == SZ_RESULT_CANCELLED)
-        return 1;
     switch (res) {
     case SZ_ERROR_MEM:
         printError("can not allocate memory");
@@ -446,8 +443,9 @@ int do7z_extract_entry_with_cancel(const char* archivePath, const char* entryNam
         printError("decoder doesn't support this archive");
         break;
     default:
-        // The number on the console; what it means (where no earlier line said why) in the log.
-        if (res != SZ_ERROR_FAIL)
+        // The number on the console; what it means (where no earlier line said why) in the log. A
+        // cancel is the caller's own doing, so its number alone is said.
+        if (res != SZ_ERROR_FAIL && res != SZ_RESULT_CANCELLED)
             pf::Log::warning("7z: " + describeResult(res));
         std::printf("\nERROR #%d\n", res);
         break;

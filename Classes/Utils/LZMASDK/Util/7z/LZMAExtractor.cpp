@@ -42,11 +42,22 @@ bool lzmaMoveFileOver(const fs::path& source, const fs::path& destination) {
 
 bool lzmaPutInPlace(const fs::path& from, const fs::path& to, std::string* problem);
 
-bool lzmaFail(std::string* problem, const std::string& what) {
+// The problem is what went wrong, then what the user can do about it.
+bool lzmaFail(std::string* problem, const std::string& what, const char* advice = "Move it elsewhere") {
     pf::Log::warning(what);
     if (problem)
-        *problem = what;
+        *problem = what + ". " + advice;
     return false;
+}
+
+// A change to an entry of folder failed: when the folder itself refuses to be written (its bits, a
+// read-only mount), that is what the user is told, not the entry.
+bool lzmaFailIn(const fs::path& folder, std::string* problem, const std::string& what) {
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EROFS || errno == EPERM))
+        return lzmaFail(problem, folder.string() + " cannot be written (" + std::strerror(errno) + ")",
+                        "Make it writable");
+    return lzmaFail(problem, what);
 }
 
 // How many free names beside an entry in the way are tried before the move gives up.
@@ -76,7 +87,8 @@ bool lzmaSetAside(const fs::path& path, std::string* problem) {
             return true;
         }
         if (errno != EEXIST)
-            return lzmaFail(problem, path.string() + " is in the way and cannot be set aside: " + std::strerror(errno));
+            return lzmaFailIn(path.parent_path(), problem,
+                              path.string() + " is in the way and cannot be set aside: " + std::strerror(errno));
     }
     return lzmaFail(problem, path.string() + " is in the way and no free name beside it is left to set it aside");
 }
@@ -108,14 +120,17 @@ bool lzmaPutInPlace(const fs::path& from, const fs::path& to, std::string* probl
     const auto kind = fs::symlink_status(from, ec).type();
     auto there = fs::symlink_status(to, ec).type();
     if (there == fs::file_type::symlink) {
+        const fs::path target = fs::read_symlink(to, ec);
         if (::unlink(to.c_str()) != 0 && errno != ENOENT)
-            return lzmaFail(problem,
-                            to.string() + " is a link in the way that cannot be removed: " + std::strerror(errno));
+            return lzmaFailIn(to.parent_path(), problem,
+                              to.string() + " is a link in the way that cannot be removed: " + std::strerror(errno));
+        pf::Log::warning(to.string() + " was a link (to " + target.string() +
+                         ") in the way of the app's own files; the link is replaced, what it points to is kept");
         there = fs::file_type::not_found;
     }
     if (there == fs::file_type::regular && kind == fs::file_type::regular) {
         if (!lzmaMoveFileOver(from, to))
-            return lzmaFail(problem, "cannot replace " + to.string());
+            return lzmaFailIn(to.parent_path(), problem, "cannot replace " + to.string());
         return true;
     }
     if (there == fs::file_type::directory && kind == fs::file_type::directory)
@@ -123,7 +138,7 @@ bool lzmaPutInPlace(const fs::path& from, const fs::path& to, std::string* probl
     if (there != fs::file_type::not_found && !lzmaSetAside(to, problem))
         return false;
     if (!pf::moveItem(from, to))
-        return lzmaFail(problem, "cannot move " + from.string() + " to " + to.string());
+        return lzmaFailIn(to.parent_path(), problem, "cannot move " + from.string() + " to " + to.string());
     return true;
 }
 

@@ -45,8 +45,9 @@ public:
     // file of the same name replaced, a folder of the same name merged in turn), a file there is
     // replaced by a file. A link in the way is replaced as an entry (what it points to stays as it
     // is); anything else of another kind (a file where a folder goes, a folder or FIFO where a file
-    // goes) is moved to a free name beside it ("<name>.set-aside", "-2" ...), which the log says. A
-    // failure keeps what the move had put in place and says, in problem, which entry stood in the way.
+    // goes) is moved to a free name beside it ("<name>.set-aside", "-2" ...); the log says either. A
+    // failure keeps what the move had put in place and says, in problem, which entry stood in the way
+    // (or which folder cannot be written), then what to do ("Move it elsewhere", "Make it writable").
     static bool moveFileToPath(const std::string& source, const std::string& destination,
                                std::string* problem = nullptr);
     static void postNotification(const pf::Notification& notification);

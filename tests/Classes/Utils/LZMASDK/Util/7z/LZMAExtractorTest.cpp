@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include <fstream>
+#include <lzma.h>
 #include <nlohmann/json.hpp>
 
 #include "Classes/Utils/LZMASDK/Util/7z/7zDatabase.h"
@@ -90,6 +91,34 @@ struct MultiBlockArchive {
         return writeSevenZipArchive(path, entries, options);
     }
 };
+
+std::uint64_t le64At(const std::string& bytes, std::size_t at) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+void putLe32(std::string& bytes, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+}
+
+std::uint32_t crcOf(const std::string& bytes, std::size_t at, std::size_t size) {
+    return lzma_crc32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, size, 0);
+}
+
+// A 7z start header (32 bytes) whose checksum matches its fields again.
+void resealStartHeader(std::string& bytes) {
+    putLe32(bytes, 8, crcOf(bytes, 12, 20));
+}
+
+// The next header's checksum in the start header, then the start header's own, match again.
+void resealNextHeader(std::string& bytes) {
+    const std::size_t at = 32 + le64At(bytes, 12), size = le64At(bytes, 20);
+    putLe32(bytes, 28, crcOf(bytes, at, size));
+    resealStartHeader(bytes);
+}
 
 std::string currentFolder() {
     std::error_code ec;
@@ -311,21 +340,27 @@ TEST_F(LZMAExtractorTest, AFileThatCannotBeWrittenIsNamedThenTheResultNumber) {
     EXPECT_NE(out.find("\nERROR #11\n"), std::string::npos) << out;
 }
 
+// A cancel is told as the routine's own result, 1000, by either reader.
 TEST_F(LZMAExtractorTest, CancelBeforeTheFirstEntryLeavesTheFinalFolderInPlace) {
     fs::create_directories(m_final);
     writeWholeFile(m_final + "/keep.txt", "keep");
     ASSERT_TRUE(writeSevenZipFixture(m_archive, {{"a.txt", "alpha"}}));
-    std::atomic<bool> cancel{true};
-    corvo::test::LogCapture log;
-    testing::internal::CaptureStdout();
-    const int r = extract(m_tmp, &cancel);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "") << "a cancel asked for is no error to print";
-    EXPECT_TRUE(log.lines().empty());
-    EXPECT_EQ(r, 3);
-    EXPECT_EQ(readWholeFile(m_final + "/keep.txt"), "keep");
-    EXPECT_FALSE(fs::exists(m_final + "/a.txt"));
-    EXPECT_EQ(std::count(m_notices.begin(), m_notices.end(), "7zArchiveNotificationFailed"), 0);
+    for (const bool general : {false, true}) {
+        SCOPED_TRACE(general ? "general reader" : "blocks side by side");
+        do7z_use_general_reader(general);
+        std::atomic<bool> cancel{true};
+        corvo::test::LogCapture log;
+        testing::internal::CaptureStdout();
+        const int r = extract(m_tmp, &cancel);
+        const std::string out = testing::internal::GetCapturedStdout();
+        do7z_use_general_reader(false);
+        EXPECT_EQ(out, "\nERROR #1000\n");
+        EXPECT_TRUE(log.lines().empty()) << "a cancel asked for is nothing to warn of";
+        EXPECT_EQ(r, 3);
+        EXPECT_EQ(readWholeFile(m_final + "/keep.txt"), "keep");
+        EXPECT_FALSE(fs::exists(m_final + "/a.txt"));
+        EXPECT_EQ(std::count(m_notices.begin(), m_notices.end(), "7zArchiveNotificationFailed"), 0);
+    }
 }
 
 struct HostileCase {
@@ -426,6 +461,60 @@ TEST_F(LZMAExtractorTest, AHeaderNoArchiveIsMadeWithIsRefusedBeforeTheGeneralRea
     EXPECT_TRUE(log.contains("7z archive error: header CRC"));
     EXPECT_FALSE(log.contains("Malformed"));
 }
+
+// A checksum that fails in the header is told with the code the 7z decoder's own opening gives for
+// it: a CRC error for the start header and a packed header, a damaged archive for the header the
+// start header points to.
+struct HeaderChecksumCase {
+    const char* name;
+    // The damage, given the archive's bytes; the checksums above it are then made to match again.
+    void (*spoil)(std::string& bytes);
+    const char* told;
+};
+
+class LZMAExtractorHeaderChecksumTest : public LZMAExtractorTest,
+                                        public ::testing::WithParamInterface<HeaderChecksumCase> {};
+
+TEST_P(LZMAExtractorHeaderChecksumTest, IsToldWithTheDecodersCode) {
+    const MultiBlockArchive fixture;
+    ASSERT_TRUE(fixture.write(m_archive));
+    auto bytes = pf::readFileText(m_archive);
+    ASSERT_TRUE(bytes);
+    ASSERT_EQ((*bytes)[32 + le64At(*bytes, 12)], '\x17') << "the fixture's header is packed";
+    const std::string before = *bytes;
+    GetParam().spoil(*bytes);
+    ASSERT_NE(*bytes, before);
+    ASSERT_TRUE(pf::writeFileAtomically(m_archive, *bytes));
+    for (const bool wholeArchive : {true, false}) {
+        SCOPED_TRACE(wholeArchive ? "whole archive" : "one entry");
+        testing::internal::CaptureStdout();
+        const std::string target = m_tmp + "/one";
+        const int r = wholeArchive ? extract(std::nullopt)
+                                   : do7z_extract_entry_with_cancel(m_archive.c_str(), "anim3/coords.csv",
+                                                                    target.c_str(), nullptr);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r, wholeArchive ? 3 : 1);
+        EXPECT_EQ(out, GetParam().told);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, LZMAExtractorHeaderChecksumTest,
+    ::testing::Values(HeaderChecksumCase{"StartHeader", [](std::string& b) { b[28] ^= 1; }, "\nERROR: CRC error\n"},
+                      HeaderChecksumCase{"NextHeader",
+                                         [](std::string& b) {
+                                             b[b.size() - 10] ^= 1;
+                                             resealStartHeader(b);
+                                         },
+                                         "\nERROR #16\n"},
+                      // The packed header's own checksum ends it: kCRC, all defined, four bytes, then two ends.
+                      HeaderChecksumCase{"PackedHeader",
+                                         [](std::string& b) {
+                                             b[b.size() - 6] ^= 1;
+                                             resealNextHeader(b);
+                                         },
+                                         "\nERROR: CRC error\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 enum class Damage { Truncated, Scrambled };
 
