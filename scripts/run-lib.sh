@@ -40,13 +40,19 @@ run_note_interrupts() {
     trap 'run_signal=143' TERM
 }
 
-# run_stamp: marks this run's start in the run folder, so that what an earlier run left there (its
-# screenshots) is never listed as this run's; run_new_screenshots [find options] lists the newer ones.
+# run_stamp notes the screenshots the run folder holds at this run's start, so that what an earlier run
+# left there is never listed as this run's; run_new_screenshots [find options] lists those not noted.
+# A file is known by its name and inode, never by its time compared with another file's: two writes
+# within one tick of a coarse file clock carry the same time. The app writes a screenshot aside and
+# renames it into place, so even one of an earlier name is a new inode.
+run_listing() {
+    find "$out" "$@" -name '*.png' -type f -printf '%i %p\n'
+}
 run_stamp() {
-    : >"$out/.corvo-run-started"
+    run_listing >"$out/.corvo-run-started"
 }
 run_new_screenshots() {
-    find "$out" "$@" -name '*.png' -type f -newer "$out/.corvo-run-started" -print
+    run_listing "$@" | { grep -vxF -f "$out/.corvo-run-started" || true; } | sed 's/^[0-9]* //'
 }
 
 # run_folder [FOLDER]: `out` is FOLDER taken as the script's run folder (scripts/own-folder), else a

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -560,17 +559,18 @@ TEST_F(RunScriptsTest, AnInterruptAtAnyMomentGivesBackTheRunFolderAndSaysSo) {
     }
 }
 
-// A run folder taken again lists only this run's screenshots, not those an earlier run left there.
+// A run folder taken again lists only this run's screenshots, not those an earlier run left there,
+// whatever the file times say: one written in the same tick of a coarse file clock as the run's start
+// carries its very time (the stand-in gives every file there the earlier screenshot's time).
 TEST_F(RunScriptsTest, APlayRunInAFolderTakenAgainNamesOnlyItsOwnScreenshots) {
     const std::string fake = fakeBuild("case \" $* \" in *\" --check \"*) exit 0 ;; esac\n"
-                                       "[ -z \"$FAKE_SHOT\" ] || : >new.png\nexit 0\n");
+                                       "[ -z \"$FAKE_SHOT\" ] || : >new.png\n"
+                                       "for f in .[!.]* *; do [ ! -f \"$f\" ] || touch -r old.png \"$f\"; done\n"
+                                       "exit 0\n");
     const std::string folder = home() + "/runs";
     runScriptsFs::create_directories(folder);
     std::ofstream(folder + "/.corvo-run-folder");
     std::ofstream(folder + "/old.png") << "an earlier run's";
-    // An earlier run's file is older than this run's start.
-    runScriptsFs::last_write_time(folder + "/old.png",
-                                  runScriptsFs::last_write_time(folder + "/old.png") - std::chrono::hours(1));
     const std::string script = home() + "/short.txt";
     std::ofstream(script) << "1 quit\n";
     const RunScriptsResult without =
