@@ -91,13 +91,20 @@ run_drop_unpacked_at_end() {
 }
 
 # run_backend OUTPUT COMMAND...: starts a local backend that takes a port, writes its host:port into
-# $out/port once it listens (COMMAND is given --port-file) and answers only then; what it prints goes
-# to OUTPUT (its complaints too, unless OUTPUT is /dev/null). Waits for that port file (20 s at most)
-# or for the backend's end, whichever comes first, so only this run's own backend answers the wait;
-# `run_host` is then its host:port. The backend ends with the run.
+# $out/port once it listens (COMMAND is given --port-file; it writes the file aside and renames it) and
+# answers only then; what it prints goes to OUTPUT (its complaints too, unless OUTPUT is /dev/null).
+# Waits for that port file (20 s at most) or for the backend's end, whichever comes first, so only this
+# run's own backend answers the wait; the run folder is the user's alone (scripts/own-folder), so no
+# one else writes that file. `run_host` is then its host:port. The backend ends with the run.
 run_backend() {
     run_output=$1
     shift
+    if [ ! -L "$out/port" ] && [ -e "$out/port" ] && [ ! -f "$out/port" ]; then
+        run_what=something
+        [ ! -d "$out/port" ] || run_what="a folder"
+        echo "$name: $out/port is $run_what in the way of the local backend's port file; remove it" >&2
+        exit 1
+    fi
     rm -f "$out/port"
     if [ "$run_output" = /dev/null ]; then
         "$@" --port-file "$out/port" >/dev/null &
@@ -122,6 +129,33 @@ run_backend() {
         sleep 0.1
     done
     run_host=$(cat "$out/port")
+    case $run_host in
+    127.0.0.1:[1-9] | 127.0.0.1:[1-9][0-9] | 127.0.0.1:[1-9][0-9][0-9] | 127.0.0.1:[1-9][0-9][0-9][0-9] | \
+        127.0.0.1:[1-9][0-9][0-9][0-9][0-9]) [ "${run_host#*:}" -le 65535 ] && return 0 ;;
+    esac
+    echo "$name: the local backend's port file holds no port of 127.0.0.1 ($out/port)" >&2
+    exit 1
+}
+
+# run_port_setting NAME: the port the setting NAME asks for, 0 (any free one) when it is not set; a
+# port outside 1-65535 is refused, naming it.
+run_port_setting() {
+    eval "run_asked=\${$1:-}"
+    if [ -z "$run_asked" ]; then
+        echo 0
+        return 0
+    fi
+    case $run_asked in
+    *[!0-9]* | ?????*?) ;;
+    *)
+        if [ "$run_asked" -ge 1 ] && [ "$run_asked" -le 65535 ]; then
+            echo "$run_asked"
+            return 0
+        fi
+        ;;
+    esac
+    echo "$name: $1 must be a port from 1 to 65535 (got $run_asked)" >&2
+    return 2
 }
 
 # The first start's answers on the tablet, for demos that run a first start before their script.

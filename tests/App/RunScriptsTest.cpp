@@ -202,9 +202,20 @@ TEST_F(RunScriptsTest, AScriptTakesOnlyARunFolderOfItsOwn) {
         runScriptsFs::create_directories(f + "/home");
         std::ofstream(f + "/home/notes.txt") << "mine\n";
     };
-    const std::vector<Case> cases = {
+    const auto emptyWithMode = [](mode_t mode) {
+        return [mode](const std::string& f) {
+            runScriptsFs::create_directories(f);
+            ::chmod(f.c_str(), mode);
+        };
+    };
+    std::vector<Case> cases = {
         {"new", [](const std::string&) {}, 0},
-        {"empty", [](const std::string& f) { runScriptsFs::create_directories(f); }, 0},
+        {"new/below/a-new-one", [](const std::string&) {}, 0},
+        {"empty", emptyWithMode(0755), 0},
+        // Others may put there what the scripts would then read back as their own.
+        {"others-may-write", emptyWithMode(0777), 2},
+        {"shared-like-tmp", emptyWithMode(01777), 2},
+        {"group-may-write", emptyWithMode(0775), 2},
         {"earlier-run",
          [](const std::string& f) {
              runScriptsFs::create_directories(f + "/home");
@@ -221,20 +232,33 @@ TEST_F(RunScriptsTest, AScriptTakesOnlyARunFolderOfItsOwn) {
          },
          2},
         {"--ignore=*", withUsersFile, 2},
-        {"-d", [](const std::string& f) { runScriptsFs::create_directories(f); }, 0},
+        {"-d", emptyWithMode(0700), 0},
         {"-new", [](const std::string&) {}, 0},
     };
+    // Only root can give a folder away.
+    if (::geteuid() == 0)
+        cases.push_back({"another-users",
+                         [&](const std::string& f) {
+                             emptyWithMode(0755)(f);
+                             ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
+                         },
+                         2});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         const std::string folder = home() + "/" + c.folder;
         c.make(folder);
-        const std::string command = "cd '" + home() + "' && '" + corvo::test::sourcePath("scripts/own-folder") +
-                                    "' demo '" + c.folder + "' 2>'" + home() + "/err.txt'";
+        // A umask that lets the group write: what the script makes is still the user's alone.
+        const std::string command = "cd '" + home() + "' && umask 002 && '" +
+                                    corvo::test::sourcePath("scripts/own-folder") + "' demo '" + c.folder + "' 2>'" +
+                                    home() + "/err.txt'";
         const int status = std::system(command.c_str());
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status);
         const std::string said = pf::readFileText(home() + "/err.txt").value_or("");
         if (c.status == 0) {
             EXPECT_TRUE(runScriptsFs::is_regular_file(folder + "/.corvo-run-folder")) << said;
+            struct stat taken {};
+            EXPECT_EQ(::stat(folder.c_str(), &taken), 0);
+            EXPECT_EQ(taken.st_mode & 022, 0u) << "others may write in " << folder;
         } else {
             EXPECT_EQ(said.rfind("demo: " + std::string(c.folder), 0), 0u) << said;
             EXPECT_FALSE(runScriptsFs::is_regular_file(folder + "/.corvo-run-folder") &&
