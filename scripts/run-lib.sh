@@ -24,9 +24,15 @@ run_traps() {
     trap 'run_interrupted 129' HUP
     trap 'run_interrupted 143' TERM
 }
+# A script whose start, when interrupted, keeps nothing (scripts/run as it builds) sets run_says_status:
+# its line then gives the status and says so.
 run_interrupted() {
     trap - EXIT INT HUP TERM
-    echo "$name: interrupted" >&2
+    if [ -n "${run_says_status:-}" ]; then
+        echo "$name: interrupted (status $1); nothing was kept" >&2
+    else
+        echo "$name: interrupted" >&2
+    fi
     run_clean_up
     exit "$1"
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -405,6 +406,32 @@ TEST_F(RunScriptsTest, TheRunScriptsTakeARunFolderNamedLikeAnOption) {
     }
 }
 
+// The headless run uses an app folder of its own, so the caller's CORVO_HOME, which it never uses, is
+// not refused: neither a file nor a folder another run holds. The program's own check decides.
+TEST_F(RunScriptsTest, AHeadlessRunChecksOnlyTheAppFolderItUses) {
+    const std::string fake = fakeBuild(std::string("case \" $* \" in *\" --check \"*) exec '") + CORVO_PROGRAM +
+                                       "' \"$@\" ;; esac\nexit 0\n");
+    const std::string bin = standIns({{"cmake", "exit 0\n"}});
+    const std::string aFile = home() + "/a-file", held = home() + "/held";
+    std::ofstream(aFile) << "not a folder";
+    runScriptsFs::create_directories(held);
+    const int lock = ::open((held + "/corvo.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    int row = 0;
+    for (const std::string& callers : {aFile, held}) {
+        SCOPED_TRACE(callers);
+        const std::string folder = home() + "/ran-" + std::to_string(++row);
+        const RunScriptsResult ran = runScript("run", "--mic '" + buildFolder() + "/Resources/Samples/hello.wav'",
+                                               {"CORVO_HOME=" + callers, "CORVO_RUN_DIR=" + folder,
+                                                "CORVO_BUILD_DIR=" + fake, "PATH=" + bin + ":" + std::getenv("PATH")});
+        EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+        EXPECT_TRUE(pf::fileExists(folder + "/script.txt")) << ran.out << ran.err;
+    }
+    ::close(lock);
+    EXPECT_EQ(pf::readFileText(aFile).value_or(""), "not a folder");
+}
+
 // The run scripts use that rule: CORVO_RUN_DIR naming a folder of the user's is refused, its files kept.
 TEST_F(RunScriptsTest, APlayRunRefusesANamedRunFolderThatHoldsTheUsersFiles) {
     const std::string named = home() + "/x";
@@ -536,7 +563,7 @@ TEST_F(RunScriptsTest, AnInterruptedPlaySaysSoAndNamesOnlyWhatExists) {
 
 // Ctrl-C at any moment of a run script's start gives back the run folder it made, with nothing half
 // made in it, and says the run was interrupted: play's while it makes its folder; scripts/run's while
-// it makes the microphone's sound and while the program runs.
+// it builds, while it makes the microphone's sound and while the program runs.
 TEST_F(RunScriptsTest, AnInterruptAtAnyMomentGivesBackTheRunFolderAndSaysSo) {
     const std::string fake = fakeBuild("case \" $* \" in *\" --check \"*) exit 0 ;; esac\n"
                                        "[ -z \"$FAKE_INTERRUPT\" ] || { kill -INT 0; exit 130; }\nexit 0\n");
@@ -550,7 +577,7 @@ TEST_F(RunScriptsTest, AnInterruptAtAnyMomentGivesBackTheRunFolderAndSaysSo) {
         {{"mktemp", "made=$(/usr/bin/mktemp \"$@\")\necho \"$made\"\n[ -z \"$INTERRUPT_MKTEMP\" ] || kill -INT 0\n"},
          {"sox", "for a; do case $a in */*microphone.wav*) echo part >\"$a\" ;; esac; done\n"
                  "[ -z \"$INTERRUPT_SOX\" ] || { kill -INT 0; exit 1; }\nexit 0\n"},
-         {"cmake", "exit 0\n"}});
+         {"cmake", "[ -z \"$INTERRUPT_CMAKE\" ] || { kill -INT 0; exit 130; }\nexit 0\n"}});
     struct Case {
         const char* name;
         const char* script;
@@ -558,11 +585,13 @@ TEST_F(RunScriptsTest, AnInterruptAtAnyMomentGivesBackTheRunFolderAndSaysSo) {
         const char* says;
     };
     int row = 0;
-    for (const Case& c : {Case{"play, as its folder is made", "play", "INTERRUPT_MKTEMP=1", "play: interrupted"},
-                          Case{"run, as the microphone's sound is made", "run", "INTERRUPT_SOX=1",
-                               "corvo: interrupted (status 130); nothing was kept"},
-                          Case{"run, in the program", "run", "FAKE_INTERRUPT=1",
-                               "corvo: interrupted (status 130); nothing was kept"}}) {
+    for (const Case& c :
+         {Case{"play, as its folder is made", "play", "INTERRUPT_MKTEMP=1", "play: interrupted"},
+          Case{"run, as it builds", "run", "INTERRUPT_CMAKE=1", "run: interrupted (status 130); nothing was kept\n"},
+          Case{"run, as the microphone's sound is made", "run", "INTERRUPT_SOX=1",
+               "corvo: interrupted (status 130); nothing was kept"},
+          Case{"run, in the program", "run", "FAKE_INTERRUPT=1",
+               "corvo: interrupted (status 130); nothing was kept"}}) {
         SCOPED_TRACE(c.name);
         const std::string tmp = home() + "/tmp-" + std::to_string(++row);
         runScriptsFs::create_directories(tmp);
