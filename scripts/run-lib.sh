@@ -37,6 +37,25 @@ run_interrupted() {
     exit "$1"
 }
 
+# run_part COMMAND...: runs a script that says on its own when it is interrupted (play, another demo):
+# ended by a signal, the run ends with its status without a second line; a signal it did not answer
+# so is answered here.
+run_part() {
+    run_note_interrupts
+    run_part_status=0
+    "$@" || run_part_status=$?
+    run_traps
+    case $run_part_status in
+    129 | 130 | 143)
+        trap - EXIT INT HUP TERM
+        run_clean_up
+        exit "$run_part_status"
+        ;;
+    esac
+    [ -z "$run_signal" ] || run_interrupted "$run_signal"
+    [ "$run_part_status" -eq 0 ] || exit "$run_part_status"
+}
+
 # For a script that waits for the program to say where it stopped (scripts/play, scripts/run): Ctrl-C,
 # a hang-up or SIGTERM only notes 128 + the signal in `run_signal`, for the script's own end to report.
 run_note_interrupts() {

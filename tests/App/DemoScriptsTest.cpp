@@ -183,6 +183,27 @@ TEST_F(DemoScriptsTest, APortOutsideTheRangeOrAFolderInThePortFilesWayIsNamed) {
     EXPECT_TRUE(demoScriptsFs::is_directory(out + "/port"));
 }
 
+// The styles demo's parts say on their own when they are interrupted: the demo adds no second line.
+TEST_F(DemoScriptsTest, AnInterruptedStylesDemoSaysSoOnce) {
+    const std::string build = home() + "/build";
+    demoScriptsFs::create_directories(build + "/app");
+    std::ofstream(build + "/app/corvo") << "#!/bin/sh\ncase \" $* \" in *\" --check \"*) exit 0 ;; esac\n"
+                                           "trap 'exit 130' INT\nkill -INT 0\nsleep 5 & wait\nexit 0\n";
+    demoScriptsFs::permissions(build + "/app/corvo", demoScriptsFs::perms::owner_all);
+    const std::string tmp = home() + "/tmp";
+    demoScriptsFs::create_directories(tmp);
+    const DemoScriptRun run =
+        demoScriptsRun("styles-demo", {home() + "/styles"},
+                       {"CORVO_BUILD_DIR=" + build, "TMPDIR=" + tmp, "CORVO_HOME=", "DISPLAY=", "WAYLAND_DISPLAY="},
+                       home() + "/said.txt");
+    EXPECT_EQ(run.status, 130) << run.said;
+    const std::size_t first = run.said.find("interrupted");
+    ASSERT_NE(first, std::string::npos) << run.said;
+    EXPECT_EQ(run.said.find("interrupted", first + 1), std::string::npos) << run.said;
+    for (const auto& [pid, name] : run.left)
+        ADD_FAILURE() << "left running: " << name << " (" << pid << ")\n" << run.said;
+}
+
 // A clip cut short by the interrupt is not left where the next run would take it as made.
 TEST_F(DemoScriptsTest, AnInterruptedGalleryDemoLeavesNoClipHalfMade) {
     // An ffmpeg that has written part of its file when the interrupt comes.
