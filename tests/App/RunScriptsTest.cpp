@@ -432,6 +432,55 @@ TEST_F(RunScriptsTest, AHeadlessRunChecksOnlyTheAppFolderItUses) {
     EXPECT_EQ(pf::readFileText(aFile).value_or(""), "not a folder");
 }
 
+// scripts/fuzz ended by Ctrl-C or SIGTERM ends every target with the scripts' status and leaves none of
+// their temporary folders (libFuzzer ends a target so, without its program's clean-up); a target
+// named twice runs once. The script runs from a tree of its own, whose targets are stand-ins that make
+// their folder as the fuzz programs do and end at once on a signal.
+TEST_F(RunScriptsTest, AFuzzRunEndsEveryTargetOnAnInterruptAndLeavesNoTemporaryFolder) {
+    const std::string repo = home() + "/repo", build = home() + "/build-fuzz", tmp = home() + "/tmp";
+    for (const std::string& folder : {repo + "/scripts", repo + "/fuzz", build + "/fuzz", tmp})
+        runScriptsFs::create_directories(folder);
+    runScriptsFs::copy_file(corvo::test::sourcePath("scripts/fuzz"), repo + "/scripts/fuzz");
+    std::ofstream(repo + "/scripts/install-deps") << "#!/bin/sh\nexit 0\n";
+    runScriptsFs::permissions(repo + "/scripts/install-deps", runScriptsFs::perms::owner_all);
+    std::ofstream(repo + "/fuzz/targets.txt") << "a_fuzz corvoFuzzA\nb_fuzz corvoFuzzB\n";
+    std::ofstream(build + "/CMakeCache.txt");
+    const std::string runs = home() + "/runs.txt";
+    for (const char* target : {"a_fuzz", "b_fuzz"}) {
+        const std::string program = build + "/fuzz/" + target;
+        std::ofstream(program) << "#!/bin/sh\n"
+                                  "mktemp -d \"${TMPDIR:-/tmp}/corvo-fuzz-XXXXXX\" >/dev/null\n"
+                                  "echo \"${0##*/}\" >>\"$FUZZ_RUNS\"\n"
+                                  "[ -n \"$FUZZ_SIGNAL\" ] || exit 0\n"
+                                  "sleep 30 &\n"
+                                  "trap 'kill $!; exit 0' INT TERM\n"
+                                  "case \"${0##*/}.$FUZZ_SIGNAL\" in\n"
+                                  "b_fuzz.INT) kill -INT 0 ;;\n"
+                                  "b_fuzz.TERM) kill -TERM $PPID ;;\n"
+                                  "esac\n"
+                                  "wait\n";
+        runScriptsFs::permissions(program, runScriptsFs::perms::owner_all);
+    }
+    const std::string bin = standIns({{"cmake", "exit 0\n"}, {"clang++-16", "exit 0\n"}});
+    struct Case {
+        const char* signal;
+        int status;
+    };
+    for (const Case& c : {Case{"", 0}, Case{"INT", 130}, Case{"TERM", 143}}) {
+        SCOPED_TRACE(c.signal);
+        runScriptsFs::remove(runs);
+        const RunScriptsResult run = runInItsOwnGroup(
+            {"/usr/bin/env", "PATH=" + bin + ":" + std::getenv("PATH"), "TMPDIR=" + tmp,
+             "CORVO_FUZZ_BUILD_DIR=" + build, "FUZZ_RUNS=" + runs, std::string("FUZZ_SIGNAL=") + c.signal,
+             repo + "/scripts/fuzz", "--seconds", "1", "a_fuzz", "a_fuzz", "b_fuzz"});
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        EXPECT_TRUE(entriesOf(tmp).empty()) << entriesOf(tmp).front();
+        if (c.status == 0) {
+            EXPECT_EQ(pf::readFileText(runs).value_or(""), "a_fuzz\nb_fuzz\n");
+        }
+    }
+}
+
 // The run scripts use that rule: CORVO_RUN_DIR naming a folder of the user's is refused, its files kept.
 TEST_F(RunScriptsTest, APlayRunRefusesANamedRunFolderThatHoldsTheUsersFiles) {
     const std::string named = home() + "/x";
