@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -430,6 +431,29 @@ TEST_F(RunScriptsTest, AHeadlessRunChecksOnlyTheAppFolderItUses) {
     }
     ::close(lock);
     EXPECT_EQ(pf::readFileText(aFile).value_or(""), "not a folder");
+}
+
+// An app folder the caller names, whose sounds folder holds a file of the user's: the sounds the run
+// converted there go with the run; the user's file, and a sound an earlier run left, stay.
+TEST_F(RunScriptsTest, APlayRunInAGivenAppFolderDropsOnlyTheSoundsItConverted) {
+    const std::string fake = fakeBuild("case \" $* \" in *\" --check \"*) exit 0 ;; esac\n"
+                                       "for n in a c; do : >\"$CORVO_HOME/Documents/Sounds/$n.wav\"; done\nexit 0\n");
+    runScriptsFs::create_directories(fake + "/Resources/SoundsM4A");
+    for (const char* sound : {"a", "b"})
+        std::ofstream(fake + "/Resources/SoundsM4A/" + sound + ".m4a") << "m4a";
+    const std::string given = home() + "/given", sounds = given + "/Documents/Sounds";
+    runScriptsFs::create_directories(sounds);
+    std::ofstream(sounds + "/mine.txt") << "mine";
+    std::ofstream(sounds + "/b.wav") << "an earlier run's";
+    const std::string script = home() + "/short.txt";
+    std::ofstream(script) << "1 quit\n";
+    const RunScriptsResult run =
+        runScript("play", "'" + script + "'", {"CORVO_HOME=" + given, "CORVO_BUILD_DIR=" + fake, "TMPDIR=" + home()});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> left = entriesOf(sounds);
+    std::sort(left.begin(), left.end());
+    // c.wav is no sound of the app's: whoever wrote it, it is not the run's to remove.
+    EXPECT_EQ(left, (std::vector<std::string>{"b.wav", "c.wav", "mine.txt"}));
 }
 
 // scripts/fuzz ended by Ctrl-C or SIGTERM ends every target with the scripts' status and leaves none of
