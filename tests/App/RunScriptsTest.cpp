@@ -217,7 +217,6 @@ TEST_F(RunScriptsTest, AScriptTakesOnlyARunFolderOfItsOwn) {
         // Others may put there what the scripts would then read back as their own.
         {"others-may-write", emptyWithMode(0777), 2},
         {"shared-like-tmp", emptyWithMode(01777), 2},
-        {"group-may-write", emptyWithMode(0775), 2},
         {"earlier-run",
          [](const std::string& f) {
              runScriptsFs::create_directories(f + "/home");
@@ -237,14 +236,21 @@ TEST_F(RunScriptsTest, AScriptTakesOnlyARunFolderOfItsOwn) {
         {"-d", emptyWithMode(0700), 0},
         {"-new", [](const std::string&) {}, 0},
     };
-    // Only root can give a folder away.
-    if (::geteuid() == 0)
+    // Only root can give a folder away, or to a group of others; a group of the user's alone lets no one in.
+    if (::geteuid() == 0) {
         cases.push_back({"another-users",
                          [&](const std::string& f) {
                              emptyWithMode(0755)(f);
                              ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
                          },
                          2});
+        cases.push_back({"a-shared-group-may-write",
+                         [&](const std::string& f) {
+                             emptyWithMode(0775)(f);
+                             ASSERT_EQ(::chown(f.c_str(), 0, 65534), 0);
+                         },
+                         2});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         const std::string folder = home() + "/" + c.folder;
