@@ -2,6 +2,7 @@
 (on standard output and in the --log file) and answers with a body, and the command line that
 serves it on 127.0.0.1 (--port, 0 for any free one; --port-file receives host:port)."""
 import argparse
+import os
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
@@ -65,8 +66,10 @@ def serve(handler, description, name, media=False):
     server = ThreadingHTTPServer(("127.0.0.1", args.port), handler)
     host = "127.0.0.1:%d" % server.server_address[1]
     if args.port_file:
-        with open(args.port_file, "w") as f:
+        # Written whole under another name first: a reader never sees half a port.
+        with open(args.port_file + ".part", "w") as f:
             f.write(host)
+        os.replace(args.port_file + ".part", args.port_file)
     print(name + " on http://" + host, flush=True)
     try:
         server.serve_forever()

@@ -24,11 +24,36 @@ run_traps() {
     trap 'run_interrupted 129' HUP
     trap 'run_interrupted 143' TERM
 }
+# A script whose start, when interrupted, keeps nothing (scripts/run as it builds) sets run_says_status:
+# its line then gives the status and says so.
 run_interrupted() {
     trap - EXIT INT HUP TERM
-    echo "$name: interrupted" >&2
+    if [ -n "${run_says_status:-}" ]; then
+        echo "$name: interrupted (status $1); nothing was kept" >&2
+    else
+        echo "$name: interrupted" >&2
+    fi
     run_clean_up
     exit "$1"
+}
+
+# run_part COMMAND...: runs a script that says on its own when it is interrupted (play, another demo):
+# ended by a signal, the run ends with its status without a second line; a signal it did not answer
+# so is answered here.
+run_part() {
+    run_note_interrupts
+    run_part_status=0
+    "$@" || run_part_status=$?
+    run_traps
+    case $run_part_status in
+    129 | 130 | 143)
+        trap - EXIT INT HUP TERM
+        run_clean_up
+        exit "$run_part_status"
+        ;;
+    esac
+    [ -z "$run_signal" ] || run_interrupted "$run_signal"
+    [ "$run_part_status" -eq 0 ] || exit "$run_part_status"
 }
 
 # For a script that waits for the program to say where it stopped (scripts/play, scripts/run): Ctrl-C,
@@ -40,13 +65,19 @@ run_note_interrupts() {
     trap 'run_signal=143' TERM
 }
 
-# run_stamp: marks this run's start in the run folder, so that what an earlier run left there (its
-# screenshots) is never listed as this run's; run_new_screenshots [find options] lists the newer ones.
+# run_stamp notes the screenshots the run folder holds at this run's start, so that what an earlier run
+# left there is never listed as this run's; run_new_screenshots [find options] lists those not noted.
+# A file is known by its name and inode, never by its time compared with another file's: two writes
+# within one tick of a coarse file clock carry the same time. The app writes a screenshot aside and
+# renames it into place, so even one of an earlier name is a new inode.
+run_listing() {
+    find "$out" "$@" -name '*.png' -type f -printf '%i %p\n'
+}
 run_stamp() {
-    : >"$out/.corvo-run-started"
+    run_listing >"$out/.corvo-run-started"
 }
 run_new_screenshots() {
-    find "$out" "$@" -name '*.png' -type f -newer "$out/.corvo-run-started" -print
+    run_listing "$@" | { grep -vxF -f "$out/.corvo-run-started" || true; } | sed 's/^[0-9]* //'
 }
 
 # run_folder [FOLDER]: `out` is FOLDER taken as the script's run folder (scripts/own-folder), else a
@@ -85,13 +116,20 @@ run_drop_unpacked_at_end() {
 }
 
 # run_backend OUTPUT COMMAND...: starts a local backend that takes a port, writes its host:port into
-# $out/port once it listens (COMMAND is given --port-file) and answers only then; what it prints goes
-# to OUTPUT (its complaints too, unless OUTPUT is /dev/null). Waits for that port file (20 s at most)
-# or for the backend's end, whichever comes first, so only this run's own backend answers the wait;
-# `run_host` is then its host:port. The backend ends with the run.
+# $out/port once it listens (COMMAND is given --port-file; it writes the file aside and renames it) and
+# answers only then; what it prints goes to OUTPUT (its complaints too, unless OUTPUT is /dev/null).
+# Waits for that port file (20 s at most) or for the backend's end, whichever comes first, so only this
+# run's own backend answers the wait; the run folder is the user's alone (scripts/own-folder), so no
+# one else writes that file. `run_host` is then its host:port. The backend ends with the run.
 run_backend() {
     run_output=$1
     shift
+    if [ ! -L "$out/port" ] && [ -e "$out/port" ] && [ ! -f "$out/port" ]; then
+        run_what=something
+        [ ! -d "$out/port" ] || run_what="a folder"
+        echo "$name: $out/port is $run_what in the way of the local backend's port file; remove it" >&2
+        exit 1
+    fi
     rm -f "$out/port"
     if [ "$run_output" = /dev/null ]; then
         "$@" --port-file "$out/port" >/dev/null &
@@ -116,6 +154,33 @@ run_backend() {
         sleep 0.1
     done
     run_host=$(cat "$out/port")
+    case $run_host in
+    127.0.0.1:[1-9] | 127.0.0.1:[1-9][0-9] | 127.0.0.1:[1-9][0-9][0-9] | 127.0.0.1:[1-9][0-9][0-9][0-9] | \
+        127.0.0.1:[1-9][0-9][0-9][0-9][0-9]) [ "${run_host#*:}" -le 65535 ] && return 0 ;;
+    esac
+    echo "$name: the local backend's port file holds no port of 127.0.0.1 ($out/port)" >&2
+    exit 1
+}
+
+# run_port_setting NAME: the port the setting NAME asks for, 0 (any free one) when it is not set; a
+# port outside 1-65535 is refused, naming it.
+run_port_setting() {
+    eval "run_asked=\${$1:-}"
+    if [ -z "$run_asked" ]; then
+        echo 0
+        return 0
+    fi
+    case $run_asked in
+    *[!0-9]* | ?????*?) ;;
+    *)
+        if [ "$run_asked" -ge 1 ] && [ "$run_asked" -le 65535 ]; then
+            echo "$run_asked"
+            return 0
+        fi
+        ;;
+    esac
+    echo "$name: $1 must be a port from 1 to 65535 (got $run_asked)" >&2
+    return 2
 }
 
 # The first start's answers on the tablet, for demos that run a first start before their script.

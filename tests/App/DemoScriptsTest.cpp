@@ -152,6 +152,58 @@ TEST_F(DemoScriptsTest, APortNamedInUseStopsTheDemoNamingIt) {
     ::close(taken);
 }
 
+// A port the user names outside 1-65535 is refused before anything starts, naming it; a folder planted
+// where the peer's port file goes is named as what is in the way.
+TEST_F(DemoScriptsTest, APortOutsideTheRangeOrAFolderInThePortFilesWayIsNamed) {
+    const std::string build = home() + "/build";
+    demoScriptsFs::create_directories(build + "/app");
+    std::ofstream(build + "/app/corvo") << "#!/bin/sh\nexit 0\n";
+    demoScriptsFs::permissions(build + "/app/corvo", demoScriptsFs::perms::owner_all);
+    for (const auto& [script, setting] :
+         {std::pair{"signon-demo", "CORVO_SIGNON_PORT"}, std::pair{"signin-window-demo", "CORVO_SIGNIN_PORT"}}) {
+        for (const char* port : {"99999", "0", "65536", "x1"}) {
+            SCOPED_TRACE(std::string(script) + " " + port);
+            const DemoScriptRun run = demoScriptsRun(
+                script, {home() + "/run-" + script},
+                {"CORVO_BUILD_DIR=" + build, "DISPLAY=", std::string(setting) + "=" + port}, home() + "/said.txt");
+            EXPECT_EQ(run.status, 2) << run.said;
+            EXPECT_EQ(run.said,
+                      std::string(script) + ": " + setting + " must be a port from 1 to 65535 (got " + port + ")\n");
+            EXPECT_FALSE(demoScriptsFs::exists(home() + "/run-" + script));
+        }
+    }
+    const std::string out = home() + "/planted";
+    demoScriptsFs::create_directories(out + "/port");
+    std::ofstream(out + "/.corvo-run-folder");
+    const DemoScriptRun run =
+        demoScriptsRun("signon-demo", {out}, {"CORVO_BUILD_DIR=" + build, "DISPLAY="}, home() + "/said.txt");
+    EXPECT_EQ(run.status, 1) << run.said;
+    EXPECT_NE(run.said.find("signon-demo: " + out + "/port is a folder in the way"), std::string::npos) << run.said;
+    EXPECT_EQ(run.said.find("Is a directory"), std::string::npos) << run.said;
+    EXPECT_TRUE(demoScriptsFs::is_directory(out + "/port"));
+}
+
+// The styles demo's parts say on their own when they are interrupted: the demo adds no second line.
+TEST_F(DemoScriptsTest, AnInterruptedStylesDemoSaysSoOnce) {
+    const std::string build = home() + "/build";
+    demoScriptsFs::create_directories(build + "/app");
+    std::ofstream(build + "/app/corvo") << "#!/bin/sh\ncase \" $* \" in *\" --check \"*) exit 0 ;; esac\n"
+                                           "trap 'exit 130' INT\nkill -INT 0\nsleep 5 & wait\nexit 0\n";
+    demoScriptsFs::permissions(build + "/app/corvo", demoScriptsFs::perms::owner_all);
+    const std::string tmp = home() + "/tmp";
+    demoScriptsFs::create_directories(tmp);
+    const DemoScriptRun run =
+        demoScriptsRun("styles-demo", {home() + "/styles"},
+                       {"CORVO_BUILD_DIR=" + build, "TMPDIR=" + tmp, "CORVO_HOME=", "DISPLAY=", "WAYLAND_DISPLAY="},
+                       home() + "/said.txt");
+    EXPECT_EQ(run.status, 130) << run.said;
+    const std::size_t first = run.said.find("interrupted");
+    ASSERT_NE(first, std::string::npos) << run.said;
+    EXPECT_EQ(run.said.find("interrupted", first + 1), std::string::npos) << run.said;
+    for (const auto& [pid, name] : run.left)
+        ADD_FAILURE() << "left running: " << name << " (" << pid << ")\n" << run.said;
+}
+
 // A clip cut short by the interrupt is not left where the next run would take it as made.
 TEST_F(DemoScriptsTest, AnInterruptedGalleryDemoLeavesNoClipHalfMade) {
     // An ffmpeg that has written part of its file when the interrupt comes.

@@ -4,13 +4,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -203,9 +204,19 @@ TEST_F(RunScriptsTest, AScriptTakesOnlyARunFolderOfItsOwn) {
         runScriptsFs::create_directories(f + "/home");
         std::ofstream(f + "/home/notes.txt") << "mine\n";
     };
-    const std::vector<Case> cases = {
+    const auto emptyWithMode = [](mode_t mode) {
+        return [mode](const std::string& f) {
+            runScriptsFs::create_directories(f);
+            ::chmod(f.c_str(), mode);
+        };
+    };
+    std::vector<Case> cases = {
         {"new", [](const std::string&) {}, 0},
-        {"empty", [](const std::string& f) { runScriptsFs::create_directories(f); }, 0},
+        {"new/below/a-new-one", [](const std::string&) {}, 0},
+        {"empty", emptyWithMode(0755), 0},
+        // Others may put there what the scripts would then read back as their own.
+        {"others-may-write", emptyWithMode(0777), 2},
+        {"shared-like-tmp", emptyWithMode(01777), 2},
         {"earlier-run",
          [](const std::string& f) {
              runScriptsFs::create_directories(f + "/home");
@@ -222,20 +233,40 @@ TEST_F(RunScriptsTest, AScriptTakesOnlyARunFolderOfItsOwn) {
          },
          2},
         {"--ignore=*", withUsersFile, 2},
-        {"-d", [](const std::string& f) { runScriptsFs::create_directories(f); }, 0},
+        {"-d", emptyWithMode(0700), 0},
         {"-new", [](const std::string&) {}, 0},
     };
+    // Only root can give a folder away, or to a group of others; a group of the user's alone lets no one in.
+    if (::geteuid() == 0) {
+        cases.push_back({"another-users",
+                         [&](const std::string& f) {
+                             emptyWithMode(0755)(f);
+                             ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
+                         },
+                         2});
+        cases.push_back({"a-shared-group-may-write",
+                         [&](const std::string& f) {
+                             emptyWithMode(0775)(f);
+                             ASSERT_EQ(::chown(f.c_str(), 0, 65534), 0);
+                         },
+                         2});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         const std::string folder = home() + "/" + c.folder;
         c.make(folder);
-        const std::string command = "cd '" + home() + "' && '" + corvo::test::sourcePath("scripts/own-folder") +
-                                    "' demo '" + c.folder + "' 2>'" + home() + "/err.txt'";
+        // A umask that lets the group write: what the script makes is still the user's alone.
+        const std::string command = "cd '" + home() + "' && umask 002 && '" +
+                                    corvo::test::sourcePath("scripts/own-folder") + "' demo '" + c.folder + "' 2>'" +
+                                    home() + "/err.txt'";
         const int status = std::system(command.c_str());
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status);
         const std::string said = pf::readFileText(home() + "/err.txt").value_or("");
         if (c.status == 0) {
             EXPECT_TRUE(runScriptsFs::is_regular_file(folder + "/.corvo-run-folder")) << said;
+            struct stat taken {};
+            EXPECT_EQ(::stat(folder.c_str(), &taken), 0);
+            EXPECT_EQ(taken.st_mode & 022, 0u) << "others may write in " << folder;
         } else {
             EXPECT_EQ(said.rfind("demo: " + std::string(c.folder), 0), 0u) << said;
             EXPECT_FALSE(runScriptsFs::is_regular_file(folder + "/.corvo-run-folder") &&
@@ -382,6 +413,104 @@ TEST_F(RunScriptsTest, TheRunScriptsTakeARunFolderNamedLikeAnOption) {
     }
 }
 
+// The headless run uses an app folder of its own, so the caller's CORVO_HOME, which it never uses, is
+// not refused: neither a file nor a folder another run holds. The program's own check decides.
+TEST_F(RunScriptsTest, AHeadlessRunChecksOnlyTheAppFolderItUses) {
+    const std::string fake = fakeBuild(std::string("case \" $* \" in *\" --check \"*) exec '") + CORVO_PROGRAM +
+                                       "' \"$@\" ;; esac\nexit 0\n");
+    const std::string bin = standIns({{"cmake", "exit 0\n"}});
+    const std::string aFile = home() + "/a-file", held = home() + "/held";
+    std::ofstream(aFile) << "not a folder";
+    runScriptsFs::create_directories(held);
+    const int lock = ::open((held + "/corvo.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    int row = 0;
+    for (const std::string& callers : {aFile, held}) {
+        SCOPED_TRACE(callers);
+        const std::string folder = home() + "/ran-" + std::to_string(++row);
+        const RunScriptsResult ran = runScript("run", "--mic '" + buildFolder() + "/Resources/Samples/hello.wav'",
+                                               {"CORVO_HOME=" + callers, "CORVO_RUN_DIR=" + folder,
+                                                "CORVO_BUILD_DIR=" + fake, "PATH=" + bin + ":" + std::getenv("PATH")});
+        EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+        EXPECT_TRUE(pf::fileExists(folder + "/script.txt")) << ran.out << ran.err;
+    }
+    ::close(lock);
+    EXPECT_EQ(pf::readFileText(aFile).value_or(""), "not a folder");
+}
+
+// An app folder the caller names, whose sounds folder holds a file of the user's: the sounds the run
+// converted there go with the run; the user's file, and a sound an earlier run left, stay.
+TEST_F(RunScriptsTest, APlayRunInAGivenAppFolderDropsOnlyTheSoundsItConverted) {
+    const std::string fake = fakeBuild("case \" $* \" in *\" --check \"*) exit 0 ;; esac\n"
+                                       "for n in a c; do : >\"$CORVO_HOME/Documents/Sounds/$n.wav\"; done\nexit 0\n");
+    runScriptsFs::create_directories(fake + "/Resources/SoundsM4A");
+    for (const char* sound : {"a", "b"})
+        std::ofstream(fake + "/Resources/SoundsM4A/" + sound + ".m4a") << "m4a";
+    const std::string given = home() + "/given", sounds = given + "/Documents/Sounds";
+    runScriptsFs::create_directories(sounds);
+    std::ofstream(sounds + "/mine.txt") << "mine";
+    std::ofstream(sounds + "/b.wav") << "an earlier run's";
+    const std::string script = home() + "/short.txt";
+    std::ofstream(script) << "1 quit\n";
+    const RunScriptsResult run =
+        runScript("play", "'" + script + "'", {"CORVO_HOME=" + given, "CORVO_BUILD_DIR=" + fake, "TMPDIR=" + home()});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> left = entriesOf(sounds);
+    std::sort(left.begin(), left.end());
+    // c.wav is no sound of the app's: whoever wrote it, it is not the run's to remove.
+    EXPECT_EQ(left, (std::vector<std::string>{"b.wav", "c.wav", "mine.txt"}));
+}
+
+// scripts/fuzz ended by Ctrl-C or SIGTERM ends every target with the scripts' status and leaves none of
+// their temporary folders (libFuzzer ends a target so, without its program's clean-up); a target
+// named twice runs once. The script runs from a tree of its own, whose targets are stand-ins that make
+// their folder as the fuzz programs do and end at once on a signal.
+TEST_F(RunScriptsTest, AFuzzRunEndsEveryTargetOnAnInterruptAndLeavesNoTemporaryFolder) {
+    const std::string repo = home() + "/repo", build = home() + "/build-fuzz", tmp = home() + "/tmp";
+    for (const std::string& folder : {repo + "/scripts", repo + "/fuzz", build + "/fuzz", tmp})
+        runScriptsFs::create_directories(folder);
+    runScriptsFs::copy_file(corvo::test::sourcePath("scripts/fuzz"), repo + "/scripts/fuzz");
+    std::ofstream(repo + "/scripts/install-deps") << "#!/bin/sh\nexit 0\n";
+    runScriptsFs::permissions(repo + "/scripts/install-deps", runScriptsFs::perms::owner_all);
+    std::ofstream(repo + "/fuzz/targets.txt") << "a_fuzz corvoFuzzA\nb_fuzz corvoFuzzB\n";
+    std::ofstream(build + "/CMakeCache.txt");
+    const std::string runs = home() + "/runs.txt";
+    for (const char* target : {"a_fuzz", "b_fuzz"}) {
+        const std::string program = build + "/fuzz/" + target;
+        std::ofstream(program) << "#!/bin/sh\n"
+                                  "mktemp -d \"${TMPDIR:-/tmp}/corvo-fuzz-XXXXXX\" >/dev/null\n"
+                                  "echo \"${0##*/}\" >>\"$FUZZ_RUNS\"\n"
+                                  "[ -n \"$FUZZ_SIGNAL\" ] || exit 0\n"
+                                  "sleep 30 &\n"
+                                  "trap 'kill $!; exit 0' INT TERM\n"
+                                  "case \"${0##*/}.$FUZZ_SIGNAL\" in\n"
+                                  "b_fuzz.INT) kill -INT 0 ;;\n"
+                                  "b_fuzz.TERM) kill -TERM $PPID ;;\n"
+                                  "esac\n"
+                                  "wait\n";
+        runScriptsFs::permissions(program, runScriptsFs::perms::owner_all);
+    }
+    const std::string bin = standIns({{"cmake", "exit 0\n"}, {"clang++-16", "exit 0\n"}});
+    struct Case {
+        const char* signal;
+        int status;
+    };
+    for (const Case& c : {Case{"", 0}, Case{"INT", 130}, Case{"TERM", 143}}) {
+        SCOPED_TRACE(c.signal);
+        runScriptsFs::remove(runs);
+        const RunScriptsResult run = runInItsOwnGroup(
+            {"/usr/bin/env", "PATH=" + bin + ":" + std::getenv("PATH"), "TMPDIR=" + tmp,
+             "CORVO_FUZZ_BUILD_DIR=" + build, "FUZZ_RUNS=" + runs, std::string("FUZZ_SIGNAL=") + c.signal,
+             repo + "/scripts/fuzz", "--seconds", "1", "a_fuzz", "a_fuzz", "b_fuzz"});
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        EXPECT_TRUE(entriesOf(tmp).empty()) << entriesOf(tmp).front();
+        if (c.status == 0) {
+            EXPECT_EQ(pf::readFileText(runs).value_or(""), "a_fuzz\nb_fuzz\n");
+        }
+    }
+}
+
 // The run scripts use that rule: CORVO_RUN_DIR naming a folder of the user's is refused, its files kept.
 TEST_F(RunScriptsTest, APlayRunRefusesANamedRunFolderThatHoldsTheUsersFiles) {
     const std::string named = home() + "/x";
@@ -513,7 +642,7 @@ TEST_F(RunScriptsTest, AnInterruptedPlaySaysSoAndNamesOnlyWhatExists) {
 
 // Ctrl-C at any moment of a run script's start gives back the run folder it made, with nothing half
 // made in it, and says the run was interrupted: play's while it makes its folder; scripts/run's while
-// it makes the microphone's sound and while the program runs.
+// it builds, while it makes the microphone's sound and while the program runs.
 TEST_F(RunScriptsTest, AnInterruptAtAnyMomentGivesBackTheRunFolderAndSaysSo) {
     const std::string fake = fakeBuild("case \" $* \" in *\" --check \"*) exit 0 ;; esac\n"
                                        "[ -z \"$FAKE_INTERRUPT\" ] || { kill -INT 0; exit 130; }\nexit 0\n");
@@ -527,7 +656,7 @@ TEST_F(RunScriptsTest, AnInterruptAtAnyMomentGivesBackTheRunFolderAndSaysSo) {
         {{"mktemp", "made=$(/usr/bin/mktemp \"$@\")\necho \"$made\"\n[ -z \"$INTERRUPT_MKTEMP\" ] || kill -INT 0\n"},
          {"sox", "for a; do case $a in */*microphone.wav*) echo part >\"$a\" ;; esac; done\n"
                  "[ -z \"$INTERRUPT_SOX\" ] || { kill -INT 0; exit 1; }\nexit 0\n"},
-         {"cmake", "exit 0\n"}});
+         {"cmake", "[ -z \"$INTERRUPT_CMAKE\" ] || { kill -INT 0; exit 130; }\nexit 0\n"}});
     struct Case {
         const char* name;
         const char* script;
@@ -535,11 +664,13 @@ TEST_F(RunScriptsTest, AnInterruptAtAnyMomentGivesBackTheRunFolderAndSaysSo) {
         const char* says;
     };
     int row = 0;
-    for (const Case& c : {Case{"play, as its folder is made", "play", "INTERRUPT_MKTEMP=1", "play: interrupted"},
-                          Case{"run, as the microphone's sound is made", "run", "INTERRUPT_SOX=1",
-                               "corvo: interrupted (status 130); nothing was kept"},
-                          Case{"run, in the program", "run", "FAKE_INTERRUPT=1",
-                               "corvo: interrupted (status 130); nothing was kept"}}) {
+    for (const Case& c :
+         {Case{"play, as its folder is made", "play", "INTERRUPT_MKTEMP=1", "play: interrupted"},
+          Case{"run, as it builds", "run", "INTERRUPT_CMAKE=1", "run: interrupted (status 130); nothing was kept\n"},
+          Case{"run, as the microphone's sound is made", "run", "INTERRUPT_SOX=1",
+               "corvo: interrupted (status 130); nothing was kept"},
+          Case{"run, in the program", "run", "FAKE_INTERRUPT=1",
+               "corvo: interrupted (status 130); nothing was kept"}}) {
         SCOPED_TRACE(c.name);
         const std::string tmp = home() + "/tmp-" + std::to_string(++row);
         runScriptsFs::create_directories(tmp);
@@ -560,17 +691,18 @@ TEST_F(RunScriptsTest, AnInterruptAtAnyMomentGivesBackTheRunFolderAndSaysSo) {
     }
 }
 
-// A run folder taken again lists only this run's screenshots, not those an earlier run left there.
+// A run folder taken again lists only this run's screenshots, not those an earlier run left there,
+// whatever the file times say: one written in the same tick of a coarse file clock as the run's start
+// carries its very time (the stand-in gives every file there the earlier screenshot's time).
 TEST_F(RunScriptsTest, APlayRunInAFolderTakenAgainNamesOnlyItsOwnScreenshots) {
     const std::string fake = fakeBuild("case \" $* \" in *\" --check \"*) exit 0 ;; esac\n"
-                                       "[ -z \"$FAKE_SHOT\" ] || : >new.png\nexit 0\n");
+                                       "[ -z \"$FAKE_SHOT\" ] || : >new.png\n"
+                                       "for f in .[!.]* *; do [ ! -f \"$f\" ] || touch -r old.png \"$f\"; done\n"
+                                       "exit 0\n");
     const std::string folder = home() + "/runs";
     runScriptsFs::create_directories(folder);
     std::ofstream(folder + "/.corvo-run-folder");
     std::ofstream(folder + "/old.png") << "an earlier run's";
-    // An earlier run's file is older than this run's start.
-    runScriptsFs::last_write_time(folder + "/old.png",
-                                  runScriptsFs::last_write_time(folder + "/old.png") - std::chrono::hours(1));
     const std::string script = home() + "/short.txt";
     std::ofstream(script) << "1 quit\n";
     const RunScriptsResult without =

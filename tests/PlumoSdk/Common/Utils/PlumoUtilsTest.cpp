@@ -216,6 +216,10 @@ TEST_F(PlumoUtilsTest, KeychainWrapperItemDataAndItsKeychainForm) {
     EXPECT_TRUE(again.setStringData(std::string("v1")));
     struct stat after {};
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    // A write replaces the file (a new inode) or changes its times; the inode tells even where a coarse
+    // file clock would give the same time.
+    EXPECT_EQ(before.st_ino, after.st_ino) << "an equal value is not written";
+    EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec) << "an equal value is not written";
     EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec) << "an equal value is not written";
 
     const pf::KeychainItem item = W::dictionaryToSecItemFormat(again.keychainItemData());
