@@ -577,6 +577,22 @@ TEST_F(VastPlayRunTest, AnAdTheReaderRefusesIsNamedForWhy) {
               std::string::npos)
         << play(undefined);
 
+    // "</Impression><Impression>" in UTF-7: to any reader that does not decode it, one impression.
+    std::string utf7 = xml;
+    utf7.replace(utf7.find("UTF-8"), 5, "UTF-7");
+    utf7.replace(
+        utf7.find("<![CDATA[http://127.0.0.1:8797/track/impression]]>"), 50,
+        "http://127.0.0.1:8797/track/impression+ADwALwBJAG0AcAByAGUAcwBzAGkAbwBuAD4APABJAG0AcAByAGUAcwBzAGkAbwBu"
+        "AD4-http://127.0.0.1:8797/track/second");
+    const std::string utf7Printed = play(utf7);
+    EXPECT_NE(
+        utf7Printed.find("error: 1 (the XML reader refuses the ad: the document's encoding is not read: UTF-7 (it "
+                         "can write markup that other readers of the same bytes see as plain text, so the web "
+                         "reads no document in it))"),
+        std::string::npos)
+        << utf7Printed;
+    EXPECT_EQ(utf7Printed.find("track/second"), std::string::npos) << utf7Printed;
+
     std::string crowded = "<VAST version=\"2.0\">";
     for (int i = 0; i < 100001; ++i)
         crowded += "<a/>";
