@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/FileUtils.h"
@@ -26,6 +30,43 @@ TEST_F(PropertyListTest, RoundTripsEveryType) {
     auto back = PropertyList::fromXml(PropertyList::toXml(v));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, v);
+}
+
+// Whatever real the writer takes reads back as it was, through a file: the ends of the range, the
+// smallest, a negative zero, and what is no finite number (as this writer and as earlier ones wrote it).
+TEST_F(PropertyListTest, EveryRealReadsBackAsWritten) {
+    const double reals[] = {0.1,
+                            -0.0,
+                            std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::lowest(),
+                            std::numeric_limits<double>::denorm_min(),
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()};
+    const std::string path = home() + "/reals.plist";
+    for (const double real : reals) {
+        ASSERT_TRUE(PropertyList::writeFile(path, Plist(pf::PlistDict{{"r", Plist(real)}}))) << real;
+        const auto back = PropertyList::readFile(path);
+        ASSERT_TRUE(back) << real;
+        ASSERT_TRUE((*back)["r"].isReal()) << real;
+        const double read = (*back)["r"].asReal();
+        if (std::isnan(real)) {
+            EXPECT_TRUE(std::isnan(read));
+        } else {
+            EXPECT_EQ(read, real);
+            EXPECT_EQ(std::signbit(read), std::signbit(real)) << real;
+        }
+    }
+    for (const auto& [text, expected] : {std::pair<const char*, double>{"inf", HUGE_VAL},
+                                         {"-inf", -HUGE_VAL},
+                                         {" +Infinity ", HUGE_VAL},
+                                         {"-infinity", -HUGE_VAL}}) {
+        const auto read = PropertyList::fromXml(std::string("<plist><real>") + text + "</real></plist>");
+        ASSERT_TRUE(read) << text;
+        EXPECT_EQ(read->asReal(), expected) << text;
+    }
+    EXPECT_FALSE(PropertyList::fromXml("<plist><real>infinite</real></plist>"));
+    EXPECT_FALSE(PropertyList::fromXml("<plist><real>+-inf</real></plist>"));
 }
 
 TEST_F(PropertyListTest, BadInputIsAbsent) {
