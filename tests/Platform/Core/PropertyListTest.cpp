@@ -69,6 +69,33 @@ TEST_F(PropertyListTest, EveryRealReadsBackAsWritten) {
     EXPECT_FALSE(PropertyList::fromXml("<plist><real>+-inf</real></plist>"));
 }
 
+// A date the format cannot hold (past year 9999 or before year 0) is written as the nearest one it does,
+// so the file that holds it still reads; one in year 0 (the distant past) reads back as it was.
+TEST_F(PropertyListTest, EveryDateReadsBack) {
+    const double last = 253402300799.0;  // 9999-12-31T23:59:59Z
+    const double first = -62167219200.0; // 0000-01-01T00:00:00Z
+    const struct {
+        double unix, expected;
+        const char* text;
+    } cases[] = {{last, last, "9999-12-31T23:59:59Z"},
+                 {253402300799999.0 / 1000 + 1, last, "9999-12-31T23:59:59Z"},
+                 {1e300, last, "9999-12-31T23:59:59Z"},
+                 {first, first, "0000-01-01T00:00:00Z"},
+                 {first - 1, first, "0000-01-01T00:00:00Z"},
+                 {-1e300, first, "0000-01-01T00:00:00Z"},
+                 {-62135769600.0, -62135769600.0, "0000-12-30T00:00:00Z"},
+                 {-59011459200.0, -59011459200.0, "0100-01-01T00:00:00Z"},
+                 {0, 0, "1970-01-01T00:00:00Z"}};
+    const std::string path = home() + "/dates.plist";
+    for (const auto& c : cases) {
+        EXPECT_EQ(pf::Date::fromUnix(c.unix).iso8601(), c.text) << c.unix;
+        ASSERT_TRUE(PropertyList::writeFile(path, Plist(pf::PlistDict{{"d", Plist(pf::Date::fromUnix(c.unix))}})));
+        const auto back = PropertyList::readFile(path);
+        ASSERT_TRUE(back) << c.unix;
+        EXPECT_EQ((*back)["d"].asDate().timeIntervalSince1970(), c.expected) << c.unix;
+    }
+}
+
 TEST_F(PropertyListTest, BadInputIsAbsent) {
     const char* cases[] = {
         "",
