@@ -188,6 +188,9 @@ void escapeInto(std::string& out, const std::string& s) {
         case '>':
             out += "&gt;";
             break;
+        case '\r': // a reader of XML takes a raw one for the end of a line, "\n"
+            out += "&#13;";
+            break;
         default:
             out += c;
         }

@@ -22,6 +22,8 @@ TEST_F(PropertyListTest, RoundTripsEveryType) {
     d["int"] = -42;
     d["real"] = 0.1;
     d["string"] = "a <b> & \"c\" ünï";
+    d["lines"] = "one\rtwo\r\nthree\n";
+    d["key\rwith a return"] = "x";
     d["date"] = pf::Date{123456789};
     d["data"] = pf::Data{0, 1, 2, 255};
     d["array"] = pf::PlistArray{Plist(1), Plist("two"), Plist(pf::PlistArray{})};
